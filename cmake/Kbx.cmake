@@ -1,0 +1,41 @@
+# Helpers shared by every subsystem's CMakeLists.
+
+# kbx_program(NAME sources...): a program placed in the system root.
+function(kbx_program name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KBX_ROOT})
+endfunction()
+
+# kbx_command(NAME sources...): a command program placed in the command folder.
+function(kbx_command name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KBX_CMD})
+endfunction()
+
+# kbx_plugin(NAME sources...): a plug-in library (NAME.so) in the command folder,
+# loaded by file name and export name.
+function(kbx_plugin name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${KBX_CMD}
+    CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# kbx_test(NAME SOURCES a.cpp b.cpp LIBS x y): one GoogleTest program, registered
+# with CTest; GUI tests run offscreen, tests run from their own scratch folder.
+function(kbx_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KBX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    KBX_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
+    KBX_BUILD_ROOT="${KBX_ROOT}"
+    KBX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
+  file(MAKE_DIRECTORY ${workdir})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${workdir})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;KBX_TEST=1"
+    TIMEOUT 600)
+endfunction()

@@ -1,0 +1,147 @@
+#include "platform/Encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+bool isValidUtf8(std::string_view s) {
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int len;
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4;
+    else return false;
+    if (i + len > n) return false;
+    for (int k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    auto c1 = static_cast<unsigned char>(s[i + 1]);
+    if (c == 0xE0 && c1 < 0xA0) return false;  // overlong
+    if (c == 0xED && c1 >= 0xA0) return false;  // surrogates
+    if (c == 0xF0 && c1 < 0x90) return false;
+    if (c == 0xF4 && c1 >= 0x90) return false;
+    i += len;
+  }
+  return true;
+}
+
+namespace {
+std::string convert(const char* to, const char* from, std::string_view in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  std::string out;
+  out.resize(in.size() * 4 + 16);
+  char* inp = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char* outp = out.data();
+  size_t outLeft = out.size();
+  while (inLeft > 0) {
+    size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    if (r != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) {
+      size_t used = static_cast<size_t>(outp - out.data());
+      out.resize(out.size() * 2);
+      outp = out.data() + used;
+      outLeft = out.size() - used;
+      continue;
+    }
+    // Invalid or incomplete sequence: write "?" and skip one byte.
+    if (outLeft < 1) {
+      size_t used = static_cast<size_t>(outp - out.data());
+      out.resize(out.size() * 2);
+      outp = out.data() + used;
+      outLeft = out.size() - used;
+    }
+    *outp++ = '?';
+    --outLeft;
+    ++inp;
+    --inLeft;
+  }
+  out.resize(static_cast<size_t>(outp - out.data()));
+  iconv_close(cd);
+  return out;
+}
+}  // namespace
+
+std::string cp932ToUtf8(std::string_view bytes) { return convert("UTF-8", "CP932", bytes); }
+std::string utf8ToCp932(std::string_view text) { return convert("CP932", "UTF-8", text); }
+
+std::string decodeText(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  return cp932ToUtf8(bytes);
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.emplace_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::optional<std::string> readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::optional<std::string> readTextFile(const std::string& path) {
+  auto bytes = readFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return decodeText(*bytes);
+}
+
+std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
+  auto text = readTextFile(path);
+  if (!text) return std::nullopt;
+  return splitLines(*text);
+}
+
+bool writeFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,
+                    std::string_view eol) {
+  std::string all;
+  for (const auto& l : lines) {
+    all += l;
+    all += eol;
+  }
+  return writeFileBytes(path, all);
+}
+
+std::string trimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string trimSpace(std::string_view s) {
+  size_t b = 0, e = s.size();
+  auto sp = [](char c) { return c == ' ' || c == '\t'; };
+  while (b < e && sp(s[b])) ++b;
+  while (e > b && sp(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+}  // namespace platform

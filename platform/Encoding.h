@@ -1,0 +1,39 @@
+#pragma once
+// Text encoding and text files.  Inside the system strings are UTF-8; files made
+// by the Windows system may be Shift_JIS (CP932), so readers take a file's bytes
+// as UTF-8 when they are valid UTF-8 and as CP932 otherwise.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+bool isValidUtf8(std::string_view bytes);
+// Conversions through iconv; characters that cannot be converted become "?".
+std::string cp932ToUtf8(std::string_view bytes);
+std::string utf8ToCp932(std::string_view text);
+// Bytes of a text file to UTF-8: a UTF-8 byte-order mark is dropped, bytes that
+// are not valid UTF-8 are taken as CP932.
+std::string decodeText(std::string_view bytes);
+
+// Splits at CR LF, LF or a lone CR.  A final line end does not make an empty
+// last line.
+std::vector<std::string> splitLines(std::string_view text);
+
+std::optional<std::string> readFileBytes(const std::string& path);
+// Whole file decoded to UTF-8; nullopt when it cannot be opened.
+std::optional<std::string> readTextFile(const std::string& path);
+std::optional<std::vector<std::string>> readTextLines(const std::string& path);
+
+bool writeFileBytes(const std::string& path, std::string_view bytes);
+// Every line followed by `eol` (CR LF by default, the form of project and
+// shell files).
+bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,
+                    std::string_view eol = "\r\n");
+
+// Blank trimming as the Basic Trim does (spaces only) and a trim of blanks and tabs.
+std::string trimBlanks(std::string_view s);
+std::string trimSpace(std::string_view s);
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/Paths.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+std::string programFolder() {
+  std::error_code ec;
+  auto exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path(ec).string();
+  return exe.parent_path().string();
+}
+
+std::string userConfigFolder() {
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) base = x;
+  else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.config";
+  else base = "/tmp";
+  return base + "/kobix-studio";
+}
+
+std::string tempFolder() {
+  std::string t = "/tmp";
+  if (const char* e = std::getenv("TMPDIR"); e && *e) t = e;
+  while (t.size() > 1 && t.back() == '/') t.pop_back();
+  return t;
+}
+
+std::string toSlashPath(std::string_view path) {
+  std::string s(path);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+std::string toNativePath(std::string_view path) { return toSlashPath(path); }
+
+std::string shortPathName(const std::string& path) {
+  return pathExists(path) ? path : std::string();
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool folderExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool pathExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(path, ec);
+}
+
+}  // namespace platform

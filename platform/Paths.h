@@ -1,0 +1,29 @@
+#pragma once
+// Path helpers of the platform.  Inside the system paths use "/"; readers of
+// stored files accept "\" too.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Folder of the running program (App.Path).
+std::string programFolder();
+// Per-user configuration folder ($XDG_CONFIG_HOME or ~/.config, + "/kobix-studio").
+std::string userConfigFolder();
+// The user's temp folder (GetTempPath): $TMPDIR or /tmp, without a final "/".
+std::string tempFolder();
+
+// Every "\" turned into "/" (a path read from a stored file or from outside).
+std::string toSlashPath(std::string_view path);
+// The form of a path handed to another program.  On this platform the
+// separator stays "/".
+std::string toNativePath(std::string_view path);
+
+// GetShortPathName: the path itself when it exists, empty when it does not.
+std::string shortPathName(const std::string& path);
+
+bool fileExists(const std::string& path);    // a regular file
+bool folderExists(const std::string& path);  // a directory
+bool pathExists(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// Started processes: hidden or shown, waiting, exit codes, and a table of
+// started processes by window title, so that "find the window by its title and
+// post the close message" closes that process (terminate, then kill after a
+// grace period).
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::process {
+
+struct StartOptions {
+  bool hidden = true;                 // no window on this platform either way
+  std::string workingFolder;          // empty: the current folder
+  std::vector<std::pair<std::string, std::string>> addEnv;  // added to the environment
+  std::string windowTitle;            // registered in the title table when not empty
+  std::string stdoutFile;             // empty: inherited
+  std::string stderrFile;
+};
+
+// Splits a command line as the Windows run-time does: blanks separate, double
+// quotes group, \" is a quote.
+std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+// Starts the program (argv[0] is looked up on PATH when it has no "/").
+// Returns the process id, or -1 when it could not be started.
+long start(const std::vector<std::string>& argv, const StartOptions& options = {});
+long startCommandLine(const std::string& commandLine, const StartOptions& options = {});
+
+// Waits for the process to end.  nullopt timeout waits without limit.
+// Returns the exit code (128 + signal when killed), or nullopt when it is still
+// running at the time-out or was not started by this process.
+std::optional<int> wait(long pid, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+bool isRunning(long pid);
+
+// Runs a command line and waits for it: the exit code, or -1 when it could
+// not be started.
+int runAndWait(const std::string& commandLine, const StartOptions& options = {});
+
+// Terminates, then kills after `grace` when still running.
+void stop(long pid, std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
+
+// The title table.
+void registerWindow(long pid, const std::string& title);
+std::optional<long> findWindow(const std::string& title);
+// FindWindow + PostMessage(WM_CLOSE): true when a running process had that title.
+bool closeWindowByTitle(const std::string& title,
+                        std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
+
+}  // namespace platform::process

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Encoding.h"
+
+using namespace platform;
+
+TEST(Encoding, Cp932AndUtf8FilesReadTheSame) {
+  const std::string utf8 = "ファイル拡張子＆ActiveX対応表\r\nデータ\r\n";
+  const std::string sjis = utf8ToCp932(utf8);
+  ASSERT_NE(sjis, utf8);
+  EXPECT_FALSE(isValidUtf8(sjis));
+  writeFileBytes("sjis.txt", sjis);
+  writeFileBytes("utf8.txt", utf8);
+  EXPECT_EQ(readTextFile("sjis.txt"), readTextFile("utf8.txt"));
+  EXPECT_EQ(*readTextFile("sjis.txt"), utf8);
+  EXPECT_EQ(cp932ToUtf8(sjis), utf8);
+}
+
+TEST(Encoding, ByteOrderMarkIsDropped) {
+  EXPECT_EQ(decodeText("\xEF\xBB\xBF" "abc"), "abc");
+}
+
+TEST(Encoding, SplitLinesAcceptsEveryLineEnd) {
+  struct Case { std::string text; std::vector<std::string> lines; } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\n\r\nb\n", {"a", "", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitLines(c.text), c.lines) << c.text;
+}
+
+TEST(Encoding, WritesUtf8WithTheGivenLineEnds) {
+  ASSERT_TRUE(writeTextLines("out.txt", {"データ", "x"}));
+  EXPECT_EQ(*readFileBytes("out.txt"), "データ\r\nx\r\n");
+  ASSERT_TRUE(writeTextLines("out2.txt", {"a"}, "\n"));
+  EXPECT_EQ(*readFileBytes("out2.txt"), "a\n");
+  EXPECT_FALSE(readTextFile("no-such-file.txt").has_value());
+}
+
+TEST(Encoding, Trims) {
+  EXPECT_EQ(trimBlanks("  a b \t "), "a b \t");
+  EXPECT_EQ(trimSpace(" \t a b \t "), "a b");
+}
