@@ -1,0 +1,69 @@
+#pragma once
+// A network of discrete nodes joined by directed links.  It owns its nodes and
+// links and is the one place where they are added and removed; the graph holds
+// the structure.  Failures are reported by results, never thrown.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bnengine/core/Edge.h"
+#include "bnengine/core/Graph.h"
+#include "bnengine/core/NetNode.h"
+
+namespace bn {
+
+class BayesianNet {
+ public:
+  explicit BayesianNet(std::string name = {});
+  BayesianNet(const BayesianNet&) = delete;
+  BayesianNet& operator=(const BayesianNet&) = delete;
+  ~BayesianNet();
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  Graph& graph() { return graph_; }
+  const Graph& graph() const { return graph_; }
+
+  // None when a node of that name exists (names compare exactly).
+  NetNode* addNode(const std::string& name, int stateCount, int kind = NetNode::Nature);
+  // Removes the node and its links; its children's tables are laid out afresh.
+  bool removeNode(const std::string& name);
+  NetNode* findNode(const std::string& name) const;
+  // In the graph's order: insertion order, or that of the last reordering.
+  std::vector<NetNode*> nodes() const;
+  // In the order the links were made.
+  const std::vector<Edge*>& links() const { return graph_.edges(); }
+  int nodeCount() const { return graph_.vertexCount(); }
+
+  // False when a link from -> to exists or a node is not in this network.
+  bool connect(NetNode* from, NetNode* to);
+  void disconnect(NetNode* from, NetNode* to);
+  // A link in either direction.
+  bool isLinked(const NetNode* a, const NetNode* b) const;
+  void clear();
+  // Strongly connected components, or cycles of the undirected structure.
+  // Renumbers the graph's identifiers.
+  std::vector<std::vector<NetNode*>> findLoops(bool undirected);
+  // 0 without parents, else 1 + the largest depth of a parent; -1 when the
+  // node's ancestors hold a cycle (the node is its own ancestor included).
+  int depth(const NetNode* node) const;
+
+  void setAttribute(const std::string& key, const std::string& value);
+  std::string attribute(const std::string& key) const;
+  void removeAttribute(const std::string& key) { attributes_.erase(key); }
+  const std::map<std::string, std::string>& attributes() const { return attributes_; }
+
+  std::string toString() const;
+
+ private:
+  void destroyLink(Edge* e);
+
+  std::string name_;
+  Graph graph_;
+  std::vector<std::unique_ptr<NetNode>> nodes_;  // insertion order
+  std::vector<std::unique_ptr<DirectedEdge>> links_;
+  std::map<std::string, std::string> attributes_;
+};
+
+}  // namespace bn

@@ -1,0 +1,215 @@
+#include "bnengine/files/XmlBifReader.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/TextUtil.h"
+#include "platform/Encoding.h"
+
+namespace bn {
+
+namespace {
+
+bool named(const xmlNode* n, const char* name) {
+  return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+// The element's text with entities substituted; empty when it has none.
+std::string textOf(xmlDoc* doc, const xmlNode* n) {
+  xmlChar* s = xmlNodeListGetString(doc, n->children, 1);
+  if (!s) return {};
+  std::string out(reinterpret_cast<const char*>(s));
+  xmlFree(s);
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool isShiftJis(const std::string& encoding) {
+  static const char* const names[] = {"shift_jis", "shift-jis", "sjis", "ms_kanji", "csshiftjis",
+                                      "x-sjis", "windows-31j", "cp932", "ms932"};
+  const std::string e = lower(encoding);
+  return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return e == n; });
+}
+
+// Cuts "key = value" at its first "=" into key and value without the blanks
+// and tabs around them.  Double quotes are kept: the engine's trim would cut a
+// value holding a double quote at its last one.
+std::pair<std::string, std::string> property(const std::string& text) {
+  std::size_t eq = text.find('=');
+  if (eq == std::string::npos)
+    throw std::invalid_argument("PROPERTY " + text + " is wrong format.");
+  return {platform::trimSpace(text.substr(0, eq)), platform::trimSpace(text.substr(eq + 1))};
+}
+
+std::string missingNode(const std::string& name) {
+  return "Couldn't find Node \"" + name + "\". it appears for the first time.";
+}
+
+struct DocFree {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+
+}  // namespace
+
+std::string declaredEncoding(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::string head(512, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  if (head.rfind("<?xml", 0) != 0) return {};
+  std::size_t end = head.find("?>");
+  std::size_t at = head.find("encoding", 0);
+  if (end == std::string::npos || at == std::string::npos || at > end) return {};
+  std::size_t q = head.find_first_of("\"'", at);
+  if (q == std::string::npos || q > end) return {};
+  std::size_t q2 = head.find(head[q], q + 1);
+  if (q2 == std::string::npos || q2 > end) return {};
+  return head.substr(q + 1, q2 - q - 1);
+}
+
+void XmlBifReader::clear() {
+  name_.clear();
+  properties_.clear();
+  variables_.clear();
+  definitions_.clear();
+}
+
+std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& fileName) {
+  if (format != kFormatXmlBif03) return nullptr;
+  // Shift_JIS as Windows writes it is code page 932, a superset that iconv's
+  // plain Shift_JIS does not read whole; other declarations are libxml2's own.
+  const char* encoding = isShiftJis(declaredEncoding(fileName)) ? "CP932" : nullptr;
+  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadFile(fileName.c_str(), encoding, 0));
+  if (!doc) throw std::invalid_argument("cannot XML parse " + fileName + ".");
+  return build(doc.get(), fileName);
+}
+
+std::unique_ptr<BayesianNet> XmlBifReader::build(xmlDoc* doc, const std::string& fileName) {
+  clear();
+  collect(doc, fileName);
+  return makeNetwork();
+}
+
+void XmlBifReader::collect(xmlDoc* doc, const std::string& fileName) {
+  xmlNode* root = xmlDocGetRootElement(doc);
+  if (!root) throw std::invalid_argument(fileName + " is empty document.");
+  if (!named(root, "BIF"))
+    throw std::invalid_argument("<" + std::string(reinterpret_cast<const char*>(root->name)) +
+                                "> is unexpected tag.");
+  for (xmlNode* n = root->children; n; n = n->next) {
+    if (named(n, "NETWORK")) {
+      // The walk goes on inside NETWORK; the root's later children are not visited.
+      n = n->children;
+      if (!n) break;
+    }
+    if (named(n, "NAME")) {
+      name_ = textOf(doc, n);
+    } else if (named(n, "PROPERTY")) {
+      properties_.push_back(textOf(doc, n));
+    } else if (named(n, "VARIABLE")) {
+      readVariable(doc, n);
+    } else if (named(n, "DEFINITION")) {
+      readDefinition(doc, n);
+    }
+  }
+}
+
+void XmlBifReader::readVariable(xmlDoc* doc, xmlNode* element) {
+  Variable v;
+  if (xmlChar* type = xmlGetProp(element, reinterpret_cast<const xmlChar*>("TYPE"))) {
+    v.type = reinterpret_cast<const char*>(type);
+    xmlFree(type);
+  }
+  for (xmlNode* c = element->children; c; c = c->next) {
+    if (named(c, "NAME"))
+      v.name = textOf(doc, c);
+    else if (named(c, "OUTCOME"))
+      v.outcomes.push_back(textOf(doc, c));
+    else if (named(c, "PROPERTY"))
+      v.properties.push_back(textOf(doc, c));
+  }
+  variables_.push_back(std::move(v));
+}
+
+void XmlBifReader::readDefinition(xmlDoc* doc, xmlNode* element) {
+  Definition d;
+  for (xmlNode* c = element->children; c; c = c->next) {
+    if (named(c, "FOR")) {
+      d.forName = textOf(doc, c);
+    } else if (named(c, "GIVEN")) {
+      d.given.push_back(textOf(doc, c));
+    } else if (named(c, "PROPERTY")) {
+      d.properties.push_back(textOf(doc, c));
+    } else if (named(c, "TABLE")) {
+      // Numbers are separated by any white space, so tables laid over several
+      // lines read whole.
+      const std::string text = textOf(doc, c);
+      std::size_t p = 0;
+      while (p < text.size()) {
+        std::size_t start = text.find_first_not_of(" \t\r\n", p);
+        if (start == std::string::npos) break;
+        std::size_t end = text.find_first_of(" \t\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string piece = trim(text.substr(start, end - start));
+        d.table.push_back(std::strtod(piece.c_str(), nullptr));
+        p = end;
+      }
+    }
+  }
+  definitions_.push_back(std::move(d));
+}
+
+std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
+  auto net = std::make_unique<BayesianNet>(name_);
+  for (const std::string& text : properties_) {
+    auto [key, value] = property(text);
+    net->setAttribute(key, value);
+  }
+  for (const Variable& v : variables_) {
+    int kind = NetNode::Nature;
+    if (v.type == "decision") kind = NetNode::Decision;
+    else if (v.type == "utility") kind = NetNode::Utility;
+    NetNode* node = net->addNode(v.name, 1, kind);
+    if (!node)
+      throw std::invalid_argument("VARIABLE \"" + v.name + "\" is defined twice.");
+    for (std::size_t i = 0; i < v.outcomes.size(); ++i) {
+      if (static_cast<int>(i) < node->states().stateCount())
+        node->states().renameState(static_cast<int>(i), v.outcomes[i]);
+      else
+        node->states().addState(v.outcomes[i]);
+    }
+    for (const std::string& text : v.properties) {
+      auto [key, value] = property(text);
+      node->setAttribute(key, value);
+    }
+  }
+  for (const Definition& d : definitions_) {
+    NetNode* node = net->findNode(d.forName);
+    if (!node) throw std::invalid_argument(missingNode(d.forName));
+    for (const std::string& g : d.given) {
+      NetNode* parent = net->findNode(g);
+      if (!parent) throw std::invalid_argument(missingNode(g));
+      net->connect(parent, node);
+    }
+    if (!node->table().setValues(d.table))
+      throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid.");
+    for (const std::string& text : d.properties) {
+      auto [key, value] = property(text);
+      node->table().setAttribute(key, value);
+    }
+  }
+  return net;
+}
+
+}  // namespace bn

@@ -1,0 +1,117 @@
+#include "bnengine/files/XmlBifWriter.h"
+
+#include <stdexcept>
+
+#include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/TextUtil.h"
+#include "bnengine/files/TextCode.h"
+
+namespace bn {
+
+namespace {
+
+constexpr const char* kEol = "\r\n";
+
+const char* const kHeader[] = {
+    "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>",
+    "",
+    "<!-- DTD for the XMLBIF 0.3 format -->",
+    "<!DOCTYPE BIF [",
+    "\t<!ELEMENT BIF ( NETWORK )*>",
+    "\t\t<!ATTLIST BIF VERSION CDATA #REQUIRED>",
+    "\t<!ELEMENT NETWORK ( NAME, ( PROPERTY | VARIABLE | DEFINITION )* )>",
+    "\t<!ELEMENT NAME (#PCDATA)>",
+    "\t<!ELEMENT VARIABLE ( NAME, ( OUTCOME |  PROPERTY )* ) >",
+    "\t\t<!ATTLIST VARIABLE TYPE (nature|decision|utility) \"nature\">",
+    "\t<!ELEMENT OUTCOME (#PCDATA)>",
+    "\t<!ELEMENT DEFINITION ( FOR | GIVEN | TABLE | PROPERTY )* >",
+    "\t<!ELEMENT FOR (#PCDATA)>",
+    "\t<!ELEMENT GIVEN (#PCDATA)>",
+    "\t<!ELEMENT TABLE (#PCDATA)>",
+    "\t<!ELEMENT PROPERTY (#PCDATA)>",
+    "]>",
+    "",
+    "<BIF VERSION=\"0.3\">",
+    "<NETWORK>",
+};
+
+void line(std::string& out, const std::string& text) {
+  out += text;
+  out += kEol;
+}
+
+void element(std::string& out, const char* indent, const char* tag, const std::string& text) {
+  line(out, std::string(indent) + "<" + tag + ">" + xmlEscape(text) + "</" + tag + ">");
+}
+
+void properties(std::string& out, const std::map<std::string, std::string>& attributes) {
+  for (const auto& [key, value] : attributes) element(out, "\t", "PROPERTY", key + " = " + value);
+}
+
+}  // namespace
+
+std::string xmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+XmlBifWriter::XmlBifWriter(const std::string& fileName) : fileName_(fileName) {
+  if (!fileName.empty()) out_.open(fileName, std::ios::binary | std::ios::trunc);
+  if (!out_.is_open()) throw std::runtime_error("cannot open " + fileName);
+}
+
+std::string XmlBifWriter::text(const BayesianNet& net) {
+  std::string out;
+  for (const char* h : kHeader) line(out, h);
+  element(out, "", "NAME", net.name());
+  line(out, "");
+  line(out, "<!-- Properties -->");
+  properties(out, net.attributes());
+  line(out, "");
+  line(out, "<!-- Variables -->");
+  const std::vector<NetNode*> nodes = net.nodes();
+  for (const NetNode* n : nodes) {
+    line(out, "<VARIABLE TYPE=\"" + n->kindName() + "\">");
+    element(out, "\t", "NAME", n->name());
+    for (const std::string& label : n->states().labels()) element(out, "\t", "OUTCOME", label);
+    properties(out, n->attributes());
+    line(out, "</VARIABLE>");
+    line(out, "");
+  }
+  line(out, "");
+  line(out, "<!-- Probability distributions -->");
+  for (const NetNode* n : nodes) {
+    line(out, "<DEFINITION>");
+    element(out, "\t", "FOR", n->name());
+    for (const NetNode* p : n->parents()) element(out, "\t", "GIVEN", p->name());
+    std::string table;
+    for (double v : n->table().data()) table += doubleToString(v) + " ";
+    line(out, "\t<TABLE>" + table + "</TABLE>");
+    properties(out, n->table().attributes());
+    line(out, "</DEFINITION>");
+    line(out, "");
+  }
+  line(out, "</NETWORK>");
+  line(out, "</BIF>");
+  return out;
+}
+
+void XmlBifWriter::write(const BayesianNet& net) {
+  const std::string bytes = TextCode::utf8ToMultibyteXml(text(net));
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out_.flush();
+  if (!out_) throw std::runtime_error("cannot write " + fileName_);
+}
+
+}  // namespace bn
