@@ -119,15 +119,6 @@ int BayesianNet::depth(const NetNode* node) const {
   return cyclic ? -1 : d;
 }
 
-void BayesianNet::setAttribute(const std::string& key, const std::string& value) {
-  if (!key.empty()) attributes_[key] = value;
-}
-
-std::string BayesianNet::attribute(const std::string& key) const {
-  auto it = attributes_.find(key);
-  return it == attributes_.end() ? std::string() : it->second;
-}
-
 std::string BayesianNet::toString() const {
   std::string out = "BayesianNet: " + name_ + "\n";
   for (const auto& n : nodes_) out += n->table().toString() + "\n";

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "bnengine/core/Attributed.h"
 #include "bnengine/core/Edge.h"
 #include "bnengine/core/Graph.h"
 #include "bnengine/core/NetNode.h"
 
 namespace bn {
 
-class BayesianNet {
+class BayesianNet : public Attributed {
  public:
   explicit BayesianNet(std::string name = {});
   BayesianNet(const BayesianNet&) = delete;
@@ -49,11 +50,6 @@ class BayesianNet {
   // node's ancestors hold a cycle (the node is its own ancestor included).
   int depth(const NetNode* node) const;
 
-  void setAttribute(const std::string& key, const std::string& value);
-  std::string attribute(const std::string& key) const;
-  void removeAttribute(const std::string& key) { attributes_.erase(key); }
-  const std::map<std::string, std::string>& attributes() const { return attributes_; }
-
   std::string toString() const;
 
  private:
@@ -63,7 +59,6 @@ class BayesianNet {
   Graph graph_;
   std::vector<std::unique_ptr<NetNode>> nodes_;  // insertion order
   std::vector<std::unique_ptr<DirectedEdge>> links_;
-  std::map<std::string, std::string> attributes_;
 };
 
 }  // namespace bn

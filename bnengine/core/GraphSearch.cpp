@@ -6,25 +6,21 @@
 
 namespace bn {
 
-namespace {
-constexpr int kUnvisited = -1;
-}
-
-void StrongComponentSearch::init(const std::vector<Vertex*>& vertices,
-                                 const std::vector<std::vector<int>>& adjacency) {
+void DepthFirstSearch::init(const std::vector<Vertex*>& vertices,
+                            const std::vector<std::vector<int>>& adjacency) {
   n_ = static_cast<int>(vertices.size());
   adjacency_ = adjacency;
   vertex_.clear();
   for (Vertex* v : vertices) vertex_[v->id()] = v;
 }
 
-std::vector<std::vector<Vertex*>> StrongComponentSearch::run() {
+std::vector<std::vector<Vertex*>> DepthFirstSearch::run() {
   index_.assign(static_cast<std::size_t>(n_), kUnvisited);
   counter_ = -1;
   stack_.clear();
   result_.clear();
   for (int k = 0; k < n_; ++k)
-    if (index_[k] == kUnvisited) visit(k);
+    if (index_[k] == kUnvisited) start(k);
   return result_;
 }
 
@@ -41,29 +37,11 @@ int StrongComponentSearch::visit(int v) {
     int w = stack_.back();
     stack_.pop_back();
     component.push_back(vertex_[w]);
-    index_[w] = n_ + 1;
+    index_[w] = n_ + 1;  // never lowers a later low value
     if (w == v) break;
   }
   if (component.size() >= 2) result_.push_back(std::move(component));
   return low;
-}
-
-void UndirectedCycleSearch::init(const std::vector<Vertex*>& vertices,
-                                 const std::vector<std::vector<int>>& adjacency) {
-  n_ = static_cast<int>(vertices.size());
-  adjacency_ = adjacency;
-  vertex_.clear();
-  for (Vertex* v : vertices) vertex_[v->id()] = v;
-}
-
-std::vector<std::vector<Vertex*>> UndirectedCycleSearch::run() {
-  index_.assign(static_cast<std::size_t>(n_), kUnvisited);
-  counter_ = -1;
-  stack_.clear();
-  result_.clear();
-  for (int k = 0; k < n_; ++k)
-    if (index_[k] == kUnvisited) visit(k);
-  return result_;
 }
 
 void UndirectedCycleSearch::visit(int v) {

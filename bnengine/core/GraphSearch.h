@@ -15,16 +15,17 @@ class GraphSearch {
   virtual std::vector<std::vector<Vertex*>> run() = 0;
 };
 
-// Strongly connected components of at least two vertices; each lists its
-// vertices in the order they left the search stack.
-class StrongComponentSearch : public GraphSearch {
+// The depth-first walk both searches share: every unvisited vertex in
+// identifier order starts a visit; visits number the vertices and keep a stack.
+class DepthFirstSearch : public GraphSearch {
  public:
   void init(const std::vector<Vertex*>& vertices,
             const std::vector<std::vector<int>>& adjacency) override;
   std::vector<std::vector<Vertex*>> run() override;
 
- private:
-  int visit(int v);
+ protected:
+  static constexpr int kUnvisited = -1;
+  virtual void start(int v) = 0;
 
   int n_ = 0;
   std::vector<std::vector<int>> adjacency_;
@@ -35,24 +36,24 @@ class StrongComponentSearch : public GraphSearch {
   std::vector<std::vector<Vertex*>> result_;
 };
 
+// Strongly connected components of at least two vertices; each lists its
+// vertices in the order they left the search stack.
+class StrongComponentSearch : public DepthFirstSearch {
+ protected:
+  void start(int v) override { visit(v); }
+
+ private:
+  int visit(int v);
+};
+
 // Cycles of more than two vertices in an undirected adjacency (each link seen
 // from both ends); each cycle is reported once, from its deepest vertex.
-class UndirectedCycleSearch : public GraphSearch {
- public:
-  void init(const std::vector<Vertex*>& vertices,
-            const std::vector<std::vector<int>>& adjacency) override;
-  std::vector<std::vector<Vertex*>> run() override;
+class UndirectedCycleSearch : public DepthFirstSearch {
+ protected:
+  void start(int v) override { visit(v); }
 
  private:
   void visit(int v);
-
-  int n_ = 0;
-  std::vector<std::vector<int>> adjacency_;
-  std::map<int, Vertex*> vertex_;
-  std::vector<int> index_;
-  std::vector<int> stack_;
-  int counter_ = -1;
-  std::vector<std::vector<Vertex*>> result_;
 };
 
 }  // namespace bn

@@ -68,13 +68,4 @@ void NetNode::removeEdge(Edge* e) {
 
 std::string NetNode::toString() const { return name_ + "[" + intToString(id()) + "]"; }
 
-void NetNode::setAttribute(const std::string& key, const std::string& value) {
-  if (!key.empty()) attributes_[key] = value;
-}
-
-std::string NetNode::attribute(const std::string& key) const {
-  auto it = attributes_.find(key);
-  return it == attributes_.end() ? std::string() : it->second;
-}
-
 }  // namespace bn

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bnengine/core/Attributed.h"
 #include "bnengine/core/ProbTable.h"
 #include "bnengine/core/StateSet.h"
 #include "bnengine/core/Subject.h"
@@ -13,7 +14,7 @@
 
 namespace bn {
 
-class NetNode : public Vertex, public Subject {
+class NetNode : public Vertex, public Subject, public Attributed {
  public:
   enum Kind { Nature = 0, Decision = 1, Utility = 2 };
 
@@ -45,17 +46,11 @@ class NetNode : public Vertex, public Subject {
   // name[identifier]
   std::string toString() const override;
 
-  void setAttribute(const std::string& key, const std::string& value);
-  std::string attribute(const std::string& key) const;
-  void removeAttribute(const std::string& key) { attributes_.erase(key); }
-  const std::map<std::string, std::string>& attributes() const { return attributes_; }
-
  private:
   std::string name_;
   int kind_;
   StateSet states_;
   ProbTable table_;
-  std::map<std::string, std::string> attributes_;
 };
 
 }  // namespace bn

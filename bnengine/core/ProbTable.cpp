@@ -17,6 +17,7 @@ ProbTable::ProbTable(NetNode* owner) : owner_(owner), states_(&owner->states()) 
 
 ProbTable::ProbTable(const ProbTable& other)
     : Observer(other),
+      Attributed(other),
       owner_(other.owner_),
       states_(other.states_),
       parents_(other.parents_),
@@ -26,8 +27,7 @@ ProbTable::ProbTable(const ProbTable& other)
       dirty_(other.dirty_),
       stateCount_(other.stateCount_),
       configurations_(other.configurations_),
-      cells_(other.cells_),
-      attributes_(other.attributes_) {
+      cells_(other.cells_) {
   static_cast<Subject*>(owner_)->attach(this);
   states_->attach(this);
   for (NetNode* p : parents_) {
@@ -296,15 +296,6 @@ Matrix ProbTable::asMatrix() const {
     for (std::size_t s = 0; s < n; ++s)
       m(s, static_cast<std::size_t>(r)) = cells_[static_cast<std::size_t>(r) * n + s];
   return m;
-}
-
-void ProbTable::setAttribute(const std::string& key, const std::string& value) {
-  if (!key.empty()) attributes_[key] = value;
-}
-
-std::string ProbTable::attribute(const std::string& key) const {
-  auto it = attributes_.find(key);
-  return it == attributes_.end() ? std::string() : it->second;
 }
 
 std::string ProbTable::toString() const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bnengine/core/Attributed.h"
 #include "bnengine/core/Matrix.h"
 #include "bnengine/core/Subject.h"
 
@@ -24,7 +25,7 @@ class StateSet;
 // A state index per parent node.
 using ParentStates = std::map<const NetNode*, int>;
 
-class ProbTable : public Observer {
+class ProbTable : public Observer, public Attributed {
  public:
   static constexpr double kUnset = -1.0;
 
@@ -77,11 +78,6 @@ class ProbTable : public Observer {
   // One row per state, one column per configuration (no columns when discarded).
   Matrix asMatrix() const;
 
-  void setAttribute(const std::string& key, const std::string& value);
-  std::string attribute(const std::string& key) const;
-  void removeAttribute(const std::string& key) { attributes_.erase(key); }
-  const std::map<std::string, std::string>& attributes() const { return attributes_; }
-
   std::string toString() const;
 
   // Fast access for the inference code.  The configuration number of one state
@@ -111,7 +107,6 @@ class ProbTable : public Observer {
   mutable int configurations_ = 0;
   mutable std::vector<double> cells_;
   mutable double unset_ = kUnset;
-  std::map<std::string, std::string> attributes_;
 };
 
 }  // namespace bn
