@@ -22,9 +22,8 @@ if ((${#missing[@]})); then
 fi
 
 jobs="$(nproc)"
-if [[ ! -f "$BUILD_DIR/build.ninja" ]]; then
-  echo "== configuring in $BUILD_DIR"
-  cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+# Configured every time: subsystem folders are picked up when they appear.
+echo "== configuring in $BUILD_DIR"
+cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 echo "== building with $jobs jobs"
 cmake --build "$BUILD_DIR" -j "$jobs"
