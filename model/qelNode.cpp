@@ -82,6 +82,7 @@ void qelNode::clearInfo() {
   qelNode* none = g_makingEmptyNode ? this : emptyNode();
   m_parents.fill(none);
   m_parentNo.clear();
+  m_pastedParentOldKey.clear();
   nParent = 0;
   inFlowExecution = false;
   m_memo.clear();
@@ -167,6 +168,7 @@ qelNode* qelNode::getParent(int i) const {
 
 void qelNode::setParent(int i, qelNode* node) {
   if (i < 1 || i > kMaxParents) return;
+  m_pastedParentOldKey.clear();
   if (node && node->isValid()) {
     m_parents[i] = node;
     return;
@@ -258,6 +260,7 @@ bool qelNode::addChild(qelNode* node, bool& doAutoMatching) {
   m_children.push_back(node);
   node->nParent++;
   node->m_parents[node->nParent] = this;
+  node->m_pastedParentOldKey.clear();
   if (doAutoMatching) {
     const int32_t k = node->capType;
     doAutoMatching = !node->myIoMatchInfo->matchingIsFixed() || k == 18 || k == 36 || k == 31 || k == 70 ||
@@ -281,6 +284,7 @@ void qelNode::unlinkChild(qelNode* chd) {
     }
   }
   chd->nParent--;
+  chd->m_pastedParentOldKey.clear();
 }
 
 void qelNode::removeChild(qelNode* chd, bool forgetPar, bool doAutoMatching) {
@@ -315,6 +319,7 @@ void qelNode::removeMe() {
     if (p->isValid()) p->removeChild(this, false, true);
   nParent = 0;
   m_parents.fill(emptyNode());
+  m_pastedParentOldKey.clear();
 
   qelNode* module = m_prjFlow ? m_prjFlow->getModuleNode() : nullptr;
   if (capType == nodekind::ModuleInput) {
@@ -354,10 +359,14 @@ bool qelNode::remakeIOMatch(int nNode, const std::vector<int16_t>& oldKey, const
     return nullptr;
   };
   m_parents.fill(emptyNode());
+  m_pastedParentOldKey.clear();
   int np = 0;
   for (int i = 0; i < nOldParentKey && i < static_cast<int>(oldParentKey.size()); ++i) {
     qelNode* p = pastedNode(oldParentKey[i]);
-    if (p && np < kMaxParents) m_parents[++np] = p;
+    if (p && np < kMaxParents) {
+      m_parents[++np] = p;
+      m_pastedParentOldKey.push_back(oldParentKey[i]);
+    }
   }
   nParent = static_cast<int16_t>(np);
   m_children.clear();
@@ -368,9 +377,17 @@ bool qelNode::remakeIOMatch(int nNode, const std::vector<int16_t>& oldKey, const
   return false;
 }
 
+int qelNode::pastedParentSlot(int16_t oldKey) const {
+  if (static_cast<int>(m_pastedParentOldKey.size()) != nParent) return 0;
+  for (int i = 0; i < nParent; ++i)
+    if (m_pastedParentOldKey[i] == oldKey) return i + 1;
+  return 0;
+}
+
 void qelNode::changeMeToDataIcon() {
   nParent = 0;
   m_parents.fill(emptyNode());
+  m_pastedParentOldKey.clear();
   if (!HasResult()) return;
   if (capType == nodekind::TableSelection) {
     auto& info = nodeServices().infoFirstItem;

@@ -131,6 +131,9 @@ class qelNode {
                      const std::vector<int16_t>& oldParentKey);
   void changeMeToDataIcon();
   void changeChildrenIconToData();
+  // After remakeIOMatch: the parent slot (1..nParent) that the pasted parent
+  // of that old key went to; 0 when none or when the links changed since.
+  int pastedParentSlot(int16_t oldKey) const;
 
   // ---- graph queries
   std::vector<qelNode*> getAllDataInPath();
@@ -187,6 +190,7 @@ class qelNode {
   std::string m_memo;
   std::array<qelNode*, kMaxParents + 1> m_parents{};  // slots 1..30
   std::vector<int16_t> m_parentNo;                     // 0-based copy of keys 1..n
+  std::vector<int16_t> m_pastedParentOldKey;           // old key per parent slot after a paste
   std::vector<qelNode*> m_children;
   std::vector<std::shared_ptr<NodeIOData>> m_result;   // slot 0 unused
   NodeFlowWindow* m_prjFlow = nullptr;

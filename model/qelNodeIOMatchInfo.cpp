@@ -374,8 +374,13 @@ bool qelNodeIOMatchInfo::restoreParentNode(int nOldParentKey, const std::vector<
         oldParentKey.begin() + std::max(0, n))
       return false;
   }
-  for (int i = 1; i <= m_nInput; ++i)
+  for (int i = 1; i <= m_nInput; ++i) {
+    // When a parent ahead of a bound one was not pasted, the stored sequence
+    // numbers have moved: take the slot the bound parent really went to.
+    if (int slot = myQelnode ? myQelnode->pastedParentSlot(static_cast<int16_t>(m_parentKey[i])) : 0)
+      m_parentSeqNo[i] = slot;
     m_parentNode[i] = myQelnode ? myQelnode->getParent(m_parentSeqNo[i]) : qelNode::emptyNode();
+  }
   m_matchingFixed = true;
   return true;
 }

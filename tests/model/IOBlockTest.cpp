@@ -232,3 +232,58 @@ TEST_F(IOBlockTest, OldOptimisationNodesBecomeAddOnNodes) {
   }
   EXPECT_EQ(detailsAsked, 5);
 }
+
+TEST_F(IOBlockTest, PastedNodeRebindsToThePastedParents) {
+  // a, b, c feed n; n reads b ("b") and c ("c"); a's output is unused.
+  qelNode* a = makeWithOutputs(10, {"a"}, "a");
+  qelNode* b = makeWithOutputs(10, {"b"}, "b");
+  qelNode* c = makeWithOutputs(10, {"c"}, "c");
+  qelNode* n = make(10, "n");
+  n->myIoMatchInfo->setIOInfoInput({"b", "c"});
+  for (qelNode* p : {a, b, c}) ASSERT_TRUE(link(n, p));
+  n->tryAutoNodeIOMatch();
+  ASSERT_TRUE(n->ioMatchingIsFixed());
+  ASSERT_EQ(n->myIoMatchInfo->getParentSeqNo(1), 2);
+  const std::string block = dump(*n->myIoMatchInfo);
+
+  auto paste = [&](const std::vector<qelNode*>& sources) {
+    // Copies of the sources and of n, read back as a paste reads them.
+    std::vector<int16_t> oldKeys, newKeys;
+    for (qelNode* s : sources) {
+      qelNode* copy = makeWithOutputs(10, {s->myIoMatchInfo->getMyOutputName(1)}, s->captionN() + "'");
+      oldKeys.push_back(s->key());
+      newKeys.push_back(copy->key());
+    }
+    qelNode* pasted = make(10, "n'");
+    std::istringstream in(block);
+    pasted->myIoMatchInfo->restoreFromFile(in, pasted);
+    pasted->clearInputMatching();
+    oldKeys.push_back(n->key());
+    newKeys.push_back(pasted->key());
+    pasted->remakeIOMatch(static_cast<int>(oldKeys.size()), oldKeys, newKeys, 0, {}, 3,
+                          {a->key(), b->key(), c->key()});
+    bool kept = pasted->myIoMatchInfo->restoreParentNode(static_cast<int>(oldKeys.size()), oldKeys);
+    return std::make_pair(pasted, kept);
+  };
+
+  // All three parents pasted: the stored sequence holds.
+  auto [all, keptAll] = paste({a, b, c});
+  EXPECT_TRUE(keptAll);
+  EXPECT_EQ(all->myIoMatchInfo->getParent(1)->captionN(), "b'");
+  EXPECT_EQ(all->myIoMatchInfo->getParent(2)->captionN(), "c'");
+  EXPECT_EQ(all->myIoMatchInfo->getParentSeqNo(1), 2);
+
+  // The unused parent left behind: b and c move up one slot and stay bound.
+  auto [two, keptTwo] = paste({b, c});
+  EXPECT_TRUE(keptTwo);
+  EXPECT_EQ(two->nParent, 2);
+  EXPECT_EQ(two->myIoMatchInfo->getParent(1)->captionN(), "b'");
+  EXPECT_EQ(two->myIoMatchInfo->getParent(2)->captionN(), "c'");
+  EXPECT_EQ(two->myIoMatchInfo->getParentSeqNo(1), 1);
+  EXPECT_EQ(two->myIoMatchInfo->getParentSeqNo(2), 2);
+
+  // A bound parent left behind: the matching is not fixed.
+  auto [one, keptOne] = paste({a, b});
+  EXPECT_FALSE(keptOne);
+  EXPECT_FALSE(one->ioMatchingIsFixed());
+}
