@@ -287,31 +287,27 @@ void qelNode::unlinkChild(qelNode* chd) {
   chd->m_pastedParentOldKey.clear();
 }
 
-void qelNode::removeChild(qelNode* chd, bool forgetPar, bool doAutoMatching) {
-  if (!chd || !chd->isValid()) return;
+bool qelNode::unlinkValidChild(qelNode* chd) {
+  if (!chd || !chd->isValid()) return false;
   bool found = std::any_of(m_children.begin(), m_children.end(),
                            [&](qelNode* c) { return c->key() == chd->key(); });
   if (!found) {
     nodeservice::writeDebugMessageLog("子ノードが見つかりません。(" + m_caption + ")");
-    return;
+    return false;
   }
   unlinkChild(chd);
+  return true;
+}
+
+void qelNode::removeChild(qelNode* chd, bool forgetPar, bool doAutoMatching) {
+  if (!unlinkValidChild(chd)) return;
   bool alsoPar = nodeservice::getProductKind() == 2 ? false : forgetPar;
   chd->funForgetResult(alsoPar, false);
   if (doAutoMatching) chd->tryAutoNodeIOMatch();
   if (m_prjFlow) m_prjFlow->reCreateAllArrow();
 }
 
-void qelNode::fremoveChild(qelNode* chd, bool doAutoMatching) {
-  if (!chd || !chd->isValid()) return;
-  bool found = std::any_of(m_children.begin(), m_children.end(),
-                           [&](qelNode* c) { return c->key() == chd->key(); });
-  if (!found) {
-    nodeservice::writeDebugMessageLog("子ノードが見つかりません。(" + m_caption + ")");
-    return;
-  }
-  unlinkChild(chd);
-}
+void qelNode::fremoveChild(qelNode* chd, bool doAutoMatching) { unlinkValidChild(chd); }
 
 void qelNode::removeMe() {
   // Unlink from every parent.

@@ -181,6 +181,8 @@ class qelNode {
  private:
   bool addChild(qelNode* node, bool& doAutoMatching);
   void unlinkChild(qelNode* chd);
+  // Unlinks a valid child; logs and gives false when it is not a child.
+  bool unlinkValidChild(qelNode* chd);
   bool hasAncestorKey(int key) const;
   bool hasAncestorKeyFrom(int key, int firstParentSlot) const;
   std::string nodeFilePrefix() const;
