@@ -218,7 +218,8 @@ bool qelNode::putMe(qelNode* afterV, qelNode* beforeV, bool& doAutoMatching) {
       nParent > 0 && capType != 18 && capType != 31 && !nodekind::isAddOnKind(capType) &&
       (isRepresent() || capType == nodekind::BatchRun || (myIoMatchInfo->m_nInput == 1 && reconnect));
 
-  qelNode* firstParent = replaceFirst ? getParent(2) : getParent(1);
+  qelNode* firstParent = emptyNode();
+  if (nParent > (replaceFirst ? 1 : 0)) firstParent = getParent(replaceFirst ? 2 : 1);
   if ((firstParent->capType == nodekind::DataModel || afterV->capType == nodekind::DataModel) &&
       !(capType == nodekind::Prediction || capType == nodekind::Script || isEnsembleModel())) {
     nodeservice::prtMessage(kDataModelRefused);
