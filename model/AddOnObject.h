@@ -1,0 +1,22 @@
+#pragma once
+// The outside object that serves an add-on node, as the node model calls it.
+// The add-on code creates it by ProgID and adapts the late-bound object to
+// this interface; a failing call throws.
+#include <cstdint>
+#include <string>
+
+class AddOnObject {
+ public:
+  virtual ~AddOnObject() = default;
+  virtual std::string getModelType(int16_t outputIndex) = 0;
+  virtual void disconnection() = 0;
+};
+
+// The spreadsheet application held by a spreadsheet node.
+class SpreadsheetApplication {
+ public:
+  virtual ~SpreadsheetApplication() = default;
+  virtual bool windowVisible() = 0;
+  virtual void markFirstWorkbookSaved() = 0;
+  virtual void quit() = 0;
+};

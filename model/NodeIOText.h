@@ -1,0 +1,21 @@
+#pragma once
+// Small text forms shared by the node classes.
+#include <cstdint>
+#include <string>
+
+class qelNode;
+
+namespace nodeiotext {
+
+// "<caption>(<n>).<output name>": a parent output as the node's tips show it.
+std::string parentOutputLabel(int parentNumber, const qelNode& node, const std::string& outputName);
+
+// A number as the Basic Print statement writes it: a blank before the digits
+// of a non-negative number, the sign otherwise, and one blank after.
+std::string printNumber(long long value);
+
+// Whole-line integer as the readers of node blocks take it (blanks around the
+// digits allowed); throws std::runtime_error when the text is no number.
+long long parseNumberLine(const std::string& line);
+
+}  // namespace nodeiotext

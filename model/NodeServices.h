@@ -1,0 +1,80 @@
+#pragma once
+// Services of other subsystems that nodes call: the message window, the
+// debug log, the edition, system parameters, the matching dialog, the
+// script and module definition forms, the result code and the add-on
+// objects.  Each owner connects its entry at start-up; an entry that is not
+// connected takes the neutral branch described beside it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class qelNode;
+class qelNodeIOMatchInfo;
+class NodeFlowWindow;
+class AddOnObject;
+
+struct NodeServices {
+  // Message window (prtMessage).  Not connected: the text goes to stderr.
+  std::function<void(const std::string&)> prtMessage;
+  // Debug log with a time stamp.  Not connected: nothing is logged.
+  std::function<void(const std::string&)> writeDebugMessageLog;
+  // Edition: 1 workbench, 2 optimisation edition.  Not connected: 1.
+  std::function<int()> getProductKind;
+  // System parameter "１入力アイコンへのつなぎ変え".  Not connected: off.
+  std::function<bool()> reconnectOneInputIcon;
+  // Main window's active project flow.  Not connected: none.
+  std::function<NodeFlowWindow*()> activeEditProjectFlow;
+  // Outermost flow window above nested module sub-projects.  Not connected:
+  // the window itself.
+  std::function<NodeFlowWindow*(NodeFlowWindow*)> findRootPrjFlow;
+  // Matching dialog of a node.  Not connected: nothing is shown.
+  std::function<void(qelNode&)> runMatchingForm;
+  // Script editor form: loads the definition file of a script node and gives
+  // its input and output names; false when it cannot.
+  std::function<bool(qelNode&, const std::string& defPath, std::vector<std::string>& inputs,
+                     std::vector<std::string>& outputs)>
+      loadScriptDefinition;
+  // Script editor form: renames the function of a script node's definition
+  // and saves it without forgetting results.
+  std::function<void(qelNode&, const std::string& defPath, const std::string& newName)>
+      renameScriptDefinition;
+  // Module input/output dialog: applies the node's ".mio" definition to the
+  // node and to its module node.
+  std::function<void(qelNode&)> applyModuleIODefinition;
+  // Module input/output dialog: writes a ".mio" definition (node type 1
+  // input, 2 output) with the given names.
+  std::function<void(qelNode&, const std::vector<std::string>& names, int nodeType)>
+      saveModuleIODefinition;
+  // Forgetting results (funForgetResult).  Not connected: nothing forgotten.
+  std::function<void(qelNode&, bool alsoPar, bool upToParent)> forgetResult;
+  // Result presence (HasResult).  Not connected: data nodes have a result,
+  // other nodes when their first result exists.
+  std::function<bool(qelNode&)> hasResult;
+  // First item of a value of an info file; nullopt when the file cannot be read.
+  std::function<std::optional<std::string>(const std::string& infoPath, const std::string& name)>
+      infoFirstItem;
+  // Add-on objects: creation (empty when it cannot be created), the detail
+  // file and the details reported by the object.
+  std::function<std::shared_ptr<AddOnObject>(qelNodeIOMatchInfo&, const std::string& orgTxtPath)>
+      createActiveXObject;
+  std::function<void(qelNodeIOMatchInfo&)> saveActiveXInfoToFile;
+  std::function<bool(qelNodeIOMatchInfo&)> setActiveXDetailFromFile;
+  std::function<void(qelNodeIOMatchInfo&, bool doSetInOutInfo, const std::string& orgFullPath)>
+      setActiveXDetail;
+  // Conversion of an old optimisation node: creates the object by ProgID,
+  // calls its import with the node's files and caption, then disconnection;
+  // every error ignored.
+  std::function<void(qelNodeIOMatchInfo&, const std::string& objectName, const std::string& caption)>
+      importOldAddOn;
+};
+
+// The process-wide services.
+NodeServices& nodeServices();
+
+namespace nodeservice {
+void prtMessage(const std::string& text);
+void writeDebugMessageLog(const std::string& text);
+int getProductKind();
+}  // namespace nodeservice

@@ -1,0 +1,201 @@
+#pragma once
+// One node of a flow: its kind, key, captions, position, links to parent and
+// child nodes, input/output matching and results.  The project owns its
+// nodes; a node holds its parents and children without owning them.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/CapType.h"
+#include "model/qelNodeIOMatchInfo.h"
+
+class NodeFlowWindow;
+class NodeIOData;
+class AddOnObject;
+class SpreadsheetApplication;
+class ModuleLoopInfo;
+class frmCalTextWidth;
+
+class qelNode {
+ public:
+  static constexpr int kMaxParents = 30;
+
+  qelNode();
+  ~qelNode();
+  qelNode(const qelNode&) = delete;
+  qelNode& operator=(const qelNode&) = delete;
+
+  // The shared empty node (key 0, never valid): stands for no node in parent
+  // slots and in lookups that find nothing.  A new one is made whenever a
+  // project object is created; earlier ones stay alive for the slots that
+  // still hold them.
+  static qelNode* emptyNode();
+  static void renewEmptyNode();
+
+  // ---- public fields
+  std::string name;
+  int32_t capType = 0;
+  int16_t newKey = 0;
+  float x = 0, y = 0;
+  std::string pathName;
+  std::string upTime;
+  int16_t sizeFolder = 0;
+  std::vector<std::string> folderElmsName;  // 1-based
+  std::vector<std::string> folderElmsPath;  // 1-based
+  int32_t folderElmsRunIter = 0;
+  int16_t nParent = 0;
+  int16_t sgrFileNum = 0;
+  bool forgetAllChildrenResult = true;
+  NodeFlowWindow* m_module_project = nullptr;
+  std::shared_ptr<ModuleLoopInfo> module_loop_info;
+  std::unique_ptr<qelNodeIOMatchInfo> myIoMatchInfo;
+  std::shared_ptr<frmCalTextWidth> my_frmCallTextWidth;
+  int16_t tempPubFlg = 0;
+  int16_t m_IO_noParentFlg = -2;
+  std::string m_DBUserName, m_DBPassWord, m_DBDataSourceName;
+
+  // ---- properties
+  int16_t key() const { return m_key; }
+  void setKey(int16_t k);
+  void renumberKeyOnlyFromSaveProc(int16_t k) { m_key = k; }
+  const std::string& captionN() const { return m_caption; }
+  void setCaptionN(const std::string& caption);
+  const std::string& memoN() const { return m_memo; }
+  void setMemoN(const std::string& memo);
+  bool notForget = false;
+  bool saveResultToQdt = true;
+  bool setPar = false;
+  bool inFlowExecution = false;
+  bool HasResult();
+  bool isValid() const { return m_key > 0; }
+  int numChild() const { return static_cast<int>(m_children.size()); }
+  int16_t parentNewKey() const;
+
+  // ---- identity and texts
+  void setNodeName(const std::string& newName);
+  void clearInfo();
+  bool equalMe(const qelNode* nd) const { return nd == this; }
+  void dump_debug_info(std::ostream& out) const;
+
+  // ---- flow window
+  void setPrjFlow(NodeFlowWindow* flow) { m_prjFlow = flow; }
+  NodeFlowWindow* getPrjFlow() const { return m_prjFlow; }
+  NodeFlowWindow* get_root_prjFlow() const;
+  std::string getSysWork() const;
+
+  // ---- kind predicates
+  bool isData() const;
+  bool isDatabase() const;
+  bool isRepresent() const;
+  bool isDisplayIcon() const;
+  bool isDBFunction() const;
+  bool isPreprocessFunction() const;
+  bool isAnalyzeFunction() const;
+  bool isFunction() const { return true; }
+  bool isModel(int16_t outputIndex);
+  bool isPredictModel() const;
+  bool isVariableNOutput() const;
+  bool isZeltoDataNode() const;
+  bool isEnsembleModel() const;
+  bool isPerlTextProcIcon() const;
+  bool isExcelIcon() const;
+  bool isDataHandlerOrViewer() const;
+  bool isZeltoIcon() const;
+  bool isAddOnProcIcon() const;
+  bool isActiveXModel() const;
+  std::string getActiveXModelType(int16_t outputIndex);
+
+  // ---- links
+  qelNode* getParent(int i) const;
+  void setParent(int i, qelNode* node);
+  int16_t getParentNo(int i) const;
+  // Parent keys as read from a file (1..n), turned into links after loading.
+  void setParentNoList(const std::vector<int16_t>& keys) { m_parentNo = keys; }
+  std::vector<qelNode*> getChildNode() const { return m_children; }
+  std::vector<qelNode*> getParentArray() const;
+  // Links this node under afterV and beforeV (a child of afterV, or the empty
+  // node) under this node; false when the link was refused.
+  bool putMe(qelNode* afterV, qelNode* beforeV, bool& doAutoMatching);
+  bool putMe(qelNode* afterV, qelNode* beforeV, bool&& doAutoMatching) {
+    bool flag = doAutoMatching;
+    return putMe(afterV, beforeV, flag);
+  }
+  void removeChild(qelNode* chd, bool forgetPar, bool doAutoMatching);
+  void fremoveChild(qelNode* chd, bool doAutoMatching);
+  void removeMe();
+  bool remakeIOMatch(int nNode, const std::vector<int16_t>& oldKey, const std::vector<int16_t>& newKey,
+                     int nOldChildKey, const std::vector<int16_t>& oldChildKey, int nOldParentKey,
+                     const std::vector<int16_t>& oldParentKey);
+  void changeMeToDataIcon();
+  void changeChildrenIconToData();
+  // After remakeIOMatch: the parent slot (1..nParent) that the pasted parent
+  // of that old key went to; 0 when none or when the links changed since.
+  int pastedParentSlot(int16_t oldKey) const;
+
+  // ---- graph queries
+  std::vector<qelNode*> getAllDataInPath();
+  std::string getDataSetName() const;
+  qelNode* searchParent(int16_t nodeKey) const;
+  std::vector<qelNode*> getAllParentNodeUntil(int16_t nodeKey) const;
+
+  // ---- matching
+  void clearInputMatching() { myIoMatchInfo->clearInputMatching(); }
+  void tryAutoNodeIOMatch() { myIoMatchInfo->tryAutoNodeIOMatch(); }
+  void addInputArg(const std::string& inputName) { myIoMatchInfo->addInputArg(inputName); }
+  bool ioMatchingIsFixed() const { return myIoMatchInfo->matchingIsFixed(); }
+  bool matchingFormIsAllowed() const { return myIoMatchInfo->matchingFormIsAllowed(); }
+  void clearInputArg();
+  void tryChildrenAutoNodeIOMatch();
+  void initEachCapType();
+  bool doIOMatching();
+  bool isUnMatched(const qelNode* parentNode) const;
+  bool isUseParentData(const qelNode* pNode) const;
+  void reflectIOMatchingFromActiveX(const std::vector<std::string>& inputArg, bool inputChangable,
+                                    const std::vector<std::string>& outputArg, bool outputChangable);
+  std::string getNodeIOInfoStr() const;
+
+  // ---- viewer object and spreadsheet application
+  void setViewObject(std::shared_ptr<AddOnObject> obj) { m_viewObject = std::move(obj); }
+  void close_view_object(bool doKill);
+  void setExcelApp(std::shared_ptr<SpreadsheetApplication> app) { m_excelApp = std::move(app); }
+
+  // ---- results (one per output, 1-based; an entry may be empty)
+  std::shared_ptr<NodeIOData> getMyResult(int i) const;
+  bool setMyResult(int i, std::shared_ptr<NodeIOData> result);
+  void redimMyResult();
+  void funForgetResult(bool alsoPar, bool upToParent);
+
+  // ---- work files used here
+  std::string myNodeInfoPathName(const std::string& outputName) const;
+  std::string getMyInfoFullPath() const;
+  std::string myNodeExpressionDefPathName() const;
+  std::string myNodeSDefPathName() const;
+  std::string myNodeRDefPathName() const;
+  std::string myNodeModuleIODefPathName() const;
+  // The definition file of a script node (".edf", ".sdf", ".rdf"); "" for other kinds.
+  std::string scriptDefinitionPath() const;
+
+ private:
+  bool addChild(qelNode* node, bool& doAutoMatching);
+  void unlinkChild(qelNode* chd);
+  // Unlinks a valid child; logs and gives false when it is not a child.
+  bool unlinkValidChild(qelNode* chd);
+  bool hasAncestorKey(int key) const;
+  bool hasAncestorKeyFrom(int key, int firstParentSlot) const;
+  std::string nodeFilePrefix() const;
+
+  int16_t m_key = 0;
+  std::string m_caption;
+  std::string m_memo;
+  std::array<qelNode*, kMaxParents + 1> m_parents{};  // slots 1..30
+  std::vector<int16_t> m_parentNo;                     // 0-based copy of keys 1..n
+  std::vector<int16_t> m_pastedParentOldKey;           // old key per parent slot after a paste
+  std::vector<qelNode*> m_children;
+  std::vector<std::shared_ptr<NodeIOData>> m_result;   // slot 0 unused
+  NodeFlowWindow* m_prjFlow = nullptr;
+  std::shared_ptr<AddOnObject> m_viewObject;
+  std::shared_ptr<SpreadsheetApplication> m_excelApp;
+};
