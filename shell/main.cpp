@@ -3,14 +3,28 @@
 #include <QMainWindow>
 
 #include "platform/qt/QtMsgBox.h"
+#include "shell/GUIConfig.h"
+#include "shell/Module2.h"
+#include "shell/gui/ShellGui.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
+  shell::installShellGui();
+
+  // The settings of the program folder's defaults file.
+  setTheGUIConfig(std::make_unique<GUIConfig>());
+  const std::string title = theGUIConfig()->getAppTitle();
+  Module2::setAppTitle(title);
+  app.setApplicationName(QString::fromStdString(title));
+
   QMainWindow w;
   w.setObjectName("frmMain");
-  w.setWindowTitle(QStringLiteral("Kobix Studio"));
+  w.setWindowTitle(QString::fromStdString(title));
   w.resize(1024, 720);
+  Module1::setAppMainWindow(&w);
   w.show();
-  return app.exec();
+  int code = app.exec();
+  Module1::setAppMainWindow(nullptr);
+  return code;
 }
