@@ -180,6 +180,7 @@ TEST(GUIConfig, BadValueStopsReadingAndKeepsEarlierValuesForTheRest) {
   v.title = "Other";
   std::string bad = writeDefaults("bad", defaultsLines(v, std::nullopt, {}));
   EXPECT_FALSE(c.setDefaultFromFile(bad));
+  EXPECT_FALSE(c.readCompletely());
   EXPECT_EQ(c.mainFormBackColor(), 42);           // read before the bad line
   EXPECT_EQ(c.iconArrowColorNormal(), 8421504);   // kept
   EXPECT_EQ(c.getAppTitle(), "Kobix Studio");     // kept
@@ -203,6 +204,7 @@ TEST(GUIConfig, Cp932FileReadsAsTheSameUtf8File) {
 
 TEST(GUIConfig, ShippedDefaultsFile) {
   GUIConfig c(KBX_BUILD_ROOT);
+  EXPECT_TRUE(c.readCompletely());
   EXPECT_EQ(c.getAppTitle(), "Kobix Studio");
   EXPECT_EQ(c.getVersionNumber().substr(0, c.getVersionNumber().find('.')), "6");
   EXPECT_TRUE(c.m_MessageBox_Fixed);

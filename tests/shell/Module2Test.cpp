@@ -61,8 +61,11 @@ TEST(PackageType, WrittenFileReadsBack) {
   ASSERT_TRUE(Module2::writePackageTypeFile(2, 0, path));
   std::string bytes = readFile(path);
   ASSERT_EQ(bytes.size(), 10000u);
-  for (size_t i = 1; i < bytes.size(); ++i)
-    if (i != 10) ASSERT_TRUE(bytes[i] == 0 || bytes[i] == 1) << i;
+  for (size_t i = 1; i < bytes.size(); ++i) {
+    if (i != 10) {
+      ASSERT_TRUE(bytes[i] == 0 || bytes[i] == 1) << i;
+    }
+  }
   int edition = 0;
   bool standAlone = true;
   ASSERT_TRUE(Module2::readPackageTypeFile(edition, standAlone, path));

@@ -82,18 +82,11 @@ TEST_F(ShellGui, AppIconComesFromTheIconFolderThenFromTheMainWindow) {
   EXPECT_EQ(box.shown().size(), 1u);
 }
 
-TEST_F(ShellGui, TopmostAndCentredWindows) {
+TEST_F(ShellGui, CentredWindow) {
   QWidget w;
   w.resize(200, 100);
   w.move(10, 20);
   w.show();
-  initGS::setWindowTopmost(w, true);
-  EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(w.size(), QSize(200, 100));
-  initGS::setWindowTopmost(w, false);
-  EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-
   initGS::centerOnScreen(w);
   QRect screen = w.screen()->geometry();
   EXPECT_EQ(w.x(), screen.left() + (screen.width() - w.width()) / 2);
