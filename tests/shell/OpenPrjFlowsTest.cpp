@@ -4,6 +4,17 @@
 #include "shell/SystemParameters.h"
 #include "ShellTestSupport.h"
 
+namespace {
+qelNode node(int capType, long key, const std::string& caption, PrjFlow* flow) {
+  qelNode n;
+  n.capType = capType;
+  n.key = key;
+  n.caption = caption;
+  n.flow = flow;
+  return n;
+}
+}  // namespace
+
 class OpenPrjFlows : public testsupport::ShellFixture {
  protected:
   void TearDown() override {
@@ -60,8 +71,8 @@ TEST_F(OpenPrjFlows, LimitedByMaxOpenProjects) {
 TEST_F(OpenPrjFlows, ModuleWindowIsFoundOrMade) {
   platform::ScriptedMsgBox box;
   PrjFlow* top = Module1::newPrjFlow();
-  qelNode module{58, 12, "モジュール", top};
-  qelNode plain{1, 12, "モジュール", top};
+  qelNode module = node(58, 12, "モジュール", top);
+  qelNode plain = node(1, 12, "モジュール", top);
   EXPECT_EQ(Module1::getModulePrjFlow(&plain, false), nullptr);
   EXPECT_EQ(Module1::getModulePrjFlow(nullptr, false), nullptr);
   EXPECT_EQ(Module1::getModulePrjFlow(&module, true), nullptr);  // noCreate
@@ -73,12 +84,12 @@ TEST_F(OpenPrjFlows, ModuleWindowIsFoundOrMade) {
 
   // The same key and caption in another window is another module.
   PrjFlow* other = Module1::newPrjFlow();
-  qelNode twin{58, 12, "モジュール", other};
+  qelNode twin = node(58, 12, "モジュール", other);
   PrjFlow* twinFlow = Module1::getModulePrjFlow(&twin, false);
   EXPECT_NE(twinFlow, sub);
 
   Module1::maxOpenProjects = 4;  // four open: no room for another
-  qelNode third{58, 13, "別", top};
+  qelNode third = node(58, 13, "別", top);
   EXPECT_EQ(Module1::getModulePrjFlow(&third, false), nullptr);
   EXPECT_EQ(box.shown().size(), 1u);
 
