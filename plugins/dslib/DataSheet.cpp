@@ -31,7 +31,7 @@ DataSheet::DataSheet(int64_t memoryBudget) : budget_(budget_bytes(memoryBudget))
 DataSheet::~DataSheet() = default;
 
 void DataSheet::clear() {
-  window_.reset();
+  window_.release();
   store_.reset();
   columnCount_ = rowCount_ = rowWidth_ = capacity_ = rowsInWindow_ = 0;
   windowStart_ = 0;
@@ -105,14 +105,15 @@ bool DataSheet::create(int columnCount, const std::vector<std::string>& names,
 }
 
 void DataSheet::allocate_window() {
-  window_.reset();
+  window_.release();
   rowsInWindow_ = 0;
   windowStart_ = 0;
   windowChanged_ = false;
   const int64_t all = static_cast<int64_t>(rowCount_) * rowWidth_;
   if (rowWidth_ == 0 || (rowCount_ > 0 && budget_ >= all)) {
-    window_.reset(allocateBytes(all));
+    window_.allocate(all);
     if (window_) {
+      window_.prepare_fill(0, all);  // every row will be written
       allInMemory_ = true;
       capacity_ = rowCount_;
       budget_ = all;
@@ -124,7 +125,7 @@ void DataSheet::allocate_window() {
   int64_t cap = std::clamp<int64_t>(budget_ / rowWidth_, 1, INT_MAX);
   const int64_t step = std::max<int64_t>(5, static_cast<int64_t>(cap * 0.2));
   while (cap > 0) {
-    window_.reset(allocateBytes(cap * rowWidth_));
+    window_.allocate(cap * rowWidth_);
     if (window_) break;
     cap -= step >= cap ? 1 : step;
   }
@@ -170,7 +171,7 @@ bool DataSheet::write_store(const void* data, int64_t offset, int64_t size) {
 
 bool DataSheet::flush_window(int64_t startRow) {
   int64_t n = window_extent();
-  bool ok = write_store(window_.get(), startRow * rowWidth_, n * rowWidth_);
+  bool ok = write_store(window_.data(), startRow * rowWidth_, n * rowWidth_);
   if (ok) windowChanged_ = false;
   return ok;
 }
@@ -181,10 +182,10 @@ bool DataSheet::load_window_rows(int64_t startRow) {
   int64_t got = 0;
   if (bytes > 0) {
     if (!ensure_store_open()) return false;
-    got = store_->read_at(window_.get(), startRow * rowWidth_, bytes);
+    got = store_->read_at(window_.data(), startRow * rowWidth_, bytes);
     if (got < 0) return false;
     // Rows never written are zero.
-    if (got < bytes) std::memset(window_.get() + got, 0, bytes - got);
+    if (got < bytes) std::memset(window_.data() + got, 0, bytes - got);
   }
   windowStart_ = startRow;
   rowsInWindow_ = static_cast<int>(n);
@@ -206,7 +207,7 @@ bool DataSheet::append_row(const void* row) {
     rowsInWindow_ = 0;
     allInMemory_ = false;
   }
-  std::memcpy(window_.get() + static_cast<int64_t>(rowsInWindow_) * rowWidth_, row, rowWidth_);
+  std::memcpy(window_.data() + static_cast<int64_t>(rowsInWindow_) * rowWidth_, row, rowWidth_);
   ++rowsInWindow_;
   windowChanged_ = true;
   return true;
@@ -298,7 +299,7 @@ bool DataSheet::set_memory(int64_t bytes) {
   if (windowChanged_ || (bytes < budget_ && allInMemory_)) {
     if (!flush_window(allInMemory_ ? 0 : windowStart_)) return false;
   }
-  window_.reset();
+  window_.release();
   budget_ = bytes;
   allocate_window();
   return load_window_rows(0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plugins/dslib/Vmem.h"
+#include "plugins/dslib/WindowBuffer.h"
 
 namespace dslib {
 
@@ -113,7 +114,7 @@ class DataSheet {
   bool in_window(int64_t row) const;
   bool ensure_store_open();
   bool load_window_rows(int64_t startRow);  // reads what the store holds, zero-fills the rest
-  char* row_ptr(int64_t row) { return window_.get() + (row - windowStart_) * rowWidth_; }
+  char* row_ptr(int64_t row) { return window_.data() + (row - windowStart_) * rowWidth_; }
   bool write_store(const void* data, int64_t offset, int64_t size);
   void ensure_heap();
   void reserve_column_strings(int column, int capacity);
@@ -128,7 +129,7 @@ class DataSheet {
   bool read_string_lists(VMEM& file, const std::vector<int32_t>& fileTypes, const int32_t* keep);
   void swap_content(DataSheet& other);
 
-  std::unique_ptr<char[]> window_;
+  WindowBuffer window_;
   std::unique_ptr<VMEM> store_;
   int64_t budget_ = 0;
   int columnCount_ = 0;

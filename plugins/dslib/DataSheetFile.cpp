@@ -173,13 +173,13 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
 
   const int64_t cellBytes = static_cast<int64_t>(rowCount_) * rowWidth_;
   if (ok && allInMemory_) {
-    ok = cellBytes == 0 || file.write(window_.get(), cellBytes);
+    ok = cellBytes == 0 || file.write(window_.data(), cellBytes);
   } else if (ok) {
     if (windowChanged_) ok = flush_window(windowStart_);
     ok = ok && ensure_store_open();
     for (int64_t r = 0; ok && r < rowCount_; r += capacity_) {
       int64_t n = std::min<int64_t>(capacity_, rowCount_ - r) * rowWidth_;
-      ok = store_->read_at(window_.get(), r * rowWidth_, n) == n && file.write(window_.get(), n);
+      ok = store_->read_at(window_.data(), r * rowWidth_, n) == n && file.write(window_.data(), n);
     }
     ok = load_window_rows(0) && ok;
   }
@@ -224,10 +224,14 @@ bool DataSheet::copy_rows_from(VMEM& file, int64_t cellBlock, int fileWidth,
   if (rows == 0) return true;
   if (!file.seek(cellBlock, SEEK_SET)) return false;
   if (allKept) {
-    if (allInMemory_) return file.read(window_.get(), rows * rowWidth_);
+    if (allInMemory_) {
+      window_.prepare_fill(0, rows * rowWidth_);
+      return file.read(window_.data(), rows * rowWidth_);
+    }
     for (int64_t r = 0; r < rows; r += capacity_) {
       int64_t n = std::min<int64_t>(capacity_, rows - r) * rowWidth_;
-      if (!file.read(window_.get(), n) || !write_store(window_.get(), r * rowWidth_, n))
+      if (r == 0) window_.prepare_fill(0, n);
+      if (!file.read(window_.data(), n) || !write_store(window_.data(), r * rowWidth_, n))
         return false;
     }
     return load_window_rows(0);
