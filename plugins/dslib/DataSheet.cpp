@@ -200,6 +200,11 @@ bool DataSheet::load_window(int64_t startRow) {
   return load_window_rows(startRow);
 }
 
+bool DataSheet::bring_into_window(int64_t row) {
+  if (in_window(row)) return true;
+  return !allInMemory_ && row < rowCount_ && load_window(row) && in_window(row);
+}
+
 bool DataSheet::append_row(const void* row) {
   if (rowsInWindow_ >= capacity_) {
     if (capacity_ == 0 || !flush_window(windowStart_)) return false;
@@ -215,14 +220,14 @@ bool DataSheet::append_row(const void* row) {
 
 void* DataSheet::get_row(int row, void* out) {
   if (row < 0) return nullptr;
-  if (!in_window(row) && (allInMemory_ || !load_window(row))) return nullptr;
+  if (!bring_into_window(row)) return nullptr;
   std::memcpy(out, row_ptr(row), rowWidth_);
   return out;
 }
 
 bool DataSheet::set_row(int row, const void* bytes) {
   if (row < 0) return false;
-  if (!in_window(row) && (allInMemory_ || !load_window(row))) return false;
+  if (!bring_into_window(row)) return false;
   std::memcpy(row_ptr(row), bytes, rowWidth_);
   windowChanged_ = true;
   return true;
@@ -254,7 +259,7 @@ bool DataSheet::set_column_values(int column, int firstRow, int count, const voi
   const char* src = static_cast<const char*>(values);
   for (int i = 0; i < count; ++i) {
     int64_t row = static_cast<int64_t>(firstRow) + i;
-    if (!in_window(row) && (allInMemory_ || !load_window(row))) return false;
+    if (!bring_into_window(row)) return false;
     std::memcpy(row_ptr(row) + offsets_[column], src + static_cast<int64_t>(i) * width, width);
     windowChanged_ = true;
   }

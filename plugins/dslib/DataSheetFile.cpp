@@ -366,7 +366,13 @@ bool DataSheet::read_binary(const std::string& path, const int32_t* selection) {
   if (!file.seek(cellBlock + static_cast<int64_t>(rows) * fileWidth, SEEK_SET)) return false;
   if (!read_string_lists(file, fileTypes, keep.data())) return false;
   file.close();
-  if (!rowLayout) return write_to_binary_file(path);
+  if (!rowLayout) {
+    // The rewrite goes to a new file that replaces the old one only when it
+    // is complete, so a failed write never damages the file just read.
+    std::string fresh = path + ".rowformat";
+    if (write_to_binary_file(fresh) && std::rename(fresh.c_str(), path.c_str()) == 0) return true;
+    std::remove(fresh.c_str());
+  }
   return true;
 }
 

@@ -210,3 +210,24 @@ TEST(BinaryFile, DamagedFilesAreNotRead) {
   DataSheet sheet(10);
   EXPECT_FALSE(sheet.read_from_binary_file(rootDir() + "/no such file.qdt"));
 }
+
+TEST(BinaryFile, AnOldLayoutFileThatCannotBeRewrittenIsStillRead) {
+  std::string path = copyFixture("small_old.qdt");
+  fs::create_directories(path + ".rowformat");  // the new file cannot be made
+  DataSheet sheet(10);
+  EXPECT_TRUE(sheet.read_from_binary_file(path));
+  expectSmall(sheet);
+  EXPECT_EQ(readAll(path), readAll(fixture("small_old.qdt")));
+  fs::remove_all(path + ".rowformat");
+}
+
+TEST(BinaryFile, RowsOutsideTheSheetAreNotGiven) {
+  DataSheet sheet;
+  sheet.set_memory(16);
+  ASSERT_TRUE(sheet.read_from_binary_file(fixture("small.qdt")));
+  char row[16];
+  EXPECT_EQ(sheet.get_row(2, row), nullptr);
+  EXPECT_EQ(sheet.get_row(-1, row), nullptr);
+  EXPECT_NE(sheet.get_row(1, row), nullptr);
+  EXPECT_FALSE(sheet.set_row(5, row));
+}

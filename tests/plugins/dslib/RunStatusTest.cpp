@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,4 +154,26 @@ TEST(RunStatus, UnwritableFilesAreSkipped) {
   s.set_result(0);
   EXPECT_EQ(s.result, 0);
   EXPECT_EQ(s.progress, 101);
+}
+
+// The caller of an export and the plug-in agree on these offsets (64-bit).
+TEST(RunStatus, FieldLayoutOfTheBinaryContract) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  EXPECT_EQ(offsetof(KbxRunStatus, name), 8u);
+  EXPECT_EQ(offsetof(KbxRunStatus, statusFile), 16u);
+  EXPECT_EQ(offsetof(KbxRunStatus, resultFile), 24u);
+  EXPECT_EQ(offsetof(KbxRunStatus, stopFile), 32u);
+  EXPECT_EQ(offsetof(KbxRunStatus, progress), 40u);
+  EXPECT_EQ(offsetof(KbxRunStatus, result), 48u);
+  EXPECT_EQ(offsetof(KbxRunStatus, maxMemory), 52u);
+  EXPECT_EQ(offsetof(KbxRunStatus, windowLow), 56u);
+  EXPECT_EQ(offsetof(KbxRunStatus, windowHigh), 60u);
+  EXPECT_EQ(offsetof(KbxRunStatus, pubAreaFile), 64u);
+  EXPECT_EQ(offsetof(KbxRunStatus, startClock), 72u);
+  EXPECT_EQ(offsetof(KbxRunStatus, startCpuSeconds), 80u);
+  EXPECT_EQ(offsetof(KbxRunStatus, nested), 88u);
+  EXPECT_EQ(offsetof(KbxRunStatus, timingOn), 92u);
+  EXPECT_EQ(sizeof(KbxRunStatus), 96u);
+#pragma GCC diagnostic pop
 }

@@ -155,3 +155,15 @@ TEST(VmemDeathTest, AnUncreatableTemporaryFileEndsTheProcess) {
       },
       ::testing::ExitedWithCode(1), "DataSheet::一時ファイル\\(.*\\)の作成に失敗しました\\(2\\).");
 }
+
+TEST(VmemDeathTest, AFailedWriteEndsTheProcessWithItsReason) {
+  EXPECT_EXIT(
+      {
+        VMEM full("/dev/full");
+        if (full.open("w+b")) full.write("x", 1);
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(1), "ハードディスクにスペースがありません");
+  EXPECT_EXIT(dslib::write_to_file64("x", 1, -1), ::testing::ExitedWithCode(1),
+              "ファイル記述正しくありません");
+}
