@@ -233,25 +233,20 @@ bool DataSheet::set_row(int row, const void* bytes) {
   return true;
 }
 
-bool DataSheet::get_int_cell(int row, int column, int32_t* out) {
+// A cell from the window when its row is there, else straight from the store.
+bool DataSheet::get_cell(int row, int column, void* out, int width) {
   if (row < 0 || column < 0 || column >= columnCount_) return false;
   if (in_window(row)) {
-    std::memcpy(out, row_ptr(row) + offsets_[column], 4);
+    std::memcpy(out, row_ptr(row) + offsets_[column], width);
     return true;
   }
   if (allInMemory_ || !ensure_store_open()) return false;
-  return store_->read_at(out, static_cast<int64_t>(row) * rowWidth_ + offsets_[column], 4) == 4;
+  return store_->read_at(out, static_cast<int64_t>(row) * rowWidth_ + offsets_[column], width) == width;
 }
 
-bool DataSheet::get_real_cell(int row, int column, double* out) {
-  if (row < 0 || column < 0 || column >= columnCount_) return false;
-  if (in_window(row)) {
-    std::memcpy(out, row_ptr(row) + offsets_[column], 8);
-    return true;
-  }
-  if (allInMemory_ || !ensure_store_open()) return false;
-  return store_->read_at(out, static_cast<int64_t>(row) * rowWidth_ + offsets_[column], 8) == 8;
-}
+bool DataSheet::get_int_cell(int row, int column, int32_t* out) { return get_cell(row, column, out, 4); }
+
+bool DataSheet::get_real_cell(int row, int column, double* out) { return get_cell(row, column, out, 8); }
 
 bool DataSheet::set_column_values(int column, int firstRow, int count, const void* values) {
   if (column < 0 || column >= columnCount_ || types_[column] == kStringColumn) return false;

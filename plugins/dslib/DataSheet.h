@@ -112,7 +112,8 @@ class DataSheet {
   void allocate_window();
   int64_t window_extent() const;
   bool in_window(int64_t row) const;
-  bool bring_into_window(int64_t row);  // loads the window at the row when outside
+  bool bring_into_window(int64_t row);
+  bool get_cell(int row, int column, void* out, int width);  // loads the window at the row when outside
   bool ensure_store_open();
   bool load_window_rows(int64_t startRow);  // reads what the store holds, zero-fills the rest
   char* row_ptr(int64_t row) { return window_.data() + (row - windowStart_) * rowWidth_; }
