@@ -276,10 +276,15 @@ bool DataSheet::set_row_count(int rows) {
       rowCount_ = rows;
       return true;
     }
+    // The window ends at the last row filled so far, so that appending goes on
+    // after it.
+    const int64_t filled = std::max<int64_t>(rowCount_, windowStart_ + rowsInWindow_);
     if (windowChanged_ && !flush_window(windowStart_)) return false;
-    int old = rowCount_;
     rowCount_ = rows;
-    return load_window_rows(std::max<int64_t>(0, static_cast<int64_t>(old) - capacity_));
+    const int64_t start = std::max<int64_t>(0, filled - capacity_);
+    if (!load_window_rows(start)) return false;
+    rowsInWindow_ = static_cast<int>(filled - start);
+    return true;
   }
   if (!allInMemory_ && windowChanged_ && !flush_window(windowStart_)) return false;
   rowCount_ = rows;

@@ -302,3 +302,48 @@ TEST(DataSheet, ReadTextRowsInternsAndConverts) {
     EXPECT_EQ(d, expectR[r]);
   }
 }
+
+TEST(DataSheet, PagedColumnsFilledOneAfterTheOther) {
+  DataSheet sheet;
+  sheet.set_memory(80);  // ten rows of (integer, string)
+  ASSERT_TRUE(sheet.create(2, {"n", "s"}, {2, 1}, 35));
+  ASSERT_EQ(sheet.window_capacity(), 10);
+  std::vector<int32_t> n(35);
+  for (int r = 0; r < 35; ++r) n[r] = 1000 + r;
+  ASSERT_TRUE(sheet.fill_column(0, n.data()));
+  sheet.begin_strings();
+  for (int r = 0; r < 35; ++r)
+    ASSERT_TRUE(sheet.set_string_cell(r, 1, ("s" + std::to_string(r % 4)).c_str()));
+  sheet.end_strings();
+  ASSERT_TRUE(sheet.finish());
+  for (int r = 0; r < 35; ++r) {
+    int32_t v;
+    ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+    EXPECT_EQ(v, 1000 + r);
+    EXPECT_EQ(sheet.string_cell(r, 1), "s" + std::to_string(r % 4));
+  }
+}
+
+TEST(DataSheet, RowsOfUnknownCountAreAppendedThenCounted) {
+  DataSheet sheet;
+  sheet.set_memory(4 * 8);  // eight rows of one integer
+  ASSERT_TRUE(sheet.create(1, {"n"}, {2}, 0));
+  EXPECT_FALSE(sheet.all_in_memory());
+  for (int32_t r = 0; r < 21; ++r) ASSERT_TRUE(sheet.append_row(&r));
+  ASSERT_TRUE(sheet.set_row_count(21));
+  for (int32_t r = 21; r < 30; ++r) ASSERT_TRUE(sheet.append_row(&r));
+  ASSERT_TRUE(sheet.set_row_count(30));
+  for (int r = 29; r >= 0; --r) {
+    int32_t v = -1;
+    ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+    EXPECT_EQ(v, r);
+  }
+  std::string path = rootDir() + "/appended.qdt";
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  DataSheet back(10);
+  ASSERT_TRUE(back.read_from_binary_file(path));
+  ASSERT_EQ(back.row_count(), 30);
+  int32_t v;
+  ASSERT_TRUE(back.get_int_cell(29, 0, &v));
+  EXPECT_EQ(v, 29);
+}
