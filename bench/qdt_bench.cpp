@@ -1,0 +1,137 @@
+// Writes and reads a binary data-sheet file of 10 million rows (an integer, a
+// real and a string column) and compares the read rate with `cat` of the same
+// file to /dev/null; reports the peak resident memory of a paged sheet beside
+// its memory budget.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "plugins/dslib/DataSheet.h"
+
+namespace fs = std::filesystem;
+using dslib::DataSheet;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRows = 10000000;
+constexpr int64_t kPagedBudget = 16000000;  // bytes
+constexpr int64_t kMemoryBudget = 1000;     // megabytes
+
+double seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Peak resident memory of the process in megabytes (VmHWM).
+double peakRssMb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+std::string category(int r) { return "cat" + std::to_string(r % 1000) + "_値"; }
+
+bool build(DataSheet& sheet) {
+  if (!sheet.create(3, {"id", "value", "label"}, {2, 3, 1}, kRows)) return false;
+  sheet.begin_strings();
+  char row[16];
+  for (int r = 0; r < kRows; ++r) {
+    int32_t id = r;
+    double v = r * 0.5;
+    int32_t s = sheet.intern_string(category(r).c_str(), 2);
+    std::memcpy(row, &id, 4);
+    std::memcpy(row + 4, &v, 8);
+    std::memcpy(row + 12, &s, 4);
+    if (!sheet.append_row(row)) return false;
+  }
+  sheet.end_strings();
+  return sheet.finish();
+}
+
+bool verify(DataSheet& sheet) {
+  if (sheet.row_count() != kRows) return false;
+  for (int r = 0; r < kRows; r += 999983) {
+    int32_t id;
+    double v;
+    if (!sheet.get_int_cell(r, 0, &id) || id != r) return false;
+    if (!sheet.get_real_cell(r, 1, &v) || v != r * 0.5) return false;
+    if (sheet.string_cell(r, 2) != category(r)) return false;
+  }
+  return true;
+}
+
+double catRate(const std::string& path, double mb) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    auto t = Clock::now();
+    std::string cmd = "cat '" + path + "' > /dev/null";
+    if (std::system(cmd.c_str()) != 0) return 0;
+    best = std::min(best, seconds(t));
+  }
+  return mb / best;
+}
+
+}  // namespace
+
+int main() {
+  fs::path work = fs::temp_directory_path() / ("kbx-qdt-bench-" + std::to_string(::getpid()));
+  fs::create_directories(work / "temp" / "ds");
+  ::setenv("ROOTDIR", work.c_str(), 1);
+  const std::string path = (work / "bench.qdt").string();
+  int status = 0;
+
+  // Paged: build, write and read with a 16 MB budget.
+  auto t = Clock::now();
+  double writeRate = 0, pagedRate = 0, memoryRate = 0, mb = 0;
+  {
+    DataSheet sheet(kPagedBudget);
+    if (!build(sheet)) return std::fprintf(stderr, "build failed\n"), 1;
+    double buildSeconds = seconds(t);
+    t = Clock::now();
+    if (!sheet.write_to_binary_file(path)) return std::fprintf(stderr, "write failed\n"), 1;
+    double writeSeconds = seconds(t);
+    mb = fs::file_size(path) / 1e6;
+    writeRate = mb / writeSeconds;
+    std::printf("built %d rows in %.2f s; wrote %.1f MB in %.2f s\n", kRows, buildSeconds, mb,
+                writeSeconds);
+  }
+  double cat = catRate(path, mb);
+  {
+    DataSheet sheet(kPagedBudget);
+    t = Clock::now();
+    if (!sheet.read_from_binary_file(path)) return std::fprintf(stderr, "paged read failed\n"), 1;
+    pagedRate = mb / seconds(t);
+    if (sheet.all_in_memory() || !verify(sheet)) status = 1, std::fprintf(stderr, "paged sheet wrong\n");
+  }
+  const double pagedPeak = peakRssMb();
+
+  // In memory: the same file read with a budget that holds every row.
+  {
+    DataSheet sheet(kMemoryBudget);
+    t = Clock::now();
+    if (!sheet.read_from_binary_file(path)) return std::fprintf(stderr, "read failed\n"), 1;
+    memoryRate = mb / seconds(t);
+    if (!sheet.all_in_memory() || !verify(sheet)) status = 1, std::fprintf(stderr, "sheet wrong\n");
+  }
+  fs::remove_all(work);
+
+  const double budgetMb = kPagedBudget / 1e6;
+  std::printf("read in memory %.0f MB/s, paged %.0f MB/s, cat %.0f MB/s; paged peak %.1f MB, budget %.0f MB\n",
+              memoryRate, pagedRate, cat, pagedPeak, budgetMb);
+  std::printf("goal: in-memory read >= cat/4 (%s); paged peak <= budget + 16 MB (%s)\n",
+              memoryRate * 4 >= cat ? "met" : "missed",
+              pagedPeak <= budgetMb + 16 ? "met" : "missed");
+  std::printf("BENCH qdt-read-memory %.0f MB/s vs cat %.0f MB/s\n", memoryRate, cat);
+  std::printf("BENCH qdt-read-paged %.0f MB/s vs cat %.0f MB/s\n", pagedRate, cat);
+  std::printf("BENCH qdt-write-paged %.0f MB/s vs cat %.0f MB/s\n", writeRate, cat);
+  std::printf("BENCH qdt-paged-peak-rss %.1f MB vs budget %.0f MB\n", pagedPeak, budgetMb);
+  return status;
+}

@@ -1,0 +1,379 @@
+// The binary data-sheet file (".qdt"): header, column names, the row marker,
+// the cell block and the string lists.  The older column-major layout (no
+// marker) is converted on reading and the file rewritten in the row layout.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/Fatal.h"
+
+namespace dslib {
+
+namespace {
+
+constexpr char kMarker[] = "kbx2005rowformat";
+constexpr char kMarkerOdd[] = "kbx2005rowformar";  // followed by one byte to skip
+constexpr int kMarkerLength = 16;
+constexpr int64_t kCopyBytes = 4 << 20;  // transfer buffer of reads, writes and conversions
+constexpr int kResultOutputWrite = 109;
+
+// Output gathered in a buffer and written in large pieces.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(VMEM& file) : file_(file) { buf_.reserve(kCopyBytes); }
+  bool put(const void* data, int64_t n) {
+    if (!ok_) return false;
+    if (static_cast<int64_t>(buf_.size()) + n > kCopyBytes && !flush()) return false;
+    if (n >= kCopyBytes) return ok_ = file_.write(data, n);
+    buf_.append(static_cast<const char*>(data), n);
+    return true;
+  }
+  bool put(const std::string& s) { return put(s.data(), static_cast<int64_t>(s.size())); }
+  bool putInt(int32_t v) { return put(&v, 4); }
+  bool flush() {
+    if (ok_ && !buf_.empty()) ok_ = file_.write(buf_.data(), static_cast<int64_t>(buf_.size()));
+    buf_.clear();
+    return ok_;
+  }
+
+ private:
+  VMEM& file_;
+  std::string buf_;
+  bool ok_ = true;
+};
+
+char* conversionBuffer(int64_t n) {
+  char* p = new (std::nothrow) char[n > 0 ? n : 1];
+  if (!p) outOfMemoryExit("DataSheet::形式変換用メモリ確保に失敗しました.");
+  return p;
+}
+
+// One column file of the conversion: a 4-byte cell width, then the cells.
+struct TrsFile {
+  std::unique_ptr<VMEM> file;
+  int32_t width = 0;
+  ~TrsFile() {
+    if (file) {
+      file->close();
+      ::unlink(file->path().c_str());
+    }
+  }
+};
+
+std::unique_ptr<TrsFile> newTrs(int32_t width) {
+  auto t = std::make_unique<TrsFile>();
+  t->file = std::make_unique<VMEM>(make_temp_name(".trs"));
+  t->width = width;
+  if (!t->file->open("w+b") || !t->file->write(&width, 4)) return nullptr;
+  return t;
+}
+
+// Converts the column-major cell block at `cellBlock` into a row-major file:
+// one ".trs" file per column, joined pairwise until one remains.  The result
+// is positioned at its first cell.
+std::unique_ptr<TrsFile> convertColumnMajor(VMEM& in, int64_t cellBlock, int64_t rows,
+                                            const std::vector<int32_t>& types) {
+  std::unique_ptr<char[]> buf(conversionBuffer(kCopyBytes));
+  std::vector<std::unique_ptr<TrsFile>> files;
+  int64_t pos = cellBlock;
+  for (int32_t type : types) {
+    int32_t w = cell_width(type);
+    auto t = newTrs(w);
+    if (!t || !in.seek(pos, SEEK_SET)) return nullptr;
+    for (int64_t left = rows * w; left > 0;) {
+      int64_t n = std::min(left, kCopyBytes);
+      if (!in.read(buf.get(), n) || !t->file->write(buf.get(), n)) return nullptr;
+      left -= n;
+    }
+    pos += rows * w;
+    files.push_back(std::move(t));
+  }
+  std::unique_ptr<char[]> a(conversionBuffer(kCopyBytes)), b(conversionBuffer(kCopyBytes));
+  while (files.size() > 1) {
+    std::vector<std::unique_ptr<TrsFile>> joined;
+    for (size_t i = 0; i + 1 < files.size(); i += 2) {
+      TrsFile& x = *files[i];
+      TrsFile& y = *files[i + 1];
+      auto t = newTrs(x.width + y.width);
+      if (!t || !x.file->seek(4, SEEK_SET) || !y.file->seek(4, SEEK_SET)) return nullptr;
+      const int64_t chunkRows = std::max<int64_t>(1, kCopyBytes / (x.width + y.width));
+      for (int64_t r = 0; r < rows; r += chunkRows) {
+        int64_t n = std::min(chunkRows, rows - r);
+        if (!x.file->read(a.get(), n * x.width) || !y.file->read(b.get(), n * y.width))
+          return nullptr;
+        char* out = buf.get();
+        for (int64_t k = 0; k < n; ++k) {
+          std::memcpy(out, a.get() + k * x.width, x.width);
+          std::memcpy(out + x.width, b.get() + k * y.width, y.width);
+          out += x.width + y.width;
+        }
+        if (!t->file->write(buf.get(), n * t->width)) return nullptr;
+      }
+      joined.push_back(std::move(t));
+      files[i].reset();  // joined files are removed at once
+      files[i + 1].reset();
+    }
+    if (files.size() % 2 == 1) joined.push_back(std::move(files.back()));
+    files = std::move(joined);
+  }
+  if (files.empty() || !files[0]->file->seek(4, SEEK_SET)) return nullptr;
+  return std::move(files[0]);
+}
+
+bool readInt(VMEM& f, int32_t& v) { return f.read(&v, 4); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+bool DataSheet::strings_writable(std::string& why) {
+  char buf[1024];
+  for (int c = 0; c < columnCount_; ++c) {
+    if (types_[c] != kStringColumn) continue;
+    for (int i = 0; i < stringCounts_[c]; ++i) {
+      const char* text = get_column_string(c, i, buf);
+      if (text && std::strpbrk(text, ",\n")) {
+        why = "DataSheet::列「" + names_[c] + "」の文字列値(" + std::to_string(i) +
+              "番)にカンマまたは改行が含まれているため、データシートファイルに書き込めません.";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool DataSheet::write_to_binary_file(const std::string& path) {
+  lastError_.clear();
+  lastErrorCode_ = 0;
+  if (!strings_writable(lastError_)) {
+    lastErrorCode_ = kResultOutputWrite;
+    return false;
+  }
+  VMEM file(path);
+  if (!file.open("w+b")) {
+    lastError_ = "DataSheet::ファイル(" + path + ")を開けません.";
+    lastErrorCode_ = kResultOutputWrite;
+    return false;
+  }
+  BufferedWriter out(file);
+  out.putInt(columnCount_);
+  out.putInt(rowCount_);
+  for (int32_t t : types_) out.putInt(t);
+  for (const auto& name : names_) {
+    out.put(name);
+    out.put("\n", 1);
+  }
+  out.put(kMarker, kMarkerLength);
+  bool ok = out.flush();
+
+  const int64_t cellBytes = static_cast<int64_t>(rowCount_) * rowWidth_;
+  if (ok && allInMemory_) {
+    ok = cellBytes == 0 || file.write(window_.data(), cellBytes);
+  } else if (ok) {
+    if (windowChanged_) ok = flush_window(windowStart_);
+    ok = ok && ensure_store_open();
+    for (int64_t r = 0; ok && r < rowCount_; r += capacity_) {
+      int64_t n = std::min<int64_t>(capacity_, rowCount_ - r) * rowWidth_;
+      ok = store_->read_at(window_.data(), r * rowWidth_, n) == n && file.write(window_.data(), n);
+    }
+    ok = load_window_rows(0) && ok;
+  }
+
+  char line[64];
+  char buf[1024];
+  for (int c = 0; ok && c < columnCount_; ++c) {
+    if (types_[c] != kStringColumn) continue;
+    int n = std::snprintf(line, sizeof line, "%d\n", stringCounts_[c]);
+    out.put(line, n);
+    for (int i = 0; i < stringCounts_[c]; ++i) {
+      const char* text = get_column_string(c, i, buf);
+      if (!text) {
+        ok = false;
+        break;
+      }
+      n = std::snprintf(line, sizeof line, "%d,", i);
+      out.put(line, n);
+      out.put(text, static_cast<int64_t>(std::strlen(text)));
+      ok = out.put("\n", 1);
+    }
+  }
+  ok = out.flush() && ok;
+  ok = file.close() && ok;
+  if (!ok && lastError_.empty()) {
+    lastError_ = "DataSheet::ファイル(" + path + ")への書き込みに失敗しました.";
+    lastErrorCode_ = kResultOutputWrite;
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------- reading
+
+bool DataSheet::read_from_binary_file(const std::string& path, const int32_t* selection) {
+  return read_binary(path, selection);
+}
+
+bool DataSheet::copy_rows_from(VMEM& file, int64_t cellBlock, int fileWidth,
+                               const std::vector<int32_t>& fileTypes, const int32_t* keep) {
+  const int64_t rows = rowCount_;
+  bool allKept = fileWidth == rowWidth_;
+  if (rows == 0) return true;
+  if (!file.seek(cellBlock, SEEK_SET)) return false;
+  if (allKept) {
+    if (allInMemory_) {
+      window_.prepare_fill(0, rows * rowWidth_);
+      return file.read(window_.data(), rows * rowWidth_);
+    }
+    for (int64_t r = 0; r < rows; r += capacity_) {
+      int64_t n = std::min<int64_t>(capacity_, rows - r) * rowWidth_;
+      if (r == 0) window_.prepare_fill(0, n);
+      if (!file.read(window_.data(), n) || !write_store(window_.data(), r * rowWidth_, n))
+        return false;
+    }
+    return load_window_rows(0);
+  }
+  // Some columns dropped: the kept cells of each row, row by row.
+  std::vector<int> fileOffsets(fileTypes.size());
+  for (size_t c = 0, off = 0; c < fileTypes.size(); ++c) {
+    fileOffsets[c] = static_cast<int>(off);
+    off += cell_width(fileTypes[c]);
+  }
+  const int64_t chunkRows = std::max<int64_t>(1, kCopyBytes / std::max(fileWidth, 1));
+  std::unique_ptr<char[]> in(conversionBuffer(chunkRows * fileWidth));
+  std::vector<char> row(std::max(rowWidth_, 1));
+  for (int64_t r = 0; r < rows; r += chunkRows) {
+    int64_t n = std::min(chunkRows, rows - r);
+    if (!file.read(in.get(), n * fileWidth)) return false;
+    for (int64_t k = 0; k < n; ++k) {
+      const char* src = in.get() + k * fileWidth;
+      int kept = 0;
+      for (size_t c = 0; c < fileTypes.size(); ++c) {
+        if (!keep[c]) continue;
+        std::memcpy(row.data() + offsets_[kept], src + fileOffsets[c], cell_width(fileTypes[c]));
+        ++kept;
+      }
+      if (!append_row(row.data())) return false;
+    }
+  }
+  return allInMemory_ || load_window(0);
+}
+
+bool DataSheet::read_string_lists(VMEM& file, const std::vector<int32_t>& fileTypes,
+                                  const int32_t* keep) {
+  char line[1025];
+  char text[1024];
+  int kept = 0;
+  for (size_t c = 0; c < fileTypes.size(); ++c) {
+    const bool isKept = keep[c] != 0;
+    const int column = kept;
+    if (isKept) ++kept;
+    if (fileTypes[c] != kStringColumn) continue;
+    if (file.read_text_line(line, 1024) == 0) return false;
+    long count = std::strtol(line, nullptr, 10);
+    if (count < 0 || count > INT32_MAX) return false;
+    if (!isKept) {
+      for (long i = 0; i < count; ++i) file.skip_line();
+      continue;
+    }
+    ensure_heap();
+    stringOffsets_[column].assign(std::max<long>(count, 1), -1);
+    stringCounts_[column] = static_cast<int>(count);
+    for (long i = 0; i < count; ++i) {
+      if (file.read_field(line, 32) != ',') return false;
+      long index = std::strtol(line, nullptr, 10);
+      if (index < 0 || index >= count) return false;
+      // A string ends at the first comma or line feed; the rest is dropped.
+      if (file.read_field(text, sizeof text) == ',') file.skip_line();
+      if (!set_column_string(column, static_cast<int>(index), text,
+                             static_cast<int64_t>(std::strlen(text)) + 1))
+        return false;
+    }
+    stringCounts_[column] = static_cast<int>(count);
+  }
+  return true;
+}
+
+bool DataSheet::read_binary(const std::string& path, const int32_t* selection) {
+  const int64_t budget = budget_;
+  clear();
+  budget_ = budget;
+  VMEM file(path);
+  if (!file.open("r+b")) return false;
+  int32_t n = 0, rows = 0;
+  if (!readInt(file, n) || !readInt(file, rows) || n < 0 || rows < 0) return false;
+  std::vector<int32_t> fileTypes(n);
+  for (auto& t : fileTypes) {
+    if (!readInt(file, t)) return false;
+    if (t < kStringColumn || t > kRealColumn) return false;
+  }
+  std::vector<int32_t> keep(n, 1);
+  if (selection) std::copy(selection, selection + n, keep.begin());
+  const bool dropsAny = std::find(keep.begin(), keep.end(), 0) != keep.end();
+
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  char name[1025];
+  int fileWidth = 0;
+  for (int c = 0; c < n; ++c) {
+    if (file.read_text_line(name, 1024) == 0) return false;
+    fileWidth += cell_width(fileTypes[c]);
+    if (!keep[c]) continue;
+    names.push_back(name);
+    types.push_back(fileTypes[c]);
+  }
+  setup_columns(names, types);
+  rowCount_ = rows;
+
+  int64_t afterNames = file.tell();
+  char marker[kMarkerLength];
+  bool rowLayout = false;
+  if (file.read(marker, kMarkerLength)) {
+    if (std::memcmp(marker, kMarker, kMarkerLength) == 0) {
+      rowLayout = true;
+    } else if (std::memcmp(marker, kMarkerOdd, kMarkerLength) == 0) {
+      char skip;
+      rowLayout = file.read(&skip, 1);
+    }
+  }
+  if (!rowLayout && !file.seek(afterNames, SEEK_SET)) return false;
+
+  if (!rowLayout && dropsAny) {
+    // Convert and rewrite the whole file first, then read the selection.
+    file.close();
+    if (!read_binary(path, nullptr)) return false;
+    clear();
+    budget_ = budget;
+    return read_binary(path, selection);
+  }
+
+  store_ = std::make_unique<VMEM>();
+  allocate_window();
+  const int64_t cellBlock = file.tell();
+  bool ok;
+  if (rowLayout) {
+    ok = copy_rows_from(file, cellBlock, fileWidth, fileTypes, keep.data());
+  } else {
+    auto converted = rows > 0 && n > 0 ? convertColumnMajor(file, cellBlock, rows, fileTypes)
+                                       : nullptr;
+    if (rows > 0 && n > 0 && !converted) return false;
+    ok = !converted || copy_rows_from(*converted->file, 4, fileWidth, fileTypes, keep.data());
+  }
+  if (!ok) return false;
+  if (!file.seek(cellBlock + static_cast<int64_t>(rows) * fileWidth, SEEK_SET)) return false;
+  if (!read_string_lists(file, fileTypes, keep.data())) return false;
+  file.close();
+  if (!rowLayout) {
+    // The rewrite goes to a new file that replaces the old one only when it
+    // is complete, so a failed write never damages the file just read.
+    std::string fresh = path + ".rowformat";
+    if (write_to_binary_file(fresh) && std::rename(fresh.c_str(), path.c_str()) == 0) return true;
+    std::remove(fresh.c_str());
+  }
+  return true;
+}
+
+}  // namespace dslib

@@ -1,0 +1,59 @@
+#include "plugins/dslib/WindowBuffer.h"
+
+#include <sys/mman.h>
+
+#include <new>
+#include <utility>
+
+namespace dslib {
+
+namespace {
+constexpr int64_t kHugePage = 2 << 20;
+#ifndef MADV_POPULATE_WRITE
+constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+}  // namespace
+
+bool WindowBuffer::allocate(int64_t bytes) {
+  release();
+  if (bytes < 1) bytes = 1;
+  if (bytes < kHugePage) {
+    data_ = new (std::nothrow) char[bytes];
+  } else {
+    const int64_t length = bytes + kHugePage;
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    mapping_ = p;
+    mappingSize_ = length;
+    auto aligned = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    data_ = reinterpret_cast<char*>(aligned);
+    ::madvise(data_, bytes, MADV_HUGEPAGE);
+  }
+  size_ = data_ ? bytes : 0;
+  return data_ != nullptr;
+}
+
+void WindowBuffer::release() {
+  if (mapping_) ::munmap(mapping_, mappingSize_);
+  else delete[] data_;
+  data_ = nullptr;
+  mapping_ = nullptr;
+  size_ = mappingSize_ = 0;
+}
+
+void WindowBuffer::prepare_fill(int64_t offset, int64_t bytes) {
+  if (!mapping_ || bytes < kHugePage || offset < 0 || offset + bytes > size_) return;
+  // Whole pages only: advice on a partial page is refused.
+  auto from = (reinterpret_cast<uintptr_t>(data_ + offset) + 4095) & ~uintptr_t(4095);
+  auto to = reinterpret_cast<uintptr_t>(data_ + offset + bytes) & ~uintptr_t(4095);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+void WindowBuffer::swap(WindowBuffer& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(mapping_, other.mapping_);
+  std::swap(mappingSize_, other.mappingSize_);
+}
+
+}  // namespace dslib

@@ -1,0 +1,38 @@
+#pragma once
+// The memory of a sheet's row window.  Large windows are mapped with huge
+// pages asked for, and a range about to be filled from a file is populated in
+// one call: taking the pages one fault at a time costs more than the read.
+#include <cstdint>
+
+namespace dslib {
+
+class WindowBuffer {
+ public:
+  WindowBuffer() = default;
+  ~WindowBuffer() { release(); }
+  WindowBuffer(const WindowBuffer&) = delete;
+  WindowBuffer& operator=(const WindowBuffer&) = delete;
+  WindowBuffer(WindowBuffer&& other) noexcept { swap(other); }
+  WindowBuffer& operator=(WindowBuffer&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+
+  // Allocates `bytes` (at least 1); false when the memory cannot be had.
+  bool allocate(int64_t bytes);
+  void release();
+  // The range [offset, offset + bytes) will be written whole.
+  void prepare_fill(int64_t offset, int64_t bytes);
+
+  char* data() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+  void swap(WindowBuffer& other) noexcept;
+
+ private:
+  char* data_ = nullptr;
+  int64_t size_ = 0;
+  void* mapping_ = nullptr;  // non-null when mapped
+  int64_t mappingSize_ = 0;
+};
+
+}  // namespace dslib

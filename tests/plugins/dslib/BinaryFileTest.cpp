@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "TestRoot.h"
+#include "plugins/dslib/DataSheet.h"
+
+namespace fs = std::filesystem;
+using dslib::DataSheet;
+using namespace dslibtest;
+
+namespace {
+
+// The sheet of the hand-made fixtures.
+void buildSmall(DataSheet& sheet) {
+  ASSERT_TRUE(sheet.create(3, {"id", "名前", "値,x"}, {2, 1, 3}, 2));
+  sheet.begin_strings();
+  int32_t ids[2] = {7, -3};
+  double values[2] = {1.5, -2.25};
+  ASSERT_TRUE(sheet.fill_column(0, ids));
+  ASSERT_TRUE(sheet.fill_column(2, values));
+  ASSERT_TRUE(sheet.set_string_cell(0, 1, "あ"));
+  ASSERT_TRUE(sheet.set_string_cell(1, 1, "bc"));
+  sheet.end_strings();
+  ASSERT_TRUE(sheet.finish());
+}
+
+void expectSmall(DataSheet& sheet) {
+  ASSERT_EQ(sheet.column_count(), 3);
+  ASSERT_EQ(sheet.row_count(), 2);
+  EXPECT_EQ(sheet.column_names(), (std::vector<std::string>{"id", "名前", "値,x"}));
+  EXPECT_EQ(sheet.column_types(), (std::vector<int32_t>{2, 1, 3}));
+  int32_t i;
+  double d;
+  ASSERT_TRUE(sheet.get_int_cell(0, 0, &i));
+  EXPECT_EQ(i, 7);
+  ASSERT_TRUE(sheet.get_int_cell(1, 0, &i));
+  EXPECT_EQ(i, -3);
+  ASSERT_TRUE(sheet.get_real_cell(0, 2, &d));
+  EXPECT_EQ(d, 1.5);
+  ASSERT_TRUE(sheet.get_real_cell(1, 2, &d));
+  EXPECT_EQ(d, -2.25);
+  EXPECT_EQ(sheet.string_cell(0, 1), "あ");
+  EXPECT_EQ(sheet.string_cell(1, 1), "bc");
+}
+
+std::string copyFixture(const std::string& name) {
+  std::string to = rootDir() + "/" + name;
+  fs::copy_file(fixture(name), to, fs::copy_options::overwrite_existing);
+  return to;
+}
+
+bool noTrsFiles() {
+  auto files = tempFiles();
+  return std::none_of(files.begin(), files.end(),
+                      [](const std::string& f) { return f.ends_with(".trs"); });
+}
+
+}  // namespace
+
+TEST(BinaryFile, WriterMatchesTheHandMadeGoldenFile) {
+  DataSheet sheet(10);
+  buildSmall(sheet);
+  std::string path = rootDir() + "/golden_out.qdt";
+  writeAll(path, std::string(500, 'z'));  // a longer old file leaves nothing behind
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  EXPECT_EQ(readAll(path), readAll(fixture("small.qdt")));
+}
+
+TEST(BinaryFile, PagedSheetWritesTheSameBytes) {
+  DataSheet sheet;
+  sheet.set_memory(16);  // one row per window
+  buildSmall(sheet);
+  ASSERT_FALSE(sheet.all_in_memory());
+  std::string path = rootDir() + "/golden_paged.qdt";
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  EXPECT_EQ(readAll(path), readAll(fixture("small.qdt")));
+}
+
+TEST(BinaryFile, ReadsTheCurrentLayoutInMemoryAndPaged) {
+  DataSheet inMemory(10);
+  ASSERT_TRUE(inMemory.read_from_binary_file(fixture("small.qdt")));
+  EXPECT_TRUE(inMemory.all_in_memory());
+  expectSmall(inMemory);
+  DataSheet paged;
+  paged.set_memory(16);
+  ASSERT_TRUE(paged.read_from_binary_file(fixture("small.qdt")));
+  EXPECT_FALSE(paged.all_in_memory());
+  expectSmall(paged);
+}
+
+TEST(BinaryFile, OldLayoutIsReadAndRewrittenWithTheMarker) {
+  std::string path = copyFixture("small_old.qdt");
+  DataSheet sheet(10);
+  ASSERT_TRUE(sheet.read_from_binary_file(path));
+  expectSmall(sheet);
+  EXPECT_EQ(readAll(path), readAll(fixture("small.qdt")));
+  EXPECT_TRUE(noTrsFiles());
+}
+
+TEST(BinaryFile, OldLayoutWithASelectionIsConvertedFirst) {
+  std::string path = copyFixture("small_old.qdt");
+  DataSheet sheet(10);
+  int32_t keep[3] = {0, 1, 1};
+  ASSERT_TRUE(sheet.read_from_binary_file(path, keep));
+  ASSERT_EQ(sheet.column_count(), 2);
+  EXPECT_EQ(sheet.string_cell(1, 0), "bc");
+  double d;
+  ASSERT_TRUE(sheet.get_real_cell(0, 1, &d));
+  EXPECT_EQ(d, 1.5);
+  EXPECT_EQ(readAll(path), readAll(fixture("small.qdt")));
+  EXPECT_TRUE(noTrsFiles());
+}
+
+TEST(BinaryFile, OddMarkerFormSkipsItsExtraByte) {
+  DataSheet sheet(10);
+  ASSERT_TRUE(sheet.read_from_binary_file(fixture("small_rowformar.qdt")));
+  expectSmall(sheet);
+}
+
+TEST(BinaryFile, SelectionKeepsTheKeptColumnsStringLists) {
+  // Two string columns; the first is dropped, so its lines must be skipped.
+  DataSheet sheet(10);
+  ASSERT_TRUE(sheet.create(3, {"drop", "n", "keep"}, {1, 2, 1}, 3));
+  sheet.begin_strings();
+  const char* dropped[] = {"d0", "d1", "d2"};
+  const char* kept[] = {"k0", "k1", "k0"};
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_TRUE(sheet.set_string_cell(r, 0, dropped[r]));
+    ASSERT_TRUE(sheet.set_string_cell(r, 2, kept[r]));
+    int32_t n = r * 10;
+    ASSERT_TRUE(sheet.set_column_values(1, r, 1, &n));
+  }
+  sheet.end_strings();
+  std::string path = rootDir() + "/select.qdt";
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+
+  for (int64_t bytes : {int64_t{100000}, int64_t{8}}) {
+    DataSheet back;
+    back.set_memory(bytes);
+    int32_t keep[3] = {0, 1, 1};
+    ASSERT_TRUE(back.read_from_binary_file(path, keep));
+    ASSERT_EQ(back.column_count(), 2);
+    EXPECT_EQ(back.column_name(1), "keep");
+    EXPECT_EQ(back.string_count(1), 2);
+    for (int r = 0; r < 3; ++r) {
+      int32_t n;
+      ASSERT_TRUE(back.get_int_cell(r, 0, &n));
+      EXPECT_EQ(n, r * 10);
+      EXPECT_EQ(back.string_cell(r, 1), kept[r]);
+    }
+  }
+}
+
+TEST(BinaryFile, EmptySheetRoundTrips) {
+  DataSheet sheet(10);
+  ASSERT_TRUE(sheet.create(2, {"s", "r"}, {1, 3}, 0));
+  sheet.begin_strings();
+  sheet.end_strings();
+  std::string path = rootDir() + "/empty.qdt";
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  std::string expected("\x02\0\0\0\0\0\0\0\x01\0\0\0\x03\0\0\0s\nr\nkbx2005rowformat0\n", 38);
+  EXPECT_EQ(readAll(path), expected);
+  DataSheet back(10);
+  ASSERT_TRUE(back.read_from_binary_file(path));
+  EXPECT_EQ(back.row_count(), 0);
+  EXPECT_EQ(back.column_names(), (std::vector<std::string>{"s", "r"}));
+  EXPECT_EQ(back.string_count(0), 0);
+  std::string again = rootDir() + "/empty2.qdt";
+  ASSERT_TRUE(back.write_to_binary_file(again));
+  EXPECT_EQ(readAll(again), expected);
+}
+
+TEST(BinaryFile, AStringWithACommaOrLineFeedIsRefused) {
+  for (const char* bad : {"a,b", "line\nfeed"}) {
+    DataSheet sheet(10);
+    ASSERT_TRUE(sheet.create(1, {"s"}, {1}, 1));
+    sheet.begin_strings();
+    ASSERT_TRUE(sheet.set_string_cell(0, 0, bad));
+    std::string path = rootDir() + "/refused.qdt";
+    fs::remove(path);
+    EXPECT_FALSE(sheet.write_to_binary_file(path));
+    EXPECT_EQ(sheet.last_error_code(), 109);
+    EXPECT_NE(sheet.last_error().find("カンマまたは改行"), std::string::npos);
+    EXPECT_FALSE(fs::exists(path));
+  }
+}
+
+TEST(BinaryFile, DamagedFilesAreNotRead) {
+  std::string good = readAll(fixture("small.qdt"));
+  std::string badIndex = good;
+  badIndex.replace(badIndex.find("1,bc"), 1, "5");  // index outside 0..S-1
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"header cut", good.substr(0, 6)},
+      {"cells cut", good.substr(0, 60)},
+      {"string list missing", good.substr(0, good.find("2\n0,"))},
+      {"index out of range", badIndex},
+  };
+  for (const auto& c : cases) {
+    std::string path = rootDir() + "/damaged.qdt";
+    writeAll(path, c.bytes);
+    DataSheet sheet(10);
+    EXPECT_FALSE(sheet.read_from_binary_file(path)) << c.name;
+  }
+  DataSheet sheet(10);
+  EXPECT_FALSE(sheet.read_from_binary_file(rootDir() + "/no such file.qdt"));
+}
+
+TEST(BinaryFile, AnOldLayoutFileThatCannotBeRewrittenIsStillRead) {
+  std::string path = copyFixture("small_old.qdt");
+  fs::create_directories(path + ".rowformat");  // the new file cannot be made
+  DataSheet sheet(10);
+  EXPECT_TRUE(sheet.read_from_binary_file(path));
+  expectSmall(sheet);
+  EXPECT_EQ(readAll(path), readAll(fixture("small_old.qdt")));
+  fs::remove_all(path + ".rowformat");
+}
+
+TEST(BinaryFile, RowsOutsideTheSheetAreNotGiven) {
+  DataSheet sheet;
+  sheet.set_memory(16);
+  ASSERT_TRUE(sheet.read_from_binary_file(fixture("small.qdt")));
+  char row[16];
+  EXPECT_EQ(sheet.get_row(2, row), nullptr);
+  EXPECT_EQ(sheet.get_row(-1, row), nullptr);
+  EXPECT_NE(sheet.get_row(1, row), nullptr);
+  EXPECT_FALSE(sheet.set_row(5, row));
+}

@@ -1,0 +1,349 @@
+#include "plugins/dslib/DataSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "TestRoot.h"
+
+namespace fs = std::filesystem;
+using dslib::DataSheet;
+using namespace dslibtest;
+
+namespace {
+
+// Rows of (integer, real, string, integer): 20 bytes wide.
+struct Mixed {
+  int32_t a;
+  double b;
+  std::string s;
+  int32_t d;
+};
+
+Mixed mixedRow(int r) {
+  return {r * 3 - 7, r * 0.25 - 1000.0, "文字列" + std::to_string(r % 5003), -r};
+}
+
+const std::vector<std::string> kMixedNames = {"a", "b", "s", "d"};
+const std::vector<int32_t> kMixedTypes = {2, 3, 1, 2};
+
+void buildMixed(DataSheet& sheet, int rows) {
+  ASSERT_TRUE(sheet.create(4, kMixedNames, kMixedTypes, rows));
+  sheet.begin_strings();
+  std::vector<char> row(sheet.row_width());
+  for (int r = 0; r < rows; ++r) {
+    Mixed m = mixedRow(r);
+    int32_t index = sheet.intern_string(m.s.c_str(), 2);
+    std::memcpy(row.data() + sheet.cell_offset(0), &m.a, 4);
+    std::memcpy(row.data() + sheet.cell_offset(1), &m.b, 8);
+    std::memcpy(row.data() + sheet.cell_offset(2), &index, 4);
+    std::memcpy(row.data() + sheet.cell_offset(3), &m.d, 4);
+    ASSERT_TRUE(sheet.append_row(row.data()));
+  }
+  sheet.end_strings();
+  ASSERT_TRUE(sheet.finish());
+  ASSERT_TRUE(sheet.reopen());
+}
+
+void expectMixedRow(DataSheet& sheet, int r) {
+  Mixed m = mixedRow(r);
+  int32_t a = 0, d = 0;
+  double b = 0;
+  ASSERT_TRUE(sheet.get_int_cell(r, 0, &a)) << r;
+  ASSERT_TRUE(sheet.get_real_cell(r, 1, &b)) << r;
+  ASSERT_TRUE(sheet.get_int_cell(r, 3, &d)) << r;
+  EXPECT_EQ(a, m.a) << r;
+  EXPECT_EQ(b, m.b) << r;
+  EXPECT_EQ(d, m.d) << r;
+  EXPECT_EQ(sheet.string_cell(r, 2), m.s) << r;
+}
+
+}  // namespace
+
+TEST(DataSheet, BudgetRule) {
+  struct Case {
+    int64_t given, bytes;
+  } cases[] = {
+      {500, 500000000},
+      {5000000, 5000000},
+      {999999, 999999000000LL},
+      {1000000, 1000000},
+      {1, 1000000},
+      {20000000000000LL, DataSheet::kBudgetCap},
+      {9500000, 9500000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DataSheet::budget_bytes(c.given), c.bytes) << c.given;
+    DataSheet s(c.given);
+    EXPECT_EQ(s.memory_budget(), c.bytes) << c.given;
+  }
+}
+
+TEST(DataSheet, TwoHundredThousandMixedRowsUnderOneMegabyteReadBackEqual) {
+  std::string rowFile, hashFile;
+  {
+    auto sheet = std::make_unique<DataSheet>(1);  // 1 MB
+    buildMixed(*sheet, 200000);
+    EXPECT_FALSE(sheet->all_in_memory());
+    EXPECT_LE(sheet->memory_budget(), 1000000);
+    EXPECT_EQ(sheet->window_capacity(), 1000000 / 20);
+    EXPECT_EQ(sheet->string_count(2), 5003);
+    rowFile = sheet->row_store()->path();
+    hashFile = sheet->row_store()->second_path();
+    EXPECT_EQ(fs::file_size(rowFile), 200000u * 20);
+    // Sequential, then scattered access across windows.
+    for (int r = 0; r < 200000; ++r) expectMixedRow(*sheet, r);
+    for (int r = 199999; r >= 0; r -= 7919) expectMixedRow(*sheet, r);
+    std::vector<char> row(20);
+    ASSERT_NE(sheet->get_row(123456, row.data()), nullptr);
+    int32_t a;
+    std::memcpy(&a, row.data(), 4);
+    EXPECT_EQ(a, mixedRow(123456).a);
+    // A changed row in a window that is left is written back.
+    int32_t v = 424242;
+    std::memcpy(row.data(), &v, 4);
+    ASSERT_TRUE(sheet->set_row(5, row.data()));
+    expectMixedRow(*sheet, 199999);
+    ASSERT_TRUE(sheet->get_int_cell(5, 0, &a));
+    EXPECT_EQ(a, 424242);
+  }
+  EXPECT_FALSE(fs::exists(rowFile));
+  EXPECT_FALSE(fs::exists(hashFile));
+}
+
+TEST(DataSheet, RowsThatFitTheBudgetExactlyAreAllInMemory) {
+  DataSheet sheet;
+  sheet.set_memory(1000 * 12);  // bytes
+  ASSERT_TRUE(sheet.create(2, {"x", "y"}, {2, 3}, 1000));
+  EXPECT_TRUE(sheet.all_in_memory());
+  EXPECT_EQ(sheet.window_capacity(), 1000);
+  EXPECT_EQ(sheet.memory_budget(), 12000);
+}
+
+TEST(DataSheet, AppendingPastTheWindowWritesTheFirstWindow) {
+  DataSheet sheet;
+  sheet.set_memory(40);  // 10 rows of one integer
+  ASSERT_TRUE(sheet.create(1, {"n"}, {2}, 25));
+  EXPECT_FALSE(sheet.all_in_memory());
+  ASSERT_EQ(sheet.window_capacity(), 10);
+  for (int32_t r = 0; r < 11; ++r) ASSERT_TRUE(sheet.append_row(&r));
+  EXPECT_EQ(sheet.window_start(), 10);
+  EXPECT_EQ(fs::file_size(sheet.row_store()->path()), 40u);
+  for (int32_t r = 11; r < 25; ++r) ASSERT_TRUE(sheet.append_row(&r));
+  ASSERT_TRUE(sheet.finish());
+  ASSERT_TRUE(sheet.reopen());
+  for (int r = 0; r < 25; ++r) {
+    int32_t v = -1;
+    ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+    EXPECT_EQ(v, r);
+  }
+}
+
+TEST(DataSheet, InterningStoresEachTextOncePerColumn) {
+  DataSheet sheet(10);
+  ASSERT_TRUE(sheet.create(2, {"p", "q"}, {1, 1}, 4));
+  sheet.begin_strings();
+  int i1 = sheet.intern_string("same", 0);
+  int64_t used = sheet.heap_used();
+  EXPECT_EQ(sheet.intern_string("same", 0), i1);
+  EXPECT_EQ(sheet.heap_used(), used);
+  EXPECT_EQ(sheet.intern_string("other", 0), 1);
+  EXPECT_EQ(sheet.intern_string("same", 1), 0);
+  EXPECT_EQ(sheet.heap_used(), used + 6 + 5);
+  EXPECT_EQ(sheet.string_count(0), 2);
+  EXPECT_EQ(sheet.string_count(1), 1);
+  EXPECT_EQ(sheet.intern_string("", 1), 1);
+  EXPECT_EQ(sheet.intern_string("", 1), 1);
+  EXPECT_EQ(sheet.string_count(1), 2);
+}
+
+TEST(DataSheet, StringListsGrowAndTheDictionaryRebuilds) {
+  DataSheet sheet(100);
+  ASSERT_TRUE(sheet.create(2, {"k", "n"}, {1, 2}, 30000));
+  sheet.begin_strings();
+  for (int r = 0; r < 30000; ++r)
+    ASSERT_TRUE(sheet.set_string_cell(r, 0, ("key" + std::to_string(r)).c_str()));
+  // Re-interning every text finds it again after the rebuilds.
+  for (int r = 0; r < 30000; r += 13)
+    EXPECT_EQ(sheet.intern_string(("key" + std::to_string(r)).c_str(), 0), r);
+  EXPECT_EQ(sheet.string_count(0), 30000);
+  sheet.end_strings();
+  EXPECT_EQ(sheet.string_cell(29999, 0), "key29999");
+}
+
+TEST(DataSheet, AStringBeyondTheHeapGoesToTheOverflowFileAndReadsBack) {
+  DataSheet sheet(10);
+  ASSERT_TRUE(sheet.create(1, {"t"}, {1}, 3));
+  sheet.allocate_strings(std::vector<int32_t>{3}.data());
+  std::string big(DataSheet::kHeapSize - 11, 'x');  // with its terminator: 10 bytes left
+  ASSERT_TRUE(sheet.set_column_string(0, 0, big.c_str(), static_cast<int64_t>(big.size()) + 1));
+  EXPECT_EQ(sheet.heap_used(), DataSheet::kHeapSize - 10);
+  ASSERT_TRUE(sheet.set_column_string(0, 1, "0123456789", 11));
+  ASSERT_TRUE(sheet.set_column_string(0, 2, "abc", 4));
+  EXPECT_GT(fs::file_size(sheet.row_store()->second_path()), 0u);
+  char buf[1024];
+  const char* t = sheet.get_column_string(0, 1, buf);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t, buf);  // read through the caller's buffer
+  EXPECT_STREQ(t, "0123456789");
+  EXPECT_STREQ(sheet.get_column_string(0, 2, buf), "abc");
+  EXPECT_EQ(std::string(sheet.get_column_string(0, 0)), big);
+  // The overflow file travels with a binary data-sheet file.
+  std::string path = rootDir() + "/overflow.qdt";
+  int32_t cells[3] = {0, 1, 2};
+  EXPECT_FALSE(sheet.set_column_values(0, 0, 3, cells));  // not for a string column
+  for (int r = 0; r < 3; ++r) {
+    int32_t v = r;
+    ASSERT_TRUE(sheet.set_row(r, &v));
+  }
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  DataSheet back(10);
+  ASSERT_TRUE(back.read_from_binary_file(path));
+  EXPECT_EQ(back.string_cell(1, 0), "0123456789");
+  EXPECT_EQ(back.string_cell(2, 0), "abc");
+}
+
+TEST(DataSheet, RowCountAndMemoryChanges) {
+  DataSheet sheet(1);
+  ASSERT_TRUE(sheet.create(2, {"i", "r"}, {2, 3}, 100));
+  ASSERT_TRUE(sheet.all_in_memory());
+  std::vector<int32_t> ints(100);
+  std::vector<double> reals(100);
+  for (int i = 0; i < 100; ++i) {
+    ints[i] = i * i;
+    reals[i] = i / 4.0;
+  }
+  ASSERT_TRUE(sheet.fill_column(0, ints.data()));
+  ASSERT_TRUE(sheet.fill_column(1, reals.data()));
+  // Growing leaves the all-in-memory mode; the rows go to the store.
+  ASSERT_TRUE(sheet.set_row_count(150));
+  EXPECT_FALSE(sheet.all_in_memory());
+  for (int32_t i = 100; i < 150; ++i) {
+    char row[12];
+    double d = i / 4.0;
+    int32_t sq = i * i;
+    std::memcpy(row, &sq, 4);
+    std::memcpy(row + 4, &d, 8);
+    ASSERT_TRUE(sheet.append_row(row));
+  }
+  // A small budget pages the rows; a large one brings them back into memory.
+  ASSERT_TRUE(sheet.set_memory(12 * 16));
+  EXPECT_FALSE(sheet.all_in_memory());
+  EXPECT_EQ(sheet.window_capacity(), 16);
+  for (int r = 149; r >= 0; r -= 3) {
+    int32_t v;
+    double d;
+    ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+    ASSERT_TRUE(sheet.get_real_cell(r, 1, &d));
+    EXPECT_EQ(v, r * r);
+    EXPECT_EQ(d, r / 4.0);
+  }
+  ASSERT_TRUE(sheet.set_memory(1000000));
+  EXPECT_TRUE(sheet.all_in_memory());
+  ASSERT_TRUE(sheet.set_row_count(40));
+  EXPECT_EQ(sheet.row_count(), 40);
+  int32_t v;
+  ASSERT_TRUE(sheet.get_int_cell(39, 0, &v));
+  EXPECT_EQ(v, 39 * 39);
+  ASSERT_TRUE(sheet.set_memory(12 * 8));  // shrinking from all in memory keeps the rows
+  for (int r = 0; r < 40; ++r) {
+    ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+    EXPECT_EQ(v, r * r);
+  }
+}
+
+TEST(DataSheet, SelectColumnsKeepsCellsAndStrings) {
+  for (int64_t bytes : {int64_t{100000000}, int64_t{2000}}) {  // in memory, then paged
+    DataSheet sheet;
+    sheet.set_memory(bytes);
+    buildMixed(sheet, 3000);
+    std::string oldStore = sheet.row_store()->path();
+    int32_t keep[4] = {0, 1, 1, 0};
+    ASSERT_TRUE(sheet.select_columns(keep));
+    EXPECT_FALSE(fs::exists(oldStore));
+    ASSERT_EQ(sheet.column_count(), 2);
+    EXPECT_EQ(sheet.column_name(0), "b");
+    EXPECT_EQ(sheet.column_name(1), "s");
+    EXPECT_EQ(sheet.row_width(), 12);
+    EXPECT_EQ(sheet.string_count(1), 3000);
+    for (int r = 0; r < 3000; r += 37) {
+      double b;
+      ASSERT_TRUE(sheet.get_real_cell(r, 0, &b));
+      EXPECT_EQ(b, mixedRow(r).b);
+      EXPECT_EQ(sheet.string_cell(r, 1), mixedRow(r).s);
+    }
+  }
+}
+
+TEST(DataSheet, ReadTextRowsInternsAndConverts) {
+  std::string path = rootDir() + "/rows.csv";
+  writeAll(path, "x,1,2.5,skip\r\ny,-4,1e3,skip\nx,7,0.125\nz,8,9,extra,more\n");
+  DataSheet sheet(1);
+  ASSERT_TRUE(sheet.create(3, {"s", "i", "r"}, {1, 2, 3}, 4));
+  dslib::VMEM text(path);
+  ASSERT_TRUE(text.open("r"));
+  int32_t keep[4] = {1, 1, 1, 0};
+  int32_t types[4] = {1, 2, 3, 1};
+  ASSERT_TRUE(sheet.read_text_rows(text, keep, types, 4));
+  EXPECT_FALSE(text.is_open());
+  EXPECT_EQ(sheet.string_count(0), 3);
+  const char* expectS[] = {"x", "y", "x", "z"};
+  int32_t expectI[] = {1, -4, 7, 8};
+  double expectR[] = {2.5, 1000, 0.125, 9};
+  for (int r = 0; r < 4; ++r) {
+    int32_t i;
+    double d;
+    EXPECT_EQ(sheet.string_cell(r, 0), expectS[r]);
+    ASSERT_TRUE(sheet.get_int_cell(r, 1, &i));
+    ASSERT_TRUE(sheet.get_real_cell(r, 2, &d));
+    EXPECT_EQ(i, expectI[r]);
+    EXPECT_EQ(d, expectR[r]);
+  }
+}
+
+TEST(DataSheet, PagedColumnsFilledOneAfterTheOther) {
+  DataSheet sheet;
+  sheet.set_memory(80);  // ten rows of (integer, string)
+  ASSERT_TRUE(sheet.create(2, {"n", "s"}, {2, 1}, 35));
+  ASSERT_EQ(sheet.window_capacity(), 10);
+  std::vector<int32_t> n(35);
+  for (int r = 0; r < 35; ++r) n[r] = 1000 + r;
+  ASSERT_TRUE(sheet.fill_column(0, n.data()));
+  sheet.begin_strings();
+  for (int r = 0; r < 35; ++r)
+    ASSERT_TRUE(sheet.set_string_cell(r, 1, ("s" + std::to_string(r % 4)).c_str()));
+  sheet.end_strings();
+  ASSERT_TRUE(sheet.finish());
+  for (int r = 0; r < 35; ++r) {
+    int32_t v;
+    ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+    EXPECT_EQ(v, 1000 + r);
+    EXPECT_EQ(sheet.string_cell(r, 1), "s" + std::to_string(r % 4));
+  }
+}
+
+TEST(DataSheet, RowsOfUnknownCountAreAppendedThenCounted) {
+  DataSheet sheet;
+  sheet.set_memory(4 * 8);  // eight rows of one integer
+  ASSERT_TRUE(sheet.create(1, {"n"}, {2}, 0));
+  EXPECT_FALSE(sheet.all_in_memory());
+  for (int32_t r = 0; r < 21; ++r) ASSERT_TRUE(sheet.append_row(&r));
+  ASSERT_TRUE(sheet.set_row_count(21));
+  for (int32_t r = 21; r < 30; ++r) ASSERT_TRUE(sheet.append_row(&r));
+  ASSERT_TRUE(sheet.set_row_count(30));
+  for (int r = 29; r >= 0; --r) {
+    int32_t v = -1;
+    ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+    EXPECT_EQ(v, r);
+  }
+  std::string path = rootDir() + "/appended.qdt";
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  DataSheet back(10);
+  ASSERT_TRUE(back.read_from_binary_file(path));
+  ASSERT_EQ(back.row_count(), 30);
+  int32_t v;
+  ASSERT_TRUE(back.get_int_cell(29, 0, &v));
+  EXPECT_EQ(v, 29);
+}

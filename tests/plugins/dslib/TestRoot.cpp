@@ -1,0 +1,51 @@
+#include "TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace dslibtest {
+
+std::string rootDir() { return (fs::current_path() / "root").string(); }
+std::string tempDsDir() { return rootDir() + "/temp/ds"; }
+
+std::vector<std::string> tempFiles() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tempDsDir())) names.push_back(e.path().filename());
+  return names;
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string fixture(const std::string& name) {
+  return std::string(DSLIB_FIXTURES) + "/" + name;
+}
+
+namespace {
+class RootEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    fs::remove_all(rootDir());
+    fs::create_directories(tempDsDir());
+    ::setenv("ROOTDIR", rootDir().c_str(), 1);
+  }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
+}  // namespace
+
+}  // namespace dslibtest
