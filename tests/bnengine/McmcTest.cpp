@@ -51,9 +51,9 @@ TEST(Samplers, MakeSamplerAndChainTemperatures) {
   EXPECT_EQ(tempering->chainCount(), 2);  // sqrt(3) = 1, raised to 2
   EXPECT_NE(dynamic_cast<MetropolisSampler*>(&tempering->chain(1)), nullptr);
 
-  std::vector<inferencetest::NodeSpec> specs;
-  for (int i = 0; i < 16; ++i) specs.push_back({"n" + std::to_string(i), 2, {}, {0.8, 0.2}});
-  auto big = makeNet(specs);
+  std::vector<inferencetest::NodeDef> defs;
+  for (int i = 0; i < 16; ++i) defs.push_back({"n" + std::to_string(i), 2, {}, {0.8, 0.2}});
+  auto big = makeNet(defs);
   ParallelTempering four(big->nodes(), 0);
   ASSERT_EQ(four.chainCount(), 4);
   const double expected[] = {1.0, 0.75, 0.5, 0.25};
@@ -113,9 +113,9 @@ TEST(Samplers, MetropolisNeverTakesAStateOfProbabilityZero) {
 TEST(Samplers, ParallelTemperingTriesASwapEveryNodeCountCalls) {
   // Five nodes, two chains: each Gibbs update draws one number per chain; a
   // swap attempt draws two more (the pair and the acceptance).
-  std::vector<inferencetest::NodeSpec> specs;
-  for (int i = 0; i < 5; ++i) specs.push_back({"n" + std::to_string(i), 2, {}, {0.6, 0.4}});
-  auto net = makeNet(specs);
+  std::vector<inferencetest::NodeDef> defs;
+  for (int i = 0; i < 5; ++i) defs.push_back({"n" + std::to_string(i), 2, {}, {0.6, 0.4}});
+  auto net = makeNet(defs);
   ParallelTempering pt(net->nodes(), 0);
   ASSERT_EQ(pt.chainCount(), 2);
   ASSERT_TRUE(pt.init());
