@@ -184,7 +184,7 @@ int MSSM::findDepth(double x) const {
 }
 
 void MSSM::descend(double x) {
-  for (int k = findDepth(x); k <= n_; ++k) {
+  for (int k = std::max(1, findDepth(x)); k <= n_; ++k) {
     uint32_t s = 0;
     if (evidenceState_[k] >= 0) {
       lo_[k] = lo_[k - 1];

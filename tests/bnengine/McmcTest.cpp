@@ -1,6 +1,7 @@
 // Markov-chain sampling: samplers, tempering, the algorithm and its settings.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sstream>
 #include <stdexcept>
 
@@ -153,6 +154,17 @@ TEST(MCMC, CountsEveryStepFromTheStart) {
   EXPECT_TRUE(clamped.alg.freeNodes().empty());
   EXPECT_EQ(clamped.samples(), 50u);
   EXPECT_EQ(clamped.belief("a"), (Vector{0.0, 1.0}));
+}
+
+TEST(MCMC, ConstructionSeedsFromTheClock) {
+  const std::time_t before = std::time(nullptr);
+  MCMC first;
+  const int r1 = platform::crtRand();
+  MCMC second;
+  const int r2 = platform::crtRand();
+  if (std::time(nullptr) != before) GTEST_SKIP() << "a second boundary passed";
+  EXPECT_EQ(r1, r2);
+  EXPECT_EQ(r1, platform::CRand(static_cast<uint32_t>(before % 32767)).next());
 }
 
 TEST(MCMC, SameSeedSameBeliefs) {
