@@ -188,6 +188,7 @@ std::vector<uint64_t> MCMC::precisionBlocks() {
 }
 
 bool MCMC::propagate() {
+  if (!sampler_) return false;  // not set up
   reset();
   if (param_->approx() == 0)
     runCount(param_->value());

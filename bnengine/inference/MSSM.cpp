@@ -92,8 +92,10 @@ bool MSSM::setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace) {
   trace_ = trace;
 
   std::vector<Vertex*> sorted;
-  if (!sorter_.apply(network->graph().vertices(), sorted))
+  if (!sorter_.apply(network->graph().vertices(), sorted)) {
+    clear();  // nothing half set up is left to propagate
     throw std::runtime_error("[" + name() + "] network has cycle. not DAG.");
+  }
   for (int k = 1; k <= n_; ++k) order_[k] = static_cast<NetNode*>(sorted[k - 1]);
   collector_->init(order_.data() + 1, static_cast<size_t>(n_));
   return true;
@@ -284,6 +286,7 @@ void MSSM::samplePrecision(uint32_t value) {
 }
 
 bool MSSM::propagate() {
+  if (!collector_) return false;  // not set up
   reset();
   if (param_->type() == 0)
     sampleCount(param_->value(), bar_ != nullptr);

@@ -71,6 +71,9 @@ TEST(MSSM, RefusesACycle) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "[MSSM] network has cycle. not DAG.");
   }
+  // Nothing was set up: a propagation fails instead of running.
+  EXPECT_FALSE(alg.propagate());
+  EXPECT_EQ(alg.collector(), nullptr);
 }
 
 TEST(MSSM, PrecisionModeDoublesUntilTheChangeIsWithinTheBound) {
