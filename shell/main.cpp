@@ -1,16 +1,15 @@
 // Entry of the workbench program.
 #include <QApplication>
-#include <QMainWindow>
 
+#include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
+#include "shell/Module1StartUp.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
-  QMainWindow w;
-  w.setObjectName("frmMain");
-  w.setWindowTitle(QStringLiteral("Kobix Studio"));
-  w.resize(1024, 720);
-  w.show();
+  kbxreport::registerKBXWriterOfFiles();
+  int status = Module1::Main();
+  if (status >= 0) return status;
   return app.exec();
 }

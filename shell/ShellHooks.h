@@ -1,0 +1,43 @@
+#pragma once
+// Services of other parts of the workbench that the shell utilities call.
+// Each is installed by the part that provides it; until then the utilities
+// take the path a missing service gives (nothing printed, no window, no
+// object created).
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace shellHooks {
+
+struct Hooks {
+  // The message window: prints the text followed by a line break.
+  std::function<void(const std::string&)> prtMessage;
+  // The debug dump of debug mode: one line (does nothing outside debug mode).
+  std::function<void(const std::string&)> writeDebugLine;
+
+  // The data input/output notice window: create hidden, show, hide, unload.
+  std::function<void()> createSplashMsg;
+  std::function<void()> showSplashMsg;
+  std::function<void()> hideSplashMsg;
+  std::function<void()> unloadSplashMsg;
+
+  // A new column-type dialog that loads the attribute file, captioned with
+  // its own caption, four blanks and the title, shown modally.
+  std::function<void(const std::string& attributeFile, const std::string& title)>
+      showDataTypeForm;
+  // The main window's help: shows the topic of a help context.
+  std::function<void(int context, bool inFront)> prtHelp;
+
+  // The main window's icon file, once the main window exists (empty before).
+  std::function<std::string()> mainWindowIconFile;
+};
+
+// The one set of hooks of the process.
+Hooks& hooks();
+
+// Calls of the hooks that do nothing when the service is missing.
+void prtMessage(const std::string& text);
+void writeDebugLine(const std::string& text);
+void writeDebugLines(const std::vector<std::string>& lines);
+
+}  // namespace shellHooks

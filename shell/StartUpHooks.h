@@ -1,0 +1,46 @@
+#pragma once
+// Services of later parts of the workbench that the start-up, the system
+// initialisation and the system parameters call.  Each is installed by the
+// part that provides it; while one is missing the caller takes the path the
+// Parts give for a missing service (nothing done, false answered).
+#include <functional>
+#include <string>
+
+namespace startUpHooks {
+
+struct Hooks {
+  // Workspace: prepares a common folder (marker file and its four subfolders).
+  std::function<bool(const std::string& folder)> setupCommonFolder;
+  // Copy-and-paste of icons: the folder it copies into.
+  std::function<void(const std::string&)> setIconCopyFolder;
+  // Workspace: the object browser rebuilds its tree.
+  std::function<void()> makeTree;
+  // Node model: the shared info-file reader.
+  std::function<void()> createInfoReader;
+  // Node-form factory: forgets all shared node dialogs.
+  std::function<void()> resetNodeForms;
+  // Data sheet: the hidden text-measuring window.
+  std::function<void()> createTextWidthForm;
+  // Debug mode set-up.
+  std::function<void()> initDebugMode;
+  // Main window: arms or disarms the auto-save timer.
+  std::function<void()> setAutoSaveTimer;
+  // Every open flow window takes the canvas colour, arrow width and colour.
+  std::function<void()> resetFlowColors;
+  // S-PLUS: start from the path of its program; answers; runs a command;
+  // runs a command through the command-file protocol (0 = done); closes it.
+  std::function<bool(const std::string& splusExe)> startSplus;
+  std::function<bool()> splusIsAlive;
+  std::function<bool(const std::string& command)> splusExecute;
+  std::function<int(const std::string& command)> callSCommand;
+  std::function<void()> closeSplus;
+};
+
+Hooks& hooks();
+
+// Calls that answer as a missing service does.
+bool setupCommonFolder(const std::string& folder);
+bool splusIsAlive();
+bool splusExecute(const std::string& command);
+
+}  // namespace startUpHooks
