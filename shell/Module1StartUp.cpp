@@ -20,7 +20,12 @@
 #include "shell/BasicWorkbench.h"
 #include "shell/GUIConfig.h"
 #include "shell/LateObjects.h"
+#include "shell/Module1Outside.h"
 #include "shell/MessageWindow.h"
+#include "shell/Module1Util.h"
+#include "shell/Module2.h"
+#include "shell/gui/ShellGui.h"
+#include "shell/initGSUtil.h"
 #include "shell/ProgramVersion.h"
 #include "shell/ShellHooks.h"
 #include "shell/Splash.h"
@@ -40,30 +45,6 @@ constexpr const char* kNotFound = "インストールディレクトリが見つ
 constexpr const char* kLoginTitle = "Kobix Studio Login";
 
 bool isZelto(const GUIConfig& c) { return c.getAppTitle() == "ZELTO"; }
-
-// The package: package_type_info.bin of the program folder, byte 11: 0 for
-// the client/server package; a missing file means stand-alone.
-bool isStandAlone() {
-  auto bytes = platform::readFileBytes(platform::programFolder() + "/package_type_info.bin");
-  if (!bytes || bytes->size() < 12) return true;
-  return (*bytes)[11] != 0;
-}
-
-bool canWriteFolder(const std::string& folder) {
-  std::string probe = folder + "/kbx_write_probe.tmp";
-  if (!platform::writeFileBytes(probe, "")) return false;
-  std::error_code ec;
-  fs::remove(probe, ec);
-  return true;
-}
-
-int majorOf(const std::string& version) {
-  try {
-    return std::stoi(version.substr(0, version.find('.')));
-  } catch (...) {
-    return -1;
-  }
-}
 
 // The end path: the sequence is finished; the process ends unless an
 // automation client called it.
@@ -129,7 +110,7 @@ int storedSetting(const std::string& app, const std::string& name) {
 std::string getProductKeyPath(bool automation) {
   GUIConfig* c = theGUIConfig();
   bool zelto = c && isZelto(*c);
-  bool standAlone = isStandAlone();
+  bool standAlone = Module2::isStandAlone();
   if (zelto) return standAlone ? "Software\\Quillon\\ZELTO\\INFO" : "";
   if (!standAlone) return "Software\\Quillon\\Kobix Studio Client\\INFO";
   return automation ? "Software\\Quillon\\Kobix Studio\\RUNTIME"
@@ -159,7 +140,7 @@ std::string getInstallDir() {
         return "";
       }
     }
-    return platform::shortPathName(value);
+    return getShortPath(value);
   } catch (...) {
     platform::msgBox(kNotFound);
     return "";
@@ -213,7 +194,7 @@ bool startUp(GUIConfig& config) {
       !automationMode && platform::fileExists(installFolder + "/KobixStudioLogin.bin");
   if (loginEntered && !login()) return endPath();
 
-  const bool standAlone = isStandAlone();
+  const bool standAlone = Module2::isStandAlone();
   const bool zelto = isZelto(config);
   auto* windows = shell::workbenchWindows();
   if (!windows) {
@@ -242,9 +223,9 @@ bool startUp(GUIConfig& config) {
       if (startUpHooks::hooks().initDebugMode) startUpHooks::hooks().initDebugMode();
     });
     // 13. Version check (not in the optimisation edition).
-    if (!zelto && majorOf(config.getVersionNumber()) != kProgramMajor) {
+    if (!zelto && Module2::getVersionMajor() != kProgramMajor) {
       platform::msgBox("バージョン番号一致しません（Major=" + std::to_string(kProgramMajor) +
-                       "; v=" + std::to_string(majorOf(config.getVersionNumber())) + "）");
+                       "; v=" + std::to_string(Module2::getVersionMajor()) + "）");
       initGS::finishSplus();
       return endPath();
     }
@@ -255,6 +236,7 @@ bool startUp(GUIConfig& config) {
       std::error_code ec;
       fs::current_path(installFolder, ec);
       windows->createMainWindow(automationMode);
+      setAppMainWindow(windows->mainWindow());
       windows->setMainCaption("Kobix Studio");
     });
     // 17. Client/server: the server connection (no SOAP client on this platform).
@@ -282,7 +264,7 @@ bool startUp(GUIConfig& config) {
       windows->setColors(config.projectBoardBackColor(), config.mainFormBackColor());
       for (const char* m : {"mnuEditZeltoModel", "mnuEditZeltoData", "mnuEditTableData"})
         windows->setMenu(m, false, false);
-      const bool splus = startUpHooks::splusIsAlive();
+      const bool splus = canUseSplus();
       windows->setMenu("mnuEditFun", splus, splus);
       windows->setHelpFile(initGS::systemCmd + "/" + config.getHelpFileName());
     });
@@ -336,8 +318,7 @@ bool startUp(GUIConfig& config) {
   try {
     resetFolder(initGS::systemDataSheetView);
     resetFolder(initGS::systemIconCopy);
-    if (startUpHooks::hooks().setIconCopyFolder)
-      startUpHooks::hooks().setIconCopyFolder(initGS::systemIconCopy);
+    initGS::setIconCopyFolder(initGS::systemIconCopy);
   } catch (...) {
   }
   return true;
@@ -345,6 +326,7 @@ bool startUp(GUIConfig& config) {
 
 int Main() {
   if (!theGUIConfig()) setTheGUIConfig(std::make_unique<GUIConfig>());
+  Module2::setAppTitle(theGUIConfig()->getAppTitle());
   if (startUp(*theGUIConfig())) return -1;
   return startUpExitStatus < 0 ? 0 : startUpExitStatus;
 }

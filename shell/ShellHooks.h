@@ -28,8 +28,12 @@ struct Hooks {
   // The main window's help: shows the topic of a help context.
   std::function<void(int context, bool inFront)> prtHelp;
 
-  // The main window's icon file, once the main window exists (empty before).
-  std::function<std::string()> mainWindowIconFile;
+  // The two-dimensional text table (MatrixData): loads a comma-separated file
+  // into rows of cells, saves rows over a file.
+  std::function<bool(const std::string& path, std::vector<std::vector<std::string>>& rows)>
+      loadMatrixData;
+  std::function<bool(const std::string& path, const std::vector<std::vector<std::string>>& rows)>
+      saveMatrixData;
 };
 
 // The one set of hooks of the process.

@@ -1,5 +1,7 @@
 #include "shell/StartUpHooks.h"
 
+#include "shell/Module1Outside.h"
+
 namespace startUpHooks {
 
 Hooks& hooks() {
@@ -11,10 +13,25 @@ bool setupCommonFolder(const std::string& folder) {
   return hooks().setupCommonFolder ? hooks().setupCommonFolder(folder) : false;
 }
 
-bool splusIsAlive() { return hooks().splusIsAlive ? hooks().splusIsAlive() : false; }
+bool splusIsAlive() {
+  auto app = Module1::getSplusApp();
+  if (!app) return false;
+  try {
+    if (app->execute(";")) return true;
+  } catch (...) {
+  }
+  Module1::setSplusApp(nullptr);
+  return false;
+}
 
 bool splusExecute(const std::string& command) {
-  return hooks().splusExecute ? hooks().splusExecute(command) : false;
+  if (!splusIsAlive()) return false;
+  try {
+    return Module1::getSplusApp()->execute(command);
+  } catch (...) {
+    Module1::setSplusApp(nullptr);
+    return false;
+  }
 }
 
 }  // namespace startUpHooks

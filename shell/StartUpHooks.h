@@ -11,8 +11,6 @@ namespace startUpHooks {
 struct Hooks {
   // Workspace: prepares a common folder (marker file and its four subfolders).
   std::function<bool(const std::string& folder)> setupCommonFolder;
-  // Copy-and-paste of icons: the folder it copies into.
-  std::function<void(const std::string&)> setIconCopyFolder;
   // Workspace: the object browser rebuilds its tree.
   std::function<void()> makeTree;
   // Node model: the shared info-file reader.
@@ -25,22 +23,18 @@ struct Hooks {
   std::function<void()> initDebugMode;
   // Main window: arms or disarms the auto-save timer.
   std::function<void()> setAutoSaveTimer;
-  // Every open flow window takes the canvas colour, arrow width and colour.
-  std::function<void()> resetFlowColors;
-  // S-PLUS: start from the path of its program; answers; runs a command;
-  // runs a command through the command-file protocol (0 = done); closes it.
-  std::function<bool(const std::string& splusExe)> startSplus;
-  std::function<bool()> splusIsAlive;
-  std::function<bool(const std::string& command)> splusExecute;
+  // S-PLUS: runs a command through the command-file protocol (0 = done).
   std::function<int(const std::string& command)> callSCommand;
-  std::function<void()> closeSplus;
 };
 
 Hooks& hooks();
 
 // Calls that answer as a missing service does.
 bool setupCommonFolder(const std::string& folder);
+// S-PLUS answers (the application object kept by the shell runs ";"); a
+// dead object is dropped.
 bool splusIsAlive();
+// Runs an S command; false when S-PLUS is not alive or the command fails.
 bool splusExecute(const std::string& command);
 
 }  // namespace startUpHooks

@@ -23,11 +23,12 @@
 #include "platform/qt/Modal.h"
 #include "shell/GUIConfig.h"
 #include "shell/MessageWindow.h"
+#include "shell/Module2.h"
 #include "shell/StartUpHooks.h"
 #include "shell/SysParameters.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
-#include "shell/TextConvert.h"
+#include "nodeservers/framework/TextConvert.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void setColorBox(QLineEdit* box, int32_t v) {
 int32_t colorOf(QLineEdit* box) { return box->property(kColorProperty).toInt(); }
 
 std::optional<double> number(QLineEdit* box) {
-  return shell::parseNumber(box->text().toStdString());
+  return framework::parseNumber(box->text().toStdString());
 }
 
 int16_t flag(QCheckBox* c) { return c->isChecked() ? 1 : 0; }
@@ -248,7 +249,7 @@ void frmSysParameter::load() {
 
 void frmSysParameter::spin(QScrollBar* bar, QLineEdit* box, int value) {
   if (value == 1) return;
-  long n = static_cast<long>(shell::parseNumber(box->text().toStdString()).value_or(0));
+  long n = static_cast<long>(framework::parseNumber(box->text().toStdString()).value_or(0));
   box->setText(QString::number(value == 0 ? n + 1 : n - 1));
   bar->setValue(1);
 }
@@ -316,8 +317,8 @@ bool frmSysParameter::apply() {
     platform::msgBox("最大編集可能なプロジェクト数に１以上の数値を入れて下さい");
     return false;
   }
-  auto asLong = [](QLineEdit* box) { return shell::parseLong(box->text().toStdString()); };
-  auto asInt = [](QLineEdit* box) { return shell::parseInteger(box->text().toStdString()); };
+  auto asLong = [](QLineEdit* box) { return framework::parseLong(box->text().toStdString()); };
+  auto asInt = [](QLineEdit* box) { return framework::parseInteger(box->text().toStdString()); };
   if (auto v = asLong(Text1)) maxWorkMemory = *v;
   if (auto v = asInt(Text2)) numberDecimals = *v;
   numberFormatExponent = flag(Check1);
@@ -347,7 +348,7 @@ bool frmSysParameter::apply() {
     if (startUpHooks::hooks().makeTree) startUpHooks::hooks().makeTree();
   }
   saveSystemParameters();
-  if (startUpHooks::hooks().resetFlowColors) startUpHooks::hooks().resetFlowColors();
+  Module2::resetFlowColors();
 
   std::string env = envText->toPlainText().toStdString();
   if (platform::trimBlanks(env).empty()) {

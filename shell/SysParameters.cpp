@@ -14,7 +14,7 @@
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
-#include "shell/TextConvert.h"
+#include "nodeservers/framework/TextConvert.h"
 
 namespace fs = std::filesystem;
 
@@ -38,22 +38,22 @@ class LineReader {
     return lines_[next_++];
   }
   int32_t asLong() {
-    auto v = shell::parseLong(text());
+    auto v = framework::parseLong(text());
     if (!v) throw StopReading{};
     return *v;
   }
   int16_t asInteger() {
-    auto v = shell::parseInteger(text());
+    auto v = framework::parseInteger(text());
     if (!v) throw StopReading{};
     return *v;
   }
   float asSingle() {
-    auto v = shell::parseNumber(text());
+    auto v = framework::parseNumber(text());
     if (!v) throw StopReading{};
     return static_cast<float>(*v);
   }
   bool asBool() {
-    auto v = shell::parseBool(text());
+    auto v = framework::parseBool(text());
     if (!v) throw StopReading{};
     return *v;
   }

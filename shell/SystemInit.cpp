@@ -11,6 +11,9 @@
 #include "platform/TempName.h"
 #include "shell/GUIConfig.h"
 #include "shell/LateObjects.h"
+#include "shell/Module1Outside.h"
+#include "shell/Module2.h"
+#include "shell/initGSUtil.h"
 #include "shell/ShellHooks.h"
 #include "shell/StartUpHooks.h"
 #include "shell/StartUpState.h"
@@ -48,22 +51,6 @@ void recreateEmpty(const std::string& folder) {
   fs::create_directories(folder, ec);
 }
 
-void copyFileOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-}
-
-// Makes `from` the folder `to`: a rename when both lie on one file system,
-// else a copy and a removal.
-void moveFolderOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::remove_all(to, ec);
-  fs::rename(from, to, ec);
-  if (!ec) return;
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  fs::remove_all(from, ec);
-}
-
 bool anyMatch(const std::string& folder, const std::string& extension, bool folders) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
@@ -92,7 +79,7 @@ void makeUserRootFromDefaultTree(bool userNameRead, const std::string& logonName
   std::string cmd = "\"" + systemCmd + "/tar11\" xvf \"" + systemRoot + "/Users/default.tar\"";
   platform::process::runAndWait(cmd, opt);
 
-  moveFolderOver(seed, systemUserRoot);
+  Module2::moveFolderOver(seed, systemUserRoot);
   fs::remove_all(seed, ec);
 }
 
@@ -129,17 +116,17 @@ void copySamples() {
 
 void startSplusWhenWanted() {
   splusHome.clear();
-  copyFileOver(systemIcon + "/splus6.ico", systemIcon + "/SPLUS.ICO");
-  copyFileOver(systemIcon + "/splus6.ico", systemIcon + "/edit3.ICO");
+  myCopyFile(systemIcon + "/splus6.ico", systemIcon + "/SPLUS.ICO");
+  myCopyFile(systemIcon + "/splus6.ico", systemIcon + "/edit3.ICO");
   GUIConfig* cfg = theGUIConfig();
   if (!cfg || !cfg->getUseSplusFlag()) return;
   std::string location = readSplusRegistry("ApplicationPathName");
   if (platform::fileExists(platform::toSlashPath(location))) {
-    auto& h = startUpHooks::hooks();
-    if (h.startSplus) h.startSplus(platform::toSlashPath(location));
+    if (!Module1::startSplus()) Module1::setSplusApp(nullptr);
     std::string home = location.size() > 14 ? location.substr(0, location.size() - 14) : "";
     splusHome = platform::toSlashPath(home);
   } else {
+    Module1::setSplusApp(nullptr);
     splusHome = location;
   }
 }
@@ -150,8 +137,8 @@ void moveOldSScripts() {
   std::error_code ec;
   fs::copy(old, systemUserRoot + "/外部ソフト/S-スクリプト",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  fs::remove_all(old + ".backUp", ec);
-  fs::rename(old, old + ".backUp", ec);
+  myDeleteFolder(old + ".backUp");
+  myMoveFolder(old, old + ".backUp");
 }
 
 void loadSSysFunTable() {
@@ -254,7 +241,7 @@ int findGraphSheetRow(const std::string& first, const std::string& second) {
 void finishSplus() {
   if (!startUpHooks::splusIsAlive()) return;
   startUpHooks::splusExecute("kbxFinishProc()");
-  if (startUpHooks::hooks().closeSplus) startUpHooks::hooks().closeSplus();
+  Module1::closeSplus();
 }
 
 void removeOldWorkFolders(const std::string& userRoot) {
@@ -276,8 +263,8 @@ void removeOldWorkFolders(const std::string& userRoot) {
 bool systemInit() {
   GUIConfig* cfg = theGUIConfig();
   // 1. The data input/output notice window.
-  if (cfg && cfg->getShinChokuShowFlag() && shellHooks::hooks().createSplashMsg)
-    shellHooks::hooks().createSplashMsg();
+  unloadSplashMsg();
+  if (cfg && cfg->getShinChokuShowFlag()) createSplashMsg();
 
   // 2. Install paths; the outside data viewer.
   systemRoot = platform::toSlashPath(Module1::installFolder);

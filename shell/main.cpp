@@ -4,12 +4,16 @@
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
+#include "shell/gui/ShellGui.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
+  shell::installShellGui();
   kbxreport::registerKBXWriterOfFiles();
   int status = Module1::Main();
   if (status >= 0) return status;
-  return app.exec();
+  int code = app.exec();
+  Module1::setAppMainWindow(nullptr);
+  return code;
 }

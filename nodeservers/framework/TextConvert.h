@@ -4,9 +4,11 @@
 // number (0 false, any other true).
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
-namespace shell {
+namespace framework {
 
 // A decimal number (sign, digits, point, exponent), blanks around allowed.
 std::optional<double> parseNumber(std::string_view text);
@@ -15,4 +17,8 @@ std::optional<int32_t> parseLong(std::string_view text);
 std::optional<int16_t> parseInteger(std::string_view text);
 std::optional<bool> parseBool(std::string_view text);
 
-}  // namespace shell
+// The texts between separators, empty ones included (n separators give n + 1
+// texts; the empty text gives one empty text).  No quoting, no trimming.
+std::vector<std::string> splitAt(std::string_view text, char separator);
+
+}  // namespace framework

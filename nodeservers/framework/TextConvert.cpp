@@ -1,4 +1,4 @@
-#include "shell/TextConvert.h"
+#include "nodeservers/framework/TextConvert.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace shell {
+namespace framework {
 namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -71,4 +71,18 @@ std::optional<bool> parseBool(std::string_view text) {
   return *v != 0.0;
 }
 
-}  // namespace shell
+std::vector<std::string> splitAt(std::string_view text, char separator) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t p = text.find(separator, start);
+    if (p == std::string_view::npos) {
+      out.emplace_back(text.substr(start));
+      return out;
+    }
+    out.emplace_back(text.substr(start, p - start));
+    start = p + 1;
+  }
+}
+
+}  // namespace framework

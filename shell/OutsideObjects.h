@@ -1,0 +1,88 @@
+#pragma once
+// The outside objects that the shell utilities create by ProgID and call
+// late-bound, as far as the shell uses them.  A factory of the automation
+// layer makes them; a missing factory, or one that answers nullptr, is the
+// "cannot be created" case.  A failing call throws.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qelNode;
+
+namespace shell {
+
+// The S-PLUS application object ("S-PLUS.Application") with the bridge calls.
+class SplusApp {
+ public:
+  virtual ~SplusApp() = default;
+  virtual bool isAlive() = 0;                           // S-PLUS answers
+  virtual bool execute(const std::string& command) = 0;  // runs an S command
+  // Element (row, col) of an S data frame.
+  virtual std::string getDataFrameElement(const std::string& frame, int row, int col) = 0;
+  // Closes S-PLUS through an external-run object.
+  virtual void close() = 0;
+};
+
+// The node-run server object.
+class NodeRunServer {
+ public:
+  virtual ~NodeRunServer() = default;
+  virtual void setProperty(const std::string& name, const std::string& value) = 0;
+  virtual void setProperty(const std::string& name, int32_t value) = 0;
+  // Properties that hold one of the workbench's own objects: "homeMessageBox1"
+  // (the message window) and "mSoapClient1" (the SOAP client).
+  virtual void setObjectProperty(const std::string& name) = 0;
+  virtual void start_ds_process() = 0;
+  virtual void set_process_envirs(const std::string& name, const std::string& value) = 0;
+  virtual void disconnect() = 0;
+  virtual int32_t ds_getColStringsNum(const std::string& sheet, int32_t column, int32_t& n) = 0;
+  virtual int32_t ds_getColStrings(const std::string& sheet, int32_t column, int32_t& n,
+                                   std::vector<std::string>& strings) = 0;
+  virtual int32_t ds_getColStringsAndCount(const std::string& sheet, int32_t column,
+                                           int32_t& n, std::vector<std::string>& strings,
+                                           std::vector<int32_t>& counts) = 0;
+};
+
+// An object with isRunning.
+class RunningObject {
+ public:
+  virtual ~RunningObject() = default;
+  virtual bool isRunning() = 0;
+};
+
+// The web diagram viewer ("LinkDiagram.LinkDiagramClass").
+class WebDiagram : public RunningObject {
+ public:
+  virtual bool run(bool standAlone, const std::string& userRoot, const std::string& root,
+                   const std::string& path) = 0;
+  virtual void disconnect() = 0;
+};
+
+// The add-on object of a node ("ZeltoSbm.clsStart" for saving a model result).
+class AddOnObject {
+ public:
+  virtual ~AddOnObject() = default;
+  // saveResult with the node-run server the workbench is connected to.
+  virtual bool saveResult(const std::string& propertyFile, const std::string& infoFile,
+                          const std::string& text) = 0;
+  virtual void disconnection() = 0;
+};
+
+struct OutsideFactories {
+  std::function<std::shared_ptr<SplusApp>()> createSplusApp;
+  std::function<std::shared_ptr<NodeRunServer>(const std::string& progId)> createNodeRunServer;
+  std::function<std::shared_ptr<WebDiagram>()> createWebDiagram;
+  // The add-on object name of a node, its add-on object (created with an empty
+  // argument, the node-run server connected), and its info file path.
+  std::function<std::string(qelNode&)> activeXObjectName;
+  std::function<std::shared_ptr<AddOnObject>(qelNode&)> createActiveXObject;
+  std::function<std::string(qelNode&)> infoFullPath;
+  // The shared file of the node-run server (its path).
+  std::function<std::string()> dllShareFilePath;
+};
+
+OutsideFactories& outsideFactories();
+
+}  // namespace shell
