@@ -19,7 +19,7 @@
 #include "platform/qt/Modal.h"
 #include "shell/BasicWorkbench.h"
 #include "shell/GUIConfig.h"
-#include "shell/LateObjects.h"
+#include "platform/automation/Automation.h"
 #include "shell/Module1Outside.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1Util.h"
@@ -69,14 +69,18 @@ void runStep(bool loginEntered, const std::function<void()>& step) {
 
 // Step 6: false when the start must end.
 bool login() {
-  auto loginObject = lateObjects::createObject("kbxLogin.clsKBXLogin");
+  auto loginObject = automation::createObject("kbxLogin.clsKBXLogin");
   if (!loginObject) {
     platform::msgBox("ログイン確認用のオブジェクト kbxLogin.clsKBXLogin を作成できません。起動を中止します。",
                      platform::vbCritical, kLoginTitle);
     return false;
   }
   for (int attempt = 1; attempt <= 5; ++attempt) {
-    auto answer = loginObject->call("ShowPasswordInput");
+    std::optional<long> answer;
+    try {
+      answer = automation::call(loginObject, "ShowPasswordInput").toLong();
+    } catch (const std::exception&) {
+    }
     if (!answer) {
       platform::msgBox("ログインの確認に失敗しました。起動を中止します。", platform::vbCritical,
                        kLoginTitle);
@@ -160,7 +164,7 @@ bool checkServerInfoFiles() {
 }
 
 bool checkSoapToolkit() {
-  if (lateObjects::createObject("MSSOAP.SoapClient30")) return true;
+  if (automation::createObject("MSSOAP.SoapClient30")) return true;
   platform::msgBox("KBXサーバと通信するためのツール\n" + platform::programFolder() +
                    "/Cmd/SoapToolkit30.EXE\nをインストールする必要があります。");
   return false;
@@ -313,7 +317,7 @@ bool startUp(GUIConfig& config) {
     windows->focusFirstFlow();
   } catch (...) {
   }
-  lateObjects::createObject("OracleInProcServer.XOraSession");  // none on this platform
+  oracleSession = automation::createObject("OracleInProcServer.XOraSession");
   startUpFinished = true;
   try {
     resetFolder(initGS::systemDataSheetView);

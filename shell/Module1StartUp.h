@@ -5,6 +5,8 @@
 // failure reported as false.
 #include <string>
 
+#include "platform/automation/Object.h"
+
 class GUIConfig;
 
 namespace Module1 {
@@ -22,6 +24,10 @@ std::string getInstallDir();
 std::string getProductKeyPath(bool automation);
 bool checkServerInfoFiles();
 bool checkSoapToolkit();
+
+// The database session made at the end of the start-up (none on this
+// platform), kept for the life of the process.
+inline automation::ObjectPtr oracleSession;
 
 // The registry key of the product and the value the install folder is read from.
 inline constexpr const char* kRootDirValue = "ROOTDIR";

@@ -10,7 +10,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/TempName.h"
 #include "shell/GUIConfig.h"
-#include "shell/LateObjects.h"
+#include "platform/automation/Automation.h"
 #include "shell/Module1Outside.h"
 #include "shell/Module2.h"
 #include "shell/initGSUtil.h"
@@ -155,12 +155,12 @@ void loadSSysFunTable() {
 
 void askReportingObject() {
   iconFileExtension.clear();
-  auto report = lateObjects::createObject("KBXReport.KBXWriterOfFiles");
+  auto report = automation::createObject("KBXReport.KBXWriterOfFiles");
   if (!report) {
     platform::msgBox("Reporting Object not Exist");
     return;
   }
-  iconFileExtension = report->getString("iconfileextension").value_or("");
+  if (auto v = automation::tryGet(report, "iconfileextension")) iconFileExtension = v->toString();
 }
 
 std::string withoutEnds(const std::string& s, bool first, bool last) {

@@ -1,27 +1,22 @@
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 
-#include <cctype>
-
-#include "shell/LateObjects.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Dispatch.h"
 
 namespace kbxreport {
 namespace {
 
-class KBXWriterOfFiles : public lateObjects::LateObject {
+class KBXWriterOfFiles : public automation::Dispatch {
  public:
-  std::optional<long> call(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> getString(const std::string& property) override {
-    std::string p = property;
-    for (auto& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (p == "iconfileextension") return kIconFileExtension;
-    return std::nullopt;
+  KBXWriterOfFiles() {
+    property("iconfileextension", [] { return automation::Variant(kIconFileExtension); });
   }
 };
 
 }  // namespace
 
 void registerKBXWriterOfFiles() {
-  lateObjects::registerClass(kProgId, [] { return std::make_unique<KBXWriterOfFiles>(); });
+  automation::registerClass(kProgId, [] { return std::make_shared<KBXWriterOfFiles>(); });
 }
 
 }  // namespace kbxreport
