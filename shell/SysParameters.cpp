@@ -182,14 +182,15 @@ std::string propertyFilePath() {
 }
 std::string messageLogPath() { return initGS::systemUserRoot + "/message_window.log"; }
 
-void getPhysicalMemoryMB(int32_t& mb) {
+int32_t physicalMBFromBytes(uint64_t total) {
   // The legacy query reports at most 4 GB - 1 and the caller reads the count
   // as a signed 32-bit number.
-  uint64_t total = platform::memoryStatus().totalPhys;
   if (total > 0xFFFFFFFFull) total = 0xFFFFFFFFull;
   int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(total));
-  mb = bytes / 1024 / 1024;
+  return bytes / 1024 / 1024;
 }
+
+void getPhysicalMemoryMB(int32_t& mb) { mb = physicalMBFromBytes(platform::memoryStatus().totalPhys); }
 
 int32_t workMemoryFromPhysical(int32_t physicalMB) {
   int32_t m = physicalMB / 2;

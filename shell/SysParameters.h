@@ -23,6 +23,9 @@ void saveSystemParameters();
 
 // Physical memory in MB as the 32-bit memory-status query gives it.
 void getPhysicalMemoryMB(int32_t& mb);
+// The same from a byte count: capped at 4 GB - 1, read as a signed 32-bit
+// number, divided by 1024 twice.
+int32_t physicalMBFromBytes(uint64_t bytes);
 // Work memory from the physical memory: half of it, kept within 300..1500,
 // 500 when the count did not fit.
 int32_t workMemoryFromPhysical(int32_t physicalMB);
