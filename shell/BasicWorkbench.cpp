@@ -73,12 +73,14 @@ void BasicWorkbench::setColors(int32_t boardBackColor, int32_t mainBackColor) {
 }
 
 void BasicWorkbench::setMessageWindowHeight(int twips) {
+  messageHeight_ = twips;
   if (Module1::msgWindow) Module1::msgWindow->resize(Module1::msgWindow->width(), twips / kTwips);
   if (messageDock_ && main_)
     main_->resizeDocks({messageDock_}, {twips / kTwips}, Qt::Vertical);
 }
 
 void BasicWorkbench::setObjectBrowserWidth(int twips) {
+  browserWidth_ = twips;
   if (browser_) browser_->resize(twips / kTwips, browser_->height());
   if (browserDock_ && main_)
     main_->resizeDocks({browserDock_}, {twips / kTwips}, Qt::Horizontal);
@@ -114,6 +116,8 @@ void BasicWorkbench::dock() {
     browserDock_->setWidget(browser_);
     main_->addDockWidget(Qt::LeftDockWidgetArea, browserDock_);
   }
+  setMessageWindowHeight(messageHeight_);
+  setObjectBrowserWidth(browserWidth_);
 }
 
 void BasicWorkbench::focusFirstFlow() {

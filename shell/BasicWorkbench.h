@@ -50,6 +50,8 @@ class BasicWorkbench : public WorkbenchWindows {
   QPointer<QDockWidget> messageDock_;
   QPointer<QDockWidget> browserDock_;
   std::string helpFile_;
+  int messageHeight_ = 0;  // twips, applied again once docked
+  int browserWidth_ = 0;
 };
 
 }  // namespace shell

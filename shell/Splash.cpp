@@ -70,7 +70,7 @@ QPixmap splashArtwork(int width, int height, bool optimisationEdition) {
   // A small network of nodes: the workbench's flows.
   QPen pen(optimisationEdition ? QColor(255, 210, 120) : QColor(40, 90, 160), 2);
   p.setPen(pen);
-  const QPointF nodes[] = {{0.62, 0.30}, {0.78, 0.18}, {0.86, 0.45}, {0.70, 0.62}, {0.90, 0.75}};
+  const QPointF nodes[] = {{0.74, 0.16}, {0.86, 0.10}, {0.93, 0.32}, {0.78, 0.42}, {0.92, 0.56}};
   const int links[][2] = {{0, 1}, {0, 2}, {1, 2}, {2, 3}, {3, 4}, {2, 4}};
   for (const auto& l : links)
     p.drawLine(QPointF(nodes[l[0]].x() * width, nodes[l[0]].y() * height),
@@ -78,12 +78,12 @@ QPixmap splashArtwork(int width, int height, bool optimisationEdition) {
   p.setBrush(optimisationEdition ? QColor(255, 230, 150) : QColor(230, 120, 40));
   for (const auto& n : nodes) p.drawEllipse(QPointF(n.x() * width, n.y() * height), 9, 9);
   p.setPen(optimisationEdition ? QColor(255, 255, 0) : QColor(30, 50, 90));
-  QFont title = gothic(30, true);
+  QFont title = gothic(26, true);
   p.setFont(title);
-  p.drawText(QRectF(24, height * 0.18, width * 0.6, 60), Qt::AlignLeft | Qt::AlignVCenter,
+  p.drawText(QRectF(24, height * 0.14, width * 0.66, 60), Qt::AlignLeft | Qt::AlignVCenter,
              optimisationEdition ? QStringLiteral("ZELTO") : QStringLiteral("Kobix Studio"));
-  p.setFont(gothic(12, false));
-  p.drawText(QRectF(26, height * 0.18 + 56, width * 0.6, 30), Qt::AlignLeft,
+  p.setFont(gothic(11, false));
+  p.drawText(QRectF(26, height * 0.14 + 56, width * 0.68, 30), Qt::AlignLeft,
              QStringLiteral("ビジュアル データマイニング ワークベンチ"));
   return pm;
 }
