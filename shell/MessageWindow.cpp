@@ -26,6 +26,7 @@
 #include "shell/RtfText.h"
 #include "shell/SysParameters.h"
 #include "shell/SystemParameters.h"
+#include "shell/gui/ShellGui.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ QString messageInboxName(int32_t hwnd) {
 msgWndFrm::msgWndFrm(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("msgWndFrm"));
   setWindowTitle(QStringLiteral("メッセージウィンドウ"));
+  setWindowIcon(Module1::getAppIcon());
   resize(4680 / 15, 3195 / 15);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -173,6 +173,7 @@ bool checkSoapToolkit() {
 bool startUp(GUIConfig& config) {
   startUpExitStatus = -1;
   // 1.
+  installSplashMsgService();
   const std::string appTitle = config.getAppTitle();
   QApplication::setApplicationName(QString::fromStdString(appTitle));
   nodeRunServerTitle = "KBX-DLL Run";

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
@@ -19,7 +20,9 @@
 #include "platform/qt/Modal.h"
 #include "shell/GUIConfig.h"
 #include "shell/ProgramVersion.h"
+#include "shell/ShellHooks.h"
 #include "shell/SystemPaths.h"
+#include "shell/gui/ShellGui.h"
 
 namespace {
 
@@ -171,6 +174,7 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
   lblProductName->setStyleSheet(QStringLiteral("color: yellow;"));
   lblProductName->setText(
       QStringLiteral("Kobix Studio%1.%2").arg(Module1::kProgramMajor).arg(Module1::kProgramMinor));
+  setWindowIcon(Module1::getAppIcon());
   lblPlatform = new QLabel(QStringLiteral("Linux版"), fraMainFrame);
   lblPlatform->setObjectName(QStringLiteral("lblPlatform"));
   lblPlatform->setStyleSheet(QStringLiteral("color: white;"));
@@ -223,6 +227,7 @@ void frmSplashMsg::setClock(std::function<double()> clock) {
 frmSplashMsg::frmSplashMsg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSplashMsg"));
   setWindowTitle(QStringLiteral("_"));
+  setWindowIcon(Module1::getAppIcon());
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setEnabled(false);
@@ -268,6 +273,7 @@ void frmSplashMsg::closeEvent(QCloseEvent* event) {
 
 frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmVersion"));
+  setWindowIcon(Module1::getAppIcon());
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   auto box = [this](const char* name, QWidget* parent) {
     auto* t = new QTextEdit(parent);
@@ -368,6 +374,7 @@ void frmVersion::layoutForCompanion() {
 passwdFrm::passwdFrm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("passwdFrm"));
   setWindowTitle(QStringLiteral("Password"));
+  setWindowIcon(Module1::getAppIcon());
   auto* label = new QLabel(QStringLiteral("パスワード"), this);
   Text1 = new QLineEdit(this);
   Text1->setObjectName(QStringLiteral("Text1"));
@@ -396,4 +403,35 @@ passwdFrm::passwdFrm(QWidget* parent) : QDialog(parent) {
 std::string passwdFrm::setPasswd() {
   platform::execModal(*this);
   return Text1->text().toStdString();
+}
+
+// ------------------------------------------------ the notice window's service
+
+namespace {
+QPointer<frmSplashMsg>& noticeWindow() {
+  static QPointer<frmSplashMsg> w;
+  return w;
+}
+}  // namespace
+
+frmSplashMsg* Module1::splashMsgWindow() { return noticeWindow(); }
+
+void Module1::installSplashMsgService() {
+  auto& h = shellHooks::hooks();
+  h.createSplashMsg = [] {
+    if (!noticeWindow()) noticeWindow() = new frmSplashMsg;
+  };
+  h.showSplashMsg = [] {
+    if (frmSplashMsg* w = noticeWindow()) {
+      w->show();
+      w->startShow();
+    }
+  };
+  h.hideSplashMsg = [] {
+    if (frmSplashMsg* w = noticeWindow()) {
+      w->finishShow();
+      w->hide();
+    }
+  };
+  h.unloadSplashMsg = [] { delete noticeWindow().data(); };
 }

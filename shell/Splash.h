@@ -97,6 +97,11 @@ class passwdFrm : public QDialog {
 };
 
 namespace Module1 {
+// Installs the service that creates, shows, hides and unloads the one data
+// input/output notice window of the process (initGS::createSplashMsg ...).
+void installSplashMsgService();
+// The notice window while it exists.
+frmSplashMsg* splashMsgWindow();
 // The splash window of the edition (frmSplash for "ZELTO"), made hidden.
 QDialog* chooseSplashForm(QWidget* parent = nullptr);
 }  // namespace Module1

@@ -28,6 +28,7 @@
 #include "shell/SysParameters.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "shell/gui/ShellGui.h"
 #include "nodeservers/framework/TextConvert.h"
 
 namespace {
@@ -67,6 +68,7 @@ void frmSysParameter::setColorChooser(ColorChooser chooser) { g_chooser = std::m
 frmSysParameter::frmSysParameter(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSysParameter"));
   setWindowTitle(QStringLiteral("システムパラメータ"));
+  setWindowIcon(Module1::getAppIcon());
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   auto line = [this](const char* name) {
     auto* e = new QLineEdit(this);

@@ -47,8 +47,8 @@ class InstallTree {
     fs::create_directories(root / "Users");
     fs::copy_file(built / "Cmd/tar11", root / "Cmd/tar11");
     fs::copy_file(built / "Users/default.tar", root / "Users/default.tar");
-    fs::copy(built / "InitialSampleDataAndProject", root / "InitialSampleDataAndProject",
-             fs::copy_options::recursive);
+    for (const char* d : {"InitialSampleDataAndProject", "Icon", "共通"})
+      fs::copy(built / d, root / d, fs::copy_options::recursive);
     for (const char* f : {"sys_default_set.txt", "SSysFunCapNameVsName.txt"})
       fs::copy_file(built / f, root / f);
     fs::create_directories(base / "config");
@@ -62,6 +62,7 @@ class InstallTree {
         platform::registry::Key::create(Hive::LocalMachine, k)->setString("ROOTDIR", root.string());
     }
     resetState();
+    initGS::systemIcon = (root / "Icon").string();  // the forms' icon
     setTheGUIConfig(std::make_unique<GUIConfig>(root.string()));
   }
   ~InstallTree() {

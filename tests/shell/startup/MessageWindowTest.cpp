@@ -32,6 +32,7 @@ class MessageWindowTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     initGS::systemUserRoot = dir.string();
+    initGS::systemIcon = std::string(KBX_BUILD_ROOT) + "/Icon";
     w = std::make_unique<msgWndFrm>();
     Module1::msgWindow = w.get();
   }

@@ -14,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/qt/Modal.h"
 #include "shell/Splash.h"
+#include "shell/initGSUtil.h"
 #include "tests/shell/startup/GuiApp.h"
 #include "tests/shell/startup/InstallTree.h"
 
@@ -114,6 +115,24 @@ TEST_F(SplashTest, PasswordPromptCancelGivesNothing) {
   EXPECT_EQ(ok.Text1->echoMode(), QLineEdit::Password);
   EXPECT_EQ(ok.setPasswd(), "secret");
   platform::setModalResponder(prev);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SplashTest, NoticeWindowFollowsTheNoticeFlag) {
+  Module1::installSplashMsgService();
+  theGUIConfig()->setShinChokuShowFlag(true);
+  ASSERT_NE(Module1::splashMsgWindow(), nullptr);
+  EXPECT_FALSE(Module1::splashMsgWindow()->isVisible());
+  initGS::showSplashMsg();
+  EXPECT_TRUE(Module1::splashMsgWindow()->isVisible());
+  EXPECT_TRUE(Module1::splashMsgWindow()->Timer1->isActive());
+  initGS::hideSplashMsg();
+  EXPECT_FALSE(Module1::splashMsgWindow()->isVisible());
+  theGUIConfig()->setShinChokuShowFlag(false);
+  EXPECT_EQ(Module1::splashMsgWindow(), nullptr);
 }
 
 }  // namespace

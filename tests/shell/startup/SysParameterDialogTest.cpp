@@ -91,7 +91,7 @@ TEST_F(SysParameterDialogTest, ApplyStoresAndWritesTheParameters) {
   dialog.Option2->setChecked(true);
   dialog.envText->setPlainText(QStringLiteral("R_HOME=/usr/lib/R"));
   ASSERT_TRUE(dialog.apply());
-  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts()[0];
   EXPECT_EQ(Module1::messageMaxChars, 50000);
   EXPECT_EQ(Module1::maxOpenProjects, 9);
   EXPECT_EQ(Module1::arrowLineWidth, 1);
