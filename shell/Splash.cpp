@@ -51,6 +51,17 @@ QFont gothic(double points, bool bold) {
   return f;
 }
 
+// The 5-second timer that closes a splash window; closing stops it.
+QTimer* startCloseTimer(QDialog& splash) {
+  auto* timer = new QTimer(&splash);
+  timer->setInterval(5000);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, &splash, &QDialog::accept);
+  QObject::connect(&splash, &QDialog::finished, timer, &QTimer::stop);
+  timer->start();
+  return timer;
+}
+
 std::function<double()> g_clock = [] {
   return QTime(0, 0).msecsTo(QTime::currentTime()) / 1000.0;
 };
@@ -131,12 +142,7 @@ frmSplashKBX::frmSplashKBX(QWidget* parent) : QDialog(parent) {
     Picture2->show();
     Picture2->raise();
   }
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(5000);
-  Timer1->setSingleShot(true);
-  connect(Timer1, &QTimer::timeout, this, &QDialog::accept);
-  connect(this, &QDialog::finished, Timer1, &QTimer::stop);
-  Timer1->start();
+  Timer1 = startCloseTimer(*this);
   resize(size);
   centre(*this);
 }
@@ -190,12 +196,7 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
     lblProductName->setText(QStringLiteral("ZELTO ") + QString::fromStdString(configuredVersion()));
   }
   fraMainFrame->installEventFilter(this);
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(5000);
-  Timer1->setSingleShot(true);
-  connect(Timer1, &QTimer::timeout, this, &QDialog::accept);
-  connect(this, &QDialog::finished, Timer1, &QTimer::stop);
-  Timer1->start();
+  Timer1 = startCloseTimer(*this);
   resize(fraMainFrame->sizeHint());
   centre(*this);
 }

@@ -14,6 +14,7 @@
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "shell/TextCase.h"
 #include "nodeservers/framework/TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -69,15 +70,6 @@ std::string singleText(float v) {
   return std::string(buf, r.ptr);
 }
 
-bool sameTextNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 GUIConfig* config() { return theGUIConfig(); }
 
 void setDisplayAndRunDefaults() {  // lines 8 to 15, 28 and 29
@@ -112,7 +104,7 @@ void takeCommonFolder(const std::string& line) {
     platform::msgBox("共通ディレクトリ(\"" + path + "\")を開けません。ディフォルトを使用する");
     return;
   }
-  if (startUpHooks::setupCommonFolder(path) && !sameTextNoCase(path, commonFolder))
+  if (startUpHooks::setupCommonFolder(path) && !shell::equalsNoCase(path, commonFolder))
     commonFolder = path;
 }
 
