@@ -45,6 +45,11 @@ void GUIConfig::resetToDefault() {
 }
 
 bool GUIConfig::setDefaultFromFile(const std::string& folder) {
+  readCompletely_ = readFile(folder);
+  return readCompletely_;
+}
+
+bool GUIConfig::readFile(const std::string& folder) {
   std::string dir = platform::toSlashPath(folder);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   auto lines = platform::readTextLines(dir + kFileName);

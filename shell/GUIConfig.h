@@ -45,6 +45,8 @@ class GUIConfig {
   // that cannot be converted stops the reading there, leaving what was read
   // so far and the earlier values for the rest; the result is then false.
   bool setDefaultFromFile(const std::string& folder);
+  // The result of the last setDefaultFromFile (the constructor's included).
+  bool readCompletely() const { return readCompletely_; }
 
   // The ProgID for an extension (exact, case-sensitive match); "" for none;
   // with several records the chooser asks the user.
@@ -92,6 +94,9 @@ class GUIConfig {
   std::string notUsed_;
   std::vector<std::string> objBrowserTopLevel_;
   std::vector<ExtensionRecord> extensions_;
+  bool readCompletely_ = false;
+
+  bool readFile(const std::string& folder);
 };
 
 // The settings object of the process (nullptr until the entry procedure has

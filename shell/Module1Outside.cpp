@@ -195,18 +195,24 @@ bool releaseDllRunNode(const std::shared_ptr<shell::NodeRunServer>& server) {
   return true;
 }
 
-int32_t getColumnStrings(shell::NodeRunServer* server, const std::string& sheet, int32_t column,
-                         int32_t& n, std::vector<std::string>& strings) {
+namespace {
+// Prepares the lists as the callers find them on failure and asks the number
+// of distinct strings; false when the call fails or there are too many.
+bool columnStringsWanted(shell::NodeRunServer* server, const std::string& sheet,
+                         int32_t column, int32_t& n, std::vector<std::string>& strings) {
   strings.assign(2, std::string());
   strings[0] = kTooManyStrings;
-  int32_t distinct = 1;
   try {
-    if (!server) return 1;
-    distinct = server->ds_getColStringsNum(sheet, column, n);
+    return server && server->ds_getColStringsNum(sheet, column, n) <= kMaxColumnStrings;
   } catch (...) {
-    return 1;
+    return false;
   }
-  if (distinct > kMaxColumnStrings) return 1;
+}
+}  // namespace
+
+int32_t getColumnStrings(shell::NodeRunServer* server, const std::string& sheet, int32_t column,
+                         int32_t& n, std::vector<std::string>& strings) {
+  if (!columnStringsWanted(server, sheet, column, n, strings)) return 1;
   try {
     return server->ds_getColStrings(sheet, column, n, strings);
   } catch (...) {
@@ -217,17 +223,8 @@ int32_t getColumnStrings(shell::NodeRunServer* server, const std::string& sheet,
 int32_t getColumnStringCounts(shell::NodeRunServer* server, const std::string& sheet,
                               int32_t column, int32_t& n, std::vector<std::string>& strings,
                               std::vector<int32_t>& counts) {
-  strings.assign(2, std::string());
-  strings[0] = kTooManyStrings;
   counts.assign(2, 0);
-  int32_t distinct = 1;
-  try {
-    if (!server) return 1;
-    distinct = server->ds_getColStringsNum(sheet, column, n);
-  } catch (...) {
-    return 1;
-  }
-  if (distinct > kMaxColumnStrings) return 1;
+  if (!columnStringsWanted(server, sheet, column, n, strings)) return 1;
   try {
     return server->ds_getColStringsAndCount(sheet, column, n, strings, counts);
   } catch (...) {

@@ -330,7 +330,16 @@ bool startUp(GUIConfig& config) {
 }
 
 int Main() {
-  if (!theGUIConfig()) setTheGUIConfig(std::make_unique<GUIConfig>());
+  if (!theGUIConfig()) {
+    setTheGUIConfig(std::make_unique<GUIConfig>());
+    if (!theGUIConfig()->readCompletely()) {
+      // The workbench cannot run without the values of its defaults file.
+      platform::msgBox(std::string("設定ファイル ") + GUIConfig::kFileName + " を読み込めません。\n" +
+                           platform::programFolder(),
+                       platform::vbCritical, "Kobix Studio");
+      return 1;
+    }
+  }
   Module2::setAppTitle(theGUIConfig()->getAppTitle());
   if (startUp(*theGUIConfig())) return -1;
   return startUpExitStatus < 0 ? 0 : startUpExitStatus;
