@@ -6,7 +6,9 @@
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
+#include "shell/FlowHost.h"
 #include "shell/MessageWindow.h"
+#include "shell/OpenPrjFlows.h"
 
 namespace shell {
 namespace {
@@ -47,6 +49,10 @@ void BasicWorkbench::setMainCaption(const std::string& caption) {
 }
 
 void BasicWorkbench::newPrjFlow() {
+  if (shell::flowHost()) {  // the flow windows are there: the real first window
+    Module1::newPrjFlow();
+    return;
+  }
   if (!flowArea_) return;
   auto* flow = new QWidget;
   flow->setObjectName(QStringLiteral("PrjFlow"));

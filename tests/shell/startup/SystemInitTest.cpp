@@ -9,7 +9,9 @@
 #include "platform/SystemInfo.h"
 #include "shell/SysParameters.h"
 #include "shell/SystemInit.h"
+#include "shell/OpenPrjFlows.h"
 #include "shell/WorkFolderLock.h"
+#include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/startup/InstallTree.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +105,32 @@ TEST_F(SystemInitTest, CleansTempFilesAndOldWorkFoldersButNotLiveOnes) {
   live.release();
   ASSERT_TRUE(start());
   EXPECT_FALSE(fs::exists(user / "Work_200.25"));
+}
+
+// Flow windows whose work folders are real folders of the user root.
+class FolderFlowHost : public testsupport::FakeFlowHost {
+ public:
+  std::string makeUniqWorkPath(PrjFlow&) override {
+    return initGS::systemUserRoot + "/Work_" + std::to_string(++workCounter) + ".5";
+  }
+  void setWorkPath(PrjFlow& f, const std::string& p) override {
+    fs::create_directories(p);
+    f.workPath = p;
+  }
+};
+
+TEST_F(SystemInitTest, WorkFoldersOfOpenFlowWindowsSurviveAnotherStart) {
+  ASSERT_TRUE(start());
+  FolderFlowHost host;
+  shell::setFlowHost(&host);
+  PrjFlow* flow = Module1::newPrjFlow();
+  ASSERT_NE(flow, nullptr);
+  ASSERT_TRUE(start());  // another process of the same user starting
+  EXPECT_TRUE(fs::is_directory(flow->workPath));
+  Module1::closePrjFlow(flow);
+  ASSERT_TRUE(start());
+  EXPECT_FALSE(fs::exists(flow->workPath));
+  shell::setFlowHost(nullptr);
 }
 
 TEST_F(SystemInitTest, BatchEntryGetsAPrivateRootUnpackedWithTheLogonName) {
