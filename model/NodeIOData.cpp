@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "model/DataFormatLink.h"
@@ -129,12 +130,19 @@ std::string NodeIOData::resolvedQdtPath(NodeFlowWindow* projectFlow) const {
 
 // ---------------------------------------------------------------- conversions
 
-int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
+int32_t NodeIOData::dataSheetPointer(NodeFlowWindow* projectFlow, const std::function<void()>& importText) {
   if (int32_t handle = getDataSheetP()) return handle;
   if (!getQdtPathName().empty()) {
     setDataSheetP(modTransDataFormat::readQdtFileToDs(resolvedQdtPath(projectFlow), projectFlow));
   } else if (!getTxtPathName().empty()) {
     if (isNonTableFile(m_txtPathName)) return 0;
+    importText();
+  }
+  return getDataSheetP();
+}
+
+int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
+  return dataSheetPointer(projectFlow, [this] {
     auto& make = dataFormatHooks().newDataImportForm;
     std::unique_ptr<DataImportForm> form = make ? make() : nullptr;
     bool loaded = false;
@@ -149,7 +157,7 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
         std::error_code ec;
         fs::remove(m_infoPathName, ec);
       }
-      return 0;
+      return;
     }
     auto& showFlag = dataFormatHooks().dataImportFormShowFlag;
     if (exists(m_infoPathName))
@@ -159,28 +167,22 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
     else
       form->pushOKButton();
     setDataSheetP(form->importedHandle());
-  }
-  return getDataSheetP();
+  });
 }
 
 int32_t NodeIOData::getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow) {
-  if (int32_t handle = getDataSheetP()) return handle;
-  if (!getQdtPathName().empty()) {
-    setDataSheetP(modTransDataFormat::readQdtFileToDs(resolvedQdtPath(projectFlow), projectFlow));
-  } else if (!getTxtPathName().empty()) {
-    if (isNonTableFile(m_txtPathName)) return 0;
+  // The text file is read by the script engine instead of the import dialog;
+  // the script file stays in the temp folder.
+  return dataSheetPointer(projectFlow, [this] {
     try {
       std::string script = Module2::getTempFileName();
-      if (!script.empty() && platform::writeTextLines(script, {"a=read_file(\"" + m_txtPathName + "\");"})) {
-        int32_t handle = 0;
-        auto& run = dataFormatHooks().runScriptForOneSheet;
-        if (run && run(script, "a", "forceTransform", handle)) setDataSheetP(handle);
-        else setDataSheetP(0);
-      }
+      if (script.empty() || !platform::writeTextLines(script, {"a=read_file(\"" + m_txtPathName + "\");"})) return;
+      int32_t handle = 0;
+      auto& run = dataFormatHooks().runScriptForOneSheet;
+      setDataSheetP(run && run(script, "a", "forceTransform", handle) ? handle : 0);
     } catch (...) {
     }
-  }
-  return getDataSheetP();
+  });
 }
 
 std::string NodeIOData::getDataAsQdtPath(const std::string& newPathName, NodeFlowWindow* projectFlow) {

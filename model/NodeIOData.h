@@ -6,6 +6,7 @@
 // conversions between the forms go through the data-format link; the object
 // owns none of its files.
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -88,6 +89,9 @@ class NodeIOData {
 
  protected:
   std::string resolvedQdtPath(NodeFlowWindow* projectFlow) const;
+  // A live handle, else the qdt file loaded into the data store, else the
+  // text file through importText (graph and dump files refused).
+  int32_t dataSheetPointer(NodeFlowWindow* projectFlow, const std::function<void()>& importText);
 
   std::string m_qdtPathName;
   std::string m_txtPathName;

@@ -7,7 +7,9 @@
 #include "ResultTestSupport.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
+#include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/automation/Automation.h"
 
 namespace fs = std::filesystem;
@@ -251,4 +253,77 @@ TEST_F(NodeIODataTest, AttributeFileOfATextFile) {
   NodeIOData none;
   none.makAtrFileForTextFile(path("y.csv"), &flow);
   EXPECT_FALSE(fs::exists(path("y.atr")));
+}
+
+TEST_F(NodeIODataTest, ScriptEngineAndRepeatedImports) {
+  FakeNodeRunServer& srv = server();
+  std::string scriptText;
+  dataFormatHooks().runScriptForOneSheet = [&](const std::string& file, const std::string& var,
+                                               const std::string& caption, int32_t& handle) {
+    scriptText = readFile(file) + "|" + var + "|" + caption;
+    srv.sheets[7] = "by script";
+    handle = 7;
+    return true;
+  };
+  NodeIOData r;
+  r.setTxtPathName(root + "/user.csv");
+  EXPECT_EQ(r.getDataAsDataSheetPointerForce(&flow), 7);
+  EXPECT_EQ(scriptText, "a=read_file(\"" + root + "/user.csv\");\r\n|a|forceTransform");
+
+  // The first of several reads shows the dialog; the next ones repeat its settings.
+  struct Form : DataImportForm {
+    std::string* log;
+    bool loadQdtFile(const std::string&, const std::string&) override { return true; }
+    bool loadQdtFileCore(const std::string&, const std::string&, int32_t) override { return true; }
+    void setNewPathNameAndUnloadMeFlg(const std::string&, bool unload) override { *log += unload ? "U" : "K"; }
+    void run(bool show) override { *log += show ? "r+" : "r-"; }
+    void showModal() override { *log += "S"; }
+    void pushOKButton() override { *log += "O"; }
+    int32_t importedHandle() override { return 7; }
+  };
+  std::string log;
+  dataFormatHooks().newDataImportForm = [&]() -> std::unique_ptr<DataImportForm> {
+    auto f = std::make_unique<Form>();
+    f->log = &log;
+    return f;
+  };
+  std::shared_ptr<DataImportForm> form;
+  NodeIOData first, second;
+  writeFile(path("one.csv"), "a\r\n1\r\n");
+  first.setTxtPathName(path("one.csv"));
+  ASSERT_TRUE(first.getDataAsQdtWithCFrm(&flow, form, path("one.qdt")));
+  ASSERT_TRUE(form);
+  second.setTxtPathName(root + "/two.csv");
+  ASSERT_TRUE(second.getDataAsQdtWithCFrm(&flow, form, path("two.qdt")));
+  EXPECT_EQ(log, "KSKr-");
+  EXPECT_EQ(readFile(path("two.qdt")), "by script");
+  EXPECT_EQ(first.getDataSheetP(), 0) << "the handle is forgotten once the file is written";
+  EXPECT_TRUE(srv.freed.empty());
+  EXPECT_FALSE(fs::exists(path("one.csv"))) << "held once, as its qdt file";
+}
+
+TEST_F(NodeIODataTest, RDataFrameBecomesAQdtFile) {
+  // The R connector double writes the two files its statements name.
+  class FakeR : public automation::Dispatch {
+   public:
+    std::vector<std::string> statements;
+    FakeR() {
+      method("EvaluateNoReturn", [this](automation::Args& a) {
+        std::string s = a[0].toString();
+        statements.push_back(s);
+        size_t q = s.find('"');
+        if (s.rfind("write.table", 0) == 0 && q != std::string::npos)
+          platform::writeFileBytes(s.substr(q + 1, s.find('"', q + 1) - q - 1), "x");
+        return automation::Variant();
+      });
+    }
+  };
+  auto r = std::make_shared<FakeR>();
+  writeFile(path("old.qdt"), "old");
+  NodeIOData d;
+  EXPECT_TRUE(d.exportQdtFromR(r, "df", path("old.qdt")));
+  EXPECT_EQ(readFile(path("old.qdt")), "qdt of df");
+  ASSERT_EQ(r->statements.size(), 4u);
+  EXPECT_EQ(r->statements[1], "kbx.dump.atr.obj <-lapply(as.list(df),is.numeric);");
+  EXPECT_FALSE(d.exportQdtFromR(nullptr, "df", path("old.qdt"))) << "an R error gives false";
 }

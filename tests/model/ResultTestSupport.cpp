@@ -46,6 +46,10 @@ FakeNodeRunServer::FakeNodeRunServer() {
     a.ref(5) = Variant(automation::makeArray(std::vector<std::string>{"a", "b"}));
     return Variant(true);
   });
+  method("sasExportCmd", [](Args& a) {
+    platform::writeFileBytes(a[0].toString(), "qdt of " + a[2].toString());
+    return Variant();
+  });
   method("disconnect", [this](Args&) {
     disconnected = true;
     return Variant();
