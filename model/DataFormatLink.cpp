@@ -13,11 +13,6 @@ automation::ObjectPtr& currentServer() {
   return server;
 }
 
-std::string slashes(std::string p) {
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
-}
 
 // A late-bound call answering 0 for success; false on any error.
 bool callAnsweringZero(const char* member, automation::Args&& args) {
@@ -71,7 +66,7 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
 
 int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow) {
   connectDllRunNode();
-  std::string resolved = resolveDataFilePath(slashes(path), flow);
+  std::string resolved = resolveDataFilePath(platform::toSlashPath(path), flow);
   auto answer = automation::tryCall(currentServer(), "ds_read_from_binary_file", {resolved});
   if (!answer) return 0;
   try {
@@ -82,7 +77,7 @@ int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow) {
 }
 
 bool writeDsToQdtFile(int32_t handle, const std::string& path) {
-  return callAnsweringZero("ds_write_to_binary_file", {handle, slashes(path)});
+  return callAnsweringZero("ds_write_to_binary_file", {handle, platform::toSlashPath(path)});
 }
 
 bool writeDsToTextFile(int32_t handle, const std::string& path) {
@@ -93,9 +88,9 @@ bool writeDsToTextFile(int32_t handle, const std::string& path) {
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader) {
   connectDllRunNode();
-  std::string qdt = slashes(path);
-  if (platform::fileExists(qdt)) qdt = slashes(resolveDataFilePath(qdt, flow));
-  const std::string text = slashes(textPath);
+  std::string qdt = platform::toSlashPath(path);
+  if (platform::fileExists(qdt)) qdt = platform::toSlashPath(resolveDataFilePath(qdt, flow));
+  const std::string text = platform::toSlashPath(textPath);
   if (!separator.empty()) {
     auto& script = dataFormatHooks().writeQdtToTextByScript;
     return script && script(qdt, text, separator, precision, dbQt, includeHeader);

@@ -42,10 +42,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::string slashes(std::string s) {
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
 
 bool isBlank(const std::string& s) { return platform::trimBlanks(s).empty(); }
 
@@ -90,7 +86,9 @@ void NodeIOData::setDataSheetP(int32_t dataSheetP) {
 
 int32_t NodeIOData::getDataSheetP() {
   if (m_dataSheetP == 0) return 0;
-  if (m_theRunDllNode == modTransDataFormat::dllRunNode()) return m_dataSheetP;
+  const automation::ObjectPtr current = modTransDataFormat::dllRunNode();
+  const bool same = !m_theRunDllNode.owner_before(current) && !current.owner_before(m_theRunDllNode);
+  if (same) return m_dataSheetP;
   m_dataSheetP = 0;  // made by an earlier server object: void
   return 0;
 }
@@ -277,7 +275,7 @@ std::string NodeIOData::getDataAsSObjName(const std::string& newSObjName, NodeFl
 bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::string& objName,
                                 const std::string& qdtFile) {
   try {
-    const std::string csv = slashes(Module2::getTempFileName());
+    const std::string csv = platform::toSlashPath(Module2::getTempFileName());
     const std::string q = "\"";
     for (const std::string& statement :
          {"write.table(" + objName + "," + q + csv + q + ",quote=FALSE,sep=\",\", row.names=FALSE);",
@@ -326,7 +324,7 @@ void NodeIOData::copyClone(NodeIOData& other) {
   m_sobjName = other.getSObjNameX();
   m_dataSheetP = other.getDataSheetP();
   m_otherPathName = other.getOtherPathName();
-  m_theRunDllNode = other.getTheRunDllNode();
+  m_theRunDllNode = other.m_theRunDllNode;
   m_infoPathName.clear();
   m_nRowScanningAttribute = 20;
 }
@@ -340,13 +338,13 @@ bool NodeIOData::changePathName(const std::string& srcPath, const std::string& d
 void NodeIOData::rewriteAllResultPath(const std::string& rootWorkPath, const std::string& rootPrjPath,
                                       const std::string& newPath) {
   m_dataSheetP = 0;
-  const std::string prj = lower(slashes(rootPrjPath));
-  const std::string work = lower(slashes(rootWorkPath));
+  const std::string prj = lower(platform::toSlashPath(rootPrjPath));
+  const std::string work = lower(platform::toSlashPath(rootWorkPath));
   for (std::string* field : {&m_qdtPathName, &m_txtPathName, &m_otherPathName, &m_infoPathName}) {
     if (isBlank(*field)) continue;
-    const std::string p = lower(slashes(*field));
+    const std::string p = lower(platform::toSlashPath(*field));
     if (p.compare(0, prj.size(), prj) == 0 || p.compare(0, work.size(), work) == 0)
-      *field = newPath + "/" + fileNameOf(slashes(*field));
+      *field = newPath + "/" + fileNameOf(platform::toSlashPath(*field));
   }
 }
 

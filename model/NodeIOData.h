@@ -23,7 +23,9 @@ class NodeIOData {
   // ---- plain accessors
   // Debug dump line of the result.
   void dump_debug_info(std::ostream& out) const { out << "    -> result=" << m_qdtPathName << "\r\n"; }
-  automation::ObjectPtr getTheRunDllNode() const { return m_theRunDllNode; }
+  // The node-run server object that was current when the handle was set
+  // (null once that object is gone).
+  automation::ObjectPtr getTheRunDllNode() const { return m_theRunDllNode.lock(); }
   void setQdtPathName(const std::string& p) { m_qdtPathName = p; }
   void setTxtPathName(const std::string& p) { m_txtPathName = p; }
   void setOtherPathName(const std::string& p) { m_otherPathName = p; }
@@ -98,7 +100,9 @@ class NodeIOData {
   std::string m_otherPathName;
   std::string m_sobjName;
   int32_t m_dataSheetP = 0;
-  automation::ObjectPtr m_theRunDllNode;
+  // Held weakly: a result never keeps a replaced server object alive; the
+  // identity test still tells the objects apart after the old one is gone.
+  std::weak_ptr<automation::Object> m_theRunDllNode;
   std::string m_infoPathName;
   int32_t m_nRowScanningAttribute = 0;
 };

@@ -121,10 +121,8 @@ std::string qelNode::realResultWalk(int i, bool dir) {
       return next->realResultWalk(myIoMatchInfo->getParentOutputNumber(i), dir);
     }
     default: {
-      std::string path = dir ? (m_prjFlow ? m_prjFlow->getPrjPath() : std::string())
-                             : myNodeQdtPathName(myIoMatchInfo->getMyOutputName(i));
-      std::replace(path.begin(), path.end(), '\\', '/');
-      return path;
+      return platform::toSlashPath(dir ? (m_prjFlow ? m_prjFlow->getPrjPath() : std::string())
+                                       : myNodeQdtPathName(myIoMatchInfo->getMyOutputName(i)));
     }
   }
 }

@@ -327,3 +327,15 @@ TEST_F(NodeIODataTest, RDataFrameBecomesAQdtFile) {
   EXPECT_EQ(r->statements[1], "kbx.dump.atr.obj <-lapply(as.list(df),is.numeric);");
   EXPECT_FALSE(d.exportQdtFromR(nullptr, "df", path("old.qdt"))) << "an R error gives false";
 }
+
+TEST_F(NodeIODataTest, AReplacedServerIsNotKeptAliveByResults) {
+  NodeIOData r;
+  server().sheets[4] = "x";
+  r.setDataSheetP(4);
+  std::weak_ptr<automation::Object> old = modTransDataFormat::dllRunNode();
+  modTransDataFormat::setDllRunNode(nullptr);
+  EXPECT_TRUE(old.expired());
+  EXPECT_EQ(r.getTheRunDllNode(), nullptr);
+  server();  // a new object, possibly at the old address
+  EXPECT_EQ(r.getDataSheetP(), 0);
+}

@@ -409,3 +409,58 @@ TEST_F(NodeResultsTest, ParentTitlesDumpsAndDataFiles) {
   user->checkUpdatedFile();
   EXPECT_EQ(forgotten.size(), 1u);
 }
+
+TEST_F(NodeResultsTest, SpreadsheetReferenceAndFileComparison) {
+  qelNode* sheet = makeWithOutputs(64, {"out"}, "sheet");
+  EXPECT_EQ(sheet->getExcelFilePath(), "") << "not a spreadsheet node yet";
+  sheet->myIoMatchInfo->activeX_objectName = "SheetBridge.clsStart";
+  EXPECT_EQ(sheet->getExcelFilePath(), "") << "no info file";
+  sheet->replaceExcelRefPath("/nothing");  // no info file: nothing happens
+  EXPECT_FALSE(fs::exists(sheet->getMyInfoFullPath()));
+
+  writeFile(sheet->getMyInfoFullPath(), "##Sheet\r\nfunction=S\r\nkey=1\r\nicon_name=sheet\r\nmemo=\r\n"
+                                        "# the book\r\nExcelファイル=C:/old.xls\r\nsheet=1\r\n");
+  EXPECT_EQ(sheet->getExcelFilePath(), "C:/old.xls");
+  sheet->replaceExcelRefPath("/new/book.xls");
+  EXPECT_EQ(readFile(sheet->getMyInfoFullPath()), "##Sheet\r\nfunction=S\r\nkey=1\r\nicon_name=sheet\r\nmemo=\r\n"
+                                                   "# the book\r\nExcelファイル=/new/book.xls\r\nsheet=1\r\n");
+
+  writeFile(path("a.txt"), "x\r\ny\r\n");
+  writeFile(path("b.txt"), "x\r\ny\r\n");
+  writeFile(path("c.txt"), "x\r\n");
+  EXPECT_TRUE(qelNode::twoFilesEqContents(path("none1"), path("none2")));
+  EXPECT_FALSE(qelNode::twoFilesEqContents(path("a.txt"), path("none2")));
+  EXPECT_TRUE(qelNode::twoFilesEqContents(path("a.txt"), path("b.txt")));
+  EXPECT_FALSE(qelNode::twoFilesEqContents(path("a.txt"), path("c.txt")));
+}
+
+TEST_F(NodeResultsTest, DataNodesInPlace) {
+  qelNode* folder = make(25, "folder");
+  folder->sizeFolder = 1;
+  folder->folderElmsRunIter = 5;
+  EXPECT_FALSE(folder->dataHasImported());
+  EXPECT_EQ(folder->folderElmsRunIter, 5) << "the counter is put back";
+  folder->folderElmsRunIter = 1;
+  writeFile(folder->myNodeQdtPathName1(), "x");
+  folder->folderElmsRunIter = 5;
+  EXPECT_TRUE(folder->dataHasImported());
+
+  qelNode* d = make(61, "d");
+  EXPECT_FALSE(d->dataHasImported());
+  EXPECT_FALSE(d->dataHasOtherResult()) << "no binary converter installed";
+  int conversions = 0;
+  nodeServices().setDataResultToBinary = [&](qelNode& n, bool parOnly) {
+    EXPECT_FALSE(parOnly);
+    ++conversions;
+    n.setMyResult(1, qdtResult(path("d.qdt")));
+    return path("d.qdt");
+  };
+  writeFile(path("d.qdt"), "x");
+  EXPECT_TRUE(d->dataHasOtherResult());
+  EXPECT_EQ(conversions, 1);
+  EXPECT_TRUE(d->dataHasImported());
+  d->getMyResult(1)->setQdtPathName("");
+  d->getMyResult(1)->setTxtPathName(path("d.csv"));
+  EXPECT_TRUE(d->dataHasOtherResult());
+  EXPECT_EQ(conversions, 2) << "a text-only result is converted once more";
+}
