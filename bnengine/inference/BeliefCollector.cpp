@@ -5,6 +5,35 @@
 
 namespace bn {
 
+void writeNodeStateNames(std::ostream& out, const std::vector<NetNode*>& nodes) {
+  bool first = true;
+  for (NetNode* node : nodes) {
+    const StateSet& states = node->states();
+    for (int s = 0; s < states.stateCount(); ++s) {
+      if (!first) out << ",";
+      first = false;
+      out << node->name() << "." << states.stateLabel(s);
+    }
+  }
+}
+
+void writeBeliefValues(std::ostream& out, const std::vector<NetNode*>& nodes, const BeliefSnapshot& beliefs,
+                       bool engineFormat) {
+  bool first = true;
+  for (NetNode* node : nodes) {
+    const auto it = beliefs.find(node);
+    if (it == beliefs.end()) continue;
+    for (double v : it->second) {
+      if (!first) out << ",";
+      first = false;
+      if (engineFormat)
+        out << doubleToString(v);
+      else
+        out << v;
+    }
+  }
+}
+
 void BeliefCollector::init(const std::vector<NetNode*>& nodes) {
   clear();
   nodes_ = nodes;
@@ -46,17 +75,7 @@ void BeliefCollector::writeNodeNames(std::ostream& out) const {
   }
 }
 
-void BeliefCollector::writeStateNames(std::ostream& out) const {
-  bool first = true;
-  for (NetNode* node : outputNodes_) {
-    const StateSet& states = node->states();
-    for (int s = 0; s < static_cast<int>(states.stateCount()); ++s) {
-      if (!first) out << ",";
-      first = false;
-      out << node->name() << "." << states.stateLabel(s);
-    }
-  }
-}
+void BeliefCollector::writeStateNames(std::ostream& out) const { writeNodeStateNames(out, outputNodes_); }
 
 void BeliefCollector::writeMostProbableStates(std::ostream& out) const {
   for (size_t i = 0; i < outputNodes_.size(); ++i) {
@@ -67,16 +86,9 @@ void BeliefCollector::writeMostProbableStates(std::ostream& out) const {
 }
 
 void BeliefCollector::writeBeliefs(std::ostream& out) const {
-  bool first = true;
-  Vector v;
-  for (NetNode* node : outputNodes_) {
-    belief(v, node);
-    for (size_t s = 0; s < v.size(); ++s) {
-      if (!first) out << ",";
-      first = false;
-      out << doubleToString(v[s]);
-    }
-  }
+  BeliefSnapshot beliefs;
+  for (NetNode* node : outputNodes_) belief(beliefs[node], node);
+  writeBeliefValues(out, outputNodes_, beliefs, true);
 }
 
 void BeliefCollector::evidenceBelief(Vector& out, const NetNode* node) {

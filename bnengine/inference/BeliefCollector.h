@@ -10,6 +10,13 @@
 
 namespace bn {
 
+// "node.state" for every node and state in order, separated by ",".
+void writeNodeStateNames(std::ostream& out, const std::vector<NetNode*>& nodes);
+// The beliefs of every node and state in order, separated by ","; formatted
+// with "%.15g" (engineFormat) or with the stream's own formatting.
+void writeBeliefValues(std::ostream& out, const std::vector<NetNode*>& nodes, const BeliefSnapshot& beliefs,
+                       bool engineFormat);
+
 class BeliefCollector {
  public:
   virtual ~BeliefCollector() = default;

@@ -23,7 +23,29 @@ bool InferenceAlgorithm::attach(BayesianNet* network, ProgressBar* bar, std::ost
   return true;
 }
 
+void InferenceAlgorithm::detach() {
+  network_ = nullptr;
+  bar_ = nullptr;
+  trace_ = nullptr;
+  progress_ = 0;
+  quit_ = false;
+}
+
 std::string InferenceAlgorithm::caption() const { return std::string(zr3) + "(" + name() + ")"; }
+
+void InferenceAlgorithm::writeTraceHeaderOf(const char* firstColumn, const std::vector<NetNode*>& nodes) {
+  *trace_ << firstColumn << ",";
+  writeNodeStateNames(*trace_, nodes);
+  *trace_ << std::endl;
+}
+
+void InferenceAlgorithm::writeTraceRowOf(uint64_t first, const std::vector<NetNode*>& nodes, bool engineFormat) {
+  BeliefSnapshot snap;
+  collector()->snapshot(snap);
+  *trace_ << first << ",";
+  writeBeliefValues(*trace_, nodes, snap, engineFormat);
+  *trace_ << std::endl;
+}
 
 void InferenceAlgorithm::runCount(uint64_t n) {
   if (bar_) bar_->start(caption(), 100);

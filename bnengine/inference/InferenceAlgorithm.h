@@ -1,6 +1,7 @@
 #pragma once
 // What every inference method of the engine shares: the abstract algorithm with
 // its count and precision drivers, the parameter-set base and belief snapshots.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -69,10 +70,18 @@ class InferenceAlgorithm {
 
  protected:
   std::string caption() const;
+  // Forgets the network, the progress bar and the trace stream; progress and
+  // the quit flag back to 0.
+  void detach();
+  // Trace lines of the concrete algorithms: first column, then "node.state"
+  // or the collector's beliefs of every node and state; end of line and flush.
+  void writeTraceHeaderOf(const char* firstColumn, const std::vector<NetNode*>& nodes);
+  void writeTraceRowOf(uint64_t first, const std::vector<NetNode*>& nodes, bool engineFormat);
 
   BayesianNet* network_ = nullptr;
-  int progress_ = 0;
-  bool quit_ = false;
+  // quit and progress may be called while a run is going on.
+  std::atomic<int> progress_{0};
+  std::atomic<bool> quit_{false};
   ProgressBar* bar_ = nullptr;
   std::ostream* trace_ = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "bnengine/inference/InferenceAlgorithmFactory.h"
 
-#include <map>
 #include <stdexcept>
 
 #include "bnengine/inference/MCMC.h"
@@ -14,26 +13,14 @@ constexpr const char* kLoopyBP = "loopyBP";
 constexpr const char* kSALoopyBP = "SALoopyBP";
 constexpr const char* kMcmc = "mcmc";
 constexpr const char* kHybridBP = "hybridBP";
-
-std::map<std::string, InferenceAlgorithmFactory::Creator>& creators() {
-  static std::map<std::string, InferenceAlgorithmFactory::Creator> table;
-  return table;
-}
 }  // namespace
 
 std::unique_ptr<InferenceAlgorithm> InferenceAlgorithmFactory::create(const std::string& name) {
   if (name == kMssm) return std::make_unique<MSSM>();
   if (name == kMcmc) return std::make_unique<MCMC>();
-  if (name == kLoopyBP || name == kSALoopyBP || name == kHybridBP) {
-    const auto it = creators().find(name);
-    if (it != creators().end()) return it->second();
+  if (name == kLoopyBP || name == kSALoopyBP || name == kHybridBP)
     throw std::runtime_error("[InferenceAlgorithmFactory] algorithm \"" + name + "\" is not available.");
-  }
   throw std::invalid_argument("[InferenceAlgorithmFactory] unknown algorithm \"" + name + "\" is specified.");
-}
-
-void InferenceAlgorithmFactory::registerCreator(const std::string& name, Creator creator) {
-  if (name == kLoopyBP || name == kSALoopyBP || name == kHybridBP) creators()[name] = creator;
 }
 
 }  // namespace bn

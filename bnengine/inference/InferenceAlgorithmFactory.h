@@ -10,14 +10,10 @@ class InferenceAlgorithm;
 
 class InferenceAlgorithmFactory {
  public:
-  using Creator = std::unique_ptr<InferenceAlgorithm> (*)();
-
-  // A new algorithm owned by the caller; std::invalid_argument for an unknown name.
+  // A new algorithm owned by the caller; std::invalid_argument for an unknown
+  // name.  Until the belief-propagation family is built, its three names
+  // raise std::runtime_error "... is not available.".
   static std::unique_ptr<InferenceAlgorithm> create(const std::string& name);
-
-  // The belief-propagation family lives in its own files and registers its
-  // creators here ("loopyBP", "SALoopyBP", "hybridBP").
-  static void registerCreator(const std::string& name, Creator creator);
 };
 
 }  // namespace bn

@@ -136,13 +136,9 @@ void MCMC::clear() {
   nodes_.clear();
   freeNodes_.clear();
   boundaryNodes_.clear();
-  network_ = nullptr;
-  bar_ = nullptr;
-  trace_ = nullptr;
   keepCounts_ = false;
   boundary_ = nullptr;
-  progress_ = 0;
-  quit_ = false;
+  detach();
 }
 
 void MCMC::setNodes(const std::vector<NetNode*>& nodes) { nodes_ = nodes; }
@@ -192,6 +188,7 @@ std::vector<uint64_t> MCMC::precisionBlocks() {
 }
 
 bool MCMC::propagate() {
+  if (!sampler_) return false;  // not set up
   reset();
   if (param_->approx() == 0)
     runCount(param_->value());
@@ -213,36 +210,8 @@ bool MCMC::propagateWithBoundary(const std::map<NetNode*, Vector>& distributions
   return ok;
 }
 
-void MCMC::writeTraceHeader() {
-  std::ostream& out = *trace_;
-  out << "STEP,";
-  bool first = true;
-  for (NetNode* node : nodes_) {
-    const StateSet& states = node->states();
-    for (int s = 0; s < static_cast<int>(states.stateCount()); ++s) {
-      if (!first) out << ",";
-      first = false;
-      out << node->name() << "." << states.stateLabel(s);
-    }
-  }
-  out << std::endl;
-}
+void MCMC::writeTraceHeader() { writeTraceHeaderOf("STEP", nodes_); }
 
-void MCMC::writeTraceRow(uint64_t stepNumber) {
-  std::ostream& out = *trace_;
-  BeliefSnapshot snap;
-  collector_->snapshot(snap);
-  out << stepNumber << ",";
-  bool first = true;
-  for (NetNode* node : nodes_) {
-    const Vector& v = snap[node];
-    for (std::size_t s = 0; s < v.size(); ++s) {
-      if (!first) out << ",";
-      first = false;
-      out << v[s];
-    }
-  }
-  out << std::endl;
-}
+void MCMC::writeTraceRow(uint64_t stepNumber) { writeTraceRowOf(stepNumber, nodes_, false); }
 
 }  // namespace bn

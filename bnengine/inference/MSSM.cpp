@@ -79,7 +79,7 @@ void MSSM::setParam(AlgorithmParam* param) { param_ = static_cast<MSSMParam*>(pa
 bool MSSM::setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace) {
   clear();
   network_ = network;
-  collector_ = new MssmBeliefCollector;
+  collector_ = std::make_unique<MssmBeliefCollector>();
   n_ = static_cast<int>(network->graph().vertexCount());
   order_.assign(n_ + 1, nullptr);
   states_.assign(n_ + 1, static_cast<uint32_t>(-1));
@@ -92,28 +92,25 @@ bool MSSM::setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace) {
   trace_ = trace;
 
   std::vector<Vertex*> sorted;
-  if (!sorter_.apply(network->graph().vertices(), sorted))
+  if (!sorter_.apply(network->graph().vertices(), sorted)) {
+    clear();  // nothing half set up is left to propagate
     throw std::runtime_error("[" + name() + "] network has cycle. not DAG.");
+  }
   for (int k = 1; k <= n_; ++k) order_[k] = static_cast<NetNode*>(sorted[k - 1]);
   collector_->init(order_.data() + 1, static_cast<size_t>(n_));
   return true;
 }
 
 void MSSM::clear() {
-  delete collector_;
-  collector_ = nullptr;
+  collector_.reset();
   order_.clear();
   states_.clear();
   lo_.clear();
   hi_.clear();
   evidenceState_.clear();
   factors_.clear();
-  network_ = nullptr;
-  bar_ = nullptr;
-  trace_ = nullptr;
   n_ = 0;
-  progress_ = 0;
-  quit_ = false;
+  detach();
 }
 
 void MSSM::buildFactors() {
@@ -189,7 +186,7 @@ int MSSM::findDepth(double x) const {
 }
 
 void MSSM::descend(double x) {
-  for (int k = findDepth(x); k <= n_; ++k) {
+  for (int k = std::max(1, findDepth(x)); k <= n_; ++k) {
     uint32_t s = 0;
     if (evidenceState_[k] >= 0) {
       lo_[k] = lo_[k - 1];
@@ -289,6 +286,7 @@ void MSSM::samplePrecision(uint32_t value) {
 }
 
 bool MSSM::propagate() {
+  if (!collector_) return false;  // not set up
   reset();
   if (param_->type() == 0)
     sampleCount(param_->value(), bar_ != nullptr);
@@ -297,36 +295,8 @@ bool MSSM::propagate() {
   return true;
 }
 
-void MSSM::writeTraceHeader() {
-  std::ostream& out = *trace_;
-  out << "N,";
-  bool firstItem = true;
-  for (int k = 1; k <= n_; ++k) {
-    const StateSet& states = order_[k]->states();
-    for (int s = 0; s < static_cast<int>(states.stateCount()); ++s) {
-      if (!firstItem) out << ",";
-      firstItem = false;
-      out << order_[k]->name() << "." << states.stateLabel(s);
-    }
-  }
-  out << std::endl;
-}
+void MSSM::writeTraceHeader() { writeTraceHeaderOf("N", std::vector<NetNode*>(order_.begin() + 1, order_.end())); }
 
-void MSSM::writeTraceRow(uint64_t n) {
-  std::ostream& out = *trace_;
-  BeliefSnapshot snap;
-  collector_->snapshot(snap);
-  out << n << ",";
-  bool firstItem = true;
-  for (int k = 1; k <= n_; ++k) {
-    const Vector& v = snap[order_[k]];
-    for (size_t s = 0; s < v.size(); ++s) {
-      if (!firstItem) out << ",";
-      firstItem = false;
-      out << doubleToString(v[s]);
-    }
-  }
-  out << std::endl;
-}
+void MSSM::writeTraceRow(uint64_t n) { writeTraceRowOf(n, std::vector<NetNode*>(order_.begin() + 1, order_.end()), true); }
 
 }  // namespace bn

@@ -3,6 +3,7 @@
 // in topological order by each unobserved node's conditional probabilities;
 // each point selects one assignment, weighted by the likelihood of the evidence.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ class MSSM : public InferenceAlgorithm {
   AlgorithmParam* param() override { return param_; }
   void setParam(AlgorithmParam* param) override;
   bool propagate() override;
-  BeliefCollector* collector() override { return collector_; }
+  BeliefCollector* collector() override { return collector_.get(); }
 
   // Count mode: points (k - 0.5) / n for k = 1..n.
   void sampleCount(uint64_t n, bool showProgress);
@@ -91,7 +92,7 @@ class MSSM : public InferenceAlgorithm {
   TopologicalSort sorter_;
   MSSMParam ownParam_;
   MSSMParam* param_ = &ownParam_;
-  MssmBeliefCollector* collector_ = nullptr;
+  std::unique_ptr<MssmBeliefCollector> collector_;
   int n_ = 0;
   std::vector<NetNode*> order_;        // 1..n in topological order
   std::vector<int> evidenceState_;     // per depth, -1 without evidence

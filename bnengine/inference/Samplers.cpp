@@ -294,7 +294,7 @@ const SampleConfiguration* ParallelTempering::configuration() const { return cha
 void ParallelTempering::sampleNode(const NetNode* node) {
   for (auto& chain : chains_) chain->sampleNode(node);
   ++counter_;
-  if (nodeCount_ <= 0 || counter_ % nodeCount_ != 0) return;
+  if (nodeCount_ <= 0 || counter_ % static_cast<uint64_t>(nodeCount_) != 0) return;
   const int j = platform::crtRand() % (k_ - 1);
   SiteSampler& a = *chains_[static_cast<std::size_t>(j)];
   SiteSampler& b = *chains_[static_cast<std::size_t>(j) + 1];

@@ -128,7 +128,7 @@ class ParallelTempering : public SamplerEnsemble {
   std::vector<std::unique_ptr<SiteSampler>> chains_;
   std::vector<double> temperatures_;
   int k_ = 2;
-  int counter_ = 0;
+  uint64_t counter_ = 0;  // sampleNode calls since init; 64-bit for long precision runs
   int nodeCount_ = 0;
 };
 

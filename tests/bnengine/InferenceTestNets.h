@@ -11,19 +11,19 @@
 
 namespace inferencetest {
 
-struct NodeSpec {
+struct NodeDef {
   std::string name;
   int states;
   std::vector<std::string> parents;
   std::vector<double> table;  // row by row, first parent slowest
 };
 
-inline std::unique_ptr<bn::BayesianNet> makeNet(const std::vector<NodeSpec>& specs) {
+inline std::unique_ptr<bn::BayesianNet> makeNet(const std::vector<NodeDef>& defs) {
   auto net = std::make_unique<bn::BayesianNet>("test");
-  for (const NodeSpec& s : specs) net->addNode(s.name, s.states);
-  for (const NodeSpec& s : specs)
+  for (const NodeDef& s : defs) net->addNode(s.name, s.states);
+  for (const NodeDef& s : defs)
     for (const std::string& p : s.parents) net->connect(net->findNode(p), net->findNode(s.name));
-  for (const NodeSpec& s : specs) net->findNode(s.name)->table().setValues(s.table);
+  for (const NodeDef& s : defs) net->findNode(s.name)->table().setValues(s.table);
   return net;
 }
 

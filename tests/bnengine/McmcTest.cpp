@@ -1,6 +1,7 @@
 // Markov-chain sampling: samplers, tempering, the algorithm and its settings.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sstream>
 #include <stdexcept>
 
@@ -51,9 +52,9 @@ TEST(Samplers, MakeSamplerAndChainTemperatures) {
   EXPECT_EQ(tempering->chainCount(), 2);  // sqrt(3) = 1, raised to 2
   EXPECT_NE(dynamic_cast<MetropolisSampler*>(&tempering->chain(1)), nullptr);
 
-  std::vector<inferencetest::NodeSpec> specs;
-  for (int i = 0; i < 16; ++i) specs.push_back({"n" + std::to_string(i), 2, {}, {0.8, 0.2}});
-  auto big = makeNet(specs);
+  std::vector<inferencetest::NodeDef> defs;
+  for (int i = 0; i < 16; ++i) defs.push_back({"n" + std::to_string(i), 2, {}, {0.8, 0.2}});
+  auto big = makeNet(defs);
   ParallelTempering four(big->nodes(), 0);
   ASSERT_EQ(four.chainCount(), 4);
   const double expected[] = {1.0, 0.75, 0.5, 0.25};
@@ -113,9 +114,9 @@ TEST(Samplers, MetropolisNeverTakesAStateOfProbabilityZero) {
 TEST(Samplers, ParallelTemperingTriesASwapEveryNodeCountCalls) {
   // Five nodes, two chains: each Gibbs update draws one number per chain; a
   // swap attempt draws two more (the pair and the acceptance).
-  std::vector<inferencetest::NodeSpec> specs;
-  for (int i = 0; i < 5; ++i) specs.push_back({"n" + std::to_string(i), 2, {}, {0.6, 0.4}});
-  auto net = makeNet(specs);
+  std::vector<inferencetest::NodeDef> defs;
+  for (int i = 0; i < 5; ++i) defs.push_back({"n" + std::to_string(i), 2, {}, {0.6, 0.4}});
+  auto net = makeNet(defs);
   ParallelTempering pt(net->nodes(), 0);
   ASSERT_EQ(pt.chainCount(), 2);
   ASSERT_TRUE(pt.init());
@@ -153,6 +154,17 @@ TEST(MCMC, CountsEveryStepFromTheStart) {
   EXPECT_TRUE(clamped.alg.freeNodes().empty());
   EXPECT_EQ(clamped.samples(), 50u);
   EXPECT_EQ(clamped.belief("a"), (Vector{0.0, 1.0}));
+}
+
+TEST(MCMC, ConstructionSeedsFromTheClock) {
+  const std::time_t before = std::time(nullptr);
+  MCMC first;
+  const int r1 = platform::crtRand();
+  MCMC second;
+  const int r2 = platform::crtRand();
+  if (std::time(nullptr) != before) GTEST_SKIP() << "a second boundary passed";
+  EXPECT_EQ(r1, r2);
+  EXPECT_EQ(r1, platform::CRand(static_cast<uint32_t>(before % 32767)).next());
 }
 
 TEST(MCMC, SameSeedSameBeliefs) {

@@ -71,6 +71,9 @@ TEST(MSSM, RefusesACycle) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "[MSSM] network has cycle. not DAG.");
   }
+  // Nothing was set up: a propagation fails instead of running.
+  EXPECT_FALSE(alg.propagate());
+  EXPECT_EQ(alg.collector(), nullptr);
 }
 
 TEST(MSSM, PrecisionModeDoublesUntilTheChangeIsWithinTheBound) {
@@ -102,6 +105,27 @@ TEST(MSSM, PrecisionModeDoublesUntilTheChangeIsWithinTheBound) {
   EXPECT_EQ(trace2.str(), "N,a.state0,a.state1\n1000,0.5,0.5\n2000,0.5,0.5\n");
 }
 
+TEST(MSSM, PrecisionModeStopsAtTheLastPassWithoutError) {
+  // A bound no pass can meet: passes run up to N = 1000 * 2^22 = 4194304000
+  // points (beyond 32 bits as a signed count), and that pass's beliefs stand.
+  auto net = makeNet({{"a", 2, {}, {1.0 / 3.0, 2.0 / 3.0}}});
+  MSSM alg;
+  auto* param = static_cast<MSSMParam*>(alg.param());
+  param->setType(1);
+  param->setValue(20);
+  std::ostringstream trace;
+  alg.setup(net.get(), nullptr, &trace);
+  EXPECT_TRUE(alg.propagate());
+  std::istringstream lines(trace.str());
+  std::string line, last;
+  int rows = -1;  // the header
+  while (std::getline(lines, line)) ++rows, last = line;
+  EXPECT_EQ(rows, 23);
+  EXPECT_TRUE(last.starts_with("4194304000,")) << last;
+  EXPECT_EQ(static_cast<MssmBeliefCollector*>(alg.collector())->total(), 4194304000.0);
+  EXPECT_DOUBLE_EQ(beliefOf(alg, *net, "a")[0], 1398101333.0 / 4194304000.0);
+}
+
 TEST(MSSM, QuitKeepsThePartialResult) {
   // Two uniform 10-state nodes: 100 intervals of 10 points each with N = 1000;
   // the bar redraws at every run, and its clock asks the algorithm to stop.
@@ -120,7 +144,8 @@ TEST(MSSM, QuitKeepsThePartialResult) {
   std::fclose(sink);
 
   EXPECT_TRUE(bar.finished());
-  EXPECT_LT(bar.current(), 1000u);
+  EXPECT_EQ(bar.total(), 1000u);
+  EXPECT_EQ(bar.current(), 51u);  // the first point of the last run
   const double total = static_cast<MssmBeliefCollector*>(alg.collector())->total();
   EXPECT_GT(total, 0.0);
   EXPECT_LT(total, 1000.0);
