@@ -29,9 +29,7 @@ void HybridBP::clear() {
   picked_.clear();
   loopy_.clear();
   mcmc_.clear();
-  attach(nullptr, nullptr, nullptr);
-  progress_ = 0;
-  quit_ = false;
+  detach();
 }
 
 void HybridBP::reset() {
@@ -59,6 +57,7 @@ void HybridBP::reset() {
 }
 
 bool HybridBP::propagate() {
+  if (!loopy_.collector()) return false;  // not set up
   reset();
   const HybridBPParam& p = *param_;
   if (p.approx() == LoopyBPParam::Repeat) {
@@ -105,37 +104,8 @@ void HybridBP::clearSoftEvidence() {
     if (node->states().evidenceMode() == StateSet::LikelihoodEvidence) node->states().clearEvidence();
 }
 
-void HybridBP::writeTraceHeader() {
-  std::ostream& out = *trace_;
-  out << "STEP,";
-  bool first = true;
-  for (NetNode* node : network_->nodes()) {
-    const StateSet& states = node->states();
-    for (int s = 0; s < states.stateCount(); ++s) {
-      if (!first) out << ",";
-      first = false;
-      out << node->name() << "." << states.stateLabel(s);
-    }
-  }
-  out << std::endl;
-}
+void HybridBP::writeTraceHeader() { writeTraceHeaderOf("STEP", network_->nodes()); }
 
-void HybridBP::writeTraceRow(uint64_t stepNumber) {
-  std::ostream& out = *trace_;
-  BeliefSnapshot snapshot;
-  loopy_.collector()->snapshot(snapshot);
-  out << stepNumber << ",";
-  bool first = true;
-  for (NetNode* node : network_->nodes()) {
-    const auto it = snapshot.find(node);
-    if (it == snapshot.end()) continue;
-    for (double x : it->second) {
-      if (!first) out << ",";
-      first = false;
-      out << x;
-    }
-  }
-  out << std::endl;
-}
+void HybridBP::writeTraceRow(uint64_t stepNumber) { writeTraceRowOf(stepNumber, network_->nodes(), false); }
 
 }  // namespace bn

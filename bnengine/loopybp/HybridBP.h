@@ -29,6 +29,7 @@ class HybridBP : public InferenceAlgorithm {
   // A HybridBPParam: its loopy and sampling sets are copied into the inner
   // algorithms' own sets (call before setup).  It stays the caller's.
   void setParam(AlgorithmParam* param) override;
+  // False when not set up.
   bool propagate() override;
   // The loopy algorithm's collector.
   BeliefCollector* collector() override { return loopy_.collector(); }

@@ -50,13 +50,16 @@ bool LoopyBP::setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace)
   collector_->init(network->nodes());
 
   std::vector<Vertex*> order;
-  if (!acyclic_.apply(network->graph().vertices(), order))
+  if (!acyclic_.apply(network->graph().vertices(), order)) {
+    clear();  // nothing half set up is left to propagate
     throw std::runtime_error("[" + name() + "] network has cycle. not DAG.");
+  }
 
   for (Vertex* v : network->graph().vertices()) {
     NetNode* node = static_cast<NetNode*>(v);
     units_.push_back(makeBpNode(node, param_->momentum(), param_->type()));
     unitOf_[node] = units_.back().get();
+    unitNodes_.push_back(node);
   }
   for (Edge* e : network->links()) {
     BpNode* parent = unitOf(static_cast<const NetNode*>(e->from()));
@@ -73,10 +76,9 @@ void LoopyBP::clear() {
   links_.clear();
   units_.clear();
   unitOf_.clear();
+  unitNodes_.clear();
   collector_.reset();
-  attach(nullptr, nullptr, nullptr);
-  progress_ = 0;
-  quit_ = false;
+  detach();
 }
 
 void LoopyBP::reset() {
@@ -93,6 +95,7 @@ void LoopyBP::step() {
 }
 
 bool LoopyBP::propagate() {
+  if (!collector_) return false;  // not set up
   reset();
   if (param_->approx() == LoopyBPParam::Repeat)
     runRepeat(param_->value());
@@ -209,20 +212,7 @@ void LoopyBP::runUntilConverged(int value) {
   if (bar_) quit_ ? bar_->abort() : bar_->finish();
 }
 
-void LoopyBP::writeTraceHeader() {
-  std::ostream& out = *trace_;
-  out << "STEP,";
-  bool first = true;
-  for (auto& unit : units_) {
-    const StateSet& states = unit->netNode()->states();
-    for (int s = 0; s < states.stateCount(); ++s) {
-      if (!first) out << ",";
-      first = false;
-      out << unit->netNode()->name() << "." << states.stateLabel(s);
-    }
-  }
-  out << std::endl;
-}
+void LoopyBP::writeTraceHeader() { writeTraceHeaderOf("STEP", unitNodes_); }
 
 void LoopyBP::writeTraceRow(uint64_t stepNumber) {
   std::ostream& out = *trace_;
@@ -231,14 +221,10 @@ void LoopyBP::writeTraceRow(uint64_t stepNumber) {
   else
     out << stepNumber;
   out << ",";
-  bool first = true;
-  for (auto& unit : units_) {
-    for (double x : unit->belief()) {
-      if (!first) out << ",";
-      first = false;
-      out << x;
-    }
-  }
+  // The units' own beliefs: the collector is filled only at the end of a run.
+  BeliefSnapshot beliefs;
+  for (const auto& unit : units_) beliefs[unit->netNode()] = unit->belief();
+  writeBeliefValues(out, unitNodes_, beliefs, false);
   out << std::endl;
 }
 

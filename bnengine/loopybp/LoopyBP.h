@@ -43,12 +43,14 @@ class LoopyBP : public InferenceAlgorithm {
   void writeTraceHeader() override;
   void writeTraceRow(uint64_t stepNumber) override;
   std::string name() const override { return "LoopyBP"; }
-  // Throws std::runtime_error "[name] network has cycle. not DAG.".
+  // Throws std::runtime_error "[name] network has cycle. not DAG." and leaves
+  // the algorithm cleared.
   bool setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace) override;
   void clear() override;
   AlgorithmParam* param() override { return param_; }
   // A LoopyBPParam (a set of another kind is ignored); it stays the caller's.
   void setParam(AlgorithmParam* param) override;
+  // False when not set up.
   bool propagate() override;
   BeliefCollector* collector() override { return collector_.get(); }
 
@@ -81,6 +83,7 @@ class LoopyBP : public InferenceAlgorithm {
   std::vector<std::unique_ptr<BpNode>> units_;
   std::vector<std::unique_ptr<BpLink>> links_;
   std::unordered_map<const NetNode*, BpNode*> unitOf_;
+  std::vector<NetNode*> unitNodes_;  // the units' nodes, in unit order
   // Units x stepLimit of the running mode; trace rows at or beyond it are
   // labelled STEP_LIMIT_OVER.
   double traceLimit_ = std::numeric_limits<double>::infinity();

@@ -73,6 +73,9 @@ TEST(LoopyBP, SetupBuildsUnitsAndLinksAndRefusesCycles) {
   auto net = diamond();
   LoopyBP bp;
   EXPECT_EQ(bp.name(), "LoopyBP");
+  EXPECT_FALSE(bp.propagate());  // not set up
+  HybridBP hybrid;
+  EXPECT_FALSE(hybrid.propagate());
   ASSERT_TRUE(bp.setup(net.get(), nullptr, nullptr));
   EXPECT_EQ(bp.units().size(), 4u);
   EXPECT_EQ(bp.links().size(), 4u);
@@ -91,6 +94,7 @@ TEST(LoopyBP, SetupBuildsUnitsAndLinksAndRefusesCycles) {
     EXPECT_STREQ(e.what(), "[LoopyBP] network has cycle. not DAG.");
   }
   EXPECT_TRUE(bp.units().empty());
+  EXPECT_FALSE(bp.propagate());
 }
 
 TEST(LoopyBP, RepeatOfOneStepTracesOneRow) {
