@@ -36,21 +36,11 @@ void HybridBP::reset() {
   InferenceAlgorithm::reset();
   if (!network_) return;
   const HybridBPParam& p = *param_;
-  const std::vector<NetNode*> nodes = network_->nodes();
-  switch (p.nodePickUpType()) {
-    case HybridBPParam::PickEntropy:
-      picked_ = pickNodesByEntropy(nodes, leadingNumber(p.nodePickUpValue()), false);
-      break;
-    case HybridBPParam::PickRandom:
-      picked_ = pickNodesRandom(nodes, leadingNumber(p.nodePickUpValue()), false);
-      break;
-    case HybridBPParam::PickManual:
-      picked_ = pickNodesManual(nodes, p.nodePickUpValue(), false);
-      break;
-    default:
-      picked_ = pickNodesOnLoops(*network_, false);
-      break;
-  }
+  PickUp kind = PickUp::Loop;
+  if (p.nodePickUpType() == HybridBPParam::PickEntropy) kind = PickUp::Entropy;
+  if (p.nodePickUpType() == HybridBPParam::PickRandom) kind = PickUp::Random;
+  if (p.nodePickUpType() == HybridBPParam::PickManual) kind = PickUp::Manual;
+  picked_ = pickNodes(*network_, kind, p.nodePickUpValue(), false);
   mcmc_.setNodes(std::vector<NetNode*>(picked_.begin(), picked_.end()));
   mcmc_.setKeepCounts(true);
   if (mcmc_.collector()) mcmc_.collector()->clear();

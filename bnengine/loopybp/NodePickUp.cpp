@@ -56,6 +56,16 @@ NodeSet pickNodesManual(const std::vector<NetNode*>& nodes, const std::string& n
   return out;
 }
 
+NodeSet pickNodes(BayesianNet& network, PickUp kind, const std::string& value, bool includeObserved) {
+  switch (kind) {
+    case PickUp::Entropy: return pickNodesByEntropy(network.nodes(), leadingNumber(value), includeObserved);
+    case PickUp::Random: return pickNodesRandom(network.nodes(), leadingNumber(value), includeObserved);
+    case PickUp::Manual: return pickNodesManual(network.nodes(), value, includeObserved);
+    case PickUp::Loop: break;
+  }
+  return pickNodesOnLoops(network, includeObserved);
+}
+
 double leadingNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 }  // namespace bn

@@ -26,6 +26,11 @@ NodeSet pickNodesOnLoops(BayesianNet& network, bool includeObserved);
 // The nodes named in the comma-separated text; unknown names add nothing.
 NodeSet pickNodesManual(const std::vector<NetNode*>& nodes, const std::string& names, bool includeObserved);
 
+enum class PickUp { Loop, Entropy, Random, Manual };
+// The strategy of that kind; the entropy threshold and the fraction are the
+// number that begins value, the manual selection is value itself.
+NodeSet pickNodes(BayesianNet& network, PickUp kind, const std::string& value, bool includeObserved);
+
 // The decimal number that begins text; 0.0 when it does not begin with one.
 double leadingNumber(const std::string& text);
 

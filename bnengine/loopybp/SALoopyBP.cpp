@@ -14,21 +14,12 @@ void SALoopyBP::reset() {
   LoopyBP::reset();
   if (!network_) return;
   const SALoopyBPParam& p = *annealingParam();
-  const std::vector<NetNode*> nodes = network_->nodes();
-  switch (p.nodeSelectType()) {
-    case SALoopyBPParam::SelectEntropy:
-      selected_ = pickNodesByEntropy(nodes, leadingNumber(p.nodeSelectValue()), true);
-      break;
-    case SALoopyBPParam::SelectRandom:
-      selected_ = pickNodesRandom(nodes, leadingNumber(p.nodeSelectValue()), true);
-      break;
-    case SALoopyBPParam::SelectManual:
-      selected_ = pickNodesManual(nodes, p.nodeSelectValue(), true);
-      break;
-    default:
-      selected_ = pickNodesOnLoops(*network_, true);
-      break;
-  }
+  // Loop, and any code that is no selection of its own, picks on the loops.
+  PickUp kind = PickUp::Loop;
+  if (p.nodeSelectType() == SALoopyBPParam::SelectEntropy) kind = PickUp::Entropy;
+  if (p.nodeSelectType() == SALoopyBPParam::SelectRandom) kind = PickUp::Random;
+  if (p.nodeSelectType() == SALoopyBPParam::SelectManual) kind = PickUp::Manual;
+  selected_ = pickNodes(*network_, kind, p.nodeSelectValue(), true);
   const double alpha = p.alphaVal();
   for (const auto& unit : units()) {
     if (!selected_.contains(unit->netNode())) continue;

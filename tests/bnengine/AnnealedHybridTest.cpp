@@ -14,6 +14,7 @@
 #include "bnengine/loopybp/NodePickUp.h"
 #include "bnengine/loopybp/SALoopyBP.h"
 #include "platform/CRand.h"
+#include "tests/bnengine/BpTestSupport.h"
 #include "tests/bnengine/InferenceTestNets.h"
 
 using namespace bn;
@@ -194,12 +195,8 @@ TEST(SALoopyBP, ErrorsCarryItsName) {
   auto net = makeNet({{"a", 2, {}, {0.5, 0.5}}, {"b", 2, {"a"}, {0.5, 0.5, 0.5, 0.5}}});
   net->connect(net->findNode("b"), net->findNode("a"));
   SALoopyBP sa;
-  try {
-    sa.setup(net.get(), nullptr, nullptr);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "[SALoopyBP] network has cycle. not DAG.");
-  }
+  EXPECT_EQ(bptest::runtimeError([&] { sa.setup(net.get(), nullptr, nullptr); }),
+            "[SALoopyBP] network has cycle. not DAG.");
   LoopyBPParam plain;
   sa.setParam(&plain);  // not an annealing set: ignored
   EXPECT_NE(sa.param(), &plain);
@@ -279,12 +276,8 @@ TEST(HybridBP, FailedStepLeavesNoSoftEvidence) {
   HybridBP hybrid;
   hybrid.setParam(&h);
   hybrid.setup(net.get(), nullptr, nullptr);
-  try {
-    hybrid.propagate();
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "[LoopyBP] iteration steps over 2, LoopyBP algorithm didn't converge.");
-  }
+  EXPECT_EQ(bptest::runtimeError([&] { hybrid.propagate(); }),
+            "[LoopyBP] iteration steps over 2, LoopyBP algorithm didn't converge.");
   EXPECT_FALSE(net->findNode("either")->hasEvidence());
 }
 
@@ -300,22 +293,14 @@ TEST(HybridBP, PrecisionRuns) {
   EXPECT_FALSE(net->findNode("either")->hasEvidence());
   // A limit below one step: no block to run, non-convergence at once.
   h.setStepLimit(0.01);
-  try {
-    hybrid.propagate();
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "[HybridBP] iteration steps over 0, HybridBP algorithm not converge.");
-  }
+  EXPECT_EQ(bptest::runtimeError([&] { hybrid.propagate(); }),
+            "[HybridBP] iteration steps over 0, HybridBP algorithm not converge.");
 }
 
 TEST(HybridBP, CyclicNetworkFailsInTheLoopySetup) {
   auto net = makeNet({{"a", 2, {}, {0.5, 0.5}}, {"b", 2, {"a"}, {0.5, 0.5, 0.5, 0.5}}});
   net->connect(net->findNode("b"), net->findNode("a"));
   HybridBP hybrid;
-  try {
-    hybrid.setup(net.get(), nullptr, nullptr);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "[LoopyBP] network has cycle. not DAG.");
-  }
+  EXPECT_EQ(bptest::runtimeError([&] { hybrid.setup(net.get(), nullptr, nullptr); }),
+            "[LoopyBP] network has cycle. not DAG.");
 }

@@ -18,6 +18,7 @@
 #include "bnengine/loopybp/HybridBP.h"
 #include "bnengine/loopybp/LoopyBP.h"
 #include "bnengine/loopybp/SALoopyBP.h"
+#include "tests/bnengine/BpTestSupport.h"
 #include "tests/bnengine/InferenceTestNets.h"
 
 using namespace bn;
@@ -86,13 +87,8 @@ TEST(LoopyBP, SetupBuildsUnitsAndLinksAndRefusesCycles) {
   EXPECT_EQ(v, Vector(2));
 
   net->connect(net->findNode("d"), net->findNode("a"));
-  try {
-    bp.clear();
-    bp.setup(net.get(), nullptr, nullptr);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "[LoopyBP] network has cycle. not DAG.");
-  }
+  EXPECT_EQ(bptest::runtimeError([&] { bp.clear(); bp.setup(net.get(), nullptr, nullptr); }),
+            "[LoopyBP] network has cycle. not DAG.");
   EXPECT_TRUE(bp.units().empty());
   EXPECT_FALSE(bp.propagate());
 }
@@ -156,12 +152,8 @@ TEST(LoopyBP, StepLimitStopsANonConvergingRun) {
   // 4 units x 2.5 = 10 steps; two hundred stable steps can never show first.
   LoopyRun r(*net, 2, 1, 200, 2.5);
   EXPECT_EQ(r.bp.precisionLimit(), 10);
-  try {
-    r.bp.propagate();
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "[LoopyBP] iteration steps over 10, LoopyBP algorithm didn't converge.");
-  }
+  EXPECT_EQ(bptest::runtimeError([&] { r.bp.propagate(); }),
+            "[LoopyBP] iteration steps over 10, LoopyBP algorithm didn't converge.");
   const auto rows = lines(r.trace.str());
   ASSERT_EQ(rows.size(), 11u);
   EXPECT_EQ(rows[9].substr(0, 2), "9,");
