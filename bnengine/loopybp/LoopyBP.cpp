@@ -174,6 +174,9 @@ int LoopyBP::percent(double distance, int stable, double precision) {
 }
 
 void LoopyBP::runUntilConverged(int value) {
+  // Without units the limit would be 0 steps and an empty network would be
+  // reported as not converging; there is nothing to settle.
+  if (units_.empty()) return;
   const double precision = value;
   std::vector<BpNode*> tracked;
   for (auto& unit : units_)

@@ -174,6 +174,52 @@ TEST(LoopyBP, PrecisionRunIsBoundedWithoutAStepLimit) {
   EXPECT_EQ(fresh.precisionLimit(), 400);
 }
 
+// A trace stream that asks the algorithm to quit once it has flushed `rows`
+// lines (the header included).
+class QuittingTrace : public std::stringbuf {
+ public:
+  QuittingTrace(InferenceAlgorithm& a, int rows) : algorithm_(a), rows_(rows) {}
+  int flushed = 0;
+
+ protected:
+  int sync() override {
+    if (++flushed == rows_) algorithm_.quit();
+    return std::stringbuf::sync();
+  }
+
+ private:
+  InferenceAlgorithm& algorithm_;
+  int rows_;
+};
+
+TEST(LoopyBP, QuitStopsBeforeTheNextStepAndStoresNothing) {
+  auto net = diamond();
+  net->findNode("d")->states().setEvidence("state1");  // settles slowly
+  for (int approx : {0, 1}) {
+    LoopyBPParam p;
+    p.setApprox(approx);
+    p.setValue(approx == 0 ? 50 : 15);
+    p.setStepLimit(100.0);
+    LoopyBP bp;
+    bp.setParam(&p);
+    QuittingTrace buffer(bp, 4);
+    std::ostream trace(&buffer);
+    bp.setup(net.get(), nullptr, &trace);
+    EXPECT_TRUE(bp.propagate());
+    EXPECT_EQ(buffer.flushed, 4);  // the header and three steps
+    Vector v;
+    bp.collector()->belief(v, net->findNode("a"));
+    EXPECT_EQ(v.size(), 0u);
+  }
+}
+
+TEST(LoopyBP, EmptyNetworkHasNothingToSettle) {
+  BayesianNet net("empty");
+  LoopyRun r(net, 1, 1, 6, 100.0);
+  EXPECT_TRUE(r.bp.propagate());
+  EXPECT_EQ(r.trace.str(), "STEP,\n");
+}
+
 TEST(LoopyBP, ProgressBarCaptionAndTotals) {
   auto net = diamond();
   char* buf = nullptr;
