@@ -7,7 +7,10 @@
 
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/NetNode.h"
+#include "bnengine/core/ParamTable.h"
 #include "bnengine/files/XmlBifReader.h"
+#include "bnengine/inference/InferenceAlgorithmFactory.h"
+#include "bnengine/inference/InferenceRun.h"
 #include "bnengine/inference/MCMC.h"
 #include "bnengine/loopybp/HybridBP.h"
 #include "bnengine/loopybp/LoopyBP.h"
@@ -303,4 +306,35 @@ TEST(HybridBP, CyclicNetworkFailsInTheLoopySetup) {
   HybridBP hybrid;
   EXPECT_EQ(bptest::runtimeError([&] { hybrid.setup(net.get(), nullptr, nullptr); }),
             "[LoopyBP] network has cycle. not DAG.");
+}
+
+TEST(HybridBP, ByNameThroughTheFactoryAndARun) {
+  auto net = loadNet("asia");
+  ParamTable t;
+  for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+           {"algorithm/SALoopyBP/type", "UPDATE"}, {"algorithm/SALoopyBP/approx", "PRECISION"},
+           {"algorithm/SALoopyBP/value", "6"}, {"algorithm/SALoopyBP/stepLimit", "50"},
+           {"algorithm/SALoopyBP/alphaVal", "0.9"}, {"algorithm/SALoopyBP/nodeSelectType", "Entropy"},
+           {"algorithm/SALoopyBP/nodeSelectValue", "0.5"},
+           {"algorithm/hybridBP/approx", "REPEAT"}, {"algorithm/hybridBP/value", "2"},
+           {"algorithm/hybridBP/nodePickUpType", "Random"}, {"algorithm/hybridBP/nodePickUpValue", "0.25"},
+           {"algorithm/loopyBP/type", "UPDATE"}, {"algorithm/loopyBP/approx", "REPEAT"},
+           {"algorithm/loopyBP/value", "20"}, {"algorithm/mcmc/sampler", "GIBBS"},
+           {"algorithm/mcmc/approx", "SAMPLE"}, {"algorithm/mcmc/value", "100"}})
+    t.append(k, v);
+  ParamTable row;
+  row.append("xray", "yes");
+  for (const char* name : {"SALoopyBP", "hybridBP"}) {
+    auto algorithm = InferenceAlgorithmFactory::create(name);
+    algorithm->param()->parse(t);
+    InferenceRun run(net.get(), algorithm.get(), nullptr, nullptr);
+    BeliefCollector* c = run.propagate(&row);
+    ASSERT_NE(c, nullptr) << name;
+    Vector v;
+    c->belief(v, net->findNode("lung"));
+    ASSERT_EQ(v.size(), 2u) << name;
+    EXPECT_NEAR(v[0] + v[1], 1.0, 1e-12) << name;
+  }
+  // Only the run's own evidence is left on the network.
+  for (NetNode* n : net->nodes()) EXPECT_EQ(n->hasEvidence(), n->name() == "xray") << n->name();
 }
