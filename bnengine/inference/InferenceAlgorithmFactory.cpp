@@ -4,6 +4,9 @@
 
 #include "bnengine/inference/MCMC.h"
 #include "bnengine/inference/MSSM.h"
+#include "bnengine/loopybp/HybridBP.h"
+#include "bnengine/loopybp/LoopyBP.h"
+#include "bnengine/loopybp/SALoopyBP.h"
 
 namespace bn {
 
@@ -18,8 +21,9 @@ constexpr const char* kHybridBP = "hybridBP";
 std::unique_ptr<InferenceAlgorithm> InferenceAlgorithmFactory::create(const std::string& name) {
   if (name == kMssm) return std::make_unique<MSSM>();
   if (name == kMcmc) return std::make_unique<MCMC>();
-  if (name == kLoopyBP || name == kSALoopyBP || name == kHybridBP)
-    throw std::runtime_error("[InferenceAlgorithmFactory] algorithm \"" + name + "\" is not available.");
+  if (name == kLoopyBP) return std::make_unique<LoopyBP>();
+  if (name == kSALoopyBP) return std::make_unique<SALoopyBP>();
+  if (name == kHybridBP) return std::make_unique<HybridBP>();
   throw std::invalid_argument("[InferenceAlgorithmFactory] unknown algorithm \"" + name + "\" is specified.");
 }
 

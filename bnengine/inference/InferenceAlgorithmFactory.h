@@ -11,8 +11,7 @@ class InferenceAlgorithm;
 class InferenceAlgorithmFactory {
  public:
   // A new algorithm owned by the caller; std::invalid_argument for an unknown
-  // name.  Until the belief-propagation family is built, its three names
-  // raise std::runtime_error "... is not available.".
+  // name.
   static std::unique_ptr<InferenceAlgorithm> create(const std::string& name);
 };
 
