@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/automation/Automation.h"
 
@@ -12,6 +13,11 @@ namespace automation::detail {
 namespace {
 
 enum FrameType : quint8 { kCall = 1, kReply = 2, kRelease = 3 };
+
+// How long a waiting caller listens on its own link before it runs the
+// event loop once.
+constexpr int kLinkWaitMs = 5;
+constexpr int kSpinMicros = 50;
 
 [[noreturn]] void unavailable() {
   throw Error(kServerUnavailable, "The remote server machine does not exist or is unavailable");
@@ -344,7 +350,18 @@ Variant Connection::call(uint64_t objectId, std::string_view name, CallKind kind
   return result;
 }
 
-void Connection::waitForData() {
+// Replies to short calls come back within tens of microseconds; looking for
+// them a little before going to sleep saves the wake-up latency of the
+// scheduler, which dominates such a call.
+bool Connection::spinForData() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
+  do {
+    if (socket_->waitForReadyRead(0)) return true;
+  } while (std::chrono::steady_clock::now() < end && socket_->state() == QLocalSocket::ConnectedState);
+  return false;
+}
+
+void Connection::waitForData(bool idle) {
   if (!socket_) {
     markDead();
     return;
@@ -356,9 +373,28 @@ void Connection::waitForData() {
   }
   auto* app = QCoreApplication::instance();
   if (app && app->thread() == QThread::currentThread()) {
-    // Keeps the program's event loop (windows, timers, other links) alive
-    // while the answer is on its way.
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Most answers come within microseconds: wait on this link first, then
+    // let the program's event loop (windows, timers, other links) run, so
+    // that it stays alive however long the answer takes.
+    if (spinForData()) return;
+    if (socket_->state() != QLocalSocket::ConnectedState) {
+      drain();
+      markDead();
+      return;
+    }
+    if (idle) {
+      // Not inside a call: the link's own notifier wakes the loop.
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      return;
+    }
+    if (!socket_->waitForReadyRead(kLinkWaitMs)) {
+      if (socket_ && socket_->state() != QLocalSocket::ConnectedState) {
+        drain();
+        markDead();
+        return;
+      }
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
   } else if (!socket_->waitForReadyRead(100) &&
              socket_->state() != QLocalSocket::ConnectedState) {
     drain();
@@ -463,7 +499,7 @@ void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endReque
   while (conn->alive() && !endRequested) {
     conn->drain();
     if (!conn->alive() || endRequested) break;
-    conn->waitForData();
+    conn->waitForData(true);
   }
 }
 

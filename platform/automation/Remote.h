@@ -59,8 +59,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void close();
   // Handles every complete frame that has arrived.
   void drain();
-  // Blocks until more data may have arrived (or the link closed).
-  void waitForData();
+  // Blocks until more data may have arrived (or the link closed).  `idle`:
+  // no call of ours is open (a server between calls).
+  void waitForData(bool idle = false);
 
  private:
   Connection(QLocalSocket* socket, Side side, long pid);
@@ -79,6 +80,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void serveCall(QDataStream& in);
   void release(uint64_t id, uint32_t count);
   void markDead();
+  bool spinForData();
 
   void writeVariant(QDataStream& out, const Variant& v);
   Variant readVariant(QDataStream& in);
