@@ -83,6 +83,23 @@ class FrameWriter {
   QDataStream stream_;
 };
 
+// Every open link of this program, so that a waiting caller can serve them all.
+std::vector<std::weak_ptr<Connection>>& links() {
+  static auto* v = new std::vector<std::weak_ptr<Connection>>;
+  return *v;
+}
+
+// Handles what arrived on the other links; their own notifiers may be held
+// back while a call that came in on them is being served.
+void drainOthers(const Connection* self) {
+  auto& all = links();
+  std::erase_if(all, [](const auto& w) { return w.expired(); });
+  std::vector<std::shared_ptr<Connection>> open;
+  for (const auto& w : all)
+    if (auto c = w.lock(); c && c.get() != self && c->alive()) open.push_back(std::move(c));
+  for (const auto& c : open) c->drain();
+}
+
 }  // namespace
 
 // ---- Proxy -----------------------------------------------------------------
@@ -104,6 +121,7 @@ Connection::Connection(QLocalSocket* socket, Side side, long pid)
 std::shared_ptr<Connection> Connection::make(QLocalSocket* socket, Side side, long pid) {
   std::shared_ptr<Connection> c(new Connection(socket, side, pid));
   std::weak_ptr<Connection> weak = c;
+  links().push_back(weak);
   QObject::connect(socket, &QLocalSocket::readyRead, socket, [weak] {
     if (auto self = weak.lock()) self->drain();
   });
@@ -442,6 +460,7 @@ void Connection::waitForData(bool idle) {
     if (now - lastEvents >= std::chrono::milliseconds(kLinkWaitMs)) {
       lastEvents = now;
       QCoreApplication::processEvents(QEventLoop::AllEvents);
+      drainOthers(this);
     }
   } else if (!socket_->waitForReadyRead(100) &&
              socket_->state() != QLocalSocket::ConnectedState) {
