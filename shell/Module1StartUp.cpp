@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/qt/Modal.h"
 #include "shell/BasicWorkbench.h"
+#include "shell/ClientPackage.h"
 #include "shell/GUIConfig.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module1Outside.h"
@@ -217,6 +218,10 @@ bool startUp(GUIConfig& config) {
     // 8. The common folder.
     commonFolder = platform::toSlashPath(installFolder + "/共通");
     runStep(loginEntered, [&] { startUpHooks::setupCommonFolder(commonFolder); });
+    // 9. The shared profiler.
+    runStep(loginEntered, [&] {
+      if (startUpHooks::hooks().createProfiler) startUpHooks::hooks().createProfiler();
+    });
     // 10. Client/server checks.
     if (!standAlone && (!checkServerInfoFiles() || !checkSoapToolkit())) return false;
     // 11. System initialisation.
@@ -244,10 +249,22 @@ bool startUp(GUIConfig& config) {
       setAppMainWindow(windows->mainWindow());
       windows->setMainCaption("Kobix Studio");
     });
-    // 17. Client/server: the server connection (no SOAP client on this platform).
+    // 17. Client/server: the server connection.
     if (!standAlone) {
-      platform::msgBox("サーバーへの接続はできませんでした．");
-      return endPath();
+      shell::ClientPackage* client = shell::clientPackage();
+      if (!client) {
+        platform::msgBox("サーバーへの接続はできませんでした．");
+        return endPath();
+      }
+      std::string hostName, address;
+      if (!getLocalIPAddress(hostName, address)) {
+        platform::msgBox("本マシンのIPアドレスの確定できません．");
+        return endPath();
+      }
+      if (!client->enterServer("IP." + address, maxWorkMemory)) {
+        platform::msgBox("接続が拒否されました(サーバーを立ち上がっていませんか，Client数オーバー）．");
+        return endPath();
+      }
     }
     // 20. and 21. The first flow window and the shared windows.
     runStep(loginEntered, [&] {
@@ -320,6 +337,14 @@ bool startUp(GUIConfig& config) {
   }
   oracleSession = automation::createObject("OracleInProcServer.XOraSession");
   startUpFinished = true;
+  // 45. Client/server: the server must be of the workbench's version.
+  if (!standAlone && !serverVersionMatches()) {
+    shell::ClientPackage* client = shell::clientPackage();
+    platform::msgBox("KBXを起動できません。\nクライアントとサーバのバージョンが違います。\nClient Version = " +
+                     getVersionNumber() + "\nServer Version = " +
+                     (client ? client->getServerVersion() : std::string()));
+    return endPath();
+  }
   try {
     resetFolder(initGS::systemDataSheetView);
     resetFolder(initGS::systemIconCopy);

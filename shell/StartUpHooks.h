@@ -19,6 +19,8 @@ struct Hooks {
   std::function<void()> resetNodeForms;
   // Data sheet: the hidden text-measuring window.
   std::function<void()> createTextWidthForm;
+  // Automation classes: the shared Profiler object.
+  std::function<void()> createProfiler;
   // Debug mode set-up.
   std::function<void()> initDebugMode;
   // Main window: arms or disarms the auto-save timer.
