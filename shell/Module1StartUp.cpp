@@ -3,30 +3,27 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 
-#include <QPlainTextEdit>
-
 #include "platform/Encoding.h"
 #include "platform/Instance.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
 #include "shell/BasicWorkbench.h"
 #include "shell/ClientPackage.h"
 #include "shell/GUIConfig.h"
-#include "platform/automation/Automation.h"
-#include "shell/Module1Outside.h"
 #include "shell/MessageWindow.h"
+#include "shell/Module1Outside.h"
 #include "shell/Module1Util.h"
 #include "shell/Module2.h"
-#include "shell/gui/ShellGui.h"
-#include "shell/initGSUtil.h"
 #include "shell/ProgramVersion.h"
 #include "shell/ShellHooks.h"
 #include "shell/Splash.h"
@@ -36,6 +33,8 @@
 #include "shell/SystemInit.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "shell/gui/ShellGui.h"
+#include "shell/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,12 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Member {
+  enum Kind { File, Dir, Symlink, Hardlink };
+  Member(std::string n, std::string c, Kind k = File, std::string l = {})
+      : name(std::move(n)), content(std::move(c)), kind(k), link(std::move(l)) {}
   std::string name;
   std::string content;
-  enum Kind { File, Dir, Symlink, Hardlink } kind = File;
+  Kind kind;
   std::string link;
 };
 

@@ -1,6 +1,10 @@
 // The message window: printing with and without line breaks and time stamps,
 // trimming, the log file, addMessage and the inbox other processes print into.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -154,6 +158,13 @@ TEST_F(MessageWindowTest, InboxPrintsWhatAnotherProcessSends) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(text().endsWith(QStringLiteral("over the socket\r\n")));
   EXPECT_FALSE(msgWndFrm::postToInbox(123456789, "nobody", 200));
+
+  // Only this user reaches the inbox.
+  struct stat st{};
+  std::string socketPath = (QDir::tempPath() + QLatin1Char('/') + messageInboxName(w->getMyTextHwnd())).toStdString();
+  ASSERT_EQ(::stat(socketPath.c_str(), &st), 0) << socketPath;
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_EQ(st.st_uid, ::getuid());
 }
 
 TEST_F(MessageWindowTest, AutomationObjectForwardsToTheWindow) {
