@@ -10,6 +10,7 @@ namespace serverGlobals {
 
 inline std::string systemRoot;
 inline std::string systemCmd;
+inline std::string systemDummyData;
 
 // The workbench's message window (members prtMessage,
 // prtMessageWithoutAutoKaigyou, addMessage ...); null when there is none.
