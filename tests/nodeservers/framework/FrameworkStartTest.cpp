@@ -5,6 +5,11 @@
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/automation/Automation.h"
+#include "shell/FrameworkLink.h"
+#include "shell/MessageWindowObject.h"
+#include "shell/StartUpState.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
 
 using namespace extrun;
 using automation::Args;
@@ -52,4 +57,23 @@ TEST(FrameworkStart, SettersFeedTheFramework) {
   serverGlobals::isCalledByBatch = false;
   serverGlobals::nodeRunServerTitle = "KBX-DLL Run";
   modDLL::dllRunNode.reset();
+}
+
+TEST(FrameworkLink, TheWorkbenchHandsItsValuesToTheFramework) {
+  initGS::systemTemp = "/u/temp";
+  initGS::systemCmd = "/r/Cmd";
+  initGS::systemUserRoot = "/u";
+  Module1::maxWorkMemory = 640;
+  Module1::nodeRunServerTitle = "KBX-DLL Run 7";
+  Module1::linkFramework();
+  EXPECT_EQ(serverGlobals::systemTemp, "/u/temp");
+  EXPECT_EQ(serverGlobals::systemCmd, "/r/Cmd");
+  EXPECT_EQ(serverGlobals::systemUserRoot, "/u");
+  EXPECT_EQ(serverGlobals::maxWorkMemory, 640);
+  EXPECT_EQ(serverGlobals::nodeRunServerTitle, "KBX-DLL Run 7");
+  EXPECT_EQ(serverGlobals::msgWindow, Module1::msgWindowObject());
+  EXPECT_TRUE(serverGlobals::isStandAlone);
+  serverGlobals::msgWindow.reset();
+  serverGlobals::nodeRunServerTitle = "KBX-DLL Run";
+  Module1::nodeRunServerTitle = "KBX-DLL Run";
 }
