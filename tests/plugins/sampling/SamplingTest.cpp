@@ -3,6 +3,8 @@
 // parameter file and a run-status object.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,8 +207,8 @@ TEST(Sampling, Failures) {
   }
 }
 
-TEST(Sampling, ColumnMismatchIsWrittenFirstThenTheReadFailure) {
-  // The run-status object keeps its last code: 9900 is replaced by 101.
+TEST(Sampling, ColumnMismatchEndsTheRunWithTheReadFailure) {
+  // The mismatch (9900) is replaced by the parameter read failure.
   RunFiles files("sampling");
   auto status = files.make();
   int16_t intArgs[4] = {};
@@ -230,4 +232,24 @@ TEST(Sampling, WithoutStatusObject) {
   ASSERT_NE(out, nullptr);
   out->reopen();
   EXPECT_EQ(cells(*out), (Rows{{"0"}, {"1"}}));
+}
+
+namespace {
+// Calls the export with the stop file removed; ends the process.
+void runWithoutStopFile(const RunFiles& files, const std::string& par) {
+  auto status = files.make();
+  std::remove(files.stop.c_str());
+  int16_t intArgs[4] = {};
+  double dblArgs[4] = {};
+  intptr_t lngArgs[4] = {reinterpret_cast<intptr_t>(sevenRows()), 0, 0, 0};
+  samplingExport()(intArgs, dblArgs, lngArgs, par.c_str(), "", status.get());
+  std::exit(0);
+}
+}  // namespace
+
+TEST(SamplingDeathTest, RemovedStopFileEndsTheProcessWith9990) {
+  RunFiles files("sampling");
+  std::string par = params("先頭から", "2", "0", "id");
+  EXPECT_EXIT(runWithoutStopFile(files, par), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(files.resultLine(), "sampling,9990");
 }
