@@ -53,6 +53,13 @@ frmCalTextWidth& frmCalTextWidth::shared() {
   return *instance;
 }
 
+std::shared_ptr<frmCalTextWidth> frmCalTextWidth::forNode(qelNode& node) {
+  auto form = std::make_shared<frmCalTextWidth>();
+  form->ownTarget_ = std::make_unique<qelNodeIOMatchingTarget>(node);
+  form->m_qelNode = form->ownTarget_.get();
+  return form;
+}
+
 void frmCalTextWidth::installStartUpHook() {
   startUpHooks::hooks().createTextWidthForm = [] { shared(); };
 }

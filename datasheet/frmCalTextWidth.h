@@ -5,6 +5,7 @@
 // add-on object's changed input and output names on to their node.
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ class frmCalTextWidth : public QWidget {
   static frmCalTextWidth& shared();
   // Lets the start-up make the shared form (its hook).
   static void installStartUpHook();
+  // A call-back instance for a node's add-on object, forwarding to the node.
+  static std::shared_ptr<frmCalTextWidth> forNode(qelNode& node);
 
   // The node the call-back forwards to (per-node instances only).
   IOMatchingTarget* m_qelNode = nullptr;
@@ -57,4 +60,7 @@ class frmCalTextWidth : public QWidget {
                                     const std::vector<std::string>& outputArg, int16_t outputChangable);
 
   QLabel* picTest = nullptr;
+
+ private:
+  std::unique_ptr<IOMatchingTarget> ownTarget_;
 };

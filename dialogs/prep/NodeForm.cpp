@@ -24,6 +24,8 @@ int NodeForm::showModal() { return platform::execModal(*this); }
 
 void NodeForm::closeEvent(QCloseEvent* event) {
   unloadForm();
+  // An unloaded dialog starts its next use afresh.
+  state_ = {};
   QDialog::closeEvent(event);
 }
 
@@ -136,6 +138,11 @@ void unloadAllNodeForms() {
     form->unloadForm();
     delete form;
   }
+  shared().clear();
+}
+
+void forgetAllNodeForms() {
+  for (auto& [kind, form] : shared()) delete form;
   shared().clear();
 }
 

@@ -46,10 +46,16 @@ void registerNodeForm(int kind, Creator creator);
 NodeForm* getNodeForm(int kind, bool newInstance);
 // A shared instance is hidden, another one deleted.
 void releaseNodeForm(int kind, NodeForm* form);
-// Deletes every shared instance.
+// Unloads every shared instance (program exit: each writes its cancel record
+// when it started no run).
 void unloadAllNodeForms();
+// Drops every shared instance without unloading it (system initialisation).
+void forgetAllNodeForms();
 // Registers the dialogs of this library (sampling 10, file division 24).
 void registerPrepForms();
+// Registers them and lets the system initialisation forget the shared
+// dialogs.
+void installPrepForms();
 
 // What became of a node's run through its dialog.
 enum class DialogRun { NotBound, Shown, Ran, NotRun };

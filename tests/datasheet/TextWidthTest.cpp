@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "datasheet/frmCalTextWidth.h"
+#include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
 #include "tests/support/AppWindow.h"
 
 namespace {
@@ -64,4 +66,14 @@ TEST(TextWidthTest, PassesAddOnNamesToItsNode) {
   EXPECT_EQ(target.outputs, (std::vector<std::string>{"out"}));
   EXPECT_EQ(target.inFlag, -1);
   EXPECT_EQ(target.outFlag, 0);
+}
+
+TEST(TextWidthTest, NodeInstanceTakesTheReportedOutputNames) {
+  ensureApp();
+  qelNode node;
+  auto form = frmCalTextWidth::forNode(node);
+  form->reflectIOMatchingFromActiveX(0, {}, -1, 2, {"learn", "check", "ignored"}, 0);
+  EXPECT_EQ(node.myIoMatchInfo->m_nOutput, 2);
+  EXPECT_EQ(node.myIoMatchInfo->getMyOutputName(2), "check");
+  EXPECT_TRUE(node.myIoMatchInfo->activeX_inputChangeAble);
 }

@@ -291,3 +291,26 @@ TEST_F(NodeFormTest, DivisionRunsEndToEndThroughTheNodeRunServer) {
   ASSERT_TRUE(modTransDataFormat::writeDsToQdtFile(learn, root + "/learn.qdt"));
   EXPECT_TRUE(exists(root + "/learn.qdt"));
 }
+
+TEST_F(NodeFormTest, FactoryHandsOutSharedOrNewDialogsFromTheirDefaults) {
+  modNewForm::registerPrepForms();
+  EXPECT_EQ(modNewForm::getNodeForm(999, false), nullptr);
+  NodeForm* shared = modNewForm::getNodeForm(10, false);
+  ASSERT_NE(dynamic_cast<SampleForm*>(shared), nullptr);
+  auto* sample = static_cast<SampleForm*>(shared);
+  sample->Text1->setText("77");
+  EXPECT_EQ(modNewForm::getNodeForm(10, false), shared);
+  EXPECT_EQ(sample->Text1->text(), "2");  // initEnvSet again
+  EXPECT_TRUE(shared->windowFlags() & Qt::WindowStaysOnTopHint);
+
+  NodeForm* fresh = modNewForm::getNodeForm(24, true);
+  ASSERT_NE(dynamic_cast<fileDivideFrm*>(fresh), nullptr);
+  EXPECT_NE(modNewForm::getNodeForm(24, false), fresh);
+  modNewForm::releaseNodeForm(24, fresh);  // not the shared one: deleted
+
+  shared->show();
+  modNewForm::releaseNodeForm(10, shared);  // the shared one: hidden
+  EXPECT_FALSE(shared->isVisible());
+  modNewForm::forgetAllNodeForms();
+  EXPECT_FALSE(exists(resultFile()));
+}
