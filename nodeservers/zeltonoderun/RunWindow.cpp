@@ -65,7 +65,7 @@ void RunWindow::tick() {
 }
 
 void RunWindow::performLibraryCall() {
-  const ProcessSettings settings = processSettings();
+  const ProcessSettings& settings = processSettings();
   const LoaderLibrary& lib = LoaderLibrary::get(settings.systemCmd);
   setRunActive(true);
   performing_ = true;
@@ -79,17 +79,19 @@ void RunWindow::performLibraryCall() {
     runEnded(kbxdynload::kLibraryLoad);
     return;
   }
-  worker_ = std::thread([this, settings, fn = lib.kbxDynLoadDll] {
+  // The worker gets plain values only; object references stay on this thread.
+  worker_ = std::thread([this, cmd = settings.systemCmd, share = settings.shareFile,
+                         memory = settings.maxMemory, fn = lib.kbxDynLoadDll] {
     int32_t result;
     {
-      CommandFolderScope folder(settings.systemCmd);
+      CommandFolderScope folder(cmd);
       LoaderCallRecord record{call_.funName.c_str(), call_.dllPath.c_str(), call_.intLen,
                               call_.dblLen,          call_.lngLen,          call_.strArg1.c_str(),
                               call_.strArg2.c_str()};
       result = fn(&record, call_.intArgs.data(), call_.dblArgs.data(), call_.lngArgs.data(),
                   call_.strArg1.c_str(), call_.strArg2.c_str(), call_.statusFile.c_str(),
-                  call_.answerFile.c_str(), call_.stopFile.c_str(), settings.shareFile.c_str(),
-                  &messageCallback, settings.maxMemory);
+                  call_.answerFile.c_str(), call_.stopFile.c_str(), share.c_str(),
+                  &messageCallback, memory);
     }
     QMetaObject::invokeMethod(&context_, [this, result] { runEnded(result); },
                               Qt::QueuedConnection);

@@ -3,10 +3,8 @@
 #include "nodeservers/zeltonoderun/LoaderLibrary.h"
 #include "nodeservers/zeltonoderun/ProcessSettings.h"
 #include "nodeservers/zeltonoderun/RunWindow.h"
-#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 
-#include <unistd.h>
 
 namespace zeltonoderun {
 
@@ -176,9 +174,8 @@ void kbxNodeRun::addRunMembers() {
 
 kbxNodeRunMain::kbxNodeRunMain() {
   method("set_process_title", [this](Args& a) {
+    // Kept only: the client closes the server by the process it created.
     processTitle_ = a[0].toString();
-    // Other programs of this user find the server by this title.
-    platform::process::registerWindow(static_cast<long>(::getpid()), processTitle_);
     return Variant();
   });
   method("startServer", [](Args&) { return Variant(); }, {"hWnd", "debugMode"});

@@ -100,7 +100,8 @@ int main() {
   outcome.code = status.result;
   std::copy_n(ints.begin(), outcome.intArgs.size(), outcome.intArgs.begin());
   std::copy_n(dbls.begin(), outcome.dblArgs.size(), outcome.dblArgs.begin());
-  // A slot value outside the 32-bit range is a sheet the routine left there.
+  // A slot value outside the 32-bit range is a sheet the routine left there;
+  // a failed routine returns none (its slots should be null already).
   std::map<intptr_t, std::string> written;
   unsigned counter = 0;
   for (size_t i = 0; i < outcome.lngArgs.size(); ++i) {
@@ -110,6 +111,7 @@ int main() {
       continue;
     }
     outcome.lngArgs[i] = 0;
+    if (outcome.code != 0) continue;
     auto it = written.find(v);
     if (it == written.end()) {
       std::string path = call.outputFolder + "/r" + std::to_string(::getpid()) + "_" +

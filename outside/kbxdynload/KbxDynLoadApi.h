@@ -7,6 +7,8 @@
 // item may hold any other character (a column title with a comma stays whole).
 #include <cstdint>
 
+#include "plugins/dslib/KbxRunStatus.h"
+
 extern "C" {
 
 // The current library call, less its three arrays.
@@ -78,9 +80,9 @@ namespace kbxdynload {
 
 // Result codes of the loader.
 enum LoaderResult : int32_t {
-  kForcedEnd = 1,
-  kStopped = 9990,
-  kLibraryLoad = 9991,
+  kForcedEnd = dslib::kResultForcedEnd,  // the routine's process ended without a result
+  kStopped = dslib::kResultStopped,
+  kLibraryLoad = dslib::kResultLibraryLoad,
   kExportMissing = 9992,
   kBadArguments = 9993,
 };

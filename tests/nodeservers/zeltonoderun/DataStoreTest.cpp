@@ -6,7 +6,6 @@
 
 #include "NodeRunTestKit.h"
 #include "ProbeSheets.h"
-#include "outside/kbxdynload/TextWriter.h"
 
 namespace fs = std::filesystem;
 using namespace noderuntest;

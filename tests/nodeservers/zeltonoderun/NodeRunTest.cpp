@@ -33,11 +33,15 @@ TEST(NodeRun, SheetThroughPluginAndBack) {
   EXPECT_FALSE(kit.isRunning());
   kit.startExport(probeLibrary(".dll"), "passThrough", {0}, {1.5}, {in}, "", go);
   EXPECT_TRUE(kit.isRunning());
-  // The plug-in waits for the go file: the server keeps answering meanwhile.
-  for (int i = 0; i < 50; ++i) {
-    EXPECT_TRUE(kit.isRunning());
+  // The plug-in waits for the go file: the server keeps answering meanwhile,
+  // and the plug-in's first message reaches the message window during the run.
+  const auto& lines = kit.messageWindow().lines;
+  auto started = [&] { return std::find(lines.begin(), lines.end(), "probe: start") != lines.end(); };
+  while (!started()) {
+    ASSERT_TRUE(kit.isRunning());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
   }
+  EXPECT_TRUE(kit.isRunning());
   std::ofstream(go) << "go";
   kbxtest::ExportRun run = kit.waitExport();
 
@@ -55,9 +59,6 @@ TEST(NodeRun, SheetThroughPluginAndBack) {
   ASSERT_EQ(kit.writeText(in, "in.csv", "%.3f"), 0);
   EXPECT_EQ(readAll("in.csv"), "id,名前,\"値,x\"\n7,あ,1.500\n-3,bc,-2.250\n0,あ,0.125\n");
 
-  // The plug-in's messages reached the message window during the run.
-  const auto& lines = kit.messageWindow().lines;
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "probe: start"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "second line"), lines.end());
 }
 

@@ -109,3 +109,10 @@ PROBE_EXPORT void environment(int16_t*, double*, intptr_t*, const char* strArg1,
                          << std::filesystem::current_path().string() << "\n";
   status->set_result(0);
 }
+
+// Hands the input sheet back unchanged (the cost of a run around the routine).
+PROBE_EXPORT void handBack(int16_t*, double*, intptr_t*, const char*, const char*,
+                           KbxRunStatus* status) {
+  status->set_progress(100);
+  status->set_result(0);
+}
