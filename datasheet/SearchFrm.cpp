@@ -8,13 +8,12 @@
 
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/Twips.h"
 #include "platform/qt/Modal.h"
 #include "shell/gui/ShellGui.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int px(int twips) { return twips / kTwipsPerPixel; }
 
 // A list box as the finder sees it; a deleted list box counts as empty.
 class ListBoxAdapter : public textsearch::SearchableList {
@@ -53,10 +52,10 @@ SearchFrm::SearchFrm(QWidget* parent) : QDialog(parent) {
   Command1 = new QPushButton("検索", this);
   Command1->setObjectName("Command1");
   Command1->setDefault(true);
-  Label1->setGeometry(px(120), px(150), px(1400), px(255));
-  Combo1->setGeometry(px(1500), px(100), px(2400), px(315));
-  Command1->setGeometry(px(4000), px(80), px(1100), px(375));
-  setFixedSize(px(5250), px(600));
+  Label1->setGeometry(platform::twipsToPixels(120), platform::twipsToPixels(150), platform::twipsToPixels(1400), platform::twipsToPixels(255));
+  Combo1->setGeometry(platform::twipsToPixels(1500), platform::twipsToPixels(100), platform::twipsToPixels(2400), platform::twipsToPixels(315));
+  Command1->setGeometry(platform::twipsToPixels(4000), platform::twipsToPixels(80), platform::twipsToPixels(1100), platform::twipsToPixels(375));
+  setFixedSize(platform::twipsToPixels(5250), platform::twipsToPixels(600));
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 

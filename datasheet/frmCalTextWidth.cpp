@@ -8,11 +8,11 @@
 
 #include "model/qelNode.h"
 #include "shell/StartUpHooks.h"
+#include "platform/qt/Twips.h"
 #include "shell/gui/ShellGui.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kMaxMeasured = 1024;
 
 QSizeF textSize(const QLabel& box, const QString& text) {
@@ -20,7 +20,7 @@ QSizeF textSize(const QLabel& box, const QString& text) {
 }
 
 int32_t toTwips(double pixels) {
-  const double twips = std::nearbyint(pixels * kTwipsPerPixel);  // halves to even
+  const double twips = std::nearbyint(pixels * platform::kTwipsPerPixel);  // halves to even
   if (!std::isfinite(twips) || twips < 0 || twips > INT32_MAX) return 0;
   return static_cast<int32_t>(twips);
 }
@@ -41,10 +41,10 @@ void qelNodeIOMatchingTarget::reflectIOMatchingFromActiveX(int16_t nInputArg, co
 frmCalTextWidth::frmCalTextWidth(QWidget* parent) : QWidget(parent) {
   setWindowTitle("Form1");
   setWindowIcon(Module1::getAppIcon());
-  resize(4680 / kTwipsPerPixel, 3195 / kTwipsPerPixel);
+  resize(4680 / platform::kTwipsPerPixel, 3195 / platform::kTwipsPerPixel);
   picTest = new QLabel(this);
   picTest->setObjectName("picTest");
-  picTest->setGeometry(0, 0, 4575 / kTwipsPerPixel, 3135 / kTwipsPerPixel);
+  picTest->setGeometry(0, 0, 4575 / platform::kTwipsPerPixel, 3135 / platform::kTwipsPerPixel);
 }
 
 frmCalTextWidth& frmCalTextWidth::shared() {

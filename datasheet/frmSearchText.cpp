@@ -8,20 +8,8 @@
 #include <QTabBar>
 
 #include "platform/MsgBox.h"
+#include "platform/qt/Twips.h"
 #include "shell/gui/ShellGui.h"
-
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-int px(int twips) { return twips / kTwipsPerPixel; }
-
-template <class T>
-T* named(T* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
-}  // namespace
 
 frmSearchText::frmSearchText(QWidget* parent) : QDialog(parent) {
   setWindowTitle("検索と置換");
@@ -29,31 +17,30 @@ frmSearchText::frmSearchText(QWidget* parent) : QDialog(parent) {
   setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint &
                   ~Qt::WindowCloseButtonHint) |
                  Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
-  TabStrip1 = named(new QTabBar(this), "TabStrip1");
+  TabStrip1 = platform::named(new QTabBar(this), "TabStrip1");
   TabStrip1->addTab("検索");
   TabStrip1->addTab("置換");
-  Frame1 = named(new QFrame(this), "Frame1");
-  Label1 = named(new QLabel("検索文字列", Frame1), "Label1");
-  Text1 = named(new QLineEdit(Frame1), "Text1");
-  Label2 = named(new QLabel("置換後文字列", Frame1), "Label2");
-  Text2 = named(new QLineEdit(Frame1), "Text2");
-  Command1 = named(new QPushButton("置換", Frame1), "Command1");
-  Command2 = named(new QPushButton("全て置換", Frame1), "Command2");
-  Command3 = named(new QPushButton("次を検索", Frame1), "Command3");
-  Command4 = named(new QPushButton("キャンセル", Frame1), "Command4");
+  Frame1 = platform::named(new QFrame(this), "Frame1");
+  Label1 = platform::named(new QLabel("検索文字列", Frame1), "Label1");
+  Text1 = platform::named(new QLineEdit(Frame1), "Text1");
+  Label2 = platform::named(new QLabel("置換後文字列", Frame1), "Label2");
+  Text2 = platform::named(new QLineEdit(Frame1), "Text2");
+  Command1 = platform::named(new QPushButton("置換", Frame1), "Command1");
+  Command2 = platform::named(new QPushButton("全て置換", Frame1), "Command2");
+  Command3 = platform::named(new QPushButton("次を検索", Frame1), "Command3");
+  Command4 = platform::named(new QPushButton("キャンセル", Frame1), "Command4");
 
-  auto place = [](QWidget* w, int l, int t, int wd, int ht) { w->setGeometry(px(l), px(t), px(wd), px(ht)); };
-  place(TabStrip1, 60, 60, 5100, 360);
-  place(Frame1, 60, 420, 5100, 1950);
-  place(Label1, 60, 120, 1300, 255);
-  place(Text1, 1400, 80, 2200, 315);
-  place(Label2, 60, 600, 1300, 255);
-  place(Text2, 1400, 560, 2200, 315);
-  place(Command3, 3750, 60, 1250, 375);
-  place(Command1, 3750, 500, 1250, 375);
-  place(Command2, 3750, 940, 1250, 375);
-  place(Command4, 3750, 1380, 1250, 375);
-  setFixedSize(px(5280), px(2430));
+  platform::placeTwips(TabStrip1, 60, 60, 5100, 360);
+  platform::placeTwips(Frame1, 60, 420, 5100, 1950);
+  platform::placeTwips(Label1, 60, 120, 1300, 255);
+  platform::placeTwips(Text1, 1400, 80, 2200, 315);
+  platform::placeTwips(Label2, 60, 600, 1300, 255);
+  platform::placeTwips(Text2, 1400, 560, 2200, 315);
+  platform::placeTwips(Command3, 3750, 60, 1250, 375);
+  platform::placeTwips(Command1, 3750, 500, 1250, 375);
+  platform::placeTwips(Command2, 3750, 940, 1250, 375);
+  platform::placeTwips(Command4, 3750, 1380, 1250, 375);
+  setFixedSize(platform::twipsToPixels(5280), platform::twipsToPixels(2430));
 
   connect(TabStrip1, &QTabBar::currentChanged, this, [this](int) { TabStrip1_Click(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });

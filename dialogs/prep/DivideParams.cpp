@@ -32,13 +32,13 @@ void writeParameterFile(const std::string& path, const qelNode* node, const Divi
 void restoreFromInfo(DivideParams& p, const clsInfoReader& reader) {
   int32_t n = 0;
   std::vector<std::string> parts;
-  if (!reader.get_contents_by_name("分割比", n, parts) || n != 2) return;
+  if (!reader.get_contents_by_name("分割比", n, parts) || n != 2 || parts.size() < 2) return;
   p.learn = parts[0];
   p.check = parts[1];
-  if (!reader.get_contents_by_name("乱数の初期値", n, parts) || n != 1) return;
+  if (!reader.get_contents_by_name("乱数の初期値", n, parts) || n != 1 || parts.empty()) return;
   if (parts[0] == kAutoSeed) {
     p.autoSeed = true;
-    p.seed = "0";
+    p.seed = std::string("0");
   } else {
     p.autoSeed = false;
     p.seed = parts[0];
@@ -66,12 +66,9 @@ bool restoreFromPositional(DivideParams& p, const std::string& path) {
 }
 
 void restoreSaved(DivideParams& p, const std::string& path) {
-  if (infoGetMod::isInfoFile(path)) {
-    clsInfoReader& reader = sharedInfoReader();
-    if (reader.read_info_file(path)) restoreFromInfo(p, reader);
-  } else {
-    restoreFromPositional(p, path);
-  }
+  nodedlg::restoreSavedFile(
+      path, [&](const clsInfoReader& reader) { restoreFromInfo(p, reader); },
+      [&](const std::string& file) { restoreFromPositional(p, file); });
 }
 
 }  // namespace filedivide

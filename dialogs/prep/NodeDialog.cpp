@@ -36,6 +36,16 @@ bool savedFileFits(const std::string& infoPath, const TableInfo& table) {
   return infoGetMod::checkTableInfoFile(infoPath, table.nCols, table.names, table.types);
 }
 
+void restoreSavedFile(const std::string& path, const std::function<void(const clsInfoReader&)>& fromInfo,
+                      const std::function<void(const std::string&)>& fromPositional) {
+  if (infoGetMod::isInfoFile(path)) {
+    clsInfoReader& reader = sharedInfoReader();
+    if (reader.read_info_file(path)) fromInfo(reader);
+  } else {
+    fromPositional(path);
+  }
+}
+
 int16_t typeCodeOf(const TableInfo& table, const std::string& name) {
   for (size_t i = 0; i < table.names.size(); ++i)
     if (table.names[i] == name) return table.types[i];

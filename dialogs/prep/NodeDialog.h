@@ -4,10 +4,12 @@
 // call record of a library run and the cancel record.  Plain C++: the dialog
 // windows (NodeForm.h) and the tests use the same routines.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class NodeIOData;
+class clsInfoReader;
 class qelNode;
 
 namespace nodedlg {
@@ -60,6 +62,10 @@ bool readTableInfo(NodeIOData* data, TableInfo& table);
 // True when the parameter file exists and fits the input's columns; a file
 // that does not fit is deleted.
 bool savedFileFits(const std::string& infoPath, const TableInfo& table);
+// Restores from a saved parameter file: a "##" file is read into the shared
+// info-file reader and handed to fromInfo, any other file to fromPositional.
+void restoreSavedFile(const std::string& path, const std::function<void(const clsInfoReader&)>& fromInfo,
+                      const std::function<void(const std::string&)>& fromPositional);
 // The type code of the first input column of that name; 0 when none.
 int16_t typeCodeOf(const TableInfo& table, const std::string& name);
 // "name,code,name,code" for the given columns.

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "nodeservers/framework/gui/PrgrssForm.h"
+#include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 #include "shell/Module2.h"
 #include "shell/gui/ShellGui.h"
@@ -36,6 +37,16 @@ void NodeForm::runLibrary(const std::string& caption) {
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;
   progress->runDll(resultPointer);
+}
+
+bool NodeForm::writeParameters(const std::string& caption, const std::function<void()>& write) {
+  try {
+    write();
+    return true;
+  } catch (const std::exception& e) {
+    platform::msgBox(e.what(), platform::vbOKOnly | platform::vbCritical, caption);
+    return false;
+  }
 }
 
 void NodeForm::showHelp(const std::string& caption) { Module2::showNodeHelp(caption, true); }

@@ -28,6 +28,9 @@ class NodeForm : public QDialog, public nodedlg::NodeDialog {
   // The progress window runs the call record; returns when the run ended.
   void runLibrary(const std::string& caption);
   void showHelp(const std::string& caption);
+  // Runs a parameter-file writer; a file that cannot be written is reported
+  // in a message box and gives false.
+  bool writeParameters(const std::string& caption, const std::function<void()>& write);
   // A spin bar kept at 1 beside a text box: up adds one, down subtracts one
   // through `step`, then the bar goes back to 1.
   void bindSpin(QScrollBar* bar, QLineEdit* box, std::function<std::string(const std::string&, int)> step);

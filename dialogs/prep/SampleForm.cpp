@@ -16,11 +16,10 @@
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/Twips.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int px(int twips) { return twips / kTwipsPerPixel; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
@@ -36,42 +35,36 @@ void setItems(QListWidget* list, const std::vector<std::string>& texts) {
   for (const auto& t : texts) list->addItem(q(t));
 }
 
-template <class T>
-T* named(T* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
 }  // namespace
 
 SampleForm::SampleForm(QWidget* parent) : NodeForm(parent) {
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  TabStrip1 = named(new QTabBar(this), "TabStrip1");
+  TabStrip1 = platform::named(new QTabBar(this), "TabStrip1");
   TabStrip1->addTab("パラメータ設定");
   TabStrip1->addTab("オプション");
-  Frame1 = named(new QFrame(this), "Frame1");
-  Frame2 = named(new QFrame(this), "Frame2");
-  Label4 = named(new QLabel(Frame1), "Label4");
-  Combo1 = named(new QComboBox(Frame1), "Combo1");
-  Label5 = named(new QLabel(Frame1), "Label5");
-  Text3 = named(new QLineEdit(Frame1), "Text3");
-  VScroll1 = named(new QScrollBar(Qt::Vertical, Frame1), "VScroll1");
-  Label3 = named(new QLabel(Frame1), "Label3");
-  Text1 = named(new QLineEdit(Frame1), "Text1");
-  VScroll2 = named(new QScrollBar(Qt::Vertical, Frame1), "VScroll2");
-  Label1 = named(new QLabel(Frame1), "Label1");
-  List1 = named(new QListWidget(Frame1), "List1");
+  Frame1 = platform::named(new QFrame(this), "Frame1");
+  Frame2 = platform::named(new QFrame(this), "Frame2");
+  Label4 = platform::named(new QLabel(Frame1), "Label4");
+  Combo1 = platform::named(new QComboBox(Frame1), "Combo1");
+  Label5 = platform::named(new QLabel(Frame1), "Label5");
+  Text3 = platform::named(new QLineEdit(Frame1), "Text3");
+  VScroll1 = platform::named(new QScrollBar(Qt::Vertical, Frame1), "VScroll1");
+  Label3 = platform::named(new QLabel(Frame1), "Label3");
+  Text1 = platform::named(new QLineEdit(Frame1), "Text1");
+  VScroll2 = platform::named(new QScrollBar(Qt::Vertical, Frame1), "VScroll2");
+  Label1 = platform::named(new QLabel(Frame1), "Label1");
+  List1 = platform::named(new QListWidget(Frame1), "List1");
   List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  Command1 = named(new QPushButton(Frame1), "Command1");
-  Command2 = named(new QPushButton(Frame1), "Command2");
-  Command4 = named(new QPushButton("検索", Frame1), "Command4");
-  Label2 = named(new QLabel(Frame1), "Label2");
-  List2 = named(new QListWidget(Frame1), "List2");
-  Label6 = named(new QLabel(Frame2), "Label6");
-  List3 = named(new QListWidget(Frame2), "List3");
-  Command5 = named(new QPushButton(this), "Command5");
-  Command6 = named(new QPushButton(this), "Command6");
-  Command3 = named(new QPushButton("Help", this), "Command3");
+  Command1 = platform::named(new QPushButton(Frame1), "Command1");
+  Command2 = platform::named(new QPushButton(Frame1), "Command2");
+  Command4 = platform::named(new QPushButton("検索", Frame1), "Command4");
+  Label2 = platform::named(new QLabel(Frame1), "Label2");
+  List2 = platform::named(new QListWidget(Frame1), "List2");
+  Label6 = platform::named(new QLabel(Frame2), "Label6");
+  List3 = platform::named(new QListWidget(Frame2), "List3");
+  Command5 = platform::named(new QPushButton(this), "Command5");
+  Command6 = platform::named(new QPushButton(this), "Command6");
+  Command3 = platform::named(new QPushButton("Help", this), "Command3");
 
   bindSpin(VScroll1, Text3, sampling::stepCount);
   bindSpin(VScroll2, Text1, nodedlg::stepNumberText);
@@ -90,7 +83,7 @@ SampleForm::SampleForm(QWidget* parent) : NodeForm(parent) {
   connect(Command3, &QPushButton::clicked, this, [this] { showHelp(sampling::kCaption); });
   connect(this, &QDialog::rejected, this, [this] { hide(); });
 
-  resize(px(6990), px(5595));
+  resize(platform::twipsToPixels(6990), platform::twipsToPixels(5595));
   initEnvSet();
 }
 
@@ -188,12 +181,9 @@ bool SampleForm::run(bool withShowMe) {
     return false;
   }
   nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
-  try {
-    sampling::writeParameterFile(state_.infoPath, myQelnode, p, state_.table);
-  } catch (const std::exception& e) {
-    platform::msgBox(e.what(), platform::vbOKOnly | platform::vbCritical, sampling::kCaption);
+  if (!writeParameters(sampling::kCaption,
+                       [&] { sampling::writeParameterFile(state_.infoPath, myQelnode, p, state_.table); }))
     return false;
-  }
   bool started = false;
   if (!state_.parflg) {
     state_.started = true;
@@ -272,37 +262,36 @@ void SampleForm::resizeEvent(QResizeEvent* event) {
 void SampleForm::layoutControls() {
   // The window keeps at least its design size; everything else follows the
   // inner width and height (positions in twips, drawn at 15 twips a pixel).
-  setMinimumSize(px(6990), px(5595));
-  const int W = width() * kTwipsPerPixel, H = height() * kTwipsPerPixel;
+  setMinimumSize(platform::twipsToPixels(6990), platform::twipsToPixels(5595));
+  const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
   const int bw = 1095, bh = 375;
-  auto place = [](QWidget* w, int l, int t, int wd, int ht) { w->setGeometry(px(l), px(t), px(wd), px(ht)); };
-  place(Command6, W - bw - 100, H - bh - 50, bw, bh);
-  place(Command5, W - bw - 100 - bw - 100, H - bh - 50, bw, bh);
-  place(Command3, W - bw - 100, 50, bw, bh);
+  platform::placeTwips(Command6, W - bw - 100, H - bh - 50, bw, bh);
+  platform::placeTwips(Command5, W - bw - 100 - bw - 100, H - bh - 50, bw, bh);
+  platform::placeTwips(Command3, W - bw - 100, 50, bw, bh);
   const int tabW = W - 200, tabH = H - bh - 300;
-  place(TabStrip1, 100, 100, tabW, 360);
+  platform::placeTwips(TabStrip1, 100, 100, tabW, 360);
   const int fw = tabW - 250, fh = tabH - 500;
-  place(Frame1, 225, 500, fw, fh);
-  place(Frame2, 225, 500, fw, fh);
-  place(Label4, 100, 100, 1800, 255);
-  place(Combo1, 1900, 60, 1800, 315);
-  place(Label5, 100, 500, 3000, 255);
-  place(Text3, 3100, 460, 1200, 315);
-  place(VScroll1, 4300, 460, 255, 315);
-  place(Label3, 4700, 500, 1300, 255);
-  place(Text1, 6000, 460, 800, 315);
-  place(VScroll2, 6800, 460, 255, 315);
+  platform::placeTwips(Frame1, 225, 500, fw, fh);
+  platform::placeTwips(Frame2, 225, 500, fw, fh);
+  platform::placeTwips(Label4, 100, 100, 1800, 255);
+  platform::placeTwips(Combo1, 1900, 60, 1800, 315);
+  platform::placeTwips(Label5, 100, 500, 3000, 255);
+  platform::placeTwips(Text3, 3100, 460, 1200, 315);
+  platform::placeTwips(VScroll1, 4300, 460, 255, 315);
+  platform::placeTwips(Label3, 4700, 500, 1300, 255);
+  platform::placeTwips(Text1, 6000, 460, 800, 315);
+  platform::placeTwips(VScroll2, 6800, 460, 255, 315);
   const int arrowW = 495;
   const int listW = (fw - arrowW - 300) / 2, listH = fh - 1000 - 600;
   const int listTop = 1300;
-  place(Label1, 100, listTop - 300, listW, 255);
-  place(List1, 100, listTop, listW, listH);
-  place(Command4, 100 + listW - 900, listTop - 360, 900, 315);
-  place(Command1, 100 + listW + 100, listTop + listH / 2 - 400, arrowW, 375);
-  place(Command2, 100 + listW + 100, listTop + listH / 2 + 100, arrowW, 375);
+  platform::placeTwips(Label1, 100, listTop - 300, listW, 255);
+  platform::placeTwips(List1, 100, listTop, listW, listH);
+  platform::placeTwips(Command4, 100 + listW - 900, listTop - 360, 900, 315);
+  platform::placeTwips(Command1, 100 + listW + 100, listTop + listH / 2 - 400, arrowW, 375);
+  platform::placeTwips(Command2, 100 + listW + 100, listTop + listH / 2 + 100, arrowW, 375);
   const int list2Left = 100 + listW + arrowW + 300;
-  place(Label2, list2Left, listTop - 300, listW, 255);
-  place(List2, list2Left, listTop, listW, listH);
-  place(Label6, 100, 100, 3000, 255);
-  place(List3, 100, 400, fw - 200, fh - 200 - 400);
+  platform::placeTwips(Label2, list2Left, listTop - 300, listW, 255);
+  platform::placeTwips(List2, list2Left, listTop, listW, listH);
+  platform::placeTwips(Label6, 100, 100, 3000, 255);
+  platform::placeTwips(List3, 100, 400, fw - 200, fh - 200 - 400);
 }

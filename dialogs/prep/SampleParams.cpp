@@ -210,12 +210,9 @@ bool restoreFromPositional(SampleParams& p, const std::string& path) {
 }
 
 void restoreSaved(SampleParams& p, const std::string& path) {
-  if (infoGetMod::isInfoFile(path)) {
-    clsInfoReader& reader = sharedInfoReader();
-    if (reader.read_info_file(path)) restoreFromInfo(p, reader);
-  } else {
-    restoreFromPositional(p, path);
-  }
+  nodedlg::restoreSavedFile(
+      path, [&](const clsInfoReader& reader) { restoreFromInfo(p, reader); },
+      [&](const std::string& file) { restoreFromPositional(p, file); });
 }
 
 bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {

@@ -9,19 +9,12 @@
 
 #include "nodeservers/framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/Twips.h"
 #include "nodeservers/framework/TextConvert.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int px(int twips) { return twips / kTwipsPerPixel; }
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-template <class T>
-T* named(T* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
 
 // A ratio box keeps a positive number: any other text becomes "1" at once.
 void keepPositive(QLineEdit* box) {
@@ -36,39 +29,38 @@ void keepPositive(QLineEdit* box) {
 fileDivideFrm::fileDivideFrm(QWidget* parent) : NodeForm(parent) {
   setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint) |
                  Qt::MSWindowsFixedSizeDialogHint);
-  Frame1 = named(new QGroupBox("分割比", this), "Frame1");
-  Label3 = named(new QLabel("学習用", Frame1), "Label3");
-  Text1 = named(new QLineEdit(Frame1), "Text1");
-  VScroll1 = named(new QScrollBar(Qt::Vertical, Frame1), "VScroll1");
-  Label2 = named(new QLabel("：", Frame1), "Label2");
-  Label4 = named(new QLabel("検証用", Frame1), "Label4");
-  Text2 = named(new QLineEdit(Frame1), "Text2");
-  VScroll2 = named(new QScrollBar(Qt::Vertical, Frame1), "VScroll2");
-  Frame3 = named(new QGroupBox("乱数の初期値", this), "Frame3");
-  Option4 = named(new QRadioButton("自動", Frame3), "Option4");
-  Option5 = named(new QRadioButton("手動", Frame3), "Option5");
-  Text5 = named(new QLineEdit("0", Frame3), "Text5");
-  Command1 = named(new QPushButton("OK", this), "Command1");
-  Command2 = named(new QPushButton("Cancel", this), "Command2");
-  Command3 = named(new QPushButton("Help", this), "Command3");
+  Frame1 = platform::named(new QGroupBox("分割比", this), "Frame1");
+  Label3 = platform::named(new QLabel("学習用", Frame1), "Label3");
+  Text1 = platform::named(new QLineEdit(Frame1), "Text1");
+  VScroll1 = platform::named(new QScrollBar(Qt::Vertical, Frame1), "VScroll1");
+  Label2 = platform::named(new QLabel("：", Frame1), "Label2");
+  Label4 = platform::named(new QLabel("検証用", Frame1), "Label4");
+  Text2 = platform::named(new QLineEdit(Frame1), "Text2");
+  VScroll2 = platform::named(new QScrollBar(Qt::Vertical, Frame1), "VScroll2");
+  Frame3 = platform::named(new QGroupBox("乱数の初期値", this), "Frame3");
+  Option4 = platform::named(new QRadioButton("自動", Frame3), "Option4");
+  Option5 = platform::named(new QRadioButton("手動", Frame3), "Option5");
+  Text5 = platform::named(new QLineEdit("0", Frame3), "Text5");
+  Command1 = platform::named(new QPushButton("OK", this), "Command1");
+  Command2 = platform::named(new QPushButton("Cancel", this), "Command2");
+  Command3 = platform::named(new QPushButton("Help", this), "Command3");
 
-  auto place = [](QWidget* w, int l, int t, int wd, int ht) { w->setGeometry(px(l), px(t), px(wd), px(ht)); };
-  place(Frame1, 120, 120, 4200, 1000);
-  place(Label3, 150, 450, 700, 255);
-  place(Text1, 850, 400, 600, 315);
-  place(VScroll1, 1450, 400, 255, 315);
-  place(Label2, 1900, 450, 200, 255);
-  place(Label4, 2200, 450, 700, 255);
-  place(Text2, 2900, 400, 600, 315);
-  place(VScroll2, 3500, 400, 255, 315);
-  place(Frame3, 120, 1250, 4200, 1000);
-  place(Option4, 200, 450, 900, 300);
-  place(Option5, 1200, 450, 900, 300);
-  place(Text5, 2200, 420, 1200, 315);
-  place(Command1, 120, 2450, 1200, 375);
-  place(Command2, 1620, 2450, 1200, 375);
-  place(Command3, 3120, 2450, 1200, 375);
-  setFixedSize(px(4560), px(3000));
+  platform::placeTwips(Frame1, 120, 120, 4200, 1000);
+  platform::placeTwips(Label3, 150, 450, 700, 255);
+  platform::placeTwips(Text1, 850, 400, 600, 315);
+  platform::placeTwips(VScroll1, 1450, 400, 255, 315);
+  platform::placeTwips(Label2, 1900, 450, 200, 255);
+  platform::placeTwips(Label4, 2200, 450, 700, 255);
+  platform::placeTwips(Text2, 2900, 400, 600, 315);
+  platform::placeTwips(VScroll2, 3500, 400, 255, 315);
+  platform::placeTwips(Frame3, 120, 1250, 4200, 1000);
+  platform::placeTwips(Option4, 200, 450, 900, 300);
+  platform::placeTwips(Option5, 1200, 450, 900, 300);
+  platform::placeTwips(Text5, 2200, 420, 1200, 315);
+  platform::placeTwips(Command1, 120, 2450, 1200, 375);
+  platform::placeTwips(Command2, 1620, 2450, 1200, 375);
+  platform::placeTwips(Command3, 3120, 2450, 1200, 375);
+  setFixedSize(platform::twipsToPixels(4560), platform::twipsToPixels(3000));
 
   keepPositive(Text1);
   keepPositive(Text2);
@@ -129,12 +121,9 @@ bool fileDivideFrm::run(bool withShowMe) {
   const filedivide::DivideParams p = params();
   if (!framework::parseNumber(p.learn) || !framework::parseNumber(p.check)) return false;
   nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
-  try {
-    filedivide::writeParameterFile(state_.infoPath, myQelnode, p, state_.table);
-  } catch (const std::exception& e) {
-    platform::msgBox(e.what(), platform::vbOKOnly | platform::vbCritical, filedivide::kCaption);
+  if (!writeParameters(filedivide::kCaption,
+                       [&] { filedivide::writeParameterFile(state_.infoPath, myQelnode, p, state_.table); }))
     return false;
-  }
   if (state_.parflg) {
     hide();
     return false;
