@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "model/NodeIOData.h"
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
 #include "nodeservers/framework/DllCallRecord.h"
@@ -28,6 +29,13 @@ bool readTableInfo(NodeIOData* data, TableInfo& table) {
   t.types.resize(t.nCols);
   table = std::move(t);
   return true;
+}
+
+bool loadInputSheet(DialogState& state) {
+  if (state.table.handle != 0 || state.parflg) return true;
+  if (!state.inputData) return false;
+  state.table.handle = state.inputData->getDataAsDataSheetPointer(nullptr);
+  return state.table.handle != 0;
 }
 
 bool savedFileFits(const std::string& infoPath, const TableInfo& table) {

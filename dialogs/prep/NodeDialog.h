@@ -59,6 +59,10 @@ class NodeDialog {
 // The input's table information through the node-run server (by handle, else
 // by its qdt file); false on failure.
 bool readTableInfo(NodeIOData* data, TableInfo& table);
+// For dialogs that need the input sheet in memory: without a handle (and
+// outside parameter-only mode) the input is loaded into the data store; false
+// when that gives no handle.
+bool loadInputSheet(DialogState& state);
 // True when the parameter file exists and fits the input's columns; a file
 // that does not fit is deleted.
 bool savedFileFits(const std::string& infoPath, const TableInfo& table);

@@ -314,3 +314,30 @@ TEST_F(NodeFormTest, FactoryHandsOutSharedOrNewDialogsFromTheirDefaults) {
   modNewForm::forgetAllNodeForms();
   EXPECT_FALSE(exists(resultFile()));
 }
+
+TEST_F(NodeFormTest, AnInputKnownOnlyByItsFileIsLoadedWhenADialogNeedsIt) {
+  const std::string qdt = root + "/in.qdt";
+  ASSERT_TRUE(server->sheet(handle)->write_to_binary_file(qdt));
+  NodeIOData fileOnly;
+  fileOnly.setQdtPathName(qdt);
+  nodedlg::DialogState state;
+  state.inputData = &fileOnly;
+  ASSERT_TRUE(nodedlg::readTableInfo(&fileOnly, state.table));
+  EXPECT_EQ(state.table.handle, 0);
+  EXPECT_EQ(state.table.nRows, 100);
+  EXPECT_EQ(state.table.qdtPath, qdt);
+
+  state.parflg = true;  // parameter-only: nothing is loaded
+  EXPECT_TRUE(nodedlg::loadInputSheet(state));
+  EXPECT_EQ(state.table.handle, 0);
+  state.parflg = false;
+  ASSERT_TRUE(nodedlg::loadInputSheet(state));
+  ASSERT_NE(server->sheet(state.table.handle), nullptr);
+  EXPECT_EQ(server->sheet(state.table.handle)->row_count(), 100);
+
+  NodeIOData missing;
+  missing.setQdtPathName(root + "/gone.qdt");
+  nodedlg::DialogState none;
+  none.inputData = &missing;
+  EXPECT_FALSE(nodedlg::loadInputSheet(none));
+}

@@ -29,8 +29,18 @@ std::vector<int32_t> longs(const Variant& v) {
 }  // namespace
 
 PlugRunDouble::PlugRunDouble() {
+  method("ds_read_from_binary_file", [this](Args& a) {
+    auto s = std::make_unique<dslib::DataSheet>(100);
+    if (!s->read_from_binary_file(a[0].toString())) return Variant(int32_t(0));
+    return Variant(addSheet(s.release()));
+  });
   method("ds_getDataSheetInfos", [this](Args& a) {
+    std::unique_ptr<dslib::DataSheet> fromFile;
     dslib::DataSheet* s = sheet(a[1].toLong());
+    if (a[1].toLong() == 0) {
+      fromFile = std::make_unique<dslib::DataSheet>(100);
+      if (fromFile->read_from_binary_file(a[0].toString())) s = fromFile.get();
+    }
     if (!s) return Variant(int32_t(0));
     std::vector<int16_t> types;
     std::vector<std::string> names;
