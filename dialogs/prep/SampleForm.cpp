@@ -275,12 +275,12 @@ void SampleForm::layoutControls() {
   platform::placeTwips(Frame2, 225, 500, fw, fh);
   platform::placeTwips(Label4, 100, 100, 1800, 255);
   platform::placeTwips(Combo1, 1900, 60, 1800, 315);
-  platform::placeTwips(Label5, 100, 500, 3000, 255);
-  platform::placeTwips(Text3, 3100, 460, 1200, 315);
-  platform::placeTwips(VScroll1, 4300, 460, 255, 315);
-  platform::placeTwips(Label3, 4700, 500, 1300, 255);
-  platform::placeTwips(Text1, 6000, 460, 800, 315);
-  platform::placeTwips(VScroll2, 6800, 460, 255, 315);
+  platform::placeTwips(Label5, 100, 500, 2400, 255);
+  platform::placeTwips(Text3, 2500, 460, 1000, 315);
+  platform::placeTwips(VScroll1, 3500, 460, 255, 315);
+  platform::placeTwips(Label3, 3900, 500, 1200, 255);
+  platform::placeTwips(Text1, 5100, 460, 800, 315);
+  platform::placeTwips(VScroll2, 5900, 460, 255, 315);
   const int arrowW = 495;
   const int listW = (fw - arrowW - 300) / 2, listH = fh - 1000 - 600;
   const int listTop = 1300;
