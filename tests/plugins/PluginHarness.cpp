@@ -72,6 +72,21 @@ DataSheet* makeSheet(const std::vector<std::string>& names, const std::vector<in
   return sheet;
 }
 
+DataSheet* reversedCodesSheet() {
+  auto* sheet = new DataSheet(100);
+  sheet->create(2, {"k", "v"}, {1, 2}, 3);
+  int32_t counts[2] = {3, 0};
+  sheet->allocate_strings(counts);
+  const char* texts[] = {"z", "y", "x"};
+  for (int i = 0; i < 3; ++i) sheet->set_column_string(0, i, texts[i], 2);
+  for (int32_t r = 0; r < 3; ++r) {
+    int32_t row[2] = {2 - r, r * 10};
+    sheet->append_row(row);
+  }
+  sheet->finish();
+  return sheet;
+}
+
 Rows cells(DataSheet& sheet) {
   Rows rows;
   for (int r = 0; r < sheet.row_count(); ++r) {

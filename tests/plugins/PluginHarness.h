@@ -29,6 +29,9 @@ struct RunFiles {
 // interned in row order), finished as the node-run server hands it over.
 dslib::DataSheet* makeSheet(const std::vector<std::string>& names,
                             const std::vector<int32_t>& types, const Rows& rows);
+// Columns k (string) and v (integer) whose string list is z, y, x while the
+// rows use x, y, z: codes that are not in order of first use.
+dslib::DataSheet* reversedCodesSheet();
 // Every cell as text: integers in decimal, reals by %g, strings their text.
 Rows cells(dslib::DataSheet& sheet);
 // The texts of a string column's list in code order.

@@ -105,19 +105,7 @@ TEST(PluginsThroughServer, Sampling) {
 
 TEST(PluginsThroughServer, KeyModeKeepsStringIndices) {
   kbxtest::NodeRunTestKit kit;
-  // The string list is z, y, x; the rows use x, y, z.
-  auto* sheet = new DataSheet(100);
-  sheet->create(2, {"k", "v"}, {1, 2}, 3);
-  int32_t counts[2] = {3, 0};
-  sheet->allocate_strings(counts);
-  const char* texts[] = {"z", "y", "x"};
-  for (int i = 0; i < 3; ++i) sheet->set_column_string(0, i, texts[i], 2);
-  for (int32_t r = 0; r < 3; ++r) {
-    int32_t row[2] = {2 - r, r * 10};
-    sheet->append_row(row);
-  }
-  sheet->finish();
-  const int32_t in = storeSheet(kit, sheet);
+  const int32_t in = storeSheet(kit, reversedCodesSheet());
   auto run = kit.runExport(plug(kit, "SamplePlug.dll"), "sampling", in,
                            samplingFile("ランダム", "5", "1", "k,v", "k", "k,1,v,2"));
   ASSERT_EQ(run.answerLine, "sampling,0");

@@ -121,19 +121,7 @@ TEST(Sampling, KeyModeKeepsEveryRowOfChosenKeys) {
 }
 
 TEST(Sampling, KeyModeWithEveryKeyKeepsStringIndices) {
-  // String codes that differ from the order of first use: the list is z, y, x
-  // and the rows use x, y, z.
-  auto* in = new DataSheet(500);
-  in->create(2, {"k", "v"}, {1, 2}, 3);
-  int32_t counts[2] = {3, 0};
-  in->allocate_strings(counts);
-  const char* texts[] = {"z", "y", "x"};
-  for (int i = 0; i < 3; ++i) in->set_column_string(0, i, texts[i], 2);
-  for (int32_t r = 0; r < 3; ++r) {
-    int32_t row[2] = {2 - r, r * 10};
-    in->append_row(row);
-  }
-  in->finish();
+  auto* in = reversedCodesSheet();
   auto out = run(in, params("ランダム", "3", "1", "k,v", "k", "k,1,v,2"));
   ASSERT_EQ(out->result, "sampling,0");
   DataSheet& s = *out->out[0];
