@@ -5,6 +5,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +70,16 @@ std::string privateSocketFolder() {
   return templ;  // mkdtemp makes it with mode 0700
 }
 
+// The process at the other end of the socket is the one we started, and runs
+// as this user.
+bool isPeer(QLocalSocket* socket, long pid) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    return false;
+  return cred.pid == static_cast<pid_t>(pid) && cred.uid == ::getuid();
+}
+
 std::shared_ptr<detail::Connection> startServer(const std::string& program, std::string_view progId) {
   ensureApplication();
   reapServers();
@@ -94,6 +107,10 @@ std::shared_ptr<detail::Connection> startServer(const std::string& program, std:
   QLocalSocket* socket = nullptr;
   while (!socket) {
     if (listener.waitForNewConnection(20)) socket = listener.nextPendingConnection();
+    if (socket && !isPeer(socket, pid)) {
+      delete socket;  // only the server just started may take the link
+      socket = nullptr;
+    }
     if (socket) break;
     if (!platform::process::isRunning(pid))
       throw Error(kCannotCreate, "ActiveX component can't create object: " + program + " ended");

@@ -10,6 +10,13 @@
 // of that program is started for each createObject (see Server.h); calls and
 // object references then pass over a private local socket.  A server that
 // ends during a call gives the caller the kServerUnavailable error at once.
+//
+// Out-of-process objects are served on the thread of the program's
+// QCoreApplication (a QCoreApplication is made when the program has none, so
+// make a GUI program's QApplication first).  While a call waits for its
+// answer, calls that come in (callbacks, calls from other servers) are served
+// and the event loop keeps running; when idle, the program's own event loop
+// serves them.
 #include <functional>
 #include <optional>
 #include <string>

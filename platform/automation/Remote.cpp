@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QThread>
+#include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 
 #include "platform/automation/Automation.h"
 
@@ -12,6 +15,12 @@ namespace automation::detail {
 namespace {
 
 enum FrameType : quint8 { kCall = 1, kReply = 2, kRelease = 3 };
+
+// How long a waiting caller listens on its own link at most before it runs
+// the event loop once.
+constexpr int kLinkWaitMs = 5;
+// Wire tag of an array of doubles sent as one block (beside the VarType tags).
+constexpr quint8 kDoubleBlock = 0x40;
 
 [[noreturn]] void unavailable() {
   throw Error(kServerUnavailable, "The remote server machine does not exist or is unavailable");
@@ -74,6 +83,23 @@ class FrameWriter {
   QDataStream stream_;
 };
 
+// Every open link of this program, so that a waiting caller can serve them all.
+std::vector<std::weak_ptr<Connection>>& links() {
+  static auto* v = new std::vector<std::weak_ptr<Connection>>;
+  return *v;
+}
+
+// Handles what arrived on the other links; their own notifiers may be held
+// back while a call that came in on them is being served.
+void drainOthers(const Connection* self) {
+  auto& all = links();
+  std::erase_if(all, [](const auto& w) { return w.expired(); });
+  std::vector<std::shared_ptr<Connection>> open;
+  for (const auto& w : all)
+    if (auto c = w.lock(); c && c.get() != self && c->alive()) open.push_back(std::move(c));
+  for (const auto& c : open) c->drain();
+}
+
 }  // namespace
 
 // ---- Proxy -----------------------------------------------------------------
@@ -81,6 +107,9 @@ class FrameWriter {
 Proxy::~Proxy() { conn_->proxyGone(id_, received_); }
 
 Variant Proxy::invoke(std::string_view name, CallKind kind, Args& args) {
+  // The caller's reference may go while the call is open (a callback may
+  // drop it); the proxy stays until the answer is in.
+  ObjectPtr keep = shared_from_this();
   return conn_->call(id_, name, kind, args);
 }
 
@@ -92,6 +121,7 @@ Connection::Connection(QLocalSocket* socket, Side side, long pid)
 std::shared_ptr<Connection> Connection::make(QLocalSocket* socket, Side side, long pid) {
   std::shared_ptr<Connection> c(new Connection(socket, side, pid));
   std::weak_ptr<Connection> weak = c;
+  links().push_back(weak);
   QObject::connect(socket, &QLocalSocket::readyRead, socket, [weak] {
     if (auto self = weak.lock()) self->drain();
   });
@@ -172,7 +202,60 @@ void Connection::release(uint64_t id, uint32_t count) {
 
 // ---- values on the wire ----------------------------------------------------
 
+// An array whose elements are all doubles (the common numeric case) goes as
+// one block of numbers rather than element by element.
+bool Connection::writeDoubleBlock(QDataStream& out, const SafeArray& a) {
+  if (a.items.empty()) return false;
+  for (const Variant& e : a.items)
+    if (e.type() != VarType::Double) return false;
+  out << quint8(kDoubleBlock) << qint32(a.lower) << quint32(a.items.size());
+  quint64 chunk[256];
+  size_t i = 0;
+  while (i < a.items.size()) {
+    size_t n = std::min<size_t>(256, a.items.size() - i);
+    for (size_t k = 0; k < n; ++k) {
+      double d = a.items[i + k].toDouble();
+      quint64 bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      chunk[k] = qToBigEndian(bits);
+    }
+    out.writeRawData(reinterpret_cast<const char*>(chunk), static_cast<int>(n * sizeof(quint64)));
+    i += n;
+  }
+  return true;
+}
+
+Variant Connection::readDoubleBlock(QDataStream& in) {
+  qint32 lower = 0;
+  quint32 count = 0;
+  in >> lower >> count;
+  if (in.status() != QDataStream::Ok || count > (1u << 28)) {
+    in.setStatus(QDataStream::ReadCorruptData);
+    return {};
+  }
+  SafeArray a;
+  a.lower = lower;
+  a.items.reserve(count);
+  quint64 chunk[256];
+  while (a.items.size() < count) {
+    size_t n = std::min<size_t>(256, count - a.items.size());
+    const int bytes = static_cast<int>(n * sizeof(quint64));
+    if (in.readRawData(reinterpret_cast<char*>(chunk), bytes) != bytes) {
+      in.setStatus(QDataStream::ReadPastEnd);
+      return {};
+    }
+    for (size_t k = 0; k < n; ++k) {
+      quint64 bits = qFromBigEndian(chunk[k]);
+      double d;
+      std::memcpy(&d, &bits, sizeof d);
+      a.items.emplace_back(d);
+    }
+  }
+  return Variant(std::move(a));
+}
+
 void Connection::writeVariant(QDataStream& out, const Variant& v) {
+  if (v.isArray() && writeDoubleBlock(out, v.array())) return;
   out << static_cast<quint8>(v.type());
   switch (v.type()) {
     case VarType::Empty: break;
@@ -214,6 +297,7 @@ void Connection::writeVariant(QDataStream& out, const Variant& v) {
 Variant Connection::readVariant(QDataStream& in) {
   quint8 t = 0;
   in >> t;
+  if (t == kDoubleBlock) return readDoubleBlock(in);
   switch (static_cast<VarType>(t)) {
     case VarType::Empty: return {};
     case VarType::Bool: { qint16 i = 0; in >> i; return Variant(i != 0); }
@@ -344,7 +428,7 @@ Variant Connection::call(uint64_t objectId, std::string_view name, CallKind kind
   return result;
 }
 
-void Connection::waitForData() {
+void Connection::waitForData(bool idle) {
   if (!socket_) {
     markDead();
     return;
@@ -356,9 +440,28 @@ void Connection::waitForData() {
   }
   auto* app = QCoreApplication::instance();
   if (app && app->thread() == QThread::currentThread()) {
-    // Keeps the program's event loop (windows, timers, other links) alive
-    // while the answer is on its way.
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (idle) {
+      // Not inside a call: the link's own notifier wakes the event loop.
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      return;
+    }
+    // Inside a call: listen on this link (the answer usually comes within
+    // microseconds), and run the program's event loop (windows, timers,
+    // calls on other links) at least every few milliseconds, so that it
+    // stays alive however long the answer takes.
+    if (!socket_->waitForReadyRead(kLinkWaitMs) && socket_ &&
+        socket_->state() != QLocalSocket::ConnectedState) {
+      drain();
+      markDead();
+      return;
+    }
+    static auto lastEvents = std::chrono::steady_clock::now();
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastEvents >= std::chrono::milliseconds(kLinkWaitMs)) {
+      lastEvents = now;
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      drainOthers(this);
+    }
   } else if (!socket_->waitForReadyRead(100) &&
              socket_->state() != QLocalSocket::ConnectedState) {
     drain();
@@ -463,7 +566,7 @@ void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endReque
   while (conn->alive() && !endRequested) {
     conn->drain();
     if (!conn->alive() || endRequested) break;
-    conn->waitForData();
+    conn->waitForData(true);
   }
 }
 

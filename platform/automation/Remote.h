@@ -8,6 +8,8 @@
 //   REPLY   u8 2, u32 call id, u8 0, result, args written back
 //           u8 2, u32 call id, u8 1, i32 error number, message
 //   RELEASE u8 3, u64 object id, u32 count
+// A value is a VarType tag and its data; an array of doubles only may go as
+// tag 0x40, lower bound, count and the numbers in one block.
 // An object reference is u8 owner (0: the sender's object, 1: the
 // receiver's), u64 id.  The sender of its own object counts each sending;
 // the receiver keeps one proxy per id and gives the count back on release.
@@ -59,8 +61,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void close();
   // Handles every complete frame that has arrived.
   void drain();
-  // Blocks until more data may have arrived (or the link closed).
-  void waitForData();
+  // Blocks until more data may have arrived (or the link closed).  `idle`:
+  // no call of ours is open (a server between calls).
+  void waitForData(bool idle = false);
 
  private:
   Connection(QLocalSocket* socket, Side side, long pid);
@@ -82,6 +85,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void writeVariant(QDataStream& out, const Variant& v);
   Variant readVariant(QDataStream& in);
+  bool writeDoubleBlock(QDataStream& out, const SafeArray& a);
+  Variant readDoubleBlock(QDataStream& in);
   void writeArgs(QDataStream& out, const Args& args);
   void readArgs(QDataStream& in, Args& args);
   void readArgsBack(QDataStream& in, Args& args);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -49,6 +50,10 @@ class Variant {
   Variant(std::string s) : v_(std::move(s)) {}
   Variant(std::string_view s) : v_(std::string(s)) {}
   Variant(ObjectPtr o) : v_(std::move(o)) {}
+  // A reference to an object of a class derived from Object.
+  template <class T>
+    requires(std::is_convertible_v<T*, Object*> && !std::is_same_v<T, Object>)
+  Variant(std::shared_ptr<T> o) : v_(ObjectPtr(std::move(o))) {}
   Variant(SafeArray a) : v_(std::move(a)) {}
   // Any other integer type becomes a 32-bit integer.
   template <class T>

@@ -41,6 +41,14 @@ TEST_F(Registration, ProgIdsMapToProgramsOfTheInstallTree) {
   EXPECT_EQ(registeredProgram("Nobody.Here"), "");
 }
 
+TEST_F(Registration, ServerProgramsRegisteredByTheBuildAreFound) {
+  setRegistrationFolder(std::string(KBX_PROBE_ROOT) + "/Automation");
+  EXPECT_EQ(fs::path(registeredProgram("kbxtest.installed")), fs::path(KBX_PROBE_SERVER));
+  ObjectPtr o = createObject("KbxTest.Installed");
+  ASSERT_NE(o, nullptr);
+  EXPECT_NE(serverProcessId(o), 0);
+}
+
 TEST_F(Registration, ObjectsThatCannotBeMadeAreNull) {
   write("x.reg", "Gone.Program=Cmd/no-such-program\nNot.A.Server=/bin/true\n");
   EXPECT_EQ(createObject("Nobody.Here"), nullptr);

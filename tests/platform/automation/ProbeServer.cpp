@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv) {
   probe::registerClasses();
+  probe::registerClasses("KbxTest.Installed", "KbxTest.InstalledCounter");
   return automation::serveMain(argc, argv, {});
 }

@@ -163,7 +163,7 @@ TEST_P(Probe, RaisedErrorsReachTheCaller) {
 
 TEST_P(Probe, ServerCallsBackTheClientBeforeReturning) {
   auto sink = std::make_shared<Sink>();
-  EXPECT_EQ(call(obj, "callBack", {ObjectPtr(sink), "prtMessage", "処理開始"}).toLong(), 1);
+  EXPECT_EQ(call(obj, "callBack", {sink, "prtMessage", "処理開始"}).toLong(), 1);
   ASSERT_EQ(sink->lines.size(), 1u);
   EXPECT_EQ(sink->lines[0], "処理開始");
 
