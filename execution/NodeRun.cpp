@@ -30,7 +30,7 @@ namespace nk = nodekind;
 
 bool isZeltoGui() {
   auto& hook = runServices().isZeltoGui;
-  return hook ? hook() : Module2::getProductKind() == 2;
+  return hook ? hook() : Module2::getAppTitle() == "ZELTO";
 }
 
 template <class F, class... A>

@@ -64,31 +64,6 @@ void emptySpillFolder() {
     if (!entry.is_directory(ec)) removeFileQuietly(entry.path());
 }
 
-// The client/server package: the proxy learns who this client is, then the
-// server is entered.  False (after the message box) when it refuses.
-bool enterClientServer(const automation::ObjectPtr& server) {
-  shell::ClientPackage* package = shell::clientPackage();
-  automation::tryPut(server, "myProcId1", Variant(static_cast<int32_t>(::getpid())));
-  if (package) {
-    ignoringErrors([&] { automation::tryPut(server, "myClientName1", Variant(package->clientName())); });
-    ignoringErrors([&] { automation::tryPut(server, "srvRootDir1", Variant(package->serverRootDir())); });
-    ignoringErrors([&] { automation::tryPut(server, "srvClientDir1", Variant(package->serverClientDir())); });
-  }
-  automation::tryPut(server, "systemRoot1", Variant(initGS::systemUserRoot));
-  std::string host, address;
-  if (!Module1::getLocalIPAddress(host, address)) {
-    platform::msgBox("本マシンのIPアドレスの確定できません．");
-    return false;
-  }
-  bool entered = false;
-  ignoringErrors([&] { entered = package && package->enterServer("IP." + address, Module1::maxWorkMemory); });
-  if (!entered) {
-    platform::msgBox("接続が拒否されました(サーバーを立ち上がっていませんか，Client数オーバー）．");
-    return false;
-  }
-  return true;
-}
-
 // Creates and sets up a new server; null when it cannot be made or the
 // client/server package refused this client (refused set).
 automation::ObjectPtr makeServer(bool& refused) {
@@ -148,6 +123,31 @@ std::string fileNameOf(const std::string& path) {
 }
 
 }  // namespace
+
+// The client/server package: the proxy learns who this client is, then the
+// server is entered.  False (after the message box) when it refuses.
+bool enterClientServer(const automation::ObjectPtr& server) {
+  shell::ClientPackage* package = shell::clientPackage();
+  automation::tryPut(server, "myProcId1", Variant(static_cast<int32_t>(::getpid())));
+  if (package) {
+    ignoringErrors([&] { automation::tryPut(server, "myClientName1", Variant(package->clientName())); });
+    ignoringErrors([&] { automation::tryPut(server, "srvRootDir1", Variant(package->serverRootDir())); });
+    ignoringErrors([&] { automation::tryPut(server, "srvClientDir1", Variant(package->serverClientDir())); });
+  }
+  automation::tryPut(server, "systemRoot1", Variant(initGS::systemUserRoot));
+  std::string host, address;
+  if (!Module1::getLocalIPAddress(host, address)) {
+    platform::msgBox("本マシンのIPアドレスの確定できません．");
+    return false;
+  }
+  bool entered = false;
+  ignoringErrors([&] { entered = package && package->enterServer("IP." + address, Module1::maxWorkMemory); });
+  if (!entered) {
+    platform::msgBox("接続が拒否されました(サーバーを立ち上がっていませんか，Client数オーバー）．");
+    return false;
+  }
+  return true;
+}
 
 void install() {
   modDLL::routines().connect = [] { connectDllRunNode(); };

@@ -5,7 +5,12 @@
 // the run files.  The object itself is modDLL::dllRunNode, shared with the
 // progress window and the data-format conversions of the node model;
 // install() makes both use the routines here.
+#include <memory>
 #include <string>
+
+namespace automation {
+class Object;
+}
 
 class NodeFlowWindow;
 
@@ -23,6 +28,10 @@ bool connectDllRunNode();
 // Releases the server and closes its process; in every case empties
 // <temp>/ds and deletes the three run files.
 void disconnectDllRunNode();
+// The client/server package's proxy: hands it this client's identity and
+// enters the server.  False, after the message box, when this machine's
+// address is unknown or the server refuses the client.
+bool enterClientServer(const std::shared_ptr<automation::Object>& server);
 
 // The work folder handed to script runs as KBX_THE_WORK_DIR ("" for none),
 // recorded by the script editor's test run before it connects.

@@ -86,7 +86,7 @@ struct RunServices {
   // when doShow); true when OK was pressed.  Not connected: nothing, false.
   std::function<bool(qelNode&, bool doShow)> runModuleParameterForm;
   // Whether the program runs as the optimisation front end.  Not connected:
-  // the edition (product kind 2).
+  // the application title is "ZELTO".
   std::function<bool()> isZeltoGui;
 };
 

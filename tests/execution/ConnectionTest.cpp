@@ -11,8 +11,11 @@
 #include "model/DataFormatLink.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/modDLL.h"
+#include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
+#include "shell/ClientPackage.h"
 #include "shell/Module1Outside.h"
+#include "shell/Module1Util.h"
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
@@ -47,6 +50,26 @@ class RecordingServer : public automation::Object {
     if (name == "dllShareFile1" && kind == automation::CallKind::PropertyPut) shareFile = args[0].toString();
     if (name == "dllShareFile1" && kind == automation::CallKind::PropertyGet) return automation::Variant(shareFile);
     return automation::Variant(int32_t{0});
+  }
+};
+
+// The client of the client/server package: enters the server or not.
+class TestClientPackage : public shell::ClientPackage {
+ public:
+  bool admits = false;
+  std::vector<std::string> entries;
+  std::string toServerPath(const std::string& p) override { return "srv:" + p; }
+  std::vector<std::string> makeServerDirImage(const std::string&, const std::string&) override { return {}; }
+  bool serverFileExists(const std::string&) override { return false; }
+  void serverRemoveFile(const std::string&) override {}
+  bool getFileFromServer(const std::string&, const std::string&) override { return false; }
+  std::string getServerVersion() override { return ""; }
+  std::string serverRootDir() override { return "/srv"; }
+  std::string serverClientDir() override { return "/srv/client7"; }
+  std::string clientName() override { return "client7"; }
+  bool enterServer(const std::string& name, int32_t memory) override {
+    entries.push_back(name + "," + std::to_string(memory));
+    return admits;
   }
 };
 
@@ -216,4 +239,42 @@ TEST_F(ConnectionTest, GroupingStatisticsCalls) {
   std::vector<double> bounds;
   EXPECT_TRUE(modForDLL::callEqualBlockInfo(5, 2, 3, bounds));
   EXPECT_EQ(bounds, (std::vector<double>{1.5, 2.5}));
+}
+
+TEST_F(ConnectionTest, ServerEntryOfTheClientPackage) {
+  std::string host, address;
+  if (!Module1::getLocalIPAddress(host, address)) GTEST_SKIP() << "this machine's address is unknown";
+  TestClientPackage client;
+  shell::setClientPackage(&client);
+  platform::ScriptedMsgBox boxes;
+  auto proxy = std::make_shared<RecordingServer>();
+
+  // Refused: the message box, and the caller refuses the run (the workbench
+  // goes on).
+  EXPECT_FALSE(connection::enterClientServer(proxy));
+  ASSERT_EQ(client.entries.size(), 1u);
+  EXPECT_EQ(client.entries[0].rfind("IP.", 0), 0u);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"接続が拒否されました(サーバーを立ち上がっていませんか，Client数オーバー）．"}));
+  const std::vector<std::string> identity = logged("put ");
+  ASSERT_EQ(identity.size(), 5u);
+  EXPECT_EQ(identity[0].rfind("put myProcId1=", 0), 0u);
+  EXPECT_EQ(std::vector<std::string>(identity.begin() + 1, identity.end()),
+            (std::vector<std::string>{"put myClientName1=client7", "put srvRootDir1=/srv",
+                                      "put srvClientDir1=/srv/client7", "put systemRoot1=" + root}));
+
+  client.admits = true;
+  boxes.clear();
+  EXPECT_TRUE(connection::enterClientServer(proxy));
+  EXPECT_TRUE(boxes.texts().empty());
+  shell::setClientPackage(nullptr);
+}
+
+TEST_F(ConnectionTest, NumberPrintFormatFollowsTheSettings) {
+  Module1::numberDecimals = 3;
+  Module1::numberFormatExponent = 0;
+  EXPECT_EQ(connection::getNumberPrintFormat(), "%.3f");
+  Module1::numberFormatExponent = 1;
+  EXPECT_EQ(connection::getNumberPrintFormat(), "%.3e");
+  Module1::numberFormatExponent = 0;
+  Module1::numberDecimals = 0;
 }
