@@ -18,14 +18,24 @@ namespace fs = std::filesystem;
 using namespace execution;
 using Runs = std::vector<std::pair<int, int>>;
 
-class NodeRunTest : public RunFixture {};
+class NodeRunTest : public RunFixture {
+ protected:
+  // data -> A (sampling) -> child (sort), none with results.
+  struct Chain {
+    qelNode* data;
+    qelNode* a;
+    qelNode* child;
+  };
+  Chain chain(const std::string& childCaption) {
+    Chain c{dataNode("in.csv"), make(10, "A"), make(11, childCaption)};
+    EXPECT_TRUE(link(c.a, c.data));
+    EXPECT_TRUE(link(c.child, c.a));
+    return c;
+  }
+};
 
 TEST_F(NodeRunTest, ChainWithoutResultsRunsParentsFirstWithoutTheirDialogs) {
-  qelNode* d = dataNode("in.csv");
-  qelNode* a = make(10, "A");
-  qelNode* b = make(11, "B");
-  ASSERT_TRUE(link(a, d));
-  ASSERT_TRUE(link(b, a));
+  auto [d, a, b] = chain("B");
 
   int16_t flag = 1;
   EXPECT_TRUE(nodeRun::run(*b, flag));
@@ -96,11 +106,7 @@ TEST_F(NodeRunTest, SuccessEmptiesChildrenUnlessAutomationAndRemovesStatusFile) 
     nodes.clear();
     flow.nodes.clear();
     Module1::automationMode = automation;
-    qelNode* d = dataNode("in.csv");
-    qelNode* a = make(10, "A");
-    qelNode* c = make(11, "C");
-    ASSERT_TRUE(link(a, d));
-    ASSERT_TRUE(link(c, a));
+    auto [d, a, c] = chain("C");
     giveResult(a);
     giveResult(c);
     const std::string sta = work + "/qelNode" + std::to_string(a->key()) + ".sta";
@@ -114,11 +120,7 @@ TEST_F(NodeRunTest, SuccessEmptiesChildrenUnlessAutomationAndRemovesStatusFile) 
 }
 
 TEST_F(NodeRunTest, FailedRoutineKeepsChildrenButStillRemovesStatusFile) {
-  qelNode* d = dataNode("in.csv");
-  qelNode* a = make(10, "A");
-  qelNode* c = make(11, "C");
-  ASSERT_TRUE(link(a, d));
-  ASSERT_TRUE(link(c, a));
+  auto [d, a, c] = chain("C");
   giveResult(c);
   const std::string sta = work + "/qelNode" + std::to_string(a->key()) + ".sta";
   writeFile(sta, "running");
@@ -179,12 +181,8 @@ TEST_F(NodeRunTest, RunningMarkAndInfoHeaderAroundTheRoutine) {
 }
 
 TEST_F(NodeRunTest, RunAllSkipsNodesThatNeedNoRun) {
-  qelNode* d = dataNode("in.csv");
-  qelNode* a = make(10, "A");
-  qelNode* c = make(11, "C");
+  auto [d, a, c] = chain("C");
   qelNode* lone = make(11, "L");
-  ASSERT_TRUE(link(a, d));
-  ASSERT_TRUE(link(c, a));
   EXPECT_FALSE(nodeRun::runAll(*a, 1));     // has a child
   EXPECT_FALSE(nodeRun::runAll(*d, 1));     // data
   EXPECT_FALSE(nodeRun::runAll(*lone, 1));  // no parent
@@ -197,11 +195,7 @@ TEST_F(NodeRunTest, RunAllSkipsNodesThatNeedNoRun) {
 }
 
 TEST_F(NodeRunTest, CollectParentResultBindsInputsAndResolvesPlaceholders) {
-  qelNode* d = dataNode("in.csv");
-  qelNode* a = make(10, "A");
-  qelNode* b = make(11, "B");
-  ASSERT_TRUE(link(a, d));
-  ASSERT_TRUE(link(b, a));
+  auto [d, a, b] = chain("B");
   std::vector<std::shared_ptr<NodeIOData>> inputs;
   EXPECT_FALSE(execution::nodeRun::collectParentResult(*b, inputs, "kbx", true));
   EXPECT_EQ(messages.back(), "親(「A」)の結果を取得できません");
