@@ -176,9 +176,16 @@ bool connectDllRunNode() {
 void disconnectDllRunNode() {
   if (automation::ObjectPtr server = std::move(modDLL::dllRunNode)) {
     modDLL::dllRunNode.reset();
+    long pid = 0;
+    ignoringErrors([&] { pid = automation::serverProcessId(server); });
     automation::tryCall(server, "disconnect");
     server.reset();
-    ignoringErrors([] { closeWindowByTitle(Module1::nodeRunServerTitle); });
+    // Close the window of that title only when it is the process just
+    // released (the title table may still name older, ended ones).
+    ignoringErrors([&] {
+      const auto titled = platform::process::findWindow(Module1::nodeRunServerTitle);
+      if (pid > 0 && titled && *titled == pid) closeWindowByTitle(Module1::nodeRunServerTitle);
+    });
   }
   ignoringErrors([] {
     emptySpillFolder();
