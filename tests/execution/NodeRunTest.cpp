@@ -238,3 +238,73 @@ TEST_F(NodeRunTest, NewRunProcReconnectsAndRestoresTheWindows) {
   EXPECT_EQ(modDLL::dllRunNode, nullptr);  // released after the run
   EXPECT_EQ(calls, (std::vector<std::string>{"unhook", "hide", "hook", "show", "focus"}));
 }
+
+TEST_F(NodeRunTest, CollectParentResultRefusesWhatTheNodeCannotRead) {
+  qelNode* a = make(10, "A");
+  qelNode* b = make(11, "B");
+  ASSERT_TRUE(link(b, a));
+  auto other = std::make_shared<NodeIOData>();
+  other->setOtherPathName(work + "/chart.png");
+  writeFile(work + "/chart.png", "png");
+  a->setMyResult(1, other);
+  std::vector<std::shared_ptr<NodeIOData>> inputs;
+
+  EXPECT_FALSE(nodeRun::collectParentResult(*b, inputs, "kbx", false));
+  EXPECT_TRUE(messages.empty());  // only shown when asked
+  EXPECT_FALSE(nodeRun::collectParentResult(*b, inputs, "kbx", true));
+  EXPECT_EQ(messages.back(), "親(「A」)の結果形式は受け付けできません");
+  ASSERT_TRUE(nodeRun::collectParentResult(*b, inputs, "all", true));
+  EXPECT_EQ(inputs[0], other);  // taken as it is
+}
+
+TEST_F(NodeRunTest, CollectParentResultOfFolderAndDataParents) {
+  qelNode* f = make(25, "F");
+  qelNode* b = make(11, "B");
+  ASSERT_TRUE(link(b, f));
+  std::vector<std::shared_ptr<NodeIOData>> inputs;
+  ASSERT_TRUE(nodeRun::collectParentResult(*b, inputs, "kbx", true));
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_EQ(inputs[0]->m_folder_qelnode, f);
+
+  qelNode* d = dataNode("in.csv");
+  qelNode* c = make(11, "C");
+  ASSERT_TRUE(link(c, d));
+  EXPECT_FALSE(nodeRun::collectParentResult(*c, inputs, "kbx", true));
+  EXPECT_EQ(messages.back(), "データアイコンである親の結果を取得できません");
+}
+
+TEST_F(NodeRunTest, PropertyCommandOfAnOptimisationModel) {
+  std::vector<std::string> calls;
+  auto& s = execution::runServices();
+  s.iconIOInfoDrow = [&](NodeFlowWindow*, int) { calls.push_back("box"); };
+  s.iconIOInfoDelete = [&](NodeFlowWindow*, int) { calls.push_back("no box"); };
+  s.runModuleParameterForm = [&](qelNode&, bool shown) {
+    calls.push_back(shown ? "dialog" : "saved");
+    return true;
+  };
+  qelNode* m = make(36, "Z");
+  nodeRun::runPropertyForm(*m, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"box", "dialog", "no box"}));
+  EXPECT_NE(std::find(forgotten.begin(), forgotten.end(), std::make_pair(int(m->key()), false)), forgotten.end());
+
+  calls.clear();
+  forgotten.clear();
+  nodeRun::runPropertyForm(*m, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"box", "saved", "no box"}));
+  EXPECT_TRUE(forgotten.empty());
+
+  calls.clear();
+  nodeRun::runPropertyForm(*make(10, "S"), 1);  // other kinds: the box only
+  EXPECT_EQ(calls, (std::vector<std::string>{"box", "no box"}));
+}
+
+TEST_F(NodeRunTest, ResultFileReport) {
+  qelNode* a = make(10, "A");
+  a->name = "サンプリング";
+  const std::string file = work + "/result.txt";
+  writeFile(file, "sampling,0\r\n\r\n");
+  EXPECT_TRUE(nodeRun::prtErrMsg(*a, file));
+  writeFile(file, "sampling,2\r\n");
+  EXPECT_FALSE(nodeRun::prtErrMsg(*a, file));
+  EXPECT_FALSE(nodeRun::prtErrMsg(*a, work + "/none.txt"));
+}
