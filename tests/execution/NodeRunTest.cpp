@@ -308,3 +308,32 @@ TEST_F(NodeRunTest, ResultFileReport) {
   EXPECT_FALSE(nodeRun::prtErrMsg(*a, file));
   EXPECT_FALSE(nodeRun::prtErrMsg(*a, work + "/none.txt"));
 }
+
+TEST_F(NodeRunTest, AddOnParentWithChangeableOutputsRestartsThePassWithoutRunningTwice) {
+  qelNode* d = dataNode("in.csv");
+  qelNode* p = makeWithOutputs(64, {"out"}, "P");
+  qelNode* q = make(10, "Q");
+  p->myIoMatchInfo->activeX_outputChangeAble = true;
+  ASSERT_TRUE(link(p, d));
+  ASSERT_TRUE(link(q, d));
+  p->myIoMatchInfo->setIOInfoInput({"in"});
+  p->myIoMatchInfo->bindInput(1, d, 1, 1);
+  p->myIoMatchInfo->set_machingFixedFlg(true);
+  qelNode* m = make(18, "M");
+  ASSERT_TRUE(link(m, p));
+  ASSERT_TRUE(link(m, q));
+  auto& io = *m->myIoMatchInfo;
+  io.setIOInfoInput({"in1", "in2"});
+  io.bindInput(1, p, 1, 1);
+  io.bindInput(2, q, 2, 1);
+  io.set_machingFixedFlg(true);
+  // The add-on keeps no result, so a second visit would run it again.
+  execution::runServices().kindRoutines[64] = [this](qelNode& n, int16_t& f) {
+    runs.emplace_back(n.key(), f);
+    return true;
+  };
+
+  int16_t flag = 0;
+  EXPECT_TRUE(nodeRun::run(*m, flag));
+  EXPECT_EQ(runs, (Runs{{p->key(), 0}, {q->key(), 0}, {m->key(), 0}}));
+}
