@@ -7,6 +7,7 @@
 
 #include "ResultTestSupport.h"
 #include "model/DataFormatLink.h"
+#include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/MatrixData.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -226,6 +227,7 @@ class QdtFromCsv : public NodeIOCommonFiles {
   void SetUp() override {
     NodeIOCommonFiles::SetUp();
     initGS::systemCmd = root + "/Cmd";
+    serverGlobals::systemTemp = root + "/temp";
     auto server = std::make_shared<ImportingServer>();
     importer = server.get();
     modTransDataFormat::setDllRunNode(server);

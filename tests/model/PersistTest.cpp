@@ -278,3 +278,51 @@ TEST_F(PersistTest, FirstDeletionMakesTheUndoFolderAndKeepsADataNodesProjectFile
   EXPECT_EQ(readFile(slot + "/qelNode1.out.qdt"), "sheet");
   EXPECT_FALSE(fs::exists(path("qelNode1.out.qdt")));
 }
+
+// A sub-project window that records its saves.
+class SubProjectFlow : public TestFlow {
+ public:
+  std::vector<std::pair<std::string, std::string>> saves;  // name, folder at the save
+  std::string getPrjName() const override { return prjName; }
+  void setPrjPath(const std::string& p) override { prjPath = p; }
+  bool saveProject(bool showMessage) override {
+    EXPECT_FALSE(showMessage);
+    saves.emplace_back(prjName, prjPath);
+    return true;
+  }
+};
+
+TEST_F(PersistTest, ModuleNodeTravelsWithItsSubProject) {
+  SubProjectFlow sub;
+  sub.prjName = "inner";
+  sub.prjPath = root + "/inner.pr0";
+  fs::create_directories(sub.prjPath);
+  writeFile(sub.prjPath + "/projDefFile.txt", "nodes");
+  qelNode* m = makeWithOutputs(58, {"o"}, "モジュール");
+  m->name = "Module.mdl1";
+  m->m_module_project = &sub;
+  const std::string copy = root + "/copy";
+  fs::create_directories(copy);
+  ASSERT_TRUE(m->dumpToFolder(copy));
+  EXPECT_EQ(readFile(copy + "/qelNode1.module/projDefFile.txt"), "nodes");
+  ASSERT_EQ(sub.saves.size(), 1u);
+  EXPECT_EQ(sub.saves[0].first.substr(0, 4), "foo_");
+  EXPECT_EQ(sub.saves[0].second, copy + "/qelNode1.module");
+  EXPECT_EQ(sub.prjName, "inner");
+  EXPECT_EQ(sub.prjPath, root + "/inner.pr0");
+
+  std::string source, caption;
+  nodeServices().restoreModuleFromFolder = [&](qelNode& n, const std::string& s, const std::string& c) {
+    EXPECT_EQ(n.key(), 6);
+    EXPECT_EQ(n.myIoMatchInfo->m_nOutput, 0) << "the sub-project loads with a fresh matching";
+    source = s;
+    caption = c;
+  };
+  qelNode pasted;
+  pasted.setPrjFlow(&flow);
+  ASSERT_TRUE(pasted.restoreFromFolder(copy, 6, true));
+  EXPECT_EQ(source, copy + "/qelNode1.module");
+  EXPECT_EQ(caption, "Module.");
+  EXPECT_EQ(pasted.myIoMatchInfo->getMyOutputName(1), "o");
+  EXPECT_EQ(readFile(path("qelNode6.module/projDefFile.txt")), "nodes");
+}
