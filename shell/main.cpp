@@ -1,6 +1,7 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "execution/NodeRunConnection.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   platform::installQtMsgBox();
   shell::installShellGui();
   kbxreport::registerKBXWriterOfFiles();
+  execution::connection::install();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();
