@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ProjectTestSupport.h"
+#include "model/AddOnObject.h"
 #include "model/CapType.h"
 #include "model/ProjectFolder.h"
 #include "platform/MsgBox.h"
@@ -344,4 +345,130 @@ TEST_F(ProjectLifecycleTest, FolderRoutines) {
   EXPECT_EQ(readFile(flow->getWorkPath() + "/qelNode1.out.qdt"), "data");
   EXPECT_EQ(readFile(flow->getWorkPath() + "/_Data/qelNode2.out.qdt"), "more");
   EXPECT_EQ(fs::file_size(flow->getWorkPath() + "/qelNode3.out.qdt"), 0u);
+}
+
+namespace {
+
+// An add-on object that records its calls.
+class RecordingAddOn : public AddOnObject {
+ public:
+  explicit RecordingAddOn(std::vector<std::string>& log) : log_(log) {}
+  std::string getModelType(int16_t) override { return ""; }
+  void disconnection() override { log_.push_back("disconnection"); }
+  void Export(const std::string& prop, const std::string& info, const std::string& folder,
+              const std::string& caption) override {
+    log_.push_back("Export " + prop + " " + info + " " + folder + " " + caption);
+  }
+  void import(const std::string& prop, const std::string& info, const std::string& folder,
+              const std::string& caption) override {
+    log_.push_back("import " + prop + " " + info + " " + folder + " " + caption);
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+}  // namespace
+
+TEST_F(ProjectObjectTest, AddOnNodesExportAndImportTheirData) {
+  auto flow = newFlow();
+  qelNode* sheet = add(*flow, nodekind::AddOn64, "Sheet");
+  sheet->myIoMatchInfo->activeX_objectName = "SheetBridge.clsStart";
+  sheet->myIoMatchInfo->setIOInfoOutput({"out"});
+  add(*flow, nodekind::Filtering, "F");  // not an add-on: left alone
+  std::vector<std::string> log;
+  nodeServices().createActiveXObject = [&](qelNodeIOMatchInfo&, const std::string&) {
+    return std::make_shared<RecordingAddOn>(log);
+  };
+  flow->setPrjPath(root + "/prj");
+  writeFile(root + "/prj/ExcelRealFile/qelNode1.out.xls", "book");
+  const std::string args = root + "/systemInformationsForActiveX.txt " + flow->getWorkPath() +
+                           "/qelNode1.out.ifo " + root + "/prj Sheet";
+  flow->getProject()->callAddonActiveXExport(*flow);
+  EXPECT_EQ(log, (std::vector<std::string>{"Export " + args, "disconnection"}));
+  EXPECT_TRUE(fs::exists(root + "/prj/ExcelRealFile"));
+  log.clear();
+  flow->getProject()->callAddonActiveXImport(*flow);
+  EXPECT_EQ(log, (std::vector<std::string>{"import " + args, "disconnection"}));
+  EXPECT_FALSE(fs::exists(root + "/prj/ExcelRealFile"));
+}
+
+TEST_F(ProjectLifecycleTest, SaveAsChecksTheNameAndCopiesTheProject) {
+  auto flow = newFlow();
+  add(*flow, nodekind::DataFile, "D");
+  writeFile(flow->getWorkPath() + "/qelNode1.out.qdt", "data");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  fs::create_directories(projectFolder("プロジェクト\\Taken.pr0"));
+  std::vector<std::pair<std::string, std::string>> answers = {
+      {"Other", "X"}, {"プロジェクト\\NoSuchFolder", "X"}, {"プロジェクト", "Bad,Name"},
+      {"プロジェクト", "Taken"}, {"プロジェクト", "B"}};
+  size_t asked = 0;
+  projectServices().askProjectPath = [&](const std::string& message, const std::string& defaultName,
+                                         std::string& folder, std::string& name) {
+    EXPECT_EQ(message, "ディレクトリ名を選択し、プロジェクト名を入力して下さい。");
+    EXPECT_EQ(defaultName, "Project1.pr0");
+    if (asked >= answers.size()) return false;
+    folder = answers[asked].first;
+    name = answers[asked].second;
+    ++asked;
+    return true;
+  };
+  platform::ScriptedMsgBox box;
+  box.answer(platform::vbOK);
+  box.answer(platform::vbOK);
+  box.answer(platform::vbOK);
+  box.answer(platform::vbNo);  // do not overwrite Taken
+  ASSERT_TRUE(flow->mnuPrjFlowSaveAs());
+  EXPECT_EQ(box.texts(), (std::vector<std::string>{"名前は，「プロジェクト」からはじめて下さい",
+                                                   "「プロジェクト」以下のフォルダ名が存在しません",
+                                                   "プロジェクト名が正しくありません",
+                                                   "同名プロジェクトが存在しています．上書きしますか？"}));
+  EXPECT_EQ(flow->getProjectName(), "プロジェクト\\B.pr0");
+  EXPECT_EQ(flow->getPrjPath(), projectFolder("プロジェクト\\B.pr0"));
+  EXPECT_EQ(readFile(flow->getPrjPath() + "/qelNode1.out.qdt"), "data");
+  EXPECT_EQ(readFile(projectFolder("プロジェクト\\Project1.pr0") + "/qelNode1.out.qdt"), "data");
+  EXPECT_EQ(messages.back(), "プロジェクト(B.pr0)が「プロジェクト」に保存されました。");
+}
+
+TEST_F(ProjectLifecycleTest, AutoSaveAndTheInternalBatchProject) {
+  auto flow = newFlow();
+  add(*flow, nodekind::Filtering, "F");
+  bool running = true;
+  projectServices().progressVisible = [&] { return running; };
+  flow->EditFLG = true;
+  flow->doAutoSaveProject();  // a run is in progress
+  EXPECT_FALSE(fs::exists(flow->getPrjPath()));
+  running = false;
+  flow->doAutoSaveProject();
+  EXPECT_TRUE(fs::exists(flow->getPrjPath() + "/projDefFile.txt"));
+  EXPECT_FALSE(flow->EditFLG);
+  EXPECT_EQ(messages.front(), "プロジェクト(\"プロジェクト\\Project1.pr0\")の自動保存を開始しました");
+  EXPECT_EQ(messages.back(), "プロジェクト(\"プロジェクト\\Project1.pr0\")の自動保存を終了しました");
+
+  // the internal batch project is saved without asking the tree and stays edited
+  projectServices().addNewProject = [](ProjectFlow&) { return false; };
+  flow->setPrjName("aInternalBatchProc");
+  flow->setPrjPath(root + "/batch");
+  flow->EditFLG = true;
+  EXPECT_TRUE(flow->mnuPrjFlowSaveCommon(false));
+  EXPECT_TRUE(fs::exists(root + "/batch/projDefFile.txt"));
+  EXPECT_TRUE(flow->EditFLG);
+  // another project the tree refuses is not written
+  flow->setPrjName("プロジェクト\\Refused.pr0");
+  flow->setPrjPath(root + "/refused");
+  EXPECT_FALSE(flow->mnuPrjFlowSaveCore());
+  EXPECT_FALSE(fs::exists(root + "/refused"));
+}
+
+TEST_F(ProjectObjectTest, ClearResultsKeepsStartIconsWhenAsked) {
+  auto flow = newFlow();
+  qelProject& p = *flow->getProject();
+  qelNode* start = add(*flow, nodekind::Filtering, "Start");
+  start->myIoMatchInfo->clearInputArg();
+  qelNode* next = add(*flow, nodekind::Sort, "Next");
+  ASSERT_TRUE(p.addAafterB(next->key(), start->key(), true));
+  std::vector<int> forgotten;
+  nodeServices().forgetResult = [&](qelNode& n, bool, bool) { forgotten.push_back(n.key()); };
+  p.ClearResultProj(true);
+  EXPECT_EQ(forgotten, std::vector<int>{next->key()});
 }
