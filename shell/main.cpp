@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "execution/NodeRunConnection.h"
+#include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
   shell::installShellGui();
+  flow::installFlowHost();
   kbxreport::registerKBXWriterOfFiles();
   execution::connection::install();
   int status = Module1::Main();
