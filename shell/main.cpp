@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "execution/NodeRunConnection.h"
+#include "execution/gui/ExecutionGui.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   flow::installFlowHost();
   kbxreport::registerKBXWriterOfFiles();
   execution::connection::install();
+  execution::installExecutionGui();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();

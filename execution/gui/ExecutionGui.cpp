@@ -1,0 +1,40 @@
+#include "execution/gui/ExecutionGui.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+
+#include "dialogs/prep/NodeForm.h"
+#include "execution/DataNodeSetUp.h"
+#include "execution/DbCredentials.h"
+#include "execution/MethodRun.h"
+#include "platform/qt/Modal.h"
+
+namespace execution {
+
+void installExecutionGui() {
+  modNewForm::installPrepForms();
+  methodRun::installMethodRoutines();
+  dataNode::install();
+  auto& s = methodRunServices();
+  s.getNodeForm = [](int32_t kind, bool newInstance) -> nodedlg::NodeDialog* {
+    return modNewForm::getNodeForm(kind, newInstance);
+  };
+  s.releaseNodeForm = [](int32_t kind, nodedlg::NodeDialog* form) {
+    modNewForm::releaseNodeForm(kind, dynamic_cast<NodeForm*>(form));
+  };
+  s.showModal = [](nodedlg::NodeDialog& form) {
+    if (auto* window = dynamic_cast<NodeForm*>(&form)) window->showModal();
+  };
+  // The password is asked for the session; it is never shown or logged.
+  dbcred::setPasswordPrompt([](const std::string& source, const std::string& user)
+                                -> std::optional<dbcred::PasswordAnswer> {
+    QInputDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("パスワード"));
+    dialog.setLabelText(QString::fromStdString(source + " (" + user + ")"));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (platform::execModal(dialog) != QDialog::Accepted) return std::nullopt;
+    return dbcred::PasswordAnswer{dialog.textValue().toStdString(), false};
+  });
+}
+
+}  // namespace execution
