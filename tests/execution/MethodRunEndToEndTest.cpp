@@ -30,6 +30,7 @@
 #include "platform/automation/Automation.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1Outside.h"
+#include "shell/RunResult.h"
 #include "shell/ShellHooks.h"
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
@@ -41,6 +42,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRows = 40;
+
+// The flow window's result marks, as its icons would show them.
+class MarkingFlow : public ProjectFlow {
+ public:
+  void HasResult(int key, bool has, const std::string&) override { marks.emplace_back(key, has); }
+  std::vector<std::pair<int, bool>> marks;
+};
 
 class MethodRunEndToEnd : public ::testing::Test {
  protected:
@@ -131,6 +139,20 @@ class MethodRunEndToEnd : public ::testing::Test {
     flow.tearDown();
   }
 
+  qelNode* openSampling(ProjectFlow& flow) {
+    flow.setWorkPath(root + "/Work_run");
+    if (!flow.mnuPrjFlowOpen(projectName)) return nullptr;
+    std::vector<qelNode*> found;
+    int n = 0;
+    flow.getProject()->getNode02(10, "抽出", found, n);
+    return n == 1 ? found[1] : nullptr;
+  }
+  std::string printMessageWindow() {
+    const std::string text = window->text().toStdString();
+    std::cout << "---- message window\n" << text << "---- end\n";
+    return text;
+  }
+
   std::string root, projectName;
   msgWndFrm* window = nullptr;
   std::vector<std::string> answer;
@@ -138,20 +160,14 @@ class MethodRunEndToEnd : public ::testing::Test {
 
 TEST_F(MethodRunEndToEnd, SamplingNodeOfAnOpenedProjectRuns) {
   saveFixtureProject();
-  ProjectFlow flow;
-  flow.setWorkPath(root + "/Work_run");
-  ASSERT_TRUE(flow.mnuPrjFlowOpen(projectName));
-  std::vector<qelNode*> found;
-  int n = 0;
-  flow.getProject()->getNode02(10, "抽出", found, n);
-  ASSERT_EQ(n, 1);
-  qelNode* sampling = found[0];
+  MarkingFlow flow;
+  qelNode* sampling = openSampling(flow);
+  ASSERT_TRUE(sampling);
   EXPECT_FALSE(sampling->HasResult());
 
   platform::ScriptedMsgBox boxes;
   EXPECT_TRUE(execution::nodeRun::newRunProc(*sampling, 0, 0));
-  const std::string text = window->text().toStdString();
-  std::cout << "---- message window\n" << text << "---- end\n";
+  const std::string text = printMessageWindow();
   EXPECT_NE(text.find(sampling->name + "：OK"), std::string::npos) << text;
   ASSERT_FALSE(answer.empty());
   EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 2), "sampling,0");
@@ -165,6 +181,42 @@ TEST_F(MethodRunEndToEnd, SamplingNodeOfAnOpenedProjectRuns) {
   EXPECT_EQ(out.row_count(), kRows / 4);
   EXPECT_EQ(out.column_names(), (std::vector<std::string>{"id", "name"}));
   EXPECT_TRUE(sampling->HasResult());
+  ASSERT_FALSE(flow.marks.empty());
+  EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
+  flow.tearDown();
+}
+
+TEST_F(MethodRunEndToEnd, APlugInAnswering101KeepsThePreviousResult) {
+  saveFixtureProject();
+  MarkingFlow flow;
+  qelNode* sampling = openSampling(flow);
+  ASSERT_TRUE(sampling);
+  platform::ScriptedMsgBox boxes;
+  ASSERT_TRUE(execution::nodeRun::newRunProc(*sampling, 0, 0));
+  const std::string qdt = sampling->myNodeQdtPathName1();
+  const auto before = platform::readFileBytes(qdt);
+  ASSERT_TRUE(before);
+  window->clearMessage();
+
+  // The same command folder, with the failing plug-in in the sampling
+  // plug-in's place.
+  const std::string cmd = root + "/Cmd101";
+  fs::create_directories(cmd);
+  for (const auto& entry : fs::directory_iterator(std::string(KBX_BUILD_ROOT) + "/Cmd"))
+    if (entry.path().filename() != "SamplePlug.so")
+      fs::create_symlink(entry.path(), cmd + "/" + entry.path().filename().string());
+  fs::create_symlink(FAILING_PLUGIN, cmd + "/SamplePlug.so");
+  initGS::systemCmd = cmd;
+
+  EXPECT_FALSE(execution::nodeRun::newRunProc(*sampling, 0, 0));
+  const std::string text = printMessageWindow();
+  EXPECT_NE(text.find(sampling->name + "：" + Module2::getRunResultMessage(101)), std::string::npos) << text;
+  ASSERT_FALSE(answer.empty());
+  EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 4), "sampling,101");
+  EXPECT_EQ(platform::readFileBytes(qdt), before);
+  EXPECT_TRUE(sampling->HasResult());
+  ASSERT_FALSE(flow.marks.empty());
+  EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
   flow.tearDown();
 }
 
