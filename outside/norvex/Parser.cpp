@@ -136,7 +136,9 @@ class Parser {
       return;
     }
     if (isOp("}") || peek().kind == Tok::End) return;
-    fail("「;」がありません");
+    // The statement that lacks its ";" ends on the line of its last token.
+    const Token& last = t_[pos_ > 0 ? pos_ - 1 : 0];
+    throw ScriptError(last.line, "「;」がありません (「" + peek().text + "」の前)");
   }
 
   StmtPtr statement() {
@@ -236,7 +238,7 @@ class Parser {
     return l;
   }
   ExprPtr notExpr() {
-    if (isOp("!") || (isWord("not") && !isOp("(", 1) && !isOp("=", 1))) {
+    if (isOp("!") || (isWord("not") && !isOp("=", 1))) {
       int line = next().line;
       auto e = make(ExprKind::Unary, line);
       e->text = "!";

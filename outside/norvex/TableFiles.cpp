@@ -137,7 +137,8 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
   std::vector<int> fixed(nc, -1);  // Kind as int, -1 = by content
   if (!spec.empty()) {
     std::vector<std::string> words;
-    for (auto& w : splitRecords(spec, ',')[0]) words.push_back(platform::trimSpace(w));
+    const auto specRecords = splitRecords(spec, ',');
+    for (const auto& w : specRecords[0]) words.push_back(platform::trimSpace(w));
     if (words.empty() || std::atoi(words[0].c_str()) != int(nc) || words.size() != nc + 1)
       fail("列指定(" + spec + ")がファイル(" + path + ")の列数と一致しません");
     for (size_t c = 0; c < nc; ++c) fixed[c] = int(kindOfWord(words[c + 1]));
