@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "../dslib/TestRoot.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -18,16 +17,8 @@ const std::string kCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
 
 std::string root() { return (fs::current_path() / "userroot").string(); }
 
-std::string readAll(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
+using dslibtest::readAll;
+using dslibtest::writeAll;
 
 struct Ran {
   int code;
