@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/Encoding.h"
@@ -26,26 +24,21 @@ bool truthy(const Table& t) {
   return c->num[0] != 0 && !std::isnan(c->num[0]);
 }
 
-ColPtr numberColumn(Kind kind, int64_t n) {
-  auto c = std::make_shared<Column>();
-  c->kind = kind;
-  c->num.resize(n);
-  return c;
-}
-
 // One column of an element-wise operation of two tables.
 ColPtr binaryColumn(const std::string& op, const ColPtr& l, const ColPtr& r, int64_t n) {
   const bool compare = op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
   const bool logic = op == "&&" || op == "||";
   const int64_t ls = l->size(), rs = r->size();
   if (compare && (l->kind == Kind::Str || r->kind == Kind::Str)) {
-    auto out = numberColumn(Kind::Int, n);
+    auto out = std::make_shared<Column>();
+    out->kind = Kind::Int;
+    out->num.resize(n);
     ColPtr a = convert(l, Kind::Str), b = convert(r, Kind::Str);
     for (int64_t i = 0; i < n; ++i) {
       int c = a->str[ls == 1 ? 0 : i].compare(b->str[rs == 1 ? 0 : i]);
       bool v = op == "==" ? c == 0 : op == "!=" ? c != 0 : op == "<" ? c < 0 : op == "<=" ? c <= 0
                : op == ">" ? c > 0 : c >= 0;
-      const_cast<Column&>(*out).num[i] = v;
+      out->num[i] = v;
     }
     return out;
   }
