@@ -230,6 +230,18 @@ const std::vector<Case>& cases() {
        "",
        {{"in1.csv", "k,v\r\na,1\r\nb,2\r\n"}, {"out1.qdt", "x,note\n1,a，b\n2,twolines\n"}}},
 
+      {"spreadsheet link: an input sheet written to its file",
+       {{"held.qdt", "k,v\na,1\nb,2\n"}}, {}, {"held.qdt"},
+       "dump_to_file(a,\"@/input1.qdt\");", "a,a",
+       {{"input1.qdt", "k,v\na,1\nb,2\n"}, {"#0", "k,v\na,1\nb,2\n"}}},
+
+      {"prediction cross tables of several models",
+       {{"c1.qdt", "class,A.m1\nA,1\n"}, {"c2.qdt", "A.m2\n2\n"}}, {}, {},
+       "ansCnt=read_binary(\"@/c1.qdt\");\nansCnt=cbind(ansCnt,read_binary(\"@/c2.qdt\"));\n"
+       "dump_to_file(ansCnt,\"@/base.summary.qdt\"); ansCnt=0;\n",
+       "ansCnt",
+       {{"base.summary.qdt", "class,A.m1,A.m2\nA,1,2\n"}}},
+
       {"spreadsheet link: pivot summary",
        {{"pv.qdt", "K,V\nx,1\ny,2\nx,4\n"}}, {}, {},
        "a=read_file(\"@/pv.qdt\");\nsys_proc_opt(1,\"集計キー列名\",\"K\");\nsys_proc_opt(1,\"集計対象列名\",\"V,V\");\n"
