@@ -26,4 +26,9 @@ class NodeFlowWindow {
   virtual void setIconPicture(qelNode* node) = 0;
   // The module node that owns the project shown; nullptr for a top-level project.
   virtual qelNode* getModuleNode() const = 0;
+  // Project folder of the window ("/" form); "" until the project is saved.
+  virtual std::string getPrjPath() const { return ""; }
+  // The module output node of the project shown (a module's sub-project);
+  // nullptr when it has none.
+  virtual qelNode* getModuleOutputNode() const { return nullptr; }
 };

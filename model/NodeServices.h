@@ -49,12 +49,16 @@ struct NodeServices {
       saveModuleIODefinition;
   // Forgetting results (funForgetResult).  Not connected: nothing forgotten.
   std::function<void(qelNode&, bool alsoPar, bool upToParent)> forgetResult;
-  // Result presence (HasResult).  Not connected: data nodes have a result,
-  // other nodes when their first result exists.
-  std::function<bool(qelNode&)> hasResult;
-  // First item of a value of an info file; nullopt when the file cannot be read.
-  std::function<std::optional<std::string>(const std::string& infoPath, const std::string& name)>
-      infoFirstItem;
+  // Debug mode: whether the debug log file exists, and the node block of a
+  // node written to it.  Not connected: no log, nothing written.
+  std::function<bool()> debugLogExists;
+  std::function<void(qelNode&)> dumpObjectToDebugLog;
+  // A data node's data as its binary form in the first result; gives the
+  // data-sheet path, "" when it cannot.  Not connected: "".
+  std::function<std::string(qelNode&, bool setParOnly)> setDataResultToBinary;
+  // Unpacks a model file into the node's files with its info file; false
+  // when it cannot.  Not connected: false.
+  std::function<bool(qelNode&, const std::string& modelFile)> unpackModelFile;
   // Add-on objects: creation (empty when it cannot be created), the detail
   // file and the details reported by the object.
   std::function<std::shared_ptr<AddOnObject>(qelNodeIOMatchInfo&, const std::string& orgTxtPath)>

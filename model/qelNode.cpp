@@ -10,6 +10,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeIOText.h"
 #include "model/NodeServices.h"
+#include "model/clsInfoReader.h"
 #include "platform/MsgBox.h"
 
 namespace {
@@ -387,10 +388,12 @@ void qelNode::changeMeToDataIcon() {
   m_pastedParentOldKey.clear();
   if (!HasResult()) return;
   if (capType == nodekind::TableSelection) {
-    auto& info = nodeServices().infoFirstItem;
-    std::optional<std::string> table;
-    if (info) table = info(getMyInfoFullPath(), "table_name");
-    if (!table) return;
+    clsInfoReader reader;
+    if (!reader.read_info_file(getMyInfoFullPath())) return;
+    int32_t n = 0;
+    std::vector<std::string> items;
+    reader.get_contents_by_name("table_name", n, items);
+    std::optional<std::string> table = items.empty() ? std::string() : items[0];
     capType = nodekind::DataFile;
     name = "データ." + *table;
     setCaptionN(table->empty() ? myIoMatchInfo->getParent(1)->captionN() : *table);
@@ -629,8 +632,3 @@ void qelNode::funForgetResult(bool alsoPar, bool upToParent) {
   if (hook) hook(*this, alsoPar, upToParent);
 }
 
-bool qelNode::HasResult() {
-  auto& hook = nodeServices().hasResult;
-  if (hook) return hook(*this);
-  return isData() || getMyResult(1) != nullptr;
-}

@@ -167,16 +167,73 @@ class qelNode {
   bool setMyResult(int i, std::shared_ptr<NodeIOData> result);
   void redimMyResult();
   void funForgetResult(bool alsoPar, bool upToParent);
+  // Stores result for every output named outputArg; true when one had it.
+  bool setResultData(const std::string& outputArg, std::shared_ptr<NodeIOData> result);
+  // Results become pResult[0..n-1] as outputs 1..n.
+  void setResultFromArray(int n, const std::vector<std::shared_ptr<NodeIOData>>& pResult);
+  // Shares the result objects of nd, one per output of nd.
+  void setResultFromQelNode(const qelNode& nd);
+  void clearResultData();
+  // The result of output idx; empty when the first output has none, and
+  // every result is cleared when that one is no longer valid.
+  std::shared_ptr<NodeIOData> getResultData(int idx);
+  // Data-sheet handles: dropped (set to 0) or freed through the server.
+  void clearResultDataSheetPointer();
+  void deleteResultDataSheetPointer();
+  void removeDataSheetPIfneeded();
+  void clearMyResultIfNeed();
+  void clearParentResultIfNeed();
+  bool resultHozonFlagChangeable();
+  // The node feeds several consumers, so its results must stay as files.
+  bool mustKeepResult() const;
+  // Queries.
+  bool resultSizeIsZero(const std::shared_ptr<NodeIOData>& aResult);
+  bool dataHasOtherResult();
+  bool dataFolderHasQdt();
+  bool dataHasImported();
+  bool myAllResultFormatCheck();
+  bool parentResultFormatCheck();
+  void getParentTableTitles(int32_t& nNp, std::vector<std::string>& npName, std::vector<std::string>& npTitles);
+  bool dumpResultFile(const std::string& fileName, int idx);
+  std::string mySResultName();
+  void transQdtPathToQdt();
+  void checkUpdatedFile();
 
-  // ---- work files used here
+  // ---- work files (all in the work folder of the node's flow window)
+  std::string myNodeQdtPathName(const std::string& outputName) const;
+  std::string myNodeModelPathName(const std::string& outputName) const;
+  std::string myNodeModelListPathName(const std::string& outputName) const;
+  std::string myNodeTextPathName(const std::string& outputName) const;
+  std::string myNodeZeltoDataPathName(const std::string& outputName) const;
   std::string myNodeInfoPathName(const std::string& outputName) const;
+  std::string myNodeSObjName(int index) const;
   std::string getMyInfoFullPath() const;
+  std::string myNodeQdtPathName1() const;
   std::string myNodeExpressionDefPathName() const;
   std::string myNodeSDefPathName() const;
   std::string myNodeRDefPathName() const;
+  std::string myNodeParPathName() const;
   std::string myNodeModuleIODefPathName() const;
+  std::string myNodeModulePathName() const;
+  std::string myNodeWebDiagramPathName() const;
+  std::string myNodeAddOnActiveFixDefPath() const;
+  std::string myNodeExcelBookPathName() const;
+  std::string myNodeZeltoFolderPathName() const;
+  std::string myNodeZeltoModelDefPathName() const;
+  std::string myNodeZeltoLoadModulePathName() const;
+  std::string myNodeLoopParameterPathName() const;
   // The definition file of a script node (".edf", ".sdf", ".rdf"); "" for other kinds.
   std::string scriptDefinitionPath() const;
+  // Where output i's result really is, following module links ("" when the
+  // chain breaks), and the folder that holds it.
+  std::string getMyRealResultQdtPath(int i);
+  std::string getMyRealResultDir(int i);
+  // Data folders: vPath[1..sizeFolder] the resolved data-sheet files of the
+  // elements; always false.
+  bool getFolderElmPathList(std::vector<std::string>& vPath);
+  std::string getExcelFilePath() const;
+  void replaceExcelRefPath(const std::string& newPath);
+  static bool twoFilesEqContents(const std::string& oldOne, const std::string& newOne);
 
  private:
   bool addChild(qelNode* node, bool& doAutoMatching);
@@ -186,6 +243,10 @@ class qelNode {
   bool hasAncestorKey(int key) const;
   bool hasAncestorKeyFrom(int key, int firstParentSlot) const;
   std::string nodeFilePrefix() const;
+  std::string outputFilePath(const std::string& outputName, const std::string& ext, bool elementPart) const;
+  std::string realResultWalk(int i, bool dir);
+  bool restoreResultFromQdtFiles();
+  bool formatFailure(const std::string& caption, bool formatMessage) const;
 
   int16_t m_key = 0;
   std::string m_caption;

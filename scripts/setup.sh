@@ -22,6 +22,8 @@ if ((${#missing[@]})); then
 fi
 
 jobs="$(nproc)"
+# ccache hits across clones in other folders (CI builds a fresh clone).
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
 # Configured every time: subsystem folders are picked up when they appear.
 echo "== configuring in $BUILD_DIR"
 cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

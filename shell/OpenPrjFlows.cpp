@@ -1,15 +1,20 @@
 #include "shell/OpenPrjFlows.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/MsgBox.h"
 #include "shell/FlowHost.h"
 #include "shell/SystemParameters.h"
 #include "shell/TextCase.h"
+#include "shell/WorkFolderLock.h"
 
 namespace Module1 {
 namespace {
 std::vector<PrjFlow*> g_flows;
+// The work folders of the open windows stay locked while they are open, so
+// that the start-up of another workbench process leaves them alone.
+std::map<PrjFlow*, shell::WorkFolderLock> g_workLocks;
 
 constexpr int kModuleCapType = 58;
 }  // namespace
@@ -19,7 +24,9 @@ PrjFlow* newPrjFlow() {
   if (!host) return nullptr;
   PrjFlow* flow = host->createPrjFlow();
   if (!flow) return nullptr;
-  host->setWorkPath(*flow, host->makeUniqWorkPath(*flow));
+  const std::string workPath = host->makeUniqWorkPath(*flow);
+  host->setWorkPath(*flow, workPath);
+  g_workLocks[flow] = shell::WorkFolderLock(workPath);
   g_flows.push_back(flow);
   return flow;
 }
@@ -33,6 +40,7 @@ bool closePrjFlow(PrjFlow* flow) {
     } catch (...) {
     }
   }
+  g_workLocks.erase(flow);
   return true;
 }
 

@@ -1,10 +1,12 @@
 // Node identity, texts, graph queries, the icon tip and the conversion of
 // database-function nodes into data nodes.
+#include <filesystem>
 #include <sstream>
 
 #include "NodeTestSupport.h"
 #include "model/AddOnObject.h"
 #include "model/NodeIOData.h"
+#include "platform/Encoding.h"
 
 using NodeTest = NodeFixture;
 
@@ -227,13 +229,9 @@ TEST_F(NodeTest, ViewerObjectAndSpreadsheetApplication) {
 }
 
 TEST_F(NodeTest, DatabaseFunctionNodesBecomeDataNodes) {
-  std::map<std::string, std::string> infoValues;
-  nodeServices().infoFirstItem = [&](const std::string& path, const std::string& name)
-      -> std::optional<std::string> {
-    auto it = infoValues.find(path + "|" + name);
-    if (it == infoValues.end()) return std::nullopt;
-    return it->second;
-  };
+  const std::string work = (std::filesystem::current_path() / "db_to_data").string();
+  std::filesystem::create_directories(work);
+  flow.workPath = work;
   qelNode* db = make(51, "odbc");
   qelNode* table = make(21, "select");
   qelNode* sql = make(54, "query");
@@ -241,11 +239,16 @@ TEST_F(NodeTest, DatabaseFunctionNodesBecomeDataNodes) {
   for (qelNode* n : {table, sql, empty}) ASSERT_TRUE(link(n, db));
   for (qelNode* n : {table, sql}) {
     auto r = std::make_shared<NodeIOData>();
+    const std::string qdt = n->myNodeQdtPathName1();
+    ASSERT_TRUE(platform::writeFileBytes(qdt, "data"));
+    r->setQdtPathName(qdt);
     n->setMyResult(1, r);
     n->pathName = "/db/file";
     n->sizeFolder = 2;
   }
-  infoValues["/work/flow/qelNode2.result.ifo|table_name"] = "CUSTOMERS";
+  ASSERT_TRUE(platform::writeTextLines(
+      table->getMyInfoFullPath(),
+      {"##TableSelect", "function=TableSelect", "key=2", "icon_name=select", "memo=", "table_name=CUSTOMERS,x"}));
   db->changeChildrenIconToData();
   EXPECT_EQ(db->numChild(), 0);
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/NodeFlowWindow.h"
@@ -19,6 +20,9 @@ class TestFlow : public NodeFlowWindow {
   int arrowRedraws = 0;
   std::vector<qelNode*> closedEditors;
   qelNode* moduleNode = nullptr;
+  qelNode* moduleOutputNode = nullptr;
+  std::string prjPath;
+  std::vector<std::tuple<int, bool, std::string>> resultMarks;  // key, has result, comment
   std::map<int, qelNode*> nodes;
 
   std::string getWorkPath() const override { return workPath; }
@@ -30,9 +34,11 @@ class TestFlow : public NodeFlowWindow {
     return it == nodes.end() ? qelNode::emptyNode() : it->second;
   }
   void destory_editwin_by_vnode(qelNode* n) override { closedEditors.push_back(n); }
-  void HasResult(int, bool, const std::string&) override {}
+  void HasResult(int key, bool has, const std::string& comment) override { resultMarks.emplace_back(key, has, comment); }
   void setIconPicture(qelNode*) override {}
   qelNode* getModuleNode() const override { return moduleNode; }
+  std::string getPrjPath() const override { return prjPath; }
+  qelNode* getModuleOutputNode() const override { return moduleOutputNode; }
 };
 
 // Owns a set of nodes of one flow (as a project would) and records what the

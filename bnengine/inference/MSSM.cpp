@@ -1,0 +1,302 @@
+#include "bnengine/inference/MSSM.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/Graph.h"
+#include "bnengine/core/NetNode.h"
+#include "bnengine/core/ParamTable.h"
+#include "bnengine/core/TextUtil.h"
+#include "bnengine/inference/ProgressBar.h"
+
+namespace bn {
+
+// ---- MSSMParam ------------------------------------------------------------
+
+void MSSMParam::parse(const ParamTable& table) {
+  const std::string typeKey = path() + "/type";
+  const std::string typeText = table.getString(typeKey, "");
+  if (typeText == "SAMPLE") {
+    type_ = 0;
+  } else if (typeText == "PRECISION") {
+    type_ = 1;
+  } else {
+    throw std::invalid_argument("[" + name() + "] " + typeKey + "=" + typeText + " is invalid.");
+  }
+  const std::string valueKey = path() + "/value";
+  const int value = table.getInt(valueKey, -1);
+  if (value <= 0)
+    throw std::invalid_argument("[" + name() + "] " + valueKey + "=" + intToString(value, 0) + " is invalid.");
+  value_ = static_cast<uint32_t>(value);
+}
+
+// ---- MssmBeliefCollector --------------------------------------------------
+
+void MssmBeliefCollector::init(NetNode* const* nodes, size_t count) {
+  init(std::vector<NetNode*>(nodes, nodes + count));
+}
+
+void MssmBeliefCollector::createRows() {
+  weights_.assign(nodes_.size(), {});
+  for (size_t i = 0; i < nodes_.size(); ++i) weights_[i].assign(nodes_[i]->states().stateCount(), 0.0);
+  total_ = 0.0;
+}
+
+void MssmBeliefCollector::clear() {
+  for (auto& row : weights_) std::fill(row.begin(), row.end(), 0.0);
+  total_ = 0.0;
+}
+
+void MssmBeliefCollector::addWeighted(const uint32_t* states, size_t count, double weight) {
+  for (size_t i = 0; i < count; ++i) weights_[i][states[i]] += weight;
+  total_ += weight;
+}
+
+void MssmBeliefCollector::belief(Vector& out, const NetNode* node) const {
+  if (node->hasEvidence()) {
+    evidenceBelief(out, node);
+    return;
+  }
+  const size_t count = node->states().stateCount();
+  out.resize(count, false);
+  out.fill(0.0);
+  const int i = indexOf(node);
+  if (i < 0 || !(total_ > 0.0)) return;
+  const std::vector<double>& row = weights_[static_cast<size_t>(i)];
+  for (size_t s = 0; s < count && s < row.size(); ++s) out[s] = row[s] / total_;
+}
+
+// ---- MSSM -----------------------------------------------------------------
+
+MSSM::MSSM() = default;
+
+MSSM::~MSSM() { clear(); }
+
+void MSSM::setParam(AlgorithmParam* param) { param_ = static_cast<MSSMParam*>(param); }
+
+bool MSSM::setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace) {
+  clear();
+  network_ = network;
+  collector_ = std::make_unique<MssmBeliefCollector>();
+  n_ = static_cast<int>(network->graph().vertexCount());
+  order_.assign(n_ + 1, nullptr);
+  states_.assign(n_ + 1, static_cast<uint32_t>(-1));
+  lo_.assign(n_ + 1, 0.0);
+  hi_.assign(n_ + 1, 0.0);
+  evidenceState_.assign(n_ + 1, -1);
+  quit_ = false;
+  progress_ = 0;
+  bar_ = bar;
+  trace_ = trace;
+
+  std::vector<Vertex*> sorted;
+  if (!sorter_.apply(network->graph().vertices(), sorted)) {
+    clear();  // nothing half set up is left to propagate
+    throw std::runtime_error("[" + name() + "] network has cycle. not DAG.");
+  }
+  for (int k = 1; k <= n_; ++k) order_[k] = static_cast<NetNode*>(sorted[k - 1]);
+  collector_->init(order_.data() + 1, static_cast<size_t>(n_));
+  return true;
+}
+
+void MSSM::clear() {
+  collector_.reset();
+  order_.clear();
+  states_.clear();
+  lo_.clear();
+  hi_.clear();
+  evidenceState_.clear();
+  factors_.clear();
+  n_ = 0;
+  detach();
+}
+
+void MSSM::buildFactors() {
+  std::unordered_map<const NetNode*, int> depth;
+  for (int k = 1; k <= n_; ++k) depth[order_[k]] = k;
+  factors_.assign(n_ + 1, Factor{});
+  for (int k = 1; k <= n_; ++k) {
+    NetNode* node = order_[k];
+    Factor& f = factors_[k];
+    f.stateCount = node->states().stateCount();
+    f.cells = node->table().values();
+    const std::vector<NetNode*> parents = node->parents();
+    f.parentDepth.resize(parents.size());
+    f.stride.resize(parents.size());
+    size_t stride = f.stateCount;
+    for (size_t j = parents.size(); j-- > 0;) {
+      const auto it = depth.find(parents[j]);
+      f.parentDepth[j] = it == depth.end() ? 0 : it->second;
+      f.stride[j] = stride;
+      stride *= parents[j]->states().stateCount();
+    }
+  }
+}
+
+// P(order[k] = state | its parents' states on the current path); the
+// parents come before k in the order, so their states are this path's.
+double MSSM::conditional(int k, uint32_t state) const {
+  const Factor& f = factors_[k];
+  size_t at = state;
+  for (size_t j = 0; j < f.parentDepth.size(); ++j) {
+    if (f.parentDepth[j] <= 0) return -1.0;  // a parent outside the order: unset cell
+    at += states_[f.parentDepth[j]] * f.stride[j];
+  }
+  return at < f.cells.size() ? f.cells[at] : -1.0;
+}
+
+void MSSM::reset() {
+  progress_ = 0;
+  quit_ = false;
+  collector_->clear();
+  for (int k = 1; k <= n_; ++k)
+    evidenceState_[k] = order_[k]->hasEvidence() ? order_[k]->states().evidenceState() : -1;
+  buildFactors();
+  initialDescent();
+  if (trace_) writeTraceHeader();
+}
+
+void MSSM::initialDescent() {
+  lo_[0] = 0.0;
+  hi_[0] = 1.0;
+  for (int k = 1; k <= n_; ++k) {
+    lo_[k] = 0.0;
+    if (evidenceState_[k] >= 0) {
+      states_[k] = static_cast<uint32_t>(evidenceState_[k]);
+      hi_[k] = hi_[k - 1];
+    } else {
+      states_[k] = 0;
+      hi_[k] = hi_[k - 1] * conditional(k, 0);
+    }
+  }
+}
+
+int MSSM::findDepth(double x) const {
+  int l = 1, r = n_;
+  while (l <= r) {
+    const int m = (l + r) / 2;
+    if (lo_[m] <= x && x <= hi_[m])
+      l = m + 1;
+    else
+      r = m - 1;
+  }
+  return l > n_ ? n_ : l;
+}
+
+void MSSM::descend(double x) {
+  for (int k = std::max(1, findDepth(x)); k <= n_; ++k) {
+    uint32_t s = 0;
+    if (evidenceState_[k] >= 0) {
+      lo_[k] = lo_[k - 1];
+      hi_[k] = hi_[k - 1];
+      s = static_cast<uint32_t>(evidenceState_[k]);
+    } else {
+      const double width = hi_[k - 1] - lo_[k - 1];
+      const uint32_t last = static_cast<uint32_t>(factors_[k].stateCount) - 1;
+      lo_[k] = lo_[k - 1];
+      states_[k] = 0;
+      hi_[k] = lo_[k] + width * conditional(k, 0);
+      while (x > hi_[k] && s < last) {
+        ++s;
+        states_[k] = s;  // conditional() of a later depth reads this path
+        lo_[k] = hi_[k];
+        hi_[k] = lo_[k] + width * conditional(k, s);
+      }
+    }
+    states_[k] = s;
+  }
+}
+
+double MSSM::evidenceWeight() const {
+  double w = 1.0;
+  for (int k = 1; k <= n_; ++k)
+    if (evidenceState_[k] >= 0) w *= conditional(k, static_cast<uint32_t>(evidenceState_[k]));
+  return w;
+}
+
+void MSSM::sampleCount(uint64_t n, bool showProgress) {
+  if (showProgress && bar_) bar_->start(caption(), n);
+  const double dn = static_cast<double>(n);
+  uint64_t k = 1;
+  while (k <= n && !quit_) {
+    const double x = (static_cast<double>(k) - 0.5) / dn;
+    descend(x);
+    // Points k .. k + m - 1 all lie in the selected interval.  Rows that do
+    // not sum to 1 can leave x beyond the interval: the run stays at least 1.
+    const double span = (hi_[n_] - x) * dn;
+    uint64_t m = 1;
+    if (span > 0.0) m = span >= dn ? n - k + 1 : static_cast<uint64_t>(span) + 1;
+    if (m > n - k + 1) m = n - k + 1;
+    const double w = evidenceWeight();
+    collector_->addWeighted(states_.data() + 1, static_cast<size_t>(n_), static_cast<double>(m) * w);
+    if (showProgress && bar_) bar_->update(k);
+    progress_ = static_cast<int>(static_cast<double>(k) * (100.0 / dn));
+    k += m;
+  }
+  if (showProgress && bar_) quit_ ? bar_->abort() : bar_->finish();
+}
+
+void MSSM::samplePrecision(uint32_t value) {
+  std::vector<Vector> previous(n_), latest(n_);
+  uint64_t n = 1000;
+  const double eps = std::pow(10.0, -static_cast<double>(value));
+  double first = -1.0;
+  double target = 0.0, scale = 0.0;
+  bool haveFirst = false;
+  bool continuing = true;
+  if (bar_) bar_->start(caption(), 100);
+  while (continuing && !quit_) {
+    collector_->clear();
+    sampleCount(n, false);
+    for (int i = 0; i < n_; ++i) collector_->belief(latest[i], order_[i + 1]);
+    double change = -1.0;
+    if (n_ > 0 && previous[0].size() > 0) {
+      change = 0.0;
+      for (int i = 0; i < n_; ++i)
+        for (size_t j = 0; j < previous[i].size() && j < latest[i].size(); ++j)
+          change = std::max(change, std::fabs(latest[i][j] - previous[i][j]));
+    }
+    if (trace_) writeTraceRow(n);
+    // A network without nodes has nothing to compare: one pass is all.
+    continuing = n_ > 0 && (previous[0].size() == 0 || (n < 2147483647u && change > eps));
+    if (change >= 0.0) {
+      if (!haveFirst) {
+        haveFirst = true;
+        first = std::fabs(std::log10(change));
+        target = eps == 0.0 ? 10.0 : std::fabs(std::log10(eps));
+        scale = std::fabs(target - first) / 100.0;
+      }
+      int percent = 100;
+      if (change != 0.0 && scale != 0.0) {
+        const double p = std::fabs(std::fabs(std::log10(change)) - first) / scale;
+        percent = p >= 100.0 ? 100 : p <= 0.0 ? 0 : static_cast<int>(p);
+        if (std::isnan(p)) percent = 100;
+      }
+      if (bar_) bar_->update(static_cast<uint64_t>(percent));
+      progress_ = percent;
+    }
+    if (continuing) {
+      previous = latest;
+      n *= 2;
+    }
+  }
+  if (bar_) quit_ ? bar_->abort() : bar_->finish();
+}
+
+bool MSSM::propagate() {
+  if (!collector_) return false;  // not set up
+  reset();
+  if (param_->type() == 0)
+    sampleCount(param_->value(), bar_ != nullptr);
+  else if (param_->type() == 1)
+    samplePrecision(param_->value());
+  return true;
+}
+
+void MSSM::writeTraceHeader() { writeTraceHeaderOf("N", std::vector<NetNode*>(order_.begin() + 1, order_.end())); }
+
+void MSSM::writeTraceRow(uint64_t n) { writeTraceRowOf(n, std::vector<NetNode*>(order_.begin() + 1, order_.end()), true); }
+
+}  // namespace bn

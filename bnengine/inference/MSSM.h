@@ -1,0 +1,104 @@
+#pragma once
+// Stratified sampling: N equally spaced points over the unit interval, split
+// in topological order by each unobserved node's conditional probabilities;
+// each point selects one assignment, weighted by the likelihood of the evidence.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bnengine/core/TopologicalSort.h"
+#include "bnengine/inference/BeliefCollector.h"
+#include "bnengine/inference/InferenceAlgorithm.h"
+
+namespace bn {
+
+class MSSMParam : public AlgorithmParam {
+ public:
+  std::string name() const override { return "MSSMParam"; }
+  std::string path() const override { return "algorithm/mssm"; }
+  // Reads "type" (SAMPLE / PRECISION) and "value" (> 0); std::invalid_argument otherwise.
+  void parse(const ParamTable& table) override;
+
+  int type() const { return type_; }
+  void setType(int type) { type_ = type; }
+  uint32_t value() const { return value_; }
+  void setValue(uint32_t value) { value_ = value; }
+
+ private:
+  int type_ = 0;  // 0 count mode, 1 precision mode
+  uint32_t value_ = 1000;
+};
+
+// Weighted counts: weight / total per state.
+class MssmBeliefCollector : public BeliefCollector {
+ public:
+  using BeliefCollector::init;
+  void init(NetNode* const* nodes, size_t count);
+  void clear() override;
+  void belief(Vector& out, const NetNode* node) const override;
+  // weights[i][states[i]] += weight for i < count; total += weight.
+  void addWeighted(const uint32_t* states, size_t count, double weight);
+  double total() const { return total_; }
+
+ protected:
+  void createRows() override;
+
+ private:
+  std::vector<std::vector<double>> weights_;
+  double total_ = 0.0;
+};
+
+class MSSM : public InferenceAlgorithm {
+ public:
+  MSSM();
+  ~MSSM() override;
+
+  void reset() override;
+  void step() override {}
+  void writeTraceHeader() override;
+  void writeTraceRow(uint64_t n) override;
+  std::string name() const override { return "MSSM"; }
+  // Throws std::runtime_error "[MSSM] network has cycle. not DAG.".
+  bool setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace) override;
+  void clear() override;
+  AlgorithmParam* param() override { return param_; }
+  void setParam(AlgorithmParam* param) override;
+  bool propagate() override;
+  BeliefCollector* collector() override { return collector_.get(); }
+
+  // Count mode: points (k - 0.5) / n for k = 1..n.
+  void sampleCount(uint64_t n, bool showProgress);
+  // Precision mode: n = 1000, 2000, ... until the largest change of any
+  // belief between two passes is at most 10^-value.
+  void samplePrecision(uint32_t value);
+
+ private:
+  // Conditional probability table of order[k], flattened for the run.
+  struct Factor {
+    std::vector<int> parentDepth;  // depth (1..n) of each parent, in parent order
+    std::vector<size_t> stride;    // row stride of each parent
+    size_t stateCount = 0;
+    std::vector<double> cells;     // row by row, states of one row together
+  };
+
+  void buildFactors();
+  double conditional(int k, uint32_t state) const;
+  void initialDescent();
+  int findDepth(double x) const;
+  void descend(double x);
+  double evidenceWeight() const;
+
+  TopologicalSort sorter_;
+  MSSMParam ownParam_;
+  MSSMParam* param_ = &ownParam_;
+  std::unique_ptr<MssmBeliefCollector> collector_;
+  int n_ = 0;
+  std::vector<NetNode*> order_;        // 1..n in topological order
+  std::vector<int> evidenceState_;     // per depth, -1 without evidence
+  std::vector<double> lo_, hi_;        // interval of the current path per depth
+  std::vector<uint32_t> states_;       // state of order[k] on the current path
+  std::vector<Factor> factors_;        // per depth
+};
+
+}  // namespace bn

@@ -1,0 +1,162 @@
+#include "model/DataFormatLink.h"
+
+#include "model/NodeServices.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module1Outside.h"
+
+namespace {
+
+automation::ObjectPtr& currentServer() {
+  static automation::ObjectPtr server;
+  return server;
+}
+
+
+// A late-bound call answering 0 for success; false on any error.
+bool callAnsweringZero(const char* member, automation::Args&& args) {
+  modTransDataFormat::connectDllRunNode();
+  auto answer = automation::tryCall(currentServer(), member, args);
+  if (!answer) return false;
+  try {
+    return answer->toLong() == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+DataFormatHooks& dataFormatHooks() {
+  static DataFormatHooks hooks;
+  return hooks;
+}
+
+namespace modTransDataFormat {
+
+automation::ObjectPtr dllRunNode() { return currentServer(); }
+
+void setDllRunNode(automation::ObjectPtr server) { currentServer() = std::move(server); }
+
+void connectDllRunNode() {
+  if (currentServer()) return;
+  try {
+    auto& make = dataFormatHooks().makeDllRunNode;
+    currentServer() = make ? make() : automation::createObject(Module1::dllRunNodeProgId());
+  } catch (...) {
+  }
+}
+
+void disconnectDllRunNode() {
+  automation::ObjectPtr server = std::move(currentServer());
+  currentServer().reset();
+  if (server) automation::tryCall(server, "disconnect");
+}
+
+std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
+  auto& hook = dataFormatHooks().resolveDataFilePath;
+  if (!hook) return path;
+  try {
+    return hook(path, flow);
+  } catch (...) {
+    return path;
+  }
+}
+
+int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow) {
+  connectDllRunNode();
+  std::string resolved = resolveDataFilePath(platform::toSlashPath(path), flow);
+  auto answer = automation::tryCall(currentServer(), "ds_read_from_binary_file", {resolved});
+  if (!answer) return 0;
+  try {
+    return answer->toLong();
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool writeDsToQdtFile(int32_t handle, const std::string& path) {
+  return callAnsweringZero("ds_write_to_binary_file", {handle, platform::toSlashPath(path)});
+}
+
+bool writeDsToTextFile(int32_t handle, const std::string& path) {
+  auto& format = dataFormatHooks().numberPrintFormat;
+  return callAnsweringZero("ds_write_to_text_file", {handle, path, format ? format() : std::string()});
+}
+
+bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
+                            NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader) {
+  connectDllRunNode();
+  std::string qdt = platform::toSlashPath(path);
+  if (platform::fileExists(qdt)) qdt = platform::toSlashPath(resolveDataFilePath(qdt, flow));
+  const std::string text = platform::toSlashPath(textPath);
+  if (!separator.empty()) {
+    auto& script = dataFormatHooks().writeQdtToTextByScript;
+    return script && script(qdt, text, separator, precision, dbQt, includeHeader);
+  }
+  auto answer = automation::tryCall(currentServer(), "ds_read_from_binary_file", {qdt});
+  int32_t handle = 0;
+  try {
+    if (answer) handle = answer->toLong();
+  } catch (...) {
+  }
+  if (handle == 0) {
+    platform::msgBox("データの読み込みに失敗しました。\r\nデータ中に不正な記号がありました。", platform::vbOKOnly);
+    return false;
+  }
+  return writeDsToTextFile(handle, text);
+}
+
+bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int16_t>& colTypes, int32_t& nRows,
+                       int32_t& nCols, std::vector<std::string>& colNames) {
+  automation::Args args{path, handle, automation::Variant(), nRows, nCols, automation::Variant()};
+  auto answer = automation::tryCall(currentServer(), "ds_getDataSheetInfos", args);
+  if (!answer) return false;
+  try {
+    if (!args[2].isEmpty()) {
+      colTypes.clear();
+      for (const auto& v : args[2].array().items) colTypes.push_back(v.toInt());
+    }
+    nRows = args[3].toLong();
+    nCols = args[4].toLong();
+    if (!args[5].isEmpty()) {
+      colNames.clear();
+      for (const auto& v : args[5].array().items) colNames.push_back(v.toString());
+    }
+    return answer->toLong() != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool deleteDataSheet(int32_t handle) {
+  if (!currentServer()) return false;
+  return automation::tryCall(currentServer(), "ds_delete_ds", {handle}).has_value();
+}
+
+bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName) {
+  connectDllRunNode();
+  return automation::tryCall(currentServer(), "sasExportCmd", {qdtPath, csvPath, objName}).has_value();
+}
+
+// ---------------------------------------------------------------- S objects
+
+int16_t getSObjectType(const std::string& sObjName) {
+  if (sObjName.find(' ') != std::string::npos || sObjName.find('=') != std::string::npos) return 4;
+  return 0;  // S-PLUS is not running
+}
+
+bool writeDsToSObj(int32_t, const std::string&, NodeFlowWindow*) { return false; }
+
+bool writeQdtFileToSObj(const std::string&, const std::string&, NodeFlowWindow*) { return false; }
+
+bool readFileToSObj(const std::string& path, const std::string&) {
+  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".sgr") == 0)
+    nodeservice::prtMessage("sgr.　ファイルを S-PLUS オブジェクトへ変換できません");
+  return false;
+}
+
+bool writeSObjToQdtFile(const std::string&, const std::string&) { return false; }
+
+}  // namespace modTransDataFormat

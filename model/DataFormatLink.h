@@ -1,0 +1,101 @@
+#pragma once
+// The node model's link to the node-run server and its data store, and the
+// data-format conversions the results use.
+//
+// The node-run server object is one process-wide automation object; a
+// data-sheet handle is only valid together with the object that made it, so
+// replacing the object (setDllRunNode, disconnectDllRunNode) voids every
+// handle held.  The node-execution subsystem installs its connection
+// sequence, placeholder resolver and dialogs through dataFormatHooks(); an
+// entry that is not installed takes the branch written beside it.  S-PLUS is
+// not on this platform: every conversion to or from an S object fails.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Object.h"
+
+class NodeFlowWindow;
+
+// The text-import dialog, as the results use it.
+class DataImportForm {
+ public:
+  virtual ~DataImportForm() = default;
+  // Loads the text file with the import parameter file; false on failure.
+  virtual bool loadQdtFile(const std::string& txtPath, const std::string& infoPath) = 0;
+  // The same, scanning nRows rows to find the column types.
+  virtual bool loadQdtFileCore(const std::string& txtPath, const std::string& infoPath, int32_t nRows) = 0;
+  virtual void setNewPathNameAndUnloadMeFlg(const std::string& txtPath, bool unloadMe) = 0;
+  // Imports with the current settings; shown or not.
+  virtual void run(bool show) = 0;
+  virtual void showModal() = 0;
+  virtual void pushOKButton() = 0;
+  // The handle of the imported data sheet (the run record's first 32-bit
+  // argument), 0 when nothing was imported.
+  virtual int32_t importedHandle() = 0;
+};
+
+struct DataFormatHooks {
+  // Creates and sets up the node-run server object (then stored with
+  // setDllRunNode).  Not installed: created by the ProgID of the edition.
+  std::function<automation::ObjectPtr()> makeDllRunNode;
+  // Where a node file really is (placeholders of size 0).  Not installed: the
+  // path itself.
+  std::function<std::string(const std::string& path, NodeFlowWindow* flow)> resolveDataFilePath;
+  // Number print format of the system parameters.  Not installed: "".
+  std::function<std::string()> numberPrintFormat;
+  // Qdt file to text with a separator (the script writer).  Not installed: false.
+  std::function<bool(const std::string& qdtPath, const std::string& textPath, const std::string& separator,
+                     const std::string& precision, bool dbQt, bool includeHeader)>
+      writeQdtToTextByScript;
+  // A new text-import dialog.  Not installed: none (the import fails).
+  std::function<std::unique_ptr<DataImportForm>()> newDataImportForm;
+  // Settings flag: show the import dialog for a text file without import
+  // parameters.  Not installed: false.
+  std::function<bool()> dataImportFormShowFlag;
+  // Runs a script file through the script engine with no input sheet and
+  // one output; outHandle receives the handle.  Not installed: false.
+  std::function<bool(const std::string& scriptFile, const std::string& outputVar, const std::string& caption,
+                     int32_t& outHandle)>
+      runScriptForOneSheet;
+};
+
+DataFormatHooks& dataFormatHooks();
+
+namespace modTransDataFormat {
+
+// The current node-run server object; null before the first connection.
+automation::ObjectPtr dllRunNode();
+// Replaces the current object (null drops it); handles of the old one void.
+void setDllRunNode(automation::ObjectPtr server);
+// Makes the server object exist; failures are silent.
+void connectDllRunNode();
+// Disconnects and drops the server object; errors ignored.
+void disconnectDllRunNode();
+
+std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow);
+// Loads a qdt file (placeholder resolved) into the data store; 0 on failure.
+int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow);
+bool writeDsToQdtFile(int32_t handle, const std::string& path);
+bool writeDsToTextFile(int32_t handle, const std::string& path);
+bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
+                            NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader);
+// Table information of a data sheet (handle != 0) or qdt file (handle 0).
+bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int16_t>& colTypes, int32_t& nRows,
+                       int32_t& nCols, std::vector<std::string>& colNames);
+// Frees one data sheet of the data store; false when there is no server or
+// the call fails.
+bool deleteDataSheet(int32_t handle);
+// Builds a qdt file from a csv file and its ".atr" type list.
+bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName);
+
+// S objects (no S-PLUS here: the failure branches).
+int16_t getSObjectType(const std::string& sObjName);
+bool writeDsToSObj(int32_t handle, const std::string& sObjName, NodeFlowWindow* flow);
+bool writeQdtFileToSObj(const std::string& path, const std::string& sObjName, NodeFlowWindow* flow);
+bool readFileToSObj(const std::string& path, const std::string& sObjName);
+bool writeSObjToQdtFile(const std::string& sObjName, const std::string& path);
+
+}  // namespace modTransDataFormat

@@ -1,0 +1,416 @@
+#include "model/NodeIOData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "model/DataFormatLink.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOText.h"
+#include "model/infoGetMod.h"
+#include "model/qelNode.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module2.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists(const std::string& path) { return !path.empty() && platform::fileExists(path); }
+
+std::string fileNameOf(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+  const size_t n = std::char_traits<char>::length(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// Graph sheets and data dumps are never read as tables.
+bool isNonTableFile(const std::string& path) { return endsWith(path, ".sdd") || endsWith(path, ".sgr"); }
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+
+bool isBlank(const std::string& s) { return platform::trimBlanks(s).empty(); }
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+int64_t sizeOf(const std::string& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<int64_t>(size);
+}
+
+// The folder of a path as the file system names it.
+std::string realFolder(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(path, ec);
+  return ec ? path : p.string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- accessors with a rule
+
+const std::string& NodeIOData::getQdtPathName() {
+  if (!m_qdtPathName.empty() && !platform::fileExists(m_qdtPathName)) m_qdtPathName.clear();
+  return m_qdtPathName;
+}
+
+const std::string& NodeIOData::getOtherPathName() {
+  if (!m_otherPathName.empty() && !platform::fileExists(m_otherPathName)) m_otherPathName.clear();
+  return m_otherPathName;
+}
+
+void NodeIOData::setDataSheetP(int32_t dataSheetP) {
+  m_dataSheetP = dataSheetP;
+  m_theRunDllNode = modTransDataFormat::dllRunNode();
+}
+
+int32_t NodeIOData::getDataSheetP() {
+  if (m_dataSheetP == 0) return 0;
+  const automation::ObjectPtr current = modTransDataFormat::dllRunNode();
+  const bool same = !m_theRunDllNode.owner_before(current) && !current.owner_before(m_theRunDllNode);
+  if (same) return m_dataSheetP;
+  m_dataSheetP = 0;  // made by an earlier server object: void
+  return 0;
+}
+
+bool NodeIOData::isOtherDataType() const {
+  return m_qdtPathName.empty() && m_dataSheetP == 0 && m_txtPathName.empty() && !m_otherPathName.empty();
+}
+
+bool NodeIOData::isAValidResult() {
+  return !getTxtPathName().empty() || !getQdtPathName().empty() || getDataSheetP() != 0;
+}
+
+bool NodeIOData::HasResult() {
+  return getDataSheetP() != 0 || exists(getQdtPathName()) || exists(getTxtPathName()) ||
+         exists(getOtherPathName());
+}
+
+bool NodeIOData::isSObjDataFrame(const std::string& sObjName) const {
+  if (sObjName.empty()) return false;
+  return modTransDataFormat::getSObjectType(sObjName) == 1;
+}
+
+int64_t NodeIOData::getFileSize(NodeFlowWindow* projectFlow) {
+  int64_t txt = exists(m_txtPathName) ? std::max<int64_t>(0, sizeOf(m_txtPathName)) : 0;
+  int64_t qdt = 0;
+  if (exists(getQdtPathName())) {
+    qdt = sizeOf(m_qdtPathName);
+    if (qdt == 0) qdt = sizeOf(resolvedQdtPath(projectFlow));  // a placeholder
+  }
+  return std::max(txt, qdt);
+}
+
+std::string NodeIOData::resolvedQdtPath(NodeFlowWindow* projectFlow) const {
+  if (m_qdtPathName.empty()) return "";
+  return modTransDataFormat::resolveDataFilePath(m_qdtPathName, projectFlow);
+}
+
+// ---------------------------------------------------------------- conversions
+
+int32_t NodeIOData::dataSheetPointer(NodeFlowWindow* projectFlow, const std::function<void()>& importText) {
+  if (int32_t handle = getDataSheetP()) return handle;
+  if (!getQdtPathName().empty()) {
+    setDataSheetP(modTransDataFormat::readQdtFileToDs(resolvedQdtPath(projectFlow), projectFlow));
+  } else if (!getTxtPathName().empty()) {
+    if (isNonTableFile(m_txtPathName)) return 0;
+    importText();
+  }
+  return getDataSheetP();
+}
+
+int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
+  return dataSheetPointer(projectFlow, [this] {
+    auto& make = dataFormatHooks().newDataImportForm;
+    std::unique_ptr<DataImportForm> form = make ? make() : nullptr;
+    bool loaded = false;
+    if (form) {
+      loaded = m_nRowScanningAttribute <= 0
+                   ? form->loadQdtFile(m_txtPathName, m_infoPathName)
+                   : form->loadQdtFileCore(m_txtPathName, m_infoPathName, m_nRowScanningAttribute);
+    }
+    if (!loaded) {
+      // The next attempt starts from the dialog's defaults.
+      if (exists(m_infoPathName)) {
+        std::error_code ec;
+        fs::remove(m_infoPathName, ec);
+      }
+      return;
+    }
+    auto& showFlag = dataFormatHooks().dataImportFormShowFlag;
+    if (exists(m_infoPathName))
+      form->run(false);
+    else if (showFlag && showFlag())
+      form->showModal();
+    else
+      form->pushOKButton();
+    setDataSheetP(form->importedHandle());
+  });
+}
+
+int32_t NodeIOData::getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow) {
+  // The text file is read by the script engine instead of the import dialog;
+  // the script file stays in the temp folder.
+  return dataSheetPointer(projectFlow, [this] {
+    try {
+      std::string script = Module2::getTempFileName();
+      if (script.empty() || !platform::writeTextLines(script, {"a=read_file(\"" + m_txtPathName + "\");"})) return;
+      int32_t handle = 0;
+      auto& run = dataFormatHooks().runScriptForOneSheet;
+      setDataSheetP(run && run(script, "a", "forceTransform", handle) ? handle : 0);
+    } catch (...) {
+    }
+  });
+}
+
+std::string NodeIOData::getDataAsQdtPath(const std::string& newPathName, NodeFlowWindow* projectFlow) {
+  if (getQdtPathName().empty()) {
+    if (getDataSheetP() == 0 && !getTxtPathName().empty()) getDataAsDataSheetPointer(projectFlow);
+    if (int32_t handle = getDataSheetP()) {
+      if (modTransDataFormat::writeDsToQdtFile(handle, newPathName)) m_qdtPathName = newPathName;
+    }
+  }
+  // A result held in the work folder is held once, as its qdt file; text
+  // files elsewhere (the user's own data) are never deleted.
+  if (projectFlow && exists(m_txtPathName) && exists(m_qdtPathName)) {
+    const std::string work = projectFlow->getWorkPath();
+    if (!work.empty() && realFolder(fs::path(m_txtPathName).parent_path().string()) == realFolder(work)) {
+      std::error_code ec;
+      fs::remove(m_txtPathName, ec);
+      m_txtPathName.clear();
+    }
+  }
+  return m_qdtPathName;
+}
+
+std::string NodeIOData::getDataAsQdtPathAndInfo(const std::string& newPathName, const std::string& infoName,
+                                                 NodeFlowWindow* projectFlow) {
+  m_infoPathName = infoName;
+  return getDataAsQdtPath(newPathName, projectFlow);
+}
+
+bool NodeIOData::getDataAsQdtWithCFrm(NodeFlowWindow* projectFlow, std::shared_ptr<DataImportForm>& cfrm,
+                                      const std::string& qdtPath) {
+  if (getTxtPathName().empty() || isNonTableFile(m_txtPathName)) return false;
+  if (!cfrm) {
+    auto& make = dataFormatHooks().newDataImportForm;
+    if (!make) return false;
+    cfrm = make();
+    if (!cfrm || !cfrm->loadQdtFile(m_txtPathName, m_infoPathName)) return false;
+    cfrm->setNewPathNameAndUnloadMeFlg(m_txtPathName, false);
+    cfrm->showModal();
+  } else {
+    cfrm->setNewPathNameAndUnloadMeFlg(m_txtPathName, false);
+    cfrm->run(false);
+  }
+  setDataSheetP(cfrm->importedHandle());
+  if (getDataSheetP() == 0) return false;
+  getDataAsQdtPath(qdtPath, projectFlow);
+  m_dataSheetP = 0;  // forgotten, not freed
+  return true;
+}
+
+std::string NodeIOData::getDataAsQdtPathFromSObj(const std::string& newPathName, NodeFlowWindow*,
+                                                 const std::string& sObjName) {
+  m_qdtPathName.clear();
+  if (!isSObjDataFrame(sObjName)) return "";
+  if (modTransDataFormat::writeSObjToQdtFile(sObjName, newPathName)) m_qdtPathName = newPathName;
+  return m_qdtPathName;
+}
+
+std::string NodeIOData::getDataAsTextPath(const std::string& newTextName, NodeFlowWindow* projectFlow,
+                                          const std::string& seperatorStr, const std::string& precisionStr,
+                                          bool dbQt, bool includeHeader) {
+  if (exists(getTxtPathName())) return m_txtPathName;
+  if (int32_t handle = getDataSheetP()) {
+    if (!modTransDataFormat::writeDsToTextFile(handle, newTextName) && !getQdtPathName().empty()) {
+      modTransDataFormat::writeQdtFileToTextFile(m_qdtPathName, newTextName, precisionStr, projectFlow, seperatorStr,
+                                                 dbQt, includeHeader);
+      if (!platform::fileExists(newTextName))
+        platform::msgBox("internal error : NodeIOData::getDataAsTextPath()", platform::vbOKOnly);
+    }
+    return newTextName;
+  }
+  if (!getQdtPathName().empty()) {
+    modTransDataFormat::writeQdtFileToTextFile(resolvedQdtPath(projectFlow), newTextName, precisionStr, projectFlow,
+                                               seperatorStr, dbQt, includeHeader);
+    return platform::fileExists(newTextName) ? newTextName : std::string();
+  }
+  return newTextName;
+}
+
+std::string NodeIOData::getDataAsSObjName(const std::string& newSObjName, NodeFlowWindow* projectFlow) {
+  bool made = false;
+  if (int32_t handle = getDataSheetP())
+    made = modTransDataFormat::writeDsToSObj(handle, newSObjName, projectFlow);
+  else if (!getQdtPathName().empty())
+    made = modTransDataFormat::writeQdtFileToSObj(resolvedQdtPath(projectFlow), newSObjName, projectFlow);
+  else if (!getOtherPathName().empty())
+    made = modTransDataFormat::readFileToSObj(m_otherPathName, newSObjName);
+  else if (!getTxtPathName().empty())
+    made = modTransDataFormat::readFileToSObj(m_txtPathName, newSObjName);
+  return made ? newSObjName : std::string();
+}
+
+bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::string& objName,
+                                const std::string& qdtFile) {
+  try {
+    const std::string csv = platform::toSlashPath(Module2::getTempFileName());
+    const std::string q = "\"";
+    for (const std::string& statement :
+         {"write.table(" + objName + "," + q + csv + q + ",quote=FALSE,sep=\",\", row.names=FALSE);",
+          "kbx.dump.atr.obj <-lapply(as.list(" + objName + "),is.numeric);",
+          std::string("kbx.dump.atr.obj <- data.frame(name=names(kbx.dump.atr.obj),"
+                      "type=as.vector(unlist(kbx.dump.atr.obj))+0);"),
+          "write.table(kbx.dump.atr.obj," + q + csv + ".atr" + q + ",quote=FALSE,sep=\",\", row.names=FALSE);"})
+      automation::call(rObj, "EvaluateNoReturn", {statement});
+    bool both = false;
+    for (int check = 0; check < 100; ++check) {
+      both = platform::fileExists(csv) && platform::fileExists(csv + ".atr");
+      if (both) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!both) return false;
+    modTransDataFormat::connectDllRunNode();
+    std::error_code ec;
+    fs::remove(qdtFile, ec);
+    modTransDataFormat::sasExportCmd(qdtFile, csv, objName);
+    return platform::fileExists(qdtFile);
+  } catch (...) {
+    return false;
+  }
+}
+
+void NodeIOData::makAtrFileForTextFile(const std::string& txtFileName, NodeFlowWindow* projectFlow) {
+  std::string path;
+  int32_t handle = 0, nRows = 0, nCols = 0;
+  std::vector<int16_t> types;
+  std::vector<std::string> names;
+  if (!infoGetMod::getTableInfo(this, path, handle, types, nRows, nCols, names, projectFlow)) return;
+  if (txtFileName.size() < 3) return;
+  std::vector<std::string> lines{nodeiotext::printNumber(nCols), nodeiotext::printNumber(0)};
+  for (int32_t i = 0; i < nCols && i < static_cast<int32_t>(names.size()); ++i) {
+    const bool numeric = i < static_cast<int32_t>(types.size()) && types[i] == 2;
+    lines.push_back(names[i] + (numeric ? ",Numeric,なし" : ",Character,なし"));
+  }
+  platform::writeTextLines(txtFileName.substr(0, txtFileName.size() - 3) + "atr", lines);
+}
+
+// ---------------------------------------------------------------- maintenance of paths
+
+void NodeIOData::copyClone(NodeIOData& other) {
+  m_qdtPathName = other.getQdtPathName();
+  m_txtPathName = other.getTxtPathName();
+  m_sobjName = other.getSObjNameX();
+  m_dataSheetP = other.getDataSheetP();
+  m_otherPathName = other.getOtherPathName();
+  m_theRunDllNode = other.m_theRunDllNode;
+  m_infoPathName.clear();
+  m_nRowScanningAttribute = 20;
+}
+
+bool NodeIOData::changePathName(const std::string& srcPath, const std::string& destPath) {
+  for (std::string* field : {&m_infoPathName, &m_txtPathName, &m_qdtPathName, &m_otherPathName})
+    *field = replaceAll(*field, srcPath, destPath);
+  return true;
+}
+
+void NodeIOData::rewriteAllResultPath(const std::string& rootWorkPath, const std::string& rootPrjPath,
+                                      const std::string& newPath) {
+  m_dataSheetP = 0;
+  const std::string prj = lower(platform::toSlashPath(rootPrjPath));
+  const std::string work = lower(platform::toSlashPath(rootWorkPath));
+  for (std::string* field : {&m_qdtPathName, &m_txtPathName, &m_otherPathName, &m_infoPathName}) {
+    if (isBlank(*field)) continue;
+    const std::string p = lower(platform::toSlashPath(*field));
+    if (p.compare(0, prj.size(), prj) == 0 || p.compare(0, work.size(), work) == 0)
+      *field = newPath + "/" + fileNameOf(platform::toSlashPath(*field));
+  }
+}
+
+void NodeIOData::resetResultForModuleInput(qelNode* nd) {
+  if (!nd || nd->capType != nodekind::ModuleInput) return;
+  for (qelNode* node = nd; node;) {
+    qelNode* module = node->getPrjFlow() ? node->getPrjFlow()->getModuleNode() : nullptr;
+    if (!module) return;
+    const std::string work = module->getSysWork();
+    if (!isBlank(m_qdtPathName)) {
+      const std::string candidate = work + "/" + fileNameOf(m_qdtPathName);
+      if (platform::fileExists(candidate)) {
+        m_qdtPathName = modTransDataFormat::resolveDataFilePath(candidate, module->getPrjFlow());
+        return;
+      }
+    } else {
+      std::string* field = !isBlank(m_txtPathName) ? &m_txtPathName : !isBlank(m_otherPathName) ? &m_otherPathName
+                                                                                                  : nullptr;
+      if (!field) return;
+      const std::string candidate = work + "/" + fileNameOf(*field);
+      if (platform::fileExists(candidate)) {
+        *field = candidate;
+        return;
+      }
+    }
+    node = module;
+  }
+}
+
+// ---------------------------------------------------------------- result block
+
+void NodeIOData::saveToFile02(std::ostream& out) {
+  std::string text = exists(getTxtPathName()) ? fileNameOf(m_txtPathName)
+                     : exists(getOtherPathName()) ? fileNameOf(m_otherPathName)
+                                                  : std::string();
+  out << "--- Begin of NodeIOData\r\n"
+      << "m_qdtPathName = \r\n"
+      << fileNameOf(m_qdtPathName) << "\r\n"
+      << "m_sobjName = \r\n"
+      << m_sobjName << "\r\n"
+      << "m_txtPathName = \r\n"
+      << text << "\r\n"
+      << "--- End of NodeIOData\r\n";
+}
+
+void NodeIOData::initFromFile02(std::istream& in, const std::string& sysWork) {
+  auto next = [&](std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  std::string line;
+  if (!next(line) || !next(line) || !next(line)) return;
+  m_qdtPathName = line.empty() ? std::string() : sysWork + "/" + line;
+  if (!next(line) || !next(line)) return;
+  m_sobjName = line;
+  if (!next(line) || !next(line)) return;
+  m_txtPathName.clear();
+  m_otherPathName.clear();
+  if (!line.empty()) {
+    const std::string ext = lower(fs::path(line).extension().string());
+    if (ext == ".csv" || ext == ".txt")
+      m_txtPathName = sysWork + "/" + line;
+    else
+      m_otherPathName = sysWork + "/" + line;
+  }
+  if (!next(line)) return;
+  m_dataSheetP = 0;
+}

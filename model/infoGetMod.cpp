@@ -1,0 +1,119 @@
+#include "model/infoGetMod.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
+#include "model/clsInfoReader.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "shell/Module2.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool hasQdtExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".qdt";
+}
+
+void deleteFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+}  // namespace
+
+namespace infoGetMod {
+
+bool getTableInfo(NodeIOData* result, std::string& path, int32_t& handle, std::vector<int16_t>& colTypes,
+                  int32_t& nRows, int32_t& nCols, std::vector<std::string>& colNames, NodeFlowWindow* flow) {
+  try {
+    modTransDataFormat::connectDllRunNode();
+    if (result) {
+      handle = result->getDataSheetP();
+      path = result->getQdtPathName();
+    }
+    if (handle != 0) return modTransDataFormat::getDataSheetInfos("", handle, colTypes, nRows, nCols, colNames);
+    if (path.empty()) return false;
+    if (hasQdtExtension(path)) path = modTransDataFormat::resolveDataFilePath(path, flow);
+    return modTransDataFormat::getDataSheetInfos(path, 0, colTypes, nRows, nCols, colNames);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool isInfoFile(const std::string& path) {
+  auto bytes = platform::readFileBytes(path);
+  return bytes && bytes->compare(0, 2, "##") == 0;
+}
+
+bool readColumnListFile(const std::string& path, std::vector<int16_t>& colTypes, int32_t& n,
+                        std::vector<std::string>& colNames) {
+  auto lines = platform::readTextLines(path);
+  if (!lines || lines->empty()) return false;
+  try {
+    std::string count = platform::trimSpace((*lines)[0]);
+    size_t used = 0;
+    long value = std::stol(count, &used);
+    if (used != count.size() || value < 0 || static_cast<size_t>(value) + 1 > lines->size()) return false;
+    std::vector<int16_t> types(value);
+    std::vector<std::string> names(value);
+    for (long i = 0; i < value; ++i) {
+      std::vector<std::string> fields = Module2::splitByComma((*lines)[i + 1]);
+      if (fields.size() < 2) return false;
+      names[i] = fields[0];
+      std::string t = platform::trimSpace(fields[1]);
+      long type = std::stol(t, &used);
+      if (used != t.size() || type < INT16_MIN || type > INT16_MAX) return false;
+      types[i] = static_cast<int16_t>(type);
+    }
+    n = static_cast<int32_t>(value);
+    colTypes = std::move(types);
+    colNames = std::move(names);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool checkInfoFileColumns(const std::string& infofile, int32_t nCols, const std::vector<std::string>& colNames,
+                          const std::vector<int16_t>& colTypes, int32_t idx) {
+  clsInfoReader& reader = sharedInfoReader();
+  if (!reader.read_info_file(infofile)) return false;
+  int32_t n = 0;
+  std::vector<std::string> listNames;
+  std::vector<int16_t> listTypes;
+  reader.get_col_info_by_idx(n, listNames, listTypes, idx);
+  const int32_t current = std::min<int32_t>(nCols, static_cast<int32_t>(std::min(colNames.size(), colTypes.size())));
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t found = -1;
+    for (int32_t j = 0; j < current && found < 0; ++j)
+      if (colNames[j] == listNames[i]) found = j;
+    if (found < 0 || colTypes[found] != listTypes[i]) {
+      deleteFile(infofile);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool checkTableInfoFile(const std::string& path, int32_t nCols, const std::vector<std::string>& colNames,
+                        const std::vector<int16_t>& colTypes) {
+  if (isInfoFile(path)) return checkInfoFileColumns(path, nCols, colNames, colTypes, 0);
+  std::vector<int16_t> types;
+  std::vector<std::string> names;
+  int32_t n = 0;
+  if (!readColumnListFile(path, types, n, names)) n = 0;  // unreadable: a list of no columns
+  bool fits = n == nCols && static_cast<int32_t>(colNames.size()) >= n && static_cast<int32_t>(colTypes.size()) >= n;
+  for (int32_t i = 0; fits && i < n; ++i) fits = names[i] == colNames[i] && types[i] == colTypes[i];
+  if (fits) return true;
+  deleteFile(path);
+  return false;
+}
+
+}  // namespace infoGetMod

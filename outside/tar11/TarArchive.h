@@ -1,0 +1,36 @@
+#pragma once
+// Tar archives of the system (default user tree, project export files, model
+// files).  Unpacking refuses members that would land outside the target
+// folder: absolute names, names with a ".." component, and links whose target
+// leads outside it.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tar11 {
+
+struct Result {
+  bool ok = true;                     // every member handled
+  std::vector<std::string> refused;   // member names refused as unsafe
+  std::string error;                  // first error (archive or file system)
+};
+
+using Listener = std::function<void(const std::string& memberName)>;
+
+// Unpacks `archive` into `targetFolder`.  Refused members are skipped; the
+// result is then not ok.
+Result extract(const std::string& archive, const std::string& targetFolder,
+               const Listener& onMember = {});
+
+// Packs the named files and folders (relative to `baseFolder`, folders with
+// their whole content) into `archive` (ustar/pax).
+Result create(const std::string& archive, const std::string& baseFolder,
+              const std::vector<std::string>& names, const Listener& onMember = {});
+
+// True when a member name stays inside the target folder.
+bool isSafeMemberName(const std::string& name);
+// True when a symbolic link member `name` with target `linkTarget` stays
+// inside the target folder.
+bool isSafeSymlink(const std::string& name, const std::string& linkTarget);
+
+}  // namespace tar11

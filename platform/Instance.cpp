@@ -1,0 +1,56 @@
+#include "platform/Instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "platform/Paths.h"
+
+namespace platform {
+namespace {
+
+struct Entry {
+  int fd = -1;
+  bool previous = false;
+};
+
+std::mutex g_mutex;
+std::map<std::string, Entry> g_entries;
+
+int openLockFile(const std::string& appName) {
+  std::error_code ec;
+  std::filesystem::create_directories(userConfigFolder(), ec);
+  std::string path = userConfigFolder() + "/" + appName + ".instance";
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+Entry& entryFor(const std::string& appName, bool ask) {
+  auto it = g_entries.find(appName);
+  if (it != g_entries.end()) return it->second;
+  Entry e;
+  e.fd = openLockFile(appName);
+  if (e.fd >= 0) {
+    // Nobody else holds the file when an exclusive lock can be had.
+    if (ask) e.previous = ::flock(e.fd, LOCK_EX | LOCK_NB) != 0;
+    ::flock(e.fd, LOCK_SH | LOCK_NB);
+  }
+  return g_entries[appName] = e;
+}
+
+}  // namespace
+
+bool previousInstance(const std::string& appName) {
+  std::lock_guard lock(g_mutex);
+  return entryFor(appName, true).previous;
+}
+
+void registerInstance(const std::string& appName) {
+  std::lock_guard lock(g_mutex);
+  entryFor(appName, false);
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// The test for a previous instance of a program (App.PrevInstance): every
+// running instance of the program holds a shared lock on a per-user lock file;
+// a new instance asks whether anyone else holds it.  The lock ends with the
+// process.  The lock file lives in the user's configuration folder.
+#include <string>
+
+namespace platform {
+
+// Registers this process as an instance of `appName`; true when another
+// instance of it was running already.  Later calls give the first answer.
+bool previousInstance(const std::string& appName);
+
+// Registers this process as an instance without asking.
+void registerInstance(const std::string& appName);
+
+}  // namespace platform

@@ -1,0 +1,262 @@
+#include "platform/automation/Automation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/automation/Names.h"
+#include "platform/automation/Remote.h"
+
+namespace fs = std::filesystem;
+
+namespace automation {
+
+using detail::lowerName;
+
+namespace {
+
+std::map<std::string, Factory>& classes() {
+  static auto* m = new std::map<std::string, Factory>;  // outlives static objects
+  return *m;
+}
+
+std::string& folderOverride() {
+  static std::string f;
+  return f;
+}
+
+// Server processes that ended are reaped here now and then.
+std::vector<long>& startedServers() {
+  static auto* v = new std::vector<long>;
+  return *v;
+}
+
+void reapServers() {
+  auto& v = startedServers();
+  std::erase_if(v, [](long pid) { return !platform::process::isRunning(pid); });
+}
+
+// Programs that use out-of-process objects need an application object for
+// the event loop; one is made when the program has none.
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "kbx-automation";
+  static char* argv[] = {name, nullptr};
+  new QCoreApplication(argc, argv);
+}
+
+// A folder only this user can enter, for the listening socket.
+std::string privateSocketFolder() {
+  std::string base;
+  if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r && platform::folderExists(r)) base = r;
+  else base = platform::tempFolder();
+  std::string templ = base + "/kbx-automation-XXXXXX";
+  if (!::mkdtemp(templ.data())) throw Error(kCannotCreate, "Cannot make the socket folder in " + base);
+  return templ;  // mkdtemp makes it with mode 0700
+}
+
+// The process at the other end of the socket is the one we started, and runs
+// as this user.
+bool isPeer(QLocalSocket* socket, long pid) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    return false;
+  return cred.pid == static_cast<pid_t>(pid) && cred.uid == ::getuid();
+}
+
+std::shared_ptr<detail::Connection> startServer(const std::string& program, std::string_view progId) {
+  ensureApplication();
+  reapServers();
+  if (!platform::fileExists(program))
+    throw Error(kCannotCreate, "ActiveX component can't create object: no program " + program);
+  const std::string folder = privateSocketFolder();
+  const std::string path = folder + "/s";
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } cleanup{folder};
+
+  QLocalServer listener;
+  listener.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!listener.listen(QString::fromStdString(path)))
+    throw Error(kCannotCreate, "Cannot listen on " + path + ": " + listener.errorString().toStdString());
+  long pid = platform::process::start({program, "--automation", path, std::string(progId)});
+  if (pid <= 0) throw Error(kCannotCreate, "ActiveX component can't create object: cannot start " + program);
+  startedServers().push_back(pid);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  QLocalSocket* socket = nullptr;
+  while (!socket) {
+    if (listener.waitForNewConnection(20)) socket = listener.nextPendingConnection();
+    if (socket && !isPeer(socket, pid)) {
+      delete socket;  // only the server just started may take the link
+      socket = nullptr;
+    }
+    if (socket) break;
+    if (!platform::process::isRunning(pid))
+      throw Error(kCannotCreate, "ActiveX component can't create object: " + program + " ended");
+    if (std::chrono::steady_clock::now() > deadline) {
+      platform::process::stop(pid, std::chrono::milliseconds(500));
+      throw Error(kCannotCreate, "ActiveX component can't create object: " + program + " did not answer");
+    }
+  }
+  socket->setParent(nullptr);
+  listener.close();
+  return detail::Connection::make(socket, detail::Connection::Side::Client, pid);
+}
+
+}  // namespace
+
+namespace detail {
+ObjectPtr createInProcess(std::string_view progId) {
+  auto it = classes().find(lowerName(progId));
+  if (it == classes().end())
+    throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(progId));
+  ObjectPtr o = it->second();
+  if (!o) throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(progId));
+  return o;
+}
+}  // namespace detail
+
+void registerClass(const std::string& progId, Factory factory) {
+  classes()[lowerName(progId)] = std::move(factory);
+}
+
+void unregisterClass(const std::string& progId) { classes().erase(lowerName(progId)); }
+
+std::string registrationFolder() {
+  if (!folderOverride().empty()) return folderOverride();
+  if (const char* e = std::getenv("KBX_AUTOMATION_DIR"); e && *e) return e;
+  fs::path dir = platform::programFolder();
+  for (int up = 0; up < 2 && !dir.empty(); ++up, dir = dir.parent_path())
+    if (fs::is_directory(dir / "Automation")) return (dir / "Automation").string();
+  if (auto root = platform::registry::readString(platform::registry::Hive::LocalMachine,
+                                                 "Software\\Quillon\\Kobix Studio\\INFO", "ROOTDIR"))
+    return *root + "/Automation";
+  return (fs::path(platform::programFolder()) / "Automation").string();
+}
+
+void setRegistrationFolder(const std::string& folder) { folderOverride() = folder; }
+
+std::string registeredProgram(std::string_view progId) {
+  const std::string key = lowerName(progId);
+  const fs::path folder = registrationFolder();
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().extension() == ".reg") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  // The install tree sits one level above the registration folder.
+  const fs::path root = folder.parent_path();
+  for (const auto& f : files) {
+    auto lines = platform::readTextLines(f.string());
+    if (!lines) continue;
+    for (const auto& line : *lines) {
+      std::string l = platform::trimSpace(line);
+      if (l.empty() || l[0] == ';' || l[0] == '#') continue;
+      auto eq = l.find('=');
+      if (eq == std::string::npos) continue;
+      if (lowerName(platform::trimSpace(l.substr(0, eq))) != key) continue;
+      fs::path program = platform::toSlashPath(platform::trimSpace(l.substr(eq + 1)));
+      return (program.is_absolute() ? program : root / program).lexically_normal().string();
+    }
+  }
+  return {};
+}
+
+ObjectPtr createObjectOrThrow(std::string_view progId) {
+  if (classes().count(lowerName(progId))) return detail::createInProcess(progId);
+  std::string program = registeredProgram(progId);
+  if (program.empty())
+    throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(progId));
+  auto conn = startServer(program, progId);
+  Args none;
+  ObjectPtr o = conn->call(0, progId, CallKind::Method, none).toObject();
+  if (!o) throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(progId));
+  return o;
+}
+
+ObjectPtr createObject(std::string_view progId) {
+  try {
+    return createObjectOrThrow(progId);
+  } catch (const Error&) {
+    return nullptr;
+  }
+}
+
+Variant invoke(const ObjectPtr& obj, std::string_view name, CallKind kind, Args& args) {
+  if (!obj) throw Error(kObjectRequired, "Object variable not set");
+  return obj->invoke(name, kind, args);
+}
+
+Variant call(const ObjectPtr& obj, std::string_view name, Args& args) {
+  return invoke(obj, name, CallKind::Method, args);
+}
+
+Variant call(const ObjectPtr& obj, std::string_view name, Args&& args) {
+  return invoke(obj, name, CallKind::Method, args);
+}
+
+Variant get(const ObjectPtr& obj, std::string_view name, Args&& args) {
+  return invoke(obj, name, CallKind::PropertyGet, args);
+}
+
+void put(const ObjectPtr& obj, std::string_view name, Variant value) {
+  Args args{std::move(value)};
+  invoke(obj, name, CallKind::PropertyPut, args);
+}
+
+std::optional<Variant> tryCall(const ObjectPtr& obj, std::string_view name, Args& args) {
+  try {
+    return call(obj, name, args);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Variant> tryCall(const ObjectPtr& obj, std::string_view name, Args&& args) {
+  return tryCall(obj, name, args);
+}
+
+std::optional<Variant> tryGet(const ObjectPtr& obj, std::string_view name, Args&& args) {
+  try {
+    return get(obj, name, std::move(args));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool tryPut(const ObjectPtr& obj, std::string_view name, Variant value) {
+  try {
+    put(obj, name, std::move(value));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+long serverProcessId(const ObjectPtr& obj) {
+  auto* p = dynamic_cast<detail::Proxy*>(obj.get());
+  return p ? p->connection()->pid() : 0;
+}
+
+}  // namespace automation

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Starts the workbench under a virtual X server (Xvfb) and takes two
+# screenshots: the splash window and the main window after the start-up.
+#   scripts/screenshot.sh [OUTPUT_DIR]    (default: $BUILD_DIR/screenshots)
+# Installs xvfb and imagemagick when they are missing; builds first.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$here/build}"
+out="${1:-$BUILD_DIR/screenshots}"
+
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v import >/dev/null || need+=(imagemagick)
+if ((${#need[@]})); then
+  echo "== installing ${need[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${need[@]}"
+fi
+
+source "$here/scripts/setup.sh"
+mkdir -p "$out"
+
+# A private display, configuration folder (instance lock, window settings)
+# and nothing else changed: the install tree of the build is used as it is.
+display=":$((90 + RANDOM % 100))"
+config="$(mktemp -d)"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+kbx_pid=""
+cleanup() {
+  [[ -n "$kbx_pid" ]] && kill "$kbx_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$config"
+}
+trap cleanup EXIT
+sleep 1
+
+echo "== starting KBX on $display"
+DISPLAY="$display" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+  "$BUILD_DIR/root/KBX" &
+kbx_pid=$!
+sleep 2
+DISPLAY="$display" import -window root "$out/splash.png"
+sleep 6   # the splash closes itself after 5 seconds
+DISPLAY="$display" import -window root "$out/workbench.png"
+echo "== screenshots: $out/splash.png $out/workbench.png"

@@ -1,0 +1,95 @@
+#include "ResultTestSupport.h"
+
+#include "model/DataFormatLink.h"
+#include "platform/Encoding.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module1Outside.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using automation::Args;
+using automation::Variant;
+
+FakeNodeRunServer::FakeNodeRunServer() {
+  method("ds_read_from_binary_file", [this](Args& a) {
+    auto text = platform::readFileBytes(a[0].toString());
+    if (!text) return Variant(int32_t{0});
+    sheets[nextHandle] = *text;
+    return Variant(nextHandle++);
+  });
+  method("ds_write_to_binary_file", [this](Args& a) {
+    auto it = sheets.find(a[0].toLong());
+    if (it == sheets.end()) return Variant(int32_t{1});
+    return Variant(int32_t{platform::writeFileBytes(a[1].toString(), it->second) ? 0 : 1});
+  });
+  method("ds_write_to_text_file", [this](Args& a) {
+    auto it = sheets.find(a[0].toLong());
+    if (it == sheets.end()) return Variant(int32_t{1});
+    return Variant(int32_t{platform::writeFileBytes(a[1].toString(), "text:" + it->second) ? 0 : 1});
+  });
+  method("ds_delete_ds", [this](Args& a) {
+    freed.push_back(a[0].toLong());
+    sheets.erase(a[0].toLong());
+    return Variant(int32_t{0});
+  });
+  method("ds_getDataSheetInfos", [this](Args& a) {
+    const int32_t handle = a[1].toLong();
+    if (handle == 0) {
+      infoPaths.push_back(a[0].toString());
+      if (!fs::exists(a[0].toString())) return Variant(false);
+    } else if (!sheets.count(handle)) {
+      return Variant(false);
+    }
+    a.ref(2) = Variant(automation::makeArray(std::vector<int16_t>{1, 2}));
+    a.ref(3) = Variant(rows);
+    a.ref(4) = Variant(int32_t{2});
+    a.ref(5) = Variant(automation::makeArray(std::vector<std::string>{"a", "b"}));
+    return Variant(true);
+  });
+  method("sasExportCmd", [](Args& a) {
+    platform::writeFileBytes(a[0].toString(), "qdt of " + a[2].toString());
+    return Variant();
+  });
+  method("disconnect", [this](Args&) {
+    disconnected = true;
+    return Variant();
+  });
+}
+
+void ResultFixture::SetUp() {
+  NodeFixture::SetUp();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  root = (fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name())).string();
+  fs::remove_all(root);
+  work = root + "/work";
+  project = root + "/project.pr0";
+  fs::create_directories(work);
+  fs::create_directories(project);
+  fs::create_directories(root + "/temp");
+  initGS::systemTemp = root + "/temp";
+  flow.workPath = work;
+  automation::registerClass(Module1::dllRunNodeProgId(),
+                            [] { return std::make_shared<FakeNodeRunServer>(); });
+  modTransDataFormat::setDllRunNode(nullptr);
+  dataFormatHooks() = DataFormatHooks{};
+}
+
+void ResultFixture::TearDown() {
+  modTransDataFormat::setDllRunNode(nullptr);
+  automation::unregisterClass(Module1::dllRunNodeProgId());
+  dataFormatHooks() = DataFormatHooks{};
+  NodeFixture::TearDown();
+}
+
+void ResultFixture::writeFile(const std::string& p, const std::string& text) {
+  ASSERT_TRUE(platform::writeFileBytes(p, text)) << p;
+}
+
+std::string ResultFixture::readFile(const std::string& p) { return platform::readFileBytes(p).value_or("<missing>"); }
+
+FakeNodeRunServer& ResultFixture::server() {
+  modTransDataFormat::connectDllRunNode();
+  auto* s = dynamic_cast<FakeNodeRunServer*>(modTransDataFormat::dllRunNode().get());
+  EXPECT_NE(s, nullptr);
+  return *s;
+}

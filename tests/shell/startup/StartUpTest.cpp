@@ -1,0 +1,264 @@
+// The start-up sequence on a temp install tree: first and second start, the
+// missing install folder, automation mode, the login and the version check,
+// and a second interactive instance.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDialog>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <chrono>
+#include <filesystem>
+
+#include "outside/kbxreport/KBXWriterOfFiles.h"
+#include "platform/Encoding.h"
+#include "platform/Instance.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/SystemInfo.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Dispatch.h"
+#include "platform/qt/Modal.h"
+#include "shell/BasicWorkbench.h"
+#include "shell/MessageWindow.h"
+#include "shell/Module1StartUp.h"
+#include "shell/SystemInit.h"
+#include "tests/shell/startup/GuiApp.h"
+#include "tests/shell/startup/InstallTree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testtree::app();
+    kbxreport::registerKBXWriterOfFiles();
+    previousResponder = platform::setModalResponder([this](QDialog& d) {
+      modals.push_back(d.objectName().toStdString());
+      return static_cast<int>(QDialog::Accepted);
+    });
+  }
+  void TearDown() override {
+    platform::setModalResponder(previousResponder);
+    shell::setWorkbenchWindows(nullptr);
+    delete Module1::msgWindow;
+    automation::unregisterClass("kbxLogin.clsKBXLogin");
+  }
+  void makeTree(bool withRootDir = true) {
+    tree = std::make_unique<testtree::InstallTree>(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name(), withRootDir);
+  }
+  QMainWindow* mainWindow() {
+    auto* w = shell::workbenchWindows();
+    return w ? qobject_cast<QMainWindow*>(w->mainWindow()) : nullptr;
+  }
+  fs::path userRoot() { return tree->root / "Users" / platform::userName(); }
+
+  std::unique_ptr<testtree::InstallTree> tree;
+  platform::ScriptedMsgBox boxes;
+  std::vector<std::string> modals;
+  platform::ModalResponder previousResponder;
+};
+
+TEST_F(StartUpTest, FirstInteractiveStartBringsUpTheWorkbench) {
+  makeTree();
+  ASSERT_TRUE(Module1::startUp(*theGUIConfig()));
+  EXPECT_TRUE(Module1::startUpFinished);
+  EXPECT_EQ(Module1::startUpExitStatus, -1);
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts()[0];
+  EXPECT_EQ(modals, std::vector<std::string>{"frmSplashKBX"});  // the splash, modal
+  EXPECT_EQ(Module1::installFolder, tree->root.string());
+  EXPECT_EQ(Module1::commonFolder, tree->root.string() + "/共通");
+  EXPECT_EQ(initGS::iconFileExtension, "png");
+
+  QMainWindow* main = mainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_EQ(main->windowTitle(), QStringLiteral("Kobix Studio"));
+  ASSERT_NE(Module1::msgWindow, nullptr);
+  auto* dock = main->findChild<QDockWidget*>(QStringLiteral("MessageDock"));
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->widget(), Module1::msgWindow);
+  EXPECT_EQ(Module1::msgWindow->windowTitle(), QStringLiteral("Message"));
+  EXPECT_TRUE(Module1::msgWindow->textBox()->isReadOnly());
+
+  EXPECT_EQ(platform::readTextLines((userRoot() / "sysParameters.txt").string())->size(), 33u);
+  EXPECT_EQ(platform::readTextLines((userRoot() / "systemInformationsForActiveX.txt").string())->size(), 16u);
+  EXPECT_TRUE(fs::exists(userRoot() / "プロジェクト/サンプル.pr0"));
+  EXPECT_TRUE(fs::is_directory(userRoot() / "temp/IconCopy"));
+  EXPECT_TRUE(fs::is_directory(userRoot() / "temp/DataSheetView"));
+
+  // A second start copies nothing: the samples removed stay removed.
+  shell::setWorkbenchWindows(nullptr);
+  delete Module1::msgWindow;
+  fs::remove_all(userRoot() / "プロジェクト/サンプル.pr0");
+  testtree::resetState();
+  ASSERT_TRUE(Module1::startUp(*theGUIConfig()));
+  EXPECT_FALSE(fs::exists(userRoot() / "プロジェクト/サンプル.pr0"));
+}
+
+TEST_F(StartUpTest, MainWindowIsPlacedByTheScreenAndPanesFollowIt) {
+  makeTree();
+  platform::registry::saveSetting("Kobix Studio", "Settings", "MessageHeight", "4000");
+  ASSERT_TRUE(Module1::startUp(*theGUIConfig()));
+  auto* w = shell::workbenchWindows();
+  QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_NEAR(w->mainWindowWidth(), 28 * screen.width() * 15 / 30, 15);
+  EXPECT_NEAR(w->mainWindowHeight(), 17 * screen.height() * 15 / 20, 15);
+}
+
+TEST_F(StartUpTest, NoInstallFolderEndsTheProcessWithAMessage) {
+  makeTree(false);
+  EXPECT_EQ(Module1::Main(), 1);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"インストールディレクトリが見つかりませんでした。"});
+  EXPECT_TRUE(Module1::startUpFinished);
+  EXPECT_EQ(mainWindow(), nullptr);
+  EXPECT_TRUE(modals.empty());
+}
+
+TEST_F(StartUpTest, NoInstallFolderInAutomationModeAnswersFalse) {
+  makeTree(false);
+  Module1::automationMode = true;
+  EXPECT_FALSE(Module1::startUp(*theGUIConfig()));
+  EXPECT_EQ(Module1::startUpExitStatus, -1);  // the process lives
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"インストールディレクトリが見つかりませんでした。"});
+  Module1::automationMode = false;
+}
+
+TEST_F(StartUpTest, ProductKeyByEditionAndMode) {
+  makeTree();
+  EXPECT_EQ(Module1::getProductKeyPath(false), "Software\\Quillon\\Kobix Studio\\INFO");
+  EXPECT_EQ(Module1::getProductKeyPath(true), "Software\\Quillon\\Kobix Studio\\RUNTIME");
+  // The automation start reads RUNTIME: with only INFO present it fails.
+  platform::registry::deleteKey(platform::registry::Hive::LocalMachine,
+                                "Software\\Quillon\\Kobix Studio\\RUNTIME");
+  Module1::automationMode = true;
+  EXPECT_EQ(Module1::getInstallDir(), "");
+  Module1::automationMode = false;
+  EXPECT_EQ(Module1::getInstallDir(), tree->root.string());
+}
+
+TEST_F(StartUpTest, AutomationStartBesideAnInteractiveOneRunsHidden) {
+  makeTree();
+  platform::registerInstance("KBX");  // an interactive workbench of this user runs
+  Module1::automationMode = true;
+  Module1::automationEntry = "startKobixStudio";
+  ASSERT_TRUE(Module1::startUp(*theGUIConfig()));
+  EXPECT_TRUE(modals.empty());  // no splash
+  ASSERT_NE(mainWindow(), nullptr);
+  EXPECT_FALSE(mainWindow()->isVisible());
+  EXPECT_EQ(mainWindow()->findChild<QDockWidget*>(QStringLiteral("MessageDock")), nullptr);
+  EXPECT_EQ(fs::path(initGS::systemUserRoot).parent_path().filename(), "BatchUsers");
+  Module1::automationMode = false;
+  Module1::automationEntry.clear();
+}
+
+TEST_F(StartUpTest, SecondInteractiveProcessEndsAtOnceWithoutAWindow) {
+  makeTree();
+  fs::create_directories(tree->base / "config/kobix-studio");
+  // A running workbench of this user holds the instance lock.
+  int fd = ::open((tree->base / "config/kobix-studio/KBX.instance").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+  platform::process::StartOptions opt;
+  opt.addEnv = {{"XDG_CONFIG_HOME", (tree->base / "config").string()},
+                {"KBX_HKLM", (tree->base / "HKLM.reg").string()},
+                {"QT_QPA_PLATFORM", "offscreen"}};
+  opt.stdoutFile = opt.stderrFile = (tree->base / "second.log").string();
+  auto t0 = std::chrono::steady_clock::now();
+  long pid = platform::process::start({std::string(KBX_BUILD_ROOT) + "/KBX"}, opt);
+  ASSERT_GT(pid, 0);
+  auto code = platform::process::wait(pid, std::chrono::milliseconds(20000));
+  if (!code) platform::process::stop(pid);
+  ASSERT_TRUE(code.has_value()) << "the second instance did not end";
+  EXPECT_EQ(*code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_FALSE(fs::exists(userRoot()));  // it went no further than the instance test
+  ::close(fd);
+}
+
+// The outside login object: answers ShowPasswordInput from a list.
+class ScriptedLogin : public automation::Dispatch {
+ public:
+  explicit ScriptedLogin(std::vector<int> answers) : answers_(std::move(answers)) {
+    method("ShowPasswordInput", [this](automation::Args&) {
+      if (next_ >= answers_.size()) throw automation::Error(automation::kAutomationError, "gone");
+      return automation::Variant(static_cast<int32_t>(answers_[next_++]));
+    });
+  }
+
+ private:
+  std::vector<int> answers_;
+  size_t next_ = 0;
+};
+
+TEST_F(StartUpTest, LoginAttemptsCancelAndRefusal) {
+  const std::string wrong = "ユーザ名、または、パスワードが正しくありません";
+  const std::string failed = "認証失敗しました｡KBXの管理ユーザへ問合せして下さい";
+  struct Case {
+    std::vector<int> answers;
+    bool registered;
+    bool starts;
+    size_t wrongBoxes;
+    std::string last;
+  } cases[] = {
+      {{5, 5, 5, 5, 1}, true, true, 4, wrong},
+      {{5, 5, 5, 5, 5}, true, false, 5, failed},
+      {{5, -2}, true, false, 1, wrong},
+      {{0}, true, true, 0, ""},
+      {{5}, true, false, 1, "ログインの確認に失敗しました。起動を中止します。"},
+      {{}, false, false, 0,
+       "ログイン確認用のオブジェクト kbxLogin.clsKBXLogin を作成できません。起動を中止します。"},
+  };
+  makeTree();
+  platform::writeFileBytes((tree->root / "KobixStudioLogin.bin").string(), "");
+  for (const auto& c : cases) {
+    testtree::resetState();
+    shell::setWorkbenchWindows(nullptr);
+    boxes.clear();
+    automation::unregisterClass("kbxLogin.clsKBXLogin");
+    if (c.registered)
+      automation::registerClass("kbxLogin.clsKBXLogin",
+                                [a = c.answers] { return std::make_shared<ScriptedLogin>(a); });
+    EXPECT_EQ(Module1::startUp(*theGUIConfig()), c.starts) << c.answers.size();
+    EXPECT_EQ(Module1::startUpExitStatus, c.starts ? -1 : 1);
+    auto texts = boxes.texts();
+    EXPECT_EQ(static_cast<size_t>(std::count(texts.begin(), texts.end(), wrong)), c.wrongBoxes);
+    if (!c.last.empty()) {
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(texts.back(), c.last);
+      EXPECT_EQ(boxes.shown().back().title, "Kobix Studio Login");
+    }
+  }
+}
+
+TEST_F(StartUpTest, VersionMismatchEndsTheMainEdition) {
+  makeTree();
+  auto lines = *platform::readTextLines((tree->root / "sys_default_set.txt").string());
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i] == "バージョン番号") lines[i + 1] = "5.2";
+  platform::writeTextLines((tree->root / "sys_default_set.txt").string(), lines);
+  setTheGUIConfig(std::make_unique<GUIConfig>(tree->root.string()));
+  EXPECT_FALSE(Module1::startUp(*theGUIConfig()));
+  EXPECT_EQ(boxes.texts().back(), "バージョン番号一致しません（Major=6; v=5）");
+  EXPECT_EQ(Module1::startUpExitStatus, 1);
+}
+
+TEST(ClientServerChecks, MissingFilesAndToolAreNamed) {
+  platform::ScriptedMsgBox boxes;
+  const std::string folder = platform::programFolder();
+  EXPECT_FALSE(Module1::checkServerInfoFiles());
+  EXPECT_EQ(boxes.texts()[0], "KBXサーバ情報ファイル\n" + folder + "/kbxSrv.WSDL\n" + folder +
+                                  "/kbxSrvClient.wsml\nが存在しません。\nKBXサーバをインストールしたマシンからコピーしてください。");
+  EXPECT_FALSE(Module1::checkSoapToolkit());
+  EXPECT_EQ(boxes.texts()[1], "KBXサーバと通信するためのツール\n" + folder +
+                                  "/Cmd/SoapToolkit30.EXE\nをインストールする必要があります。");
+}
+
+}  // namespace
