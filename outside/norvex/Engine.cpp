@@ -108,6 +108,9 @@ void exprEval(int16_t* flag, double* dbl, intptr_t* argv, const char* scriptPath
   } catch (const std::exception& e) {
     errors.push_back(std::string("実行エラー: ") + e.what());
   }
+  // The input slots are cleared (the sheets stay the caller's), so that no
+  // caller takes an input left there for a result.
+  for (int i = 0; i < nIn && argv; ++i) argv[2 + i] = 0;
   for (int j = 0; j < nOut && argv; ++j)
     argv[j] = errors.empty() ? reinterpret_cast<intptr_t>(outputs[j].release()) : 0;
   if (flag) *flag = errors.empty() ? 0 : 1;

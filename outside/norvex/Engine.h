@@ -6,6 +6,8 @@
 //     values become the outputs.  On return argv[0..nOut-1] hold new data
 //     sheets (the caller owns them), *flag is 0; on failure *flag is 1, the
 //     output slots are null and "<script>.ans" holds one message per line.
+//     The input slots argv[2..] are cleared in both cases; the input sheets
+//     are never freed here.
 //   exprParse: checks a script file's syntax; *flag 0 when it is correct, else
 //     1 with the message (and its line) in "<script>.ans".
 // dbl[0] is the memory budget of the data sheets (bytes; data-sheet rule).

@@ -1,8 +1,11 @@
 // ScriptPlug's "script" export: runs the script text of a script node over its
-// input sheets through the script engine.
+// input sheets through the script engine.  Like every data-node export it takes
+// over the input sheets in lngArgs and leaves its output sheets there.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
@@ -55,7 +58,14 @@ int runScriptNode(int16_t* intArgs, intptr_t* lngArgs, const char* paramFile,
   if (!f) return dslib::kResultColumnMismatch;
   std::fputs(text->c_str(), f);
   std::fclose(f);
+  std::vector<intptr_t> inputSheets(lngArgs, lngArgs + nIn);
   intArgs[0] = scriptplug::runScriptOnSheets(nIn, nOut, lngArgs, scriptPath, names, status);
+  // The input sheets were taken over: they are freed, and an input slot that
+  // no output fills is cleared so that it is not taken for a result.
+  for (int i = nOut; i < nIn; ++i) lngArgs[i] = 0;
+  for (intptr_t in : inputSheets)
+    if (std::find(lngArgs, lngArgs + nOut, in) == lngArgs + nOut)
+      delete reinterpret_cast<dslib::DataSheet*>(in);
   return -1;  // the result is reported by the run
 }
 

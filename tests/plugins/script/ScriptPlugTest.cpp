@@ -79,7 +79,8 @@ TEST_F(ScriptExport, RunsTheNodeScriptOverItsInputsAndHandsBackItsOutputs) {
   RunFiles files;
   auto before = tempFiles();
   int16_t intArgs[2] = {-1, 0};
-  intptr_t lngArgs[4] = {reinterpret_cast<intptr_t>(a.get()), reinterpret_cast<intptr_t>(b.get()), 0, 0};
+  intptr_t lngArgs[4] = {reinterpret_cast<intptr_t>(a.release()), reinterpret_cast<intptr_t>(b.release()),
+                         0, 0};  // the export takes the inputs over
   std::string params = paramFile("スクリプト", "a,b", "c,d",
                                  "c=cbind(a,b(\"w\"));\nd=sel(c(\"v\")>=2,c(\"k\",\"w\"));\n");
   scriptEntry()(intArgs, nullptr, lngArgs, params.c_str(), "", files.object.get());
@@ -98,20 +99,23 @@ TEST_F(ScriptExport, RunsTheNodeScriptOverItsInputsAndHandsBackItsOutputs) {
 TEST_F(ScriptExport, NoInputsNoOutputsAndInputsOnly) {
   RunFiles files;
   int16_t intArgs[1] = {-1};
-  intptr_t lngArgs[2] = {0, 0};
+  intptr_t lngArgs[3] = {0, 0, 0};
   std::string p1 = paramFile("スクリプト", "", "", "x=1;\n\n");  // ends in two newlines: one stays
   scriptEntry()(intArgs, nullptr, lngArgs, p1.c_str(), "", files.object.get());
   EXPECT_EQ(intArgs[0], 0);
   EXPECT_EQ(files.resultText(), "script,0\n");
 
   makeQdt(path("a.qdt"), "k\nx\n");
-  auto a = loadQdt(path("a.qdt"));
-  lngArgs[0] = reinterpret_cast<intptr_t>(a.get());
-  std::string p2 = paramFile("スクリプト", "a", "", "dump_to_file(a,\"" + path("copy.csv") + "\");");
+  makeQdt(path("b.qdt"), "w\n1\n");
+  lngArgs[0] = reinterpret_cast<intptr_t>(loadQdt(path("a.qdt")).release());
+  lngArgs[1] = reinterpret_cast<intptr_t>(loadQdt(path("b.qdt")).release());
+  std::string p2 = paramFile("スクリプト", "a,b", "", "dump_to_file(cbind(a,b),\"" + path("copy.csv") + "\");");
   scriptEntry()(intArgs, nullptr, lngArgs, p2.c_str(), "", files.object.get());
   EXPECT_EQ(intArgs[0], 0);
-  EXPECT_EQ(lngArgs[0], reinterpret_cast<intptr_t>(a.get()));  // no output slot is touched
-  EXPECT_EQ(readText(path("copy.csv")), "k\r\nx\r\n");
+  EXPECT_EQ(readText(path("copy.csv")), "k,w\r\nx,1\r\n");
+  // No input is left in a slot to pass for a result.
+  EXPECT_EQ(lngArgs[0], 0);
+  EXPECT_EQ(lngArgs[1], 0);
 }
 
 TEST_F(ScriptExport, AFailedScriptLeavesNoOutputAndReportsOne) {
@@ -120,7 +124,7 @@ TEST_F(ScriptExport, AFailedScriptLeavesNoOutputAndReportsOne) {
   RunFiles files;
   auto before = tempFiles();
   int16_t intArgs[1] = {-1};
-  intptr_t lngArgs[3] = {reinterpret_cast<intptr_t>(a.get()), 0, 0};
+  intptr_t lngArgs[3] = {reinterpret_cast<intptr_t>(a.release()), 0, 0};
   std::string params = paramFile("スクリプト", "a", "b,c", "b=a;\nc=nosuch(a);\n");
   testing::internal::CaptureStdout();
   scriptEntry()(intArgs, nullptr, lngArgs, params.c_str(), "", files.object.get());
@@ -130,7 +134,7 @@ TEST_F(ScriptExport, AFailedScriptLeavesNoOutputAndReportsOne) {
   EXPECT_EQ(lngArgs[1], 0);
   EXPECT_EQ(files.resultText(), "script,1\n");
   EXPECT_EQ(tempFiles(), before);  // neither the script file nor its answer file stays
-  EXPECT_EQ(render(*a), "k\nx\n");  // the input is untouched
+  EXPECT_NE(shown.find("2行目: 関数(nosuch)は定義されていません"), std::string::npos) << shown;
 }
 
 TEST_F(ScriptExport, ParameterAndInputFaultsEndWith9900) {
@@ -168,7 +172,7 @@ TEST_F(ScriptExport, AMissingEngineFailsTheRunAndTheCommandFolderFollowsRootdir)
   auto a = loadQdt(path("a.qdt"));
   RunFiles files;
   int16_t intArgs[1] = {0};
-  intptr_t lngArgs[3] = {reinterpret_cast<intptr_t>(a.get()), 0, 0};
+  intptr_t lngArgs[3] = {reinterpret_cast<intptr_t>(a.release()), 0, 0};
   std::string params = paramFile("スクリプト", "a", "b,c", "b=a;c=a;");
   scriptEntry()(intArgs, nullptr, lngArgs, params.c_str(), "", files.object.get());
   EXPECT_NE(intArgs[0], 0);
