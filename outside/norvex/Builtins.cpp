@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "outside/norvex/DatabaseWriter.h"
 #include "outside/norvex/Interpreter.h"
 #include "outside/norvex/Summary.h"
 #include "outside/norvex/TableFiles.h"
@@ -442,6 +443,11 @@ std::map<std::string, Builtin> makeTable() {
     if (function != "集計") fail("sys_proc: 処理(" + function + ")はこのエンジンでは実行できません");
     if (a.values.size() != 2 || a.outs.size() != 1) fail("sys_proc: 集計は入力1つと出力(?名前)1つで呼びます");
     in.bind(a.outs[0], summarize(a.values[1], summaryRequest(params)));
+    return Table();
+  };
+  f["write_table_to_db"] = [](Interpreter&, CallArgs& a) {
+    arity(a, 3, 3);
+    writeTableToDatabase(flattenTexts(a.values[0]), textArg(a, 1), a.values[2]);
     return Table();
   };
   f["work_directory"] = [](Interpreter& in, CallArgs& a) {
