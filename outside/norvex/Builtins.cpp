@@ -410,6 +410,10 @@ std::map<std::string, Builtin> makeTable() {
     return listToMatrix(a.values[0], a.values[1], a.values[2],
                         a.values.size() > 3 ? a.values[3] : Table::number(0, Kind::Int));
   };
+  f["baseInfos"] = [](Interpreter&, CallArgs& a) {
+    arity(a, 1, 1);
+    return baseInfos(a.values[0]);
+  };
   f["sum_rate"] = [](Interpreter&, CallArgs& a) {
     arity(a, 2, 2);
     return sumRate(a.values[0], textArg(a, 1));

@@ -156,6 +156,52 @@ Table summarize(const Table& input, const SummaryRequest& q) {
   return out;
 }
 
+Table baseInfos(const Table& t) {
+  auto names = std::make_shared<Column>(), kinds = std::make_shared<Column>();
+  auto counts = std::make_shared<Column>(), distinct = std::make_shared<Column>();
+  auto lows = std::make_shared<Column>(), highs = std::make_shared<Column>();
+  auto means = std::make_shared<Column>(), sds = std::make_shared<Column>();
+  names->kind = kinds->kind = lows->kind = highs->kind = Kind::Str;
+  counts->kind = distinct->kind = Kind::Int;
+  for (int c = 0; c < t.ncol(); ++c) {
+    ColPtr col = t.column(c);
+    const int64_t n = col->size();
+    names->str.push_back(t.name(c));
+    kinds->str.push_back(col->kind == Kind::Str ? "str" : col->kind == Kind::Int ? "int" : "dbl");
+    counts->num.push_back(double(n));
+    std::set<std::string> values;
+    for (int64_t i = 0; i < n; ++i) values.insert(col->text(i));
+    distinct->num.push_back(double(values.size()));
+    double mean = 0, sd = 0;
+    std::string low, high;
+    if (n > 0 && col->kind == Kind::Str) {
+      auto [lo, hi] = std::minmax_element(col->str.begin(), col->str.end());
+      low = *lo, high = *hi;
+    } else if (n > 0) {
+      auto [lo, hi] = std::minmax_element(col->num.begin(), col->num.end());
+      low = formatNumber(*lo, col->kind), high = formatNumber(*hi, col->kind);
+      for (double v : col->num) mean += v;
+      mean /= double(n);
+      for (double v : col->num) sd += (v - mean) * (v - mean);
+      sd = n > 1 ? std::sqrt(sd / double(n - 1)) : 0;
+    }
+    lows->str.push_back(low);
+    highs->str.push_back(high);
+    means->num.push_back(mean);
+    sds->num.push_back(sd);
+  }
+  Table out;
+  out.addColumn(names, "列名");
+  out.addColumn(kinds, "型");
+  out.addColumn(counts, "件数");
+  out.addColumn(distinct, "種類数");
+  out.addColumn(lows, "最小");
+  out.addColumn(highs, "最大");
+  out.addColumn(means, "平均");
+  out.addColumn(sds, "標準偏差");
+  return out;
+}
+
 Table listToMatrix(const Table& rowsT, const Table& colsT, const Table& valuesT, const Table& fillT) {
   if (rowsT.empty() || colsT.empty() || valuesT.empty()) fail("list2matrix の引数が空です");
   ColPtr r = rowsT.column(0), c = colsT.column(0), v = valuesT.column(0);

@@ -17,6 +17,10 @@ struct SummaryRequest {
 };
 
 Table summarize(const Table& input, const SummaryRequest& request);
+// "基本情報" of a table: one row per column with its name, type, count of
+// cells, count of distinct values, smallest and largest value, mean and
+// standard deviation (0 for text columns).
+Table baseInfos(const Table& t);
 Table listToMatrix(const Table& rows, const Table& cols, const Table& values, const Table& fill);
 Table sumRate(const Table& t, const std::string& how);
 

@@ -86,6 +86,12 @@ const std::vector<Case>& cases() {
        "b=make_indicator(a(2));\nb=cbind(ans,b);\n", "a,ans,b",
        {{"#0", "id,c,v,c.p,c.q\n1,p,2,1,0\n2,q,3,0,1\n3,p,4,1,0\n"}}},
 
+      {"data view basic information",
+       {{"view.qdt", "k,v,r\nb,4,0.5\na,1,1.5\nb,2,2.5\n"}}, {}, {"view.qdt"},
+       "基本情報=baseInfos(a);", "a,基本情報",
+       {{"#0", "列名,型,件数,種類数,最小,最大,平均,標準偏差\nk,str,3,2,a,b,0,0\nv,int,3,3,1,4,2.33333,1.52753\n"
+               "r,dbl,3,3,0.5,2.5,1.5,1\n"}}},
+
       {"MATLAB export conversion",
        {}, {{"t.exportTemp", "A1,A2\n1,2\n3,4\n"}}, {},
        "a=read_file(\"@/t.exportTemp\");\ndump_to_file(a,\"@/t.qdt\");\n", "",
