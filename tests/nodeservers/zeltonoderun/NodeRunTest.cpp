@@ -1,6 +1,7 @@
 // Library runs through the node-run server created by ProgID: a sheet through
 // a plug-in and back, the stop file, loader failures and crashes, the
 // environment and folder of a run, messages, the main server's members.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -196,7 +197,10 @@ TEST(NodeRun, SplusCommandWritesTheFinishedStatus) {
   automation::call(kit.server(), "startRuningSplus",
                    {Variant(automation::ObjectPtr(splus)), Variant("x <- 1"), Variant(status)});
   EXPECT_FALSE(kit.isRunning());
-  while (!fs::exists(status)) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  // The status file may exist before its line is written: wait for the line.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readAll(status).empty() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
   EXPECT_EQ(readAll(status), "101.0\n");
   EXPECT_EQ(splus->commands, std::vector<std::string>{"x <- 1"});
   EXPECT_EQ(automation::call(kit.server(), "splusRunningStatus").toLong(), 3);
