@@ -7,7 +7,9 @@
 #include "execution/DataNodeSetUp.h"
 #include "execution/DbCredentials.h"
 #include "execution/MethodRun.h"
+#include "model/NodeServices.h"
 #include "platform/qt/Modal.h"
+#include "shell/ShellHooks.h"
 
 namespace execution {
 
@@ -15,6 +17,8 @@ void installExecutionGui() {
   modNewForm::installPrepForms();
   methodRun::installMethodRoutines();
   dataNode::install();
+  // What the nodes print during a run goes to the message window.
+  if (!nodeServices().prtMessage) nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   auto& s = methodRunServices();
   s.getNodeForm = [](int32_t kind, bool newInstance) -> nodedlg::NodeDialog* {
     return modNewForm::getNodeForm(kind, newInstance);

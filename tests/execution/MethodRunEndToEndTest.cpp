@@ -17,6 +17,8 @@
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
 #include "execution/gui/ExecutionGui.h"
+#include "flow/PrjFlow.h"
+#include "flow/PrjFlowHost.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
@@ -31,6 +33,7 @@
 #include "shell/MessageWindow.h"
 #include "shell/Module1Outside.h"
 #include "shell/RunResult.h"
+#include "shell/OpenPrjFlows.h"
 #include "shell/ShellHooks.h"
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
@@ -218,6 +221,38 @@ TEST_F(MethodRunEndToEnd, APlugInAnswering101KeepsThePreviousResult) {
   ASSERT_FALSE(flow.marks.empty());
   EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
   flow.tearDown();
+}
+
+// The run command of a flow window (offscreen): the window opens the
+// project and runs the node as its "実行" item does, with the stored
+// parameters.
+TEST_F(MethodRunEndToEnd, TheRunCommandOfAFlowWindowGivesTheSameResult) {
+  saveFixtureProject();
+  Module1::automationMode = false;
+  flow::installFlowHost();
+  PrjFlow* window = Module1::newPrjFlow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->mnuPrjFlowOpen(projectName));
+  window->show();
+  std::vector<qelNode*> found;
+  int n = 0;
+  window->getProject()->getNode02(10, "抽出", found, n);
+  ASSERT_EQ(n, 1);
+  qelNode* sampling = found[1];
+
+  platform::ScriptedMsgBox boxes;
+  const bool setParameters = false;
+  EXPECT_TRUE(execution::nodeRun::newRunProc(*sampling, setParameters ? 1 : 0, 0));
+  const std::string text = printMessageWindow();
+  EXPECT_NE(text.find(sampling->name + "：OK"), std::string::npos) << text;
+  ASSERT_FALSE(answer.empty());
+  EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 2), "sampling,0");
+  dslib::DataSheet out(100);
+  ASSERT_TRUE(out.read_from_binary_file(sampling->myNodeQdtPathName1()));
+  EXPECT_EQ(out.row_count(), kRows / 4);
+  EXPECT_EQ(out.column_names(), (std::vector<std::string>{"id", "name"}));
+  boxes.answer(platform::vbNo);  // the close question: leave the project unsaved
+  Module1::closePrjFlow(window);
 }
 
 }  // namespace
