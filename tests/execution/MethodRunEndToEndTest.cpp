@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "PluginHarness.h"
+#include "ProjectTestSupport.h"
 #include "dialogs/prep/NodeDialog.h"
 #include "dialogs/prep/SampleParams.h"
 #include "plugins/dslib/DataSheet.h"
@@ -53,18 +54,12 @@ class MarkingFlow : public ProjectFlow {
   std::vector<std::pair<int, bool>> marks;
 };
 
-class MethodRunEndToEnd : public ::testing::Test {
+class MethodRunEndToEnd : public ProjectFixture {
  protected:
   void SetUp() override {
     testsupport::ensureAppWithMainWindow();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = (fs::current_path() / info->name()).string();
-    fs::remove_all(root);
-    fs::create_directories(root + "/プロジェクト");
+    ProjectFixture::SetUp();
     fs::create_directories(root + "/temp/ds");
-    initGS::systemUserRoot = root;
-    initGS::systemProjects = root + "/プロジェクト";
-    initGS::systemTemp = root + "/temp";
     initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
     initGS::systemIcon = std::string(KBX_BUILD_ROOT) + "/Icon";
     serverGlobals::systemTemp = initGS::systemTemp;
@@ -95,28 +90,19 @@ class MethodRunEndToEnd : public ::testing::Test {
     execution::runServices() = execution::RunServices{};
     execution::methodRunServices() = execution::MethodRunServices{};
     shellHooks::hooks().prtMessage = nullptr;
-    nodeServices() = NodeServices{};
     Module1::automationMode = false;
     delete window;
+    ProjectFixture::TearDown();
   }
 
   // The fixture project: data node "売上" (its data sheet kept in the
   // project) feeding the sampling node "抽出" with stored parameters: the
   // first kRows / 4 rows of the columns id and name.
   void saveFixtureProject() {
-    ProjectFlow flow;
-    flow.setWorkPath(root + "/Work_make");
-    flow.mnuPrjFlowNew();
-    auto add = [&](int32_t kind, const std::string& caption) {
-      qelNode* n = flow.getProject()->newNode(caption, flow.getWorkPath());
-      n->setPrjFlow(&flow);
-      n->capType = kind;
-      n->setCaptionN(caption);
-      n->initEachCapType();
-      return n;
-    };
-    qelNode* data = add(nodekind::DataFile, "売上");
-    qelNode* sampling = add(10, "抽出");
+    auto made = newFlow();
+    ProjectFlow& flow = *made;
+    qelNode* data = add(flow, nodekind::DataFile, "売上");
+    qelNode* sampling = add(flow, 10, "抽出");
     ASSERT_TRUE(sampling->putMe(data, qelNode::emptyNode(), true));
 
     plugintest::Rows rows;
@@ -150,13 +136,24 @@ class MethodRunEndToEnd : public ::testing::Test {
     flow.getProject()->getNode02(10, "抽出", found, n);
     return n == 1 ? found[1] : nullptr;
   }
+  static void expectSampledRows(const std::string& qdt) {
+    dslib::DataSheet out(100);
+    ASSERT_TRUE(out.read_from_binary_file(qdt));
+    EXPECT_EQ(out.row_count(), kRows / 4);
+    EXPECT_EQ(out.column_names(), (std::vector<std::string>{"id", "name"}));
+  }
+  static void expectResultMark(const MarkingFlow& flow, qelNode* sampling) {
+    EXPECT_TRUE(sampling->HasResult());
+    ASSERT_FALSE(flow.marks.empty());
+    EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
+  }
   std::string printMessageWindow() {
     const std::string text = window->text().toStdString();
     std::cout << "---- message window\n" << text << "---- end\n";
     return text;
   }
 
-  std::string root, projectName;
+  std::string projectName;
   msgWndFrm* window = nullptr;
   std::vector<std::string> answer;
 };
@@ -179,13 +176,8 @@ TEST_F(MethodRunEndToEnd, SamplingNodeOfAnOpenedProjectRuns) {
   const std::string qdt = sampling->myNodeQdtPathName1();
   EXPECT_EQ(fs::path(qdt).filename().string(),
             "qelNode" + std::to_string(sampling->key()) + "." + sampling->myIoMatchInfo->getMyOutputName(1) + ".qdt");
-  dslib::DataSheet out(100);
-  ASSERT_TRUE(out.read_from_binary_file(qdt));
-  EXPECT_EQ(out.row_count(), kRows / 4);
-  EXPECT_EQ(out.column_names(), (std::vector<std::string>{"id", "name"}));
-  EXPECT_TRUE(sampling->HasResult());
-  ASSERT_FALSE(flow.marks.empty());
-  EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
+  expectSampledRows(qdt);
+  expectResultMark(flow, sampling);
   flow.tearDown();
 }
 
@@ -217,9 +209,7 @@ TEST_F(MethodRunEndToEnd, APlugInAnswering101KeepsThePreviousResult) {
   ASSERT_FALSE(answer.empty());
   EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 4), "sampling,101");
   EXPECT_EQ(platform::readFileBytes(qdt), before);
-  EXPECT_TRUE(sampling->HasResult());
-  ASSERT_FALSE(flow.marks.empty());
-  EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
+  expectResultMark(flow, sampling);
   flow.tearDown();
 }
 
@@ -247,10 +237,7 @@ TEST_F(MethodRunEndToEnd, TheRunCommandOfAFlowWindowGivesTheSameResult) {
   EXPECT_NE(text.find(sampling->name + "：OK"), std::string::npos) << text;
   ASSERT_FALSE(answer.empty());
   EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 2), "sampling,0");
-  dslib::DataSheet out(100);
-  ASSERT_TRUE(out.read_from_binary_file(sampling->myNodeQdtPathName1()));
-  EXPECT_EQ(out.row_count(), kRows / 4);
-  EXPECT_EQ(out.column_names(), (std::vector<std::string>{"id", "name"}));
+  expectSampledRows(sampling->myNodeQdtPathName1());
   boxes.answer(platform::vbNo);  // the close question: leave the project unsaved
   Module1::closePrjFlow(window);
 }
