@@ -326,6 +326,11 @@ TEST_F(DataFolderTest, DatabaseDefinitionsKeepNoPassword) {
   dbcred::forgetSession();
   EXPECT_EQ(dbcred::lookup("NewDSN", "anna").value_or(""), "s3cret");
 
+  // Any character survives the file.
+  ASSERT_TRUE(dbcred::remember("D%41", "u\tv", "p%\tq\r\n", true));
+  dbcred::forgetSession();
+  EXPECT_EQ(dbcred::lookup("D%41", "u\tv").value_or(""), "p%\tq\r\n");
+
   // A definition that cannot be read is an error to the caller.
   EXPECT_THROW(dataNode::initSetDataBase(*db, root + "/missing.odbc"), std::runtime_error);
   dbcred::setPasswordPrompt(nullptr);
