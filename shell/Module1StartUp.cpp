@@ -19,6 +19,7 @@
 #include "platform/qt/Modal.h"
 #include "shell/BasicWorkbench.h"
 #include "shell/ClientPackage.h"
+#include "shell/FrameworkLink.h"
 #include "shell/GUIConfig.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1Outside.h"
@@ -303,6 +304,7 @@ bool startUp(GUIConfig& config) {
       } catch (const WriteError&) {
         if (!missing) throw;
       }
+      linkFramework();
       if (startUpHooks::hooks().makeTree) startUpHooks::hooks().makeTree();
       windows->setObjectBrowserWidth(storedSetting(appTitle, "ObjBrwsWidth"));
       if (startUpHooks::hooks().setAutoSaveTimer) startUpHooks::hooks().setAutoSaveTimer();

@@ -1,0 +1,186 @@
+#include "nodeservers/framework/callExe.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "nodeservers/framework/DllCallRecord.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/modClient.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+
+namespace {
+
+using automation::Args;
+using automation::Variant;
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+void createStopFile(const std::string& path) { platform::writeTextLines(path, {"0"}); }
+
+// A whole item as a real number; false for anything else.
+bool parseReal(const std::string& item, float& x) {
+  const std::string s = platform::trimSpace(item);
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const float v = std::strtof(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+  x = v;
+  return true;
+}
+
+// The last item of a text split at commas and line breaks (a final separator
+// makes no empty item); nullptr-like false when there is none or it is no number.
+bool lastItem(const std::string& text, float& x) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ','))
+    --end;
+  if (end == 0) return false;
+  size_t begin = text.find_last_of(",\r\n", end - 1);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  return parseReal(text.substr(begin, end - begin), x);
+}
+
+std::string serverPath(const std::string& local) {
+  auto& f = modClient::services().toServerPath;
+  if (!f) throw std::runtime_error("no client module");
+  return f(local);
+}
+
+template <class F>
+void skipFailure(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string callExe::stopFilePath() { return serverGlobals::systemTemp + "/qelRuNExeStopFile.txt"; }
+std::string callExe::statusFilePath() {
+  return serverGlobals::systemTemp + "/qelRunExeStatusFile.txt";
+}
+std::string callExe::resultFilePath() { return serverGlobals::systemTemp + "/runDllResult.txt"; }
+
+float callExe::lastStatusItem(const std::string& text) {
+  float x = 0;
+  return lastItem(text, x) && x > 0 ? x : 0;
+}
+
+void callExe::prepareLibraryRun() {
+  statusPath_ = statusFilePath();
+  stopF = stopFilePath();
+  programName_ = serverGlobals::nodeRunServerTitle;
+  resultPath_ = resultFilePath();
+  removeQuietly(resultPath_);
+  removeQuietly(statusPath_);
+}
+
+void callExe::startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultPointer) {
+  prepareLibraryRun();
+  createStopFile(stopF);
+
+  std::string stopPath = stopF, statusPath = statusPath_, resultPath = resultPath_;
+  DllCallRec& r = DllCallRecord;
+  if (!serverGlobals::isStandAlone) {
+    skipFailure([&] { stopPath = serverPath(stopF); });
+    skipFailure([&] { statusPath = serverPath(statusPath_); });
+    skipFailure([&] { resultPath = serverPath(resultPath_); });
+    skipFailure([&] { modClient::services().putFileToServer(stopF, stopPath); });
+    skipFailure([&] { r.dllPath = modClient::services().toServerRootPath(r.dllPath); });
+  }
+
+  Args args{Variant(r.funName),
+            Variant(r.dllPath),
+            Variant(r.intLen),
+            Variant(r.dblLen),
+            Variant(r.lngLen),
+            Variant(r.strArg1),
+            Variant(r.strArg2),
+            Variant(automation::makeArray(r.intArgs)),
+            Variant(automation::makeArray(r.dblArgs)),
+            Variant(automation::makeArray(r.lngArgs)),
+            Variant(resultPointer),
+            Variant(statusPath),
+            Variant(resultPath),
+            Variant(stopPath)};
+  if (automation::tryCall(dllRunNode, "startRuning", args))
+    skipFailure([&] { resultPointer = args[10].toLong(); });
+}
+
+void callExe::startSplusRuning(automation::ObjectPtr& dllRunNode, automation::ObjectPtr& splusApp,
+                               std::string& cmd) {
+  prepareLibraryRun();
+  Args args{Variant(splusApp), Variant(cmd), Variant(statusPath_)};
+  automation::tryCall(dllRunNode, "startRuningSplus", args);
+}
+
+void callExe::startRuning2(std::string exeFile, std::string parmFile, std::string resfile) {
+  statusPath_ = statusFilePath();
+  stopF = stopFilePath();
+  programName_ = exeFile;
+  resultPath_ = resfile;
+  removeQuietly(resfile);
+  removeQuietly(statusPath_);
+  createStopFile(stopF);
+
+  // An argument list, not a command line: paths with blanks or quotes reach
+  // the program unchanged.
+  platform::process::StartOptions options;
+  options.hidden = true;
+  options.windowTitle = platform::toNativePath(exeFile);
+  platform::process::start({exeFile, parmFile, statusPath_, stopF, resfile}, options);
+}
+
+bool callExe::isRunningNow() const {
+  return closedWindow_ != 0 && platform::process::isRunning(closedWindow_);
+}
+
+void callExe::stopRuning() {
+  // The window title of a program is its path in the form handed to other
+  // programs; on this platform "/" stays.
+  programName_ = platform::toNativePath(programName_);
+  const auto pid = platform::process::findWindow(programName_);
+  closedWindow_ = pid ? *pid : 0;
+  if (pid) platform::process::stop(*pid);
+}
+
+float callExe::readStatusStandAlone() {
+  const auto bytes = platform::readFileBytes(statusPath_);
+  float x = 0;
+  if (!bytes || !lastItem(*bytes, x) || x <= 0) return lastStatus_;
+  lastStatus_ = x;
+  return x;
+}
+
+float callExe::readStatusClient() {
+  try {
+    auto& s = modClient::services();
+    std::vector<std::string> lines;
+    if (!s.getSharedFileMessages || !s.getSharedFileMessages(serverPath(statusPath_), 1, lines) ||
+        lines.empty())
+      return lastStatus_;
+    float x = 0;
+    if (!parseReal(lines.front(), x)) return lastStatus_;
+    skipFailure([&] { s.getFileFromServer(serverPath(resultPath_), resultPath_); });
+    return x;
+  } catch (...) {
+    return lastStatus_;
+  }
+}
+
+float callExe::status() {
+  return serverGlobals::isStandAlone ? readStatusStandAlone() : readStatusClient();
+}
+
+void callExe::stopSPLUS() {}
+void callExe::closeSPLUS() {}

@@ -1,0 +1,59 @@
+#pragma once
+// One run outside the window program: a plug-in routine or an S-PLUS command
+// through the node-run server, or an outside program.  Starter and run meet
+// through three files in systemTemp: the run writes its progress into the
+// status file (above 100 when it has finished), a library routine stops when
+// the stop file disappears, and the run leaves its code in the result file.
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/Object.h"
+
+class callExe {
+ public:
+  std::string stopF;  // stop file of the current run
+
+  static std::string stopFilePath();    // systemTemp + "/qelRuNExeStopFile.txt"
+  static std::string statusFilePath();  // systemTemp + "/qelRunExeStatusFile.txt"
+  static std::string resultFilePath();  // systemTemp + "/runDllResult.txt"
+
+  // Starts the routine that DllCallRecord describes; returns at once.
+  void startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultPointer);
+  // Starts an S-PLUS command through the node-run server; no stop file.
+  void startSplusRuning(automation::ObjectPtr& dllRunNode, automation::ObjectPtr& splusApp,
+                        std::string& cmd);
+  // Starts an outside program hidden with its five arguments (program,
+  // parameter file, status file, stop file, result file); returns at once.
+  void startRuning2(std::string exeFile, std::string parmFile, std::string resfile);
+
+  // True while the process closed by stopRuning still runs.
+  bool isRunningNow() const;
+  // Closes the process started under the program name (an outside program's
+  // path, or the node-run server's title).
+  void stopRuning();
+  // The progress: the last item of the status file when above 0, else the
+  // last such value read (0 before any).
+  float status();
+  // Interrupts / closes S-PLUS.  No S-PLUS window exists on this platform,
+  // so both find nothing and do nothing.
+  void stopSPLUS();
+  void closeSPLUS();
+
+  const std::string& programName() const { return programName_; }
+  const std::string& resultPath() const { return resultPath_; }
+
+  // The last value above 0 among the items of a status file's text, split at
+  // commas and line breaks; nullopt-like 0 when there is none.
+  static float lastStatusItem(const std::string& text);
+
+ private:
+  void prepareLibraryRun();
+  float readStatusStandAlone();
+  float readStatusClient();
+
+  std::string statusPath_;
+  std::string programName_;
+  std::string resultPath_;
+  long closedWindow_ = 0;
+  float lastStatus_ = 0;
+};

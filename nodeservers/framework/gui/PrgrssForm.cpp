@@ -1,0 +1,451 @@
+#include "nodeservers/framework/gui/PrgrssForm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTime>
+#include <QTimer>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "nodeservers/framework/DllCallRecord.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/callExe.h"
+#include "nodeservers/framework/gui/modOthersGui.h"
+#include "nodeservers/framework/modClient.h"
+#include "nodeservers/framework/modDLL.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Dispatch.h"
+#include "platform/qt/Modal.h"
+
+namespace {
+
+using automation::Args;
+using automation::Variant;
+
+constexpr int kTwips = 15;  // twips per pixel
+constexpr float kOffScreen = -100000;
+
+float secondsSinceMidnight() {
+  return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
+}
+
+// The shortest decimal form of a 32-bit real (12, 45.5, 99.99).
+QString shortReal(float x) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
+  return QString::fromLatin1(buf, ec == std::errc() ? end - buf : 0);
+}
+
+QString progressText(float x) { return QStringLiteral("進行状況 : ") + shortReal(x) + "%"; }
+
+void waitBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// The window as seen by a worker of runVB.
+class PrgrssFormObject : public automation::Dispatch {
+ public:
+  explicit PrgrssFormObject(PrgrssForm* form) : form_(form) {
+    auto count = [this](bool (PrgrssForm::*member)(float&)) {
+      return [this, member](Args& a) {
+        if (!form_) throw automation::Error(automation::kObjectRequired, "the window is gone");
+        float value = static_cast<float>(a[0].toDouble());
+        const bool ok = ((*form_).*member)(value);
+        a.ref(0) = Variant(static_cast<double>(value));
+        return Variant(ok);
+      };
+    };
+    method("countUp", count(&PrgrssForm::countUp));
+    method("countUp2", count(&PrgrssForm::countUp2));
+  }
+
+ private:
+  QPointer<PrgrssForm> form_;
+};
+
+}  // namespace
+
+PrgrssForm::PrgrssForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName("PrgrssForm");
+  setFixedSize(6135 / kTwips, 1110 / kTwips);
+
+  Label1 = new QLabel(QStringLiteral("進行状況"), this);
+  Label1->setObjectName("Label1");
+  Label1->move(240 / kTwips, 240 / kTwips);
+  Label1->adjustSize();
+
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setGeometry(240 / kTwips, 600 / kTwips, 5775 / kTwips, 375 / kTwips);
+  ProgressBar1->setVisible(false);
+
+  Command2 = new QPushButton(QStringLiteral("非表示"), this);
+  Command2->setObjectName("Command2");
+  Command2->setGeometry(4200 / kTwips, 120 / kTwips, 855 / kTwips, 375 / kTwips);
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+
+  Command1 = new QPushButton(QStringLiteral("Stop"), this);
+  Command1->setObjectName("Command1");
+  Command1->setGeometry(5160 / kTwips, 120 / kTwips, 855 / kTwips, 375 / kTwips);
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName("Timer2");
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+
+  Form_Load();
+}
+
+PrgrssForm::~PrgrssForm() = default;
+
+automation::ObjectPtr PrgrssForm::automationObject() {
+  if (!self_) self_ = std::make_shared<PrgrssFormObject>(this);
+  return self_;
+}
+
+void PrgrssForm::Form_Load() {
+  Timer1->setInterval(10);
+  Timer1->stop();
+  Timer2->stop();
+  srvAnswerDir.clear();
+  srvAnswerMask.clear();
+  stopIsPressed = false;
+  setWindowIcon(modOthers::loadIconPicture());
+}
+
+void PrgrssForm::Form_Unload() {
+  if (runObject_) {
+    runObject_->stopRuning();
+    runObject_.reset();
+  }
+  modDLL::disconnect();
+}
+
+void PrgrssForm::showModal() { platform::execModal(*this); }
+
+void PrgrssForm::runDll(int32_t& resultPointer) {
+  stopIsPressed = false;
+  runMode_ = 1;
+  try {
+    modDLL::connect();
+  } catch (...) {
+  }
+  runObject_ = std::make_unique<callExe>();
+  try {
+    runObject_->startDllRuning(modDLL::dllRunNode, resultPointer);
+  } catch (...) {
+  }
+  ProgressBar1->setVisible(true);
+  Command1->setVisible(true);
+  Timer1->start(10);
+  if (serverGlobals::isCalledByBatch) {
+    setWindowTitle(QString());
+    ProgressBar1->setVisible(false);
+    Command1->setVisible(false);
+    Label1->setVisible(false);
+    setFormPositionFuture(1, kOffScreen, kOffScreen);
+  } else {
+    setFormPositionFuture(1, 0, 0);
+  }
+  move(x(), static_cast<int>(kOffScreen) / kTwips);
+  showModal();
+}
+
+void PrgrssForm::runSplusXX(automation::ObjectPtr& splusApp, std::string cmd) {
+  stopIsPressed = false;
+  runMode_ = 3;
+  try {
+    modDLL::connect();
+  } catch (...) {
+  }
+  pseudoProgress_ = 1;
+  runObject_ = std::make_unique<callExe>();
+  try {
+    runObject_->startSplusRuning(modDLL::dllRunNode, splusApp, cmd);
+  } catch (...) {
+  }
+  ProgressBar1->setVisible(true);
+  Command1->setVisible(true);
+  Timer1->start(10);
+  showModal();
+}
+
+void PrgrssForm::runExe2(std::string& eF, std::string& pF, std::string& rF) {
+  stopIsPressed = false;
+  runMode_ = 2;
+  programPath_ = eF;
+  runObject_ = std::make_unique<callExe>();
+  try {
+    runObject_->startRuning2(eF, pF, rF);
+  } catch (...) {
+  }
+  ProgressBar1->setVisible(true);
+  Command1->setVisible(true);
+  Timer1->start(10);
+  resultPath_ = rF;
+  setFormPositionFuture(1, 0, 0);
+  move(x(), static_cast<int>(kOffScreen) / kTwips);
+  showModal();
+}
+
+void PrgrssForm::runVB(automation::ObjectPtr& frm) {
+  stopIsPressed = false;
+  runMode_ = 4;
+  Timer1->start(10);
+  worker_ = frm;
+  progressValue_ = 0;
+  Command1->setVisible(false);
+  ProgressBar1->setVisible(true);
+  showModal();
+  worker_.reset();
+}
+
+bool PrgrssForm::countUp(float& i) {
+  progressValue_ += i;
+  if (i >= 0) {
+    if (progressValue_ >= 100) progressValue_ = 99.99f;
+    ProgressBar1->setValue(static_cast<int>(progressValue_));
+    Label1->setText(progressText(progressValue_));
+    Label1->adjustSize();
+    return true;
+  }
+  ProgressBar1->setValue(0);
+  Label1->setText(QStringLiteral("進行状況 : 0% "));
+  Label1->adjustSize();
+  Command1->setEnabled(true);
+  hide();
+  return false;
+}
+
+bool PrgrssForm::countUp2(float& i) {
+  progressValue_ = 0;
+  return countUp(i);
+}
+
+bool PrgrssForm::setFormPositionFuture(float delay, float top, float left) {
+  positionDelay_ = delay;
+  positionStamp_ = secondsSinceMidnight();
+  if (positionPending_ == 0) {
+    pendingTop_ = top;
+    pendingLeft_ = left;
+    positionPending_ = 1;
+  }
+  return true;
+}
+
+void PrgrssForm::Timer_setFormPosition_timer() {
+  if (positionPending_ == 0) return;
+  positionPending_ = 0;
+  if (isMinimized()) return;
+  move(static_cast<int>(pendingLeft_) / kTwips, static_cast<int>(pendingTop_) / kTwips);
+  setVisible(true);
+  activateWindow();
+  raise();
+}
+
+void PrgrssForm::showProgress(float x) {
+  ProgressBar1->setValue(static_cast<int>(x));
+  Label1->setText(progressText(x));
+  Label1->adjustSize();
+}
+
+void PrgrssForm::finishRun() {
+  ProgressBar1->setVisible(false);
+  ProgressBar1->setValue(0);
+  Label1->setText(QStringLiteral("進行状況 : 0%"));
+  Label1->adjustSize();
+  Timer1->stop();
+  runObject_.reset();
+  Command1->setEnabled(true);
+  hide();
+}
+
+void PrgrssForm::printSharedMessage() {
+  auto& get = modClient::services().srvGetSharedMessage;
+  if (!serverGlobals::msgWindow || !get) return;
+  automation::call(serverGlobals::msgWindow, "prtMessageWithoutAutoKaigyou", Args{Variant(get())});
+}
+
+void PrgrssForm::pollLibraryRun() {
+  const float x = runObject_ ? runObject_->status() : 0;
+  const bool client = !serverGlobals::isStandAlone;
+  if (client) printSharedMessage();
+  automation::ObjectPtr server = modDLL::dllRunNode;
+  if (x > 100 || !server) {
+    if (server) {
+      while (automation::call(server, "isRunning").toBool()) waitBriefly();
+      if (automation::call(server, "getResult").toLong() == 0) {
+        DllCallRec& r = DllCallRecord;
+        Args args{Variant(automation::SafeArray(static_cast<size_t>(std::max<int>(r.intLen, 0) + 1))),
+                  Variant(automation::SafeArray(static_cast<size_t>(std::max<int>(r.dblLen, 0) + 1))),
+                  Variant(automation::SafeArray(static_cast<size_t>(std::max<int>(r.lngLen, 0) + 1)))};
+        for (size_t k = 0; k < 3; ++k)
+          for (auto& v : args.ref(k).array().items)
+            v = k == 0 ? Variant(int16_t(0)) : k == 1 ? Variant(0.0) : Variant(int32_t(0));
+        automation::call(server, "setResultValues", args);
+        // Only elements 0 to n-1 come back; the rest of each array stays.
+        auto copyBack = [&](auto& target, int16_t n, const Variant& source, auto convert) {
+          if (n <= 0) return;
+          if (target.size() < static_cast<size_t>(n)) target.resize(n);
+          const auto& a = source.array();
+          for (int16_t e = 0; e < n; ++e) target[e] = convert(a.at(a.lbound() + e));
+        };
+        copyBack(r.intArgs, r.intLen, args[0], [](const Variant& v) { return v.toInt(); });
+        copyBack(r.dblArgs, r.dblLen, args[1], [](const Variant& v) { return v.toDouble(); });
+        copyBack(r.lngArgs, r.lngLen, args[2], [](const Variant& v) { return v.toLong(); });
+        if (client) makeSrvAnswerDirImage();
+      }
+    }
+    if (client) {
+      printSharedMessage();
+      if (auto& clear = modClient::services().srvClearMessageBoard) clear();
+    }
+    finishRun();
+    return;
+  }
+  setVisible(true);
+  showProgress(x);
+}
+
+void PrgrssForm::pollSplusRun() {
+  const float x = runObject_ ? runObject_->status() : 0;
+  if (x > 100) pseudoProgress_ = 101;
+  // Without a node-run server nothing will ever finish the command.
+  if (!modDLL::dllRunNode) pseudoProgress_ = 101;
+  if (pseudoProgress_ < 99)
+    pseudoProgress_ += 0.9f;
+  else if (pseudoProgress_ < 101)
+    pseudoProgress_ = 1;
+  if (pseudoProgress_ > 100) {
+    modDLL::disconnect();
+    finishRun();
+    return;
+  }
+  showProgress(pseudoProgress_);
+}
+
+void PrgrssForm::pollProgramRun() {
+  const float x = runObject_ ? runObject_->status() : 0;
+  if (x > 100) {
+    const std::string title = platform::toNativePath(programPath_);
+    while (platform::process::findWindow(title)) waitBriefly();
+    const auto begin = std::chrono::steady_clock::now();
+    while (!platform::fileExists(resultPath_) &&
+           std::chrono::steady_clock::now() - begin <= std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    finishRun();
+    return;
+  }
+  showProgress(x);
+}
+
+void PrgrssForm::Timer1_Timer() {
+  try {
+    if (secondsSinceMidnight() - positionStamp_ > positionDelay_) Timer_setFormPosition_timer();
+    switch (runMode_) {
+      case 4: {
+        Timer1->stop();
+        automation::ObjectPtr worker = worker_;
+        automation::call(worker, "run", Args{Variant(automationObject())});
+        Command1->setEnabled(true);
+        hide();
+        break;
+      }
+      case 1:
+        pollLibraryRun();
+        break;
+      case 3:
+        pollSplusRun();
+        break;
+      case 2:
+        pollProgramRun();
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    errorHandler(e.what());
+  } catch (...) {
+    errorHandler("");
+  }
+}
+
+void PrgrssForm::errorHandler(const std::string& description) {
+  Timer1->stop();
+  Timer2->stop();
+  platform::msgBox("PrgrssForm ng=" + description, platform::vbSystemModal);
+  Form_Unload();
+  hide();
+  Form_Load();
+}
+
+void PrgrssForm::Command1_Click() {
+  stopIsPressed = true;
+  switch (runMode_) {
+    case 1: {
+      if (runObject_) {
+        try {
+          if (serverGlobals::isStandAlone) {
+            std::error_code ec;
+            std::filesystem::remove(runObject_->stopF, ec);
+          } else if (auto& remove = modClient::services().serverRemoveFile) {
+            remove(modClient::services().toServerPath(runObject_->stopF));
+          }
+        } catch (...) {
+        }
+      }
+      Timer1->stop();
+      if (runObject_) runObject_->stopRuning();
+      Timer2->start(1000);
+      Command1->setEnabled(false);
+      break;
+    }
+    case 2:
+      if (runObject_) runObject_->stopRuning();
+      runObject_.reset();
+      Timer1->stop();
+      Command1->setEnabled(true);
+      hide();
+      break;
+    case 3:
+      if (runObject_) runObject_->stopSPLUS();
+      break;
+    case 4:
+      worker_.reset();
+      Command1->setEnabled(true);
+      hide();
+      break;
+    default:
+      break;
+  }
+}
+
+void PrgrssForm::Timer2_Timer() {
+  if (runObject_ && runObject_->isRunningNow()) return;
+  Timer2->stop();
+  runObject_.reset();
+  modDLL::dllRunNode.reset();  // the next run connects a new server
+  Command1->setEnabled(true);
+  hide();
+}
+
+void PrgrssForm::Command2_Click() { showMinimized(); }
+
+void PrgrssForm::makeSrvAnswerDirImage() {
+  if (srvAnswerDir.empty()) return;
+  auto& s = modClient::services();
+  if (!s.makeServerDirImage || !s.toServerPath) return;
+  s.makeServerDirImage(srvAnswerDir, s.toServerPath(srvAnswerDir), srvAnswerMask);
+}

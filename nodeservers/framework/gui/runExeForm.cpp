@@ -1,0 +1,255 @@
+#include "nodeservers/framework/gui/runExeForm.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTime>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/gui/modOthersGui.h"
+#include "nodeservers/framework/modInfo.h"
+#include "outside/processrunner/ProcessRunner.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/automation/Automation.h"
+#include "platform/qt/Modal.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTwips = 15;
+
+float secondsSinceMidnight() {
+  return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
+}
+
+void removeIfExists(const std::string& path) {
+  std::error_code ec;
+  if (!path.empty()) fs::remove(path, ec);
+}
+
+// A comma-separated table whose rows all have the same number of fields;
+// false for a missing, empty or ragged file.
+bool loadTable(const std::string& path, std::vector<std::vector<std::string>>& rows) {
+  const auto lines = platform::readTextLines(path);
+  if (!lines || lines->empty()) return false;
+  rows.clear();
+  for (const auto& line : *lines) {
+    std::vector<std::string> cells;
+    size_t begin = 0;
+    while (true) {
+      const size_t comma = line.find(',', begin);
+      cells.push_back(line.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
+      if (comma == std::string::npos) break;
+      begin = comma + 1;
+    }
+    if (!rows.empty() && cells.size() != rows.front().size()) return false;
+    rows.push_back(std::move(cells));
+  }
+  return true;
+}
+
+}  // namespace
+
+runExeForm::runExeForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("runExeForm");
+  resize(4665 / kTwips, 4050 / kTwips);
+
+  m_Label1 = new QLabel(QStringLiteral("実行中です．．．"), this);
+  m_Label1->setObjectName("m_Label1");
+  m_Label1->setGeometry(120 / kTwips, 120 / kTwips, 2175 / kTwips, 495 / kTwips);
+
+  m_Button_Stop = new QPushButton(QStringLiteral("Stop"), this);
+  m_Button_Stop->setObjectName("m_Button_Stop");
+  m_Button_Stop->setGeometry(3840 / kTwips, 120 / kTwips, 735 / kTwips, 375 / kTwips);
+  connect(m_Button_Stop, &QPushButton::clicked, this, [this] { m_Button_Stop_Click(); });
+
+  m_MSFlexGrid_progress = new QTableWidget(this);
+  m_MSFlexGrid_progress->setObjectName("m_MSFlexGrid_progress");
+  m_MSFlexGrid_progress->setGeometry(120 / kTwips, 600 / kTwips, 4455 / kTwips, 3375 / kTwips);
+  m_MSFlexGrid_progress->horizontalHeader()->hide();
+  m_MSFlexGrid_progress->verticalHeader()->hide();
+  m_MSFlexGrid_progress->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_MSFlexGrid_progress->setVisible(false);
+
+  m_Timer_commandChecker = new QTimer(this);
+  m_Timer_commandChecker->setObjectName("m_Timer_commandChecker");
+  connect(m_Timer_commandChecker, &QTimer::timeout, this,
+          [this] { m_Timer_commandChecker_Timer(); });
+
+  setWindowIcon(modOthers::loadIconPicture());
+}
+
+runExeForm::~runExeForm() = default;
+
+std::function<void(const std::string&)>& runExeForm::debugLog() {
+  static std::function<void(const std::string&)> log;
+  return log;
+}
+
+std::vector<std::string> runExeForm::currentEnvironment() {
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
+  return entries;
+}
+
+std::string runExeForm::environmentText(const std::vector<std::string>& current,
+                                        const std::vector<std::string>& added) {
+  std::string text;
+  bool first = true;
+  for (const auto& entry : current) {
+    if (entry.empty()) break;
+    if (!first) text += kDelimiter;
+    text += entry;
+    first = false;
+  }
+  for (const auto& entry : added) {
+    text += kDelimiter;
+    text += entry;
+  }
+  return text;
+}
+
+int16_t runExeForm::runCommand(const std::string& commandStr, bool isShowForm,
+                               const std::string& formCaption,
+                               const std::string& progressCsvFilePath,
+                               const std::string& stopFlagFilePath, int32_t& exitStatus) {
+  return runCommand02(commandStr, isShowForm, formCaption, progressCsvFilePath, stopFlagFilePath,
+                      0, {}, "", exitStatus);
+}
+
+int16_t runExeForm::runCommand02(const std::string& commandStr, bool isShowForm,
+                                 const std::string& formCaption,
+                                 const std::string& progressCsvFilePath,
+                                 const std::string& stopFlagFilePath, int32_t nAddEnvStr,
+                                 const std::vector<std::string>& addEnvStr,
+                                 const std::string& commandCurrentDirectory,
+                                 int32_t& exitStatus) {
+  if (auto& log = debugLog()) log("runExeForm::runCommand()\r\n  commandStr = " + commandStr);
+  removeIfExists(progressCsvFilePath);
+  removeIfExists(stopFlagFilePath);
+  progressCsvFilePath_ = progressCsvFilePath;
+  stopFlagFilePath_ = stopFlagFilePath;
+
+  std::vector<std::string> added;
+  for (int32_t i = 0; i < nAddEnvStr && i < static_cast<int32_t>(addEnvStr.size()); ++i)
+    added.push_back(addEnvStr[i]);
+  const std::string env = environmentText(currentEnvironment(), added);
+
+  m_MSFlexGrid_progress->setVisible(false);
+  runner_ = std::make_unique<ProcessRunner>();
+  if (!runner_->start(commandStr, kDelimiter, env, commandCurrentDirectory)) {
+    runner_.reset();
+    return stat_Failed;
+  }
+
+  m_Timer_commandChecker->setInterval(100);
+  m_Timer_commandChecker->start();
+  ended_ = false;
+  stopPressed_ = false;
+  if (!isShowForm) move(x(), -10000 / kTwips);
+  setWindowTitle(QString::fromStdString(formCaption));
+  platform::execModal(*this);
+
+  setVisible(false);
+  if (!stopPressed_) m_Button_Stop_Click();
+  m_Timer_commandChecker->stop();
+
+  int16_t state = stat_UserStop;
+  exitStatus = 0;
+  if (ended_) {
+    exitStatus = runner_->exitCode();
+    state = stat_OK;
+  }
+  runner_.reset();
+  return state;
+}
+
+void runExeForm::passOutput() {
+  if (!runner_) return;
+  const std::string out = runner_->newStdout();
+  const std::string err = runner_->newStderr();
+  if (!serverGlobals::msgWindow) return;
+  for (const std::string* text : {&out, &err})
+    if (!text->empty())
+      automation::tryCall(serverGlobals::msgWindow, "prtMessageWithoutAutoKaigyou",
+                          automation::Args{automation::Variant(*text)});
+}
+
+void runExeForm::m_Timer_commandChecker_Timer() {
+  if (!runner_) return;
+  if (runner_->hasEnded()) {
+    // What the process wrote last still goes to the message window.
+    passOutput();
+    ended_ = true;
+    hide();
+    return;
+  }
+  passOutput();
+  refreshProgress();
+}
+
+void runExeForm::refreshProgress() {
+  const float now = secondsSinceMidnight();
+  if (std::fabs(now - lastRefresh_) <= 0.1f) return;
+  std::string t = modInfo::getTempFileName();
+  removeIfExists(t);
+  std::error_code ec;
+  if (!t.empty() && !progressCsvFilePath_.empty() && fs::exists(progressCsvFilePath_, ec))
+    fs::copy_file(progressCsvFilePath_, t, fs::copy_options::overwrite_existing, ec);
+  if (!t.empty() && fs::exists(t, ec)) showProgressTable(t);
+  removeIfExists(t);
+  lastRefresh_ = secondsSinceMidnight();
+}
+
+void runExeForm::showProgressTable(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  if (!loadTable(path, rows)) return;
+  auto* grid = m_MSFlexGrid_progress;
+  grid->setVisible(true);
+  const int nCols = static_cast<int>(rows.front().size());
+  grid->setColumnCount(nCols);
+  grid->setRowCount(static_cast<int>(rows.size()));
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    for (int j = 0; j < nCols; ++j) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(rows[i][j]));
+      item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      grid->setItem(i, j, item);
+    }
+  const int width = (grid->width() * kTwips - 400) / 2 / kTwips;
+  for (int j = 0; j < nCols; ++j) grid->setColumnWidth(j, std::max(width, 0));
+}
+
+void runExeForm::m_Button_Stop_Click() {
+  stopPressed_ = true;
+  if (!stopFlagFilePath_.empty() &&
+      !platform::writeTextLines(stopFlagFilePath_, {"stop flag file"})) {
+    platform::msgBox("internal error : runExeForm::m_Button_Stop_Click()");
+    return;
+  }
+  // Wait for the process to end, at most the time limit, passing its output
+  // on meanwhile; each round sleeps in the wait instead of spinning.
+  const auto start = std::chrono::steady_clock::now();
+  while (runner_ && !runner_->hasEnded() &&
+         std::chrono::steady_clock::now() - start <= stopTimeLimit) {
+    runner_->waitForEnd(std::chrono::milliseconds(100));
+    m_Timer_commandChecker_Timer();
+  }
+  if (runner_ && !runner_->hasEnded()) runner_->terminate();
+  else if (runner_ && !ended_) m_Timer_commandChecker_Timer();  // ended after Stop: still ended
+  removeIfExists(stopFlagFilePath_);
+  hide();
+}
+
+void runExeForm::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const int w = width() * kTwips, h = height() * kTwips;
+  m_Button_Stop->move(std::max(w - 945, 0) / kTwips, m_Button_Stop->y());
+  m_MSFlexGrid_progress->resize(std::max(w - 330, 0) / kTwips, std::max(h - 1080, 0) / kTwips);
+}

@@ -1,0 +1,31 @@
+#include "shell/FrameworkLink.h"
+
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/gui/runExeForm.h"
+#include "shell/MessageWindowObject.h"
+#include "shell/Module1Util.h"
+#include "shell/StartUpState.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace Module1 {
+
+void linkFramework() {
+  serverGlobals::systemRoot = initGS::systemRoot;
+  serverGlobals::systemUserRoot = initGS::systemUserRoot;
+  serverGlobals::systemCmd = initGS::systemCmd;
+  serverGlobals::systemIcon = initGS::systemIcon;
+  serverGlobals::systemTemp = initGS::systemTemp;
+  serverGlobals::systemDummyData = initGS::systemDummyData;
+  serverGlobals::maxWorkMemory = maxWorkMemory;
+  // The workbench hands the node-run server local paths in every mode: its
+  // client-side server reaches the server itself.
+  serverGlobals::isStandAlone = true;
+  serverGlobals::isCalledByBatch = batchMode;
+  serverGlobals::nodeRunServerTitle = nodeRunServerTitle;
+  serverGlobals::msgWindow = msgWindowObject();
+  runExeForm::debugLog() = [](const std::string& text) { appendDebugLog(text); };
+}
+
+}  // namespace Module1

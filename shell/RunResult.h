@@ -1,0 +1,29 @@
+#pragma once
+// Run result codes and the run-result file: the first line names the run and
+// gives its code ("sampling,0"), the second line is free text, the lines after
+// it are messages shown after a successful run up to the first empty line.
+#include <string>
+
+namespace Module2 {
+
+// The Japanese message of a result code; "その他のエラー" for a code outside
+// the table (9990, a plug-in stopped through its stop file, among them).
+std::string getRunResultMessage(int code);
+// Reports caption, a line break and the code's message as one entry; true
+// when the code is 0.  A missing or malformed file prints nothing.
+bool checkResultFile(const std::string& resultFile, const std::string& caption);
+// The cancel record "<caption>,2": into systemTemp + "/runDllResult.txt", or
+// into base + ".ans".  Write errors are ignored.
+void writeCancelResult(const std::string& caption, const std::string& base);
+void writeCancelAnsResult(const std::string& caption, const std::string& base);
+
+}  // namespace Module2
+
+namespace initGS {
+
+// True exactly when the file exists and its code is 0.  Not quiet: prints
+// "<caption>：<message>" and, after a success, the message lines.  A missing
+// file is reported as "強制終了" even when quiet.
+bool checkRunResultFile(const std::string& resultFile, const std::string& caption, bool quiet);
+
+}  // namespace initGS

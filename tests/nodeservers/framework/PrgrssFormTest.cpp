@@ -1,0 +1,284 @@
+#include "nodeservers/framework/gui/PrgrssForm.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <limits>
+
+#include "ExtRunSupport.h"
+#include "NodeRunDouble.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/callExe.h"
+#include "nodeservers/framework/modDLL.h"
+#include "platform/MsgBox.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Dispatch.h"
+#include "shell/RunResult.h"
+#include "shell/ShellHooks.h"
+
+namespace fs = std::filesystem;
+using namespace extrun;
+using automation::Args;
+using automation::Variant;
+
+namespace {
+
+class PrgrssFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApp();
+    root = freshFolder("prgrss");
+    temp = root + "/temp";
+    fs::create_directories(temp);
+    serverGlobals::systemTemp = temp;
+    serverGlobals::isStandAlone = true;
+    serverGlobals::isCalledByBatch = false;
+    NodeRunDouble::log() = {};
+    NodeRunDouble::registerAsServer();
+    modDLL::dllRunNode.reset();
+
+    DllCallRecord = {};
+    DllCallRecord.funName = "sampling";
+    DllCallRecord.dllPath = root + "/libsample.so";
+    DllCallRecord.intLen = 2;
+    DllCallRecord.intArgs = {1, 2, 3, 4};
+    DllCallRecord.dblLen = 1;
+    DllCallRecord.dblArgs = {7.0, 8.0};
+    DllCallRecord.lngLen = 0;
+    DllCallRecord.lngArgs = {5};
+    DllCallRecord.strArg1 = root + "/param.txt";
+  }
+  void TearDown() override {
+    modDLL::dllRunNode.reset();
+    NodeRunDouble::unregister();
+  }
+
+  std::string root, temp;
+  platform::ScriptedMsgBox boxes;
+};
+
+// A worker of runVB: moves the bar and records what the window answered.
+class Worker : public automation::Dispatch {
+ public:
+  std::vector<bool> answers;
+  std::vector<std::string> labels;
+  PrgrssForm* form = nullptr;
+  Worker() {
+    method("run", [this](Args& a) {
+      auto frm = a[0].toObject();
+      for (double step : {30.0, 80.0, -1.0}) {
+        answers.push_back(automation::call(frm, "countUp", Args{Variant(step)}).toBool());
+        labels.push_back(form->Label1->text().toStdString());
+      }
+      return Variant();
+    });
+  }
+};
+
+}  // namespace
+
+TEST_F(PrgrssFormTest, LibraryRunCopiesBackOnlyThePassedCounts) {
+  PrgrssForm form;
+  int32_t pointer = 0;
+  int offScreenTicks = 0;
+  ModalDriver driver([&](QDialog& d, int) {
+    if (d.y() < -1000) ++offScreenTicks;
+  });
+  form.runDll(pointer);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_GT(offScreenTicks, 0);  // a run shorter than a second stays off the screen
+  EXPECT_LT(form.y(), -1000);
+
+  const auto& args = NodeRunDouble::log().startArgs;
+  ASSERT_EQ(args.size(), 14u);
+  EXPECT_EQ(args[0], "sampling");
+  EXPECT_EQ(args[1], root + "/libsample.so");
+  EXPECT_EQ(args[2], "2");
+  EXPECT_EQ(args[5], root + "/param.txt");
+  EXPECT_EQ(args[7], "array");
+  EXPECT_EQ(args[11], temp + "/qelRunExeStatusFile.txt");
+  EXPECT_EQ(args[12], temp + "/runDllResult.txt");
+  EXPECT_EQ(args[13], temp + "/qelRuNExeStopFile.txt");
+
+  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
+  EXPECT_EQ(DllCallRecord.dblArgs, (std::vector<double>{0.5, 8.0}));
+  EXPECT_EQ(DllCallRecord.lngArgs, (std::vector<int32_t>{5}));
+  EXPECT_EQ(form.Label1->text().toStdString(), "進行状況 : 0%");
+  EXPECT_FALSE(form.ProgressBar1->isVisible());
+  EXPECT_EQ(readFile(temp + "/runDllResult.txt"), "sampling,0\r\n\r\n");
+  EXPECT_TRUE(modDLL::dllRunNode);  // kept for the next run
+
+  // A loader failure leaves the record as it was.
+  NodeRunDouble::log().loaderResult = 9991;
+  DllCallRecord.intArgs = {1, 2};
+  form.runDll(pointer);
+  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{1, 2}));
+  EXPECT_EQ(NodeRunDouble::log().created, 1);
+}
+
+TEST_F(PrgrssFormTest, StopDeletesTheStopFileAndTheRoutineEndsWith9990) {
+  NodeRunDouble::log().steps = 100000;  // runs until stopped
+  PrgrssForm form;
+  int32_t pointer = 0;
+  bool clicked = false, stopFileWasThere = false;
+  ModalDriver driver([&](QDialog&, int elapsed) {
+    if (!clicked && elapsed > 100) {
+      stopFileWasThere = exists(temp + "/qelRuNExeStopFile.txt");
+      clicked = true;
+      form.Command1->click();
+      EXPECT_FALSE(form.Command1->isEnabled());
+    }
+  });
+  form.runDll(pointer);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_TRUE(stopFileWasThere);
+  EXPECT_TRUE(form.stopIsPressed);
+  EXPECT_FALSE(exists(temp + "/qelRuNExeStopFile.txt"));
+  EXPECT_TRUE(form.Command1->isEnabled());
+  EXPECT_FALSE(modDLL::dllRunNode);  // forgotten: the next run connects anew
+  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
+
+  std::vector<std::string> printed;
+  auto saved = shellHooks::hooks().prtMessage;
+  shellHooks::hooks().prtMessage = [&](const std::string& s) { printed.push_back(s); };
+  EXPECT_FALSE(initGS::checkRunResultFile(temp + "/runDllResult.txt", "サンプリング", false));
+  shellHooks::hooks().prtMessage = saved;
+  EXPECT_EQ(printed, std::vector<std::string>{"サンプリング：その他のエラー"});
+
+  NodeRunDouble::log().steps = 2;
+  ModalDriver again;
+  form.runDll(pointer);
+  EXPECT_FALSE(again.timedOut);
+  EXPECT_FALSE(form.stopIsPressed);
+  EXPECT_EQ(NodeRunDouble::log().created, 2);
+  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
+}
+
+TEST_F(PrgrssFormTest, WithoutANodeRunServerTheRunEndsAtOnce) {
+  NodeRunDouble::unregister();
+  automation::setRegistrationFolder(freshFolder("no-registrations"));
+  PrgrssForm form;
+  int32_t pointer = 0;
+  ModalDriver driver;
+  form.runDll(pointer);
+  automation::setRegistrationFolder("");
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(PrgrssFormTest, BatchRunsHaveNoCaptionAndStayOffTheScreen) {
+  serverGlobals::isCalledByBatch = true;
+  NodeRunDouble::log().steps = 250;  // past the one-second move
+  PrgrssForm form;
+  form.setWindowTitle("pre Sort");
+  int32_t pointer = 0;
+  int highestTop = std::numeric_limits<int>::min();
+  ModalDriver driver([&](QDialog& d, int) { highestTop = std::max(highestTop, d.y()); });
+  form.runDll(pointer);
+  serverGlobals::isCalledByBatch = false;
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_TRUE(form.windowTitle().isEmpty());
+  EXPECT_LT(highestTop, -1000);
+  EXPECT_FALSE(form.Command1->isVisibleTo(&form));
+}
+
+TEST_F(PrgrssFormTest, ALongRunComesToTheTopLeftCorner) {
+  NodeRunDouble::log().steps = 250;
+  PrgrssForm form;
+  int32_t pointer = 0;
+  QPoint placed(-1, -1);
+  ModalDriver driver([&](QDialog& d, int) {
+    if (d.y() > -1000) placed = d.pos();
+  });
+  form.runDll(pointer);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(placed, QPoint(0, 0));
+}
+
+TEST_F(PrgrssFormTest, ProgramRunEndsAfterTheProgramAndItsResult) {
+  const std::string dir = root + "/a \"b\" c";
+  fs::create_directories(dir);
+  std::string probe = dir + "/probe";
+  fs::copy_file(EXTRUN_PROBE, probe);
+  std::string param = dir + "/param.txt";
+  writeFile(param, "args\n" + root + "/args.txt\n");
+  std::string result = dir + "/result.txt";
+  PrgrssForm form;
+  ModalDriver driver;
+  form.runExe2(probe, param, result);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(readFile(result), "probe,0\r\n");
+  EXPECT_EQ(readFile(root + "/args.txt"),
+            probe + "\n" + param + "\n" + temp + "/qelRunExeStatusFile.txt\n" + temp +
+                "/qelRuNExeStopFile.txt\n" + result + "\n");
+  EXPECT_FALSE(platform::process::findWindow(probe));
+}
+
+TEST_F(PrgrssFormTest, StopClosesTheProgram) {
+  std::string probe = root + "/probe prog";
+  fs::copy_file(EXTRUN_PROBE, probe);
+  std::string param = root + "/wait.txt";
+  writeFile(param, "wait\n\n");
+  std::string result = root + "/result.txt";
+  PrgrssForm form;
+  bool wasRunning = false;
+  ModalDriver driver([&](QDialog&, int) {
+    if (form.Label1->text() == "進行状況 : 10%") {
+      wasRunning = platform::process::findWindow(probe).has_value();
+      form.Command1->click();
+    }
+  });
+  form.runExe2(probe, param, result);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_TRUE(wasRunning);
+  EXPECT_FALSE(platform::process::findWindow(probe));
+  EXPECT_TRUE(exists(temp + "/qelRuNExeStopFile.txt"));  // program runs keep it
+}
+
+TEST_F(PrgrssFormTest, InProgramWorkMovesTheBarThroughCountUp) {
+  PrgrssForm form;
+  auto worker = std::make_shared<Worker>();
+  worker->form = &form;
+  automation::ObjectPtr frm = worker;
+  ModalDriver driver;
+  form.runVB(frm);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(worker->answers, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(worker->labels, (std::vector<std::string>{"進行状況 : 30%", "進行状況 : 99.99%",
+                                                      "進行状況 : 0% "}));
+  EXPECT_FALSE(form.Command1->isVisibleTo(&form));
+
+  float v = 45.5f;
+  EXPECT_TRUE(form.countUp2(v));
+  EXPECT_EQ(form.Label1->text().toStdString(), "進行状況 : 45.5%");
+  EXPECT_EQ(form.ProgressBar1->value(), 45);
+}
+
+TEST_F(PrgrssFormTest, SplusRunEndsWithTheServerDisconnected) {
+  PrgrssForm form;
+  automation::ObjectPtr noSplus;
+  ModalDriver driver;
+  form.runSplusXX(noSplus, "summary(x)");
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_FALSE(modDLL::dllRunNode);
+  EXPECT_EQ(NodeRunDouble::log().disconnects, 1);
+  EXPECT_FALSE(exists(temp + "/qelRunExeStatusFile.txt"));  // removed by the disconnection
+}
+
+TEST_F(PrgrssFormTest, AFailingPollEndsTheWaitWithAMessage) {
+  PrgrssForm form;
+  automation::ObjectPtr broken = std::make_shared<automation::Dispatch>();  // no run member
+  ModalDriver driver;
+  form.runVB(broken);
+  EXPECT_FALSE(driver.timedOut);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text.rfind("PrgrssForm ng=", 0), 0u);
+  EXPECT_FALSE(form.Timer1->isActive());
+}

@@ -1,0 +1,142 @@
+#include "nodeservers/framework/callExe.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "ExtRunSupport.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "platform/Encoding.h"
+#include "platform/Process.h"
+
+namespace fs = std::filesystem;
+using namespace extrun;
+
+namespace {
+
+class callExeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApp();
+    // Blanks and a quote in every path handed to the program.
+    root = freshFolder("callexe");
+    temp = root + "/temp \"dir\"";
+    fs::create_directories(temp);
+    serverGlobals::systemTemp = temp;
+    serverGlobals::isStandAlone = true;
+  }
+
+  // The probe program copied to a path with a blank and a quote.
+  std::string probeCopy() {
+    const std::string dir = root + "/pro gram's \"bin\"";
+    fs::create_directories(dir);
+    const std::string path = dir + "/ext run probe";
+    fs::copy_file(EXTRUN_PROBE, path, fs::copy_options::overwrite_existing);
+    return path;
+  }
+
+  std::string root, temp;
+};
+
+std::vector<std::string> lines(const std::string& path) {
+  return platform::readTextLines(path).value_or(std::vector<std::string>{});
+}
+
+}  // namespace
+
+TEST_F(callExeTest, StatusKeepsTheLastValueAboveZero) {
+  callExe run;
+  run.startRuning2("/nonexistent/program", "p", temp + "/r.txt");
+  const std::string status = callExe::statusFilePath();
+  EXPECT_EQ(run.status(), 0.0f);  // missing before any progress
+  struct Step {
+    const char* bytes;
+    float expected;
+  };
+  const std::vector<Step> steps = {
+      {"12.5", 12.5f}, {"12.5\r\n101", 101.0f}, {"30\n", 30.0f},   {"", 30.0f},
+      {"0", 30.0f},    {"-1", 30.0f},           {"abc", 30.0f},    {"10,20,45.5", 45.5f},
+      {"7,x", 45.5f},  {"60.25\r\n", 60.25f},
+  };
+  for (const auto& s : steps) {
+    writeFile(status, s.bytes);
+    EXPECT_EQ(run.status(), s.expected) << s.bytes;
+  }
+  fs::remove(status);
+  EXPECT_EQ(run.status(), 60.25f);
+}
+
+TEST_F(callExeTest, ProgramGetsItsFiveArgumentsIntact) {
+  const std::string probe = probeCopy();
+  const std::string param = root + "/pro gram's \"bin\"/param file.txt";
+  const std::string argsOut = root + "/args.txt";
+  writeFile(param, "args\n" + argsOut + "\n");
+  const std::string result = temp + "/result \"x\".txt";
+  writeFile(result, "stale,5\r\n");
+
+  callExe run;
+  run.startRuning2(probe, param, result);
+  EXPECT_EQ(run.stopF, temp + "/qelRuNExeStopFile.txt");
+  EXPECT_EQ(readFile(run.stopF), "0\r\n");
+  ASSERT_TRUE(spinUntil([&] { return run.status() > 100; }));
+  ASSERT_TRUE(spinUntil([&] { return !platform::process::findWindow(probe); }));
+  EXPECT_EQ(lines(argsOut), (std::vector<std::string>{probe, param, temp + "/qelRunExeStatusFile.txt",
+                                                      temp + "/qelRuNExeStopFile.txt", result}));
+  EXPECT_EQ(readFile(result), "probe,0\r\n");
+  // The program never deletes the stop file; the starter neither.
+  EXPECT_TRUE(exists(run.stopF));
+}
+
+TEST_F(callExeTest, StopRuningClosesTheProgramStartedUnderItsPath) {
+  const std::string probe = probeCopy();
+  const std::string param = root + "/wait.txt";
+  writeFile(param, "wait\n\n");
+  callExe run;
+  EXPECT_FALSE(run.isRunningNow());
+  run.startRuning2(probe, param, temp + "/r.txt");
+  ASSERT_TRUE(spinUntil([&] { return run.status() == 10.0f; }));
+  ASSERT_TRUE(platform::process::findWindow(probe).has_value());
+  run.stopRuning();
+  EXPECT_FALSE(run.isRunningNow());
+  EXPECT_FALSE(platform::process::findWindow(probe).has_value());
+
+  // No window of that title: nothing closed, isRunningNow stays false.
+  callExe none;
+  none.startRuning2(root + "/missing program", param, temp + "/r.txt");
+  none.stopRuning();
+  EXPECT_FALSE(none.isRunningNow());
+}
+
+TEST_F(callExeTest, RunsBeginWithoutOldFilesAndSplusMakesNoStopFile) {
+  automation::ObjectPtr noServer;
+  int32_t pointer = 0;
+  for (int i = 0; i < 2; ++i) {
+    writeFile(callExe::resultFilePath(), "old,0\r\n");
+    writeFile(callExe::statusFilePath(), "101");
+    callExe run;
+    run.startDllRuning(noServer, pointer);
+    EXPECT_FALSE(exists(callExe::resultFilePath()));
+    EXPECT_FALSE(exists(callExe::statusFilePath()));
+    EXPECT_EQ(readFile(run.stopF), "0\r\n");
+    EXPECT_EQ(run.programName(), "KBX-DLL Run");
+    EXPECT_EQ(run.status(), 0.0f);
+  }
+
+  writeFile(callExe::stopFilePath(), "earlier");
+  writeFile(callExe::resultFilePath(), "old,0\r\n");
+  writeFile(callExe::statusFilePath(), "101");
+  callExe splus;
+  automation::ObjectPtr app;
+  std::string cmd = "summary(x)";
+  splus.startSplusRuning(noServer, app, cmd);
+  EXPECT_EQ(readFile(callExe::stopFilePath()), "earlier");
+  EXPECT_FALSE(exists(callExe::resultFilePath()));
+  EXPECT_FALSE(exists(callExe::statusFilePath()));
+
+  fs::remove(callExe::stopFilePath());
+  callExe splus2;
+  splus2.startSplusRuning(noServer, app, cmd);
+  EXPECT_FALSE(exists(callExe::stopFilePath()));
+  splus2.stopSPLUS();  // no S-PLUS window: nothing happens
+  splus2.closeSPLUS();
+}

@@ -1,0 +1,115 @@
+#include "nodeservers/framework/modDLL.h"
+
+#include <filesystem>
+
+#include "ExtRunSupport.h"
+#include "NodeRunDouble.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Dispatch.h"
+
+namespace fs = std::filesystem;
+using namespace extrun;
+
+namespace {
+
+class modDLLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApp();
+    root = freshFolder("moddll");
+    serverGlobals::systemTemp = root + "/temp";
+    serverGlobals::systemUserRoot = root + "/user";
+    serverGlobals::systemCmd = root + "/Cmd";
+    serverGlobals::systemIcon = root + "/Icon";
+    serverGlobals::systemRoot = root;
+    serverGlobals::maxWorkMemory = 123456;
+    serverGlobals::isStandAlone = true;
+    serverGlobals::msgWindow = std::make_shared<automation::Dispatch>();
+    fs::create_directories(serverGlobals::systemTemp);
+    NodeRunDouble::log() = {};
+    NodeRunDouble::registerAsServer();
+    modDLL::dllRunNode.reset();
+  }
+  void TearDown() override {
+    modDLL::dllRunNode.reset();
+    serverGlobals::msgWindow.reset();
+    NodeRunDouble::unregister();
+  }
+  std::string root;
+};
+
+}  // namespace
+
+TEST_F(modDLLTest, ConnectMakesOneConfiguredServer) {
+  modDLL::connectDllRunNode();
+  auto first = modDLL::dllRunNode;
+  modDLL::connectDllRunNode();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(modDLL::dllRunNode, first);
+  auto& log = NodeRunDouble::log();
+  EXPECT_EQ(log.created, 1);
+  EXPECT_EQ(log.dsStarts, 1);
+
+  const std::string share = root + "/temp/kbxDllShareFile";
+  EXPECT_EQ(log.properties["systemCmd1"], root + "/Cmd");
+  EXPECT_EQ(log.properties["systemTemp1"], root + "/temp");
+  EXPECT_EQ(log.properties["systemIcon1"], root + "/Icon");
+  EXPECT_EQ(log.properties["systemRoot1"], root);
+  EXPECT_EQ(log.properties["max_work_memory_size1"], "123456");
+  EXPECT_EQ(log.properties["dllShareFile1"], share);
+  EXPECT_EQ(log.messageBox, serverGlobals::msgWindow);
+  // The shared file exists, empty, before the data store starts.
+  EXPECT_TRUE(log.shareFileExisted);
+  EXPECT_EQ(readFile(share), "");
+  EXPECT_EQ(log.envirs, (std::vector<std::pair<std::string, std::string>>{
+                            {"ROOTDIR", root + "/user"}, {"ROOTDIR_CMD", root + "/Cmd"}}));
+}
+
+TEST_F(modDLLTest, AnExistingSharedFileIsKept) {
+  writeFile(root + "/temp/kbxDllShareFile", "in use");
+  modDLL::connectDllRunNode();
+  EXPECT_EQ(readFile(root + "/temp/kbxDllShareFile"), "in use");
+}
+
+TEST_F(modDLLTest, AHandedServerIsKept) {
+  auto handed = std::make_shared<automation::Dispatch>();
+  modDLL::dllRunNode = handed;
+  modDLL::connectDllRunNode();
+  EXPECT_EQ(modDLL::dllRunNode, handed);
+  EXPECT_EQ(NodeRunDouble::log().created, 0);
+}
+
+TEST_F(modDLLTest, DisconnectEmptiesTheDataStoreFolderAndRemovesTheRunFiles) {
+  const std::string temp = root + "/temp";
+  for (int withServer : {1, 0}) {
+    fs::create_directories(temp + "/ds/sub");
+    writeFile(temp + "/ds/a.qdt", "a");
+    writeFile(temp + "/ds/b.bin", "b");
+    fs::permissions(temp + "/ds/b.bin", fs::perms::owner_read);  // read-only
+    for (const char* f : {"/runDllResult.txt", "/qelRunExeStatusFile.txt",
+                          "/qelRuNExeStopFile.txt", "/other.txt"})
+      writeFile(temp + f, "x");
+    fs::permissions(temp + "/qelRuNExeStopFile.txt", fs::perms::owner_read);
+
+    if (withServer) modDLL::connectDllRunNode();
+    modDLL::disconnectDllRunNode();
+    EXPECT_FALSE(modDLL::dllRunNode);
+    EXPECT_EQ(NodeRunDouble::log().disconnects, 1);
+    EXPECT_FALSE(exists(temp + "/ds/a.qdt"));
+    EXPECT_FALSE(exists(temp + "/ds/b.bin"));
+    EXPECT_TRUE(exists(temp + "/ds/sub"));
+    EXPECT_FALSE(exists(temp + "/runDllResult.txt"));
+    EXPECT_FALSE(exists(temp + "/qelRunExeStatusFile.txt"));
+    EXPECT_FALSE(exists(temp + "/qelRuNExeStopFile.txt"));
+    EXPECT_TRUE(exists(temp + "/other.txt"));
+  }
+}
+
+TEST_F(modDLLTest, AServerThatCannotBeMadeLeavesNone) {
+  NodeRunDouble::unregister();
+  modDLL::connectDllRunNode();
+  EXPECT_FALSE(modDLL::dllRunNode);
+  EXPECT_FALSE(exists(root + "/temp/kbxDllShareFile"));
+}
