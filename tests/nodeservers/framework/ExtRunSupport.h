@@ -8,13 +8,13 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/qt/Modal.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace extrun {
 
@@ -26,22 +26,9 @@ inline void ensureApp() {
   new QApplication(argc, argv);
 }
 
-inline std::string freshFolder(const std::string& name) {
-  namespace fs = std::filesystem;
-  fs::path p = fs::current_path() / name;
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p.string();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::freshFolder;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
