@@ -19,4 +19,9 @@ class SpreadsheetApplication {
   virtual bool windowVisible() = 0;
   virtual void markFirstWorkbookSaved() = 0;
   virtual void quit() = 0;
+  // Full path of the first open workbook ("" when none), its save, and a
+  // save of it as a copy under another path.
+  virtual std::string firstWorkbookFullName() { return ""; }
+  virtual void saveFirstWorkbook() {}
+  virtual void saveFirstWorkbookCopyAs(const std::string& path) { (void)path; }
 };

@@ -31,4 +31,23 @@ class NodeFlowWindow {
   // The module output node of the project shown (a module's sub-project);
   // nullptr when it has none.
   virtual qelNode* getModuleOutputNode() const { return nullptr; }
+  // The module input node of the project shown; nullptr when it has none.
+  virtual qelNode* getModuleInputNode() const { return nullptr; }
+  // Forgets the results of the project's non-data nodes (ClearResultProj).
+  virtual void clearResultProj(bool reserveStartIcons) { (void)reserveStartIcons; }
+  // The current position of the node's icon; left unchanged when the window
+  // shows no icon for it.
+  virtual void getIconPosition(const qelNode& node, float& x, float& y) {
+    (void)node;
+    (void)x;
+    (void)y;
+  }
+  // Project name and folder as the save uses them, and the save itself
+  // (mnuPrjFlowSave); false when the project was not saved.
+  virtual std::string getPrjName() const { return ""; }
+  virtual void setPrjPath(const std::string& path) { (void)path; }
+  virtual bool saveProject(bool showMessage) {
+    (void)showMessage;
+    return false;
+  }
 };

@@ -43,6 +43,7 @@ class NodeIOData {
   const std::string& getTxtPathName() const { return m_txtPathName; }
   // The stored data-sheet path without the existence rule.
   const std::string& storedQdtPathName() const { return m_qdtPathName; }
+  const std::string& storedOtherPathName() const { return m_otherPathName; }
   // Stores the handle with the current node-run server object.
   void setDataSheetP(int32_t dataSheetP);
   // The handle while its server object is the current one; otherwise the

@@ -47,8 +47,16 @@ struct NodeServices {
   // input, 2 output) with the given names.
   std::function<void(qelNode&, const std::vector<std::string>& names, int nodeType)>
       saveModuleIODefinition;
-  // Forgetting results (funForgetResult).  Not connected: nothing forgotten.
+  // Replaces the node's own forgetting of results (funForgetResult), for a
+  // caller that records the calls instead.  Not connected: the node forgets.
   std::function<void(qelNode&, bool alsoPar, bool upToParent)> forgetResult;
+  // Pasting a module node: gives the node a new sub-project window whose work
+  // folder is its ".module" folder, loads the sub-project from sourceFolder
+  // under the caption, places it under the parent project's folder and
+  // reflects its module output's results to the node.  Not connected: the
+  // node has no sub-project window.
+  std::function<void(qelNode&, const std::string& sourceFolder, const std::string& caption)>
+      restoreModuleFromFolder;
   // Debug mode: whether the debug log file exists, and the node block of a
   // node written to it.  Not connected: no log, nothing written.
   std::function<bool()> debugLogExists;

@@ -627,8 +627,4 @@ void qelNode::redimMyResult() {
   m_result.assign(static_cast<size_t>(std::max(0, myIoMatchInfo->m_nOutput)) + 2, nullptr);
 }
 
-void qelNode::funForgetResult(bool alsoPar, bool upToParent) {
-  auto& hook = nodeServices().forgetResult;
-  if (hook) hook(*this, alsoPar, upToParent);
-}
 

@@ -4,6 +4,7 @@
 // nodes; a node holds its parents and children without owning them.
 #include <array>
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -166,7 +167,12 @@ class qelNode {
   std::shared_ptr<NodeIOData> getMyResult(int i) const;
   bool setMyResult(int i, std::shared_ptr<NodeIOData> result);
   void redimMyResult();
+  // Forgetting: the results are dropped and the result files deleted; info
+  // files, companions and definitions stay (only definitions with alsoPar).
   void funForgetResult(bool alsoPar, bool upToParent);
+  void funForgetMyResult(bool alsoPar);
+  void funForgetChildrenResult(bool alsoPar);
+  void funForgetModuleResult(bool alsoPar);
   // Stores result for every output named outputArg; true when one had it.
   bool setResultData(const std::string& outputArg, std::shared_ptr<NodeIOData> result);
   // Results become pResult[0..n-1] as outputs 1..n.
@@ -235,7 +241,43 @@ class qelNode {
   void replaceExcelRefPath(const std::string& newPath);
   static bool twoFilesEqContents(const std::string& oldOne, const std::string& newOne);
 
+  // ---- persistence: the node block (node line, input/output block, result
+  // block), CR LF lines.  dumpToFile refuses (message, nothing written, false)
+  // a node whose node-line texts hold a comma; readFromFile throws
+  // std::runtime_error on a malformed node line or input/output block.
+  bool dumpToFile(std::ostream& out);
+  void readFromFile(std::istream& in);
+  // Copy of the node with its files to a folder, and back under a new key.
+  bool dumpToFolder(const std::string& folderPath);
+  bool restoreFromFolder(const std::string& folderPath, int16_t newKey, bool clearIOMaching);
+  // Keeps the node and its files in a new undo slot before it is deleted.
+  void deleteToUnDoDir();
+  // Stored paths moved to a new key or to other folders.
+  void rewriteAllResultKeyNo(int16_t newKeyNo);
+  static std::string replaceResultKeyNo(const std::string& fpath, int16_t newKeyNo);
+  // Turns "\" into "/" in pathName and in both texts (the caller's too).
+  bool changePathName(std::string& srcPath, std::string& destPath);
+  void rewriteAllResultPath(const std::string& rootWorkPath, const std::string& rootPrjPath);
+  // A data path can be kept in the node line only without a comma; false
+  // after telling the user.
+  static bool checkStorablePath(const std::string& path);
+
  private:
+  void NodeIO_dumpToFile(std::ostream& out);
+  void NodeIO_restoreFromFile(std::istream& in);
+  bool dumpToFileWithKey(std::ostream& out);
+  void readFromFileWithKey(std::istream& in);
+  void saveExcelBook();
+  void repointOwnTextFile();
+  // The node's files in the work folder ("qelNode<key>." names), full paths.
+  std::vector<std::string> myWorkFiles() const;
+  void forgetOwnResult(bool alsoPar, bool upToParent);
+  void refreshResultMark();
+  void deleteParameterFiles();
+  void keepFilesBeforeForget(const std::string& tempFolder, bool alsoPar);
+  static void restoreKeptFiles(const std::string& tempFolder, const std::string& workFolder);
+  static void copyFileIntoFolder(const std::string& folder, const std::string& path);
+
   bool addChild(qelNode* node, bool& doAutoMatching);
   void unlinkChild(qelNode* chd);
   // Unlinks a valid child; logs and gives false when it is not a child.

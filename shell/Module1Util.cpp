@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "nodeservers/framework/MatrixData.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
@@ -167,16 +168,12 @@ std::string newLineToDollar(const std::string& text) {
 }
 
 bool trimCsvCells(const std::string& csvPath) {
-  auto& hooks = shellHooks::hooks();
-  if (!hooks.loadMatrixData || !hooks.saveMatrixData) return false;
-  std::vector<std::vector<std::string>> rows;
-  if (!hooks.loadMatrixData(csvPath, rows)) return false;
-  for (const auto& r : rows)
-    if (r.size() != 2) return false;
-  if (rows.empty()) return false;
-  for (auto& r : rows)
-    for (auto& cell : r) cell = platform::trimSpace(cell);
-  return hooks.saveMatrixData(csvPath, rows);
+  MatrixData table;
+  if (!table.initFromCsvFile(csvPath)) return false;
+  if (table.getNCol() != 2 || table.getNRow() == 0) return false;
+  for (int32_t r = 1; r <= table.getNRow(); ++r)
+    for (int32_t c = 1; c <= 2; ++c) table.setData(r, c, platform::trimSpace(table.getData(r, c)));
+  return table.saveToFile(csvPath);
 }
 
 std::string getModuleInputCaption() { return "外部からの入力"; }

@@ -27,13 +27,6 @@ struct Hooks {
       showDataTypeForm;
   // The main window's help: shows the topic of a help context.
   std::function<void(int context, bool inFront)> prtHelp;
-
-  // The two-dimensional text table (MatrixData): loads a comma-separated file
-  // into rows of cells, saves rows over a file.
-  std::function<bool(const std::string& path, std::vector<std::vector<std::string>>& rows)>
-      loadMatrixData;
-  std::function<bool(const std::string& path, const std::vector<std::vector<std::string>>& rows)>
-      saveMatrixData;
 };
 
 // The one set of hooks of the process.

@@ -109,31 +109,7 @@ TEST(Module1Files, CleanTempFolderKeepsWhatRunsDoNotLeave) {
   EXPECT_EQ(left, (std::vector<std::string>{"keep.txt", "keepdir"}));
 }
 
-class TrimCsv : public testsupport::ShellFixture {
- protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    // A table store over plain comma lines.
-    shellHooks::hooks().loadMatrixData = [](const std::string& path, auto& rows) {
-      auto lines = platform::readTextLines(path);
-      if (!lines) return false;
-      rows.clear();
-      for (const auto& l : *lines) {
-        std::vector<std::string> cells;
-        size_t s = 0;
-        for (size_t p; (p = l.find(',', s)) != std::string::npos; s = p + 1) cells.push_back(l.substr(s, p - s));
-        cells.push_back(l.substr(s));
-        rows.push_back(cells);
-      }
-      return true;
-    };
-    shellHooks::hooks().saveMatrixData = [](const std::string& path, const auto& rows) {
-      std::vector<std::string> lines;
-      for (const auto& r : rows) lines.push_back(r[0] + "," + r[1]);
-      return platform::writeTextLines(path, lines);
-    };
-  }
-};
+using TrimCsv = testsupport::ShellFixture;
 
 TEST_F(TrimCsv, TrimsTwoColumnTablesOnly) {
   std::string dir = freshFolder("trimcsv");

@@ -1,0 +1,364 @@
+#include "model/NodeIOCommon.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+#include "model/DataFormatLink.h"
+#include "model/NodeIOText.h"
+#include "nodeservers/framework/MatrixData.h"
+#include "nodeservers/framework/TextConvert.h"
+#include "nodeservers/framework/modOthers.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/TempName.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module2.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<const char*, 6> kDataTypeNames = {
+    "NodeIODataType_txtFile",     "NodeIODataType_qdtFile",           "NodeIODataType_S_DataFrame",
+    "NodeIODataType_S_anything",  "NodeIODataType_DataSheetPointer", "NodeIODataType_undefined"};
+
+const char* missingValueOf(int16_t type) {
+  switch (type) {
+    case NodeIOCommon::kColumnText: return "NA";
+    case NodeIOCommon::kColumnInteger: return "0";
+    default: return "0.0";
+  }
+}
+
+// The column type a data cell asks for, given the type so far.
+int16_t typeAfter(int16_t current, const std::string& cell) {
+  std::optional<double> v = framework::parseNumber(cell);
+  if (!v) return NodeIOCommon::kColumnText;
+  const double whole = std::nearbyint(*v);
+  const bool int32 = whole >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
+                     whole <= static_cast<double>(std::numeric_limits<int32_t>::max());
+  if (!int32 || whole != *v) return NodeIOCommon::kColumnReal;
+  return current;
+}
+
+// The call record of the import run: the export, the library and the
+// argument lists the loader passes (elements 0..len-1).
+struct ImportCall {
+  std::string funName = "import";
+  std::string dllPath;
+  int16_t intLen = 0, dblLen = 0, lngLen = 1;
+  std::vector<int16_t> intArgs{0};
+  std::vector<double> dblArgs{0.0};
+  std::vector<int32_t> lngArgs{0};
+  std::string strArg1, strArg2;
+};
+
+// Starts the library run on the node-run server as every library run starts:
+// a fresh result and status file, a new stop file holding "0", then the
+// server's startRuning, which returns at once.  False when the call fails.
+bool startLibraryRun(const automation::ObjectPtr& server, ImportCall& rec) {
+  const std::string temp = initGS::systemTemp;
+  const std::string statusPath = temp + "/qelRunExeStatusFile.txt";
+  const std::string stopPath = temp + "/qelRuNExeStopFile.txt";
+  const std::string resultPath = temp + "/runDllResult.txt";
+  std::error_code ec;
+  fs::remove(resultPath, ec);
+  fs::remove(statusPath, ec);
+  platform::writeTextLines(stopPath, {"0"});
+  int32_t resultPointer = 0;
+  automation::Args args{rec.funName,
+                        rec.dllPath,
+                        rec.intLen,
+                        rec.dblLen,
+                        rec.lngLen,
+                        rec.strArg1,
+                        rec.strArg2,
+                        automation::makeArray(rec.intArgs),
+                        automation::makeArray(rec.dblArgs),
+                        automation::makeArray(rec.lngArgs),
+                        resultPointer,
+                        statusPath,
+                        resultPath,
+                        stopPath};
+  return automation::tryCall(server, "startRuning", args).has_value();
+}
+
+// Waits for the server to end the run, asking every millisecond; false when
+// the server stops answering or the time is up.
+bool waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto running = automation::tryCall(server, "isRunning");
+    if (!running) return false;
+    bool busy = true;
+    try {
+      busy = running->toBool();
+    } catch (...) {
+      return false;
+    }
+    if (!busy) break;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return true;
+}
+
+// The run's result code and its output argument lists copied back into the
+// record; false when the run did not end with 0.
+bool fetchRunResult(const automation::ObjectPtr& server, ImportCall& rec) {
+  auto code = automation::tryCall(server, "getResult");
+  try {
+    if (!code || code->toLong() != 0) return false;
+  } catch (...) {
+    return false;
+  }
+  automation::Args lists{automation::makeArray(std::vector<int16_t>(std::max<int16_t>(rec.intLen, 1), 0)),
+                         automation::makeArray(std::vector<double>(std::max<int16_t>(rec.dblLen, 1), 0.0)),
+                         automation::makeArray(std::vector<int32_t>(std::max<int16_t>(rec.lngLen, 1), 0))};
+  if (!automation::tryCall(server, "setResultValues", lists)) return false;
+  try {
+    const auto& ints = lists[0].array().items;
+    const auto& dbls = lists[1].array().items;
+    const auto& lngs = lists[2].array().items;
+    for (int i = 0; i < rec.intLen && i < static_cast<int>(ints.size()); ++i) rec.intArgs[i] = ints[i].toInt();
+    for (int i = 0; i < rec.dblLen && i < static_cast<int>(dbls.size()); ++i) rec.dblArgs[i] = dbls[i].toDouble();
+    for (int i = 0; i < rec.lngLen && i < static_cast<int>(lngs.size()); ++i) rec.lngArgs[i] = lngs[i].toLong();
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace NodeIOCommon {
+
+void NodeIOCommon_showMessage(const std::string& text) {
+  platform::msgBox(text, platform::vbOKOnly, Module2::getAppTitle());
+}
+
+std::string NodeIOCommon_dataTypeName(int32_t code) {
+  if (code < 0 || code >= static_cast<int32_t>(kDataTypeNames.size())) return "";
+  return kDataTypeNames[code];
+}
+
+int32_t NodeIOCommon_dataTypeFromName(const std::string& name) {
+  for (size_t i = 0; i < kDataTypeNames.size(); ++i)
+    if (name == kDataTypeNames[i]) return static_cast<int32_t>(i);
+  return 0;
+}
+
+std::string NodeIOCommon_replaceString(const std::string& text, const std::string& search,
+                                       const std::string& replacement) {
+  return modOthers::replaceString(text, search, replacement);
+}
+
+int16_t NodeIOCommon_countString(const std::string& text, const std::string& search) {
+  if (search.empty()) return 0;
+  int16_t n = 0;
+  for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, at + search.size())) ++n;
+  return n;
+}
+
+std::string NodeIOCommon_parentOutputLabel(int16_t parentNumber, const qelNode& node, const std::string& outputName) {
+  return nodeiotext::parentOutputLabel(parentNumber, node, outputName);
+}
+
+void NodeIOCommon_getLineCrossPoint(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                                    double y4, int16_t& isParallel, int16_t& isCross, double& crossX,
+                                    double& crossY) {
+  const bool vertical1 = x1 == x2, vertical2 = x3 == x4;
+  const bool point1 = vertical1 && y1 == y2, point2 = vertical2 && y3 == y4;
+  if (!vertical1 || !vertical2) {
+    double x = 0, y = 0;
+    if (!vertical1 && !vertical2) {
+      const double s1 = (y2 - y1) / (x2 - x1), s2 = (y4 - y3) / (x4 - x3);
+      if (s1 == s2) {
+        isParallel = -1;
+        isCross = 0;
+        return;
+      }
+      x = (-s2 * x3 + y3 + s1 * x1 - y1) / (s1 - s2);
+      y = y1 + s1 * (x - x1);
+    } else if (vertical1) {
+      const double s2 = (y4 - y3) / (x4 - x3);
+      x = x1;
+      y = y3 + s2 * (x1 - x3);
+    } else {
+      const double s1 = (y2 - y1) / (x2 - x1);
+      x = x3;
+      y = y1 + s1 * (x3 - x1);
+    }
+    isParallel = 0;
+    crossX = x;
+    crossY = y;
+    auto within = [](double v, double a, double b) {
+      return std::min(a, b) - 0.1 <= v && v <= std::max(a, b) + 0.1;
+    };
+    isCross = within(x, x1, x2) && within(x, x3, x4) && within(y, y1, y2) && within(y, y3, y4) ? -1 : 0;
+    return;
+  }
+  // Both segments vertical.
+  if (!point1 && !point2) {
+    isParallel = -1;
+    isCross = 0;
+    return;
+  }
+  isParallel = 0;
+  if (point1 && point2) {
+    if (x1 == x3 && y1 == y3) {
+      isCross = -1;
+      crossX = x1;
+      crossY = y1;
+    } else {
+      isCross = 0;
+    }
+    return;
+  }
+  if (x1 != x3) {
+    isCross = 0;
+    return;
+  }
+  isCross = -1;
+  crossX = point1 ? x1 : x3;
+  crossY = point1 ? y1 : y3;
+}
+
+bool NodeIOCommon_getTableInfo(const std::string& csvPath, MatrixData& table, std::vector<int16_t>& colTypes) {
+  if (!platform::fileExists(csvPath)) {
+    NodeIOCommon_showMessage("internal error NodeIOCommon::NodeIOCommon_getTableInfo()");
+    return false;
+  }
+  if (!table.initFromCsvFile(csvPath)) return false;
+  const int32_t nCol = table.getNCol(), nRow = table.getNRow();
+  if (nCol > 0) colTypes.assign(static_cast<size_t>(nCol) + 1, 0);
+  for (int32_t c = 1; c <= nCol; ++c) {
+    int16_t type = kColumnInteger;
+    for (int32_t r = 2; r <= nRow && type != kColumnText; ++r) type = typeAfter(type, table.getData(r, c));
+    colTypes[c] = type;
+  }
+  return true;
+}
+
+bool NodeIOCommon_writeColumnInfoFile(const MatrixData& table, const std::vector<int16_t>& colTypes,
+                                      const std::string& path) {
+  const int32_t nCol = table.getNCol();
+  std::vector<std::string> lines{"0", nodeiotext::printNumber(nCol)};
+  for (int32_t c = 1; c <= nCol; ++c)
+    lines.push_back(table.getData(1, c) + "," + std::to_string(colTypes.at(c)));
+  return platform::writeTextLines(path, lines);
+}
+
+bool NodeIOCommon_writeImportDefFile(const std::string& csvPath, const MatrixData& table,
+                                     const std::vector<int16_t>& colTypes, const std::string& path) {
+  const int32_t nCol = table.getNCol();
+  std::vector<std::string> lines{csvPath, ",", nodeiotext::printNumber(nCol)};
+  for (int32_t c = 1; c <= nCol; ++c) {
+    const int16_t type = colTypes.at(c);
+    lines.push_back("1," + std::to_string(type) + ",5,3," + missingValueOf(type));
+  }
+  lines.push_back(nodeiotext::printNumber(Module1::maxWorkMemory));
+  lines.push_back("0");
+  return platform::writeTextLines(path, lines);
+}
+
+bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::string& qdtPath,
+                                         const std::string& columnInfoPath, std::chrono::milliseconds timeout) {
+  auto fail = [] {
+    NodeIOCommon_showMessage("internal error : NodeIOCommon_makeQdtFileFromCsvFile()");
+    return false;
+  };
+  MatrixData table;
+  std::vector<int16_t> colTypes;
+  try {
+    if (!NodeIOCommon_getTableInfo(csvPath, table, colTypes)) return fail();
+    if (!NodeIOCommon_writeColumnInfoFile(table, colTypes, columnInfoPath)) return fail();
+  } catch (...) {
+    return fail();
+  }
+  const std::string parFile = Module2::getTempFileName();
+  if (parFile.empty() || !NodeIOCommon_writeImportDefFile(csvPath, table, colTypes, parFile)) return fail();
+
+  ImportCall rec;
+  rec.dllPath = initGS::systemCmd + "/ImportKit.dll";
+  rec.strArg1 = parFile;
+
+  const automation::ObjectPtr server = modTransDataFormat::dllRunNode();
+  if (!server || !startLibraryRun(server, rec) || !waitForRun(server, timeout) || !fetchRunResult(server, rec))
+    return fail();
+  const int32_t handle = rec.lngArgs[0];
+  if (handle == 0) return fail();
+  const bool written = modTransDataFormat::writeDsToQdtFile(handle, qdtPath);
+  modTransDataFormat::deleteDataSheet(handle);
+  if (!written) return fail();
+  return true;
+}
+
+void NodeIOCommon_cleanCsvFile(const std::string& path) {
+  const char* const kError = "internal error : NodeIOCommon::NodeIOCommon_cleanCsvFile()";
+  if (!platform::fileExists(path)) {
+    NodeIOCommon_showMessage(kError);
+    return;
+  }
+  std::error_code ec;
+  const std::string temp = platform::getTempFileName(fs::current_path(ec).string(), "rad");
+  auto bytes = platform::readFileBytes(path);
+  std::string kept;
+  if (bytes) {
+    for (const std::string& line : platform::splitLines(*bytes)) {
+      if (line.empty()) break;
+      kept += line;
+      kept += "\r\n";
+    }
+  }
+  // The original is replaced only by a complete copy.
+  if (temp.empty() || !bytes || !platform::writeFileBytes(temp, kept)) {
+    if (!temp.empty()) fs::remove(temp, ec);
+    NodeIOCommon_showMessage(kError);
+    return;
+  }
+  fs::rename(temp, path, ec);
+  if (ec) {
+    ec.clear();
+    fs::copy_file(temp, path, fs::copy_options::overwrite_existing, ec);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    if (ec) NodeIOCommon_showMessage(kError);
+  }
+}
+
+void NodeIOCommon_getSubFolderList(const std::string& path, std::vector<std::string>& list, int16_t& count) {
+  std::error_code ec;
+  if (!platform::folderExists(path)) {
+    count = 0;
+    return;
+  }
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;  // hidden
+    std::error_code typeError;
+    if (it->is_directory(typeError) && !it->is_symlink(typeError)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> all;
+  for (const std::string& n : names) all.push_back(path + "/" + n);
+  for (const std::string& n : names) {
+    std::vector<std::string> below;
+    int16_t nBelow = 0;
+    NodeIOCommon_getSubFolderList(path + "/" + n, below, nBelow);
+    all.insert(all.end(), below.begin(), below.begin() + nBelow);
+  }
+  count = static_cast<int16_t>(all.size());
+  if (count > 0) list = std::move(all);
+}
+
+}  // namespace NodeIOCommon

@@ -1,0 +1,498 @@
+// The node block and the moves of a node with its files: the copy to a
+// folder and back (copy and paste of icons), the undo slot of a deleted
+// node, and the rewriting of stored paths when keys or folders change.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "model/AddOnObject.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOCommon.h"
+#include "model/NodeIOData.h"
+#include "model/NodeIOText.h"
+#include "model/NodeServices.h"
+#include "model/qelNode.h"
+#include "nodeservers/framework/TextConvert.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shell/initGSUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kEol = "\r\n";
+const char* const kHasResultTrue = "HasResult = True";
+const char* const kHasResultFalse = "HasResult = False";
+constexpr int kUndoSlots = 50;
+
+std::string lowerText(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool startsWithNoCase(const std::string& text, const std::string& head) {
+  return text.size() >= head.size() && lowerText(text.substr(0, head.size())) == lowerText(head);
+}
+
+std::string readLine(std::istream& in) {
+  std::string line;
+  if (!std::getline(in, line)) throw std::runtime_error("unexpected end of the node block");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// A single-precision value as its text conversion gives it: up to seven
+// significant digits, no trailing zeros, an exponent only for very large or
+// small values.
+std::string singleText(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
+  return buf;
+}
+
+// The file name part of a path written with "/" or "\".
+std::string fileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Entries of folder whose names begin with prefix (exact case), files or folders.
+std::vector<fs::path> entriesWithPrefix(const std::string& folder, const std::string& prefix, bool folders) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    const bool isDir = it->is_directory(typeError);
+    if (isDir != folders || (!isDir && !it->is_regular_file(typeError))) continue;
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void copyTree(const fs::path& src, const fs::path& dst) {
+  fs::create_directories(dst);
+  fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+std::string renamedForKey(const std::string& name, const std::string& oldHead, const std::string& newHead) {
+  return name.compare(0, oldHead.size(), oldHead) == 0 ? newHead + name.substr(oldHead.size()) : name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- node block
+
+bool qelNode::checkStorablePath(const std::string& path) {
+  if (path.find(',') == std::string::npos) return true;
+  platform::msgBox("パス「" + path + "」にはカンマ（,）が含まれているため、アイコンの情報を保存できません。\r\n" +
+                       "カンマを含まないパスを指定してください。",
+                   platform::vbOKOnly | platform::vbExclamation);
+  return false;
+}
+
+bool qelNode::dumpToFile(std::ostream& out) {
+  if (capType == nodekind::Spreadsheet) saveExcelBook();
+  // The node line has no quoting: a comma inside a text field would shift
+  // every later field when read back.
+  if (!checkStorablePath(pathName)) return false;
+  for (const std::string* text : {&name, &m_caption, &upTime}) {
+    if (text->find(',') != std::string::npos) {
+      platform::msgBox("アイコン「" + m_caption + "」の名前にカンマ（,）が含まれているため保存できません。",
+                       platform::vbOKOnly | platform::vbExclamation);
+      return false;
+    }
+  }
+  if (capType != nodekind::DataFolder && sizeFolder > 0) {
+    folderElmsName.assign(static_cast<size_t>(sizeFolder) + 1, "a");
+    folderElmsPath.assign(static_cast<size_t>(sizeFolder) + 1, "a");
+  }
+  for (int i = 1; i <= sizeFolder; ++i) {
+    if (i < static_cast<int>(folderElmsName.size()) && !checkStorablePath(folderElmsName[i])) return false;
+    if (i < static_cast<int>(folderElmsPath.size()) && !checkStorablePath(folderElmsPath[i])) return false;
+  }
+
+  std::string line = name + "," + std::to_string(nParent);
+  for (int i = 1; i <= nParent; ++i) {
+    // A block read but not yet linked keeps its stored parent keys.
+    const qelNode* p = getParent(i);
+    line += "," + std::to_string(p->isValid() ? p->newKey : getParentNo(i));
+  }
+  line += "," + singleText(x) + "," + singleText(y) + "," + m_caption + "," + std::to_string(capType) + "," +
+          m_memo + "," + std::to_string(sgrFileNum) + "," + pathName + "," + upTime + ",0,0," +
+          std::to_string(sizeFolder) + "," + (saveResultToQdt ? "True" : "False");
+  for (int i = 1; i <= sizeFolder; ++i) {
+    auto at = [i](const std::vector<std::string>& v) { return i < static_cast<int>(v.size()) ? v[i] : std::string(); };
+    line += "," + at(folderElmsName) + "," + at(folderElmsPath);
+  }
+  out << line << kEol;
+  NodeIO_dumpToFile(out);
+  return true;
+}
+
+void qelNode::NodeIO_dumpToFile(std::ostream& out) {
+  myIoMatchInfo->dumpToFile(out);
+  bool hasFirst = false;
+  try {
+    hasFirst = getMyResult(1) != nullptr;
+  } catch (...) {
+  }
+  if (!hasFirst) {
+    out << kHasResultFalse << kEol;
+    return;
+  }
+  out << kHasResultTrue << kEol;
+  for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
+    std::shared_ptr<NodeIOData> r = getMyResult(i);
+    if (!r) r = std::make_shared<NodeIOData>();  // keeps the blocks in output order
+    r->saveToFile02(out);
+  }
+}
+
+void qelNode::readFromFile(std::istream& in) {
+  int count = 0;
+  std::vector<std::string> items;
+  initGS::splitCsvLine(count, items, readLine(in));
+  auto field = [&](int k) -> const std::string& {
+    if (k < 1 || k > count) throw std::runtime_error("node line too short");
+    return items[k];
+  };
+  auto number = [&](int k) -> int32_t {
+    auto v = framework::parseLong(field(k));
+    if (!v) throw std::runtime_error("number expected in the node line: \"" + field(k) + "\"");
+    return *v;
+  };
+
+  name = field(1);
+  const int32_t n = number(2);
+  if (n < 0 || n > kMaxParents) throw std::runtime_error("parent count out of range in the node line");
+  std::vector<int16_t> keys;
+  for (int i = 1; i <= n; ++i) keys.push_back(static_cast<int16_t>(number(2 + i)));
+  nParent = static_cast<int16_t>(n);
+  setParentNoList(keys);
+  int k = 3 + n;
+  x = static_cast<float>(number(k));
+  y = static_cast<float>(number(k + 1));
+  setCaptionN(field(k + 2));
+  capType = number(k + 3);
+  setMemoN(field(k + 4));
+  sgrFileNum = static_cast<int16_t>(number(k + 5));
+  pathName = field(k + 6);
+  upTime = field(k + 7);
+  sizeFolder = static_cast<int16_t>(number(k + 10));
+  saveResultToQdt = field(k + 11) == "True";
+  if (sizeFolder > 0) {
+    folderElmsName.assign(static_cast<size_t>(sizeFolder) + 1, "");
+    folderElmsPath.assign(static_cast<size_t>(sizeFolder) + 1, "");
+    for (int i = 1; i <= sizeFolder; ++i) {
+      folderElmsName[i] = field(k + 10 + 2 * i);
+      folderElmsPath[i] = field(k + 11 + 2 * i);
+    }
+  }
+  NodeIO_restoreFromFile(in);
+  repointOwnTextFile();
+}
+
+void qelNode::NodeIO_restoreFromFile(std::istream& in) {
+  myIoMatchInfo->restoreFromFile(in, this);
+  redimMyResult();
+  const std::string marker = platform::trimSpace(readLine(in));
+  if (marker == kHasResultTrue) {
+    const std::string work = getSysWork();
+    for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
+      auto r = std::make_shared<NodeIOData>();
+      r->initFromFile02(in, work);
+      if (capType == nodekind::ModuleInput) r->resetResultForModuleInput(this);
+      setMyResult(i, r);
+    }
+  } else if (marker != kHasResultFalse) {
+    NodeIOCommon::NodeIOCommon_showMessage("internal error : qelNode::NodeIO_restoreFromFile()");
+  }
+}
+
+// A data node's own csv/txt work file, stored under an older work folder,
+// follows the node into the current work folder.
+void qelNode::repointOwnTextFile() {
+  if (platform::trimSpace(pathName).empty()) return;
+  const std::string file = fileNameOf(pathName);
+  const std::string lowerFile = lowerText(file);
+  const size_t lastDot = lowerFile.rfind('.');
+  if (lastDot == std::string::npos) return;
+  const std::string ext = lowerFile.substr(lastDot + 1);
+  if (ext != "csv" && ext != "txt") return;
+  const size_t secondDot = lowerFile.rfind('.', lastDot == 0 ? 0 : lastDot - 1);
+  if (secondDot == std::string::npos || secondDot >= lastDot) return;
+  if (lowerFile.substr(0, secondDot) != "qelnode" + std::to_string(m_key)) return;
+  if (!startsWithNoCase(file, "qelnode")) return;
+  if (!startsWithNoCase(fileNameOf(folderOf(pathName)), "work_")) return;
+  pathName = getSysWork() + "/" + file;
+}
+
+bool qelNode::dumpToFileWithKey(std::ostream& out) {
+  if (!dumpToFile(out)) return false;
+  out << "key =" << kEol << nodeiotext::printNumber(m_key) << kEol;
+  return true;
+}
+
+void qelNode::readFromFileWithKey(std::istream& in) {
+  readFromFile(in);
+  readLine(in);  // "key ="
+  m_key = static_cast<int16_t>(nodeiotext::parseNumberLine(readLine(in)));
+}
+
+void qelNode::saveExcelBook() {
+  try {
+    if (!m_excelApp || !m_excelApp->windowVisible()) return;
+    const std::string book = myNodeExcelBookPathName();
+    if (m_excelApp->firstWorkbookFullName() == book) {
+      m_excelApp->saveFirstWorkbook();
+      return;
+    }
+    std::error_code ec;
+    fs::remove(book, ec);
+    m_excelApp->saveFirstWorkbookCopyAs(book);
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- folder copy
+
+bool qelNode::dumpToFolder(const std::string& folderPath) {
+  try {
+    {
+      std::ofstream out(folderPath + "/qelNode.txt", std::ios::binary | std::ios::trunc);
+      if (!out) throw std::runtime_error("ファイル " + folderPath + "/qelNode.txt を作成できません。");
+      if (!dumpToFileWithKey(out)) throw std::runtime_error("アイコンの情報を書き出せません。");
+      if (!out.flush()) throw std::runtime_error("ファイル " + folderPath + "/qelNode.txt に書き込めません。");
+    }
+    const std::string work = getSysWork();
+    if (capType == nodekind::Module && m_module_project) {
+      const std::string target = folderPath + "/" + fileNameOf(myNodeModulePathName());
+      const std::string subPrj = m_module_project->getPrjPath();
+      if (!subPrj.empty() && platform::folderExists(subPrj)) copyTree(subPrj, target);
+      // The sub-project is saved into the target under a passing name.
+      const std::string oldName = m_module_project->getPrjName();
+      const std::string oldPath = subPrj;
+      const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+      std::tm local{};
+      localtime_r(&now, &local);
+      const float seconds = static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+      m_module_project->setPrjName("foo_" + singleText(seconds));
+      m_module_project->setPrjPath(target);
+      m_module_project->saveProject(false);
+      m_module_project->setPrjName(oldName);
+      m_module_project->setPrjPath(oldPath);
+      return true;
+    }
+    std::vector<std::string> files = myWorkFiles();
+    if (!isData()) {
+      std::vector<std::string> chosen;
+      for (const std::string& f : files) {
+        const std::string ext = lowerText(fs::path(f).extension().string());
+        if (ext != ".qdt" && ext != ".reporting") chosen.push_back(f);
+      }
+      if (!chosen.empty()) files = std::move(chosen);
+    }
+    const std::string project = m_prjFlow ? m_prjFlow->getPrjPath() : std::string();
+    for (const std::string& f : files) {
+      const std::string name = fileNameOf(f);
+      std::string source = f;
+      // A placeholder stands for the project folder's file.
+      if (fs::file_size(f) == 0 && !project.empty() && platform::fileExists(project + "/" + name))
+        source = project + "/" + name;
+      fs::copy_file(source, folderPath + "/" + name, fs::copy_options::overwrite_existing);
+    }
+    return true;
+  } catch (const std::exception& e) {
+    nodeservice::prtMessage(e.what());
+    return false;
+  }
+}
+
+bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, bool clearIOMaching) {
+  (void)clearIOMaching;  // the input matching is cleared in every case
+  const std::string txt = folderPath + "/qelNode.txt";
+  if (!platform::fileExists(txt)) return false;
+  try {
+    std::ifstream in(txt, std::ios::binary);
+    readFromFileWithKey(in);
+  } catch (const std::exception& e) {
+    nodeservice::prtMessage(e.what());
+    return false;
+  }
+  const int16_t oldKey = m_key;
+  const std::string work = getSysWork();
+  std::string src = work + "/qelNode" + std::to_string(oldKey) + ".";
+  std::string dst = work + "/qelNode" + std::to_string(newKey) + ".";
+  changePathName(src, dst);
+
+  const std::string oldHead = "qelNode" + std::to_string(oldKey) + ".";
+  const std::string newHead = "qelNode" + std::to_string(newKey) + ".";
+  std::error_code ec;
+  for (const fs::path& f : entriesWithPrefix(folderPath, oldHead, false))
+    fs::copy_file(f, work + "/" + renamedForKey(f.filename().string(), oldHead, newHead),
+                  fs::copy_options::overwrite_existing, ec);
+
+  if (capType == nodekind::Module) {
+    const std::string source = folderPath + "/qelNode" + std::to_string(oldKey) + ".module";
+    m_key = newKey;
+    auto& restoreModule = nodeServices().restoreModuleFromFolder;
+    if (restoreModule) {
+      // The sub-project's load binds a fresh matching; the node's own comes back after.
+      std::unique_ptr<qelNodeIOMatchInfo> kept = std::move(myIoMatchInfo);
+      myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
+      myIoMatchInfo->myQelnode = this;
+      try {
+        restoreModule(*this, source, name.size() > 4 ? name.substr(0, name.size() - 4) : std::string());
+      } catch (...) {
+      }
+      myIoMatchInfo = std::move(kept);
+    }
+    if (platform::folderExists(source)) {
+      try {
+        copyTree(source, myNodeModulePathName());
+      } catch (...) {
+      }
+    }
+  } else {
+    for (const fs::path& d : entriesWithPrefix(folderPath, oldHead, true)) {
+      try {
+        copyTree(d, work + "/" + renamedForKey(d.filename().string(), oldHead, newHead));
+      } catch (...) {
+      }
+    }
+  }
+  m_key = newKey;
+  clearInputMatching();
+  m_children.clear();
+  nParent = 0;
+  m_parents.fill(emptyNode());
+  m_parentNo.clear();
+  m_pastedParentOldKey.clear();
+  return true;
+}
+
+// ---------------------------------------------------------------- undo slot
+
+void qelNode::deleteToUnDoDir() {
+  if (m_prjFlow) m_prjFlow->getIconPosition(*this, x, y);
+  const std::string work = getSysWork();
+  if (work.empty()) return;
+  const std::string undo = work + "/undoStackFolder";
+  std::error_code ec;
+  int n = 1;
+  if (!platform::folderExists(undo)) {
+    fs::create_directories(undo, ec);
+  } else {
+    int largest = 0;
+    for (fs::directory_iterator it(undo, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string entry = it->path().filename().string();
+      if (entry.compare(0, 5, "icon.") != 0) continue;
+      if (auto v = framework::parseLong(entry.substr(5))) largest = std::max(largest, static_cast<int>(*v));
+    }
+    n = largest + 1;
+  }
+  auto slot = [&](int i) { return undo + "/icon." + std::to_string(i); };
+  if (n > kUndoSlots) {
+    initGS::myDeleteFolder(slot(1));
+    for (int i = 2; i <= kUndoSlots; ++i) fs::rename(slot(i), slot(i - 1), ec);
+    n = kUndoSlots;
+  }
+  const std::string dir = slot(n);
+  fs::create_directories(dir, ec);
+  {
+    std::ofstream out(dir + "/description", std::ios::binary | std::ios::trunc);
+    dumpToFile(out);
+  }
+  try {
+    if (capType == nodekind::DataFile) {
+      const std::string wf = myNodeQdtPathName1();
+      std::error_code sizeError;
+      if (!platform::fileExists(wf) || fs::file_size(wf, sizeError) == 0) {
+        const std::string project = m_prjFlow ? m_prjFlow->getPrjPath() : std::string();
+        const std::string kept = project + "/" + fileNameOf(wf);
+        if (!project.empty() && platform::fileExists(kept))
+          fs::copy_file(kept, dir + "/" + fileNameOf(wf), fs::copy_options::overwrite_existing, ec);
+        fs::remove(wf, ec);
+      }
+    } else {
+      funForgetMyResult(false);
+    }
+    const std::string head = "qelNode" + std::to_string(m_key) + ".";
+    for (bool folders : {false, true})
+      for (const fs::path& e : entriesWithPrefix(work, head, folders))
+        initGS::myMoveFile(e.string(), dir + "/" + e.filename().string());
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- stored paths
+
+std::string qelNode::replaceResultKeyNo(const std::string& fpath, int16_t newKeyNo) {
+  const size_t slash = fpath.find_last_of("/\\");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string file = fpath.substr(start);
+  const std::string head = "qelNode";
+  if (file.compare(0, head.size(), head) != 0) return fpath;
+  const size_t dot = file.find('.', head.size());
+  if (dot == std::string::npos || dot == head.size()) return fpath;
+  const std::string digits = file.substr(head.size(), dot - head.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return fpath;
+  return fpath.substr(0, start) + head + std::to_string(newKeyNo) + file.substr(dot);
+}
+
+void qelNode::rewriteAllResultKeyNo(int16_t newKeyNo) {
+  if (nodekind::isModuleKind(capType)) return;
+  const int nOutput = myIoMatchInfo->m_nOutput;
+  for (int i = 1; i <= nOutput; ++i) {
+    std::shared_ptr<NodeIOData> r = getMyResult(i);
+    if (!r) continue;
+    r->setDataSheetP(0);
+    if (!r->storedQdtPathName().empty()) r->setQdtPathName(replaceResultKeyNo(r->storedQdtPathName(), newKeyNo));
+    if (!r->getTxtPathName().empty()) r->setTxtPathName(replaceResultKeyNo(r->getTxtPathName(), newKeyNo));
+    if (!r->storedOtherPathName().empty())
+      r->setOtherPathName(replaceResultKeyNo(r->storedOtherPathName(), newKeyNo));
+  }
+  if (nOutput >= 1 && !pathName.empty()) pathName = replaceResultKeyNo(pathName, newKeyNo);
+}
+
+bool qelNode::changePathName(std::string& srcPath, std::string& destPath) {
+  pathName = platform::toSlashPath(pathName);
+  srcPath = platform::toSlashPath(srcPath);
+  destPath = platform::toSlashPath(destPath);
+  pathName = NodeIOCommon::NodeIOCommon_replaceString(pathName, srcPath, destPath);
+  for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
+    std::shared_ptr<NodeIOData> r = getMyResult(i);
+    if (r && !r->changePathName(srcPath, destPath)) return false;
+  }
+  return true;
+}
+
+void qelNode::rewriteAllResultPath(const std::string& rootWorkPath, const std::string& rootPrjPath) {
+  try {
+    for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
+      std::shared_ptr<NodeIOData> r = getMyResult(i);
+      if (!r) continue;
+      const std::string dir = getMyRealResultDir(i);
+      if (!dir.empty()) r->rewriteAllResultPath(rootWorkPath, rootPrjPath, dir);
+    }
+    const std::string path = platform::toSlashPath(pathName);
+    const std::string work = platform::toSlashPath(rootWorkPath), prj = platform::toSlashPath(rootPrjPath);
+    if ((!work.empty() && startsWithNoCase(path, work)) || (!prj.empty() && startsWithNoCase(path, prj)))
+      pathName = getSysWork() + "/" + fileNameOf(path);
+  } catch (...) {
+  }
+}
