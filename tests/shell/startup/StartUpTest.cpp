@@ -23,7 +23,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
-#include "shell/BasicWorkbench.h"
+#include "shell/MainWorkbench.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1StartUp.h"
 #include "shell/SystemInit.h"
