@@ -428,8 +428,12 @@ void frmMain::mnuFileExit_Click() {
   if (platform::msgBox(appTitle() + " を終了してよろしいですか？", platform::vbYesNo) !=
       platform::vbYes)
     return;
+  closeFromCode();
+}
+
+void frmMain::closeFromCode() {
   closingFromCode_ = true;
-  close();
+  if (!close()) closingFromCode_ = false;
 }
 
 // ---- Tools menu ----------------------------------------------------------------
@@ -657,8 +661,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   // 1. The window's own close command asks first; the exit item has asked,
-  //    and a close from code does not ask.
-  if (event->spontaneous() && !closingFromCode_) {
+  //    and a close from code (closeFromCode) does not ask.
+  if (!closingFromCode_) {
     if (platform::msgBox(appTitle() + " を終了してよろしいですか？", platform::vbYesNo) !=
         platform::vbYes) {
       event->ignore();

@@ -36,6 +36,10 @@ class frmMain : public QMainWindow {
   void prtHelpByHelpFile(const std::string& helpFile, int16_t context, bool inFront);
   float getCreateTimeSec() const { return createTimeSec_; }
   void setAutoSaveTimer();
+  // Closes the window without the question of its own close command (the
+  // exit item after its question, the automation classes).  QWidget::close
+  // stands for the window's close command.
+  void closeFromCode();
   // The deferred batch start: Timer2 fires once after 30 ms.
   void startPendingBatch();
 
