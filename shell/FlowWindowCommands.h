@@ -4,9 +4,8 @@
 // installs one FlowWindowCommands (beside its FlowHost); while none is
 // installed the commands that need a flow window do nothing.
 //
-// A flow window is a QWidget; the flow subsystem hands it to the main window
-// with shell::adoptFlowWindow when it makes it, so that it becomes one of the
-// main window's child windows.
+// A flow window is a QWidget; every window the open-project table makes
+// becomes one of the main window's child windows (shell::adoptFlowWindow).
 #include <cstdint>
 #include <string>
 
@@ -36,7 +35,6 @@ class FlowWindowCommands {
   virtual bool uwagakiSave(PrjFlow& flow, bool showMessage) = 0;
   virtual void doAutoSaveProject(PrjFlow& flow) = 0;
   virtual void saveLastProject(PrjFlow& flow) = 0;
-  virtual void loadLastProject(PrjFlow& flow) = 0;
 
   // The window shows a module's sub-project.
   virtual bool isModule(PrjFlow& flow) = 0;

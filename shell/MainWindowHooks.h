@@ -21,6 +21,9 @@ struct MainWindowHooks {
   std::function<void()> unloadPopUpMenuHolder;
   std::function<void()> createColorSelection;  // with its initSet
   std::function<void()> forgetTextWidthForm;
+  // The close sequence is about to close every project (the flow windows
+  // then close without asking).
+  std::function<void()> closingAllProjects;
 };
 
 MainWindowHooks& mainWindowHooks();

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "shell/DockingFrame.h"
+#include "shell/FlowHost.h"
 #include "shell/FlowWindowCommands.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/MessageWindow.h"
@@ -45,6 +46,7 @@ MainWorkbench::~MainWorkbench() {
   delete main_.data();
   startUpHooks::hooks().setAutoSaveTimer = nullptr;
   shellHooks::hooks().prtHelp = nullptr;
+  shellHooks::hooks().prjFlowCreated = nullptr;
   modNewForm::setMainWindowRect(nullptr);
 }
 
@@ -55,6 +57,10 @@ void MainWorkbench::createMainWindow(bool hidden) {
   if (hidden) main->hide();
   startUpHooks::hooks().setAutoSaveTimer = [] {
     if (Module1::mainForm) Module1::mainForm->setAutoSaveTimer();
+  };
+  // Every flow window the open-project table makes is a child window here.
+  shellHooks::hooks().prjFlowCreated = [](PrjFlow* flow) {
+    if (flow && flowWindowCommands()) adoptFlowWindow(flowWindowCommands()->widget(*flow));
   };
   shellHooks::hooks().prtHelp = [](int context, bool inFront) {
     if (Module1::mainForm) Module1::mainForm->prtHelp(context, inFront);
@@ -78,7 +84,6 @@ void MainWorkbench::setMainCaption(const std::string& caption) {
 
 void MainWorkbench::newPrjFlow() {
   firstFlow_ = Module1::newPrjFlow();
-  if (firstFlow_ && flowWindowCommands()) adoptFlowWindow(flowWindowCommands()->widget(*firstFlow_));
 }
 
 void MainWorkbench::createObjectBrowser() {
@@ -180,7 +185,7 @@ void MainWorkbench::dock() {
 }
 
 void MainWorkbench::loadLastProject() {
-  if (firstFlow_ && flowWindowCommands()) flowWindowCommands()->loadLastProject(*firstFlow_);
+  if (firstFlow_ && flowHost()) flowHost()->loadLastProject(*firstFlow_);
 }
 
 void MainWorkbench::focusFirstFlow() {

@@ -5,6 +5,7 @@
 
 #include "platform/MsgBox.h"
 #include "shell/FlowHost.h"
+#include "shell/ShellHooks.h"
 #include "shell/SystemParameters.h"
 #include "shell/TextCase.h"
 #include "shell/WorkFolderLock.h"
@@ -28,6 +29,7 @@ PrjFlow* newPrjFlow() {
   host->setWorkPath(*flow, workPath);
   g_workLocks[flow] = shell::WorkFolderLock(workPath);
   g_flows.push_back(flow);
+  if (auto& created = shellHooks::hooks().prjFlowCreated) created(flow);
   return flow;
 }
 

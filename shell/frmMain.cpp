@@ -703,6 +703,9 @@ void frmMain::closeSequence() {
   });
   // 7. and 8.
   Module1::batchMode = true;
+  ignoringErrors([] {
+    if (auto& closing = shell::mainWindowHooks().closingAllProjects) closing();
+  });
   for (PrjFlow* flow : Module1::getOpenPrjFlows())
     if (flow != active) ignoringErrors([&] { Module1::closePrjFlow(flow); });
   if (active) ignoringErrors([&] { Module1::closePrjFlow(active); });

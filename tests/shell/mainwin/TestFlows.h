@@ -50,7 +50,6 @@ class Flows : public shell::FlowHost, public shell::FlowWindowCommands {
     f->prjName = "Project" + std::to_string(++created);
     f->imports = importsOfNext;
     f->setWindowTitle(QString::fromStdString(f->prjName));
-    shell::adoptFlowWindow(f);  // as the flow subsystem does
     return f;
   }
   std::string makeUniqWorkPath(PrjFlow&) override { return ""; }
@@ -67,6 +66,7 @@ class Flows : public shell::FlowHost, public shell::FlowWindowCommands {
     return f.module ? reinterpret_cast<qelNode*>(&f) : nullptr;
   }
   void setModuleNode(PrjFlow&, qelNode*) override {}
+  void loadLastProject(PrjFlow& f) override { calls.push_back("loadlast " + f.prjName); }
   std::string resolveDataFilePath(const std::string& p, PrjFlow*) override { return p; }
   PrjFlow* flowOfNode(qelNode&) override { return nullptr; }
   int capType(qelNode&) override { return 0; }
@@ -102,7 +102,6 @@ class Flows : public shell::FlowHost, public shell::FlowWindowCommands {
   }
   void doAutoSaveProject(PrjFlow& f) override { calls.push_back("autosave " + f.prjName); }
   void saveLastProject(PrjFlow& f) override { calls.push_back("savelast " + f.prjName); }
-  void loadLastProject(PrjFlow& f) override { calls.push_back("loadlast " + f.prjName); }
   bool isModule(PrjFlow& f) override { return f.module; }
   void clearWindow(PrjFlow& f) override { calls.push_back("clearwindow " + f.prjName); }
   void setPrjName(PrjFlow& f, const std::string& n) override { f.prjName = n; }
