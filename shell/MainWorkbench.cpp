@@ -47,6 +47,7 @@ MainWorkbench::~MainWorkbench() {
   startUpHooks::hooks().setAutoSaveTimer = nullptr;
   shellHooks::hooks().prtHelp = nullptr;
   shellHooks::hooks().prjFlowCreated = nullptr;
+  shellHooks::hooks().prjFlowClosing = nullptr;
   modNewForm::setMainWindowRect(nullptr);
 }
 
@@ -61,6 +62,10 @@ void MainWorkbench::createMainWindow(bool hidden) {
   // Every flow window the open-project table makes is a child window here.
   shellHooks::hooks().prjFlowCreated = [](PrjFlow* flow) {
     if (flow && flowWindowCommands()) adoptFlowWindow(flowWindowCommands()->widget(*flow));
+  };
+  shellHooks::hooks().prjFlowClosing = [](PrjFlow* flow) {
+    if (flow && flowWindowCommands() && Module1::mainForm)
+      Module1::mainForm->releaseFlowWindow(flowWindowCommands()->widget(*flow));
   };
   shellHooks::hooks().prtHelp = [](int context, bool inFront) {
     if (Module1::mainForm) Module1::mainForm->prtHelp(context, inFront);

@@ -36,6 +36,7 @@ PrjFlow* newPrjFlow() {
 bool closePrjFlow(PrjFlow* flow) {
   if (!flow) return false;
   g_flows.erase(std::remove(g_flows.begin(), g_flows.end(), flow), g_flows.end());
+  if (auto& closing = shellHooks::hooks().prjFlowClosing) closing(flow);
   if (shell::FlowHost* host = shell::flowHost()) {
     try {
       host->unloadPrjFlow(*flow);

@@ -29,6 +29,8 @@ struct Hooks {
       showDataTypeForm;
   // The main window: a flow window was made (it becomes a child window).
   std::function<void(PrjFlow*)> prjFlowCreated;
+  // ... and is leaving the open-project table (it is no child window then).
+  std::function<void(PrjFlow*)> prjFlowClosing;
   // The main window's help: shows the topic of a help context.
   std::function<void(int context, bool inFront)> prtHelp;
 };

@@ -280,6 +280,17 @@ void frmMain::adoptFlowWindow(QWidget* window) {
   connect(window, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
 }
 
+void frmMain::releaseFlowWindow(QWidget* window) {
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->widget() == window) {
+      // The window keeps living until its flow unloads it; only the frame goes.
+      window->hide();
+      window->setParent(nullptr);
+      mdi_->removeSubWindow(sub);
+      sub->deleteLater();
+    }
+}
+
 PrjFlow* frmMain::getActiveEditWindow() {
   QMdiSubWindow* sub = mdi_->currentSubWindow();
   if (!sub || !commands()) return nullptr;
@@ -691,14 +702,16 @@ void frmMain::closeSequence() {
   ignoringErrors([] {
     if (!initGS::privateBatchRoot.empty()) initGS::myDeleteFolder(initGS::privateBatchRoot);
   });
-  // 6. The last project.
+  // 6. The last project.  The empty line goes where the flow windows read
+  //    and write the last project (the user root), so that the next start
+  //    really opens none.
   PrjFlow* active = nullptr;
   ignoringErrors([&] { active = getActiveEditProjectFlow(); });
   ignoringErrors([&] {
     if (active) {
       if (!Module1::automationMode && commands()) commands()->saveLastProject(*active);
-    } else if (!initGS::systemProjects.empty()) {
-      Module1::writeOneLineFile(initGS::systemProjects + "/LastPrj.txt", "");
+    } else if (!initGS::systemUserRoot.empty()) {
+      Module1::writeOneLineFile(initGS::systemUserRoot + "/LastPrj.txt", "");
     }
   });
   // 7. and 8.

@@ -88,6 +88,8 @@ class frmMain : public QMainWindow {
   QAction* menuItem(const std::string& name) const;
   QMdiArea* mdiArea() const { return mdi_; }
   void adoptFlowWindow(QWidget* window);
+  // The window is no child window any more (its flow left the table).
+  void releaseFlowWindow(QWidget* window);
 
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;

@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, ExitWithNoProjectLeavesOneEmptyLineAndThePlacement) {
   boxes.answer(platform::vbYes);
   main().mnuFileExit_Click();
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Kobix Studio を終了してよろしいですか？"});
-  EXPECT_EQ(readBytes(base / "user/プロジェクト/LastPrj.txt"), "\r\n");
+  EXPECT_EQ(readBytes(base / "user/LastPrj.txt"), "\r\n");
   EXPECT_EQ(setting("MainLeft"), std::to_string(outer.left() * 15));
   EXPECT_EQ(setting("MainWidth"), std::to_string(outer.width() * 15));
   EXPECT_FALSE(setting("MessageHeight").empty());
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, ExitWithOpenProjectsRecordsTheActiveOneAndClosesAll) {
   EXPECT_EQ(flows.calls, (std::vector<std::string>{"new Project1", "new Project2", "new Project3",
                                                     "savelast A", "unload B", "unload C",
                                                     "unload A"}));
-  EXPECT_FALSE(fs::exists(base / "user/プロジェクト/LastPrj.txt"));
+  EXPECT_FALSE(fs::exists(base / "user/LastPrj.txt"));
   EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
 }
 
@@ -294,11 +294,11 @@ TEST_F(MainWindowTest, TheWindowsCloseCommandAsksAndNoCancels) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Kobix Studio を終了してよろしいですか？"});
   ASSERT_NE(Module1::mainForm, nullptr);
   EXPECT_TRUE(main().isVisible());
-  EXPECT_FALSE(fs::exists(base / "user/プロジェクト/LastPrj.txt"));
+  EXPECT_FALSE(fs::exists(base / "user/LastPrj.txt"));
   boxes.answer(platform::vbYes);
   main().close();
   EXPECT_EQ(Module1::mainForm, nullptr);
-  EXPECT_TRUE(fs::exists(base / "user/プロジェクト/LastPrj.txt"));
+  EXPECT_TRUE(fs::exists(base / "user/LastPrj.txt"));
 }
 
 TEST_F(MainWindowTest, ClosingMinimisedKeepsThePreviousPlacement) {
