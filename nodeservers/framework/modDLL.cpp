@@ -18,13 +18,6 @@
 
 namespace fs = std::filesystem;
 
-namespace modClient {
-Services& services() {
-  static Services s;
-  return s;
-}
-}  // namespace modClient
-
 namespace modDLL {
 namespace {
 

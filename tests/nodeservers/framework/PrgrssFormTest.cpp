@@ -282,3 +282,22 @@ TEST_F(PrgrssFormTest, AFailingPollEndsTheWaitWithAMessage) {
   EXPECT_EQ(boxes.shown()[0].text.rfind("PrgrssForm ng=", 0), 0u);
   EXPECT_FALSE(form.Timer1->isActive());
 }
+
+TEST_F(PrgrssFormTest, AMinimisedWindowIsNotMoved) {
+  NodeRunDouble::log().steps = 250;
+  PrgrssForm form;
+  int32_t pointer = 0;
+  bool minimised = false;
+  int highestTop = std::numeric_limits<int>::min();
+  ModalDriver driver([&](QDialog& d, int elapsed) {
+    if (!minimised && elapsed > 50) {
+      minimised = true;
+      form.Command2->click();
+    }
+    highestTop = std::max(highestTop, d.y());
+  });
+  form.runDll(pointer);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_TRUE(minimised);
+  EXPECT_LT(highestTop, -1000);
+}

@@ -8,6 +8,9 @@
 #include "nodeservers/framework/ServerObjects.h"
 #include "platform/Encoding.h"
 #include "platform/Process.h"
+#include "platform/automation/Dispatch.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "nodeservers/framework/modClient.h"
 
 namespace fs = std::filesystem;
 using namespace extrun;
@@ -139,4 +142,67 @@ TEST_F(callExeTest, RunsBeginWithoutOldFilesAndSplusMakesNoStopFile) {
   EXPECT_FALSE(exists(callExe::stopFilePath()));
   splus2.stopSPLUS();  // no S-PLUS window: nothing happens
   splus2.closeSPLUS();
+}
+
+namespace {
+// Records the arguments of startRuning.
+class StartRecorder : public automation::Dispatch {
+ public:
+  std::vector<std::string> args;
+  StartRecorder() {
+    method("startRuning", [this](automation::Args& a) {
+      for (size_t i = 0; i < a.size(); ++i) args.push_back(a[i].isArray() ? "array" : a[i].toString());
+      return automation::Variant();
+    });
+  }
+};
+}  // namespace
+
+TEST_F(callExeTest, ClientModeHandsServerPathsAndReadsTheServerStatus) {
+  serverGlobals::isStandAlone = false;
+  auto& s = modClient::services();
+  const auto saved = s;
+  std::vector<std::string> uploads, fetches;
+  std::vector<std::string> serverStatus;
+  s.toServerPath = [](const std::string& p) { return "srv:" + p; };
+  s.toServerRootPath = [](const std::string& p) { return "root:" + p; };
+  s.putFileToServer = [&](const std::string& l, const std::string& r) {
+    uploads.push_back(l + ">" + r);
+    return true;
+  };
+  s.getFileFromServer = [&](const std::string& r, const std::string& l) {
+    fetches.push_back(r + ">" + l);
+    return true;
+  };
+  s.getSharedFileMessages = [&](const std::string&, int, std::vector<std::string>& lines) {
+    lines = serverStatus;
+    return !serverStatus.empty();
+  };
+
+  DllCallRecord = {};
+  DllCallRecord.funName = "sampling";
+  DllCallRecord.dllPath = "/cmd/lib.so";
+  auto recorder = std::make_shared<StartRecorder>();
+  automation::ObjectPtr server = recorder;
+  int32_t pointer = 0;
+  callExe run;
+  run.startDllRuning(server, pointer);
+  ASSERT_EQ(recorder->args.size(), 14u);
+  EXPECT_EQ(recorder->args[1], "root:/cmd/lib.so");
+  EXPECT_EQ(DllCallRecord.dllPath, "root:/cmd/lib.so");
+  EXPECT_EQ(recorder->args[11], "srv:" + callExe::statusFilePath());
+  EXPECT_EQ(recorder->args[12], "srv:" + callExe::resultFilePath());
+  EXPECT_EQ(recorder->args[13], "srv:" + callExe::stopFilePath());
+  EXPECT_EQ(uploads, std::vector<std::string>{callExe::stopFilePath() + ">srv:" + callExe::stopFilePath()});
+
+  // The server's status is returned as read, not kept; no answer: the last kept value.
+  serverStatus = {"40"};
+  EXPECT_EQ(run.status(), 40.0f);
+  EXPECT_EQ(fetches.size(), 1u);
+  serverStatus.clear();
+  EXPECT_EQ(run.status(), 0.0f);
+
+  s = saved;
+  serverGlobals::isStandAlone = true;
+  DllCallRecord = {};
 }

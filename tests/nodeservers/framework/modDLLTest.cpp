@@ -109,7 +109,9 @@ TEST_F(modDLLTest, DisconnectEmptiesTheDataStoreFolderAndRemovesTheRunFiles) {
 
 TEST_F(modDLLTest, AServerThatCannotBeMadeLeavesNone) {
   NodeRunDouble::unregister();
+  automation::setRegistrationFolder(freshFolder("no-registrations"));
   modDLL::connectDllRunNode();
+  automation::setRegistrationFolder("");
   EXPECT_FALSE(modDLL::dllRunNode);
   EXPECT_FALSE(exists(root + "/temp/kbxDllShareFile"));
 }

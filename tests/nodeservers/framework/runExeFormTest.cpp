@@ -146,3 +146,21 @@ TEST_F(runExeFormTest, TheProgressTableIsShownInTheGrid) {
   EXPECT_EQ(cell, "0.25");
   EXPECT_EQ(form.m_MSFlexGrid_progress->columnCount(), 2);
 }
+
+TEST_F(runExeFormTest, ARaggedProgressTableLeavesTheGridAsItWas) {
+  runExeForm form;
+  const std::string table = dir + "/progress.csv";
+  std::vector<int> rowCounts;
+  ModalDriver driver([&](QDialog&, int) {
+    auto* g = form.m_MSFlexGrid_progress;
+    if (g->isVisibleTo(&form)) rowCounts.push_back(g->rowCount());
+  });
+  int32_t exitStatus = -1;
+  form.runCommand02(
+      "sh -c \"printf 'a,b\\n1,2\\n' > progress.csv; sleep 0.5; "
+      "printf 'a,b\\n1,2,3\\n4,5\\n' > progress.csv; sleep 0.5\"",
+      true, "run", table, "", 0, {}, dir, exitStatus);
+  EXPECT_FALSE(driver.timedOut);
+  ASSERT_FALSE(rowCounts.empty());
+  for (int n : rowCounts) EXPECT_EQ(n, 2);
+}

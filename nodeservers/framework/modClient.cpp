@@ -1,0 +1,10 @@
+#include "nodeservers/framework/modClient.h"
+
+namespace modClient {
+
+Services& services() {
+  static Services s;
+  return s;
+}
+
+}  // namespace modClient

@@ -1,0 +1,109 @@
+#include "nodeservers/zeltonoderun/RunWindow.h"
+
+#include <QCoreApplication>
+
+#include <fstream>
+
+#include "nodeservers/zeltonoderun/LoaderLibrary.h"
+#include "nodeservers/zeltonoderun/ProcessSettings.h"
+#include "platform/automation/Automation.h"
+
+namespace zeltonoderun {
+
+void writeFinishedStatus(const std::string& path) {
+  if (path.empty()) return;
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << "101.0\n";
+}
+
+RunWindow::RunWindow() {
+  Timer1.setSingleShot(true);
+  QObject::connect(&Timer1, &QTimer::timeout, &context_, [this] { tick(); });
+}
+
+RunWindow::~RunWindow() {
+  Timer1.stop();
+  waitForRun();
+}
+
+void RunWindow::waitForRun() {
+  while (performing_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void RunWindow::armLibraryCall(LibraryCall call, int32_t resultPointer) {
+  call_ = std::move(call);
+  resultPointer_ = resultPointer;
+  statusFile_ = call_.statusFile;
+  isRuning_ = true;
+  splusFlag_ = false;
+  Timer1.start(1);
+}
+
+void RunWindow::armSplus(automation::ObjectPtr app, std::string command, std::string statusFile) {
+  splusApp_ = std::move(app);
+  splusCommand_ = std::move(command);
+  statusFile_ = std::move(statusFile);
+  splusFlag_ = true;
+  Timer1.start(1);
+}
+
+void RunWindow::tick() {
+  Timer1.stop();
+  if (splusFlag_) {
+    // The command runs to its end; its failure still ends the wait of the
+    // caller, who watches the status file.
+    automation::Args args{automation::Variant(splusCommand_)};
+    automation::tryCall(splusApp_, "ExecuteString", args);
+    writeFinishedStatus(statusFile_);
+    return;
+  }
+  if (runActive()) {  // another object's call is being performed: one per process
+    Timer1.start(1);
+    return;
+  }
+  performLibraryCall();
+}
+
+void RunWindow::performLibraryCall() {
+  const ProcessSettings& settings = processSettings();
+  const LoaderLibrary& lib = LoaderLibrary::get(settings.systemCmd);
+  setRunActive(true);
+  performing_ = true;
+  if (!lib.kbxDynLoadDll) {
+    // Without the loader the run still ends, with the library-load code.
+    if (!call_.answerFile.empty())
+      std::ofstream(call_.answerFile, std::ios::binary | std::ios::trunc)
+          << call_.funName << "," << kbxdynload::kLibraryLoad << "\n";
+    if (!call_.statusFile.empty())
+      std::ofstream(call_.statusFile, std::ios::binary | std::ios::trunc) << "101.000000\n";
+    runEnded(kbxdynload::kLibraryLoad);
+    return;
+  }
+  // The worker gets plain values only; object references stay on this thread.
+  worker_ = std::thread([this, cmd = settings.systemCmd, share = settings.shareFile,
+                         memory = settings.maxMemory, fn = lib.kbxDynLoadDll] {
+    int32_t result;
+    {
+      CommandFolderScope folder(cmd);
+      LoaderCallRecord record{call_.funName.c_str(), call_.dllPath.c_str(), call_.intLen,
+                              call_.dblLen,          call_.lngLen,          call_.strArg1.c_str(),
+                              call_.strArg2.c_str()};
+      result = fn(&record, call_.intArgs.data(), call_.dblArgs.data(), call_.lngArgs.data(),
+                  call_.strArg1.c_str(), call_.strArg2.c_str(), call_.statusFile.c_str(),
+                  call_.answerFile.c_str(), call_.stopFile.c_str(), share.c_str(),
+                  &messageCallback, memory);
+    }
+    QMetaObject::invokeMethod(&context_, [this, result] { runEnded(result); },
+                              Qt::QueuedConnection);
+  });
+}
+
+void RunWindow::runEnded(int32_t result) {
+  if (worker_.joinable()) worker_.join();
+  resultPointer_ = result;
+  isRuning_ = false;
+  performing_ = false;
+  setRunActive(false);
+}
+
+}  // namespace zeltonoderun

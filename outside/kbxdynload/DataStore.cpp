@@ -1,0 +1,95 @@
+#include "outside/kbxdynload/DataStore.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/Paths.h"
+#include "plugins/dslib/DataSheet.h"
+
+namespace fs = std::filesystem;
+
+namespace kbxdynload {
+
+DataStore& DataStore::instance() {
+  static DataStore store;
+  return store;
+}
+
+DataStore::~DataStore() {
+  sheets_.clear();
+  if (!folder_.empty()) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+}
+
+int64_t DataStore::budgetBytes() const {
+  return dslib::DataSheet::budget_bytes(budget_ > 0 ? budget_ : 500);
+}
+
+void DataStore::ensureWorkRoot() {
+  const char* root = std::getenv("ROOTDIR");
+  std::string r = root && *root ? root : "";
+  if (r.empty()) {
+    r = platform::tempFolder() + "/kbx-noderun-" + std::to_string(::getpid());
+    ::setenv("ROOTDIR", r.c_str(), 1);
+  }
+  std::error_code ec;
+  fs::create_directories(r + "/temp/ds", ec);
+}
+
+std::string DataStore::newSheetPath() {
+  ensureWorkRoot();
+  if (folder_.empty() || !fs::is_directory(folder_)) {
+    // A folder of its own below "ds": the workbench empties "ds" of loose
+    // files when another connection starts, which must not take our sheets.
+    folder_ = std::string(std::getenv("ROOTDIR")) + "/temp/ds/nr" + std::to_string(::getpid());
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+  }
+  for (;;) {
+    std::string p = folder_ + "/s" + std::to_string(++fileCounter_) + ".qdt";
+    if (!fs::exists(p)) return p;
+  }
+}
+
+const std::string* DataStore::pathOf(int32_t handle) const {
+  auto it = sheets_.find(handle);
+  return it == sheets_.end() ? nullptr : &it->second.path;
+}
+
+std::unique_ptr<dslib::DataSheet> DataStore::load(const std::string& path) const {
+  if (path.empty() || !platform::fileExists(path)) return nullptr;
+  ensureWorkRoot();
+  auto sheet = std::make_unique<dslib::DataSheet>(budgetBytes());
+  if (!sheet->read_from_binary_file(path)) return nullptr;
+  return sheet;
+}
+
+dslib::DataSheet* DataStore::sheet(int32_t handle) {
+  auto it = sheets_.find(handle);
+  if (it == sheets_.end()) return nullptr;
+  if (!it->second.loaded) it->second.loaded = load(it->second.path);
+  return it->second.loaded.get();
+}
+
+int32_t DataStore::adopt(const std::string& path, std::unique_ptr<dslib::DataSheet> loaded) {
+  int32_t h = next_;
+  next_ = next_ == INT32_MAX ? kFirstHandle : next_ + 1;
+  while (h == 0 || sheets_.count(h)) h = next_++;
+  sheets_[h] = Entry{path, std::move(loaded)};
+  return h;
+}
+
+bool DataStore::remove(int32_t handle) {
+  auto it = sheets_.find(handle);
+  if (it == sheets_.end()) return false;
+  std::error_code ec;
+  fs::remove(it->second.path, ec);
+  sheets_.erase(it);
+  return true;
+}
+
+}  // namespace kbxdynload

@@ -1,0 +1,270 @@
+// kbxDynLoadDll: runs one routine of a plug-in library in a host process of
+// its own, so that a routine that crashes or ends its process (the data-sheet
+// library does so on a stop) leaves the caller and its data store intact.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "outside/kbxdynload/DataStore.h"
+#include "outside/kbxdynload/HostCall.h"
+#include "outside/kbxdynload/HostWire.h"
+#include "outside/kbxdynload/KbxDynLoadApi.h"
+#include "platform/Paths.h"
+
+#define KBX_EXPORT extern "C" __attribute__((visibility("default")))
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace kbxdynload;
+
+namespace {
+
+// After the stop file has gone, a routine that does not end by itself within
+// this time is ended by the loader.
+constexpr auto kStopGrace = std::chrono::seconds(1);
+
+std::string text(const char* s) { return s ? s : ""; }
+
+void replaceFile(const std::string& path, const std::string& content) {
+  if (path.empty()) return;
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << content;
+}
+
+// What every failed run leaves: the result line and the finished status.
+int32_t failRun(const std::string& name, const std::string& statusFile,
+                const std::string& answerFile, int32_t code) {
+  replaceFile(answerFile, name + "," + std::to_string(code) + "\n");
+  replaceFile(statusFile, "101.000000\n");
+  return code;
+}
+
+// The code of a result line the routine wrote itself ("name,code"), or 0.
+int32_t writtenCode(const std::string& answerFile) {
+  std::ifstream f(answerFile);
+  std::string line;
+  if (!std::getline(f, line)) return 0;
+  auto comma = line.rfind(',');
+  if (comma == std::string::npos) return 0;
+  try {
+    return static_cast<int32_t>(std::stol(line.substr(comma + 1)));
+  } catch (...) {
+    return 0;
+  }
+}
+
+// True when the status file's last number is above 100.
+bool finishedStatus(const std::string& path) {
+  std::ifstream f(path);
+  double v = 0, last = 0;
+  while (f >> v) last = v;
+  return last > 100;
+}
+
+// "X.dll" (any case, either separator) names the plug-in X.so; a relative path
+// is taken from the current folder.
+std::string libraryFile(const std::string& dllPath, const std::string& folder) {
+  std::string p = platform::toSlashPath(dllPath);
+  if (p.size() > 4) {
+    std::string ext = p.substr(p.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".dll") p = p.substr(0, p.size() - 4) + ".so";
+  }
+  if (!p.empty() && p[0] != '/') p = folder + "/" + p;
+  return p;
+}
+
+// The host program beside this library.
+std::string hostProgram() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<void*>(&libraryFile), &info) || !info.dli_fname) return {};
+  return (fs::path(info.dli_fname).parent_path() / "kbxDllHost").string();
+}
+
+std::string currentFolder() {
+  std::error_code ec;
+  auto p = fs::current_path(ec);
+  return ec ? std::string() : p.string();
+}
+
+// One run: the host process and its link.
+class HostRun {
+ public:
+  ~HostRun() {
+    if (fd_ >= 0) ::close(fd_);
+    if (pid_ > 0) reap(true);
+  }
+
+  bool start(const std::string& program) {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], kHostLinkFd);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sv[1]);
+    fd_ = sv[0];
+    if (rc != 0) pid_ = 0;
+    return rc == 0;
+  }
+
+  int fd() const { return fd_; }
+  void kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+  }
+  // Waits for the process; true when it ended normally with status 0.
+  bool reap(bool block) {
+    if (pid_ <= 0) return exitedCleanly_;
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == pid_) {
+      exitedCleanly_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      pid_ = 0;
+    }
+    return exitedCleanly_;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int fd_ = -1;
+  bool exitedCleanly_ = false;
+};
+
+}  // namespace
+
+KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, double* dblArgs,
+                                 int32_t* lngArgs, const char* strArg1, const char* strArg2,
+                                 const char* statusFile, const char* answerFile,
+                                 const char* stopFile, const char* shareFile,
+                                 KbxMessageCallback* callback, int32_t maxMemory) {
+  const std::string status = text(statusFile), answer = text(answerFile);
+  const std::string name = record && record->funName ? record->funName : "";
+  if (!record || name.empty() || !record->dllPath || record->intLen < 0 || record->dblLen < 0 ||
+      record->lngLen < 0 || (record->intLen > 0 && !intArgs) ||
+      (record->dblLen > 0 && !dblArgs) || (record->lngLen > 0 && !lngArgs))
+    return failRun(name.empty() ? "kbxDynLoadDll" : name, status, answer, kBadArguments);
+
+  HostCall call;
+  call.funName = name;
+  call.workFolder = currentFolder();
+  call.libraryPath = libraryFile(record->dllPath, call.workFolder);
+  if (!platform::fileExists(call.libraryPath))
+    return failRun(name, status, answer, kLibraryLoad);
+  call.strArg1 = text(strArg1);
+  call.strArg2 = text(strArg2);
+  call.statusFile = status;
+  call.answerFile = answer;
+  call.stopFile = text(stopFile);
+  call.shareFile = text(shareFile);
+  call.maxMemory = maxMemory;
+  call.intArgs.assign(intArgs, intArgs + record->intLen);
+  call.dblArgs.assign(dblArgs, dblArgs + record->dblLen);
+  call.lngArgs.assign(lngArgs, lngArgs + record->lngLen);
+  {
+    auto& store = DataStore::instance();
+    std::lock_guard lock(store.mutex());
+    for (int32_t i = 0; i < record->lngLen; ++i)
+      if (const std::string* p = store.pathOf(lngArgs[i])) call.inputs.emplace_back(i, *p);
+    call.outputFolder = fs::path(store.newSheetPath()).parent_path().string();
+  }
+
+  // A result line left from an earlier run must not pass for this one's.
+  std::error_code ec;
+  if (!answer.empty()) fs::remove(answer, ec);
+
+  HostRun host;
+  const std::string program = hostProgram();
+  if (program.empty() || !host.start(program)) return failRun(name, status, answer, kLibraryLoad);
+  if (!sendFrame(host.fd(), kRequest, call.encode())) {
+    host.kill();
+    return failRun(name, status, answer, kForcedEnd);
+  }
+
+  HostOutcome outcome;
+  bool replied = false, killedForStop = false;
+  std::chrono::steady_clock::time_point stopSeen{};
+  for (;;) {
+    pollfd p{host.fd(), POLLIN, 0};
+    int n = ::poll(&p, 1, 200);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0) {
+      FrameType type;
+      std::vector<char> payload;
+      if (!receiveFrame(host.fd(), type, payload)) break;  // the host has ended
+      if (type == kMessage) {
+        replaceFile(call.shareFile, std::string(payload.begin(), payload.end()));
+        if (callback) callback();
+      } else if (type == kReply) {
+        replied = outcome.decode(payload);
+        break;
+      }
+      continue;
+    }
+    // The stop request reaches a routine only where it reports progress; one
+    // that does not end soon after it is ended here.
+    if (!call.stopFile.empty() && !fs::exists(call.stopFile)) {
+      auto now = std::chrono::steady_clock::now();
+      if (stopSeen == std::chrono::steady_clock::time_point{}) stopSeen = now;
+      else if (now - stopSeen > kStopGrace) {
+        host.kill();
+        killedForStop = true;
+        break;
+      }
+    }
+  }
+  const bool clean = host.reap(true);
+
+  if (!replied || !clean) {
+    if (killedForStop) return failRun(name, status, answer, kStopped);
+    // The routine's own failure code stands when it wrote one before it ended.
+    int32_t code = writtenCode(answer);
+    if (code != 0) {
+      replaceFile(status, "101.000000\n");
+      return code;
+    }
+    return failRun(name, status, answer, kForcedEnd);
+  }
+  if (outcome.code == kLibraryLoad || outcome.code == kExportMissing ||
+      outcome.code == kBadArguments)
+    return failRun(name, status, answer, outcome.code);
+
+  for (size_t i = 0; i < outcome.intArgs.size() && i < static_cast<size_t>(record->intLen); ++i)
+    intArgs[i] = outcome.intArgs[i];
+  for (size_t i = 0; i < outcome.dblArgs.size() && i < static_cast<size_t>(record->dblLen); ++i)
+    dblArgs[i] = outcome.dblArgs[i];
+  for (size_t i = 0; i < outcome.lngArgs.size() && i < static_cast<size_t>(record->lngLen); ++i)
+    lngArgs[i] = outcome.lngArgs[i];
+  auto& store = DataStore::instance();
+  std::lock_guard lock(store.mutex());
+  for (const auto& [slot, path] : outcome.outputs) {
+    if (slot < 0 || slot >= record->lngLen) continue;
+    int32_t h = 0;
+    for (const auto& [other, otherPath] : outcome.outputs) {  // one sheet in two slots: one handle
+      if (other >= slot) break;
+      if (otherPath == path) h = lngArgs[other];
+    }
+    lngArgs[slot] = h ? h : store.adopt(path);
+  }
+  // A routine that returned without reporting its end still ends the run
+  // for the callers that watch the status file.
+  if (!status.empty() && !finishedStatus(status)) replaceFile(status, "101.000000\n");
+  return outcome.code;
+}

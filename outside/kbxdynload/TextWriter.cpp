@@ -1,0 +1,88 @@
+#include "outside/kbxdynload/TextWriter.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "plugins/dslib/DataSheet.h"
+
+namespace kbxdynload {
+namespace {
+
+constexpr const char* kDefaultFormat = "%.15g";
+
+void putField(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+bool isAcceptedNumberFormat(const std::string& f) {
+  if (f.empty()) return true;
+  if (f.size() < 4 || f.size() > 5 || f[0] != '%' || f[1] != '.') return false;
+  const char kind = f.back();
+  if (kind != 'f' && kind != 'e' && kind != 'g') return false;
+  std::string digits = f.substr(2, f.size() - 3);
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  if (digits.size() == 2 && digits[0] == '0') return false;
+  return std::stoi(digits) <= 15;
+}
+
+int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::string& format) {
+  if (!isAcceptedNumberFormat(format)) return 1;
+  const char* numberFormat = format.empty() ? kDefaultFormat : format.c_str();
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!f) return 2;
+  const int cols = sheet.column_count();
+  std::string line;
+  for (int c = 0; c < cols; ++c) {
+    if (c) line += ',';
+    putField(line, sheet.column_name(c));
+  }
+  line += '\n';
+  char number[400];  // %.15f of the largest double fits
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (c) line += ',';
+      switch (sheet.column_type(c)) {
+        case dslib::kStringColumn:
+          putField(line, sheet.string_cell(r, c));
+          break;
+        case dslib::kIntegerColumn: {
+          int32_t v = 0;
+          sheet.get_int_cell(r, c, &v);
+          line += std::to_string(v);
+          break;
+        }
+        default: {
+          double v = 0;
+          sheet.get_real_cell(r, c, &v);
+          // The format is one of the accepted forms: one double, nothing else.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+          std::snprintf(number, sizeof number, numberFormat, v);
+#pragma GCC diagnostic pop
+          line += number;
+        }
+      }
+    }
+    line += '\n';
+    if (line.size() > (1 << 16)) {
+      if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) return 2;
+      line.clear();
+    }
+  }
+  if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) return 2;
+  return std::fflush(f.get()) == 0 ? 0 : 2;
+}
+
+}  // namespace kbxdynload

@@ -1,0 +1,136 @@
+// The ds_... members of the node-run server on a sheet of the three column
+// types, by handle and by file; freed handles; the text writer's formats.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "NodeRunTestKit.h"
+#include "ProbeSheets.h"
+
+namespace fs = std::filesystem;
+using namespace noderuntest;
+using automation::Args;
+using automation::Variant;
+
+namespace {
+
+class DataStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeMixedQdt("mixed.qdt");
+    path = fs::absolute("mixed.qdt").string();
+    handle = kit.readQdt(path);
+    ASSERT_NE(handle, 0);
+  }
+  Variant call(const char* name, Args& args) { return automation::call(kit.server(), name, args); }
+
+  kbxtest::NodeRunTestKit kit;
+  std::string path;
+  int32_t handle = 0;
+};
+
+std::vector<std::string> strings(const Variant& v) {
+  std::vector<std::string> out;
+  for (const auto& item : v.array().items) out.push_back(item.toString());
+  return out;
+}
+
+TEST_F(DataStore, SheetInfosByHandleAndByFile) {
+  for (bool byFile : {false, true}) {
+    SCOPED_TRACE(byFile);
+    Args a{Variant(byFile ? path : std::string()), Variant(byFile ? 0 : handle), Variant(),
+           Variant(int32_t{0}), Variant(int32_t{0}), Variant()};
+    EXPECT_EQ(call("ds_getDataSheetInfos", a).toLong(), 3);
+    EXPECT_EQ(a[3].toLong(), 3);  // rows
+    EXPECT_EQ(a[4].toLong(), 3);  // columns
+    // Titles stay whole, the one with a comma included; element nCol stays empty.
+    EXPECT_EQ(strings(a[5]), (std::vector<std::string>{"id", "名前", "値,x", ""}));
+    ASSERT_EQ(a[2].array().size(), 4u);
+    EXPECT_EQ(a[2].array().at(0).toInt(), 2);
+    EXPECT_EQ(a[2].array().at(1).toInt(), 1);
+    EXPECT_EQ(a[2].array().at(2).toInt(), 3);
+    Args n{Variant(byFile ? path : std::string()), Variant(byFile ? 0 : handle)};
+    EXPECT_EQ(call("ds_getDataSheetNumCols", n).toLong(), 3);
+  }
+}
+
+TEST_F(DataStore, StringsRowsAndCells) {
+  Args num{Variant(""), Variant(handle), Variant(int32_t{1})};
+  EXPECT_EQ(call("ds_getColStringsNum", num).toLong(), 2);
+  Args strs{Variant(""), Variant(handle), Variant(int32_t{1}), Variant()};
+  EXPECT_EQ(call("ds_getColStrings", strs).toLong(), 2);
+  EXPECT_EQ(strings(strs[3]), (std::vector<std::string>{"あ", "bc", ""}));
+  Args none{Variant(""), Variant(handle), Variant(int32_t{0}), Variant()};
+  EXPECT_EQ(call("ds_getColStrings", none).toLong(), 0);  // a numeric column has no strings
+
+  Args row{Variant(""), Variant(handle), Variant(int32_t{1}), Variant(), Variant(), Variant()};
+  EXPECT_EQ(call("ds_getOneRow", row).toLong(), 3);
+  EXPECT_EQ(row[3].array().at(0).toLong(), -3);
+  EXPECT_EQ(row[4].array().at(2).toDouble(), -2.25);
+  EXPECT_EQ(row[5].array().at(1).toString(), "bc");
+
+  struct CellCase {
+    int32_t col;
+    int16_t type;
+    int32_t l;
+    double d;
+    std::string s;
+  };
+  for (const CellCase& c : {CellCase{0, 2, 7, 0, ""}, CellCase{1, 1, 0, 0, "あ"},
+                            CellCase{2, 3, 0, 1.5, ""}}) {
+    SCOPED_TRACE(c.col);
+    Args cell{Variant(""), Variant(handle), Variant(int32_t{0}), Variant(c.col),
+              Variant(int16_t{-1}), Variant(int32_t{0}), Variant(0.0), Variant("")};
+    EXPECT_EQ(call("ds_getOneCell", cell).toLong(), 1);
+    EXPECT_EQ(cell[4].toInt(), c.type);
+    EXPECT_EQ(cell[5].toLong(), c.l);
+    EXPECT_EQ(cell[6].toDouble(), c.d);
+    EXPECT_EQ(cell[7].toString(), c.s);
+  }
+  // Outside the sheet: result 0, the outputs as they were.
+  Args outside{Variant(""), Variant(handle), Variant(int32_t{9}), Variant(int32_t{0}),
+               Variant(int16_t{-1}), Variant(int32_t{5}), Variant(0.5), Variant("")};
+  EXPECT_EQ(call("ds_getOneCell", outside).toLong(), 0);
+  EXPECT_EQ(outside[4].toInt(), -1);
+  EXPECT_EQ(outside[5].toLong(), 5);
+  EXPECT_EQ(outside[6].toDouble(), 0.5);
+
+  Args version{Variant(""), Variant(handle)};
+  EXPECT_FALSE(call("ds_get_version", version).toString().empty());
+}
+
+TEST_F(DataStore, BinaryRoundTripAndFreedHandles) {
+  ASSERT_EQ(kit.writeQdt(handle, fs::absolute("copy.qdt").string()), 0);
+  const int32_t copy = kit.readQdt(fs::absolute("copy.qdt").string());
+  ASSERT_NE(copy, 0);
+  ASSERT_EQ(kit.writeText(copy, "copy.csv", "%.1e"), 0);
+  EXPECT_EQ(readAll("copy.csv"), "id,名前,\"値,x\"\n7,あ,1.5e+00\n-3,bc,-2.2e+00\n0,あ,1.2e-01\n");
+
+  kit.deleteSheet(copy);
+  Args n{Variant(""), Variant(copy)};
+  EXPECT_EQ(call("ds_getDataSheetNumCols", n).toLong(), 0);
+  Args infos{Variant(""), Variant(copy), Variant(), Variant(int32_t{-5}), Variant(int32_t{0}),
+             Variant()};
+  EXPECT_EQ(call("ds_getDataSheetInfos", infos).toLong(), 0);
+  EXPECT_EQ(infos[3].toLong(), -5);  // untouched
+  EXPECT_NE(kit.writeText(copy, "gone.csv", "%.2f"), 0);
+  EXPECT_NE(kit.writeQdt(copy, fs::absolute("gone.qdt").string()), 0);
+  EXPECT_EQ(kit.readQdt(fs::absolute("no-such.qdt").string()), 0);
+  EXPECT_EQ(kit.readQdt(fs::absolute("copy.csv").string()), 0);  // not a data-sheet file
+}
+
+TEST_F(DataStore, RefusedNumberFormats) {
+  for (const char* f : {"%s", "%n", "%.16f", "%.2d", "%5.2f", "%.2f%s", "x", "%.f", "%.015f"}) {
+    SCOPED_TRACE(f);
+    fs::remove("refused.csv");
+    EXPECT_NE(kit.writeText(handle, "refused.csv", f), 0);
+    EXPECT_FALSE(fs::exists("refused.csv"));
+  }
+  for (const char* f : {"", "%.0f", "%.15e", "%.3g"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(kit.writeText(handle, "accepted.csv", f), 0);
+  }
+  EXPECT_EQ(readAll("accepted.csv"), "id,名前,\"値,x\"\n7,あ,1.5\n-3,bc,-2.25\n0,あ,0.125\n");
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Library runs through the node-run server created by ProgID: a sheet through
+// a plug-in and back, the stop file, loader failures and crashes, the
+// environment and folder of a run, messages, the main server's members.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "NodeRunTestKit.h"
+#include "ProbeSheets.h"
+
+namespace fs = std::filesystem;
+using namespace noderuntest;
+using automation::Variant;
+
+namespace {
+
+std::string serverFolder(const automation::ObjectPtr& server) {
+  return fs::read_symlink("/proc/" + std::to_string(automation::serverProcessId(server)) + "/cwd")
+      .string();
+}
+
+TEST(NodeRun, SheetThroughPluginAndBack) {
+  kbxtest::NodeRunTestKit kit;
+  writeMixedQdt("mixed.qdt");
+  const int32_t in = kit.readQdt(fs::absolute("mixed.qdt").string());
+  ASSERT_NE(in, 0);
+  const std::string go = fs::absolute("go.flag").string();
+  fs::remove(go);
+
+  EXPECT_FALSE(kit.isRunning());
+  kit.startExport(probeLibrary(".dll"), "passThrough", {0}, {1.5}, {in}, "", go);
+  EXPECT_TRUE(kit.isRunning());
+  // The plug-in waits for the go file: the server keeps answering meanwhile,
+  // and the plug-in's first message reaches the message window during the run.
+  const auto& lines = kit.messageWindow().lines;
+  auto started = [&] { return std::find(lines.begin(), lines.end(), "probe: start") != lines.end(); };
+  while (!started()) {
+    ASSERT_TRUE(kit.isRunning());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  }
+  EXPECT_TRUE(kit.isRunning());
+  std::ofstream(go) << "go";
+  kbxtest::ExportRun run = kit.waitExport();
+
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.answerLine, "passThrough,0");
+  EXPECT_EQ(std::stod(run.statusText), 101.0);
+  EXPECT_EQ(run.intArgs[0], 7);
+  EXPECT_EQ(run.dblArgs[0], 3.0);
+  const int32_t out = run.lngArgs[0];
+  ASSERT_NE(out, 0);
+  EXPECT_NE(out, in);
+  ASSERT_EQ(kit.writeText(out, "out.csv", "%.2f"), 0);
+  EXPECT_EQ(readAll("out.csv"), "id,名前,\"値,x\"\n8,あ,3.00\n-2,bc,-4.50\n1,あ,0.25\n");
+  // The input sheet is still there, unchanged.
+  ASSERT_EQ(kit.writeText(in, "in.csv", "%.3f"), 0);
+  EXPECT_EQ(readAll("in.csv"), "id,名前,\"値,x\"\n7,あ,1.500\n-3,bc,-2.250\n0,あ,0.125\n");
+
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "second line"), lines.end());
+}
+
+TEST(NodeRun, ResultBeforeTheTickIsTheCallersValue) {
+  kbxtest::NodeRunTestKit kit;
+  using automation::Args;
+  Args args{Variant("passThrough"), Variant(probeLibrary()), Variant(int16_t{0}),
+            Variant(int16_t{0}), Variant(int16_t{0}), Variant(""), Variant(""),
+            Variant(automation::makeArray(std::vector<int16_t>{0})),
+            Variant(automation::makeArray(std::vector<double>{0})),
+            Variant(automation::makeArray(std::vector<int32_t>{0})), Variant(int32_t{-77}),
+            Variant(kit.statusFile()), Variant(kit.answerFile()), Variant(kit.stopFile())};
+  automation::call(kit.server(), "startRuning", args);
+  EXPECT_EQ(automation::call(kit.server(), "getResult").toLong(), -77);
+  kit.waitExport();
+
+  // A negative count arms nothing.
+  args.positional[2] = Variant(int16_t{-1});
+  EXPECT_THROW(automation::call(kit.server(), "startRuning", args), automation::Error);
+  EXPECT_FALSE(kit.isRunning());
+}
+
+TEST(NodeRun, DeletingTheStopFileEndsTheRun) {
+  kbxtest::NodeRunTestKit kit;
+  kit.startExport(probeLibrary(), "slow", {0}, {0}, {0});
+  while (!fs::exists(kit.statusFile())) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  EXPECT_TRUE(kit.isRunning());
+  fs::remove(kit.stopFile());
+  kbxtest::ExportRun run = kit.waitExport();
+  EXPECT_EQ(run.result, 9990);
+  EXPECT_EQ(run.answerLine, "slow,9990");
+  EXPECT_EQ(std::stod(run.statusText), 101.0);
+
+  // The next run is served.
+  writeMixedQdt("mixed.qdt");
+  const int32_t in = kit.readQdt(fs::absolute("mixed.qdt").string());
+  EXPECT_EQ(kit.runExport(probeLibrary(), "passThrough", in).result, 0);
+}
+
+TEST(NodeRun, RoutineThatIgnoresTheStopIsEnded) {
+  kbxtest::NodeRunTestKit kit;
+  kit.startExport(probeLibrary(), "deaf", {0}, {0}, {0});
+  EXPECT_TRUE(kit.isRunning());
+  fs::remove(kit.stopFile());
+  kbxtest::ExportRun run = kit.waitExport();
+  EXPECT_EQ(run.result, 9990);
+  EXPECT_EQ(run.answerLine, "deaf,9990");
+  EXPECT_EQ(std::stod(run.statusText), 101.0);
+}
+
+TEST(NodeRun, FailuresEndWithACodeAndTheFinishedStatus) {
+  kbxtest::NodeRunTestKit kit;
+  writeMixedQdt("mixed.qdt");
+  const int32_t in = kit.readQdt(fs::absolute("mixed.qdt").string());
+  struct Case {
+    std::string library, function;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {std::string(KBX_PROBE_PLUGIN_DIR) + "/Missing.dll", "passThrough", 9991},
+      {probeLibrary(), "noSuchExport", 9992},
+      {probeLibrary(), "crash", 1},
+      {probeLibrary(), "exitEarly", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    kbxtest::ExportRun run = kit.runExport(c.library, c.function, in);
+    EXPECT_EQ(run.result, c.code);
+    EXPECT_EQ(run.answerLine, c.function + "," + std::to_string(c.code));
+    EXPECT_EQ(std::stod(run.statusText), 101.0);
+    EXPECT_EQ(run.lngArgs[0], in);  // nothing came back
+  }
+  // The server and its sheets outlived the failures.
+  EXPECT_EQ(kit.runExport(probeLibrary(), "passThrough", in).result, 0);
+}
+
+TEST(NodeRun, EnvironmentAndCurrentFolderOfARun) {
+  kbxtest::NodeRunTestKit kit;
+  const std::string before = serverFolder(kit.server());
+  ASSERT_NE(before, fs::canonical(kit.commandFolder()).string());
+  kit.setEnv("ROOTDIR_CMD", "/opt/some/cmd");
+  const std::string report = fs::absolute("env.txt").string();
+  kbxtest::ExportRun run = kit.runExport(probeLibrary(), "environment", 0, report);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(readAll(report),
+            "/opt/some/cmd\n" + fs::canonical(kit.commandFolder()).string() + "\n");
+  EXPECT_EQ(serverFolder(kit.server()), before);
+}
+
+TEST(NodeRun, MembersOfTheTwoProgIds) {
+  kbxtest::NodeRunTestKit zelto;
+  try {
+    automation::call(zelto.server(), "set_process_title", {Variant("KBX-DLL Run")});
+    FAIL() << "the Zelto server has no set_process_title";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.number(), automation::kMemberNotFound);
+  }
+  EXPECT_FALSE(automation::tryPut(zelto.server(), "isCalledByKBX", Variant(true)));
+
+  kbxtest::NodeRunTestKit main("main-root", "kbxDLLNode.kbxNodeRun");
+  automation::call(main.server(), "set_process_title", {Variant("KBX-DLL Run")});
+  automation::put(main.server(), "isCalledByKBX", Variant(true));
+  EXPECT_TRUE(automation::get(main.server(), "isCalledByKBX").toBool());
+  automation::Args start{Variant(int32_t{1234})};
+  start.add("debugMode", Variant(false));
+  automation::call(main.server(), "startServer", start);
+}
+
+TEST(NodeRun, RunMembersNeedARunWindow) {
+  kbxtest::NodeRunTestKit kit;
+  EXPECT_THROW(automation::call(kit.server(), "getResult"), automation::Error);
+  EXPECT_FALSE(kit.isRunning());
+  automation::call(kit.server(), "disconnect");
+  EXPECT_FALSE(kit.isRunning());
+}
+
+// S-PLUS commands: the command runs in the tick, then "101.0".
+class SplusDouble : public automation::Dispatch {
+ public:
+  std::vector<std::string> commands;
+  SplusDouble() {
+    method("ExecuteString", [this](automation::Args& a) {
+      commands.push_back(a[0].toString());
+      return Variant(true);
+    });
+    method("ExecuteStringStatusAsync", [](automation::Args&) { return Variant(int32_t{3}); });
+  }
+};
+
+TEST(NodeRun, SplusCommandWritesTheFinishedStatus) {
+  kbxtest::NodeRunTestKit kit;
+  auto splus = std::make_shared<SplusDouble>();
+  const std::string status = fs::absolute("splus-status.txt").string();
+  fs::remove(status);
+  automation::call(kit.server(), "startRuningSplus",
+                   {Variant(automation::ObjectPtr(splus)), Variant("x <- 1"), Variant(status)});
+  EXPECT_FALSE(kit.isRunning());
+  while (!fs::exists(status)) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  EXPECT_EQ(readAll(status), "101.0\n");
+  EXPECT_EQ(splus->commands, std::vector<std::string>{"x <- 1"});
+  EXPECT_EQ(automation::call(kit.server(), "splusRunningStatus").toLong(), 3);
+  fs::remove(status);
+  automation::call(kit.server(), "killRunningSplus");
+  EXPECT_EQ(readAll(status), "101.0\n");
+}
+
+}  // namespace
