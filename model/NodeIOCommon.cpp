@@ -9,8 +9,10 @@
 
 #include "model/DataFormatLink.h"
 #include "model/NodeIOText.h"
+#include "nodeservers/framework/DllCallRecord.h"
 #include "nodeservers/framework/MatrixData.h"
 #include "nodeservers/framework/TextConvert.h"
+#include "nodeservers/framework/callExe.h"
 #include "nodeservers/framework/modOthers.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -48,48 +50,6 @@ int16_t typeAfter(int16_t current, const std::string& cell) {
   return current;
 }
 
-// The call record of the import run: the export, the library and the
-// argument lists the loader passes (elements 0..len-1).
-struct ImportCall {
-  std::string funName = "import";
-  std::string dllPath;
-  int16_t intLen = 0, dblLen = 0, lngLen = 1;
-  std::vector<int16_t> intArgs{0};
-  std::vector<double> dblArgs{0.0};
-  std::vector<int32_t> lngArgs{0};
-  std::string strArg1, strArg2;
-};
-
-// Starts the library run on the node-run server as every library run starts:
-// a fresh result and status file, a new stop file holding "0", then the
-// server's startRuning, which returns at once.  False when the call fails.
-bool startLibraryRun(const automation::ObjectPtr& server, ImportCall& rec) {
-  const std::string temp = initGS::systemTemp;
-  const std::string statusPath = temp + "/qelRunExeStatusFile.txt";
-  const std::string stopPath = temp + "/qelRuNExeStopFile.txt";
-  const std::string resultPath = temp + "/runDllResult.txt";
-  std::error_code ec;
-  fs::remove(resultPath, ec);
-  fs::remove(statusPath, ec);
-  platform::writeTextLines(stopPath, {"0"});
-  int32_t resultPointer = 0;
-  automation::Args args{rec.funName,
-                        rec.dllPath,
-                        rec.intLen,
-                        rec.dblLen,
-                        rec.lngLen,
-                        rec.strArg1,
-                        rec.strArg2,
-                        automation::makeArray(rec.intArgs),
-                        automation::makeArray(rec.dblArgs),
-                        automation::makeArray(rec.lngArgs),
-                        resultPointer,
-                        statusPath,
-                        resultPath,
-                        stopPath};
-  return automation::tryCall(server, "startRuning", args).has_value();
-}
-
 // Waits for the server to end the run, asking every millisecond; false when
 // the server stops answering or the time is up.
 bool waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds timeout) {
@@ -113,7 +73,7 @@ bool waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds t
 
 // The run's result code and its output argument lists copied back into the
 // record; false when the run did not end with 0.
-bool fetchRunResult(const automation::ObjectPtr& server, ImportCall& rec) {
+bool fetchRunResult(const automation::ObjectPtr& server, DllCallRec& rec) {
   auto code = automation::tryCall(server, "getResult");
   try {
     if (!code || code->toLong() != 0) return false;
@@ -287,13 +247,24 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   const std::string parFile = Module2::getTempFileName();
   if (parFile.empty() || !NodeIOCommon_writeImportDefFile(csvPath, table, colTypes, parFile)) return fail();
 
-  ImportCall rec;
+  DllCallRec& rec = DllCallRecord;
+  rec.funName = "import";
   rec.dllPath = initGS::systemCmd + "/ImportKit.dll";
+  rec.intLen = 0;
+  rec.dblLen = 0;
+  rec.lngLen = 1;
+  rec.intArgs.assign(1, 0);
+  rec.dblArgs.assign(1, 0.0);
+  rec.lngArgs.assign(1, 0);  // no input data sheet
   rec.strArg1 = parFile;
+  rec.strArg2 = "";
 
-  const automation::ObjectPtr server = modTransDataFormat::dllRunNode();
-  if (!server || !startLibraryRun(server, rec) || !waitForRun(server, timeout) || !fetchRunResult(server, rec))
-    return fail();
+  automation::ObjectPtr server = modTransDataFormat::dllRunNode();
+  if (!server) return fail();
+  callExe run;
+  int32_t resultPointer = 0;
+  run.startDllRuning(server, resultPointer);
+  if (!waitForRun(server, timeout) || !fetchRunResult(server, rec)) return fail();
   const int32_t handle = rec.lngArgs[0];
   if (handle == 0) return fail();
   const bool written = modTransDataFormat::writeDsToQdtFile(handle, qdtPath);

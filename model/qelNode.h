@@ -19,6 +19,7 @@ class AddOnObject;
 class SpreadsheetApplication;
 class ModuleLoopInfo;
 class frmCalTextWidth;
+struct Ver21NodeContents;
 
 class qelNode {
  public:
@@ -252,6 +253,8 @@ class qelNode {
   bool restoreFromFolder(const std::string& folderPath, int16_t newKey, bool clearIOMaching);
   // Keeps the node and its files in a new undo slot before it is deleted.
   void deleteToUnDoDir();
+  // Takes over every field of a node of a version-1.3 project.
+  void setContentsFromVer21(Ver21NodeContents& ndV21);
   // Stored paths moved to a new key or to other folders.
   void rewriteAllResultKeyNo(int16_t newKeyNo);
   static std::string replaceResultKeyNo(const std::string& fpath, int16_t newKeyNo);

@@ -16,6 +16,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeIOText.h"
 #include "model/NodeServices.h"
+#include "model/Ver21NodeContents.h"
 #include "model/qelNode.h"
 #include "nodeservers/framework/TextConvert.h"
 #include "platform/Encoding.h"
@@ -437,6 +438,49 @@ void qelNode::deleteToUnDoDir() {
         initGS::myMoveFile(e.string(), dir + "/" + e.filename().string());
   } catch (...) {
   }
+}
+
+// ---------------------------------------------------------------- version-1.3 nodes
+
+void qelNode::setContentsFromVer21(Ver21NodeContents& ndV21) {
+  m_key = ndV21.key;
+  m_result.assign(ndV21.results.size() + 2, nullptr);
+  for (size_t i = 0; i < ndV21.results.size(); ++i) m_result[i + 1] = ndV21.results[i];
+  capType = ndV21.capType;
+  myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
+  myIoMatchInfo->myQelnode = this;
+  myIoMatchInfo->setContentsFromVer21(ndV21.io);
+  m_DBUserName = ndV21.dbUserName;
+  m_DBPassWord = ndV21.dbPassWord;
+  m_DBDataSourceName = ndV21.dbDataSourceName;
+  notForget = ndV21.notForget;
+  m_excelApp = ndV21.excelApp;
+  name = ndV21.name;
+  m_caption = ndV21.captionN;
+  newKey = ndV21.newKey;
+  x = ndV21.x;
+  y = ndV21.y;
+  pathName = ndV21.pathName;
+  if (!pathName.empty() && !platform::fileExists(pathName)) {
+    const std::string project = m_prjFlow ? m_prjFlow->getPrjPath() : std::string();
+    pathName = project + "/" + fileNameOf(pathName);
+  }
+  upTime = ndV21.upTime;
+  sizeFolder = ndV21.sizeFolder;
+  folderElmsName = ndV21.folderElmsName;
+  folderElmsPath.assign(static_cast<size_t>(std::max<int16_t>(sizeFolder, 0)) + 1, "");
+  for (int i = 1; i <= sizeFolder && i < static_cast<int>(ndV21.folderElmsPath.size()); ++i)
+    folderElmsPath[i] = ndV21.folderElmsPath[i];
+  folderElmsRunIter = ndV21.folderElmsRunIter;
+  m_memo = ndV21.memo;
+  inFlowExecution = ndV21.inFlowExecution;
+  setPar = ndV21.setPar;
+  nParent = ndV21.nParent;
+  setParentNoList(ndV21.parentKeys);
+  saveResultToQdt = ndV21.saveResultToQdt;
+  sgrFileNum = ndV21.sgrFileNum;
+  forgetAllChildrenResult = ndV21.forgetAllChildrenResult;
+  m_children.clear();
 }
 
 // ---------------------------------------------------------------- stored paths

@@ -1,5 +1,6 @@
 #include "shell/FrameworkLink.h"
 
+#include "nodeservers/framework/MatrixDataAutomation.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/gui/runExeForm.h"
@@ -26,6 +27,9 @@ void linkFramework() {
   serverGlobals::nodeRunServerTitle = nodeRunServerTitle;
   serverGlobals::msgWindow = msgWindowObject();
   runExeForm::debugLog() = [](const std::string& text) { appendDebugLog(text); };
+  // The table class of the framework is one of the workbench's automation
+  // classes; the workbench's copy prints no notice for a missing file.
+  matrixDataAutomation::registerClass();
 }
 
 }  // namespace Module1

@@ -1,0 +1,266 @@
+#include "model/NodeIOCommon.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "ResultTestSupport.h"
+#include "model/DataFormatLink.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/MatrixData.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module1Outside.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using namespace NodeIOCommon;
+using automation::Args;
+using automation::Variant;
+
+TEST(NodeIOCommon, DataTypeNamesBothWays) {
+  EXPECT_EQ(NodeIOCommon_dataTypeName(0), "NodeIODataType_txtFile");
+  EXPECT_EQ(NodeIOCommon_dataTypeName(4), "NodeIODataType_DataSheetPointer");
+  EXPECT_EQ(NodeIOCommon_dataTypeName(5), "NodeIODataType_undefined");
+  EXPECT_EQ(NodeIOCommon_dataTypeName(6), "");
+  EXPECT_EQ(NodeIOCommon_dataTypeName(-1), "");
+  EXPECT_EQ(NodeIOCommon_dataTypeFromName("NodeIODataType_txtFile"), 0);
+  EXPECT_EQ(NodeIOCommon_dataTypeFromName("NodeIODataType_S_anything"), 3);
+  EXPECT_EQ(NodeIOCommon_dataTypeFromName("nodeiodatatype_qdtfile"), 0);
+  EXPECT_EQ(NodeIOCommon_dataTypeFromName("other"), 0);
+}
+
+TEST(NodeIOCommon, ReplaceAndCount) {
+  EXPECT_EQ(NodeIOCommon_replaceString("C:\\a\\b.txt", "\\", "/"), "C:/a/b.txt");
+  EXPECT_EQ(NodeIOCommon_replaceString("abc", "", "x"), "abc");
+  EXPECT_EQ(NodeIOCommon_replaceString("a.b", ".", ".."), "a..b");
+  EXPECT_EQ(NodeIOCommon_countString("one\r\n\r\nthree", "\r\n"), 2);
+  EXPECT_EQ(NodeIOCommon_countString("aaaa", "aa"), 2);
+  EXPECT_EQ(NodeIOCommon_countString("abc", ""), 0);
+  qelNode n;
+  n.setCaptionN("Sampling");
+  EXPECT_EQ(NodeIOCommon_parentOutputLabel(2, n, "table"), "Sampling(2).table");
+  EXPECT_EQ(NodeIOCommon_getMaxEditableFileSize(), 5000000);
+  EXPECT_EQ(getSFunctionPubResultName(), "kbxSFunctionPubResult");
+}
+
+struct CrossCase {
+  double x1, y1, x2, y2, x3, y3, x4, y4;
+  int16_t parallel, cross;
+  double cx, cy;  // checked when cross is -1
+};
+
+TEST(NodeIOCommon, LineCrossPoints) {
+  const CrossCase cases[] = {
+      {-6, 20, -3, -10, -8, 8, 10, 20, 0, -1, -5, 10},
+      {-10, 20, 30, 0, -90, 10, -10, -30, -1, 0, 0, 0},
+      {10, 20, -8, 8, -5, -10, -5, 20, 0, -1, -5, 10},
+      {-5, -10, -5, 20, 10, 20, -8, 8, 0, -1, -5, 10},
+      {-5, 10, -5, 0, 0, -3, 0, 2, -1, 0, 0, 0},
+      {10, 20, -8, 8, -5, 10, -5, 10, 0, -1, -5, 10},
+      {10, 20, -8, 8, -4, 10, -4, 10, 0, 0, 0, 0},
+      {-8, 8, 10, 20, -4, 10, -3, -10, 0, 0, 0, 0},
+      {-5, 10, -5, 10, -5, 10, -5, 10, 0, -1, -5, 10},
+      {-5, 9, -5, 9, -5, 10, -5, 10, 0, 0, 0, 0},
+      // Both vertical, one a single point on the other's line.
+      {-5, 30, -5, 30, -5, 0, -5, 10, 0, -1, -5, 30},
+      {-5, 0, -5, 10, -5, 3, -5, 3, 0, -1, -5, 3},
+      {-4, 0, -4, 10, -5, 3, -5, 3, 0, 0, 0, 0},
+  };
+  for (const CrossCase& c : cases) {
+    int16_t parallel = 7, cross = 7;
+    double cx = 99, cy = 99;
+    NodeIOCommon_getLineCrossPoint(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4, parallel, cross, cx, cy);
+    SCOPED_TRACE(::testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << "); ("
+                                      << c.x3 << "," << c.y3 << ")-(" << c.x4 << "," << c.y4 << ")");
+    EXPECT_EQ(parallel, c.parallel);
+    EXPECT_EQ(cross, c.cross);
+    if (c.cross == -1) {
+      EXPECT_NEAR(cx, c.cx, 1e-9);
+      EXPECT_NEAR(cy, c.cy, 1e-9);
+    }
+  }
+  // The parallel case leaves the point as it was.
+  int16_t parallel = 0, cross = 0;
+  double cx = 99, cy = 98;
+  NodeIOCommon_getLineCrossPoint(-10, 20, 30, 0, -90, 10, -10, -30, parallel, cross, cx, cy);
+  EXPECT_EQ(cx, 99);
+  EXPECT_EQ(cy, 98);
+}
+
+class NodeIOCommonFiles : public ResultFixture {
+ protected:
+  std::string csv(const std::string& name, const std::string& text) {
+    writeFile(path(name), text);
+    return path(name);
+  }
+  platform::ScriptedMsgBox box;
+};
+
+TEST_F(NodeIOCommonFiles, ColumnTyping) {
+  struct Case {
+    const char* text;
+    std::vector<int16_t> types;  // 1-based, element 0 unused; empty: the file is refused
+  } cases[] = {
+      {"a\r\n1\r\n2.5\r\nx\r\n", {0, 1}},
+      {"a\r\nx\r\n2.5\r\n", {0, 1}},
+      {"a\r\n1\r\n2.5\r\n", {0, 3}},
+      {"a\r\n1\r\n2147483648\r\n", {0, 3}},
+      {"a\r\n-2147483648\r\n2147483647\r\n 7 \r\n", {0, 2}},
+      {"a,b\r\n", {0, 2, 2}},
+      {"a,b\r\n1,\r\n", {}},  // the second row has one field
+      {"a,b\r\n,1\r\n2,3\r\n", {0, 1, 2}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    MatrixData table;
+    std::vector<int16_t> types;
+    const bool ok = NodeIOCommon_getTableInfo(csv("t" + std::to_string(i++) + ".csv", c.text), table, types);
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(ok, !c.types.empty());
+    if (!ok) continue;
+    EXPECT_EQ(types, c.types);
+  }
+  MatrixData table;
+  std::vector<int16_t> types;
+  EXPECT_FALSE(NodeIOCommon_getTableInfo(path("missing.csv"), table, types));
+  EXPECT_EQ(box.texts(), std::vector<std::string>{"internal error NodeIOCommon::NodeIOCommon_getTableInfo()"});
+}
+
+TEST_F(NodeIOCommonFiles, ColumnInfoAndImportParameterFiles) {
+  Module1::maxWorkMemory = 300;
+  MatrixData table;
+  std::vector<int16_t> types;
+  const std::string source = csv("in.csv", "name,n,v\r\nx,1,2.5\r\n");
+  ASSERT_TRUE(NodeIOCommon_getTableInfo(source, table, types));
+  ASSERT_TRUE(NodeIOCommon_writeColumnInfoFile(table, types, path("cols.txt")));
+  EXPECT_EQ(readFile(path("cols.txt")), "0\r\n 3 \r\nname,1\r\nn,2\r\nv,3\r\n");
+  ASSERT_TRUE(NodeIOCommon_writeImportDefFile(source, table, types, path("imp.txt")));
+  EXPECT_EQ(readFile(path("imp.txt")),
+            source + "\r\n,\r\n 3 \r\n1,1,5,3,NA\r\n1,2,5,3,0\r\n1,3,5,3,0.0\r\n 300 \r\n0\r\n");
+  Module1::maxWorkMemory = 100000000;
+}
+
+TEST_F(NodeIOCommonFiles, CleanCsvKeepsLinesUpToTheFirstEmptyOne) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a,b\r\nc,d\r\n", "a,b\r\nc,d\r\n"},
+      {"a\r\nb\r\n\r\nc\r\n", "a\r\nb\r\n"},
+      {"\r\na\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string p = csv("clean.csv", c.in);
+    NodeIOCommon_cleanCsvFile(p);
+    EXPECT_EQ(readFile(p), c.out) << c.in;
+  }
+  EXPECT_TRUE(box.texts().empty());
+  NodeIOCommon_cleanCsvFile(path("none.csv"));
+  EXPECT_EQ(box.texts(), std::vector<std::string>{"internal error : NodeIOCommon::NodeIOCommon_cleanCsvFile()"});
+}
+
+TEST_F(NodeIOCommonFiles, CleanCsvLeavesTheFileWhenNoCopyCanBeMade) {
+  const std::string p = csv("keep.csv", "a\r\n\r\nb\r\n");
+  const fs::path before = fs::current_path();
+  // The copy is made in the current folder; a folder that is gone takes none.
+  fs::create_directories(root + "/gone");
+  fs::current_path(root + "/gone");
+  fs::remove(root + "/gone");
+  NodeIOCommon_cleanCsvFile(p);
+  fs::current_path(before);
+  EXPECT_EQ(readFile(p), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(box.texts(), std::vector<std::string>{"internal error : NodeIOCommon::NodeIOCommon_cleanCsvFile()"});
+}
+
+TEST_F(NodeIOCommonFiles, SubFolderListingGoesLevelByLevel) {
+  for (const char* d : {"a/b/d", "a/c", "a/.hidden"}) fs::create_directories(path(d));
+  writeFile(path("a/file.txt"), "x");
+  std::vector<std::string> list{"old"};
+  int16_t count = -1;
+  NodeIOCommon_getSubFolderList(path("a"), list, count);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(list, (std::vector<std::string>{path("a/b"), path("a/c"), path("a/b/d")}));
+  list = {"old"};
+  NodeIOCommon_getSubFolderList(path("a/c"), list, count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(list, std::vector<std::string>{"old"});
+  NodeIOCommon_getSubFolderList(path("nowhere"), list, count);
+  EXPECT_EQ(count, 0);
+}
+
+// The node-run server with the import library behind it: "import" reads its
+// parameter file and makes a sheet of the csv file it names.
+class ImportingServer : public FakeNodeRunServer {
+ public:
+  ImportingServer() {
+    method("startRuning", [this](Args& a) {
+      funName = a[0].toString();
+      dllPath = a[1].toString();
+      lngLen = a[4].toInt();
+      parameterFile = a[5].toString();
+      stopPath = a[13].toString();
+      stopFileAtStart = platform::readFileBytes(stopPath).value_or("<none>");
+      auto lines = platform::readTextLines(parameterFile);
+      made = nextHandle++;
+      sheets[made] = "sheet of " + (lines && !lines->empty() ? lines->front() : std::string("?"));
+      return Variant();
+    });
+    method("isRunning", [this](Args&) { return Variant(polls-- > 0); });
+    method("getResult", [this](Args&) { return Variant(result); });
+    method("setResultValues", [this](Args& a) {
+      a.ref(2) = Variant(automation::makeArray(std::vector<int32_t>{made}));
+      return Variant();
+    });
+  }
+  std::string funName, dllPath, parameterFile, stopPath, stopFileAtStart;
+  int16_t lngLen = 0;
+  int32_t made = 0, result = 0;
+  int polls = 3;
+};
+
+class QdtFromCsv : public NodeIOCommonFiles {
+ protected:
+  void SetUp() override {
+    NodeIOCommonFiles::SetUp();
+    initGS::systemCmd = root + "/Cmd";
+    serverGlobals::systemTemp = root + "/temp";
+    auto server = std::make_shared<ImportingServer>();
+    importer = server.get();
+    modTransDataFormat::setDllRunNode(server);
+  }
+  ImportingServer* importer = nullptr;
+};
+
+TEST_F(QdtFromCsv, ImportRunsThroughTheNodeRunServerAndFreesTheSheet) {
+  const std::string source = csv("in.csv", "a,b\r\n1,x\r\n");
+  ASSERT_TRUE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("out.qdt"), path("out.col")));
+  EXPECT_EQ(importer->funName, "import");
+  EXPECT_EQ(importer->dllPath, root + "/Cmd/ImportKit.dll");
+  EXPECT_EQ(importer->lngLen, 1);
+  EXPECT_EQ(importer->stopFileAtStart, "0\r\n");
+  EXPECT_EQ(readFile(path("out.qdt")), "sheet of " + source);
+  EXPECT_EQ(readFile(path("out.col")), "0\r\n 2 \r\na,2\r\nb,1\r\n");
+  EXPECT_EQ(importer->freed, std::vector<int32_t>{importer->made});
+  EXPECT_TRUE(box.texts().empty());
+}
+
+TEST_F(QdtFromCsv, FailuresAreReported) {
+  const std::string source = csv("in.csv", "a\r\n1\r\n");
+  const std::string error = "internal error : NodeIOCommon_makeQdtFileFromCsvFile()";
+  importer->result = 1100;  // the import failed
+  EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("bad.qdt"), path("bad.col")));
+  EXPECT_FALSE(fs::exists(path("bad.qdt")));
+  importer->result = 0;
+  importer->polls = 1 << 30;  // never ends
+  EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("slow.qdt"), path("slow.col"),
+                                                   std::chrono::milliseconds(20)));
+  EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(path("missing.csv"), path("m.qdt"), path("m.col")));
+  modTransDataFormat::setDllRunNode(nullptr);
+  EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("none.qdt"), path("none.col")));
+  auto texts = box.texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), error), 4) << ::testing::PrintToString(texts);
+}
