@@ -1,0 +1,154 @@
+#include "dialogs/prep/NodeDialog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "model/NodeIOData.h"
+#include "model/clsInfoReader.h"
+#include "model/infoGetMod.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "nodeservers/framework/TextConvert.h"
+#include "platform/Encoding.h"
+#include "shell/Module1Util.h"
+#include "shell/Module2.h"
+#include "shell/RunResult.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace nodedlg {
+
+bool readTableInfo(NodeIOData* data, TableInfo& table) {
+  TableInfo t;
+  if (!infoGetMod::getTableInfo(data, t.qdtPath, t.handle, t.types, t.nRows, t.nCols, t.names, nullptr))
+    return false;
+  if (t.names.size() < static_cast<size_t>(t.nCols) || t.types.size() < static_cast<size_t>(t.nCols))
+    return false;
+  t.names.resize(t.nCols);
+  t.types.resize(t.nCols);
+  table = std::move(t);
+  return true;
+}
+
+bool loadInputSheet(DialogState& state) {
+  if (state.table.handle != 0 || state.parflg) return true;
+  if (!state.inputData) return false;
+  state.table.handle = state.inputData->getDataAsDataSheetPointer(nullptr);
+  return state.table.handle != 0;
+}
+
+bool savedFileFits(const std::string& infoPath, const TableInfo& table) {
+  std::error_code ec;
+  if (infoPath.empty() || !std::filesystem::exists(infoPath, ec)) return false;
+  return infoGetMod::checkTableInfoFile(infoPath, table.nCols, table.names, table.types);
+}
+
+void restoreSavedFile(const std::string& path, const std::function<void(const clsInfoReader&)>& fromInfo,
+                      const std::function<void(const std::string&)>& fromPositional) {
+  if (infoGetMod::isInfoFile(path)) {
+    clsInfoReader& reader = sharedInfoReader();
+    if (reader.read_info_file(path)) fromInfo(reader);
+  } else {
+    fromPositional(path);
+  }
+}
+
+int16_t typeCodeOf(const TableInfo& table, const std::string& name) {
+  for (size_t i = 0; i < table.names.size(); ++i)
+    if (table.names[i] == name) return table.types[i];
+  return 0;
+}
+
+std::string columnList(const TableInfo& table, const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += ",";
+    out += names[i] + "," + std::to_string(typeCodeOf(table, names[i]));
+  }
+  return out;
+}
+
+void fillCallRecord(int32_t handle, const std::string& paramPath) {
+  DllCallRecord.intLen = 3;
+  DllCallRecord.dblLen = 3;
+  DllCallRecord.lngLen = 3;
+  DllCallRecord.intArgs.assign(4, 0);
+  DllCallRecord.dblArgs.assign(4, 0.0);
+  DllCallRecord.lngArgs.assign(4, 0);
+  DllCallRecord.lngArgs[0] = handle;
+  DllCallRecord.strArg1 = paramPath;
+  DllCallRecord.strArg2.clear();
+}
+
+std::string commandLibrary(const std::string& file, char separator) {
+  return initGS::systemCmd + separator + file;
+}
+
+void writeCancel(const std::string& caption, const std::string& infoPath) {
+  try {
+    std::string base = infoPath.size() >= 4 ? infoPath.substr(0, infoPath.size() - 4) : std::string();
+    Module2::writeCancelResult(caption, base);
+  } catch (...) {
+  }
+}
+
+std::string joinComma(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ",";
+    out += items[i];
+  }
+  return out;
+}
+
+int32_t workMemoryMB() { return Module1::maxWorkMemory; }
+
+ParameterFileWriter::ParameterFileWriter(const std::string& path, const std::string& firstLine,
+                                         const qelNode* node) {
+  fn_ = clsInfoReader::open_output_info_file(path);
+  try {
+    clsInfoReader::print_message(fn_, firstLine);
+    sharedInfoReader().print_info_header_message(fn_, node);
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+ParameterFileWriter::~ParameterFileWriter() {
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+void ParameterFileWriter::line(const std::string& name, const std::string& value) {
+  clsInfoReader::print_one_line(fn_, name, value);
+}
+
+void ParameterFileWriter::close() {
+  if (fn_ == 0) return;
+  clsInfoReader::close_info_file(fn_);
+  fn_ = 0;
+}
+
+std::string stepNumberText(const std::string& text, int delta) {
+  if (auto v = framework::parseLong(text)) return std::to_string(static_cast<int64_t>(*v) + delta);
+  return delta > 0 ? Module2::incrementNumberString(text) : Module2::decrementNumberString(text);
+}
+
+bool isLongString(const std::string& text) { return Module1::isLongString(text); }
+
+int32_t toLong(const std::string& text) { return framework::parseLong(text).value_or(0); }
+
+std::string trimmed(const std::string& text) { return platform::trimBlanks(text); }
+
+std::string formatReal(double value) {
+  if (value == std::floor(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<int64_t>(value));
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  return buf;
+}
+
+}  // namespace nodedlg

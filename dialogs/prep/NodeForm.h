@@ -1,0 +1,74 @@
+#pragma once
+// The window side of the node-dialog protocol: a node dialog is a QDialog
+// that is also a NodeDialog.  Closing the window before any run writes the
+// cancel record; OK runs, Cancel hides, Help shows the method's topic.
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dialogs/prep/NodeDialog.h"
+
+class QCloseEvent;
+class QScrollBar;
+class QLineEdit;
+
+class NodeForm : public QDialog, public nodedlg::NodeDialog {
+ public:
+  explicit NodeForm(QWidget* parent = nullptr);
+
+  // The window's unload: the cancel record when no run was started.
+  void unloadForm();
+  nodedlg::DialogState& state() { return state_; }
+  // Shows the dialog modally (through platform::execModal).
+  int showModal();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // The progress window runs the call record; returns when the run ended.
+  void runLibrary(const std::string& caption);
+  void showHelp(const std::string& caption);
+  // Runs a parameter-file writer; a file that cannot be written is reported
+  // in a message box and gives false.
+  bool writeParameters(const std::string& caption, const std::function<void()>& write);
+  // A spin bar kept at 1 beside a text box: up adds one, down subtracts one
+  // through `step`, then the bar goes back to 1.
+  void bindSpin(QScrollBar* bar, QLineEdit* box, std::function<std::string(const std::string&, int)> step);
+
+  nodedlg::DialogState state_;
+};
+
+namespace modNewForm {
+
+using Creator = std::function<NodeForm*()>;
+// Registers the dialog of a node kind (done by each dialog's library).
+void registerNodeForm(int kind, Creator creator);
+// The dialog of a kind: a new window, or the one shared instance made on
+// first use; initEnvSet is called, the window put on the topmost band and
+// placed 10 % into the main window.  Null for a kind without a dialog.
+NodeForm* getNodeForm(int kind, bool newInstance);
+// A shared instance is hidden, another one deleted.
+void releaseNodeForm(int kind, NodeForm* form);
+// Unloads every shared instance (program exit: each writes its cancel record
+// when it started no run).
+void unloadAllNodeForms();
+// Drops every shared instance without unloading it (system initialisation).
+void forgetAllNodeForms();
+// Registers the dialogs of this library (sampling 10, file division 24).
+void registerPrepForms();
+// Registers them and lets the system initialisation forget the shared
+// dialogs.
+void installPrepForms();
+
+// What became of a node's run through its dialog.
+enum class DialogRun { NotBound, Shown, Ran, NotRun };
+// The dialog's part of a node run: the dialog is bound to the node and its
+// parent output (loadObject with the node's parameter file); a dialog that
+// cannot bind is released.  The dialog is shown modally when the node is in
+// parameter-setting mode or its parameter file does not exist (never
+// written, or dropped by loadObject because it no longer fits the input);
+// otherwise it runs unseen and is released when it does not start a run.
+DialogRun runNodeDialog(int kind, NodeForm& form, qelNode* node, NodeIOData* data, const std::string& infoPath,
+                        bool parameterSetting);
+
+}  // namespace modNewForm
