@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "flow/PrjFlowCommands.h"
+#include "dialogs/prep/NodeForm.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   shell::installShellGui();
   flow::installFlowHost();
   flow::installFlowWindowCommands();
+  modNewForm::installPrepForms();
   kbxreport::registerKBXWriterOfFiles();
   int status = Module1::Main();
   if (status >= 0) return status;
