@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "shell/FlowWindowCommands.h"
+#include "shell/IgnoringErrors.h"
 #include "shell/GUIConfig.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1Outside.h"
@@ -21,6 +22,8 @@
 
 namespace modDocking {
 namespace {
+
+using shell::ignoringErrors;
 
 struct Frame {
   QPointer<QToolBar> toolbars[2];
@@ -87,14 +90,6 @@ void setPaneOptions(QDockWidget* dock, bool movable) {
   QDockWidget::DockWidgetFeatures features = QDockWidget::NoDockWidgetFeatures;
   if (movable) features |= QDockWidget::DockWidgetMovable;
   dock->setFeatures(features);
-}
-
-template <class F>
-void ignoringErrors(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ struct MainWindowHooks {
   std::function<void()> unloadPopUpMenuHolder;
   std::function<void()> createColorSelection;  // with its initSet
   std::function<void()> forgetTextWidthForm;
+  // The optimisation model's run window goes to this place (twips).
+  std::function<void(int left, int top)> setRunWindowPosition;
   // The close sequence is about to close every project (the flow windows
   // then close without asking).
   std::function<void()> closingAllProjects;

@@ -22,6 +22,7 @@
 #include "shell/DockingFrame.h"
 #include "shell/FlowHost.h"
 #include "shell/FlowWindowCommands.h"
+#include "shell/IgnoringErrors.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1Outside.h"
@@ -37,6 +38,7 @@
 #include "shell/SysParameterDialog.h"
 #include "shell/SysParameters.h"
 #include "shell/SystemPaths.h"
+#include "shell/TextCase.h"
 #include "shell/gui/ShellGui.h"
 #include "shell/initGSUtil.h"
 
@@ -63,6 +65,7 @@ MainWindowHooks& mainWindowHooks() {
 
 namespace {
 
+using shell::ignoringErrors;
 constexpr int kTwips = 15;
 constexpr const char* kSection = "Settings";
 const char* const kPlacementKeys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
@@ -76,6 +79,11 @@ std::string appTitle() {
 
 bool isZelto() { return Module2::getProductKind() == 2; }
 
+// HTML help: the file's last three characters are "chm" in any case.
+bool isHtmlHelp(const std::string& file) {
+  return file.size() >= 3 && shell::equalsNoCase(file.substr(file.size() - 3), "chm");
+}
+
 float readSetting(const std::string& key, float fallback) {
   const std::string v = platform::registry::getSetting(appTitle(), kSection, key, "");
   try {
@@ -87,14 +95,6 @@ float readSetting(const std::string& key, float fallback) {
 
 void writeSetting(const std::string& key, int twips) {
   platform::registry::saveSetting(appTitle(), kSection, key, std::to_string(twips));
-}
-
-template <class F>
-void ignoringErrors(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
 }
 
 }  // namespace
@@ -116,6 +116,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
       fs::remove_all(initGS::systemIconCopy, ec);
       fs::create_directories(initGS::systemIconCopy, ec);
     }
+  });
+
+  // 3. The optimisation model's run window.
+  ignoringErrors([] {
+    if (auto& place = shell::mainWindowHooks().setRunWindowPosition) place(10000, 1000);
   });
 
   mdi_ = new QMdiArea(this);
@@ -567,10 +572,8 @@ void frmMain::prtHelp(long context, bool onFront) {
 
 void frmMain::prtHelpByHelpFile(const std::string& helpFile, int16_t context, bool inFront) {
   ignoringErrors([&] {
-    std::string lower = helpFile.size() >= 3 ? helpFile.substr(helpFile.size() - 3) : "";
-    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     platform::showHelp(helpFile, platform::HelpCommand::Topic, context);
-    if (lower == "chm" && !inFront) {
+    if (isHtmlHelp(helpFile) && !inFront) {
       helpWindowTopmost_ = true;
       Timer3->start(100);
     }
@@ -586,11 +589,9 @@ void frmMain::showHelpMenu(int command) {
     return;
   }
   ignoringErrors([&] {
-    std::string lower = helpFile_.substr(helpFile_.size() - std::min<size_t>(3, helpFile_.size()));
-    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     platform::showHelp(helpFile_, command == 15 ? platform::HelpCommand::Contents
                                                 : platform::HelpCommand::Index);
-    if (lower == "chm") {
+    if (isHtmlHelp(helpFile_)) {
       helpWindowTopmost_ = true;
       Timer3->start(100);
     }

@@ -14,6 +14,7 @@
 #include "platform/qt/Modal.h"
 #include "shell/Module2.h"
 #include "shell/NodeFormWidget.h"
+#include "shell/frmMain.h"
 #include "shell/gui/ShellGui.h"
 
 NodeForm::NodeForm(QWidget* parent) : QDialog(parent) { setWindowIcon(Module1::getAppIcon()); }
@@ -32,8 +33,10 @@ void NodeForm::closeEvent(QCloseEvent* event) {
 }
 
 void NodeForm::runLibrary(const std::string& caption) {
-  // One progress window serves every dialog run.
+  // One progress window serves every dialog run: the workbench's own when
+  // there is one (the main window's auto-save waits while it is up).
   static QPointer<PrgrssForm> progress;
+  if (Module1::progressWindow) progress = Module1::progressWindow;
   if (!progress) progress = new PrgrssForm;
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;
