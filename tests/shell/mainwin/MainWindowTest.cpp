@@ -21,11 +21,13 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Registry.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/qt/Help.h"
 #include "shell/DockingFrame.h"
 #include "shell/GUIConfig.h"
 #include "shell/MainWorkbench.h"
 #include "shell/MessageWindow.h"
+#include "shell/Module1StartUp.h"
 #include "shell/Module2.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/ShellHooks.h"
@@ -547,6 +549,28 @@ TEST_F(MainWindowTest, AutomationEntryFallsBackToTheBatchFlowWindow) {
   Module1::automationEntry = "startKobixStudio";
   EXPECT_EQ(main().getActiveEditProjectFlow(), &batch);
   Module1::batchFlowWindow = nullptr;
+}
+
+TEST_F(MainWindowTest, DeferredBatchStartRunsTheStarterOnceFromTimer2) {
+  startWorkbench(false);
+  struct Starter : automation::Dispatch {
+    int runs = 0;
+    Starter() {
+      method("startUpCore", [this](automation::Args&) {
+        ++runs;
+        return automation::Variant();
+      });
+    }
+  };
+  auto starter = std::make_shared<Starter>();
+  Module1::pendingBatchStarter = starter;
+  main().startPendingBatch();
+  EXPECT_TRUE(main().Timer2->isActive());
+  EXPECT_EQ(main().Timer2->interval(), 30);
+  main().Timer2_Timer();
+  EXPECT_FALSE(main().Timer2->isActive());
+  EXPECT_EQ(starter->runs, 1);
+  Module1::pendingBatchStarter = nullptr;
 }
 
 // The placement of the start-up, from the screen size in twips.
