@@ -37,6 +37,7 @@
 #include "shell/WindowPlacement.h"
 #include "shell/frmMain.h"
 #include "tests/shell/mainwin/TestFlows.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -48,11 +49,6 @@ QApplication& app() {
   static char* argv[] = {arg0, nullptr};
   static QApplication* a = new QApplication(argc, argv);
   return *a;
-}
-
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -260,7 +256,7 @@ TEST_F(MainWindowTest, ExitWithNoProjectLeavesOneEmptyLineAndThePlacement) {
   boxes.answer(platform::vbYes);
   main().mnuFileExit_Click();
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Kobix Studio を終了してよろしいですか？"});
-  EXPECT_EQ(readBytes(base / "user/LastPrj.txt"), "\r\n");
+  EXPECT_EQ(testsupport::readFile((base / "user/LastPrj.txt").string()), "\r\n");
   EXPECT_EQ(setting("MainLeft"), std::to_string(outer.left() * 15));
   EXPECT_EQ(setting("MainWidth"), std::to_string(outer.width() * 15));
   EXPECT_FALSE(setting("MessageHeight").empty());

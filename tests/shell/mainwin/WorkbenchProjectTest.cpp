@@ -22,16 +22,12 @@
 #include "shell/WorkbenchWindows.h"
 #include "shell/frmMain.h"
 #include "tests/shell/startup/GuiApp.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/shell/startup/InstallTree.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class WorkbenchProjectTest : public ::testing::Test {
  protected:
@@ -119,7 +115,7 @@ TEST_F(WorkbenchProjectTest, TheLastProjectComesBackAtTheNextStart) {
   // (a new project beside the saved Project1).
   Module1::mainForm->mnuProjQuit_Click();
   Module1::mainForm->closeFromCode();
-  EXPECT_EQ(readBytes(userRoot() / "LastPrj.txt"), "\r\n");
+  EXPECT_EQ(testsupport::readFile((userRoot() / "LastPrj.txt").string()), "\r\n");
   start();
   EXPECT_EQ(activeProject(), "プロジェクト\\Project2.pr0");
 }
