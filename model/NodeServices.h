@@ -57,6 +57,10 @@ struct NodeServices {
   // node has no sub-project window.
   std::function<void(qelNode&, const std::string& sourceFolder, const std::string& caption)>
       restoreModuleFromFolder;
+  // Client/server package: the same copy made on the server when the server
+  // holds the source (a file, a folder).  Not connected: local copies only.
+  std::function<void(const std::string& src, const std::string& dst)> srvCopyFile;
+  std::function<void(const std::string& src, const std::string& dst)> srvCopyFolder;
   // Debug mode: whether the debug log file exists, and the node block of a
   // node written to it.  Not connected: no log, nothing written.
   std::function<bool()> debugLogExists;

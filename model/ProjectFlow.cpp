@@ -210,8 +210,9 @@ bool ProjectFlow::mnuPrjFlowLoad(const std::string& captionName, const std::stri
   try {
     for (int k = 1; k <= m_project->nNode(); ++k) {
       qelNode* nd = m_project->getNode(k);
-      if (nd->isValid() && nd->capType == nodekind::ModuleOutput)
-        HasResult(nd->key(), nd->HasResult(), nd->memoN());
+      if (!nd->isValid() || nd->capType != nodekind::ModuleOutput || nd->HasResult()) continue;
+      takeParentResults(*nd);
+      HasResult(nd->key(), nd->HasResult(), nd->memoN());
     }
     readMemos();
     resetCanvas();
@@ -259,6 +260,20 @@ bool ProjectFlow::loadNestedModules(qelNode* moduleNode) {
     }
   }
   return true;
+}
+
+// A module-output node passes its parents' results out of the sub-project:
+// after a load it takes them again, one per input, when every input has one.
+void ProjectFlow::takeParentResults(qelNode& node) {
+  qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  std::vector<std::shared_ptr<NodeIOData>> results;
+  for (int i = 1; i <= io.m_nInput; ++i) {
+    qelNode* parent = io.getParent(i);
+    std::shared_ptr<NodeIOData> r = parent->isValid() ? parent->getMyResult(io.getParentOutputNumber(i)) : nullptr;
+    if (!r) return;
+    results.push_back(r);
+  }
+  if (!results.empty()) node.setResultFromArray(io.m_nInput, results);
 }
 
 void ProjectFlow::loadAllProjectIcon() {
@@ -353,7 +368,12 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
       if (to == now) current = from;
     plan.subProjects.emplace_back(now, current);
   }
-  if (!projectfolder::saveWorkToProject(plan)) {
+  bool written = false;
+  try {
+    written = projectfolder::saveWorkToProject(plan);
+  } catch (...) {
+  }
+  if (!written) {
     nodeservice::prtMessage("プロジェクト(" + m_projectName + ")を保存できませんでした。");
     return false;
   }

@@ -139,6 +139,7 @@ class ProjectFlow : public NodeFlowWindow {
  private:
   bool loadNestedModules(qelNode* moduleNode);
   void tearDownAsSubProject();
+  void takeParentResults(qelNode& node);
   void releaseSubProjects();
 
   std::unique_ptr<qelProject> m_project;

@@ -192,13 +192,6 @@ bool saveWorkToProject(const SavePlan& plan) {
       continue;
     complete = copyTree(work + "/" + name, staging + "/" + name) && complete;
   }
-  // Files that belong to a sub-project (same base name as its folder) stay.
-  for (const std::string& name : fileNames(project)) {
-    for (const std::string& sub : subFolders) {
-      if (baseName(name) == baseName(sub) && !fs::exists(staging + "/" + name, ec))
-        complete = linkOrCopyFile(project + "/" + name, staging + "/" + name) && complete;
-    }
-  }
   if (!complete) {
     fs::remove_all(staging, ec);
     return false;

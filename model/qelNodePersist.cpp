@@ -22,6 +22,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "shell/Module2.h"
 #include "shell/initGSUtil.h"
 
 namespace fs = std::filesystem;
@@ -342,10 +343,21 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
 
   const std::string oldHead = "qelNode" + std::to_string(oldKey) + ".";
   const std::string newHead = "qelNode" + std::to_string(newKey) + ".";
+  // In the client/server package the server keeps its own copy as well.
+  const bool bothSides = !Module2::isStandAlone();
+  auto serverCopy = [&](auto& hook, const std::string& from, const std::string& to) {
+    if (!bothSides || !hook) return;
+    try {
+      hook(from, to);
+    } catch (...) {
+    }
+  };
   std::error_code ec;
-  for (const fs::path& f : entriesWithPrefix(folderPath, oldHead, false))
-    fs::copy_file(f, work + "/" + renamedForKey(f.filename().string(), oldHead, newHead),
-                  fs::copy_options::overwrite_existing, ec);
+  for (const fs::path& f : entriesWithPrefix(folderPath, oldHead, false)) {
+    const std::string to = work + "/" + renamedForKey(f.filename().string(), oldHead, newHead);
+    fs::copy_file(f, to, fs::copy_options::overwrite_existing, ec);
+    serverCopy(nodeServices().srvCopyFile, f.string(), to);
+  }
 
   if (capType == nodekind::Module) {
     const std::string source = folderPath + "/qelNode" + std::to_string(oldKey) + ".module";
@@ -367,13 +379,16 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
         copyTree(source, myNodeModulePathName());
       } catch (...) {
       }
+      serverCopy(nodeServices().srvCopyFolder, source, myNodeModulePathName());
     }
   } else {
     for (const fs::path& d : entriesWithPrefix(folderPath, oldHead, true)) {
+      const std::string to = work + "/" + renamedForKey(d.filename().string(), oldHead, newHead);
       try {
-        copyTree(d, work + "/" + renamedForKey(d.filename().string(), oldHead, newHead));
+        copyTree(d, to);
       } catch (...) {
       }
+      serverCopy(nodeServices().srvCopyFolder, d.string(), to);
     }
   }
   m_key = newKey;
