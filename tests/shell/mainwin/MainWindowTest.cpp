@@ -37,24 +37,17 @@
 #include "shell/WindowPlacement.h"
 #include "shell/frmMain.h"
 #include "tests/shell/mainwin/TestFlows.h"
+#include "tests/shell/startup/GuiApp.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char arg0[] = "shell_mainwin_tests";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
-
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app();
+    testtree::app();
     base = fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(base);
     fs::create_directories(base / "user/プロジェクト");
