@@ -1,6 +1,8 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "flow/PrjFlowCommands.h"
+#include "dialogs/prep/NodeForm.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
   platform::installQtMsgBox();
   shell::installShellGui();
   flow::installFlowHost();
+  flow::installFlowWindowCommands();
+  modNewForm::installPrepForms();
   kbxreport::registerKBXWriterOfFiles();
   int status = Module1::Main();
   if (status >= 0) return status;
