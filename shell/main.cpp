@@ -1,8 +1,10 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "dialogs/prep/NodeForm.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/gui/ExecutionGui.h"
+#include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
   platform::installQtMsgBox();
   shell::installShellGui();
   flow::installFlowHost();
+  flow::installFlowWindowCommands();
+  modNewForm::installPrepForms();
   kbxreport::registerKBXWriterOfFiles();
   execution::connection::install();
   execution::installExecutionGui();

@@ -14,17 +14,16 @@
 namespace execution {
 
 void installExecutionGui() {
-  modNewForm::installPrepForms();
   methodRun::installMethodRoutines();
   dataNode::install();
   // What the nodes print during a run goes to the message window.
   if (!nodeServices().prtMessage) nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   auto& s = methodRunServices();
   s.getNodeForm = [](int32_t kind, bool newInstance) -> nodedlg::NodeDialog* {
-    return modNewForm::getNodeForm(kind, newInstance);
+    return modNewForm::getNodeDialog(kind, newInstance);
   };
   s.releaseNodeForm = [](int32_t kind, nodedlg::NodeDialog* form) {
-    modNewForm::releaseNodeForm(kind, dynamic_cast<NodeForm*>(form));
+    modNewForm::releaseNodeDialog(kind, dynamic_cast<NodeForm*>(form));
   };
   s.showModal = [](nodedlg::NodeDialog& form) {
     if (auto* window = dynamic_cast<NodeForm*>(&form)) window->showModal();

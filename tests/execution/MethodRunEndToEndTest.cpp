@@ -11,6 +11,7 @@
 #include "PluginHarness.h"
 #include "ProjectTestSupport.h"
 #include "dialogs/prep/NodeDialog.h"
+#include "dialogs/prep/NodeForm.h"
 #include "dialogs/prep/SampleParams.h"
 #include "plugins/dslib/DataSheet.h"
 #include "execution/MethodRun.h"
@@ -73,6 +74,7 @@ class MethodRunEndToEnd : public ProjectFixture {
     nodeServices().prtMessage = [this](const std::string& s) { window->prtMessage(s); };
     execution::runServices() = execution::RunServices{};
     execution::connection::install();
+    modNewForm::installPrepForms();
     execution::installExecutionGui();
     // The run-result file is emptied when the server is released: keep the
     // answer of the sampling run for the checks.
