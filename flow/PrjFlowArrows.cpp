@@ -8,6 +8,7 @@
 #include "flow/IconPictureChoice.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
+#include "flow/mGetFileIcon.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
@@ -27,8 +28,10 @@ void PrjFlow::setIconPicture(int key, qelNode& node) {
   const IconPictureChoice c = chooseIconPicture(node, initGS::systemIcon, initGS::systemUserRoot);
   if (!c.message.empty()) nodeservice::prtMessage(c.message);
   QPixmap picture;
-  if (!c.file.empty()) picture.load(QString::fromStdString(c.file));
-  if (!picture.isNull() && c.shellIcon) picture = picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (c.shellIcon)
+    picture = mGetFileIcon::getFileIconPicture(c.file, 2);
+  else if (!c.file.empty())
+    picture.load(QString::fromStdString(c.file));
   if (picture.isNull()) {
     nodeservice::prtMessage("アイコンのロードに失敗しました。");
     picture.load(QString::fromStdString(initGS::systemIcon + "/unknown.ico"));

@@ -16,6 +16,9 @@
 #include "FlowFixture.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
+#include "flow/frmForEdit.h"
+#include "flow/mGetFileIcon.h"
+#include "model/qelNodeIOMatchInfo.h"
 #include "model/CapType.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
@@ -346,4 +349,48 @@ TEST_F(FlowCanvasTest, RenamingAnIconRenamesItsNode) {
   platform::ScriptedMsgBox box;
   flow->UsrIcon1_RenameCaption(40, QStringLiteral("x"));
   EXPECT_EQ(box.texts(), std::vector<std::string>{"internal errro : PrjFlow::UsrIcon1_RenameCaption()"});
+}
+
+TEST_F(FlowCanvasTest, AddOnPicturesAndFileIcons) {
+  const std::string ico = initGS::systemIcon + "/data_db.ico";
+  EXPECT_EQ(mGetFileIcon::getFileIconPicture(ico, 2).size(), QSize(32, 32));
+  EXPECT_EQ(mGetFileIcon::getFileIconPicture(ico, 1).size(), QSize(16, 16));
+  EXPECT_TRUE(mGetFileIcon::getFileIconPicture(root + "/none.ico", 2).isNull());
+
+  PrjFlow* flow = newFlow();
+  messages.clear();
+  qelNode* addOn = add(*flow, nodekind::AddOn64, "AddOn", 0, 0);  // no picture file of its own
+  EXPECT_EQ(messages, std::vector<std::string>{"アイコンのロードに失敗しました。"});
+  QImage unknown(QString::fromStdString(initGS::systemIcon + "/unknown.ico"));
+  EXPECT_EQ(flow->icon(addOn->key())->Picture().toImage().convertToFormat(unknown.format()), unknown);
+  addOn->myIoMatchInfo->activeX_iconImageFilePath1 = ico;
+  messages.clear();
+  flow->setIconPicture(addOn);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(flow->icon(addOn->key())->Picture().size(), QSize(32, 32));
+}
+
+TEST_F(FlowCanvasTest, TextEditorDialogSavesOnlyOnOK) {
+  const std::string file = root + "/EnvironmentVarDef.txt";
+  {
+    frmForEdit dlg;
+    dlg.loadObject(file);
+    EXPECT_TRUE(dlg.textBox()->toPlainText().isEmpty());
+    dlg.textBox()->setPlainText(QStringLiteral("PATH=/opt\nNAME=値"));
+    dlg.cancelClicked();
+    EXPECT_FALSE(fs::exists(file));
+    dlg.okClicked();
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, "PATH=/opt\r\nNAME=値");
+  frmForEdit again;
+  again.loadObject(file);
+  EXPECT_EQ(again.textBox()->toPlainText(), QStringLiteral("PATH=/opt\nNAME=値"));
+  again.resize(10, 10);  // never below its least size
+  again.show();
+  QApplication::processEvents();
+  EXPECT_GE(again.width() * 15, 7965 - 15);
+  EXPECT_GE(again.height() * 15, 5040 - 15);
+  again.hide();
 }
