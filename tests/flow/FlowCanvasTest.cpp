@@ -394,3 +394,58 @@ TEST_F(FlowCanvasTest, TextEditorDialogSavesOnlyOnOK) {
   EXPECT_GE(again.height() * 15, 5040 - 15);
   again.hide();
 }
+
+TEST_F(FlowCanvasTest, LeftDragPansAndMiddleDragLinks) {
+  PrjFlow* flow = newFlow();
+  flow->resize(600, 400);
+  flow->show();
+  QApplication::processEvents();
+  QScrollBar* v = flow->VScroll1();
+  QScrollBar* h = flow->HScroll1();
+  flow->canvasMouseDown(Qt::LeftButton, Qt::NoModifier, 3000, 3000);
+  flow->canvasMouseMove(Qt::LeftButton, Qt::NoModifier, 3000, 3000);  // anchors the pan
+  EXPECT_EQ(flow->cursor().shape(), Qt::ClosedHandCursor);
+  flow->canvasMouseMove(Qt::LeftButton, Qt::NoModifier, 2400, 2100);
+  EXPECT_EQ(v->value(), 60);  // 900 twips
+  EXPECT_EQ(h->value(), 40);  // 600 twips
+  flow->canvasMouseUp(Qt::LeftButton, Qt::NoModifier, 2400, 2100);
+  EXPECT_EQ(flow->cursor().shape(), Qt::ArrowCursor);
+  double mx, my;
+  flow->getMenuPosition(mx, my);
+  EXPECT_EQ(mx, 2400);
+  EXPECT_EQ(my, 2100);
+
+  qelNode* a = add(*flow, nodekind::DataFile, "A", 0, 0);
+  qelNode* b = add(*flow, nodekind::Filtering, "B", 0, 3000);
+  qelNode* c = add(*flow, nodekind::Filtering, "C", 3000, 3000);
+  // released over empty canvas: the next move there drops the link
+  flow->iconMouseDown(a->key(), Qt::MiddleButton, Qt::NoModifier, 400, 200);
+  EXPECT_TRUE(flow->Line2().visible);
+  flow->iconMouseMove(a->key(), Qt::MiddleButton, Qt::NoModifier, 3000, 6000);
+  flow->canvasMouseMove(Qt::NoButton, Qt::NoModifier, 5000, 5000);
+  flow->iconMouseMove(b->key(), Qt::NoButton, Qt::NoModifier, 400, 200);
+  EXPECT_EQ(b->nParent, 0);
+  EXPECT_FALSE(flow->EditFLG);
+  // released over B: the first move over B links A to B
+  flow->iconMouseDown(a->key(), Qt::MiddleButton, Qt::NoModifier, 400, 200);
+  flow->iconMouseMove(b->key(), Qt::NoButton, Qt::NoModifier, 400, 200);
+  ASSERT_EQ(b->nParent, 1);
+  EXPECT_EQ(b->getParent(1), a);
+  EXPECT_TRUE(flow->EditFLG);
+  EXPECT_FALSE(flow->Line2().visible);
+  EXPECT_EQ(flow->arrowCount(), 2);
+
+  // a middle drag of the arrow dropped on C puts C between A and B
+  double x1, y1, x2, y2;
+  bool valid;
+  flow->getArrowEnds(a->key(), b->key(), x1, y1, x2, y2, valid);
+  flow->canvasMouseDown(Qt::MiddleButton, Qt::NoModifier, x1 + 50, (y1 + y2) / 2);
+  EXPECT_EQ(flow->selectedArrow(), 1);
+  flow->canvasMouseMove(Qt::MiddleButton, Qt::NoModifier, 3500, 3200);
+  EXPECT_TRUE(flow->Line1().visible);
+  flow->canvasMouseUp(Qt::MiddleButton, Qt::NoModifier, 3500, 3200);
+  flow->iconMouseMove(c->key(), Qt::NoButton, Qt::NoModifier, 400, 200);
+  EXPECT_EQ(b->getParent(1), c);
+  EXPECT_EQ(c->getParent(1), a);
+  EXPECT_EQ(flow->arrowCount(), 3);
+}
