@@ -23,6 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/qt/Twips.h"
 #include "shell/GUIConfig.h"
+#include "shell/gui/ShellGui.h"
 #include "shell/Module1Util.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/SystemParameters.h"
@@ -143,6 +144,7 @@ PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) {
   m_arrowCount = 1;
   m_labelPool.init(1, 10000);
   m_labelNumbers.assign(1, {});
+  if (theGUIConfig()) setWindowIcon(Module1::getAppIcon());
   reset_back_ground_color();
   resize(800, 600);
 }
@@ -297,7 +299,7 @@ UsrIcon* PrjFlow::loadIcon(qelNode& node) {
   ic->setComment(QString::fromStdString(node.memoN()));
   ic->move(node.x, node.y);
   setIconPicture(key, node);
-  ic->setHasResult(!node.isData() && node.HasResult());
+  ic->HasResult(node);
   ic->setPicture(static_cast<int16_t>(2));
   ic->show();
   return ic;
@@ -373,6 +375,16 @@ void PrjFlow::UsrIcon1_RenameCaption(int key, const QString& caption) {
   nd->setNodeName(Module1::newLineToDollar(caption.toStdString()));
 }
 
+void PrjFlow::forEachSubProjectWindow(const std::function<void(PrjFlow&)>& fn) {
+  qelProject* pj = getProject();
+  if (!pj) return;
+  for (int k = 1; k <= pj->nNode(); ++k) {
+    qelNode* nd = pj->getNode(k);
+    if (nd->isValid() && nd->capType == 58)
+      if (auto* sub = dynamic_cast<PrjFlow*>(subProjectOf(*nd))) fn(*sub);
+  }
+}
+
 void PrjFlow::reset_back_ground_color() {
   const int32_t c = boardColor();
   try {
@@ -381,12 +393,7 @@ void PrjFlow::reset_back_ground_color() {
     QPalette p = m_picture2->palette();
     p.setColor(QPalette::Window, flow::vbColor(c));
     m_picture2->setPalette(p);
-    if (qelProject* pj = getProject())
-      for (int k = 1; k <= pj->nNode(); ++k) {
-        qelNode* nd = pj->getNode(k);
-        if (nd->isValid() && nd->capType == 58)
-          if (auto* sub = dynamic_cast<PrjFlow*>(subProjectOf(*nd))) sub->reset_back_ground_color();
-      }
+    forEachSubProjectWindow([](PrjFlow& sub) { sub.reset_back_ground_color(); });
   } catch (...) {
   }
 }

@@ -4,6 +4,7 @@
 // the input-number labels of a selected icon.  The project members come from
 // ProjectFlow.
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -154,6 +155,8 @@ class PrjFlow : public QWidget, public ProjectFlow {
   void startArrowDrag(int n);
   void clearRubberBand();
   void ensureArrowSlot(int n);
+  // Calls fn for the open sub-project window of every module node.
+  void forEachSubProjectWindow(const std::function<void(PrjFlow&)>& fn);
 
   bool m_unloading = false;
   QScrollArea* m_picture1 = nullptr;

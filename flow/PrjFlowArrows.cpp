@@ -169,12 +169,7 @@ int PrjFlow::findArrowAt(double x, double y) const {
 void PrjFlow::reset_arrow_size_and_color() {
   try {
     redrawAllArrows();
-    if (qelProject* pj = getProject())
-      for (int k = 1; k <= pj->nNode(); ++k) {
-        qelNode* nd = pj->getNode(k);
-        if (nd->isValid() && nd->capType == 58)
-          if (auto* sub = dynamic_cast<PrjFlow*>(subProjectOf(*nd))) sub->reset_arrow_size_and_color();
-      }
+    forEachSubProjectWindow([](PrjFlow& sub) { sub.reset_arrow_size_and_color(); });
   } catch (...) {
   }
 }

@@ -12,6 +12,7 @@
 
 #include "flow/VbColor.h"
 #include "model/NodeServices.h"
+#include "model/qelNode.h"
 #include "platform/qt/Twips.h"
 #include "shell/Module1Util.h"
 
@@ -159,6 +160,8 @@ void UsrIcon::setPicture(int16_t state) {
   p.setColor(QPalette::WindowText, flow::vbColor(c));
   m_label1->setPalette(p);
 }
+
+void UsrIcon::HasResult(qelNode& node) { m_hasResult = !node.isData() && node.HasResult(); }
 
 QColor UsrIcon::captionColor() const { return m_label1->palette().color(QPalette::WindowText); }
 

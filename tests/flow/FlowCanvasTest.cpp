@@ -67,14 +67,9 @@ class FlowCanvasTest : public ::testing::Test {
     f->mnuPrjFlowNew();
     return f;
   }
+  // A node added to the window's project, with its icon.
   qelNode* add(PrjFlow& f, int kind, const std::string& caption, float x, float y) {
-    qelNode* n = f.getProject()->newNode(caption, f.getWorkPath());
-    n->setPrjFlow(&f);
-    n->capType = kind;
-    n->setCaptionN(caption);
-    n->initEachCapType();
-    n->x = x;
-    n->y = y;
+    qelNode* n = flowfixture::addNode(f, kind, caption, x, y);
     f.loadIcon(*n);
     return n;
   }

@@ -26,8 +26,7 @@ void setUpPaths(const std::string& root) {
   flow::installFlowHost();
 }
 
-namespace {
-qelNode* add(PrjFlow& flow, int kind, const std::string& caption, float x, float y) {
+qelNode* addNode(PrjFlow& flow, int kind, const std::string& caption, float x, float y) {
   qelNode* n = flow.getProject()->newNode(caption, flow.getWorkPath());
   n->setPrjFlow(&flow);
   n->capType = kind;
@@ -37,15 +36,14 @@ qelNode* add(PrjFlow& flow, int kind, const std::string& caption, float x, float
   n->y = y;
   return n;
 }
-}  // namespace
 
 void makeThreeNodeProject() {
   PrjFlow* flow = Module1::newPrjFlow();
   flow->mnuPrjFlowNew();
   qelProject& p = *flow->getProject();
-  qelNode* d = add(*flow, nodekind::DataFile, "D", 1000, 1000);
-  qelNode* f = add(*flow, nodekind::Filtering, "F", 1000, 3000);
-  qelNode* m = add(*flow, nodekind::Merge, "M", 4000, 3000);
+  qelNode* d = addNode(*flow, nodekind::DataFile, "D", 1000, 1000);
+  qelNode* f = addNode(*flow, nodekind::Filtering, "F", 1000, 3000);
+  qelNode* m = addNode(*flow, nodekind::Merge, "M", 4000, 3000);
   p.addAafterB(f->key(), d->key(), true);
   p.addAafterB(m->key(), f->key(), false);  // left unmatched
   flow->loadProjectIcon();  // the save takes the places from the icons

@@ -6,11 +6,14 @@
 #include <string>
 
 class PrjFlow;
+class qelNode;
 
 namespace flowfixture {
 
 // Points the system paths at `root` (user tree) and the build's icon folder.
 void setUpPaths(const std::string& root);
+// A new node of the window's project at (x, y), of the kind's layout.
+qelNode* addNode(PrjFlow& flow, int kind, const std::string& caption, float x, float y);
 // Saves the project as "プロジェクト\Project1.pr0" under a new user root.
 void makeThreeNodeProject();
 // Opens the fixture project in a new flow window.
