@@ -23,6 +23,8 @@
 #include "platform/Paths.h"
 #include "platform/qt/Twips.h"
 #include "shell/GUIConfig.h"
+#include "shell/Module1Outside.h"
+#include "shell/Module2.h"
 #include "shell/gui/ShellGui.h"
 #include "shell/Module1Util.h"
 #include "shell/OpenPrjFlows.h"
@@ -135,7 +137,7 @@ PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) {
     bar->setSingleStep(static_cast<int>(std::lround(100 / kTwips)));
     bar->setPageStep(static_cast<int>(300 / kTwips));
     // a bar's change deselects before the canvas moves
-    QObject::connect(bar, &QScrollBar::actionTriggered, this, [this](int) { hideIconIOInfo(); });
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int) { hideIconIOInfo(); });
   }
   HScroll1()->setObjectName(QStringLiteral("HScroll1"));
   VScroll1()->setObjectName(QStringLiteral("VScroll1"));
@@ -553,7 +555,8 @@ void PrjFlow::canvasMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift,
       setArrowColor(arrowColor(), m_selectedArrow);
       m_selectedArrow = 0;
     } else if (m_menuPending) {
-      if (auto& f = flowCommands().popCanvasMenu) f(*this);
+      const CanvasMenuState menu = prepareCanvasMenu();
+      if (auto& f = flowCommands().popCanvasMenu) f(*this, menu);
     }
     m_menuPending = false;
   }
@@ -595,7 +598,22 @@ void PrjFlow::canvasDrop(int draggedKey, double x, double y) {
     }
     return;
   }
-  if (draggedKey == 0 && fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
+  if (draggedKey == 0) {
+    if (fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
+  } else if (frameShown && fc.wakuLabelMove) {
+    fc.wakuLabelMove(*this, x, y);
+  }
+}
+
+CanvasMenuState PrjFlow::prepareCanvasMenu() {
+  CanvasMenuState m;
+  m.sPlusItems = Module1::canUseSplus();
+  m.saveItems = getModuleNode() == nullptr;
+  m.serverItems = !Module2::isStandAlone();
+  GUIConfig* config = theGUIConfig();
+  m.externalDataEntry = !(config && config->getAppTitle() == "ZELTO");
+  m.paste = flowCommands().hasCopiedIcons && flowCommands().hasCopiedIcons();
+  return m;
 }
 
 void PrjFlow::iconMouseDown(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flow/ArrowGeometry.h"
+#include "flow/CanvasMenuState.h"
 #include "flow/IntegerResource.h"
 #include "model/ProjectFlow.h"
 
@@ -83,6 +84,8 @@ class PrjFlow : public QWidget, public ProjectFlow {
     m_menuPosY = y;
   }
   bool ioBoxesHidden() const { return m_ioBoxesHidden; }
+  // The items of the canvas menu as this window shows it on a right click.
+  CanvasMenuState prepareCanvasMenu();
 
   // ---- icons
   // Creates (or recreates) the icon of a valid node at its stored place.

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "FlowFixture.h"
+#include "flow/FlowCommands.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
 #include "flow/frmForEdit.h"
@@ -443,4 +444,23 @@ TEST_F(FlowCanvasTest, LeftDragPansAndMiddleDragLinks) {
   EXPECT_EQ(b->getParent(1), c);
   EXPECT_EQ(c->getParent(1), a);
   EXPECT_EQ(flow->arrowCount(), 3);
+}
+
+TEST_F(FlowCanvasTest, RightClickOnEmptyCanvasOpensTheCanvasMenu) {
+  PrjFlow* flow = newFlow();
+  std::vector<CanvasMenuState> opened;
+  int arrowMenus = 0;
+  flowCommands().popCanvasMenu = [&](PrjFlow&, const CanvasMenuState& m) { opened.push_back(m); };
+  flowCommands().popArrowMenu = [&](PrjFlow&) { ++arrowMenus; };
+  flowCommands().hasCopiedIcons = [] { return true; };
+  flow->canvasMouseDown(Qt::RightButton, Qt::NoModifier, 500, 500);
+  flow->canvasMouseUp(Qt::RightButton, Qt::NoModifier, 500, 500);
+  flowCommands() = FlowCommands{};
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(arrowMenus, 0);
+  EXPECT_TRUE(opened[0].batchProgram);
+  EXPECT_TRUE(opened[0].saveItems);  // not a module's sub-project
+  EXPECT_TRUE(opened[0].paste);
+  EXPECT_FALSE(opened[0].optimisationItems);
+  EXPECT_FALSE(opened[0].closeWithoutSave);
 }
