@@ -1,6 +1,10 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "dialogs/prep/NodeForm.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/gui/ExecutionGui.h"
+#include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -12,7 +16,11 @@ int main(int argc, char** argv) {
   platform::installQtMsgBox();
   shell::installShellGui();
   flow::installFlowHost();
+  flow::installFlowWindowCommands();
+  modNewForm::installPrepForms();
   kbxreport::registerKBXWriterOfFiles();
+  execution::connection::install();
+  execution::installExecutionGui();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();
