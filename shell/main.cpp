@@ -1,11 +1,30 @@
 // Entry of the workbench program.
 #include <QApplication>
+#include <QPointer>
 
 #include "execution/NodeRunConnection.h"
+#include "execution/RunServices.h"
+#include "nodeservers/framework/gui/PrgrssForm.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
 #include "shell/gui/ShellGui.h"
+
+namespace {
+
+// Library runs of the node execution go through one progress window.
+bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
+  static QPointer<PrgrssForm> progress;
+  if (!progress) progress = new PrgrssForm;
+  if (!caption.empty()) progress->setWindowTitle(QString::fromStdString(caption));
+  if (&rec != &DllCallRecord) DllCallRecord = rec;
+  int32_t resultPointer = 0;
+  progress->runDll(resultPointer);
+  if (&rec != &DllCallRecord) rec = DllCallRecord;
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,6 +32,7 @@ int main(int argc, char** argv) {
   shell::installShellGui();
   kbxreport::registerKBXWriterOfFiles();
   execution::connection::install();
+  execution::runServices().runDll = runDllWithProgress;
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();
