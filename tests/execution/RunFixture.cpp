@@ -42,3 +42,13 @@ void RunFixture::giveResult(qelNode* n) {
   r->setQdtPathName(qdt);
   n->setMyResult(1, r);
 }
+
+void RunFixture::bindInputs(qelNode* n, const std::vector<Binding>& bindings) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < bindings.size(); ++i) names.push_back("in" + std::to_string(i + 1));
+  auto& io = *n->myIoMatchInfo;
+  io.setIOInfoInput(names);
+  for (size_t i = 0; i < bindings.size(); ++i)
+    io.bindInput(static_cast<int>(i) + 1, bindings[i].parent, bindings[i].seqNo, bindings[i].output);
+  io.set_machingFixedFlg(true);
+}
