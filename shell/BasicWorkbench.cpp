@@ -49,8 +49,13 @@ void BasicWorkbench::setMainCaption(const std::string& caption) {
 }
 
 void BasicWorkbench::newPrjFlow() {
-  if (shell::flowHost()) {  // the flow windows are there: the real first window
-    Module1::newPrjFlow();
+  if (shell::FlowHost* host = shell::flowHost()) {  // the flow windows are there: the real first window
+    PrjFlow* flow = Module1::newPrjFlow();
+    QWidget* window = flow ? host->widgetOf(*flow) : nullptr;
+    if (window && flowArea_) {
+      flowArea_->addSubWindow(window)->showMaximized();
+      firstFlow_ = window;
+    }
     return;
   }
   if (!flowArea_) return;
@@ -60,6 +65,12 @@ void BasicWorkbench::newPrjFlow() {
   flow->setWindowTitle(QStringLiteral("プロジェクト"));
   flowArea_->addSubWindow(flow)->showMaximized();
   firstFlow_ = flow;
+}
+
+void BasicWorkbench::loadLastProject() {
+  shell::FlowHost* host = shell::flowHost();
+  const std::vector<PrjFlow*> flows = Module1::getOpenPrjFlows();
+  if (host && !flows.empty()) host->loadLastProject(*flows.front());
 }
 
 void BasicWorkbench::createObjectBrowser() {

@@ -4,6 +4,7 @@
 
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
+#include "flow/PrjFlowHost.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
   shell::installShellGui();
+  flow::installFlowHost();
   kbxreport::registerKBXWriterOfFiles();
   execution::connection::install();
   execution::runServices().runDll = runDllWithProgress;
