@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QPointer>
 
-#include "execution/NodeRunConnection.h"
+#include "execution/Install.h"
 #include "execution/RunServices.h"
 #include "flow/PrjFlowHost.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   shell::installShellGui();
   flow::installFlowHost();
   kbxreport::registerKBXWriterOfFiles();
-  execution::connection::install();
+  execution::install();
   execution::runServices().runDll = runDllWithProgress;
   int status = Module1::Main();
   if (status >= 0) return status;

@@ -1,7 +1,7 @@
 #include "RunFixture.h"
 
 #include "model/NodeIOData.h"
-#include "execution/NodeRunConnection.h"
+#include "execution/Install.h"
 #include "nodeservers/framework/modDLL.h"
 #include "shell/StartUpState.h"
 
@@ -10,7 +10,7 @@ void RunFixture::SetUp() {
   flow.prjPath = project;
   Module1::automationMode = false;
   execution::runServices() = execution::RunServices{};
-  execution::connection::install();
+  execution::install();
   auto method = [this](qelNode& n, int16_t& flag) {
     runs.emplace_back(n.key(), flag);
     if (methodSucceeds) giveResult(&n);
