@@ -1,0 +1,63 @@
+#include "execution/gui/ExecutionGui.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "dialogs/prep/NodeForm.h"
+#include "execution/DataNodeSetUp.h"
+#include "execution/DbCredentials.h"
+#include "execution/MethodRun.h"
+#include "execution/RunServices.h"
+#include "model/NodeServices.h"
+#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "platform/qt/Modal.h"
+#include "shell/ShellHooks.h"
+
+namespace execution {
+namespace {
+
+// Library runs of the node execution (statistics calls, script texts) go
+// through one progress window.
+bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
+  static QPointer<PrgrssForm> progress;
+  if (!progress) progress = new PrgrssForm;
+  if (!caption.empty()) progress->setWindowTitle(QString::fromStdString(caption));
+  if (&rec != &DllCallRecord) DllCallRecord = rec;
+  int32_t resultPointer = 0;
+  progress->runDll(resultPointer);
+  if (&rec != &DllCallRecord) rec = DllCallRecord;
+  return true;
+}
+
+}  // namespace
+
+void installExecutionGui() {
+  runServices().runDll = runDllWithProgress;
+  methodRun::installMethodRoutines();
+  dataNode::install();
+  // What the nodes print during a run goes to the message window.
+  if (!nodeServices().prtMessage) nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
+  auto& s = methodRunServices();
+  s.getNodeForm = [](int32_t kind, bool newInstance) -> nodedlg::NodeDialog* {
+    return modNewForm::getNodeDialog(kind, newInstance);
+  };
+  s.releaseNodeForm = [](int32_t kind, nodedlg::NodeDialog* form) {
+    modNewForm::releaseNodeDialog(kind, dynamic_cast<NodeForm*>(form));
+  };
+  s.showModal = [](nodedlg::NodeDialog& form) {
+    if (auto* window = dynamic_cast<NodeForm*>(&form)) window->showModal();
+  };
+  // The password is asked for the session; it is never shown or logged.
+  dbcred::setPasswordPrompt([](const std::string& source, const std::string& user)
+                                -> std::optional<dbcred::PasswordAnswer> {
+    QInputDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("パスワード"));
+    dialog.setLabelText(QString::fromStdString(source + " (" + user + ")"));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (platform::execModal(dialog) != QDialog::Accepted) return std::nullopt;
+    return dbcred::PasswordAnswer{dialog.textValue().toStdString(), false};
+  });
+}
+
+}  // namespace execution
