@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "execution/RunServices.h"
+#include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeServices.h"
@@ -260,12 +261,7 @@ bool writeQdtToTextByScript(const std::string& qdtPath, const std::string& textP
       "a=read_binary(\"" + qdtPath + "\");\r\n" + "dump_to_file(a,\"" + textPath + "\",{ \"" + separator +
       "\",\"" + precision + "\",\"" + (dbQt ? "DQ=Yes" : "DQ=No") + "\",\"" +
       (includeHeader ? "Header=Yes" : "Header=No") + "\" });\r\n";
-  auto& run = runServices().runExprEvalOnText;
-  if (run) return run(script, "a", "BinaryToText");
-  // No script engine in this installation: the run answers as a library
-  // that cannot be loaded.
-  ignoringErrors([] { platform::writeTextLines(initGS::systemTemp + "/runDllResult.txt", {"BinaryToText,9991"}); });
-  return false;
+  return scriptRun::runExprEvalOnText(script, "a", "BinaryToText");
 }
 
 }  // namespace execution::connection

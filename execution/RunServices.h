@@ -52,9 +52,11 @@ struct RunServices {
   // Answer mask and folder of the result files fetched back in client/server
   // mode.  Not connected: nothing.
   std::function<void(const std::string& mask, const std::string& folder)> setSrvAnswer;
-  // Runs the global call record through the progress window; false when it
-  // could not be run.  Not connected: false.
-  std::function<bool(DllCallRec&)> runDll;
+  // Runs the call record (the program's DllCallRecord, filled by the
+  // caller) through the progress window with that caption (""
+  // leaves the caption as it is); false when it could not be run.  Not
+  // connected: false.
+  std::function<bool(DllCallRec&, const std::string& caption)> runDll;
 
   // ---- client/server package
   // Size of a file on the server; nullopt when it has none.  Not connected:
@@ -63,8 +65,8 @@ struct RunServices {
 
   // ---- script engine
   // Runs a script text through the script engine with no input sheet and
-  // one output named outputName (runExprEvalOnText).  Not connected: the
-  // engine is missing (run result 9991 in runDllResult.txt, false).
+  // one output named outputName.  Not connected: the engine library's
+  // exprEval through runDll (see ScriptRun.h).
   std::function<bool(const std::string& scriptText, const std::string& outputName,
                      const std::string& caption)>
       runExprEvalOnText;

@@ -28,7 +28,7 @@ bool runBinInfo(const char* funName, int32_t handle, int32_t column, int32_t cou
   rec.lngArgs[2] = count;
   rec.lngArgs[3] = 0;
   auto& runDll = runServices().runDll;
-  if (!runDll || !runDll(rec)) return false;
+  if (!runDll || !runDll(rec, "")) return false;  // the caption stays
   return !rec.lngArgs.empty() && rec.lngArgs[0] == 0;
 }
 

@@ -185,6 +185,7 @@ TEST_F(ConnectionTest, TextWithSeparatorNeedsTheScriptEngine) {
   EXPECT_FALSE(connection::writeQdtToTextByScript(work + "/a.qdt", work + "/a.csv", ",", "3", true, true));
   EXPECT_EQ(readFile(initGS::systemTemp + "/runDllResult.txt"), "BinaryToText,9991\r\n");
 
+  // A connected script service takes the text.
   std::string script;
   runServices().runExprEvalOnText = [&](const std::string& text, const std::string& out, const std::string& caption) {
     script = text + "|" + out + "|" + caption;
@@ -205,7 +206,7 @@ TEST_F(ConnectionTest, GroupingStatisticsCalls) {
 
   DllCallRec seen;
   int32_t answer = 0;
-  runServices().runDll = [&](DllCallRec& rec) {
+  runServices().runDll = [&](DllCallRec& rec, const std::string&) {
     seen = rec;
     rec.lngArgs[0] = answer;
     rec.lngArgs[3] = 40;
@@ -277,4 +278,33 @@ TEST_F(ConnectionTest, NumberPrintFormatFollowsTheSettings) {
   EXPECT_EQ(connection::getNumberPrintFormat(), "%.3e");
   Module1::numberFormatExponent = 0;
   Module1::numberDecimals = 0;
+}
+
+TEST_F(ConnectionTest, ScriptTextRunsThroughTheEngineLibrary) {
+  DllCallRec seen;
+  std::string scriptText, seenCaption;
+  int16_t flag = 0;
+  runServices().runDll = [&](DllCallRec& rec, const std::string& caption) {
+    seen = rec;
+    seenCaption = caption;
+    scriptText = readFile(rec.strArg1);
+    rec.intArgs[0] = flag;
+    if (flag != 0) writeFile(rec.strArg1 + ".ans", "3行目: 関数 read_binary がありません\r\nmore\r\n");
+    return true;
+  };
+  EXPECT_TRUE(modTransDataFormat::writeQdtFileToTextFile("/d/a.qdt", "/d/a.csv", "4", &flow, "\t", true, true));
+  EXPECT_EQ(seen.funName, "exprEval");
+  EXPECT_EQ(seen.dllPath, root + "/Cmd/Norvex.so");
+  EXPECT_EQ(seen.strArg2, "a");
+  EXPECT_EQ(seenCaption, "BinaryToText");
+  EXPECT_EQ((std::vector<int32_t>(seen.lngArgs.begin(), seen.lngArgs.begin() + 2)), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(scriptText,
+            "a=read_binary(\"/d/a.qdt\");\r\n"
+            "dump_to_file(a,\"/d/a.csv\",{ \"\t\",\"4\",\"DQ=Yes\",\"Header=Yes\" });\r\n");
+  EXPECT_FALSE(fs::exists(seen.strArg1));  // the script file is removed
+
+  flag = 1;
+  messages.clear();
+  EXPECT_FALSE(modTransDataFormat::writeQdtFileToTextFile("/d/a.qdt", "/d/a.csv", "4", &flow, ",", true, true));
+  EXPECT_EQ(messages, (std::vector<std::string>{"3行目: 関数 read_binary がありません"}));
 }
