@@ -3,6 +3,7 @@
 // The add-on code creates it by ProgID and adapts the late-bound object to
 // this interface; a failing call throws.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 class AddOnObject {
@@ -10,6 +11,19 @@ class AddOnObject {
   virtual ~AddOnObject() = default;
   virtual std::string getModelType(int16_t outputIndex) = 0;
   virtual void disconnection() = 0;
+  // The add-on's own data of a node moved out of (Export) and back into
+  // (import) the project folder: property file, node info file, project
+  // folder, node caption.  An object without these members throws.
+  virtual void Export(const std::string& propertyFile, const std::string& infoPath,
+                      const std::string& projectFolder, const std::string& caption) {
+    (void)propertyFile, (void)infoPath, (void)projectFolder, (void)caption;
+    throw std::runtime_error("the object has no member Export");
+  }
+  virtual void import(const std::string& propertyFile, const std::string& infoPath,
+                      const std::string& projectFolder, const std::string& caption) {
+    (void)propertyFile, (void)infoPath, (void)projectFolder, (void)caption;
+    throw std::runtime_error("the object has no member import");
+  }
 };
 
 // The spreadsheet application held by a spreadsheet node.

@@ -62,6 +62,12 @@ void BasicWorkbench::newPrjFlow() {
   firstFlow_ = flow;
 }
 
+void BasicWorkbench::loadLastProject() {
+  shell::FlowHost* host = shell::flowHost();
+  const std::vector<PrjFlow*> flows = Module1::getOpenPrjFlows();
+  if (host && !flows.empty()) host->loadLastProject(*flows.front());
+}
+
 void BasicWorkbench::createObjectBrowser() {
   browser_ = new QTreeWidget;
   browser_->setObjectName(QStringLiteral("TrVw"));

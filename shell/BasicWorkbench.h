@@ -37,7 +37,7 @@ class BasicWorkbench : public WorkbenchWindows {
   void showMainWindow() override;
   void setMessageWindowCaption(const std::string& caption) override;
   void dock() override;
-  void loadLastProject() override {}
+  void loadLastProject() override;
   void focusFirstFlow() override;
 
   const std::string& helpFile() const { return helpFile_; }

@@ -25,6 +25,8 @@ class FlowHost {
   virtual void resetColors(PrjFlow& flow) = 0;  // background, arrow size and colour
   virtual qelNode* getModuleNode(PrjFlow& flow) = 0;  // the project's module node
   virtual void setModuleNode(PrjFlow& flow, qelNode* node) = 0;
+  // The flow window opens the project of the last session (or a new one).
+  virtual void loadLastProject(PrjFlow& flow) { (void)flow; }
   // Resolves a data file path (placeholders of the work folder) in a flow.
   virtual std::string resolveDataFilePath(const std::string& path, PrjFlow* flow) = 0;
 

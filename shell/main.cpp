@@ -1,6 +1,7 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
   shell::installShellGui();
+  flow::installFlowHost();
   kbxreport::registerKBXWriterOfFiles();
   int status = Module1::Main();
   if (status >= 0) return status;

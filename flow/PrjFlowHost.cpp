@@ -1,0 +1,78 @@
+#include "flow/PrjFlowHost.h"
+
+#include <QPointer>
+#include <filesystem>
+
+#include "flow/PrjFlow.h"
+#include "model/ProjectFolder.h"
+#include "model/qelNode.h"
+#include "shell/FlowHost.h"
+
+namespace flow {
+namespace {
+
+class PrjFlowHost : public shell::FlowHost {
+ public:
+  PrjFlow* createPrjFlow() override { return new PrjFlow; }
+  std::string makeUniqWorkPath(PrjFlow&) override { return ProjectFlow::makeUniqWorkPath(); }
+  void setWorkPath(PrjFlow& flow, const std::string& path) override { flow.setWorkPath(path); }
+  void unloadPrjFlow(PrjFlow& flow) override {
+    if (!flow.unloading()) {  // unloaded by code: the window is torn down first
+      flow.markUnloading();
+      flow.tearDown();
+    }
+    flow.hide();
+    flow.deleteLater();
+  }
+  std::string getProjectName(PrjFlow& flow) override { return flow.getProjectName(); }
+  void showIfHidden(PrjFlow& flow) override {
+    if (!flow.isWindowVisible()) flow.setWindowVisible(true);
+  }
+  void setFocus(PrjFlow& flow) override {
+    flow.activateWindow();
+    flow.setFocus();
+  }
+  void resetColors(PrjFlow& flow) override { flow.resetCanvas(); }
+  qelNode* getModuleNode(PrjFlow& flow) override { return flow.getModuleNode(); }
+  void setModuleNode(PrjFlow& flow, qelNode* node) override { flow.setModuleNode(node); }
+  void loadLastProject(PrjFlow& flow) override { flow.loadLastProject(); }
+
+  // A placeholder (an empty data file of the work folder) stands for the
+  // file of the same relative path in the project folder.
+  std::string resolveDataFilePath(const std::string& path, PrjFlow* flow) override {
+    if (!flow) return path;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != 0 || ec) return path;
+    const std::string work = flow->getWorkPath();
+    if (path.size() <= work.size() || path.compare(0, work.size(), work) != 0 || path[work.size()] != '/') return path;
+    const std::string stored = flow->getPrjPath() + path.substr(work.size());
+    return fs::is_regular_file(stored, ec) ? stored : path;
+  }
+
+  PrjFlow* flowOfNode(qelNode& node) override { return dynamic_cast<PrjFlow*>(node.getPrjFlow()); }
+  int capType(qelNode& node) override { return node.capType; }
+  long key(qelNode& node) override { return node.key(); }
+  std::string caption(qelNode& node) override { return node.captionN(); }
+  std::vector<std::string> inputNames(qelNode& node) override {
+    std::vector<std::string> names;
+    for (int i = 1; i <= node.myIoMatchInfo->m_nInput; ++i) names.push_back(node.myIoMatchInfo->getMyInputName(i));
+    return names;
+  }
+  std::vector<std::string> outputNames(qelNode& node) override {
+    std::vector<std::string> names;
+    for (int i = 1; i <= node.myIoMatchInfo->m_nOutput; ++i) names.push_back(node.myIoMatchInfo->getMyOutputName(i));
+    return names;
+  }
+  std::string upTime(qelNode& node) override { return node.upTime; }
+  void setUpTime(qelNode& node, const std::string& time) override { node.upTime = time; }
+};
+
+}  // namespace
+
+void installFlowHost() {
+  static PrjFlowHost host;
+  shell::setFlowHost(&host);
+}
+
+}  // namespace flow

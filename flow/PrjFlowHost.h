@@ -1,0 +1,9 @@
+#pragma once
+// The shell's view of the flow windows: installs itself as the FlowHost so
+// that the open-project table makes and unloads real PrjFlow windows.
+namespace flow {
+
+// Installs the flow windows' host (once per process).
+void installFlowHost();
+
+}  // namespace flow

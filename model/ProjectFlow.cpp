@@ -1,0 +1,589 @@
+#include "model/ProjectFlow.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "model/CapType.h"
+#include "model/NodeServices.h"
+#include "model/ProjectFolder.h"
+#include "model/ProjectServices.h"
+#include "model/qelNode.h"
+#include "model/qelProject.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shell/Module1Util.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/StartUpState.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+#include "shell/TextCase.h"
+#include "shell/initGSUtil.h"
+
+namespace fs = std::filesystem;
+using projectfolder::fileNameOf;
+using projectfolder::parentOf;
+
+namespace {
+
+const char* const kInternalBatchName = "aInternalBatchProc";
+const char* const kProjectsTreeRoot = "プロジェクト";
+
+std::string projectFolderOf(const std::string& treePath) {
+  return initGS::systemUserRoot + "/" + platform::toSlashPath(treePath);
+}
+
+// The part of a tree path before its last "\".
+std::string treeParent(const std::string& treePath) {
+  const size_t sep = treePath.rfind('\\');
+  return sep == std::string::npos ? std::string() : treePath.substr(0, sep);
+}
+
+std::string treeFileName(const std::string& treePath) {
+  const size_t sep = treePath.rfind('\\');
+  return sep == std::string::npos ? treePath : treePath.substr(sep + 1);
+}
+
+bool treeHasOpenProject(const std::string& treePath) { return Module1::findOpenPrjFlow(treePath) != nullptr; }
+
+}  // namespace
+
+std::function<void(const char* step)>& projectSaveStepHook() {
+  static std::function<void(const char*)> hook;
+  return hook;
+}
+
+ProjectFlow::ProjectFlow() = default;
+
+ProjectFlow::~ProjectFlow() {
+  // Nodes of other windows may still point here; they lose the window first.
+  releaseSubProjects();
+}
+
+// ---------------------------------------------------------------- project state
+
+void ProjectFlow::setPrjName(const std::string& name) {
+  setProjectName(name);
+  setCaption(name);
+}
+
+void ProjectFlow::setProjectName(const std::string& name) {
+  m_projectName = name;
+  if (m_project) m_project->name = name;
+}
+
+qelNode* ProjectFlow::getQelNode(int key) { return m_project ? m_project->getNode(key) : qelNode::emptyNode(); }
+
+void ProjectFlow::setModuleNode(qelNode* node) {
+  m_moduleNode = node;
+  if (m_project) m_project->setModuleNode(node);
+}
+
+void ProjectFlow::clearResultProj(bool reserveStartIcons) {
+  if (m_project) m_project->ClearResultProj(reserveStartIcons);
+}
+
+int ProjectFlow::getNumOfQelNode() const { return m_project ? m_project->nNode() : 0; }
+
+void ProjectFlow::setWorkPath(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  m_workPath = path;
+}
+
+void ProjectFlow::setPrjPath(const std::string& projectPath) {
+  if (!shell::equalsNoCase(projectPath, m_prjPath) && m_project) {
+    for (int k = 1; k <= m_project->nNode(); ++k) {
+      qelNode* nd = m_project->getNode(k);
+      if (!nd->isValid() || nd->capType != nodekind::Module) continue;
+      if (ProjectFlow* sub = subProjectOf(*nd)) sub->setPrjPath(projectPath + "/" + fileNameOf(nd->myNodeModulePathName()));
+    }
+  }
+  m_prjPath = projectPath;
+}
+
+bool ProjectFlow::isInternalBatchProject() const {
+  return m_projectName == std::string(kProjectsTreeRoot) + "\\" + kInternalBatchName ||
+         m_projectName == kInternalBatchName;
+}
+
+ProjectFlow* ProjectFlow::subProjectOf(const qelNode& node) {
+  return dynamic_cast<ProjectFlow*>(node.m_module_project);
+}
+
+ProjectFlow* ProjectFlow::adoptSubProject(qelNode& node, std::unique_ptr<ProjectFlow> window) {
+  ProjectFlow* sub = window.get();
+  m_subWindows.push_back(std::move(window));
+  node.m_module_project = sub;
+  return sub;
+}
+
+std::unique_ptr<ProjectFlow> ProjectFlow::createSubProjectWindow() { return std::make_unique<ProjectFlow>(); }
+
+void ProjectFlow::releaseSubProjects() {
+  if (m_project) {
+    for (int k = 1; k <= m_project->nNode(); ++k) {
+      qelNode* nd = m_project->getNode(k);
+      if (nd->isValid() && subProjectOf(*nd)) nd->m_module_project = nullptr;
+    }
+  }
+  m_subWindows.clear();
+}
+
+bool ProjectFlow::askProjectPath(const std::string& message, const std::string& defaultName, std::string& folder,
+                                 std::string& name) {
+  auto& hook = projectServices().askProjectPath;
+  return hook && hook(message, defaultName, folder, name);
+}
+
+// ---------------------------------------------------------------- new, open, load
+
+std::string ProjectFlow::makeUniqWorkPath() {
+  for (;;) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + micros / 1e6;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6f", seconds);
+    const std::string path = initGS::systemUserRoot + "/Work_" + buf;
+    if (!platform::pathExists(path)) return path;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void ProjectFlow::mnuPrjFlowNew() {
+  releaseSubProjects();
+  m_project = std::make_unique<qelProject>();
+  input_from_outside = output_to_outside = nullptr;
+  int n = 1;
+  for (;; ++n) {
+    const std::string name = std::string(kProjectsTreeRoot) + "\\Project" + std::to_string(n) + ".pr0";
+    if (!projectservice::treeHasProject(name) && !treeHasOpenProject(name)) break;
+  }
+  clearWorkFolder();
+  setPrjName(std::string(kProjectsTreeRoot) + "\\Project" + std::to_string(n) + ".pr0");
+  m_prjPath = initGS::systemProjects + "/Project" + std::to_string(n) + ".pr0";
+  Module1::lastOpenFolder = initGS::systemUserRoot;
+  Module1::lastSaveFolder = initGS::systemUserRoot;
+  resetCanvas();
+}
+
+bool ProjectFlow::mnuPrjFlowOpen(const std::string& projName) {
+  return mnuPrjFlowLoad(projName, projectFolderOf(projName), nullptr);
+}
+
+void ProjectFlow::bindNodesToFlow() {
+  if (!m_project) return;
+  for (int k = 1; k <= m_project->nNode(); ++k) {
+    qelNode* nd = m_project->getNode(k);
+    if (nd != qelNode::emptyNode()) nd->setPrjFlow(this);
+  }
+}
+
+bool ProjectFlow::mnuPrjFlowLoad(const std::string& captionName, const std::string& projectPath,
+                                 qelNode* moduleNode) {
+  // A save that was cut off leaves the old folder set aside: it comes back.
+  projectfolder::recoverInterruptedSave(projectPath);
+  releaseSubProjects();
+  m_project = std::make_unique<qelProject>();
+  input_from_outside = output_to_outside = nullptr;
+  setPrjName(captionName);
+  setPrjPath(projectPath);
+  setModuleNode(moduleNode);
+  try {
+    if (!m_project->loadProj(*this)) return false;
+    loadProjectIcon();
+    bindNodesToFlow();
+    if (!loadNestedModules(moduleNode)) return false;
+  } catch (const std::exception& e) {
+    platform::msgBox(std::string("mnuPrjFlowLoad Error=") + e.what(), platform::vbOKOnly);
+    return false;
+  }
+  try {
+    for (int k = 1; k <= m_project->nNode(); ++k) {
+      qelNode* nd = m_project->getNode(k);
+      if (!nd->isValid() || nd->capType != nodekind::ModuleOutput || nd->HasResult()) continue;
+      takeParentResults(*nd);
+      HasResult(nd->key(), nd->HasResult(), nd->memoN());
+    }
+    readMemos();
+    resetCanvas();
+  } catch (...) {
+  }
+  return true;
+}
+
+bool ProjectFlow::loadNestedModules(qelNode* moduleNode) {
+  for (int k = 1; k <= m_project->nNode(); ++k) {
+    qelNode* nd = m_project->getNode(k);
+    if (!nd->isValid()) continue;
+    if (nd->capType == nodekind::ModuleInput) {
+      input_from_outside = nd;
+      if (moduleNode) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= nd->myIoMatchInfo->m_nOutput; ++i) names.push_back(nd->myIoMatchInfo->getMyOutputName(i));
+        moduleNode->myIoMatchInfo->setIOInfoInput(names);
+      }
+    } else if (nd->capType == nodekind::ModuleOutput) {
+      output_to_outside = nd;
+      if (moduleNode) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= nd->myIoMatchInfo->m_nInput; ++i) names.push_back(nd->myIoMatchInfo->getMyInputName(i));
+        moduleNode->myIoMatchInfo->setIOInfoOutput(names);
+      }
+    } else if (nd->capType == nodekind::Module) {
+      ProjectFlow* sub = adoptSubProject(*nd, createSubProjectWindow());
+      sub->setWindowVisible(false);
+      const std::string folder = fileNameOf(nd->myNodeModulePathName());
+      sub->setWorkPath(nd->myNodeModulePathName());
+      std::string caption = nd->captionN();
+      if (shell::equalsNoCase(projectfolder::extensionOf(caption), "pr0") && caption.size() >= 4)
+        caption = caption.substr(0, caption.size() - 4);
+      // The nested load fills a fresh matching object; the node keeps its own.
+      std::unique_ptr<qelNodeIOMatchInfo> own = std::move(nd->myIoMatchInfo);
+      nd->myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
+      nd->myIoMatchInfo->myQelnode = nd;
+      sub->mnuPrjFlowLoad(caption, m_prjPath + "/" + folder, nd);
+      nd->myIoMatchInfo = std::move(own);
+      if (qelNode* out = sub->output_to_outside) {
+        nd->setResultFromQelNode(*out);
+        if (nd->HasResult()) loadProjectIcon();
+      }
+    }
+  }
+  return true;
+}
+
+// A module-output node passes its parents' results out of the sub-project:
+// after a load it takes them again, one per input, when every input has one.
+void ProjectFlow::takeParentResults(qelNode& node) {
+  qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  std::vector<std::shared_ptr<NodeIOData>> results;
+  for (int i = 1; i <= io.m_nInput; ++i) {
+    qelNode* parent = io.getParent(i);
+    std::shared_ptr<NodeIOData> r = parent->isValid() ? parent->getMyResult(io.getParentOutputNumber(i)) : nullptr;
+    if (!r) return;
+    results.push_back(r);
+  }
+  if (!results.empty()) node.setResultFromArray(io.m_nInput, results);
+}
+
+void ProjectFlow::loadAllProjectIcon() {
+  try {
+    loadProjectIcon();
+    if (!m_project) return;
+    for (int k = 1; k <= m_project->nNode(); ++k) {
+      qelNode* nd = m_project->getNode(k);
+      if (nd->isValid())
+        if (ProjectFlow* sub = subProjectOf(*nd)) sub->loadAllProjectIcon();
+    }
+    resetCanvas();
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- save
+
+bool ProjectFlow::mnuPrjFlowSaveCommon(bool showMessage) {
+  try {
+    if (!isTopLevel()) {
+      nodeservice::prtMessage("モジュールをプロジェクトとして保存することができません。");
+      return false;
+    }
+    if (platform::folderExists(m_prjPath) || isInternalBatchProject()) return mnuPrjFlowSave(showMessage);
+    return mnuPrjFlowSaveAs();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ProjectFlow::CommonFunc_uwagakiSave(bool showMessage) {
+  mnuPrjFlowSaveCommon(showMessage);
+  return true;
+}
+
+bool ProjectFlow::mnuPrjFlowSave(bool showMessage) {
+  const bool r = mnuPrjFlowSaveCore();
+  if (showMessage && r)
+    nodeservice::prtMessage("プロジェクト(" + fileNameOf(m_prjPath) + ")が「" + treeParent(m_projectName) +
+                            "」に保存されました。");
+  if (isTopLevel()) {
+    rewriteModuleFullPath(parentOf(m_workPath), parentOf(m_prjPath));
+    rewritePathName(platform::toSlashPath(m_workPath), platform::toSlashPath(m_prjPath));
+    loadAllProjectIcon();
+  }
+  return r;
+}
+
+bool ProjectFlow::mnuPrjFlowSaveCore() {
+  if (!m_project) return false;
+  if (m_prjPath.empty()) m_prjPath = projectFolderOf(m_projectName);
+  if (isTopLevel() && !isInternalBatchProject()) {
+    bool accepted;
+    if (auto& hook = projectServices().addNewProject)
+      accepted = hook(*this);
+    else
+      accepted = projectservice::pathIsProject(m_projectName) && Module1::checkPathName(m_projectName);
+    if (!accepted) return false;
+  }
+  std::error_code ec;
+  projectfolder::recoverInterruptedSave(m_prjPath);
+  fs::create_directories(m_prjPath, ec);
+
+  // Sub-projects first, each into its own folder inside this project folder.
+  std::vector<ProjectFlow*> saved;
+  for (int k = 1; k <= m_project->nNode(); ++k) {
+    qelNode* nd = m_project->getNode(k);
+    ProjectFlow* sub = nd->isValid() ? subProjectOf(*nd) : nullptr;
+    if (!sub) continue;
+    const bool visible = sub->isWindowVisible();
+    if (!Module1::automationMode) sub->setWindowVisible(true);
+    sub->mnuPrjFlowSaveCore();
+    sub->setWindowVisible(visible);
+    saved.push_back(sub);
+  }
+  storeIconPositions();
+
+  m_project->saveProj(true, *this);
+  saveMemos();
+
+  projectfolder::SavePlan plan;
+  plan.workPath = m_workPath;
+  plan.projectPath = m_prjPath;
+  plan.workOnlyFolders = {"undoStackFolder"};
+  const qelProject* project = m_project.get();
+  plan.oldDataName = [project](const std::string& name) { return project->nameBeforeRenumbering(name); };
+  for (ProjectFlow* sub : saved) {
+    const std::string now = fileNameOf(sub->getPrjPath());
+    std::string current = now;
+    for (const auto& [from, to] : m_project->pendingProjectRenames())
+      if (to == now) current = from;
+    plan.subProjects.emplace_back(now, current);
+  }
+  if (!projectfolder::saveWorkToProject(plan)) {
+    nodeservice::prtMessage("プロジェクト(" + m_projectName + ")を保存できませんでした。");
+    return false;
+  }
+  m_project->clearPendingProjectRenames();
+  if (m_projectName != kInternalBatchName) EditFLG = false;
+  return true;
+}
+
+bool ProjectFlow::mnuPrjFlowSaveAs() {
+  std::string name;
+  for (;;) {
+    std::string folder, entered;
+    if (!askProjectPath("ディレクトリ名を選択し、プロジェクト名を入力して下さい。", treeFileName(m_projectName), folder,
+                        entered))
+      return false;
+    name = folder + "\\" + entered;
+    if (!shell::equalsNoCase(projectfolder::extensionOf(name), "pr0")) name += ".pr0";
+    auto refuse = [](const std::string& text) { platform::msgBox(text, platform::vbOKOnly); };
+    if (!projectservice::pathIsProject(name)) {
+      refuse("名前は，「プロジェクト」からはじめて下さい");
+      continue;
+    }
+    if (!Module1::checkPathName(name)) {
+      refuse("プロジェクト名が正しくありません");
+      continue;
+    }
+    if (!platform::folderExists(parentOf(projectFolderOf(name)))) {
+      refuse("「プロジェクト」以下のフォルダ名が存在しません");
+      continue;
+    }
+    if (projectfolder::baseName(treeFileName(name)).empty()) {
+      refuse("「プロジェクト名」を入力してください");
+      continue;
+    }
+    if (shell::equalsNoCase(name, m_projectName)) break;
+    if (treeHasOpenProject(name)) {
+      refuse("同名プロジェクトが開いています．別名にして下さい");
+      continue;
+    }
+    if (projectservice::treeHasProject(name)) {
+      if (platform::msgBox("同名プロジェクトが存在しています．上書きしますか？", platform::vbYesNo) == platform::vbYes)
+        break;
+      continue;
+    }
+    break;
+  }
+  if (!shell::equalsNoCase(name, m_projectName)) {
+    const std::string target = projectFolderOf(name);
+    initGS::myDeleteFolder(target);
+    if (platform::folderExists(m_prjPath)) {
+      std::error_code ec;
+      fs::create_directories(target, ec);
+      fs::copy(m_prjPath, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    }
+    setPrjName(name);
+    setPrjPath(target);
+  }
+  std::error_code ec;
+  fs::create_directories(m_prjPath, ec);
+  return mnuPrjFlowSave(true);
+}
+
+void ProjectFlow::storeIconPositions() {
+  if (!m_project) return;
+  for (int k = 1; k <= m_project->nNode(); ++k) {
+    qelNode* nd = m_project->getNode(k);
+    if (nd->isValid()) getIconPosition(*nd, nd->x, nd->y);
+  }
+}
+
+// ---------------------------------------------------------------- close
+
+bool ProjectFlow::queryUnload(int unloadMode) {
+  if (!m_project) {
+    tearDown();
+    return false;
+  }
+  if (isTopLevel()) {
+    if (EditFLG) {
+      int answer = platform::vbNo;
+      if (!Module1::automationMode && !closeWithOutSave)
+        answer = platform::msgBox("プロジェクト「" + m_projectName + "」は編集されています。保存しますか？",
+                                  unloadMode == 0 ? platform::vbYesNoCancel : platform::vbYesNo);
+      if (answer == platform::vbCancel) return true;
+      if (answer == platform::vbYes) {
+        clearWindow();
+        bool saved;
+        if (platform::folderExists(m_prjPath)) {
+          saved = mnuPrjFlowSave(false);
+          saveLastProject();
+        } else {
+          saved = mnuPrjFlowSaveAs();
+          if (saved) saveLastProject();
+          else if (unloadMode == 0 && !projectServices().applicationClosing) return true;
+        }
+        // Closing deletes the work folder: a project that was not saved
+        // stays open rather than losing its edits.
+        if (!saved && EditFLG && platform::folderExists(m_prjPath)) return true;
+      }
+    } else if (unloadMode == 0) {
+      if (platform::msgBox("プロジェクト「" + m_projectName + "」を終了してよろしいですか？", platform::vbYesNo) ==
+          platform::vbNo)
+        return true;
+    }
+    if (nodeservice::getProductKind() == 2) {
+      if (auto& clean = projectServices().cleanModelCompiler) clean();
+    }
+  } else if (unloadMode == 0) {
+    clearWindow();
+    setWindowVisible(false);
+    return true;
+  }
+  tearDown();
+  return false;
+}
+
+void ProjectFlow::tearDown() {
+  try {
+    if (m_project) {
+      for (int k = 1; k <= m_project->nNode(); ++k) {
+        qelNode* nd = m_project->getNode(k);
+        if (!nd->isValid()) continue;
+        if (ProjectFlow* sub = subProjectOf(*nd)) sub->tearDownAsSubProject();
+      }
+    }
+    releaseSubProjects();
+    clearWindow();
+    EditFLG = false;
+    if (m_project) {
+      for (int k = 1; k <= m_project->nNode(); ++k) {
+        try {
+          m_project->getNode(k)->close_view_object(true);
+        } catch (...) {
+        }
+      }
+    }
+    m_project.reset();
+    leaveOpenProjectTable();
+    closeEditorWindows();
+    disconnectDataViews();
+    if (!m_workPath.empty()) initGS::myDeleteFolder(m_workPath);
+  } catch (...) {
+  }
+}
+
+void ProjectFlow::tearDownAsSubProject() {
+  // A sub-project's work folder lies inside its parent's, which goes with it.
+  try {
+    if (m_project) {
+      for (int k = 1; k <= m_project->nNode(); ++k) {
+        qelNode* nd = m_project->getNode(k);
+        if (nd->isValid())
+          if (ProjectFlow* sub = subProjectOf(*nd)) sub->tearDownAsSubProject();
+      }
+    }
+    releaseSubProjects();
+    clearWindow();
+    closeEditorWindows();
+    m_project.reset();
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- clear
+
+void ProjectFlow::clearWorkFolder() {
+  std::error_code ec;
+  for (const std::string& name : projectfolder::folderNames(m_workPath)) fs::remove_all(m_workPath + "/" + name, ec);
+  for (const std::string& name : projectfolder::fileNames(m_workPath)) fs::remove(m_workPath + "/" + name, ec);
+}
+
+void ProjectFlow::mnuPrjFlowClear() {
+  if (platform::msgBox("全アイコンを削除しますか？", platform::vbOKCancel) == platform::vbCancel) return;
+  hideIconIOInfo();
+  EditFLG = true;
+  if (m_project) m_project->ClearProj();
+  input_from_outside = output_to_outside = nullptr;
+  clearWorkFolder();
+  clearCanvas();
+}
+
+void ProjectFlow::mnuPrjFlowClearResult() {
+  if (platform::msgBox("全処理アイコンの結果を削除しますか？", platform::vbOKCancel) == platform::vbCancel) return;
+  hideIconIOInfo();
+  EditFLG = true;
+  if (m_project) m_project->ClearResultProj(false);
+}
+
+// ---------------------------------------------------------------- auto-save, last project
+
+void ProjectFlow::doAutoSaveProject() {
+  if (!EditFLG || projectservice::progressVisible() || !isTopLevel()) return;
+  nodeservice::prtMessage("プロジェクト(\"" + m_projectName + "\")の自動保存を開始しました");
+  mnuPrjFlowSave(true);
+  nodeservice::prtMessage("プロジェクト(\"" + m_projectName + "\")の自動保存を終了しました");
+}
+
+void ProjectFlow::saveLastProject() {
+  if (!isTopLevel()) return;
+  if (!Module1::writeOneLineFile(initGS::systemUserRoot + "/LastPrj.txt", m_projectName))
+    nodeservice::prtMessage("現在のプロジェクトをセーブできません。");
+}
+
+void ProjectFlow::loadLastProject() {
+  try {
+    const std::string file = initGS::systemUserRoot + "/LastPrj.txt";
+    std::string name;
+    if (platform::fileExists(file)) {
+      auto lines = platform::readTextLines(file);
+      if (!lines) throw std::runtime_error("unreadable");
+      if (!lines->empty()) name = platform::trimBlanks((*lines)[0].substr(0, (*lines)[0].find(',')));
+    }
+    if (!name.empty() && platform::folderExists(projectFolderOf(name)) && mnuPrjFlowOpen(name)) return;
+    mnuPrjFlowNew();
+  } catch (...) {
+    nodeservice::prtMessage("前回の状態をロードできません。");
+  }
+}

@@ -1,0 +1,229 @@
+#include "model/ProjectFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "model/ProjectFlow.h"
+
+namespace fs = std::filesystem;
+
+namespace projectfolder {
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// Staging names beside a project folder; the leading dot keeps them out of
+// the workspace tree and out of the folder listings of a save.
+std::string stagingPath(const std::string& projectPath) {
+  return parentOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxsaving";
+}
+std::string setAsidePath(const std::string& projectPath) {
+  return parentOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxold";
+}
+
+void step(const char* name) {
+  if (auto& hook = projectSaveStepHook()) hook(name);
+}
+
+std::vector<std::string> entries(const std::string& folder, bool folders) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    const bool isDir = it->is_directory(typeError);
+    if (isDir != folders || (!isDir && !it->is_regular_file(typeError))) continue;
+    const std::string name = it->path().filename().string();
+    if (folders && !name.empty() && name[0] == '.') continue;
+    out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool makeEmptyFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);  // never truncate: the old inode may be linked elsewhere
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  return static_cast<bool>(out);
+}
+
+bool copyTree(const std::string& src, const std::string& dst) {
+  std::error_code ec;
+  fs::create_directories(dst, ec);
+  fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+}  // namespace
+
+bool isDataFileName(const std::string& name) {
+  const std::string ext = lower(extensionOf(name));
+  return name.find('.') != std::string::npos && (ext == "qdt" || ext == "tr1");
+}
+
+std::vector<std::string> fileNames(const std::string& folder) { return entries(folder, false); }
+std::vector<std::string> folderNames(const std::string& folder) { return entries(folder, true); }
+
+std::string baseName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string extensionOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string fileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string parentOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool isModuleFolderName(const std::string& name) { return lower(extensionOf(name)) == "module"; }
+
+void prepareWorkFolder(const std::string& workPath, const std::string& projectPath) {
+  std::error_code ec;
+  fs::create_directories(workPath, ec);
+  for (const std::string& name : fileNames(projectPath)) {
+    const std::string dst = workPath + "/" + name;
+    if (isDataFileName(name)) {
+      makeEmptyFile(dst);
+    } else {
+      std::error_code copyError;
+      fs::copy_file(projectPath + "/" + name, dst, fs::copy_options::overwrite_existing, copyError);
+    }
+  }
+  // Each sub-project fills its own work folder when its window loads it.
+  for (const std::string& name : folderNames(projectPath))
+    if (!isModuleFolderName(name)) copyTree(projectPath + "/" + name, workPath + "/" + name);
+  fs::create_directories(workPath, ec);
+}
+
+void recoverInterruptedSave(const std::string& projectPath) {
+  if (projectPath.empty()) return;
+  std::error_code ec;
+  const std::string aside = setAsidePath(projectPath);
+  if (!fs::exists(projectPath, ec) && fs::exists(aside, ec)) fs::rename(aside, projectPath, ec);
+  fs::remove_all(stagingPath(projectPath), ec);
+  if (fs::exists(projectPath, ec)) fs::remove_all(aside, ec);
+}
+
+bool linkOrCopyFile(const std::string& src, const std::string& dst) {
+  std::error_code ec;
+  fs::remove(dst, ec);
+  fs::create_hard_link(src, dst, ec);
+  if (!ec) return true;
+  ec.clear();
+  fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+bool linkOrCopyTree(const std::string& src, const std::string& dst) {
+  std::error_code ec;
+  fs::create_directories(dst, ec);
+  if (ec) return false;
+  bool ok = true;
+  for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (it->is_directory(typeError))
+      ok = linkOrCopyTree(it->path().string(), dst + "/" + name) && ok;
+    else
+      ok = linkOrCopyFile(it->path().string(), dst + "/" + name) && ok;
+  }
+  return ok && !ec;
+}
+
+bool saveWorkToProject(const SavePlan& plan) {
+  const std::string& work = plan.workPath;
+  const std::string& project = plan.projectPath;
+  recoverInterruptedSave(project);
+  const std::string staging = stagingPath(project);
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  if (!fs::create_directories(staging, ec)) return false;
+
+  // 1. The new content beside the old folder.  Nothing of the old folder or
+  // of the work folder changes before the switch.
+  bool complete = true;
+  std::vector<std::string> newData;  // real data of the work folder
+  for (const std::string& name : fileNames(work)) {
+    const std::string src = work + "/" + name;
+    const std::string dst = staging + "/" + name;
+    if (isDataFileName(name)) {
+      std::error_code sizeError;
+      if (fs::file_size(src, sizeError) == 0 && !sizeError) {
+        const std::string oldName = plan.oldDataName ? plan.oldDataName(name) : name;
+        const std::string stored = project + "/" + oldName;
+        if (fs::is_regular_file(stored, sizeError)) {
+          complete = linkOrCopyFile(stored, dst) && complete;
+          continue;
+        }
+      } else {
+        newData.push_back(name);
+      }
+      complete = linkOrCopyFile(src, dst) && complete;
+    } else {
+      std::error_code copyError;
+      fs::copy_file(src, dst, fs::copy_options::overwrite_existing, copyError);
+      complete = !copyError && complete;
+    }
+  }
+  std::set<std::string> subFolders;
+  for (const auto& [newName, currentName] : plan.subProjects) {
+    subFolders.insert(newName);
+    const std::string src = project + "/" + currentName;
+    if (fs::is_directory(src, ec)) complete = linkOrCopyTree(src, staging + "/" + newName) && complete;
+  }
+  for (const std::string& name : folderNames(work)) {
+    if (subFolders.count(name) || isModuleFolderName(name)) continue;
+    if (std::find(plan.workOnlyFolders.begin(), plan.workOnlyFolders.end(), name) != plan.workOnlyFolders.end())
+      continue;
+    complete = copyTree(work + "/" + name, staging + "/" + name) && complete;
+  }
+  if (!complete) {
+    fs::remove_all(staging, ec);
+    return false;
+  }
+  step("staged");
+
+  // 2. The switch: the old folder is set aside, the new one takes its name.
+  const std::string aside = setAsidePath(project);
+  fs::remove_all(aside, ec);
+  const bool hadOld = fs::exists(project, ec);
+  if (hadOld) {
+    fs::rename(project, aside, ec);
+    if (ec) {
+      fs::remove_all(staging, ec);
+      return false;
+    }
+    step("set-aside");
+  }
+  fs::rename(staging, project, ec);
+  if (ec) {
+    std::error_code back;
+    if (hadOld) fs::rename(aside, project, back);
+    fs::remove_all(staging, back);
+    return false;
+  }
+  step("switched");
+  fs::remove_all(aside, ec);
+
+  // 3. The data now kept in the project folder is stood for by placeholders.
+  for (const std::string& name : newData) makeEmptyFile(work + "/" + name);
+  step("finished");
+  return true;
+}
+
+}  // namespace projectfolder

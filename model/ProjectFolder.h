@@ -1,0 +1,64 @@
+#pragma once
+// Folder routines of projects: the data files and their placeholders, the
+// filling of a work folder from a project folder, and the save that replaces
+// a project folder by a new one in a single rename, so that an interrupted
+// save leaves the old project whole.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace projectfolder {
+
+// "*.qdt" and "*.tr1": data files, kept in the project folder and stood for
+// by empty placeholders in the work folder.
+bool isDataFileName(const std::string& name);
+// Entries of a folder (names only, sorted); hidden staging folders excluded.
+std::vector<std::string> fileNames(const std::string& folder);
+std::vector<std::string> folderNames(const std::string& folder);
+// The part of a name before its last "."; the name when it has none.
+std::string baseName(const std::string& name);
+std::string extensionOf(const std::string& name);
+std::string fileNameOf(const std::string& path);
+std::string parentOf(const std::string& path);
+// True when the name ends in ".module" (a sub-project folder).
+bool isModuleFolderName(const std::string& name);
+
+// Fills the work folder from the project folder: every file other than a
+// data file is copied, every subfolder other than a sub-project folder is
+// copied, and every data file gets an empty placeholder.  The project folder
+// is not changed.  Errors of single files are ignored.
+void prepareWorkFolder(const std::string& workPath, const std::string& projectPath);
+
+// Finishes or rolls back a save that was interrupted: when the project
+// folder is missing but its set-aside copy exists, the copy comes back; then
+// leftover staging folders are removed.
+void recoverInterruptedSave(const std::string& projectPath);
+
+// What the save puts into the new project folder.
+struct SavePlan {
+  std::string workPath;
+  std::string projectPath;
+  // Sub-project folders (names in the new folder) that were saved into the
+  // project folder before; each with the name it has there now.
+  std::vector<std::pair<std::string, std::string>> subProjects;  // new name, current name
+  // Maps a data placeholder's name in the work folder to the name of the
+  // project-folder file it stands for (nodes renumbered since the load).
+  std::function<std::string(const std::string&)> oldDataName;
+  // Work-folder subfolders that stay there (the undo folder).
+  std::vector<std::string> workOnlyFolders;
+};
+
+// Builds the new project folder beside the old one from the work folder
+// (files copied, data files linked, sub-project folders linked from the old
+// folder), then switches the two by renames and deletes the old one.  The
+// work folder's real data files become empty placeholders afterwards.
+// False when the new folder could not be made (the old one is unchanged).
+bool saveWorkToProject(const SavePlan& plan);
+
+// Hard links a file (a copy when the file system refuses links).
+bool linkOrCopyFile(const std::string& src, const std::string& dst);
+// The same for a whole folder tree.
+bool linkOrCopyTree(const std::string& src, const std::string& dst);
+
+}  // namespace projectfolder

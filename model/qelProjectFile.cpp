@@ -1,0 +1,172 @@
+// The project definition file: writing in format "2.2" and reading formats
+// "1.2", "1.3" and "2.2".
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "model/NodeIOText.h"
+#include "model/NodeServices.h"
+#include "model/ProjectFlow.h"
+#include "model/ProjectFolder.h"
+#include "model/ProjectServices.h"
+#include "model/qelNode.h"
+#include "model/qelProject.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shell/Module1Util.h"
+#include "shell/Module2.h"
+#include "shell/StartUpHooks.h"
+#include "shell/initGSUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kEol = "\r\n";
+const char* const kTargetLabel = "m_externalExcelTargetNodeKey =";
+const char* const kEditorLabel = "m_editorPathForZelto =";
+
+bool nextLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::string requireLine(std::istream& in) {
+  std::string line;
+  if (!nextLine(in, line)) throw std::runtime_error("unexpected end of the project definition file");
+  return line;
+}
+
+}  // namespace
+
+bool qelProject::saveProj(bool copyFromWorkToUserProj, ProjectFlow& tPrj) {
+  (void)copyFromWorkToUserProj;
+  qelNode* target = getExternalTargetNode();
+  renumber(tPrj);
+  const std::string work = tPrj.getWorkPath();
+  Module1::writeOneLineFile(work + "/" + Module2::getVersionNumberFileName(), Module1::getSystemVersionNumber());
+  std::ostringstream out;
+  out << nodeiotext::printNumber(m_nKey) << kEol;
+  for (int k = 1; k <= m_nKey; ++k) {
+    qelNode* nd = getNode(k);
+    if (nd->isValid()) nd->dumpToFile(out);
+  }
+  setExternalTargetNode(target && target->isValid() ? target : nullptr);
+  out << kTargetLabel << kEol << nodeiotext::printNumber(m_externalTargetKey) << kEol;
+  out << kEditorLabel << kEol << m_editorForZelto << kEol;
+  platform::writeFileBytes(work + "/projDefFile.txt", out.str());
+  return true;
+}
+
+void qelProject::prepareWorkFolder(ProjectFlow& prj) {
+  projectfolder::prepareWorkFolder(prj.getWorkPath(), prj.getPrjPath());
+}
+
+bool qelProject::loadProj(ProjectFlow& prj) {
+  ClearProj();
+  prepareWorkFolder(prj);
+  const std::string work = prj.getWorkPath();
+  const std::string defFile = work + "/projDefFile.txt";
+  if (!platform::fileExists(defFile)) {
+    nodeservice::prtMessage(name + "はプロジェクトではありません。");
+    nodeservice::prtMessage("  work_directory=" + work);
+    platform::msgBox("「" + defFile + "」が存在しません", platform::vbOKOnly, "Kobix Studio");
+    return false;
+  }
+  if (nodeservice::getProductKind() == 2) {
+    if (auto& clean = projectServices().cleanModelCompiler) clean();
+  }
+  const std::string version = platform::trimBlanks(Module2::readVersionNumber(work));
+  auto text = platform::readTextFile(defFile);
+  std::istringstream in(text ? *text : std::string());
+  if (version == "1.2") return readProjectV12(prj, in);
+  if (version == "1.3") return readProjectV13(prj, in);
+  if (version == "2.2") return readProjectV22(prj, in);
+  return false;
+}
+
+void qelProject::readNodes(ProjectFlow& prj, std::istream& in, int n) {
+  m_nKey = 0;
+  for (int i = 0; i < n; ++i) {
+    qelNode* nd = allocNode();
+    nd->setPrjFlow(&prj);
+    nd->readFromFile(in);
+    if (nd->sgrFileNum > 0) newSgrFileNum(nd->sgrFileNum);
+  }
+}
+
+void qelProject::linkNodes(int n) {
+  for (int k = 1; k <= n; ++k) {
+    qelNode* nd = getNode(k);
+    const int a = nd->nParent;
+    std::vector<int16_t> keys;
+    for (int j = 1; j <= a; ++j) keys.push_back(nd->getParentNo(j));
+    nd->nParent = 0;
+    for (int16_t key : keys) nd->putMe(getNode(key), qelNode::emptyNode(), false);
+  }
+}
+
+void qelProject::readTrailingLines(std::istream& in) {
+  m_externalTargetKey = 0;
+  m_editorForZelto.clear();
+  try {
+    std::string line;
+    if (!nextLine(in, line) || !nextLine(in, line)) return;
+    m_externalTargetKey = static_cast<int16_t>(nodeiotext::parseNumberLine(line));
+    if (!nextLine(in, line) || !nextLine(in, line)) return;
+    m_editorForZelto = line;
+    if (!platform::fileExists(m_editorForZelto)) m_editorForZelto.clear();
+  } catch (...) {
+  }
+}
+
+bool qelProject::readProjectV22(ProjectFlow& prj, std::istream& in) {
+  const int n = static_cast<int>(nodeiotext::parseNumberLine(requireLine(in)));
+  if (n < 0 || n > 32767) throw std::runtime_error("node count out of range");
+  readNodes(prj, in, n);
+  linkNodes(n);
+  for (int k = 1; k <= n; ++k) getNode(k)->myIoMatchInfo->setParentNodeFromParentSeq();
+  readTrailingLines(in);
+  const std::string data = prj.getWorkPath() + "/_Data";
+  if (platform::folderExists(data)) initGS::clearAttributesTree(data);
+  return true;
+}
+
+bool qelProject::readProjectV12(ProjectFlow& prj, std::istream& in) {
+  const int n = static_cast<int>(nodeiotext::parseNumberLine(requireLine(in)));
+  if (n < 0 || n > 32767) throw std::runtime_error("node count out of range");
+  readNodes(prj, in, n);
+  linkNodes(n);
+  m_externalTargetKey = -1;
+  m_editorForZelto.clear();
+  const std::string results = prj.getWorkPath() + "/projSplusResult.sdd";
+  int r = 0;
+  if (auto& call = startUpHooks::hooks().callSCommand) {
+    r = call("kbxLoadAllSplusResults(\"" + results + "\")");
+  } else if (platform::fileExists(results)) {
+    r = 1;  // S-PLUS is not there to restore the stored results
+  }
+  if (r <= 0) return true;
+  platform::msgBox("Sの計算結果を復元できませんでした", platform::vbOKOnly);
+  return false;
+}
+
+bool qelProject::readProjectV13(ProjectFlow& prj, std::istream& in) {
+  // Old node blocks need the converter of version-1.3 nodes, which this
+  // workbench does not carry yet: the project is refused without reading.
+  (void)prj;
+  (void)in;
+  nodeservice::prtMessage("バージョン1.3のプロジェクトはまだ読み込めません。");
+  return false;
+}
+
+qelNode* qelProject::undoDeletedNode(ProjectFlow& prj, std::istream& in) {
+  qelNode* nd = allocNode();
+  nd->setPrjFlow(&prj);
+  nd->readFromFile(in);
+  if (nd->sgrFileNum > 0) newSgrFileNum(nd->sgrFileNum);
+  return nd;
+}

@@ -1,0 +1,92 @@
+// Flow windows made through the shell's open-project table.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "flow/PrjFlow.h"
+#include "flow/PrjFlowHost.h"
+#include "model/NodeServices.h"
+#include "model/ProjectServices.h"
+#include "model/qelNode.h"
+#include "model/qelProject.h"
+#include "platform/MsgBox.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "flow_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication a(argc, argv);
+  return a;
+}
+
+class PrjFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    root = (fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/プロジェクト");
+    initGS::systemUserRoot = root;
+    initGS::systemProjects = root + "/プロジェクト";
+    initGS::systemTemp = root + "/temp";
+    Module1::maxOpenProjects = 0;
+    nodeServices().prtMessage = [](const std::string&) {};
+    flow::installFlowHost();
+  }
+  void TearDown() override {
+    for (PrjFlow* f : Module1::getOpenPrjFlows()) Module1::closePrjFlow(f);
+    QApplication::processEvents();
+  }
+  std::string root;
+};
+
+}  // namespace
+
+TEST_F(PrjFlowTest, NewSkipsProjectsOnDiskAndOpenOnes) {
+  fs::create_directories(root + "/プロジェクト/Project1.pr0");
+  PrjFlow* first = Module1::newPrjFlow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(fs::is_directory(first->getWorkPath()));
+  first->mnuPrjFlowNew();
+  EXPECT_EQ(first->getProjectName(), "プロジェクト\\Project2.pr0");  // open, never saved
+  PrjFlow* second = Module1::newPrjFlow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->getWorkPath(), first->getWorkPath());
+  second->mnuPrjFlowNew();
+  EXPECT_EQ(second->getProjectName(), "プロジェクト\\Project3.pr0");
+  EXPECT_EQ(second->windowTitle().toStdString(), "プロジェクト\\Project3.pr0");
+  EXPECT_EQ(Module1::findOpenPrjFlow("プロジェクト\\project2.PR0"), first);
+}
+
+TEST_F(PrjFlowTest, ClosingUnloadsTheWindowAndItsWorkFolder) {
+  PrjFlow* flow = Module1::newPrjFlow();
+  ASSERT_NE(flow, nullptr);
+  flow->mnuPrjFlowNew();
+  flow->getProject()->newNode("F", flow->getWorkPath())->setPrjFlow(flow);
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  flow->saveLastProject();
+  const std::string work = flow->getWorkPath();
+  {
+    platform::ScriptedMsgBox box;
+    box.answer(platform::vbYes);
+    EXPECT_TRUE(flow->close());
+  }
+  EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
+  EXPECT_FALSE(fs::exists(work));
+  QApplication::processEvents();
+
+  // the next start brings the last project back in its first window
+  PrjFlow* next = Module1::newPrjFlow();
+  ASSERT_NE(next, nullptr);
+  next->loadLastProject();
+  EXPECT_EQ(next->getProjectName(), "プロジェクト\\Project1.pr0");
+  EXPECT_EQ(next->getNumOfQelNode(), 1);
+}

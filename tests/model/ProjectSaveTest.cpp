@@ -1,0 +1,170 @@
+// Saving projects: renumbering with the node files and module folders, data
+// files kept in the project folder behind placeholders, and saves cut off
+// by the death of the process.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ProjectTestSupport.h"
+#include "model/CapType.h"
+#include "model/ProjectFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ProjectSaveTest = ProjectFixture;
+constexpr size_t kBig = 3 * 1024 * 1024;
+
+// Project1: D(1) -> F(2), G(3), S(4) under D, M(5) a module whose
+// sub-project holds one node; the export target is the module.
+void makeFiveNodeProject(ProjectFixture& f) {
+  auto flow = f.newFlow();
+  qelProject& p = *flow->getProject();
+  qelNode* d = f.add(*flow, nodekind::DataFile, "D");
+  for (const char* c : {"F", "G", "S"}) {
+    qelNode* n = f.add(*flow, nodekind::Filtering, c);
+    ASSERT_TRUE(p.addAafterB(n->key(), d->key(), true));
+  }
+  qelNode* m = f.add(*flow, nodekind::Module, "M");
+  p.setExternalTargetNode(m);
+  const std::string work = flow->getWorkPath();
+  f.writeFile(work + "/qelNode2.par", "two");
+  f.writeFile(work + "/qelNode3.par", "three");
+  f.writeBigFile(work + "/qelNode3.out.qdt", kBig, '3');
+  f.writeFile(work + "/qelNode4.par", "four");
+  f.writeFile(work + "/qelNode5.mio", "module io");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  // The module's sub-project, saved as a project of its own.
+  auto sub = f.newFlow();
+  f.add(*sub, nodekind::Filtering, "Inner");
+  sub->setPrjPath(flow->getPrjPath() + "/qelNode5.module");
+  ASSERT_TRUE(sub->mnuPrjFlowSaveCore());
+  flow->tearDown();
+  sub->tearDown();
+}
+
+}  // namespace
+
+TEST_F(ProjectSaveTest, RenumberingClosesHolesInBothFolders) {
+  makeFiveNodeProject(*this);
+  auto flow = openFlow("プロジェクト\\Project1.pr0");
+  const std::string work = flow->getWorkPath();
+  const std::string folder = flow->getPrjPath();
+  ASSERT_EQ(flow->getNumOfQelNode(), 5);
+  ProjectFlow* sub = ProjectFlow::subProjectOf(*flow->getQelNode(5));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->getNumOfQelNode(), 1);
+  EXPECT_EQ(fs::file_size(work + "/qelNode3.out.qdt"), 0u);  // a placeholder
+
+  qelProject& p = *flow->getProject();
+  ASSERT_TRUE(p.removeNode(2));
+  ASSERT_TRUE(p.removeNode(4));
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+
+  EXPECT_EQ(p.nNode(), 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(p.getNode(k)->key(), k);
+  EXPECT_EQ(p.getNode(2)->captionN(), "G");
+  EXPECT_EQ(p.getNode(3)->captionN(), "M");
+  for (const std::string& dir : {work, folder}) {
+    EXPECT_EQ(readFile(dir + "/qelNode2.par"), "three") << dir;
+    EXPECT_EQ(readFile(dir + "/qelNode3.mio"), "module io") << dir;
+    EXPECT_TRUE(fs::is_directory(dir + "/qelNode3.module")) << dir;
+    // (the files of removed nodes went to the undo folder with them)
+    for (const char* gone : {"qelNode5.mio", "qelNode5.module", "qelNode3.par"})
+      EXPECT_FALSE(fs::exists(dir + "/" + gone)) << dir << " " << gone;
+  }
+  EXPECT_EQ(fs::file_size(folder + "/qelNode2.out.qdt"), kBig);  // the moved node keeps its data
+  EXPECT_EQ(fs::file_size(work + "/qelNode2.out.qdt"), 0u);
+  EXPECT_TRUE(fs::exists(folder + "/qelNode3.module/projDefFile.txt"));
+  EXPECT_EQ(sub->getWorkPath(), work + "/qelNode3.module");
+  EXPECT_EQ(sub->getPrjPath(), folder + "/qelNode3.module");
+  const std::string def = readFile(folder + "/projDefFile.txt");
+  EXPECT_EQ(def.substr(0, 5), " 3 \r\n");
+  EXPECT_NE(def.find("m_externalExcelTargetNodeKey =\r\n 3 \r\n"), std::string::npos);
+
+  // and it opens again as saved, the module with its sub-project
+  flow->tearDown();
+  auto again = openFlow("プロジェクト\\Project1.pr0");
+  ASSERT_EQ(again->getNumOfQelNode(), 3);
+  EXPECT_EQ(again->getQelNode(2)->getParent(1), again->getQelNode(1));
+  EXPECT_EQ(again->getProject()->getExternalTargetNode(), again->getQelNode(3));
+  ProjectFlow* reopened = ProjectFlow::subProjectOf(*again->getQelNode(3));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->getNumOfQelNode(), 1);
+}
+
+TEST_F(ProjectSaveTest, DataStaysInTheProjectFolderBehindPlaceholders) {
+  auto flow = newFlow();
+  add(*flow, nodekind::DataFile, "D");
+  writeBigFile(flow->getWorkPath() + "/qelNode1.out.qdt", kBig, 'x');
+  writeFile(flow->getWorkPath() + "/_Data/part.txt", "kept");
+  writeFile(flow->getWorkPath() + "/undoStackFolder/1/qelNode.txt", "undo");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  const std::string folder = flow->getPrjPath();
+  EXPECT_EQ(fs::file_size(folder + "/qelNode1.out.qdt"), kBig);
+  EXPECT_EQ(fs::file_size(flow->getWorkPath() + "/qelNode1.out.qdt"), 0u);
+  EXPECT_EQ(readFile(folder + "/_Data/part.txt"), "kept");
+  EXPECT_FALSE(fs::exists(folder + "/undoStackFolder"));  // lives in the work folder only
+  flow->tearDown();
+
+  fs::create_directories(folder + "/qelNode9.module");
+  auto open = openFlow("プロジェクト\\Project1.pr0");
+  writeFile(folder + "/qelNode9.stale", "left by an earlier version");
+  EXPECT_EQ(fs::file_size(open->getWorkPath() + "/qelNode1.out.qdt"), 0u);
+  EXPECT_EQ(fs::file_size(folder + "/qelNode1.out.qdt"), kBig);
+  EXPECT_FALSE(fs::exists(open->getWorkPath() + "/qelNode9.module"));  // sub-projects load themselves
+  EXPECT_FALSE(fs::exists(root + "/temp/tempQdtFileDir/qelNode1.out.qdt"));
+  // a second open empties nothing the first one relies on
+  auto second = openFlow("プロジェクト\\Project1.pr0");
+  EXPECT_EQ(fs::file_size(folder + "/qelNode1.out.qdt"), kBig);
+  second->tearDown();
+
+  ASSERT_TRUE(open->mnuPrjFlowSave(false));
+  EXPECT_EQ(fs::file_size(folder + "/qelNode1.out.qdt"), kBig);
+  EXPECT_EQ(readFile(folder + "/qelNode1.out.qdt"), std::string(kBig, 'x'));
+  EXPECT_FALSE(fs::exists(folder + "/qelNode9.stale"));
+  EXPECT_FALSE(fs::exists(folder + "/qelNode9.module"));
+  EXPECT_EQ(names(fs::path(folder).parent_path().string()), std::vector<std::string>{"Project1.pr0/"});
+}
+
+TEST_F(ProjectSaveTest, ASaveCutOffAtAnyStepLeavesALoadableProject) {
+  for (const char* stop : {"staged", "set-aside", "switched", "finished"}) {
+    SCOPED_TRACE(stop);
+    fs::remove_all(root + "/プロジェクト");
+    fs::create_directories(root + "/プロジェクト");
+    makeFiveNodeProject(*this);
+    const std::string folder = projectFolder("プロジェクト\\Project1.pr0");
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      projectSaveStepHook() = [stop](const char* step) {
+        if (std::string(step) == stop) _exit(42);
+      };
+      auto flow = openFlow("プロジェクト\\Project1.pr0");
+      flow->getProject()->removeNode(2);
+      flow->getProject()->removeNode(4);
+      flow->mnuPrjFlowSave(false);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42);
+
+    auto flow = openFlow("プロジェクト\\Project1.pr0");
+    const int n = flow->getNumOfQelNode();
+    EXPECT_TRUE(n == 5 || n == 3) << n;
+    const int module = n == 5 ? 5 : 3;
+    const int moved = n == 5 ? 3 : 2;
+    EXPECT_EQ(flow->getQelNode(module)->capType, nodekind::Module);
+    ProjectFlow* sub = ProjectFlow::subProjectOf(*flow->getQelNode(module));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->getNumOfQelNode(), 1);
+    EXPECT_EQ(fs::file_size(folder + "/qelNode" + std::to_string(moved) + ".out.qdt"), kBig);
+    EXPECT_EQ(names(fs::path(folder).parent_path().string()), std::vector<std::string>{"Project1.pr0/"});
+    flow->tearDown();
+  }
+}
