@@ -68,12 +68,25 @@ void BasicWorkbench::loadLastProject() {
   if (host && !flows.empty()) host->loadLastProject(*flows.front());
 }
 
-void BasicWorkbench::createObjectBrowser() {
-  browser_ = new QTreeWidget;
-  browser_->setObjectName(QStringLiteral("TrVw"));
-  browser_->setHeaderHidden(true);
-  browser_->setWindowTitle(QStringLiteral("Object Browser"));
+namespace {
+ObjectBrowserFactory& browserFactory() {
+  static ObjectBrowserFactory f;
+  return f;
 }
+}  // namespace
+
+void setObjectBrowserFactory(ObjectBrowserFactory factory) { browserFactory() = std::move(factory); }
+
+QWidget* makeObjectBrowser() {
+  if (browserFactory()) return browserFactory()();
+  auto* tree = new QTreeWidget;
+  tree->setObjectName(QStringLiteral("TrVw"));
+  tree->setHeaderHidden(true);
+  tree->setWindowTitle(QStringLiteral("Object Browser"));
+  return tree;
+}
+
+void BasicWorkbench::createObjectBrowser() { browser_ = makeObjectBrowser(); }
 
 void BasicWorkbench::setColors(int32_t boardBackColor, int32_t mainBackColor) {
   if (firstFlow_) {

@@ -46,7 +46,7 @@ class BasicWorkbench : public WorkbenchWindows {
   QPointer<QMainWindow> main_;
   QPointer<QMdiArea> flowArea_;
   QPointer<QWidget> firstFlow_;
-  QPointer<QTreeWidget> browser_;
+  QPointer<QWidget> browser_;
   QPointer<QDockWidget> messageDock_;
   QPointer<QDockWidget> browserDock_;
   std::string helpFile_;

@@ -5,6 +5,7 @@
 // WorkbenchWindows; BasicWorkbench (BasicWorkbench.h) stands in until then.
 // Sizes and positions are in twips (15 twips = 1 pixel).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,13 @@ class WorkbenchWindows {
 };
 
 WorkbenchWindows* workbenchWindows();
+
+// The object browser window (created once by createObjectBrowser): the
+// workspace installs the factory; without one an empty tree stands in.
+using ObjectBrowserFactory = std::function<QWidget*()>;
+void setObjectBrowserFactory(ObjectBrowserFactory factory);
+QWidget* makeObjectBrowser();
+
 void setWorkbenchWindows(std::unique_ptr<WorkbenchWindows> windows);
 
 }  // namespace shell

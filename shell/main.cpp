@@ -6,12 +6,14 @@
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
 #include "shell/gui/ShellGui.h"
+#include "workspace/gui/WorkspaceGui.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
   shell::installShellGui();
   flow::installFlowHost();
+  workspace::installWorkspace();
   kbxreport::registerKBXWriterOfFiles();
   int status = Module1::Main();
   if (status >= 0) return status;
