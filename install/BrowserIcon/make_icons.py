@@ -22,6 +22,7 @@ ICONS = {
     "script": ((120, 120, 120), "lines"),
     "SPLUS": ((170, 40, 40), "dot"),
     "addon": ((200, 170, 40), "dot"),
+    "data_excel": ((40, 140, 60), "grid"),
     "db_table": ((60, 150, 160), "lines"),
     "db_sql": ((60, 150, 160), "dot"),
 }
