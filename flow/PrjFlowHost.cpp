@@ -36,6 +36,7 @@ class PrjFlowHost : public shell::FlowHost {
   qelNode* getModuleNode(PrjFlow& flow) override { return flow.getModuleNode(); }
   void setModuleNode(PrjFlow& flow, qelNode* node) override { flow.setModuleNode(node); }
   void loadLastProject(PrjFlow& flow) override { flow.loadLastProject(); }
+  QWidget* widgetOf(PrjFlow& flow) override { return &flow; }
 
   // A placeholder (an empty data file of the work folder) stands for the
   // file of the same relative path in the project folder.

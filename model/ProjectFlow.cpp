@@ -368,7 +368,12 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
       if (to == now) current = from;
     plan.subProjects.emplace_back(now, current);
   }
-  if (!projectfolder::saveWorkToProject(plan)) {
+  bool written = false;
+  try {
+    written = projectfolder::saveWorkToProject(plan);
+  } catch (...) {
+  }
+  if (!written) {
     nodeservice::prtMessage("プロジェクト(" + m_projectName + ")を保存できませんでした。");
     return false;
   }

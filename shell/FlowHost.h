@@ -6,6 +6,7 @@
 #include <vector>
 
 class PrjFlow;  // a project flow window
+class QWidget;
 class qelNode;  // a node of a flow
 
 namespace shell {
@@ -25,6 +26,11 @@ class FlowHost {
   virtual void resetColors(PrjFlow& flow) = 0;  // background, arrow size and colour
   virtual qelNode* getModuleNode(PrjFlow& flow) = 0;  // the project's module node
   virtual void setModuleNode(PrjFlow& flow, qelNode* node) = 0;
+  // The window itself, for placing it in the main window.
+  virtual QWidget* widgetOf(PrjFlow& flow) {
+    (void)flow;
+    return nullptr;
+  }
   // The flow window opens the project of the last session (or a new one).
   virtual void loadLastProject(PrjFlow& flow) { (void)flow; }
   // Resolves a data file path (placeholders of the work folder) in a flow.

@@ -1,11 +1,10 @@
 #pragma once
 // The windows the start-up sequence creates and arranges: the main window,
 // the first flow window, the object browser, the progress window, the pop-up
-// menu holder and the colour selection.  The parts that own them install a
-// WorkbenchWindows; BasicWorkbench (BasicWorkbench.h) stands in until then.
+// menu holder and the colour selection.  MainWorkbench (MainWorkbench.h) is
+// the workbench's; a test may install its own.
 // Sizes and positions are in twips (15 twips = 1 pixel).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,13 +45,6 @@ class WorkbenchWindows {
 };
 
 WorkbenchWindows* workbenchWindows();
-
-// The object browser window (created once by createObjectBrowser): the
-// workspace installs the factory; without one an empty tree stands in.
-using ObjectBrowserFactory = std::function<QWidget*()>;
-void setObjectBrowserFactory(ObjectBrowserFactory factory);
-QWidget* makeObjectBrowser();
-
 void setWorkbenchWindows(std::unique_ptr<WorkbenchWindows> windows);
 
 }  // namespace shell

@@ -1,6 +1,8 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "flow/PrjFlowCommands.h"
+#include "dialogs/prep/NodeForm.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
   platform::installQtMsgBox();
   shell::installShellGui();
   flow::installFlowHost();
+  flow::installFlowWindowCommands();
+  modNewForm::installPrepForms();
   workspace::installWorkspace();
   kbxreport::registerKBXWriterOfFiles();
   int status = Module1::Main();

@@ -472,3 +472,25 @@ TEST_F(ProjectObjectTest, ClearResultsKeepsStartIconsWhenAsked) {
   p.ClearResultProj(true);
   EXPECT_EQ(forgotten, std::vector<int>{next->key()});
 }
+
+TEST_F(ProjectLifecycleTest, AProjectThatCouldNotBeSavedStaysOpen) {
+  auto flow = newFlow();
+  add(*flow, nodekind::Filtering, "F");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  add(*flow, nodekind::Sort, "New work");
+  flow->EditFLG = true;
+  projectSaveStepHook() = [](const char* step) {
+    if (std::string(step) == "staged") throw std::runtime_error("disk full");
+  };
+  platform::ScriptedMsgBox box;
+  box.answer(platform::vbYes);
+  EXPECT_TRUE(flow->queryUnload(1));  // even when the application closes
+  EXPECT_TRUE(flow->EditFLG);
+  EXPECT_TRUE(fs::exists(flow->getWorkPath()));
+  projectSaveStepHook() = nullptr;
+  auto old = openFlow("プロジェクト\\Project1.pr0");
+  EXPECT_EQ(old->getNumOfQelNode(), 1);
+  EXPECT_TRUE(flow->mnuPrjFlowSave(false));
+  auto saved = openFlow("プロジェクト\\Project1.pr0");
+  EXPECT_EQ(saved->getNumOfQelNode(), 2);
+}

@@ -4,7 +4,7 @@
 #include "shell/FlowHost.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/StartUpHooks.h"
-#include "shell/WorkbenchWindows.h"
+#include "shell/MainWindowHooks.h"
 #include "workspace/CommonFolder.h"
 #include "workspace/WorkspaceServices.h"
 #include "workspace/gui/TrVw.h"
@@ -41,7 +41,7 @@ void installWorkspace() {
   hooks.makeTree = [] {
     if (TrVw* browser = objectBrowser()) browser->makeTree();
   };
-  shell::setObjectBrowserFactory([] { return static_cast<QWidget*>(new TrVw); });
+  shell::mainWindowHooks().createObjectBrowser = [] { return static_cast<QWidget*>(new TrVw); };
   if (!services().openProject) services().openProject = &openProjectInFlow;
 }
 

@@ -1,0 +1,77 @@
+// Open and save of a project with a large data file: the data stays in the
+// project folder behind a placeholder, so the cost must not follow its size.
+// The anchor is one plain copy of the data file.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "model/CapType.h"
+#include "model/NodeServices.h"
+#include "model/ProjectFlow.h"
+#include "model/qelNode.h"
+#include "model/qelProject.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Open, mark edited and save, averaged over a few rounds; milliseconds.
+double openAndSave(const std::string& root, int rounds) {
+  double total = 0;
+  for (int i = 0; i < rounds; ++i) {
+    ProjectFlow flow;
+    flow.setWorkPath(root + "/Work_bench" + std::to_string(i));
+    const auto start = std::chrono::steady_clock::now();
+    flow.mnuPrjFlowOpen("プロジェクト\\Big.pr0");
+    flow.EditFLG = true;
+    flow.mnuPrjFlowSave(false);
+    total += msSince(start);
+    flow.tearDown();
+  }
+  return total / rounds;
+}
+
+}  // namespace
+
+int main() {
+  const std::string root = (fs::temp_directory_path() / "kbx_project_bench").string();
+  fs::remove_all(root);
+  fs::create_directories(root + "/プロジェクト");
+  initGS::systemUserRoot = root;
+  initGS::systemProjects = root + "/プロジェクト";
+  initGS::systemTemp = root + "/temp";
+  nodeServices().prtMessage = [](const std::string&) {};
+
+  {
+    ProjectFlow flow;
+    flow.setWorkPath(root + "/Work_make");
+    flow.mnuPrjFlowNew();
+    flow.setPrjName("プロジェクト\\Big.pr0");
+    flow.setPrjPath(root + "/プロジェクト/Big.pr0");
+    for (int i = 0; i < 20; ++i) {
+      qelNode* n = flow.getProject()->newNode("N" + std::to_string(i), flow.getWorkPath());
+      n->setPrjFlow(&flow);
+      n->capType = i == 0 ? nodekind::DataFile : nodekind::Filtering;
+      n->initEachCapType();
+    }
+    std::ofstream(flow.getWorkPath() + "/qelNode1.out.qdt", std::ios::binary) << std::string(512u << 20, 'x');
+    flow.mnuPrjFlowSave(false);
+    flow.tearDown();
+  }
+  const std::string data = root + "/プロジェクト/Big.pr0/qelNode1.out.qdt";
+  const double project = openAndSave(root, 5);
+  const auto start = std::chrono::steady_clock::now();
+  fs::copy_file(data, root + "/copy.qdt");
+  const double copy = msSince(start);
+  std::printf("data file %.0f MB\n", fs::file_size(data) / 1048576.0);
+  std::printf("BENCH project-open-save-512MB %.1f ms vs copy-data-once %.1f ms\n", project, copy);
+  fs::remove_all(root);
+  return 0;
+}
