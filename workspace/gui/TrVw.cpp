@@ -84,6 +84,14 @@ void BrowserTreeView::dragMoveEvent(QDragMoveEvent* event) {
   event->acceptProposedAction();
 }
 
+void BrowserTreeView::dropEvent(QDropEvent* event) {
+  // The tree's own items never move by a drop.
+  TreeNode* target = owner_.nodeOf(itemAt(event->position().toPoint()));
+  if (owner_.dropped && event->mimeData()) owner_.dropped(target, *event->mimeData());
+  event->setDropAction(Qt::IgnoreAction);
+  event->accept();
+}
+
 // ---- window ------------------------------------------------------------------
 
 TrVw::TrVw(QWidget* parent) : QWidget(parent), tree_(new BrowserTreeView(*this)) {

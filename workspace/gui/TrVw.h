@@ -35,6 +35,7 @@ class BrowserTreeView : public QTreeWidget {
   void focusOutEvent(QFocusEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   TrVw& owner_;
@@ -83,6 +84,8 @@ class TrVw : public QWidget {
   // How a drag is carried out (QDrag by default); tests take the data.
   using DragRunner = std::function<void(QMimeData* data, const QIcon& icon)>;
   void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
+  // A drop on the tree (node icons and shell files; nothing else is taken).
+  std::function<void(TreeNode* target, const QMimeData& data)> dropped;
   // The tree's context menu (right button on a node).
   std::function<void(TreeNode* node, const QPoint& globalPos)> contextMenu;
 
