@@ -112,24 +112,28 @@ std::vector<std::string> splitRecord(const std::string& line) {
   return fields;
 }
 
-std::vector<std::string> listFilesByPatterns(const std::string& folder,
-                                             const std::vector<std::string>& patterns) {
+namespace {
+
+// The names that match each pattern, pattern by pattern.
+std::vector<std::string> matchEach(const std::vector<std::string>& all,
+                                   const std::vector<std::string>& patterns) {
   std::vector<std::string> names;
-  const std::vector<std::string> all = listFileNames(folder);
   for (const std::string& p : patterns)
     for (const std::string& n : all)
       if (matchesWildcard(n, p)) names.push_back(n);
   return names;
 }
 
+}  // namespace
+
+std::vector<std::string> listFilesByPatterns(const std::string& folder,
+                                             const std::vector<std::string>& patterns) {
+  return matchEach(listFileNames(folder), patterns);
+}
+
 std::vector<std::string> listSubfoldersByPatterns(const std::string& folder,
                                                   const std::vector<std::string>& patterns) {
-  std::vector<std::string> names;
-  const std::vector<std::string> all = listFolderNames(folder);
-  for (const std::string& p : patterns)
-    for (const std::string& n : all)
-      if (matchesWildcard(n, p)) names.push_back(n);
-  return names;
+  return matchEach(listFolderNames(folder), patterns);
 }
 
 int countFilesByPattern(const std::string& folder, const std::string& pattern) {
