@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "model/ProjectFlow.h"
 #include "workspace/ObjectBrowser.h"
 
 class QMimeData;
@@ -67,7 +68,9 @@ class TrVw : public QWidget {
   std::shared_ptr<IconInfo>& selectedIconInfoObj() { return browser_.selectedIconInfoObj; }
   bool setAlignCondition(TreeNode* node) { return browser_.setAlignCondition(node); }
   std::string getNodeRealPath(const TreeNode* node) const { return browser_.getNodeRealPath(node); }
+  // Adds a newly saved project: its tree path, or the flow window's project.
   bool TrVwAddNewProject(const std::string& projectName);
+  bool TrVwAddNewProject(ProjectFlow& flow) { return TrVwAddNewProject(flow.getPrjName()); }
   void TrVwDelNode2(const std::string& key);
   // The main window's print command while the browser is active.
   void actvPrint();
