@@ -1,8 +1,10 @@
 // Entry of the workbench program.
 #include <QApplication>
 
-#include "flow/PrjFlowCommands.h"
 #include "dialogs/prep/NodeForm.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/gui/ExecutionGui.h"
+#include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
   modNewForm::installPrepForms();
   workspace::installWorkspace();
   kbxreport::registerKBXWriterOfFiles();
+  execution::connection::install();
+  execution::installExecutionGui();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "workspace/IconInfo.h"
+#include "flow/IconInfo.h"
 
 namespace workspace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "workspace/FileRoutines.h"
-#include "workspace/IconInfo.h"
+#include "flow/IconInfo.h"
 #include "workspace/TreeBuilder.h"
 #include "workspace/WorkspaceTree.h"
 

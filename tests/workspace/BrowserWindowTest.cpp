@@ -10,9 +10,11 @@
 
 #include "../support/AppWindow.h"
 #include "WorkspaceFixture.h"
+#include "flow/FlowCommands.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
 #include "model/CapType.h"
+#include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/StartUpHooks.h"
@@ -242,4 +244,54 @@ TEST_F(BrowserWindow, RespecifyingTheCommonFolderRebuildsTheTree) {
   respecifyCommonFolder();
   EXPECT_EQ(Module1::commonFolder, chosen);
   platform::setModalResponder(nullptr);
+}
+
+TEST_F(BrowserWindow, DroppingThePaletteSamplingItemOnACanvasMakesAKindTenNode) {
+  initGS::systemTemp = f->user + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  Module1::maxOpenProjects = 0;
+  flow::installFlowHost();
+  installWorkspace();
+  // Making the node of a palette item is the icon-creation command's work;
+  // this stand-in makes it from the browser's selection at the drop point.
+  struct Made {
+    int capType;
+    double x, y;
+  };
+  std::vector<Made> made;
+  flowCommands().createIconFromPalette = [&](PrjFlow& flow, double x, double y) {
+    auto info = objectBrowser()->selectedIconInfoObj();
+    ASSERT_TRUE(info);
+    qelNode* node = flow.getProject()->newNode(info->getDisplayCapName(), flow.getWorkPath());
+    node->capType = info->capType;
+    made.push_back({node->capType, x, y});
+    objectBrowser()->selectedIconInfoObj() = nullptr;  // used once
+  };
+  TrVw& w = make();
+  PrjFlow* flow = Module1::newPrjFlow();
+  ASSERT_TRUE(flow);
+  flow->mnuPrjFlowNew();
+  QMimeData* carried = nullptr;
+  w.setDragRunner([&](QMimeData* data, const QIcon&) { carried = data; });
+  w.pointerDown(node("データ操作\\サンプリング"), Qt::LeftButton, {});
+  w.pointerMoved(node("データ操作\\サンプリング"), Qt::LeftButton);
+  ASSERT_TRUE(carried);
+  // The canvas takes the browser's drag and drops it at the pointer.
+  QWidget* canvas = flow->canvas();
+  QDragEnterEvent enter(QPoint(40, 30), Qt::CopyAction, carried, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(40, 30), Qt::CopyAction, carried, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &drop);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].capType, nodekind::Sampling);
+  EXPECT_EQ(made[0].x, 40 * 15);
+  EXPECT_EQ(made[0].y, 30 * 15);
+  // A click on the canvas makes a node only while the browser holds an item.
+  EXPECT_FALSE(flowCommands().paletteHasItem(*flow));
+  w.pointerDown(node("データ\\天気.csv"), Qt::LeftButton, {});
+  EXPECT_TRUE(flowCommands().paletteHasItem(*flow));
+  delete carried;
+  flowCommands().createIconFromPalette = nullptr;
+  Module1::closePrjFlow(flow);
 }

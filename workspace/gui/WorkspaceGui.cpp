@@ -1,5 +1,6 @@
 #include "workspace/gui/WorkspaceGui.h"
 
+#include "flow/FlowCommands.h"
 #include "flow/PrjFlow.h"
 #include "shell/FlowHost.h"
 #include "shell/OpenPrjFlows.h"
@@ -43,6 +44,11 @@ void installWorkspace() {
   };
   shell::mainWindowHooks().createObjectBrowser = [] { return static_cast<QWidget*>(new TrVw); };
   if (!services().openProject) services().openProject = &openProjectInFlow;
+  // A click on the canvas makes a node while the browser holds a selection.
+  flowCommands().paletteHasItem = [](PrjFlow&) {
+    TrVw* browser = objectBrowser();
+    return browser && browser->selectedIconInfoObj() != nullptr;
+  };
 }
 
 }  // namespace workspace
