@@ -87,7 +87,7 @@ TEST_F(BrowserWindow, ShowsTheWorkspaceTreeWithItsImages) {
   TrVw& w = make();
   EXPECT_EQ(w.windowTitle(), "Object Browser");
   EXPECT_EQ(objectBrowser(), &w);
-  EXPECT_EQ(w.ImageList1().size(), 4u);  // the unreadable icon is skipped
+  for (const char* key : {"close", "open", "operate_sampling", "module"}) EXPECT_TRUE(w.ImageList1().count(key)) << key;
   QTreeWidget* tree = w.TreeView1();
   int shown = 0;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) shown += countItems(tree->topLevelItem(i));

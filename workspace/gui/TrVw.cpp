@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -15,6 +14,7 @@
 #include <QThread>
 #include <QToolTip>
 
+#include "flow/mGetFileIcon.h"
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
 #include "shell/ShellHooks.h"
@@ -142,9 +142,8 @@ void TrVw::MakeImageList() {
   for (const QString& file : files) {
     const std::string key = QFileInfo(file).completeBaseName().toStdString();
     if (!images_.count(key)) {
-      QImageReader reader(dir.filePath(file));
-      const QImage image = reader.read();
-      if (!image.isNull()) images_[key] = QIcon(QPixmap::fromImage(image));
+      const QPixmap picture = mGetFileIcon::getFileIconPicture(dir.filePath(file).toStdString(), 1);
+      if (!picture.isNull()) images_[key] = QIcon(picture);
     }
     // Keeps the start-up screen responsive while the icon folder is read.
     QCoreApplication::processEvents();

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "flow/mGetFileIcon.h"
 #include "shell/SystemPaths.h"
 
 namespace workspace {
@@ -21,8 +21,8 @@ constexpr int kImageRole = Qt::UserRole + 1;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QIcon iconFile(const std::string& name) {
-  const QImage image = QImageReader(qs(initGS::systemIcon + "/" + name + ".ico")).read();
-  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+  const QPixmap picture = mGetFileIcon::getFileIconPicture(initGS::systemIcon + "/" + name + ".ico", 1);
+  return picture.isNull() ? QIcon() : QIcon(picture);
 }
 
 }  // namespace
