@@ -34,6 +34,9 @@
 namespace {
 constexpr double kTwips = platform::kTwipsPerPixel;
 constexpr const char* kIconMime = "application/x-kbx-flow-icon";
+// An item dragged from the object browser (the item itself is the browser's
+// selection).
+constexpr const char* kTreeItemMime = "application/x-kbx-tree-item";
 }  // namespace
 
 FlowCommands& flowCommands() {
@@ -93,7 +96,10 @@ class FlowCanvas : public QWidget {
   void keyPressEvent(QKeyEvent* e) override { m_flow->canvasKeyDown(e->key(), e->modifiers()); }
   void wheelEvent(QWheelEvent* e) override { m_flow->moveScrollFromWheel(e->angleDelta().y(), this); }
   void dragEnterEvent(QDragEnterEvent* e) override {
-    if (e->mimeData()->hasFormat(kIconMime) || e->mimeData()->hasUrls()) e->acceptProposedAction();
+    // Icons of this canvas, items of the object browser, files of other programs.
+    if (e->mimeData()->hasFormat(kIconMime) || e->mimeData()->hasFormat(kTreeItemMime) ||
+        e->mimeData()->hasUrls())
+      e->acceptProposedAction();
   }
   void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
   void dropEvent(QDropEvent* e) override {

@@ -10,6 +10,7 @@
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
 #include "shell/gui/ShellGui.h"
+#include "workspace/gui/WorkspaceGui.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   flow::installFlowHost();
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();
+  workspace::installWorkspace();
   kbxreport::registerKBXWriterOfFiles();
   execution::install();
   execution::installExecutionGui();

@@ -1,0 +1,297 @@
+// The object browser window: the tree control, its events, the drag onto a
+// flow canvas and the opening of a project.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include "../support/AppWindow.h"
+#include "WorkspaceFixture.h"
+#include "flow/FlowCommands.h"
+#include "flow/PrjFlow.h"
+#include "flow/PrjFlowHost.h"
+#include "model/CapType.h"
+#include "model/qelNode.h"
+#include "model/qelProject.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/StartUpHooks.h"
+#include "shell/MainWindowHooks.h"
+#include "platform/MsgBox.h"
+#include "platform/qt/Modal.h"
+#include "workspace/gui/CommonFolderDialog.h"
+#include "workspace/gui/TrVw.h"
+#include "workspace/gui/WorkspaceGui.h"
+
+using namespace workspace;
+using wsfixture::Fixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BrowserWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::ensureAppWithMainWindow();
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    f = std::make_unique<Fixture>(name);
+    // A small icon folder keeps the image list quick to load.
+    icons = f->root + "/Icon";
+    fs::create_directories(icons);
+    for (const char* icon : {"close", "open", "operate_sampling", "module"})
+      fs::copy_file(std::string(KBX_INSTALL_SOURCE) + "/BrowserIcon/" + icon + ".ico", icons + "/" + icon + ".ico");
+    testsupport::writeFile(icons + "/broken.ico", "not an icon");
+    initGS::systemIcon = icons;
+    theGUIConfigTopLevel();
+  }
+  void TearDown() override {
+    browser.reset();
+    Module1::automationMode = false;
+    services() = Services{};
+  }
+  // The browser reads the shell's settings: the top-level list comes from a
+  // settings file of the fixture.
+  void theGUIConfigTopLevel() {
+    settings = f->settings();
+  }
+  TrVw& make() {
+    browser.reset(new TrVw);
+    browser->browser().setSettingsSource([this] { return settings; });
+    browser->makeTree();
+    browser->resize(300, 400);
+    return *browser;
+  }
+  TreeNode* node(const std::string& path, bool folder = false) {
+    TreeNode* parent = nullptr;
+    return folder ? browser->browser().getTreeFolderNodeByName(path, parent)
+                  : browser->browser().getTreeNodeByName(path, parent);
+  }
+
+  std::unique_ptr<Fixture> f;
+  std::string icons;
+  BuildSettings settings;
+  std::unique_ptr<TrVw> browser;
+};
+
+int countItems(QTreeWidgetItem* item) {
+  int n = 1;
+  for (int i = 0; i < item->childCount(); ++i) n += countItems(item->child(i));
+  return n;
+}
+
+}  // namespace
+
+TEST_F(BrowserWindow, ShowsTheWorkspaceTreeWithItsImages) {
+  TrVw& w = make();
+  EXPECT_EQ(w.windowTitle(), "Object Browser");
+  EXPECT_EQ(objectBrowser(), &w);
+  for (const char* key : {"close", "open", "operate_sampling", "module"}) EXPECT_TRUE(w.ImageList1().count(key)) << key;
+  QTreeWidget* tree = w.TreeView1();
+  int shown = 0;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) shown += countItems(tree->topLevelItem(i));
+  EXPECT_EQ(shown, static_cast<int>(w.browser().tree().nodes().size()));
+  QTreeWidgetItem* sampling = w.itemOf(node("データ操作\\サンプリング"));
+  ASSERT_TRUE(sampling);
+  EXPECT_EQ(sampling->text(0), "サンプリング");
+  EXPECT_FALSE(sampling->icon(0).isNull());
+  EXPECT_EQ(w.nodeOf(sampling), node("データ操作\\サンプリング"));
+  // Expanding a folder shows it open; collapsing closes it again.
+  QTreeWidgetItem* data = w.itemOf(node("データ", true));
+  data->setExpanded(true);
+  EXPECT_EQ(node("データ", true)->image, "open");
+  data->setExpanded(false);
+  EXPECT_EQ(node("データ", true)->image, "close");
+  w.show();
+  w.resize(200, 150);
+  QApplication::processEvents();
+  EXPECT_EQ(tree->size(), QSize(200, 150));
+  browser.reset();
+  EXPECT_EQ(objectBrowser(), nullptr);
+}
+
+TEST_F(BrowserWindow, DraggingThePaletteSamplingItemCarriesKindTen) {
+  TrVw& w = make();
+  QByteArray dragged;
+  int drags = 0;
+  w.setDragRunner([&](QMimeData* data, const QIcon&) {
+    ++drags;
+    dragged = data->data(kTreeItemMime);
+    delete data;
+  });
+  // A real press on the item selects it and makes it the drag source.
+  QTreeWidgetItem* item = w.itemOf(node("データ操作\\サンプリング"));
+  w.TreeView1()->expandAll();
+  const QPoint at = w.TreeView1()->visualItemRect(item).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, w.TreeView1()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.TreeView1()->viewport(), &press);
+  EXPECT_EQ(w.selectedNode(), node("データ操作\\サンプリング"));
+  EXPECT_EQ(w.dragSource(), node("データ操作\\サンプリング"));
+  w.pointerMoved(node("データ操作\\サンプリング"), Qt::LeftButton);
+  EXPECT_EQ(drags, 1);
+  EXPECT_EQ(dragged.toStdString(), "データ操作\\サンプリング");
+  ASSERT_TRUE(w.selectedIconInfoObj());
+  EXPECT_EQ(w.selectedIconInfoObj()->capType, nodekind::Sampling);
+  EXPECT_EQ(w.selectedIconInfoObj()->captionN, "データ操作.サンプリング");
+  // Losing the focus forgets the selection.
+  w.lostFocus();
+  EXPECT_FALSE(w.selectedIconInfoObj());
+
+  // A folder of the script area cannot become a node: no drag starts.
+  w.pointerDown(node("スクリプト\\作業", true), Qt::LeftButton, {});
+  w.pointerMoved(node("スクリプト\\作業", true), Qt::LeftButton);
+  EXPECT_EQ(drags, 1);
+  EXPECT_FALSE(w.selectedIconInfoObj());
+  // A data subfolder drags as a data-folder node.
+  w.pointerDown(node("データ\\月別", true), Qt::LeftButton, {});
+  w.pointerMoved(node("データ\\月別", true), Qt::LeftButton);
+  EXPECT_EQ(drags, 2);
+  EXPECT_EQ(w.selectedIconInfoObj()->capType, nodekind::DataFolder);
+  // Moving without the button only updates the tool tip.
+  w.pointerMoved(node("プロジェクト\\a.pr0"), Qt::NoButton);
+  EXPECT_EQ(drags, 2);
+  EXPECT_TRUE(w.TreeView1()->toolTip().startsWith(QStringLiteral("a.pr0 : 更新日=")))
+      << w.TreeView1()->toolTip().toStdString();
+  w.pointerMoved(node("データ\\天気.csv"), Qt::NoButton);
+  EXPECT_TRUE(w.TreeView1()->toolTip().isEmpty());
+}
+
+TEST_F(BrowserWindow, KeysRebuildAndDelete) {
+  TrVw& w = make();
+  std::vector<std::string> deleted;
+  services().deleteTreeNode = [&](const std::string& p) { deleted.push_back(p); };
+  w.pointerDown(node("データ\\天気.csv"), Qt::LeftButton, {});
+  w.keyDown(Qt::Key_Delete);
+  EXPECT_EQ(deleted, (std::vector<std::string>{"データ\\天気.csv"}));
+  w.browser().cutNode = node("データ\\天気.csv");
+  testsupport::writeFile(f->user + "/データ/新しい.csv", "x");
+  w.keyDown(Qt::Key_F5);
+  EXPECT_EQ(w.browser().cutNode, nullptr);
+  EXPECT_TRUE(w.itemOf(node("データ\\新しい.csv")));
+  w.TrVwDelNode2(node("データ\\新しい.csv")->key);
+  EXPECT_EQ(deleted.back(), "データ\\新しい.csv");
+  EXPECT_TRUE(w.TrVwAddNewProject("プロジェクト\\追加.pr0"));
+  EXPECT_TRUE(w.itemOf(node("プロジェクト\\追加.pr0")));
+}
+
+TEST_F(BrowserWindow, AutomationModeLoadsWithAnEmptyTree) {
+  Module1::automationMode = true;
+  browser.reset(new TrVw);
+  EXPECT_EQ(browser->TreeView1()->topLevelItemCount(), 0);
+  EXPECT_TRUE(browser->ImageList1().empty());
+}
+
+TEST_F(BrowserWindow, DoubleClickingAProjectOpensItInAFlowWindow) {
+  // The sample project of the install tree.
+  fs::copy(std::string(KBX_INSTALL_SOURCE) + "/InitialSampleDataAndProject/Project/サンプル.pr0",
+           f->user + "/プロジェクト/サンプル.pr0", fs::copy_options::recursive);
+  initGS::systemTemp = f->user + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  Module1::maxOpenProjects = 0;
+  flow::installFlowHost();
+  installWorkspace();
+  EXPECT_TRUE(shell::mainWindowHooks().createObjectBrowser);
+  EXPECT_TRUE(startUpHooks::hooks().setupCommonFolder);
+  TrVw& w = make();
+  const size_t before = Module1::getOpenPrjFlows().size();
+  w.doubleClicked(node("データ\\天気.csv"));  // not a project: nothing opens
+  EXPECT_EQ(Module1::getOpenPrjFlows().size(), before);
+  w.doubleClicked(node("プロジェクト\\サンプル.pr0"));
+  const auto flows = Module1::getOpenPrjFlows();
+  ASSERT_EQ(flows.size(), before + 1);
+  PrjFlow* flow = flows.back();
+  EXPECT_EQ(flow->getPrjPath(), f->user + "/プロジェクト/サンプル.pr0");
+  EXPECT_EQ(flow->getPrjName(), "プロジェクト\\サンプル.pr0");
+  EXPECT_TRUE(flow->getProject());
+  // A second double click brings the open window forward instead.
+  w.doubleClicked(node("プロジェクト\\サンプル.pr0"));
+  EXPECT_EQ(Module1::getOpenPrjFlows().size(), before + 1);
+  Module1::closePrjFlow(flow);
+}
+
+TEST_F(BrowserWindow, RespecifyingTheCommonFolderRebuildsTheTree) {
+  TrVw& w = make();
+  const std::string chosen = f->root + "/新共通";
+  auto choose = [&](const std::string& path) {
+    platform::setModalResponder([path](QDialog& d) {
+      d.findChild<QLineEdit*>(QStringLiteral("pathText"))->setText(QString::fromStdString(path));
+      return static_cast<int>(QDialog::Accepted);
+    });
+  };
+  platform::ScriptedMsgBox boxes;
+  // A missing folder is made only when the user says yes.
+  choose(chosen);
+  boxes.answer(platform::vbNo);
+  respecifyCommonFolder();
+  EXPECT_FALSE(fs::exists(chosen));
+  EXPECT_EQ(Module1::commonFolder, f->common);
+  boxes.answer(platform::vbYes);
+  respecifyCommonFolder();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>(2, "ディレクトリが存在しません、新規作成しますか？")));
+  EXPECT_TRUE(fs::exists(chosen + "/aCommonFolder"));
+  EXPECT_EQ(Module1::commonFolder, chosen);
+  // Choosing the marker file chooses its folder; the tree shows the new area.
+  testsupport::writeFile(chosen + "/データ/新.csv", "x");
+  settings.commonFolder = chosen;
+  choose(chosen + "/aCommonFolder");
+  respecifyCommonFolder();
+  EXPECT_EQ(boxes.shown().size(), 2u);
+  EXPECT_TRUE(w.itemOf(node("共通\\データ\\新.csv")));
+  // Cancel leaves everything as it was.
+  platform::setModalResponder([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+  respecifyCommonFolder();
+  EXPECT_EQ(Module1::commonFolder, chosen);
+  platform::setModalResponder(nullptr);
+}
+
+TEST_F(BrowserWindow, DroppingThePaletteSamplingItemOnACanvasMakesAKindTenNode) {
+  initGS::systemTemp = f->user + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  Module1::maxOpenProjects = 0;
+  flow::installFlowHost();
+  installWorkspace();
+  // Making the node of a palette item is the icon-creation command's work;
+  // this stand-in makes it from the browser's selection at the drop point.
+  struct Made {
+    int capType;
+    double x, y;
+  };
+  std::vector<Made> made;
+  flowCommands().createIconFromPalette = [&](PrjFlow& flow, double x, double y) {
+    auto info = objectBrowser()->selectedIconInfoObj();
+    ASSERT_TRUE(info);
+    qelNode* node = flow.getProject()->newNode(info->getDisplayCapName(), flow.getWorkPath());
+    node->capType = info->capType;
+    made.push_back({node->capType, x, y});
+    objectBrowser()->selectedIconInfoObj() = nullptr;  // used once
+  };
+  TrVw& w = make();
+  PrjFlow* flow = Module1::newPrjFlow();
+  ASSERT_TRUE(flow);
+  flow->mnuPrjFlowNew();
+  QMimeData* carried = nullptr;
+  w.setDragRunner([&](QMimeData* data, const QIcon&) { carried = data; });
+  w.pointerDown(node("データ操作\\サンプリング"), Qt::LeftButton, {});
+  w.pointerMoved(node("データ操作\\サンプリング"), Qt::LeftButton);
+  ASSERT_TRUE(carried);
+  // The canvas takes the browser's drag and drops it at the pointer.
+  QWidget* canvas = flow->canvas();
+  QDragEnterEvent enter(QPoint(40, 30), Qt::CopyAction, carried, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(40, 30), Qt::CopyAction, carried, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &drop);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].capType, nodekind::Sampling);
+  EXPECT_EQ(made[0].x, 40 * 15);
+  EXPECT_EQ(made[0].y, 30 * 15);
+  // A click on the canvas makes a node only while the browser holds an item.
+  EXPECT_FALSE(flowCommands().paletteHasItem(*flow));
+  w.pointerDown(node("データ\\天気.csv"), Qt::LeftButton, {});
+  EXPECT_TRUE(flowCommands().paletteHasItem(*flow));
+  delete carried;
+  flowCommands().createIconFromPalette = nullptr;
+  Module1::closePrjFlow(flow);
+}

@@ -1,0 +1,10 @@
+#include "workspace/WorkspaceServices.h"
+
+namespace workspace {
+
+Services& services() {
+  static Services s;
+  return s;
+}
+
+}  // namespace workspace

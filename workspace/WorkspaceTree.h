@@ -1,0 +1,66 @@
+#pragma once
+// The object browser's tree without a window: nodes with a key, a text and
+// an image, in creation (index) order, with the look-ups by tree path.  The
+// browser window shows this tree; tests read it directly.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace workspace {
+
+struct TreeNode {
+  std::string key;
+  std::string text;
+  std::string image;
+  TreeNode* parent = nullptr;
+  std::vector<TreeNode*> children;
+  bool expanded = false;
+  bool sorted = false;  // children kept in text order
+
+  // A folder shows the image "close" or "open"; everything else is an item.
+  bool isFolder() const { return image == "close" || image == "open"; }
+};
+
+class WorkspaceTree {
+ public:
+  // Adds a node under parent (nullptr: top level); a sorted parent keeps its
+  // children in text order.
+  TreeNode* add(TreeNode* parent, const std::string& key, const std::string& text,
+                const std::string& image);
+  // Removes the node and everything below it.
+  void remove(TreeNode* node);
+  void clear();
+
+  // Nodes in index order and the top-level nodes in order.
+  const std::vector<std::unique_ptr<TreeNode>>& nodes() const { return nodes_; }
+  std::vector<TreeNode*> roots() const;
+  // Key compared exactly (the window's own key look-up) or without case.
+  TreeNode* findByKey(const std::string& key) const;
+  TreeNode* findByKeyNoCase(const std::string& key) const;
+
+  // The texts from the top-level node down, joined by "\".
+  static std::string fullPath(const TreeNode* node);
+
+  // Finds an item (or, for a single name, the top-level node) by tree path;
+  // see the .cpp for how parentNode changes.
+  TreeNode* getTreeNodeByName(const std::string& keyString, TreeNode*& parentNode) const;
+  TreeNode* getTreeFolderNodeByName(const std::string& keyString, TreeNode*& parentNode) const;
+  // Removes the node of a tree path: a folder node first, else an item node.
+  void removeTreeEntry(const std::string& textPath);
+
+  // Bumped on every change so that a view knows when to refill.
+  unsigned revision() const { return revision_; }
+
+ private:
+  TreeNode* lookUp(const std::string& keyString, TreeNode*& parentNode, bool folder) const;
+
+  std::vector<std::unique_ptr<TreeNode>> nodes_;
+  unsigned revision_ = 0;
+};
+
+// Lower-cases ASCII letters (tree paths and extensions are compared so).
+std::string lowerAscii(std::string text);
+// The area of a tree path: its first element.
+std::string areaOf(const std::string& treePath);
+
+}  // namespace workspace

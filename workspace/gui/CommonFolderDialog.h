@@ -1,0 +1,17 @@
+#pragma once
+// The dialog behind "共通フォルダの設定": the user points the system to
+// another common folder.
+#include <string>
+
+class QDialog;
+
+namespace workspace {
+
+// Asks for a path (title, label, default); false when cancelled.
+bool askPath(const std::string& title, const std::string& label, std::string& path);
+
+// Asks for the folder, creates it on request, prepares it, and makes it the
+// common folder with the tree rebuilt.
+void respecifyCommonFolder();
+
+}  // namespace workspace

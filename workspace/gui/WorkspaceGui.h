@@ -1,0 +1,9 @@
+#pragma once
+// Installs the workspace into the shell: the common-folder set-up and the
+// tree rebuild of the start-up, the object browser window of the workbench
+// windows, and the opening of a project from the tree in a flow window.
+namespace workspace {
+
+void installWorkspace();
+
+}  // namespace workspace
