@@ -1,12 +1,162 @@
 #include "flow/PrjFlow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUrl>
+#include <cmath>
+#include <filesystem>
 
+#include "flow/FlowCommands.h"
+#include "flow/UsrIcon.h"
+#include "flow/VbColor.h"
+#include "model/NodeServices.h"
+#include "model/qelNode.h"
+#include "model/qelProject.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/qt/Twips.h"
+#include "shell/GUIConfig.h"
+#include "shell/Module1Util.h"
 #include "shell/OpenPrjFlows.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
 
-PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("PrjFlow")); }
+namespace {
+constexpr double kTwips = platform::kTwipsPerPixel;
+constexpr const char* kIconMime = "application/x-kbx-flow-icon";
+}  // namespace
+
+FlowCommands& flowCommands() {
+  static FlowCommands commands;
+  return commands;
+}
+
+// The canvas (Picture2): paints the background, the arrows and the rubber
+// lines under the icons, and hands its input to the window in twips.
+class FlowCanvas : public QWidget {
+ public:
+  explicit FlowCanvas(PrjFlow* flow) : QWidget(nullptr), m_flow(flow) {
+    setObjectName(QStringLiteral("Picture2"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.scale(1 / kTwips, 1 / kTwips);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto line = [&](const arrowgeo::Segment& s) { p.drawLine(QLineF(s.x1, s.y1, s.x2, s.y2)); };
+    for (int n = 1; n < m_flow->m_arrowCount; ++n) {
+      const ArrowShape& a = m_flow->m_shapes[n];
+      p.setPen(QPen(flow::vbColor(a.color), std::max(1, a.width) * kTwips));
+      if (a.visible) {
+        line(a.lines.shaft);
+        line(a.lines.head1);
+        line(a.lines.head2);
+      }
+      if (a.crossVisible) {
+        line(a.lines.cross1);
+        line(a.lines.cross2);
+      }
+    }
+    p.setPen(QPen(Qt::black, kTwips));
+    if (m_flow->m_line1.visible) line(m_flow->m_line1.seg);
+    if (m_flow->m_line2.visible) line(m_flow->m_line2.seg);
+    if (m_flow->m_bandStarted) {
+      p.setPen(QPen(Qt::black, kTwips, Qt::DotLine));
+      p.drawRect(QRectF(QPointF(m_flow->m_bandLeft, m_flow->m_bandTop),
+                        QPointF(m_flow->m_bandRight, m_flow->m_bandBottom)).normalized());
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    m_flow->canvasMouseDown(e->button(), e->modifiers(), e->position().x() * kTwips, e->position().y() * kTwips);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    m_flow->canvasMouseMove(e->buttons(), e->modifiers(), e->position().x() * kTwips, e->position().y() * kTwips);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    m_flow->canvasMouseUp(e->button(), e->modifiers(), e->position().x() * kTwips, e->position().y() * kTwips);
+  }
+  void keyPressEvent(QKeyEvent* e) override { m_flow->canvasKeyDown(e->key(), e->modifiers()); }
+  void wheelEvent(QWheelEvent* e) override { m_flow->moveScrollFromWheel(e->angleDelta().y(), this); }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (e->mimeData()->hasFormat(kIconMime) || e->mimeData()->hasUrls()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+  void dropEvent(QDropEvent* e) override {
+    const double x = e->position().x() * kTwips, y = e->position().y() * kTwips;
+    if (e->mimeData()->hasFormat(kIconMime)) {
+      m_flow->canvasDrop(e->mimeData()->data(kIconMime).toInt(), x, y);
+    } else if (e->mimeData()->hasUrls()) {
+      int i = 0;
+      for (const QUrl& url : e->mimeData()->urls()) {
+        ++i;
+        try {
+          if (auto& f = flowCommands().oleDragDropProc) f(*m_flow, url.toLocalFile().toStdString(), x + 700 * i, y);
+        } catch (...) {
+        }
+      }
+    } else {
+      m_flow->canvasDrop(0, x, y);
+    }
+    e->acceptProposedAction();
+  }
+
+ private:
+  PrjFlow* m_flow;
+};
+
+// ---------------------------------------------------------------- creation
+
+PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PrjFlow"));
+  std::error_code ec;
+  if (!initGS::systemTemp.empty()) std::filesystem::remove(initGS::systemTemp + "/DecisionTreeIsRunningNow", ec);
+  m_picture1 = platform::named(new QScrollArea(this), "Picture1");
+  m_picture1->setFrameShape(QFrame::Box);
+  m_picture2 = new FlowCanvas(this);
+  m_picture2->resize(static_cast<int>(canvasWidth / kTwips), static_cast<int>(canvasHeight / kTwips));
+  m_picture1->setWidget(m_picture2);
+  m_picture1->setWidgetResizable(false);
+  m_picture1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_picture1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  for (QScrollBar* bar : {HScroll1(), VScroll1()}) {
+    bar->setSingleStep(static_cast<int>(std::lround(100 / kTwips)));
+    bar->setPageStep(static_cast<int>(300 / kTwips));
+    // a bar's change deselects before the canvas moves
+    QObject::connect(bar, &QScrollBar::actionTriggered, this, [this](int) { hideIconIOInfo(); });
+  }
+  HScroll1()->setObjectName(QStringLiteral("HScroll1"));
+  VScroll1()->setObjectName(QStringLiteral("VScroll1"));
+  m_arrows.assign(101, ClassArrow{});
+  m_shapes.assign(101, ArrowShape{});
+  m_arrowCount = 1;
+  m_labelPool.init(1, 10000);
+  m_labelNumbers.assign(1, {});
+  reset_back_ground_color();
+  resize(800, 600);
+}
 
 PrjFlow::~PrjFlow() = default;
+
+QScrollBar* PrjFlow::HScroll1() const { return m_picture1->horizontalScrollBar(); }
+QScrollBar* PrjFlow::VScroll1() const { return m_picture1->verticalScrollBar(); }
+QWidget* PrjFlow::canvas() const { return m_picture2; }
+
+void PrjFlow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_picture1->setGeometry(rect());
+}
 
 void PrjFlow::setWindowVisible(bool visible) {
   ProjectFlow::setWindowVisible(visible);
@@ -37,4 +187,496 @@ void PrjFlow::closeEvent(QCloseEvent* event) {
     event->ignore();
   else
     event->accept();
+}
+
+void PrjFlow::clearWindow() {
+  try {
+    int n = 0;
+    std::vector<ProjectFlow*> subs;
+    getSubProject(n, subs);
+    for (ProjectFlow* sub : subs) {
+      sub->closeWithOutSave = true;
+      if (auto* w = dynamic_cast<PrjFlow*>(sub)) w->close();
+    }
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- settings
+
+int32_t PrjFlow::boardColor() {
+  if (Module1::boardBackColor != 0) return Module1::boardBackColor;
+  if (GUIConfig* c = theGUIConfig()) return c->projectBoardBackColor();
+  return 0xC0FFFF;
+}
+
+int32_t PrjFlow::arrowColor() {
+  if (Module1::arrowLineColor != 0) return Module1::arrowLineColor;
+  if (GUIConfig* c = theGUIConfig()) return c->iconArrowColorNormal();
+  return 0xFF0000;
+}
+
+int32_t PrjFlow::selectedArrowColor() {
+  if (GUIConfig* c = theGUIConfig()) return c->iconArrowColorSelect();
+  return 0x0000FF;
+}
+
+int PrjFlow::arrowWidth() { return Module1::arrowLineWidth > 0 ? Module1::arrowLineWidth : 1; }
+
+// ---------------------------------------------------------------- canvas
+
+UsrIcon* PrjFlow::icon(int key) const {
+  return key > 0 && key < static_cast<int>(m_icons.size()) ? m_icons[key] : nullptr;
+}
+
+void PrjFlow::setCurIcon(int16_t key) {
+  m_curIcon = key;
+  if (UsrIcon* i = icon(key)) i->setFocus();
+}
+
+void PrjFlow::moveScrollFromWheel(int delta, QWidget* target) {
+  for (QWidget* w = target; w; w = w->parentWidget()) {
+    if (w != m_picture2) continue;
+    QScrollBar* v = VScroll1();
+    const int step = v->singleStep();
+    if (delta < 0)
+      v->setValue(v->value() + step < v->maximum() ? v->value() + step : v->maximum());
+    else if (delta > 0)
+      v->setValue(step < v->value() ? v->value() - step : 0);
+    return;
+  }
+}
+
+void PrjFlow::getProjectPrintStartPos(double& x, double& y) const {
+  x = HScroll1()->value() * kTwips;
+  y = VScroll1()->value() * kTwips;
+}
+
+void PrjFlow::actvPrint() {
+  if (auto& f = flowCommands().actvPrint) f(*this);
+}
+
+void PrjFlow::resetCanvas() {
+  reset_back_ground_color();
+  reset_arrow_size_and_color();
+}
+
+// ---------------------------------------------------------------- icons
+
+UsrIcon* PrjFlow::loadIcon(qelNode& node) {
+  const int key = node.key();
+  if (key <= 0) return nullptr;
+  if (static_cast<int>(m_icons.size()) <= key) m_icons.resize(key + 1, nullptr);
+  m_iconCount = std::max<int32_t>(m_iconCount, key);
+  UsrIcon* ic = m_icons[key];
+  if (!ic) {
+    ic = new UsrIcon(m_picture2);
+    ic->setObjectName(QStringLiteral("UsrIcon1_%1").arg(key));
+    m_icons[key] = ic;
+    ic->MouseDown = [this, key](Qt::MouseButton b, Qt::KeyboardModifiers s, double x, double y) {
+      iconMouseDown(key, b, s, x, y);
+    };
+    ic->MouseMove = [this, key](Qt::MouseButtons b, Qt::KeyboardModifiers s, double x, double y) {
+      iconMouseMove(key, b, s, x, y);
+    };
+    ic->MouseUp = [this, key](Qt::MouseButton b, Qt::KeyboardModifiers s, double x, double y) {
+      if (b == Qt::MiddleButton && m_linkDragging) m_line2.visible = false;
+      if (auto& f = flowCommands().iconMouseUp) f(*this, key, b, s, x, y);
+    };
+    ic->KeyDown = [this, key](int k, Qt::KeyboardModifiers s) { iconKeyDown(key, k, s); };
+    ic->RenameCaption = [this, key](const QString& c) { UsrIcon1_RenameCaption(key, c); };
+    ic->DblClick = [this, key] {
+      if (auto& f = flowCommands().iconDblClick) f(*this, key);
+    };
+    ic->GotFocus = [ic] { ic->setPicture(static_cast<int16_t>(1)); };
+    ic->LostFocus = [ic] { ic->setPicture(static_cast<int16_t>(2)); };
+  }
+  ic->setRenameAbleCaptionName(true);
+  ic->setColorProperty(boardColor());
+  ic->setCaption(QString::fromStdString(node.captionN()));
+  ic->setComment(QString::fromStdString(node.memoN()));
+  ic->move(node.x, node.y);
+  setIconPicture(key, node);
+  ic->setHasResult(!node.isData() && node.HasResult());
+  ic->setPicture(static_cast<int16_t>(2));
+  ic->show();
+  return ic;
+}
+
+void PrjFlow::unloadIcon(int key) {
+  if (UsrIcon* ic = icon(key)) {
+    iconInputArrowTextDelete(key);
+    ic->hide();
+    ic->deleteLater();
+    m_icons[key] = nullptr;
+  }
+}
+
+void PrjFlow::setIconPicture(qelNode* node) {
+  if (node) setIconPicture(node->key(), *node);
+}
+
+void PrjFlow::HasResult(int key, bool hasResult, const std::string& comment) {
+  UsrIcon* ic = icon(key);
+  if (!ic) return;
+  qelNode* nd = getQelNode(key);
+  ic->setHasResult(hasResult && !(nd && nd->isData()));
+  ic->setComment(QString::fromStdString(comment));
+  ic->setPicture(static_cast<int16_t>(ic->hasFocus() ? 1 : 2));
+}
+
+void PrjFlow::loadProjectIcon() {
+  clearCanvas();
+  qelProject* pj = getProject();
+  if (!pj) return;
+  for (int k = 1; k <= pj->nNode(); ++k) {
+    qelNode* nd = pj->getNode(k);
+    if (nd && nd->isValid()) loadIcon(*nd);
+  }
+  m_iconCount = std::max<int32_t>(m_iconCount, pj->nNode());
+  reCreateAllArrow();
+}
+
+void PrjFlow::getIconPosition(const qelNode& node, float& x, float& y) {
+  if (UsrIcon* ic = icon(node.key())) {
+    x = static_cast<float>(ic->Left());
+    y = static_cast<float>(ic->Top());
+  }
+}
+
+void PrjFlow::clearCanvas() {
+  for (int k = 1; k < static_cast<int>(m_icons.size()); ++k) unloadIcon(k);
+  m_icons.assign(1, nullptr);
+  m_iconCount = 0;
+  m_arrowCount = 1;
+  m_arrows.assign(101, ClassArrow{});
+  m_shapes.assign(101, ArrowShape{});
+  m_line1.visible = m_line2.visible = false;
+  HScroll1()->setValue(0);
+  VScroll1()->setValue(0);
+  m_picture2->update();
+}
+
+void PrjFlow::hideIconIOInfo() {
+  for (int k = 1; k < static_cast<int>(m_icons.size()); ++k)
+    if (m_icons[k] && m_icons[k]->nodeIOInfoIsVisiable()) iconIOInfoDelete(k);
+  m_ioBoxesHidden = true;
+}
+
+void PrjFlow::UsrIcon1_RenameCaption(int key, const QString& caption) {
+  m_curIcon = static_cast<int16_t>(key);
+  qelNode* nd = getQelNode(key);
+  if (!nd || !nd->isValid()) {
+    platform::msgBox("internal errro : PrjFlow::UsrIcon1_RenameCaption()");
+    return;
+  }
+  nd->setNodeName(Module1::newLineToDollar(caption.toStdString()));
+}
+
+void PrjFlow::reset_back_ground_color() {
+  const int32_t c = boardColor();
+  try {
+    for (int k = 1; k <= m_iconCount; ++k)
+      if (UsrIcon* ic = icon(k)) ic->setColorProperty(c);
+    QPalette p = m_picture2->palette();
+    p.setColor(QPalette::Window, flow::vbColor(c));
+    m_picture2->setPalette(p);
+    if (qelProject* pj = getProject())
+      for (int k = 1; k <= pj->nNode(); ++k) {
+        qelNode* nd = pj->getNode(k);
+        if (nd->isValid() && nd->capType == 58)
+          if (auto* sub = dynamic_cast<PrjFlow*>(subProjectOf(*nd))) sub->reset_back_ground_color();
+      }
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- mouse and keys
+
+void PrjFlow::canvasMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y) {
+  m_picture2->setFocus();
+  hideIconIOInfo();
+  if (button == Qt::LeftButton) {
+    m_leftButtonDown = true;
+    m_panAnchorX = m_panAnchorY = 0;
+    auto& fc = flowCommands();
+    if (fc.paletteHasItem && fc.paletteHasItem(*this) && fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
+  } else if (button == Qt::RightButton) {
+    unsetCursor();
+    m_rightButtonDown = true;
+    if (m_panning || m_middleButtonDown) return;
+    m_menuPending = true;
+    if (int n = findArrowAt(x, y)) startArrowDrag(n);
+  } else if (button == Qt::MiddleButton) {
+    if (m_leftButtonDown || m_rightButtonDown) {
+      m_middleButtonDown = true;
+      return;
+    }
+    m_middleButtonDown = true;
+    if (int n = findArrowAt(x, y)) {
+      clearRubberBand();
+      startArrowDrag(n);
+    } else if (shift & Qt::ShiftModifier) {
+      clearRubberBand();
+    } else {
+      m_bandStarted = true;
+      m_bandLeft = m_bandRight = x;
+      m_bandTop = m_bandBottom = y;
+    }
+  }
+  m_picture2->update();
+}
+
+void PrjFlow::startArrowDrag(int n) {
+  m_selectedArrow = n;
+  setArrowColor(selectedArrowColor(), n);
+  m_arrowDragging = true;
+  double px, py, cx, cy;
+  getIconCenter(m_arrows[n].PreIcon, px, py);
+  getIconCenter(m_arrows[n].NxtIcon, cx, cy);
+  m_line1.seg = {px, py, px, py};
+  m_line2.seg = {cx, cy, cx, cy};
+  m_arrows[m_arrowCount].PreIcon = static_cast<int16_t>(n);
+  m_arrows[m_arrowCount].NxtIcon = m_arrows[n].NxtIcon;
+}
+
+void PrjFlow::clearRubberBand() {
+  m_bandStarted = false;
+  m_bandLeft = m_bandTop = m_bandRight = m_bandBottom = 0;
+}
+
+void PrjFlow::pan(double& x, double& y) {
+  if (m_panAnchorX != 0 || m_panAnchorY != 0) {
+    QScrollBar* v = VScroll1();
+    QScrollBar* h = HScroll1();
+    const double dy = m_panAnchorY - y, dx = m_panAnchorX - x;
+    const double vv = v->value() * kTwips, hv = h->value() * kTwips;
+    const double vmax = v->maximum() * kTwips, hmax = h->maximum() * kTwips;
+    if (vv + dy >= 0 && (vv + dy <= vmax || vv + dy + height() * kTwips <= canvasHeight)) {
+      v->setValue(static_cast<int>(std::lround(std::min(vv + dy, vmax) / kTwips)));
+      y += dy;
+    }
+    if (hv + dx >= 0) {
+      if (hv + dx <= hmax) {
+        h->setValue(static_cast<int>(std::lround((hv + dx) / kTwips)));
+        x += dx;
+      } else if (hv + dx + width() * kTwips < canvasWidth) {
+        x += dx;
+      }
+    }
+  }
+  m_panAnchorX = x;
+  m_panAnchorY = y;
+}
+
+void PrjFlow::canvasMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, double x, double y) {
+  const bool l = buttons & Qt::LeftButton, r = buttons & Qt::RightButton, m = buttons & Qt::MiddleButton;
+  if (l && !r && !m) {
+    if (!m_panning) {
+      setCursor(Qt::ClosedHandCursor);
+      m_panning = true;
+    }
+    pan(x, y);
+  } else if (r && !l && !m) {
+    m_panning = true;
+    m_arrowDragging = false;
+  } else if (l && r && !m) {
+    if (m_panning || !m_arrowDragging) {
+      m_panAnchorX = m_panAnchorY = 0;
+    } else {
+      m_line1.seg.x2 = m_line2.seg.x2 = x;
+      m_line1.seg.y2 = m_line2.seg.y2 = y;
+      m_line1.visible = m_line2.visible = true;
+      m_menuPending = false;
+    }
+  } else if (m) {
+    if (l && m_panning) m_panAnchorX = m_panAnchorY = 0;
+    if (m_bandStarted) {
+      m_bandRight = x;
+      m_bandBottom = y;
+    }
+    if (m_arrowDragging) {
+      m_line1.seg.x2 = m_line2.seg.x2 = x;
+      m_line1.seg.y2 = m_line2.seg.y2 = y;
+      m_line1.visible = m_line2.visible = true;
+    }
+  } else if (!buttons) {
+    if (m_linkDragging) {
+      m_linkDragging = false;
+      m_line2.visible = false;
+    }
+    if (m_arrowDragging) {
+      m_line1.visible = m_line2.visible = false;
+      m_arrowDragging = false;
+    }
+  }
+  m_picture2->update();
+}
+
+void PrjFlow::canvasMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y) {
+  if (button == Qt::MiddleButton && m_bandStarted && !(shift & Qt::ShiftModifier)) {
+    if (auto& f = flowCommands().finishRubberBand) f(*this, m_bandLeft, m_bandTop, m_bandRight, m_bandBottom);
+    clearRubberBand();
+    m_middleButtonDown = false;
+    m_picture2->update();
+    return;
+  }
+  setMenuPosition(x, y);
+  if (button == Qt::LeftButton) {
+    m_leftButtonDown = false;
+    m_panning = false;
+    unsetCursor();
+    if (m_line1.visible && m_line2.visible) {
+      m_line1.visible = m_line2.visible = false;
+      if (m_selectedArrow) setArrowColor(arrowColor(), m_selectedArrow);
+    }
+  } else if (button == Qt::MiddleButton) {
+    m_middleButtonDown = false;
+    if (m_arrowDragging && !m_rightButtonDown) {
+      if (m_selectedArrow) setArrowColor(arrowColor(), m_selectedArrow);
+      m_line1.visible = m_line2.visible = false;
+    }
+  } else if (button == Qt::RightButton) {
+    m_rightButtonDown = false;
+    m_panning = false;
+    if (m_selectedArrow) {
+      m_line1.visible = m_line2.visible = false;
+      if (m_menuPending)
+        if (auto& f = flowCommands().popArrowMenu) f(*this);
+      setArrowColor(arrowColor(), m_selectedArrow);
+      m_selectedArrow = 0;
+    } else if (m_menuPending) {
+      if (auto& f = flowCommands().popCanvasMenu) f(*this);
+    }
+    m_menuPending = false;
+  }
+  m_picture2->update();
+}
+
+void PrjFlow::canvasKeyDown(int key, Qt::KeyboardModifiers shift) {
+  if ((shift & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)) != Qt::ControlModifier) return;
+  auto& fc = flowCommands();
+  switch (key) {
+    case Qt::Key_V:
+      if (fc.paste) fc.paste(*this);
+      break;
+    case Qt::Key_Z:
+      if (fc.undo) fc.undo(*this);
+      break;
+    case Qt::Key_S:
+      mnuPrjFlowSaveCommon(true);
+      m_picture2->setFocus();
+      break;
+    case Qt::Key_F:
+      if (fc.scriptSearch) fc.scriptSearch(*this);
+      m_picture2->setFocus();
+      break;
+    default:
+      break;
+  }
+}
+
+void PrjFlow::canvasDrop(int draggedKey, double x, double y) {
+  auto& fc = flowCommands();
+  const bool frameShown = fc.selectionFrameShown && fc.selectionFrameShown(*this);
+  if (!frameShown && draggedKey > 0 && draggedKey == m_curIcon) {
+    if (UsrIcon* ic = icon(draggedKey)) {
+      ic->move(x - ic->PreX, y - ic->PreY);
+      ic->setFocus();
+      redrawAllArrows();
+      EditFLG = true;
+    }
+    return;
+  }
+  if (draggedKey == 0 && fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
+}
+
+void PrjFlow::iconMouseDown(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y) {
+  UsrIcon* ic = icon(key);
+  if (!ic) return;
+  ic->setFocus();
+  m_curIcon = static_cast<int16_t>(key);
+  double cx, cy;
+  getIconCenter(key, cx, cy);
+  if (button == Qt::LeftButton) {
+    ic->PreX = x;
+    ic->PreY = y;
+    ic->raise();
+    if (shift & Qt::ShiftModifier)
+      iconIOInfoDrow(key);
+    else
+      hideIconIOInfo();
+  } else if (button == Qt::RightButton || button == Qt::MiddleButton) {
+    if (button == Qt::RightButton)
+      m_menuPending = true;
+    else
+      m_linkDragging = true;
+    m_line2 = {{cx, cy, cx, cy}, true};
+    m_arrows[m_arrowCount].PreIcon = static_cast<int16_t>(key);
+  }
+  m_picture2->update();
+}
+
+void PrjFlow::iconMouseMove(int key, Qt::MouseButtons buttons, Qt::KeyboardModifiers, double x, double y) {
+  UsrIcon* ic = icon(key);
+  if (!ic) return;
+  const double canvasX = ic->Left() + x, canvasY = ic->Top() + y;
+  const bool l = buttons & Qt::LeftButton, r = buttons & Qt::RightButton, m = buttons & Qt::MiddleButton;
+  if (l && !r && !m) {
+    if (!m_linkDragging) {
+      auto* drag = new QDrag(ic);
+      auto* mime = new QMimeData;
+      mime->setData(kIconMime, QByteArray::number(key));
+      drag->setMimeData(mime);
+      drag->setPixmap(ic->Picture());
+      drag->exec(Qt::MoveAction);
+    }
+  } else if (l && r) {
+    m_menuPending = false;
+    m_linkDragging = true;
+    m_line2.seg.x2 = canvasX;
+    m_line2.seg.y2 = canvasY;
+  } else if (m) {
+    m_line2.seg.x2 = canvasX;
+    m_line2.seg.y2 = canvasY;
+  } else if (!buttons && m_linkDragging) {
+    m_linkDragging = false;
+    m_line2.visible = false;
+    const int16_t parent = m_arrows[m_arrowCount].PreIcon;
+    if (qelProject* pj = getProject())
+      if (parent != key && pj->addAafterB(static_cast<int16_t>(key), parent, true)) EditFLG = true;
+  } else if (!buttons && m_arrowDragging) {
+    m_arrowDragging = false;
+    m_line1.visible = m_line2.visible = false;
+    const ClassArrow& dragged = m_arrows[m_arrows[m_arrowCount].PreIcon];
+    if (qelProject* pj = getProject())
+      if (pj->insertAbetweenBC(static_cast<int16_t>(key), dragged.PreIcon, dragged.NxtIcon)) {
+        reCreateAllArrow();
+        EditFLG = true;
+      }
+  }
+  m_picture2->update();
+}
+
+void PrjFlow::iconKeyDown(int key, int keyCode, Qt::KeyboardModifiers shift) {
+  auto& fc = flowCommands();
+  const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (keyCode == Qt::Key_Delete) {
+    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier) return;
+    const bool completely = mods == Qt::ShiftModifier;
+    if (fc.selectionFrameShown && fc.selectionFrameShown(*this)) {
+      if (fc.deleteSelection) fc.deleteSelection(*this, completely);
+    } else if (fc.deleteIcon) {
+      fc.deleteIcon(*this, completely);
+    }
+  } else if (mods == Qt::ControlModifier && keyCode == Qt::Key_C) {
+    if (fc.copyIcons) fc.copyIcons(*this);
+    hideIconIOInfo();
+  } else if (mods == Qt::ControlModifier && keyCode == Qt::Key_S) {
+    mnuPrjFlowSaveCommon(true);
+  } else if (mods == Qt::ControlModifier && keyCode == Qt::Key_Z) {
+    if (fc.undo) fc.undo(*this);
+  } else if (keyCode == Qt::Key_F2) {
+    if (UsrIcon* ic = icon(key); ic && ic->renameAbleCaptionName()) ic->showNameEditBox();
+  }
 }

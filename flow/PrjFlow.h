@@ -1,32 +1,183 @@
 #pragma once
-// The flow window of one project.  This is the window's frame: the project
-// members come from ProjectFlow; the canvas with its icons and arrows is
-// added to this class by the flow editor.
+// The flow window of one project: a 60000 × 30000 twip canvas in a scroll
+// area, one UsrIcon per node (index = node key), the arrows between them and
+// the input-number labels of a selected icon.  The project members come from
+// ProjectFlow.
 #include <QWidget>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "flow/ArrowGeometry.h"
+#include "flow/IntegerResource.h"
 #include "model/ProjectFlow.h"
 
 class QCloseEvent;
+class QLineEdit;
+class QScrollArea;
+class QScrollBar;
+class UsrIcon;
+class FlowCanvas;
+
+// A link drawn on the canvas: parent icon key and child icon key.
+struct ClassArrow {
+  int16_t PreIcon = 0;
+  int16_t NxtIcon = 0;
+};
+
+// The five lines of arrow n as they are drawn.
+struct ArrowShape {
+  arrowgeo::ArrowLines lines;
+  bool visible = false;       // shaft and head strokes
+  bool crossVisible = false;  // the cross of an unmatched link
+  int32_t color = 0;
+  int width = 1;
+};
+
+// A rubber line (Line1, Line2).
+struct RubberLine {
+  arrowgeo::Segment seg;
+  bool visible = false;
+};
 
 class PrjFlow : public QWidget, public ProjectFlow {
  public:
+  static constexpr double canvasWidth = 60000;
+  static constexpr double canvasHeight = 30000;
+
   explicit PrjFlow(QWidget* parent = nullptr);
   ~PrjFlow() override;
 
+  // ---- window frame
   bool isWindowVisible() const override { return ProjectFlow::isWindowVisible(); }
   void setWindowVisible(bool visible) override;
   void setCaption(const std::string& caption) override;
   std::unique_ptr<ProjectFlow> createSubProjectWindow() override;
   ProjectFlow* findModuleWindow(qelNode& moduleNode) override;
   void leaveOpenProjectTable() override;
-
-  // The window is leaving the open-project table (its unload has begun).
   bool unloading() const { return m_unloading; }
   void markUnloading() { m_unloading = true; }
+  int windowTypeFlag() const { return 0; }
+
+  // ---- canvas
+  int16_t curIcon() const { return m_curIcon; }
+  void setCurIcon(int16_t key);
+  int32_t iconCount() const { return m_iconCount; }
+  UsrIcon* icon(int key) const;
+  QScrollBar* HScroll1() const;
+  QScrollBar* VScroll1() const;
+  QWidget* canvas() const;
+  // A wheel notch over `target` (the canvas or a widget inside it) scrolls
+  // the canvas vertically by one small change.
+  void moveScrollFromWheel(int delta, QWidget* target);
+  void getProjectPrintStartPos(double& x, double& y) const;
+  void actvPrint();
+  void clearWindow() override;
+  void getMenuPosition(double& x, double& y) const {
+    x = m_menuPosX;
+    y = m_menuPosY;
+  }
+  void setMenuPosition(double x, double y) {
+    m_menuPosX = x;
+    m_menuPosY = y;
+  }
+  bool ioBoxesHidden() const { return m_ioBoxesHidden; }
+
+  // ---- icons
+  // Creates (or recreates) the icon of a valid node at its stored place.
+  UsrIcon* loadIcon(qelNode& node);
+  void unloadIcon(int key);
+  void setIconPicture(qelNode* node) override;
+  void setIconPicture(int key, qelNode& node);
+  void HasResult(int key, bool hasResult, const std::string& comment) override;
+  void loadProjectIcon() override;
+  void getIconPosition(const qelNode& node, float& x, float& y) override;
+  void hideIconIOInfo() override;
+  void clearCanvas() override;
+  void resetCanvas() override;
+  void UsrIcon1_RenameCaption(int key, const QString& caption);
+
+  // ---- arrows
+  void reCreateAllArrow() override;
+  void redrawAllArrows();
+  void addArrow(int16_t parentKey, int16_t childKey);
+  void updateArrow(int n, int16_t parentKey, int16_t childKey);
+  void getArrowEnds(int16_t parentKey, int16_t childKey, double& x1, double& y1, double& x2, double& y2,
+                    bool& valid) const;
+  void getIconCenter(int key, double& x, double& y) const;
+  std::vector<arrowgeo::Segment> getIconOutline(int key) const;
+  void showArrow(int n, bool visible);
+  void setArrowColor(int32_t color, int n);
+  int findArrowAt(double x, double y) const;
+  void reset_arrow_size_and_color();
+  void reset_back_ground_color();
+  int arrowCount() const { return m_arrowCount; }  // arrows 1 .. count − 1 are drawn
+  const ClassArrow& arrow(int n) const { return m_arrows.at(n); }
+  const ArrowShape& arrowShape(int n) const { return m_shapes.at(n); }
+  size_t arrowCapacity() const { return m_arrows.size() - 1; }
+  const RubberLine& Line1() const { return m_line1; }
+  const RubberLine& Line2() const { return m_line2; }
+  int selectedArrow() const { return m_selectedArrow; }
+
+  // ---- selection and input-number labels
+  void iconIOInfoDrow(int key);
+  void iconIOInfoDelete(int key);
+  void iconInputArrowTextDrow(int key, const std::string& prefix);
+  void iconInputArrowTextDelete(int key);
+  void getInputNumberPosition(int childKey, int parentKey, double& left, double& top) const;
+  // The label of input j of a node (nullptr when none shows).
+  QLineEdit* inputNumberLabel(int key, int j) const;
+
+  // ---- input of the canvas and of the icons (twips of the canvas or icon)
+  void canvasMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
+  void canvasMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
+  void canvasMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
+  void canvasKeyDown(int key, Qt::KeyboardModifiers shift);
+  void canvasDrop(int draggedKey, double x, double y);
+  void iconMouseDown(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
+  void iconMouseMove(int key, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
+  void iconKeyDown(int key, int keyCode, Qt::KeyboardModifiers shift);
+
+  // Canvas colour and arrow colour and width from the settings.
+  static int32_t boardColor();
+  static int32_t arrowColor();
+  static int32_t selectedArrowColor();
+  static int arrowWidth();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  friend class FlowCanvas;
+  void pan(double& x, double& y);
+  void startArrowDrag(int n);
+  void clearRubberBand();
+  void ensureArrowSlot(int n);
+
   bool m_unloading = false;
+  QScrollArea* m_picture1 = nullptr;
+  FlowCanvas* m_picture2 = nullptr;
+  std::vector<UsrIcon*> m_icons{nullptr};  // index = key; 0 unused
+  int32_t m_iconCount = 0;
+  int16_t m_curIcon = 0;
+
+  std::vector<ClassArrow> m_arrows;   // 1-based; m_arrows[count] is the spare record
+  std::vector<ArrowShape> m_shapes;   // drawn lines of arrows 1 .. count − 1
+  std::vector<bool> m_unmatched;
+  int m_arrowCount = 1;
+  RubberLine m_line1, m_line2;
+
+  IntegerResource m_labelPool;
+  std::vector<std::map<std::string, int32_t>> m_labelNumbers;  // per node key: input number → label
+  std::map<int32_t, QLineEdit*> m_arrowTextBox;
+
+  bool m_leftButtonDown = false, m_rightButtonDown = false, m_middleButtonDown = false;
+  bool m_panning = false, m_menuPending = false, m_linkDragging = false, m_arrowDragging = false;
+  int m_selectedArrow = 0;
+  double m_panAnchorX = 0, m_panAnchorY = 0;
+  double m_bandLeft = 0, m_bandTop = 0, m_bandRight = 0, m_bandBottom = 0;
+  bool m_bandStarted = false;
+  double m_menuPosX = 0, m_menuPosY = 0;
+  bool m_ioBoxesHidden = true;
 };
