@@ -1,17 +1,18 @@
 #include "model/DataFormatLink.h"
 
 #include "model/NodeServices.h"
+#include "nodeservers/framework/modDLL.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module1Outside.h"
+#include "shell/ShellHooks.h"
 
 namespace {
 
-automation::ObjectPtr& currentServer() {
-  static automation::ObjectPtr server;
-  return server;
-}
+// The one node-run server object of the program, shared with the progress
+// window.
+automation::ObjectPtr& currentServer() { return modDLL::dllRunNode; }
 
 
 // A late-bound call answering 0 for success; false on any error.
@@ -25,6 +26,20 @@ bool callAnsweringZero(const char* member, automation::Args&& args) {
     return false;
   }
 }
+
+// The data input/output notice window, shown for the duration of a
+// conversion and hidden on every way out.
+class NoticeWindow {
+ public:
+  NoticeWindow() {
+    if (auto& show = shellHooks::hooks().showSplashMsg) show();
+  }
+  ~NoticeWindow() {
+    if (auto& hide = shellHooks::hooks().hideSplashMsg) hide();
+  }
+  NoticeWindow(const NoticeWindow&) = delete;
+  NoticeWindow& operator=(const NoticeWindow&) = delete;
+};
 
 }  // namespace
 
@@ -40,6 +55,8 @@ automation::ObjectPtr dllRunNode() { return currentServer(); }
 void setDllRunNode(automation::ObjectPtr server) { currentServer() = std::move(server); }
 
 void connectDllRunNode() {
+  // The workbench's own connection sequence, when installed.
+  if (auto& installed = modDLL::routines().connect) return installed();
   if (currentServer()) return;
   try {
     auto& make = dataFormatHooks().makeDllRunNode;
@@ -49,6 +66,7 @@ void connectDllRunNode() {
 }
 
 void disconnectDllRunNode() {
+  if (auto& installed = modDLL::routines().disconnect) return installed();
   automation::ObjectPtr server = std::move(currentServer());
   currentServer().reset();
   if (server) automation::tryCall(server, "disconnect");
@@ -65,6 +83,7 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
 }
 
 int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow) {
+  NoticeWindow notice;
   connectDllRunNode();
   std::string resolved = resolveDataFilePath(platform::toSlashPath(path), flow);
   auto answer = automation::tryCall(currentServer(), "ds_read_from_binary_file", {resolved});
@@ -77,16 +96,19 @@ int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow) {
 }
 
 bool writeDsToQdtFile(int32_t handle, const std::string& path) {
+  NoticeWindow notice;
   return callAnsweringZero("ds_write_to_binary_file", {handle, platform::toSlashPath(path)});
 }
 
 bool writeDsToTextFile(int32_t handle, const std::string& path) {
+  NoticeWindow notice;
   auto& format = dataFormatHooks().numberPrintFormat;
   return callAnsweringZero("ds_write_to_text_file", {handle, path, format ? format() : std::string()});
 }
 
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader) {
+  NoticeWindow notice;
   connectDllRunNode();
   std::string qdt = platform::toSlashPath(path);
   if (platform::fileExists(qdt)) qdt = platform::toSlashPath(resolveDataFilePath(qdt, flow));
@@ -158,5 +180,9 @@ bool readFileToSObj(const std::string& path, const std::string&) {
 }
 
 bool writeSObjToQdtFile(const std::string&, const std::string&) { return false; }
+
+int32_t writeSObjToDs(const std::string&, NodeFlowWindow*) { return 0; }
+
+bool writeSObjToTextFile(const std::string&, const std::string&) { return false; }
 
 }  // namespace modTransDataFormat

@@ -66,11 +66,13 @@ DataFormatHooks& dataFormatHooks();
 
 namespace modTransDataFormat {
 
-// The current node-run server object; null before the first connection.
+// The current node-run server object (modDLL::dllRunNode, the one object of
+// the program); null before the first connection.
 automation::ObjectPtr dllRunNode();
 // Replaces the current object (null drops it); handles of the old one void.
 void setDllRunNode(automation::ObjectPtr server);
-// Makes the server object exist; failures are silent.
+// Makes the server object exist; failures are silent.  The connection
+// routines installed in modDLL::routines() (the workbench's) take over both.
 void connectDllRunNode();
 // Disconnects and drops the server object; errors ignored.
 void disconnectDllRunNode();
@@ -97,5 +99,7 @@ bool writeDsToSObj(int32_t handle, const std::string& sObjName, NodeFlowWindow* 
 bool writeQdtFileToSObj(const std::string& path, const std::string& sObjName, NodeFlowWindow* flow);
 bool readFileToSObj(const std::string& path, const std::string& sObjName);
 bool writeSObjToQdtFile(const std::string& sObjName, const std::string& path);
+int32_t writeSObjToDs(const std::string& sObjName, NodeFlowWindow* flow);
+bool writeSObjToTextFile(const std::string& sObjName, const std::string& path);
 
 }  // namespace modTransDataFormat

@@ -1,6 +1,7 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "execution/NodeRunConnection.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   shell::installShellGui();
   flow::installFlowHost();
   kbxreport::registerKBXWriterOfFiles();
+  execution::connection::install();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();

@@ -1,0 +1,444 @@
+#include "execution/NodeRun.h"
+
+#include <filesystem>
+
+#include "execution/NodeRunConnection.h"
+#include "execution/RunServices.h"
+#include "model/CapType.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "model/clsInfoReader.h"
+#include "model/qelNode.h"
+#include "platform/Paths.h"
+#include "shell/Module1Util.h"
+#include "shell/Module2.h"
+#include "shell/RunResult.h"
+#include "shell/StartUpState.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+#include "shell/initGSUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace execution::nodeRun {
+namespace {
+
+using nodeservice::prtMessage;
+namespace nk = nodekind;
+
+bool isZeltoGui() {
+  auto& hook = runServices().isZeltoGui;
+  return hook ? hook() : Module2::getAppTitle() == "ZELTO";
+}
+
+template <class F, class... A>
+void callIf(const F& f, A&&... a) {
+  if (f) f(std::forward<A>(a)...);
+}
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+bool isMethodKind(int32_t k) {
+  switch (k) {
+    case 9: case 10: case 11: case 12: case 13: case 14: case 19: case 24: case 26: case 27:
+    case 28: case 29: case 30: case 50: case 52: case 55: case 59: case 60:
+    case nk::InteractiveRules: case nk::WebDiagram: case nk::Merge:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The routine of the node's kind; false for a kind without one.
+bool runKindRoutine(qelNode& node, int16_t& setParFlg) {
+  auto& routines = runServices().kindRoutines;
+  auto it = routines.find(node.capType);
+  if (it == routines.end() || !it->second) return false;
+  return it->second(node, setParFlg);
+}
+
+// Step 8 of a run: the dispatch on the node's kind.
+bool dispatchByKind(qelNode& node, int16_t& setParFlg) {
+  const int32_t k = node.capType;
+  if (k == nk::TableDisplay) {
+    // The data viewer runs with the flow window disabled.
+    NodeFlowWindow* flow = node.getPrjFlow();
+    auto& services = runServices();
+    const bool wasEnabled = flow && services.isFlowEnabled ? services.isFlowEnabled(flow) : true;
+    if (flow) callIf(services.setFlowEnabled, flow, false);
+    bool result = false;
+    try {
+      result = runKindRoutine(node, setParFlg);
+    } catch (...) {
+      if (flow) callIf(services.setFlowEnabled, flow, wasEnabled);
+      throw;
+    }
+    if (flow) callIf(services.setFlowEnabled, flow, wasEnabled);
+    return result;
+  }
+  if (k == nk::Merge && !checkMergeInputs(node)) return false;
+  if (k == nk::TableSelection) {
+    // Only a database parent of a known driver kind gives tables.
+    qelNode* first = node.getParent(1);
+    const int32_t pk = first ? first->capType : 0;
+    if (pk != nk::AccessDb && pk != nk::DatabaseOld40 && pk != nk::Odbc && pk != nk::Db2) return false;
+    return runKindRoutine(node, setParFlg);
+  }
+  if (k == nk::OptimisationModel) return false;  // nothing runs for the model node itself
+  if (isMethodKind(k)) return runKindRoutine(node, setParFlg);
+  switch (k) {
+    case nk::SGraphSheet: case nk::SMenuFunction: case nk::STextReport: case nk::SBrushSpin:
+    case nk::DecisionTree: case nk::Prediction: case nk::Script: case nk::SScript: case nk::RScript:
+    case nk::Spreadsheet: case nk::Report38: case nk::Graph: case nk::SqlQuery:
+    case nk::AddOn64: case nk::AddOn65:
+      return runKindRoutine(node, setParFlg);
+    default:
+      return false;  // 5, 6, 17, 23, 25, 33, 61, 63, 69, 70 and unknown kinds
+  }
+}
+
+// The header of the next parameter file names the node.
+void fillInfoHeader(qelNode& node) {
+  clsInfoReader& info = sharedInfoReader();
+  if (nk::isAddOnKind(node.capType)) {
+    info.vNodeFunName = node.myIoMatchInfo->activeX_objectName;
+  } else {
+    const auto dot = node.name.find_last_of('.');
+    info.vNodeFunName = dot == std::string::npos ? std::string() : node.name.substr(dot + 1);
+  }
+  info.vNodeKey = node.key();
+  info.vNodeIconName = node.captionN();
+  info.vNodeMemo = node.memoN();
+}
+
+bool runWithServer(qelNode& node, int16_t flag) {
+  auto& services = runServices();
+  connection::disconnectDllRunNode();
+  if (!connection::connectDllRunNode()) return false;  // the server refused this client
+  NodeFlowWindow* flow = node.getPrjFlow();
+  if (flow) callIf(services.clearQelNodeDataSheetPointer, flow);
+  const bool keep = node.saveResultToQdt;
+  node.saveResultToQdt = true;
+  bool result = false;
+  try {
+    result = run(node, flag);
+  } catch (...) {
+    node.saveResultToQdt = keep;
+    throw;
+  }
+  node.saveResultToQdt = keep;
+  node.clearResultDataSheetPointer();
+  connection::disconnectDllRunNode();
+  if (flow) {
+    callIf(services.refreshIcon, flow);
+    callIf(services.clearQelNodeDataSheetPointer, flow);
+  }
+  return result;
+}
+
+}  // namespace
+
+bool newRunProc(qelNode& node, int16_t setParFlgB, int16_t /*setParOnly*/) {
+  auto& services = runServices();
+  Module1::cleanTempFolder();
+  const bool hookWasInstalled = services.wheelHookInstalled && services.wheelHookInstalled();
+  if (hookWasInstalled) callIf(services.removeWheelHook);
+  const int windowState = services.mainWindowState ? services.mainWindowState() : 0;
+  const int16_t flag = setParFlgB != 0 ? 1 : 0;
+  callIf(services.checkHasChangedForAddOnActiveX, node);
+
+  bool result = false;
+  try {
+    if (!isZeltoGui() && Module1::hideMainWindowWhileRunning == 1) callIf(services.setMainWindowShown, false);
+    result = runWithServer(node, flag);
+  } catch (...) {
+    // An unexpected error ends the run as a failure; the clean-up follows.
+    nodeservice::writeDebugMessageLog("qelNode:newRunProc: 実行中にエラーが発生しました(" + node.captionN() + ")");
+    result = false;
+  }
+
+  if (hookWasInstalled) callIf(services.installWheelHook);
+  callIf(services.setMainWindowState, windowState);
+  NodeFlowWindow* flow = node.getPrjFlow();
+  if (!isZeltoGui()) {
+    callIf(services.setMainWindowShown, true);
+    if (flow) callIf(services.setFlowEnabled, flow, true);
+    if (!Module1::automationMode) callIf(services.focusMainWindow);
+  }
+  if (Module1::beepAtRunEnd > 0)
+    for (int i = 0; i < 5; ++i) callIf(services.beep);
+  if (flow) {
+    if (qelNode* module = flow->getModuleNode()) {
+      if (module->getPrjFlow()) callIf(services.stopBlink, module->getPrjFlow(), module->key());
+    }
+  }
+  return result;
+}
+
+bool run(qelNode& node, int16_t& setParFlg) {
+  auto& services = runServices();
+  node.setPar = setParFlg >= 1;
+  if (node.mustKeepResult()) node.saveResultToQdt = true;
+  NodeFlowWindow* flow = node.getPrjFlow();
+
+  bool result = false;
+  const int32_t k = node.capType;
+  const bool runsBeforeParents =
+      k == nk::Module || k == nk::ModuleInput || k == nk::ModuleOutput || node.isDatabase() || node.isPerlTextProcIcon();
+  if (runsBeforeParents) {
+    if (k == nk::Module) {
+      result = services.runModule && services.runModule(node, setParFlg);
+    } else if (k == nk::ModuleInput) {
+      result = services.runModuleInput && services.runModuleInput(node, setParFlg);
+    } else if (k == nk::ModuleOutput) {
+      result = services.runModuleOutput && services.runModuleOutput(node, setParFlg);
+    } else if (node.isDatabase()) {
+      result = true;
+    } else {
+      int16_t asFlag = setParFlg > 0 ? 1 : 0;
+      result = services.runPerlTextProc && services.runPerlTextProc(node, asFlag);
+    }
+  } else {
+    if (flow) callIf(services.setSrvAnswer, "qelNode" + std::to_string(node.key()) + "*", flow->getWorkPath());
+    if (k == nk::TableDisplay && !node.getParent(1)->isValid()) {
+      prtMessage("データ" + node.captionN() + "は実行できません");
+      return false;
+    }
+    if (k == nk::DataEntryNoFile) {
+      prtMessage("データが入力されていません。");
+      return false;
+    }
+    if (!checkInputMatching(node)) return false;
+    if (node.getParentArray().empty() && !canRunWithoutParents(node)) return false;
+    if (!parentNodesRun(node, setParFlg)) {
+      node.funForgetResult(false, false);
+      return false;
+    }
+    if (flow) callIf(services.startBlink, flow, node.key());
+    fillInfoHeader(node);
+    try {
+      result = dispatchByKind(node, setParFlg);
+    } catch (...) {
+      if (flow) callIf(services.stopBlink, flow, node.key());
+      throw;
+    }
+  }
+
+  if (flow) callIf(services.stopBlink, flow, node.key());
+  if (result && !Module1::automationMode) {
+    for (qelNode* child : node.getChildNode())
+      if (child->isValid()) child->funForgetResult(false, false);
+    node.removeDataSheetPIfneeded();
+  }
+  if (!node.getSysWork().empty()) removeQuietly(node.getSysWork() + "/qelNode" + std::to_string(node.key()) + ".sta");
+  return result;
+}
+
+bool parentNodesRun(qelNode& node, int16_t setParFlg) {
+  if (node.capType == nk::ModuleInput) {
+    NodeFlowWindow* flow = node.getPrjFlow();
+    qelNode* module = flow ? flow->getModuleNode() : nullptr;
+    return module && parentNodesRun(*module, setParFlg);
+  }
+  if (!node.doIOMatching()) return false;
+  qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+
+  // A module input among the inputs runs first: it carries the module's
+  // parents.
+  for (int i = 1; i <= io.m_nInput; ++i) {
+    qelNode* p = io.getParent(i);
+    if (p->isValid() && p->capType == nk::ModuleInput) {
+      if (!parentNodesRunCore(node, setParFlg, i)) return false;
+      break;
+    }
+  }
+
+  for (int i = 1; i <= io.m_nInput; ++i) io.getParent(i)->tempPubFlg = 0;
+
+  bool matched = true;
+  for (int i = 1; i <= io.m_nInput; ++i) {
+    qelNode* p = io.getParent(i);
+    if (p->tempPubFlg != 0) continue;
+    p->tempPubFlg = 1;
+    if (!parentNodesRunCore(node, setParFlg, i)) return false;
+    if (nk::isAddOnKind(p->capType) && p->myIoMatchInfo->activeX_outputChangeAble) {
+      // The parent's outputs may have changed: match again and start over;
+      // parents already marked do not run again.
+      if (!node.doIOMatching()) {
+        matched = false;
+        break;
+      }
+      i = 0;
+    }
+  }
+  if (matched && node.doIOMatching()) return true;
+  prtMessage(node.name + " の入出力マッチング確定できませんでした");
+  return false;
+}
+
+bool parentNodesRunCore(qelNode& node, int16_t /*setParFlg*/, int32_t i) {
+  qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  qelNode* p = io.getParent(i);
+  if (!p || !p->isValid()) return false;
+  if (p->capType == nk::DataFolder) {
+    auto& init = runServices().doInitSetForFolder;
+    if (init && !init(*p)) {
+      prtMessage("フォルダの初期設定が失敗しました");
+      return false;
+    }
+    return true;
+  }
+  if (!p->isData()) {
+    if (p->HasResult()) return true;
+    int16_t parentFlag = 0;  // parents always run with their stored parameters
+    return run(*p, parentFlag);
+  }
+  if (p->isDatabase()) return true;
+
+  std::string path;
+  if (!p->pathName.empty()) {
+    if (!platform::fileExists(p->pathName)) {
+      prtMessage("ファイル " + p->pathName + " が開けません。");
+      return false;
+    }
+    path = p->pathName;
+  } else {
+    const std::string output = p->myIoMatchInfo->getMyOutputName(io.getParentOutputNumber(i));
+    const std::string text = p->myNodeTextPathName(output);
+    const std::string qdt = p->myNodeQdtPathName(output);
+    if (platform::fileExists(text)) {
+      path = text;
+    } else if (platform::fileExists(qdt)) {
+      path = qdt;
+    } else {
+      prtMessage("結果(" + p->name + ")が見つかりません");
+      nodeservice::writeDebugMessageLog("qelNode:parentNodesRun: 結果" + p->name + "がありません");
+      return false;
+    }
+  }
+  std::string upTime;
+  if (initGS::getFileModifiedTime(path, upTime) != 0) {
+    prtMessage("ファイル " + path + " が開けません。");
+    return false;
+  }
+  p->upTime = upTime;
+  return true;
+}
+
+bool collectParentResult(qelNode& node, std::vector<std::shared_ptr<NodeIOData>>& pResult,
+                         const std::string& dataFormat, bool dispMsg) {
+  if (!node.doIOMatching()) return false;
+  qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  NodeFlowWindow* flow = node.getPrjFlow();
+  pResult.clear();
+  if (io.m_nInput == 0) {
+    pResult.push_back(std::make_shared<NodeIOData>());
+  } else {
+    pResult.resize(io.m_nInput + 1);
+    for (int i = 1; i <= io.m_nInput; ++i) {
+      qelNode* p = node.getParent(io.getParentSeqNo(i));
+      const int k = io.getParentOutputNumber(i);
+      if (!p || !p->isValid() || !p->HasResult()) {
+        if (dispMsg) prtMessage("親(「" + (p ? p->captionN() : std::string()) + "」)の結果を取得できません");
+        return false;
+      }
+      std::shared_ptr<NodeIOData> own = p->getMyResult(k);
+      if (dataFormat == "kbx" && own && own->isOtherDataType()) {
+        if (dispMsg) prtMessage("親(「" + p->captionN() + "」)の結果形式は受け付けできません");
+        return false;
+      }
+      if (p->capType == nk::DataFolder) {
+        auto folder = std::make_shared<NodeIOData>();
+        folder->m_folder_qelnode = p;
+        pResult[i - 1] = folder;
+        continue;
+      }
+      if (p->isData()) {
+        auto& toBinary = nodeServices().setDataResultToBinary;
+        if (!toBinary || toBinary(*p, false).empty()) {
+          prtMessage("データアイコンである親の結果を取得できません");
+          return false;
+        }
+        own = p->getMyResult(k);
+      }
+      if (own && (own->isOtherDataType() || own->getDataSheetP() != 0)) {
+        pResult[i - 1] = own;
+        continue;
+      }
+      std::shared_ptr<NodeIOData> element = p->getResultData(k);
+      if (!element) {
+        prtMessage("処理アイコン（" + p->captionN() + ") である親の結果を取得できません");
+        return false;
+      }
+      if (!element->storedQdtPathName().empty()) {
+        element->setQdtPathName(modTransDataFormat::resolveDataFilePath(element->storedQdtPathName(), flow));
+      } else if (element->getDataSheetP() == 0) {
+        bool loaded = false;
+        if (nk::isAddOnKind(p->capType)) {
+          loaded = element->getDataAsDataSheetPointerForce(flow) != 0;
+          if (loaded) element->getDataAsQdtPath(p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(k)), flow);
+        } else {
+          loaded = element->getDataAsDataSheetPointer(flow) != 0;
+        }
+        if (!loaded) {
+          if (!p->saveResultToQdt) p->funForgetMyResult(false);
+          prtMessage("KobixStudio が受け付けできないデータ形式か、データタイプの定義が中止されました。");
+          return false;
+        }
+      }
+      if (p->resultSizeIsZero(element)) {
+        prtMessage("「" + p->captionN() + "」の結果サイズが０です");
+        return false;
+      }
+      pResult[i - 1] = element;
+    }
+    pResult.resize(io.m_nInput);
+  }
+  removeQuietly(initGS::systemTemp + "/runDllResult.txt");
+  return true;
+}
+
+bool prtErrMsg(qelNode& node, const std::string& fname) {
+  return initGS::checkRunResultFile(fname, node.name, false);
+}
+
+bool runMatchingForm(qelNode& node) {
+  node.myIoMatchInfo->runMatchingForm();
+  const bool matched = node.myIoMatchInfo->matchingIsFixed();
+  if (NodeFlowWindow* flow = node.getPrjFlow()) flow->reCreateAllArrow();
+  return matched;
+}
+
+bool runAll(qelNode& node, int16_t flg) {
+  if (!node.isValid() || node.HasResult() || node.isData() || node.numChild() > 0 || node.nParent < 1)
+    return false;
+  int16_t flag = flg != 0 ? 1 : 0;
+  const bool result = run(node, flag);
+  connection::disconnectDllRunNode();
+  connection::connectDllRunNode();
+  return result;
+}
+
+void runPropertyForm(qelNode& node, int16_t doShow) {
+  auto& services = runServices();
+  NodeFlowWindow* flow = node.getPrjFlow();
+  if (flow) callIf(services.iconIOInfoDrow, flow, node.key());
+  if (node.capType == nk::Module || node.capType == nk::OptimisationModel) {
+    if (!node.doIOMatching()) {
+      prtMessage("入出力マッチングが失敗しました。");
+      return;  // the I/O box stays
+    }
+    if (services.runModuleParameterForm && services.runModuleParameterForm(node, doShow != 0) && doShow != 0) {
+      node.funForgetResult(false, false);
+      if (flow) flow->HasResult(node.key(), node.HasResult(), "");
+    }
+  }
+  if (flow) callIf(services.iconIOInfoDelete, flow, node.key());
+}
+
+}  // namespace execution::nodeRun

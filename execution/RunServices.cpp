@@ -1,0 +1,10 @@
+#include "execution/RunServices.h"
+
+namespace execution {
+
+RunServices& runServices() {
+  static RunServices services;
+  return services;
+}
+
+}  // namespace execution

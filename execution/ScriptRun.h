@@ -1,0 +1,16 @@
+#pragma once
+// Script texts run through the script engine library (export exprEval of
+// Norvex.so in the command folder) as a library run of the progress window.
+#include <string>
+
+namespace execution::scriptRun {
+
+// Runs the text with no input sheet and one output named outputName; the
+// output sheet is freed again.  The connected runExprEvalOnText service is
+// used when there is one.  Without a progress window to run the library the
+// engine counts as missing: "<caption>,9991" is written to runDllResult.txt
+// and the answer is false.  A failed run prints the first line of the
+// script's answer file.
+bool runExprEvalOnText(const std::string& text, const std::string& outputName, const std::string& caption);
+
+}  // namespace execution::scriptRun

@@ -1,0 +1,64 @@
+// The connection against the node-run server program of the build: one
+// server process however often the workbench connects, its data store
+// usable, and the process gone after the release.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+
+#include "RunFixture.h"
+#include "execution/NodeRunConnection.h"
+#include "model/DataFormatLink.h"
+#include "nodeservers/framework/modDLL.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module1Outside.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using namespace execution;
+
+class RealServerTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    automation::unregisterClass(Module1::dllRunNodeProgId());  // the program's own class
+    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+    initGS::systemUserRoot = root;
+    initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+    initGS::systemIcon = std::string(KBX_BUILD_ROOT) + "/Icon";
+    fs::create_directories(initGS::systemTemp + "/ds");
+  }
+  void TearDown() override {
+    connection::disconnectDllRunNode();
+    automation::setRegistrationFolder("");
+    RunFixture::TearDown();
+  }
+};
+
+TEST_F(RealServerTest, OneServerProcessEndedByTheRelease) {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "execution_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+  }
+  ASSERT_TRUE(connection::connectDllRunNode());
+  ASSERT_NE(modDLL::dllRunNode, nullptr) << "the node-run server could not be started";
+  const long pid = automation::serverProcessId(modDLL::dllRunNode);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(connection::connectDllRunNode());
+  modTransDataFormat::connectDllRunNode();
+  EXPECT_EQ(automation::serverProcessId(modDLL::dllRunNode), pid);
+  EXPECT_TRUE(fs::exists(initGS::systemTemp + "/kbxDllShareFile"));
+  // The data store answers: a missing file gives no sheet.
+  EXPECT_EQ(modTransDataFormat::readQdtFileToDs(work + "/missing.qdt", &flow), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  connection::disconnectDllRunNode();
+  EXPECT_EQ(modDLL::dllRunNode, nullptr);
+  platform::process::wait(pid, std::chrono::seconds(2));
+  EXPECT_FALSE(platform::process::isRunning(pid));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}

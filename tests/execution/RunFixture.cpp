@@ -1,0 +1,44 @@
+#include "RunFixture.h"
+
+#include "model/NodeIOData.h"
+#include "execution/NodeRunConnection.h"
+#include "nodeservers/framework/modDLL.h"
+#include "shell/StartUpState.h"
+
+void RunFixture::SetUp() {
+  ResultFixture::SetUp();
+  flow.prjPath = project;
+  Module1::automationMode = false;
+  execution::runServices() = execution::RunServices{};
+  execution::connection::install();
+  auto method = [this](qelNode& n, int16_t& flag) {
+    runs.emplace_back(n.key(), flag);
+    if (methodSucceeds) giveResult(&n);
+    return methodSucceeds;
+  };
+  for (int32_t kind : {10, 11, 18, 29}) execution::runServices().kindRoutines[kind] = method;
+}
+
+void RunFixture::TearDown() {
+  modDLL::dllRunNode.reset();
+  modDLL::routines() = {};
+  nodeServices().findRootPrjFlow = nullptr;
+  execution::runServices() = execution::RunServices{};
+  Module1::automationMode = false;
+  ResultFixture::TearDown();
+}
+
+qelNode* RunFixture::dataNode(const std::string& fileName) {
+  qelNode* d = make(61, fileName);
+  d->pathName = root + "/" + fileName;
+  writeFile(d->pathName, "a,b\r\n1,2\r\n");
+  return d;
+}
+
+void RunFixture::giveResult(qelNode* n) {
+  const std::string qdt = n->myNodeQdtPathName1();
+  writeFile(qdt, "sheet");
+  auto r = std::make_shared<NodeIOData>();
+  r->setQdtPathName(qdt);
+  n->setMyResult(1, r);
+}
