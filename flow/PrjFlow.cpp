@@ -72,6 +72,28 @@ class FlowCanvas : public QWidget {
     p.setPen(QPen(Qt::black, kTwips));
     if (m_flow->m_line1.visible) line(m_flow->m_line1.seg);
     if (m_flow->m_line2.visible) line(m_flow->m_line2.seg);
+    if (m_flow->waku.visible) {
+      p.setPen(QPen(Qt::black, kTwips));
+      p.drawRect(QRectF(m_flow->waku.left, m_flow->waku.top, m_flow->waku.width, m_flow->waku.height));
+    }
+    if (m_flow->blinking)
+      if (UsrIcon* ic = m_flow->icon(m_flow->blinkKey)) {
+        // the running mark: a zigzag over the upper half of an ellipse
+        // around the icon, drawn by the canvas while the node runs
+        p.setPen(QPen(flow::vbColor(0x808000), 2 * kTwips, Qt::DotLine));
+        const double cx = ic->Left() + 500, cy = ic->Top() + 500, pi = 3.1415, step = 10 * pi / 180;
+        QPointF prev(cx + 500, cy);
+        bool larger = true;
+        for (double a = 0; a < pi - 1e-9; a += step) {
+          const double rx = larger ? 650 : 630, ry = larger ? 975 : 945;
+          larger = !larger;
+          const QPointF mid(cx + rx * std::cos(a + step / 2), cy - ry * std::sin(a + step / 2));
+          const QPointF next(cx + 500 * std::cos(a + step), cy - 750 * std::sin(a + step));
+          p.drawLine(prev, mid);
+          p.drawLine(mid, next);
+          prev = next;
+        }
+      }
     if (m_flow->m_bandStarted) {
       p.setPen(QPen(Qt::black, kTwips, Qt::DotLine));
       p.drawRect(QRectF(QPointF(m_flow->m_bandLeft, m_flow->m_bandTop),
@@ -390,6 +412,22 @@ void PrjFlow::reset_back_ground_color() {
   } catch (...) {
   }
 }
+
+void PrjFlow::startBlink(int key) {
+  if (blinking) return;
+  blinking = true;
+  blinkKey = static_cast<int16_t>(key);
+  updateCanvas();
+}
+
+void PrjFlow::stopBlink(int key) {
+  (void)key;
+  if (!blinking) return;
+  blinking = false;
+  updateCanvas();
+}
+
+void PrjFlow::updateCanvas() { m_picture2->update(); }
 
 // ---------------------------------------------------------------- mouse and keys
 

@@ -6,12 +6,14 @@
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
+#include "shell/gui/ContextMenuPopup.h"
 #include "shell/gui/ShellGui.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
   shell::installShellGui();
+  shell::installQtMenuPopper();
   flow::installFlowHost();
   kbxreport::registerKBXWriterOfFiles();
   execution::connection::install();
