@@ -60,7 +60,8 @@ PrjFlow* activeFlow() {
 
 bool hasParameterFiles(qelNode& nd, std::set<qelNode*>& seen) {
   if (!seen.insert(&nd).second) return true;
-  if (!nd.isData()) {
+  // a batch-publication node has no parameters of its own
+  if (!nd.isData() && nd.capType != 70) {
     std::error_code ec;
     const std::string def = nd.scriptDefinitionPath();
     if (!fs::exists(nd.getMyInfoFullPath(), ec) && (def.empty() || !fs::exists(def, ec))) return false;
