@@ -51,8 +51,10 @@ double getLineAngle(double x1, double y1, double x2, double y2) {
 
 bool isNearLine(double px, double py, double x1, double y1, double x2, double y2) {
   if (!(std::min(y1, y2) - 50 < py && py < std::max(y1, y2) + 50)) return false;
-  if (!(std::min(x1, x2) - 50 < px && px < std::max(x1, x2) + 50)) return false;
+  // A vertical segment is picked within 100 twips on either side; its
+  // bounding box (widened by 50) would cut that band in half.
   if (x1 == x2) return x1 - 100 < px && px < x1 + 100;
+  if (!(std::min(x1, x2) - 50 < px && px < std::max(x1, x2) + 50)) return false;
   const double m = (y2 - y1) / (x2 - x1);
   const double ly = m * (px - x1) + y1;
   return ly - 50 - 50 * std::fabs(m) < py && py < ly + 50 + 50 * std::fabs(m);

@@ -7,11 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "flow/CanvasMenuState.h"
+
 class PrjFlow;
 
 struct FlowCommands {
-  // Frame menus of the main window, opened at the cursor.
-  std::function<void(PrjFlow&)> popCanvasMenu;  // "プロジェクト" (mnuPrjFlow)
+  // Frame menus of the main window, opened at the cursor; the canvas menu
+  // takes its items' states from PrjFlow::prepareCanvasMenu.
+  std::function<void(PrjFlow&, const CanvasMenuState&)> popCanvasMenu;  // "プロジェクト" (mnuPrjFlow)
   std::function<void(PrjFlow&)> popArrowMenu;   // "矢印" (mnuPrjArrow)
   // Icon menus and the double click of an icon (release of a right or middle
   // press and double click on the icon of that key).
@@ -25,6 +28,10 @@ struct FlowCommands {
   std::function<void(PrjFlow&, bool completely)> deleteSelection;  // mnuWakuDelete
   std::function<void(PrjFlow&, bool completely)> deleteIcon;       // mnuIconDel
   std::function<bool(PrjFlow&)> selectionFrameShown;
+  // The selection frame follows its icons dropped at a canvas point.
+  std::function<void(PrjFlow&, double x, double y)> wakuLabelMove;
+  // Copied icons wait for a paste.
+  std::function<bool()> hasCopiedIcons;
   // A palette item dropped or clicked onto the canvas at a canvas point.
   std::function<bool(PrjFlow&)> paletteHasItem;
   std::function<void(PrjFlow&, double x, double y)> createIconFromPalette;

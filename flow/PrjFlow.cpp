@@ -23,6 +23,9 @@
 #include "platform/Paths.h"
 #include "platform/qt/Twips.h"
 #include "shell/GUIConfig.h"
+#include "shell/Module1Outside.h"
+#include "shell/Module2.h"
+#include "shell/gui/ShellGui.h"
 #include "shell/Module1Util.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/SystemParameters.h"
@@ -156,7 +159,7 @@ PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) {
     bar->setSingleStep(static_cast<int>(std::lround(100 / kTwips)));
     bar->setPageStep(static_cast<int>(300 / kTwips));
     // a bar's change deselects before the canvas moves
-    QObject::connect(bar, &QScrollBar::actionTriggered, this, [this](int) { hideIconIOInfo(); });
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int) { hideIconIOInfo(); });
   }
   HScroll1()->setObjectName(QStringLiteral("HScroll1"));
   VScroll1()->setObjectName(QStringLiteral("VScroll1"));
@@ -165,6 +168,7 @@ PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) {
   m_arrowCount = 1;
   m_labelPool.init(1, 10000);
   m_labelNumbers.assign(1, {});
+  if (theGUIConfig()) setWindowIcon(Module1::getAppIcon());
   reset_back_ground_color();
   resize(800, 600);
 }
@@ -319,7 +323,7 @@ UsrIcon* PrjFlow::loadIcon(qelNode& node) {
   ic->setComment(QString::fromStdString(node.memoN()));
   ic->move(node.x, node.y);
   setIconPicture(key, node);
-  ic->setHasResult(!node.isData() && node.HasResult());
+  ic->HasResult(node);
   ic->setPicture(static_cast<int16_t>(2));
   ic->show();
   return ic;
@@ -395,6 +399,16 @@ void PrjFlow::UsrIcon1_RenameCaption(int key, const QString& caption) {
   nd->setNodeName(Module1::newLineToDollar(caption.toStdString()));
 }
 
+void PrjFlow::forEachSubProjectWindow(const std::function<void(PrjFlow&)>& fn) {
+  qelProject* pj = getProject();
+  if (!pj) return;
+  for (int k = 1; k <= pj->nNode(); ++k) {
+    qelNode* nd = pj->getNode(k);
+    if (nd->isValid() && nd->capType == 58)
+      if (auto* sub = dynamic_cast<PrjFlow*>(subProjectOf(*nd))) fn(*sub);
+  }
+}
+
 void PrjFlow::reset_back_ground_color() {
   const int32_t c = boardColor();
   try {
@@ -403,12 +417,7 @@ void PrjFlow::reset_back_ground_color() {
     QPalette p = m_picture2->palette();
     p.setColor(QPalette::Window, flow::vbColor(c));
     m_picture2->setPalette(p);
-    if (qelProject* pj = getProject())
-      for (int k = 1; k <= pj->nNode(); ++k) {
-        qelNode* nd = pj->getNode(k);
-        if (nd->isValid() && nd->capType == 58)
-          if (auto* sub = dynamic_cast<PrjFlow*>(subProjectOf(*nd))) sub->reset_back_ground_color();
-      }
+    forEachSubProjectWindow([](PrjFlow& sub) { sub.reset_back_ground_color(); });
   } catch (...) {
   }
 }
@@ -584,7 +593,8 @@ void PrjFlow::canvasMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift,
       setArrowColor(arrowColor(), m_selectedArrow);
       m_selectedArrow = 0;
     } else if (m_menuPending) {
-      if (auto& f = flowCommands().popCanvasMenu) f(*this);
+      const CanvasMenuState menu = prepareCanvasMenu();
+      if (auto& f = flowCommands().popCanvasMenu) f(*this, menu);
     }
     m_menuPending = false;
   }
@@ -626,7 +636,22 @@ void PrjFlow::canvasDrop(int draggedKey, double x, double y) {
     }
     return;
   }
-  if (draggedKey == 0 && fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
+  if (draggedKey == 0) {
+    if (fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
+  } else if (frameShown && fc.wakuLabelMove) {
+    fc.wakuLabelMove(*this, x, y);
+  }
+}
+
+CanvasMenuState PrjFlow::prepareCanvasMenu() {
+  CanvasMenuState m;
+  m.sPlusItems = Module1::canUseSplus();
+  m.saveItems = getModuleNode() == nullptr;
+  m.serverItems = !Module2::isStandAlone();
+  GUIConfig* config = theGUIConfig();
+  m.externalDataEntry = !(config && config->getAppTitle() == "ZELTO");
+  m.paste = flowCommands().hasCopiedIcons && flowCommands().hasCopiedIcons();
+  return m;
 }
 
 void PrjFlow::iconMouseDown(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y) {

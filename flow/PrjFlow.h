@@ -4,11 +4,13 @@
 // the input-number labels of a selected icon.  The project members come from
 // ProjectFlow.
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "flow/ArrowGeometry.h"
+#include "flow/CanvasMenuState.h"
 #include "flow/IntegerResource.h"
 #include "model/ProjectFlow.h"
 
@@ -82,6 +84,8 @@ class PrjFlow : public QWidget, public ProjectFlow {
     m_menuPosY = y;
   }
   bool ioBoxesHidden() const { return m_ioBoxesHidden; }
+  // The items of the canvas menu as this window shows it on a right click.
+  CanvasMenuState prepareCanvasMenu();
 
   // ---- icon menus, running mark and the selection frame
   int16_t menuIconIndex = 0;   // remembered by the icon menu, read by forgetResult
@@ -177,6 +181,8 @@ class PrjFlow : public QWidget, public ProjectFlow {
   void startArrowDrag(int n);
   void clearRubberBand();
   void ensureArrowSlot(int n);
+  // Calls fn for the open sub-project window of every module node.
+  void forEachSubProjectWindow(const std::function<void(PrjFlow&)>& fn);
 
   bool m_unloading = false;
   QScrollArea* m_picture1 = nullptr;

@@ -8,6 +8,7 @@
 #include "flow/IconPictureChoice.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
+#include "flow/mGetFileIcon.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
@@ -27,8 +28,10 @@ void PrjFlow::setIconPicture(int key, qelNode& node) {
   const IconPictureChoice c = chooseIconPicture(node, initGS::systemIcon, initGS::systemUserRoot);
   if (!c.message.empty()) nodeservice::prtMessage(c.message);
   QPixmap picture;
-  if (!c.file.empty()) picture.load(QString::fromStdString(c.file));
-  if (!picture.isNull() && c.shellIcon) picture = picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (c.shellIcon)
+    picture = mGetFileIcon::getFileIconPicture(c.file, 2);
+  else if (!c.file.empty())
+    picture.load(QString::fromStdString(c.file));
   if (picture.isNull()) {
     nodeservice::prtMessage("アイコンのロードに失敗しました。");
     picture.load(QString::fromStdString(initGS::systemIcon + "/unknown.ico"));
@@ -166,12 +169,7 @@ int PrjFlow::findArrowAt(double x, double y) const {
 void PrjFlow::reset_arrow_size_and_color() {
   try {
     redrawAllArrows();
-    if (qelProject* pj = getProject())
-      for (int k = 1; k <= pj->nNode(); ++k) {
-        qelNode* nd = pj->getNode(k);
-        if (nd->isValid() && nd->capType == 58)
-          if (auto* sub = dynamic_cast<PrjFlow*>(subProjectOf(*nd))) sub->reset_arrow_size_and_color();
-      }
+    forEachSubProjectWindow([](PrjFlow& sub) { sub.reset_arrow_size_and_color(); });
   } catch (...) {
   }
 }

@@ -340,6 +340,7 @@ void install() {
     selection::finishRubberBand(f, l, t, r, b);
   };
   fc.selectionFrameShown = [](PrjFlow& f) { return f.waku.visible; };
+  fc.wakuLabelMove = [](PrjFlow& f, double x, double y) { selection::wakuLabelMove(f, x, y); };
   fc.deleteSelection = [](PrjFlow& f, bool completely) { selection::mnuWakuDelete(f, -1, completely); };
   using Cmd = std::function<void(PrjFlow&, int)>;
   static const std::map<std::string, Cmd> own = {

@@ -12,6 +12,7 @@
 
 #include "flow/VbColor.h"
 #include "model/NodeServices.h"
+#include "model/qelNode.h"
 #include "platform/qt/Twips.h"
 #include "shell/Module1Util.h"
 
@@ -46,7 +47,7 @@ UsrIcon::UsrIcon(QWidget* parent) : QWidget(parent) {
   bold.setBold(true);
   m_label1->setFont(bold);
   m_label1->setWordWrap(true);
-  m_label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_image2->hide();
   m_ioInfo->setReadOnly(true);
   m_ioInfo->setLineWrapMode(QTextEdit::NoWrap);
@@ -117,7 +118,7 @@ void UsrIcon::layoutCaption() {
   m_label1->setText(m_caption);
   const QFontMetrics fm(m_label1->font());
   const int widthPx = static_cast<int>(kCaptionWidth / kTwips);
-  const QRect r = fm.boundingRect(QRect(0, 0, widthPx, 100000), Qt::TextWordWrap | Qt::AlignHCenter, m_caption);
+  const QRect r = fm.boundingRect(QRect(0, 0, widthPx, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_caption);
   const double h = std::max(1, m_caption.isEmpty() ? fm.height() : r.height()) * kTwips;
   double left = m_label.left();
   if (left < 0) left = 45;
@@ -159,6 +160,8 @@ void UsrIcon::setPicture(int16_t state) {
   p.setColor(QPalette::WindowText, flow::vbColor(c));
   m_label1->setPalette(p);
 }
+
+void UsrIcon::HasResult(qelNode& node) { m_hasResult = !node.isData() && node.HasResult(); }
 
 QColor UsrIcon::captionColor() const { return m_label1->palette().color(QPalette::WindowText); }
 

@@ -15,6 +15,7 @@
 #include "flow/ArrowGeometry.h"
 
 class QLabel;
+class qelNode;
 class QTextEdit;
 
 class UsrIcon : public QWidget {
@@ -48,6 +49,8 @@ class UsrIcon : public QWidget {
   void initPict(const QPixmap& p1, const QPixmap& p2 = {}, const QPixmap& p3 = {}, const QPixmap& p4 = {},
                 const QPixmap& p5 = {});
   void setHasResult(bool hasResult) { m_hasResult = hasResult; }
+  // The result flag from the node: never set for a data node.
+  void HasResult(qelNode& node);
   bool hasResult() const { return m_hasResult; }
   void nodeIOInfoDraw(const QString& text);
   void nodeIOInfoDelete();

@@ -2,10 +2,18 @@
 # Starts the workbench under a virtual X server (Xvfb) and takes two
 # screenshots: the splash window and the main window after the start-up.
 #   scripts/screenshot.sh [OUTPUT_DIR]    (default: $BUILD_DIR/screenshots)
+# With --flow it shows instead a flow window with the fixture project of three
+# linked nodes (bin/flow_fixture_view) and takes flow.png.
+#   scripts/screenshot.sh --flow [OUTPUT_DIR]
 # Installs xvfb and imagemagick when they are missing; builds first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$here/build}"
+mode=workbench
+if [[ "${1:-}" == "--flow" ]]; then
+  mode=flow
+  shift
+fi
 out="${1:-$BUILD_DIR/screenshots}"
 
 need=()
@@ -37,6 +45,17 @@ cleanup() {
 }
 trap cleanup EXIT
 sleep 1
+
+if [[ "$mode" == flow ]]; then
+  echo "== showing the fixture flow on $display"
+  DISPLAY="$display" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
+    "$BUILD_DIR/bin/flow_fixture_view" 20 &
+  kbx_pid=$!
+  sleep 4
+  DISPLAY="$display" import -window root "$out/flow.png"
+  echo "== screenshot: $out/flow.png"
+  exit 0
+fi
 
 echo "== starting KBX on $display"
 DISPLAY="$display" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \

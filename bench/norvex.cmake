@@ -1,0 +1,2 @@
+add_executable(norvex_bench norvex_bench.cpp)
+target_link_libraries(norvex_bench PRIVATE kbx_norvex)

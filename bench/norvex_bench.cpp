@@ -1,0 +1,129 @@
+// Filters 10 million rows with a numeric condition through the script
+// engine's sel and compares the rows per second with awk doing the same
+// filter on the same data as comma-separated text, in the same run.
+//   1. the whole script: read the binary data-sheet file, sel, write the
+//      kept rows to a binary data-sheet file (awk reads the text file and
+//      writes the kept lines);
+//   2. sel alone on a table already in a data sheet.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "outside/norvex/Engine.h"
+#include "outside/norvex/Interpreter.h"
+#include "outside/norvex/Parser.h"
+#include "outside/norvex/TableFiles.h"
+#include "plugins/dslib/DataSheet.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRows = 10000000;
+constexpr int64_t kBudgetMb = 2000;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The same pseudo-random values in both files.
+double valueOf(uint64_t& state) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return double(state >> 11) / double(1ULL << 53);
+}
+
+bool makeData(const std::string& qdt, const std::string& csv) {
+  dslib::DataSheet sheet(kBudgetMb);
+  if (!sheet.create(3, {"id", "x", "y"}, {2, 3, 3}, kRows)) return false;
+  std::FILE* text = std::fopen(csv.c_str(), "w");
+  if (!text) return false;
+  std::fprintf(text, "id,x,y\n");
+  uint64_t state = 12345;
+  char row[20];
+  for (int r = 0; r < kRows; ++r) {
+    int32_t id = r;
+    double x = valueOf(state), y = valueOf(state) * 1000;
+    std::memcpy(row, &id, 4);
+    std::memcpy(row + 4, &x, 8);
+    std::memcpy(row + 12, &y, 8);
+    if (!sheet.append_row(row)) return false;
+    std::fprintf(text, "%d,%.17g,%.17g\n", id, x, y);
+  }
+  std::fclose(text);
+  return sheet.finish() && sheet.write_to_binary_file(qdt);
+}
+
+double best(int times, auto f) {
+  double b = 1e30;
+  for (int i = 0; i < times; ++i) {
+    auto t = Clock::now();
+    if (!f()) return -1;
+    b = std::min(b, seconds(t));
+  }
+  return b;
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = (fs::temp_directory_path() / "norvex_bench").string();
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/temp/ds");
+  ::setenv("ROOTDIR", dir.c_str(), 1);
+  const std::string qdt = dir + "/data.qdt", csv = dir + "/data.csv";
+  std::printf("making %d rows ...\n", kRows);
+  if (!makeData(qdt, csv)) {
+    std::printf("cannot make the data\n");
+    return 1;
+  }
+
+  // awk: the same filter on the text.
+  const std::string awk = "awk -F, 'NR>1 && $2>0.5' '" + csv + "' > '" + dir + "/awk.out'";
+  double awkSec = best(3, [&] { return std::system(awk.c_str()) == 0; });
+
+  // The whole script through the engine's entry.
+  const std::string script = dir + "/filter.txt";
+  std::ofstream(script) << "a=read_file(\"" << qdt << "\");\nb=sel(a(\"x\")>0.5,a);\n"
+                        << "dump_to_file(b,\"" << dir << "/sel.qdt\");\n";
+  double scriptSec = best(3, [&] {
+    int16_t flag = 1;
+    double budget = kBudgetMb;
+    intptr_t argv[3] = {0, 0, 0};
+    norvex::exprEval(&flag, &budget, argv, script.c_str(), "", nullptr);
+    return flag == 0;
+  });
+
+  // sel alone, the table already in its data sheet.
+  norvex::Table table = norvex::readBinaryTable(qdt, kBudgetMb);
+  norvex::Program selOnly = norvex::parseScript("b=sel(a(\"x\")>0.5,a);");
+  int64_t kept = 0;
+  double selSec = best(3, [&] {
+    norvex::Interpreter in(kBudgetMb, nullptr);
+    in.bind("a", table);
+    in.run(selOnly, "", "");
+    kept = in.take("b").nrow();
+    return true;
+  });
+
+  // Both kept the same rows.
+  int64_t awkLines = 0;
+  {
+    std::ifstream in(dir + "/awk.out");
+    std::string line;
+    while (std::getline(in, line)) ++awkLines;
+  }
+  std::printf("kept rows: engine %lld, awk %lld\n", static_cast<long long>(kept), static_cast<long long>(awkLines));
+  fs::remove_all(dir);
+  if (awkSec <= 0 || scriptSec <= 0 || kept != awkLines) {
+    std::printf("run failed\n");
+    return 1;
+  }
+  const double awkRate = kRows / awkSec / 1e6;
+  std::printf("BENCH script-sel-filter %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / scriptSec / 1e6, awkRate);
+  std::printf("BENCH sel-only-filter %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / selSec / 1e6, awkRate);
+  return 0;
+}

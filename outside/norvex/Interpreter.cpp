@@ -1,0 +1,576 @@
+#include "outside/norvex/Interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/Encoding.h"
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
+
+namespace norvex {
+
+namespace {
+
+constexpr int64_t kChunkRows = 1 << 16;
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+bool truthy(const Table& t) {
+  if (t.nrow() == 0 || t.ncol() == 0) return false;
+  ColPtr c = t.column(0);
+  if (c->kind == Kind::Str) return !c->str[0].empty() && c->str[0] != "0";
+  return c->num[0] != 0 && !std::isnan(c->num[0]);
+}
+
+// One column of an element-wise operation of two tables.
+ColPtr binaryColumn(const std::string& op, const ColPtr& l, const ColPtr& r, int64_t n) {
+  const bool compare = op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
+  const bool logic = op == "&&" || op == "||";
+  const int64_t ls = l->size(), rs = r->size();
+  if (compare && (l->kind == Kind::Str || r->kind == Kind::Str)) {
+    auto out = std::make_shared<Column>();
+    out->kind = Kind::Int;
+    out->num.resize(n);
+    ColPtr a = convert(l, Kind::Str), b = convert(r, Kind::Str);
+    for (int64_t i = 0; i < n; ++i) {
+      int c = a->str[ls == 1 ? 0 : i].compare(b->str[rs == 1 ? 0 : i]);
+      bool v = op == "==" ? c == 0 : op == "!=" ? c != 0 : op == "<" ? c < 0 : op == "<=" ? c <= 0
+               : op == ">" ? c > 0 : c >= 0;
+      out->num[i] = v;
+    }
+    return out;
+  }
+  ColPtr a = l->kind == Kind::Str ? convert(l, Kind::Real) : l;
+  ColPtr b = r->kind == Kind::Str ? convert(r, Kind::Real) : r;
+  Kind kind = Kind::Real;
+  if (compare || logic) kind = Kind::Int;
+  else if (a->kind == Kind::Int && b->kind == Kind::Int && op != "/" && op != "^") kind = Kind::Int;
+  auto out = std::make_shared<Column>();
+  out->kind = kind;
+  out->num.resize(n);
+  double* o = out->num.data();
+  const double* x = a->num.data();
+  const double* y = b->num.data();
+  // Scalars are widened by a stride of 0 so that each loop stays a plain
+  // pass over the rows.
+  const int64_t sx = ls == 1 ? 0 : 1, sy = rs == 1 ? 0 : 1;
+  auto run = [&](auto f) {
+    if (sx && sy)
+      for (int64_t i = 0; i < n; ++i) o[i] = f(x[i], y[i]);
+    else if (sx)
+      for (int64_t i = 0; i < n; ++i) o[i] = f(x[i], y[0]);
+    else if (sy)
+      for (int64_t i = 0; i < n; ++i) o[i] = f(x[0], y[i]);
+    else
+      for (int64_t i = 0; i < n; ++i) o[i] = f(x[0], y[0]);
+  };
+  if (op == "+") run([](double p, double q) { return p + q; });
+  else if (op == "-") run([](double p, double q) { return p - q; });
+  else if (op == "*") run([](double p, double q) { return p * q; });
+  else if (op == "/") run([](double p, double q) { return p / q; });
+  else if (op == "^") run([](double p, double q) { return std::pow(p, q); });
+  else if (op == "==") run([](double p, double q) { return double(p == q); });
+  else if (op == "!=") run([](double p, double q) { return double(p != q); });
+  else if (op == "<") run([](double p, double q) { return double(p < q); });
+  else if (op == "<=") run([](double p, double q) { return double(p <= q); });
+  else if (op == ">") run([](double p, double q) { return double(p > q); });
+  else if (op == ">=") run([](double p, double q) { return double(p >= q); });
+  else if (op == "&&") run([](double p, double q) { return double(p != 0 && q != 0); });
+  else if (op == "||") run([](double p, double q) { return double(p != 0 || q != 0); });
+  else fail("演算子(" + op + ")は使えません");
+  return out;
+}
+
+Table binaryTables(const std::string& op, const Table& l, const Table& r) {
+  if (l.empty() || r.empty()) fail("演算(" + op + ")の値が空です");
+  const int nc = std::max(l.ncol(), r.ncol());
+  const int64_t ln = l.nrow(), rn = r.nrow();
+  if (ln != rn && ln != 1 && rn != 1)
+    fail("演算(" + op + ")の行数が一致しません(" + std::to_string(ln) + "," + std::to_string(rn) + ")");
+  if (l.ncol() != r.ncol() && l.ncol() != 1 && r.ncol() != 1)
+    fail("演算(" + op + ")の列数が一致しません");
+  const int64_t n = std::max(ln, rn);
+  const Table& named = (ln == 1 && l.ncol() == 1 && !(rn == 1 && r.ncol() == 1)) ? r : l;
+  Table out;
+  for (int c = 0; c < nc; ++c) {
+    ColPtr a = l.column(std::min(c, l.ncol() - 1));
+    ColPtr b = r.column(std::min(c, r.ncol() - 1));
+    out.addColumn(binaryColumn(op, a, b, n), named.name(std::min(c, named.ncol() - 1)));
+  }
+  return out;
+}
+
+}  // namespace
+
+const Table* CallArgs::namedValue(const std::string& n) const {
+  for (const auto& [k, v] : named)
+    if (k == n) return &v;
+  return nullptr;
+}
+
+// The rows [from, to) of a table of `full` rows that a chunked condition sees.
+struct Interpreter::Chunk {
+  int64_t full, from, to;
+};
+
+Table Interpreter::take(const std::string& name) {
+  auto it = vars_.find(name);
+  if (it == vars_.end()) return Table();
+  Table t = std::move(it->second);
+  vars_.erase(it);
+  return t;
+}
+
+const Table& Interpreter::get(const std::string& name, int line) const {
+  auto it = vars_.find(name);
+  if (it == vars_.end()) throw ScriptError(line, "実行エラー: 変数(" + name + ")が定義されていません");
+  return it->second;
+}
+
+std::string Interpreter::resolvePath(const std::string& path) const {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (workDir_.empty() || p.empty() || p[0] == '/') return p;
+  return workDir_ + "/" + p;
+}
+
+void Interpreter::run(const Program& program, const std::string& fileText,
+                      const std::string& scriptPath) {
+  fileText_ = fileText;
+  scriptPath_ = scriptPath;
+  const size_t n = program.statements.size();
+  for (size_t i = 0; i < n; ++i) {
+    exec(*program.statements[i]);
+    if (status_) status_->set_progress(100.0 * double(i + 1) / double(n + 1));
+  }
+}
+
+void Interpreter::execBlock(const std::vector<StmtPtr>& body) {
+  for (const auto& s : body) exec(*s);
+}
+
+void Interpreter::exec(const Stmt& s) {
+  try {
+    switch (s.kind) {
+      case StmtKind::Expr:
+        eval(*s.expr);
+        break;
+      case StmtKind::Assign: {
+        Table v = eval(*s.expr);
+        if (s.renames) v = renameColumns(std::move(v), nameList(s.nameArgs), s.line);
+        vars_[s.name] = std::move(v);
+        break;
+      }
+      case StmtKind::If:
+        if (truthy(eval(*s.expr)))
+          execBlock(s.body);
+        else if (s.hasElse)
+          execBlock(s.elseBody);
+        break;
+      case StmtKind::For: {
+        Table seq = eval(*s.expr);
+        if (seq.empty()) break;
+        ColPtr c = seq.column(0);
+        for (int64_t i = 0; i < c->size(); ++i) {
+          vars_[s.name] = Table::fromColumn(repeatCell(*c, i, 1), seq.name(0));
+          execBlock(s.body);
+        }
+        break;
+      }
+      case StmtKind::Block:
+        execBlock(s.body);
+        break;
+    }
+  } catch (const ScriptError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ScriptError(s.line, std::string("実行エラー: ") + e.what());
+  }
+}
+
+std::vector<std::string> Interpreter::nameList(const std::vector<ExprPtr>& args) {
+  std::vector<std::string> names;
+  for (const auto& a : args)
+    for (auto& s : flattenTexts(eval(*a))) names.push_back(std::move(s));
+  return names;
+}
+
+Table Interpreter::evalList(const Expr& e) {
+  std::vector<ColPtr> parts;
+  for (const auto& item : e.args) {
+    if (item->kind == ExprKind::Range) {
+      double a = eval(*item->args[0]).numberAt(0, 0);
+      double b = eval(*item->args[1]).numberAt(0, 0);
+      auto c = std::make_shared<Column>();
+      c->kind = Kind::Int;
+      for (double v = std::trunc(a); v <= b; v += 1) c->num.push_back(v);
+      parts.push_back(c);
+      continue;
+    }
+    Table t = eval(*item);
+    for (int c = 0; c < t.ncol(); ++c) parts.push_back(t.column(c));
+  }
+  if (parts.empty()) return Table();
+  Kind kind = Kind::Int;
+  for (const auto& p : parts) {
+    if (p->kind == Kind::Str) kind = Kind::Str;
+    else if (p->kind == Kind::Real && kind == Kind::Int) kind = Kind::Real;
+  }
+  auto out = std::make_shared<Column>();
+  out->kind = kind;
+  for (const auto& p : parts) {
+    ColPtr q = convert(p, kind);
+    if (kind == Kind::Str) out->str.insert(out->str.end(), q->str.begin(), q->str.end());
+    else out->num.insert(out->num.end(), q->num.begin(), q->num.end());
+  }
+  return Table::fromColumn(out);
+}
+
+Table Interpreter::eval(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Number:
+      return Table::number(e.value, e.integer ? Kind::Int : Kind::Real);
+    case ExprKind::String:
+      return Table::text(e.text);
+    case ExprKind::Var: {
+      const Table& t = get(e.text, e.line);
+      if (chunk_ && t.nrow() == chunk_->full && t.nrow() > 1) return t.rowsRange(chunk_->from, chunk_->to);
+      return t;
+    }
+    case ExprKind::Call:
+      return evalCall(e);
+    case ExprKind::List:
+      return evalList(e);
+    case ExprKind::Range:
+      fail("範囲(a:b)は{}の中に書きます");
+    case ExprKind::Unary: {
+      Table v = eval(*e.args[0]);
+      if (e.text == "+") return v;
+      Table out;
+      for (int c = 0; c < v.ncol(); ++c) {
+        ColPtr src = v.column(c);
+        if (src->kind == Kind::Str) src = convert(src, Kind::Real);
+        auto col = std::make_shared<Column>();
+        col->kind = e.text == "!" ? Kind::Int : src->kind;
+        col->num.resize(src->num.size());
+        if (e.text == "!")
+          for (size_t i = 0; i < src->num.size(); ++i) col->num[i] = src->num[i] == 0;
+        else
+          for (size_t i = 0; i < src->num.size(); ++i) col->num[i] = -src->num[i];
+        out.addColumn(col, v.name(c));
+      }
+      return out;
+    }
+    case ExprKind::Binary:
+      return binaryTables(e.text, eval(*e.args[0]), eval(*e.args[1]));
+    case ExprKind::OutArg:
+      fail("?" + e.text + " は関数の引数にだけ書けます");
+    case ExprKind::Named:
+      fail(e.text + "= は関数の引数にだけ書けます");
+  }
+  fail("式を評価できません");
+}
+
+Table Interpreter::evalIndex(const Table& t, const Expr& e) {
+  std::vector<Table> selectors;
+  for (const auto& a : e.args) {
+    if (a->kind == ExprKind::Named || a->kind == ExprKind::OutArg) fail("列の指定が正しくありません");
+    const Chunk* saved = chunk_;
+    chunk_ = nullptr;  // column names and numbers are never row slices
+    selectors.push_back(eval(*a));
+    chunk_ = saved;
+  }
+  Table picked = selectColumns(t, selectors, e.line);
+  if (chunk_ && picked.nrow() == chunk_->full && picked.nrow() > 1)
+    return picked.rowsRange(chunk_->from, chunk_->to);
+  return picked;
+}
+
+Table Interpreter::evalCall(const Expr& e) {
+  if (has(e.text)) {
+    // The whole table is indexed; a chunk applies to the picked columns.
+    return evalIndex(vars_.find(e.text)->second, e);
+  }
+  if (e.text == "sel") return evalSel(e);
+  const auto& table = builtins();
+  auto f = table.find(e.text);
+  if (f == table.end()) fail("関数(" + e.text + ")は定義されていません");
+  CallArgs args;
+  args.line = e.line;
+  args.name = e.text;
+  for (const auto& a : e.args) {
+    if (a->kind == ExprKind::OutArg) args.outs.push_back(a->text);
+    else if (a->kind == ExprKind::Named) args.named.emplace_back(a->text, eval(*a->args[0]));
+    else args.values.push_back(eval(*a));
+  }
+  return f->second(*this, args);
+}
+
+bool Interpreter::chunkable(const Expr& e) const {
+  switch (e.kind) {
+    case ExprKind::Number:
+    case ExprKind::String:
+      return true;
+    case ExprKind::Var:
+      return has(e.text);
+    case ExprKind::Unary:
+    case ExprKind::Binary:
+      return std::all_of(e.args.begin(), e.args.end(), [&](const ExprPtr& a) { return chunkable(*a); });
+    case ExprKind::Call: {
+      if (has(e.text)) {
+        // Indexing: the selectors must not depend on rows.
+        for (const auto& a : e.args)
+          if (a->kind != ExprKind::Number && a->kind != ExprKind::String && a->kind != ExprKind::List)
+            return false;
+        return true;
+      }
+      static const char* const elementwise[] = {"as.integer", "as.real", "as.numeric", "as.string", "abs"};
+      for (const char* f : elementwise)
+        if (e.text == f)
+          return std::all_of(e.args.begin(), e.args.end(), [&](const ExprPtr& a) { return chunkable(*a); });
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+Table Interpreter::evalSel(const Expr& e) {
+  if (e.args.size() == 2) {
+    Table t = eval(*e.args[1]);
+    return filterTable(t, *e.args[0]);
+  }
+  if (e.args.size() != 3) fail("sel の引数は2個か3個です");
+  Table cond = eval(*e.args[0]), a = eval(*e.args[1]), b = eval(*e.args[2]);
+  if (cond.empty() || a.empty() || b.empty()) fail("sel の引数が空です");
+  const int64_t n = std::max({cond.nrow(), a.nrow(), b.nrow()});
+  for (const Table* t : {&cond, &a, &b})
+    if (t->nrow() != n && t->nrow() != 1) fail("sel の引数の行数が一致しません");
+  const int nc = std::max(a.ncol(), b.ncol());
+  ColPtr m = convert(broadcast(cond.column(0), n), Kind::Real);
+  Table out;
+  for (int c = 0; c < nc; ++c) {
+    ColPtr x = a.column(std::min(c, a.ncol() - 1)), y = b.column(std::min(c, b.ncol() - 1));
+    Kind kind = (x->kind == Kind::Str || y->kind == Kind::Str) ? Kind::Str
+                : (x->kind == Kind::Int && y->kind == Kind::Int) ? Kind::Int : Kind::Real;
+    x = convert(x, kind);
+    y = convert(y, kind);
+    const int64_t xs = x->size() == 1 ? 0 : 1, ys = y->size() == 1 ? 0 : 1;
+    auto col = std::make_shared<Column>();
+    col->kind = kind;
+    if (kind == Kind::Str) {
+      col->str.resize(n);
+      for (int64_t i = 0; i < n; ++i) col->str[i] = m->num[i] != 0 ? x->str[i * xs] : y->str[i * ys];
+    } else {
+      col->num.resize(n);
+      for (int64_t i = 0; i < n; ++i) col->num[i] = m->num[i] != 0 ? x->num[i * xs] : y->num[i * ys];
+    }
+    const Table& named = b.nrow() == n ? b : a;
+    out.addColumn(col, named.name(std::min(c, named.ncol() - 1)));
+  }
+  return out;
+}
+
+Table Interpreter::filterTable(const Table& t, const Expr& condExpr) {
+  const int64_t rows = t.nrow();
+  bool onSheet = t.sheet() && t.sheet()->sheet && !t.empty();
+  for (int c = 0; onSheet && c < t.ncol(); ++c) onSheet = t.sheetColumn(c) >= 0;
+  auto maskOf = [&](const Table& m, int64_t n) -> ColPtr {
+    if (m.empty()) fail("sel の条件が空です");
+    ColPtr c = m.column(0);
+    if (c->size() != n && c->size() != 1)
+      fail("sel の条件の行数(" + std::to_string(c->size()) + ")が表の行数(" + std::to_string(n) +
+           ")と一致しません");
+    return convert(broadcast(c, n), Kind::Real);
+  };
+  if (!onSheet) {
+    Table cond = eval(condExpr);
+    return filterRows(t, *maskOf(cond, rows));
+  }
+  // A table in a data sheet is filtered a block of rows at a time into a new
+  // sheet, so that neither the table nor the result needs to fit in memory.
+  dslib::DataSheet& src = *t.sheet()->sheet;
+  src.reopen();
+  ColPtr whole;
+  const bool chunked = chunkable(condExpr);
+  if (!chunked) whole = maskOf(eval(condExpr), rows);
+  auto ref = std::make_shared<SheetRef>();
+  ref->owned = std::make_unique<dslib::DataSheet>(budget_);
+  ref->sheet = ref->owned.get();
+  dslib::DataSheet& dst = *ref->sheet;
+  std::vector<int32_t> types;
+  for (int c = 0; c < t.ncol(); ++c) types.push_back(src.column_type(t.sheetColumn(c)));
+  dst.create(t.ncol(), t.names(), types, 0);
+  std::vector<int32_t> counts;
+  for (int c = 0; c < t.ncol(); ++c)
+    counts.push_back(types[c] == dslib::kStringColumn ? src.string_count(t.sheetColumn(c)) : 0);
+  dst.allocate_strings(counts.data());
+  char buf[1024];
+  for (int c = 0; c < t.ncol(); ++c)
+    for (int i = 0; i < counts[c]; ++i) {
+      const char* s = src.get_column_string(t.sheetColumn(c), i, buf);
+      std::string text = s ? s : "";
+      dst.set_column_string(c, i, text.c_str(), int64_t(text.size()) + 1);
+    }
+  bool identity = t.ncol() == src.column_count();
+  for (int c = 0; identity && c < t.ncol(); ++c) identity = t.sheetColumn(c) == c;
+  std::vector<char> in(src.row_width()), out(dst.row_width());
+  int64_t kept = 0;
+  for (int64_t from = 0; from < rows; from += kChunkRows) {
+    const int64_t to = std::min(rows, from + kChunkRows);
+    ColPtr mask;
+    if (chunked) {
+      Chunk ch{rows, from, to};
+      chunk_ = &ch;
+      try {
+        mask = maskOf(eval(condExpr), to - from);
+      } catch (...) {
+        chunk_ = nullptr;
+        throw;
+      }
+      chunk_ = nullptr;
+    }
+    const double* m = chunked ? mask->num.data() : whole->num.data() + from;
+    for (int64_t r = from; r < to; ++r) {
+      if (m[r - from] == 0) continue;
+      if (!src.get_row(int(r), in.data())) fail("データシートの読み込みに失敗しました");
+      if (!identity)
+        for (int c = 0; c < t.ncol(); ++c)
+          std::memcpy(out.data() + dst.cell_offset(c), in.data() + src.cell_offset(t.sheetColumn(c)),
+                      dslib::cell_width(types[c]));
+      if (!dst.append_row(identity ? in.data() : out.data())) fail("データシートに書き込めません");
+      ++kept;
+    }
+  }
+  if (!dst.set_row_count(int(kept))) fail("データシートに書き込めません");
+  return Table::fromSheet(ref);
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::vector<std::string> flattenTexts(const Table& t) {
+  std::vector<std::string> out;
+  for (int c = 0; c < t.ncol(); ++c) {
+    ColPtr col = t.column(c);
+    for (int64_t i = 0; i < col->size(); ++i) out.push_back(col->text(i));
+  }
+  return out;
+}
+
+Table selectColumns(const Table& t, const std::vector<Table>& selectors, int line) {
+  std::vector<int> cols;
+  for (const Table& s : selectors) {
+    for (int c = 0; c < s.ncol(); ++c) {
+      ColPtr col = s.column(c);
+      for (int64_t i = 0; i < col->size(); ++i) {
+        if (col->kind == Kind::Str) {
+          const std::string& n = col->str[i];
+          auto it = std::find(t.names().begin(), t.names().end(), n);
+          if (it == t.names().end())
+            throw ScriptError(line, "実行エラー: 列(" + n + ")がありません");
+          cols.push_back(int(it - t.names().begin()));
+        } else {
+          int k = int(col->num[i]);
+          if (k < 1 || k > t.ncol())
+            throw ScriptError(line, "実行エラー: 列番号(" + std::to_string(k) + ")が範囲外です");
+          cols.push_back(k - 1);
+        }
+      }
+    }
+  }
+  return t.pick(cols);
+}
+
+Table filterRows(const Table& t, const Column& mask) {
+  std::vector<int64_t> keep;
+  for (int64_t i = 0; i < int64_t(mask.num.size()); ++i)
+    if (mask.num[i] != 0) keep.push_back(i);
+  Table out;
+  for (int c = 0; c < t.ncol(); ++c) {
+    ColPtr src = t.column(c);
+    auto col = std::make_shared<Column>();
+    col->kind = src->kind;
+    if (src->kind == Kind::Str) {
+      col->str.reserve(keep.size());
+      for (int64_t i : keep) col->str.push_back(src->str[i]);
+    } else {
+      col->num.reserve(keep.size());
+      for (int64_t i : keep) col->num.push_back(src->num[i]);
+    }
+    out.addColumn(col, t.name(c));
+  }
+  return out;
+}
+
+Table columnBind(const std::vector<Table>& parts, int line) {
+  int64_t n = -1;
+  for (const Table& p : parts) {
+    if (p.empty() || p.nrow() == 1) continue;
+    if (n >= 0 && p.nrow() != n)
+      throw ScriptError(line, "実行エラー: cbind の行数が一致しません(" + std::to_string(n) + "," +
+                                  std::to_string(p.nrow()) + ")");
+    n = p.nrow();
+  }
+  if (n < 0) n = 1;
+  Table out;
+  for (const Table& p : parts)
+    for (int c = 0; c < p.ncol(); ++c) {
+      std::string name = p.name(c);
+      if (name.empty()) name = "V" + std::to_string(out.ncol() + 1);
+      out.addColumn(broadcast(p.column(c), n), name);
+    }
+  return out;
+}
+
+Table renameColumns(Table t, const std::vector<std::string>& names, int line) {
+  if (int(names.size()) > t.ncol())
+    throw ScriptError(line, "実行エラー: 列名の数(" + std::to_string(names.size()) + ")が列数(" +
+                                std::to_string(t.ncol()) + ")を超えています");
+  for (size_t i = 0; i < names.size(); ++i) t.setName(int(i), names[i]);
+  return t;
+}
+
+std::vector<std::pair<std::string, std::string>> Interpreter::parameterBlock(int k) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto scan = [&](const std::string& text) {
+    std::vector<std::string> lines = platform::splitLines(text);
+    static const std::string marker = "##======== Parameter for Process Icon ========";
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind(marker, 0) != 0) continue;
+      std::vector<std::pair<std::string, std::string>> block;
+      size_t j = i + 1;
+      for (; j < lines.size() && lines[j].rfind(marker, 0) != 0; ++j) {
+        if (lines[j].rfind("##", 0) == 0) continue;
+        size_t eq = lines[j].find('=');
+        if (eq == std::string::npos) continue;
+        block.emplace_back(lines[j].substr(0, eq), lines[j].substr(eq + 1));
+      }
+      for (const auto& [key, value] : block)
+        if (key == "key" && std::atoi(value.c_str()) == k) {
+          out = block;
+          return true;
+        }
+      i = j - 1;
+    }
+    return false;
+  };
+  if (!scan(fileText_) && !optionsFile_.empty()) {
+    if (auto text = platform::readTextFile(resolvePath(optionsFile_))) scan(*text);
+  }
+  auto over = blockOptions_.find(k);
+  if (over != blockOptions_.end())
+    for (const auto& [name, value] : over->second) {
+      bool found = false;
+      for (auto& entry : out)
+        if (entry.first == name) {
+          entry.second = value;
+          found = true;
+        }
+      if (!found) out.emplace_back(name, value);
+    }
+  return out;
+}
+
+}  // namespace norvex

@@ -1,0 +1,271 @@
+#include "outside/norvex/Summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace norvex {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+int columnIndex(const Table& t, const std::string& name) {
+  auto it = std::find(t.names().begin(), t.names().end(), name);
+  if (it == t.names().end()) fail("集計: 列(" + name + ")がありません");
+  return int(it - t.names().begin());
+}
+
+// Groups of rows by the values of the given columns, in ascending key order.
+struct Groups {
+  std::vector<int64_t> first;               // a row of each group
+  std::vector<std::vector<int64_t>> rows;   // the rows of each group
+};
+
+Groups groupRows(const std::vector<ColPtr>& keys, int64_t n) {
+  std::unordered_map<std::string, size_t> index;
+  Groups g;
+  std::string k;
+  for (int64_t r = 0; r < n; ++r) {
+    k.clear();
+    for (const auto& c : keys) {
+      k += c->text(r);
+      k += '\x1f';
+    }
+    auto [it, added] = index.emplace(k, g.first.size());
+    if (added) {
+      g.first.push_back(r);
+      g.rows.emplace_back();
+    }
+    g.rows[it->second].push_back(r);
+  }
+  std::vector<size_t> order(g.first.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    for (const auto& c : keys) {
+      int64_t ra = g.first[a], rb = g.first[b];
+      if (c->kind == Kind::Str) {
+        int cmp = c->str[ra].compare(c->str[rb]);
+        if (cmp) return cmp < 0;
+      } else if (c->num[ra] != c->num[rb]) {
+        return c->num[ra] < c->num[rb];
+      }
+    }
+    return false;
+  });
+  Groups sorted;
+  for (size_t i : order) {
+    sorted.first.push_back(g.first[i]);
+    sorted.rows.push_back(std::move(g.rows[i]));
+  }
+  return sorted;
+}
+
+ColPtr gather(const ColPtr& src, const std::vector<int64_t>& rows) {
+  auto c = std::make_shared<Column>();
+  c->kind = src->kind;
+  for (int64_t r : rows) {
+    if (src->kind == Kind::Str) c->str.push_back(src->str[r]);
+    else c->num.push_back(src->num[r]);
+  }
+  return c;
+}
+
+double statistic(const std::string& s, const Column& col, const std::vector<int64_t>& rows) {
+  std::vector<double> v;
+  v.reserve(rows.size());
+  for (int64_t r : rows) v.push_back(col.number(r));
+  const double n = double(v.size());
+  if (s == "件数") return n;
+  if (s == "項目数") {
+    std::set<std::string> distinct;
+    for (int64_t r : rows) distinct.insert(col.text(r));
+    return double(distinct.size());
+  }
+  if (v.empty()) return 0;
+  if (s == "合計" || s == "平均" || s == "分散" || s == "標準偏差") {
+    double sum = 0;
+    for (double x : v) sum += x;
+    if (s == "合計") return sum;
+    const double mean = sum / n;
+    if (s == "平均") return mean;
+    double ss = 0;
+    for (double x : v) ss += (x - mean) * (x - mean);
+    const double var = n > 1 ? ss / (n - 1) : 0;
+    return s == "分散" ? var : std::sqrt(var);
+  }
+  if (s == "最大") return *std::max_element(v.begin(), v.end());
+  if (s == "最小") return *std::min_element(v.begin(), v.end());
+  if (s == "積") {
+    double p = 1;
+    for (double x : v) p *= x;
+    return p;
+  }
+  if (s == "中央値") {
+    std::sort(v.begin(), v.end());
+    size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+  }
+  fail("集計: サマリ項目(" + s + ")は使えません");
+}
+
+}  // namespace
+
+Table summarize(const Table& input, const SummaryRequest& q) {
+  if (q.keys.empty()) fail("集計: 集計キー列名がありません");
+  std::vector<ColPtr> keyCols;
+  for (const auto& k : q.keys) keyCols.push_back(input.column(columnIndex(input, k)));
+  const int64_t n = input.nrow();
+  Table out;
+  if (q.method == "項目カウンタ") {
+    if (q.targets.empty()) fail("集計: 集計対象列名がありません");
+    ColPtr target = input.column(columnIndex(input, q.targets[0]));
+    std::vector<ColPtr> all = keyCols;
+    all.push_back(target);
+    Groups g = groupRows(all, n);
+    for (size_t i = 0; i < q.keys.size(); ++i) out.addColumn(gather(keyCols[i], g.first), q.keys[i] + ".Key");
+    out.addColumn(gather(target, g.first), q.targets[0]);
+    auto count = std::make_shared<Column>();
+    count->kind = Kind::Int;
+    for (const auto& rows : g.rows) count->num.push_back(double(rows.size()));
+    out.addColumn(count, "件数");
+    return out;
+  }
+  if (q.method != "サマリ") fail("集計: 集計方法(" + q.method + ")は使えません");
+  Groups g = groupRows(keyCols, n);
+  for (size_t i = 0; i < q.keys.size(); ++i) out.addColumn(gather(keyCols[i], g.first), q.keys[i] + ".Key");
+  if (q.withCount) {
+    auto count = std::make_shared<Column>();
+    count->kind = Kind::Int;
+    for (const auto& rows : g.rows) count->num.push_back(double(rows.size()));
+    out.addColumn(count, "キー毎件数");
+  }
+  std::vector<std::string> stats = q.statistics.empty() ? std::vector<std::string>{"合計"} : q.statistics;
+  for (const auto& t : q.targets) {
+    ColPtr col = input.column(columnIndex(input, t));
+    for (const auto& s : stats) {
+      auto c = std::make_shared<Column>();
+      c->kind = (s == "件数" || s == "項目数") ? Kind::Int : Kind::Real;
+      for (const auto& rows : g.rows) c->num.push_back(statistic(s, *col, rows));
+      out.addColumn(c, t + "." + s);
+    }
+  }
+  return out;
+}
+
+Table baseInfos(const Table& t) {
+  auto names = std::make_shared<Column>(), kinds = std::make_shared<Column>();
+  auto counts = std::make_shared<Column>(), distinct = std::make_shared<Column>();
+  auto lows = std::make_shared<Column>(), highs = std::make_shared<Column>();
+  auto means = std::make_shared<Column>(), sds = std::make_shared<Column>();
+  names->kind = kinds->kind = lows->kind = highs->kind = Kind::Str;
+  counts->kind = distinct->kind = Kind::Int;
+  for (int c = 0; c < t.ncol(); ++c) {
+    ColPtr col = t.column(c);
+    const int64_t n = col->size();
+    names->str.push_back(t.name(c));
+    kinds->str.push_back(col->kind == Kind::Str ? "str" : col->kind == Kind::Int ? "int" : "dbl");
+    counts->num.push_back(double(n));
+    std::set<std::string> values;
+    for (int64_t i = 0; i < n; ++i) values.insert(col->text(i));
+    distinct->num.push_back(double(values.size()));
+    double mean = 0, sd = 0;
+    std::string low, high;
+    if (n > 0 && col->kind == Kind::Str) {
+      auto [lo, hi] = std::minmax_element(col->str.begin(), col->str.end());
+      low = *lo, high = *hi;
+    } else if (n > 0) {
+      auto [lo, hi] = std::minmax_element(col->num.begin(), col->num.end());
+      low = formatNumber(*lo, col->kind), high = formatNumber(*hi, col->kind);
+      for (double v : col->num) mean += v;
+      mean /= double(n);
+      for (double v : col->num) sd += (v - mean) * (v - mean);
+      sd = n > 1 ? std::sqrt(sd / double(n - 1)) : 0;
+    }
+    lows->str.push_back(low);
+    highs->str.push_back(high);
+    means->num.push_back(mean);
+    sds->num.push_back(sd);
+  }
+  Table out;
+  out.addColumn(names, "列名");
+  out.addColumn(kinds, "型");
+  out.addColumn(counts, "件数");
+  out.addColumn(distinct, "種類数");
+  out.addColumn(lows, "最小");
+  out.addColumn(highs, "最大");
+  out.addColumn(means, "平均");
+  out.addColumn(sds, "標準偏差");
+  return out;
+}
+
+Table listToMatrix(const Table& rowsT, const Table& colsT, const Table& valuesT, const Table& fillT) {
+  if (rowsT.empty() || colsT.empty() || valuesT.empty()) fail("list2matrix の引数が空です");
+  ColPtr r = rowsT.column(0), c = colsT.column(0), v = valuesT.column(0);
+  const int64_t n = r->size();
+  if (c->size() != n || v->size() != n) fail("list2matrix の引数の行数が一致しません");
+  std::vector<std::string> rowKeys, colKeys;
+  std::map<std::string, size_t> rowIndex, colIndex;
+  for (int64_t i = 0; i < n; ++i) {
+    if (rowIndex.emplace(r->text(i), rowKeys.size()).second) rowKeys.push_back(r->text(i));
+    if (colIndex.emplace(c->text(i), colKeys.size()).second) colKeys.push_back(c->text(i));
+  }
+  const double fill = fillT.empty() ? 0 : fillT.numberAt(0, 0);
+  std::vector<std::vector<double>> cells(colKeys.size(), std::vector<double>(rowKeys.size(), fill));
+  for (int64_t i = 0; i < n; ++i) cells[colIndex[c->text(i)]][rowIndex[r->text(i)]] = v->number(i);
+  Table out;
+  std::vector<int64_t> firsts;
+  {
+    std::set<std::string> seen;
+    for (int64_t i = 0; i < n; ++i)
+      if (seen.insert(r->text(i)).second) firsts.push_back(i);
+  }
+  out.addColumn(gather(r, firsts), rowsT.name(0));
+  for (size_t j = 0; j < colKeys.size(); ++j) {
+    auto col = std::make_shared<Column>();
+    col->kind = v->kind == Kind::Int ? Kind::Int : Kind::Real;
+    col->num = cells[j];
+    out.addColumn(col, colKeys[j]);
+  }
+  return out;
+}
+
+Table sumRate(const Table& t, const std::string& how) {
+  if (how != "rw" && how != "cw") fail("sum_rate の指定(" + how + ")は rw か cw です");
+  std::vector<int> numeric;
+  // The first column holds the row labels; the others are counts.
+  for (int c = 1; c < t.ncol(); ++c)
+    if (t.kind(c) != Kind::Str) numeric.push_back(c);
+  const int64_t n = t.nrow();
+  std::vector<double> rowSum(n, 0);
+  std::map<int, double> colSum;
+  for (int c : numeric) {
+    ColPtr col = t.column(c);
+    for (int64_t i = 0; i < n; ++i) {
+      rowSum[i] += col->num[i];
+      colSum[c] += col->num[i];
+    }
+  }
+  Table out;
+  for (int c = 0; c < t.ncol(); ++c) {
+    ColPtr col = t.column(c);
+    if (c == 0 || col->kind == Kind::Str) {
+      out.addColumn(col, t.name(c));
+      continue;
+    }
+    auto rate = std::make_shared<Column>();
+    rate->kind = Kind::Real;
+    rate->num.resize(n);
+    for (int64_t i = 0; i < n; ++i) {
+      double d = how == "rw" ? rowSum[i] : colSum[c];
+      rate->num[i] = d != 0 ? col->num[i] / d : 0;
+    }
+    out.addColumn(rate, t.name(c));
+  }
+  return out;
+}
+
+}  // namespace norvex

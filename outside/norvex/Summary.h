@@ -1,0 +1,27 @@
+#pragma once
+// The summary process ("集計") of sys_funs and sys_proc, and the cross-table
+// helpers list2matrix and sum_rate.
+#include <string>
+#include <vector>
+
+#include "outside/norvex/Table.h"
+
+namespace norvex {
+
+struct SummaryRequest {
+  std::string method = "サマリ";          // "サマリ" or "項目カウンタ"
+  std::vector<std::string> statistics;     // サマリ項目
+  std::vector<std::string> keys;           // 集計キー列名
+  std::vector<std::string> targets;        // 集計対象列名
+  bool withCount = false;                  // 結果形式=リスト: a count column after the keys
+};
+
+Table summarize(const Table& input, const SummaryRequest& request);
+// "基本情報" of a table: one row per column with its name, type, count of
+// cells, count of distinct values, smallest and largest value, mean and
+// standard deviation (0 for text columns).
+Table baseInfos(const Table& t);
+Table listToMatrix(const Table& rows, const Table& cols, const Table& values, const Table& fill);
+Table sumRate(const Table& t, const std::string& how);
+
+}  // namespace norvex

@@ -1,0 +1,259 @@
+#include "outside/norvex/Table.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "plugins/dslib/DataSheet.h"
+
+namespace norvex {
+
+std::string formatNumber(double v, Kind kind) {
+  char buf[64];
+  if (kind == Kind::Int || (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15))
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+  else
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+double parseNumber(const std::string& s, bool* whole) {
+  const char* p = s.c_str();
+  char* end = nullptr;
+  double v = std::strtod(p, &end);
+  if (end == p) v = 0;
+  if (whole) {
+    while (end && *end == ' ') ++end;
+    *whole = end != p && end && *end == '\0';
+  }
+  return v;
+}
+
+std::string Column::text(int64_t i) const {
+  return kind == Kind::Str ? str[i] : formatNumber(num[i], kind);
+}
+
+double Column::number(int64_t i) const { return kind == Kind::Str ? parseNumber(str[i]) : num[i]; }
+
+ColPtr repeatCell(const Column& col, int64_t row, int64_t n) {
+  auto out = std::make_shared<Column>();
+  out->kind = col.kind;
+  if (col.kind == Kind::Str)
+    out->str.assign(n, col.str[row]);
+  else
+    out->num.assign(n, col.num[row]);
+  return out;
+}
+
+ColPtr broadcast(const ColPtr& col, int64_t n) {
+  if (col->size() == n || col->size() != 1) return col;
+  return repeatCell(*col, 0, n);
+}
+
+ColPtr convert(const ColPtr& col, Kind kind) {
+  if (col->kind == kind) return col;
+  auto out = std::make_shared<Column>();
+  out->kind = kind;
+  const int64_t n = col->size();
+  if (kind == Kind::Str) {
+    out->str.resize(n);
+    for (int64_t i = 0; i < n; ++i) out->str[i] = col->text(i);
+  } else {
+    out->num.resize(n);
+    for (int64_t i = 0; i < n; ++i) {
+      double v = col->number(i);
+      out->num[i] = kind == Kind::Int ? std::trunc(v) : v;
+    }
+  }
+  return out;
+}
+
+Table Table::number(double v, Kind kind) {
+  auto c = std::make_shared<Column>();
+  c->kind = kind;
+  c->num.push_back(v);
+  return fromColumn(c);
+}
+
+Table Table::text(const std::string& s) {
+  auto c = std::make_shared<Column>();
+  c->kind = Kind::Str;
+  c->str.push_back(s);
+  return fromColumn(c);
+}
+
+Table Table::fromColumn(ColPtr col, const std::string& name) {
+  Table t;
+  t.addColumn(std::move(col), name);
+  return t;
+}
+
+Table Table::fromSheet(std::shared_ptr<SheetRef> ref) {
+  Table t;
+  const dslib::DataSheet& s = *ref->sheet;
+  t.rows_ = s.row_count();
+  ref->cache.resize(s.column_count());
+  ref->strings.resize(s.column_count());
+  for (int c = 0; c < s.column_count(); ++c) {
+    t.names_.push_back(s.column_name(c));
+    t.cols_.push_back(nullptr);
+    t.sheetCols_.push_back(c);
+  }
+  t.sheet_ = std::move(ref);
+  return t;
+}
+
+Kind Table::kind(int c) const {
+  if (cols_[c]) return cols_[c]->kind;
+  switch (sheet_->sheet->column_type(sheetCols_[c])) {
+    case dslib::kStringColumn: return Kind::Str;
+    case dslib::kIntegerColumn: return Kind::Int;
+    default: return Kind::Real;
+  }
+}
+
+const std::vector<std::string>& sheetStrings(SheetRef& ref, int c) {
+  if (ref.strings.size() <= size_t(c)) ref.strings.resize(c + 1);
+  auto& list = ref.strings[c];
+  if (list.empty()) {
+    const int n = ref.sheet->string_count(c);
+    list.reserve(n);
+    char buf[1024];
+    for (int i = 0; i < n; ++i) {
+      const char* s = ref.sheet->get_column_string(c, i, buf);
+      list.emplace_back(s ? s : "");
+    }
+  }
+  return list;
+}
+
+ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
+  if (cols_[c]) {
+    if (from == 0 && to == cols_[c]->size()) return cols_[c];
+    auto out = std::make_shared<Column>();
+    out->kind = cols_[c]->kind;
+    if (out->kind == Kind::Str)
+      out->str.assign(cols_[c]->str.begin() + from, cols_[c]->str.begin() + to);
+    else
+      out->num.assign(cols_[c]->num.begin() + from, cols_[c]->num.begin() + to);
+    return out;
+  }
+  SheetRef& ref = *sheet_;
+  dslib::DataSheet& s = *ref.sheet;
+  const int sc = sheetCols_[c];
+  if (from == 0 && to == rows_ && ref.cache[sc]) return ref.cache[sc];
+  s.reopen();
+  auto out = std::make_shared<Column>();
+  out->kind = kind(c);
+  const int64_t n = to - from;
+  if (out->kind == Kind::Real) {
+    out->num.resize(n);
+    for (int64_t i = 0; i < n; ++i)
+      if (!s.get_real_cell(int(from + i), sc, &out->num[i]))
+        throw std::runtime_error("データシートの読み込みに失敗しました");
+  } else {
+    std::vector<int32_t> v(n);
+    for (int64_t i = 0; i < n; ++i)
+      if (!s.get_int_cell(int(from + i), sc, &v[i]))
+        throw std::runtime_error("データシートの読み込みに失敗しました");
+    if (out->kind == Kind::Int) {
+      out->num.assign(v.begin(), v.end());
+    } else {
+      const auto& list = sheetStrings(ref, sc);
+      out->str.resize(n);
+      for (int64_t i = 0; i < n; ++i)
+        if (v[i] >= 0 && size_t(v[i]) < list.size()) out->str[i] = list[v[i]];
+    }
+  }
+  if (from == 0 && to == rows_) ref.cache[sc] = out;
+  return out;
+}
+
+ColPtr Table::column(int c) const { return columnRange(c, 0, rows_); }
+
+void Table::addColumn(ColPtr col, const std::string& name) {
+  if (names_.empty()) rows_ = col->size();
+  names_.push_back(name);
+  cols_.push_back(std::move(col));
+  if (sheet_) sheetCols_.push_back(-1);
+}
+
+Table Table::pick(const std::vector<int>& cols) const {
+  Table t;
+  t.rows_ = rows_;
+  t.sheet_ = sheet_;
+  for (int c : cols) {
+    t.names_.push_back(names_[c]);
+    t.cols_.push_back(cols_[c]);
+    if (sheet_) t.sheetCols_.push_back(sheetCols_[c]);
+  }
+  if (t.names_.empty()) t.rows_ = 0;
+  return t;
+}
+
+Table Table::rowsRange(int64_t from, int64_t to) const {
+  Table t;
+  for (int c = 0; c < ncol(); ++c) t.addColumn(columnRange(c, from, to), names_[c]);
+  t.rows_ = to - from;
+  return t;
+}
+
+namespace {
+int32_t typeCode(Kind k) {
+  return k == Kind::Str ? dslib::kStringColumn : k == Kind::Int ? dslib::kIntegerColumn : dslib::kRealColumn;
+}
+}  // namespace
+
+std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
+  auto sheet = std::make_unique<dslib::DataSheet>(budget);
+  std::vector<int32_t> types;
+  std::vector<ColPtr> cols;
+  for (int c = 0; c < t.ncol(); ++c) {
+    types.push_back(typeCode(t.kind(c)));
+    cols.push_back(t.column(c));
+  }
+  const int64_t rows = t.nrow();
+  if (!sheet->create(t.ncol(), t.names(), types, int(rows)))
+    throw std::runtime_error("データシートを作成できません");
+  sheet->begin_strings();
+  std::vector<char> row(sheet->row_width());
+  for (int64_t r = 0; r < rows; ++r) {
+    for (int c = 0; c < t.ncol(); ++c) {
+      char* cell = row.data() + sheet->cell_offset(c);
+      const Column& col = *cols[c];
+      if (col.kind == Kind::Real) {
+        std::memcpy(cell, &col.num[r], 8);
+      } else if (col.kind == Kind::Int) {
+        int32_t v = static_cast<int32_t>(col.num[r]);
+        std::memcpy(cell, &v, 4);
+      } else {
+        int32_t v = sheet->intern_string(col.str[r].c_str(), c);
+        std::memcpy(cell, &v, 4);
+      }
+    }
+    if (!sheet->append_row(row.data())) throw std::runtime_error("データシートに書き込めません");
+  }
+  sheet->end_strings();
+  sheet->finish();
+  return sheet;
+}
+
+std::unique_ptr<dslib::DataSheet> releaseSheet(Table& t, int64_t budget) {
+  auto& ref = t.sheet();
+  if (ref && ref->owned && ref.use_count() == 1) {
+    bool whole = t.ncol() == ref->sheet->column_count();
+    for (int c = 0; whole && c < t.ncol(); ++c)
+      whole = t.sheetColumn(c) == c && t.name(c) == ref->sheet->column_name(c);
+    if (whole) {
+      auto out = std::move(ref->owned);
+      ref->sheet = nullptr;
+      out->finish();
+      return out;
+    }
+  }
+  return tableToSheet(t, budget);
+}
+
+}  // namespace norvex

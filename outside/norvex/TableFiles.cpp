@@ -1,0 +1,281 @@
+#include "outside/norvex/TableFiles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/Encoding.h"
+#include "plugins/dslib/DataSheet.h"
+
+namespace norvex {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'n' || s[i + 1] == 't')) {
+      out += s[i + 1] == 'n' ? '\n' : '\t';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The bracketed parts of "name[a][b]".
+std::vector<std::string> brackets(const std::string& s) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while ((pos = s.find('[', pos)) != std::string::npos) {
+    size_t end = s.find(']', pos + 1);
+    if (end == std::string::npos) break;
+    out.push_back(s.substr(pos + 1, end - pos - 1));
+    pos = end + 1;
+  }
+  return out;
+}
+
+// Splits text into records of fields; a field in double quotes may hold the
+// separator, doubled quotes and line ends.
+std::vector<std::vector<std::string>> splitRecords(const std::string& text, char sep) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false, wasQuoted = false;
+  auto endField = [&] {
+    row.push_back(std::move(field));
+    field.clear();
+    wasQuoted = false;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"') {
+        if (i + 1 < text.size() && text[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else {
+        field += c;
+      }
+    } else if (c == '"' && field.empty() && !wasQuoted) {
+      quoted = wasQuoted = true;
+    } else if (c == sep) {
+      endField();
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      endField();
+      rows.push_back(std::move(row));
+      row.clear();
+    } else {
+      field += c;
+    }
+  }
+  if (!field.empty() || !row.empty() || wasQuoted) {
+    endField();
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Kind kindOfWord(const std::string& w) {
+  if (w == "str" || w == "string" || w == "文字列" || w == "カテゴリ") return Kind::Str;
+  if (w == "int" || w == "整数") return Kind::Int;
+  return Kind::Real;
+}
+
+}  // namespace
+
+TextReadOptions TextReadOptions::parse(const std::vector<std::string>& options) {
+  TextReadOptions o;
+  for (const std::string& opt : options) {
+    auto parts = brackets(opt);
+    if (opt.rfind("seperator", 0) == 0 || opt.rfind("separator", 0) == 0) {
+      if (!parts.empty() && !parts[0].empty()) o.separator = unescape(parts[0])[0];
+    } else if (opt.rfind("replace", 0) == 0) {
+      if (parts.size() == 2) o.replacements.emplace_back(unescape(parts[0]), unescape(parts[1]));
+    } else if (opt != "remove_double_quotation" && !opt.empty()) {
+      fail("read_file のオプション(" + opt + ")が正しくありません");
+    }
+  }
+  return o;
+}
+
+bool isBinarySheetFile(const std::string& path) {
+  auto dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (auto& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return ext == "qdt";
+}
+
+Table readBinaryTable(const std::string& path, int64_t budget) {
+  auto ref = std::make_shared<SheetRef>();
+  ref->owned = std::make_unique<dslib::DataSheet>(budget);
+  ref->sheet = ref->owned.get();
+  if (!ref->sheet->read_from_binary_file(path)) fail("ファイル(" + path + ")を読み込めません");
+  return Table::fromSheet(ref);
+}
+
+Table readTextTable(const std::string& path, const std::string& spec, const std::string& attributeFile,
+                    const TextReadOptions& options) {
+  auto bytes = platform::readFileBytes(path);
+  if (!bytes) fail("ファイル(" + path + ")を読み込めません");
+  auto records = splitRecords(platform::decodeText(*bytes), options.separator);
+  while (!records.empty() && records.back().size() == 1 && records.back()[0].empty()) records.pop_back();
+  if (records.empty()) fail("ファイル(" + path + ")に列名の行がありません");
+  std::vector<std::string> names = records[0];
+  const size_t nc = names.size();
+  std::vector<int> fixed(nc, -1);  // Kind as int, -1 = by content
+  if (!spec.empty()) {
+    std::vector<std::string> words;
+    const auto specRecords = splitRecords(spec, ',');
+    for (const auto& w : specRecords[0]) words.push_back(platform::trimSpace(w));
+    if (words.empty() || std::atoi(words[0].c_str()) != int(nc) || words.size() != nc + 1)
+      fail("列指定(" + spec + ")がファイル(" + path + ")の列数と一致しません");
+    for (size_t c = 0; c < nc; ++c) fixed[c] = int(kindOfWord(words[c + 1]));
+  } else if (!attributeFile.empty()) {
+    auto lines = platform::readTextLines(attributeFile);
+    if (!lines || lines->size() < 2) fail("属性ファイル(" + attributeFile + ")を読み込めません");
+    for (size_t c = 0; c < nc && c + 2 < lines->size(); ++c) {
+      auto fields = splitRecords((*lines)[c + 2], ',');
+      std::string type = fields.empty() || fields[0].size() < 2 ? "" : fields[0][1];
+      fixed[c] = int(type == "整数" || type == "int" ? Kind::Int
+                     : type == "数値" || type == "実数" || type == "dbl" || type == "1" ? Kind::Real
+                                                                                       : Kind::Str);
+    }
+  }
+  const size_t rows = records.size() - 1;
+  Table out;
+  for (size_t c = 0; c < nc; ++c) {
+    std::vector<std::string> cells(rows);
+    for (size_t r = 0; r < rows; ++r) {
+      const auto& rec = records[r + 1];
+      std::string cell = c < rec.size() ? rec[c] : "";
+      for (const auto& [from, to] : options.replacements) {
+        if (from.empty()) continue;
+        for (size_t p = 0; (p = cell.find(from, p)) != std::string::npos; p += to.size())
+          cell.replace(p, from.size(), to);
+      }
+      cells[r] = std::move(cell);
+    }
+    Kind kind;
+    if (fixed[c] >= 0) {
+      kind = Kind(fixed[c]);
+    } else {
+      bool allInt = true, allNum = true, any = false;
+      for (const auto& s : cells) {
+        if (s.empty()) continue;
+        any = true;
+        bool whole = false;
+        double v = parseNumber(s, &whole);
+        if (!whole) {
+          allNum = allInt = false;
+          break;
+        }
+        if (v != std::trunc(v) || std::fabs(v) > 2147483647.0 || s.find_first_of(".eE") != std::string::npos)
+          allInt = false;
+      }
+      kind = !any || !allNum ? Kind::Str : allInt ? Kind::Int : Kind::Real;
+    }
+    auto col = std::make_shared<Column>();
+    col->kind = kind;
+    if (kind == Kind::Str) {
+      col->str = std::move(cells);
+    } else {
+      col->num.resize(rows);
+      for (size_t r = 0; r < rows; ++r) {
+        double v = parseNumber(cells[r]);
+        col->num[r] = kind == Kind::Int ? std::trunc(v) : v;
+      }
+    }
+    out.addColumn(col, platform::trimSpace(names[c]));
+  }
+  return out;
+}
+
+TextWriteOptions TextWriteOptions::parse(const std::vector<std::string>& options) {
+  TextWriteOptions o;
+  for (size_t i = 0; i < options.size(); ++i) {
+    const std::string& s = options[i];
+    if (s.rfind("DQ=", 0) == 0) o.quote = s == "DQ=Yes";
+    else if (s.rfind("Header=", 0) == 0) o.header = s != "Header=No";
+    else if (i == 0) o.separator = s.empty() ? "," : unescape(s);
+    else if (i == 1 && !s.empty()) o.precision = std::atoi(s.c_str());
+  }
+  return o;
+}
+
+void writeBinaryTable(Table& t, const std::string& path, int64_t budget) {
+  auto& ref = t.sheet();
+  bool whole = ref && ref->sheet && t.ncol() == ref->sheet->column_count();
+  for (int c = 0; whole && c < t.ncol(); ++c)
+    whole = t.sheetColumn(c) == c && t.name(c) == ref->sheet->column_name(c);
+  bool ok;
+  std::string why;
+  if (whole) {
+    ref->sheet->reopen();
+    ok = ref->sheet->write_to_binary_file(path);
+    why = ref->sheet->last_error();
+  } else {
+    auto sheet = tableToSheet(t, budget);
+    sheet->reopen();
+    ok = sheet->write_to_binary_file(path);
+    why = sheet->last_error();
+  }
+  if (!ok) fail("ファイル(" + path + ")に書き込めません" + (why.empty() ? "" : ": " + why));
+}
+
+void writeTextTable(const Table& t, const std::string& path, const TextWriteOptions& o) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) fail("ファイル(" + path + ")に書き込めません");
+  auto quoted = [&](const std::string& s) {
+    if (!o.quote) return s;
+    std::string q = "\"";
+    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  };
+  std::string line;
+  if (o.header) {
+    for (int c = 0; c < t.ncol(); ++c) {
+      if (c) line += o.separator;
+      line += quoted(t.name(c));
+    }
+    out << line << "\r\n";
+  }
+  char buf[64];
+  const int64_t block = 1 << 16;
+  for (int64_t from = 0; from < t.nrow(); from += block) {
+    const int64_t to = std::min(t.nrow(), from + block);
+    std::vector<ColPtr> cols;
+    for (int c = 0; c < t.ncol(); ++c) cols.push_back(t.columnRange(c, from, to));
+    for (int64_t r = 0; r < to - from; ++r) {
+      line.clear();
+      for (int c = 0; c < t.ncol(); ++c) {
+        if (c) line += o.separator;
+        const Column& col = *cols[c];
+        if (col.kind == Kind::Str) {
+          line += quoted(col.str[r]);
+        } else if (col.kind == Kind::Real && o.precision >= 0) {
+          std::snprintf(buf, sizeof buf, "%.*g", std::max(1, o.precision), col.num[r]);
+          line += buf;
+        } else {
+          line += formatNumber(col.num[r], col.kind);
+        }
+      }
+      line += "\r\n";
+      out << line;
+    }
+  }
+  if (!out) fail("ファイル(" + path + ")に書き込めません");
+}
+
+}  // namespace norvex

@@ -1,0 +1,182 @@
+// The script language: syntax errors with their lines, evaluation of
+// expressions and statements, failures, and tables kept in data sheets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Harness.h"
+#include "outside/norvex/Engine.h"
+
+using namespace enginetest;
+
+namespace {
+
+int16_t parseFile(const std::string& text, std::string& answer) {
+  static int n = 0;
+  std::string file = path("parse" + std::to_string(++n) + ".txt");
+  writeText(file, text);
+  int16_t flag = 1;
+  double memory = 10;
+  intptr_t argv[3] = {0, 0, 0};
+  norvex::exprParse(&flag, &memory, argv, file.c_str(), "", nullptr);
+  answer = std::filesystem::exists(file + ".ans") ? readText(file + ".ans") : "";
+  return flag;
+}
+
+// One output "r" of a script without inputs, rendered.
+std::string result(const std::string& script) {
+  Outcome o = run(script, "r", {}, 1);
+  EXPECT_EQ(o.flag, 0) << script << "\n" << o.answer;
+  if (o.flag != 0 || !o.outputs[0]) return "<failed>";
+  return render(*o.outputs[0]);
+}
+
+}  // namespace
+
+TEST(Parse, SyntaxErrorsNameTheirLine) {
+  struct Case {
+    const char* text;
+    const char* line;
+    const char* detail;
+  } cases[] = {
+      {"a=1;\nb=2\nc=3;\n", "構文エラー: 2行目", "「;」がありません"},
+      {"a=1;\n\nb=\"open;\n", "構文エラー: 3行目", "文字列が閉じられていません"},
+      {"if (a>1) {\n  b=1;\n", "構文エラー: 3行目", "「}」がありません"},
+      {"a=1;\nb=a @ 2;\n", "構文エラー: 2行目", "不正な文字"},
+      {"x=1;\ny=2;\nf(x)+1=3;\n", "構文エラー: 3行目", "代入先が変数ではありません"},
+      {"for (i {1:3}) {}\n", "構文エラー: 1行目", "for に in がありません"},
+      {"a=(1+2;\n", "構文エラー: 1行目", "「)」がありません"},
+  };
+  for (const auto& c : cases) {
+    std::string answer;
+    EXPECT_EQ(parseFile(c.text, answer), 1) << c.text;
+    EXPECT_NE(answer.find(c.line), std::string::npos) << c.text << " -> " << answer;
+    EXPECT_NE(answer.find(c.detail), std::string::npos) << c.text << " -> " << answer;
+  }
+}
+
+TEST(Parse, ValidScriptsPassAndParameterBlocksAreNotScript) {
+  std::string answer;
+  EXPECT_EQ(parseFile("// comment only\n", answer), 0);
+  EXPECT_EQ(parseFile("a=read_file(\"x.qdt\"); //入力\nif (nrow(a)>0){ b=a; } else { b=0; }\n"
+                      "sys_funs(\"集計\",a,?c,集計方法=\"サマリ\",\n  集計キー列名={\"k\"});\n"
+                      "##======== Parameter for Process Icon ========\n## Summary\nfunction=集計\n",
+                      answer),
+            0)
+      << answer;
+  EXPECT_EQ(answer, "");
+}
+
+TEST(Evaluate, ExpressionsAndStatements) {
+  struct Case {
+    const char* script;
+    const char* expected;
+  } cases[] = {
+      {"r=1+2*3;", "\n7\n"},
+      {"r=7/2;", "\n3.5\n"},
+      {"r=2^10-1;", "\n1023\n"},
+      {"r={1:4}*2;", "\n2\n4\n6\n8\n"},
+      {"r={3:1};", "\n"},  // an empty range gives an empty column
+      {"r={1,2:3,\"x\"};", "\n1\n2\n3\nx\n"},
+      {"r=({1:4}>2) && ({1:4}!=4);", "\n0\n0\n1\n0\n"},
+      {"r=not belong({\"a\",\"b\",\"c\"},{\"b\"});", "\n1\n0\n1\n"},
+      {"r=\"10\"==10;", "\n1\n"},
+      {"r=sel({1:5}>3,\"big\",\"small\");", "\nsmall\nsmall\nsmall\nbig\nbig\n"},
+      {"r=paste({\"a\",\"b\"},\".\",1);", "\na.1\nb.1\n"},
+      {"r=cell({\"x\",\"y\",\"z\"},1,2);", "\ny\n"},
+      {"r=rep(\"1\",3);", "\n1\n1\n1\n"},
+      {"r=as.integer({2.9,-2.9,\"12abc\"});", "\n2\n-2\n12\n"},
+      {"r=as.string({1:2}/2);", "\n0.5\n1\n"},
+      {"r=0; for (i in {1:4}) { if (i==2) { r=r+10; } else if (i>3) { r=r+100; } else { r=r+1; } }",
+       "\n112\n"},
+      {"s=0; for (i in {1:3}) { for (i in {1:2}) { s=s+1; } } r=s;", "\n6\n"},
+      {"t(\"p\",\"q\")=cbind({1,2},{\"x\",\"y\"}); r=t(\"q\",1);", "q,p\nx,1\ny,2\n"},
+      {"t(\"p\",\"q\")=cbind({1,2},9); r=t({2:ncol(t)});", "q\n9\n9\n"},
+      {"t(\"p\",\"q\")=cbind({3,1,2},{\"c\",\"a\",\"b\"}); r=sort(t,1,1);", "p,q\n3,c\n2,b\n1,a\n"},
+      {"a(\"v\")={1,2}; b(\"v\")={\"x\"}; r=row_append({},a,b);", "v\n1\n2\nx\n"},
+      {"r=counts({\"b\",\"a\",\"b\",\"c\"});", "\na\nb\nc\n"},
+      {"r=cbind(max({4,9,2}),min({4,9,2}),sum({1:4}),mean({1:4}),nrow({1:7}),ncol(cbind(1,2)));",
+       "V1,V2,V3,V4,V5,V6\n9,2,10,2.5,7,2\n"},
+      {"x(\"x\")={5,1,7}; r=types(cbind(x,\"s\",1.5));", "列名,型\nx,int\nV2,str\nV3,dbl\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(result(c.script), c.expected) << c.script;
+}
+
+TEST(Evaluate, RuntimeFaultsFailTheRunWithTheirLine) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"a=1;\nr=b+1;\n", "実行エラー: 2行目: 変数(b)が定義されていません"},
+      {"a=1;\n\nr=nosuch(a);\n", "実行エラー: 3行目: 関数(nosuch)は定義されていません"},
+      {"t(\"a\")={1,2};\nr=t(\"b\");\n", "実行エラー: 2行目: 列(b)がありません"},
+      {"r={1,2}+{1,2,3};\n", "実行エラー: 1行目: 演算(+)の行数が一致しません"},
+      {"x=1;\n", "出力変数(r)が作成されていません"},
+      {"if (1) {\n  println(\"Error: 対象外\");\n  stop(\" \");\n}\n", "実行エラー: 3行目: Error: 対象外"},
+      {"r=read_file(\"/no/such/file.qdt\");\n", "実行エラー: 1行目: ファイル(/no/such/file.qdt)を読み込めません"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = run(c.script, "r", {}, 1);
+    EXPECT_EQ(o.flag, 1) << c.script;
+    ASSERT_EQ(o.outputs.size(), 1u);
+    EXPECT_EQ(o.outputs[0], nullptr) << c.script;
+    EXPECT_NE(o.answer.find(c.message), std::string::npos) << c.script << " -> " << o.answer;
+  }
+}
+
+TEST(Evaluate, InputSheetsAreBoundAndOutputsAreNewSheets) {
+  makeQdt(path("in.qdt"), "k,v\na,1\nb,2\n");
+  auto in = loadQdt(path("in.qdt"));
+  Outcome o = run("b=a;\nc=a(\"v\")*10;", "a,b,c", {in.get()}, 2);
+  ASSERT_EQ(o.flag, 0) << o.answer;
+  ASSERT_NE(o.outputs[0], nullptr);
+  EXPECT_NE(o.outputs[0].get(), in.get());  // a copy, never the caller's own sheet
+  EXPECT_EQ(render(*o.outputs[0]), "k,v\na,1\nb,2\n");
+  EXPECT_EQ(render(*o.outputs[1]), "v\n10\n20\n");
+  EXPECT_EQ(render(*in), "k,v\na,1\nb,2\n");  // the input stays usable
+
+  Outcome wrong = run("c=a;", "a,c", {}, 1);
+  EXPECT_EQ(wrong.flag, 1);
+  EXPECT_NE(wrong.answer.find("変数名の数(2)が入出力の数(1)と一致しません"), std::string::npos);
+}
+
+TEST(Evaluate, SheetFilterMatchesTheInMemoryFilterAcrossBlocksAndPaging) {
+  // More rows than one filter block, a string column, and a memory budget far
+  // below the table's size so that both sheets page through their row stores.
+  std::string csv = "id,x,name\n";
+  const int rows = 150000;
+  for (int r = 0; r < rows; ++r)
+    csv += std::to_string(r) + "," + std::to_string((r * 37) % 1000) + ".5,n" + std::to_string(r % 7) + "\n";
+  makeQdt(path("big.qdt"), csv);
+  const std::string script =
+      "a=read_file(\"" + path("big.qdt") + "\");\n"
+      "s=sel(a(\"x\")>=500 && a(\"name\")!=\"n3\", a);\n"
+      "dump_to_file(s,\"" + path("big.out.qdt") + "\");\n"
+      "m=cbind(a(1),a(2),a(3));\n"  // the same table held in memory
+      "t=sel(m(\"x\")>=500 && m(\"name\")!=\"n3\", m);\n"
+      "n=nrow(s);\n";
+  Outcome o = run(script, "t,n", {}, 2, 1000000);  // one million bytes
+  ASSERT_EQ(o.flag, 0) << o.answer;
+  int expected = 0;
+  for (int r = 0; r < rows; ++r) expected += (r * 37) % 1000 >= 500 && r % 7 != 3;
+  auto out = loadQdt(path("big.out.qdt"));
+  EXPECT_EQ(out->row_count(), expected);
+  EXPECT_EQ(render(*out), render(*o.outputs[0]));
+  EXPECT_EQ(types(*out), "2,3,1");
+}
+
+TEST(Evaluate, SummaryStatisticsAndCounter) {
+  makeQdt(path("sum.qdt"), "k,v\nb,4\na,1\nb,2\na,3\nb,6\n");
+  const std::string script =
+      "d=read_file(\"" + path("sum.qdt") + "\");\n"
+      "sys_funs(\"集計\",d,?s,集計方法=\"サマリ\",サマリ項目={\"合計\",\"平均\",\"最大\",\"最小\",\"積\","
+      "\"分散\",\"標準偏差\",\"項目数\",\"中央値\",\"件数\"},集計キー列名=\"k\",集計対象列名=\"v\",結果形式=\"リスト\");\n"
+      "sys_funs(\"集計\",d,?c,集計方法=\"項目カウンタ\",集計キー列名=\"k\",集計対象列名=\"k\");\n";
+  Outcome o = run(script, "s,c", {}, 2);
+  ASSERT_EQ(o.flag, 0) << o.answer;
+  EXPECT_EQ(render(*o.outputs[0]),
+            "k.Key,キー毎件数,v.合計,v.平均,v.最大,v.最小,v.積,v.分散,v.標準偏差,v.項目数,v.中央値,v.件数\n"
+            "a,2,4,2,3,1,3,2,1.41421,2,2,2\n"
+            "b,3,12,4,6,2,48,4,2,3,4,3\n");
+  EXPECT_EQ(render(*o.outputs[1]), "k.Key,k,件数\na,a,2\nb,b,3\n");
+}
