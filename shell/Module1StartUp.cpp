@@ -17,12 +17,12 @@
 #include "platform/Registry.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
-#include "shell/BasicWorkbench.h"
 #include "shell/ClientPackage.h"
 #include "shell/FrameworkLink.h"
 #include "shell/GUIConfig.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1Outside.h"
+#include "shell/MainWorkbench.h"
 #include "shell/Module1Util.h"
 #include "shell/Module2.h"
 #include "shell/ProgramVersion.h"
@@ -34,6 +34,7 @@
 #include "shell/SystemInit.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "shell/WindowPlacement.h"
 #include "shell/gui/ShellGui.h"
 #include "shell/initGSUtil.h"
 
@@ -178,6 +179,7 @@ bool startUp(GUIConfig& config) {
   const std::string appTitle = config.getAppTitle();
   QApplication::setApplicationName(QString::fromStdString(appTitle));
   nodeRunServerTitle = "KBX-DLL Run";
+  pendingBatchStarter = nullptr;
   arrowLineWidth = 1;
   // 2. A second interactive instance ends at once, without a message.
   if (!automationMode) {
@@ -204,7 +206,7 @@ bool startUp(GUIConfig& config) {
   const bool zelto = isZelto(config);
   auto* windows = shell::workbenchWindows();
   if (!windows) {
-    shell::setWorkbenchWindows(std::make_unique<shell::BasicWorkbench>());
+    shell::setWorkbenchWindows(std::make_unique<shell::MainWorkbench>());
     windows = shell::workbenchWindows();
   }
   std::unique_ptr<QDialog> splash;
@@ -310,10 +312,11 @@ bool startUp(GUIConfig& config) {
       if (startUpHooks::hooks().setAutoSaveTimer) startUpHooks::hooks().setAutoSaveTimer();
       QRect screen(0, 0, 1024, 768);
       if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
-      const int sw = screen.width() * 15, sh = screen.height() * 15;
-      windows->placeMainWindow(sw / 30, sh / 20, (zelto ? 20 : 28) * sw / 30, 17 * sh / 20);
-      windows->setObjectBrowserWidth(std::min(windows->mainWindowWidth() / 6, 2987));
-      windows->setMessageWindowHeight(windows->mainWindowHeight() / 5);
+      const shell::TwipRect place =
+          shell::mainWindowPlacement(screen.width() * 15, screen.height() * 15, zelto);
+      windows->placeMainWindow(place.left, place.top, place.width, place.height);
+      windows->setObjectBrowserWidth(shell::objectBrowserWidth(windows->mainWindowWidth()));
+      windows->setMessageWindowHeight(shell::messageWindowHeight(windows->mainWindowHeight()));
     });
     // 37. to 41.
     runStep(loginEntered, [&] {

@@ -29,6 +29,10 @@ bool checkSoapToolkit();
 // platform), kept for the life of the process.
 inline automation::ObjectPtr oracleSession;
 
+// The batch starter of a non-modal batch start, run by the main window's
+// deferred-start timer (none otherwise).
+inline automation::ObjectPtr pendingBatchStarter;
+
 // The registry key of the product and the value the install folder is read from.
 inline constexpr const char* kRootDirValue = "ROOTDIR";
 

@@ -5,6 +5,7 @@
 
 #include "platform/MsgBox.h"
 #include "shell/FlowHost.h"
+#include "shell/ShellHooks.h"
 #include "shell/SystemParameters.h"
 #include "shell/TextCase.h"
 #include "shell/WorkFolderLock.h"
@@ -28,12 +29,14 @@ PrjFlow* newPrjFlow() {
   host->setWorkPath(*flow, workPath);
   g_workLocks[flow] = shell::WorkFolderLock(workPath);
   g_flows.push_back(flow);
+  if (auto& created = shellHooks::hooks().prjFlowCreated) created(flow);
   return flow;
 }
 
 bool closePrjFlow(PrjFlow* flow) {
   if (!flow) return false;
   g_flows.erase(std::remove(g_flows.begin(), g_flows.end(), flow), g_flows.end());
+  if (auto& closing = shellHooks::hooks().prjFlowClosing) closing(flow);
   if (shell::FlowHost* host = shell::flowHost()) {
     try {
       host->unloadPrjFlow(*flow);

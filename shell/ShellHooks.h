@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class PrjFlow;
+
 namespace shellHooks {
 
 struct Hooks {
@@ -25,6 +27,10 @@ struct Hooks {
   // its own caption, four blanks and the title, shown modally.
   std::function<void(const std::string& attributeFile, const std::string& title)>
       showDataTypeForm;
+  // The main window: a flow window was made (it becomes a child window).
+  std::function<void(PrjFlow*)> prjFlowCreated;
+  // ... and is leaving the open-project table (it is no child window then).
+  std::function<void(PrjFlow*)> prjFlowClosing;
   // The main window's help: shows the topic of a help context.
   std::function<void(int context, bool inFront)> prtHelp;
 };

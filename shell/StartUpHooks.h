@@ -15,8 +15,6 @@ struct Hooks {
   std::function<void()> makeTree;
   // Node model: the shared info-file reader.
   std::function<void()> createInfoReader;
-  // Node-form factory: forgets all shared node dialogs.
-  std::function<void()> resetNodeForms;
   // Data sheet: the hidden text-measuring window.
   std::function<void()> createTextWidthForm;
   // Automation classes: the shared Profiler object.

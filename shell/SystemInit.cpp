@@ -15,6 +15,7 @@
 #include "shell/Module2.h"
 #include "shell/initGSUtil.h"
 #include "shell/ShellHooks.h"
+#include "shell/NodeFormFactory.h"
 #include "shell/StartUpHooks.h"
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
@@ -280,6 +281,7 @@ bool systemInit() {
   // 3. and 4. The user root; a private root for batch runs.
   bool userNameRead = false;
   std::string logonName;
+  privateBatchRoot.clear();
   if (systemUserRoot.empty()) {
     logonName = getWindowsUserName();
     userNameRead = true;
@@ -295,6 +297,7 @@ bool systemInit() {
     if (!name.empty()) {
       fs::remove_all(name, ec);
       systemUserRoot = platform::toSlashPath(name);
+      privateBatchRoot = systemUserRoot;
     }
   }
 
@@ -353,7 +356,7 @@ bool systemInit() {
   startSplusWhenWanted();
 
   // 14. Shared node dialogs and the text-measuring window.
-  if (startUpHooks::hooks().resetNodeForms) startUpHooks::hooks().resetNodeForms();
+  modNewForm::resetNodeForms();
   if (startUpHooks::hooks().createTextWidthForm) startUpHooks::hooks().createTextWidthForm();
 
   // 15. The system S library.

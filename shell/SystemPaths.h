@@ -25,6 +25,10 @@ inline std::string systemNodeDefs;       // systemUserRoot + "/NodeDefs"
 inline std::string systemDataBaseFile;   // systemUserRoot + "/DataBaseFile"
 inline std::string systemZeltoModel;     // systemUserRoot + "/ZeltoModel"
 
+// The private user root this process made for a batch run ("" otherwise);
+// the main window deletes it at close.
+inline std::string privateBatchRoot;
+
 // The S-PLUS installation folder; empty when S-PLUS is not used.
 inline std::string splusHome;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The windows the start-up sequence creates and arranges: the main window,
 // the first flow window, the object browser, the progress window, the pop-up
-// menu holder and the colour selection.  The parts that own them install a
-// WorkbenchWindows; BasicWorkbench (BasicWorkbench.h) stands in until then.
+// menu holder and the colour selection.  MainWorkbench (MainWorkbench.h) is
+// the workbench's; a test may install its own.
 // Sizes and positions are in twips (15 twips = 1 pixel).
 #include <cstdint>
 #include <memory>

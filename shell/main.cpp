@@ -1,7 +1,9 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "dialogs/prep/NodeForm.h"
 #include "execution/NodeRunConnection.h"
+#include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
   shell::installShellGui();
   shell::installQtMenuPopper();
   flow::installFlowHost();
+  flow::installFlowWindowCommands();
+  modNewForm::installPrepForms();
   kbxreport::registerKBXWriterOfFiles();
   execution::connection::install();
   int status = Module1::Main();

@@ -13,6 +13,8 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 #include "shell/Module2.h"
+#include "shell/NodeFormWidget.h"
+#include "shell/frmMain.h"
 #include "shell/gui/ShellGui.h"
 
 NodeForm::NodeForm(QWidget* parent) : QDialog(parent) { setWindowIcon(Module1::getAppIcon()); }
@@ -31,8 +33,10 @@ void NodeForm::closeEvent(QCloseEvent* event) {
 }
 
 void NodeForm::runLibrary(const std::string& caption) {
-  // One progress window serves every dialog run.
+  // One progress window serves every dialog run: the workbench's own when
+  // there is one (the main window's auto-save waits while it is up).
   static QPointer<PrgrssForm> progress;
+  if (Module1::progressWindow) progress = Module1::progressWindow;
   if (!progress) progress = new PrgrssForm;
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;
@@ -66,69 +70,24 @@ void NodeForm::bindSpin(QScrollBar* bar, QLineEdit* box, std::function<std::stri
 
 namespace modNewForm {
 
-namespace {
-
-std::map<int, Creator>& creators() {
-  static std::map<int, Creator> c;
-  return c;
+::NodeForm* getNodeDialog(int kind, bool newInstance) {
+  return dynamic_cast<::NodeForm*>(shell::nodeFormWindow(getNodeForm(kind, newInstance)));
 }
 
-std::map<int, NodeForm*>& shared() {
-  static std::map<int, NodeForm*> s;
-  return s;
-}
-
-// The kinds that share one dialog use the first kind's instance.
-int sharedKind(int kind) { return (kind == 35 || kind == 71) ? 34 : kind; }
-
-QWidget* mainWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<QMainWindow*>(w)) return w;
-  return nullptr;
-}
-
-}  // namespace
-
-void registerNodeForm(int kind, Creator creator) { creators()[kind] = std::move(creator); }
-
-NodeForm* getNodeForm(int kind, bool newInstance) {
-  auto it = creators().find(kind);
-  if (it == creators().end()) return nullptr;
-  NodeForm* form = nullptr;
-  if (newInstance) {
-    form = it->second();
-  } else {
-    NodeForm*& slot = shared()[sharedKind(kind)];
-    if (!slot) slot = it->second();
-    form = slot;
-  }
-  try {
-    form->initEnvSet();
-  } catch (...) {
-  }
-  form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  if (QWidget* main = mainWindow()) {
-    const QRect g = main->geometry();
-    form->move(g.left() + g.width() / 10, g.top() + g.height() / 10);
-  }
-  return form;
-}
-
-void releaseNodeForm(int kind, NodeForm* form) {
+void releaseNodeDialog(int kind, ::NodeForm* form) {
   if (!form) return;
-  auto it = shared().find(sharedKind(kind));
-  if (it != shared().end() && it->second == form) {
-    form->hide();
+  if (NodeForm* made = shell::nodeFormOf(form)) {
+    releaseNodeForm(kind, made);
     return;
   }
-  delete form;
+  form->close();
 }
 
-DialogRun runNodeDialog(int kind, NodeForm& form, qelNode* node, NodeIOData* data, const std::string& infoPath,
+DialogRun runNodeDialog(int kind, ::NodeForm& form, qelNode* node, NodeIOData* data, const std::string& infoPath,
                         bool parameterSetting) {
   form.myQelnode = node;
   if (!form.loadObject(data, "", infoPath, false)) {
-    releaseNodeForm(kind, &form);
+    releaseNodeDialog(kind, &form);
     return DialogRun::NotBound;
   }
   std::error_code ec;
@@ -137,24 +96,10 @@ DialogRun runNodeDialog(int kind, NodeForm& form, qelNode* node, NodeIOData* dat
     return DialogRun::Shown;
   }
   if (!form.run(false)) {
-    releaseNodeForm(kind, &form);
+    releaseNodeDialog(kind, &form);
     return DialogRun::NotRun;
   }
   return DialogRun::Ran;
-}
-
-void unloadAllNodeForms() {
-  for (auto& [kind, form] : shared()) {
-    if (!form) continue;
-    form->unloadForm();
-    delete form;
-  }
-  shared().clear();
-}
-
-void forgetAllNodeForms() {
-  for (auto& [kind, form] : shared()) delete form;
-  shared().clear();
 }
 
 }  // namespace modNewForm

@@ -40,24 +40,16 @@ class NodeForm : public QDialog, public nodedlg::NodeDialog {
 
 namespace modNewForm {
 
-using Creator = std::function<NodeForm*()>;
-// Registers the dialog of a node kind (done by each dialog's library).
-void registerNodeForm(int kind, Creator creator);
-// The dialog of a kind: a new window, or the one shared instance made on
-// first use; initEnvSet is called, the window put on the topmost band and
-// placed 10 % into the main window.  Null for a kind without a dialog.
-NodeForm* getNodeForm(int kind, bool newInstance);
-// A shared instance is hidden, another one deleted.
-void releaseNodeForm(int kind, NodeForm* form);
-// Unloads every shared instance (program exit: each writes its cancel record
-// when it started no run).
-void unloadAllNodeForms();
-// Drops every shared instance without unloading it (system initialisation).
-void forgetAllNodeForms();
-// Registers the dialogs of this library (sampling 10, file division 24).
+// The dialog window of a kind from the node-form factory
+// (shell/NodeFormFactory.h): shared, or new with newInstance; null for a kind
+// without a dialog.
+::NodeForm* getNodeDialog(int kind, bool newInstance);
+// Hands a dialog back to the factory: the shared one is hidden, another one
+// unloaded (a dialog the factory did not make is only closed).
+void releaseNodeDialog(int kind, ::NodeForm* form);
+// Registers the dialogs of this library in the factory (sampling 10, file
+// division 24).
 void registerPrepForms();
-// Registers them and lets the system initialisation forget the shared
-// dialogs.
 void installPrepForms();
 
 // What became of a node's run through its dialog.
@@ -68,7 +60,7 @@ enum class DialogRun { NotBound, Shown, Ran, NotRun };
 // parameter-setting mode or its parameter file does not exist (never
 // written, or dropped by loadObject because it no longer fits the input);
 // otherwise it runs unseen and is released when it does not start a run.
-DialogRun runNodeDialog(int kind, NodeForm& form, qelNode* node, NodeIOData* data, const std::string& infoPath,
+DialogRun runNodeDialog(int kind, ::NodeForm& form, qelNode* node, NodeIOData* data, const std::string& infoPath,
                         bool parameterSetting);
 
 }  // namespace modNewForm

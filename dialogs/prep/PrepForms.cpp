@@ -2,18 +2,19 @@
 #include "dialogs/prep/NodeForm.h"
 #include "dialogs/prep/SampleForm.h"
 #include "dialogs/prep/fileDivideFrm.h"
-#include "shell/StartUpHooks.h"
+#include "shell/NodeFormWidget.h"
 
 namespace modNewForm {
 
+namespace {
+void reset(QWidget& window) { static_cast<::NodeForm&>(window).initEnvSet(); }
+}  // namespace
+
 void registerPrepForms() {
-  registerNodeForm(10, [] { return new SampleForm; });
-  registerNodeForm(24, [] { return new fileDivideFrm; });
+  shell::registerNodeFormWidget("SampleForm", [] { return new SampleForm; }, reset);
+  shell::registerNodeFormWidget("fileDivideFrm", [] { return new fileDivideFrm; }, reset);
 }
 
-void installPrepForms() {
-  registerPrepForms();
-  startUpHooks::hooks().resetNodeForms = forgetAllNodeForms;
-}
+void installPrepForms() { registerPrepForms(); }
 
 }  // namespace modNewForm

@@ -13,6 +13,7 @@
 #include "PluginHarness.h"
 #include "PrepTestSupport.h"
 #include "dialogs/prep/SampleForm.h"
+#include "shell/NodeFormFactory.h"
 #include "dialogs/prep/fileDivideFrm.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
@@ -294,25 +295,24 @@ TEST_F(NodeFormTest, DivisionRunsEndToEndThroughTheNodeRunServer) {
 
 TEST_F(NodeFormTest, FactoryHandsOutSharedOrNewDialogsFromTheirDefaults) {
   modNewForm::registerPrepForms();
-  EXPECT_EQ(modNewForm::getNodeForm(999, false), nullptr);
-  NodeForm* shared = modNewForm::getNodeForm(10, false);
+  EXPECT_EQ(modNewForm::getNodeDialog(999, false), nullptr);
+  NodeForm* shared = modNewForm::getNodeDialog(10, false);
   ASSERT_NE(dynamic_cast<SampleForm*>(shared), nullptr);
   auto* sample = static_cast<SampleForm*>(shared);
   sample->Text1->setText("77");
-  EXPECT_EQ(modNewForm::getNodeForm(10, false), shared);
+  EXPECT_EQ(modNewForm::getNodeDialog(10, false), shared);
   EXPECT_EQ(sample->Text1->text(), "2");  // initEnvSet again
   EXPECT_TRUE(shared->windowFlags() & Qt::WindowStaysOnTopHint);
 
-  NodeForm* fresh = modNewForm::getNodeForm(24, true);
+  NodeForm* fresh = modNewForm::getNodeDialog(24, true);
   ASSERT_NE(dynamic_cast<fileDivideFrm*>(fresh), nullptr);
-  EXPECT_NE(modNewForm::getNodeForm(24, false), fresh);
-  modNewForm::releaseNodeForm(24, fresh);  // not the shared one: deleted
+  EXPECT_NE(modNewForm::getNodeDialog(24, false), fresh);
+  modNewForm::releaseNodeDialog(24, fresh);  // not the shared one: unloaded
 
   shared->show();
-  modNewForm::releaseNodeForm(10, shared);  // the shared one: hidden
+  modNewForm::releaseNodeDialog(10, shared);  // the shared one: hidden
   EXPECT_FALSE(shared->isVisible());
-  modNewForm::forgetAllNodeForms();
-  EXPECT_FALSE(exists(resultFile()));
+  modNewForm::unloadNodeForms();
 }
 
 TEST_F(NodeFormTest, AnInputKnownOnlyByItsFileIsLoadedWhenADialogNeedsIt) {

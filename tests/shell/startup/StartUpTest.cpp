@@ -23,7 +23,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
-#include "shell/BasicWorkbench.h"
+#include "shell/MainWorkbench.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1StartUp.h"
 #include "shell/SystemInit.h"
@@ -108,9 +108,18 @@ TEST_F(StartUpTest, MainWindowIsPlacedByTheScreenAndPanesFollowIt) {
   platform::registry::saveSetting("Kobix Studio", "Settings", "MessageHeight", "4000");
   ASSERT_TRUE(Module1::startUp(*theGUIConfig()));
   auto* w = shell::workbenchWindows();
+  // The offscreen platform's screen: 800 x 800 pixels, 12000 x 12000 twips.
   QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_NEAR(w->mainWindowWidth(), 28 * screen.width() * 15 / 30, 15);
-  EXPECT_NEAR(w->mainWindowHeight(), 17 * screen.height() * 15 / 20, 15);
+  ASSERT_EQ(screen.size(), QSize(800, 800));
+  QMainWindow* main = mainWindow();
+  EXPECT_EQ(main->geometry(), QRect(400 / 15, 600 / 15, 11200 / 15, 10200 / 15));
+  EXPECT_EQ(w->mainWindowWidth(), 11190);  // 746 pixels
+  EXPECT_EQ(w->mainWindowHeight(), 10200);
+  // The panes follow the main window: a sixth of its width (under 2987), a
+  // fifth of its height; the stored message height did not survive.
+  EXPECT_EQ(Module1::msgWindow->height(), 10200 / 5 / 15);
+  QWidget* browser = main->findChild<QDockWidget*>(QStringLiteral("ObjectBrowserDock"))->widget();
+  EXPECT_EQ(browser->width(), 11190 / 6 / 15);
 }
 
 TEST_F(StartUpTest, NoInstallFolderEndsTheProcessWithAMessage) {

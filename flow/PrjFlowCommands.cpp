@@ -1,0 +1,86 @@
+#include "flow/PrjFlowCommands.h"
+
+#include <QVariant>
+
+#include "flow/PrjFlow.h"
+#include "model/NodeServices.h"
+#include "model/ProjectServices.h"
+#include "shell/FlowWindowCommands.h"
+#include "shell/MainWindowHooks.h"
+#include "shell/ShellHooks.h"
+#include "shell/frmMain.h"
+
+namespace flow {
+namespace {
+
+// What the flow editor, the export and import of projects and the canvas
+// add later is answered here as "not there yet", with a message line.
+void notYet(const std::string& what) {
+  nodeservice::prtMessage(what + "は、このシステムにまだ組み込まれていません。");
+}
+
+class PrjFlowCommands : public shell::FlowWindowCommands {
+ public:
+  QWidget* widget(PrjFlow& flow) override { return &flow; }
+  PrjFlow* flowOfWidget(QWidget* window) override { return dynamic_cast<PrjFlow*>(window); }
+
+  void mnuPrjFlowNew(PrjFlow& flow) override { flow.mnuPrjFlowNew(); }
+  bool mnuPrjFlowOpen(PrjFlow& flow, const std::string& prjName) override {
+    return flow.mnuPrjFlowOpen(prjName);
+  }
+  void mnuPrjFlowSaveCommon(PrjFlow& flow, bool showMessage) override {
+    flow.mnuPrjFlowSaveCommon(showMessage);
+  }
+  void mnuPrjFlowSaveAs(PrjFlow& flow) override { flow.mnuPrjFlowSaveAs(); }
+  bool mnuPrjFlowImport(PrjFlow&) override {
+    notYet("プロジェクトのインポート");
+    return false;
+  }
+  void mnuPrjFlowExport(PrjFlow&) override { notYet("プロジェクトのエクスポート"); }
+  void mnuPrjFlowClear(PrjFlow& flow) override { flow.mnuPrjFlowClear(); }
+  bool uwagakiSave(PrjFlow& flow, bool showMessage) override {
+    return flow.CommonFunc_uwagakiSave(showMessage);
+  }
+  void doAutoSaveProject(PrjFlow& flow) override { flow.doAutoSaveProject(); }
+  void saveLastProject(PrjFlow& flow) override { flow.saveLastProject(); }
+
+  bool isModule(PrjFlow& flow) override { return flow.getModuleNode() != nullptr; }
+  void clearWindow(PrjFlow& flow) override { flow.clearWindow(); }
+  void setPrjName(PrjFlow& flow, const std::string& name) override { flow.setPrjName(name); }
+  void setKeyName(PrjFlow& flow, const std::string& keyName) override {
+    flow.setProperty("pKeyName", QString::fromStdString(keyName));
+  }
+
+  void getProjectPrintStartPos(PrjFlow&, double& x, double& y) override { x = y = 0; }
+  void createIcon(PrjFlow&, const std::string& kind, double, double) override {
+    notYet("アイコン(" + kind + ")の作成");
+  }
+  void setCanvasBackColor(PrjFlow& flow, int32_t rgb) override {
+    QPalette p = flow.palette();
+    p.setColor(QPalette::Window, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    flow.setPalette(p);
+    flow.setAutoFillBackground(true);
+  }
+  void actvPrint(PrjFlow&) override { notYet("フローの印刷"); }
+};
+
+}  // namespace
+
+shell::FlowWindowCommands& prjFlowCommands() {
+  static PrjFlowCommands commands;
+  return commands;
+}
+
+void installFlowWindowCommands() {
+  shell::setFlowWindowCommands(&prjFlowCommands());
+  nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
+  nodeServices().activeEditProjectFlow = []() -> NodeFlowWindow* {
+    return Module1::mainForm ? Module1::mainForm->getActiveEditProjectFlow() : nullptr;
+  };
+  projectServices().progressVisible = [] {
+    return Module1::progressWindow && Module1::progressWindow->isVisible();
+  };
+  shell::mainWindowHooks().closingAllProjects = [] { projectServices().applicationClosing = true; };
+}
+
+}  // namespace flow

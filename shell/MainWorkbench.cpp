@@ -1,0 +1,201 @@
+#include "shell/MainWorkbench.h"
+
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QTreeWidget>
+
+#include "shell/DockingFrame.h"
+#include "shell/FlowHost.h"
+#include "shell/FlowWindowCommands.h"
+#include "shell/MainWindowHooks.h"
+#include "shell/MessageWindow.h"
+#include "shell/NodeFormFactory.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/ShellHooks.h"
+#include "shell/StartUpHooks.h"
+#include "shell/frmMain.h"
+#include "shell/gui/ShellGui.h"
+
+namespace shell {
+namespace {
+
+constexpr int kTwips = 15;
+
+QColor fromRgbValue(int32_t v) {  // red + 256 * green + 65536 * blue
+  return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+std::unique_ptr<WorkbenchWindows>& slot() {
+  static std::unique_ptr<WorkbenchWindows> w;
+  return w;
+}
+
+QDockWidget* dockOf(QWidget* w) {
+  return w ? qobject_cast<QDockWidget*>(w->parentWidget()) : nullptr;
+}
+
+}  // namespace
+
+WorkbenchWindows* workbenchWindows() { return slot().get(); }
+void setWorkbenchWindows(std::unique_ptr<WorkbenchWindows> windows) {
+  slot() = std::move(windows);
+}
+
+MainWorkbench::~MainWorkbench() {
+  delete Module1::progressWindow.data();
+  delete main_.data();
+  startUpHooks::hooks().setAutoSaveTimer = nullptr;
+  shellHooks::hooks().prtHelp = nullptr;
+  shellHooks::hooks().prjFlowCreated = nullptr;
+  shellHooks::hooks().prjFlowClosing = nullptr;
+  modNewForm::setMainWindowRect(nullptr);
+}
+
+void MainWorkbench::createMainWindow(bool hidden) {
+  auto* main = new frmMain;
+  main_ = main;
+  Module1::mainForm = main;
+  if (hidden) main->hide();
+  startUpHooks::hooks().setAutoSaveTimer = [] {
+    if (Module1::mainForm) Module1::mainForm->setAutoSaveTimer();
+  };
+  // Every flow window the open-project table makes is a child window here.
+  shellHooks::hooks().prjFlowCreated = [](PrjFlow* flow) {
+    if (flow && flowWindowCommands()) adoptFlowWindow(flowWindowCommands()->widget(*flow));
+  };
+  shellHooks::hooks().prjFlowClosing = [](PrjFlow* flow) {
+    if (flow && flowWindowCommands() && Module1::mainForm)
+      Module1::mainForm->releaseFlowWindow(flowWindowCommands()->widget(*flow));
+  };
+  shellHooks::hooks().prtHelp = [](int context, bool inFront) {
+    if (Module1::mainForm) Module1::mainForm->prtHelp(context, inFront);
+  };
+  modNewForm::setMainWindowRect([](double& l, double& t, double& w, double& h) {
+    if (!Module1::mainForm) return false;
+    const QRect r = Module1::mainForm->frameGeometry();
+    l = r.left() * kTwips;
+    t = r.top() * kTwips;
+    w = r.width() * kTwips;
+    h = r.height() * kTwips;
+    return true;
+  });
+}
+
+QWidget* MainWorkbench::mainWindow() { return Module1::mainForm; }
+
+void MainWorkbench::setMainCaption(const std::string& caption) {
+  if (Module1::mainForm) Module1::mainForm->setWindowTitle(QString::fromStdString(caption));
+}
+
+void MainWorkbench::newPrjFlow() {
+  firstFlow_ = Module1::newPrjFlow();
+}
+
+void MainWorkbench::createObjectBrowser() {
+  QWidget* browser = nullptr;
+  if (auto& make = mainWindowHooks().createObjectBrowser) browser = make();
+  if (!browser) {  // no workspace yet: an empty pane of the same name
+    auto* tree = new QTreeWidget;
+    tree->setHeaderHidden(true);
+    browser = tree;
+  }
+  browser->setObjectName(QStringLiteral("TrVw"));
+  browser->setWindowTitle(QStringLiteral("Object Browser"));
+  Module1::objectBrowser = browser;
+}
+
+void MainWorkbench::createProgressWindow() {
+  Module1::progressWindow = new PrgrssForm(Module1::mainForm);
+  Module1::progressWindow->hide();
+}
+
+void MainWorkbench::createPopUpMenuHolder() {
+  if (auto& make = mainWindowHooks().createPopUpMenuHolder) make();
+}
+
+void MainWorkbench::createColorSelection() {
+  if (auto& make = mainWindowHooks().createColorSelection) make();
+}
+
+void MainWorkbench::setProgressWindowSize(int widthTwips, int heightTwips) {
+  if (Module1::progressWindow)
+    Module1::progressWindow->resize(std::max(1, widthTwips / kTwips), std::max(1, heightTwips / kTwips));
+}
+
+void MainWorkbench::setProgressWindowTopmost() {
+  if (Module1::progressWindow) initGS::setWindowTopmost(*Module1::progressWindow, true);
+}
+
+void MainWorkbench::setColors(int32_t boardBackColor, int32_t mainBackColor) {
+  if (firstFlow_ && flowWindowCommands())
+    flowWindowCommands()->setCanvasBackColor(*firstFlow_, boardBackColor);
+  if (Module1::mainForm) Module1::mainForm->mdiArea()->setBackground(fromRgbValue(mainBackColor));
+}
+
+void MainWorkbench::setMenu(const std::string& name, bool enabled, bool visible) {
+  if (!Module1::mainForm) return;
+  if (QAction* item = Module1::mainForm->menuItem(name)) {
+    item->setEnabled(enabled);
+    item->setVisible(visible);
+  }
+}
+
+void MainWorkbench::setHelpFile(const std::string& path) {
+  if (Module1::mainForm) Module1::mainForm->setHelpFile(path);
+}
+
+void MainWorkbench::setMessageWindowHeight(int twips) {
+  QWidget* w = Module1::msgWindow;
+  if (!w) return;
+  w->resize(w->width(), twips / kTwips);
+  if (QDockWidget* dock = dockOf(w); dock && Module1::mainForm)
+    Module1::mainForm->resizeDocks({dock}, {twips / kTwips}, Qt::Vertical);
+}
+
+void MainWorkbench::setObjectBrowserWidth(int twips) {
+  QWidget* w = Module1::objectBrowser;
+  if (!w) return;
+  w->resize(twips / kTwips, w->height());
+  if (QDockWidget* dock = dockOf(w); dock && Module1::mainForm)
+    Module1::mainForm->resizeDocks({dock}, {twips / kTwips}, Qt::Horizontal);
+}
+
+void MainWorkbench::placeMainWindow(int left, int top, int width, int height) {
+  if (Module1::mainForm)
+    Module1::mainForm->setGeometry(left / kTwips, top / kTwips, width / kTwips, height / kTwips);
+}
+
+int MainWorkbench::mainWindowWidth() {
+  return Module1::mainForm ? Module1::mainForm->width() * kTwips : 0;
+}
+int MainWorkbench::mainWindowHeight() {
+  return Module1::mainForm ? Module1::mainForm->height() * kTwips : 0;
+}
+
+void MainWorkbench::showMainWindow() {
+  if (Module1::mainForm) Module1::mainForm->show();
+}
+
+void MainWorkbench::setMessageWindowCaption(const std::string& caption) {
+  if (Module1::msgWindow) Module1::msgWindow->setWindowTitle(QString::fromStdString(caption));
+}
+
+void MainWorkbench::dock() {
+  // The panes keep the sizes the start-up gave them.
+  const int height = Module1::msgWindow ? Module1::msgWindow->height() * kTwips : 0;
+  const int width = Module1::objectBrowser ? Module1::objectBrowser->width() * kTwips : 0;
+  modDocking::initDocking(firstFlow_);
+  if (height) setMessageWindowHeight(height);
+  if (width) setObjectBrowserWidth(width);
+}
+
+void MainWorkbench::loadLastProject() {
+  if (firstFlow_ && flowHost()) flowHost()->loadLastProject(*firstFlow_);
+}
+
+void MainWorkbench::focusFirstFlow() {
+  if (!firstFlow_ || !flowWindowCommands()) return;
+  if (QWidget* w = flowWindowCommands()->widget(*firstFlow_)) w->setFocus();
+}
+
+}  // namespace shell

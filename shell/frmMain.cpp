@@ -1,0 +1,788 @@
+#include "shell/frmMain.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTime>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/automation/Automation.h"
+#include "platform/qt/Help.h"
+#include "platform/qt/Modal.h"
+#include "shell/DockingFrame.h"
+#include "shell/FlowHost.h"
+#include "shell/FlowWindowCommands.h"
+#include "shell/IgnoringErrors.h"
+#include "shell/MainWindowHooks.h"
+#include "shell/MessageWindow.h"
+#include "shell/Module1Outside.h"
+#include "shell/Module1StartUp.h"
+#include "shell/Module1Util.h"
+#include "shell/Module2.h"
+#include "shell/NodeFormFactory.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/ShellHooks.h"
+#include "shell/Splash.h"
+#include "shell/StartUpHooks.h"
+#include "shell/StartUpState.h"
+#include "shell/SysParameterDialog.h"
+#include "shell/SysParameters.h"
+#include "shell/SystemPaths.h"
+#include "shell/TextCase.h"
+#include "shell/gui/ShellGui.h"
+#include "shell/initGSUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace shell {
+namespace {
+FlowWindowCommands* g_commands = nullptr;
+}  // namespace
+
+FlowWindowCommands* flowWindowCommands() { return g_commands; }
+void setFlowWindowCommands(FlowWindowCommands* commands) { g_commands = commands; }
+
+void adoptFlowWindow(QWidget* window) {
+  if (Module1::mainForm && window) Module1::mainForm->adoptFlowWindow(window);
+}
+
+MainWindowHooks& mainWindowHooks() {
+  static MainWindowHooks h;
+  return h;
+}
+
+}  // namespace shell
+
+namespace {
+
+using shell::ignoringErrors;
+constexpr int kTwips = 15;
+constexpr const char* kSection = "Settings";
+const char* const kPlacementKeys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+
+shell::FlowWindowCommands* commands() { return shell::flowWindowCommands(); }
+
+std::string appTitle() {
+  std::string t = Module2::getAppTitle();
+  return t.empty() ? QApplication::applicationName().toStdString() : t;
+}
+
+bool isZelto() { return Module2::getProductKind() == 2; }
+
+// HTML help: the file's last three characters are "chm" in any case.
+bool isHtmlHelp(const std::string& file) {
+  return file.size() >= 3 && shell::equalsNoCase(file.substr(file.size() - 3), "chm");
+}
+
+float readSetting(const std::string& key, float fallback) {
+  const std::string v = platform::registry::getSetting(appTitle(), kSection, key, "");
+  try {
+    return v.empty() ? fallback : std::stof(v);
+  } catch (...) {
+    return fallback;
+  }
+}
+
+void writeSetting(const std::string& key, int twips) {
+  platform::registry::saveSetting(appTitle(), kSection, key, std::to_string(twips));
+}
+
+}  // namespace
+
+shell::AutoSaveCounter& frmMain::autoSave() {
+  static shell::AutoSaveCounter counter;  // lives as long as the process
+  return counter;
+}
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  // 1. The creation time, seconds since midnight.
+  createTimeSec_ = static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
+  // 2. The icon clipboard folder starts empty.
+  ignoringErrors([] {
+    if (!initGS::systemIconCopy.empty() && platform::folderExists(initGS::systemIconCopy)) {
+      std::error_code ec;
+      fs::remove_all(initGS::systemIconCopy, ec);
+      fs::create_directories(initGS::systemIconCopy, ec);
+    }
+  });
+
+  // 3. The optimisation model's run window.
+  ignoringErrors([] {
+    if (auto& place = shell::mainWindowHooks().setRunWindowPosition) place(10000, 1000);
+  });
+
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName(QStringLiteral("MDIClient"));
+  setCentralWidget(mdi_);
+  buildMenus();
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName(QStringLiteral("Timer2"));
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+  Timer3 = new QTimer(this);
+  Timer3->setObjectName(QStringLiteral("Timer3"));
+  connect(Timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
+
+  // 4. The optimisation edition has no manuals.
+  if (isZelto()) {
+    for (const char* name : {"mnuHelpManual", "mnuHelpTour", "mnuHelpSep3"}) {
+      items_[name]->setVisible(false);
+      items_[name]->setEnabled(false);
+    }
+  }
+  // Load.
+  items_["mnuWindowDefault"]->setChecked(true);
+  loadPlacement();
+}
+
+frmMain::~frmMain() {
+  if (Module1::mainForm == this) Module1::mainForm = nullptr;
+}
+
+QAction* frmMain::addItem(QMenu* menu, const char* name, const QString& caption,
+                          void (frmMain::*handler)()) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(QString::fromLatin1(name));
+  if (handler) connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  items_[name] = a;
+  return a;
+}
+
+void frmMain::buildMenus() {
+  auto separator = [this](QMenu* menu, const char* name) {
+    QAction* s = menu->addSeparator();
+    s->setObjectName(QString::fromLatin1(name));
+    items_[name] = s;
+  };
+  munProj = menuBar()->addMenu(QStringLiteral("プロジェクト(&F)"));
+  munProj->setObjectName(QStringLiteral("munProj"));
+  addItem(munProj, "mnuProjNew", QStringLiteral("新規作成(&N)"), &frmMain::mnuProjNew_Click);
+  addItem(munProj, "mnuProjOpen", QStringLiteral("開く(&O)..."), &frmMain::mnuProjOpen_Click);
+  separator(munProj, "mnuProjSep1");
+  addItem(munProj, "mnuProjSave", QStringLiteral("上書き保存(&S)"), &frmMain::mnuProjSave_Click);
+  addItem(munProj, "mnuProjSaveAs", QStringLiteral("名前を付けて保存(&A)..."),
+          &frmMain::mnuProjSaveAs_Click);
+  separator(munProj, "mnuProjSep2");
+  addItem(munProj, "mnuProjImport", QStringLiteral("インポート(&I)"), &frmMain::mnuProjImport_Click);
+  addItem(munProj, "mnuProjExport", QStringLiteral("エクスポート(&E)"), &frmMain::mnuProjExport_Click);
+  separator(munProj, "mnuProjSep3");
+  addItem(munProj, "mnuProjClear", QStringLiteral("クリア(&C)"), &frmMain::mnuProjClear_Click);
+  addItem(munProj, "mnuProjQuit", QStringLiteral("プロジェクトの終了(&Q)"), &frmMain::mnuProjQuit_Click);
+  separator(munProj, "mnuProjSep4");
+  addItem(munProj, "mnuFileExit", QString::fromStdString(appTitle()) + QStringLiteral("の終了(&X)"),
+          &frmMain::mnuFileExit_Click);
+  connect(munProj, &QMenu::aboutToShow, this, [this] { munProj_Click(); });
+
+  mnuEdit = menuBar()->addMenu(QStringLiteral("ツール(&E)"));
+  mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+  addItem(mnuEdit, "mnuEditExpr", QStringLiteral("新規スクリプト(&N)"), &frmMain::mnuEditExpr_Click);
+  addItem(mnuEdit, "mnuEditFun", QStringLiteral("新規S-スクリプト(&S)"), &frmMain::mnuEditFun_Click);
+  addItem(mnuEdit, "mnuEditZeltoModel", QStringLiteral("新規Sabrelモデル(&M)"),
+          &frmMain::mnuEditZeltoModel_Click);
+  addItem(mnuEdit, "mnuEditTableData", QStringLiteral("新規表データ(&T)"),
+          &frmMain::mnuEditTableData_Click);
+  addItem(mnuEdit, "mnuEditZeltoData", QStringLiteral("新規Sabrelデータ(&D)"),
+          &frmMain::mnuEditZeltoData_Click);
+  separator(mnuEdit, "mnuEditSep1");
+  addItem(mnuEdit, "mnuEditProperty", QStringLiteral("プロパティ(&P)"), &frmMain::mnuEditProperty_Click);
+  connect(mnuEdit, &QMenu::aboutToShow, this, [this] { mnuEdit_Click(); });
+
+  mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+  mnuView->setObjectName(QStringLiteral("mnuView"));
+  addItem(mnuView, "mnuViewToolbar", QStringLiteral("ﾂｰﾙ ﾊﾞｰ(&T)"), nullptr);
+  addItem(mnuView, "mnuViewStatusBar", QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ(&B)"), nullptr);
+  for (const char* name : {"mnuViewToolbar", "mnuViewStatusBar"}) {
+    items_[name]->setCheckable(true);
+    items_[name]->setChecked(true);
+  }
+  // The handlers invert the check themselves, as the menu's click does.
+  connect(items_["mnuViewToolbar"], &QAction::triggered, this, [this] {
+    items_["mnuViewToolbar"]->setChecked(!items_["mnuViewToolbar"]->isChecked());
+    mnuViewToolbar_Click();
+  });
+  connect(items_["mnuViewStatusBar"], &QAction::triggered, this, [this] {
+    items_["mnuViewStatusBar"]->setChecked(!items_["mnuViewStatusBar"]->isChecked());
+    mnuViewStatusBar_Click();
+  });
+
+  mnuWindow = menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
+  mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
+  auto* arrangement = new QActionGroup(this);
+  for (auto [name, caption, handler] :
+       {std::tuple{"mnuWindowDefault", QStringLiteral("デフォルト(&D)"), &frmMain::mnuWindowDefault_Click},
+        std::tuple{"mnuWindowCascade", QStringLiteral("重ねて表示(&C)"), &frmMain::mnuWindowCascade_Click},
+        std::tuple{"mnuWindowTileHorizontal", QStringLiteral("上下に並べて表示(&H)"),
+                   &frmMain::mnuWindowTileHorizontal_Click},
+        std::tuple{"mnuWindowTileVertical", QStringLiteral("左右に並べて表示(&V)"),
+                   &frmMain::mnuWindowTileVertical_Click}}) {
+    QAction* a = addItem(mnuWindow, name, caption, handler);
+    a->setCheckable(true);
+    arrangement->addAction(a);
+  }
+  addItem(mnuWindow, "mnuWindowArrangeIcons", QStringLiteral("ｱｲｺﾝの整列(&A)"),
+          &frmMain::mnuWindowArrangeIcons_Click);
+  separator(mnuWindow, "mnuWindowSep1");
+  connect(mnuWindow, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
+
+  mnuHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+  mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+  addItem(mnuHelp, "mnuHelpContents", QStringLiteral("目次(&C)"), &frmMain::mnuHelpContents_Click);
+  addItem(mnuHelp, "mnuHelpSearchForHelpOn", QStringLiteral("ﾄﾋﾟｯｸの検索(&S)..."),
+          &frmMain::mnuHelpSearchForHelpOn_Click);
+  separator(mnuHelp, "mnuHelpSep2");
+  addItem(mnuHelp, "mnuHelpManual", QStringLiteral("マニュアル"), &frmMain::mnuHelpManual_Click);
+  addItem(mnuHelp, "mnuHelpTour", QStringLiteral("クイックツアー"), &frmMain::mnuHelpTour_Click);
+  separator(mnuHelp, "mnuHelpSep3");
+  addItem(mnuHelp, "mnuHelpAbout", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"), &frmMain::mnuHelpAbout_Click);
+}
+
+QAction* frmMain::menuItem(const std::string& name) const {
+  auto it = items_.find(name);
+  return it == items_.end() ? nullptr : it->second;
+}
+
+// ---- Placement ----------------------------------------------------------------
+
+void frmMain::loadPlacement() {
+  float v[4];
+  for (int i = 0; i < 4; ++i) v[i] = readSetting(kPlacementKeys[i], kDefaultPlacement[i]);
+  setGeometry(static_cast<int>(v[0] / kTwips), static_cast<int>(v[1] / kTwips),
+              static_cast<int>(v[2] / kTwips), static_cast<int>(v[3] / kTwips));
+}
+
+void frmMain::savePlacement() {
+  if (isMinimized()) return;
+  const QRect outer = frameGeometry();
+  writeSetting("MainLeft", outer.left() * kTwips);
+  writeSetting("MainTop", outer.top() * kTwips);
+  writeSetting("MainWidth", outer.width() * kTwips);
+  writeSetting("MainHeight", outer.height() * kTwips);
+}
+
+// ---- Child windows ------------------------------------------------------------
+
+void frmMain::adoptFlowWindow(QWidget* window) {
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->widget() == window) return;
+  QMdiSubWindow* sub = mdi_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  // The flow subsystem unloads its window; its frame goes with it.
+  connect(window, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+}
+
+void frmMain::releaseFlowWindow(QWidget* window) {
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->widget() == window) {
+      // The window keeps living until its flow unloads it; only the frame goes.
+      window->hide();
+      window->setParent(nullptr);
+      mdi_->removeSubWindow(sub);
+      sub->deleteLater();
+    }
+}
+
+PrjFlow* frmMain::getActiveEditWindow() {
+  QMdiSubWindow* sub = mdi_->currentSubWindow();
+  if (!sub || !commands()) return nullptr;
+  return commands()->flowOfWidget(sub->widget());
+}
+
+PrjFlow* frmMain::getActiveEditProjectFlow() {
+  QMdiSubWindow* sub = mdi_->currentSubWindow();
+  if (sub) return commands() ? commands()->flowOfWidget(sub->widget()) : nullptr;
+  if (Module1::automationMode && !Module1::automationEntry.empty())
+    return Module1::batchFlowWindow;
+  return nullptr;
+}
+
+bool frmMain::uwagakiSaveActiveWindow(bool showMessage) {
+  PrjFlow* flow = getActiveEditWindow();
+  if (!flow) return false;
+  try {
+    return commands()->uwagakiSave(*flow, showMessage);
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+void showFlow(PrjFlow& flow) {
+  if (shell::FlowHost* host = shell::flowHost()) host->showIfHidden(flow);
+  if (commands())
+    if (QWidget* w = commands()->widget(flow)) {
+      shell::adoptFlowWindow(w);
+      w->show();
+    }
+}
+}  // namespace
+
+PrjFlow* frmMain::openProject(const std::string& prjName, const std::string& keyName) {
+  initGS::showSplashMsg();
+  struct HideNotice {
+    ~HideNotice() { initGS::hideSplashMsg(); }
+  } hideNotice;
+  if (!Module1::canOpenAnotherPrjFlow(true)) return nullptr;
+  if (PrjFlow* open = Module1::findOpenPrjFlow(prjName)) {
+    if (shell::FlowHost* host = shell::flowHost()) host->setFocus(*open);
+    platform::msgBox("既に同名のプロジェクト「" + prjName + "」は開かれています。");
+    return nullptr;
+  }
+  PrjFlow* flow = Module1::newPrjFlow();
+  if (!flow || !commands()) {
+    if (flow) Module1::closePrjFlow(flow);
+    return nullptr;
+  }
+  bool opened = false;
+  try {
+    commands()->setKeyName(*flow, keyName);
+    opened = commands()->mnuPrjFlowOpen(*flow, prjName);
+  } catch (...) {
+    opened = false;
+  }
+  if (!opened) {
+    Module1::closePrjFlow(flow);
+    return nullptr;
+  }
+  return flow;
+}
+
+// ---- Project menu --------------------------------------------------------------
+
+void frmMain::munProj_Click() {
+  items_["mnuFileExit"]->setText(QString::fromStdString(appTitle()) + QStringLiteral("の終了(&X)"));
+  bool enable = true;
+  if (PrjFlow* flow = getActiveEditProjectFlow())
+    ignoringErrors([&] { enable = !commands()->isModule(*flow); });
+  for (const char* name : {"mnuProjSave", "mnuProjSaveAs", "mnuProjExport"})
+    items_[name]->setEnabled(enable);
+}
+
+void frmMain::mnuProjNew_Click() {
+  if (!Module1::canOpenAnotherPrjFlow(true)) return;
+  PrjFlow* flow = Module1::newPrjFlow();
+  if (!flow || !commands()) return;
+  showFlow(*flow);
+  commands()->mnuPrjFlowNew(*flow);
+}
+
+void frmMain::mnuProjOpen_Click() {
+  PrjFlow* flow = Module1::newPrjFlow();
+  if (!flow || !commands()) return;
+  commands()->setPrjName(*flow, "kbxInitializeProject");
+  showFlow(*flow);
+  bool opened = false;
+  if (auto& chooser = shell::mainWindowHooks().selectProject) opened = chooser(*flow);
+  if (!opened) Module1::closePrjFlow(flow);
+}
+
+void frmMain::mnuProjSave_Click() {
+  if (PrjFlow* flow = getActiveEditProjectFlow()) commands()->mnuPrjFlowSaveCommon(*flow, true);
+}
+
+void frmMain::mnuProjSaveAs_Click() {
+  if (PrjFlow* flow = getActiveEditProjectFlow()) commands()->mnuPrjFlowSaveAs(*flow);
+}
+
+void frmMain::mnuProjImport_Click() {
+  if (!Module1::canOpenAnotherPrjFlow(true)) return;
+  PrjFlow* flow = Module1::newPrjFlow();
+  if (!flow || !commands()) return;
+  showFlow(*flow);
+  if (!commands()->mnuPrjFlowImport(*flow)) Module1::closePrjFlow(flow);
+}
+
+void frmMain::mnuProjExport_Click() {
+  PrjFlow* flow = getActiveEditProjectFlow();
+  if (!flow) {
+    shellHooks::prtMessage("エクスポートするプロジェクトがありません。");
+    return;
+  }
+  if (commands()->isModule(*flow)) {
+    shellHooks::prtMessage("モジュールをエクスポートすることはできません");
+    return;
+  }
+  commands()->mnuPrjFlowExport(*flow);
+}
+
+void frmMain::mnuProjClear_Click() {
+  if (PrjFlow* flow = getActiveEditProjectFlow()) commands()->mnuPrjFlowClear(*flow);
+}
+
+void frmMain::mnuProjQuit_Click() {
+  PrjFlow* flow = getActiveEditProjectFlow();
+  if (!flow) return;
+  shell::FlowHost* host = shell::flowHost();
+  if (!host || !host->getModuleNode(*flow)) {
+    Module1::closePrjFlow(flow);
+    return;
+  }
+  QWidget* w = commands()->widget(*flow);
+  if (w && w->isVisible()) {
+    commands()->clearWindow(*flow);
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+      if (sub->widget() == w) sub->hide();
+    w->hide();
+  }
+}
+
+void frmMain::mnuFileExit_Click() {
+  if (platform::msgBox(appTitle() + " を終了してよろしいですか？", platform::vbYesNo) !=
+      platform::vbYes)
+    return;
+  closeFromCode();
+}
+
+void frmMain::closeFromCode() {
+  closingFromCode_ = true;
+  if (!close()) closingFromCode_ = false;
+}
+
+// ---- Tools menu ----------------------------------------------------------------
+
+void frmMain::mnuEdit_Click() {
+  const bool splus = Module1::canUseSplus();
+  items_["mnuEditFun"]->setVisible(splus);
+  items_["mnuEditFun"]->setEnabled(splus);
+  const bool active = getActiveEditProjectFlow() != nullptr;
+  items_["mnuEditExpr"]->setEnabled(active);
+  items_["mnuEditFun"]->setEnabled(active);
+  items_["mnuEditProperty"]->setEnabled(true);
+}
+
+void frmMain::createIconAtStart(const std::string& kind) {
+  PrjFlow* flow = getActiveEditProjectFlow();
+  if (!flow) return;
+  double x = 0, y = 0;
+  commands()->getProjectPrintStartPos(*flow, x, y);
+  commands()->createIcon(*flow, kind, x + 100, y + 200);
+}
+
+void frmMain::mnuEditExpr_Click() { createIconAtStart("Script"); }
+void frmMain::mnuEditFun_Click() { createIconAtStart("SScript"); }
+void frmMain::mnuEditZeltoModel_Click() { createIconAtStart("ZeltoModel"); }
+void frmMain::mnuEditTableData_Click() { createIconAtStart("TableData"); }
+void frmMain::mnuEditZeltoData_Click() { createIconAtStart("ZeltoData"); }
+
+void frmMain::mnuEditProperty_Click() {
+  frmSysParameter dialog(this);
+  platform::execModal(dialog);
+}
+
+// ---- View and window menus ----------------------------------------------------------
+
+void frmMain::mnuViewToolbar_Click() {
+  QAction* item = items_["mnuViewToolbar"];
+  item->setChecked(!item->isChecked());
+  modDocking::setToolbarsVisible(item->isChecked());
+}
+
+void frmMain::mnuViewStatusBar_Click() {
+  QAction* item = items_["mnuViewStatusBar"];
+  item->setChecked(!item->isChecked());
+  modDocking::setStatusBarVisible(item->isChecked());
+}
+
+void frmMain::mnuWindowDefault_Click() {
+  PrjFlow* flow = getActiveEditProjectFlow();
+  if (!flow) return;
+  QWidget* w = commands()->widget(*flow);
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->widget() == w) {
+      sub->showMaximized();
+      sub->raise();
+      mdi_->setActiveSubWindow(sub);
+    }
+}
+
+void frmMain::mnuWindowCascade_Click() { mdi_->cascadeSubWindows(); }
+
+void frmMain::tileChildren(bool oneAboveTheOther) {
+  std::vector<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->isVisible() && !sub->isMinimized()) subs.push_back(sub);
+  if (subs.empty()) return;
+  const QRect area = mdi_->viewport()->rect();
+  const int n = static_cast<int>(subs.size());
+  for (int i = 0; i < n; ++i) {
+    subs[i]->showNormal();
+    if (oneAboveTheOther) {
+      const int h = area.height() / n;
+      subs[i]->setGeometry(0, i * h, area.width(), h);
+    } else {
+      const int w = area.width() / n;
+      subs[i]->setGeometry(i * w, 0, w, area.height());
+    }
+  }
+}
+
+void frmMain::mnuWindowTileHorizontal_Click() { tileChildren(true); }
+void frmMain::mnuWindowTileVertical_Click() { tileChildren(false); }
+
+void frmMain::mnuWindowArrangeIcons_Click() {
+  int x = 0;
+  const int bottom = mdi_->viewport()->height();
+  for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    if (!sub->isMinimized()) continue;
+    const QSize s = sub->size();
+    sub->move(x, bottom - s.height());
+    x += s.width();
+  }
+}
+
+void frmMain::fillWindowList() {
+  const QList<QAction*> actions = mnuWindow->actions();
+  bool afterSeparator = false;
+  for (QAction* a : actions) {
+    if (afterSeparator) {
+      mnuWindow->removeAction(a);
+      a->deleteLater();
+    }
+    if (a == items_["mnuWindowSep1"]) afterSeparator = true;
+  }
+  int number = 1;
+  for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    if (!sub->isVisible()) continue;
+    QAction* a = mnuWindow->addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+    a->setCheckable(true);
+    a->setChecked(sub == mdi_->currentSubWindow());
+    connect(a, &QAction::triggered, mdi_, [this, sub] { mdi_->setActiveSubWindow(sub); });
+  }
+}
+
+// ---- Help --------------------------------------------------------------------------
+
+void frmMain::prtHelp(long context, bool onFront) {
+  prtHelpByHelpFile(helpFile_, static_cast<int16_t>(context), onFront);
+}
+
+void frmMain::prtHelpByHelpFile(const std::string& helpFile, int16_t context, bool inFront) {
+  ignoringErrors([&] {
+    platform::showHelp(helpFile, platform::HelpCommand::Topic, context);
+    if (isHtmlHelp(helpFile) && !inFront) {
+      helpWindowTopmost_ = true;
+      Timer3->start(100);
+    }
+  });
+}
+
+void frmMain::showHelpMenu(int command) {
+  const bool hasHelpFile = !helpFile_.empty() && platform::fileExists(helpFile_);
+  if (!hasHelpFile) {
+    platform::msgBox(
+        "ﾍﾙﾌﾟの目次を表示できません。 このﾌﾟﾛｼﾞｪｸﾄに関連付けられたﾍﾙﾌﾟが存在しません。",
+        platform::vbInformation, windowTitle().toStdString());
+    return;
+  }
+  ignoringErrors([&] {
+    platform::showHelp(helpFile_, command == 15 ? platform::HelpCommand::Contents
+                                                : platform::HelpCommand::Index);
+    if (isHtmlHelp(helpFile_)) {
+      helpWindowTopmost_ = true;
+      Timer3->start(100);
+    }
+  });
+}
+
+void frmMain::mnuHelpContents_Click() { showHelpMenu(15); }
+void frmMain::mnuHelpSearchForHelpOn_Click() { showHelpMenu(257); }
+
+void frmMain::openPdf(const std::string& file, const std::string& missingText) {
+  if (!platform::fileExists(file)) {
+    platform::msgBox(missingText);
+    return;
+  }
+  ignoringErrors([&] { platform::openDocument(file); });
+}
+
+void frmMain::mnuHelpManual_Click() {
+  openPdf(initGS::systemRoot + "/マニュアル.pdf", "マニュアルファイルがありません。");
+}
+
+void frmMain::mnuHelpTour_Click() {
+  openPdf(initGS::systemRoot + "/チュートリアル.pdf", "チュートリアルファイルがありません。");
+}
+
+void frmMain::mnuHelpAbout_Click() {
+  if (Module2::isStandAlone()) {
+    frmVersion about(this);
+    about.load_object();
+    platform::execModal(about);
+  } else {
+    platform::msgBox("KobixStudio Client\nﾊﾞｰｼﾞｮﾝ " + Module1::getVersionNumber());
+  }
+}
+
+// ---- Timers ----------------------------------------------------------------------
+
+void frmMain::setAutoSaveTimer() {
+  if (shell::autoSaveArmed()) {
+    Timer1->setInterval(60000);
+    if (!Timer1->isActive()) Timer1->start();
+  } else {
+    Timer1->stop();
+  }
+}
+
+void frmMain::Timer1_Timer() {
+  const bool runInProgress = Module1::progressWindow && Module1::progressWindow->isVisible();
+  if (autoSave().tick(runInProgress) && commands()) {
+    for (PrjFlow* flow : Module1::getOpenPrjFlows())
+      ignoringErrors([&] { commands()->doAutoSaveProject(*flow); });
+  }
+  setAutoSaveTimer();
+}
+
+void frmMain::startPendingBatch() {
+  Timer2->setSingleShot(false);
+  Timer2->setInterval(30);
+  Timer2->start();
+}
+
+void frmMain::Timer2_Timer() {
+  Timer2->stop();
+  ignoringErrors([] { automation::call(Module1::pendingBatchStarter, "startUpCore"); });
+}
+
+void frmMain::Timer3_Timer() {
+  Timer3->stop();
+  // The desktop's help viewer is another program: there is no topmost state
+  // of its window to end; the request is forgotten.
+  helpWindowTopmost_ = false;
+}
+
+// ---- Close sequence ------------------------------------------------------------------
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  // 1. The window's own close command asks first; the exit item has asked,
+  //    and a close from code (closeFromCode) does not ask.
+  if (!closingFromCode_) {
+    if (platform::msgBox(appTitle() + " を終了してよろしいですか？", platform::vbYesNo) !=
+        platform::vbYes) {
+      event->ignore();
+      return;
+    }
+  }
+  closeSequence();
+  unloadWindow();
+  terminate();
+  closed_ = true;
+  event->accept();
+}
+
+void frmMain::closeSequence() {
+  // 2. and 3.
+  initGS::unloadSplashMsg();
+  try {
+    Module1::saveSystemParameters();
+  } catch (const std::exception& e) {
+    // The close goes on: the user is told that the parameters were not kept.
+    platform::msgBox(std::string("システムパラメータを保存できませんでした: ") + e.what(),
+                     platform::vbExclamation);
+  }
+  // 4. From here on errors are ignored.
+  // 5. Only the private batch root this process made is deleted.
+  ignoringErrors([] {
+    if (!initGS::privateBatchRoot.empty()) initGS::myDeleteFolder(initGS::privateBatchRoot);
+  });
+  // 6. The last project.  The empty line goes where the flow windows read
+  //    and write the last project (the user root), so that the next start
+  //    really opens none.
+  PrjFlow* active = nullptr;
+  ignoringErrors([&] { active = getActiveEditProjectFlow(); });
+  ignoringErrors([&] {
+    if (active) {
+      if (!Module1::automationMode && commands()) commands()->saveLastProject(*active);
+    } else if (!initGS::systemUserRoot.empty()) {
+      Module1::writeOneLineFile(initGS::systemUserRoot + "/LastPrj.txt", "");
+    }
+  });
+  // 7. and 8.
+  Module1::batchMode = true;
+  ignoringErrors([] {
+    if (auto& closing = shell::mainWindowHooks().closingAllProjects) closing();
+  });
+  for (PrjFlow* flow : Module1::getOpenPrjFlows())
+    if (flow != active) ignoringErrors([&] { Module1::closePrjFlow(flow); });
+  if (active) ignoringErrors([&] { Module1::closePrjFlow(active); });
+  // 9. The docking frame.
+  ignoringErrors([] { modDocking::releaseFrame(); });
+  // 10. to 13. The shared windows.
+  ignoringErrors([] {
+    if (Module1::msgWindow) {
+      writeSetting("MessageHeight", Module1::msgWindow->height() * kTwips);
+      delete Module1::msgWindow;
+      Module1::msgWindow = nullptr;
+    }
+  });
+  ignoringErrors([] {
+    if (auto& unload = shell::mainWindowHooks().unloadPopUpMenuHolder) unload();
+  });
+  ignoringErrors([] {
+    if (Module1::objectBrowser) {
+      writeSetting("ObjBrwsWidth", Module1::objectBrowser->width() * kTwips);
+      delete Module1::objectBrowser.data();
+      Module1::objectBrowser = nullptr;
+    }
+  });
+  ignoringErrors([] {
+    if (Module1::progressWindow) {
+      Module1::progressWindow->Form_Unload();
+      delete Module1::progressWindow.data();
+      Module1::progressWindow = nullptr;
+    }
+    if (auto& forget = shell::mainWindowHooks().forgetTextWidthForm) forget();
+  });
+  // 14. The chart program of the graph node; a window that will not close
+  //     is asked a limited number of times.
+  ignoringErrors([] {
+    for (int i = 0; i < 10 && platform::process::findWindow("ChartPainter"); ++i)
+      platform::process::closeWindowByTitle("ChartPainter");
+  });
+}
+
+void frmMain::unloadWindow() {
+  // 15.
+  ignoringErrors([this] { savePlacement(); });
+  if (Module1::mainForm == this) Module1::mainForm = nullptr;
+  Module1::setAppMainWindow(nullptr);
+  ignoringErrors([] { Module1::quitSplus(); });
+}
+
+void frmMain::terminate() {
+  // 16.
+  ignoringErrors([] { startUpHooks::splusExecute("kbxFinishProc()"); });
+  ignoringErrors([] { modNewForm::unloadNodeForms(); });
+  Module1::batchFlowWindow = nullptr;
+  ignoringErrors([] { Module1::closeSplus(); });
+  hide();
+  ignoringErrors([] {
+    if (initGS::systemTemp.empty()) return;
+    std::error_code ec;
+    std::vector<fs::path> folders, files;
+    for (const auto& e : fs::directory_iterator(initGS::systemTemp, ec)) {
+      if (e.path().extension() != ".LV1") continue;
+      (e.is_directory(ec) ? folders : files).push_back(e.path());
+    }
+    for (const auto& p : folders) fs::remove_all(p, ec);
+    for (const auto& p : files) fs::remove(p, ec);
+  });
+}
