@@ -22,6 +22,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/Twips.h"
+#include "shell/ContextMenus.h"
 #include "shell/GUIConfig.h"
 #include "shell/Module1Outside.h"
 #include "shell/Module2.h"
@@ -387,6 +388,7 @@ void PrjFlow::hideIconIOInfo() {
   for (int k = 1; k < static_cast<int>(m_icons.size()); ++k)
     if (m_icons[k] && m_icons[k]->nodeIOInfoIsVisiable()) iconIOInfoDelete(k);
   m_ioBoxesHidden = true;
+  waku.visible = false;
 }
 
 void PrjFlow::UsrIcon1_RenameCaption(int key, const QString& caption) {
@@ -442,6 +444,24 @@ void PrjFlow::updateCanvas() { m_picture2->update(); }
 
 void PrjFlow::canvasMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y) {
   m_picture2->setFocus();
+  if (waku.visible && x >= waku.left && x <= waku.left + waku.width && y >= waku.top && y <= waku.top + waku.height) {
+    // the selection frame: a left press drags it with its icons, a right
+    // press opens its menu
+    if (button == Qt::LeftButton) {
+      frameGrabX = x;
+      frameGrabY = y;
+      auto* drag = new QDrag(m_picture2);
+      auto* mime = new QMimeData;
+      mime->setData(kIconMime, QByteArray::number(-1));
+      drag->setMimeData(mime);
+      drag->exec(Qt::MoveAction);
+      return;
+    }
+    if (button == Qt::RightButton) {
+      shell::popMenu("mnuWakuMenu");
+      return;
+    }
+  }
   hideIconIOInfo();
   if (button == Qt::LeftButton) {
     m_leftButtonDown = true;
