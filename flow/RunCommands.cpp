@@ -9,6 +9,7 @@
 #include "execution/NodeRun.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
+#include "flow/IconCreation.h"
 #include "flow/IconMenus.h"
 #include "flow/IconNodeHooks.h"
 #include "flow/PrjFlow.h"
@@ -341,6 +342,15 @@ void install() {
   };
   fc.selectionFrameShown = [](PrjFlow& f) { return f.waku.visible; };
   fc.wakuLabelMove = [](PrjFlow& f, double x, double y) { selection::wakuLabelMove(f, x, y); };
+  fc.paletteHasItem = [](PrjFlow&) {
+    auto& sel = iconcreate::hooks().selectedIconInfo;
+    return sel && sel() != nullptr;
+  };
+  fc.createIconFromPalette = [](PrjFlow& f, double x, double y) { iconcreate::createIconFromPalette(f, x, y); };
+  fc.makeNewIconOfKind = [](PrjFlow& f, double x, double y, const std::string& name, int32_t kind) {
+    qelNode* nd = nullptr;
+    return iconcreate::makeNewIconOfKind(f, x, y, name, kind, nd);
+  };
   fc.deleteSelection = [](PrjFlow& f, bool completely) { selection::mnuWakuDelete(f, -1, completely); };
   using Cmd = std::function<void(PrjFlow&, int)>;
   static const std::map<std::string, Cmd> own = {
@@ -385,6 +395,9 @@ void install() {
   };
   rs.stopBlink = [](NodeFlowWindow* w, int key) {
     if (auto* f = dynamic_cast<PrjFlow*>(w)) f->stopBlink(key);
+  };
+  rs.refreshIcon = [](NodeFlowWindow* w) {
+    if (auto* f = dynamic_cast<PrjFlow*>(w)) iconcreate::RefreshIcon(*f);
   };
   rs.clearQelNodeDataSheetPointer = [](NodeFlowWindow* w) {
     if (auto* f = dynamic_cast<PrjFlow*>(w)) clearQelNodeDataSheetPointer(*f);

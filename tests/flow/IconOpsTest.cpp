@@ -11,6 +11,8 @@
 
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
+#include "flow/IconCreation.h"
+#include "flow/IconInfo.h"
 #include "flow/IconNodeHooks.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
@@ -22,6 +24,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
+#include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "shell/ContextMenus.h"
 #include "shell/OpenPrjFlows.h"
@@ -481,6 +484,67 @@ TEST_F(IconOpsTest, AFailedBatchExportLeavesTheProjectFolderAsItWas) {
   for (auto& e : fs::directory_iterator(fs::path(folder).parent_path()))
     asides += e.path().filename().string().find(".pr0") != std::string::npos;
   EXPECT_EQ(asides, 1);
+}
+
+// ---------------------------------------------------------------- icon creation
+
+TEST_F(IconOpsTest, IconsOfAKindRefuseForbiddenNamesAndTakeTheirPlace) {
+  qelNode* nd = nullptr;
+  {
+    platform::ScriptedMsgBox box;
+    box.answer(platform::vbOK);
+    EXPECT_FALSE(iconcreate::makeNewIconOfKind(*f, 3000, 2000, "a&b", 70, nd));
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.shown()[0].text, "アイコン名に文字 \"&\" を使用することは出来ません。");
+  }
+  EXPECT_EQ(f->getProject()->nNode(), 0);
+  f->EditFLG = false;
+  ASSERT_TRUE(iconcreate::makeNewIconOfKind(*f, 3000, 2000, "外部公開", 70, nd));
+  ASSERT_NE(nd, nullptr);
+  UsrIcon* ic = f->icon(nd->key());
+  ASSERT_NE(ic, nullptr);
+  EXPECT_DOUBLE_EQ(ic->Left(), 3000 - ic->cx() / 2);
+  EXPECT_DOUBLE_EQ(ic->Top(), 2000 - ic->cy() / 2);
+  EXPECT_EQ(ic->Caption().toStdString(), "外部公開");
+  EXPECT_TRUE(ic->renameAbleCaptionName());
+  EXPECT_TRUE(f->EditFLG);
+}
+
+TEST_F(IconOpsTest, PaletteItemsMakeNodesButNotFromTheCommonArea) {
+  const std::string def = root + "/NodeDefs/Exprs/calc.edf";
+  writeFile(def, "function=calc\r\n");
+  IconInfo common;
+  common.captionN = "calc";
+  common.capType = 34;
+  common.iconPath = def;
+  common.treeFullPath = "共通\\スクリプト\\calc.edf";
+  EXPECT_EQ(iconcreate::makeNewIconFromIconInfo(*f, 1000, 1000, common), nullptr);
+  EXPECT_EQ(messages.back(), "共通フォルダからのアイコン導入はできません");
+  EXPECT_EQ(f->getProject()->nNode(), 0);
+
+  IconInfo item = common;
+  item.treeFullPath = "スクリプト\\calc.edf";
+  IconInfo* selected = &item;
+  iconcreate::hooks().selectedIconInfo = [&] { return selected; };
+  iconcreate::hooks().clearSelectedIconInfo = [&] { selected = nullptr; };
+  f->canvasMouseDown(Qt::LeftButton, Qt::NoModifier, 2000, 2000);
+  iconcreate::hooks() = {};
+  EXPECT_EQ(selected, nullptr);  // the palette selection is used up
+  ASSERT_EQ(f->getProject()->nNode(), 1);
+  qelNode* nd = f->getProject()->getNode(1);
+  EXPECT_EQ(nd->capType, 34);
+  EXPECT_EQ(platform::readTextLines(nd->myNodeExpressionDefPathName()), std::vector<std::string>{"function=calc"});
+  EXPECT_NE(f->icon(1), nullptr);
+}
+
+TEST_F(IconOpsTest, NewTableDataHoldsAHeaderAndAnEmptyLine) {
+  const std::string path = root + "/t.table.txt";
+  ASSERT_TRUE(iconcreate::makeNewTableDataFile(path));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "A\r\n\r\n");
+  writeFile(root + "/e.dat", "x");
+  ASSERT_TRUE(iconcreate::makeEmptyFile(root + "/e.dat"));
+  EXPECT_EQ(fs::file_size(root + "/e.dat"), 0u);
 }
 
 // ---------------------------------------------------------------- running mark
