@@ -3,6 +3,7 @@
 
 #include "dialogs/prep/NodeForm.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/gui/ExecutionGui.h"
 #include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   modNewForm::installPrepForms();
   kbxreport::registerKBXWriterOfFiles();
   execution::connection::install();
+  execution::installExecutionGui();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();

@@ -1,0 +1,294 @@
+#include "execution/DataNodeSetUp.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "execution/DbCredentials.h"
+#include "execution/RunServices.h"
+#include "model/CapType.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "model/qelNode.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace execution::dataNode {
+namespace {
+
+using nodeservice::prtMessage;
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string extensionOf(const std::string& path) {
+  const std::string ext = fs::path(path).extension().string();
+  return ext.empty() ? ext : lower(ext.substr(1));
+}
+
+// The files of a folder matching each extension in turn, by name within
+// one extension (the case of the extension does not count).
+std::vector<std::string> listFilesByExtensions(const std::string& folder, const std::vector<std::string>& exts) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& ext : exts)
+    for (const std::string& name : names)
+      if (extensionOf(name) == ext) out.push_back(name);
+  return out;
+}
+
+std::string readFirstLine(const std::string& path) {
+  auto lines = platform::readTextLines(path);
+  return lines && !lines->empty() ? platform::trimSpace((*lines)[0]) : std::string();
+}
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+std::shared_ptr<NodeIOData> resultOne(qelNode& node) {
+  auto r = node.getMyResult(1);
+  if (!r) {
+    r = std::make_shared<NodeIOData>();
+    node.setMyResult(1, r);
+  }
+  return r;
+}
+
+// The first import of a data folder: each element becomes its qdt file; the
+// first text element sets the import up, the later ones repeat it.
+std::string importFolderElements(qelNode& node) {
+  const int32_t entry = node.folderElmsRunIter;
+  NodeFlowWindow* flow = node.getPrjFlow();
+  std::shared_ptr<DataImportForm> cfrm;
+  std::string answer;
+  auto fail = [&]() {
+    node.folderElmsRunIter = entry;
+    return std::string();
+  };
+  for (int i = 1; i <= node.sizeFolder; ++i) {
+    node.folderElmsRunIter = i;
+    const std::string target = node.myNodeQdtPathName1();
+    const std::string element = node.folderElmsPath[i];
+    auto r1 = resultOne(node);
+    if (extensionOf(element) == "qdt") {
+      std::error_code ec;
+      fs::copy_file(element, target, fs::copy_options::overwrite_existing, ec);
+      r1->setDataSheetP(0);
+      r1->setQdtPathName(target);
+      r1->setTxtPathName("");
+    } else if (!cfrm) {
+      r1->setInfoPathName(node.getMyInfoFullPath());
+      r1->setTxtPathName(element);
+      r1->setQdtPathName(target);
+      if (!r1->getDataAsQdtWithCFrm(flow, cfrm, target)) {
+        prtMessage("データインポートがキャンセル、または、失敗しました。");
+        return fail();
+      }
+    } else {
+      r1->setDataSheetP(0);
+      r1->setQdtPathName("");
+      r1->setInfoPathName("");
+      r1->setTxtPathName(element);
+      if (!r1->getDataAsQdtWithCFrm(flow, cfrm, target)) {
+        prtMessage("データファイル（" + node.folderElmsName[i] + "）の形式が一致しません");
+        node.folderElmsRunIter = 1;
+        removeQuietly(node.myNodeQdtPathName1());
+        return fail();
+      }
+    }
+    answer = target;
+  }
+  return answer;
+}
+
+}  // namespace
+
+void initSetFolderInfos(qelNode& node, const std::string& rootDir) {
+  const auto names = listFilesByExtensions(rootDir, {"qdt", "rf1", "csv", "txt"});
+  node.sizeFolder = static_cast<int16_t>(names.size());
+  node.folderElmsName.assign(names.size() + 1, "");
+  node.folderElmsPath.assign(names.size() + 1, "");
+  for (size_t i = 0; i < names.size(); ++i) {
+    node.folderElmsName[i + 1] = names[i];
+    std::string path = rootDir + "/" + names[i];
+    if (extensionOf(names[i]) == "rf1") path = readFirstLine(path);
+    node.folderElmsPath[i + 1] = path;
+  }
+  if (!names.empty()) node.pathName = node.folderElmsPath[1];
+}
+
+bool doInitSetForFolder(qelNode& node) {
+  if (node.sizeFolder <= 0) return false;
+  node.redimMyResult();
+  for (node.folderElmsRunIter = 1; node.folderElmsRunIter <= node.sizeFolder; ++node.folderElmsRunIter) {
+    if (platform::fileExists(node.myNodeQdtPathName1())) continue;
+    node.setMyResult(1, nullptr);
+    const int i = node.folderElmsRunIter;
+    if (i < static_cast<int>(node.folderElmsPath.size())) node.pathName = node.folderElmsPath[i];
+    const std::string qdt = setDataResultToBinary(node, false);
+    if (qdt.empty() || !platform::fileExists(qdt)) {
+      node.funForgetMyResult(true);
+      return false;
+    }
+  }
+  std::fill(node.folderElmsName.begin(), node.folderElmsName.end(), std::string());
+  std::fill(node.folderElmsPath.begin(), node.folderElmsPath.end(), std::string());
+  return true;
+}
+
+bool iterateFolderRun(qelNode& node) {
+  if (node.capType == nodekind::DataFolder) {
+    const std::string qdt = node.myNodeQdtPathName1();
+    if (platform::fileExists(qdt)) {
+      auto r = std::make_shared<NodeIOData>();
+      r->setQdtPathName(qdt);
+      node.setMyResult(1, r);
+    } else {
+      const int i = node.folderElmsRunIter;
+      if (i >= 1 && i < static_cast<int>(node.folderElmsPath.size())) node.pathName = node.folderElmsPath[i];
+      node.setMyResult(1, nullptr);
+    }
+  } else if (!node.isData()) {
+    for (int j = 1; j <= node.myIoMatchInfo->m_nOutput; ++j) node.setMyResult(j, nullptr);
+    ++node.folderElmsRunIter;
+    for (int i = 1; i <= node.myIoMatchInfo->m_nInput; ++i) {
+      qelNode* p = node.myIoMatchInfo->getParent(i);
+      if (p && p->isValid()) iterateFolderRun(*p);
+    }
+  }
+  return false;
+}
+
+void counterUpFolderIter(qelNode& node) {
+  ++node.folderElmsRunIter;
+  const std::string qdt = node.myNodeQdtPathName1();
+  if (platform::fileExists(qdt)) {
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(qdt);
+    node.setMyResult(1, r);
+  }
+}
+
+void initSetDataBase(qelNode& node, const std::string& defineFilePath) {
+  auto lines = platform::readTextLines(defineFilePath);
+  if (!lines || lines->size() < 2)
+    throw std::runtime_error("データベース定義ファイルが読めません: " + defineFilePath);
+  const std::string source = fs::path((*lines)[0]).stem().string();
+  node.name = source;
+  node.pathName = source;
+  node.m_DBDataSourceName = source;
+  node.setCaptionN(fs::path(defineFilePath).stem().string());
+  try {
+    node.capType = std::stoi(platform::trimSpace((*lines)[1]));
+  } catch (const std::exception&) {
+    throw std::runtime_error("データベース定義ファイルの種類が不正です: " + defineFilePath);
+  }
+  node.m_DBUserName = lines->size() >= 3 ? platform::trimSpace((*lines)[2]) : std::string();
+  node.m_DBPassWord.clear();
+  if (lines->size() >= 4) {
+    // An older file with the password in clear: it is held for the session
+    // only and leaves the file when the definition is next written.
+    node.m_DBPassWord = platform::trimSpace((*lines)[3]);
+    dbcred::remember(source, node.m_DBUserName, node.m_DBPassWord, false);
+  } else if (auto known = dbcred::lookup(source, node.m_DBUserName)) {
+    node.m_DBPassWord = *known;
+  }
+}
+
+bool writeDataBaseDefinition(const std::string& defineFilePath, const std::string& dataSource, int kind,
+                             const std::string& user, const std::string& password, bool rememberPassword) {
+  std::vector<std::string> lines{dataSource, std::to_string(kind)};
+  if (!user.empty()) lines.push_back(user);
+  if (!platform::writeTextLines(defineFilePath, lines)) return false;
+  if (!password.empty()) {
+    const std::string source = fs::path(dataSource).stem().string();
+    return dbcred::remember(source, user, password, rememberPassword);
+  }
+  return true;
+}
+
+bool ensureDataBasePassword(qelNode& node) {
+  if (!node.m_DBPassWord.empty() || node.m_DBUserName.empty()) return true;
+  auto password = dbcred::obtain(node.m_DBDataSourceName, node.m_DBUserName);
+  if (!password) return false;
+  node.m_DBPassWord = *password;
+  return true;
+}
+
+std::string setDataResultToBinary(qelNode& node, bool /*setParOnly*/) {
+  const std::string qdt = node.myNodeQdtPathName1();
+  if (!node.isData()) return qdt;
+  auto r1 = node.getMyResult(1);
+  if (r1 && (!r1->getQdtPathName().empty() || r1->getDataSheetP() != 0)) return qdt;
+  NodeFlowWindow* flow = node.getPrjFlow();
+
+  if (!node.pathName.empty()) {
+    r1 = std::make_shared<NodeIOData>();
+    r1->setTxtPathName(node.pathName);
+    node.setMyResult(1, r1);
+    if (platform::fileExists(qdt)) {
+      r1->setQdtPathName(qdt);
+    } else if (node.capType == nodekind::DataFolder) {
+      if (node.folderElmsRunIter == 1) {
+        const std::string answer = importFolderElements(node);
+        node.pathName = answer;
+        const int32_t iter = node.folderElmsRunIter;
+        node.folderElmsRunIter = 1;
+        r1->setDataSheetP(0);
+        r1->setQdtPathName(node.myNodeQdtPathName1());
+        node.folderElmsRunIter = iter;
+      }
+    } else {
+      r1->getDataAsQdtPathAndInfo(qdt, node.getMyInfoFullPath(), flow);
+      if (platform::fileExists(qdt)) {
+        r1->setTxtPathName("");
+        node.pathName.clear();
+        if (flow) flow->setIconPicture(&node);
+      }
+    }
+    const std::string held = r1->getQdtPathName();
+    if (!held.empty()) {
+      r1->setTxtPathName("");
+      node.pathName.clear();
+      return held;
+    }
+    prtMessage("データ導入が失敗しました.");
+    return "";
+  }
+
+  auto data = std::make_shared<NodeIOData>();
+  const std::string output = node.myIoMatchInfo->getMyOutputName(1);
+  const std::string text = node.myNodeTextPathName(output);
+  const std::string info = node.getMyInfoFullPath();
+  if (platform::fileExists(text)) {
+    data->setTxtPathName(text);
+    if (platform::fileExists(info)) data->setInfoPathName(info);
+    data->getDataAsQdtPath(qdt, flow);
+  } else if (platform::fileExists(qdt)) {
+    data->setQdtPathName(qdt);
+    if (platform::fileExists(info)) data->setInfoPathName(info);
+  } else {
+    return qdt;
+  }
+  node.setResultData(output, data);
+  return qdt;
+}
+
+void install() {
+  nodeServices().setDataResultToBinary = setDataResultToBinary;
+  runServices().doInitSetForFolder = doInitSetForFolder;
+}
+
+}  // namespace execution::dataNode

@@ -1,0 +1,148 @@
+#include "execution/DbCredentials.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace execution::dbcred {
+namespace {
+
+using Key = std::pair<std::string, std::string>;
+
+std::map<Key, std::string>& session() {
+  static std::map<Key, std::string> s;
+  return s;
+}
+
+PasswordPrompt& prompt() {
+  static PasswordPrompt p;
+  return p;
+}
+
+std::string& filePathOverride() {
+  static std::string p;
+  return p;
+}
+
+// Fields are kept one a line, escaped so that no field holds a tab or a
+// line break.
+std::string escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool hex = s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                     std::isxdigit(static_cast<unsigned char>(s[i + 2]));
+    if (hex) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::map<Key, std::string> readFile() {
+  std::map<Key, std::string> entries;
+  std::ifstream in(credentialsFilePath(), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto a = line.find('\t');
+    const auto b = a == std::string::npos ? a : line.find('\t', a + 1);
+    if (b == std::string::npos) continue;
+    entries[{unescape(line.substr(0, a)), unescape(line.substr(a + 1, b - a - 1))}] = unescape(line.substr(b + 1));
+  }
+  return entries;
+}
+
+// Written to a new file of mode 0600 that then replaces the old one, so the
+// passwords are never readable by others, not even for a moment.
+bool writeFile(const std::map<Key, std::string>& entries) {
+  const fs::path path = credentialsFilePath();
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  ::chmod(path.parent_path().c_str(), 0700);
+  const std::string tmp = path.string() + ".new";
+  ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::ostringstream text;
+  for (const auto& [key, password] : entries)
+    text << escape(key.first) << '\t' << escape(key.second) << '\t' << escape(password) << '\n';
+  const std::string bytes = text.str();
+  bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void setPasswordPrompt(PasswordPrompt p) { prompt() = std::move(p); }
+
+std::string credentialsFilePath() {
+  if (!filePathOverride().empty()) return filePathOverride();
+  return platform::userConfigFolder() + "/dbcredentials";
+}
+
+void setCredentialsFilePath(const std::string& path) { filePathOverride() = path; }
+
+std::optional<std::string> lookup(const std::string& dataSource, const std::string& user) {
+  const Key key{dataSource, user};
+  if (auto it = session().find(key); it != session().end()) return it->second;
+  const auto entries = readFile();
+  if (auto it = entries.find(key); it != entries.end()) {
+    session()[key] = it->second;
+    return it->second;
+  }
+  return std::nullopt;
+}
+
+bool remember(const std::string& dataSource, const std::string& user, const std::string& password, bool persist) {
+  session()[{dataSource, user}] = password;
+  if (!persist) return true;
+  auto entries = readFile();
+  entries[{dataSource, user}] = password;
+  return writeFile(entries);
+}
+
+std::optional<std::string> obtain(const std::string& dataSource, const std::string& user) {
+  if (auto known = lookup(dataSource, user)) return known;
+  if (!prompt()) return std::nullopt;
+  auto answer = prompt()(dataSource, user);
+  if (!answer) return std::nullopt;
+  remember(dataSource, user, answer->password, answer->remember);
+  return answer->password;
+}
+
+void forgetSession() { session().clear(); }
+
+}  // namespace execution::dbcred

@@ -1,0 +1,274 @@
+#include "execution/MethodRun.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "dialogs/prep/NodeDialog.h"
+#include "execution/NodeRun.h"
+#include "execution/RunServices.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOCommon.h"
+#include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "model/qelNode.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "platform/Paths.h"
+#include "shell/Module1Util.h"
+#include "shell/Module2.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace execution {
+
+MethodRunServices& methodRunServices() {
+  static MethodRunServices services;
+  return services;
+}
+
+namespace methodRun {
+namespace {
+
+constexpr int32_t kInteractiveRules = 15;
+constexpr int32_t kWebGraph = 16;
+constexpr int32_t kMerge = 18;
+constexpr int32_t kGrouping = 59;
+
+std::string runResultFile() { return initGS::systemTemp + "/runDllResult.txt"; }
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+bool isModelKind(int32_t k) { return k == 29 || k == 13 || k == 30 || k == 52 || k == 32 || k == 31; }
+
+void release(int32_t kind, nodedlg::NodeDialog*& form) {
+  if (!form) return;
+  auto& releaseForm = methodRunServices().releaseNodeForm;
+  if (releaseForm) releaseForm(kind, form);
+  form = nullptr;
+}
+
+void showModal(qelNode& node, nodedlg::NodeDialog& form) {
+  Module1::showNodePrjFlow(&node);
+  auto& show = methodRunServices().showModal;
+  if (show) show(form);
+}
+
+// Step 3 of the hand-over: loadObject with the arguments of the node's kind.
+bool loadDialog(qelNode& node, nodedlg::NodeDialog& form, const std::vector<std::shared_ptr<NodeIOData>>& pResult,
+                const std::string& tName) {
+  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  const int32_t k = node.capType;
+  NodeIOData* first = pResult.empty() ? nullptr : pResult[0].get();
+  auto multiLoad = [&](const std::vector<std::string>& infofile, const std::string& path) {
+    auto* multi = dynamic_cast<MultiInputNodeDialog*>(&form);
+    if (!multi) return false;
+    std::vector<NodeIOData*> data;
+    for (const auto& r : pResult) data.push_back(r.get());
+    return multi->loadObject(data, io.getParentOutputFullName(), infofile, path, false);
+  };
+  if (k == kMerge) return multiLoad({"", ""}, tName);
+  if (k == kGrouping) return form.loadObject(first, "", tName, node.setPar);
+  if (k == 24 || k == 26 || k == 27 || k == 28 || (io.m_nInput == 1 && io.m_nOutput == 1))
+    return form.loadObject(first, "", tName, false);
+  nodeservice::writeDebugMessageLog("qelNode::runDLlProc(): info ファイルが不正に使用されています。");
+  // A node whose input or output count no longer fits its kind: the dialog
+  // gets every input; a dialog of one input refuses such a node.
+  return multiLoad({"", ""}, tName);
+}
+
+// The web graph's diagram becomes the node's rule table (text and qdt).
+bool takeWebDiagram(qelNode& node) {
+  std::shared_ptr<NodeIOData> r1 = node.getMyResult(1);
+  if (!r1) return false;
+  const std::string t = r1->getTxtPathName();
+  std::error_code ec;
+  fs::copy_file(t, node.myNodeWebDiagramPathName(), fs::copy_options::overwrite_existing, ec);
+  auto& show = methodRunServices().showWebDiagramTable;
+  const std::string saved = Module1::makeUniqTempPath(initGS::systemTemp, "txt");
+  if (!show || !show(t, saved)) return false;
+  if (platform::fileExists(saved)) {
+    fs::copy_file(saved, t, fs::copy_options::overwrite_existing, ec);
+    removeQuietly(saved);
+  }
+  r1->setTxtPathName(t);
+  const std::string qdt = node.myNodeQdtPathName1();
+  const std::string work = Module1::makeUniqTempPath(initGS::systemTemp, "txt");
+  NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(t, qdt, work);
+  removeQuietly(work);
+  r1->setQdtPathName(qdt);
+  return true;
+}
+
+}  // namespace
+
+bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
+  const int32_t kind = node.capType;
+  if (!form) return false;
+  try {
+    form->setRunNode(&node);
+  } catch (...) {
+  }
+
+  // The results and the eight files of the node are kept for a failed run.
+  const int nOutput = node.myIoMatchInfo->m_nOutput;
+  std::vector<std::shared_ptr<NodeIOData>> savedResults(nOutput + 1);
+  for (int j = 1; j <= nOutput; ++j) savedResults[j] = node.getMyResult(j);
+  const std::string base = node.getSysWork() + "/qelNode" + std::to_string(node.key());
+  Module2::ResultFileSet saved;
+  for (auto& name : saved) name = Module2::getTempFileName();
+  try {
+    Module2::copyResultToFiles(base, saved);
+  } catch (...) {
+  }
+
+  removeQuietly(runResultFile());
+  form->myQelnode = &node;
+
+  std::vector<std::shared_ptr<NodeIOData>> pResult;
+  if (!nodeRun::collectParentResult(node, pResult, "kbx", true)) {
+    release(kind, form);
+    return false;
+  }
+  const std::string tName = node.getMyInfoFullPath();
+  if (!loadDialog(node, *form, pResult, tName)) {
+    release(kind, form);
+    return false;
+  }
+
+  if (node.setPar || kind == kInteractiveRules) {
+    showModal(node, *form);
+  } else if (!hasRunParameters(node, false)) {
+    showModal(node, *form);
+    node.setPar = true;  // the node now runs in parameter mode
+  } else if (!form->run(false)) {
+    release(kind, form);
+  }
+
+  bool answer = postRunDllProc(node, runResultFile());
+  if (!answer) {
+    try {
+      Module2::copyFilesToResult(base, saved);
+    } catch (...) {
+      nodeservice::writeDebugMessageLog("qelNode::runDllProc: 結果ファイルを戻せませんでした(" + node.captionN() + ")");
+    }
+    for (int j = 1; j <= nOutput; ++j) node.setMyResult(j, savedResults[j]);
+  }
+  if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
+
+  if (kind == kWebGraph && answer && node.getMyResult(1)) takeWebDiagram(node);
+  release(kind, form);
+  return answer;
+}
+
+bool postRunDllProc(qelNode& node, const std::string& statFile) {
+  bool ok = nodeRun::prtErrMsg(node, statFile);
+  node.clearParentResultIfNeed();
+  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+
+  if (node.capType == kWebGraph) {
+    const std::string text = DllCallRecord.strArg1;
+    if (text.empty() || !platform::fileExists(text)) return false;
+    auto r = std::make_shared<NodeIOData>();
+    r->setTxtPathName(text);
+    node.setMyResult(1, r);
+    node.pathName = text;
+    return ok;
+  }
+  if (node.capType == kInteractiveRules) {
+    const std::string qdt = node.myNodeQdtPathName1();
+    if (!platform::fileExists(qdt)) return ok;
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(qdt);
+    node.setMyResult(1, r);
+    return true;
+  }
+
+  const auto& handles = DllCallRecord.lngArgs;
+  if (ok) {
+    for (int j = 1; j <= io.m_nOutput; ++j)
+      if (j - 1 >= static_cast<int>(handles.size()) || handles[j - 1] == 0) ok = false;
+  }
+  if (!ok) return false;
+  for (int j = 1; j <= io.m_nOutput; ++j) {
+    auto r = std::make_shared<NodeIOData>();
+    r->setDataSheetP(handles[j - 1]);
+    node.setMyResult(j, r);
+  }
+  if (node.saveResultToQdt) {
+    for (int j = 1; j <= io.m_nOutput; ++j)
+      node.getMyResult(j)->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), node.getPrjFlow());
+  }
+  return true;
+}
+
+bool hasRunParameters(const qelNode& node, bool report) {
+  const std::string info = node.getMyInfoFullPath();
+  bool has = true;
+  if (isModelKind(node.capType)) {
+    const std::string pre = node.getSysWork() + "/qelNode" + std::to_string(node.key()) + "." +
+                            node.myIoMatchInfo->getMyOutputName(1) + ".pre";
+    has = platform::fileExists(pre) || platform::fileExists(info);
+  } else if (node.isFunction()) {
+    has = node.myIoMatchInfo->m_nOutput >= 1 && platform::fileExists(info);
+  }
+  if (!has && report) nodeservice::prtMessage("アイコン(" + node.captionN() + ")の実行パラメータを設定されていません。");
+  return has;
+}
+
+bool allHasParameterFile(qelNode& node) {
+  bool answer = true;
+  switch (node.capType) {
+    case 2: case 4: case 5: case 6: case 8: case 20: case 38: case 53:
+      return false;
+    case 21:
+      return hasRunParameters(node, true);
+    case 56:
+      return true;
+    case 70: {
+      qelNode* first = node.getParent(1);
+      return first && first->isValid() && allHasParameterFile(*first);
+    }
+    case 58: {
+      NodeFlowWindow* sub = node.m_module_project;
+      qelNode* out = sub ? sub->getModuleOutputNode() : nullptr;
+      answer = out ? allHasParameterFile(*out) : true;
+      break;
+    }
+    case 57: case 61: case 3: case 34: case 35: case 36: case 37: case 71:
+      break;
+    default:
+      answer = hasRunParameters(node, true);
+  }
+  if (!answer) return false;
+  for (int i = 1; i <= node.nParent; ++i) {
+    qelNode* p = node.getParent(i);
+    if (!p || !p->isValid() || p->isData()) continue;
+    if (!allHasParameterFile(*p)) return false;
+  }
+  return true;
+}
+
+bool runMethodNode(qelNode& node, int16_t& setParFlg) {
+  const int32_t kind = node.capType;
+  auto& get = methodRunServices().getNodeForm;
+  const bool newInstance = setParFlg > 0 || kind == kInteractiveRules || kind == kWebGraph;
+  nodedlg::NodeDialog* form = get ? get(kind, newInstance) : nullptr;
+  if (!form) return false;
+  if (kind == kInteractiveRules || kind == kWebGraph) {
+    if (auto* withFile = dynamic_cast<ResultFileNodeDialog*>(form))
+      withFile->setMyResultFile(node.myNodeTextPathName(node.myIoMatchInfo->getMyOutputName(1)));
+  }
+  return runDllProc(node, form);
+}
+
+void installMethodRoutines() {
+  for (int32_t kind : {9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 24, 26, 27, 28, 29, 30, 50, 52, 55, 59, 60})
+    runServices().kindRoutines[kind] = runMethodNode;
+}
+
+}  // namespace methodRun
+}  // namespace execution

@@ -1,0 +1,247 @@
+// The main road of a run, as the workbench takes it in automation mode: a
+// saved project whose data node feeds a sampling node is opened, the
+// sampling node runs through its dialog, the sampling plug-in and the
+// node-run server program of the build, and the message window is printed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <iostream>
+
+#include "PluginHarness.h"
+#include "ProjectTestSupport.h"
+#include "dialogs/prep/NodeDialog.h"
+#include "dialogs/prep/NodeForm.h"
+#include "dialogs/prep/SampleParams.h"
+#include "plugins/dslib/DataSheet.h"
+#include "execution/MethodRun.h"
+#include "execution/NodeRun.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/RunServices.h"
+#include "execution/gui/ExecutionGui.h"
+#include "flow/PrjFlow.h"
+#include "flow/PrjFlowHost.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeServices.h"
+#include "model/ProjectFlow.h"
+#include "model/ProjectServices.h"
+#include "model/qelNode.h"
+#include "model/qelProject.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/modDLL.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/automation/Automation.h"
+#include "shell/MessageWindow.h"
+#include "shell/Module1Outside.h"
+#include "shell/RunResult.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/ShellHooks.h"
+#include "shell/StartUpState.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+#include "tests/support/AppWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 40;
+
+// The flow window's result marks, as its icons would show them.
+class MarkingFlow : public ProjectFlow {
+ public:
+  void HasResult(int key, bool has, const std::string&) override { marks.emplace_back(key, has); }
+  std::vector<std::pair<int, bool>> marks;
+};
+
+class MethodRunEndToEnd : public ProjectFixture {
+ protected:
+  void SetUp() override {
+    testsupport::ensureAppWithMainWindow();
+    ProjectFixture::SetUp();
+    fs::create_directories(root + "/temp/ds");
+    initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+    initGS::systemIcon = std::string(KBX_BUILD_ROOT) + "/Icon";
+    serverGlobals::systemTemp = initGS::systemTemp;
+    Module1::maxWorkMemory = 300;
+    automation::unregisterClass(Module1::dllRunNodeProgId());
+    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+    projectServices() = ProjectServices{};
+
+    window = new msgWndFrm;
+    shellHooks::hooks().prtMessage = [this](const std::string& s) { window->prtMessage(s); };
+    nodeServices().prtMessage = [this](const std::string& s) { window->prtMessage(s); };
+    execution::runServices() = execution::RunServices{};
+    execution::connection::install();
+    modNewForm::installPrepForms();
+    execution::installExecutionGui();
+    // The run-result file is emptied when the server is released: keep the
+    // answer of the sampling run for the checks.
+    auto routine = execution::runServices().kindRoutines.at(10);
+    execution::runServices().kindRoutines[10] = [this, routine](qelNode& n, int16_t& f) {
+      const bool ok = routine(n, f);
+      answer = platform::readTextLines(initGS::systemTemp + "/runDllResult.txt").value_or(std::vector<std::string>{});
+      return ok;
+    };
+    Module1::automationMode = true;
+  }
+  void TearDown() override {
+    execution::connection::disconnectDllRunNode();
+    automation::setRegistrationFolder("");
+    execution::runServices() = execution::RunServices{};
+    execution::methodRunServices() = execution::MethodRunServices{};
+    shellHooks::hooks().prtMessage = nullptr;
+    Module1::automationMode = false;
+    delete window;
+    ProjectFixture::TearDown();
+  }
+
+  // The fixture project: data node "売上" (its data sheet kept in the
+  // project) feeding the sampling node "抽出" with stored parameters: the
+  // first kRows / 4 rows of the columns id and name.
+  void saveFixtureProject() {
+    auto made = newFlow();
+    ProjectFlow& flow = *made;
+    qelNode* data = add(flow, nodekind::DataFile, "売上");
+    qelNode* sampling = add(flow, 10, "抽出");
+    ASSERT_TRUE(sampling->putMe(data, qelNode::emptyNode(), true));
+
+    plugintest::Rows rows;
+    for (int i = 0; i < kRows; ++i) rows.push_back({std::to_string(i), "n" + std::to_string(i % 7), "1.5"});
+    std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet({"id", "name", "score"}, {2, 1, 3}, rows));
+    sheet->reopen();
+    ASSERT_TRUE(sheet->write_to_binary_file(data->myNodeQdtPathName1()));
+
+    nodedlg::TableInfo table;
+    table.qdtPath = data->myNodeQdtPathName1();
+    table.nRows = kRows;
+    table.nCols = 3;
+    table.names = {"id", "name", "score"};
+    table.types = {2, 1, 3};
+    sampling::SampleParams p;
+    sampling::fillFromTable(p, table);
+    p.method = sampling::kFromTop;
+    p.count = "25%";
+    p.selected = {"id", "name"};
+    sampling::writeParameterFile(sampling->getMyInfoFullPath(), sampling, p, table);
+    ASSERT_TRUE(flow.mnuPrjFlowSave(false));
+    projectName = flow.getProjectName();
+    flow.tearDown();
+  }
+
+  qelNode* openSampling(ProjectFlow& flow) {
+    flow.setWorkPath(root + "/Work_run");
+    if (!flow.mnuPrjFlowOpen(projectName)) return nullptr;
+    std::vector<qelNode*> found;
+    int n = 0;
+    flow.getProject()->getNode02(10, "抽出", found, n);
+    return n == 1 ? found[1] : nullptr;
+  }
+  static void expectSampledRows(const std::string& qdt) {
+    dslib::DataSheet out(100);
+    ASSERT_TRUE(out.read_from_binary_file(qdt));
+    EXPECT_EQ(out.row_count(), kRows / 4);
+    EXPECT_EQ(out.column_names(), (std::vector<std::string>{"id", "name"}));
+  }
+  static void expectResultMark(const MarkingFlow& flow, qelNode* sampling) {
+    EXPECT_TRUE(sampling->HasResult());
+    ASSERT_FALSE(flow.marks.empty());
+    EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
+  }
+  std::string printMessageWindow() {
+    const std::string text = window->text().toStdString();
+    std::cout << "---- message window\n" << text << "---- end\n";
+    return text;
+  }
+
+  std::string projectName;
+  msgWndFrm* window = nullptr;
+  std::vector<std::string> answer;
+};
+
+TEST_F(MethodRunEndToEnd, SamplingNodeOfAnOpenedProjectRuns) {
+  saveFixtureProject();
+  MarkingFlow flow;
+  qelNode* sampling = openSampling(flow);
+  ASSERT_TRUE(sampling);
+  EXPECT_FALSE(sampling->HasResult());
+
+  platform::ScriptedMsgBox boxes;
+  EXPECT_TRUE(execution::nodeRun::newRunProc(*sampling, 0, 0));
+  const std::string text = printMessageWindow();
+  EXPECT_NE(text.find(sampling->name + "：OK"), std::string::npos) << text;
+  ASSERT_FALSE(answer.empty());
+  EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 2), "sampling,0");
+  EXPECT_TRUE(boxes.texts().empty());
+
+  const std::string qdt = sampling->myNodeQdtPathName1();
+  EXPECT_EQ(fs::path(qdt).filename().string(),
+            "qelNode" + std::to_string(sampling->key()) + "." + sampling->myIoMatchInfo->getMyOutputName(1) + ".qdt");
+  expectSampledRows(qdt);
+  expectResultMark(flow, sampling);
+  flow.tearDown();
+}
+
+TEST_F(MethodRunEndToEnd, APlugInAnswering101KeepsThePreviousResult) {
+  saveFixtureProject();
+  MarkingFlow flow;
+  qelNode* sampling = openSampling(flow);
+  ASSERT_TRUE(sampling);
+  platform::ScriptedMsgBox boxes;
+  ASSERT_TRUE(execution::nodeRun::newRunProc(*sampling, 0, 0));
+  const std::string qdt = sampling->myNodeQdtPathName1();
+  const auto before = platform::readFileBytes(qdt);
+  ASSERT_TRUE(before);
+  window->clearMessage();
+
+  // The same command folder, with the failing plug-in in the sampling
+  // plug-in's place.
+  const std::string cmd = root + "/Cmd101";
+  fs::create_directories(cmd);
+  for (const auto& entry : fs::directory_iterator(std::string(KBX_BUILD_ROOT) + "/Cmd"))
+    if (entry.path().filename() != "SamplePlug.so")
+      fs::create_symlink(entry.path(), cmd + "/" + entry.path().filename().string());
+  fs::create_symlink(FAILING_PLUGIN, cmd + "/SamplePlug.so");
+  initGS::systemCmd = cmd;
+
+  EXPECT_FALSE(execution::nodeRun::newRunProc(*sampling, 0, 0));
+  const std::string text = printMessageWindow();
+  EXPECT_NE(text.find(sampling->name + "：" + Module2::getRunResultMessage(101)), std::string::npos) << text;
+  ASSERT_FALSE(answer.empty());
+  EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 4), "sampling,101");
+  EXPECT_EQ(platform::readFileBytes(qdt), before);
+  expectResultMark(flow, sampling);
+  flow.tearDown();
+}
+
+// The run command of a flow window (offscreen): the window opens the
+// project and runs the node as its "実行" item does, with the stored
+// parameters.
+TEST_F(MethodRunEndToEnd, TheRunCommandOfAFlowWindowGivesTheSameResult) {
+  saveFixtureProject();
+  Module1::automationMode = false;
+  flow::installFlowHost();
+  PrjFlow* window = Module1::newPrjFlow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->mnuPrjFlowOpen(projectName));
+  window->show();
+  std::vector<qelNode*> found;
+  int n = 0;
+  window->getProject()->getNode02(10, "抽出", found, n);
+  ASSERT_EQ(n, 1);
+  qelNode* sampling = found[1];
+
+  platform::ScriptedMsgBox boxes;
+  const bool setParameters = false;
+  EXPECT_TRUE(execution::nodeRun::newRunProc(*sampling, setParameters ? 1 : 0, 0));
+  const std::string text = printMessageWindow();
+  EXPECT_NE(text.find(sampling->name + "：OK"), std::string::npos) << text;
+  ASSERT_FALSE(answer.empty());
+  EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 2), "sampling,0");
+  expectSampledRows(sampling->myNodeQdtPathName1());
+  boxes.answer(platform::vbNo);  // the close question: leave the project unsaved
+  Module1::closePrjFlow(window);
+}
+
+}  // namespace
