@@ -337,6 +337,25 @@ void install() {
     iconMouseUp(f, key, b);
   };
   fc.iconDblClick = [](PrjFlow& f, int key) { iconDblClick(f, key); };
+  fc.popArrowMenu = [](PrjFlow&) { shell::popMenu("mnuPrjArrow"); };
+  fc.popCanvasMenu = [](PrjFlow&, const CanvasMenuState& m) {
+    const char* P = "mnuPrjFlow";
+    auto both = [P](const char* c, bool on) {
+      shell::setShown(P, c, on);
+      shell::setEnabled(P, c, on);
+    };
+    // "バッチプログラム作成" keeps the state the last icon menu gave it
+    both("mnuPrjCreateIconZeltoModel", m.optimisationItems);
+    both("mnuPrjCreateIconZeltoData", m.optimisationItems);
+    both("mnuPrjCreateIconSScript", m.sPlusItems);
+    both("mnuImportSObj", m.sPlusItems);
+    for (const char* c : {"mnuPrjPrjSave", "mnuPrjPrjSaveAs", "mnuPrjPrjExportP"}) shell::setEnabled(P, c, m.saveItems);
+    both("mnuPrjIconEntryServerCommonFile", m.serverItems);
+    shell::setShown(P, "mnuPrjIconEntry", m.externalDataEntry);
+    shell::setShown(P, "mnuPrjPrjDeleteEdit", m.closeWithoutSave);
+    shell::setEnabled(P, "mnuPrjPaste", m.paste);
+    shell::popMenu(P);
+  };
   fc.finishRubberBand = [](PrjFlow& f, double l, double t, double r, double b) {
     selection::finishRubberBand(f, l, t, r, b);
   };

@@ -257,6 +257,26 @@ TEST_F(IconOpsTest, TickItemsInvertAndPassTheNewState) {
   EXPECT_FALSE(n->saveResultToQdt);
 }
 
+TEST_F(IconOpsTest, CanvasAndArrowMenusArePoppedFromTheSharedMenus) {
+  CanvasMenuState m;
+  m.paste = true;
+  m.closeWithoutSave = true;
+  flowCommands().popCanvasMenu(*f, m);
+  flowCommands().popArrowMenu(*f);
+  EXPECT_EQ(popped, (std::vector<std::string>{"mnuPrjFlow", "mnuPrjArrow"}));
+  const auto& menu = shell::contextMenu("mnuPrjFlow");
+  EXPECT_TRUE(menu.item("mnuPrjPaste").enabled);
+  EXPECT_TRUE(menu.item("mnuPrjPrjDeleteEdit").visible);
+  EXPECT_FALSE(menu.item("mnuPrjCreateIconZeltoModel").visible);
+  EXPECT_FALSE(menu.item("mnuPrjPrjSave").enabled);
+  // the batch item follows the last icon menu: a module input hides nothing
+  // but disables it
+  rightClick(node(56, "in"));
+  EXPECT_FALSE(menu.item("mnuPrjIconFuncMakeBatch").enabled);
+  flowCommands().popCanvasMenu(*f, m);
+  EXPECT_FALSE(menu.item("mnuPrjIconFuncMakeBatch").enabled);
+}
+
 // ---------------------------------------------------------------- double click
 
 TEST_F(IconOpsTest, DoubleClickRunsASamplingNodeThroughItsDialog) {
