@@ -187,6 +187,26 @@ bool isModelWithResult(qelNode& nd) {
   return initGS::isAddOnCapType(k) && nd.isModel(1);
 }
 
+// The function-menu row of a node that keeps results of its own (script,
+// module input/output, module, statistics function, kind 0); each row then
+// sets what differs.
+void resultRow(qelNode& nd, bool edit, bool help, bool hasResult) {
+  functionRow(nd);
+  E(F, "mnuPrjIconFuncEdit", edit);
+  E(F, "mnuPrjIconFuncHelp", help);
+  E(F, "mnuPrjIconFuncResult", nd.resultHozonFlagChangeable());
+  T(F, "mnuPrjIconFuncResult", nd.saveResultToQdt);
+  E(F, "mnuPrjIconFuncCopy");
+  H(F, "mnuPrjIconFuncProperty");
+  Dis(F, "mnuPrjIconFuncProperty");
+  E(F, "mnuPrjIconFuncSaveAAA", hasResult);
+  Dis(F, "mnuPrjIconFuncRemovePar");
+  Dis(F, "mnuPrjIconFuncSummary");
+  saveAsItems(hasResult);
+  S(F, "mnuPrjIconFuncTableView");
+  serverCommon(F, "mnuPrjIconFuncPutServerCommon");
+}
+
 }  // namespace
 
 std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
@@ -223,65 +243,31 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     }
     // kind 0
     remember();
-    functionRow(nd);
-    Dis(F, "mnuPrjIconFuncEdit");
-    E(F, "mnuPrjIconFuncHelp");
+    resultRow(nd, false, true, hasResult);
     S(P, "mnuPrjIconFuncMakeBatch");
     E(P, "mnuPrjIconFuncMakeBatch");
     H(F, "mnuPrjIconFuncNodeExternalTarget");
-    E(F, "mnuPrjIconFuncResult", nd.resultHozonFlagChangeable());
-    T(F, "mnuPrjIconFuncResult", keep);
     S(F, "mnuPrjIconFuncSaveAAA", hasResult);
-    E(F, "mnuPrjIconFuncSaveAAA", hasResult);
     E(F, "mnuPrjIconFuncSummary", hasResult);
-    E(F, "mnuPrjIconFuncCopy");
-    H(F, "mnuPrjIconFuncProperty");
-    Dis(F, "mnuPrjIconFuncProperty");
-    Dis(F, "mnuPrjIconFuncRemovePar");
-    saveAsItems(hasResult);
-    S(F, "mnuPrjIconFuncTableView");
-    serverCommon(F, "mnuPrjIconFuncPutServerCommon");
     return F;
   }
 
   if (k == 34 || k == 35 || k == 71) {
     remember();
-    functionRow(nd);
-    E(F, "mnuPrjIconFuncEdit");
-    E(F, "mnuPrjIconFuncHelp");
+    resultRow(nd, true, true, hasResult);
     S(P, "mnuPrjIconFuncMakeBatch");
     E(P, "mnuPrjIconFuncMakeBatch", k == 34);
     H(F, "mnuPrjIconFuncNodeExternalTarget");
-    E(F, "mnuPrjIconFuncResult", nd.resultHozonFlagChangeable());
-    T(F, "mnuPrjIconFuncResult", keep);
-    E(F, "mnuPrjIconFuncCopy");
-    H(F, "mnuPrjIconFuncProperty");
-    Dis(F, "mnuPrjIconFuncProperty");
-    E(F, "mnuPrjIconFuncSaveAAA", hasResult);
-    Dis(F, "mnuPrjIconFuncRemovePar");
-    Dis(F, "mnuPrjIconFuncSummary");
-    saveAsItems(hasResult);
-    S(F, "mnuPrjIconFuncTableView");
-    serverCommon(F, "mnuPrjIconFuncPutServerCommon");
     return F;
   }
   if (k == 56 || k == 57) {
     remember();
-    functionRow(nd);
-    E(F, "mnuPrjIconFuncEdit");
-    E(F, "mnuPrjIconFuncHelp");
+    resultRow(nd, true, true, hasResult);
     S(P, "mnuPrjIconFuncMakeBatch");
     Dis(P, "mnuPrjIconFuncMakeBatch");
     H(F, "mnuPrjIconFuncNodeExternalTarget");
     Dis(F, "mnuPrjIconFuncResult");
-    T(F, "mnuPrjIconFuncResult", keep);
     Dis(F, "mnuPrjIconFuncCopy");
-    H(F, "mnuPrjIconFuncProperty");
-    Dis(F, "mnuPrjIconFuncProperty");
-    E(F, "mnuPrjIconFuncSaveAAA", hasResult);
-    Dis(F, "mnuPrjIconFuncRemovePar");
-    Dis(F, "mnuPrjIconFuncSummary");
-    saveAsItems(hasResult);
     H(F, "mnuPrjIconFuncTableView");
     H(F, "mnuPrjIconFuncPutServerCommon");
     return F;
@@ -306,23 +292,12 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     return F;
   }
   if (k == 3) {
-    functionRow(nd);
-    Dis(F, "mnuPrjIconFuncEdit");
-    E(F, "mnuPrjIconFuncHelp");
+    resultRow(nd, false, true, hasResult);
     Dis(P, "mnuPrjIconFuncMakeBatch");
     editionRule();
     Dis(F, "mnuPrjIconFuncResult");
-    T(F, "mnuPrjIconFuncResult", keep);
-    E(F, "mnuPrjIconFuncCopy");
-    H(F, "mnuPrjIconFuncProperty");
-    Dis(F, "mnuPrjIconFuncProperty");
-    E(F, "mnuPrjIconFuncSaveAAA", hasResult);
     E(F, "mnuPrjIconFuncSummary", hasResult);
-    Dis(F, "mnuPrjIconFuncRemovePar");
-    saveAsItems(hasResult);
-    S(F, "mnuPrjIconFuncTableView");
     Dis(F, "mnuPrjIconFuncTableView");
-    serverCommon(F, "mnuPrjIconFuncPutServerCommon");
     return F;
   }
   if (k == 8) {
@@ -383,22 +358,11 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
   }
   if (k == 58) {
     remember();
-    functionRow(nd);
-    E(F, "mnuPrjIconFuncEdit");
-    Dis(F, "mnuPrjIconFuncHelp");
+    resultRow(nd, true, false, hasResult);
     Dis(P, "mnuPrjIconFuncMakeBatch");
     editionRule();
-    E(F, "mnuPrjIconFuncResult", nd.resultHozonFlagChangeable());
-    T(F, "mnuPrjIconFuncResult", keep);
-    E(F, "mnuPrjIconFuncCopy");
     S(F, "mnuPrjIconFuncProperty");
     E(F, "mnuPrjIconFuncProperty");
-    E(F, "mnuPrjIconFuncSaveAAA", hasResult);
-    Dis(F, "mnuPrjIconFuncRemovePar");
-    Dis(F, "mnuPrjIconFuncSummary");
-    saveAsItems(hasResult);
-    S(F, "mnuPrjIconFuncTableView");
-    serverCommon(F, "mnuPrjIconFuncPutServerCommon");
     return F;
   }
   if (k == 70) return "mnuBatchSubMenu";

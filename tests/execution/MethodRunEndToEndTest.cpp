@@ -153,6 +153,22 @@ class MethodRunEndToEnd : public ProjectFixture {
     ASSERT_FALSE(flow.marks.empty());
     EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
   }
+  // The fixture project opened in a flow window (offscreen), and its
+  // sampling node.
+  void openInWindow(PrjFlow*& window, qelNode*& sampling) {
+    saveFixtureProject();
+    Module1::automationMode = false;
+    flow::installFlowHost();
+    window = Module1::newPrjFlow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->mnuPrjFlowOpen(projectName));
+    window->show();
+    std::vector<qelNode*> found;
+    int n = 0;
+    window->getProject()->getNode02(10, "抽出", found, n);
+    ASSERT_EQ(n, 1);
+    sampling = found[1];
+  }
   std::string printMessageWindow() {
     const std::string text = window->text().toStdString();
     std::cout << "---- message window\n" << text << "---- end\n";
@@ -223,18 +239,10 @@ TEST_F(MethodRunEndToEnd, APlugInAnswering101KeepsThePreviousResult) {
 // project and runs the node as its "実行" item does, with the stored
 // parameters.
 TEST_F(MethodRunEndToEnd, TheRunCommandOfAFlowWindowGivesTheSameResult) {
-  saveFixtureProject();
-  Module1::automationMode = false;
-  flow::installFlowHost();
-  PrjFlow* window = Module1::newPrjFlow();
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(window->mnuPrjFlowOpen(projectName));
-  window->show();
-  std::vector<qelNode*> found;
-  int n = 0;
-  window->getProject()->getNode02(10, "抽出", found, n);
-  ASSERT_EQ(n, 1);
-  qelNode* sampling = found[1];
+  PrjFlow* window = nullptr;
+  qelNode* sampling = nullptr;
+  openInWindow(window, sampling);
+  ASSERT_TRUE(window && sampling);
 
   platform::ScriptedMsgBox boxes;
   const bool setParameters = false;
@@ -251,19 +259,11 @@ TEST_F(MethodRunEndToEnd, TheRunCommandOfAFlowWindowGivesTheSameResult) {
 // A double click on the sampling icon runs it as "実行" does: its dialog is
 // shown with the stored parameters, and OK runs the plug-in.
 TEST_F(MethodRunEndToEnd, DoubleClickOnTheSamplingIconRunsItThroughItsDialog) {
-  saveFixtureProject();
-  Module1::automationMode = false;
   Module1::doubleClickRerunAndView = 0;
-  flow::installFlowHost();
-  PrjFlow* window = Module1::newPrjFlow();
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(window->mnuPrjFlowOpen(projectName));
-  window->show();
-  std::vector<qelNode*> found;
-  int n = 0;
-  window->getProject()->getNode02(10, "抽出", found, n);
-  ASSERT_EQ(n, 1);
-  qelNode* sampling = found[1];
+  PrjFlow* window = nullptr;
+  qelNode* sampling = nullptr;
+  openInWindow(window, sampling);
+  ASSERT_TRUE(window && sampling);
 
   int dialogs = 0;
   platform::ModalResponder previous;
