@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "flow/FlowCommands.h"
+#include "flow/SelectionFrame.h"
 #include "flow/UsrIcon.h"
 #include "flow/VbColor.h"
 #include "model/NodeServices.h"
@@ -649,7 +650,7 @@ void PrjFlow::canvasDrop(int draggedKey, double x, double y) {
   const bool frameShown = fc.selectionFrameShown && fc.selectionFrameShown(*this);
   if (!frameShown && draggedKey > 0 && draggedKey == m_curIcon) {
     if (UsrIcon* ic = icon(draggedKey)) {
-      ic->move(x - ic->PreX, y - ic->PreY);
+      selection::icon1Move(*this, *ic, x, y);
       ic->setFocus();
       redrawAllArrows();
       EditFLG = true;
