@@ -412,14 +412,17 @@ void PrjFlow::forEachSubProjectWindow(const std::function<void(PrjFlow&)>& fn) {
   }
 }
 
+void PrjFlow::applyBoardColor(int32_t color) {
+  for (int k = 1; k <= m_iconCount; ++k)
+    if (UsrIcon* ic = icon(k)) ic->setColorProperty(color);
+  QPalette p = m_picture2->palette();
+  p.setColor(QPalette::Window, flow::vbColor(color));
+  m_picture2->setPalette(p);
+}
+
 void PrjFlow::reset_back_ground_color() {
-  const int32_t c = boardColor();
   try {
-    for (int k = 1; k <= m_iconCount; ++k)
-      if (UsrIcon* ic = icon(k)) ic->setColorProperty(c);
-    QPalette p = m_picture2->palette();
-    p.setColor(QPalette::Window, flow::vbColor(c));
-    m_picture2->setPalette(p);
+    applyBoardColor(boardColor());
     forEachSubProjectWindow([](PrjFlow& sub) { sub.reset_back_ground_color(); });
   } catch (...) {
   }

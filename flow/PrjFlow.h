@@ -138,6 +138,8 @@ class PrjFlow : public QWidget, public ProjectFlow {
   int findArrowAt(double x, double y) const;
   void reset_arrow_size_and_color();
   void reset_back_ground_color();
+  // Gives the canvas and every icon of this window the colour.
+  void applyBoardColor(int32_t color);
   int arrowCount() const { return m_arrowCount; }  // arrows 1 .. count − 1 are drawn
   const ClassArrow& arrow(int n) const { return m_arrows.at(n); }
   const ArrowShape& arrowShape(int n) const { return m_shapes.at(n); }

@@ -51,16 +51,13 @@ class PrjFlowCommands : public shell::FlowWindowCommands {
     flow.setProperty("pKeyName", QString::fromStdString(keyName));
   }
 
-  void getProjectPrintStartPos(PrjFlow&, double& x, double& y) override { x = y = 0; }
+  void getProjectPrintStartPos(PrjFlow& flow, double& x, double& y) override {
+    flow.getProjectPrintStartPos(x, y);
+  }
   void createIcon(PrjFlow&, const std::string& kind, double, double) override {
     notYet("アイコン(" + kind + ")の作成");
   }
-  void setCanvasBackColor(PrjFlow& flow, int32_t rgb) override {
-    QPalette p = flow.palette();
-    p.setColor(QPalette::Window, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
-    flow.setPalette(p);
-    flow.setAutoFillBackground(true);
-  }
+  void setCanvasBackColor(PrjFlow& flow, int32_t rgb) override { flow.applyBoardColor(rgb); }
   void actvPrint(PrjFlow&) override { notYet("フローの印刷"); }
 };
 

@@ -25,6 +25,8 @@
 #include "shell/Module2.h"
 #include "shell/initGSUtil.h"
 
+#include "model/ProjectFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,16 +61,9 @@ std::string singleText(float v) {
   return buf;
 }
 
-// The file name part of a path written with "/" or "\".
-std::string fileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
+// Name and folder parts of a path written with "/" or "\".
+using projectfolder::fileNameOf;
+std::string folderOf(const std::string& path) { return projectfolder::parentOf(path); }
 
 // Entries of folder whose names begin with prefix (exact case), files or folders.
 std::vector<fs::path> entriesWithPrefix(const std::string& folder, const std::string& prefix, bool folders) {

@@ -170,6 +170,10 @@ TEST_F(FlowCanvasTest, WholeCanvasIsReachableAndTheWheelScrolls) {
   v->setValue(5);
   flow->moveScrollFromWheel(120, flow->canvas());
   EXPECT_EQ(v->value(), 0);
+  qelNode* n = add(*flow, nodekind::DataFile, "D", 0, 0);
+  v->setValue(50);
+  flow->moveScrollFromWheel(-120, flow->icon(n->key()));  // over an icon of the canvas
+  EXPECT_EQ(v->value(), 50 + v->singleStep());
   QLabel outside;
   v->setValue(50);
   flow->moveScrollFromWheel(-120, &outside);  // not over the canvas: nothing
