@@ -14,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "shell/Module1Util.h"
+#include "shell/Module2.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
@@ -70,6 +71,23 @@ void copyDefinition(const std::string& src, const std::string& dst) {
   if (dst.empty()) return;
   fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
   if (auto& srv = nodeServices().srvCopyFile) srv(src, dst);
+}
+
+// The kind's set-up of a new node; an optimisation data node works on its own
+// copy of the data file.
+void initNewNode(qelNode& nd) {
+  nd.initEachCapType();
+  if (!nd.isZeltoDataNode()) return;
+  const std::string copy = nd.myNodeZeltoDataPathName(nd.myIoMatchInfo->getMyOutputName(1));
+  std::error_code ec;
+  if (!fs::exists(nd.pathName, ec)) {
+    nodeservice::prtMessage("Sabrel形式のデータファイル " + nd.pathName + " が存在しません。");
+  } else {
+    fs::copy_file(nd.pathName, copy, fs::copy_options::overwrite_existing, ec);
+    fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, ec);
+    nd.pathName = copy;
+  }
+  nd.initEachCapType();
 }
 
 }  // namespace
@@ -141,19 +159,7 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
   }
   nd->pathName = real;
   placeNewIcon(f, *nd, x, y, f.isVisible());
-  nd->initEachCapType();
-  if (nd->isZeltoDataNode()) {
-    const std::string copy = nd->myNodeZeltoDataPathName(nd->myIoMatchInfo->getMyOutputName(1));
-    std::error_code ec;
-    if (!fs::exists(nd->pathName, ec)) {
-      nodeservice::prtMessage("Sabrel形式のデータファイル " + nd->pathName + " が存在しません。");
-    } else {
-      fs::copy_file(nd->pathName, copy, fs::copy_options::overwrite_existing, ec);
-      fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, ec);
-      nd->pathName = copy;
-    }
-    nd->initEachCapType();
-  }
+  initNewNode(*nd);
   nd->transQdtPathToQdt();
   return nd;
 }
@@ -205,6 +211,134 @@ bool makeNewIconOfKind(PrjFlow& f, double x, double y, const std::string& name, 
     placeNewIcon(f, *nd, x, y, true);
   } catch (...) {
   }
+  return true;
+}
+
+namespace {
+
+// Where a new node keeps its own copy of a source file or folder; "" when it
+// refers to the source in place.
+std::string ownCopyPath(qelNode& nd, const std::string& source) {
+  const std::string t = lowerExt3(source);
+  switch (nd.capType) {
+    case 34:
+    case 35:
+    case 71:
+      return nd.scriptDefinitionPath();
+    case 58:
+      return nd.myNodeModulePathName();
+    case 0:
+      if (t == "dat") return nd.getPrjFlow()->getWorkPath() + "/qelNode" + std::to_string(nd.key()) + ".table.dat";
+      if ((t == "txt" || t == "csv") && (!Module2::isStandAlone() || Module2::getProductKind() == 2))
+        return nd.getPrjFlow()->getWorkPath() + "/qelNode" + std::to_string(nd.key()) + ".table.txt";
+      return "";
+    default:
+      return "";
+  }
+}
+
+void failedCreation() { nodeservice::prtMessage("アイコンの作成に失敗しました。"); }
+
+}  // namespace
+
+bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t capType, const std::string& source,
+                         const std::string& newFileKind, qelNode* node) {
+  if (!nameAllowed(info.captionN)) return false;
+  qelProject* pj = f.getProject();
+  if (!pj) return false;
+  f.EditFLG = true;
+  const bool fresh = node == nullptr;
+  qelNode* nd = node;
+  if (fresh) {
+    nd = pj->newNode(info.captionN, f.getWorkPath());
+    nd->setCaptionN(info.captionN);
+    nd->setMemoN(info.captionN);
+    nd->capType = capType;
+  }
+  nd->setPrjFlow(&f);
+  const std::string prefix = f.getWorkPath() + "/qelNode" + std::to_string(nd->key());
+  std::string filePath;
+  std::error_code ec;
+  if (fresh && !source.empty() && fs::exists(source, ec)) {
+    const std::string dst = ownCopyPath(*nd, source);
+    if (!dst.empty()) {
+      if (fs::is_directory(source, ec)) {
+        fs::create_directories(dst, ec);
+        fs::copy(source, dst, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        if (auto& srv = nodeServices().srvCopyFolder; srv && !Module2::isStandAlone()) srv(source, dst);
+      } else {
+        fs::copy_file(source, dst, fs::copy_options::overwrite_existing, ec);
+        if (auto& srv = nodeServices().srvCopyFile; srv && !Module2::isStandAlone() && capType != 34 &&
+                                                    capType != 35 && capType != 71)
+          srv(source, dst);
+      }
+    }
+    filePath = dst.empty() ? source : dst;
+  }
+  if (newFileKind == "txt") {
+    filePath = prefix + ".table.txt";
+    if (!makeNewTableDataFile(filePath)) failedCreation();
+  } else if (newFileKind == "dat") {
+    filePath = prefix + ".table.dat";
+    if (!makeEmptyFile(filePath)) failedCreation();
+  } else if (newFileKind == "mio") {
+    filePath = prefix + ".mio";
+    int type = capType == 56 ? 1 : capType == 57 ? 2 : 0;
+    if (type == 0) failedCreation();
+    if (auto& save = nodeServices().saveModuleIODefinition)
+      save(*nd, {}, type);
+    else
+      failedCreation();
+    nd->myIoMatchInfo->initAsModuleIO();
+  }
+  if (fresh) {
+    switch (capType) {
+      case 2:
+        nd->sgrFileNum = pj->newSgrFileNum(0);
+        break;
+      case 34:
+      case 35:
+      case 71: {
+        const std::string sys = initGS::systemUserRoot + "/NodeDefs/" + (capType == 34 ? "Exprs/" : "SFuns/") +
+                                nd->name + (capType == 34 ? ".edf" : capType == 35 ? ".sdf" : ".rdf");
+        if (fs::exists(sys, ec)) {
+          fs::copy_file(sys, nd->scriptDefinitionPath(), fs::copy_options::overwrite_existing, ec);
+          fs::permissions(nd->scriptDefinitionPath(), fs::perms::owner_write, fs::perm_options::add, ec);
+          nd->myIoMatchInfo->initAsSFunc();
+        }
+        break;
+      }
+      case 36:
+        if (!fs::exists(source, ec)) {
+          nodeservice::prtMessage("Sabrelモデルファイル\r\n  " + source +
+                                  "\r\nが存在しませんので、Sabrelモデルアイコンを作成できません。");
+          return false;
+        }
+        fs::remove_all(nd->myNodeZeltoFolderPathName(), ec);
+        fs::create_directories(nd->myNodeZeltoFolderPathName(), ec);
+        fs::copy_file(source, nd->myNodeZeltoModelDefPathName(), fs::copy_options::overwrite_existing, ec);
+        fs::permissions(nd->myNodeZeltoModelDefPathName(), fs::perms::owner_write, fs::perm_options::add, ec);
+        break;
+      case 58:
+        if (fs::is_directory(info.captionN, ec)) {
+          fs::copy(info.captionN, nd->myNodeModulePathName(),
+                   fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+          if (auto& srv = nodeServices().srvCopyFolder; srv && !Module2::isStandAlone())
+            srv(info.captionN, nd->myNodeModulePathName());
+        }
+        nd->myIoMatchInfo->initAsModule();
+        break;
+      case 0:
+        nd->capType = 25;
+        break;
+      default:
+        break;
+    }
+  }
+  placeNewIcon(f, *nd, x, y, true);
+  if (!filePath.empty()) nd->pathName = filePath;
+  if (fresh) initNewNode(*nd);
+  nd->transQdtPathToQdt();
   return true;
 }
 

@@ -33,6 +33,10 @@ void placeNewIcon(PrjFlow& f, qelNode& nd, double x, double y, bool focus);
 int createIconFromPalette(PrjFlow& f, double x, double y);
 qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info);
 bool makeNewIconOfKind(PrjFlow& f, double x, double y, const std::string& name, int32_t capType, qelNode*& node);
+// An icon for a new node whose file is copied in from source or made new
+// (newFileKind "txt", "dat", "mio"), or for a given node (paste).
+bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t capType, const std::string& source,
+                         const std::string& newFileKind, qelNode* node);
 qelNode* makeNewIcon02(PrjFlow& f, double x, double y, const std::string& caption, int32_t capType,
                        const std::string& definitionFile);
 // Every icon from its node, then the arrows.

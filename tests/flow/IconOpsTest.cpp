@@ -567,6 +567,43 @@ TEST_F(IconOpsTest, NewTableDataHoldsAHeaderAndAnEmptyLine) {
   EXPECT_EQ(fs::file_size(root + "/e.dat"), 0u);
 }
 
+TEST_F(IconOpsTest, IconsWithFilesCopyOrMakeTheirFiles) {
+  IconInfo info;
+  info.captionN = "表";
+  ASSERT_TRUE(iconcreate::makeNewIconWithFile(*f, 1000, 1000, info, 61, "", "txt", nullptr));
+  qelNode* table = f->getProject()->getNode(1);
+  EXPECT_EQ(table->pathName, f->getWorkPath() + "/qelNode1.table.txt");
+  EXPECT_EQ(platform::readTextLines(table->pathName), (std::vector<std::string>{"A", ""}));
+
+  // a binary data file is copied into the work folder; kind 0 becomes a data folder kind
+  writeFile(root + "/src.dat", "binary");
+  info.captionN = "bin";
+  ASSERT_TRUE(iconcreate::makeNewIconWithFile(*f, 2000, 1000, info, 0, root + "/src.dat", "", nullptr));
+  qelNode* bin = f->getProject()->getNode(2);
+  EXPECT_EQ(bin->pathName, f->getWorkPath() + "/qelNode2.table.dat");
+  EXPECT_TRUE(fs::exists(bin->pathName));
+  // a text file is used in place in stand-alone mode
+  writeFile(root + "/src.csv", "a\r\n1\r\n");
+  info.captionN = "csv";
+  ASSERT_TRUE(iconcreate::makeNewIconWithFile(*f, 3000, 1000, info, 0, root + "/src.csv", "", nullptr));
+  EXPECT_EQ(f->getProject()->getNode(3)->pathName, root + "/src.csv");
+
+  // a given node (paste) gets an icon and no new node
+  qelNode* given = f->getProject()->newNode("p", f->getWorkPath());
+  given->setCaptionN("p");
+  given->capType = 10;
+  const int count = f->getProject()->nNode();
+  info.captionN = "p";
+  ASSERT_TRUE(iconcreate::makeNewIconWithFile(*f, 4000, 1000, info, 10, "", "", given));
+  EXPECT_EQ(f->getProject()->nNode(), count);
+  EXPECT_NE(f->icon(given->key()), nullptr);
+
+  // an optimisation model needs its model file
+  info.captionN = "model";
+  EXPECT_FALSE(iconcreate::makeNewIconWithFile(*f, 5000, 1000, info, 36, root + "/none.zmd", "", nullptr));
+  EXPECT_NE(messages.back().find("が存在しませんので、Sabrelモデルアイコンを作成できません。"), std::string::npos);
+}
+
 // ---------------------------------------------------------------- running mark
 
 TEST_F(IconOpsTest, TheRunningMarkIsDrawnOnceAndErasedOnce) {
