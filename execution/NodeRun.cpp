@@ -205,7 +205,8 @@ bool run(qelNode& node, int16_t& setParFlg) {
     }
   } else {
     if (flow) callIf(services.setSrvAnswer, "qelNode" + std::to_string(node.key()) + "*", flow->getWorkPath());
-    if (k == nk::TableDisplay && !node.getParent(1)->isValid()) {
+    const qelNode* first = node.getParent(1);
+    if (k == nk::TableDisplay && !(first && first->isValid())) {
       prtMessage("データ" + node.captionN() + "は実行できません");
       return false;
     }
@@ -252,17 +253,19 @@ bool parentNodesRun(qelNode& node, int16_t setParFlg) {
   // parents.
   for (int i = 1; i <= io.m_nInput; ++i) {
     qelNode* p = io.getParent(i);
-    if (p->isValid() && p->capType == nk::ModuleInput) {
+    if (p && p->isValid() && p->capType == nk::ModuleInput) {
       if (!parentNodesRunCore(node, setParFlg, i)) return false;
       break;
     }
   }
 
-  for (int i = 1; i <= io.m_nInput; ++i) io.getParent(i)->tempPubFlg = 0;
+  for (int i = 1; i <= io.m_nInput; ++i)
+    if (qelNode* p = io.getParent(i)) p->tempPubFlg = 0;
 
   bool matched = true;
   for (int i = 1; i <= io.m_nInput; ++i) {
     qelNode* p = io.getParent(i);
+    if (!p) return false;  // an unbound input: parentNodesRunCore refuses it
     if (p->tempPubFlg != 0) continue;
     p->tempPubFlg = 1;
     if (!parentNodesRunCore(node, setParFlg, i)) return false;

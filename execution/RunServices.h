@@ -52,7 +52,8 @@ struct RunServices {
   // Answer mask and folder of the result files fetched back in client/server
   // mode.  Not connected: nothing.
   std::function<void(const std::string& mask, const std::string& folder)> setSrvAnswer;
-  // Runs the call record through the progress window with that caption (""
+  // Runs the call record (the program's DllCallRecord, filled by the
+  // caller) through the progress window with that caption (""
   // leaves the caption as it is); false when it could not be run.  Not
   // connected: false.
   std::function<bool(DllCallRec&, const std::string& caption)> runDll;

@@ -22,7 +22,8 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
   const std::string script = Module2::getTempFileName();
   if (script.empty() || !platform::writeFileBytes(script, text)) return false;
 
-  DllCallRec rec;
+  DllCallRec& rec = DllCallRecord;  // the program's one call record
+  rec = DllCallRec{};
   rec.funName = "exprEval";
   rec.dllPath = initGS::systemCmd + "/Norvex.so";
   rec.intLen = 1;

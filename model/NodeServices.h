@@ -4,6 +4,7 @@
 // script and module definition forms, the result code and the add-on
 // objects.  Each owner connects its entry at start-up; an entry that is not
 // connected takes the neutral branch described beside it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,9 @@ struct NodeServices {
   // every error ignored.
   std::function<void(qelNodeIOMatchInfo&, const std::string& objectName, const std::string& caption)>
       importOldAddOn;
+  // The run-all step of one node (the run layer's runAll with the flag).
+  // Not connected: nothing runs.
+  std::function<bool(qelNode&, int16_t flg)> runAll;
 };
 
 // The process-wide services.

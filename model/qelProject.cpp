@@ -251,6 +251,12 @@ void qelProject::nodeForgetResult(int16_t i, bool alsoPar, bool upToParent) {
 
 void qelProject::runAllNode() {
   // Running a node belongs to the run layer; without it there is nothing to run.
+  if (auto& runAll = nodeServices().runAll) {
+    for (int16_t k = 1; k <= m_nKey; ++k) {
+      qelNode* nd = getNode(k);
+      if (nd->isValid()) runAll(*nd, 0);
+    }
+  }
   nodeservice::prtMessage("全てのアイコンの実行終了");
 }
 

@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "dialogs/prep/NodeForm.h"
-#include "execution/NodeRunConnection.h"
+#include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
 #include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();
   kbxreport::registerKBXWriterOfFiles();
-  execution::connection::install();
+  execution::install();
   execution::installExecutionGui();
   int status = Module1::Main();
   if (status >= 0) return status;

@@ -2,18 +2,38 @@
 
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "dialogs/prep/NodeForm.h"
 #include "execution/DataNodeSetUp.h"
 #include "execution/DbCredentials.h"
 #include "execution/MethodRun.h"
+#include "execution/RunServices.h"
 #include "model/NodeServices.h"
+#include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/qt/Modal.h"
 #include "shell/ShellHooks.h"
 
 namespace execution {
+namespace {
+
+// Library runs of the node execution (statistics calls, script texts) go
+// through one progress window.
+bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
+  static QPointer<PrgrssForm> progress;
+  if (!progress) progress = new PrgrssForm;
+  if (!caption.empty()) progress->setWindowTitle(QString::fromStdString(caption));
+  if (&rec != &DllCallRecord) DllCallRecord = rec;
+  int32_t resultPointer = 0;
+  progress->runDll(resultPointer);
+  if (&rec != &DllCallRecord) rec = DllCallRecord;
+  return true;
+}
+
+}  // namespace
 
 void installExecutionGui() {
+  runServices().runDll = runDllWithProgress;
   methodRun::installMethodRoutines();
   dataNode::install();
   // What the nodes print during a run goes to the message window.

@@ -56,11 +56,7 @@ TEST_F(NodeRunTest, ParentFeedingTwoInputsRunsOnce) {
   qelNode* m = make(18, "M");
   ASSERT_TRUE(link(a, d));
   ASSERT_TRUE(link(m, a));
-  auto& io = *m->myIoMatchInfo;
-  io.setIOInfoInput({"in1", "in2"});
-  io.bindInput(1, a, 1, 1);
-  io.bindInput(2, a, 1, 2);
-  io.set_machingFixedFlg(true);
+  bindInputs(m, {{a, 1, 1}, {a, 1, 2}});
 
   int16_t flag = 0;
   EXPECT_TRUE(nodeRun::run(*m, flag));
@@ -316,17 +312,11 @@ TEST_F(NodeRunTest, AddOnParentWithChangeableOutputsRestartsThePassWithoutRunnin
   p->myIoMatchInfo->activeX_outputChangeAble = true;
   ASSERT_TRUE(link(p, d));
   ASSERT_TRUE(link(q, d));
-  p->myIoMatchInfo->setIOInfoInput({"in"});
-  p->myIoMatchInfo->bindInput(1, d, 1, 1);
-  p->myIoMatchInfo->set_machingFixedFlg(true);
+  bindInputs(p, {{d, 1, 1}});
   qelNode* m = make(18, "M");
   ASSERT_TRUE(link(m, p));
   ASSERT_TRUE(link(m, q));
-  auto& io = *m->myIoMatchInfo;
-  io.setIOInfoInput({"in1", "in2"});
-  io.bindInput(1, p, 1, 1);
-  io.bindInput(2, q, 2, 1);
-  io.set_machingFixedFlg(true);
+  bindInputs(m, {{p, 1, 1}, {q, 2, 1}});
   // The add-on keeps no result, so a second visit would run it again.
   execution::runServices().kindRoutines[64] = [this](qelNode& n, int16_t& f) {
     runs.emplace_back(n.key(), f);

@@ -13,15 +13,12 @@ class PreRunCheckTest : public RunFixture {
   // parents in order.
   qelNode* fedBy(int32_t kind, const std::vector<qelNode*>& parents) {
     qelNode* n = make(kind, "N");
-    std::vector<std::string> names;
+    std::vector<Binding> bindings;
     for (size_t i = 0; i < parents.size(); ++i) {
       EXPECT_TRUE(link(n, parents[i]));
-      names.push_back("in" + std::to_string(i + 1));
+      bindings.push_back({parents[i], static_cast<int32_t>(i) + 1, 1});
     }
-    auto& io = *n->myIoMatchInfo;
-    io.setIOInfoInput(names);
-    for (size_t i = 0; i < parents.size(); ++i) io.bindInput(int(i) + 1, parents[i], int(i) + 1, 1);
-    io.set_machingFixedFlg(true);
+    bindInputs(n, bindings);
     return n;
   }
   qelNode* folder() { return make(25, "F"); }

@@ -8,7 +8,10 @@
 #include <filesystem>
 
 #include "RunFixture.h"
+#include "ScratchFiles.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/RunServices.h"
+#include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/Process.h"
@@ -21,6 +24,45 @@ using namespace execution;
 
 class RealServerTest : public RunFixture {
  protected:
+  static void ensureApp() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "execution_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+  }
+
+  // Runs the call record through the connected server as the progress
+  // window does: start, poll until it ends, copy the values back.
+  static bool runThroughServer(DllCallRec& rec, const std::string&) {
+    using automation::Variant;
+    const automation::ObjectPtr& server = modDLL::dllRunNode;
+    const std::string temp = initGS::systemTemp;
+    std::error_code ec;
+    fs::remove(temp + "/runDllResult.txt", ec);
+    testsupport::writeFile(temp + "/qelRuNExeStopFile.txt", "0\n");
+    auto padded = [](auto v) {
+      v.emplace_back();
+      return automation::makeArray(v);
+    };
+    automation::Args args{Variant(rec.funName), Variant(rec.dllPath), Variant(rec.intLen), Variant(rec.dblLen),
+                          Variant(rec.lngLen), Variant(rec.strArg1), Variant(rec.strArg2),
+                          Variant(padded(rec.intArgs)), Variant(padded(rec.dblArgs)), Variant(padded(rec.lngArgs)),
+                          Variant(int32_t{0}), Variant(temp + "/qelRunExeStatusFile.txt"),
+                          Variant(temp + "/runDllResult.txt"), Variant(temp + "/qelRuNExeStopFile.txt")};
+    automation::call(server, "startRuning", args);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (automation::call(server, "isRunning").toBool()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    automation::Args back{Variant(padded(rec.intArgs)), Variant(padded(rec.dblArgs)), Variant(padded(rec.lngArgs))};
+    automation::call(server, "setResultValues", back);
+    for (size_t i = 0; i < rec.intArgs.size(); ++i) rec.intArgs[i] = back[0].array().at(i).toInt();
+    for (size_t i = 0; i < rec.lngArgs.size(); ++i) rec.lngArgs[i] = back[2].array().at(i).toLong();
+    return true;
+  }
+
   void SetUp() override {
     RunFixture::SetUp();
     automation::unregisterClass(Module1::dllRunNodeProgId());  // the program's own class
@@ -38,12 +80,7 @@ class RealServerTest : public RunFixture {
 };
 
 TEST_F(RealServerTest, OneServerProcessEndedByTheRelease) {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "execution_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-  }
+  ensureApp();
   ASSERT_TRUE(connection::connectDllRunNode());
   ASSERT_NE(modDLL::dllRunNode, nullptr) << "the node-run server could not be started";
   const long pid = automation::serverProcessId(modDLL::dllRunNode);
@@ -61,4 +98,23 @@ TEST_F(RealServerTest, OneServerProcessEndedByTheRelease) {
   platform::process::wait(pid, std::chrono::seconds(2));
   EXPECT_FALSE(platform::process::isRunning(pid));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(RealServerTest, QdtToTextWithSeparatorThroughTheScriptEngine) {
+  ensureApp();
+  runServices().runDll = runThroughServer;
+  ASSERT_TRUE(connection::connectDllRunNode());
+  const std::string csv = work + "/in.csv", qdt = work + "/in.qdt", text = work + "/out.txt";
+  testsupport::writeFile(csv, "name,score\r\nx,1.5\r\ny,2.25\r\n");
+  ASSERT_TRUE(scriptRun::runExprEvalOnText("a=read_file(\"" + csv + "\");\r\ndump_to_file(a,\"" + qdt + "\");\r\n",
+                                           "a", "CsvToBinary"));
+  ASSERT_TRUE(fs::exists(qdt));
+
+  EXPECT_TRUE(modTransDataFormat::writeQdtFileToTextFile(qdt, text, "", &flow, ";", true, false));
+  EXPECT_EQ(testsupport::readFile(text), "\"x\";1.5\r\n\"y\";2.25\r\n");
+
+  // A script the engine refuses: its first message reaches the message window.
+  messages.clear();
+  EXPECT_FALSE(scriptRun::runExprEvalOnText("a=no_such_function(1);\r\n", "a", "Broken"));
+  EXPECT_FALSE(messages.empty());
 }

@@ -1,7 +1,7 @@
 #include "RunFixture.h"
 
 #include "model/NodeIOData.h"
-#include "execution/NodeRunConnection.h"
+#include "execution/Install.h"
 #include "nodeservers/framework/modDLL.h"
 #include "shell/StartUpState.h"
 
@@ -10,7 +10,7 @@ void RunFixture::SetUp() {
   flow.prjPath = project;
   Module1::automationMode = false;
   execution::runServices() = execution::RunServices{};
-  execution::connection::install();
+  execution::install();
   auto method = [this](qelNode& n, int16_t& flag) {
     runs.emplace_back(n.key(), flag);
     if (methodSucceeds) giveResult(&n);
@@ -41,4 +41,14 @@ void RunFixture::giveResult(qelNode* n) {
   auto r = std::make_shared<NodeIOData>();
   r->setQdtPathName(qdt);
   n->setMyResult(1, r);
+}
+
+void RunFixture::bindInputs(qelNode* n, const std::vector<Binding>& bindings) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < bindings.size(); ++i) names.push_back("in" + std::to_string(i + 1));
+  auto& io = *n->myIoMatchInfo;
+  io.setIOInfoInput(names);
+  for (size_t i = 0; i < bindings.size(); ++i)
+    io.bindInput(static_cast<int>(i) + 1, bindings[i].parent, bindings[i].seqNo, bindings[i].output);
+  io.set_machingFixedFlg(true);
 }

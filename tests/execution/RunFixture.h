@@ -16,6 +16,14 @@ class RunFixture : public ResultFixture {
   // Gives output 1 of the node its qdt file as result.
   void giveResult(qelNode* n);
   static bool holds(const qelNode* n) { return n->getMyResult(1) != nullptr; }
+  // Inputs in1..inN of the node, input i bound to output `output` of the
+  // parent in slot `seqNo`; the matching counts as fixed.
+  struct Binding {
+    qelNode* parent;
+    int32_t seqNo;
+    int32_t output;
+  };
+  static void bindInputs(qelNode* n, const std::vector<Binding>& bindings);
 
   // The runs the method routine saw: node key and parameter flag.
   std::vector<std::pair<int, int>> runs;

@@ -1,0 +1,8 @@
+#pragma once
+// Connects the node execution to the rest of the workbench: the node-run
+// server connection (see NodeRunConnection.h) and the project's run-all.
+namespace execution {
+
+void install();
+
+}  // namespace execution
