@@ -39,6 +39,11 @@ struct FlowCommands {
   std::function<void(PrjFlow&, double left, double top, double right, double bottom)> finishRubberBand;
   // Files dropped from other programs, one call per file.
   std::function<void(PrjFlow&, const std::string& file, double x, double y)> oleDragDropProc;
+  // Menu commands built by other parts of the flow editor, by name with the
+  // item's argument (the shared menus' handler falls back on it).
+  std::function<void(PrjFlow&, const std::string& command, int arg)> menuCommand;
+  // A node of a kind with a name at a canvas point (makeNewIconOfKind).
+  std::function<bool(PrjFlow&, double x, double y, const std::string& name, int32_t capType)> makeNewIconOfKind;
   // Print snapshot of the window.
   std::function<void(PrjFlow&)> actvPrint;
 };

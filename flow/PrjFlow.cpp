@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "flow/FlowCommands.h"
+#include "flow/SelectionFrame.h"
 #include "flow/UsrIcon.h"
 #include "flow/VbColor.h"
 #include "model/NodeServices.h"
@@ -22,6 +23,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/Twips.h"
+#include "shell/ContextMenus.h"
 #include "shell/GUIConfig.h"
 #include "shell/Module1Outside.h"
 #include "shell/Module2.h"
@@ -78,6 +80,28 @@ class FlowCanvas : public QWidget {
     p.setPen(QPen(Qt::black, kTwips));
     if (m_flow->m_line1.visible) line(m_flow->m_line1.seg);
     if (m_flow->m_line2.visible) line(m_flow->m_line2.seg);
+    if (m_flow->waku.visible) {
+      p.setPen(QPen(Qt::black, kTwips));
+      p.drawRect(QRectF(m_flow->waku.left, m_flow->waku.top, m_flow->waku.width, m_flow->waku.height));
+    }
+    if (m_flow->blinking)
+      if (UsrIcon* ic = m_flow->icon(m_flow->blinkKey)) {
+        // the running mark: a zigzag over the upper half of an ellipse
+        // around the icon, drawn by the canvas while the node runs
+        p.setPen(QPen(flow::vbColor(0x808000), 2 * kTwips, Qt::DotLine));
+        const double cx = ic->Left() + 500, cy = ic->Top() + 500, pi = 3.1415, step = 10 * pi / 180;
+        QPointF prev(cx + 500, cy);
+        bool larger = true;
+        for (double a = 0; a < pi - 1e-9; a += step) {
+          const double rx = larger ? 650 : 630, ry = larger ? 975 : 945;
+          larger = !larger;
+          const QPointF mid(cx + rx * std::cos(a + step / 2), cy - ry * std::sin(a + step / 2));
+          const QPointF next(cx + 500 * std::cos(a + step), cy - 750 * std::sin(a + step));
+          p.drawLine(prev, mid);
+          p.drawLine(mid, next);
+          prev = next;
+        }
+      }
     if (m_flow->m_bandStarted) {
       p.setPen(QPen(Qt::black, kTwips, Qt::DotLine));
       p.drawRect(QRectF(QPointF(m_flow->m_bandLeft, m_flow->m_bandTop),
@@ -371,6 +395,7 @@ void PrjFlow::hideIconIOInfo() {
   for (int k = 1; k < static_cast<int>(m_icons.size()); ++k)
     if (m_icons[k] && m_icons[k]->nodeIOInfoIsVisiable()) iconIOInfoDelete(k);
   m_ioBoxesHidden = true;
+  waku.visible = false;
 }
 
 void PrjFlow::UsrIcon1_RenameCaption(int key, const QString& caption) {
@@ -409,10 +434,44 @@ void PrjFlow::reset_back_ground_color() {
   }
 }
 
+void PrjFlow::startBlink(int key) {
+  if (blinking) return;
+  blinking = true;
+  blinkKey = static_cast<int16_t>(key);
+  updateCanvas();
+}
+
+void PrjFlow::stopBlink(int key) {
+  (void)key;
+  if (!blinking) return;
+  blinking = false;
+  updateCanvas();
+}
+
+void PrjFlow::updateCanvas() { m_picture2->update(); }
+
 // ---------------------------------------------------------------- mouse and keys
 
 void PrjFlow::canvasMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y) {
   m_picture2->setFocus();
+  if (waku.visible && x >= waku.left && x <= waku.left + waku.width && y >= waku.top && y <= waku.top + waku.height) {
+    // the selection frame: a left press drags it with its icons, a right
+    // press opens its menu
+    if (button == Qt::LeftButton) {
+      frameGrabX = x;
+      frameGrabY = y;
+      auto* drag = new QDrag(m_picture2);
+      auto* mime = new QMimeData;
+      mime->setData(kIconMime, QByteArray::number(-1));
+      drag->setMimeData(mime);
+      drag->exec(Qt::MoveAction);
+      return;
+    }
+    if (button == Qt::RightButton) {
+      shell::popMenu("mnuWakuMenu");
+      return;
+    }
+  }
   hideIconIOInfo();
   if (button == Qt::LeftButton) {
     m_leftButtonDown = true;
@@ -600,7 +659,7 @@ void PrjFlow::canvasDrop(int draggedKey, double x, double y) {
   const bool frameShown = fc.selectionFrameShown && fc.selectionFrameShown(*this);
   if (!frameShown && draggedKey > 0 && draggedKey == m_curIcon) {
     if (UsrIcon* ic = icon(draggedKey)) {
-      ic->move(x - ic->PreX, y - ic->PreY);
+      selection::icon1Move(*this, *ic, x, y);
       ic->setFocus();
       redrawAllArrows();
       EditFLG = true;

@@ -87,6 +87,29 @@ class PrjFlow : public QWidget, public ProjectFlow {
   // The items of the canvas menu as this window shows it on a right click.
   CanvasMenuState prepareCanvasMenu();
 
+  // ---- icon menus, running mark and the selection frame
+  int16_t menuIconIndex = 0;   // remembered by the icon menu, read by forgetResult
+  bool blinking = false;       // the running mark shows
+  int16_t blinkKey = 0;        // icon under the running mark
+  struct Frame {               // wakuLabel
+    bool visible = false;
+    double left = 0, top = 0, width = 0, height = 0;
+  } waku;
+  double frameGrabX = 0, frameGrabY = 0;
+  int16_t selectedCount = 0;
+  std::vector<qelNode*> selectedNodes{nullptr};  // 1-based
+  void startBlink(int key);
+  void stopBlink(int key);
+  void updateCanvas();
+  // The release of a right press on an icon: hides the rubber line of a link
+  // drag and tells whether the press is still waiting for its menu (cleared).
+  bool takeMenuPending() {
+    if (m_linkDragging) m_line2.visible = false;
+    const bool pending = m_menuPending;
+    m_menuPending = false;
+    return pending;
+  }
+
   // ---- icons
   // Creates (or recreates) the icon of a valid node at its stored place.
   UsrIcon* loadIcon(qelNode& node);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "flow/PrjFlow.h"
+#include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
 #include "shell/FlowHost.h"
@@ -74,6 +75,7 @@ class PrjFlowHost : public shell::FlowHost {
 void installFlowHost() {
   static PrjFlowHost host;
   shell::setFlowHost(&host);
+  runcmd::install();
 }
 
 }  // namespace flow

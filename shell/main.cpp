@@ -9,6 +9,7 @@
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
+#include "shell/gui/ContextMenuPopup.h"
 #include "shell/gui/ShellGui.h"
 #include "workspace/gui/WorkspaceGui.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
   shell::installShellGui();
+  shell::installQtMenuPopper();
   flow::installFlowHost();
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <filesystem>
 #include <iostream>
 
@@ -21,6 +23,7 @@
 #include "execution/gui/ExecutionGui.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
+#include "flow/UsrIcon.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
@@ -31,6 +34,7 @@
 #include "nodeservers/framework/modDLL.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/Modal.h"
 #include "platform/automation/Automation.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1Outside.h"
@@ -149,6 +153,22 @@ class MethodRunEndToEnd : public ProjectFixture {
     ASSERT_FALSE(flow.marks.empty());
     EXPECT_EQ(flow.marks.back(), std::make_pair(static_cast<int>(sampling->key()), true));
   }
+  // The fixture project opened in a flow window (offscreen), and its
+  // sampling node.
+  void openInWindow(PrjFlow*& window, qelNode*& sampling) {
+    saveFixtureProject();
+    Module1::automationMode = false;
+    flow::installFlowHost();
+    window = Module1::newPrjFlow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->mnuPrjFlowOpen(projectName));
+    window->show();
+    std::vector<qelNode*> found;
+    int n = 0;
+    window->getProject()->getNode02(10, "抽出", found, n);
+    ASSERT_EQ(n, 1);
+    sampling = found[1];
+  }
   std::string printMessageWindow() {
     const std::string text = window->text().toStdString();
     std::cout << "---- message window\n" << text << "---- end\n";
@@ -219,18 +239,10 @@ TEST_F(MethodRunEndToEnd, APlugInAnswering101KeepsThePreviousResult) {
 // project and runs the node as its "実行" item does, with the stored
 // parameters.
 TEST_F(MethodRunEndToEnd, TheRunCommandOfAFlowWindowGivesTheSameResult) {
-  saveFixtureProject();
-  Module1::automationMode = false;
-  flow::installFlowHost();
-  PrjFlow* window = Module1::newPrjFlow();
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(window->mnuPrjFlowOpen(projectName));
-  window->show();
-  std::vector<qelNode*> found;
-  int n = 0;
-  window->getProject()->getNode02(10, "抽出", found, n);
-  ASSERT_EQ(n, 1);
-  qelNode* sampling = found[1];
+  PrjFlow* window = nullptr;
+  qelNode* sampling = nullptr;
+  openInWindow(window, sampling);
+  ASSERT_TRUE(window && sampling);
 
   platform::ScriptedMsgBox boxes;
   const bool setParameters = false;
@@ -241,6 +253,39 @@ TEST_F(MethodRunEndToEnd, TheRunCommandOfAFlowWindowGivesTheSameResult) {
   EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 2), "sampling,0");
   expectSampledRows(sampling->myNodeQdtPathName1());
   boxes.answer(platform::vbNo);  // the close question: leave the project unsaved
+  Module1::closePrjFlow(window);
+}
+
+// A double click on the sampling icon runs it as "実行" does: its dialog is
+// shown with the stored parameters, and OK runs the plug-in.
+TEST_F(MethodRunEndToEnd, DoubleClickOnTheSamplingIconRunsItThroughItsDialog) {
+  Module1::doubleClickRerunAndView = 0;
+  PrjFlow* window = nullptr;
+  qelNode* sampling = nullptr;
+  openInWindow(window, sampling);
+  ASSERT_TRUE(window && sampling);
+
+  int dialogs = 0;
+  platform::ModalResponder previous;
+  previous = platform::setModalResponder([&](QDialog& d) {
+    auto* ok = d.findChild<QPushButton*>("Command5");
+    if (!ok || ok->text() != "OK") return previous ? previous(d) : d.exec();
+    ++dialogs;
+    ok->click();
+    return 1;
+  });
+  platform::ScriptedMsgBox boxes;
+  window->EditFLG = false;
+  window->icon(sampling->key())->DblClick();
+  platform::setModalResponder(previous);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(window->EditFLG);
+  const std::string text = printMessageWindow();
+  EXPECT_NE(text.find(sampling->name + "：OK"), std::string::npos) << text;
+  ASSERT_FALSE(answer.empty());
+  EXPECT_EQ(answer[0].substr(0, answer[0].find(',') + 2), "sampling,0");
+  expectSampledRows(sampling->myNodeQdtPathName1());
+  boxes.answer(platform::vbNo);
   Module1::closePrjFlow(window);
 }
 

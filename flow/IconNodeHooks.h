@@ -1,0 +1,47 @@
+#pragma once
+// What the icon menus, the double click and the run commands need of node
+// work built elsewhere (reporting marks, add-on menus, data views, script
+// editor, batch export).  Each owner connects its entry; an entry that is
+// not connected takes the branch written beside it.
+#include <functional>
+#include <string>
+#include <vector>
+
+class qelNode;
+class PrjFlow;
+
+// The extra menu of an add-on node.
+struct AddOnMenu {
+  int count = 0;
+  std::vector<std::string> captions;  // 1-based in use: captions[0 .. count-1]
+  bool hasViewer = false;
+  bool enableSet = false;
+  bool enable[3] = {false, false, false};  // data view, edit, property
+};
+
+struct IconNodeHooks {
+  // Reporting flag of a node (its marker file).  Not connected: false.
+  std::function<bool(qelNode&)> getReportingFG;
+  std::function<void(qelNode&, bool)> setReportingFlg;
+  // The add-on node's own menu.  Not connected: no items.
+  std::function<AddOnMenu(qelNode&)> additionalMenu;
+  // The node and every ancestor have their parameter files.  Not connected:
+  // each non-data node of the chain has its info file or script definition.
+  std::function<bool(qelNode&)> allHasParameterFile;
+  // The node's data view (Boolean of the view call).  Not connected: nothing.
+  std::function<void(qelNode&, bool)> dataTableView;
+  // The script editor of a script node.  Not connected: nothing.
+  std::function<void(PrjFlow&, qelNode&)> openScriptEditor;
+  // Writes the batch program and its description files for the batch list;
+  // true on success.  Not connected: false.
+  std::function<bool(PrjFlow&, const std::string& projectFolder, const std::string& batchPath,
+                     const std::vector<qelNode*>& list)>
+      exportProject;
+  // The batch program's output dialog: path, keep results, include start
+  // icons; false when cancelled.  Not connected: cancelled.
+  std::function<bool(const std::string& defaultName, const std::string& folder, std::string& path,
+                     bool& keepResults, bool& includeStartIcons)>
+      askBatchOutput;
+};
+
+IconNodeHooks& iconNodeHooks();

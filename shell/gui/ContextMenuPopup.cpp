@@ -1,0 +1,48 @@
+#include "shell/gui/ContextMenuPopup.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <memory>
+
+#include "shell/ContextMenus.h"
+
+namespace shell {
+namespace {
+
+void addItems(QMenu* qm, const std::string& menu, const std::vector<MenuItem>& items, std::string* picked) {
+  for (const MenuItem& i : items) {
+    if (!i.visible) continue;
+    if (i.caption == "-") {
+      qm->addSeparator();
+    } else if (!i.children.empty()) {
+      QMenu* s = qm->addMenu(QString::fromStdString(i.caption));
+      s->setObjectName(QString::fromStdString(i.control));
+      s->setEnabled(i.enabled);
+      addItems(s, menu, i.children, picked);
+    } else {
+      QAction* a = qm->addAction(QString::fromStdString(i.caption));
+      a->setObjectName(QString::fromStdString(i.control));
+      a->setEnabled(i.enabled);
+      a->setCheckable(i.tickItem);
+      a->setChecked(i.checked);
+      const std::string control = i.control;
+      QObject::connect(a, &QAction::triggered, qm, [picked, control] { *picked = control; });
+    }
+  }
+}
+
+}  // namespace
+
+void installQtMenuPopper() {
+  menuPopper() = [](const std::string& menu) {
+    std::string picked;
+    auto qm = std::make_unique<QMenu>();
+    addItems(qm.get(), menu, contextMenu(menu).items, &picked);
+    qm->exec(QCursor::pos());
+    qm.reset();
+    // the command runs after the menu has closed
+    if (!picked.empty()) pickMenuItem(menu, picked);
+  };
+}
+
+}  // namespace shell
