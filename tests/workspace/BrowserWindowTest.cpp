@@ -252,21 +252,6 @@ TEST_F(BrowserWindow, DroppingThePaletteSamplingItemOnACanvasMakesAKindTenNode) 
   Module1::maxOpenProjects = 0;
   flow::installFlowHost();
   installWorkspace();
-  // Making the node of a palette item is the icon-creation command's work;
-  // this stand-in makes it from the browser's selection at the drop point.
-  struct Made {
-    int capType;
-    double x, y;
-  };
-  std::vector<Made> made;
-  flowCommands().createIconFromPalette = [&](PrjFlow& flow, double x, double y) {
-    auto info = objectBrowser()->selectedIconInfoObj();
-    ASSERT_TRUE(info);
-    qelNode* node = flow.getProject()->newNode(info->getDisplayCapName(), flow.getWorkPath());
-    node->capType = info->capType;
-    made.push_back({node->capType, x, y});
-    objectBrowser()->selectedIconInfoObj() = nullptr;  // used once
-  };
   TrVw& w = make();
   PrjFlow* flow = Module1::newPrjFlow();
   ASSERT_TRUE(flow);
@@ -283,15 +268,17 @@ TEST_F(BrowserWindow, DroppingThePaletteSamplingItemOnACanvasMakesAKindTenNode) 
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(40, 30), Qt::CopyAction, carried, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(canvas, &drop);
+  // The icon-creation command made a sampling node from the browser's item.
+  std::vector<qelNode*> made;
+  qelProject* project = flow->getProject();
+  for (int k = 1; k <= project->nNode(); ++k)
+    if (qelNode* n = project->getNode(k); n && n->capType == nodekind::Sampling) made.push_back(n);
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0].capType, nodekind::Sampling);
-  EXPECT_EQ(made[0].x, 40 * 15);
-  EXPECT_EQ(made[0].y, 30 * 15);
+  EXPECT_FALSE(objectBrowser()->selectedIconInfoObj());  // used once
   // A click on the canvas makes a node only while the browser holds an item.
   EXPECT_FALSE(flowCommands().paletteHasItem(*flow));
   w.pointerDown(node("データ\\天気.csv"), Qt::LeftButton, {});
   EXPECT_TRUE(flowCommands().paletteHasItem(*flow));
   delete carried;
-  flowCommands().createIconFromPalette = nullptr;
   Module1::closePrjFlow(flow);
 }

@@ -1,6 +1,7 @@
 #include "workspace/gui/WorkspaceGui.h"
 
 #include "flow/FlowCommands.h"
+#include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
 #include "shell/FlowHost.h"
 #include "shell/OpenPrjFlows.h"
@@ -48,6 +49,14 @@ void installWorkspace() {
   flowCommands().paletteHasItem = [](PrjFlow&) {
     TrVw* browser = objectBrowser();
     return browser && browser->selectedIconInfoObj() != nullptr;
+  };
+  // Icon creation takes the palette item from the browser and clears it.
+  iconcreate::hooks().selectedIconInfo = []() -> IconInfo* {
+    TrVw* browser = objectBrowser();
+    return browser ? browser->selectedIconInfoObj().get() : nullptr;
+  };
+  iconcreate::hooks().clearSelectedIconInfo = [] {
+    if (TrVw* browser = objectBrowser()) browser->selectedIconInfoObj() = nullptr;
   };
 }
 
