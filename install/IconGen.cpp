@@ -1,6 +1,7 @@
 // Draws the node pictures of the flow canvas into the icon folder of the
 // install tree: one 32 × 32 ".ico" file per picture name, a coloured tile
-// with a short label; the colour tells the node's group.
+// with a short label; the colour tells the node's group.  It also draws the
+// 16 × 16 ".bmp" pictures of the main window's toolbar buttons.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -61,6 +62,27 @@ QImage draw(const Picture& p) {
 
 }  // namespace
 
+// The toolbar buttons: a light tile with a one- or two-letter mark.
+const Picture kToolbarPictures[] = {
+    {"new", "N", 0x1565C0},          {"open", "O", 0x1565C0},        {"save", "S", 0x1565C0},
+    {"print", "P", 0x1565C0},        {"import_16_4", "In", 0x2E7D32}, {"export_16_4", "Ex", 0x2E7D32},
+    {"clear_16_4", "C", 0xC62828},   {"script_16_4", "Sc", 0x455A64}, {"s_script_16_4", "S", 0x455A64},
+};
+
+QImage drawButton(const Picture& p) {
+  QImage img(16, 16, QImage::Format_RGB32);
+  img.fill(QColor(0xF0, 0xF0, 0xF0));
+  QPainter g(&img);
+  g.setPen(QColor(p.colour));
+  g.drawRect(1, 1, 13, 13);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setBold(true);
+  f.setPixelSize(std::strlen(p.label) > 1 ? 7 : 10);
+  g.setFont(f);
+  g.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(p.label));
+  return img;
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -73,6 +95,13 @@ int main(int argc, char** argv) {
   for (const Picture& p : kPictures) {
     const QString path = folder + QLatin1Char('/') + QLatin1String(p.name) + QStringLiteral(".ico");
     if (!draw(p).save(path, "ICO")) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      return 1;
+    }
+  }
+  for (const Picture& p : kToolbarPictures) {
+    const QString path = folder + QLatin1Char('/') + QLatin1String(p.name) + QStringLiteral(".bmp");
+    if (!drawButton(p).save(path, "BMP")) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return 1;
     }
