@@ -111,6 +111,7 @@ void dockPane(QWidget* window, int flags) {
   dock->setWidget(window);
   QObject::connect(window, &QWidget::windowTitleChanged, dock, &QDockWidget::setWindowTitle);
   main->addDockWidget(message ? Qt::BottomDockWidgetArea : Qt::LeftDockWidgetArea, dock);
+  dock->show();  // a pane added to a main window already on screen is not shown by itself
   (message ? frame().messageDock : frame().browserDock) = dock;
 }
 

@@ -85,6 +85,7 @@ TEST_F(StartUpTest, FirstInteractiveStartBringsUpTheWorkbench) {
   auto* dock = main->findChild<QDockWidget*>(QStringLiteral("MessageDock"));
   ASSERT_NE(dock, nullptr);
   EXPECT_EQ(dock->widget(), Module1::msgWindow);
+  EXPECT_TRUE(dock->isVisible());  // the pane is on screen, not only docked
   EXPECT_EQ(Module1::msgWindow->windowTitle(), QStringLiteral("Message"));
   EXPECT_TRUE(Module1::msgWindow->textBox()->isReadOnly());
 
