@@ -68,15 +68,8 @@ std::string folderOf(const std::string& path) { return projectfolder::parentOf(p
 // Entries of folder whose names begin with prefix (exact case), files or folders.
 std::vector<fs::path> entriesWithPrefix(const std::string& folder, const std::string& prefix, bool folders) {
   std::vector<fs::path> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    const bool isDir = it->is_directory(typeError);
-    if (isDir != folders || (!isDir && !it->is_regular_file(typeError))) continue;
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) == 0) out.push_back(it->path());
-  }
-  std::sort(out.begin(), out.end());
+  for (const std::string& name : folders ? projectfolder::folderNames(folder) : projectfolder::fileNames(folder))
+    if (name.compare(0, prefix.size(), prefix) == 0) out.push_back(fs::path(folder) / name);
   return out;
 }
 
