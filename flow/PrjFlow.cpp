@@ -289,8 +289,13 @@ void PrjFlow::getProjectPrintStartPos(double& x, double& y) const {
   y = VScroll1()->value() * kTwips;
 }
 
+// The print snapshot of the window belongs to the shell's small forms; until
+// it is there the command says so.
 void PrjFlow::actvPrint() {
-  if (auto& f = flowCommands().actvPrint) f(*this);
+  if (auto& f = flowCommands().actvPrint)
+    f(*this);
+  else
+    nodeservice::prtMessage("フローの印刷は、このシステムにまだ組み込まれていません。");
 }
 
 void PrjFlow::resetCanvas() {
