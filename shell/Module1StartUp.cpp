@@ -18,6 +18,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
 #include "shell/ClientPackage.h"
+#include "shell/ContextMenus.h"
 #include "shell/FrameworkLink.h"
 #include "shell/GUIConfig.h"
 #include "shell/MessageWindow.h"
@@ -138,7 +139,9 @@ std::string getInstallDir() {
     value = value.substr(0, value.find('\0'));
     GUIConfig* c = theGUIConfig();
     if (c && isZelto(*c)) {
-      std::string parent = fs::path(platform::toSlashPath(value)).parent_path().string();
+      std::string folder = platform::toSlashPath(value);
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      std::string parent = fs::path(folder).parent_path().string();
       if (!canWriteFolder(parent)) {
         platform::msgBox("インストールディレクトリ " + parent + " への書き込みが出来ません。\n" +
                          "Administrator権限をもつユーザーでインストールディレクトリへの書き込み許可を与える必要があります。\n" +
@@ -190,7 +193,11 @@ bool startUp(GUIConfig& config) {
   } else {
     platform::registerInstance("KBX");
   }
-  // 3. and 4.
+  // 3. The shared file-system object is the standard library here.  Calls of
+  // the automation layer are never refused as busy (a server serves the calls
+  // that reach it while it waits for its own answer), so there is no
+  // busy-server retry time of outgoing calls to set.
+  // 4.
   workFilePatterns = {"*.qdt", "*.tr1"};
   batchMode = false;
   startUpFinished = false;
@@ -226,10 +233,11 @@ bool startUp(GUIConfig& config) {
     });
     // 10. Client/server checks.
     if (!standAlone && (!checkServerInfoFiles() || !checkSoapToolkit())) return false;
-    // 11. System initialisation.
-    bool initialised = false;
+    // 11. System initialisation.  Its answer false ends the start; an error
+    // inside it is skipped once a login was made.
+    bool initialised = true;
     runStep(loginEntered, [&] { initialised = initGS::systemInit(); });
-    if (!initialised && !loginEntered) return endPath();
+    if (!initialised) return endPath();
     // 12. Debug mode.
     runStep(loginEntered, [&] {
       if (startUpHooks::hooks().initDebugMode) startUpHooks::hooks().initDebugMode();
@@ -337,6 +345,9 @@ bool startUp(GUIConfig& config) {
     std::error_code ec;
     fs::remove(initGS::systemTemp + "/runKeika.rtf", ec);
     windows->focusFirstFlow();
+    if (!standAlone)  // no Access databases through the server
+      for (auto& [name, menu] : shell::contextMenus())
+        if (shell::MenuItem* item = menu.find("mnuPrjIconEntryDBAccess")) item->visible = false;
   } catch (...) {
   }
   oracleSession = automation::createObject("OracleInProcServer.XOraSession");
