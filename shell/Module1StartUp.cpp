@@ -78,17 +78,22 @@ bool login() {
                      platform::vbCritical, kLoginTitle);
     return false;
   }
+  std::optional<long> previous;
   for (int attempt = 1; attempt <= 5; ++attempt) {
     std::optional<long> answer;
     try {
       answer = automation::call(loginObject, "ShowPasswordInput").toLong();
     } catch (const std::exception&) {
+      // A failed call counts as the previous answer (a refusal); a first
+      // call that fails has no answer to stand for and accepts nobody.
+      answer = previous;
     }
     if (!answer) {
       platform::msgBox("ログインの確認に失敗しました。起動を中止します。", platform::vbCritical,
                        kLoginTitle);
       return false;
     }
+    previous = answer;
     if (*answer == 0 || *answer == 1) return true;
     if (*answer == -2) return false;
     platform::msgBox("ユーザ名、または、パスワードが正しくありません", platform::vbOKOnly, kLoginTitle);

@@ -249,7 +249,8 @@ TEST_F(StartUpTest, LoginAttemptsCancelAndRefusal) {
       {{5, 5, 5, 5, 5}, true, false, 5, failed},
       {{5, -2}, true, false, 1, wrong},
       {{0}, true, true, 0, ""},
-      {{5}, true, false, 1, "ログインの確認に失敗しました。起動を中止します。"},
+      {{5}, true, false, 5, failed},  // later calls fail: each counts as the refusal before
+      {{}, true, false, 0, "ログインの確認に失敗しました。起動を中止します。"},
       {{}, false, false, 0,
        "ログイン確認用のオブジェクト kbxLogin.clsKBXLogin を作成できません。起動を中止します。"},
   };
