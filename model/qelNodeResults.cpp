@@ -95,8 +95,7 @@ bool qelNode::HasResult() {
     if (!first) return restoreResultFromQdtFiles();
     bool answer = first->HasResult();
     if (!answer) answer = restoreResultFromQdtFiles();
-    auto& logExists = nodeServices().debugLogExists;
-    if (logExists && logExists()) {
+    if (nodeservice::debugLogExists()) {
       auto& dump = nodeServices().dumpObjectToDebugLog;
       for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
         std::shared_ptr<NodeIOData> r = getMyResult(i);
@@ -179,6 +178,8 @@ bool qelNode::mustKeepResult() const {
   }
   return false;
 }
+
+void qelNode::setSaveResultToQdt(bool flag) { saveResultToQdt = flag || mustKeepResult(); }
 
 bool qelNode::resultHozonFlagChangeable() {
   if (!mustKeepResult()) return true;
