@@ -16,6 +16,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
+#include "shell/GUIConfig.h"
 #include "shell/Module2.h"
 
 namespace fs = std::filesystem;
@@ -158,9 +159,11 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
       return;
     }
     auto& showFlag = dataFormatHooks().dataImportFormShowFlag;
+    const GUIConfig* config = theGUIConfig();
+    const bool showDialog = showFlag ? showFlag() : config && config->getDataImportFormShowFlag();
     if (exists(m_infoPathName))
       form->run(false);
-    else if (showFlag && showFlag())
+    else if (showDialog)
       form->showModal();
     else
       form->pushOKButton();
