@@ -33,9 +33,12 @@ void writeDescription(const std::string& folder, const std::vector<std::string>&
 
 class FakeTools : public ToolsObject {
  public:
-  bool isVisiblePrj(const std::string& p) override { return p.find("hidden") == std::string::npos; }
+  // Judged by the project's own name: the folders above it may hold any text.
+  static std::string nameOf(const std::string& p) { return p.substr(p.find_last_of('/') + 1); }
+  bool isVisiblePrj(const std::string& p) override { return nameOf(p).find("hidden") == std::string::npos; }
   int getProjImageOffsetIconNo(const std::string& p) override {
-    return p.find("pub") != std::string::npos ? 1 : p.find("mod") != std::string::npos ? 0 : 7;
+    const std::string n = nameOf(p);
+    return n.find("pub") != std::string::npos ? 1 : n.find("mod") != std::string::npos ? 0 : 7;
   }
 };
 
