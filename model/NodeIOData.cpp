@@ -144,12 +144,11 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
   return dataSheetPointer(projectFlow, [this] {
     auto& make = dataFormatHooks().newDataImportForm;
     std::unique_ptr<DataImportForm> form = make ? make() : nullptr;
-    bool loaded = false;
-    if (form) {
-      loaded = m_nRowScanningAttribute <= 0
-                   ? form->loadQdtFile(m_txtPathName, m_infoPathName)
-                   : form->loadQdtFileCore(m_txtPathName, m_infoPathName, m_nRowScanningAttribute);
-    }
+    // Without an import dialog nothing was tried: the parameter file stays.
+    if (!form) return;
+    const bool loaded = m_nRowScanningAttribute <= 0
+                            ? form->loadQdtFile(m_txtPathName, m_infoPathName)
+                            : form->loadQdtFileCore(m_txtPathName, m_infoPathName, m_nRowScanningAttribute);
     if (!loaded) {
       // The next attempt starts from the dialog's defaults.
       if (exists(m_infoPathName)) {
