@@ -73,7 +73,7 @@ struct NodeServices {
   // data-sheet path, "" when it cannot.  Not connected: "".
   std::function<std::string(qelNode&, bool setParOnly)> setDataResultToBinary;
   // Unpacks a model file into the node's files with its info file; false
-  // when it cannot.  Not connected: false.
+  // when it cannot.  Not connected: the model file is left as it is.
   std::function<bool(qelNode&, const std::string& modelFile)> unpackModelFile;
   // Add-on objects: creation (empty when it cannot be created), the detail
   // file and the details reported by the object.

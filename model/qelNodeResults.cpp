@@ -348,7 +348,9 @@ void qelNode::transQdtPathToQdt() {
   } else if (capType == nodekind::DataModel) {
     if (getMyResult(1) || lowerExtension(pathName) != "qmodel") return;
     auto& unpack = nodeServices().unpackModelFile;
-    if (!unpack || !unpack(*this, pathName)) {
+    // Without a model unpacker nothing was tried: the node keeps its file.
+    if (!unpack) return;
+    if (!unpack(*this, pathName)) {
       pathName.clear();
       return;
     }

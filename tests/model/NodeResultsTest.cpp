@@ -408,9 +408,20 @@ TEST_F(NodeResultsTest, ParentTitlesDumpsAndDataFiles) {
   EXPECT_TRUE((fs::status(d->myNodeQdtPathName1()).permissions() & fs::perms::owner_write) != fs::perms::none);
   qelNode* model = make(69, "model");
   model->pathName = "/m.qModel";
-  model->transQdtPathToQdt();  // the model unpacker is not there: the path is dropped
+  model->transQdtPathToQdt();  // the model unpacker is not there: nothing is tried
+  EXPECT_EQ(model->pathName, "/m.qModel");
+  EXPECT_EQ(model->getMyResult(1), nullptr);
+  bool unpacks = false;
+  nodeServices().unpackModelFile = [&](qelNode&, const std::string& file) { return unpacks && file == "/m.qModel"; };
+  model->transQdtPathToQdt();  // a model file that cannot be unpacked is dropped
   EXPECT_EQ(model->pathName, "");
   EXPECT_EQ(model->getMyResult(1), nullptr);
+  model->pathName = "/m.qModel";
+  unpacks = true;
+  model->transQdtPathToQdt();
+  EXPECT_EQ(model->pathName, "");
+  ASSERT_TRUE(model->getMyResult(1));
+  EXPECT_EQ(model->getMyResult(1)->storedQdtPathName(), model->myNodeQdtPathName1());
 
   // A data file changed since it was read: the data node forgets its results.
   const std::string file = root + "/in.csv";
