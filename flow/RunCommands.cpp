@@ -156,7 +156,7 @@ bool clearQelNodeDataSheetPointer(PrjFlow& f) {
 void mnuIconSetSaveResult(PrjFlow& f, bool flag) {
   qelNode* nd = current(f);
   if (!nd) return;
-  nd->saveResultToQdt = flag;
+  nd->setSaveResultToQdt(flag);
   if (!flag) nd->funForgetMyResult(false);
 }
 
