@@ -668,7 +668,8 @@ void PrjFlow::canvasDrop(int draggedKey, double x, double y) {
   }
   if (draggedKey == 0) {
     if (fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
-  } else if (frameShown && fc.wakuLabelMove) {
+  } else if (draggedKey < 0 && frameShown && fc.wakuLabelMove) {
+    // only the frame itself moves the selection
     fc.wakuLabelMove(*this, x, y);
   }
 }
