@@ -214,12 +214,10 @@ namespace {
 qelNode* makeTextProcModule(PrjFlow& f, double x, double y, const IconInfo& info) {
   qelNode* nd = nullptr;
   if (!makeNewIconOfKind(f, x, y, info.captionN, 58, nd)) return nullptr;
+  // the sub-project window stays hidden: the output is made in it directly
   if (auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*nd))) {
-    sub->setWindowVisible(true);
-    sub->setFocus();
     qelNode* out = nullptr;
     makeNewIconOfKind(*sub, 4300, 3300, Module1::getModuleOutputCaption(), 57, out);
-    sub->setWindowVisible(false);
     f.setFocus();
   }
   return nd;

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "flow/FlowCommands.h"
+#include "flow/IconCreation.h"
 #include "flow/SelectionFrame.h"
 #include "flow/UsrIcon.h"
 #include "flow/VbColor.h"
@@ -350,13 +351,10 @@ void PrjFlow::setIconPicture(qelNode* node) {
   if (node) setIconPicture(node->key(), *node);
 }
 
-void PrjFlow::HasResult(int key, bool hasResult, const std::string& comment) {
-  UsrIcon* ic = icon(key);
-  if (!ic) return;
-  qelNode* nd = getQelNode(key);
-  ic->setHasResult(hasResult && !(nd && nd->isData()));
-  ic->setComment(QString::fromStdString(comment));
-  ic->setPicture(static_cast<int16_t>(ic->hasFocus() ? 1 : 2));
+// The flag keeps the given comment (callers pass their node's HasResult); the
+// mark itself is read from the node.
+void PrjFlow::HasResult(int key, bool keepComment, const std::string& comment) {
+  iconcreate::HasResult(*this, key, keepComment, comment);
 }
 
 void PrjFlow::loadProjectIcon() {

@@ -829,6 +829,27 @@ TEST_F(IconOpsTest, IconsWithFilesCopyOrMakeTheirFiles) {
   EXPECT_NE(messages.back().find("が存在しませんので、Sabrelモデルアイコンを作成できません。"), std::string::npos);
 }
 
+TEST_F(IconOpsTest, TheResultMarkIsReadFromTheNode) {
+  qelNode* n = node(10, "S");
+  n->setMemoN("メモ");
+  UsrIcon& ic = *f->icon(n->key());
+  // without the keep flag the comment goes back to the caption
+  f->HasResult(n->key(), false, "メモ");
+  EXPECT_FALSE(ic.hasResult());
+  EXPECT_EQ(ic.comment().toStdString(), "S");
+  giveResult(n);
+  f->HasResult(n->key(), true, "メモ");
+  EXPECT_TRUE(ic.hasResult());
+  EXPECT_EQ(ic.comment().toStdString(), "メモ");
+  // an empty comment keeps the one shown; a data node shows no mark
+  f->HasResult(n->key(), true, "");
+  EXPECT_EQ(ic.comment().toStdString(), "メモ");
+  qelNode* d = node(61, "d.csv");
+  giveResult(d);
+  f->HasResult(d->key(), true, "");
+  EXPECT_FALSE(f->icon(d->key())->hasResult());
+}
+
 // ---------------------------------------------------------------- running mark
 
 TEST_F(IconOpsTest, TheRunningMarkIsDrawnOnceAndErasedOnce) {
