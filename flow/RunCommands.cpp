@@ -221,14 +221,14 @@ void iconDblClick(PrjFlow& f, int key) {
 }
 
 void iconMouseUp(PrjFlow& f, int key, int button) {
+  if (button != Qt::RightButton && button != Qt::MiddleButton) return;
   qelNode* nd = f.getQelNode(key);
-  if (button == Qt::MiddleButton) return;  // the window ends the rubber line itself
-  if (button != Qt::RightButton) return;
   if (!nd || !nd->isValid()) {
     platform::msgBox("?");
     return;
   }
-  if (!f.takeMenuPending()) return;
+  // a middle release only ends the rubber line, which the window does itself
+  if (button == Qt::MiddleButton || !f.takeMenuPending()) return;
   const std::string menu = iconmenu::prepareIconMenu(*nd, f.menuIconIndex);
   if (menu.empty()) return;
   shell::popMenu(menu);
