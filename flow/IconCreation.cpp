@@ -42,7 +42,8 @@ bool makeNewTableDataFile(const std::string& path) { return platform::writeTextL
 
 bool createInitIOFile(const std::string& path, int type) {
   if (type != 1 && type != 2) return false;
-  return platform::writeTextLines(path, {"nodeType = ", std::to_string(type), "args = ", "1", type == 1 ? "table" : "result"});
+  return platform::writeTextLines(path,
+                                  {"nodeType = ", std::to_string(type), "args = ", "1", type == 1 ? "table" : "result"});
 }
 
 std::string readAddOnActiveObjName(const IconInfo& info) {
@@ -241,7 +242,8 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
     return nullptr;
   }
   if ((info.iconImageName == "open" || info.iconImageName == "close") && info.capType != 25) return nullptr;
-  if (readAddOnActiveObjName(info) == "kbxAddOnPerlInterface.clsTextProcModule") return makeTextProcModule(f, x, y, info);
+  if (readAddOnActiveObjName(info) == "kbxAddOnPerlInterface.clsTextProcModule")
+    return makeTextProcModule(f, x, y, info);
   const std::string real = info.getRealPath();
   if (real.empty()) {
     nodeservice::writeDebugMessageLog("オブジェクトブラウザ上からファイルパスが取れません。");
