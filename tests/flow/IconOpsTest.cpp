@@ -530,6 +530,41 @@ TEST_F(IconOpsTest, BatchListRefusesDuplicateOrUnboundPublications) {
   EXPECT_EQ(messages.back(), "指定されていない「外部公開」がありますので、バッチプログラム作成できません。");
 }
 
+TEST_F(IconOpsTest, PublicationsInsideModulesShareTheCaptions) {
+  qelNode* src = node(10, "S");
+  writeFile(src->getMyInfoFullPath(), "function=x\r\n");
+  qelNode* pub = node(70, "公開");
+  ASSERT_TRUE(f->getProject()->addAafterB(pub->key(), src->key(), true));
+  qelNode* mod = nullptr;
+  ASSERT_TRUE(iconcreate::makeNewIconOfKind(*f, 5000, 1000, "Module.pr0", 58, mod));
+  auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*mod));
+  ASSERT_NE(sub, nullptr);
+  auto inSub = [&](int32_t kind, const std::string& caption) {
+    qelNode* n = sub->getProject()->newNode(caption, sub->getWorkPath());
+    n->capType = kind;
+    n->setCaptionN(caption);
+    n->setPrjFlow(sub);
+    n->initEachCapType();
+    return n;
+  };
+  qelNode* inner = inSub(10, "S2");
+  writeFile(inner->getMyInfoFullPath(), "function=x\r\n");
+  qelNode* innerPub = inSub(70, "公開");
+  ASSERT_TRUE(sub->getProject()->addAafterB(innerPub->key(), inner->key(), true));
+  int count = 0;
+  std::vector<qelNode*> list;
+  EXPECT_FALSE(runcmd::getBatchRunIconList(*f, count, list));
+  EXPECT_EQ(messages.back(), "同一アイコン名の「外部公開」が存在しますので、バッチプログラム作成できません。");
+  innerPub->setCaptionN("内側");
+  count = 0;
+  list.clear();
+  ASSERT_TRUE(runcmd::getBatchRunIconList(*f, count, list));
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(list[1], pub);
+  EXPECT_EQ(list[2], innerPub);
+  EXPECT_EQ(runcmd::lookUpVNode(*f, "内側"), innerPub);
+}
+
 TEST_F(IconOpsTest, AFailedBatchExportLeavesTheProjectFolderAsItWas) {
   qelNode* src = node(10, "S");
   writeFile(src->getMyInfoFullPath(), "function=x\r\n");
