@@ -154,7 +154,7 @@ void copyDefinition(const std::string& src, const std::string& dst) {
   std::error_code ec;
   if (dst.empty()) return;
   fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
-  if (auto& srv = nodeServices().srvCopyFile) srv(src, dst);
+  if (auto& srv = nodeServices().srvCopyFile; srv && !Module2::isStandAlone()) srv(src, dst);
 }
 
 // The kind's set-up of a new node; an optimisation data node works on its own
