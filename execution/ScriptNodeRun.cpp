@@ -396,11 +396,26 @@ bool runSplusKind(qelNode& /*node*/, int16_t& /*setParFlg*/) {
   return false;
 }
 
+bool runBrushSpin(qelNode& node, int16_t& /*setParFlg*/) {
+  // The brush window shows an S object made from parent 1's result; without
+  // S-PLUS no object can be made.
+  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  qelNode* p = io.m_nInput >= 1 ? io.getParent(1) : nullptr;
+  std::shared_ptr<NodeIOData> data = p ? p->getResultData(io.getParentOutputNumber(1)) : nullptr;
+  if (data && p->resultSizeIsZero(data)) {
+    prtMessage("グラフシートの対象データのサイズはゼロです");
+    return false;
+  }
+  prtMessage("グラフシートの対象データを開けません。");
+  return false;
+}
+
 void install() {
   auto& routines = runServices().kindRoutines;
   routines[nk::SGraphSheet] = runSplusKind;
   routines[nk::SMenuFunction] = runSplusKind;
   routines[nk::SScript] = runSplusKind;
+  routines[nk::SBrushSpin] = runBrushSpin;
   routines[nk::Script] = runScriptNode;
   routines[nk::RScript] = runScriptNode;
 }

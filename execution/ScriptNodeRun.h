@@ -2,8 +2,8 @@
 // The run of the script node kinds: a Script (kind 34) runs its definition
 // through the export "script" of the script plug-in on the parents' data
 // sheets; S-Script (35) and R-Script (71) need S-PLUS and the R connector,
-// which this platform does not have, as do the S graph (2) and the
-// statistics-menu function (3).  The script editor window is not needed for
+// which this platform does not have, as do the S graph (2), the
+// statistics-menu function (3) and the brush-and-spin view (20).  The script editor window is not needed for
 // a run: the definition file is read and, when it is of the older block
 // layout, rewritten in the info layout first.
 #include <cstdint>
@@ -49,6 +49,8 @@ bool runScriptNode(qelNode& node, int16_t& setParFlg);
 // The kind routine of the S-PLUS kinds 2, 3 (and 35): S-PLUS does not
 // answer here.
 bool runSplusKind(qelNode& node, int16_t& setParFlg);
+// The brush-and-spin kind (20): its data cannot become an S object here.
+bool runBrushSpin(qelNode& node, int16_t& setParFlg);
 
 // Enters the routines above in the run dispatch.
 void install();
