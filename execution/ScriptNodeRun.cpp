@@ -411,6 +411,18 @@ bool runBrushSpin(qelNode& node, int16_t& /*setParFlg*/) {
 }
 
 void install() {
+  // A script node takes its input and output names from its definition.
+  auto& load = nodeServices().loadScriptDefinition;
+  if (!load) {
+    load = [](qelNode&, const std::string& defPath, std::vector<std::string>& inputs,
+              std::vector<std::string>& outputs) {
+      auto def = readDefinitionFile(defPath);
+      if (!def) return false;
+      inputs = def->inputs;
+      outputs = def->outputs;
+      return true;
+    };
+  }
   auto& routines = runServices().kindRoutines;
   routines[nk::SGraphSheet] = runSplusKind;
   routines[nk::SMenuFunction] = runSplusKind;

@@ -52,7 +52,9 @@ bool runSplusKind(qelNode& node, int16_t& setParFlg);
 // The brush-and-spin kind (20): its data cannot become an S object here.
 bool runBrushSpin(qelNode& node, int16_t& setParFlg);
 
-// Enters the routines above in the run dispatch.
+// Enters the routines above in the run dispatch, and the definition reader
+// as the source of a script node's input and output names (when no script
+// editor gives them).
 void install();
 
 }  // namespace execution::scriptNode

@@ -61,6 +61,7 @@ class ScriptNodeRunTest : public RunFixture {
   void TearDown() override {
     shellHooks::hooks().prtMessage = nullptr;
     nodeServices().setDataResultToBinary = nullptr;
+    nodeServices().loadScriptDefinition = nullptr;
     RunFixture::TearDown();
   }
 
@@ -169,6 +170,16 @@ TEST_F(ScriptNodeRunTest, AnOlderBlockDefinitionIsSavedInTheInfoLayoutBeforeItRu
   EXPECT_EQ(def->outputs, std::vector<std::string>{"result"});
   EXPECT_EQ(def->body, "result = table;\r\n// second line");
   EXPECT_NE(calls.at(0).definition.find("タイプ=スクリプト"), std::string::npos);
+}
+
+TEST_F(ScriptNodeRunTest, ANodeTakesItsInputAndOutputNamesFromItsDefinition) {
+  qelNode* s = make(34, "加工");
+  writeFile(s->myNodeExpressionDefPathName(), infoDefinition("left,right", "joined", "joined = left;"));
+  s->myIoMatchInfo->initAsSFunc();
+  EXPECT_EQ(s->myIoMatchInfo->m_nInput, 2);
+  EXPECT_EQ(s->myIoMatchInfo->getMyInputName(2), "right");
+  ASSERT_EQ(s->myIoMatchInfo->m_nOutput, 1);
+  EXPECT_EQ(s->myIoMatchInfo->getMyOutputName(1), "joined");
 }
 
 TEST_F(ScriptNodeRunTest, AScriptWithoutInputsIsCheckedFirst) {
