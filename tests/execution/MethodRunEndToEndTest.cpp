@@ -330,4 +330,34 @@ TEST_F(MethodRunEndToEnd, ScriptNodeRunsThroughTheScriptPluginAndTheEngine) {
   flow.tearDown();
 }
 
+// A Script without inputs is checked by the engine before it runs; a script
+// with a syntax error does not run (the previous result stays).
+TEST_F(MethodRunEndToEnd, ScriptNodeWithoutInputsIsCheckedByTheEngineFirst) {
+  auto made = newFlow();
+  ProjectFlow& flow = *made;
+  qelNode* script = add(flow, nodekind::Script, "連番");
+  script->myIoMatchInfo->setIOInfoOutput({"made"});
+  auto define = [&](const std::string& body) {
+    platform::writeFileBytes(script->myNodeExpressionDefPathName(),
+                             "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=連番\r\nmemo=連番\r\n"
+                             "関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=\r\n出力テーブル名=made\r\n"
+                             "定義=\r\n$$$start\r\n" + body + "\r\n$$$end\r\nmax_memory=100\r\n");
+  };
+  platform::ScriptedMsgBox boxes;
+  define("made(\"n\") = {1:5};");
+  EXPECT_TRUE(execution::nodeRun::newRunProc(*script, 0, 0)) << printMessageWindow();
+  dslib::DataSheet out(100);
+  ASSERT_TRUE(out.read_from_binary_file(script->myNodeQdtPathName1()));
+  EXPECT_EQ(out.row_count(), 5);
+
+  window->clearMessage();
+  define("made = (1 + ;");
+  EXPECT_FALSE(execution::nodeRun::newRunProc(*script, 0, 0));
+  const std::string text = printMessageWindow();
+  // The engine's answer is printed; the script itself does not run.
+  EXPECT_NE(text.find("構文エラー: 1行目"), std::string::npos) << text;
+  EXPECT_TRUE(boxes.texts().empty());
+  flow.tearDown();
+}
+
 }  // namespace
