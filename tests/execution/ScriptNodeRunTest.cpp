@@ -38,6 +38,7 @@ class ScriptNodeRunTest : public RunFixture {
     RunFixture::SetUp();
     dataNode::install();
     shellHooks::hooks().prtMessage = [this](const std::string& t) { messages.push_back(t); };
+    savedMemory = Module1::maxWorkMemory;
     Module1::maxWorkMemory = 640;
     // The plug-in: answers with `code` and one new sheet per output
     // (handle 0 for the outputs listed in `missing`).
@@ -62,6 +63,7 @@ class ScriptNodeRunTest : public RunFixture {
     shellHooks::hooks().prtMessage = nullptr;
     nodeServices().setDataResultToBinary = nullptr;
     nodeServices().loadScriptDefinition = nullptr;
+    Module1::maxWorkMemory = savedMemory;
     RunFixture::TearDown();
   }
 
@@ -86,6 +88,7 @@ class ScriptNodeRunTest : public RunFixture {
   std::vector<Call> calls;
   qelNode* data = nullptr;
   int code = 0, nOut = 1, missing = 0;
+  int32_t savedMemory = 0;
   bool syntaxOk = true;
 };
 
