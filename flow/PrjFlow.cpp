@@ -14,9 +14,12 @@
 #include <filesystem>
 
 #include "flow/FlowCommands.h"
+#include "flow/IconCreation.h"
+#include "flow/IconInfo.h"
 #include "flow/SelectionFrame.h"
 #include "flow/UsrIcon.h"
 #include "flow/VbColor.h"
+#include "model/CapType.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
@@ -286,8 +289,13 @@ void PrjFlow::getProjectPrintStartPos(double& x, double& y) const {
   y = VScroll1()->value() * kTwips;
 }
 
+// The print snapshot of the window belongs to the shell's small forms; until
+// it is there the command says so.
 void PrjFlow::actvPrint() {
-  if (auto& f = flowCommands().actvPrint) f(*this);
+  if (auto& f = flowCommands().actvPrint)
+    f(*this);
+  else
+    nodeservice::prtMessage("フローの印刷は、このシステムにまだ組み込まれていません。");
 }
 
 void PrjFlow::resetCanvas() {
@@ -476,8 +484,13 @@ void PrjFlow::canvasMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
   if (button == Qt::LeftButton) {
     m_leftButtonDown = true;
     m_panAnchorX = m_panAnchorY = 0;
+    // A click makes a node of the palette's item; a project becomes a
+    // module node only when it is dropped.
     auto& fc = flowCommands();
-    if (fc.paletteHasItem && fc.paletteHasItem(*this) && fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
+    const IconInfo* item = iconcreate::hooks().selectedIconInfo ? iconcreate::hooks().selectedIconInfo() : nullptr;
+    if (fc.paletteHasItem && fc.paletteHasItem(*this) && !(item && item->capType == nodekind::Module) &&
+        fc.createIconFromPalette)
+      fc.createIconFromPalette(*this, x, y);
   } else if (button == Qt::RightButton) {
     unsetCursor();
     m_rightButtonDown = true;
@@ -566,8 +579,9 @@ void PrjFlow::canvasMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, d
       m_line1.visible = m_line2.visible = true;
       m_menuPending = false;
     }
-  } else if (m) {
-    if (l && m_panning) m_panAnchorX = m_panAnchorY = 0;
+  } else if (m && l) {  // left and middle, or all three
+    if (m_panning) m_panAnchorX = m_panAnchorY = 0;
+  } else if (m && !r) {
     if (m_bandStarted) {
       m_bandRight = x;
       m_bandBottom = y;

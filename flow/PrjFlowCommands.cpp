@@ -58,7 +58,7 @@ class PrjFlowCommands : public shell::FlowWindowCommands {
     notYet("アイコン(" + kind + ")の作成");
   }
   void setCanvasBackColor(PrjFlow& flow, int32_t rgb) override { flow.applyBoardColor(rgb); }
-  void actvPrint(PrjFlow&) override { notYet("フローの印刷"); }
+  void actvPrint(PrjFlow& flow) override { flow.actvPrint(); }
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "shell/Module2.h"
 #include "shell/initGSUtil.h"
 
+#include "model/ProjectFlow.h"
 #include "model/ProjectFolder.h"
 
 namespace fs = std::filesystem;
@@ -350,24 +351,40 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
   if (capType == nodekind::Module) {
     const std::string source = folderPath + "/qelNode" + std::to_string(oldKey) + ".module";
     m_key = newKey;
+    const std::string caption = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
     auto& restoreModule = nodeServices().restoreModuleFromFolder;
-    if (restoreModule) {
-      // The sub-project's load binds a fresh matching; the node's own comes back after.
-      std::unique_ptr<qelNodeIOMatchInfo> kept = std::move(myIoMatchInfo);
-      myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
-      myIoMatchInfo->myQelnode = this;
-      try {
-        restoreModule(*this, source, name.size() > 4 ? name.substr(0, name.size() - 4) : std::string());
-      } catch (...) {
+    ProjectFlow* parent = dynamic_cast<ProjectFlow*>(m_prjFlow);
+    ProjectFlow* sub = nullptr;
+    // The sub-project's load binds a fresh matching; the node's own comes back after.
+    std::unique_ptr<qelNodeIOMatchInfo> kept = std::move(myIoMatchInfo);
+    myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
+    myIoMatchInfo->myQelnode = this;
+    try {
+      if (restoreModule) {
+        restoreModule(*this, source, caption);
+      } else if (parent) {
+        // A new hidden window edits the sub-project in the node's own .module folder.
+        sub = parent->adoptSubProject(*this, parent->createSubProjectWindow());
+        sub->setWindowVisible(false);
+        sub->setWorkPath(myNodeModulePathName());
+        sub->mnuPrjFlowLoad(caption, source, this);
       }
-      myIoMatchInfo = std::move(kept);
+    } catch (...) {
     }
+    myIoMatchInfo = std::move(kept);
     if (platform::folderExists(source)) {
       try {
         copyTree(source, myNodeModulePathName());
       } catch (...) {
       }
       serverCopy(nodeServices().srvCopyFolder, source, myNodeModulePathName());
+    }
+    if (sub) {
+      try {
+        sub->renamePrjWholePath(*parent, *this);
+        if (qelNode* out = sub->getModuleOutputNode()) setResultFromQelNode(*out);
+      } catch (...) {
+      }
     }
   } else {
     for (const fs::path& d : entriesWithPrefix(folderPath, oldHead, true)) {

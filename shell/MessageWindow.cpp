@@ -167,10 +167,11 @@ void msgWndFrm::trimToLimit(bool caretFromDispPosition) {
   rtBox_->moveCursor(QTextCursor::End);
 }
 
+// A log that cannot be written loses the text there; the window has shown
+// it, and the caller (any part of the workbench) goes on.
 void msgWndFrm::appendToLog(const QString& s) {
   std::ofstream log(Module1::messageLogPath(), std::ios::binary | std::ios::app);
-  if (!log) throw std::runtime_error("cannot open " + Module1::messageLogPath());
-  log << s.toStdString();
+  if (log) log << s.toStdString();
 }
 
 void msgWndFrm::syncFromDisplay() { text_ = fromDisplay(rtBox_->toPlainText()); }
@@ -263,7 +264,7 @@ void msgWndFrm::mnuEditClear() { clearMessage(); }
 void msgWndFrm::mnuEditCopy() {
   QString sel = rtBox_->textCursor().selectedText();
   sel.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  QApplication::clipboard()->setText(sel);
+  Module1::setClipboardText(sel.toStdString());
 }
 
 void msgWndFrm::mnuEditCut() {

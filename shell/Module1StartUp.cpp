@@ -18,6 +18,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
 #include "shell/ClientPackage.h"
+#include "shell/ContextMenus.h"
 #include "shell/FrameworkLink.h"
 #include "shell/GUIConfig.h"
 #include "shell/MessageWindow.h"
@@ -77,17 +78,22 @@ bool login() {
                      platform::vbCritical, kLoginTitle);
     return false;
   }
+  std::optional<long> previous;
   for (int attempt = 1; attempt <= 5; ++attempt) {
     std::optional<long> answer;
     try {
       answer = automation::call(loginObject, "ShowPasswordInput").toLong();
     } catch (const std::exception&) {
+      // A failed call counts as the previous answer (a refusal); a first
+      // call that fails has no answer to stand for and accepts nobody.
+      answer = previous;
     }
     if (!answer) {
       platform::msgBox("ログインの確認に失敗しました。起動を中止します。", platform::vbCritical,
                        kLoginTitle);
       return false;
     }
+    previous = answer;
     if (*answer == 0 || *answer == 1) return true;
     if (*answer == -2) return false;
     platform::msgBox("ユーザ名、または、パスワードが正しくありません", platform::vbOKOnly, kLoginTitle);
@@ -138,7 +144,9 @@ std::string getInstallDir() {
     value = value.substr(0, value.find('\0'));
     GUIConfig* c = theGUIConfig();
     if (c && isZelto(*c)) {
-      std::string parent = fs::path(platform::toSlashPath(value)).parent_path().string();
+      std::string folder = platform::toSlashPath(value);
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      std::string parent = fs::path(folder).parent_path().string();
       if (!canWriteFolder(parent)) {
         platform::msgBox("インストールディレクトリ " + parent + " への書き込みが出来ません。\n" +
                          "Administrator権限をもつユーザーでインストールディレクトリへの書き込み許可を与える必要があります。\n" +
@@ -190,7 +198,11 @@ bool startUp(GUIConfig& config) {
   } else {
     platform::registerInstance("KBX");
   }
-  // 3. and 4.
+  // 3. The shared file-system object is the standard library here.  Calls of
+  // the automation layer are never refused as busy (a server serves the calls
+  // that reach it while it waits for its own answer), so there is no
+  // busy-server retry time of outgoing calls to set.
+  // 4.
   workFilePatterns = {"*.qdt", "*.tr1"};
   batchMode = false;
   startUpFinished = false;
@@ -226,10 +238,11 @@ bool startUp(GUIConfig& config) {
     });
     // 10. Client/server checks.
     if (!standAlone && (!checkServerInfoFiles() || !checkSoapToolkit())) return false;
-    // 11. System initialisation.
-    bool initialised = false;
+    // 11. System initialisation.  Its answer false ends the start; an error
+    // inside it is skipped once a login was made.
+    bool initialised = true;
     runStep(loginEntered, [&] { initialised = initGS::systemInit(); });
-    if (!initialised && !loginEntered) return endPath();
+    if (!initialised) return endPath();
     // 12. Debug mode.
     runStep(loginEntered, [&] {
       if (startUpHooks::hooks().initDebugMode) startUpHooks::hooks().initDebugMode();
@@ -337,6 +350,9 @@ bool startUp(GUIConfig& config) {
     std::error_code ec;
     fs::remove(initGS::systemTemp + "/runKeika.rtf", ec);
     windows->focusFirstFlow();
+    if (!standAlone)  // no Access databases through the server
+      for (auto& [name, menu] : shell::contextMenus())
+        if (shell::MenuItem* item = menu.find("mnuPrjIconEntryDBAccess")) item->visible = false;
   } catch (...) {
   }
   oracleSession = automation::createObject("OracleInProcServer.XOraSession");

@@ -349,7 +349,12 @@ bool frmSysParameter::apply() {
     browserProjectOrder = order;
     if (startUpHooks::hooks().makeTree) startUpHooks::hooks().makeTree();
   }
-  saveSystemParameters();
+  try {
+    saveSystemParameters();
+  } catch (const WriteError& e) {
+    // The values hold for this session; the user learns they were not kept.
+    platform::msgBox(std::string("システムパラメータを保存できません。\n") + e.what());
+  }
   Module2::resetFlowColors();
 
   std::string env = envText->toPlainText().toStdString();

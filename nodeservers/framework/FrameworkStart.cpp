@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "nodeservers/framework/MatrixData.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/TextConvert.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/Encoding.h"
+#include "platform/automation/Automation.h"
 #include "platform/Paths.h"
 
 using automation::Args;
@@ -22,6 +24,11 @@ void createFolder(const std::string& path) {
 FrameworkStart::FrameworkStart() {
   method("setMsgWindow", [](Args& a) {
     serverGlobals::msgWindow = a[0].toObject();
+    // A node-server program tells of a missing table file in that window.
+    MatrixData::messagePrinter() = [](const std::string& text) {
+      if (serverGlobals::msgWindow)
+        automation::tryCall(serverGlobals::msgWindow, "prtMessage", Args{Variant(text)});
+    };
     return Variant();
   });
   method("setIsStandAlone", [](Args& a) {

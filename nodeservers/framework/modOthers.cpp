@@ -63,9 +63,11 @@ void readSysParameters() {
     if (v) field = *v;
     return v.has_value();
   };
+  // Lines 4 and 5 are read as the 32-bit values the workbench writes there,
+  // so that a limit above 32767 does not end the reading before the flags.
   if (!readLong(maxWorkMemory) || !readInteger(numberDecimals) ||
-      !readInteger(numberFormatExponent) || !readInteger(messageMaxChars) ||
-      !readInteger(maxOpenProjects))
+      !readInteger(numberFormatExponent) || !readLong(messageMaxChars) ||
+      !readLong(maxOpenProjects))
     return;
   if (!line() || !line()) return;  // lines 6 and 7: not used here
   dataViewOnTop = 1;

@@ -15,6 +15,8 @@
 
 #include "FlowFixture.h"
 #include "flow/FlowCommands.h"
+#include "flow/IconCreation.h"
+#include "flow/IconInfo.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
 #include "flow/frmForEdit.h"
@@ -467,4 +469,37 @@ TEST_F(FlowCanvasTest, RightClickOnEmptyCanvasOpensTheCanvasMenu) {
   EXPECT_TRUE(opened[0].paste);
   EXPECT_FALSE(opened[0].optimisationItems);
   EXPECT_FALSE(opened[0].closeWithoutSave);
+}
+
+TEST_F(FlowCanvasTest, ALeftClickMakesANodeOfThePaletteItemButNotOfAProject) {
+  PrjFlow* flow = newFlow();
+  IconInfo item;
+  std::vector<std::pair<double, double>> made;
+  flowCommands().paletteHasItem = [](PrjFlow&) { return true; };
+  flowCommands().createIconFromPalette = [&](PrjFlow&, double x, double y) { made.emplace_back(x, y); };
+  iconcreate::hooks().selectedIconInfo = [&]() -> IconInfo* { return &item; };
+  item.capType = nodekind::Sampling;
+  flow->canvasMouseDown(Qt::LeftButton, Qt::NoModifier, 1200, 900);
+  flow->canvasMouseUp(Qt::LeftButton, Qt::NoModifier, 1200, 900);
+  item.capType = nodekind::Module;  // a project of the tree: only a drop makes it a module node
+  flow->canvasMouseDown(Qt::LeftButton, Qt::NoModifier, 3000, 900);
+  flow->canvasMouseUp(Qt::LeftButton, Qt::NoModifier, 3000, 900);
+  flowCommands() = FlowCommands{};
+  iconcreate::hooks() = iconcreate::Hooks{};
+  EXPECT_EQ(made, (std::vector<std::pair<double, double>>{{1200, 900}}));
+}
+
+TEST_F(FlowCanvasTest, MiddleDragDrawsTheRubberBandOnlyWithTheMiddleButtonAlone) {
+  PrjFlow* flow = newFlow();
+  std::vector<std::vector<double>> bands;
+  flowCommands().finishRubberBand = [&](PrjFlow&, double l, double t, double r, double b) {
+    bands.push_back({l, t, r, b});
+  };
+  flow->canvasMouseDown(Qt::MiddleButton, Qt::NoModifier, 1000, 1000);
+  flow->canvasMouseMove(Qt::MiddleButton, Qt::NoModifier, 2000, 1500);
+  flow->canvasMouseMove(Qt::MiddleButton | Qt::RightButton, Qt::NoModifier, 5000, 5000);  // no row: unchanged
+  flow->canvasMouseMove(Qt::MiddleButton | Qt::LeftButton, Qt::NoModifier, 6000, 6000);
+  flow->canvasMouseUp(Qt::MiddleButton, Qt::NoModifier, 6000, 6000);
+  flowCommands() = FlowCommands{};
+  EXPECT_EQ(bands, (std::vector<std::vector<double>>{{1000, 1000, 2000, 1500}}));
 }

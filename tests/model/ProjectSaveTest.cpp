@@ -95,6 +95,36 @@ TEST_F(ProjectSaveTest, RenumberingClosesHolesInBothFolders) {
   EXPECT_EQ(reopened->getNumOfQelNode(), 1);
 }
 
+TEST_F(ProjectSaveTest, APastedModuleNodeOpensItsSubProjectUnderItsNewKey) {
+  makeFiveNodeProject(*this);
+  auto flow = openFlow("プロジェクト\\Project1.pr0");
+  const std::string work = flow->getWorkPath();
+  const std::string copy = root + "/clipboard";
+  fs::create_directories(copy);
+  ASSERT_TRUE(flow->getQelNode(5)->dumpToFolder(copy));
+
+  qelNode* pasted = add(*flow, nodekind::Filtering, "paste");
+  const int16_t key = pasted->key();
+  ASSERT_TRUE(pasted->restoreFromFolder(copy, key, true));
+  EXPECT_EQ(pasted->capType, nodekind::Module);
+  ProjectFlow* sub = ProjectFlow::subProjectOf(*pasted);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->getNumOfQelNode(), 1);
+  const std::string folder = "qelNode" + std::to_string(key) + ".module";
+  EXPECT_EQ(sub->getWorkPath(), work + "/" + folder);
+  EXPECT_EQ(sub->getPrjPath(), flow->getPrjPath() + "/" + folder);
+  EXPECT_EQ(sub->getModuleNode(), pasted);
+  EXPECT_TRUE(fs::exists(work + "/" + folder + "/projDefFile.txt"));
+
+  // saved and opened again, the pasted module keeps its sub-project
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  flow->tearDown();
+  auto again = openFlow("プロジェクト\\Project1.pr0");
+  ProjectFlow* reopened = ProjectFlow::subProjectOf(*again->getQelNode(key));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->getNumOfQelNode(), 1);
+}
+
 TEST_F(ProjectSaveTest, DataStaysInTheProjectFolderBehindPlaceholders) {
   auto flow = newFlow();
   add(*flow, nodekind::DataFile, "D");

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QLabel>
+#include <QPushButton>
 
 #include "../support/AppWindow.h"
 #include "WorkspaceFixture.h"
@@ -24,6 +26,7 @@
 #include "workspace/gui/CommonFolderDialog.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"
+#include "workspace/gui/frmObjBrwPathInput.h"
 
 using namespace workspace;
 using wsfixture::Fixture;
@@ -135,8 +138,15 @@ TEST_F(BrowserWindow, DraggingThePaletteSamplingItemCarriesKindTen) {
   ASSERT_TRUE(w.selectedIconInfoObj());
   EXPECT_EQ(w.selectedIconInfoObj()->capType, nodekind::Sampling);
   EXPECT_EQ(w.selectedIconInfoObj()->captionN, "データ操作.サンプリング");
-  // Losing the focus forgets the selection.
-  w.lostFocus();
+  // The focus going to a flow canvas (a click there makes the node) or away
+  // with the whole window keeps the selection; going elsewhere forgets it.
+  PrjFlow canvasWindow;
+  w.treeFocusLeft(canvasWindow.canvas(), Qt::MouseFocusReason);
+  EXPECT_TRUE(w.selectedIconInfoObj());
+  w.treeFocusLeft(nullptr, Qt::ActiveWindowFocusReason);
+  EXPECT_TRUE(w.selectedIconInfoObj());
+  QLineEdit elsewhere;
+  w.treeFocusLeft(&elsewhere, Qt::MouseFocusReason);
   EXPECT_FALSE(w.selectedIconInfoObj());
 
   // A folder of the script area cannot become a node: no drag starts.
@@ -280,5 +290,50 @@ TEST_F(BrowserWindow, DroppingThePaletteSamplingItemOnACanvasMakesAKindTenNode) 
   w.pointerDown(node("データ\\天気.csv"), Qt::LeftButton, {});
   EXPECT_TRUE(flowCommands().paletteHasItem(*flow));
   delete carried;
+  Module1::closePrjFlow(flow);
+}
+
+TEST_F(BrowserWindow, SaveAsAsksForThePlaceInTheTreeAndTheProjectJoinsIt) {
+  initGS::systemTemp = f->user + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  Module1::maxOpenProjects = 0;
+  flow::installFlowHost();
+  installWorkspace();
+  TrVw& w = make();
+  PrjFlow* flow = Module1::newPrjFlow();
+  ASSERT_TRUE(flow);
+  flow->mnuPrjFlowNew();
+  const std::string defaultName = flow->getProjectName().substr(flow->getProjectName().rfind('\\') + 1);
+  std::vector<std::string> asked;
+  // The dialog offers the branch "プロジェクト"; the user picks a folder and a name.
+  platform::setModalResponder([&](QDialog& d) {
+    auto& input = static_cast<frmObjBrwPathInput&>(d);
+    asked.push_back(input.messageLabel()->text().toStdString());
+    EXPECT_EQ(input.tree()->topLevelItem(0)->text(0), "プロジェクト");
+    EXPECT_EQ(input.nameBox()->text().toStdString(), defaultName);
+    auto found = input.tree()->findItems(QStringLiteral("グループ"), Qt::MatchExactly | Qt::MatchRecursive);
+    EXPECT_EQ(found.size(), 1);
+    if (!found.isEmpty()) input.tree()->setCurrentItem(found.front());
+    input.nameBox()->setText(QStringLiteral("新規"));
+    input.okButton()->click();
+    return d.result();
+  });
+  EXPECT_TRUE(flow->mnuPrjFlowSaveAs());
+  EXPECT_EQ(asked, (std::vector<std::string>{"ディレクトリ名を選択し、プロジェクト名を入力して下さい。"}));
+  EXPECT_EQ(flow->getProjectName(), "プロジェクト\\グループ\\新規.pr0");
+  EXPECT_TRUE(fs::is_directory(f->user + "/プロジェクト/グループ/新規.pr0"));
+  // The saved project is an item of the tree and of the tree control.
+  ASSERT_TRUE(node("プロジェクト\\グループ\\新規.pr0"));
+  EXPECT_EQ(node("プロジェクト\\グループ\\新規.pr0")->image, "module");
+  EXPECT_TRUE(w.itemOf(node("プロジェクト\\グループ\\新規.pr0")));
+
+  // Closing the dialog by its close box cancels the save as.
+  platform::setModalResponder([](QDialog& d) {
+    d.reject();
+    return d.result();
+  });
+  EXPECT_FALSE(flow->mnuPrjFlowSaveAs());
+  platform::setModalResponder(nullptr);
+  EXPECT_EQ(flow->getProjectName(), "プロジェクト\\グループ\\新規.pr0");
   Module1::closePrjFlow(flow);
 }

@@ -83,4 +83,8 @@ TEST(PathInput, FolderChoiceDefaultOutsideTheBranchAndCancel) {
   EXPECT_EQ(dialog.m_result_path, "プロジェクト\\グループ");
   dialog.cancelButton()->click();
   EXPECT_FALSE(dialog.m_okIsPressed);
+  // Closing the window after an earlier OK answers as Cancel does.
+  dialog.okButton()->click();
+  dialog.reject();
+  EXPECT_FALSE(dialog.m_okIsPressed);
 }

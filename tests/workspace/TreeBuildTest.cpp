@@ -33,10 +33,12 @@ void writeDescription(const std::string& folder, const std::vector<std::string>&
 
 class FakeTools : public ToolsObject {
  public:
-  bool isVisiblePrj(const std::string& p) override { return p.find("hidden") == std::string::npos; }
+  // Judged by the project's own name: the scratch folder's path may hold any text.
+  bool isVisiblePrj(const std::string& p) override { return name(p).find("hidden") == std::string::npos; }
   int getProjImageOffsetIconNo(const std::string& p) override {
-    return p.find("pub") != std::string::npos ? 1 : p.find("mod") != std::string::npos ? 0 : 7;
+    return name(p).find("pub") != std::string::npos ? 1 : name(p).find("mod") != std::string::npos ? 0 : 7;
   }
+  static std::string name(const std::string& p) { return p.substr(p.find_last_of("/\\") + 1); }
 };
 
 }  // namespace

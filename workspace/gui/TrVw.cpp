@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QToolTip>
 
+#include "flow/PrjFlow.h"
 #include "flow/mGetFileIcon.h"
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
@@ -71,7 +72,7 @@ void BrowserTreeView::keyPressEvent(QKeyEvent* event) {
 
 void BrowserTreeView::focusOutEvent(QFocusEvent* event) {
   QTreeWidget::focusOutEvent(event);
-  owner_.lostFocus();
+  owner_.treeFocusLeft(QApplication::focusWidget(), event->reason());
 }
 
 void BrowserTreeView::dragEnterEvent(QDragEnterEvent* event) {
@@ -277,6 +278,16 @@ void TrVw::keyDown(int key) {
 }
 
 void TrVw::lostFocus() { browser_.selectedIconInfoObj = nullptr; }
+
+// The selection is what a click on a flow canvas makes a node from, and that
+// click takes the focus to the canvas: a focus that moves into a flow window,
+// or away with the whole application window, keeps it.
+void TrVw::treeFocusLeft(QWidget* next, Qt::FocusReason reason) {
+  if (reason == Qt::ActiveWindowFocusReason) return;
+  for (QWidget* w = next; w; w = w->parentWidget())
+    if (dynamic_cast<PrjFlow*>(w)) return;
+  lostFocus();
+}
 
 void TrVw::doubleClicked(TreeNode* node) {
   // A project item opens in a flow window.

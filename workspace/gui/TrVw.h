@@ -80,7 +80,10 @@ class TrVw : public QWidget {
   void pointerDown(TreeNode* node, Qt::MouseButton button, const QPoint& globalPos);
   void pointerMoved(TreeNode* node, Qt::MouseButtons buttons);
   void keyDown(int key);
+  // Forgets the selection.
   void lostFocus();
+  // The tree lost the focus to `next` (nullptr: none).
+  void treeFocusLeft(QWidget* next, Qt::FocusReason reason);
   void doubleClicked(TreeNode* node);
   TreeNode* dragSource() const { return dragSource_; }
 

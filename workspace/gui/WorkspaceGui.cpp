@@ -3,6 +3,10 @@
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
+#include "model/ProjectServices.h"
+#include "platform/Paths.h"
+#include "platform/qt/Modal.h"
+#include "shell/Module1Util.h"
 #include "shell/FlowHost.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/StartUpHooks.h"
@@ -10,6 +14,7 @@
 #include "workspace/CommonFolder.h"
 #include "workspace/WorkspaceServices.h"
 #include "workspace/gui/TrVw.h"
+#include "workspace/gui/frmObjBrwPathInput.h"
 
 namespace workspace {
 
@@ -35,9 +40,57 @@ bool openProjectInFlow(const std::string& treePath, const std::string& projectFo
   return true;
 }
 
+// The browser when its tree is built (in automation mode it stays empty
+// until a rebuild is asked for).
+TrVw* builtBrowser() {
+  TrVw* browser = objectBrowser();
+  return browser && !browser->browser().tree().nodes().empty() ? browser : nullptr;
+}
+
+// The folder-and-name dialog of a project's save as: the branch
+// "プロジェクト" of the browser with the image "module".
+bool askProjectPath(const std::string& message, const std::string& defaultName, std::string& folder,
+                    std::string& name) {
+  TrVw* browser = builtBrowser();
+  if (!browser) return false;
+  TreeNode* parent = nullptr;
+  const TreeNode* projects = browser->browser().getTreeFolderNodeByName("プロジェクト", parent);
+  frmObjBrwPathInput dialog(browser->window());
+  dialog.loadObject(message, projects, defaultName, nullptr, "module");
+  platform::execModal(dialog);
+  if (!dialog.m_okIsPressed) return false;
+  folder = dialog.m_result_path;
+  name = dialog.m_name;
+  return true;
+}
+
+// The project services that the tree answers: a saved project joins the
+// tree, save as asks for the place in the tree, and the tree tells which
+// projects exist.  Without a built tree the answers follow the folders as
+// the tree would.
+void installProjectServices() {
+  auto& ps = projectServices();
+  ps.askProjectPath = &askProjectPath;
+  ps.pathIsProject = [](const std::string& treePath) {
+    if (TrVw* browser = builtBrowser()) return browser->browser().pathIsProject(treePath);
+    const std::string root = "プロジェクト\\";
+    return treePath.size() > root.size() && treePath.compare(0, root.size(), root) == 0;
+  };
+  ps.addNewProject = [](ProjectFlow& flow) {
+    if (TrVw* browser = builtBrowser()) return browser->TrVwAddNewProject(flow);
+    return projectservice::pathIsProject(flow.getPrjName()) && Module1::checkPathName(flow.getPrjName());
+  };
+  ps.treeHasProject = [](const std::string& treePath) {
+    TreeNode* parent = nullptr;
+    if (TrVw* browser = builtBrowser()) return browser->browser().getTreeNodeByName(treePath, parent) != nullptr;
+    return platform::folderExists(treePathToRealPath(treePath));
+  };
+}
+
 }  // namespace
 
 void installWorkspace() {
+  installProjectServices();
   auto& hooks = startUpHooks::hooks();
   hooks.setupCommonFolder = [](const std::string& folder) { return setupCommonFolder(folder); };
   hooks.makeTree = [] {

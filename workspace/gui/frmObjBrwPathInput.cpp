@@ -129,4 +129,9 @@ void frmObjBrwPathInput::onCancel() {
   done(QDialog::Rejected);
 }
 
+void frmObjBrwPathInput::reject() {
+  m_okIsPressed = false;
+  QDialog::reject();
+}
+
 }  // namespace workspace

@@ -32,6 +32,8 @@ class frmObjBrwPathInput : public QDialog {
   QLabel* messageLabel() const { return message_; }
   QPushButton* okButton() const { return ok_; }
   QPushButton* cancelButton() const { return cancel_; }
+  // Closing the window (its close box or Esc) answers as Cancel does.
+  void reject() override;
 
  private:
   static std::string itemPath(const QTreeWidgetItem* item);

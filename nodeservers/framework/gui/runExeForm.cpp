@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "nodeservers/framework/MatrixData.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/gui/modOthersGui.h"
 #include "nodeservers/framework/modInfo.h"
@@ -32,27 +33,6 @@ float secondsSinceMidnight() {
 void removeIfExists(const std::string& path) {
   std::error_code ec;
   if (!path.empty()) fs::remove(path, ec);
-}
-
-// A comma-separated table whose rows all have the same number of fields;
-// false for a missing, empty or ragged file.
-bool loadTable(const std::string& path, std::vector<std::vector<std::string>>& rows) {
-  const auto lines = platform::readTextLines(path);
-  if (!lines || lines->empty()) return false;
-  rows.clear();
-  for (const auto& line : *lines) {
-    std::vector<std::string> cells;
-    size_t begin = 0;
-    while (true) {
-      const size_t comma = line.find(',', begin);
-      cells.push_back(line.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
-      if (comma == std::string::npos) break;
-      begin = comma + 1;
-    }
-    if (!rows.empty() && cells.size() != rows.front().size()) return false;
-    rows.push_back(std::move(cells));
-  }
-  return true;
 }
 
 }  // namespace
@@ -209,18 +189,20 @@ void runExeForm::refreshProgress() {
 }
 
 void runExeForm::showProgressTable(const std::string& path) {
-  std::vector<std::vector<std::string>> rows;
-  if (!loadTable(path, rows)) return;
+  // Read as every table of the system is: a final comma adds no field, the
+  // first later line without fields ends the table, a ragged file is refused.
+  MatrixData table;
+  if (!table.initFromCsvFile(path)) return;
   auto* grid = m_MSFlexGrid_progress;
   grid->setVisible(true);
-  const int nCols = static_cast<int>(rows.front().size());
+  const int nRows = table.getNRow(), nCols = table.getNCol();
   grid->setColumnCount(nCols);
-  grid->setRowCount(static_cast<int>(rows.size()));
-  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-    for (int j = 0; j < nCols; ++j) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(rows[i][j]));
+  grid->setRowCount(nRows);
+  for (int i = 1; i <= nRows; ++i)
+    for (int j = 1; j <= nCols; ++j) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(table.getData(i, j)));
       item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-      grid->setItem(i, j, item);
+      grid->setItem(i - 1, j - 1, item);
     }
   const int width = (grid->width() * kTwips - 400) / 2 / kTwips;
   for (int j = 0; j < nCols; ++j) grid->setColumnWidth(j, std::max(width, 0));

@@ -1,6 +1,7 @@
 #include "nodeservers/framework/FrameworkStart.h"
 
 #include "ExtRunSupport.h"
+#include "nodeservers/framework/MatrixData.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/modDLL.h"
@@ -57,6 +58,28 @@ TEST(FrameworkStart, SettersFeedTheFramework) {
   serverGlobals::isCalledByBatch = false;
   serverGlobals::nodeRunServerTitle = "KBX-DLL Run";
   modDLL::dllRunNode.reset();
+}
+
+TEST(FrameworkStart, ANodeServerTellsOfAMissingTableInItsMessageWindow) {
+  class Window : public automation::Dispatch {
+   public:
+    std::vector<std::string> lines;
+    Window() {
+      method("prtMessage", [this](Args& a) {
+        lines.push_back(a[0].toString());
+        return Variant();
+      });
+    }
+  };
+  automation::ObjectPtr start = std::make_shared<TestStart>();
+  auto window = std::make_shared<Window>();
+  automation::call(start, "setMsgWindow", Args{Variant(automation::ObjectPtr(window))});
+  const std::string missing = freshFolder("frameworkstart-table") + "/none.csv";
+  MatrixData table;
+  EXPECT_FALSE(table.initFromCsvFile(missing));
+  EXPECT_EQ(window->lines, std::vector<std::string>{"ファイル " + missing + " が存在しません。"});
+  MatrixData::messagePrinter() = nullptr;
+  serverGlobals::msgWindow.reset();
 }
 
 TEST(FrameworkLink, TheWorkbenchHandsItsValuesToTheFramework) {

@@ -71,6 +71,15 @@ TEST_F(SysParameters, FullFileAndAFlagsPartCutShort) {
   EXPECT_EQ(serverGlobals::messageTimeStamp, 0);
   EXPECT_EQ(modOthers::formatNumber(), "%.4f");
 
+  // A message limit above the 16-bit range, as the workbench's dialog
+  // stores it, is read whole and the flags after it still are.
+  write({"300", "4", "0", "50000", "7", "", "", "0", "1", "1", "0", "0"});
+  modOthers::readSysParameters();
+  EXPECT_EQ(serverGlobals::messageMaxChars, 50000);
+  EXPECT_EQ(serverGlobals::maxOpenProjects, 7);
+  EXPECT_EQ(serverGlobals::dataViewOnTop, 0);
+  EXPECT_EQ(serverGlobals::messageLogOn, 1);
+
   // Lines 1 to 7 only: the flags go back to their defaults.
   write({"300", "4", "0", "5000", "7", "", ""});
   modOthers::readSysParameters();

@@ -139,7 +139,8 @@ TEST_F(runExeFormTest, TheProgressTableIsShownInTheGrid) {
     }
   });
   int32_t exitStatus = -1;
-  form.runCommand02("sh -c \"printf 'step,value\\n1,0.25\\n' > progress.csv; sleep 0.6\"", true,
+  // A final comma adds no field; the table ends at its first empty line.
+  form.runCommand02("sh -c \"printf 'step,value,\\n1,0.25,\\n\\nnotes\\n' > progress.csv; sleep 0.6\"", true,
                     "run", table, "", 0, {}, dir, exitStatus);
   EXPECT_FALSE(driver.timedOut);
   EXPECT_TRUE(sawGrid);

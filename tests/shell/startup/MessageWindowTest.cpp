@@ -118,6 +118,17 @@ TEST_F(MessageWindowTest, LogReceivesExactlyThePrintedText) {
   EXPECT_EQ(log().find("not logged"), std::string::npos);
 }
 
+TEST_F(MessageWindowTest, ALogThatCannotBeWrittenDoesNotStopThePrint) {
+  Module1::messageLogOn = 1;
+  fs::create_directories(Module1::messageLogPath());  // in the way of the file
+  EXPECT_NO_THROW(w->prtMessage("still shown"));
+  EXPECT_NO_THROW(w->prtMessageWithoutAutoKaigyouDateAfterMsg("also\r\n"));
+  EXPECT_TRUE(text().contains(QStringLiteral("still shown")));
+  EXPECT_TRUE(text().contains(QStringLiteral("also")));
+  Module1::messageLogOn = 0;
+  fs::remove_all(Module1::messageLogPath());
+}
+
 TEST_F(MessageWindowTest, AddMessageAppendsAFilesLines) {
   Module1::messageLogOn = 1;
   Module1::messageTimeStamp = 1;

@@ -19,12 +19,14 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
 #include "shell/MainWorkbench.h"
 #include "shell/MessageWindow.h"
+#include "shell/Module1Outside.h"
 #include "shell/Module1StartUp.h"
 #include "shell/SystemInit.h"
 #include "tests/shell/startup/GuiApp.h"
@@ -154,6 +156,31 @@ TEST_F(StartUpTest, ProductKeyByEditionAndMode) {
   EXPECT_EQ(Module1::getInstallDir(), tree->root.string());
 }
 
+TEST_F(StartUpTest, OptimisationEditionNeedsAWritableFolderAboveTheInstallFolder) {
+  makeTree();
+  auto lines = *platform::readTextLines((tree->root / "sys_default_set.txt").string());
+  lines[10] = "ZELTO";  // the application title
+  platform::writeTextLines((tree->root / "sys_default_set.txt").string(), lines);
+  setTheGUIConfig(std::make_unique<GUIConfig>(tree->root.string()));
+  const std::string key = "Software\\Quillon\\ZELTO\\INFO";
+  EXPECT_EQ(Module1::getProductKeyPath(false), key);
+  auto zelto = platform::registry::Key::create(platform::registry::Hive::LocalMachine, key);
+  zelto->setString("ROOTDIR", tree->root.string());
+  EXPECT_EQ(Module1::getInstallDir(), tree->root.string());
+  EXPECT_TRUE(boxes.texts().empty());
+  // No file can be made in /proc, not even by root; a trailing separator
+  // still names the folder above.
+  for (const char* root : {"/proc/kbx-root", "/proc/kbx-root/"}) {
+    boxes.clear();
+    zelto->setString("ROOTDIR", root);
+    EXPECT_EQ(Module1::getInstallDir(), "");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+        "インストールディレクトリ /proc への書き込みが出来ません。\n"
+        "Administrator権限をもつユーザーでインストールディレクトリへの書き込み許可を与える必要があります。\n"
+        "書き込み許可を与える方法につては、インストールマニュアル等を参照してください。"}) << root;
+  }
+}
+
 TEST_F(StartUpTest, AutomationStartBesideAnInteractiveOneRunsHidden) {
   makeTree();
   platform::registerInstance("KBX");  // an interactive workbench of this user runs
@@ -222,7 +249,8 @@ TEST_F(StartUpTest, LoginAttemptsCancelAndRefusal) {
       {{5, 5, 5, 5, 5}, true, false, 5, failed},
       {{5, -2}, true, false, 1, wrong},
       {{0}, true, true, 0, ""},
-      {{5}, true, false, 1, "ログインの確認に失敗しました。起動を中止します。"},
+      {{5}, true, false, 5, failed},  // later calls fail: each counts as the refusal before
+      {{}, true, false, 0, "ログインの確認に失敗しました。起動を中止します。"},
       {{}, false, false, 0,
        "ログイン確認用のオブジェクト kbxLogin.clsKBXLogin を作成できません。起動を中止します。"},
   };
@@ -246,6 +274,34 @@ TEST_F(StartUpTest, LoginAttemptsCancelAndRefusal) {
       EXPECT_EQ(boxes.shown().back().title, "Kobix Studio Login");
     }
   }
+}
+
+// S-PLUS that answers but cannot attach the system S library.
+class SplusWithoutLibrary : public shell::SplusApp {
+ public:
+  bool isAlive() override { return true; }
+  bool execute(const std::string& command) override { return command.rfind("attach(", 0) != 0; }
+  std::string getDataFrameElement(const std::string&, int, int) override { return {}; }
+  void close() override {}
+};
+
+TEST_F(StartUpTest, AFailedSystemInitialisationEndsTheStartEvenAfterALogin) {
+  makeTree();
+  platform::writeFileBytes((tree->root / "KobixStudioLogin.bin").string(), "");
+  automation::registerClass("kbxLogin.clsKBXLogin",
+                            [] { return std::make_shared<ScriptedLogin>(std::vector<int>{0}); });
+  for (bool login : {false, true}) {
+    testtree::resetState();
+    shell::setWorkbenchWindows(nullptr);
+    if (!login) fs::remove(tree->root / "KobixStudioLogin.bin");
+    Module1::setSplusApp(std::make_shared<SplusWithoutLibrary>());
+    EXPECT_FALSE(Module1::startUp(*theGUIConfig())) << login;
+    EXPECT_EQ(Module1::startUpExitStatus, 1);
+    EXPECT_TRUE(Module1::startUpFinished);
+    EXPECT_TRUE(modals.empty());  // ended before the splash
+    platform::writeFileBytes((tree->root / "KobixStudioLogin.bin").string(), "");
+  }
+  Module1::setSplusApp(nullptr);
 }
 
 TEST_F(StartUpTest, VersionMismatchEndsTheMainEdition) {

@@ -120,6 +120,20 @@ TEST_F(SysParameterDialogTest, ApplyStoresAndWritesTheParameters) {
   EXPECT_FALSE(fs::exists(initGS::systemUserRoot + "/ScriptEnvDefinition.txt"));
 }
 
+TEST_F(SysParameterDialogTest, AFileThatCannotBeWrittenIsReportedNotThrown) {
+  fs::remove(Module1::sysParametersPath());
+  fs::create_directories(Module1::sysParametersPath());  // in the way of the file
+  frmSysParameter dialog;
+  dialog.Text3->setText(QStringLiteral("4321"));
+  dialog.envText->setPlainText(QStringLiteral("A=1"));
+  EXPECT_NO_THROW(EXPECT_TRUE(dialog.apply()));
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind("システムパラメータを保存できません。", 0), 0u);
+  EXPECT_EQ(Module1::messageMaxChars, 4321);  // applied for this session
+  EXPECT_TRUE(fs::exists(initGS::systemUserRoot + "/ScriptEnvDefinition.txt"));
+  fs::remove_all(Module1::sysParametersPath());
+}
+
 TEST_F(SysParameterDialogTest, ColoursFromTheChooserAndTheDefaults) {
   frmSysParameter dialog;
   frmSysParameter::setColorChooser([](int32_t, int32_t& chosen) {
