@@ -124,6 +124,12 @@ const std::vector<Case>& cases() {
        "b=make_indicator(a(2));\nb=cbind(ans,b);\n", "a,ans,b",
        {{"#0", "id,c,v,c.p,c.q\n1,p,2,1,0\n2,q,3,0,1\n3,p,4,1,0\n"}}},
 
+      {"column-type update node with two marked columns",
+       {{"old.qdt", "id,c,g\n1,p,2\n2,q,1\n3,p,2\n"}, {"new.qdt", "id,c,g\n1,p,2\n2,q,1\n3,p,2\n"}}, {},
+       {"old.qdt", "new.qdt"},
+       "b=make_indicator(a(2,3));\nb=cbind(ans,b);\n", "a,ans,b",
+       {{"#0", "id,c,g,c.p,c.q,g.1,g.2\n1,p,2,1,0,0,1\n2,q,1,0,1,1,0\n3,p,2,1,0,0,1\n"}}},
+
       {"data view basic information",
        {{"view.qdt", "k,v,r\nb,4,0.5\na,1,1.5\nb,2,2.5\n"}}, {}, {"view.qdt"},
        "基本情報=baseInfos(a);", "a,基本情報",
