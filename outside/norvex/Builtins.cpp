@@ -221,6 +221,42 @@ std::map<std::string, Table> namedMap(const CallArgs& a) {
   return m;
 }
 
+std::vector<std::string> splitNames(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= text.size() && !text.empty()) {
+    size_t comma = text.find(',', pos);
+    if (comma == std::string::npos) comma = text.size();
+    out.push_back(text.substr(pos, comma - pos));
+    pos = comma + 1;
+  }
+  return out;
+}
+
+// Runs the text of a parameter block as a script of its own: the inputs
+// bound to their names, the named outputs bound to the caller's ?variables.
+void runNested(Interpreter& in, int k, const std::string& text, const std::vector<std::string>& inNames,
+               const std::vector<Table>& inputs, const std::vector<std::string>& outNames,
+               const std::vector<std::string>& outs) {
+  const std::string where = "sys_proc(" + std::to_string(k) + "): ";
+  if (inNames.size() != inputs.size() || outNames.size() != outs.size())
+    fail(where + "入出力の数(" + std::to_string(inputs.size()) + "," + std::to_string(outs.size()) +
+         ")がパラメータの入出力テーブル名(" + std::to_string(inNames.size()) + "," +
+         std::to_string(outNames.size()) + ")と一致しません");
+  Interpreter nested(in.budget(), nullptr);
+  nested.setWorkDirectory(in.workDirectory());
+  for (size_t i = 0; i < inputs.size(); ++i) nested.bind(inNames[i], inputs[i]);
+  try {
+    nested.run(parseScript(text), text, "");
+  } catch (const ScriptError& e) {
+    fail(where + "定義の" + std::to_string(e.line()) + "行目: " + e.what());
+  }
+  for (size_t j = 0; j < outs.size(); ++j) {
+    if (!nested.has(outNames[j])) fail(where + "出力変数(" + outNames[j] + ")が作成されていません");
+    in.bind(outs[j], nested.take(outNames[j]));
+  }
+}
+
 std::map<std::string, Builtin> makeTable() {
   std::map<std::string, Builtin> f;
   f["read_file"] = [](Interpreter& in, CallArgs& a) {
@@ -439,14 +475,29 @@ std::map<std::string, Builtin> makeTable() {
     auto block = in.parameterBlock(k);
     if (block.empty()) fail("sys_proc: パラメータブロック(key=" + std::to_string(k) + ")がありません");
     std::map<std::string, Table> params;
-    std::string function;
+    std::map<std::string, std::string> texts;
     for (const auto& [key, value] : block) {
       params[key] = Table::text(value);
-      if (key == "function") function = value;
+      texts[key] = value;
     }
-    if (function != "集計") fail("sys_proc: 処理(" + function + ")はこのエンジンでは実行できません");
-    if (a.values.size() != 2 || a.outs.size() != 1) fail("sys_proc: 集計は入力1つと出力(?名前)1つで呼びます");
-    in.bind(a.outs[0], summarize(a.values[1], summaryRequest(params)));
+    const std::string function = texts["function"];
+    std::vector<Table> inputs(a.values.begin() + 1, a.values.end());
+    if (function == "集計") {
+      if (inputs.size() != 1 || a.outs.size() != 1) fail("sys_proc: 集計は入力1つと出力(?名前)1つで呼びます");
+      in.bind(a.outs[0], summarize(inputs[0], summaryRequest(params)));
+    } else if (function == "Script" || function == "スクリプト") {
+      // The script node's own text, with its input and output table names.
+      bool listForm = texts.count("定義本体") != 0;
+      runNested(in, k, listForm ? texts["定義本体"] : texts["定義"],
+                splitNames(texts[listForm ? "入力変数名" : "入力テーブル名"]), inputs,
+                splitNames(texts[listForm ? "出力変数名" : "出力テーブル名"]), a.outs);
+    } else if (function == "フィルタリング") {
+      if (inputs.size() != 1 || a.outs.size() != 1) fail("sys_proc: フィルタリングは入力1つと出力(?名前)1つで呼びます");
+      std::string condition = texts.count("条件式") ? texts["条件式"] : texts["定義"];
+      runNested(in, k, "outputName=sel(" + condition + "\n,table);", {"table"}, inputs, {"outputName"}, a.outs);
+    } else {
+      fail("sys_proc: 処理(" + function + ")はこのエンジンでは実行できません");
+    }
     return Table();
   };
   f["write_table_to_db"] = [](Interpreter&, CallArgs& a) {

@@ -532,23 +532,54 @@ Table renameColumns(Table t, const std::vector<std::string>& names, int line) {
   return t;
 }
 
+namespace {
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
+}
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> Interpreter::parameterBlock(int k) const {
   std::vector<std::pair<std::string, std::string>> out;
+  // A block starts at either heading: the process-icon block (copied info
+  // files, numbered by "key=") or the parameter list of an exported flow
+  // (numbered by "SeqNo=").  A value of several lines stands between
+  // "$$$start" and "$$$end"; in the parameter list a script body or a filter
+  // condition takes the rest of its block.
+  auto isHeading = [](const std::string& line) {
+    static const std::string icon = "##======== Parameter for Process Icon ========";
+    static const std::string list = "---------- KobixStudio Parameter List ----------";
+    return line.rfind(icon, 0) == 0 || line.rfind(list, 0) == 0;
+  };
   auto scan = [&](const std::string& text) {
     std::vector<std::string> lines = platform::splitLines(text);
-    static const std::string marker = "##======== Parameter for Process Icon ========";
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].rfind(marker, 0) != 0) continue;
+      if (!isHeading(lines[i])) continue;
       std::vector<std::pair<std::string, std::string>> block;
       size_t j = i + 1;
-      for (; j < lines.size() && lines[j].rfind(marker, 0) != 0; ++j) {
-        if (lines[j].rfind("##", 0) == 0) continue;
-        size_t eq = lines[j].find('=');
+      for (; j < lines.size() && !isHeading(lines[j]); ++j) {
+        const std::string& line = lines[j];
+        if (line == "$$$start" && !block.empty()) {
+          std::vector<std::string> value;
+          for (++j; j < lines.size() && lines[j] != "$$$end"; ++j) value.push_back(lines[j]);
+          block.back().second = joinLines(value);
+          continue;
+        }
+        if (line.rfind("##", 0) == 0) continue;
+        size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        block.emplace_back(lines[j].substr(0, eq), lines[j].substr(eq + 1));
+        std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        if (name == "定義本体" || name == "条件式") {
+          std::vector<std::string> body;
+          if (!value.empty()) body.push_back(value);
+          for (; j + 1 < lines.size() && !isHeading(lines[j + 1]); ++j) body.push_back(lines[j + 1]);
+          value = joinLines(body);
+        }
+        block.emplace_back(name, value);
       }
       for (const auto& [key, value] : block)
-        if (key == "key" && std::atoi(value.c_str()) == k) {
+        if ((key == "key" || key == "SeqNo") && std::atoi(value.c_str()) == k) {
           out = block;
           return true;
         }

@@ -49,6 +49,7 @@ class Interpreter {
   dslib::KbxRunStatus* status() const { return status_; }
   std::string resolvePath(const std::string& path) const;
   void setWorkDirectory(const std::string& dir) { workDir_ = dir; }
+  const std::string& workDirectory() const { return workDir_; }
   void setOptionsFile(const std::string& path) { optionsFile_ = path; }
   // Parameter block k (key=k) of the script file or of the options file, with
   // the overrides set by sys_proc_opt; empty when there is none.

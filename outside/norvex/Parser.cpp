@@ -334,7 +334,9 @@ class Parser {
         return e;
       }
       case Tok::Ident: {
-        if (t.text == "if" || t.text == "for" || t.text == "else" || t.text == "in")
+        // "in" is a word only inside "for (...)"; elsewhere it may name a
+        // table (input names go into generated calls as they stand).
+        if (t.text == "if" || t.text == "for" || t.text == "else")
           fail("「" + t.text + "」はここに書けません");
         auto e = make(isOp("(", 1) ? ExprKind::Call : ExprKind::Var, t.line);
         e->text = t.text;

@@ -49,11 +49,49 @@ const std::vector<Case>& cases() {
        "",
        {{"finalResult1.out.csv", "k.Key,キー毎件数,v.合計,v.最大\r\na,2,4,3\r\nb,1,2,2\r\n"}}},
 
+      {"flow exported with the parameter list of its nodes",
+       {{"data.1.qdt", "k,v\na,1\nb,2\na,3\nc,5\nb,4\n"}},
+       {{"opts.txt", "---------- KobixStudio Parameter List ----------\nfunction=フィルタリング\nSeqNo=2\n"
+                     "Icon_Name=フィルタリング\n条件式=\ntable(\"v\")>1 &&\n  table(\"k\")!=\"c\" // 対象外\n"
+                     "---------- KobixStudio Parameter List ----------\nfunction=スクリプト\nSeqNo=3\n"
+                     "Icon_Name=スクリプト\n入力変数名=in\n出力変数名=out\n定義本体=\n"
+                     "w(\"w\")=in(\"v\")*10;\nout=cbind(in,w);\n"
+                     "---------- KobixStudio Parameter List ----------\nfunction=集計\nSeqNo=4\n"
+                     "Icon_Name=集計\n集計方法=サマリ\nサマリ項目=合計,最大\n集計キー列名=k\n"
+                     "集計対象列名=v,w\n"}},
+       {},
+       "work_directory(\"@\");\nsys_options(\"opts.txt\");\n"
+       "var.1.1=read_file(\"data.1.qdt\"); //入力データ\n"
+       "sys_proc(2,var.1.1,?var.2.1); //フィルタリング\nvar.1.1=0;\n"
+       "dump_to_file(var.2.1,\"scriptAns.2.1.qdt\");\n"
+       "sys_proc(3,var.2.1,?var.3.1); //スクリプト\nvar.2.1=0;\n"
+       "var.2.1=read_file(\"scriptAns.2.1.qdt\"); //結果再取得\n"
+       "sys_proc(4,var.3.1,?var.4.1); //集計\nvar.3.1=0;\n//最終結果出力\n"
+       "dump_to_file(var.4.1,\"finalResult1.out.csv\");\nvar.4.1=0;\nr=var.2.1;\n",
+       "r",
+       {{"finalResult1.out.csv", "k.Key,v.合計,v.最大,w.合計,w.最大\r\na,3,3,30,30\r\nb,6,4,60,40\r\n"},
+        {"#0", "k,v\nb,2\na,3\nb,4\n"}}},
+
+      {"process-icon parameter text of a script node",
+       {{"in.qdt", "k,v\na,1\nb,2\nc,3\n"}}, {}, {"in.qdt"},
+       "sys_proc(1,in,?out); //Script(加工)\n"
+       "##======== Parameter for Process Icon ========\n## Script\nfunction=Script\nkey=1\nicon_name=加工\n"
+       "memo=加工\n関数名=Script\nタイプ=スクリプト\n入力テーブル名=in\n出力テーブル名=out\n定義=\n$$$start\n"
+       "key=9;\nout=sel(in(\"v\")>=2,in);\n$$$end\n",
+       "in,out",
+       {{"#0", "k,v\nb,2\nc,3\n"}}},
+
       {"data sheet written as text with options",
        {{"q.qdt", "n,s\n1.25,x\n2,y z\n"}}, {}, {},
        "a=read_binary(\"@/q.qdt\");\ndump_to_file(a,\"@/q.txt\",{ \";\",\"3\",\"DQ=Yes\",\"Header=No\" });\n",
        "a",
        {{"q.txt", "1.25;\"x\"\r\n2;\"y z\"\r\n"}}},
+
+      {"data sheet written as text without quotes, with its names",
+       {{"q.qdt", "n,s\n1.23456,x\n2,y z\n"}}, {}, {},
+       "a=read_binary(\"@/q.qdt\");\ndump_to_file(a,\"@/q.txt\",{ \",\",\"3\",\"DQ=No\",\"Header=Yes\" });\n",
+       "a",
+       {{"q.txt", "n,s\r\n1.23,x\r\n2,y z\r\n"}}},
 
       {"statistics object read with its attribute file",
        {}, {{"s.tmp", "a,b\n1,x\n2,y\n"}, {"s.tmp.atr", "2\n0\na,数値,\nb,文字列,\n"}}, {},
@@ -85,6 +123,12 @@ const std::vector<Case>& cases() {
        {"old.qdt", "new.qdt"},
        "b=make_indicator(a(2));\nb=cbind(ans,b);\n", "a,ans,b",
        {{"#0", "id,c,v,c.p,c.q\n1,p,2,1,0\n2,q,3,0,1\n3,p,4,1,0\n"}}},
+
+      {"column-type update node with two marked columns",
+       {{"old.qdt", "id,c,g\n1,p,2\n2,q,1\n3,p,2\n"}, {"new.qdt", "id,c,g\n1,p,2\n2,q,1\n3,p,2\n"}}, {},
+       {"old.qdt", "new.qdt"},
+       "b=make_indicator(a(2,3));\nb=cbind(ans,b);\n", "a,ans,b",
+       {{"#0", "id,c,g,c.p,c.q,g.1,g.2\n1,p,2,1,0,0,1\n2,q,1,0,1,1,0\n3,p,2,1,0,0,1\n"}}},
 
       {"data view basic information",
        {{"view.qdt", "k,v,r\nb,4,0.5\na,1,1.5\nb,2,2.5\n"}}, {}, {"view.qdt"},
@@ -137,6 +181,38 @@ const std::vector<Case>& cases() {
        "c(\"全モデル一致\")=sel(b1==b2,1,0);\nans=cbind(ans,c);\n",
        "ans",
        {{"#0", "m1,m2,全モデル一致\nA,A,1\nB,A,0\nA,A,1\n"}}},
+
+      {"prediction results of three models with their scores and the data",
+       {{"d.qdt", "x\n1\n2\n3\n"}, {"p1.qdt", "c,s\nA,0.9\nB,0.6\nA,0.7\n"},
+        {"p2.qdt", "c,s\nA,0.9\nA,0.5\nA,0.6\n"}, {"p3.qdt", "c,s\nA,0.9\nA,0.9\nB,0.8\n"}}, {}, {},
+       "b1=0;\na=read_binary(\"@/p1.qdt\");\nb(\"m1\")=a(2);\nans=cbind(a(1),b);\nb2=b1; b1=b(1);\n"
+       "a=read_binary(\"@/p2.qdt\");\nb(\"m2\")=a(2);\nans=cbind(ans,b);\nb2=b1; b1=b(1);\n"
+       "c(\"全モデル一致\")=sel(b1==b2,1,0);\n"
+       "a=read_binary(\"@/p3.qdt\");\nb(\"m3\")=a(2);\nans=cbind(ans,b);\nb2=b1; b1=b(1);\n"
+       "c(\"全モデル一致\")=c*sel(b1==b2,1,0);\nans=cbind(ans,c);\n"
+       "a=read_binary(\"@/d.qdt\");\nans=cbind(a,ans);\n",
+       "ans",
+       {{"#0", "x,c,m1,m2,m3,全モデル一致\n1,A,0.9,0.9,0.9,1\n2,B,0.6,0.5,0.9,0\n3,A,0.7,0.6,0.8,0\n"}}},
+
+      {"prediction cross table of a later model",
+       {{"m2.qdt", kModel}}, {}, {},
+       "a(\"Org\",\"予測\")=read_binary(\"@/m2.qdt\");\n"
+       "sys_funs(\"集計\",a,?b,集計方法=\"項目カウンタ\",集計キー列名=\"Org\",集計対象列名=\"予測\");\n"
+       "b=sort(b,1,2,0);\nb=list2matrix(b(1),b(2),b(3),0);\nrw=sum_rate(b,\"rw\");\ncw=sum_rate(b,\"cw\");\n"
+       "tit=paste(titles(b({2:ncol(b)})),\".m2\");\n"
+       "b(tit)=b({2:ncol(b)});\nrw(tit)=rw({2:ncol(rw)});\ncw(tit)=cw({2:ncol(cw)});\n"
+       "dump_to_file(b,\"@/s2.qdt\");\ndump_to_file(rw,\"@/r2.qdt\");\ndump_to_file(cw,\"@/p2.qdt\");\n"
+       "b=0; rw=0; cw=0;\n",
+       "b",
+       {{"s2.qdt", "A.m2,B.m2\n1,1\n1,2\n"}, {"r2.qdt", "A.m2,B.m2\n0.5,0.5\n0.333333,0.666667\n"}}},
+
+      {"ROC tables of several models",
+       {{"roc1.qdt", "fpr,tpr\n0,0.5\n1,1\n"}, {"roc2.qdt", "fpr,tpr\n0,0.25\n1,1\n"}}, {}, {},
+       "a=read_binary(\"@/roc1.qdt\");\ntit=paste(titles(a),\".m1\");\na(tit)=a;\nansRoc=a;\n"
+       "a=read_binary(\"@/roc2.qdt\");\ntit=paste(titles(a),\".m2\");\na(tit)=a;\nansRoc=cbind(ansRoc,a);\n"
+       "dump_to_file(ansRoc,\"@/base.roc.qdt\"); ansRoc=0;\n",
+       "ansRoc",
+       {{"base.roc.qdt", "fpr.m1,tpr.m1,fpr.m2,tpr.m2\n0,0.5,0,0.25\n1,1,1,1\n"}}},
 
       {"lift tables of several models",
        {{"l1.qdt", "pct,lift\n10,2\n20,1.5\n"}, {"l2.qdt", "pct,lift\n10,3\n20,1\n"}}, {}, {},

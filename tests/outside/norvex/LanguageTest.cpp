@@ -56,15 +56,30 @@ TEST(Parse, SyntaxErrorsNameTheirLine) {
 }
 
 TEST(Parse, ValidScriptsPassAndParameterBlocksAreNotScript) {
-  std::string answer;
-  EXPECT_EQ(parseFile("// comment only\n", answer), 0);
-  EXPECT_EQ(parseFile("a=read_file(\"x.qdt\"); //入力\nif (nrow(a)>0){ b=a; } else { b=0; }\n"
-                      "sys_funs(\"集計\",a,?c,集計方法=\"サマリ\",\n  集計キー列名={\"k\"});\n"
-                      "##======== Parameter for Process Icon ========\n## Summary\nfunction=集計\n",
-                      answer),
-            0)
-      << answer;
-  EXPECT_EQ(answer, "");
+  const char* texts[] = {
+      "// comment only\n",
+      "a=read_file(\"x.qdt\"); //入力\nif (nrow(a)>0){ b=a; } else { b=0; }\n"
+      "sys_funs(\"集計\",a,?c,集計方法=\"サマリ\",\n  集計キー列名={\"k\"});\n"
+      "##======== Parameter for Process Icon ========\n## Summary\nfunction=集計\n",
+      // Parameter texts of icons: numbered and header-only call lines, input
+      // names as the icons give them, a block without settings.
+      "sys_proc(1,in.a,in.b,in.c,?out.1); //集計\nsys_proc(2,table,model1,model2,?予測結果); //予測\n"
+      "sys_proc(3,in,?out); //Script(加工)<<内容未設定>>\n"
+      "##======== Parameter for Process Icon ========\n##Script\nfunction=Script\nkey=3\n"
+      "取得内容=設定されていません\n",
+      "sys_proc(\"集計\",in.a,?out.1); //集計\nsys_proc(\"予測\",table,model,?model); //予測\n",
+      // Bounds of discretised columns and grouping bounds as numbers are written.
+      "if(nrow(tmp)>0){    ans1(\"A\")=sel(table(\"A\")>=-2.5,\"002\",ans1);}\n"
+      "if(nrow(tmp)>0){    ans1(\"A\")=sel(table(\"A\")>=1.5E+10,\"003\",ans1);}\n"
+      "b1(\"g\")=grouping(a(\"x\"),{-9e30,0,1e-05},{\"l\",\"m\",\"h\"});\n",
+      // A filter condition of several lines that ends in a comment.
+      "outputName=sel(table(\"x\")>2 &&\n  table(\"c\")==\"p\" // 条件\n,table);\n",
+  };
+  for (const char* text : texts) {
+    std::string answer;
+    EXPECT_EQ(parseFile(text, answer), 0) << text << " -> " << answer;
+    EXPECT_EQ(answer, "") << text;
+  }
 }
 
 TEST(Evaluate, ExpressionsAndStatements) {
@@ -114,6 +129,11 @@ TEST(Evaluate, RuntimeFaultsFailTheRunWithTheirLine) {
       {"x=1;\n", "出力変数(r)が作成されていません"},
       {"if (1) {\n  println(\"Error: 対象外\");\n  stop(\" \");\n}\n", "実行エラー: 3行目: Error: 対象外"},
       {"r=read_file(\"/no/such/file.qdt\");\n", "実行エラー: 1行目: ファイル(/no/such/file.qdt)を読み込めません"},
+      {"x={1};\nsys_proc(1,x,?r);\n##======== Parameter for Process Icon ========\nfunction=Script\nkey=1\n"
+       "入力テーブル名=a\n出力テーブル名=b\n定義=\n$$$start\nc=a;\nb=zz;\n$$$end\n",
+       "実行エラー: 2行目: sys_proc(1): 定義の2行目: 実行エラー: 変数(zz)が定義されていません"},
+      {"sys_proc(1,{1},?r);\n##======== Parameter for Process Icon ========\nfunction=ソート\nkey=1\n",
+       "実行エラー: 1行目: sys_proc: 処理(ソート)はこのエンジンでは実行できません"},
   };
   for (const auto& c : cases) {
     Outcome o = run(c.script, "r", {}, 1);
