@@ -104,11 +104,20 @@ class MainRoadTest : public ::testing::Test {
     if (d.objectName() == "PrgrssForm") return d.exec();
     return QDialog::Rejected;
   }
-  // The user picks "先頭から", 50 %, and the columns 天気 and ゴルフ.
+  // The user picks "先頭から", 50 %, and the columns 天気 and ゴルフ; a
+  // dialog that comes back with parameters is only read and confirmed.
   int fillSampling(SampleForm& form) {
     ++samplingDialogs;
     form.show();  // as its exec shows it
     QApplication::processEvents();
+    shown.method = form.Combo1->currentText().toStdString();
+    shown.count = form.Text3->text().toStdString();
+    shown.selected.clear();
+    for (int i = 0; i < form.List2->count(); ++i) shown.selected.push_back(form.List2->item(i)->text().toStdString());
+    if (!shown.selected.empty()) {
+      QTest::mouseClick(form.Command5, Qt::LeftButton);
+      return form.result();
+    }
     form.Combo1->setCurrentIndex(form.Combo1->findText(QString::fromStdString(sampling::kFromTop)));
     for (const char* column : {"天気", "ゴルフ"}) {
       const auto found = form.List1->findItems(QString::fromUtf8(column), Qt::MatchExactly);
@@ -161,6 +170,7 @@ class MainRoadTest : public ::testing::Test {
   platform::ModalResponder previousResponder;
   std::vector<std::string> dialogs;
   int samplingDialogs = 0;
+  sampling::SampleParams shown;  // what the sampling dialog showed when it came up
 };
 
 TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
@@ -270,13 +280,18 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
   EXPECT_TRUE(sampling->HasResult());
   EXPECT_TRUE(flow->icon(sampling->key())->hasResult());
   EXPECT_TRUE(fs::exists(sampling->myNodeQdtPathName1()));
-  // The stored parameters come back in the dialog.
-  sampling::SampleParams p;
-  p.available = {"天気", "気温", "湿度", "風", "ゴルフ"};
-  sampling::restoreSaved(p, sampling->getMyInfoFullPath());
-  EXPECT_EQ(p.method, sampling::kFromTop);
-  EXPECT_EQ(p.count, "50%");
-  EXPECT_EQ(p.selected, (std::vector<std::string>{"天気", "ゴルフ"}));
+  // A double click shows the stored parameters in the dialog, and OK runs
+  // the node again on the reopened data node.
+  Module1::msgWindow->clearMessage();
+  const auto before = fs::last_write_time(sampling->myNodeQdtPathName1());
+  QTest::mouseDClick(imageOf(*flow, sampling->key()), Qt::LeftButton);
+  EXPECT_EQ(samplingDialogs, 2);
+  EXPECT_EQ(shown.method, sampling::kFromTop);
+  EXPECT_EQ(shown.count, "50%");
+  EXPECT_EQ(shown.selected, (std::vector<std::string>{"天気", "ゴルフ"}));
+  EXPECT_NE(messages().find(sampling->name + "：OK"), std::string::npos) << messages();
+  EXPECT_TRUE(flow->icon(sampling->key())->hasResult());
+  EXPECT_NE(fs::last_write_time(sampling->myNodeQdtPathName1()), before);
   EXPECT_TRUE(boxes.texts().empty()) << boxes.texts()[0];
 }
 
