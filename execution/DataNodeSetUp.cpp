@@ -11,6 +11,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
+#include "model/ProjectFolder.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
@@ -35,15 +36,11 @@ std::string extensionOf(const std::string& path) {
 // The files of a folder matching each extension in turn, by name within
 // one extension (the case of the extension does not count).
 std::vector<std::string> listFilesByExtensions(const std::string& folder, const std::vector<std::string>& exts) {
+  const std::vector<std::string> names = projectfolder::fileNames(folder);
   std::vector<std::string> out;
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
   for (const std::string& ext : exts)
     for (const std::string& name : names)
-      if (extensionOf(name) == ext) out.push_back(name);
+      if (lower(projectfolder::extensionOf(name)) == ext) out.push_back(name);
   return out;
 }
 
@@ -204,6 +201,24 @@ void initSetDataBase(qelNode& node, const std::string& defineFilePath) {
     dbcred::remember(source, node.m_DBUserName, node.m_DBPassWord, false);
   } else if (auto known = dbcred::lookup(source, node.m_DBUserName)) {
     node.m_DBPassWord = *known;
+  }
+}
+
+void prepareFromWorkspace(qelNode& node, const std::string& realPath) {
+  switch (node.capType) {
+    case nodekind::DataFolder:
+      initSetFolderInfos(node, realPath);
+      break;
+    case nodekind::Odbc:
+    case nodekind::Db2:
+      try {
+        initSetDataBase(node, realPath);
+      } catch (const std::exception&) {
+        prtMessage("アイコンの作成に失敗しました。");
+      }
+      break;
+    default:
+      break;
   }
 }
 

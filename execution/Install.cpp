@@ -2,6 +2,7 @@
 
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/ScriptNodeRun.h"
 #include "execution/TextImport.h"
 #include "model/NodeServices.h"
 
@@ -9,6 +10,7 @@ namespace execution {
 
 void install() {
   connection::install();
+  scriptNode::install();
   nodeServices().runAll = [](qelNode& node, int16_t flg) { return nodeRun::runAll(node, flg); };
   // A text data file becomes a data sheet without a dialog until an import
   // dialog is installed.

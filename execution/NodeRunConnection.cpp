@@ -157,6 +157,8 @@ void install() {
   hooks.resolveDataFilePath = resolveDataFilePath;
   hooks.numberPrintFormat = getNumberPrintFormat;
   hooks.writeQdtToTextByScript = writeQdtToTextByScript;
+  hooks.runScriptForOneSheet = [](const std::string& file, const std::string& var, const std::string& caption,
+                                  int32_t& handle) { return scriptRun::runExprEvalFile(file, var, caption, handle); };
   nodeServices().findRootPrjFlow = findRootPrjFlow;
 }
 

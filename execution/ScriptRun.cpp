@@ -51,4 +51,38 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
   return ok;
 }
 
+bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
+                     int32_t& outHandle) {
+  auto& services = runServices();
+  if (!services.runDll) {
+    platform::writeTextLines(initGS::systemTemp + "/runDllResult.txt", {caption + ",9991"});
+    return false;
+  }
+  DllCallRec& rec = DllCallRecord;  // the program's one call record
+  rec = DllCallRec{};
+  rec.funName = "exprEval";
+  rec.dllPath = initGS::systemCmd + "/Norvex.so";
+  rec.intLen = 1;
+  rec.dblLen = 1;
+  rec.lngLen = 2;  // no input sheets, one output
+  rec.intArgs.assign(1, 0);
+  rec.dblArgs.assign(1, static_cast<double>(Module1::maxWorkMemory) * 1024.0 * 1024.0);
+  rec.lngArgs = {0, 1};
+  rec.strArg1 = scriptFile;
+  rec.strArg2 = extraText;
+  const bool ran = services.runDll(rec, caption);
+  if (ran && !rec.intArgs.empty() && rec.intArgs[0] == 0) {
+    outHandle = rec.lngArgs.empty() ? 0 : rec.lngArgs[0];
+    return true;
+  }
+  if (ran) {
+    const auto lines = platform::readTextLines(scriptFile + ".ans");
+    if (lines && !lines->empty()) nodeservice::prtMessage(lines->front());
+  }
+  std::error_code ec;
+  std::filesystem::remove(scriptFile, ec);
+  std::filesystem::remove(scriptFile + ".ans", ec);
+  return false;
+}
+
 }  // namespace execution::scriptRun

@@ -1,6 +1,7 @@
 #pragma once
 // Script texts run through the script engine library (export exprEval of
 // Norvex.so in the command folder) as a library run of the progress window.
+#include <cstdint>
 #include <string>
 
 namespace execution::scriptRun {
@@ -12,5 +13,13 @@ namespace execution::scriptRun {
 // and the answer is false.  A failed run prints the first line of the
 // script's answer file.
 bool runExprEvalOnText(const std::string& text, const std::string& outputName, const std::string& caption);
+
+// Runs a script file with no input sheet and one output; extraText names the
+// script variable that holds the output table.  On success outHandle is the
+// output sheet's handle (kept) and the script file stays; a failed run prints
+// the first line of the answer file and deletes both files.  Without a
+// progress window the engine counts as missing, as above.
+bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
+                     int32_t& outHandle);
 
 }  // namespace execution::scriptRun

@@ -4,17 +4,22 @@
 #include <filesystem>
 #include <fstream>
 
+#include "execution/DataNodeSetUp.h"
 #include "flow/IconInfo.h"
 #include "flow/IconNodeHooks.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
+#include "model/NodeIOData.h"
 #include "model/NodeServices.h"
+#include "model/ProjectFolder.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "shell/Module1Util.h"
 #include "shell/Module2.h"
+#include "shell/SystemParameters.h"
+#include "shell/TextCase.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
@@ -34,6 +39,85 @@ bool makeEmptyFile(const std::string& path) {
 }
 
 bool makeNewTableDataFile(const std::string& path) { return platform::writeTextLines(path, {"A", ""}); }
+
+bool createInitIOFile(const std::string& path, int type) {
+  if (type != 1 && type != 2) return false;
+  return platform::writeTextLines(path,
+                                  {"nodeType = ", std::to_string(type), "args = ", "1", type == 1 ? "table" : "result"});
+}
+
+std::string readAddOnActiveObjName(const IconInfo& info) {
+  const auto lines = platform::readTextLines(info.activeXDefPath);
+  if (!lines || lines->size() < 6) return "";
+  return platform::trimSpace((*lines)[5]);
+}
+
+bool readAddOnActiveXInfo(qelNode& nd, IconInfo& info) {
+  const auto lines = platform::readTextLines(info.activeXDefPath);
+  int32_t kind = 0;
+  bool ok = lines && lines->size() >= 6;
+  if (ok) {
+    try {
+      kind = std::stoi(platform::trimSpace((*lines)[1]));
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    platform::msgBox("ファイル " + info.activeXDefPath + " が存在しません");
+    return false;
+  }
+  nd.capType = kind;
+  nd.setCaptionN(platform::trimSpace((*lines)[3]));
+  nd.name = platform::trimSpace((*lines)[5]);
+  nd.myIoMatchInfo->activeX_objectName = nd.name;
+  if (info.key < 0) {
+    info.key = 0;
+    nd.setCaptionN(info.captionN);
+  }
+  nd.myIoMatchInfo->setActiveXDetail(true, info.getRealPath());
+  return true;
+}
+
+namespace {
+
+// A new hidden sub-project window held by the module node, its files in the
+// node's module folder.
+PrjFlow* newSubProjectWindow(PrjFlow& f, qelNode& nd) {
+  auto* sub = dynamic_cast<PrjFlow*>(f.adoptSubProject(nd, f.createSubProjectWindow()));
+  if (!sub) return nullptr;
+  sub->setWindowVisible(false);
+  sub->setWorkPath(nd.myNodeModulePathName());
+  return sub;
+}
+
+}  // namespace
+
+PrjFlow* createModuleProject(PrjFlow& f, qelNode& nd, const std::string& name) {
+  PrjFlow* sub = newSubProjectWindow(f, nd);
+  if (!sub) return nullptr;
+  // a new project of its own; the remembered folders are the user's, not the module's
+  const std::string openFolder = Module1::lastOpenFolder, saveFolder = Module1::lastSaveFolder;
+  sub->mnuPrjFlowNew();
+  Module1::lastOpenFolder = openFolder;
+  Module1::lastSaveFolder = saveFolder;
+  sub->setPrjName(name);
+  sub->setPrjPath(f.getPrjPath() + "/" + projectfolder::fileNameOf(nd.myNodeModulePathName()));
+  sub->setModuleNode(&nd);
+  return sub;
+}
+
+PrjFlow* loadModuleProject(PrjFlow& f, qelNode& nd, const std::string& source, const std::string& caption) {
+  PrjFlow* sub = newSubProjectWindow(f, nd);
+  if (!sub) return nullptr;
+  sub->mnuPrjFlowLoad(caption, source, &nd);
+  std::error_code ec;
+  fs::copy(source, nd.myNodeModulePathName(), fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+           ec);
+  if (auto& srv = nodeServices().srvCopyFolder; srv && !Module2::isStandAlone()) srv(source, nd.myNodeModulePathName());
+  sub->renamePrjWholePath(f, nd);
+  return sub;
+}
 
 void placeNewIcon(PrjFlow& f, qelNode& nd, double x, double y, bool focus) {
   UsrIcon* ic = f.loadIcon(nd);
@@ -70,7 +154,7 @@ void copyDefinition(const std::string& src, const std::string& dst) {
   std::error_code ec;
   if (dst.empty()) return;
   fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
-  if (auto& srv = nodeServices().srvCopyFile) srv(src, dst);
+  if (auto& srv = nodeServices().srvCopyFile; srv && !Module2::isStandAlone()) srv(src, dst);
 }
 
 // The kind's set-up of a new node; an optimisation data node works on its own
@@ -124,12 +208,42 @@ int createIconFromPalette(PrjFlow& f, double x, double y) {
   return 0;
 }
 
+namespace {
+
+// The text-processing add-on stands on the canvas as a module node whose
+// sub-project holds its module output.
+qelNode* makeTextProcModule(PrjFlow& f, double x, double y, const IconInfo& info) {
+  qelNode* nd = nullptr;
+  if (!makeNewIconOfKind(f, x, y, info.captionN, 58, nd)) return nullptr;
+  // the sub-project window stays hidden: the output is made in it directly
+  if (auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*nd))) {
+    qelNode* out = nullptr;
+    makeNewIconOfKind(*sub, 4300, 3300, Module1::getModuleOutputCaption(), 57, out);
+    f.setFocus();
+  }
+  return nd;
+}
+
+// "<folder>\<file>" of a tree path (either separator).
+std::string folderAndFileName(const std::string& path) {
+  const size_t last = path.find_last_of("\\/");
+  if (last == std::string::npos) return "\\" + path;
+  const size_t before = last == 0 ? std::string::npos : path.find_last_of("\\/", last - 1);
+  const std::string folder = path.substr(before == std::string::npos ? 0 : before + 1,
+                                         last - (before == std::string::npos ? 0 : before + 1));
+  return folder + "\\" + path.substr(last + 1);
+}
+
+}  // namespace
+
 qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info) {
   if (isCommonTreeArea(info.treeFullPath)) {
     nodeservice::prtMessage("共通フォルダからのアイコン導入はできません");
     return nullptr;
   }
   if ((info.iconImageName == "open" || info.iconImageName == "close") && info.capType != 25) return nullptr;
+  if (readAddOnActiveObjName(info) == "kbxAddOnPerlInterface.clsTextProcModule")
+    return makeTextProcModule(f, x, y, info);
   const std::string real = info.getRealPath();
   if (real.empty()) {
     nodeservice::writeDebugMessageLog("オブジェクトブラウザ上からファイルパスが取れません。");
@@ -153,8 +267,30 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
     case 0:
       if (t != "dat") nd->capType = 61;
       break;
+    case 58: {
+      // the project's name without its ".pr0"
+      std::string caption = nd->name;
+      if (shell::equalsNoCase(projectfolder::extensionOf(caption), "pr0")) caption.resize(caption.size() - 4);
+      loadModuleProject(f, *nd, info.iconPath, caption);
+      break;
+    }
+    case 25:
+      execution::dataNode::initSetFolderInfos(*nd, real);
+      break;
+    case 3:
+      nd->initEachCapType();
+      nd->name = folderAndFileName(info.sSystemFunPath);
+      break;
+    case 51:
+    case 68:
+      try {
+        execution::dataNode::initSetDataBase(*nd, real);
+      } catch (const std::exception& e) {
+        nodeservice::prtMessage(e.what());
+      }
+      break;
     default:
-      if (auto& prep = hooks().prepareFromItem) prep(f, *nd, info, real);
+      if (initGS::isAddOnCapType(nd->capType)) readAddOnActiveXInfo(*nd, info);
       break;
   }
   nd->pathName = real;
@@ -185,20 +321,20 @@ bool makeNewIconOfKind(PrjFlow& f, double x, double y, const std::string& name, 
       nd->initEachCapType();
       break;
     case 56:
-    case 57: {
-      auto& save = nodeServices().saveModuleIODefinition;
-      if (!save) {
+    case 57:
+      if (!createInitIOFile(nd->myNodeModuleIODefPathName(), capType == 56 ? 1 : 2)) {
         platform::msgBox("アイコンの作成に失敗しました。");
         return false;
       }
-      save(*nd, {}, capType == 56 ? 1 : 2);
+      // the window's one module input or output
+      if (capType == 56 && !f.input_from_outside) f.input_from_outside = nd;
+      if (capType == 57 && !f.output_to_outside) f.output_to_outside = nd;
       nd->initEachCapType();
       break;
-    }
     case 58: {
+      createModuleProject(f, *nd, name);
       std::error_code ec;
       fs::create_directories(nd->myNodeModulePathName(), ec);
-      if (auto& mk = hooks().createModuleProject) mk(f, *nd, name);
       nd->initEachCapType();
       std::string c = nd->captionN();
       if (c.size() > 4 && c.substr(c.size() - 4) == ".pr0") nd->setCaptionN(c.substr(0, c.size() - 4));
@@ -283,12 +419,7 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
     if (!makeEmptyFile(filePath)) failedCreation();
   } else if (newFileKind == "mio") {
     filePath = prefix + ".mio";
-    int type = capType == 56 ? 1 : capType == 57 ? 2 : 0;
-    if (type == 0) failedCreation();
-    if (auto& save = nodeServices().saveModuleIODefinition)
-      save(*nd, {}, type);
-    else
-      failedCreation();
+    if (!createInitIOFile(filePath, capType == 56 ? 1 : capType == 57 ? 2 : 0)) failedCreation();
     nd->myIoMatchInfo->initAsModuleIO();
   }
   if (fresh) {
@@ -339,6 +470,30 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
   if (!filePath.empty()) nd->pathName = filePath;
   if (fresh) initNewNode(*nd);
   nd->transQdtPathToQdt();
+  return true;
+}
+
+bool addIcon1(PrjFlow& f, const std::string& name, const std::string& path, const std::string& category,
+              qelNode& nd, int32_t capType) {
+  const std::string qdt = nd.myNodeQdtPathName(nd.myIoMatchInfo->getMyOutputName(1));
+  if (!Module2::isStandAlone() && category == "データ") {
+    // the server keeps the data; the local file only stands for it
+    if (auto& srv = nodeServices().srvCopyFile) srv(path, qdt);
+    makeEmptyFile(qdt);
+  }
+  nd.setCaptionN(name);
+  nd.name = category + "." + name;
+  nd.setMemoN(name);
+  nd.capType = capType;
+  nd.pathName = qdt;
+  auto result = std::make_shared<NodeIOData>();
+  result->setQdtPathName(qdt);
+  nd.setMyResult(1, result);
+  if (UsrIcon* ic = f.icon(f.curIcon())) {
+    ic->setCaption(QString::fromStdString(name));
+    f.setIconPicture(f.curIcon(), nd);
+    ic->setPicture(static_cast<int16_t>(1));
+  }
   return true;
 }
 

@@ -11,21 +11,31 @@ class qelNode;
 
 namespace iconcreate {
 
-// What creation needs of the object browser and of node set-up built
-// elsewhere.  Not connected: no palette item; nothing more is prepared.
+// The palette's selected item (the object browser's selectedIconInfoObj)
+// and its clearing.  Not connected: no palette item.
 struct Hooks {
-  // The palette's selected item (selectedIconInfoObj) and its clearing.
   std::function<IconInfo*()> selectedIconInfo;
   std::function<void()> clearSelectedIconInfo;
-  // Kind-specific set-up of a node made from an item (module sub-project,
-  // data folder, database definition, add-on definition, S function).
-  std::function<void(PrjFlow&, qelNode&, const IconInfo&, const std::string& realPath)> prepareFromItem;
-  // A module node's sub-project window (kind 58 made by kind).
-  std::function<bool(PrjFlow&, qelNode&, const std::string& name)> createModuleProject;
 };
 Hooks& hooks();
 
 bool makeEmptyFile(const std::string& path);
+// The initial module input (type 1, the one name "table") or output (type 2,
+// "result") definition file; false for another type or a write failure.
+bool createInitIOFile(const std::string& path, int type);
+// Line 6 of an add-on item's definition file (its object's ProgID); "" when
+// the file is missing.
+std::string readAddOnActiveObjName(const IconInfo& info);
+// Fills a new add-on node from the item's definition file: kind (line 2),
+// caption (line 4), name and object (line 6).  False after telling the user
+// when the file cannot be read.
+bool readAddOnActiveXInfo(qelNode& nd, IconInfo& info);
+// Gives a module node a sub-project window: a new project with its work
+// folder in the node's module folder, under this window's project folder.
+PrjFlow* createModuleProject(PrjFlow& f, qelNode& nd, const std::string& name);
+// Gives a module node the sub-project stored in the project folder source
+// (loaded under caption), with its files in the node's module folder.
+PrjFlow* loadModuleProject(PrjFlow& f, qelNode& nd, const std::string& source, const std::string& caption);
 // The two lines "A" and "".
 bool makeNewTableDataFile(const std::string& path);
 // Places a new icon for the node with its picture centre at (x, y).
@@ -37,6 +47,10 @@ bool makeNewIconOfKind(PrjFlow& f, double x, double y, const std::string& name, 
 // (newFileKind "txt", "dat", "mio"), or for a given node (paste).
 bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t capType, const std::string& source,
                          const std::string& newFileKind, qelNode* node);
+// A new data node for a shared file of the server: its name, result and
+// placeholder file; the current icon shows it.
+bool addIcon1(PrjFlow& f, const std::string& name, const std::string& path, const std::string& category,
+              qelNode& nd, int32_t capType);
 qelNode* makeNewIcon02(PrjFlow& f, double x, double y, const std::string& caption, int32_t capType,
                        const std::string& definitionFile);
 // Every icon from its node, then the arrows.

@@ -25,9 +25,6 @@ struct IconNodeHooks {
   std::function<void(qelNode&, bool)> setReportingFlg;
   // The add-on node's own menu.  Not connected: no items.
   std::function<AddOnMenu(qelNode&)> additionalMenu;
-  // The node and every ancestor have their parameter files.  Not connected:
-  // each non-data node of the chain has its info file or script definition.
-  std::function<bool(qelNode&)> allHasParameterFile;
   // The node's data view (Boolean of the view call).  Not connected: nothing.
   std::function<void(qelNode&, bool)> dataTableView;
   // The script editor of a script node.  Not connected: nothing.

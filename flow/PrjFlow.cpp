@@ -358,13 +358,10 @@ void PrjFlow::setIconPicture(qelNode* node) {
   if (node) setIconPicture(node->key(), *node);
 }
 
-void PrjFlow::HasResult(int key, bool hasResult, const std::string& comment) {
-  UsrIcon* ic = icon(key);
-  if (!ic) return;
-  qelNode* nd = getQelNode(key);
-  ic->setHasResult(hasResult && !(nd && nd->isData()));
-  ic->setComment(QString::fromStdString(comment));
-  ic->setPicture(static_cast<int16_t>(ic->hasFocus() ? 1 : 2));
+// The flag keeps the given comment (callers pass their node's HasResult); the
+// mark itself is read from the node.
+void PrjFlow::HasResult(int key, bool keepComment, const std::string& comment) {
+  iconcreate::HasResult(*this, key, keepComment, comment);
 }
 
 void PrjFlow::loadProjectIcon() {
@@ -682,7 +679,8 @@ void PrjFlow::canvasDrop(int draggedKey, double x, double y) {
   }
   if (draggedKey == 0) {
     if (fc.createIconFromPalette) fc.createIconFromPalette(*this, x, y);
-  } else if (frameShown && fc.wakuLabelMove) {
+  } else if (draggedKey < 0 && frameShown && fc.wakuLabelMove) {
+    // only the frame itself moves the selection
     fc.wakuLabelMove(*this, x, y);
   }
 }

@@ -116,7 +116,7 @@ class PrjFlow : public QWidget, public ProjectFlow {
   void unloadIcon(int key);
   void setIconPicture(qelNode* node) override;
   void setIconPicture(int key, qelNode& node);
-  void HasResult(int key, bool hasResult, const std::string& comment) override;
+  void HasResult(int key, bool keepComment, const std::string& comment) override;
   void loadProjectIcon() override;
   void getIconPosition(const qelNode& node, float& x, float& y) override;
   void hideIconIOInfo() override;

@@ -6,12 +6,14 @@
 #include <map>
 #include <set>
 
+#include "execution/MethodRun.h"
 #include "execution/NodeRun.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
 #include "flow/IconMenus.h"
 #include "flow/IconNodeHooks.h"
+#include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlow.h"
 #include "flow/SelectionFrame.h"
 #include "flow/SysProcCallSpec.h"
@@ -21,6 +23,9 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "shell/ContextMenus.h"
+#include "shell/FlowWindowCommands.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/frmMain.h"
 #include "shell/SystemParameters.h"
 #include "shell/initGSUtil.h"
 
@@ -59,25 +64,6 @@ PrjFlow* activeFlow() {
   return a ? dynamic_cast<PrjFlow*>(a()) : nullptr;
 }
 
-bool hasParameterFiles(qelNode& nd, std::set<qelNode*>& seen) {
-  if (!seen.insert(&nd).second) return true;
-  // a batch-publication node has no parameters of its own
-  if (!nd.isData() && nd.capType != 70) {
-    std::error_code ec;
-    const std::string def = nd.scriptDefinitionPath();
-    if (!fs::exists(nd.getMyInfoFullPath(), ec) && (def.empty() || !fs::exists(def, ec))) return false;
-  }
-  for (int i = 1; i <= nd.nParent; ++i)
-    if (qelNode* p = nd.getParent(i); p && p->isValid() && !hasParameterFiles(*p, seen)) return false;
-  return true;
-}
-
-bool allHasParameterFile(qelNode& nd) {
-  if (auto& h = iconNodeHooks().allHasParameterFile) return h(nd);
-  std::set<qelNode*> seen;
-  return hasParameterFiles(nd, seen);
-}
-
 bool collect(PrjFlow& f, int& count, std::vector<qelNode*>& list) {
   qelProject* pj = f.getProject();
   if (!pj) return true;
@@ -93,7 +79,7 @@ bool collect(PrjFlow& f, int& count, std::vector<qelNode*>& list) {
         nodeservice::prtMessage("同一アイコン名の「外部公開」が存在しますので、バッチプログラム作成できません。");
         return false;
       }
-    if (!allHasParameterFile(*nd)) {
+    if (!execution::methodRun::allHasParameterFile(*nd)) {
       nodeservice::prtMessage("パラメータ指定していないアイコンがあるので、バッチプログラム作成できません。");
       return false;
     }
@@ -156,7 +142,7 @@ bool clearQelNodeDataSheetPointer(PrjFlow& f) {
 void mnuIconSetSaveResult(PrjFlow& f, bool flag) {
   qelNode* nd = current(f);
   if (!nd) return;
-  nd->saveResultToQdt = flag;
+  nd->setSaveResultToQdt(flag);
   if (!flag) nd->funForgetMyResult(false);
 }
 
@@ -235,14 +221,14 @@ void iconDblClick(PrjFlow& f, int key) {
 }
 
 void iconMouseUp(PrjFlow& f, int key, int button) {
+  if (button != Qt::RightButton && button != Qt::MiddleButton) return;
   qelNode* nd = f.getQelNode(key);
-  if (button == Qt::MiddleButton) return;  // the window ends the rubber line itself
-  if (button != Qt::RightButton) return;
   if (!nd || !nd->isValid()) {
     platform::msgBox("?");
     return;
   }
-  if (!f.takeMenuPending()) return;
+  // a middle release only ends the rubber line, which the window does itself
+  if (button == Qt::MiddleButton || !f.takeMenuPending()) return;
   const std::string menu = iconmenu::prepareIconMenu(*nd, f.menuIconIndex);
   if (menu.empty()) return;
   shell::popMenu(menu);
@@ -400,11 +386,40 @@ void install() {
       {"mnuWakuOneCol", [](PrjFlow& f, int) { selection::mnuWakuOneCol(f); }},
       {"mnuIconDel", [](PrjFlow& f, int a) {
          if (auto& d = flowCommands().deleteIcon) d(f, a != 0);
+       }},
+      // the project commands of the canvas menu
+      {"mnuPrjFlowSaveCommon", [](PrjFlow& f, int a) { f.mnuPrjFlowSaveCommon(a != 0); }},
+      {"mnuPrjFlowSaveAs", [](PrjFlow& f, int) { f.mnuPrjFlowSaveAs(); }},
+      {"mnuPrjFlowClear", [](PrjFlow& f, int) { f.mnuPrjFlowClear(); }},
+      {"mnuPrjFlowClearResult", [](PrjFlow& f, int) { f.mnuPrjFlowClearResult(); }},
+      // the whole project, without the module test of the main menu's export
+      {"mnuPrjFlowExport", [](PrjFlow& f, int) { flow::prjFlowCommands().mnuPrjFlowExport(f); }},
+      {"mnuPrjPrjDeleteEdit", [](PrjFlow& f, int) {
+         f.EditFLG = false;
+         Module1::closePrjFlow(&f);
        }}};
+  // Commands the window's keys also reach; a part that has not installed
+  // its entry may answer the command by name.
+  using Entry = std::function<void(PrjFlow&)> FlowCommands::*;
+  static const std::map<std::string, Entry> keyed = {{"mnuPrjPaste", &FlowCommands::paste},
+                                                     {"mnuIconRemoveUndo", &FlowCommands::undo},
+                                                     {"mnuScriptSearch", &FlowCommands::scriptSearch},
+                                                     {"mnuPrjIconCopy", &FlowCommands::copyIcons}};
+  // The main menu's own project commands.
+  static const std::map<std::string, void (frmMain::*)()> mainMenu = {{"mnuProjNew", &frmMain::mnuProjNew_Click},
+                                                                      {"mnuProjOpen", &frmMain::mnuProjOpen_Click},
+                                                                      {"mnuProjImport", &frmMain::mnuProjImport_Click},
+                                                                      {"mnuProjQuit", &frmMain::mnuProjQuit_Click}};
   shell::menuCommandHandler() = [](const std::string& command, int arg) {
+    if (auto m = mainMenu.find(command); m != mainMenu.end()) {
+      if (frmMain* w = Module1::mainForm) (w->*(m->second))();
+      return;
+    }
     PrjFlow* f = activeFlow();
     if (!f) return;
     if (auto i = own.find(command); i != own.end()) return i->second(*f, arg);
+    if (auto k = keyed.find(command); k != keyed.end())
+      if (auto& entry = flowCommands().*(k->second)) return entry(*f);
     // commands of other parts of the flow editor
     if (auto& c = flowCommands().menuCommand) c(*f, command, arg);
   };

@@ -53,7 +53,8 @@ struct DataFormatHooks {
   // A new text-import dialog.  Not installed: none (the import fails).
   std::function<std::unique_ptr<DataImportForm>()> newDataImportForm;
   // Settings flag: show the import dialog for a text file without import
-  // parameters.  Not installed: false.
+  // parameters.  Not installed: the settings object's flag (false without
+  // one).
   std::function<bool()> dataImportFormShowFlag;
   // Runs a script file through the script engine with no input sheet and
   // one output; outHandle receives the handle.  Not installed: false.

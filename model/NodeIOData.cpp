@@ -16,6 +16,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
+#include "shell/GUIConfig.h"
 #include "shell/Module2.h"
 
 namespace fs = std::filesystem;
@@ -143,12 +144,11 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
   return dataSheetPointer(projectFlow, [this] {
     auto& make = dataFormatHooks().newDataImportForm;
     std::unique_ptr<DataImportForm> form = make ? make() : nullptr;
-    bool loaded = false;
-    if (form) {
-      loaded = m_nRowScanningAttribute <= 0
-                   ? form->loadQdtFile(m_txtPathName, m_infoPathName)
-                   : form->loadQdtFileCore(m_txtPathName, m_infoPathName, m_nRowScanningAttribute);
-    }
+    // Without an import dialog nothing was tried: the parameter file stays.
+    if (!form) return;
+    const bool loaded = m_nRowScanningAttribute <= 0
+                            ? form->loadQdtFile(m_txtPathName, m_infoPathName)
+                            : form->loadQdtFileCore(m_txtPathName, m_infoPathName, m_nRowScanningAttribute);
     if (!loaded) {
       // The next attempt starts from the dialog's defaults.
       if (exists(m_infoPathName)) {
@@ -158,9 +158,11 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
       return;
     }
     auto& showFlag = dataFormatHooks().dataImportFormShowFlag;
+    const GUIConfig* config = theGUIConfig();
+    const bool showDialog = showFlag ? showFlag() : config && config->getDataImportFormShowFlag();
     if (exists(m_infoPathName))
       form->run(false);
-    else if (showFlag && showFlag())
+    else if (showDialog)
       form->showModal();
     else
       form->pushOKButton();

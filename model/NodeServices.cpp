@@ -2,6 +2,11 @@
 
 #include <iostream>
 
+#include "shell/Module2.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemInit.h"
+#include "platform/Paths.h"
+
 NodeServices& nodeServices() {
   static NodeServices services;
   return services;
@@ -24,7 +29,18 @@ void writeDebugMessageLog(const std::string& text) {
 
 int getProductKind() {
   auto& s = nodeServices();
-  return s.getProductKind ? s.getProductKind() : 1;
+  return s.getProductKind ? s.getProductKind() : Module2::getProductKind();
+}
+
+bool reconnectOneInputIcon() {
+  auto& s = nodeServices();
+  return s.reconnectOneInputIcon ? s.reconnectOneInputIcon() : Module1::reconnectToOneInputIcon != 0;
+}
+
+bool debugLogExists() {
+  auto& s = nodeServices();
+  if (s.debugLogExists) return s.debugLogExists();
+  return !initGS::debugMessageLog.empty() && platform::fileExists(initGS::debugMessageLog);
 }
 
 }  // namespace nodeservice

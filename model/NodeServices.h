@@ -21,9 +21,11 @@ struct NodeServices {
   std::function<void(const std::string&)> prtMessage;
   // Debug log with a time stamp.  Not connected: nothing is logged.
   std::function<void(const std::string&)> writeDebugMessageLog;
-  // Edition: 1 workbench, 2 optimisation edition.  Not connected: 1.
+  // Edition: 1 workbench, 2 optimisation edition.  Not connected:
+  // Module2::getProductKind.
   std::function<int()> getProductKind;
-  // System parameter "１入力アイコンへのつなぎ変え".  Not connected: off.
+  // System parameter "１入力アイコンへのつなぎ変え".  Not connected: the
+  // loaded system parameter.
   std::function<bool()> reconnectOneInputIcon;
   // Main window's active project flow.  Not connected: none.
   std::function<NodeFlowWindow*()> activeEditProjectFlow;
@@ -62,15 +64,16 @@ struct NodeServices {
   // holds the source (a file, a folder).  Not connected: local copies only.
   std::function<void(const std::string& src, const std::string& dst)> srvCopyFile;
   std::function<void(const std::string& src, const std::string& dst)> srvCopyFolder;
-  // Debug mode: whether the debug log file exists, and the node block of a
-  // node written to it.  Not connected: no log, nothing written.
+  // Debug mode: whether the debug log file exists (not connected: the file
+  // initGS::debugMessageLog is there), and the node block of a node appended
+  // to it (not connected: nothing written).
   std::function<bool()> debugLogExists;
   std::function<void(qelNode&)> dumpObjectToDebugLog;
   // A data node's data as its binary form in the first result; gives the
   // data-sheet path, "" when it cannot.  Not connected: "".
   std::function<std::string(qelNode&, bool setParOnly)> setDataResultToBinary;
   // Unpacks a model file into the node's files with its info file; false
-  // when it cannot.  Not connected: false.
+  // when it cannot.  Not connected: the model file is left as it is.
   std::function<bool(qelNode&, const std::string& modelFile)> unpackModelFile;
   // Add-on objects: creation (empty when it cannot be created), the detail
   // file and the details reported by the object.
@@ -97,4 +100,6 @@ namespace nodeservice {
 void prtMessage(const std::string& text);
 void writeDebugMessageLog(const std::string& text);
 int getProductKind();
+bool reconnectOneInputIcon();
+bool debugLogExists();
 }  // namespace nodeservice

@@ -214,7 +214,7 @@ bool qelNode::putMe(qelNode* afterV, qelNode* beforeV, bool& doAutoMatching) {
   // A display node, a batch-run node, or a one-input node under the
   // re-connect setting moves from its first parent to the new one.  The
   // move is decided here and made only after every check has passed.
-  bool reconnect = nodeServices().reconnectOneInputIcon && nodeServices().reconnectOneInputIcon();
+  const bool reconnect = nodeservice::reconnectOneInputIcon();
   bool replaceFirst =
       nParent > 0 && capType != 18 && capType != 31 && !nodekind::isAddOnKind(capType) &&
       (isRepresent() || capType == nodekind::BatchRun || (myIoMatchInfo->m_nInput == 1 && reconnect));

@@ -68,7 +68,10 @@ class qelNode {
   const std::string& memoN() const { return m_memo; }
   void setMemoN(const std::string& memo);
   bool notForget = false;
+  // Keep the results as data-sheet files.  Set it through setSaveResultToQdt,
+  // which keeps it on while several consumers need the results.
   bool saveResultToQdt = true;
+  void setSaveResultToQdt(bool flag);
   bool setPar = false;
   bool inFlowExecution = false;
   bool HasResult();

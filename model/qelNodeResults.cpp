@@ -95,8 +95,7 @@ bool qelNode::HasResult() {
     if (!first) return restoreResultFromQdtFiles();
     bool answer = first->HasResult();
     if (!answer) answer = restoreResultFromQdtFiles();
-    auto& logExists = nodeServices().debugLogExists;
-    if (logExists && logExists()) {
+    if (nodeservice::debugLogExists()) {
       auto& dump = nodeServices().dumpObjectToDebugLog;
       for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
         std::shared_ptr<NodeIOData> r = getMyResult(i);
@@ -179,6 +178,8 @@ bool qelNode::mustKeepResult() const {
   }
   return false;
 }
+
+void qelNode::setSaveResultToQdt(bool flag) { saveResultToQdt = flag || mustKeepResult(); }
 
 bool qelNode::resultHozonFlagChangeable() {
   if (!mustKeepResult()) return true;
@@ -347,7 +348,9 @@ void qelNode::transQdtPathToQdt() {
   } else if (capType == nodekind::DataModel) {
     if (getMyResult(1) || lowerExtension(pathName) != "qmodel") return;
     auto& unpack = nodeServices().unpackModelFile;
-    if (!unpack || !unpack(*this, pathName)) {
+    // Without a model unpacker nothing was tried: the node keeps its file.
+    if (!unpack) return;
+    if (!unpack(*this, pathName)) {
       pathName.clear();
       return;
     }

@@ -6,6 +6,7 @@
 #include "execution/gui/ExecutionGui.h"
 #include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
+#include "model/InfoReaderAutomation.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   modNewForm::installPrepForms();
   workspace::installWorkspace();
   kbxreport::registerKBXWriterOfFiles();
+  infoReaderAutomation::registerClasses();
   execution::install();
   execution::installExecutionGui();
   int status = Module1::Main();

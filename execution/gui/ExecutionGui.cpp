@@ -9,6 +9,7 @@
 #include "execution/DbCredentials.h"
 #include "execution/MethodRun.h"
 #include "execution/RunServices.h"
+#include "flow/IconCreation.h"
 #include "model/NodeServices.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/qt/Modal.h"
@@ -48,6 +49,13 @@ void installExecutionGui() {
   s.showModal = [](nodedlg::NodeDialog& form) {
     if (auto* window = dynamic_cast<NodeForm*>(&form)) window->showModal();
   };
+  // Data-folder and database nodes made from workspace items read their
+  // folder or definition.
+  auto& prepare = iconcreate::hooks().prepareFromItem;
+  if (!prepare)
+    prepare = [](PrjFlow&, qelNode& node, const IconInfo&, const std::string& realPath) {
+      dataNode::prepareFromWorkspace(node, realPath);
+    };
   // The password is asked for the session; it is never shown or logged.
   dbcred::setPasswordPrompt([](const std::string& source, const std::string& user)
                                 -> std::optional<dbcred::PasswordAnswer> {

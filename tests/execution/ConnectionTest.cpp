@@ -9,6 +9,7 @@
 #include "execution/NodeRunConnection.h"
 #include "execution/modForDLL.h"
 #include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/MsgBox.h"
@@ -307,4 +308,39 @@ TEST_F(ConnectionTest, ScriptTextRunsThroughTheEngineLibrary) {
   messages.clear();
   EXPECT_FALSE(modTransDataFormat::writeQdtFileToTextFile("/d/a.qdt", "/d/a.csv", "4", &flow, ",", true, true));
   EXPECT_EQ(messages, (std::vector<std::string>{"3行目: 関数 read_binary がありません"}));
+}
+
+TEST_F(ConnectionTest, ForcedTextReadRunsItsScriptFileAndKeepsTheOutputSheet) {
+  DllCallRec seen;
+  std::string scriptText, seenCaption;
+  int16_t flag = 0;
+  runServices().runDll = [&](DllCallRec& rec, const std::string& caption) {
+    seen = rec;
+    seenCaption = caption;
+    scriptText = readFile(rec.strArg1);
+    rec.intArgs[0] = flag;
+    rec.lngArgs[0] = flag == 0 ? 77 : 0;
+    if (flag != 0) writeFile(rec.strArg1 + ".ans", "1行目: ファイルがありません\r\n");
+    return true;
+  };
+  NodeIOData result;
+  result.setTxtPathName("/d/table.csv");
+  EXPECT_EQ(result.getDataAsDataSheetPointerForce(&flow), 77);
+  EXPECT_EQ(seen.funName, "exprEval");
+  EXPECT_EQ(seen.lngLen, 2);
+  EXPECT_EQ((std::vector<int32_t>(seen.lngArgs.begin(), seen.lngArgs.begin() + 2)), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(seen.strArg2, "a");
+  EXPECT_EQ(seenCaption, "forceTransform");
+  EXPECT_EQ(scriptText, "a=read_file(\"/d/table.csv\");\r\n");
+  EXPECT_TRUE(fs::exists(seen.strArg1)) << "the script file stays after a successful run";
+
+  // A failed run reports the engine's line and removes its files.
+  flag = 1;
+  messages.clear();
+  NodeIOData failing;
+  failing.setTxtPathName("/d/missing.csv");
+  EXPECT_EQ(failing.getDataAsDataSheetPointerForce(&flow), 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{"1行目: ファイルがありません"}));
+  EXPECT_FALSE(fs::exists(seen.strArg1));
+  EXPECT_FALSE(fs::exists(seen.strArg1 + ".ans"));
 }

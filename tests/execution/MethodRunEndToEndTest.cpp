@@ -20,11 +20,13 @@
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
+#include "execution/ScriptNodeRun.h"
 #include "execution/gui/ExecutionGui.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
 #include "flow/UsrIcon.h"
 #include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
 #include "model/ProjectServices.h"
@@ -78,6 +80,7 @@ class MethodRunEndToEnd : public ProjectFixture {
     nodeServices().prtMessage = [this](const std::string& s) { window->prtMessage(s); };
     execution::runServices() = execution::RunServices{};
     execution::connection::install();
+    execution::scriptNode::install();
     modNewForm::installPrepForms();
     execution::installExecutionGui();
     // The run-result file is emptied when the server is released: keep the
@@ -287,6 +290,74 @@ TEST_F(MethodRunEndToEnd, DoubleClickOnTheSamplingIconRunsItThroughItsDialog) {
   expectSampledRows(sampling->myNodeQdtPathName1());
   boxes.answer(platform::vbNo);
   Module1::closePrjFlow(window);
+}
+
+// A Script node under a data node runs its definition through the script
+// plug-in and the script engine of the build, in the node-run server.
+TEST_F(MethodRunEndToEnd, ScriptNodeRunsThroughTheScriptPluginAndTheEngine) {
+  auto made = newFlow();
+  ProjectFlow& flow = *made;
+  qelNode* data = add(flow, nodekind::DataFile, "売上");
+  plugintest::Rows rows;
+  for (int i = 0; i < kRows; ++i) rows.push_back({std::to_string(i), "n" + std::to_string(i % 7), "1.5"});
+  std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet({"id", "name", "score"}, {2, 1, 3}, rows));
+  sheet->reopen();
+  ASSERT_TRUE(sheet->write_to_binary_file(data->myNodeQdtPathName1()));
+  auto input = std::make_shared<NodeIOData>();
+  input->setQdtPathName(data->myNodeQdtPathName1());
+  data->setMyResult(1, input);
+
+  qelNode* script = add(flow, nodekind::Script, "加工");
+  script->myIoMatchInfo->setIOInfoInput({"table"});
+  script->myIoMatchInfo->setIOInfoOutput({"result"});
+  ASSERT_TRUE(script->putMe(data, qelNode::emptyNode(), true));
+  platform::writeFileBytes(script->myNodeExpressionDefPathName(),
+                           "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=加工\r\nmemo=加工\r\n"
+                           "関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=table\r\n出力テーブル名=result\r\n"
+                           "定義=\r\n$$$start\r\nresult = sel(table(\"id\") < 10, table(\"id\", \"name\"));\r\n"
+                           "$$$end\r\nmax_memory=100\r\n");
+
+  platform::ScriptedMsgBox boxes;
+  EXPECT_TRUE(execution::nodeRun::newRunProc(*script, 0, 0));
+  const std::string text = printMessageWindow();
+  EXPECT_NE(text.find("スクリプト(加工)の実行が終了しました。"), std::string::npos) << text;
+  EXPECT_TRUE(boxes.texts().empty());
+  dslib::DataSheet out(100);
+  ASSERT_TRUE(out.read_from_binary_file(script->myNodeQdtPathName1()));
+  EXPECT_EQ(out.row_count(), 10);
+  EXPECT_EQ(out.column_names(), (std::vector<std::string>{"id", "name"}));
+  EXPECT_TRUE(script->HasResult());
+  flow.tearDown();
+}
+
+// A Script without inputs is checked by the engine before it runs; a script
+// with a syntax error does not run (the previous result stays).
+TEST_F(MethodRunEndToEnd, ScriptNodeWithoutInputsIsCheckedByTheEngineFirst) {
+  auto made = newFlow();
+  ProjectFlow& flow = *made;
+  qelNode* script = add(flow, nodekind::Script, "連番");
+  script->myIoMatchInfo->setIOInfoOutput({"made"});
+  auto define = [&](const std::string& body) {
+    platform::writeFileBytes(script->myNodeExpressionDefPathName(),
+                             "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=連番\r\nmemo=連番\r\n"
+                             "関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=\r\n出力テーブル名=made\r\n"
+                             "定義=\r\n$$$start\r\n" + body + "\r\n$$$end\r\nmax_memory=100\r\n");
+  };
+  platform::ScriptedMsgBox boxes;
+  define("made(\"n\") = {1:5};");
+  EXPECT_TRUE(execution::nodeRun::newRunProc(*script, 0, 0)) << printMessageWindow();
+  dslib::DataSheet out(100);
+  ASSERT_TRUE(out.read_from_binary_file(script->myNodeQdtPathName1()));
+  EXPECT_EQ(out.row_count(), 5);
+
+  window->clearMessage();
+  define("made = (1 + ;");
+  EXPECT_FALSE(execution::nodeRun::newRunProc(*script, 0, 0));
+  const std::string text = printMessageWindow();
+  // The engine's answer is printed; the script itself does not run.
+  EXPECT_NE(text.find("構文エラー: 1行目"), std::string::npos) << text;
+  EXPECT_TRUE(boxes.texts().empty());
+  flow.tearDown();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 
+#include "execution/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
@@ -22,6 +23,7 @@
 #include "flow/UsrIcon.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
+#include "model/ProjectFolder.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
@@ -277,6 +279,32 @@ TEST_F(IconOpsTest, CanvasAndArrowMenusArePoppedFromTheSharedMenus) {
   EXPECT_FALSE(menu.item("mnuPrjIconFuncMakeBatch").enabled);
 }
 
+TEST_F(IconOpsTest, CanvasMenuItemsReachTheActiveWindow) {
+  // "上書き保存（Ctrl-S）" saves the window's project
+  ASSERT_TRUE(f->mnuPrjFlowSave(false));
+  node(10, "S");
+  f->EditFLG = true;
+  messages.clear();
+  shell::pickMenuItem("mnuPrjFlow", "mnuPrjPrjSave");
+  EXPECT_FALSE(f->EditFLG);
+  EXPECT_NE(std::find_if(messages.begin(), messages.end(),
+                         [](const std::string& m) { return m.find("に保存されました。") != std::string::npos; }),
+            messages.end());
+  // the window's paste, reached also by Ctrl+V
+  int pastes = 0;
+  flowCommands().paste = [&](PrjFlow&) { ++pastes; };
+  shell::pickMenuItem("mnuPrjFlow", "mnuPrjPaste");
+  flowCommands().paste = nullptr;
+  EXPECT_EQ(pastes, 1);
+  // "プロジェクトを保存しないで終了" closes without the question
+  f->EditFLG = true;
+  PrjFlow* closing = f;
+  shell::pickMenuItem("mnuPrjFlow", "mnuPrjPrjDeleteEdit");
+  nodeServices().activeEditProjectFlow = nullptr;
+  const auto open = Module1::getOpenPrjFlows();
+  EXPECT_EQ(std::find(open.begin(), open.end(), closing), open.end());
+}
+
 // ---------------------------------------------------------------- double click
 
 TEST_F(IconOpsTest, DoubleClickRunsASamplingNodeThroughItsDialog) {
@@ -442,6 +470,27 @@ TEST_F(IconOpsTest, MovingAndLiningUpTheFrame) {
   EXPECT_EQ(ic.Top(), 100);
 }
 
+TEST_F(IconOpsTest, OnlyTheFrameItselfMovesTheSelection) {
+  qelNode* a = node(10, "A", 1000, 1000);
+  qelNode* c = node(10, "C", 8000, 1000);
+  selection::finishRubberBand(*f, 900, 900, 2000, 2000);
+  ASSERT_TRUE(f->waku.visible);
+  // an icon dragged with Shift while the frame shows lands nowhere
+  f->setCurIcon(c->key());
+  f->canvasDrop(c->key(), 5000, 5000);
+  EXPECT_EQ(f->icon(a->key())->Left(), 1000);
+  EXPECT_EQ(f->icon(c->key())->Left(), 8000);
+  EXPECT_DOUBLE_EQ(f->waku.left, 900);
+  // the frame dragged from its grab point takes its icons along
+  f->frameGrabX = 1000;
+  f->frameGrabY = 1000;
+  f->canvasDrop(-1, 3000, 1000);
+  EXPECT_EQ(f->icon(a->key())->Left(), 3000);
+  EXPECT_EQ(f->icon(c->key())->Left(), 8000);
+  EXPECT_DOUBLE_EQ(f->waku.left, 2900);
+  EXPECT_TRUE(f->waku.visible);
+}
+
 // ---------------------------------------------------------------- batch programs
 
 TEST_F(IconOpsTest, BatchListRefusesDuplicateOrUnboundPublications) {
@@ -466,10 +515,54 @@ TEST_F(IconOpsTest, BatchListRefusesDuplicateOrUnboundPublications) {
   EXPECT_EQ(runcmd::lookUpVNode(*f, "別名"), p2);
   EXPECT_EQ(runcmd::lookUpVNode(*f, "none"), nullptr);
 
+  // a parent without its parameters refuses the program
+  qelNode* bare = node(10, "未設定");
+  qelNode* p3 = node(70, "三");
+  ASSERT_TRUE(f->getProject()->addAafterB(p3->key(), bare->key(), true));
+  count = 0;
+  EXPECT_FALSE(runcmd::getBatchRunIconList(*f, count, list));
+  EXPECT_EQ(messages.back(), "パラメータ指定していないアイコンがあるので、バッチプログラム作成できません。");
+  writeFile(bare->getMyInfoFullPath(), "function=x\r\n");
+
   node(70, "孤立");
   count = 0;
   EXPECT_FALSE(runcmd::getBatchRunIconList(*f, count, list));
   EXPECT_EQ(messages.back(), "指定されていない「外部公開」がありますので、バッチプログラム作成できません。");
+}
+
+TEST_F(IconOpsTest, PublicationsInsideModulesShareTheCaptions) {
+  qelNode* src = node(10, "S");
+  writeFile(src->getMyInfoFullPath(), "function=x\r\n");
+  qelNode* pub = node(70, "公開");
+  ASSERT_TRUE(f->getProject()->addAafterB(pub->key(), src->key(), true));
+  qelNode* mod = nullptr;
+  ASSERT_TRUE(iconcreate::makeNewIconOfKind(*f, 5000, 1000, "Module.pr0", 58, mod));
+  auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*mod));
+  ASSERT_NE(sub, nullptr);
+  auto inSub = [&](int32_t kind, const std::string& caption) {
+    qelNode* n = sub->getProject()->newNode(caption, sub->getWorkPath());
+    n->capType = kind;
+    n->setCaptionN(caption);
+    n->setPrjFlow(sub);
+    n->initEachCapType();
+    return n;
+  };
+  qelNode* inner = inSub(10, "S2");
+  writeFile(inner->getMyInfoFullPath(), "function=x\r\n");
+  qelNode* innerPub = inSub(70, "公開");
+  ASSERT_TRUE(sub->getProject()->addAafterB(innerPub->key(), inner->key(), true));
+  int count = 0;
+  std::vector<qelNode*> list;
+  EXPECT_FALSE(runcmd::getBatchRunIconList(*f, count, list));
+  EXPECT_EQ(messages.back(), "同一アイコン名の「外部公開」が存在しますので、バッチプログラム作成できません。");
+  innerPub->setCaptionN("内側");
+  count = 0;
+  list.clear();
+  ASSERT_TRUE(runcmd::getBatchRunIconList(*f, count, list));
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(list[1], pub);
+  EXPECT_EQ(list[2], innerPub);
+  EXPECT_EQ(runcmd::lookUpVNode(*f, "内側"), innerPub);
 }
 
 TEST_F(IconOpsTest, AFailedBatchExportLeavesTheProjectFolderAsItWas) {
@@ -557,6 +650,173 @@ TEST_F(IconOpsTest, PaletteItemsMakeNodesButNotFromTheCommonArea) {
   EXPECT_NE(f->icon(1), nullptr);
 }
 
+TEST_F(IconOpsTest, PaletteItemsOfEachKindPrepareTheirNodes) {
+  execution::dbcred::setCredentialsFilePath(root + "/dbcredentials");
+  IconInfo* selected = nullptr;
+  iconcreate::hooks().selectedIconInfo = [&] { return selected; };
+  iconcreate::hooks().clearSelectedIconInfo = [&] { selected = nullptr; };
+  auto drop = [&](IconInfo& item) -> qelNode* {
+    selected = &item;
+    const int before = f->getProject()->nNode();
+    iconcreate::createIconFromPalette(*f, 3000, 3000);
+    EXPECT_EQ(selected, nullptr);
+    return f->getProject()->nNode() > before ? f->getProject()->getNode(f->getProject()->nNode()) : nullptr;
+  };
+
+  // a data folder reads its data files
+  const std::string folder = root + "/データ/群";
+  writeFile(folder + "/a.csv", "x\r\n1\r\n");
+  writeFile(folder + "/b.txt", "x\r\n2\r\n");
+  writeFile(folder + "/c.xls", "");
+  IconInfo dataFolder;
+  dataFolder.captionN = "群";
+  dataFolder.capType = 25;
+  dataFolder.iconPath = folder;
+  dataFolder.iconImageName = "close";
+  dataFolder.treeFullPath = "データ\\群";
+  qelNode* nd = drop(dataFolder);
+  ASSERT_NE(nd, nullptr);
+  EXPECT_EQ(nd->capType, 25);
+  EXPECT_EQ(nd->sizeFolder, 2);
+  EXPECT_EQ(nd->pathName, folder);
+  EXPECT_NE(f->icon(nd->key()), nullptr);
+
+  // a database node reads its definition
+  const std::string def = root + "/データベース/売上.odbc";
+  writeFile(def, "SalesDSN\r\n51\r\n");
+  IconInfo db;
+  db.captionN = "売上.odbc";
+  db.capType = 51;
+  db.iconPath = def;
+  db.treeFullPath = "データベース\\売上.odbc";
+  nd = drop(db);
+  ASSERT_NE(nd, nullptr);
+  EXPECT_EQ(nd->m_DBDataSourceName, "SalesDSN");
+  EXPECT_EQ(nd->captionN(), "売上");
+  EXPECT_EQ(f->icon(nd->key())->Caption().toStdString(), "売上");
+
+  // an S function is named by its folder and file
+  fs::create_directories(root + "/統計(S-PLUS)");
+  IconInfo sfun;
+  sfun.captionN = "回帰.lm";
+  sfun.capType = 3;
+  sfun.iconPath = root + "/統計(S-PLUS)";
+  sfun.treeFullPath = "統計(S-PLUS)\\回帰\\lm";
+  nd = drop(sfun);
+  ASSERT_NE(nd, nullptr);
+  EXPECT_EQ(nd->name, "回帰\\lm");
+  EXPECT_EQ(nd->captionN(), "lm");
+
+  // an add-on node takes kind, caption and object from its definition
+  writeFile(root + "/アドオン/変換.ado", "AddOn\r\n65\r\n-\r\n変換器\r\n-\r\nConv.clsStart\r\n");
+  IconInfo addOn;
+  addOn.captionN = "アドオン.変換";
+  addOn.capType = 64;
+  addOn.iconPath = root + "/アドオン";
+  addOn.treeFullPath = "アドオン\\変換.ado";
+  nd = drop(addOn);
+  ASSERT_NE(nd, nullptr);
+  EXPECT_EQ(addOn.activeXDefPath, root + "/アドオン/変換.ado");
+  EXPECT_EQ(nd->capType, 65);
+  EXPECT_EQ(nd->captionN(), "変換器");
+  EXPECT_EQ(nd->name, "Conv.clsStart");
+  EXPECT_EQ(nd->myIoMatchInfo->activeX_objectName, "Conv.clsStart");
+  {
+    // without its definition file the user is told
+    platform::ScriptedMsgBox box;
+    box.answer(platform::vbOK);
+    IconInfo lost = addOn;
+    lost.treeFullPath = "アドオン\\消えた.ado";
+    drop(lost);
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.shown()[0].text, "ファイル " + root + "/アドオン/消えた.ado が存在しません");
+  }
+
+  // the text-processing add-on becomes a module holding its module output
+  writeFile(root + "/アドオン/形態素.ado",
+            "AddOn\r\n64\r\n-\r\n形態素\r\n-\r\nkbxAddOnPerlInterface.clsTextProcModule\r\n");
+  IconInfo textProc = addOn;
+  textProc.captionN = "形態素";
+  textProc.treeFullPath = "アドオン\\形態素.ado";
+  nd = drop(textProc);
+  ASSERT_NE(nd, nullptr);
+  EXPECT_EQ(nd->capType, 58);
+  auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*nd));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_FALSE(sub->isWindowVisible());
+  ASSERT_EQ(sub->getProject()->nNode(), 1);
+  EXPECT_EQ(sub->getProject()->getNode(1)->capType, 57);
+  EXPECT_EQ(sub->output_to_outside, sub->getProject()->getNode(1));
+  iconcreate::hooks() = {};
+}
+
+TEST_F(IconOpsTest, ModuleNodesGetTheirSubProjects) {
+  // a module made by kind: an empty sub-project under this project's folder
+  qelNode* nd = nullptr;
+  ASSERT_TRUE(iconcreate::makeNewIconOfKind(*f, 3000, 3000, "Module.pr0", 58, nd));
+  EXPECT_EQ(nd->captionN(), "Module");
+  auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*nd));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->getModuleNode(), nd);
+  EXPECT_EQ(sub->getProjectName(), "Module");  // follows the node's caption
+  EXPECT_EQ(sub->getWorkPath(), nd->myNodeModulePathName());
+  EXPECT_EQ(sub->getPrjPath(), f->getPrjPath() + "/" + projectfolder::fileNameOf(nd->myNodeModulePathName()));
+  EXPECT_TRUE(fs::is_directory(nd->myNodeModulePathName()));
+  // its module input gets the initial definition
+  qelNode* in = nullptr;
+  ASSERT_TRUE(iconcreate::makeNewIconOfKind(*sub, 1000, 1000, "外部からの入力", 56, in));
+  std::ifstream mio(in->myNodeModuleIODefPathName(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mio), {}), "nodeType = \r\n1\r\nargs = \r\n1\r\ntable\r\n");
+  EXPECT_EQ(sub->input_from_outside, in);
+
+  // a saved project dropped from the palette becomes a module with its flow
+  PrjFlow* other = Module1::newPrjFlow();
+  ASSERT_NE(other, nullptr);
+  other->mnuPrjFlowNew();
+  qelNode* oin = nullptr;
+  ASSERT_TRUE(iconcreate::makeNewIconOfKind(*other, 1000, 1000, "外部からの入力", 56, oin));
+  oin->myIoMatchInfo->setIOInfoOutput({"table"});
+  qelNode* oout = nullptr;
+  ASSERT_TRUE(iconcreate::makeNewIconOfKind(*other, 4000, 1000, "外部への出力", 57, oout));
+  oout->myIoMatchInfo->setIOInfoInput({"result"});
+  oout->myIoMatchInfo->setIOInfoOutput({"result"});
+  ASSERT_TRUE(other->mnuPrjFlowSave(false));
+  const std::string stored = other->getPrjPath();
+  const std::string storedName = fs::path(stored).filename().string();
+  IconInfo item;
+  item.captionN = storedName;
+  item.capType = 58;
+  item.iconPath = stored;
+  item.treeFullPath = "プロジェクト\\" + storedName;
+  qelNode* mod = iconcreate::makeNewIconFromIconInfo(*f, 6000, 3000, item);
+  ASSERT_NE(mod, nullptr);
+  EXPECT_EQ(mod->capType, 58);
+  auto* loaded = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*mod));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(loaded->isWindowVisible());
+  EXPECT_EQ(loaded->getProject()->nNode(), 2);
+  EXPECT_EQ(loaded->getModuleNode(), mod);
+  EXPECT_EQ(loaded->getPrjPath(), f->getPrjPath() + "/" + projectfolder::fileNameOf(mod->myNodeModulePathName()));
+  EXPECT_TRUE(fs::exists(mod->myNodeModulePathName() + "/projDefFile.txt"));
+  ASSERT_EQ(mod->myIoMatchInfo->m_nInput, 1);
+  EXPECT_EQ(mod->myIoMatchInfo->getMyInputName(1), "table");
+  ASSERT_EQ(mod->myIoMatchInfo->m_nOutput, 1);
+  EXPECT_EQ(mod->myIoMatchInfo->getMyOutputName(1), "result");
+}
+
+TEST_F(IconOpsTest, ASharedServerFileBecomesADataNodeWithItsResult) {
+  qelNode* nd = node(61, "x");
+  f->setCurIcon(nd->key());
+  ASSERT_TRUE(iconcreate::addIcon1(*f, "共有", "/srv/data/a.qdt", "データ", *nd, 61));
+  const std::string qdt = nd->myNodeQdtPathName("table");
+  EXPECT_EQ(nd->captionN(), "共有");
+  EXPECT_EQ(nd->name, "データ.共有");
+  EXPECT_EQ(nd->memoN(), "共有");
+  EXPECT_EQ(nd->pathName, qdt);
+  ASSERT_NE(nd->getMyResult(1), nullptr);
+  EXPECT_EQ(f->icon(nd->key())->Caption().toStdString(), "共有");
+}
+
 TEST_F(IconOpsTest, NewTableDataHoldsAHeaderAndAnEmptyLine) {
   const std::string path = root + "/t.table.txt";
   ASSERT_TRUE(iconcreate::makeNewTableDataFile(path));
@@ -602,6 +862,27 @@ TEST_F(IconOpsTest, IconsWithFilesCopyOrMakeTheirFiles) {
   info.captionN = "model";
   EXPECT_FALSE(iconcreate::makeNewIconWithFile(*f, 5000, 1000, info, 36, root + "/none.zmd", "", nullptr));
   EXPECT_NE(messages.back().find("が存在しませんので、Sabrelモデルアイコンを作成できません。"), std::string::npos);
+}
+
+TEST_F(IconOpsTest, TheResultMarkIsReadFromTheNode) {
+  qelNode* n = node(10, "S");
+  n->setMemoN("メモ");
+  UsrIcon& ic = *f->icon(n->key());
+  // without the keep flag the comment goes back to the caption
+  f->HasResult(n->key(), false, "メモ");
+  EXPECT_FALSE(ic.hasResult());
+  EXPECT_EQ(ic.comment().toStdString(), "S");
+  giveResult(n);
+  f->HasResult(n->key(), true, "メモ");
+  EXPECT_TRUE(ic.hasResult());
+  EXPECT_EQ(ic.comment().toStdString(), "メモ");
+  // an empty comment keeps the one shown; a data node shows no mark
+  f->HasResult(n->key(), true, "");
+  EXPECT_EQ(ic.comment().toStdString(), "メモ");
+  qelNode* d = node(61, "d.csv");
+  giveResult(d);
+  f->HasResult(d->key(), true, "");
+  EXPECT_FALSE(f->icon(d->key())->hasResult());
 }
 
 // ---------------------------------------------------------------- running mark

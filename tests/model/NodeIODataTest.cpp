@@ -135,6 +135,12 @@ TEST_F(NodeIODataTest, TextResultBecomesQdtAndWorkCopyIsDropped) {
   broken.setNRowScanningAttribute(5);
   writeFile(path("imp.ifo"), "##Import\r\n");
   broken.setInfoPathName(path("imp.ifo"));
+  // Without any import dialog nothing is tried and the parameter file stays.
+  auto importDialog = std::move(dataFormatHooks().newDataImportForm);
+  dataFormatHooks().newDataImportForm = nullptr;
+  EXPECT_EQ(broken.getDataAsDataSheetPointer(&flow), 0);
+  EXPECT_TRUE(fs::exists(path("imp.ifo")));
+  dataFormatHooks().newDataImportForm = std::move(importDialog);
   EXPECT_EQ(broken.getDataAsDataSheetPointer(&flow), 0);
   EXPECT_FALSE(fs::exists(path("imp.ifo")));
   NodeIOData graph;

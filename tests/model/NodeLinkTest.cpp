@@ -4,6 +4,7 @@
 
 #include "NodeTestSupport.h"
 #include "model/NodeIOData.h"
+#include "shell/SystemParameters.h"
 
 namespace {
 const std::string kLoop = "不正なLoopを形成するのでこの接続は無効です。";
@@ -112,6 +113,17 @@ TEST_F(LinkTest, OneInputNodeMovesOnlyUnderTheReconnectSetting) {
   ASSERT_TRUE(link(filter, p2));
   EXPECT_EQ(filter->nParent, 1);
   EXPECT_EQ(filter->getParent(1), p2);
+
+  // Without a connected service the loaded system parameter decides.
+  nodeServices().reconnectOneInputIcon = nullptr;
+  const int16_t keep = Module1::reconnectToOneInputIcon;
+  Module1::reconnectToOneInputIcon = 1;
+  qelNode* sample = make(10, "sample");
+  ASSERT_TRUE(link(sample, p1));
+  ASSERT_TRUE(link(sample, p2));
+  Module1::reconnectToOneInputIcon = keep;
+  EXPECT_EQ(sample->nParent, 1);
+  EXPECT_EQ(sample->getParent(1), p2);
 }
 
 TEST_F(LinkTest, RefusedMoveLeavesTheNodeWhereItWas) {

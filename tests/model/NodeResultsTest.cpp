@@ -7,6 +7,7 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "platform/automation/Automation.h"
+#include "shell/SystemInit.h"
 
 namespace fs = std::filesystem;
 using NodeResultsTest = ResultFixture;
@@ -159,6 +160,18 @@ TEST_F(NodeResultsTest, HasResultAndRecoveryFromWorkFiles) {
   EXPECT_EQ(debugLog, std::vector<std::string>{"qelNode::hasResult(): 結果の有無が不一致。"});
   EXPECT_EQ(dumped, std::vector<int>{n->key()});
 
+  // Without a connected test the debug log file itself decides.
+  nodeServices().debugLogExists = nullptr;
+  debugLog.clear();
+  const std::string keepLog = initGS::debugMessageLog;
+  initGS::debugMessageLog = path("debugMessageLog.txt");
+  EXPECT_TRUE(n->HasResult());
+  EXPECT_TRUE(debugLog.empty()) << "no log file yet";
+  writeFile(initGS::debugMessageLog, "");
+  EXPECT_TRUE(n->HasResult());
+  initGS::debugMessageLog = keepLog;
+  EXPECT_EQ(debugLog, std::vector<std::string>{"qelNode::hasResult(): 結果の有無が不一致。"});
+
   // Module kinds never restore from files; a module asks its output node.
   qelNode* mo = makeWithOutputs(57, {"o"}, "mo");
   writeFile(mo->myNodeQdtPathName1(), "x");
@@ -281,6 +294,12 @@ TEST_F(NodeResultsTest, HandlesAfterARun) {
   EXPECT_FALSE(p->resultHozonFlagChangeable());
   EXPECT_TRUE(p->saveResultToQdt);
   EXPECT_TRUE(c1->resultHozonFlagChangeable());
+  // Switching the flag off is overruled while they do; a lone consumer's
+  // parent may switch it off.
+  p->setSaveResultToQdt(false);
+  EXPECT_TRUE(p->saveResultToQdt);
+  c1->setSaveResultToQdt(false);
+  EXPECT_FALSE(c1->saveResultToQdt);
 }
 
 TEST_F(NodeResultsTest, ResultSizeIsZero) {
@@ -389,9 +408,20 @@ TEST_F(NodeResultsTest, ParentTitlesDumpsAndDataFiles) {
   EXPECT_TRUE((fs::status(d->myNodeQdtPathName1()).permissions() & fs::perms::owner_write) != fs::perms::none);
   qelNode* model = make(69, "model");
   model->pathName = "/m.qModel";
-  model->transQdtPathToQdt();  // the model unpacker is not there: the path is dropped
+  model->transQdtPathToQdt();  // the model unpacker is not there: nothing is tried
+  EXPECT_EQ(model->pathName, "/m.qModel");
+  EXPECT_EQ(model->getMyResult(1), nullptr);
+  bool unpacks = false;
+  nodeServices().unpackModelFile = [&](qelNode&, const std::string& file) { return unpacks && file == "/m.qModel"; };
+  model->transQdtPathToQdt();  // a model file that cannot be unpacked is dropped
   EXPECT_EQ(model->pathName, "");
   EXPECT_EQ(model->getMyResult(1), nullptr);
+  model->pathName = "/m.qModel";
+  unpacks = true;
+  model->transQdtPathToQdt();
+  EXPECT_EQ(model->pathName, "");
+  ASSERT_TRUE(model->getMyResult(1));
+  EXPECT_EQ(model->getMyResult(1)->storedQdtPathName(), model->myNodeQdtPathName1());
 
   // A data file changed since it was read: the data node forgets its results.
   const std::string file = root + "/in.csv";

@@ -16,6 +16,7 @@
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
 #include "model/CapType.h"
+#include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "shell/OpenPrjFlows.h"
@@ -336,4 +337,24 @@ TEST_F(BrowserWindow, SaveAsAsksForThePlaceInTheTreeAndTheProjectJoinsIt) {
   platform::setModalResponder(nullptr);
   EXPECT_EQ(flow->getProjectName(), "プロジェクト\\グループ\\新規.pr0");
   Module1::closePrjFlow(flow);
+}
+
+TEST_F(BrowserWindow, NodesWriteTheirDebugLinesAndBlocksToTheDebugLog) {
+  const NodeServices keep = nodeServices();
+  installWorkspace();
+  qelNode a, b;
+  a.setKey(3);
+  a.setCaptionN("親");
+  a.name = "関数.Sampling";
+  b.setKey(4);
+  a.removeChild(&b, false, false);  // not a child: nothing is logged while the log file is missing
+  EXPECT_FALSE(fs::exists(initGS::debugMessageLog));
+  testsupport::writeFile(initGS::debugMessageLog, "");
+  a.removeChild(&b, false, false);
+  nodeServices().dumpObjectToDebugLog(a);
+  nodeServices() = keep;
+  const std::string log = testsupport::readFile(initGS::debugMessageLog);
+  EXPECT_EQ(log.rfind("=========== time = ", 0), 0u) << log;
+  EXPECT_NE(log.find("\r\n子ノードが見つかりません。(親)\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\n関数.Sampling,0,"), std::string::npos) << "the node line of the block: " << log;
 }

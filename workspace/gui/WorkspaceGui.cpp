@@ -1,5 +1,7 @@
 #include "workspace/gui/WorkspaceGui.h"
 
+#include <sstream>
+
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
@@ -7,11 +9,14 @@
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
 #include "shell/Module1Util.h"
+#include "model/NodeServices.h"
+#include "model/qelNode.h"
 #include "shell/FlowHost.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/StartUpHooks.h"
 #include "shell/MainWindowHooks.h"
 #include "workspace/CommonFolder.h"
+#include "workspace/FileRoutines.h"
 #include "workspace/WorkspaceServices.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
@@ -91,6 +96,18 @@ void installProjectServices() {
 
 void installWorkspace() {
   installProjectServices();
+  // The nodes' debug-log lines go to the opt-in debug log.
+  nodeServices().writeDebugMessageLog = [](const std::string& text) { writeDebugMessageLog(text, true); };
+  // A node in the debug dump: its node block.
+  nodeServices().dumpObjectToDebugLog = [](qelNode& node) {
+    std::ostringstream block;
+    node.dumpToFile(block);
+    std::istringstream in(block.str());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      writeDebugMessageLog(line, false);
+    }
+  };
   auto& hooks = startUpHooks::hooks();
   hooks.setupCommonFolder = [](const std::string& folder) { return setupCommonFolder(folder); };
   hooks.makeTree = [] {

@@ -1,0 +1,435 @@
+#include "execution/ScriptNodeRun.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "execution/NodeRun.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/RunServices.h"
+#include "model/CapType.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "model/clsInfoReader.h"
+#include "model/infoGetMod.h"
+#include "model/qelNode.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shell/Module2.h"
+#include "shell/RunResult.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace execution::scriptNode {
+namespace {
+
+using nodeservice::prtMessage;
+namespace nk = nodekind;
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+std::string joinComma(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+  return out;
+}
+
+// The names of an entry; a single value that is blank means none.
+std::vector<std::string> namesOf(const clsInfoReader& reader, int32_t index) {
+  int32_t n = 0;
+  std::vector<std::string> parts;
+  reader.get_contents(index, n, parts);
+  parts.resize(std::max<int32_t>(n, 0));
+  if (parts.size() == 1 && platform::trimBlanks(parts[0]).empty()) parts.clear();
+  return parts;
+}
+
+std::optional<ScriptDefinition> readInfoLayout(const std::string& path) {
+  clsInfoReader reader;
+  if (!reader.read_info_file(path)) return std::nullopt;
+  ScriptDefinition def;
+  int32_t n = 0;
+  std::vector<std::string> parts;
+  reader.get_contents(0, n, parts);
+  def.name = n > 0 && !parts.empty() ? parts[0] : std::string();
+  const std::string type = reader.get_full_content(1);
+  if (type == "スクリプト")
+    def.type = kScript;
+  else if (type == "S-スクリプト")
+    def.type = kSScript;
+  else if (type == "R-スクリプト")
+    def.type = kRScript;
+  else
+    return std::nullopt;
+  def.inputs = namesOf(reader, 2);
+  def.outputs = namesOf(reader, 3);
+  def.body = reader.get_full_content_by_name("定義");
+  def.infoLayout = true;
+  return def;
+}
+
+// The block layout of earlier versions (read only).
+std::optional<ScriptDefinition> readBlockLayout(const std::string& path) {
+  auto lines = platform::readTextLines(path);
+  if (!lines) return std::nullopt;
+  size_t pos = 0;
+  auto next = [&]() -> std::optional<std::string> {
+    if (pos >= lines->size()) return std::nullopt;
+    return (*lines)[pos++];
+  };
+  auto skip = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      if (!next()) return false;
+    return true;
+  };
+  auto count = [&]() -> std::optional<int32_t> {
+    auto line = next();
+    if (!line) return std::nullopt;
+    auto v = platform::trimSpace(*line);
+    try {
+      size_t used = 0;
+      const long n = std::stol(v, &used);
+      if (used != v.size() || n < 0) return std::nullopt;
+      return static_cast<int32_t>(n);
+    } catch (...) {
+      return std::nullopt;
+    }
+  };
+  auto first = next();
+  if (!first || *first != "Begin of NodeSpecDefineFormData" || !skip(1)) return std::nullopt;
+  ScriptDefinition def;
+  def.infoLayout = false;
+  auto name = next();
+  if (!name || !skip(1)) return std::nullopt;
+  def.name = *name;
+  auto nIn = count();
+  if (!nIn || !skip(1)) return std::nullopt;
+  for (int32_t i = 0; i < *nIn; ++i) {
+    auto l = next();
+    if (!l) return std::nullopt;
+    def.inputs.push_back(*l);
+  }
+  if (!skip(1) || !skip(*nIn) || !skip(1)) return std::nullopt;  // the default values
+  auto nOut = count();
+  if (!nOut || !skip(1)) return std::nullopt;
+  for (int32_t i = 0; i < *nOut; ++i) {
+    auto l = next();
+    if (!l) return std::nullopt;
+    def.outputs.push_back(*l);
+  }
+  if (!skip(2)) return std::nullopt;
+  std::vector<std::string> body;
+  for (;;) {
+    auto l = next();
+    if (!l) return std::nullopt;
+    if (*l == "End of LineList") break;
+    body.push_back(*l);
+  }
+  for (size_t i = 0; i < body.size(); ++i) def.body += (i ? "\r\n" : "") + body[i];
+  if (!skip(1)) return std::nullopt;
+  auto type = count();
+  if (!type || (*type != kSScript && *type != kScript && *type != kRScript)) return std::nullopt;
+  def.type = static_cast<int16_t>(*type);
+  auto last = next();
+  if (!last || *last != "End of NodeSpecDefineFormData") return std::nullopt;
+  return def;
+}
+
+const char* typeWord(int16_t type) {
+  return type == kSScript ? "S-Script" : type == kRScript ? "R-Script" : "Script";
+}
+
+const char* typeValue(int16_t type) {
+  return type == kSScript ? "S-スクリプト" : type == kRScript ? "R-スクリプト" : "スクリプト";
+}
+
+std::string runResultFile() { return initGS::systemTemp + "/runDllResult.txt"; }
+
+bool runDll(const std::string& caption) {
+  auto& run = runServices().runDll;
+  return run && run(DllCallRecord, caption);
+}
+
+// A Script run on the input handles (the run takes the sheets over);
+// results 1..nOut receive the output sheets.
+bool runScriptBody(qelNode& node, const ScriptDefinition& def, const std::string& name,
+                   const std::vector<int32_t>& handles, std::vector<std::shared_ptr<NodeIOData>>& results,
+                   bool& resultsRemade) {
+  const int nIn = static_cast<int>(def.inputs.size());
+  const int nOut = static_cast<int>(def.outputs.size());
+  // Scripts see the work folder of the outermost project and the node's
+  // own file stem.
+  NodeFlowWindow* rootFlow = node.get_root_prjFlow();
+  connection::setScriptWorkPath(rootFlow ? rootFlow->getWorkPath() : std::string());
+  connection::connectDllRunNode();
+  connection::setIconNodePathEnv(node.getSysWork() + "/qelNode" + std::to_string(node.key()));
+  if (nIn == 0 && !checkSyntax(def)) return false;
+
+  const std::string definition = copyDefinitionWithMemory(node.scriptDefinitionPath());
+  if (definition.empty()) return false;
+  DllCallRec& rec = DllCallRecord;
+  rec = DllCallRec{};
+  rec.funName = "script";
+  rec.dllPath = initGS::systemCmd + "/ScriptPlug.dll";
+  rec.intLen = 3;
+  rec.intArgs.assign(4, 0);
+  rec.intArgs[0] = 1;
+  rec.dblLen = 3;
+  rec.dblArgs.assign(4, 0.0);
+  rec.lngLen = static_cast<int16_t>(nIn + nOut);
+  rec.lngArgs.assign(nIn + nOut + 1, 0);
+  for (int i = 0; i < nIn && i < static_cast<int>(handles.size()); ++i) rec.lngArgs[i] = handles[i];
+  rec.strArg1 = definition;
+  rec.strArg2.clear();
+  const bool ran = runDll("スクリプト (" + name + ") 実行");
+  removeQuietly(definition);
+
+  results.assign(nOut + 1, nullptr);
+  resultsRemade = true;
+  if (!ran || !initGS::checkRunResultFile(runResultFile(), "スクリプト", true)) return false;
+  for (int j = 1; j <= nOut; ++j) {
+    const int32_t handle = j - 1 < static_cast<int>(DllCallRecord.lngArgs.size()) ? DllCallRecord.lngArgs[j - 1] : 0;
+    if (handle == 0) {
+      platform::msgBox("結果データシートが作成されませんでした。", platform::vbOKOnly);
+      return false;
+    }
+    auto r = std::make_shared<NodeIOData>();
+    r->setDataSheetP(handle);
+    results[j] = r;
+  }
+  return true;
+}
+
+// The run of the loaded definition on the collected parent results.
+bool formRun(qelNode& node, ScriptDefinition& def, const std::string& name,
+             const std::vector<std::shared_ptr<NodeIOData>>& pResult,
+             std::vector<std::shared_ptr<NodeIOData>>& results, bool& resultsRemade) {
+  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  if (static_cast<int>(def.inputs.size()) != io.m_nInput) {
+    prtMessage("スクリプト(" + name + ")の入力テーブル数と実引数が一致しません。編集で再指定して下さい。");
+    return false;
+  }
+  if (static_cast<int>(def.outputs.size()) != io.m_nOutput) {
+    prtMessage("スクリプト(" + name + ")の入力テーブル数と実結果が一致しません。編集で再指定して下さい。");
+    return false;
+  }
+  const std::string path = node.scriptDefinitionPath();
+  if (!infoGetMod::isInfoFile(path) && (def.type == kScript || def.type == kRScript)) {
+    // A definition of the older layout is saved in the info layout first:
+    // the plug-in reads only that.
+    if (!writeDefinitionFile(path, def)) return false;
+    def.infoLayout = true;
+  }
+  switch (def.type) {
+    case kScript: {
+      NodeFlowWindow* flow = node.getPrjFlow();
+      std::vector<int32_t> handles;
+      for (int i = 0; i < io.m_nInput; ++i) {
+        const auto& r = i < static_cast<int>(pResult.size()) ? pResult[i] : nullptr;
+        handles.push_back(r ? r->getDataAsDataSheetPointer(flow) : 0);
+        if (r) r->setDataSheetP(0);  // the run takes the sheet over
+      }
+      return runScriptBody(node, def, name, handles, results, resultsRemade);
+    }
+    case kRScript:
+      // The R connector is no automation server of this platform.
+      prtMessage("R を起動することができません。");
+      return false;
+    case kSScript:
+      prtMessage("SPLUS が起動されていません。");
+      return false;
+    default:
+      prtMessage("internal error : NodeSpecDefineForm::formRun()");
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<ScriptDefinition> readDefinitionFile(const std::string& path) {
+  if (path.empty() || !platform::fileExists(path)) return std::nullopt;
+  try {
+    return infoGetMod::isInfoFile(path) ? readInfoLayout(path) : readBlockLayout(path);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool writeDefinitionFile(const std::string& path, const ScriptDefinition& def) {
+  const std::string eol = "\r\n";
+  std::string out;
+  out += std::string("## ") + typeWord(def.type) + eol;
+  out += std::string("function=") + typeWord(def.type) + eol;
+  out += "key=0" + eol;
+  out += "icon_name=" + def.name + eol;
+  out += "memo=" + def.name + eol;
+  out += std::string("関数名=") + typeWord(def.type) + eol;
+  out += std::string("タイプ=") + typeValue(def.type) + eol;
+  out += "入力テーブル名=" + joinComma(def.inputs) + eol;
+  out += "出力テーブル名=" + joinComma(def.outputs) + eol;
+  out += "定義=" + eol;
+  out += "$$$start" + eol;
+  out += def.body + eol;
+  out += "$$$end" + eol;
+  out += "max_memory=" + std::to_string(Module1::maxWorkMemory) + eol;
+  return platform::writeFileBytes(path, out);
+}
+
+std::string copyDefinitionWithMemory(const std::string& path) {
+  auto bytes = platform::readFileBytes(path);
+  if (!bytes) return "";
+  const std::string memoryLine = "max_memory=" + std::to_string(Module1::maxWorkMemory);
+  std::string out;
+  size_t pos = 0;
+  while (pos < bytes->size()) {
+    size_t end = bytes->find('\n', pos);
+    const size_t stop = end == std::string::npos ? bytes->size() : end + 1;
+    std::string line = bytes->substr(pos, stop - pos);
+    if (line.rfind("max_memory=", 0) == 0) {
+      const bool crlf = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0;
+      const bool lf = !crlf && !line.empty() && line.back() == '\n';
+      line = memoryLine + (crlf ? "\r\n" : lf ? "\n" : "");
+    }
+    out += line;
+    pos = stop;
+  }
+  const std::string copy = Module2::getTempFileName();
+  if (copy.empty() || !platform::writeFileBytes(copy, out)) return "";
+  return copy;
+}
+
+bool checkSyntax(const ScriptDefinition& def) {
+  const int nIn = static_cast<int>(def.inputs.size());
+  const int nOut = static_cast<int>(def.outputs.size());
+  if (nIn == 0 && nOut == 0) {
+    platform::msgBox("入・出力が指定されていないものがエラーです", platform::vbOKOnly);
+    return false;
+  }
+  // The column information of the inputs comes from the parents' info
+  // files, which a node run does not hand over.
+  if (nIn > 0) {
+    platform::msgBox("入力情報ファイルが不足しています", platform::vbOKOnly);
+    return false;
+  }
+  const std::string bodyFile = Module2::getTempFileName();
+  if (bodyFile.empty() || !platform::writeFileBytes(bodyFile, def.body)) return false;
+  DllCallRec& rec = DllCallRecord;
+  rec = DllCallRec{};
+  rec.funName = "exprParse";
+  rec.dllPath = initGS::systemCmd + "/Norvex.dll";
+  rec.intLen = static_cast<int16_t>(nIn + 1);
+  rec.intArgs.assign(nIn + 2, 0);
+  rec.intArgs[0] = 1;
+  rec.dblLen = 1;
+  rec.dblArgs.assign(2, 0.0);
+  rec.dblArgs[0] = Module1::maxWorkMemory;
+  rec.lngLen = static_cast<int16_t>(nIn + nOut + 2);
+  rec.lngArgs.assign(nIn + nOut + 3, 0);
+  rec.lngArgs[0] = nIn;
+  rec.lngArgs[1] = nOut;
+  std::vector<std::string> names = def.inputs;
+  names.insert(names.end(), def.outputs.begin(), def.outputs.end());
+  rec.strArg1 = bodyFile;
+  rec.strArg2 = joinComma(names);
+  const bool ran = runDll("Syntax Check");
+  if (ran && !DllCallRecord.intArgs.empty() && DllCallRecord.intArgs[0] == 0) {
+    removeQuietly(bodyFile);
+    return true;
+  }
+  const std::string answer = bodyFile + ".ans";
+  auto lines = platform::readTextLines(answer);
+  if (!lines) return false;
+  if (!lines->empty()) prtMessage(lines->front());
+  removeQuietly(answer);
+  return false;
+}
+
+bool runScriptNode(qelNode& node, int16_t& setParFlg) {
+  if (node.capType == nk::SScript) return runSplusKind(node, setParFlg);
+  connection::connectDllRunNode();
+  std::vector<std::shared_ptr<NodeIOData>> pResult;
+  if (!nodeRun::collectParentResult(node, pResult, node.capType == nk::Script ? "kbx" : "all", true)) return false;
+  auto def = readDefinitionFile(node.scriptDefinitionPath());
+  if (!def) return false;
+  const std::string name = node.isValid() ? node.captionN() : def->name;
+
+  prtMessage("スクリプト(" + name + ")が開始...");
+  std::vector<std::shared_ptr<NodeIOData>> results;
+  bool remade = false;
+  const bool ok = formRun(node, *def, name, pResult, results, remade);
+  prtMessage("スクリプト(" + name + ")の実行が終了しました。");
+
+  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  NodeFlowWindow* flow = node.getPrjFlow();
+  if (remade) {
+    // A failed run keeps none of the sheets it made: a node with only some
+    // of its outputs would count as run.
+    for (int j = 1; j <= io.m_nOutput; ++j)
+      node.setMyResult(j, ok && j < static_cast<int>(results.size()) ? results[j] : nullptr);
+  }
+  if (ok && node.saveResultToQdt) {
+    for (int j = 1; j <= io.m_nOutput; ++j)
+      if (auto r = node.getMyResult(j)) r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow);
+  }
+  // The parents' sheets were taken over by the run.
+  for (int i = 1; i <= io.m_nInput; ++i) {
+    qelNode* p = io.getParent(i);
+    if (!p || !p->isValid()) continue;
+    if (!p->saveResultToQdt) p->funForgetMyResult(false);
+    p->deleteResultDataSheetPointer();
+  }
+  node.clearParentResultIfNeed();
+  if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
+  return ok;
+}
+
+bool runSplusKind(qelNode& /*node*/, int16_t& /*setParFlg*/) {
+  // S-PLUS is never running on this platform.
+  prtMessage("SPLUS が起動されていません。");
+  return false;
+}
+
+bool runBrushSpin(qelNode& node, int16_t& /*setParFlg*/) {
+  // The brush window shows an S object made from parent 1's result; without
+  // S-PLUS no object can be made.
+  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  qelNode* p = io.m_nInput >= 1 ? io.getParent(1) : nullptr;
+  std::shared_ptr<NodeIOData> data = p ? p->getResultData(io.getParentOutputNumber(1)) : nullptr;
+  if (data && p->resultSizeIsZero(data)) {
+    prtMessage("グラフシートの対象データのサイズはゼロです");
+    return false;
+  }
+  prtMessage("グラフシートの対象データを開けません。");
+  return false;
+}
+
+void install() {
+  // A script node takes its input and output names from its definition.
+  auto& load = nodeServices().loadScriptDefinition;
+  if (!load) {
+    load = [](qelNode&, const std::string& defPath, std::vector<std::string>& inputs,
+              std::vector<std::string>& outputs) {
+      auto def = readDefinitionFile(defPath);
+      if (!def) return false;
+      inputs = def->inputs;
+      outputs = def->outputs;
+      return true;
+    };
+  }
+  auto& routines = runServices().kindRoutines;
+  routines[nk::SGraphSheet] = runSplusKind;
+  routines[nk::SMenuFunction] = runSplusKind;
+  routines[nk::SScript] = runSplusKind;
+  routines[nk::SBrushSpin] = runBrushSpin;
+  routines[nk::Script] = runScriptNode;
+  routines[nk::RScript] = runScriptNode;
+}
+
+}  // namespace execution::scriptNode

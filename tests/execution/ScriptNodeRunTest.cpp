@@ -1,0 +1,239 @@
+// Script nodes run their definition through the script plug-in's call
+// record; the plug-in is played by the progress-window service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "RunFixture.h"
+#include "execution/DataNodeSetUp.h"
+#include "execution/ScriptNodeRun.h"
+#include "model/NodeIOData.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "shell/ShellHooks.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using namespace execution;
+
+namespace {
+
+std::string infoDefinition(const std::string& inputs, const std::string& outputs, const std::string& body) {
+  return "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=s\r\nmemo=s\r\n関数名=Script\r\n"
+         "タイプ=スクリプト\r\n入力テーブル名=" + inputs + "\r\n出力テーブル名=" + outputs +
+         "\r\n定義=\r\n$$$start\r\n" + body + "\r\n$$$end\r\nmax_memory=1\r\n";
+}
+
+struct Call {
+  DllCallRec record;
+  std::string caption;
+  std::string definition;  // the file strArg1 named, as it was during the run
+};
+
+class ScriptNodeRunTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    dataNode::install();
+    shellHooks::hooks().prtMessage = [this](const std::string& t) { messages.push_back(t); };
+    savedMemory = Module1::maxWorkMemory;
+    Module1::maxWorkMemory = 640;
+    // The plug-in: answers with `code` and one new sheet per output
+    // (handle 0 for the outputs listed in `missing`).
+    runServices().runDll = [this](DllCallRec& rec, const std::string& caption) {
+      calls.push_back({rec, caption, platform::readFileBytes(rec.strArg1).value_or("")});
+      if (rec.funName == "exprParse") {
+        rec.intArgs[0] = syntaxOk ? 0 : 1;
+        if (!syntaxOk) platform::writeTextLines(rec.strArg1 + ".ans", {"3行目: 構文エラー"});
+        return true;
+      }
+      platform::writeTextLines(initGS::systemTemp + "/runDllResult.txt", {"script," + std::to_string(code)});
+      for (int j = 0; j < nOut; ++j) {
+        rec.lngArgs[j] = missing == j + 1 ? 0 : 500 + j;
+        if (rec.lngArgs[j] != 0) server().sheets[rec.lngArgs[j]] = "made " + std::to_string(j + 1);
+      }
+      return true;
+    };
+    data = dataNode("in.csv");
+    giveResult(data);
+  }
+  void TearDown() override {
+    shellHooks::hooks().prtMessage = nullptr;
+    nodeServices().setDataResultToBinary = nullptr;
+    nodeServices().loadScriptDefinition = nullptr;
+    Module1::maxWorkMemory = savedMemory;
+    RunFixture::TearDown();
+  }
+
+  // A Script node whose definition has the given inputs (bound to the data
+  // node) and outputs.
+  qelNode* scriptNode(int nIn, const std::vector<std::string>& outputs, const std::string& definition) {
+    qelNode* s = make(34, "加工");
+    std::vector<Binding> bindings;
+    for (int i = 0; i < nIn; ++i) bindings.push_back({data, 1, 1});
+    if (nIn > 0) link(s, data);
+    bindInputs(s, bindings);
+    s->myIoMatchInfo->setIOInfoOutput(outputs);
+    nOut = static_cast<int>(outputs.size());
+    writeFile(s->myNodeExpressionDefPathName(), definition);
+    return s;
+  }
+  bool runNode(qelNode* n) {
+    int16_t flag = 0;
+    return runServices().kindRoutines.at(n->capType)(*n, flag);
+  }
+
+  std::vector<Call> calls;
+  qelNode* data = nullptr;
+  int code = 0, nOut = 1, missing = 0;
+  int32_t savedMemory = 0;
+  bool syntaxOk = true;
+};
+
+TEST_F(ScriptNodeRunTest, AScriptRunsThroughThePluginAndTakesItsSheets) {
+  const std::string def = infoDefinition("table", "result", "result = table;");
+  qelNode* s = scriptNode(1, {"result"}, def);
+  ASSERT_TRUE(runNode(s));
+
+  ASSERT_EQ(calls.size(), 1u);  // an input: no syntax check
+  const DllCallRec& rec = calls[0].record;
+  EXPECT_EQ(rec.funName, "script");
+  EXPECT_EQ(rec.dllPath, initGS::systemCmd + "/ScriptPlug.dll");
+  EXPECT_EQ(rec.intArgs.at(0), 1);
+  EXPECT_EQ(rec.lngLen, 2);
+  EXPECT_NE(rec.lngArgs.at(0), 0);  // the input sheet
+  EXPECT_EQ(rec.strArg2, "");
+  EXPECT_EQ(calls[0].caption, "スクリプト (加工) 実行");
+  // The plug-in reads a copy carrying the current memory setting; the
+  // node's own definition is left as it was.
+  EXPECT_NE(rec.strArg1, s->myNodeExpressionDefPathName());
+  EXPECT_NE(calls[0].definition.find("\r\nmax_memory=640\r\n"), std::string::npos);
+  EXPECT_EQ(calls[0].definition.find("max_memory=1\r\n"), std::string::npos);
+  EXPECT_EQ(readFile(s->myNodeExpressionDefPathName()), def);
+
+  auto r = s->getMyResult(1);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->getDataSheetP(), 500);
+  EXPECT_EQ(readFile(s->myNodeQdtPathName1()), "made 1");  // kept as a file
+  EXPECT_EQ(messages.front(), "スクリプト(加工)が開始...");
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "スクリプト(加工)の実行が終了しました。"), messages.end());
+  // The input sheet was handed over to the run.
+  EXPECT_EQ(data->getMyResult(1)->getDataSheetP(), 0);
+}
+
+TEST_F(ScriptNodeRunTest, FailuresOfTheRunLeaveTheNodeWithoutResult) {
+  struct Case {
+    const char* what;
+    int code, missing;
+    std::vector<std::string> boxes;
+  };
+  for (const Case& c : std::vector<Case>{{"plug-in error", 9900, 0, {}},
+                                        {"second output not made", 0, 2, {"結果データシートが作成されませんでした。"}}}) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptedMsgBox boxes;
+    qelNode* s = scriptNode(1, {"a", "b"}, infoDefinition("t", "a,b", "a = t; b = t;"));
+    code = c.code;
+    missing = c.missing;
+    EXPECT_FALSE(runNode(s));
+    EXPECT_EQ(boxes.texts(), c.boxes);
+    EXPECT_FALSE(s->HasResult());
+  }
+}
+
+TEST_F(ScriptNodeRunTest, ADefinitionThatNoLongerFitsTheNodeDoesNotRun) {
+  qelNode* s = scriptNode(1, {"result"}, infoDefinition("t,u", "result", "result = t;"));
+  EXPECT_FALSE(runNode(s));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "スクリプト(加工)の入力テーブル数と実引数が一致しません。編集で再指定して下さい。"),
+            messages.end());
+
+  qelNode* t = scriptNode(1, {"result"}, infoDefinition("t", "r1,r2", "r1 = t;"));
+  EXPECT_FALSE(runNode(t));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "スクリプト(加工)の入力テーブル数と実結果が一致しません。編集で再指定して下さい。"),
+            messages.end());
+}
+
+TEST_F(ScriptNodeRunTest, AnOlderBlockDefinitionIsSavedInTheInfoLayoutBeforeItRuns) {
+  const std::string block =
+      "Begin of NodeSpecDefineFormData\r\n-\r\n旧加工\r\n-\r\n1\r\n-\r\ntable\r\n-\r\n\r\n-\r\n1\r\n-\r\n"
+      "result\r\n-\r\n-\r\nresult = table;\r\n// second line\r\nEnd of LineList\r\n-\r\n2\r\n"
+      "End of NodeSpecDefineFormData\r\n";
+  qelNode* s = scriptNode(1, {"result"}, block);
+  ASSERT_TRUE(runNode(s));
+  auto def = scriptNode::readDefinitionFile(s->myNodeExpressionDefPathName());
+  ASSERT_TRUE(def);
+  EXPECT_TRUE(def->infoLayout);
+  EXPECT_EQ(def->type, scriptNode::kScript);
+  EXPECT_EQ(def->inputs, std::vector<std::string>{"table"});
+  EXPECT_EQ(def->outputs, std::vector<std::string>{"result"});
+  EXPECT_EQ(def->body, "result = table;\r\n// second line");
+  EXPECT_NE(calls.at(0).definition.find("タイプ=スクリプト"), std::string::npos);
+}
+
+TEST_F(ScriptNodeRunTest, ANodeTakesItsInputAndOutputNamesFromItsDefinition) {
+  qelNode* s = make(34, "加工");
+  writeFile(s->myNodeExpressionDefPathName(), infoDefinition("left,right", "joined", "joined = left;"));
+  s->myIoMatchInfo->initAsSFunc();
+  EXPECT_EQ(s->myIoMatchInfo->m_nInput, 2);
+  EXPECT_EQ(s->myIoMatchInfo->getMyInputName(2), "right");
+  ASSERT_EQ(s->myIoMatchInfo->m_nOutput, 1);
+  EXPECT_EQ(s->myIoMatchInfo->getMyOutputName(1), "joined");
+}
+
+TEST_F(ScriptNodeRunTest, AScriptWithoutInputsIsCheckedFirst) {
+  qelNode* s = scriptNode(0, {"made"}, infoDefinition("", "made", "made = {1:3};"));
+  ASSERT_TRUE(runNode(s));
+  ASSERT_EQ(calls.size(), 2u);
+  const DllCallRec& check = calls[0].record;
+  EXPECT_EQ(check.funName, "exprParse");
+  EXPECT_EQ(check.dllPath, initGS::systemCmd + "/Norvex.dll");
+  EXPECT_EQ(calls[0].caption, "Syntax Check");
+  EXPECT_EQ(check.lngArgs.at(0), 0);
+  EXPECT_EQ(check.lngArgs.at(1), 1);
+  EXPECT_EQ(check.strArg2, "made");
+  EXPECT_EQ(calls[0].definition, "made = {1:3};");
+  EXPECT_EQ(calls[1].record.funName, "script");
+
+  // A syntax error stops the run with the engine's first answer line.
+  calls.clear();
+  syntaxOk = false;
+  EXPECT_FALSE(runNode(s));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(messages.back(), "スクリプト(加工)の実行が終了しました。");
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "3行目: 構文エラー"), messages.end());
+}
+
+TEST_F(ScriptNodeRunTest, KindsThatNeedSplusOrRSayWhyTheyDoNotRun) {
+  struct Case {
+    int32_t kind;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{{2, "SPLUS が起動されていません。"},
+                                        {3, "SPLUS が起動されていません。"},
+                                        {35, "SPLUS が起動されていません。"},
+                                        {20, "グラフシートの対象データを開けません。"},
+                                        {71, "R を起動することができません。"}}) {
+    SCOPED_TRACE(c.kind);
+    messages.clear();
+    qelNode* n = make(c.kind, "統計");
+    ASSERT_TRUE(link(n, data));
+    bindInputs(n, {{data, 1, 1}});
+    n->myIoMatchInfo->setIOInfoOutput({"result"});
+    if (c.kind == 71) {
+      std::string def = infoDefinition("table", "result", "result <- table");
+      def.replace(def.find("## Script"), 9, "## R-Script");
+      def.replace(def.find("タイプ=スクリプト"), std::string("タイプ=スクリプト").size(), "タイプ=R-スクリプト");
+      writeFile(n->myNodeRDefPathName(), def);
+    }
+    EXPECT_FALSE(runNode(n));
+    EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end());
+    EXPECT_TRUE(calls.empty());
+  }
+}
+
+}  // namespace
