@@ -25,14 +25,15 @@ endfunction()
 # with CTest; GUI tests run offscreen, tests run from their own scratch folder.
 function(kbx_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/EnterScratchFolder.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KBX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     KBX_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
     KBX_BUILD_ROOT="${KBX_ROOT}"
-    KBX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
+    KBX_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    KBX_TEST_WORK_DIR="${workdir}")
   file(MAKE_DIRECTORY ${workdir})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${workdir})
   set_tests_properties(${name} PROPERTIES

@@ -204,24 +204,6 @@ void initSetDataBase(qelNode& node, const std::string& defineFilePath) {
   }
 }
 
-void prepareFromWorkspace(qelNode& node, const std::string& realPath) {
-  switch (node.capType) {
-    case nodekind::DataFolder:
-      initSetFolderInfos(node, realPath);
-      break;
-    case nodekind::Odbc:
-    case nodekind::Db2:
-      try {
-        initSetDataBase(node, realPath);
-      } catch (const std::exception&) {
-        prtMessage("アイコンの作成に失敗しました。");
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 bool writeDataBaseDefinition(const std::string& defineFilePath, const std::string& dataSource, int kind,
                              const std::string& user, const std::string& password, bool rememberPassword) {
   std::vector<std::string> lines{dataSource, std::to_string(kind)};

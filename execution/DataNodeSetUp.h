@@ -28,11 +28,6 @@ void counterUpFolderIter(qelNode& node);
 // older file with a password on line 4 is still read.  Throws
 // std::runtime_error when the file cannot be read.
 void initSetDataBase(qelNode& node, const std::string& defineFilePath);
-// The set-up of a node made from a workspace item: a data folder (25) reads
-// its folder, an ODBC (51) or DB2 (68) source its definition file; other
-// kinds are left alone.  An unreadable definition prints the creation
-// failure to the message window.
-void prepareFromWorkspace(qelNode& node, const std::string& realPath);
 // Writes the definition file of a database node (no password line); the
 // password goes to the credentials store.  False when it cannot be written.
 bool writeDataBaseDefinition(const std::string& defineFilePath, const std::string& dataSource, int kind,

@@ -9,19 +9,21 @@
 #include "execution/DbCredentials.h"
 #include "execution/MethodRun.h"
 #include "execution/RunServices.h"
-#include "flow/IconCreation.h"
 #include "model/NodeServices.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/qt/Modal.h"
 #include "shell/ShellHooks.h"
+#include "shell/frmMain.h"
 
 namespace execution {
 namespace {
 
 // Library runs of the node execution (statistics calls, script texts) go
-// through one progress window.
+// through one progress window: the workbench's own when there is one, so the
+// main window's auto-save and run-in-progress checks see these runs too.
 bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
   static QPointer<PrgrssForm> progress;
+  if (Module1::progressWindow) progress = Module1::progressWindow;
   if (!progress) progress = new PrgrssForm;
   if (!caption.empty()) progress->setWindowTitle(QString::fromStdString(caption));
   if (&rec != &DllCallRecord) DllCallRecord = rec;
@@ -49,13 +51,6 @@ void installExecutionGui() {
   s.showModal = [](nodedlg::NodeDialog& form) {
     if (auto* window = dynamic_cast<NodeForm*>(&form)) window->showModal();
   };
-  // Data-folder and database nodes made from workspace items read their
-  // folder or definition.
-  auto& prepare = iconcreate::hooks().prepareFromItem;
-  if (!prepare)
-    prepare = [](PrjFlow&, qelNode& node, const IconInfo&, const std::string& realPath) {
-      dataNode::prepareFromWorkspace(node, realPath);
-    };
   // The password is asked for the session; it is never shown or logged.
   dbcred::setPasswordPrompt([](const std::string& source, const std::string& user)
                                 -> std::optional<dbcred::PasswordAnswer> {

@@ -267,30 +267,6 @@ TEST_F(DataFolderTest, AnEmptyFolderAndAThirdElementOfOtherColumnsFail) {
   EXPECT_FALSE(fs::exists(node->myNodeQdtPathName1()));
 }
 
-// Nodes made from workspace items read their folder or definition; the
-// other kinds are left to their own set-up.
-TEST_F(DataFolderTest, NodesMadeFromWorkspaceItemsAreSetUpByKind) {
-  writeFile(folder + "/a.csv", "x\r\n1\r\n");
-  dataNode::prepareFromWorkspace(*node, folder);
-  ASSERT_EQ(node->sizeFolder, 1);
-  EXPECT_EQ(node->folderElmsPath[1], folder + "/a.csv");
-
-  const std::string def = root + "/在庫.db2";
-  writeFile(def, "StockDSN\r\n68\r\n");
-  qelNode* db = make(68, "在庫");
-  dataNode::prepareFromWorkspace(*db, def);
-  EXPECT_EQ(db->m_DBDataSourceName, "StockDSN");
-  EXPECT_EQ(db->capType, 68);
-
-  qelNode* broken = make(51, "壊れた");
-  dataNode::prepareFromWorkspace(*broken, root + "/missing.odbc");
-  EXPECT_EQ(messages.back(), "アイコンの作成に失敗しました。");
-
-  qelNode* other = make(10, "抽出");
-  dataNode::prepareFromWorkspace(*other, folder);
-  EXPECT_EQ(other->sizeFolder, 0);
-}
-
 // ---------------------------------------------------------------- databases
 
 TEST_F(DataFolderTest, DatabaseDefinitionsKeepNoPassword) {
