@@ -1,14 +1,17 @@
 // The workbench's main road through the real main window, offscreen: start
-// on a copy of the install tree, a new project, a data node made from the
-// sample data of the object browser, a sampling node made from the browser's
-// palette, the two linked by a middle-button drag, the sampling dialog
-// filled and the node run by a double click, the result shown, the project
-// saved, closed and opened again from the browser with everything intact.
+// on a copy of the install tree, a new project, a data node made by dragging
+// the sample data from the object browser, a sampling node made from the
+// browser's palette by a click, the two linked by a middle-button drag, the
+// sampling dialog filled and the node run by a double click, the result
+// shown, the project saved, closed and opened again from the browser with
+// everything intact.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -148,6 +151,22 @@ class MainRoadTest : public ::testing::Test {
     ASSERT_FALSE(r.isEmpty()) << treePath;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
   }
+  // A left press on the item and a move with the button held: the browser
+  // starts its drag.
+  void dragTreeItem(const std::string& treePath) {
+    workspace::TreeNode* parent = nullptr;
+    workspace::TreeNode* node = browser().browser().getTreeNodeByName(treePath, parent);
+    ASSERT_TRUE(node) << treePath;
+    QTreeWidget* view = browser().TreeView1();
+    QTreeWidgetItem* item = browser().itemOf(node);
+    view->scrollToItem(item);
+    const QPoint at = view->visualItemRect(item).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    const QPoint next = at + QPoint(8, 0);
+    QMouseEvent move(QEvent::MouseMove, next, view->viewport()->mapToGlobal(next), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, next);
+  }
   // A left click on the canvas at (x, y) twips of the canvas.
   void clickCanvas(PrjFlow& f, double x, double y) {
     QTest::mouseClick(f.canvas(), Qt::LeftButton, {}, QPoint(int(x / kTwips), int(y / kTwips)));
@@ -191,10 +210,23 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
   EXPECT_EQ(flow->getProjectName(), "プロジェクト\\Project1.pr0");
   QApplication::processEvents();
 
-  // ---- a data node from the sample data: the item, then a click on the canvas
-  clickTreeItem("データ\\Samples\\天気とゴルフ.csv");
-  ASSERT_TRUE(browser().selectedIconInfoObj()) << "the data item is not selected";
-  clickCanvas(*flow, 1500, 1500);
+  // ---- a data node from the sample data: the item dragged onto the canvas
+  // (the window system's drag carries the tree's data to the canvas's drop)
+  int drops = 0;
+  browser().setDragRunner([&](QMimeData* data, const QIcon&) {
+    ++drops;
+    const QPoint at(int(1500 / kTwips), int(1500 / kTwips));
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(flow->canvas(), &enter);
+    if (enter.isAccepted()) {
+      QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, {});
+      QApplication::sendEvent(flow->canvas(), &drop);
+    }
+    delete data;
+  });
+  dragTreeItem("データ\\Samples\\天気とゴルフ.csv");
+  browser().setDragRunner(nullptr);
+  EXPECT_EQ(drops, 1);
   qelNode* data = onlyNodeOfKind(*flow, nodekind::DataFile);
   ASSERT_TRUE(data) << messages();
   EXPECT_EQ(data->captionN(), "天気とゴルフ");
