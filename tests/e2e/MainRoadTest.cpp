@@ -3,8 +3,8 @@
 // the sample data from the object browser, a sampling node made from the
 // browser's palette by a click, the two linked by a middle-button drag, the
 // sampling dialog filled and the node run by a double click, the result
-// shown, the project saved, closed and opened again from the browser with
-// everything intact.
+// shown, the project saved, closed and opened again from the browser and
+// from the main menu's project chooser with everything intact.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -45,6 +45,7 @@
 #include "shell/gui/ShellGui.h"
 #include "tests/shell/startup/GuiApp.h"
 #include "tests/shell/startup/InstallTree.h"
+#include "workspace/gui/SelPrjName.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
@@ -102,6 +103,20 @@ class MainRoadTest : public ::testing::Test {
     if (auto* ask = dynamic_cast<workspace::frmObjBrwPathInput*>(&d)) {
       QTest::mouseClick(ask->okButton(), Qt::LeftButton);
       return ask->result();
+    }
+    if (auto* chooser = dynamic_cast<workspace::SelPrjName*>(&d)) {
+      chooserEntries.clear();
+      for (int i = 0; i < chooser->List1->count(); ++i)
+        chooserEntries.push_back(chooser->List1->item(i)->text().toStdString());
+      const auto found = chooser->List1->findItems(QString::fromStdString(projectToOpen), Qt::MatchExactly);
+      if (found.isEmpty()) return QDialog::Rejected;
+      chooser->show();
+      QApplication::processEvents();
+      const QRect r = chooser->List1->visualItemRect(found[0]);
+      // a double click: the first click, then the second
+      QTest::mouseClick(chooser->List1->viewport(), Qt::LeftButton, {}, r.center());
+      QTest::mouseDClick(chooser->List1->viewport(), Qt::LeftButton, {}, r.center());
+      return chooser->result();
     }
     // The progress window of a run closes itself when the run ends.
     if (d.objectName() == "PrgrssForm") return d.exec();
@@ -190,6 +205,8 @@ class MainRoadTest : public ::testing::Test {
   std::vector<std::string> dialogs;
   int samplingDialogs = 0;
   sampling::SampleParams shown;  // what the sampling dialog showed when it came up
+  std::vector<std::string> chooserEntries;  // the project chooser's list
+  std::string projectToOpen = "プロジェクト\\Project1.pr0";  // what the user picks there
 };
 
 TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
@@ -324,6 +341,24 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
   EXPECT_NE(messages().find(sampling->name + "：OK"), std::string::npos) << messages();
   EXPECT_TRUE(flow->icon(sampling->key())->hasResult());
   EXPECT_NE(fs::last_write_time(sampling->myNodeQdtPathName1()), before);
+
+  // ---- the main menu's "開く": the project chooser lists the saved project;
+  // a double click on it opens it
+  main().menuItem("mnuProjSave")->trigger();
+  main().menuItem("mnuProjQuit")->trigger();
+  ASSERT_TRUE(Module1::getOpenPrjFlows().empty());
+  main().menuItem("mnuProjOpen")->trigger();
+  EXPECT_EQ(chooserEntries, (std::vector<std::string>{"プロジェクト\\サンプル.pr0",
+                                                      "プロジェクト\\Samples\\天気とゴルフ.pr0",
+                                                      "プロジェクト\\Project1.pr0"}));
+  ASSERT_EQ(Module1::getOpenPrjFlows().size(), 1u);
+  flow = Module1::getOpenPrjFlows()[0];
+  EXPECT_EQ(flow->getProjectName(), "プロジェクト\\Project1.pr0");
+  sampling = flow->getQelNode(samplingKey);
+  ASSERT_TRUE(sampling);
+  ASSERT_EQ(sampling->nParent, 1);
+  EXPECT_EQ(sampling->getParent(1), flow->getQelNode(dataKey));
+  EXPECT_TRUE(flow->icon(sampling->key())->hasResult());
   EXPECT_TRUE(boxes.texts().empty()) << boxes.texts()[0];
 }
 
