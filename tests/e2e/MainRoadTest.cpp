@@ -360,6 +360,12 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
   EXPECT_EQ(sampling->getParent(1), flow->getQelNode(dataKey));
   EXPECT_TRUE(flow->icon(sampling->key())->hasResult());
   EXPECT_TRUE(boxes.texts().empty()) << boxes.texts()[0];
+
+  // Choosing the open project again is refused; its window stays the one.
+  main().menuItem("mnuProjOpen")->trigger();
+  EXPECT_EQ(Module1::getOpenPrjFlows(), std::vector<PrjFlow*>{flow});
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"既に同名のプロジェクト「プロジェクト\\Project1.pr0」は開かれています。"});
 }
 
 }  // namespace
