@@ -1,7 +1,10 @@
 #include "outside/kbxdynload/TextWriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "plugins/dslib/DataSheet.h"
 
@@ -50,22 +53,32 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
   }
   line += '\n';
   char number[400];  // %.15f of the largest double fits
+  char scratch[1024];
+  // Whole rows through the sheet's window: a paged sheet is read a window at
+  // a time, not a cell at a time.
+  std::vector<char> row(std::max(sheet.row_width(), 1));
   for (int r = 0; r < sheet.row_count(); ++r) {
+    if (!sheet.get_row(r, row.data())) return 2;
     for (int c = 0; c < cols; ++c) {
       if (c) line += ',';
+      const char* cell = row.data() + sheet.cell_offset(c);
       switch (sheet.column_type(c)) {
-        case dslib::kStringColumn:
-          putField(line, sheet.string_cell(r, c));
+        case dslib::kStringColumn: {
+          int32_t index = 0;
+          std::memcpy(&index, cell, 4);
+          const char* text = sheet.get_column_string(c, index, scratch);
+          putField(line, text ? text : "");
           break;
+        }
         case dslib::kIntegerColumn: {
           int32_t v = 0;
-          sheet.get_int_cell(r, c, &v);
+          std::memcpy(&v, cell, 4);
           line += std::to_string(v);
           break;
         }
         default: {
           double v = 0;
-          sheet.get_real_cell(r, c, &v);
+          std::memcpy(&v, cell, 8);
           // The format is one of the accepted forms: one double, nothing else.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -17,6 +17,16 @@ constexpr double kDictionaryFactor = 0.6180339887498949;  // (sqrt(5) - 1) / 2
 const char kEmpty[1] = {'\0'};
 
 char* allocateBytes(int64_t n) { return new (std::nothrow) char[n > 0 ? n : 1]; }
+
+// FNV-1a over the text's bytes.
+uint32_t text_fingerprint(const char* text, int64_t length) {
+  uint32_t h = 2166136261u;
+  for (int64_t i = 0; i < length; ++i) {
+    h ^= static_cast<unsigned char>(text[i]);
+    h *= 16777619u;
+  }
+  return h;
+}
 }  // namespace
 
 int64_t DataSheet::budget_bytes(int64_t value) {
@@ -44,7 +54,9 @@ void DataSheet::clear() {
   stringCounts_.clear();
   stringOffsets_.clear();
   heap_.reset();
-  heapUsed_ = heapFill_ = overflowFill_ = 0;
+  heapUsed_ = heapFill_ = 0;
+  overflow_.reset();
+  fingerprints_.clear();
 }
 
 void DataSheet::swap_content(DataSheet& o) {
@@ -70,7 +82,8 @@ void DataSheet::swap_content(DataSheet& o) {
   std::swap(heap_, o.heap_);
   std::swap(heapUsed_, o.heapUsed_);
   std::swap(heapFill_, o.heapFill_);
-  std::swap(overflowFill_, o.overflowFill_);
+  std::swap(overflow_, o.overflow_);
+  std::swap(fingerprints_, o.fingerprints_);
 }
 
 void DataSheet::setup_columns(const std::vector<std::string>& names,
@@ -141,6 +154,7 @@ void DataSheet::allocate_window() {
 bool DataSheet::finish() {
   bool ok = true;
   if (!allInMemory_ && windowChanged_) ok = flush_window(windowStart_);
+  if (store_ && store_->is_open()) ok = overflow_.flush(*store_) && ok;
   if (store_) store_->close();
   return ok;
 }
@@ -376,7 +390,8 @@ void DataSheet::ensure_heap() {
   if (heap_) return;
   heap_.reset(allocateBytes(kHeapSize));
   if (!heap_) outOfMemoryExit("DataSheet::ハッシュメモリ確保に失敗しました.");
-  heapUsed_ = heapFill_ = overflowFill_ = 0;
+  heapUsed_ = heapFill_ = 0;
+  overflow_.reset();
 }
 
 void DataSheet::allocate_strings(const int32_t* counts) {
@@ -402,9 +417,9 @@ bool DataSheet::set_column_string(int column, int index, const char* text,
     offs[index] = heapFill_;
     heapFill_ += len;
   } else {
-    if (!ensure_store_open() || !store_->write_second_at(text, overflowFill_, len)) return false;
-    offs[index] = kHeapSize + overflowFill_;
-    overflowFill_ += len;
+    const int64_t at = overflow_.size();
+    if (!ensure_store_open() || !overflow_.append(*store_, text, len)) return false;
+    offs[index] = kHeapSize + at;
   }
   heapUsed_ += len;
   if (index >= stringCounts_[column]) stringCounts_[column] = index + 1;
@@ -420,8 +435,8 @@ const char* DataSheet::get_column_string(int column, int index, char* buffer) {
   if (off < kHeapSize) return heap_.get() + off;
   char* out = buffer ? buffer : scratch_;
   int64_t pos = off - kHeapSize;
-  int64_t n = std::min<int64_t>(1024, overflowFill_ - pos);
-  if (n <= 0 || !ensure_store_open() || !store_->read_second_at(out, pos, n)) return nullptr;
+  int64_t n = std::min<int64_t>(1024, overflow_.size() - pos);
+  if (n <= 0 || !ensure_store_open() || !overflow_.read(*store_, pos, out, n)) return nullptr;
   out[std::min<int64_t>(n, 1023)] = '\0';
   return out;
 }
@@ -438,8 +453,10 @@ void DataSheet::begin_strings() {
   dictionarySize_ = next_prime(static_cast<int64_t>(stringColumns) * kStringInitialCapacity);
   dictionary_.assign(dictionarySize_, -1);
   dictionaryEntries_ = 0;
+  fingerprints_.assign(columnCount_, {});
   ensure_heap();
-  heapUsed_ = heapFill_ = overflowFill_ = 0;
+  heapUsed_ = heapFill_ = 0;
+  overflow_.reset();
 }
 
 void DataSheet::reset_strings() {
@@ -454,6 +471,8 @@ void DataSheet::end_strings() {
   dictionary_.clear();
   dictionary_.shrink_to_fit();
   dictionarySize_ = dictionaryEntries_ = 0;
+  fingerprints_.clear();
+  fingerprints_.shrink_to_fit();
 }
 
 int64_t DataSheet::text_slot(const char* text, int64_t length) const {
@@ -495,27 +514,47 @@ void DataSheet::dictionary_insert(int index, const char* text) {
 void DataSheet::rebuild_dictionary() {
   dictionarySize_ = next_prime(dictionarySize_ * 2);
   dictionary_.assign(dictionarySize_, -1);
+  fingerprints_.assign(columnCount_, {});
   char buf[1024];
   for (int c = 0; c < columnCount_; ++c) {
     if (types_[c] != kStringColumn) continue;
+    fingerprints_[c].reserve(stringCounts_[c]);
     for (int i = 0; i < stringCounts_[c]; ++i) {
       const char* text = get_column_string(c, i, buf);
-      dictionary_insert(i, text ? text : "");
+      if (!text) text = "";
+      dictionary_insert(i, text);
+      fingerprints_[c].push_back(text_fingerprint(text, static_cast<int64_t>(std::strlen(text))));
     }
   }
+}
+
+void DataSheet::add_fingerprint(int column, int index, uint32_t fingerprint) {
+  auto& fps = fingerprints_[column];
+  char buf[1024];
+  // Strings stored other than by interning get theirs from their texts.
+  while (static_cast<int>(fps.size()) < index) {
+    const char* text = get_column_string(column, static_cast<int>(fps.size()), buf);
+    if (!text) text = "";
+    fps.push_back(text_fingerprint(text, static_cast<int64_t>(std::strlen(text))));
+  }
+  if (static_cast<int>(fps.size()) == index) fps.push_back(fingerprint);
 }
 
 int DataSheet::intern_string(const char* text, int column) {
   if (column < 0 || column >= columnCount_ || types_[column] != kStringColumn) return -1;
   if (dictionarySize_ == 0) begin_strings();
+  if (fingerprints_.size() != static_cast<size_t>(columnCount_)) fingerprints_.resize(columnCount_);
   const int64_t len = static_cast<int64_t>(std::strlen(text));
   int64_t slot = text_slot(text, len), step = text_step(text, len) % dictionarySize_;
   if (step == 0) step = 1;
   const int count = stringCounts_[column];
+  const uint32_t fingerprint = text_fingerprint(text, len);
+  const std::vector<uint32_t>& fps = fingerprints_[column];
   char buf[1024];
   while (dictionary_[slot] != -1) {
     int index = dictionary_[slot];
-    if (index < count) {
+    // A string of another column or of another hash is not read.
+    if (index < count && (static_cast<size_t>(index) >= fps.size() || fps[index] == fingerprint)) {
       const char* have = get_column_string(column, index, buf);
       if (have && std::strcmp(have, text) == 0) return index;
     }
@@ -523,6 +562,7 @@ int DataSheet::intern_string(const char* text, int column) {
   }
   dictionary_[slot] = count;
   if (!set_column_string(column, count, text, len + 1)) return -1;
+  add_fingerprint(column, count, fingerprint);
   ++dictionaryEntries_;
   if (dictionaryEntries_ > 0.8 * dictionarySize_) rebuild_dictionary();
   return count;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/dslib/OverflowStore.h"
 #include "plugins/dslib/Vmem.h"
 #include "plugins/dslib/WindowBuffer.h"
 
@@ -124,6 +125,7 @@ class DataSheet {
   int64_t text_slot(const char* text, int64_t length) const;
   int64_t text_step(const char* text, int64_t length) const;
   void rebuild_dictionary();
+  void add_fingerprint(int column, int index, uint32_t fingerprint);
   bool strings_writable(std::string& why);
   bool read_binary(const std::string& path, const int32_t* selection);
   bool copy_rows_from(VMEM& file, int64_t cellBlock, int fileWidth,
@@ -157,7 +159,10 @@ class DataSheet {
   std::unique_ptr<char[]> heap_;
   int64_t heapUsed_ = 0;      // heap and overflow together
   int64_t heapFill_ = 0;      // bytes of the heap in use
-  int64_t overflowFill_ = 0;  // bytes of the overflow file in use
+  OverflowStore overflow_;    // texts beyond the heap
+  // While the dictionary exists: per column a hash of each string's text, so
+  // that a probe reads a text only when its hash is equal.
+  std::vector<std::vector<uint32_t>> fingerprints_;
 
   std::string lastError_;
   int lastErrorCode_ = 0;

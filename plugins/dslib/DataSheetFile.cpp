@@ -132,6 +132,15 @@ bool readInt(VMEM& f, int32_t& v) { return f.read(&v, 4); }
 // ---------------------------------------------------------------- writing
 
 bool DataSheet::strings_writable(std::string& why) {
+  // Names end at their line feed and are read back up to 1023 bytes: a name
+  // with a line feed or a longer one would shift the rest of the file.
+  for (int c = 0; c < columnCount_; ++c) {
+    if (names_[c].find('\n') != std::string::npos || names_[c].size() > 1023) {
+      why = "DataSheet::列名(" + std::to_string(c + 1) +
+            "列目)に改行が含まれているか1023バイトを超えているため、データシートファイルに書き込めません.";
+      return false;
+    }
+  }
   char buf[1024];
   for (int c = 0; c < columnCount_; ++c) {
     if (types_[c] != kStringColumn) continue;

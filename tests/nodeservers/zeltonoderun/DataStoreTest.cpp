@@ -2,10 +2,14 @@
 // types, by handle and by file; freed handles; the text writer's formats.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "NodeRunTestKit.h"
 #include "ProbeSheets.h"
+#include "outside/kbxdynload/TextWriter.h"
+#include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
 using namespace noderuntest;
@@ -131,6 +135,41 @@ TEST_F(DataStore, RefusedNumberFormats) {
     EXPECT_EQ(kit.writeText(handle, "accepted.csv", f), 0);
   }
   EXPECT_EQ(readAll("accepted.csv"), "id,名前,\"値,x\"\n7,あ,1.5\n-3,bc,-2.25\n0,あ,0.125\n");
+}
+
+// The text writer reads whole rows: a sheet kept in pages gives the same text
+// as the same sheet held in memory.
+TEST(TextWriter, PagedSheetGivesTheTextOfTheSheetInMemory) {
+  const std::string root = fs::absolute("textwriter-root").string();
+  fs::create_directories(root + "/temp/ds");  // the sheets' temporary stores
+  ::setenv("ROOTDIR", root.c_str(), 1);
+  const int rows = 120000;
+  auto fill = [rows](dslib::DataSheet& sheet) {
+    ASSERT_TRUE(sheet.create(3, {"i", "s", "d"}, {2, 1, 3}, rows));
+    sheet.begin_strings();
+    char row[16];
+    for (int r = 0; r < rows; ++r) {
+      const int32_t i = r - 5;
+      const int32_t s = sheet.intern_string(("t" + std::to_string(r % 7)).c_str(), 1);
+      const double d = r * 0.25;
+      std::memcpy(row, &i, 4);
+      std::memcpy(row + 4, &s, 4);
+      std::memcpy(row + 8, &d, 8);
+      ASSERT_TRUE(sheet.append_row(row));
+    }
+    sheet.end_strings();
+  };
+  dslib::DataSheet inMemory(100), paged(1000000);
+  fill(inMemory);
+  fill(paged);
+  ASSERT_TRUE(inMemory.all_in_memory());
+  ASSERT_FALSE(paged.all_in_memory());
+  ASSERT_EQ(kbxdynload::writeSheetText(inMemory, "memory.csv", "%.2f"), 0);
+  ASSERT_EQ(kbxdynload::writeSheetText(paged, "paged.csv", "%.2f"), 0);
+  const std::string text = readAll("memory.csv");
+  EXPECT_EQ(readAll("paged.csv"), text);
+  EXPECT_EQ(text.substr(0, 34), "i,s,d\n-5,t0,0.00\n-4,t1,0.25\n-3,t2,");
+  EXPECT_NE(text.find("\n119994,t5,29999.75\n"), std::string::npos);
 }
 
 }  // namespace

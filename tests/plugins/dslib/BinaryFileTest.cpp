@@ -188,6 +188,28 @@ TEST(BinaryFile, AStringWithACommaOrLineFeedIsRefused) {
   }
 }
 
+TEST(BinaryFile, AColumnNameThatWouldNotReadBackIsRefusedAndTheOldFileKept) {
+  std::string path = rootDir() + "/names.qdt";
+  writeAll(path, "previous content");
+  for (const std::string& bad : {std::string("two\nlines"), std::string(1024, 'n')}) {
+    DataSheet sheet(10);
+    ASSERT_TRUE(sheet.create(2, {"ok", bad}, {2, 2}, 1));
+    int32_t row[2] = {1, 2};
+    ASSERT_TRUE(sheet.set_row(0, row));
+    EXPECT_FALSE(sheet.write_to_binary_file(path));
+    EXPECT_EQ(sheet.last_error_code(), 109);
+    EXPECT_EQ(readAll(path), "previous content");
+  }
+  // 1023 bytes is the longest name that reads back whole.
+  DataSheet sheet(10);
+  const std::string longest(1023, 'n');
+  ASSERT_TRUE(sheet.create(2, {"ok", longest}, {2, 2}, 1));
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  DataSheet back(10);
+  ASSERT_TRUE(back.read_from_binary_file(path));
+  EXPECT_EQ(back.column_name(1), longest);
+}
+
 TEST(BinaryFile, DamagedFilesAreNotRead) {
   std::string good = readAll(fixture("small.qdt"));
   std::string badIndex = good;

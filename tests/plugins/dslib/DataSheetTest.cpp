@@ -173,6 +173,35 @@ TEST(DataSheet, StringListsGrowAndTheDictionaryRebuilds) {
   EXPECT_EQ(sheet.string_cell(29999, 0), "key29999");
 }
 
+// Several megabytes of distinct texts: most of them beyond the heap, written
+// to the overflow file in pieces and read back forwards, backwards and through
+// the binary data-sheet file.
+TEST(DataSheet, ManyDistinctTextsBeyondTheHeapReadBackInAnyOrder) {
+  const int n = 250000;
+  auto text = [](int i) { return "distinct-text-" + std::to_string(i * 7919 % 250000) + "-z"; };
+  DataSheet sheet(100);
+  ASSERT_TRUE(sheet.create(2, {"s", "t"}, {1, 1}, n));
+  sheet.begin_strings();
+  for (int r = 0; r < n; ++r) {
+    ASSERT_TRUE(sheet.set_string_cell(r, 0, text(r).c_str()));
+    ASSERT_TRUE(sheet.set_string_cell(r, 1, r % 2 ? "odd" : "even"));
+  }
+  ASSERT_GT(sheet.heap_used(), 2 * DataSheet::kHeapSize);  // megabytes in the overflow file
+  for (int r = 0; r < n; r += 997) EXPECT_EQ(sheet.intern_string(text(r).c_str(), 0), r);
+  EXPECT_EQ(sheet.intern_string("odd", 1), 1);
+  sheet.end_strings();
+  char buf[1024];
+  for (int i = n - 1; i >= 0; i -= 1009) ASSERT_STREQ(sheet.get_column_string(0, i, buf), text(i).c_str());
+  std::string path = rootDir() + "/distinct.qdt";
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  DataSheet back(100);
+  ASSERT_TRUE(back.read_from_binary_file(path));
+  ASSERT_EQ(back.string_count(0), n);
+  for (int i = 0; i < n; ++i) ASSERT_STREQ(back.get_column_string(0, i, buf), text(i).c_str()) << i;
+  for (int i = n - 1; i >= 0; i -= 1013) ASSERT_EQ(back.string_cell(i, 0), text(i));
+  EXPECT_EQ(back.string_cell(n - 1, 1), "odd");
+}
+
 TEST(DataSheet, AStringBeyondTheHeapGoesToTheOverflowFileAndReadsBack) {
   DataSheet sheet(10);
   ASSERT_TRUE(sheet.create(1, {"t"}, {1}, 3));
@@ -182,13 +211,19 @@ TEST(DataSheet, AStringBeyondTheHeapGoesToTheOverflowFileAndReadsBack) {
   EXPECT_EQ(sheet.heap_used(), DataSheet::kHeapSize - 10);
   ASSERT_TRUE(sheet.set_column_string(0, 1, "0123456789", 11));
   ASSERT_TRUE(sheet.set_column_string(0, 2, "abc", 4));
-  EXPECT_GT(fs::file_size(sheet.row_store()->second_path()), 0u);
   char buf[1024];
-  const char* t = sheet.get_column_string(0, 1, buf);
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t, buf);  // read through the caller's buffer
-  EXPECT_STREQ(t, "0123456789");
-  EXPECT_STREQ(sheet.get_column_string(0, 2, buf), "abc");
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written);
+    if (written) {
+      ASSERT_TRUE(sheet.finish());  // the overflow file is complete at the latest now
+      EXPECT_EQ(fs::file_size(sheet.row_store()->second_path()), 15u);
+    }
+    const char* t = sheet.get_column_string(0, 1, buf);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t, buf);  // read through the caller's buffer
+    EXPECT_STREQ(t, "0123456789");
+    EXPECT_STREQ(sheet.get_column_string(0, 2, buf), "abc");
+  }
   EXPECT_EQ(std::string(sheet.get_column_string(0, 0)), big);
   // The overflow file travels with a binary data-sheet file.
   std::string path = rootDir() + "/overflow.qdt";
