@@ -3,6 +3,7 @@
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ScriptNodeRun.h"
+#include "execution/TextImport.h"
 #include "model/NodeServices.h"
 
 namespace execution {
@@ -11,6 +12,10 @@ void install() {
   connection::install();
   scriptNode::install();
   nodeServices().runAll = [](qelNode& node, int16_t flg) { return nodeRun::runAll(node, flg); };
+  // A text data file becomes a data sheet without a dialog until an import
+  // dialog is installed.
+  if (!dataFormatHooks().newDataImportForm)
+    dataFormatHooks().newDataImportForm = [] { return std::make_unique<TextImport>(); };
 }
 
 }  // namespace execution

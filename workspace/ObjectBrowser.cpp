@@ -187,6 +187,18 @@ bool ObjectBrowser::TrVwCheckPrj(const std::string& prjPath) const {
   return platform::folderExists(platform::toSlashPath(prjPath));
 }
 
+void ObjectBrowser::TrVwPrjList(std::vector<std::string>& treePaths, std::vector<std::string>& keys) const {
+  treePaths.clear();
+  keys.clear();
+  for (const auto& node : tree_.nodes()) {
+    if (node->image != "module") continue;
+    const std::string path = WorkspaceTree::fullPath(node.get());
+    if (areaOf(path) != "プロジェクト") continue;
+    treePaths.push_back(path);
+    keys.push_back(node->key);
+  }
+}
+
 void ObjectBrowser::TrVwDelNode2(const std::string& key) {
   TreeNode* node = tree_.findByKey(key);
   if (node && services().deleteTreeNode) services().deleteTreeNode(WorkspaceTree::fullPath(node));

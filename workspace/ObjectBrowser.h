@@ -55,6 +55,9 @@ class ObjectBrowser : public DebugDumpable {
   bool TrVwCheckPrj(const std::string& prjPath) const;
   // Deletes the node of that key through the tree's delete command.
   void TrVwDelNode2(const std::string& key);
+  // The user's projects for the project chooser, in the tree's order: the
+  // tree paths and keys of the "module" items of the area "プロジェクト".
+  void TrVwPrjList(std::vector<std::string>& treePaths, std::vector<std::string>& keys) const;
 
   // The node remembered by the cut command.
   TreeNode* cutNode = nullptr;

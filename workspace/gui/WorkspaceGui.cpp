@@ -18,6 +18,7 @@
 #include "workspace/CommonFolder.h"
 #include "workspace/FileRoutines.h"
 #include "workspace/WorkspaceServices.h"
+#include "workspace/gui/SelPrjName.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
 
@@ -114,6 +115,15 @@ void installWorkspace() {
     if (TrVw* browser = objectBrowser()) browser->makeTree();
   };
   shell::mainWindowHooks().createObjectBrowser = [] { return static_cast<QWidget*>(new TrVw); };
+  // The main window's "開く": the project chooser, modal.
+  shell::mainWindowHooks().selectProject = [](PrjFlow& flow) {
+    TrVw* browser = objectBrowser();
+    if (!browser) return false;
+    SelPrjName chooser(browser->window());
+    chooser.selectProject(browser->browser(), flow);
+    platform::execModal(chooser);
+    return chooser.projectIsOpened();
+  };
   if (!services().openProject) services().openProject = &openProjectInFlow;
   // A click on the canvas makes a node while the browser holds a selection.
   flowCommands().paletteHasItem = [](PrjFlow&) {
