@@ -1,8 +1,5 @@
 #include "bnengine/loopybp/HybridBP.h"
 
-#include <cmath>
-#include <limits>
-
 #include "bnengine/core/BayesianNet.h"
 
 namespace bn {
