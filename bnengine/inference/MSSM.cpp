@@ -50,7 +50,8 @@ void MssmBeliefCollector::clear() {
 }
 
 void MssmBeliefCollector::addWeighted(const uint32_t* states, size_t count, double weight) {
-  for (size_t i = 0; i < count; ++i) weights_[i][states[i]] += weight;
+  for (size_t i = 0; i < count; ++i)
+    if (states[i] < weights_[i].size()) weights_[i][states[i]] += weight;  // a node without states has no row
   total_ += weight;
 }
 
@@ -194,7 +195,8 @@ void MSSM::descend(double x) {
       s = static_cast<uint32_t>(evidenceState_[k]);
     } else {
       const double width = hi_[k - 1] - lo_[k - 1];
-      const uint32_t last = static_cast<uint32_t>(factors_[k].stateCount) - 1;
+      // A node without states stays in state 0, which no table cell holds.
+      const uint32_t last = factors_[k].stateCount > 0 ? static_cast<uint32_t>(factors_[k].stateCount) - 1 : 0;
       lo_[k] = lo_[k - 1];
       states_[k] = 0;
       hi_[k] = lo_[k] + width * conditional(k, 0);

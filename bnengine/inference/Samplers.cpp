@@ -60,7 +60,9 @@ SiteSampler::SiteSampler(const std::vector<NetNode*>& nodes)
     const ChainTable& t = tables_[i];
     std::size_t rows = 1;
     for (int p : t.parentPos) rows *= p >= 0 ? tables_[static_cast<std::size_t>(p)].stateCount : 0;
-    full[i] = t.complete && t.cells.size() == rows * t.stateCount;
+    // A table without cells (a node or a parent without states) is read
+    // through the checked lookups.
+    full[i] = t.complete && !t.cells.empty() && t.cells.size() == rows * t.stateCount;
   }
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     ChainTable& t = tables_[i];

@@ -264,6 +264,10 @@ Matrix BpJointParentNode::linkTable(const BpNode* from) const {
   const std::size_t i = static_cast<std::size_t>(it - parents_.begin());
   std::vector<int> sizes;
   for (NetNode* p : parents_) sizes.push_back(p->states().stateCount());
+  // A parent without states leaves no joint configuration (the dummy node has
+  // no states either).
+  if (std::find(sizes.begin(), sizes.end(), 0) != sizes.end())
+    return Matrix(0, static_cast<std::size_t>(sizes[i]));
   const std::vector<std::vector<int>> configurations = enumerateCombinations(sizes);
   Matrix selector(configurations.size(), static_cast<std::size_t>(sizes[i]));
   for (std::size_t r = 0; r < configurations.size(); ++r)

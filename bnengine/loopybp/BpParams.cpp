@@ -1,5 +1,6 @@
 #include "bnengine/loopybp/BpParams.h"
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -17,6 +18,13 @@ int codeOf(const std::string& text, std::initializer_list<std::pair<const char*,
   return -1;
 }
 }  // namespace
+
+int64_t LoopyBPParam::precisionLimit(double nodes, double stepLimit) {
+  const double limit = nodes * stepLimit;
+  if (!(stepLimit > 0.0) || !std::isfinite(limit) || limit > static_cast<double>(std::numeric_limits<int>::max()))
+    return static_cast<int64_t>(nodes * kDefaultStepLimit);
+  return static_cast<int64_t>(std::trunc(limit));
+}
 
 void LoopyBPParam::invalid(const std::string& k, const std::string& shown) const {
   throw std::invalid_argument("[" + name() + "] " + key(k) + "=" + shown + " is invalid.");

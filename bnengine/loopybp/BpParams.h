@@ -2,6 +2,7 @@
 // Parameter sets of the belief-propagation family: loopy propagation, its
 // annealed variant and the hybrid of loopy propagation and Markov-chain
 // sampling.  parse throws std::invalid_argument naming the first bad key.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,11 @@ class LoopyBPParam : public AlgorithmParam {
   enum Approx { Repeat = 0, Precision = 1 };
   // Steps per node a precision run may take when no usable limit was given.
   static constexpr double kDefaultStepLimit = 100.0;
+  // The step limit of a precision run over `nodes` nodes: nodes x stepLimit,
+  // truncated; nodes x kDefaultStepLimit when stepLimit is not above 0 (never
+  // given) or the product is beyond the integer range, so that a precision
+  // run always ends.
+  static int64_t precisionLimit(double nodes, double stepLimit);
 
   std::string name() const override { return "LoopyBPParam"; }
   std::string path() const override { return "algorithm/loopyBP"; }

@@ -1,8 +1,5 @@
 #include "bnengine/loopybp/HybridBP.h"
 
-#include <cmath>
-#include <limits>
-
 #include "bnengine/core/BayesianNet.h"
 
 namespace bn {
@@ -57,9 +54,7 @@ bool HybridBP::propagate() {
     // One block of one hybrid step per allowed step; none when the limit is
     // below one step (the driver then reports non-convergence at once).
     const double nodes = network_ ? network_->nodeCount() : 0;
-    double k = std::trunc(nodes * p.stepLimit());
-    if (!std::isfinite(k) || k > std::numeric_limits<int>::max())
-      k = std::trunc(nodes * LoopyBPParam::kDefaultStepLimit);
+    const int64_t k = LoopyBPParam::precisionLimit(nodes, p.stepLimit());
     const std::vector<uint64_t> blocks(k > 0 ? static_cast<std::size_t>(k) : 0, 1);
     runPrecision(p.value(), blocks);
   }

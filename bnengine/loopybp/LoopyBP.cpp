@@ -120,13 +120,7 @@ void LoopyBP::runRepeat(int count) {
 }
 
 int64_t LoopyBP::precisionLimit() const {
-  const double units = static_cast<double>(units_.size());
-  const double limit = units * param_->stepLimit();
-  // A limit beyond the integer range would be no limit: an oscillating network
-  // would never end, so such a run gets the default limit.
-  if (!std::isfinite(limit) || limit > static_cast<double>(std::numeric_limits<int>::max()))
-    return static_cast<int64_t>(units * LoopyBPParam::kDefaultStepLimit);
-  return static_cast<int64_t>(std::trunc(limit));
+  return LoopyBPParam::precisionLimit(static_cast<double>(units_.size()), param_->stepLimit());
 }
 
 double LoopyBP::measure(const std::vector<Vector>& previous, const std::vector<Vector>& current) const {
@@ -194,7 +188,10 @@ void LoopyBP::runUntilConverged(int value) {
   scaled_ = false;
   if (bar_) bar_->start(caption(), 100);
   const int64_t limit = precisionLimit();
-  traceLimit_ = static_cast<double>(limit);
+  // Trace rows compare the step with units x stepLimit as a real, so a
+  // fractional product labels only the steps at or beyond it.
+  const double product = static_cast<double>(units_.size()) * param_->stepLimit();
+  traceLimit_ = static_cast<double>(limit) == std::trunc(product) ? product : static_cast<double>(limit);
   uint64_t n = 1;
   while (!converged(distance, stable, precision) && !quit_) {
     step();

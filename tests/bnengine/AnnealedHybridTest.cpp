@@ -294,6 +294,9 @@ TEST(HybridBP, PrecisionRuns) {
   hybrid.setup(net.get(), nullptr, nullptr);
   EXPECT_TRUE(hybrid.propagate());
   EXPECT_FALSE(net->findNode("either")->hasEvidence());
+  // A limit never given (the constructor's -1) runs with the default limit.
+  h.setStepLimit(-1.0);
+  EXPECT_TRUE(hybrid.propagate());
   // A limit below one step: no block to run, non-convergence at once.
   h.setStepLimit(0.01);
   EXPECT_EQ(bptest::runtimeError([&] { hybrid.propagate(); }),

@@ -292,4 +292,40 @@ TEST(InferenceRun, EvidenceRowsReplaceTheNetworksEvidence) {
   EXPECT_EQ(run.progress(), alg->progress());
 }
 
+// A node made without states (the engine lets one be added) gives no
+// configuration to sample or message to send; every algorithm still runs
+// over the rest of the network without reading outside its tables.
+TEST(InferenceAlgorithmFactory, ANodeWithoutStatesBreaksNoAlgorithm) {
+  auto net = inferencetest::makeNet({{"a", 2, {}, {0.2, 0.8}},
+                                     {"b", 2, {"a"}, {0.9, 0.1, 0.3, 0.7}},
+                                     {"c", 2, {"a"}, {0.5, 0.5, 0.4, 0.6}}});
+  NetNode* z = net->addNode("z", 0);
+  ASSERT_TRUE(net->connect(z, net->findNode("b")));
+  ASSERT_TRUE(net->connect(net->findNode("c"), net->findNode("b")));
+  for (const char* name : {"mssm", "mcmc", "loopyBP", "SALoopyBP", "hybridBP"}) {
+    for (int precision = 0; precision < 2; ++precision) {
+      auto alg = InferenceAlgorithmFactory::create(name);
+      if (auto* p = dynamic_cast<MSSMParam*>(alg->param())) {
+        p->setType(precision);
+        p->setValue(precision ? 2 : 100);
+      }
+      if (auto* p = dynamic_cast<MCMCParam*>(alg->param())) {
+        p->setApprox(precision);
+        p->setValue(precision ? 1 : 100);
+        p->setSeed(3);
+      }
+      InferenceRun run(net.get(), alg.get(), nullptr, nullptr);
+      try {
+        BeliefCollector* c = run.propagate(nullptr);
+        ASSERT_NE(c, nullptr) << name;
+        Vector v;
+        c->belief(v, z);
+        EXPECT_EQ(v.size(), 0u) << name;
+      } catch (const std::runtime_error&) {
+        // A precision run may give up; it must not read out of bounds.
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -160,6 +160,15 @@ TEST(LoopyBP, StepLimitStopsANonConvergingRun) {
   EXPECT_EQ(rows[10].substr(0, 16), "STEP_LIMIT_OVER,");
   // Nothing of the failed run is stored.
   EXPECT_TRUE(r.belief(net->findNode("a")).size() == 0);
+
+  // 4 x 2.4 = 9.6: the run stops after step 9, which lies below 9.6 and so
+  // keeps its number in the trace.
+  LoopyRun fractional(*net, 2, 1, 200, 2.4);
+  EXPECT_EQ(bptest::runtimeError([&] { fractional.bp.propagate(); }),
+            "[LoopyBP] iteration steps over 9, LoopyBP algorithm didn't converge.");
+  const auto fractionalRows = lines(fractional.trace.str());
+  ASSERT_EQ(fractionalRows.size(), 10u);
+  EXPECT_EQ(fractionalRows[9].substr(0, 2), "9,");
 }
 
 TEST(LoopyBP, PrecisionRunIsBoundedWithoutAStepLimit) {
@@ -172,6 +181,11 @@ TEST(LoopyBP, PrecisionRunIsBoundedWithoutAStepLimit) {
   LoopyBP fresh;
   fresh.setup(net.get(), nullptr, nullptr);
   EXPECT_EQ(fresh.precisionLimit(), 400);
+  // A limit that was never given (not above 0) gets the default as well.
+  for (double unset : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    r.p.setStepLimit(unset);
+    EXPECT_EQ(r.bp.precisionLimit(), 400) << unset;
+  }
 }
 
 // A trace stream that asks the algorithm to quit once it has flushed `rows`
