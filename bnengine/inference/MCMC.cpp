@@ -54,10 +54,19 @@ void MCMCParam::parse(const ParamTable& table) {
   else
     throw invalid(ensembleKey, ensembleText);
 
+  const std::string seedKey = path() + "/seed";
+  const std::string seedText = table.getString(seedKey, "");
+  int seed = -1;
+  if (!seedText.empty()) {
+    seed = table.getInt(seedKey, -1);
+    if (seed < 0) throw invalid(seedKey, seedText);
+  }
+
   sampler_ = sampler;
   approx_ = approx;
   value_ = static_cast<uint32_t>(value);
   ensemble_ = ensemble;
+  seed_ = seed;
 }
 
 // ---- McmcBeliefCollector --------------------------------------------------

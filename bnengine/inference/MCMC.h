@@ -19,8 +19,8 @@ class MCMCParam : public AlgorithmParam {
   std::string name() const override { return "MCMCParam"; }
   std::string path() const override { return "algorithm/mcmc"; }
   // Reads "sampler" (GIBBS / METROPOLIS), "approx" (SAMPLE / PRECISION),
-  // "value" (> 0) and "ensemble" (missing, empty, NONE, PARALLEL_TEMPERING);
-  // the seed is not read and keeps its value.
+  // "value" (> 0), "ensemble" (missing, empty, NONE, PARALLEL_TEMPERING) and
+  // "seed" (missing or empty: none; else a whole number >= 0).
   void parse(const ParamTable& table) override;
 
   int sampler() const { return sampler_; }
@@ -31,9 +31,8 @@ class MCMCParam : public AlgorithmParam {
   void setEnsemble(int v) { ensemble_ = v; }
   uint32_t value() const { return value_; }
   void setValue(uint32_t v) { value_ = v; }
-  // Seed of the random generator at every run, for reproducible runs of the
-  // engine's own tests and benchmarks; -1: none (seeded from the clock when
-  // the algorithm is made).
+  // Seed of the random generator at every run; -1: none (seeded from the clock
+  // when the algorithm is made).
   int seed() const { return seed_; }
   void setSeed(int v) { seed_ = v; }
 

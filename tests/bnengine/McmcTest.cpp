@@ -278,7 +278,8 @@ TEST(MCMCParam, ParsesItsKeys) {
     const char* error;  // nullptr: accepted
   } cases[] = {
       {{{"sampler", "METROPOLIS"}, {"approx", "PRECISION"}, {"value", "3"}}, nullptr},
-      {{{"sampler", "GIBBS"}, {"approx", "SAMPLE"}, {"value", "10"}, {"ensemble", "PARALLEL_TEMPERING"}},
+      {{{"sampler", "GIBBS"}, {"approx", "SAMPLE"}, {"value", "10"}, {"ensemble", "PARALLEL_TEMPERING"},
+        {"seed", "42"}},
        nullptr},
       {{{"approx", "SAMPLE"}, {"value", "10"}}, "[MCMCParam] algorithm/mcmc/sampler= is invalid."},
       {{{"sampler", "gibbs"}, {"approx", "SAMPLE"}, {"value", "10"}},
@@ -289,6 +290,8 @@ TEST(MCMCParam, ParsesItsKeys) {
       {{{"sampler", "GIBBS"}, {"approx", "SAMPLE"}}, "[MCMCParam] algorithm/mcmc/value=-1 is invalid."},
       {{{"sampler", "GIBBS"}, {"approx", "SAMPLE"}, {"value", "10"}, {"ensemble", "PT"}},
        "[MCMCParam] algorithm/mcmc/ensemble=PT is invalid."},
+      {{{"sampler", "GIBBS"}, {"approx", "SAMPLE"}, {"value", "10"}, {"seed", "x"}},
+       "[MCMCParam] algorithm/mcmc/seed=x is invalid."},
   };
   for (const Case& c : cases) {
     ParamTable table;
