@@ -137,7 +137,7 @@ void ProjectFlow::releaseSubProjects() {
 bool ProjectFlow::askProjectPath(const std::string& message, const std::string& defaultName, std::string& folder,
                                  std::string& name) {
   auto& hook = projectServices().askProjectPath;
-  return hook && hook(message, defaultName, folder, name);
+  return hook && hook(message, defaultName, m_projectName, folder, name);
 }
 
 // ---------------------------------------------------------------- new, open, load

@@ -404,7 +404,7 @@ TEST_F(ProjectLifecycleTest, SaveAsChecksTheNameAndCopiesTheProject) {
       {"プロジェクト", "Taken"}, {"プロジェクト", "B"}};
   size_t asked = 0;
   projectServices().askProjectPath = [&](const std::string& message, const std::string& defaultName,
-                                         std::string& folder, std::string& name) {
+                                         const std::string&, std::string& folder, std::string& name) {
     EXPECT_EQ(message, "ディレクトリ名を選択し、プロジェクト名を入力して下さい。");
     EXPECT_EQ(defaultName, "Project1.pr0");
     if (asked >= answers.size()) return false;

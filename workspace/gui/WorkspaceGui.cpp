@@ -3,6 +3,11 @@
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
+#include "model/ProjectServices.h"
+#include "platform/Paths.h"
+#include "platform/qt/Modal.h"
+#include "shell/Module1Util.h"
+#include "shell/SystemPaths.h"
 #include "shell/FlowHost.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/StartUpHooks.h"
@@ -10,6 +15,7 @@
 #include "workspace/CommonFolder.h"
 #include "workspace/WorkspaceServices.h"
 #include "workspace/gui/TrVw.h"
+#include "workspace/gui/frmObjBrwPathInput.h"
 
 namespace workspace {
 
@@ -35,9 +41,51 @@ bool openProjectInFlow(const std::string& treePath, const std::string& projectFo
   return true;
 }
 
+const char* const kProjectsArea = "プロジェクト";
+
+// The tree answers the project questions of the flow windows; without the
+// browser window the project folders stand for the tree.
+void connectProjectTree() {
+  ProjectServices& s = projectServices();
+  s.treeHasProject = [](const std::string& treePath) {
+    if (TrVw* browser = objectBrowser()) {
+      TreeNode* parent = nullptr;
+      return browser->browser().getTreeNodeByName(treePath, parent) != nullptr;
+    }
+    return platform::folderExists(initGS::systemUserRoot + "/" + platform::toSlashPath(treePath));
+  };
+  s.pathIsProject = [](const std::string& treePath) {
+    if (TrVw* browser = objectBrowser()) return browser->browser().pathIsProject(treePath);
+    const std::string root = std::string(kProjectsArea) + "\\";
+    return treePath.size() > root.size() && treePath.compare(0, root.size(), root) == 0;
+  };
+  s.addNewProject = [](ProjectFlow& flow) {
+    if (TrVw* browser = objectBrowser()) return browser->TrVwAddNewProject(flow);
+    return projectservice::pathIsProject(flow.getPrjName()) && Module1::checkPathName(flow.getPrjName());
+  };
+  // The folder-and-name dialog opens on the projects branch with the current
+  // project chosen.
+  s.askProjectPath = [](const std::string& message, const std::string& defaultName, const std::string& currentProject,
+                        std::string& folder, std::string& name) {
+    TrVw* browser = objectBrowser();
+    if (!browser) return false;
+    TreeNode* parent = nullptr;
+    const TreeNode* root = browser->browser().getTreeFolderNodeByName(kProjectsArea, parent);
+    const TreeNode* current = browser->browser().getTreeNodeByName(currentProject, parent);
+    frmObjBrwPathInput dialog(browser->window());
+    dialog.loadObject(message, root, defaultName, current, "module");
+    platform::execModal(dialog);
+    if (!dialog.m_okIsPressed) return false;
+    folder = dialog.m_result_path;
+    name = dialog.m_name;
+    return true;
+  };
+}
+
 }  // namespace
 
 void installWorkspace() {
+  connectProjectTree();
   auto& hooks = startUpHooks::hooks();
   hooks.setupCommonFolder = [](const std::string& folder) { return setupCommonFolder(folder); };
   hooks.makeTree = [] {
