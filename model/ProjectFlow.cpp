@@ -9,6 +9,7 @@
 
 #include "model/CapType.h"
 #include "model/NodeServices.h"
+#include "model/ProjectFilesCheck.h"
 #include "model/ProjectFolder.h"
 #include "model/ProjectServices.h"
 #include "model/qelNode.h"
@@ -325,6 +326,7 @@ bool ProjectFlow::mnuPrjFlowSave(bool showMessage) {
 
 bool ProjectFlow::mnuPrjFlowSaveCore() {
   if (!m_project) return false;
+  modDebugProc::checkProjectFiles(*this, "mnuPrjFlogSave:Start", false, false);
   if (m_prjPath.empty()) m_prjPath = projectFolderOf(m_projectName);
   if (isTopLevel() && !isInternalBatchProject()) {
     bool accepted;
@@ -378,6 +380,7 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
     return false;
   }
   m_project->clearPendingProjectRenames();
+  modDebugProc::checkProjectFiles(*this, "mnuPrjFlogSave:Finished", true, true);
   if (m_projectName != kInternalBatchName) EditFLG = false;
   return true;
 }
