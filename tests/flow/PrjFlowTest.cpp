@@ -145,3 +145,22 @@ TEST_F(PrjFlowTest, ClosingFromCodeAsksYesNoAboutUnsavedEdits) {
   }
   Module1::automationMode = false;
 }
+
+TEST_F(PrjFlowTest, ModuleWindowsGoWithTheFlowThatOpenedThem) {
+  PrjFlow* parent = Module1::newPrjFlow();
+  parent->mnuPrjFlowNew();
+  qelNode* module = parent->getProject()->newNode("M", parent->getWorkPath());
+  module->setPrjFlow(parent);
+  module->capType = 58;
+  PrjFlow* moduleWindow = Module1::getModulePrjFlow(module, false);
+  ASSERT_NE(moduleWindow, nullptr);
+  EXPECT_EQ(Module1::getModulePrjFlow(module, true), moduleWindow);
+  const std::string moduleWork = moduleWindow->getWorkPath();
+  parent->clearWindow();
+  EXPECT_EQ(Module1::getOpenPrjFlows(), std::vector<PrjFlow*>{parent});
+  EXPECT_FALSE(fs::exists(moduleWork));
+  QApplication::processEvents();
+  // Closing the parent later finds no window that still points at its nodes.
+  Module1::closePrjFlow(parent);
+  EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
+}
