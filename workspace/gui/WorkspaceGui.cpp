@@ -47,10 +47,12 @@ const char* const kProjectsArea = "プロジェクト";
 // browser window the project folders stand for the tree.
 void connectProjectTree() {
   ProjectServices& s = projectServices();
+  // A folder made since the tree was built counts too, so that a new
+  // project never takes the name of a project on disk.
   s.treeHasProject = [](const std::string& treePath) {
     if (TrVw* browser = objectBrowser()) {
       TreeNode* parent = nullptr;
-      return browser->browser().getTreeNodeByName(treePath, parent) != nullptr;
+      if (browser->browser().getTreeNodeByName(treePath, parent)) return true;
     }
     return platform::folderExists(initGS::systemUserRoot + "/" + platform::toSlashPath(treePath));
   };
