@@ -231,9 +231,11 @@ void PrjFlow::clearWindow() {
     int n = 0;
     std::vector<ProjectFlow*> subs;
     getSubProject(n, subs);
+    // Unloaded by code: a module window goes with its project; closing it as
+    // the user does would only hide it and leave it to outlive its node.
     for (ProjectFlow* sub : subs) {
       sub->closeWithOutSave = true;
-      if (auto* w = dynamic_cast<PrjFlow*>(sub)) w->close();
+      if (auto* w = dynamic_cast<PrjFlow*>(sub)) Module1::closePrjFlow(w);
     }
   } catch (...) {
   }

@@ -58,7 +58,7 @@ class PrjFlow : public QWidget, public ProjectFlow {
   ProjectFlow* findModuleWindow(qelNode& moduleNode) override;
   void leaveOpenProjectTable() override;
   bool unloading() const { return m_unloading; }
-  void markUnloading() { m_unloading = true; }
+  void markUnloading(bool on = true) { m_unloading = on; }
   int windowTypeFlag() const { return 0; }
 
   // ---- canvas

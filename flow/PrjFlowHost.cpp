@@ -18,9 +18,16 @@ class PrjFlowHost : public shell::FlowHost {
   std::string makeUniqWorkPath(PrjFlow&) override { return ProjectFlow::makeUniqWorkPath(); }
   void setWorkPath(PrjFlow& flow, const std::string& path) override { flow.setWorkPath(path); }
   void unloadPrjFlow(PrjFlow& flow) override {
-    if (!flow.unloading()) {  // unloaded by code: the window is torn down first
+    if (!flow.unloading()) {
+      // Unloaded by code (unload mode 1): the window's close question comes
+      // first, as it does for the user's close, and tears the window down.
+      // A close it cancels (the save failed) keeps the window and its work
+      // folder.
       flow.markUnloading();
-      flow.tearDown();
+      if (flow.queryUnload(1)) {
+        flow.markUnloading(false);
+        return;
+      }
     }
     flow.hide();
     flow.deleteLater();

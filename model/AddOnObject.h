@@ -13,7 +13,9 @@ class AddOnObject {
   virtual void disconnection() = 0;
   // The add-on's own data of a node moved out of (Export) and back into
   // (import) the project folder: property file, node info file, project
-  // folder, node caption.  An object without these members throws.
+  // folder, node caption.  The late-bound call adds the node-run object as
+  // the fifth argument (the adapter holds it).  An object without these
+  // members throws.
   virtual void Export(const std::string& propertyFile, const std::string& infoPath,
                       const std::string& projectFolder, const std::string& caption) {
     (void)propertyFile, (void)infoPath, (void)projectFolder, (void)caption;

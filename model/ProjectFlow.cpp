@@ -9,6 +9,7 @@
 
 #include "model/CapType.h"
 #include "model/NodeServices.h"
+#include "model/ProjectFilesCheck.h"
 #include "model/ProjectFolder.h"
 #include "model/ProjectServices.h"
 #include "model/qelNode.h"
@@ -137,7 +138,7 @@ void ProjectFlow::releaseSubProjects() {
 bool ProjectFlow::askProjectPath(const std::string& message, const std::string& defaultName, std::string& folder,
                                  std::string& name) {
   auto& hook = projectServices().askProjectPath;
-  return hook && hook(message, defaultName, folder, name);
+  return hook && hook(message, defaultName, m_projectName, folder, name);
 }
 
 // ---------------------------------------------------------------- new, open, load
@@ -325,6 +326,7 @@ bool ProjectFlow::mnuPrjFlowSave(bool showMessage) {
 
 bool ProjectFlow::mnuPrjFlowSaveCore() {
   if (!m_project) return false;
+  modDebugProc::checkProjectFiles(*this, "mnuPrjFlogSave:Start", false, false);
   if (m_prjPath.empty()) m_prjPath = projectFolderOf(m_projectName);
   if (isTopLevel() && !isInternalBatchProject()) {
     bool accepted;
@@ -378,6 +380,7 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
     return false;
   }
   m_project->clearPendingProjectRenames();
+  modDebugProc::checkProjectFiles(*this, "mnuPrjFlogSave:Finished", true, true);
   if (m_projectName != kInternalBatchName) EditFLG = false;
   return true;
 }

@@ -19,10 +19,11 @@ struct ProjectServices {
   // begins with "プロジェクト\".
   std::function<bool(const std::string& treePath)> pathIsProject;
   // The folder-and-name dialog of the tree for a save under a new name:
-  // message, default name; gives the chosen tree folder and the entered
-  // name.  Not connected: cancelled.
-  std::function<bool(const std::string& message, const std::string& defaultName, std::string& folder,
-                     std::string& name)>
+  // message, default name, the tree path of the current project (the entry
+  // chosen at first); gives the chosen tree folder and the entered name.
+  // Not connected: cancelled.
+  std::function<bool(const std::string& message, const std::string& defaultName, const std::string& currentProject,
+                     std::string& folder, std::string& name)>
       askProjectPath;
   // The progress window is shown (a run is in progress).  Not connected: no.
   std::function<bool()> progressVisible;

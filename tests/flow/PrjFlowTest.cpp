@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <fstream>
 
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
@@ -12,6 +13,7 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "shell/OpenPrjFlows.h"
+#include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 
@@ -89,4 +91,76 @@ TEST_F(PrjFlowTest, ClosingUnloadsTheWindowAndItsWorkFolder) {
   next->loadLastProject();
   EXPECT_EQ(next->getProjectName(), "プロジェクト\\Project1.pr0");
   EXPECT_EQ(next->getNumOfQelNode(), 1);
+}
+
+TEST_F(PrjFlowTest, ClosingFromCodeAsksYesNoAboutUnsavedEdits) {
+  auto editedFlow = [this] {
+    PrjFlow* flow = Module1::newPrjFlow();
+    flow->mnuPrjFlowNew();
+    flow->getProject()->newNode("F", flow->getWorkPath())->setPrjFlow(flow);
+    EXPECT_TRUE(flow->mnuPrjFlowSave(false));
+    flow->getProject()->newNode("G", flow->getWorkPath())->setPrjFlow(flow);
+    flow->EditFLG = true;
+    return flow;
+  };
+  const std::string question = "プロジェクト「プロジェクト\\Project1.pr0」は編集されています。保存しますか？";
+  const std::string defFile = root + "/プロジェクト/Project1.pr0/projDefFile.txt";
+  auto nodesOnDisk = [&] {
+    std::ifstream in(defFile);
+    std::string first;
+    std::getline(in, first);
+    return std::stoi(first);
+  };
+
+  // Yes saves before the window goes; only Yes and No are offered.
+  PrjFlow* flow = editedFlow();
+  std::string work = flow->getWorkPath();
+  {
+    platform::ScriptedMsgBox box;
+    box.answer(platform::vbYes);
+    Module1::closePrjFlow(flow);
+    ASSERT_EQ(box.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(box.shown()[0].style & 7, platform::vbYesNo);
+  }
+  EXPECT_EQ(nodesOnDisk(), 2);
+  EXPECT_FALSE(fs::exists(work));
+  QApplication::processEvents();
+
+  // No drops the edits; in automation mode nobody is asked.
+  for (bool automation : {false, true}) {
+    Module1::automationMode = automation;
+    flow = Module1::newPrjFlow();
+    ASSERT_TRUE(flow->mnuPrjFlowOpen("プロジェクト\\Project1.pr0"));
+    flow->getProject()->newNode("H", flow->getWorkPath())->setPrjFlow(flow);
+    flow->EditFLG = true;
+    work = flow->getWorkPath();
+    platform::ScriptedMsgBox box;
+    box.answer(platform::vbNo);
+    Module1::closePrjFlow(flow);
+    EXPECT_EQ(box.texts().size(), automation ? 0u : 1u);
+    EXPECT_EQ(nodesOnDisk(), 2);
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
+    QApplication::processEvents();
+  }
+  Module1::automationMode = false;
+}
+
+TEST_F(PrjFlowTest, ModuleWindowsGoWithTheFlowThatOpenedThem) {
+  PrjFlow* parent = Module1::newPrjFlow();
+  parent->mnuPrjFlowNew();
+  qelNode* module = parent->getProject()->newNode("M", parent->getWorkPath());
+  module->setPrjFlow(parent);
+  module->capType = 58;
+  PrjFlow* moduleWindow = Module1::getModulePrjFlow(module, false);
+  ASSERT_NE(moduleWindow, nullptr);
+  EXPECT_EQ(Module1::getModulePrjFlow(module, true), moduleWindow);
+  const std::string moduleWork = moduleWindow->getWorkPath();
+  parent->clearWindow();
+  EXPECT_EQ(Module1::getOpenPrjFlows(), std::vector<PrjFlow*>{parent});
+  EXPECT_FALSE(fs::exists(moduleWork));
+  QApplication::processEvents();
+  // Closing the parent later finds no window that still points at its nodes.
+  Module1::closePrjFlow(parent);
+  EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
 }

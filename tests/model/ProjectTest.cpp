@@ -1,6 +1,8 @@
 // The project object: node table, connection rules, the definition file and
 // its versions, sub-project paths, New and the last project.
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "ProjectTestSupport.h"
 #include "model/AddOnObject.h"
@@ -404,7 +406,7 @@ TEST_F(ProjectLifecycleTest, SaveAsChecksTheNameAndCopiesTheProject) {
       {"プロジェクト", "Taken"}, {"プロジェクト", "B"}};
   size_t asked = 0;
   projectServices().askProjectPath = [&](const std::string& message, const std::string& defaultName,
-                                         std::string& folder, std::string& name) {
+                                         const std::string&, std::string& folder, std::string& name) {
     EXPECT_EQ(message, "ディレクトリ名を選択し、プロジェクト名を入力して下さい。");
     EXPECT_EQ(defaultName, "Project1.pr0");
     if (asked >= answers.size()) return false;
@@ -493,4 +495,46 @@ TEST_F(ProjectLifecycleTest, AProjectThatCouldNotBeSavedStaysOpen) {
   EXPECT_TRUE(flow->mnuPrjFlowSave(false));
   auto saved = openFlow("プロジェクト\\Project1.pr0");
   EXPECT_EQ(saved->getNumOfQelNode(), 2);
+}
+
+TEST_F(ProjectLifecycleTest, DebugModeChecksTheNodeFilesOfEverySave) {
+  auto flow = newFlow();
+  add(*flow, nodekind::Filtering, "F");
+  writeFile(flow->getWorkPath() + "/qelNode1.par", "12345");
+  writeFile(flow->getWorkPath() + "/notes.txt", "x");
+  const std::string dump = root + "/temp/kbxTempDebugRuningFolder/dump_message.txt";
+  platform::ScriptedMsgBox box;
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));  // no marker folder: no dump
+  EXPECT_FALSE(fs::exists(dump));
+
+  fs::create_directories(root + "/temp/kbxTempDebugRuningFolder");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(readFile(dump));
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+  }
+  auto has = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+  // Start with the work folder, then Finished with both folders.
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "===== Project Check Infomation =====");
+  EXPECT_EQ(lines[2], "mnuPrjFlogSave:Start");
+  EXPECT_EQ(lines[3], "------  dir=" + flow->getWorkPath() + "-------");
+  EXPECT_EQ(lines[4], "nNode=1");
+  EXPECT_EQ(lines[5], "Node=1,F");
+  EXPECT_EQ(has("  5           qelNode1.par"), 3);
+  EXPECT_EQ(has("---> 1        notes.txt"), 3);
+  EXPECT_EQ(has("===== Project Check Infomation ====="), 3);
+  EXPECT_EQ(has("mnuPrjFlogSave:Finished"), 2);
+  EXPECT_EQ(has("------  dir=" + flow->getPrjPath() + "-------"), 1);
+  EXPECT_EQ(lines.back(), "  ");
+  EXPECT_EQ(lines[lines.size() - 2], "  ");
+  EXPECT_TRUE(box.texts().empty());
+
+  // A file of a key no node has ends the check with an error.
+  writeFile(flow->getWorkPath() + "/qelNode7.out.par", "x");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  const std::string text = readFile(dump);
+  EXPECT_NE(text.find("Error: qelNode7.out.par  Not Found!!!\r\n"), std::string::npos);
+  EXPECT_EQ(box.texts(), std::vector<std::string>(2, "Error! see log file"));
 }

@@ -28,6 +28,10 @@
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
+#include "model/ProjectServices.h"
+#include "platform/Paths.h"
+#include <QLabel>
+#include <QPushButton>
 
 using namespace workspace;
 using wsfixture::Fixture;
@@ -222,6 +226,37 @@ TEST_F(BrowserWindow, DoubleClickingAProjectOpensItInAFlowWindow) {
   Module1::closePrjFlow(flow);
 }
 
+TEST_F(BrowserWindow, ANewProjectIsSavedUnderTheNameOfTheTreeDialogAndJoinsTheTree) {
+  initGS::systemTemp = f->user + "/temp";
+  installWorkspace();
+  make();
+  ProjectFlow flow;
+  flow.setWorkPath(f->root + "/work");
+  flow.mnuPrjFlowNew();
+  const std::string name = flow.getPrjName();
+  ASSERT_EQ(node(name), nullptr);
+  flow.getProject()->newNode("F", flow.getWorkPath())->setPrjFlow(&flow);
+  std::string shownMessage, shownName;
+  auto previous = platform::setModalResponder([&](QDialog& d) {
+    auto& dialog = static_cast<frmObjBrwPathInput&>(d);
+    shownMessage = dialog.messageLabel()->text().toStdString();
+    shownName = dialog.nameBox()->text().toStdString();
+    dialog.okButton()->click();  // the projects branch and the proposed name
+    return d.result();
+  });
+  platform::ScriptedMsgBox box;
+  const bool saved = flow.mnuPrjFlowSaveCommon(false);
+  platform::setModalResponder(previous);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(box.texts().empty());
+  EXPECT_EQ(shownMessage, "ディレクトリ名を選択し、プロジェクト名を入力して下さい。");
+  EXPECT_EQ(shownName, name.substr(name.rfind('\\') + 1));
+  EXPECT_TRUE(fs::exists(f->user + "/" + platform::toSlashPath(name) + "/projDefFile.txt"));
+  EXPECT_NE(node(name), nullptr);
+  flow.tearDown();
+  projectServices() = ProjectServices{};
+}
+
 TEST_F(BrowserWindow, RespecifyingTheCommonFolderRebuildsTheTree) {
   TrVw& w = make();
   const std::string chosen = f->root + "/新共通";
@@ -291,7 +326,10 @@ TEST_F(BrowserWindow, DroppingThePaletteSamplingItemOnACanvasMakesAKindTenNode) 
   w.pointerDown(node("データ\\天気.csv"), Qt::LeftButton, {});
   EXPECT_TRUE(flowCommands().paletteHasItem(*flow));
   delete carried;
+  platform::ScriptedMsgBox box;
+  box.answer(platform::vbNo);  // the edited project is not saved
   Module1::closePrjFlow(flow);
+  EXPECT_EQ(box.texts().size(), 1u);
 }
 
 TEST_F(BrowserWindow, SaveAsAsksForThePlaceInTheTreeAndTheProjectJoinsIt) {

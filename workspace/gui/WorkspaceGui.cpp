@@ -11,6 +11,7 @@
 #include "shell/Module1Util.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
+#include "shell/SystemPaths.h"
 #include "shell/FlowHost.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/StartUpHooks.h"
@@ -53,50 +54,53 @@ TrVw* builtBrowser() {
   return browser && !browser->browser().tree().nodes().empty() ? browser : nullptr;
 }
 
-// The folder-and-name dialog of a project's save as: the branch
-// "プロジェクト" of the browser with the image "module".
-bool askProjectPath(const std::string& message, const std::string& defaultName, std::string& folder,
-                    std::string& name) {
-  TrVw* browser = builtBrowser();
-  if (!browser) return false;
-  TreeNode* parent = nullptr;
-  const TreeNode* projects = browser->browser().getTreeFolderNodeByName("プロジェクト", parent);
-  frmObjBrwPathInput dialog(browser->window());
-  dialog.loadObject(message, projects, defaultName, nullptr, "module");
-  platform::execModal(dialog);
-  if (!dialog.m_okIsPressed) return false;
-  folder = dialog.m_result_path;
-  name = dialog.m_name;
-  return true;
-}
+const char* const kProjectsArea = "プロジェクト";
 
-// The project services that the tree answers: a saved project joins the
-// tree, save as asks for the place in the tree, and the tree tells which
-// projects exist.  Without a built tree the answers follow the folders as
-// the tree would.
-void installProjectServices() {
-  auto& ps = projectServices();
-  ps.askProjectPath = &askProjectPath;
-  ps.pathIsProject = [](const std::string& treePath) {
+// The tree answers the project questions of the flow windows; without the
+// browser window the project folders stand for the tree.
+void connectProjectTree() {
+  ProjectServices& s = projectServices();
+  // A folder made since the tree was built counts too, so that a new
+  // project never takes the name of a project on disk.
+  s.treeHasProject = [](const std::string& treePath) {
+    if (TrVw* browser = builtBrowser()) {
+      TreeNode* parent = nullptr;
+      if (browser->browser().getTreeNodeByName(treePath, parent)) return true;
+    }
+    return platform::folderExists(initGS::systemUserRoot + "/" + platform::toSlashPath(treePath));
+  };
+  s.pathIsProject = [](const std::string& treePath) {
     if (TrVw* browser = builtBrowser()) return browser->browser().pathIsProject(treePath);
-    const std::string root = "プロジェクト\\";
+    const std::string root = std::string(kProjectsArea) + "\\";
     return treePath.size() > root.size() && treePath.compare(0, root.size(), root) == 0;
   };
-  ps.addNewProject = [](ProjectFlow& flow) {
+  s.addNewProject = [](ProjectFlow& flow) {
     if (TrVw* browser = builtBrowser()) return browser->TrVwAddNewProject(flow);
     return projectservice::pathIsProject(flow.getPrjName()) && Module1::checkPathName(flow.getPrjName());
   };
-  ps.treeHasProject = [](const std::string& treePath) {
+  // The folder-and-name dialog opens on the projects branch with the current
+  // project chosen.
+  s.askProjectPath = [](const std::string& message, const std::string& defaultName, const std::string& currentProject,
+                        std::string& folder, std::string& name) {
+    TrVw* browser = builtBrowser();
+    if (!browser) return false;
     TreeNode* parent = nullptr;
-    if (TrVw* browser = builtBrowser()) return browser->browser().getTreeNodeByName(treePath, parent) != nullptr;
-    return platform::folderExists(treePathToRealPath(treePath));
+    const TreeNode* root = browser->browser().getTreeFolderNodeByName(kProjectsArea, parent);
+    const TreeNode* current = browser->browser().getTreeNodeByName(currentProject, parent);
+    frmObjBrwPathInput dialog(browser->window());
+    dialog.loadObject(message, root, defaultName, current, "module");
+    platform::execModal(dialog);
+    if (!dialog.m_okIsPressed) return false;
+    folder = dialog.m_result_path;
+    name = dialog.m_name;
+    return true;
   };
 }
 
 }  // namespace
 
 void installWorkspace() {
-  installProjectServices();
+  connectProjectTree();
   // The nodes' debug-log lines go to the opt-in debug log.
   nodeServices().writeDebugMessageLog = [](const std::string& text) { writeDebugMessageLog(text, true); };
   // A node in the debug dump: its node block.

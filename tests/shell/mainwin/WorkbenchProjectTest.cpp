@@ -40,7 +40,7 @@ class WorkbenchProjectTest : public ::testing::Test {
     // The tree's folder-and-name dialog of a first save: the user takes the
     // proposed name under "プロジェクト".
     projectServices().askProjectPath = [this](const std::string&, const std::string& defaultName,
-                                              std::string& folder, std::string& name) {
+                                              const std::string&, std::string& folder, std::string& name) {
       ++namesAsked;
       folder = "プロジェクト";
       name = defaultName;
