@@ -1,0 +1,209 @@
+// User scenarios beyond the main road, through the real main window
+// offscreen: a file division fed by the sample data, the icon run commands
+// on a chain of two samplings, a script node selecting rows and a data
+// folder of two files feeding a sampling.
+#include <QRadioButton>
+#include <algorithm>
+#include <fstream>
+
+#include "dialogs/prep/fileDivideFrm.h"
+#include "flow/RunCommands.h"
+#include "shell/ContextMenus.h"
+#include "tests/e2e/E2eFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FlowScenariosTest : public e2e::E2eFixture {
+ protected:
+  // A command of the icon's context menu on the node, as the menu item calls it.
+  void iconCommand(PrjFlow& f, const qelNode& nd, const std::string& command, int arg = 0) {
+    f.setCurIcon(static_cast<int16_t>(nd.key()));
+    f.menuIconIndex = static_cast<int16_t>(nd.key());
+    shell::menuCommandHandler()(command, arg);
+  }
+  // The data-sheet files of a node's results in its work folder.
+  std::vector<std::string> resultFiles(const qelNode& nd) {
+    std::vector<std::string> files;
+    const fs::path dir = fs::path(nd.myNodeQdtPathName1()).parent_path();
+    const std::string stem = "qelNode" + std::to_string(nd.key());
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".qdt" && e.path().filename().string().rfind(stem, 0) == 0)
+        files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  static constexpr const char* kSample = "データ\\Samples\\天気とゴルフ.csv";
+};
+
+TEST_F(FlowScenariosTest, FileDivisionSplitsTheDataByItsRatio) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
+  ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
+  qelNode* divide = placePaletteItem(*f, "データ操作\\ファイル分割", 1500, 4500);
+  ASSERT_TRUE(divide && divide->capType == nodekind::FileDivide) << messages();
+  link(*f, *data, *divide);
+  ASSERT_EQ(divide->getParent(1), data);
+
+  int divideDialogs = 0;
+  answerOther = [&](QDialog& d) {
+    auto* form = dynamic_cast<fileDivideFrm*>(&d);
+    if (!form) return int(QDialog::Rejected);
+    ++divideDialogs;
+    form->show();
+    QApplication::processEvents();
+    form->Text1->setText("1");
+    form->Text2->setText("1");
+    QTest::mouseClick(form->Option5, Qt::LeftButton);
+    form->Text5->setText("7");
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    return form->result();
+  };
+  QTest::mouseDClick(imageOf(*f, divide->key()), Qt::LeftButton);
+  EXPECT_EQ(divideDialogs, 1) << ::testing::PrintToString(dialogs);
+  EXPECT_NE(messages().find(divide->name + "：OK"), std::string::npos) << messages();
+  EXPECT_TRUE(divide->HasResult());
+  EXPECT_TRUE(f->icon(divide->key())->hasResult());
+  const auto files = resultFiles(*divide);
+  ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(files);
+  const long a = qdtRows(files[0]), b = qdtRows(files[1]);
+  EXPECT_EQ(a + b, 14) << a << " + " << b;
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(b, 7);
+}
+
+TEST_F(FlowScenariosTest, RunCommandsOnAChainOfTwoSamplings) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
+  ASSERT_TRUE(data) << messages();
+  qelNode* first = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
+  qelNode* second = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 7500);
+  ASSERT_TRUE(first && second && first != second) << messages();
+  link(*f, *data, *first);
+  link(*f, *first, *second);
+  ASSERT_EQ(second->getParent(1), first);
+
+  // "実行" asks the parameters and runs; the second node's run finds its
+  // parent already run.
+  iconCommand(*f, *first, "mnuIconRun");
+  EXPECT_EQ(samplingDialogs, 1);
+  EXPECT_TRUE(first->HasResult()) << messages();
+  EXPECT_EQ(qdtRows(first->myNodeQdtPathName1()), 7);
+  iconCommand(*f, *second, "mnuIconRun");
+  EXPECT_EQ(samplingDialogs, 2);
+  EXPECT_TRUE(second->HasResult()) << messages();
+  EXPECT_TRUE(f->icon(second->key())->hasResult());
+  const long secondRows = qdtRows(second->myNodeQdtPathName1());
+  EXPECT_EQ(secondRows, 3) << messages();
+
+  // "再実行" runs on the stored parameters without the dialog.
+  Module1::msgWindow->clearMessage();
+  iconCommand(*f, *second, "mnuIconReRun");
+  EXPECT_EQ(samplingDialogs, 2);
+  EXPECT_NE(messages().find(second->name + "：OK"), std::string::npos) << messages();
+  EXPECT_EQ(qdtRows(second->myNodeQdtPathName1()), secondRows);
+
+  // Run from scratch: the node and its parents forget their results and
+  // parameters; both dialogs come again and both run.
+  Module1::msgWindow->clearMessage();
+  runcmd::mnuIconRunFirst(*f);
+  EXPECT_EQ(samplingDialogs, 4);
+  EXPECT_TRUE(first->HasResult()) << messages();
+  EXPECT_TRUE(second->HasResult()) << messages();
+  EXPECT_EQ(qdtRows(second->myNodeQdtPathName1()), secondRows);
+
+  // "全処理アイコンの結果削除", confirmed: every result and mark goes.
+  boxes.answer(platform::vbOK);
+  iconCommand(*f, *second, "mnuPrjFlowClearResult");
+  EXPECT_FALSE(first->HasResult());
+  EXPECT_FALSE(second->HasResult());
+  EXPECT_FALSE(f->icon(first->key())->hasResult());
+  EXPECT_FALSE(f->icon(second->key())->hasResult());
+  EXPECT_FALSE(fs::exists(second->myNodeQdtPathName1()));
+
+  // "全処理流れの実行": both run again on their parameters.
+  Module1::msgWindow->clearMessage();
+  iconCommand(*f, *second, "mnuIconRunAll");
+  EXPECT_EQ(samplingDialogs, 4);
+  EXPECT_NE(messages().find("全てのアイコンの実行終了"), std::string::npos) << messages();
+  EXPECT_TRUE(first->HasResult()) << messages();
+  EXPECT_TRUE(second->HasResult()) << messages();
+  EXPECT_TRUE(f->icon(first->key())->hasResult());
+  EXPECT_TRUE(f->icon(second->key())->hasResult());
+  EXPECT_EQ(qdtRows(second->myNodeQdtPathName1()), secondRows);
+
+  // "パラメータの消去" on the first: its result goes and so does the one
+  // made from it.
+  iconCommand(*f, *first, "mnuIconRemovePar");
+  EXPECT_FALSE(first->HasResult());
+  EXPECT_FALSE(f->icon(first->key())->hasResult());
+  EXPECT_FALSE(second->HasResult());
+  EXPECT_FALSE(f->icon(second->key())->hasResult());
+}
+
+TEST_F(FlowScenariosTest, ScriptNodeSelectsRows) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  // A script definition in the browser's script area.
+  {
+    std::ofstream edf(userRoot() / "スクリプト/晴れの日.edf", std::ios::binary);
+    edf << "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=晴れの日\r\nmemo=晴れの日\r\n"
+           "関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=in\r\n出力テーブル名=out\r\n"
+           "定義=\r\n$$$start\r\nout = sel(in(\"天気\") == \"晴れ\", in);\r\n$$$end\r\nmax_memory=100\r\n";
+  }
+  browser().TrVwLoadTree();
+  qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
+  ASSERT_TRUE(data) << messages();
+  qelNode* script = dropTreeItem(*f, "スクリプト\\晴れの日.edf", 1500, 4500);
+  ASSERT_TRUE(script) << messages();
+  EXPECT_EQ(script->capType, nodekind::Script);
+  link(*f, *data, *script);
+  ASSERT_EQ(script->getParent(1), data);
+  QTest::mouseDClick(imageOf(*f, script->key()), Qt::LeftButton);
+  EXPECT_TRUE(script->HasResult()) << messages();
+  EXPECT_TRUE(f->icon(script->key())->hasResult());
+  EXPECT_EQ(qdtRows(script->myNodeQdtPathName1()), 5);
+}
+
+TEST_F(FlowScenariosTest, DataFolderOfTwoFilesFeedsATableDisplay) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  const fs::path folder = userRoot() / "データ/二つ";
+  fs::create_directories(folder);
+  std::ofstream(folder / "a.csv") << "天気,ゴルフ\n晴れ,する\n雨,しない\n曇り,する\n晴れ,しない\n";
+  std::ofstream(folder / "b.csv") << "天気,ゴルフ\n雨,する\n雨,しない\n";
+  browser().TrVwLoadTree();
+  qelNode* data = dropTreeItem(*f, "データ\\二つ", 1500, 1500);
+  ASSERT_TRUE(data) << messages();
+  EXPECT_EQ(data->capType, nodekind::DataFolder);
+  EXPECT_EQ(data->sizeFolder, 2);
+
+  // A folder feeds only a module or a table display: the link to a sampling
+  // is refused.
+  qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 4500, 1500);
+  ASSERT_TRUE(sampling) << messages();
+  link(*f, *data, *sampling);
+  EXPECT_EQ(sampling->nParent, 0);
+  EXPECT_NE(messages().find("フォルダはモジュール,テーブル表示アイコンとしか連結できません。"), std::string::npos)
+      << messages();
+
+  qelNode* display = placePaletteItem(*f, "表示\\テーブル表示", 1500, 4500);
+  ASSERT_TRUE(display && display->capType == nodekind::TableDisplay) << messages();
+  link(*f, *data, *display);
+  ASSERT_EQ(display->getParent(1), data) << messages();
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, display->key()), Qt::LeftButton);
+  // Every element of the folder was imported into its own data sheet.
+  std::vector<long> rows;
+  for (const auto& e : fs::directory_iterator(fs::path(data->myNodeQdtPathName1()).parent_path()))
+    if (e.path().filename().string().find(".elm") != std::string::npos) {
+      rows.push_back(qdtRows(e.path().string()));
+    }
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<long>{2, 4}));
+}
+
+}  // namespace
