@@ -249,6 +249,21 @@ class E2eFixture : public ::testing::Test {
                       Qt::NoButton, {});
     QApplication::sendEvent(to, &hover);
   }
+  // "上書き保存", "閉じる", and a double click on the project in the browser:
+  // the project's window again.
+  PrjFlow* saveCloseAndReopen(const std::string& projectPath = "プロジェクト\\Project1.pr0") {
+    main().menuItem("mnuProjSave")->trigger();
+    main().menuItem("mnuProjQuit")->trigger();
+    if (!Module1::getOpenPrjFlows().empty()) return nullptr;
+    workspace::TreeNode* parent = nullptr;
+    workspace::TreeNode* project = browser().browser().getTreeNodeByName(projectPath, parent);
+    if (!project) return nullptr;
+    QTreeWidget* view = browser().TreeView1();
+    QTreeWidgetItem* item = browser().itemOf(project);
+    view->scrollToItem(item);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+    return Module1::getOpenPrjFlows().size() == 1 ? Module1::getOpenPrjFlows()[0] : nullptr;
+  }
   // The rows of a data-sheet file.
   long qdtRows(const std::string& qdt) {
     fs::create_directories(tree->base / "reader/temp/ds");

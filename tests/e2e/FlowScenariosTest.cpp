@@ -72,6 +72,24 @@ TEST_F(FlowScenariosTest, FileDivisionSplitsTheDataByItsRatio) {
   EXPECT_EQ(a + b, 14) << a << " + " << b;
   EXPECT_EQ(a, 7);
   EXPECT_EQ(b, 7);
+
+  // Saved, closed and opened again: both parts are there; "再実行" divides
+  // again on the stored ratio and seed, without the dialog, into the same rows.
+  const int key = divide->key();
+  f = saveCloseAndReopen();
+  ASSERT_TRUE(f) << messages();
+  divide = f->getQelNode(key);
+  ASSERT_TRUE(divide);
+  EXPECT_TRUE(divide->HasResult());
+  EXPECT_TRUE(f->icon(key)->hasResult());
+  EXPECT_EQ(resultFiles(*divide).size(), 2u);
+  Module1::msgWindow->clearMessage();
+  iconCommand(*f, *divide, "mnuIconReRun");
+  EXPECT_EQ(divideDialogs, 1);
+  EXPECT_NE(messages().find(divide->name + "：OK"), std::string::npos) << messages();
+  const auto again = resultFiles(*divide);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(qdtRows(again[0]) + qdtRows(again[1]), 14);
 }
 
 TEST_F(FlowScenariosTest, RunCommandsOnAChainOfTwoSamplings) {
@@ -165,6 +183,22 @@ TEST_F(FlowScenariosTest, ScriptNodeSelectsRows) {
   QTest::mouseDClick(imageOf(*f, script->key()), Qt::LeftButton);
   EXPECT_TRUE(script->HasResult()) << messages();
   EXPECT_TRUE(f->icon(script->key())->hasResult());
+  EXPECT_EQ(qdtRows(script->myNodeQdtPathName1()), 5);
+
+  // Saved, closed and opened again, the node keeps its definition and result
+  // and runs again.
+  const int key = script->key();
+  f = saveCloseAndReopen();
+  ASSERT_TRUE(f) << messages();
+  script = f->getQelNode(key);
+  ASSERT_TRUE(script);
+  EXPECT_TRUE(f->icon(key)->hasResult());
+  EXPECT_TRUE(fs::exists(script->scriptDefinitionPath())) << script->scriptDefinitionPath();
+  boxes.answer(platform::vbOK);
+  iconCommand(*f, *script, "mnuPrjFlowClearResult");
+  EXPECT_FALSE(script->HasResult());
+  iconCommand(*f, *script, "mnuIconReRun");
+  EXPECT_TRUE(script->HasResult()) << messages();
   EXPECT_EQ(qdtRows(script->myNodeQdtPathName1()), 5);
 }
 
