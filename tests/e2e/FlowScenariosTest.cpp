@@ -160,6 +160,13 @@ TEST_F(FlowScenariosTest, RunCommandsOnAChainOfTwoSamplings) {
   EXPECT_FALSE(f->icon(first->key())->hasResult());
   EXPECT_FALSE(second->HasResult());
   EXPECT_FALSE(f->icon(second->key())->hasResult());
+  // The parameters went with them, down the chain: "再実行" on the second
+  // asks both dialogs again and runs both.
+  iconCommand(*f, *second, "mnuIconReRun");
+  EXPECT_EQ(samplingDialogs, 6);
+  EXPECT_TRUE(first->HasResult()) << messages();
+  EXPECT_TRUE(second->HasResult()) << messages();
+  EXPECT_EQ(qdtRows(second->myNodeQdtPathName1()), secondRows);
 }
 
 TEST_F(FlowScenariosTest, ScriptNodeSelectsRows) {
