@@ -21,6 +21,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
+#include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
 #include "shell/ContextMenus.h"
 #include "shell/FlowWindowCommands.h"
@@ -109,14 +110,7 @@ qelNode* lookUp(PrjFlow& f, const std::string& name) {
   return nullptr;
 }
 
-std::string timeStamp() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d.%H%M%S", &tm);
-  return buf;
-}
+std::string timeStamp() { return platform::localTimeText("%Y%m%d.%H%M%S"); }
 
 }  // namespace
 

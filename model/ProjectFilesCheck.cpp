@@ -10,6 +10,7 @@
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
+#include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "shell/SystemPaths.h"
@@ -47,14 +48,7 @@ long keyOfNodeFile(const std::string& name) {
 
 // The time stamp as the dump has always written it: "yyyymmdd,hh:mm:dd",
 // the day of the month in the last place.
-std::string stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d,%H:%M:%d", &local);
-  return buf;
-}
+std::string stamp() { return platform::localTimeText("%Y%m%d,%H:%M:%d"); }
 
 // One folder's part of the report; false when a file of an unknown key
 // stopped it.

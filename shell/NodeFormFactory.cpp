@@ -125,10 +125,16 @@ void releaseNodeForm(int capType, NodeForm* form) {
     form->setVisible(false);
     return;
   }
-  auto& privates = state().privates;
-  auto it = std::find_if(privates.begin(), privates.end(),
-                         [form](const auto& p) { return p.get() == form; });
-  if (it != privates.end()) privates.erase(it);  // unloads it
+  // Any other dialog is unloaded: a private one, or a shared one that
+  // resetNodeForms forgot while its node still held it.
+  for (auto* owned : {&state().privates, &state().forgotten}) {
+    auto it = std::find_if(owned->begin(), owned->end(),
+                           [form](const auto& p) { return p.get() == form; });
+    if (it != owned->end()) {
+      owned->erase(it);  // unloads it
+      return;
+    }
+  }
 }
 
 void resetNodeForms() {

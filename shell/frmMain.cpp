@@ -566,11 +566,15 @@ void frmMain::fillWindowList() {
 
 // ---- Help --------------------------------------------------------------------------
 
-void frmMain::prtHelp(long context, bool onFront) {
-  prtHelpByHelpFile(helpFile_, static_cast<int16_t>(context), onFront);
-}
+void frmMain::prtHelp(long context, bool onFront) { showHelpTopic(helpFile_, context, onFront); }
 
 void frmMain::prtHelpByHelpFile(const std::string& helpFile, int16_t context, bool inFront) {
+  showHelpTopic(helpFile, context, inFront);
+}
+
+// The application's help takes 32-bit context numbers, a given help file
+// 16-bit ones; both end here without narrowing.
+void frmMain::showHelpTopic(const std::string& helpFile, long context, bool inFront) {
   ignoringErrors([&] {
     platform::showHelp(helpFile, platform::HelpCommand::Topic, context);
     if (isHtmlHelp(helpFile) && !inFront) {
@@ -779,7 +783,8 @@ void frmMain::terminate() {
     std::error_code ec;
     std::vector<fs::path> folders, files;
     for (const auto& e : fs::directory_iterator(initGS::systemTemp, ec)) {
-      if (e.path().extension() != ".LV1") continue;
+      // The pattern "*.LV1" matches in any case, as the file system did.
+      if (!shell::equalsNoCase(e.path().extension().string(), ".LV1")) continue;
       (e.is_directory(ec) ? folders : files).push_back(e.path());
     }
     for (const auto& p : folders) fs::remove_all(p, ec);

@@ -115,6 +115,7 @@ class frmMain : public QMainWindow {
   void createIconAtStart(const std::string& kind);
   void openPdf(const std::string& file, const std::string& missingText);
   void showHelpMenu(int command);
+  void showHelpTopic(const std::string& helpFile, long context, bool inFront);
   void fillWindowList();
   void tileChildren(bool oneAboveTheOther);
   void closeSequence();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/Encoding.h"
+#include "platform/LocalTime.h"
 #include "platform/Paths.h"
 #include "shell/Module2.h"
 #include "shell/SystemInit.h"
@@ -156,12 +157,7 @@ void writeDebugMessageLog(const std::string& text, bool withTime) {
   std::ofstream out(log, std::ios::app | std::ios::binary);
   if (!out) return;
   if (withTime) {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y/%m/%d, %H:%M:%S", &tm);
-    out << "=========== time = " << buf << "\r\n";
+    out << "=========== time = " << platform::localTimeText("%Y/%m/%d, %H:%M:%S") << "\r\n";
   }
   out << text << "\r\n";
 }

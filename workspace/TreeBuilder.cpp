@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/Encoding.h"
+#include "platform/LocalTime.h"
 #include "platform/Paths.h"
 #include "shell/GUIConfig.h"
 #include "shell/Module1Outside.h"
@@ -69,12 +70,7 @@ std::optional<std::string> modifiedText(const std::string& path) {
   const auto t = fs::last_write_time(path, ec);
   if (ec) return std::nullopt;
   const auto sys = std::chrono::file_clock::to_sys(t);
-  const std::time_t tt = std::chrono::system_clock::to_time_t(sys);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y.%m.%d %H:%M:%S", &tm);
-  return std::string(buf);
+  return platform::localTimeText("%Y.%m.%d %H:%M:%S", std::chrono::system_clock::to_time_t(sys));
 }
 
 }  // namespace

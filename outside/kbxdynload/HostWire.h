@@ -58,6 +58,7 @@ class WireReader {
     return s;
   }
   void getRaw(void* out, size_t n) {
+    if (n == 0) return;  // an empty vector's data() may be null
     if (failed_ || n > bytes_.size() - pos_) {
       failed_ = true;
       std::memset(out, 0, n);

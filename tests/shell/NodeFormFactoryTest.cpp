@@ -171,6 +171,9 @@ TEST_F(NodeFormFactoryTest, ResetForgetsWithoutUnloading) {
   EXPECT_TRUE(log.unloaded.empty());
   EXPECT_EQ(modNewForm::sharedNodeForm("kNNFrm"), nullptr);
   EXPECT_NE(get(13, false), before);
+  // The node that still holds the forgotten dialog releases it: unloaded.
+  modNewForm::releaseNodeForm(13, before);
+  EXPECT_EQ(log.unloaded, std::vector<std::string>{"kNNFrm"});
 }
 
 TEST_F(NodeFormFactoryTest, AKindWhoseDialogIsNotBuiltGivesNoneWithAMessage) {

@@ -130,6 +130,9 @@ TrVw::TrVw(QWidget* parent) : QWidget(parent), tree_(new BrowserTreeView(*this))
 
 TrVw::~TrVw() {
   if (g_browser == this) g_browser = nullptr;
+  // The tree goes first: closing the window moves the focus out of it, and its
+  // focus-out handler calls back into this window.
+  delete tree_;
 }
 
 void TrVw::resizeEvent(QResizeEvent* event) {

@@ -245,6 +245,7 @@ TEST_F(MainWindowTest, ExitWithNoProjectLeavesOneEmptyLineAndThePlacement) {
   const QRect outer = main().frameGeometry();
   fs::create_directories(base / "user/temp/run.LV1");
   std::ofstream(base / "user/temp/a.LV1") << "x";
+  std::ofstream(base / "user/temp/b.lv1") << "x";
   std::ofstream(base / "user/temp/keep.txt") << "x";
   boxes.answer(platform::vbYes);
   main().mnuFileExit_Click();
@@ -259,6 +260,7 @@ TEST_F(MainWindowTest, ExitWithNoProjectLeavesOneEmptyLineAndThePlacement) {
   EXPECT_EQ(Module1::mainForm, nullptr);
   EXPECT_FALSE(fs::exists(base / "user/temp/run.LV1"));
   EXPECT_FALSE(fs::exists(base / "user/temp/a.LV1"));
+  EXPECT_FALSE(fs::exists(base / "user/temp/b.lv1"));
   EXPECT_TRUE(fs::exists(base / "user/temp/keep.txt"));
   EXPECT_TRUE(fs::exists(base / "user/sysParameters.txt"));
 }
@@ -400,6 +402,10 @@ TEST_F(MainWindowTest, HelpOpensTheHelpFileInTheDesktopViewer) {
   main().prtHelpByHelpFile("/x/other.hlp", 7, false);
   EXPECT_FALSE(main().Timer3->isActive());
   EXPECT_EQ(opened.back().path, "/x/other.hlp");
+  // The application's help keeps context numbers beyond 16 bits.
+  main().prtHelp(70000, true);
+  EXPECT_EQ(opened.back().context, 70000);
+  EXPECT_EQ(opened.back().path, chm);
 }
 
 TEST_F(MainWindowTest, ManualsOpenWhenTheyExist) {
