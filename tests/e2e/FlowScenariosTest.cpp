@@ -34,6 +34,10 @@ class FlowScenariosTest : public e2e::E2eFixture {
     std::sort(files.begin(), files.end());
     return files;
   }
+  static std::string bytesOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   static constexpr const char* kSample = "データ\\Samples\\天気とゴルフ.csv";
 };
 
@@ -72,6 +76,8 @@ TEST_F(FlowScenariosTest, FileDivisionSplitsTheDataByItsRatio) {
   EXPECT_EQ(a + b, 14) << a << " + " << b;
   EXPECT_EQ(a, 7);
   EXPECT_EQ(b, 7);
+  std::vector<std::string> firstRun;
+  for (const auto& file : files) firstRun.push_back(bytesOf(file));
 
   // Saved, closed and opened again: both parts are there; "再実行" divides
   // again on the stored ratio and seed, without the dialog, into the same rows.
@@ -90,6 +96,9 @@ TEST_F(FlowScenariosTest, FileDivisionSplitsTheDataByItsRatio) {
   const auto again = resultFiles(*divide);
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(qdtRows(again[0]) + qdtRows(again[1]), 14);
+  // the given seed divides the same way
+  EXPECT_EQ(bytesOf(again[0]), firstRun[0]);
+  EXPECT_EQ(bytesOf(again[1]), firstRun[1]);
 }
 
 TEST_F(FlowScenariosTest, RunCommandsOnAChainOfTwoSamplings) {
