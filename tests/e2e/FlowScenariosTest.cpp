@@ -182,12 +182,15 @@ TEST_F(FlowScenariosTest, ScriptNodeSelectsRows) {
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
   // A script definition in the browser's script area.
-  {
-    std::ofstream edf(userRoot() / "スクリプト/晴れの日.edf", std::ios::binary);
-    edf << "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=晴れの日\r\nmemo=晴れの日\r\n"
-           "関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=in\r\n出力テーブル名=out\r\n"
-           "定義=\r\n$$$start\r\nout = sel(in(\"天気\") == \"晴れ\", in);\r\n$$$end\r\nmax_memory=100\r\n";
-  }
+  auto writeScript = [&](const std::string& name, const std::string& body) {
+    std::ofstream edf(userRoot() / "スクリプト" / (name + ".edf"), std::ios::binary);
+    edf << "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=" << name << "\r\nmemo=" << name
+        << "\r\n関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=in\r\n出力テーブル名=out\r\n"
+           "定義=\r\n$$$start\r\n"
+        << body << "\r\n$$$end\r\nmax_memory=100\r\n";
+  };
+  writeScript("晴れの日", "out = sel(in(\"天気\") == \"晴れ\", in);");
+  writeScript("書き損じ", "out = sel(in(\"天気\") == , in);");
   browser().TrVwLoadTree();
   qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
   ASSERT_TRUE(data) << messages();
@@ -200,6 +203,19 @@ TEST_F(FlowScenariosTest, ScriptNodeSelectsRows) {
   EXPECT_TRUE(script->HasResult()) << messages();
   EXPECT_TRUE(f->icon(script->key())->hasResult());
   EXPECT_EQ(qdtRows(script->myNodeQdtPathName1()), 5);
+
+  // A script that does not parse: the run fails, says so, and leaves no result.
+  qelNode* broken = dropTreeItem(*f, "スクリプト\\書き損じ.edf", 4500, 4500);
+  ASSERT_TRUE(broken) << messages();
+  link(*f, *data, *broken);
+  ASSERT_EQ(broken->getParent(1), data);
+  Module1::msgWindow->clearMessage();
+  boxes.clear();
+  QTest::mouseDClick(imageOf(*f, broken->key()), Qt::LeftButton);
+  EXPECT_NE(messages().find("構文エラー: 1行目"), std::string::npos) << messages();
+  EXPECT_FALSE(broken->HasResult());
+  EXPECT_FALSE(f->icon(broken->key())->hasResult());
+  EXPECT_EQ(messages().find(broken->name + "：OK"), std::string::npos) << messages();
 
   // Saved, closed and opened again, the node keeps its definition and result
   // and runs again.
