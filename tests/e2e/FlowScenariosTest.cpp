@@ -270,6 +270,27 @@ TEST_F(FlowScenariosTest, DataFolderOfTwoFilesFeedsATableDisplay) {
     }
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, (std::vector<long>{2, 4}));
+
+  // Saved, closed and opened again: the folder node and its link are back
+  // and the display runs on it without a set-up failure.
+  const int dataKey = data->key(), displayKey = display->key();
+  f = saveCloseAndReopen();
+  ASSERT_TRUE(f) << messages();
+  data = f->getQelNode(dataKey);
+  display = f->getQelNode(displayKey);
+  ASSERT_TRUE(data && display);
+  EXPECT_EQ(data->capType, nodekind::DataFolder);
+  EXPECT_EQ(display->getParent(1), data);
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, display->key()), Qt::LeftButton);
+  EXPECT_EQ(messages().find("フォルダの初期設定が失敗しました"), std::string::npos) << messages();
+  // The work folder's empty files stand for the project folder's copies.
+  rows.clear();
+  for (const auto& e : fs::directory_iterator(fs::path(data->myNodeQdtPathName1()).parent_path()))
+    if (e.path().filename().string().find(".elm") != std::string::npos)
+      rows.push_back(qdtRows(e.file_size() ? e.path().string() : f->getPrjPath() + "/" + e.path().filename().string()));
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<long>{2, 4}));
 }
 
 }  // namespace
