@@ -337,16 +337,16 @@ bool checkSyntax(const ScriptDefinition& def) {
   rec.strArg1 = bodyFile;
   rec.strArg2 = joinComma(names);
   const bool ran = runDll("Syntax Check");
-  if (ran && !DllCallRecord.intArgs.empty() && DllCallRecord.intArgs[0] == 0) {
-    removeQuietly(bodyFile);
-    return true;
-  }
+  const bool ok = ran && !DllCallRecord.intArgs.empty() && DllCallRecord.intArgs[0] == 0;
   const std::string answer = bodyFile + ".ans";
-  auto lines = platform::readTextLines(answer);
-  if (!lines) return false;
-  if (!lines->empty()) prtMessage(lines->front());
+  if (!ok) {
+    auto lines = platform::readTextLines(answer);
+    if (lines && !lines->empty()) prtMessage(lines->front());
+  }
+  // Both temporary files go whatever the answer.
+  removeQuietly(bodyFile);
   removeQuietly(answer);
-  return false;
+  return ok;
 }
 
 bool runScriptNode(qelNode& node, int16_t& setParFlg) {
