@@ -109,21 +109,19 @@ std::optional<ScriptDefinition> readBlockLayout(const std::string& path) {
   auto name = next();
   if (!name || !skip(1)) return std::nullopt;
   def.name = *name;
+  auto take = [&](int32_t n, std::vector<std::string>& into) {
+    for (int32_t i = 0; i < n; ++i) {
+      auto l = next();
+      if (!l) return false;
+      into.push_back(*l);
+    }
+    return true;
+  };
   auto nIn = count();
-  if (!nIn || !skip(1)) return std::nullopt;
-  for (int32_t i = 0; i < *nIn; ++i) {
-    auto l = next();
-    if (!l) return std::nullopt;
-    def.inputs.push_back(*l);
-  }
+  if (!nIn || !skip(1) || !take(*nIn, def.inputs)) return std::nullopt;
   if (!skip(1) || !skip(*nIn) || !skip(1)) return std::nullopt;  // the default values
   auto nOut = count();
-  if (!nOut || !skip(1)) return std::nullopt;
-  for (int32_t i = 0; i < *nOut; ++i) {
-    auto l = next();
-    if (!l) return std::nullopt;
-    def.outputs.push_back(*l);
-  }
+  if (!nOut || !skip(1) || !take(*nOut, def.outputs)) return std::nullopt;
   if (!skip(2)) return std::nullopt;
   std::vector<std::string> body;
   for (;;) {
@@ -339,16 +337,16 @@ bool checkSyntax(const ScriptDefinition& def) {
   rec.strArg1 = bodyFile;
   rec.strArg2 = joinComma(names);
   const bool ran = runDll("Syntax Check");
-  if (ran && !DllCallRecord.intArgs.empty() && DllCallRecord.intArgs[0] == 0) {
-    removeQuietly(bodyFile);
-    return true;
-  }
+  const bool ok = ran && !DllCallRecord.intArgs.empty() && DllCallRecord.intArgs[0] == 0;
   const std::string answer = bodyFile + ".ans";
-  auto lines = platform::readTextLines(answer);
-  if (!lines) return false;
-  if (!lines->empty()) prtMessage(lines->front());
+  if (!ok) {
+    auto lines = platform::readTextLines(answer);
+    if (lines && !lines->empty()) prtMessage(lines->front());
+  }
+  // Both temporary files go whatever the answer.
+  removeQuietly(bodyFile);
   removeQuietly(answer);
-  return false;
+  return ok;
 }
 
 bool runScriptNode(qelNode& node, int16_t& setParFlg) {

@@ -175,6 +175,9 @@ int32_t NodeIOData::getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow) 
   // the script file stays in the temp folder.
   return dataSheetPointer(projectFlow, [this] {
     try {
+      // Script texts have no escapes: a path holding a quote or a line end
+      // could not be quoted and would change the script, so it is not read.
+      if (m_txtPathName.find_first_of("\"\r\n") != std::string::npos) return;
       std::string script = Module2::getTempFileName();
       if (script.empty() || !platform::writeTextLines(script, {"a=read_file(\"" + m_txtPathName + "\");"})) return;
       int32_t handle = 0;

@@ -22,9 +22,13 @@ namespace {
 // through one progress window: the workbench's own when there is one, so the
 // main window's auto-save and run-in-progress checks see these runs too.
 bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
-  static QPointer<PrgrssForm> progress;
-  if (Module1::progressWindow) progress = Module1::progressWindow;
-  if (!progress) progress = new PrgrssForm;
+  // Without the workbench's window one of our own is made once and kept.
+  static QPointer<PrgrssForm> own;
+  PrgrssForm* progress = Module1::progressWindow;
+  if (!progress) {
+    if (!own) own = new PrgrssForm;
+    progress = own;
+  }
   if (!caption.empty()) progress->setWindowTitle(QString::fromStdString(caption));
   if (&rec != &DllCallRecord) DllCallRecord = rec;
   int32_t resultPointer = 0;

@@ -343,4 +343,11 @@ TEST_F(ConnectionTest, ForcedTextReadRunsItsScriptFileAndKeepsTheOutputSheet) {
   EXPECT_EQ(messages, (std::vector<std::string>{"1行目: ファイルがありません"}));
   EXPECT_FALSE(fs::exists(seen.strArg1));
   EXPECT_FALSE(fs::exists(seen.strArg1 + ".ans"));
+
+  // A path that a script text cannot quote is not read: no script runs.
+  seen = DllCallRec{};
+  NodeIOData quoted;
+  quoted.setTxtPathName("/d/a\");dump_to_file(a,\"x.csv");
+  EXPECT_EQ(quoted.getDataAsDataSheetPointerForce(&flow), 0);
+  EXPECT_TRUE(seen.funName.empty());
 }

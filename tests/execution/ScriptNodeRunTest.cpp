@@ -206,6 +206,10 @@ TEST_F(ScriptNodeRunTest, AScriptWithoutInputsIsCheckedFirst) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(messages.back(), "スクリプト(加工)の実行が終了しました。");
   EXPECT_NE(std::find(messages.begin(), messages.end(), "3行目: 構文エラー"), messages.end());
+  // The checked text and the engine's answer are temporary files.
+  const std::string checked = calls[0].record.strArg1;
+  EXPECT_FALSE(fs::exists(checked));
+  EXPECT_FALSE(fs::exists(checked + ".ans"));
 }
 
 TEST_F(ScriptNodeRunTest, KindsThatNeedSplusOrRSayWhyTheyDoNotRun) {

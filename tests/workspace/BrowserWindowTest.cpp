@@ -30,8 +30,6 @@
 #include "workspace/gui/frmObjBrwPathInput.h"
 #include "model/ProjectServices.h"
 #include "platform/Paths.h"
-#include <QLabel>
-#include <QPushButton>
 
 using namespace workspace;
 using wsfixture::Fixture;
