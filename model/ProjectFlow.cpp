@@ -123,6 +123,23 @@ ProjectFlow* ProjectFlow::adoptSubProject(qelNode& node, std::unique_ptr<Project
   return sub;
 }
 
+ProjectFlow* ProjectFlow::loadHiddenSubProject(qelNode& node, const std::string& caption, const std::string& source) {
+  ProjectFlow* sub = adoptSubProject(node, createSubProjectWindow());
+  sub->setWindowVisible(false);
+  sub->setWorkPath(node.myNodeModulePathName());
+  std::unique_ptr<qelNodeIOMatchInfo> own = std::move(node.myIoMatchInfo);
+  node.myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
+  node.myIoMatchInfo->myQelnode = &node;
+  try {
+    sub->mnuPrjFlowLoad(caption, source, &node);
+  } catch (...) {
+    node.myIoMatchInfo = std::move(own);
+    throw;
+  }
+  node.myIoMatchInfo = std::move(own);
+  return sub;
+}
+
 std::unique_ptr<ProjectFlow> ProjectFlow::createSubProjectWindow() { return std::make_unique<ProjectFlow>(); }
 
 void ProjectFlow::releaseSubProjects() {
@@ -241,19 +258,11 @@ bool ProjectFlow::loadNestedModules(qelNode* moduleNode) {
         moduleNode->myIoMatchInfo->setIOInfoOutput(names);
       }
     } else if (nd->capType == nodekind::Module) {
-      ProjectFlow* sub = adoptSubProject(*nd, createSubProjectWindow());
-      sub->setWindowVisible(false);
       const std::string folder = fileNameOf(nd->myNodeModulePathName());
-      sub->setWorkPath(nd->myNodeModulePathName());
       std::string caption = nd->captionN();
       if (shell::equalsNoCase(projectfolder::extensionOf(caption), "pr0") && caption.size() >= 4)
         caption = caption.substr(0, caption.size() - 4);
-      // The nested load fills a fresh matching object; the node keeps its own.
-      std::unique_ptr<qelNodeIOMatchInfo> own = std::move(nd->myIoMatchInfo);
-      nd->myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
-      nd->myIoMatchInfo->myQelnode = nd;
-      sub->mnuPrjFlowLoad(caption, m_prjPath + "/" + folder, nd);
-      nd->myIoMatchInfo = std::move(own);
+      ProjectFlow* sub = loadHiddenSubProject(*nd, caption, m_prjPath + "/" + folder);
       if (qelNode* out = sub->output_to_outside) {
         nd->setResultFromQelNode(*out);
         if (nd->HasResult()) loadProjectIcon();

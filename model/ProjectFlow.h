@@ -92,6 +92,10 @@ class ProjectFlow : public NodeFlowWindow {
   static ProjectFlow* subProjectOf(const qelNode& node);
   // The window that holds a module node's sub-project from now on.
   ProjectFlow* adoptSubProject(qelNode& node, std::unique_ptr<ProjectFlow> window);
+  // A new hidden sub-project window for a module node, working in the node's
+  // .module folder, loaded from source under the given caption.  The load
+  // binds a fresh matching; the node keeps its own.
+  ProjectFlow* loadHiddenSubProject(qelNode& node, const std::string& caption, const std::string& source);
 
   // ---- folder routines
   void pickUpQdtFileFromPrjToWork();

@@ -355,23 +355,23 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
     auto& restoreModule = nodeServices().restoreModuleFromFolder;
     ProjectFlow* parent = dynamic_cast<ProjectFlow*>(m_prjFlow);
     ProjectFlow* sub = nullptr;
-    // The sub-project's load binds a fresh matching; the node's own comes back after.
-    std::unique_ptr<qelNodeIOMatchInfo> kept = std::move(myIoMatchInfo);
-    myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
-    myIoMatchInfo->myQelnode = this;
     try {
       if (restoreModule) {
-        restoreModule(*this, source, caption);
+        // The sub-project's load binds a fresh matching; the node's own comes back after.
+        std::unique_ptr<qelNodeIOMatchInfo> kept = std::move(myIoMatchInfo);
+        myIoMatchInfo = std::make_unique<qelNodeIOMatchInfo>();
+        myIoMatchInfo->myQelnode = this;
+        try {
+          restoreModule(*this, source, caption);
+        } catch (...) {
+        }
+        myIoMatchInfo = std::move(kept);
       } else if (parent) {
         // A new hidden window edits the sub-project in the node's own .module folder.
-        sub = parent->adoptSubProject(*this, parent->createSubProjectWindow());
-        sub->setWindowVisible(false);
-        sub->setWorkPath(myNodeModulePathName());
-        sub->mnuPrjFlowLoad(caption, source, this);
+        sub = parent->loadHiddenSubProject(*this, caption, source);
       }
     } catch (...) {
     }
-    myIoMatchInfo = std::move(kept);
     if (platform::folderExists(source)) {
       try {
         copyTree(source, myNodeModulePathName());
