@@ -54,11 +54,15 @@ bool isMethodKind(int32_t k) {
   }
 }
 
-// The routine of the node's kind; false for a kind without one.
+// The routine of the node's kind; false for a kind without one, which the
+// user is told in the message window rather than left with nothing happening.
 bool runKindRoutine(qelNode& node, int16_t& setParFlg) {
   auto& routines = runServices().kindRoutines;
   auto it = routines.find(node.capType);
-  if (it == routines.end() || !it->second) return false;
+  if (it == routines.end() || !it->second) {
+    prtMessage("「" + node.captionN() + "」の処理はこのシステムでは実行できません。");
+    return false;
+  }
   return it->second(node, setParFlg);
 }
 

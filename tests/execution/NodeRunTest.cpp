@@ -146,11 +146,16 @@ TEST_F(NodeRunTest, KindsThatRunNothingOrRefuse) {
   EXPECT_EQ(messages.back(), "入出力マッチング(alone)が失敗しました");
   EXPECT_TRUE(runs.empty());
 
-  // A kind whose routine is not built here runs nothing and answers false.
+  // A kind whose routine is not built here runs nothing, says so and answers false.
   qelNode* d = dataNode("in.csv");
   qelNode* report = make(5, "R");
   ASSERT_TRUE(link(report, d));
   EXPECT_FALSE(nodeRun::run(*report, flag));
+  qelNode* sampling = make(10, "S");
+  ASSERT_TRUE(link(sampling, d));
+  execution::runServices().kindRoutines.erase(10);
+  EXPECT_FALSE(nodeRun::run(*sampling, flag));
+  EXPECT_EQ(messages.back(), "「S」の処理はこのシステムでは実行できません。");
 }
 
 TEST_F(NodeRunTest, RunningMarkAndInfoHeaderAroundTheRoutine) {
