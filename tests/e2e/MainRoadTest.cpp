@@ -63,20 +63,7 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
 
   // ---- link: a middle-button drag from the data icon, released over the
   // sampling icon; the first move over it makes the link
-  {
-    QWidget* from = imageOf(*flow, data->key());
-    QWidget* to = imageOf(*flow, sampling->key());
-    ASSERT_TRUE(from && to);
-    const QPoint start = from->rect().center();
-    QTest::mousePress(from, Qt::MiddleButton, {}, start);
-    const QPoint over = from->mapFromGlobal(to->mapToGlobal(to->rect().center()));
-    QMouseEvent move(QEvent::MouseMove, over, from->mapToGlobal(over), Qt::NoButton, Qt::MiddleButton, {});
-    QApplication::sendEvent(from, &move);
-    QTest::mouseRelease(from, Qt::MiddleButton, {}, over);
-    QMouseEvent hover(QEvent::MouseMove, to->rect().center(), to->mapToGlobal(to->rect().center()), Qt::NoButton,
-                      Qt::NoButton, {});
-    QApplication::sendEvent(to, &hover);
-  }
+  link(*flow, *data, *sampling);
   ASSERT_EQ(sampling->nParent, 1);
   EXPECT_EQ(sampling->getParent(1), data);
   EXPECT_EQ(flow->arrowCount(), 2);
