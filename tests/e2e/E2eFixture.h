@@ -76,9 +76,14 @@ class E2eFixture : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(built / "Cmd"))
       if (!fs::exists(tree->root / "Cmd" / e.path().filename()))
         fs::create_symlink(e.path(), tree->root / "Cmd" / e.path().filename());
-    for (const auto& e : fs::directory_iterator(built))
-      if (!fs::exists(tree->root / e.path().filename()) && e.path().filename() != "Users")
-        fs::create_symlink(e.path(), tree->root / e.path().filename());
+    // Folders the workbench writes at run time (the user trees, the seed of a
+    // new user tree, temp) stay this tree's own: shared through a link, two
+    // test programs starting at once would work in each other's files.
+    for (const auto& e : fs::directory_iterator(built)) {
+      const std::string name = e.path().filename().string();
+      if (name == "Users" || name == "seedDefaultDirectory" || name == "temp") continue;
+      if (!fs::exists(tree->root / name)) fs::create_symlink(e.path(), tree->root / name);
+    }
   }
   void TearDown() override {
     for (PrjFlow* f : Module1::getOpenPrjFlows()) {

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 
+#include "../support/ScratchUserRoot.h"
 #include "execution/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
@@ -56,13 +57,7 @@ class IconOpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app();
-    root = (fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string();
-    fs::remove_all(root);
-    fs::create_directories(root + "/プロジェクト");
-    initGS::systemUserRoot = root;
-    initGS::systemProjects = root + "/プロジェクト";
-    initGS::systemTemp = root + "/temp";
-    fs::create_directories(initGS::systemTemp);
+    root = testsupport::freshUserRootForTest();
     initGS::iconFileExtension.clear();
     Module1::maxOpenProjects = 0;
     Module1::doubleClickRerunAndView = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/ScratchUserRoot.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
 #include "model/NodeServices.h"
@@ -33,12 +34,7 @@ class PrjFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app();
-    root = (fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string();
-    fs::remove_all(root);
-    fs::create_directories(root + "/プロジェクト");
-    initGS::systemUserRoot = root;
-    initGS::systemProjects = root + "/プロジェクト";
-    initGS::systemTemp = root + "/temp";
+    root = testsupport::freshUserRootForTest();
     Module1::maxOpenProjects = 0;
     nodeServices().prtMessage = [](const std::string&) {};
     flow::installFlowHost();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/ScratchUserRoot.h"
 #include "model/ProjectFolder.h"
 #include "shell/SystemPaths.h"
 
@@ -11,13 +12,7 @@ namespace fs = std::filesystem;
 
 void ProjectFixture::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  root = (fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name())).string();
-  fs::remove_all(root);
-  fs::create_directories(root + "/プロジェクト");
-  initGS::systemUserRoot = root;
-  initGS::systemProjects = root + "/プロジェクト";
-  initGS::systemTemp = root + "/temp";
-  fs::create_directories(initGS::systemTemp);
+  root = testsupport::freshUserRoot(std::string(info->test_suite_name()) + "." + info->name());
   savedNodeServices = nodeServices();
   nodeServices() = NodeServices{};
   nodeServices().prtMessage = [this](const std::string& t) { messages.push_back(t); };
