@@ -34,7 +34,7 @@ class PrjFlowHost : public shell::FlowHost {
   }
   std::string getProjectName(PrjFlow& flow) override { return flow.getProjectName(); }
   void showIfHidden(PrjFlow& flow) override {
-    if (!flow.isWindowVisible()) flow.setWindowVisible(true);
+    if (!flow.isWindowVisible() || !flow.isShownInFrame()) flow.setWindowVisible(true);
   }
   void setFocus(PrjFlow& flow) override {
     flow.activateWindow();
