@@ -203,11 +203,6 @@ void PrjFlow::setWindowVisible(bool visible) {
   if (QWidget* frame = parentWidget(); visible && frame && frame->isHidden()) frame->show();
 }
 
-bool PrjFlow::isShownInFrame() const {
-  const QWidget* frame = parentWidget();
-  return !isHidden() && !(frame && frame->isHidden());
-}
-
 void PrjFlow::setCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
 
 std::unique_ptr<ProjectFlow> PrjFlow::createSubProjectWindow() {

@@ -53,8 +53,6 @@ class PrjFlow : public QWidget, public ProjectFlow {
   // ---- window frame
   bool isWindowVisible() const override { return ProjectFlow::isWindowVisible(); }
   void setWindowVisible(bool visible) override;
-  // Neither the window nor the frame that holds it is hidden.
-  bool isShownInFrame() const;
   void setCaption(const std::string& caption) override;
   std::unique_ptr<ProjectFlow> createSubProjectWindow() override;
   ProjectFlow* findModuleWindow(qelNode& moduleNode) override;
