@@ -5,13 +5,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <cstdlib>
 
 #include "FormFixture.h"
 #include "dialogs/prep/FilterParams.h"
 #include "dialogs/prep/FltrFrm.h"
 #include "dialogs/prep/colRetypeFrm.h"
-#include "model/NodeServices.h"
 #include "shell/NodeFormFactory.h"
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/DllCallRecord.h"
@@ -23,20 +21,7 @@ namespace {
 
 const std::string kCondition = "table(\"region\")==\"east\" &\r\n  table(\"id\")<10";
 
-class FilterDialogTest : public FormFixture {
- protected:
-  void SetUp() override {
-    FormFixture::SetUp();
-    ::setenv("ROOTDIR_CMD", (std::string(KBX_BUILD_ROOT) + "/Cmd").c_str(), 1);
-    forgotten = 0;
-    nodeServices().forgetResult = [this](qelNode&, bool, bool) { ++forgotten; };
-  }
-  void TearDown() override {
-    nodeServices().forgetResult = nullptr;
-    FormFixture::TearDown();
-  }
-  int forgotten = 0;
-};
+using FilterDialogTest = ScriptFormFixture;
 
 // The five input columns of the fixture in the older positional layout,
 // a skipped block, the per-column flags and a condition of two lines.

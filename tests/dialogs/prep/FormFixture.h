@@ -3,6 +3,7 @@
 // double (100 rows: id integer, name string, sales real, region string,
 // score real); runs go through the progress window, the double and the real
 // plug-ins of the command folder.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "PluginHarness.h"
 #include "PrepTestSupport.h"
 #include "model/DataFormatLink.h"
+#include "model/NodeServices.h"
 #include "model/NodeIOData.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
@@ -51,6 +53,23 @@ class FormFixture : public PrepFixture {
   NodeIOData input;
   std::string infoPath;
   platform::ScriptedMsgBox boxes;
+};
+
+// For the dialogs whose runs go through the script engine of the command
+// folder: the node's forgetting of its result is counted.
+class ScriptFormFixture : public FormFixture {
+ protected:
+  void SetUp() override {
+    FormFixture::SetUp();
+    ::setenv("ROOTDIR_CMD", (std::string(KBX_BUILD_ROOT) + "/Cmd").c_str(), 1);
+    forgotten = 0;
+    nodeServices().forgetResult = [this](qelNode&, bool, bool) { ++forgotten; };
+  }
+  void TearDown() override {
+    nodeServices().forgetResult = nullptr;
+    FormFixture::TearDown();
+  }
+  int forgotten = 0;
 };
 
 }  // namespace preptest

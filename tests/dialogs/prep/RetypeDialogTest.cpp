@@ -6,12 +6,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <cstdlib>
 
 #include "FormFixture.h"
 #include "dialogs/prep/RetypeParams.h"
 #include "dialogs/prep/colRetypeFrm.h"
-#include "model/NodeServices.h"
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "tests/nodeservers/framework/ExtRunSupport.h"
@@ -21,18 +19,8 @@ using coltype::Row;
 
 namespace {
 
-class RetypeDialogTest : public FormFixture {
+class RetypeDialogTest : public ScriptFormFixture {
  protected:
-  void SetUp() override {
-    FormFixture::SetUp();
-    ::setenv("ROOTDIR_CMD", (std::string(KBX_BUILD_ROOT) + "/Cmd").c_str(), 1);
-    forgotten = 0;
-    nodeServices().forgetResult = [this](qelNode&, bool, bool) { ++forgotten; };
-  }
-  void TearDown() override {
-    nodeServices().forgetResult = nullptr;
-    FormFixture::TearDown();
-  }
   static std::string text(const QTableWidget* grid, int row, int column) {
     const QTableWidgetItem* item = grid->item(row, column);
     return item ? item->text().toStdString() : "";
@@ -41,7 +29,6 @@ class RetypeDialogTest : public FormFixture {
     QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, t);
     QApplication::sendEvent(to, &e);
   }
-  int forgotten = 0;
 };
 
 // id integer, name string, sales real, region string, score real.
