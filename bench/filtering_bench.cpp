@@ -28,7 +28,6 @@ constexpr int64_t kBudgetMb = 2000;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-
 }  // namespace
 
 int main() {

@@ -73,6 +73,7 @@ bool FltrFrm::loadObject(NodeIOData* data, const std::string&, const std::string
   state_.inputData = data;
   if (!nodedlg::readTableInfo(data, state_.table)) return false;
   if (!nodedlg::loadInputSheet(state_)) return false;
+  List1->clear();
   for (const auto& name : state_.table.names) List1->addItem(q(name));
   state_.infoPath = tName;
   if (nodedlg::savedFileFits(tName, state_.table))
