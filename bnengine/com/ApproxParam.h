@@ -3,6 +3,7 @@
 // ApproxType (an eInferenceApproxType, default Precision) and Value (a
 // positive integer, default 3).
 #include "bnengine/com/ComObject.h"
+#include "bnengine/com/Enums.h"
 
 namespace cvapi {
 
@@ -21,7 +22,7 @@ class ApproxParam : public ComObject {
   HRESULT checkBinaryEnum(int32_t type, std::string_view enumeration) const;
 
  private:
-  int32_t approxType_ = 0;
+  int32_t approxType_ = eInferenceApproxTypePrecision;
   int32_t value_ = 3;
 };
 

@@ -8,6 +8,7 @@
 
 #include "bnengine/com/AttributeCollection.h"
 #include "bnengine/com/ComObject.h"
+#include "bnengine/com/Enums.h"
 
 namespace bn {
 struct LearningRecord;
@@ -53,9 +54,9 @@ class CParamLearning : public ComObject {
                          const std::shared_ptr<CAttributeCollection>& given);
 
   std::vector<bool> targetColumn_;
-  int32_t infoCriterion_ = 0;
+  int32_t infoCriterion_ = eInfoCriterionTypeAIC;
   double infoThreshold_ = 1.0;
-  int32_t qualityMeasure_ = 2;
+  int32_t qualityMeasure_ = eQualityMeasureTypeCHM;
   double qmThreshold_ = 0.0;
   std::shared_ptr<CAttributeCollection> prohibition_;
   std::shared_ptr<CAttributeCollection> necessary_;

@@ -15,7 +15,7 @@ class CParamLoopyBP : public ApproxParam {
   HRESULT put_BPType(int32_t type);
 
  private:
-  int32_t bpType_ = 0;
+  int32_t bpType_ = eInferenceBPTypeUpdate;
 };
 
 }  // namespace cvapi
