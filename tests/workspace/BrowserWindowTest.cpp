@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -24,6 +25,7 @@
 #include "shell/MainWindowHooks.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
+#include "shell/gui/GetPathForm.h"
 #include "workspace/gui/CommonFolderDialog.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"
@@ -260,7 +262,9 @@ TEST_F(BrowserWindow, RespecifyingTheCommonFolderRebuildsTheTree) {
   const std::string chosen = f->root + "/新共通";
   auto choose = [&](const std::string& path) {
     platform::setModalResponder([path](QDialog& d) {
-      d.findChild<QLineEdit*>(QStringLiteral("pathText"))->setText(QString::fromStdString(path));
+      auto& form = dynamic_cast<GetPathForm&>(d);
+      form.m_Combo_path->setEditText(QString::fromStdString(path));
+      form.m_Button_OK->click();
       return static_cast<int>(QDialog::Accepted);
     });
   };
