@@ -1,7 +1,10 @@
 #pragma once
-// Plain text to and from a minimal rich-text (RTF) document, as the message
-// and report windows save and load their text.
+// Rich-text (RTF) documents, as the message and report windows and the memos
+// save and load their text: plain text both ways, and formatted text (face,
+// size, bold, italic, underline, strike-through, colour) both ways.
 #include <QString>
+
+class QTextDocument;
 
 namespace shell {
 
@@ -11,5 +14,13 @@ QString plainToRtf(const QString& text);
 // \tab and \uN; groups of destinations (\fonttbl, \colortbl, \*) skipped.
 // A text that is not RTF is given back unchanged.
 QString rtfToPlain(const QString& rtf);
+
+// The document's text with the character formats of its runs.
+QString documentToRtf(const QTextDocument& doc);
+// Replaces the document's content with the RTF document's text and formats;
+// a text that is not RTF becomes plain text.  Characters written as \'hh
+// bytes are taken as CP932, the code page of the files of the Windows
+// system.
+void rtfToDocument(const QString& rtf, QTextDocument& doc);
 
 }  // namespace shell
