@@ -8,17 +8,9 @@
 
 #include "shell/ContextMenus.h"
 #include "shell/PopUpMenuOwner.h"
+#include "tests/shell/RecordingMenuOwner.h"
 
 namespace {
-
-class RecordingOwner : public shell::PopUpMenuOwner {
- public:
-  bool callMenuMember(const std::string& member) override {
-    calls.push_back(member);
-    return true;
-  }
-  std::vector<std::string> calls;
-};
 
 struct SharedMenus : ::testing::Test {
   void SetUp() override {
@@ -113,7 +105,7 @@ TEST_F(SharedMenus, EveryItemCallsItsMemberOnItsTarget) {
       {"mnuYOLE", "mnuYPrint", T::owner, "mnuPrint_Click"},
       {"mnuYOLE", "mnuYClose", T::owner, "mnuClose_Click"},
   };
-  RecordingOwner owner;
+  RecordingMenuOwner owner;
   shell::setPopUpMenuOwner(&owner);
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.menu) + " " + r.control);
@@ -142,7 +134,7 @@ TEST_F(SharedMenus, OwnerItemsDoNothingWithoutAnOwnerOrOnceItIsGone) {
   shell::pickMenuItem("mnuZFile", "mnuZFileSave");  // no owner: nothing, no crash
   EXPECT_TRUE(calls.empty());
   {
-    RecordingOwner owner;
+    RecordingMenuOwner owner;
     shell::setPopUpMenuOwner(&owner);
     EXPECT_EQ(shell::popUpMenuOwner(), &owner);
   }

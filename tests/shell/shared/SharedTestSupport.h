@@ -13,14 +13,12 @@
 #include "platform/Encoding.h"
 #include "platform/qt/Modal.h"
 #include "shell/gui/ShellGui.h"
+#include "tests/shell/startup/GuiApp.h"
 
 namespace sharedtest {
 
 inline QApplication& app() {
-  static int argc = 1;
-  static char arg0[] = "shell_shared_tests";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
+  QApplication& a = testtree::app();
   // the forms take their icon from the main window's
   static QWidget* main = [] {
     auto* w = new QWidget;
@@ -28,7 +26,7 @@ inline QApplication& app() {
     return w;
   }();
   (void)main;
-  return *a;
+  return a;
 }
 
 // A fresh folder named after the running test.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -14,6 +15,10 @@
 
 #include "platform/MsgBox.h"
 #include "shell/ColorSelection.h"
+#include "shell/ContextMenus.h"
+#include "shell/PopUpMenuOwner.h"
+#include "tests/shell/RecordingMenuOwner.h"
+#include "shell/gui/ContextMenuPopup.h"
 #include "shell/MessageWindow.h"
 #include "shell/SysParameters.h"
 #include "shell/SystemParameters.h"
@@ -380,6 +385,46 @@ TEST(SnapShotZoom, FitsTheMainWindowOntoThePage) {
   EXPECT_EQ(snapShotZoom(1000, 4000, 2000, 2000), 49);
   EXPECT_EQ(snapShotZoom(4000, 1000, 2000, 2000), 49);
   EXPECT_EQ(snapShotZoom(4000, 3000, 2000, 2000), 49);  // the smaller of the two
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the menus as shown
+
+namespace {
+
+QAction* actionNamed(QMenu& m, const char* name) { return m.findChild<QAction*>(QString::fromLatin1(name)); }
+
+TEST(SharedMenusShown, TreeColumnNameAndGraphSheetMenusShowTheirItemsAndCallTheOwner) {
+  sharedtest::app();
+  shell::resetContextMenus();
+  // the browser greys what the selected item does not allow
+  shell::setEnabled("mnuTree", "mnuTreePaste", false);
+  std::string picked;
+  auto tree = shell::buildQtMenu("mnuTree", &picked);
+  int separators = 0, items = 0;
+  for (QAction* a : tree->actions()) (a->isSeparator() ? separators : items)++;
+  EXPECT_EQ(separators, 4);
+  EXPECT_EQ(items, 10);
+  EXPECT_FALSE(actionNamed(*tree, "mnuTreePaste")->isEnabled());
+  EXPECT_TRUE(actionNamed(*tree, "mnuTreeCut")->isEnabled());
+  EXPECT_EQ(actionNamed(*tree, "mnuTreePublication")->text(), QStringLiteral("共通へコピー"));
+
+  // the graph-sheet viewer hides "保存"
+  shell::setShown("mnuYOLE", "mnuYSave", false);
+  auto graph = shell::buildQtMenu("mnuYOLE", &picked);
+  EXPECT_EQ(actionNamed(*graph, "mnuYSave"), nullptr);
+  EXPECT_EQ(graph->actions().size(), 5);
+  RecordingMenuOwner owner;
+  shell::setPopUpMenuOwner(&owner);
+  actionNamed(*graph, "mnuYAddPlot")->trigger();
+  shell::pickMenuItem("mnuYOLE", picked);
+  auto column = shell::buildQtMenu("mnuEditColName", &picked);
+  ASSERT_EQ(column->actions().size(), 1);
+  column->actions()[0]->trigger();
+  shell::pickMenuItem("mnuEditColName", picked);
+  EXPECT_EQ(owner.calls, (std::vector<std::string>{"mnuAddPlot_Click", "mnuEditColNameEdit_Click"}));
+  shell::resetContextMenus();
 }
 
 }  // namespace
