@@ -5,98 +5,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "platform/Encoding.h"
-
-namespace shell {
-
-QString plainToRtf(const QString& text) {
-  QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0 MS PGothic;}}\\f0 ");
-  QString t = text;
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  for (QChar c : t) {
-    ushort u = c.unicode();
-    if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) out += QStringLiteral("\\par\n");
-    else if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
-      out += QLatin1Char('\\') + c;
-    else if (c == QLatin1Char('\t')) out += QStringLiteral("\\tab ");
-    else if (u > 127) out += QStringLiteral("\\u%1?").arg(static_cast<short>(u));
-    else out += c;
-  }
-  out += QLatin1Char('}');
-  return out;
-}
-
-QString rtfToPlain(const QString& rtf) {
-  if (!rtf.startsWith(QStringLiteral("{\\rtf"))) return rtf;
-  QString out;
-  int depth = 0, skipDepth = -1;
-  int ucSkip = 0;
-  const int n = rtf.size();
-  for (int i = 0; i < n; ++i) {
-    QChar c = rtf[i];
-    if (c == QLatin1Char('{')) {
-      ++depth;
-      continue;
-    }
-    if (c == QLatin1Char('}')) {
-      if (depth == skipDepth) skipDepth = -1;
-      --depth;
-      continue;
-    }
-    bool skipping = skipDepth >= 0;
-    if (c == QLatin1Char('\\') && i + 1 < n) {
-      QChar d = rtf[i + 1];
-      if (d == QLatin1Char('\\') || d == QLatin1Char('{') || d == QLatin1Char('}')) {
-        if (!skipping) out += d;
-        ++i;
-        continue;
-      }
-      if (d == QLatin1Char('*')) {
-        if (skipDepth < 0) skipDepth = depth;
-        ++i;
-        continue;
-      }
-      int j = i + 1;
-      while (j < n && rtf[j].isLetter()) ++j;
-      QString word = rtf.mid(i + 1, j - i - 1);
-      int k = j;
-      if (k < n && (rtf[k] == QLatin1Char('-') || rtf[k].isDigit())) {
-        ++k;
-        while (k < n && rtf[k].isDigit()) ++k;
-      }
-      QString num = rtf.mid(j, k - j);
-      if (k < n && rtf[k] == QLatin1Char(' ')) ++k;
-      i = k - 1;
-      if (word == QLatin1String("fonttbl") || word == QLatin1String("colortbl") ||
-          word == QLatin1String("stylesheet") || word == QLatin1String("info")) {
-        if (skipDepth < 0) skipDepth = depth;
-      } else if (!skipping) {
-        if (word == QLatin1String("par") || word == QLatin1String("line"))
-          out += QStringLiteral("\r\n");
-        else if (word == QLatin1String("tab")) out += QLatin1Char('\t');
-        else if (word == QLatin1String("u")) {
-          out += QChar(static_cast<ushort>(static_cast<short>(num.toInt())));
-          ucSkip = 1;
-        }
-      }
-      continue;
-    }
-    if (skipping || c == QLatin1Char('\n') || c == QLatin1Char('\r')) continue;
-    if (ucSkip > 0) {
-      --ucSkip;
-      continue;
-    }
-    out += c;
-  }
-  return out;
-}
-
-}  // namespace shell
-
-// ------------------------------------------------------------ formatted text
 
 namespace shell {
 
@@ -176,8 +89,7 @@ class RtfReader {
       return i + 1;
     }
     if (d == QLatin1Char('\'')) {
-      const bool ok = i + 3 < n + 1;
-      const int byte = ok ? rtf_.mid(i + 2, 2).toInt(nullptr, 16) : 0;
+      const int byte = rtf_.mid(i + 2, 2).toInt(nullptr, 16);
       if (skipChars_ > 0) --skipChars_;
       else bytes_.push_back(static_cast<char>(byte));
       return std::min(i + 3, n - 1);
@@ -311,9 +223,8 @@ class RtfReader {
     if (bytes_.empty()) return;
     const std::string bytes(bytes_.begin(), bytes_.end());
     bytes_.clear();
-    put(QString::fromStdString(platform::isValidUtf8(bytes) && bytes.find('\x80') == std::string::npos
-                                   ? bytes
-                                   : platform::cp932ToUtf8(bytes)));
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; });
+    put(QString::fromStdString(ascii ? bytes : platform::cp932ToUtf8(bytes)));
   }
 
   const QString& rtf_;
@@ -331,6 +242,19 @@ class RtfReader {
 };
 
 }  // namespace
+
+QString plainToRtf(const QString& text) {
+  QString t = text;
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0 MS PGothic;}}\\f0 ");
+  const QStringList lines = t.split(QLatin1Char('\n'));
+  for (int i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += QStringLiteral("\\par\n");
+    out += escapeText(lines[i]);
+  }
+  return out + QLatin1Char('}');
+}
 
 QString documentToRtf(const QTextDocument& doc) {
   std::vector<QString> fonts;
@@ -383,6 +307,13 @@ QString documentToRtf(const QTextDocument& doc) {
   }
   out += QLatin1Char('\n') + body + QStringLiteral("}");
   return out;
+}
+
+QString rtfToPlain(const QString& rtf) {
+  if (!rtf.startsWith(QStringLiteral("{\\rtf"))) return rtf;
+  QTextDocument doc;
+  rtfToDocument(rtf, doc);
+  return doc.toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
 void rtfToDocument(const QString& rtf, QTextDocument& doc) {

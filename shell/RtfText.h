@@ -10,8 +10,7 @@ namespace shell {
 
 // Lines become \par, other characters above 127 \uN escapes.
 QString plainToRtf(const QString& text);
-// The text of an RTF document: control words dropped except \par, \line,
-// \tab and \uN; groups of destinations (\fonttbl, \colortbl, \*) skipped.
+// The text of an RTF document, lines ended by CR LF (see rtfToDocument).
 // A text that is not RTF is given back unchanged.
 QString rtfToPlain(const QString& rtf);
 

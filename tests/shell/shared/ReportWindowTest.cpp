@@ -165,6 +165,7 @@ TEST(RichText, ReadsWindowsFilesWithCodePageBytesAndTables) {
   QTextDocument doc;
   shell::rtfToDocument(rtf, doc);
   EXPECT_EQ(doc.toPlainText(), QStringLiteral("日本\nABあ\n"));
+  EXPECT_EQ(shell::rtfToPlain(rtf), QStringLiteral("日本\r\nABあ\r\n"));  // the message window's reading
   QTextCursor c(&doc);
   c.setPosition(1);
   EXPECT_EQ(c.charFormat().fontPointSize(), 9);
@@ -177,6 +178,9 @@ TEST(RichText, ReadsWindowsFilesWithCodePageBytesAndTables) {
   // not RTF: plain text
   shell::rtfToDocument(QStringLiteral("a\r\nb"), doc);
   EXPECT_EQ(doc.toPlainText(), QStringLiteral("a\nb"));
+  // plain text written as RTF and read back
+  const QString text = QStringLiteral("x{\\}\ty\r\n日本\r\n");
+  EXPECT_EQ(shell::rtfToPlain(shell::plainToRtf(text)), text);
 }
 
 // ------------------------------------------------------------ report window
