@@ -127,6 +127,13 @@ void ParameterFileWriter::line(const std::string& name, const std::string& value
   clsInfoReader::print_one_line(fn_, name, value);
 }
 
+void ParameterFileWriter::block(const std::string& name, const std::string& text) {
+  clsInfoReader::print_one_line(fn_, name, "");
+  clsInfoReader::print_message(fn_, "$$$start");
+  clsInfoReader::print_message(fn_, text);
+  clsInfoReader::print_message(fn_, "$$$end");
+}
+
 void ParameterFileWriter::close() {
   if (fn_ == 0) return;
   clsInfoReader::close_info_file(fn_);

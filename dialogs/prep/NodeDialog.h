@@ -100,6 +100,8 @@ class ParameterFileWriter {
   ParameterFileWriter(const ParameterFileWriter&) = delete;
   ParameterFileWriter& operator=(const ParameterFileWriter&) = delete;
   void line(const std::string& name, const std::string& value);
+  // A multi-line value: "name=", "$$$start", the text as it is, "$$$end".
+  void block(const std::string& name, const std::string& text);
   void inputQdtFile(const TableInfo& table) { line("input_qdt_file", table.qdtPath); }
   void maxMemory() { line("max_memory", std::to_string(workMemoryMB())); }
   void close();
