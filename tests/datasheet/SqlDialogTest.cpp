@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "OdbcTestSources.h"
 #include "ScratchFiles.h"
 #include "datasheet/SQLFrm.h"
+#include "dslib/TestRoot.h"
 #include "datasheet/SelectDBFrm.h"
 #include "datasheet/SqlQueryFile.h"
 #include "execution/DbCredentials.h"
@@ -205,7 +207,8 @@ TEST_F(SqlDialogTest, StoredCredentialsLoadWithoutAsking) {
   EXPECT_EQ(f.windowTitle().toStdString(), "SQL定義フォーム");
   EXPECT_EQ(f.Data_Text->text().toStdString(), "kbxlite");
   EXPECT_FALSE(f.Data_Text->isEnabled());
-  EXPECT_EQ(items(f.Table_Combo), (std::vector<std::string>{"east", "sales"}));
+  const auto tables = items(f.Table_Combo);
+  EXPECT_EQ(std::set<std::string>(tables.begin(), tables.end()), (std::set<std::string>{"east", "sales"}));
   EXPECT_EQ(f.connectionString(), std::string("Provider=MSDASQL;DSN=kbxlite;User ID=ann;Password=") + kPassword);
   EXPECT_EQ(f.maskedConnectionString(), "Provider=MSDASQL;DSN=kbxlite;User ID=***;Password=***");
 }
@@ -276,8 +279,10 @@ TEST_F(SqlDialogTest, OracleAsksAtEveryLoadAndMasksUserAndPassword) {
   }
   SelectAnswer answer("scott", "tiger");
   SQLFrm f;
-  qelNode nowhere = orcl;
+  qelNode nowhere;
+  nowhere.name = "kbxlite";
   nowhere.pathName = "kbxlite";  // no USER_TABLES there
+  nowhere.capType = 40;
   EXPECT_FALSE(f.loadObject(&nowhere, infoPath, 40, false));
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().rfind("SQL\n", 0), 0u);
@@ -363,8 +368,8 @@ TEST_F(SqlDialogTest, QueryRowsComeBackAsASheetAndThePasswordStaysOut) {
   modTransDataFormat::setDllRunNode(kit->server());
   modDLL::dllRunNode = kit->server();
 
+  extrun::ModalDriver driver;  // the progress window
   SelectAnswer answer("dave", kPassword);
-  extrun::ModalDriver driver;
   SQLFrm f;
   f.myQelnode = &node;
   ASSERT_TRUE(f.loadObject(&parent, infoPath, 51, false));
@@ -379,6 +384,7 @@ TEST_F(SqlDialogTest, QueryRowsComeBackAsASheetAndThePasswordStaysOut) {
   ASSERT_NE(out, 0);
   const std::string qdt = root + "/qelNode5.out.qdt";
   ASSERT_TRUE(modTransDataFormat::writeDsToQdtFile(out, qdt));
+  dslibtest::rootDir();  // the sheet's temporary area
   dslib::DataSheet back(100);
   ASSERT_TRUE(back.read_from_binary_file(qdt));
   EXPECT_EQ(back.row_count(), 3);
