@@ -1,6 +1,7 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "datasheet/DBDriverAutomation.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   workspace::installWorkspace();
   kbxreport::registerKBXWriterOfFiles();
   infoReaderAutomation::registerClasses();
+  dbDriverAutomation::registerClass();
   execution::install();
   execution::installExecutionGui();
   int status = Module1::Main();

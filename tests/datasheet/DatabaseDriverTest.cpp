@@ -10,6 +10,8 @@
 #include "OdbcTestSources.h"
 #include "ScratchFiles.h"
 #include "datasheet/DBDriver.h"
+#include "datasheet/DBDriverAutomation.h"
+#include "platform/automation/Automation.h"
 #include "dslib/TestRoot.h"
 #include "model/NodeServices.h"
 #include "outside/importkit/SqlImport.h"
@@ -458,4 +460,23 @@ TEST(SqlImport, NoResultSetAndDriverErrors) {
                                         "SELECT 1", 100, nullptr);
   EXPECT_EQ(refused.code, 103);
   EXPECT_FALSE(refused.diagnostic.empty());
+}
+
+// ---- The automation class ---------------------------------------------------------------------------
+
+TEST(DriverAutomation, MembersByNameWriteTheirOutArguments) {
+  using automation::Variant;
+  auto driver = dbDriverAutomation::newDriverObject();
+  automation::Args list{Variant(int16_t{0}), Variant(), Variant(int16_t{68})};
+  EXPECT_TRUE(automation::call(driver, "getsqldatasourcelist", list).toBool());
+  EXPECT_EQ(list[0].toInt(), 1);
+  EXPECT_EQ(list[1].array().at(1).toString(), "kbxdb2");
+
+  automation::Args info{Variant(datasheet::odbcConnectionString("kbxlite", "", "")), Variant("t"), Variant(int32_t{0}),
+                        Variant(int32_t{0}), Variant(), Variant()};
+  EXPECT_TRUE(automation::call(driver, "getTableInfoOnODBC", info).toBool());
+  EXPECT_EQ(info[2].toLong(), 5);
+  EXPECT_EQ(info[3].toLong(), 5);
+  EXPECT_EQ(info[4].array().at(5).toString(), "name");
+  EXPECT_EQ(info[5].array().at(1).toInt(), 3);
 }
