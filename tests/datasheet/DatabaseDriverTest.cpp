@@ -302,6 +302,23 @@ TEST(TableCreation, TablesAreMadeWithQuotedNamesOnBothDrivers) {
   }
 }
 
+TEST(TableCreation, NamesAreQuotedWithTheSourcesQuote) {
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> sources{{"kbxlite", {"", ""}}};
+  if (PgServer::shared().available()) sources.push_back({"kbxpg", {PgServer::user(), PgServer::password()}});
+  for (const auto& [dsn, login] : sources) {
+    odbc::Connection db;
+    db.connect(dsn, login.first, login.second);
+    const uint32_t reported = db.infoNumber(108);  // the longest character literal
+    const std::string length = reported == 0 || reported > 1024 ? "1024" : std::to_string(reported);
+    EXPECT_EQ(datasheet::createTableStatement(db.quoteTableName("t"),
+                                              {db.quoteIdentifier("x"), db.quoteIdentifier("n"), db.quoteIdentifier("v")},
+                                              {1, 2, 3}, reported),
+              "CREATE TABLE \"t\" (\"x\" VARCHAR(" + length + "), \"n\" INTEGER, \"v\" FLOAT )")
+        << dsn;
+    EXPECT_EQ(db.quoteTableName("a\"b"), "\"a\"\"b\"");
+  }
+}
+
 TEST(TableCreation, AccessSourcesAreReadOnly) {
   Messages messages;
   DBDriver d;
