@@ -345,7 +345,7 @@ TEST(SqlParameterFile, LinesInOrderWithoutTheRealConnection) {
   n.setCaptionN("q");
   sqlnode::writeParameterFile(folder + "/p.ifo", &n, "SELECT 1\nFROM x", "Provider=MSDASQL;DSN=d;User ID=***;Password=***");
   EXPECT_EQ(readFile(folder + "/p.ifo"),
-            "##SQL\r\nfunction=SQL\r\nkey=9\r\nicon_name=q\r\nmemo=\r\nSQL=\r\n$$$start\r\nSELECT 1\nFROM x\r\n$$$end\r\n"
+            "##SQL\r\nfunction=SQL\r\nkey=9\r\nicon_name=q\r\nmemo=\r\nSQL=\r\n$$$start\r\nSELECT 1\r\nFROM x\r\n$$$end\r\n"
             "max_memory=300\r\nDB接続文字列=Provider=MSDASQL;DSN=d;User ID=***;Password=***\r\n");
   initGS::systemCmd = "/sys/Cmd";
   sqlnode::fillCallRecord(folder + "/p.ifo", "Provider=MSDASQL;DSN=d;User ID=u;Password=p");
