@@ -1,6 +1,7 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "datasheet/DBDriverAutomation.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   iconNodeHooks().askBatchOutput = askBatchOutput;
   kbxreport::registerKBXWriterOfFiles();
   infoReaderAutomation::registerClasses();
+  dbDriverAutomation::registerClass();
   execution::install();
   execution::installExecutionGui();
   int status = Module1::Main();
