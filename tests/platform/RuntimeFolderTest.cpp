@@ -1,0 +1,125 @@
+// Processes started here end with their starter, unless meant to outlive it;
+// the private run-time folder is handed down and goes at the exit.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/Paths.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/Process.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Alive and not a zombie waiting for a parent that is gone.
+bool alive(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool goneWithin(long pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (alive(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Runs `body` in a child process that writes one line to the pipe, then ends
+// as `end` says; gives the line.
+template <class Body>
+std::string inChild(Body body, int end) {
+  int p[2];
+  if (::pipe(p) != 0) return {};
+  fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(p[0]);
+    const std::string line = body() + "\n";
+    if (::write(p[1], line.data(), line.size()) < 0) ::_exit(2);
+    ::close(p[1]);
+    if (end == SIGKILL) ::raise(SIGKILL);
+    std::exit(0);  // the exit handlers run, as at a workbench's normal end
+  }
+  ::close(p[1]);
+  std::string line;
+  char c;
+  while (::read(p[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(p[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return line;
+}
+
+}  // namespace
+
+TEST(RuntimeProcesses, ChildrenEndWithTheirStarterUnlessMeantToOutliveIt) {
+  for (int end : {0, SIGKILL}) {
+    SCOPED_TRACE(end == 0 ? "starter exits" : "starter killed");
+    const long pid = std::stol(inChild([] { return std::to_string(platform::process::start({"sleep", "60"})); }, end));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(goneWithin(pid, 5s));
+  }
+  // An editor or an open workbook stays, in a session of its own.
+  const long kept = std::stol(inChild(
+      [] {
+        platform::process::StartOptions o;
+        o.outlivesStarter = true;
+        return std::to_string(platform::process::start({"sleep", "60"}, o));
+      },
+      SIGKILL));
+  ASSERT_GT(kept, 0);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(alive(kept));
+  EXPECT_EQ(::getsid(static_cast<pid_t>(kept)), kept);
+  ::kill(static_cast<pid_t>(kept), SIGKILL);
+  EXPECT_TRUE(goneWithin(kept, 5s));
+}
+
+TEST(RuntimeProcesses, StartReportsAProgramThatCannotRun) {
+  EXPECT_EQ(platform::process::start({"/no/such/program"}), -1);
+  EXPECT_EQ(platform::process::start({"no-such-program-on-the-path"}), -1);
+}
+
+TEST(RuntimeFolder, PrivateHandedDownAndRemovedAtTheExit) {
+  const std::string seen = fs::absolute("handed-down.txt").string();
+  fs::remove(seen);
+  const std::string folder = inChild(
+      [&] {
+        ::unsetenv("KBX_RUNTIME_DIR");
+        const std::string f = platform::runtimeFolder();
+        std::ofstream(f + "/socket-stand-in") << "x";
+        // A program started afterwards is handed the same folder.
+        platform::process::StartOptions o;
+        o.stdoutFile = seen;
+        const long pid = platform::process::start({"sh", "-c", "printf %s \"$KBX_RUNTIME_DIR\""}, o);
+        platform::process::wait(pid);
+        struct stat st {};
+        ::stat(f.c_str(), &st);
+        return f + "|" + std::to_string(st.st_mode & 0777) + "|" + std::to_string(st.st_uid);
+      },
+      0);
+  const std::string path = folder.substr(0, folder.find('|'));
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(folder.substr(folder.find('|')), "|" + std::to_string(0700) + "|" + std::to_string(::getuid()));
+  std::ifstream in(seen);
+  std::string handed;
+  std::getline(in, handed);
+  EXPECT_EQ(handed, path);
+  EXPECT_FALSE(fs::exists(path)) << "left behind: " << path;
+}
