@@ -45,7 +45,7 @@ void removeQuietly(const std::string& path) {
 
 // The result's data-sheet file when it exists but the data store cannot load
 // it (damaged, not merely empty); "" otherwise.
-std::string damagedQdtFile(const NodeIOData& result, NodeFlowWindow* flow) {
+std::string damagedQdtFile(NodeIOData& result, NodeFlowWindow* flow) {
   const std::string stored = result.storedQdtPathName();
   if (stored.empty() || result.getDataSheetP() != 0) return "";
   const std::string qdt = modTransDataFormat::resolveDataFilePath(stored, flow);

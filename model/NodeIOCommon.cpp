@@ -99,7 +99,6 @@ bool fetchRunResult(const automation::ObjectPtr& server, DllCallRec& rec) {
   return true;
 }
 
-
 // "ファイル「<path>」の<line>行目" and, for more places, "ほか<k>か所".
 std::string placeText(const std::string& path, size_t line, size_t more, const char* unit = "か所") {
   std::string s = "ファイル「" + path + "」の" + std::to_string(line) + "行目";
@@ -142,7 +141,6 @@ bool readCsvTable(const std::string& path, MatrixData& table, std::vector<size_t
   for (int32_t r = 0; r < rows; ++r)
     for (size_t c = 0; c < n; ++c)
       table.setData(r + 1, static_cast<int32_t>(c) + 1, csv.records[r].fields[c]);
-  rowLines.assign(1, 0);
   for (const platform::CsvRecord& r : csv.records) rowLines.push_back(r.line);
   return true;
 }

@@ -119,6 +119,12 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
     return -1;
   }
   if (pid == 0) {
+    // Any failure before the program runs is told to the starter.
+    auto fail = [&](int error) {
+      ssize_t written = ::write(ready[1], &error, sizeof error);
+      (void)written;
+      ::_exit(127);
+    };
     if (o.outlivesStarter) {
       ::setsid();
     } else {
@@ -130,18 +136,18 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
         const int flags = ::fcntl(from, F_GETFD);
         if (flags >= 0) ::fcntl(from, F_SETFD, flags & ~FD_CLOEXEC);
       } else if (::dup2(from, to) < 0) {
-        ::_exit(127);
+        fail(errno);
       }
     }
-    if (!o.workingFolder.empty() && ::chdir(o.workingFolder.c_str()) != 0) ::_exit(127);
-    auto redirect = [](const std::string& file, int fd) {
-      if (file.empty()) return true;
+    if (!o.workingFolder.empty() && ::chdir(o.workingFolder.c_str()) != 0) fail(errno);
+    auto redirect = [&](const std::string& file, int fd) {
+      if (file.empty()) return;
       const int f = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (f < 0 || ::dup2(f, fd) < 0) return false;
+      if (f < 0 || ::dup2(f, fd) < 0) fail(errno);
       if (f != fd) ::close(f);
-      return true;
     };
-    if (!redirect(o.stdoutFile, 1) || !redirect(o.stderrFile, 2)) ::_exit(127);
+    redirect(o.stdoutFile, 1);
+    redirect(o.stderrFile, 2);
     ::sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -150,10 +156,7 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
       ::execve(file.c_str(), args.data(), env.data());
       if (errno != ENOENT) error = errno;
     }
-    // Tells the starter that nothing ran.
-    ssize_t written = ::write(ready[1], &error, sizeof error);
-    (void)written;
-    ::_exit(127);
+    fail(error);
   }
   ::close(ready[1]);
   int childError = 0;

@@ -217,8 +217,10 @@ TEST_F(ProjectSaveTest, AProjectKilledAtAnySaveStepIsListedAgainWithEveryNode) {
       const pid_t child = fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        projectSaveStepHook() = [stop](const char* step) {
-          if (std::string(step) == stop) _exit(42);
+        // The module's sub-project is saved first: its steps come once
+        // before the project's own.
+        projectSaveStepHook() = [stop, seen = 0](const char* step) mutable {
+          if (std::string(step) == stop && ++seen == 2) _exit(42);
         };
         auto flow = openFlow(treePath);
         flow->EditFLG = true;

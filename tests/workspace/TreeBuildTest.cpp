@@ -230,8 +230,12 @@ TEST(TreeBuild, ProjectsSetAsideByAKilledSaveAreListedAgain) {
   const std::vector<std::string> setAside = {f.user + "/プロジェクト/.c.pr0.kbxold",
                                              f.user + "/プロジェクト/グループ/.d.pr0.kbxold",
                                              f.common + "/プロジェクト/.e.pr0.kbxold"};
-  for (const std::string& folder : setAside) writeFile(folder + "/projDefFile.txt", "kept");
+  for (const std::string& folder : setAside) {
+    fs::create_directories(folder);
+    writeFile(folder + "/projDefFile.txt", "kept");
+  }
   // A half-made new folder beside a whole project is only removed.
+  fs::create_directories(f.user + "/プロジェクト/.a.pr0.kbxsaving");
   writeFile(f.user + "/プロジェクト/.a.pr0.kbxsaving/projDefFile.txt", "half");
   WorkspaceTree tree;
   build(tree, f.settings());

@@ -182,6 +182,17 @@ TEST_F(MessageWindowTest, InboxPrintsWhatAnotherProcessSends) {
   EXPECT_EQ(st.st_uid, ::getuid());
 }
 
+TEST_F(MessageWindowTest, AnInboxThatCannotListenIsShown) {
+  const std::string name = messageInboxName(w->getMyTextHwnd()).toStdString();
+  w.reset();
+  // A folder where the socket would be: it can be neither removed nor bound.
+  fs::create_directories(name + "/taken");
+  w = std::make_unique<msgWndFrm>();
+  EXPECT_TRUE(text().startsWith(QString::fromStdString("メッセージウィンドウの受け口（" + name + "）を開けません："))) << text().toStdString();
+  w.reset();
+  fs::remove_all(name);
+}
+
 TEST_F(MessageWindowTest, AutomationObjectForwardsToTheWindow) {
   auto obj = Module1::msgWindowObject();
   automation::call(obj, "PRTMESSAGE", {automation::Variant("late bound")});
