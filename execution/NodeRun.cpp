@@ -415,7 +415,7 @@ bool collectParentResult(qelNode& node, std::vector<std::shared_ptr<NodeIOData>>
       if (p->resultSizeIsZero(element)) {
         const std::string damaged = damagedQdtFile(*element, flow);
         if (!damaged.empty())
-          prtMessage("データシートファイル「" + damaged + "」は壊れているため読み込めません。");
+          prtMessage("「" + p->captionN() + "」のデータシートファイル「" + damaged + "」は壊れているため読み込めません。");
         else
           prtMessage("「" + p->captionN() + "」の結果サイズが０です");
         return false;

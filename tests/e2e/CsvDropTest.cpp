@@ -115,8 +115,9 @@ TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
   QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
   const std::string text = messages();
+  EXPECT_NE(text.find("「壊れた」のデータシートファイル「"), std::string::npos) << text;
   EXPECT_NE(text.find("」は壊れているため読み込めません。"), std::string::npos) << text;
-  EXPECT_NE(text.find("壊れた.qdt"), std::string::npos) << text;
+  EXPECT_EQ(text.find("結果サイズが０です"), std::string::npos) << text;
   EXPECT_FALSE(sampling->HasResult());
 }
 
