@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/RuntimeFolder.h"
+
 extern char** environ;
 
 namespace platform::process {
@@ -75,6 +77,9 @@ std::vector<std::string> splitCommandLine(const std::string& s) {
 
 long start(const std::vector<std::string>& argv, const StartOptions& o) {
   if (argv.empty()) return -1;
+  // Every program started is handed this process's private run-time folder,
+  // so that what it leaves there goes when this process ends.
+  runtimeFolder();
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

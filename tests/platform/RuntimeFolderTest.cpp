@@ -96,30 +96,41 @@ TEST(RuntimeProcesses, StartReportsAProgramThatCannotRun) {
   EXPECT_EQ(platform::process::start({"no-such-program-on-the-path"}), -1);
 }
 
+// Runs in a program of its own (this test program, started with only the
+// probe selected): the folder it makes, its mode and owner, and what a
+// program it starts is handed, into the file the probe variable names.
+TEST(RuntimeFolder, Probe) {
+  const char* out = std::getenv("KBX_RUNTIME_PROBE");
+  if (!out) GTEST_SKIP() << "runs only as the probe of PrivateHandedDownAndRemovedAtTheExit";
+  const std::string f = platform::runtimeFolder();
+  std::ofstream(f + "/socket-stand-in") << "x";
+  platform::process::StartOptions o;
+  o.stdoutFile = std::string(out) + ".handed";
+  platform::process::wait(platform::process::start({"sh", "-c", "printf %s \"$KBX_RUNTIME_DIR\""}, o));
+  struct stat st {};
+  ::stat(f.c_str(), &st);
+  std::ofstream(out) << f << "|" << (st.st_mode & 0777) << "|" << st.st_uid;
+}
+
 TEST(RuntimeFolder, PrivateHandedDownAndRemovedAtTheExit) {
-  const std::string seen = fs::absolute("handed-down.txt").string();
-  fs::remove(seen);
-  const std::string folder = inChild(
-      [&] {
-        ::unsetenv("KBX_RUNTIME_DIR");
-        const std::string f = platform::runtimeFolder();
-        std::ofstream(f + "/socket-stand-in") << "x";
-        // A program started afterwards is handed the same folder.
-        platform::process::StartOptions o;
-        o.stdoutFile = seen;
-        const long pid = platform::process::start({"sh", "-c", "printf %s \"$KBX_RUNTIME_DIR\""}, o);
-        platform::process::wait(pid);
-        struct stat st {};
-        ::stat(f.c_str(), &st);
-        return f + "|" + std::to_string(st.st_mode & 0777) + "|" + std::to_string(st.st_uid);
-      },
-      0);
-  const std::string path = folder.substr(0, folder.find('|'));
-  ASSERT_FALSE(path.empty());
-  EXPECT_EQ(folder.substr(folder.find('|')), "|" + std::to_string(0700) + "|" + std::to_string(::getuid()));
-  std::ifstream in(seen);
+  const std::string out = fs::absolute("runtime-probe.txt").string();
+  fs::remove(out);
+  platform::process::StartOptions o;
+  // No folder handed down: the probe makes its own.
+  o.addEnv = {{"KBX_RUNTIME_PROBE", out}, {"KBX_RUNTIME_DIR", ""}};
+  const long pid = platform::process::start(
+      {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=RuntimeFolder.Probe"}, o);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(platform::process::wait(pid, 30s), 0);
+  std::ifstream in(out);
+  std::string report;
+  std::getline(in, report);
+  const std::string path = report.substr(0, report.find('|'));
+  ASSERT_FALSE(path.empty()) << report;
+  EXPECT_EQ(report.substr(report.find('|')), "|" + std::to_string(0700) + "|" + std::to_string(::getuid()));
+  std::ifstream handedIn(out + ".handed");
   std::string handed;
-  std::getline(in, handed);
+  std::getline(handedIn, handed);
   EXPECT_EQ(handed, path);
   EXPECT_FALSE(fs::exists(path)) << "left behind: " << path;
 }

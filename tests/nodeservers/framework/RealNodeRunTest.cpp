@@ -19,6 +19,7 @@
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/MsgBox.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/automation/Automation.h"
 #include "shell/RunResult.h"
 #include "shell/ShellHooks.h"
@@ -209,6 +210,9 @@ TEST_F(RealNodeRunTest, StopEndsTheHostOfARoutineThatHangs) {
 TEST_F(RealNodeRunTest, AKilledStarterLeavesNoServerOrHostRunning) {
   int link[2];
   ASSERT_EQ(::pipe(link), 0);
+  // The killed starter cannot remove a run-time folder of its own: it uses
+  // this process's, as a workbench's children do.
+  platform::runtimeFolder();
   fflush(nullptr);
   const pid_t starter = ::fork();
   ASSERT_GE(starter, 0);
