@@ -13,9 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/Paths.h"
-#include "platform/RuntimeFolder.h"
 #include "platform/Process.h"
+#include "platform/RuntimeFolder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -46,6 +45,9 @@ template <class Body>
 std::string inChild(Body body, int end) {
   int p[2];
   if (::pipe(p) != 0) return {};
+  // The child starts programs: they get this process's run-time folder, which
+  // a killed child could not remove.
+  platform::runtimeFolder();
   fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
