@@ -43,6 +43,20 @@ void removeQuietly(const std::string& path) {
   fs::remove(path, ec);
 }
 
+// The result's data-sheet file when it exists but the data store cannot load
+// it (damaged, not merely empty); "" otherwise.
+std::string damagedQdtFile(NodeIOData& result, NodeFlowWindow* flow) {
+  const std::string stored = result.storedQdtPathName();
+  if (stored.empty() || result.getDataSheetP() != 0) return "";
+  const std::string qdt = modTransDataFormat::resolveDataFilePath(stored, flow);
+  std::error_code ec;
+  if (!fs::is_regular_file(qdt, ec) || fs::file_size(qdt, ec) == 0) return "";
+  const int32_t handle = modTransDataFormat::readQdtFileToDs(qdt, flow);
+  if (handle == 0) return qdt;
+  modTransDataFormat::deleteDataSheet(handle);
+  return "";
+}
+
 bool isMethodKind(int32_t k) {
   switch (k) {
     case 9: case 10: case 11: case 12: case 13: case 14: case 19: case 24: case 26: case 27:
@@ -399,7 +413,11 @@ bool collectParentResult(qelNode& node, std::vector<std::shared_ptr<NodeIOData>>
         }
       }
       if (p->resultSizeIsZero(element)) {
-        prtMessage("「" + p->captionN() + "」の結果サイズが０です");
+        const std::string damaged = damagedQdtFile(*element, flow);
+        if (!damaged.empty())
+          prtMessage("「" + p->captionN() + "」のデータシートファイル「" + damaged + "」は壊れているため読み込めません。");
+        else
+          prtMessage("「" + p->captionN() + "」の結果サイズが０です");
         return false;
       }
       pResult[i - 1] = element;

@@ -9,11 +9,13 @@
 
 #include "model/DataFormatLink.h"
 #include "model/NodeIOText.h"
+#include "model/NodeServices.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "nodeservers/framework/MatrixData.h"
 #include "nodeservers/framework/TextConvert.h"
 #include "nodeservers/framework/callExe.h"
 #include "nodeservers/framework/modOthers.h"
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -95,6 +97,100 @@ bool fetchRunResult(const automation::ObjectPtr& server, DllCallRec& rec) {
     return false;
   }
   return true;
+}
+
+// "ファイル「<path>」の<line>行目" and, for more places, "ほか<k>か所".
+std::string placeText(const std::string& path, size_t line, size_t more, const char* unit = "か所") {
+  std::string s = "ファイル「" + path + "」の" + std::to_string(line) + "行目";
+  if (more > 0) s += "ほか" + std::to_string(more) + unit;
+  return s;
+}
+
+// Reads a user's comma-separated file into the table (row 1 the titles).  A
+// file that cannot be taken as a table is refused with its place and reason
+// in the message window (reported = true); skipped empty lines are told.
+bool readCsvTable(const std::string& path, MatrixData& table, std::vector<size_t>& rowLines, bool& reported) {
+  auto text = platform::readTextFile(path);
+  if (!text) return false;
+  const platform::CsvText csv = platform::readCsvText(*text);
+  if (!csv.ok()) {
+    nodeservice::prtMessage(placeText(path, csv.errorLine, 0) + "：" + csv.error + "。データを取り込めません。");
+    reported = true;
+    return false;
+  }
+  rowLines.assign(1, 0);
+  if (csv.records.empty()) return table.initFromSize(0, 0);
+  const size_t n = csv.records[0].fields.size();
+  size_t firstRagged = 0, ragged = 0, raggedFields = 0;
+  for (const platform::CsvRecord& r : csv.records) {
+    if (r.fields.size() == n) continue;
+    if (ragged++ == 0) firstRagged = r.line, raggedFields = r.fields.size();
+  }
+  if (ragged > 0) {
+    nodeservice::prtMessage(placeText(path, firstRagged, ragged - 1, "行") + "：項目の数が" +
+                            std::to_string(raggedFields) + "個で、1行目（列名）の" + std::to_string(n) +
+                            "個と違います。データを取り込めません。");
+    reported = true;
+    return false;
+  }
+  if (!csv.blankLines.empty())
+    nodeservice::prtMessage(placeText(path, csv.blankLines[0], csv.blankLines.size() - 1, "行") +
+                            "：空行を読み飛ばしました。");
+  const auto rows = static_cast<int32_t>(csv.records.size());
+  if (!table.initFromSize(rows, static_cast<int32_t>(n))) return false;
+  for (int32_t r = 0; r < rows; ++r)
+    for (size_t c = 0; c < n; ++c)
+      table.setData(r + 1, static_cast<int32_t>(c) + 1, csv.records[r].fields[c]);
+  for (const platform::CsvRecord& r : csv.records) rowLines.push_back(r.line);
+  return true;
+}
+
+// The column analysis: the table read and each column typed (1 text, 2
+// integer, 3 real); rowLines[r] is the file line of table row r.
+bool analyseTable(const std::string& csvPath, MatrixData& table, std::vector<int16_t>& colTypes,
+                  std::vector<size_t>& rowLines, bool& reported) {
+  if (!platform::fileExists(csvPath)) {
+    NodeIOCommon::NodeIOCommon_showMessage("internal error NodeIOCommon::NodeIOCommon_getTableInfo()");
+    return false;
+  }
+  if (!readCsvTable(csvPath, table, rowLines, reported)) return false;
+  const int32_t nCol = table.getNCol(), nRow = table.getNRow();
+  if (nCol > 0) colTypes.assign(static_cast<size_t>(nCol) + 1, 0);
+  for (int32_t c = 1; c <= nCol; ++c) {
+    int16_t type = NodeIOCommon::kColumnInteger;
+    for (int32_t r = 2; r <= nRow && type != NodeIOCommon::kColumnText; ++r) type = typeAfter(type, table.getData(r, c));
+    colTypes[c] = type;
+  }
+  return true;
+}
+
+// A data-sheet file holds no comma or line end in a text and takes an empty
+// text cell as the missing value "NA": each such change the import makes is
+// told, with the first place and the number of others.
+void tellStoredChanges(const std::string& csvPath, const MatrixData& table, const std::vector<int16_t>& colTypes,
+                       const std::vector<size_t>& rowLines) {
+  struct Change {
+    const char* what;
+    size_t first = 0, count = 0;
+  };
+  Change comma{"値の中のカンマ（,）を全角の「，」にして取り込みました"},
+      lineEnd{"値の中の改行を取り除いて取り込みました"}, empty{"空の値を欠損値「NA」として取り込みました"};
+  auto note = [](Change& c, size_t line) {
+    if (c.count++ == 0) c.first = line;
+  };
+  const int32_t nCol = table.getNCol(), nRow = table.getNRow();
+  for (int32_t r = 1; r <= nRow; ++r) {
+    const size_t line = static_cast<size_t>(r) < rowLines.size() ? rowLines[r] : 0;
+    for (int32_t c = 1; c <= nCol; ++c) {
+      if (r > 1 && colTypes[c] != NodeIOCommon::kColumnText) continue;
+      const std::string cell = table.getData(r, c);
+      if (cell.find(',') != std::string::npos) note(comma, line);
+      if (cell.find_first_of("\r\n") != std::string::npos) note(lineEnd, line);
+      if (r > 1 && cell.empty()) note(empty, line);
+    }
+  }
+  for (Change* c : {&comma, &lineEnd, &empty})
+    if (c->count > 0) nodeservice::prtMessage(placeText(csvPath, c->first, c->count - 1) + "：" + c->what + "。");
 }
 
 }  // namespace
@@ -193,19 +289,9 @@ void NodeIOCommon_getLineCrossPoint(double x1, double y1, double x2, double y2, 
 }
 
 bool NodeIOCommon_getTableInfo(const std::string& csvPath, MatrixData& table, std::vector<int16_t>& colTypes) {
-  if (!platform::fileExists(csvPath)) {
-    NodeIOCommon_showMessage("internal error NodeIOCommon::NodeIOCommon_getTableInfo()");
-    return false;
-  }
-  if (!table.initFromCsvFile(csvPath)) return false;
-  const int32_t nCol = table.getNCol(), nRow = table.getNRow();
-  if (nCol > 0) colTypes.assign(static_cast<size_t>(nCol) + 1, 0);
-  for (int32_t c = 1; c <= nCol; ++c) {
-    int16_t type = kColumnInteger;
-    for (int32_t r = 2; r <= nRow && type != kColumnText; ++r) type = typeAfter(type, table.getData(r, c));
-    colTypes[c] = type;
-  }
-  return true;
+  std::vector<size_t> rowLines;
+  bool reported = false;
+  return analyseTable(csvPath, table, colTypes, rowLines, reported);
 }
 
 bool NodeIOCommon_writeColumnInfoFile(const MatrixData& table, const std::vector<int16_t>& colTypes,
@@ -238,12 +324,16 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   };
   MatrixData table;
   std::vector<int16_t> colTypes;
+  std::vector<size_t> rowLines;
+  bool reported = false;
   try {
-    if (!NodeIOCommon_getTableInfo(csvPath, table, colTypes)) return fail();
+    // A file refused with its place and reason needs no internal-error box.
+    if (!analyseTable(csvPath, table, colTypes, rowLines, reported)) return reported ? false : fail();
     if (!NodeIOCommon_writeColumnInfoFile(table, colTypes, columnInfoPath)) return fail();
   } catch (...) {
     return fail();
   }
+  tellStoredChanges(csvPath, table, colTypes, rowLines);
   const std::string parFile = Module2::getTempFileName();
   if (parFile.empty() || !NodeIOCommon_writeImportDefFile(csvPath, table, colTypes, parFile)) return fail();
 

@@ -55,7 +55,10 @@ void NodeIOCommon_getLineCrossPoint(double x1, double y1, double x2, double y2, 
                                     double& crossY);
 
 // Loads the csv file into table (row 1 the titles) and types each column:
-// 1 text, 2 integer, 3 real; colTypes[1..nCol] (element 0 unused).
+// 1 text, 2 integer, 3 real; colTypes[1..nCol] (element 0 unused).  Quoted
+// fields, empty last fields and empty lines (skipped) are read as users'
+// files mean them; a file whose rows differ in length, or that cannot be read
+// as records, is refused with its name, line and reason in the message window.
 bool NodeIOCommon_getTableInfo(const std::string& csvPath, MatrixData& table, std::vector<int16_t>& colTypes);
 bool NodeIOCommon_writeColumnInfoFile(const MatrixData& table, const std::vector<int16_t>& colTypes,
                                       const std::string& path);
@@ -64,9 +67,11 @@ bool NodeIOCommon_writeImportDefFile(const std::string& csvPath, const MatrixDat
 
 // Converts the csv file into a binary data sheet at qdtPath through the
 // "import" of the import library, run by the connected node-run server, and
-// writes the column information file.  False (after the internal-error box)
-// when any step fails, when the run's result is not 0, or when the run has
-// not ended within timeout.
+// writes the column information file.  Cells the data-sheet file cannot hold
+// as written (a comma or line end in a text, an empty text) are told in the
+// message window.  False when the file is refused (its reason told), or after
+// the internal-error box when any other step fails, when the run's result is
+// not 0, or when the run has not ended within timeout.
 bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::string& qdtPath,
                                          const std::string& columnInfoPath,
                                          std::chrono::milliseconds timeout = std::chrono::minutes(30));

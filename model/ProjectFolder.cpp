@@ -119,6 +119,33 @@ void recoverInterruptedSave(const std::string& projectPath) {
   if (fs::exists(projectPath, ec)) fs::remove_all(aside, ec);
 }
 
+int recoverInterruptedSaves(const std::string& folder, bool below) {
+  static const std::string kSuffixes[] = {".kbxold", ".kbxsaving"};
+  int recovered = 0;
+  std::vector<std::string> projects, folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_directory(typeError)) continue;
+    const std::string name = it->path().filename().string();
+    if (name.size() < 2 || name[0] != '.') {
+      if (below && lower(extensionOf(name)) != "pr0") folders.push_back(name);
+      continue;
+    }
+    for (const std::string& suffix : kSuffixes)
+      if (name.size() > suffix.size() + 1 && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        projects.push_back(name.substr(1, name.size() - suffix.size() - 1));
+  }
+  for (const std::string& project : projects) {
+    const std::string path = folder + "/" + project;
+    const bool missing = !fs::exists(path, ec);
+    recoverInterruptedSave(path);
+    if (missing && fs::exists(path, ec)) ++recovered;
+  }
+  for (const std::string& sub : folders) recovered += recoverInterruptedSaves(folder + "/" + sub, true);
+  return recovered;
+}
+
 bool linkOrCopyFile(const std::string& src, const std::string& dst) {
   std::error_code ec;
   fs::remove(dst, ec);

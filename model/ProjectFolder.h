@@ -34,6 +34,11 @@ void prepareWorkFolder(const std::string& workPath, const std::string& projectPa
 // folder is missing but its set-aside copy exists, the copy comes back; then
 // leftover staging folders are removed.
 void recoverInterruptedSave(const std::string& projectPath);
+// The same for every project of a folder that a killed save left set aside or
+// half staged (and, with `below`, of its sub-folders other than projects), so
+// that the project is listed again under its own name.  Gives the number of
+// projects brought back.
+int recoverInterruptedSaves(const std::string& folder, bool below = false);
 
 // What the save puts into the new project folder.
 struct SavePlan {

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "platform/RuntimeFolder.h"
 
 extern char** environ;
 
@@ -72,6 +77,9 @@ std::vector<std::string> splitCommandLine(const std::string& s) {
 
 long start(const std::vector<std::string>& argv, const StartOptions& o) {
   if (argv.empty()) return -1;
+  // Every program started is handed this process's private run-time folder,
+  // so that what it leaves there goes when this process ends.
+  runtimeFolder();
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -89,19 +97,83 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   for (auto& e : envStore) env.push_back(e.data());
   env.push_back(nullptr);
 
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (!o.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&fa, o.workingFolder.c_str());
-  if (!o.stdoutFile.empty())
-    posix_spawn_file_actions_addopen(&fa, 1, o.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!o.stderrFile.empty())
-    posix_spawn_file_actions_addopen(&fa, 2, o.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  int rc = argv[0].find('/') == std::string::npos
-               ? posix_spawnp(&pid, argv[0].c_str(), &fa, nullptr, args.data(), env.data())
-               : posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
+  // Everything the child needs is made before the fork: between fork and
+  // exec only async-signal-safe calls are made.
+  const bool search = argv[0].find('/') == std::string::npos;
+  std::vector<std::string> pathDirs;
+  if (search) {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t at = 0;;) {
+      const size_t colon = list.find(':', at);
+      std::string dir = list.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+      pathDirs.push_back((dir.empty() ? std::string(".") : dir) + "/" + argv[0]);
+      if (colon == std::string::npos) break;
+      at = colon + 1;
+    }
+  } else {
+    pathDirs.push_back(argv[0]);
+  }
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    // Any failure before the program runs is told to the starter.
+    auto fail = [&](int error) {
+      ssize_t written = ::write(ready[1], &error, sizeof error);
+      (void)written;
+      ::_exit(127);
+    };
+    if (o.outlivesStarter) {
+      ::setsid();
+    } else {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::_exit(127);  // the starter is already gone
+    }
+    for (const auto& [from, to] : o.passDescriptors) {
+      if (from == to) {
+        const int flags = ::fcntl(from, F_GETFD);
+        if (flags >= 0) ::fcntl(from, F_SETFD, flags & ~FD_CLOEXEC);
+      } else if (::dup2(from, to) < 0) {
+        fail(errno);
+      }
+    }
+    if (!o.workingFolder.empty() && ::chdir(o.workingFolder.c_str()) != 0) fail(errno);
+    auto redirect = [&](const std::string& file, int fd) {
+      if (file.empty()) return;
+      const int f = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (f < 0 || ::dup2(f, fd) < 0) fail(errno);
+      if (f != fd) ::close(f);
+    };
+    redirect(o.stdoutFile, 1);
+    redirect(o.stderrFile, 2);
+    ::sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int error = ENOENT;
+    for (const std::string& file : pathDirs) {
+      ::execve(file.c_str(), args.data(), env.data());
+      if (errno != ENOENT) error = errno;
+    }
+    fail(error);
+  }
+  ::close(ready[1]);
+  int childError = 0;
+  ssize_t got;
+  do got = ::read(ready[0], &childError, sizeof childError);
+  while (got < 0 && errno == EINTR);
+  ::close(ready[0]);
+  if (got > 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return -1;
+  }
   if (!o.windowTitle.empty()) registerWindow(pid, o.windowTitle);
   return pid;
 }

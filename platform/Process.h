@@ -18,6 +18,12 @@ struct StartOptions {
   std::string windowTitle;            // registered in the title table when not empty
   std::string stdoutFile;             // empty: inherited
   std::string stderrFile;
+  // A process ends with the one that started it (it is sent SIGTERM when the
+  // starter ends or is killed), unless it is meant to outlive it (an editor,
+  // a workbook left open for the user): then it runs in a session of its own.
+  bool outlivesStarter = false;
+  // Descriptors of this process handed to the child as (this fd, child fd).
+  std::vector<std::pair<int, int>> passDescriptors;
 };
 
 // Splits a command line as the Windows run-time does: blanks separate, double

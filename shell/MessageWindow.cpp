@@ -19,9 +19,12 @@
 #include <cmath>
 #include <cfenv>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 
 #include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/qt/Modal.h"
 #include "shell/RtfText.h"
 #include "shell/SysParameters.h"
@@ -70,7 +73,9 @@ long slack(long m) { return std::lrint(static_cast<double>(m) * 0.2); }
 }  // namespace
 
 QString messageInboxName(int32_t hwnd) {
-  return QStringLiteral("kbx-msgwnd-%1-%2").arg(::getuid()).arg(hwnd);
+  // In this user's private run-time folder, which the programs the workbench
+  // starts are handed down: no other user can take or reach the name.
+  return QString::fromStdString(platform::runtimeFolder()) + QStringLiteral("/msgwnd-%1").arg(hwnd);
 }
 
 msgWndFrm::msgWndFrm(QWidget* parent) : QWidget(parent) {
@@ -94,9 +99,15 @@ msgWndFrm::msgWndFrm(QWidget* parent) : QWidget(parent) {
   // The inbox other processes of this user print through.
   inboxServer_ = new QLocalServer(this);
   inboxServer_->setSocketOptions(QLocalServer::UserAccessOption);
-  QString name = messageInboxName(getMyTextHwnd());
+  const QString name = messageInboxName(getMyTextHwnd());
   QLocalServer::removeServer(name);
-  inboxServer_->listen(name);
+  if (!inboxServer_->listen(name)) {
+    // Other programs could not print here: said where it shows.
+    const std::string why = "メッセージウィンドウの受け口（" + name.toStdString() + "）を開けません：" +
+                            inboxServer_->errorString().toStdString();
+    std::cerr << why << '\n';
+    prtMessage(why);
+  }
   connect(inboxServer_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = inboxServer_->nextPendingConnection()) {
       auto* buffer = new QByteArray;

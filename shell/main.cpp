@@ -10,6 +10,7 @@
 #include "flow/PrjFlowHost.h"
 #include "model/InfoReaderAutomation.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
 #include "shell/gui/ContextMenuPopup.h"
@@ -19,6 +20,9 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The private run-time folder is made first, so that every program started
+  // from here is handed it; it goes at the exit.
+  platform::runtimeFolder();
   platform::installQtMsgBox();
   shell::installShellGui();
   shell::installQtMenuPopper();

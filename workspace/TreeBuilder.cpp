@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "model/ProjectFolder.h"
 #include "platform/Encoding.h"
 #include "platform/LocalTime.h"
 #include "platform/Paths.h"
@@ -230,6 +231,9 @@ TreeNode* TreeBuilder::nodeOfRecord(const IconInfoPtr& info) const {
 
 void TreeBuilder::buildWorkspaceTree() {
   recordNodes_.clear();
+  // A project whose save was killed half-way comes back before the listing.
+  projectfolder::recoverInterruptedSaves(settings_.userRoot + "/プロジェクト", true);
+  projectfolder::recoverInterruptedSaves(settings_.commonFolder + "/プロジェクト", true);
   for (const std::string& name : settings_.topLevel) {
     const std::string folder = settings_.userRoot + "/" + name;
     if (platform::fileExists(folder + "/" + kDescriptionFile))

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -99,14 +100,13 @@ int32_t readParameters(const std::string& path, ImportParameters& out) {
 
 int32_t importText(const ImportParameters& p, int64_t budgetBytes,
                    std::unique_ptr<dslib::DataSheet>& sheet) {
-  auto lines = platform::readTextLines(p.sourcePath);
-  if (!lines) return 103;
-  if (lines->empty()) return 104;
-  // The title line names the columns; rows after the first empty line are not data.
-  auto titles = splitFields((*lines)[0], p.separator);
-  size_t rows = 1;
-  while (rows < lines->size() && !(*lines)[rows].empty()) ++rows;
-  const int dataRows = static_cast<int>(rows - 1);
+  auto text = platform::readTextFile(p.sourcePath);
+  if (!text) return 103;
+  // Quoted fields as RFC 4180 gives them; empty lines are no rows.
+  const platform::CsvText csv = platform::readCsvText(*text, p.separator);
+  if (!csv.ok() || csv.records.empty()) return 104;
+  const std::vector<std::string>& titles = csv.records[0].fields;
+  const int dataRows = static_cast<int>(csv.records.size() - 1);
 
   std::vector<size_t> source;  // file column of each sheet column
   std::vector<std::string> names;
@@ -114,7 +114,7 @@ int32_t importText(const ImportParameters& p, int64_t budgetBytes,
   for (size_t c = 0; c < p.columns.size(); ++c) {
     if (!p.columns[c].keep) continue;
     source.push_back(c);
-    names.push_back(c < titles.size() ? titles[c] : "");
+    names.push_back(c < titles.size() ? storableText(titles[c]) : "");
     types.push_back(p.columns[c].type);
   }
   if (source.empty()) return 102;
@@ -124,14 +124,13 @@ int32_t importText(const ImportParameters& p, int64_t budgetBytes,
   sheet->begin_strings();
   std::vector<int32_t> ints(dataRows);
   std::vector<double> reals(dataRows);
-  std::vector<std::vector<std::string>> cells(dataRows);
-  for (int r = 0; r < dataRows; ++r) cells[r] = splitFields((*lines)[r + 1], p.separator);
+  auto cellsOf = [&](int r) -> const std::vector<std::string>& { return csv.records[r + 1].fields; };
   for (size_t k = 0; k < source.size(); ++k) {
     const ImportColumn& col = p.columns[source[k]];
     const size_t fc = source[k];
     if (col.type == dslib::kStringColumn) {
       for (int r = 0; r < dataRows; ++r) {
-        const std::string cell = fc < cells[r].size() ? storableText(cells[r][fc]) : "";
+        const std::string cell = fc < cellsOf(r).size() ? storableText(cellsOf(r)[fc]) : "";
         if (!sheet->set_string_cell(r, static_cast<int>(k),
                                     cell.empty() ? col.missingValue.c_str() : cell.c_str()))
           return 109;
@@ -140,13 +139,13 @@ int32_t importText(const ImportParameters& p, int64_t budgetBytes,
       int32_t missing = 0;
       parseInt(col.missingValue, missing);
       for (int r = 0; r < dataRows; ++r)
-        if (fc >= cells[r].size() || !parseInt(cells[r][fc], ints[r])) ints[r] = missing;
+        if (fc >= cellsOf(r).size() || !parseInt(cellsOf(r)[fc], ints[r])) ints[r] = missing;
       if (dataRows && !sheet->fill_column(static_cast<int>(k), ints.data())) return 109;
     } else {
       double missing = 0;
       parseReal(col.missingValue, missing);
       for (int r = 0; r < dataRows; ++r)
-        if (fc >= cells[r].size() || !parseReal(cells[r][fc], reals[r])) reals[r] = missing;
+        if (fc >= cellsOf(r).size() || !parseReal(cellsOf(r)[fc], reals[r])) reals[r] = missing;
       if (dataRows && !sheet->fill_column(static_cast<int>(k), reals.data())) return 109;
     }
   }

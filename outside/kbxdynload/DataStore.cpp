@@ -6,11 +6,21 @@
 #include <filesystem>
 
 #include "platform/Paths.h"
+#include "platform/RuntimeFolder.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
 
 namespace kbxdynload {
+namespace {
+
+// The work root made here when none was given.
+std::string& ownWorkRoot() {
+  static auto* root = new std::string;  // outlives the store
+  return *root;
+}
+
+}  // namespace
 
 DataStore& DataStore::instance() {
   static DataStore store;
@@ -19,10 +29,9 @@ DataStore& DataStore::instance() {
 
 DataStore::~DataStore() {
   sheets_.clear();
-  if (!folder_.empty()) {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
+  std::error_code ec;
+  if (!folder_.empty()) fs::remove_all(folder_, ec);
+  if (!ownWorkRoot().empty()) fs::remove_all(ownWorkRoot(), ec);
 }
 
 int64_t DataStore::budgetBytes() const {
@@ -33,7 +42,10 @@ void DataStore::ensureWorkRoot() {
   const char* root = std::getenv("ROOTDIR");
   std::string r = root && *root ? root : "";
   if (r.empty()) {
-    r = platform::tempFolder() + "/kbx-noderun-" + std::to_string(::getpid());
+    // In the private run-time folder (the workbench's, which it removes at
+    // its exit), and removed again with the store.
+    r = platform::runtimeFolder() + "/noderun-" + std::to_string(::getpid());
+    ownWorkRoot() = r;
     ::setenv("ROOTDIR", r.c_str(), 1);
   }
   std::error_code ec;

@@ -42,7 +42,8 @@ SheetRef resolve(const char* name, int32_t ds) {
 }
 
 // Packs items, each ended by a NUL, into the buffer of `size` bytes; an item
-// that does not fit is cut.  Gives the number of items written whole or cut.
+// that does not fit is cut, never inside a UTF-8 character.  Gives the number
+// of items written whole or cut.
 class ItemPacker {
  public:
   ItemPacker(char* buffer, int32_t size) : p_(buffer), left_(buffer ? size : 0) {
@@ -51,6 +52,8 @@ class ItemPacker {
   void add(const std::string& item) {
     if (left_ <= 0) return;
     size_t n = std::min<size_t>(item.size(), static_cast<size_t>(left_ - 1));
+    if (n < item.size())
+      while (n > 0 && (static_cast<unsigned char>(item[n]) & 0xC0) == 0x80) --n;
     std::memcpy(p_, item.data(), n);
     p_[n] = '\0';
     p_ += n + 1;

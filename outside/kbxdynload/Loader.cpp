@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "outside/kbxdynload/HostWire.h"
 #include "outside/kbxdynload/KbxDynLoadApi.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 
 #define KBX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -109,24 +109,34 @@ class HostRun {
     if (pid_ > 0) reap(true);
   }
 
+  // The host ends with the process that runs this loader, even when that
+  // one is killed.
   bool start(const std::string& program) {
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sv[1], kHostLinkFd);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    platform::process::StartOptions options;
+    options.passDescriptors = {{sv[1], kHostLinkFd}};
+    const long pid = platform::process::start({program}, options);
     ::close(sv[1]);
     fd_ = sv[0];
-    if (rc != 0) pid_ = 0;
-    return rc == 0;
+    pid_ = pid > 0 ? static_cast<pid_t>(pid) : 0;
+    return pid_ > 0;
   }
 
   int fd() const { return fd_; }
   void kill() {
     if (pid_ > 0) ::kill(pid_, SIGKILL);
+  }
+  // Asks the host to end, and kills it when it has not ended after `grace`.
+  void terminate(std::chrono::milliseconds grace) {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < until) {
+      if (reap(false) || pid_ <= 0) return;
+      ::usleep(10000);
+    }
+    kill();
   }
   // Waits for the process; true when it ended normally with status 0.
   bool reap(bool block) {
@@ -224,7 +234,7 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
       auto now = std::chrono::steady_clock::now();
       if (stopSeen == std::chrono::steady_clock::time_point{}) stopSeen = now;
       else if (now - stopSeen > kStopGrace) {
-        host.kill();
+        host.terminate(kStopGrace);
         killedForStop = true;
         break;
       }

@@ -1,5 +1,8 @@
 #include "outside/processrunner/ProcessRunner.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -35,6 +38,8 @@ bool ProcessRunner::start(const std::string& commandLine, const std::string& del
 
   QStringList args;
   for (size_t i = 1; i < argv.size(); ++i) args << QString::fromStdString(argv[i]);
+  // The program ends with the process that runs it, even when that is killed.
+  process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_->start(QString::fromStdString(argv[0]), args);
   started_ = process_->waitForStarted(10000);
   return started_;

@@ -437,8 +437,25 @@ const char* DataSheet::get_column_string(int column, int index, char* buffer) {
   int64_t pos = off - kHeapSize;
   int64_t n = std::min<int64_t>(1024, overflow_.size() - pos);
   if (n <= 0 || !ensure_store_open() || !overflow_.read(*store_, pos, out, n)) return nullptr;
-  out[std::min<int64_t>(n, 1023)] = '\0';
-  return out;
+  if (std::memchr(out, '\0', static_cast<size_t>(n))) return out;
+  if (pos + n >= overflow_.size()) {
+    out[n - 1] = '\0';  // an unterminated last text (never stored so)
+    return out;
+  }
+  // A text longer than the buffer is read whole into one of a few long-text
+  // slots, so that it is never cut.
+  std::string& text = longTexts_[nextLongText_++ % longTexts_.size()];
+  text.assign(out, static_cast<size_t>(n));
+  char chunk[4096];
+  for (int64_t at = pos + n; at < overflow_.size();) {
+    const int64_t m = std::min<int64_t>(sizeof chunk, overflow_.size() - at);
+    if (!overflow_.read(*store_, at, chunk, m)) return nullptr;
+    const void* end = std::memchr(chunk, '\0', static_cast<size_t>(m));
+    text.append(chunk, end ? static_cast<const char*>(end) - chunk : m);
+    if (end) break;
+    at += m;
+  }
+  return text.c_str();
 }
 
 void DataSheet::begin_strings() {

@@ -4,6 +4,7 @@
 // the column's string list.  A sheet larger than its memory budget keeps a
 // window of consecutive rows in memory and every row in a temporary row store;
 // string texts live in a 2,000,000-byte heap with an overflow file.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,8 +69,9 @@ class DataSheet {
   void allocate_strings(const int32_t* counts);
   bool set_column_string(int column, int index, const char* text, int64_t lengthWithTerminator);
   // A text in the heap is given in place; one in the overflow file is read into
-  // `buffer` (1024 bytes; the sheet's scratch text when null).  Null when the
-  // index has no text or the overflow file cannot be read.
+  // `buffer` (1024 bytes; the sheet's scratch text when null), or, when longer,
+  // into one of four slots of the sheet that later long texts reuse.  Null
+  // when the index has no text or the overflow file cannot be read.
   const char* get_column_string(int column, int index, char* buffer = nullptr);
   void begin_strings();
   void reset_strings();
@@ -153,6 +155,8 @@ class DataSheet {
   int64_t dictionaryEntries_ = 0;
   std::vector<int32_t> stringCounts_;
   char scratch_[1024] = {};
+  std::array<std::string, 4> longTexts_;
+  size_t nextLongText_ = 0;
   // Per column the position of each string: below the heap size in the heap,
   // else in the overflow file at (offset - heap size); -1 = no text.
   std::vector<std::vector<int64_t>> stringOffsets_;

@@ -132,12 +132,12 @@ bool readInt(VMEM& f, int32_t& v) { return f.read(&v, 4); }
 // ---------------------------------------------------------------- writing
 
 bool DataSheet::strings_writable(std::string& why) {
-  // Names end at their line feed and are read back up to 1023 bytes: a name
-  // with a line feed or a longer one would shift the rest of the file.
+  // Names end at their line feed: a name with a line feed would shift the
+  // rest of the file.
   for (int c = 0; c < columnCount_; ++c) {
-    if (names_[c].find('\n') != std::string::npos || names_[c].size() > 1023) {
+    if (names_[c].find('\n') != std::string::npos) {
       why = "DataSheet::列名(" + std::to_string(c + 1) +
-            "列目)に改行が含まれているか1023バイトを超えているため、データシートファイルに書き込めません.";
+            "列目)に改行が含まれているため、データシートファイルに書き込めません.";
       return false;
     }
   }
@@ -273,17 +273,19 @@ bool DataSheet::copy_rows_from(VMEM& file, int64_t cellBlock, int fileWidth,
 
 bool DataSheet::read_string_lists(VMEM& file, const std::vector<int32_t>& fileTypes,
                                   const int32_t* keep) {
-  char line[1025];
-  char text[1024];
+  std::string line, text;
+  const int64_t fileSize = file.file_size();
   int kept = 0;
   for (size_t c = 0; c < fileTypes.size(); ++c) {
     const bool isKept = keep[c] != 0;
     const int column = kept;
     if (isKept) ++kept;
     if (fileTypes[c] != kStringColumn) continue;
-    if (file.read_text_line(line, 1024) == 0) return false;
-    long count = std::strtol(line, nullptr, 10);
-    if (count < 0 || count > INT32_MAX) return false;
+    if (file.read_text_line(line) == 0) return false;
+    long count = std::strtol(line.c_str(), nullptr, 10);
+    // Each string takes at least "i,\n": a count the rest of the file cannot
+    // hold marks a damaged file, found before anything is allocated for it.
+    if (count < 0 || count > INT32_MAX || count > (fileSize - file.tell()) / 3) return false;
     if (!isKept) {
       for (long i = 0; i < count; ++i) file.skip_line();
       continue;
@@ -292,13 +294,13 @@ bool DataSheet::read_string_lists(VMEM& file, const std::vector<int32_t>& fileTy
     stringOffsets_[column].assign(std::max<long>(count, 1), -1);
     stringCounts_[column] = static_cast<int>(count);
     for (long i = 0; i < count; ++i) {
-      if (file.read_field(line, 32) != ',') return false;
-      long index = std::strtol(line, nullptr, 10);
+      if (file.read_field(line) != ',') return false;
+      long index = std::strtol(line.c_str(), nullptr, 10);
       if (index < 0 || index >= count) return false;
       // A string ends at the first comma or line feed; the rest is dropped.
-      if (file.read_field(text, sizeof text) == ',') file.skip_line();
-      if (!set_column_string(column, static_cast<int>(index), text,
-                             static_cast<int64_t>(std::strlen(text)) + 1))
+      if (file.read_field(text) == ',') file.skip_line();
+      if (!set_column_string(column, static_cast<int>(index), text.c_str(),
+                             static_cast<int64_t>(std::strlen(text.c_str())) + 1))
         return false;
     }
     stringCounts_[column] = static_cast<int>(count);
@@ -312,23 +314,32 @@ bool DataSheet::read_binary(const std::string& path, const int32_t* selection) {
   budget_ = budget;
   VMEM file(path);
   if (!file.open("r+b")) return false;
+  // Sizes the header declares are checked against the file's size before
+  // anything is allocated for them: a damaged or foreign file is refused at
+  // once instead of asking for gigabytes.
+  const int64_t fileSize = file.file_size();
   int32_t n = 0, rows = 0;
   if (!readInt(file, n) || !readInt(file, rows) || n < 0 || rows < 0) return false;
+  // Each column takes a type (4 bytes) and a name line (at least its line feed).
+  if (8 + 5 * static_cast<int64_t>(n) > fileSize) return false;
   std::vector<int32_t> fileTypes(n);
+  int64_t declaredWidth = 0;
   for (auto& t : fileTypes) {
     if (!readInt(file, t)) return false;
     if (t < kStringColumn || t > kRealColumn) return false;
+    declaredWidth += cell_width(t);
   }
+  if (8 + 5 * static_cast<int64_t>(n) + static_cast<int64_t>(rows) * declaredWidth > fileSize) return false;
   std::vector<int32_t> keep(n, 1);
   if (selection) std::copy(selection, selection + n, keep.begin());
   const bool dropsAny = std::find(keep.begin(), keep.end(), 0) != keep.end();
 
   std::vector<std::string> names;
   std::vector<int32_t> types;
-  char name[1025];
+  std::string name;
   int fileWidth = 0;
   for (int c = 0; c < n; ++c) {
-    if (file.read_text_line(name, 1024) == 0) return false;
+    if (file.read_text_line(name) == 0) return false;
     fileWidth += cell_width(fileTypes[c]);
     if (!keep[c]) continue;
     names.push_back(name);

@@ -305,6 +305,38 @@ int VMEM::read_field(char* buffer, int n) {
   return c;
 }
 
+int64_t VMEM::read_text_line(std::string& out) {
+  out.clear();
+  int64_t consumed = 0;
+  for (int c = nextByte(); c >= 0; c = nextByte()) {
+    ++consumed;
+    if (c == '\n') {
+      if (text_ && !out.empty() && out.back() == '\r') out.pop_back();
+      break;
+    }
+    out += static_cast<char>(c);
+  }
+  return consumed;
+}
+
+int VMEM::read_field(std::string& out) {
+  out.clear();
+  int c;
+  for (;;) {
+    c = nextByte();
+    if (c < 0 || c == ',' || c == '\n') break;
+    out += static_cast<char>(c);
+  }
+  if (c == '\n' && text_ && !out.empty() && out.back() == '\r') out.pop_back();
+  return c;
+}
+
+int64_t VMEM::file_size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
 int64_t VMEM::read_at(void* buffer, int64_t offset, int64_t size) {
   if (fd_ < 0) return -1;
   char* p = static_cast<char*>(buffer);

@@ -55,6 +55,11 @@ class VMEM {
   // end of the file; the rest of a longer field is dropped.  Gives the byte
   // that ended the field (',' or '\n') or -1 at the end of the file.
   int read_field(char* buffer, int n);
+  // The same without a length limit: the whole line or field in `out`.
+  int64_t read_text_line(std::string& out);
+  int read_field(std::string& out);
+  // Size of the main file in bytes; -1 when it is not open.
+  int64_t file_size() const;
 
   // Positional access of the main file, used by the sheet's row store.
   // read_at gives the bytes read (short at the end of the file), -1 on error.

@@ -7,6 +7,7 @@
 
 #include "ResultTestSupport.h"
 #include "model/DataFormatLink.h"
+#include "model/NodeServices.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/MatrixData.h"
 #include "platform/Encoding.h"
@@ -111,8 +112,12 @@ TEST_F(NodeIOCommonFiles, ColumnTyping) {
       {"a\r\n1\r\n2147483648\r\n", {0, 3}},
       {"a\r\n-2147483648\r\n2147483647\r\n 7 \r\n", {0, 2}},
       {"a,b\r\n", {0, 2, 2}},
-      {"a,b\r\n1,\r\n", {}},  // the second row has one field
+      {"a,b\r\n1,\r\n", {0, 2, 1}},  // an empty last field is an empty cell
       {"a,b\r\n,1\r\n2,3\r\n", {0, 1, 2}},
+      {"a,b\r\n1,2\r\n\r\n3,x\r\n", {0, 2, 1}},  // rows after an empty line still count
+      {"a,b\r\n\"1,5\",2\r\n", {0, 1, 2}},       // a quoted comma is text
+      {"a,b\r\n1,2\r\n3\r\n", {}},               // rows of different lengths
+      {"a,b\r\n\"1,2\r\n", {}},                    // a quote never closed
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -246,6 +251,45 @@ TEST_F(QdtFromCsv, ImportRunsThroughTheNodeRunServerAndFreesTheSheet) {
   EXPECT_EQ(readFile(path("out.col")), "0\r\n 2 \r\na,2\r\nb,1\r\n");
   EXPECT_EQ(importer->freed, std::vector<int32_t>{importer->made});
   EXPECT_TRUE(box.texts().empty());
+}
+
+// What the import cannot take as written is said with the file, the line
+// and the reason; a refused file raises no internal-error box and never
+// reaches the import.
+TEST_F(QdtFromCsv, RefusalsAndChangedCellsNameTheFileLineAndReason) {
+  std::vector<std::string> printed;
+  const auto savedPrinter = nodeServices().prtMessage;
+  nodeServices().prtMessage = [&](const std::string& s) { printed.push_back(s); };
+  struct Case {
+    const char* text;
+    bool converted;
+    std::vector<std::string> messages;  // each after "ファイル「<path>」の"
+  } cases[] = {
+      {"a,b\r\n1,2\r\n", true, {}},
+      {"a,b\r\n1,2\r\n\r\n\r\n3,4\r\n\r\n5,6\r\n\r\n", true, {"3行目ほか2行：空行を読み飛ばしました。"}},
+      {"a,b\r\nx,\r\ny,1\r\n", true, {"2行目：空の値を欠損値「NA」として取り込みました。"}},
+      {"a,b\r\n\"x,y\",1\r\n\"p\r\nq\",2\r\n", true,
+       {"2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。",
+        "3行目：値の中の改行を取り除いて取り込みました。"}},
+      {"a,b\r\n1,2\r\n3\r\n4,5,6\r\n", false,
+       {"3行目ほか1行：項目の数が1個で、1行目（列名）の2個と違います。データを取り込めません。"}},
+      {"a,b\r\n1,2\r\n\"x\"y,3\r\n", false,
+       {"3行目：引用符（\"）で閉じた値の後に区切りのカンマがありません。データを取り込めません。"}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    printed.clear();
+    importer->funName.clear();
+    const std::string source = csv("m" + std::to_string(i++) + ".csv", c.text);
+    EXPECT_EQ(NodeIOCommon_makeQdtFileFromCsvFile(source, path("m.qdt"), path("m.col")), c.converted);
+    EXPECT_EQ(importer->funName, c.converted ? "import" : "");
+    std::vector<std::string> expected;
+    for (const std::string& m : c.messages) expected.push_back("ファイル「" + source + "」の" + m);
+    EXPECT_EQ(printed, expected);
+  }
+  EXPECT_TRUE(box.texts().empty());
+  nodeServices().prtMessage = savedPrinter;
 }
 
 TEST_F(QdtFromCsv, FailuresAreReported) {

@@ -198,3 +198,57 @@ TEST_F(ProjectSaveTest, ASaveCutOffAtAnyStepLeavesALoadableProject) {
     flow->tearDown();
   }
 }
+
+// Listing projects brings back a project whose save was killed at any step,
+// under its own name, whole: the set-aside folder is hidden, so without the
+// recovery the project would vanish from every list and never be opened.
+TEST_F(ProjectSaveTest, AProjectKilledAtAnySaveStepIsListedAgainWithEveryNode) {
+  const std::string projects = root + "/プロジェクト";
+  for (const char* stop : {"staged", "set-aside", "switched"}) {
+    SCOPED_TRACE(stop);
+    fs::remove_all(projects);
+    fs::create_directories(projects + "/グループ");
+    makeFiveNodeProject(*this);
+    // The same project one folder down, killed at the same step.
+    fs::rename(projectFolder("プロジェクト\\Project1.pr0"), projects + "/グループ/Project1.pr0");
+    makeFiveNodeProject(*this);
+    for (const char* treePath : {"プロジェクト\\Project1.pr0", "プロジェクト\\グループ\\Project1.pr0"}) {
+      fflush(nullptr);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // The module's sub-project is saved first: its steps come once
+        // before the project's own.
+        projectSaveStepHook() = [stop, seen = 0](const char* step) mutable {
+          if (std::string(step) == stop && ++seen == 2) _exit(42);
+        };
+        auto flow = openFlow(treePath);
+        flow->EditFLG = true;
+        flow->mnuPrjFlowSave(false);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(WEXITSTATUS(status), 42);
+    }
+    if (std::string(stop) == "set-aside") {
+      EXPECT_FALSE(fs::exists(projects + "/Project1.pr0"));  // what the listing found before
+      EXPECT_FALSE(fs::exists(projects + "/グループ/Project1.pr0"));
+    }
+
+    const int brought = projectfolder::recoverInterruptedSaves(projects, true);
+    EXPECT_EQ(brought, std::string(stop) == "set-aside" ? 2 : 0);
+    EXPECT_EQ(names(projects), (std::vector<std::string>{"Project1.pr0/", "グループ/"}));
+    EXPECT_EQ(names(projects + "/グループ"), std::vector<std::string>{"Project1.pr0/"});
+    for (const char* treePath : {"プロジェクト\\Project1.pr0", "プロジェクト\\グループ\\Project1.pr0"}) {
+      auto flow = openFlow(treePath);
+      ASSERT_EQ(flow->getNumOfQelNode(), 5) << treePath;
+      for (int k = 1; k <= 5; ++k) EXPECT_TRUE(flow->getQelNode(k) && flow->getQelNode(k)->isValid()) << k;
+      ProjectFlow* sub = ProjectFlow::subProjectOf(*flow->getQelNode(5));
+      ASSERT_NE(sub, nullptr);
+      EXPECT_EQ(sub->getNumOfQelNode(), 1);
+      flow->tearDown();
+    }
+  }
+}

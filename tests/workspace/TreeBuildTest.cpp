@@ -221,3 +221,30 @@ TEST(TreeBuild, ImageRuleAndRecordFields) {
   EXPECT_EQ(getTopFolderUnder("/r/P", "/r/p/x.pr0/sub/f"), "/r/P/x.pr0");
   EXPECT_EQ(getTopFolderUnder("/r/P", "/elsewhere/f"), "/elsewhere/f");
 }
+
+// A save killed after the old project was set aside leaves only a hidden
+// folder; building the tree (start-up, refresh) brings the project back
+// under its own name, in the user's area, in a group and in the common area.
+TEST(TreeBuild, ProjectsSetAsideByAKilledSaveAreListedAgain) {
+  Fixture f("setaside");
+  const std::vector<std::string> setAside = {f.user + "/プロジェクト/.c.pr0.kbxold",
+                                             f.user + "/プロジェクト/グループ/.d.pr0.kbxold",
+                                             f.common + "/プロジェクト/.e.pr0.kbxold"};
+  for (const std::string& folder : setAside) {
+    fs::create_directories(folder);
+    writeFile(folder + "/projDefFile.txt", "kept");
+  }
+  // A half-made new folder beside a whole project is only removed.
+  fs::create_directories(f.user + "/プロジェクト/.a.pr0.kbxsaving");
+  writeFile(f.user + "/プロジェクト/.a.pr0.kbxsaving/projDefFile.txt", "half");
+  WorkspaceTree tree;
+  build(tree, f.settings());
+  for (const char* path : {"プロジェクト\\c.pr0", "プロジェクト\\グループ\\d.pr0", "共通\\プロジェクト\\e.pr0"}) {
+    TreeNode* parent = nullptr;
+    EXPECT_TRUE(tree.getTreeNodeByName(path, parent)) << path;
+  }
+  EXPECT_EQ(testsupport::readFile(f.user + "/プロジェクト/c.pr0/projDefFile.txt"), "kept");
+  EXPECT_EQ(testsupport::readFile(f.user + "/プロジェクト/a.pr0/projDefFile.txt"), "x");
+  for (const std::string& folder : setAside) EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_FALSE(fs::exists(f.user + "/プロジェクト/.a.pr0.kbxsaving"));
+}

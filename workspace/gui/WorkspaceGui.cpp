@@ -5,6 +5,7 @@
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
+#include "model/ProjectFolder.h"
 #include "model/ProjectServices.h"
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
@@ -187,6 +188,9 @@ void installWorkspace() {
   shell::mainWindowHooks().selectProject = [](PrjFlow& flow) {
     TrVw* browser = objectBrowser();
     if (!browser) return false;
+    // A project set aside by a killed save is listed again.
+    if (projectfolder::recoverInterruptedSaves(BuildSettings::fromShell().userRoot + "/プロジェクト", true) > 0)
+      browser->makeTree();
     SelPrjName chooser(browser->window());
     chooser.selectProject(browser->browser(), flow);
     platform::execModal(chooser);

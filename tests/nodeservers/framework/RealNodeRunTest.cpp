@@ -1,7 +1,13 @@
 // The progress window and the node-run server connection against the real
 // node-run server (ZeltoNodeRun of the install tree) and its probe plug-in.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "ExtRunSupport.h"
 #include "NodeRunTestKit.h"
@@ -13,6 +19,7 @@
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/MsgBox.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/automation/Automation.h"
 #include "shell/RunResult.h"
 #include "shell/ShellHooks.h"
@@ -140,6 +147,106 @@ TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
   // The server runs with the environment the connection gave it.
   EXPECT_EQ(readFile(root + "/env.txt").substr(0, serverGlobals::systemCmd.size() + 1),
             serverGlobals::systemCmd + "\n");
+}
+
+namespace {
+
+// The processes whose parent is `parent` and whose program name is `name`,
+// not counting those that have ended.
+std::vector<long> childrenNamed(long parent, const std::string& name) {
+  std::vector<long> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && state != 'Z' && line.substr(open + 1, close - open - 1) == name)
+      found.push_back(std::stol(pid));
+  }
+  return found;
+}
+
+bool alive(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+}  // namespace
+
+// A routine that never looks at the stop request: Stop still ends the host
+// process that runs it.
+TEST_F(RealNodeRunTest, StopEndsTheHostOfARoutineThatHangs) {
+  DllCallRecord.funName = "deaf";
+  DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
+  DllCallRecord.intArgs = {0};
+  DllCallRecord.dblArgs = {0};
+  DllCallRecord.lngArgs = {0};
+  PrgrssForm form;
+  int32_t pointer = 0;
+  std::vector<long> hosts;
+  ModalDriver driver([&](QDialog&, int) {
+    if (!hosts.empty() || !modDLL::dllRunNode) return;
+    hosts = childrenNamed(automation::serverProcessId(modDLL::dllRunNode), "kbxDllHost");
+    if (!hosts.empty()) form.Command1->click();
+  });
+  form.runDll(pointer);
+  EXPECT_FALSE(driver.timedOut);
+  ASSERT_EQ(hosts.size(), 1u);
+  EXPECT_TRUE(spinUntil([&] { return !alive(hosts[0]); }, 5000)) << "host " << hosts[0] << " still runs";
+}
+
+// The node-run server and the host of its run end with the program that
+// started them, even when that program is killed.
+TEST_F(RealNodeRunTest, AKilledStarterLeavesNoServerOrHostRunning) {
+  int link[2];
+  ASSERT_EQ(::pipe(link), 0);
+  // The killed starter cannot remove a run-time folder of its own: it uses
+  // this process's, as a workbench's children do.
+  platform::runtimeFolder();
+  fflush(nullptr);
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    ::close(link[0]);
+    modDLL::connectDllRunNode();
+    const long server = modDLL::dllRunNode ? automation::serverProcessId(modDLL::dllRunNode) : 0;
+    DllCallRecord.funName = "deaf";
+    DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
+    DllCallRecord.intArgs = {0};
+    DllCallRecord.dblArgs = {0};
+    DllCallRecord.lngArgs = {0};
+    callExe run;
+    int32_t pointer = 0;
+    run.startDllRuning(modDLL::dllRunNode, pointer);
+    std::vector<long> hosts;
+    spinUntil([&] { return !(hosts = childrenNamed(server, "kbxDllHost")).empty(); }, 10000);
+    const std::string line = std::to_string(server) + " " + (hosts.empty() ? "0" : std::to_string(hosts[0])) + "\n";
+    if (::write(link[1], line.data(), line.size()) < 0) ::_exit(2);
+    ::raise(SIGKILL);
+  }
+  ::close(link[1]);
+  std::string line;
+  char c;
+  while (::read(link[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(link[0]);
+  int status = 0;
+  ::waitpid(starter, &status, 0);
+  long server = 0, host = 0;
+  std::istringstream(line) >> server >> host;
+  ASSERT_GT(server, 0) << line;
+  ASSERT_GT(host, 0) << line;
+  EXPECT_TRUE(spinUntil([&] { return !alive(server) && !alive(host); }, 5000))
+      << "server " << alive(server) << " host " << alive(host);
 }
 
 TEST_F(RealNodeRunTest, SplusRunEndsAndDisconnectCleansTheTempFolder) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "TestRoot.h"
 #include "plugins/dslib/DataSheet.h"
@@ -191,23 +197,59 @@ TEST(BinaryFile, AStringWithACommaOrLineFeedIsRefused) {
 TEST(BinaryFile, AColumnNameThatWouldNotReadBackIsRefusedAndTheOldFileKept) {
   std::string path = rootDir() + "/names.qdt";
   writeAll(path, "previous content");
-  for (const std::string& bad : {std::string("two\nlines"), std::string(1024, 'n')}) {
+  {
     DataSheet sheet(10);
-    ASSERT_TRUE(sheet.create(2, {"ok", bad}, {2, 2}, 1));
+    ASSERT_TRUE(sheet.create(2, {"ok", "two\nlines"}, {2, 2}, 1));
     int32_t row[2] = {1, 2};
     ASSERT_TRUE(sheet.set_row(0, row));
     EXPECT_FALSE(sheet.write_to_binary_file(path));
     EXPECT_EQ(sheet.last_error_code(), 109);
     EXPECT_EQ(readAll(path), "previous content");
   }
-  // 1023 bytes is the longest name that reads back whole.
-  DataSheet sheet(10);
-  const std::string longest(1023, 'n');
-  ASSERT_TRUE(sheet.create(2, {"ok", longest}, {2, 2}, 1));
+  // Names of any length read back whole.
+  for (size_t length : {1023u, 1024u, 5000u}) {
+    DataSheet sheet(10);
+    const std::string name(length, 'n');
+    ASSERT_TRUE(sheet.create(3, {"ok", name, "after"}, {2, 2, 2}, 1));
+    ASSERT_TRUE(sheet.write_to_binary_file(path));
+    DataSheet back(10);
+    ASSERT_TRUE(back.read_from_binary_file(path));
+    EXPECT_EQ(back.column_names(), (std::vector<std::string>{"ok", name, "after"}));
+  }
+}
+
+// Texts of any length come back whole, from the string heap and from the
+// overflow file beyond it, and a multi-byte character is never split.
+TEST(BinaryFile, LongTextsReadBackWhole) {
+  std::string rain;
+  for (int i = 0; i < 1700; ++i) rain += "雨";  // 5,100 bytes
+  const std::string filler(1500, 'f');
+  const int fillers = static_cast<int>(DataSheet::kHeapSize / filler.size()) + 2;  // past the heap
+  const int rows = fillers + 2;
+  std::vector<std::string> texts;
+  texts.push_back(rain + "0");
+  for (int r = 0; r < fillers; ++r) texts.push_back(filler + std::to_string(r));
+  texts.push_back(rain + "1");  // in the overflow file
+  DataSheet sheet(100);
+  ASSERT_TRUE(sheet.create(2, {"id", "text"}, {2, 1}, rows));
+  sheet.begin_strings();
+  for (int r = 0; r < rows; ++r) {
+    ASSERT_TRUE(sheet.set_string_cell(r, 1, texts[r].c_str()));
+    int32_t id = r;
+    ASSERT_TRUE(sheet.set_column_values(0, r, 1, &id));
+  }
+  sheet.end_strings();
+  ASSERT_TRUE(sheet.finish());
+  EXPECT_EQ(sheet.string_cell(rows - 1, 1), texts[rows - 1]);
+  const std::string path = rootDir() + "/long.qdt";
   ASSERT_TRUE(sheet.write_to_binary_file(path));
-  DataSheet back(10);
-  ASSERT_TRUE(back.read_from_binary_file(path));
-  EXPECT_EQ(back.column_name(1), longest);
+  for (int64_t budget : {100, 1}) {
+    DataSheet back(budget);
+    ASSERT_TRUE(back.read_from_binary_file(path));
+    ASSERT_EQ(back.row_count(), rows);
+    for (int r : {0, 1, rows - 2, rows - 1}) EXPECT_EQ(back.string_cell(r, 1), texts[r]) << r;
+    EXPECT_GT(back.heap_used(), DataSheet::kHeapSize);
+  }
 }
 
 TEST(BinaryFile, DamagedFilesAreNotRead) {
@@ -222,6 +264,14 @@ TEST(BinaryFile, DamagedFilesAreNotRead) {
       {"cells cut", good.substr(0, 60)},
       {"string list missing", good.substr(0, good.find("2\n0,"))},
       {"index out of range", badIndex},
+      // Declared sizes the file cannot hold.
+      {"2^31-1 columns", std::string("\xff\xff\xff\x7f", 4) + good.substr(4)},
+      {"2^31-1 rows", good.substr(0, 4) + std::string("\xff\xff\xff\x7f", 4) + good.substr(8)},
+      {"string count past the end", [&] {
+         std::string b = good;
+         b.replace(b.find("2\n0,"), 1, "900000000");
+         return b;
+       }()},
   };
   for (const auto& c : cases) {
     std::string path = rootDir() + "/damaged.qdt";
@@ -252,4 +302,43 @@ TEST(BinaryFile, RowsOutsideTheSheetAreNotGiven) {
   EXPECT_EQ(sheet.get_row(-1, row), nullptr);
   EXPECT_NE(sheet.get_row(1, row), nullptr);
   EXPECT_FALSE(sheet.set_row(5, row));
+}
+
+// A header that claims 2^31-1 columns or rows of a tiny file is refused at
+// once, without asking for the memory it claims: the reader runs in a child
+// process whose address space is capped 64 MB above what it has.
+TEST(BinaryFile, AHugeDeclaredSizeIsRefusedFastWithoutAllocating) {
+  std::string good = readAll(fixture("small.qdt"));
+  for (int field : {0, 4}) {
+    SCOPED_TRACE(field == 0 ? "columns" : "rows");
+    std::string bytes = good;
+    bytes.replace(field, 4, std::string("\xff\xff\xff\x7f", 4));
+    const std::string path = rootDir() + "/huge.qdt";
+    writeAll(path, bytes);
+    fflush(nullptr);
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit cap{};
+      getrlimit(RLIMIT_AS, &cap);
+      std::ifstream status("/proc/self/statm");
+      long pages = 0;
+      status >> pages;
+      cap.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64u << 20);
+      setrlimit(RLIMIT_AS, &cap);
+      try {
+        DataSheet sheet(100);
+        _exit(sheet.read_from_binary_file(path) ? 1 : 0);
+      } catch (...) {
+        _exit(2);
+      }
+    }
+    int code = 0;
+    ASSERT_EQ(waitpid(child, &code, 0), child);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    ASSERT_TRUE(WIFEXITED(code));
+    EXPECT_EQ(WEXITSTATUS(code), 0);  // refused, not out of memory
+    EXPECT_LT(took, std::chrono::seconds(1));
+  }
 }

@@ -172,10 +172,25 @@ TEST_F(MessageWindowTest, InboxPrintsWhatAnotherProcessSends) {
 
   // Only this user reaches the inbox.
   struct stat st{};
-  std::string socketPath = (QDir::tempPath() + QLatin1Char('/') + messageInboxName(w->getMyTextHwnd())).toStdString();
+  const std::string socketPath = messageInboxName(w->getMyTextHwnd()).toStdString();
   ASSERT_EQ(::stat(socketPath.c_str(), &st), 0) << socketPath;
+  EXPECT_EQ(st.st_uid, ::getuid());
+  // The socket lies in a folder no other user can enter.
+  const std::string folder = socketPath.substr(0, socketPath.rfind('/'));
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_EQ(st.st_uid, ::getuid());
+}
+
+TEST_F(MessageWindowTest, AnInboxThatCannotListenIsShown) {
+  const std::string name = messageInboxName(w->getMyTextHwnd()).toStdString();
+  w.reset();
+  // A folder where the socket would be: it can be neither removed nor bound.
+  fs::create_directories(name + "/taken");
+  w = std::make_unique<msgWndFrm>();
+  EXPECT_TRUE(text().startsWith(QString::fromStdString("メッセージウィンドウの受け口（" + name + "）を開けません："))) << text().toStdString();
+  w.reset();
+  fs::remove_all(name);
 }
 
 TEST_F(MessageWindowTest, AutomationObjectForwardsToTheWindow) {

@@ -1,0 +1,124 @@
+// Users' comma-separated files dropped on the canvas and run through a
+// sampling node: every file gives its exact data in the data node's sheet,
+// or a message naming the file, the line and the reason; a damaged data-sheet
+// file is named as damaged.
+#include <fstream>
+
+#include "tests/e2e/E2eFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Table = std::vector<std::vector<std::string>>;
+
+class CsvDropTest : public e2e::E2eFixture {
+ protected:
+  // The text cells of a data-sheet file, the titles first; empty when it
+  // cannot be read.
+  Table cellsOf(const std::string& qdt) {
+    fs::create_directories(tree->base / "reader/temp/ds");
+    setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
+    dslib::DataSheet sheet(100);
+    if (!sheet.read_from_binary_file(qdt)) return {};
+    Table t{sheet.column_names()};
+    for (int r = 0; r < sheet.row_count(); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < sheet.column_count(); ++c) row.push_back(sheet.string_cell(r, c));
+      t.push_back(row);
+    }
+    return t;
+  }
+};
+
+std::string rain() {
+  std::string s;
+  for (int i = 0; i < 1700; ++i) s += "雨";  // 5,100 bytes
+  return s;
+}
+
+TEST_F(CsvDropTest, EachFileGivesItsExactDataOrSaysWhereAndWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Table cells;                         // empty: refused
+    std::vector<std::string> messages;  // after the file's path
+  };
+  const Case cases[] = {
+      {"空行", "天気,ゴルフ\r\n晴れ,する\r\n\r\n雨,しない\r\n曇り,する\r\n晴れ,しない\r\n",
+       {{"天気", "ゴルフ"}, {"晴れ", "する"}, {"雨", "しない"}, {"曇り", "する"}, {"晴れ", "しない"}},
+       {"」の3行目：空行を読み飛ばしました。"}},
+      {"長い値", "天気,ゴルフ\r\n" + rain() + ",する\r\n晴れ,しない\r\n",
+       {{"天気", "ゴルフ"}, {rain(), "する"}, {"晴れ", "しない"}},
+       {}},
+      {"最後が空", "天気,ゴルフ,風\r\n晴れ,する,\r\n雨,しない,強\r\n晴れ,する,\r\n",
+       {{"天気", "ゴルフ", "風"}, {"晴れ", "する", "NA"}, {"雨", "しない", "強"}, {"晴れ", "する", "NA"}},
+       {"」の2行目ほか1か所：空の値を欠損値「NA」として取り込みました。"}},
+      {"引用符", "天気,ゴルフ\r\n\"晴れ,時々雨\",する\r\n雨,\"しな\"\"い\"\"\"\r\n",
+       {{"天気", "ゴルフ"}, {"晴れ，時々雨", "する"}, {"雨", "しな\"い\""}},
+       {"」の2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。"}},
+      {"行の長さ違い", "天気,ゴルフ\r\n晴れ,する\r\n雨\r\n曇り,する,x\r\n",
+       {},
+       {"」の3行目ほか1行：項目の数が1個で、1行目（列名）の2個と違います。データを取り込めません。"}},
+      {"閉じない引用符", "天気,ゴルフ\r\n晴れ,する\r\n\"雨,しない\r\n",
+       {},
+       {"」の3行目：引用符（\"）で始まる値が閉じられていません。データを取り込めません。"}},
+  };
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  const fs::path folder = userRoot() / "データ/取込";
+  fs::create_directories(folder);
+  for (const Case& c : cases) std::ofstream(folder / (std::string(c.name) + ".csv"), std::ios::binary) << c.bytes;
+  browser().TrVwLoadTree();
+
+  double x = 1500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = (folder / (std::string(c.name) + ".csv")).string();
+    qelNode* data = dropTreeItem(*f, std::string("データ\\取込\\") + c.name + ".csv", x, 1500);
+    ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
+    qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", x, 4500);
+    ASSERT_TRUE(sampling) << messages();
+    x += 2000;
+    link(*f, *data, *sampling);
+    ASSERT_EQ(sampling->getParent(1), data);
+    Module1::msgWindow->clearMessage();
+    QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
+    const std::string text = messages();
+    for (const std::string& m : c.messages)
+      EXPECT_NE(text.find("ファイル「" + file + m), std::string::npos) << text;
+    if (c.cells.empty()) {
+      EXPECT_FALSE(sampling->HasResult());
+      EXPECT_EQ(text.find("internal error"), std::string::npos) << text;
+      continue;
+    }
+    EXPECT_EQ(cellsOf(data->myNodeQdtPathName1()), c.cells) << text;
+    EXPECT_TRUE(sampling->HasResult()) << text;
+    if (c.messages.empty()) EXPECT_EQ(text.find("ファイル「"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
+TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  const fs::path qdt = userRoot() / "データ/壊れた.qdt";
+  // A header that claims 2^31-1 columns, then a few bytes.
+  std::ofstream(qdt, std::ios::binary) << std::string("\xff\xff\xff\x7f\x02\x00\x00\x00", 8) << "garbage";
+  browser().TrVwLoadTree();
+  qelNode* data = dropTreeItem(*f, "データ\\壊れた.qdt", 1500, 1500);
+  ASSERT_TRUE(data) << messages();
+  qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
+  ASSERT_TRUE(sampling) << messages();
+  link(*f, *data, *sampling);
+  Module1::msgWindow->clearMessage();
+  const auto begin = std::chrono::steady_clock::now();
+  QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+  const std::string text = messages();
+  EXPECT_NE(text.find("「壊れた」のデータシートファイル「"), std::string::npos) << text;
+  EXPECT_NE(text.find("」は壊れているため読み込めません。"), std::string::npos) << text;
+  EXPECT_EQ(text.find("結果サイズが０です"), std::string::npos) << text;
+  EXPECT_FALSE(sampling->HasResult());
+}
+
+}  // namespace

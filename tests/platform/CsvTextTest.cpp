@@ -1,0 +1,74 @@
+#include "platform/CsvText.h"
+
+#include <gtest/gtest.h>
+
+using platform::readCsvText;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows fieldsOf(const platform::CsvText& t) {
+  Rows rows;
+  for (const auto& r : t.records) rows.push_back(r.fields);
+  return rows;
+}
+
+}  // namespace
+
+TEST(CsvText, RecordsAsUsersFilesMeanThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Rows rows;
+    std::vector<size_t> lines;       // the line each record begins on
+    std::vector<size_t> blankLines;  // empty lines passed over
+  };
+  std::string rain;  // 5,100 bytes of three-byte characters
+  for (int i = 0; i < 1700; ++i) rain += "雨";
+  const Case cases[] = {
+      {"plain, CR LF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}, {1, 2}, {}},
+      {"LF and lone CR, no final line end", "a,b\n1,2\r3,4", {{"a", "b"}, {"1", "2"}, {"3", "4"}}, {1, 2, 3}, {}},
+      {"empty line mid-file is no record and no end", "a,b\r\n1,2\r\n\r\n3,4\r\n",
+       {{"a", "b"}, {"1", "2"}, {"3", "4"}}, {1, 2, 4}, {3}},
+      {"empty lines at the end are not told", "a\r\n1\r\n\r\n\r\n", {{"a"}, {"1"}}, {1, 2}, {}},
+      {"empty last field", "天気,ゴルフ,風\r\n晴れ,する,\r\n", {{"天気", "ゴルフ", "風"}, {"晴れ", "する", ""}}, {1, 2}, {}},
+      {"only separators", ",,\r\n", {{"", "", ""}}, {1}, {}},
+      {"quoted separator and doubled quote", "a,b\r\n\"晴れ,時々雨\",\"say \"\"hi\"\"\"\r\n",
+       {{"a", "b"}, {"晴れ,時々雨", "say \"hi\""}}, {1, 2}, {}},
+      {"line end inside quotes", "a,b\r\n\"two\r\nlines\",x\r\n3,4\r\n",
+       {{"a", "b"}, {"two\nlines", "x"}, {"3", "4"}}, {1, 2, 4}, {}},
+      {"quote inside an unquoted field is text", "a\"b,c\r\n", {{"a\"b", "c"}}, {1}, {}},
+      {"empty quoted field", "\"\",x\r\n", {{"", "x"}}, {1}, {}},
+      {"long multi-byte cell whole", "a\r\n" + rain + "\r\n", {{"a"}, {rain}}, {1, 2}, {}},
+      {"ragged rows are read as they are", "a,b\r\n1\r\n1,2,3\r\n", {{"a", "b"}, {"1"}, {"1", "2", "3"}}, {1, 2, 3}, {}},
+      {"empty text", "", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::CsvText t = readCsvText(c.text);
+    EXPECT_TRUE(t.ok()) << t.error;
+    EXPECT_EQ(fieldsOf(t), c.rows);
+    std::vector<size_t> lines;
+    for (const auto& r : t.records) lines.push_back(r.line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(t.blankLines, c.blankLines);
+  }
+}
+
+TEST(CsvText, BrokenQuotingIsRefusedWithItsLine) {
+  const struct {
+    std::string text;
+    size_t line;
+  } cases[] = {
+      {"a,b\r\n1,\"open\r\nstill open\r\n", 2},  // never closed: the line it opened on
+      {"a,b\r\n1,2\r\n\"x\"y,3\r\n", 3},         // text after the closing quote
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const platform::CsvText t = readCsvText(c.text);
+    EXPECT_FALSE(t.ok());
+    EXPECT_EQ(t.errorLine, c.line);
+    EXPECT_FALSE(t.error.empty());
+  }
+}
