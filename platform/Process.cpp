@@ -46,27 +46,45 @@ bool reap(long pid, bool block, int& code) {
 
 std::vector<std::string> splitCommandLine(const std::string& s) {
   std::vector<std::string> args;
+  size_t i = 0;
+  const size_t n = s.size();
+  auto blank = [&](size_t k) { return s[k] == ' ' || s[k] == '\t'; };
   std::string cur;
-  bool inQuote = false, have = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\\' && i + 1 < s.size() && s[i + 1] == '"') {
-      cur += '"';
-      ++i;
-      have = true;
-    } else if (c == '"') {
-      inQuote = !inQuote;
-      have = true;
-    } else if ((c == ' ' || c == '\t') && !inQuote) {
-      if (have) args.push_back(cur);
-      cur.clear();
-      have = false;
-    } else {
-      cur += c;
-      have = true;
+  bool inQuote = false;
+  while (true) {
+    while (i < n && blank(i)) ++i;
+    if (i >= n) break;
+    cur.clear();
+    inQuote = false;
+    for (; i < n && (inQuote || !blank(i)); ++i) {
+      if (s[i] == '\\') {
+        size_t slashes = 0;
+        while (i < n && s[i] == '\\') ++slashes, ++i;
+        if (i < n && s[i] == '"') {
+          cur.append(slashes / 2, '\\');
+          if (slashes % 2) {
+            cur += '"';
+            continue;
+          }
+        } else {
+          cur.append(slashes, '\\');
+          --i;
+          continue;
+        }
+      }
+      if (s[i] == '"') {
+        if (inQuote && i + 1 < n && s[i + 1] == '"') {
+          cur += '"';
+          ++i;
+        } else {
+          inQuote = !inQuote;
+        }
+      } else {
+        cur += s[i];
+      }
     }
+    args.push_back(cur);
   }
-  if (have) args.push_back(cur);
   return args;
 }
 
@@ -92,10 +110,14 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (!o.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&fa, o.workingFolder.c_str());
+  if (!o.stdinFile.empty())
+    posix_spawn_file_actions_addopen(&fa, 0, o.stdinFile.c_str(), O_RDONLY, 0);
   if (!o.stdoutFile.empty())
     posix_spawn_file_actions_addopen(&fa, 1, o.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!o.stderrFile.empty())
     posix_spawn_file_actions_addopen(&fa, 2, o.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  else if (o.stderrToStdout)
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
   pid_t pid = -1;
   int rc = argv[0].find('/') == std::string::npos
                ? posix_spawnp(&pid, argv[0].c_str(), &fa, nullptr, args.data(), env.data())
