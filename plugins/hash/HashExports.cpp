@@ -27,6 +27,18 @@ HashTablePure* replaceTable(HashTablePure* table) {
 
 int32_t contentAt(const int32_t* contents, int64_t i) { return contents ? contents[i] : 0; }
 
+// Clears the n flags; sets the flag and the content of every key found.
+template <typename Key>
+void search(const Key* keys, int32_t n, uint8_t* flags, int32_t* contents) {
+  if (!g_table) return;
+  for (int32_t i = 0; i < n; ++i) flags[i] = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (const Object* e = g_table->find(Object(0, keys[i]))) {
+      flags[i] = 1;
+      if (contents) contents[i] = e->content;
+    }
+}
+
 }  // namespace
 
 HASH_EXPORT void* makeHashTableStrList(const char** keys, int32_t n, const int32_t* contents) {
@@ -115,23 +127,11 @@ HASH_EXPORT void removeOneLng(int32_t key, int32_t* content) {
 }
 
 HASH_EXPORT void searchStrList(const char** keys, int32_t n, uint8_t* flags, int32_t* contents) {
-  if (!g_table) return;
-  for (int32_t i = 0; i < n; ++i) flags[i] = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (const Object* e = g_table->find(Object(0, keys[i]))) {
-      flags[i] = 1;
-      if (contents) contents[i] = e->content;
-    }
+  search(keys, n, flags, contents);
 }
 
 HASH_EXPORT void searchLng(const int32_t* keys, int32_t n, uint8_t* flags, int32_t* contents) {
-  if (!g_table) return;
-  for (int32_t i = 0; i < n; ++i) flags[i] = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (const Object* e = g_table->find(Object(0, keys[i]))) {
-      flags[i] = 1;
-      if (contents) contents[i] = e->content;
-    }
+  search(keys, n, flags, contents);
 }
 
 // The arrays are made with malloc (the texts with strdup): the caller frees them.
