@@ -135,6 +135,12 @@ TEST(HashPlug, CommaTextSplitsAtEveryComma) {
   std::map<std::string, int32_t> byKey;
   for (const auto& e : list) byKey[e.text] = e.content;
   EXPECT_EQ(byKey, (std::map<std::string, int32_t>{{"a", 10}, {"", 20}, {"b", 30}}));
+  int32_t count = 0;
+  int32_t* contents3 = nullptr;
+  api().allContents(&count, &contents3);
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(contents3[i], list[i].content);  // the same bucket order
+  std::free(contents3);
   api().makeStr("", nullptr);
   list = entries();
   ASSERT_EQ(list.size(), 1u);
