@@ -51,27 +51,45 @@ bool reap(long pid, bool block, int& code) {
 
 std::vector<std::string> splitCommandLine(const std::string& s) {
   std::vector<std::string> args;
+  size_t i = 0;
+  const size_t n = s.size();
+  auto blank = [&](size_t k) { return s[k] == ' ' || s[k] == '\t'; };
   std::string cur;
-  bool inQuote = false, have = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\\' && i + 1 < s.size() && s[i + 1] == '"') {
-      cur += '"';
-      ++i;
-      have = true;
-    } else if (c == '"') {
-      inQuote = !inQuote;
-      have = true;
-    } else if ((c == ' ' || c == '\t') && !inQuote) {
-      if (have) args.push_back(cur);
-      cur.clear();
-      have = false;
-    } else {
-      cur += c;
-      have = true;
+  bool inQuote = false;
+  while (true) {
+    while (i < n && blank(i)) ++i;
+    if (i >= n) break;
+    cur.clear();
+    inQuote = false;
+    for (; i < n && (inQuote || !blank(i)); ++i) {
+      if (s[i] == '\\') {
+        size_t slashes = 0;
+        while (i < n && s[i] == '\\') ++slashes, ++i;
+        if (i < n && s[i] == '"') {
+          cur.append(slashes / 2, '\\');
+          if (slashes % 2) {
+            cur += '"';
+            continue;
+          }
+        } else {
+          cur.append(slashes, '\\');
+          --i;
+          continue;
+        }
+      }
+      if (s[i] == '"') {
+        if (inQuote && i + 1 < n && s[i + 1] == '"') {
+          cur += '"';
+          ++i;
+        } else {
+          inQuote = !inQuote;
+        }
+      } else {
+        cur += s[i];
+      }
     }
+    args.push_back(cur);
   }
-  if (have) args.push_back(cur);
   return args;
 }
 
@@ -151,8 +169,16 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
       if (f < 0 || ::dup2(f, fd) < 0) fail(errno);
       if (f != fd) ::close(f);
     };
+    if (!o.stdinFile.empty()) {
+      const int f = ::open(o.stdinFile.c_str(), O_RDONLY);
+      if (f < 0 || ::dup2(f, 0) < 0) fail(errno);
+      if (f != 0) ::close(f);
+    }
     redirect(o.stdoutFile, 1);
-    redirect(o.stderrFile, 2);
+    if (!o.stderrFile.empty())
+      redirect(o.stderrFile, 2);
+    else if (o.stderrToStdout && ::dup2(1, 2) < 0)
+      fail(errno);
     ::sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -16,8 +16,10 @@ struct StartOptions {
   std::string workingFolder;          // empty: the current folder
   std::vector<std::pair<std::string, std::string>> addEnv;  // added to the environment
   std::string windowTitle;            // registered in the title table when not empty
-  std::string stdoutFile;             // empty: inherited
+  std::string stdinFile;              // empty: inherited; else opened for reading
+  std::string stdoutFile;             // empty: inherited; else created or emptied
   std::string stderrFile;
+  bool stderrToStdout = false;        // standard error goes where standard output goes
   // A process ends with the one that started it (it is sent SIGTERM when the
   // starter ends or is killed), unless it is meant to outlive it (an editor,
   // a workbook left open for the user): then it runs in a session of its own.
@@ -26,8 +28,10 @@ struct StartOptions {
   std::vector<std::pair<int, int>> passDescriptors;
 };
 
-// Splits a command line as the Windows run-time does: blanks separate, double
-// quotes group, \" is a quote.
+// Splits a command line as the Windows run-time does: blanks and tabs
+// separate, double quotes group ("" inside quotes is a quote), 2n backslashes
+// before a quote give n and the quote groups, 2n+1 give n and a literal quote,
+// other backslashes stand as they are.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
 // Starts the program (argv[0] is looked up on PATH when it has no "/").

@@ -30,20 +30,27 @@ bool getCommandFolder(std::string& folder) {
   return false;
 }
 
-void runScript(int16_t* resultFlag, double* budget, intptr_t* argv, const std::string& scriptPath,
-               const std::string& names, dslib::KbxRunStatus* status) {
+PluginEntryFn* findEngine(std::string& library, bool& libraryLoaded) {
   std::string folder;
   getCommandFolder(folder);
-  const std::string library = folder + "/Norvex.so";
+  library = folder + "/Norvex.so";
   // The engine stays loaded for the life of the process.
   void* handle = ::dlopen(library.c_str(), RTLD_NOW);
-  if (!handle) {
+  libraryLoaded = handle != nullptr;
+  return handle ? reinterpret_cast<PluginEntryFn*>(::dlsym(handle, "exprEval")) : nullptr;
+}
+
+void runScript(int16_t* resultFlag, double* budget, intptr_t* argv, const std::string& scriptPath,
+               const std::string& names, dslib::KbxRunStatus* status) {
+  std::string library;
+  bool loaded = false;
+  PluginEntryFn* entry = findEngine(library, loaded);
+  if (!loaded) {
     if (status) status->put_message_format("ScripPlug:runScript DLLパス(%s)を見つかりませんでした.", library.c_str());
     argv[0] = 0;
     *resultFlag = 1;
     return;
   }
-  auto* entry = reinterpret_cast<PluginEntryFn*>(::dlsym(handle, "exprEval"));
   if (!entry) {
     if (status) status->put_message_format("ScripPlug:runScript: 関数名(exprEval)を見つかりませんでした.", nullptr);
     argv[0] = 0;

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace dslib {
-class KbxRunStatus;
-}
+#include "plugins/dslib/KbxRunStatus.h"
 
 namespace scriptplug {
 
@@ -30,6 +28,11 @@ void releaseInputs(const intptr_t* inputs, int nIn, const intptr_t* outputs, int
 // failure.  A missing engine or entry leaves a non-zero flag.
 void runScript(int16_t* resultFlag, double* budget, intptr_t* argv, const std::string& scriptPath,
                const std::string& names, dslib::KbxRunStatus* status);
+
+// The engine library path ("<command folder>/Norvex.so") and its entry
+// "exprEval", loaded for the life of the process; null when the library or the
+// entry is missing (libraryLoaded tells which).
+PluginEntryFn* findEngine(std::string& library, bool& libraryLoaded);
 
 // The folder of the command programs and of the engine library: ROOTDIR_CMD,
 // else "<ROOTDIR>/cmd" (then stored into ROOTDIR_CMD); false when neither is set.

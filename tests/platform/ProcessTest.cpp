@@ -11,6 +11,19 @@ TEST(Process, SplitsCommandLinesAsWindowsDoes) {
   EXPECT_EQ(splitCommandLine("\"/a b/prog\" \"p 1\"  x \"\""),
             (std::vector<std::string>{"/a b/prog", "p 1", "x", ""}));
   EXPECT_EQ(splitCommandLine("a\\\"b"), std::vector<std::string>{"a\"b"});
+  // Backslashes count only before a quote; "" inside quotes is a quote.
+  const struct {
+    const char* line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {R"(p a\b "c\d" e\\"f g" h)", {"p", R"(a\b)", R"(c\d)", R"(e\f g)", "h"}},
+      {R"(p a\"b "x\"y z")", {"p", R"(a"b)", R"(x"y z)"}},
+      {R"(p "say ""hi"" now" "")", {"p", R"(say "hi" now)", ""}},
+      {"p\t\t a\tb  ", {"p", "a", "b"}},
+      {R"(p a\\\"b c\\)", {"p", R"(a\"b)", R"(c\\)"}},
+      {"  ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.args) << c.line;
 }
 
 TEST(Process, ExitCodesAndEnvironment) {

@@ -1,0 +1,42 @@
+#pragma once
+// Ensemble weights and predictions over the output files of several models.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dslib {
+class DataSheet;
+}
+
+namespace ensemble {
+
+// The text of a cell: strings as they stand, integers "%d", reals "%g".
+std::string cellText(dslib::DataSheet& sheet, int row, int column);
+// A numeric cell as a double (0 for a string column).
+double cellNumber(dslib::DataSheet& sheet, int row, int column);
+
+// Computes one weight per model from a weight parameter file and writes the
+// weight file.  Messages of the solver steps go to standard output.
+void buildWeights(const std::string& parameterFile, const std::string& weightFile,
+                  const std::string& solverFolder, int64_t memory);
+
+struct PredictionRequest {
+  std::string weightFile, resultFile, matrixFile, modelBase, modelKind;
+  int modelCount = 0;
+  std::string rootDir;
+  int64_t memory = 0;
+  std::string sourceDataFile;
+  int outputMode = 0;
+  bool detail = false;
+  // The prediction column of every model (negative counts from the end).
+  std::vector<int> predictionColumns;
+};
+
+// 0 success, 1 weight file missing or empty, 2 bad model count or weights.
+int makePrediction(const PredictionRequest& request);
+
+// The base of the output names: the target column's name without ".Data"
+// (or its ".目的変数" ending), else without its last 9 bytes.
+std::string outputBaseName(const std::string& targetName);
+
+}  // namespace ensemble

@@ -1,0 +1,135 @@
+// MatlabPlug: data sheets to and from the numerical system MATLAB through
+// files.  matLabMakeImportMFile writes an M-file building one structure of a
+// sheet's names, texts and numbers; matLabMakeExportMFile turns
+// comma-separated files written from MATLAB into binary data-sheet files
+// through two-line scripts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/matlab/RunScriptFile.h"
+
+using dslib::DataSheet;
+
+#define MATLAB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// A MATLAB text literal: quotes inside are doubled.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// One part of the structure: "<V>.<field>=<open>\n", the rows, each ended by
+// ";\n" and the last by "\n<close>;\n"; a sheet without rows gets "<V>.<field>=<open><close>;\n".
+void writePart(FILE* f, const std::string& var, const char* field, const char* open,
+               const char* close, DataSheet& sheet, const std::vector<int>& columns,
+               const std::function<void(FILE*, int, int)>& cell) {
+  const int rows = sheet.row_count();
+  if (rows == 0) {
+    std::fprintf(f, "%s.%s=%s%s;\n", var.c_str(), field, open, close);
+    return;
+  }
+  std::fprintf(f, "%s.%s=%s\n", var.c_str(), field, open);
+  for (int r = 0; r < rows; ++r) {
+    for (size_t k = 0; k < columns.size(); ++k) {
+      if (k > 0) std::fputc(',', f);
+      cell(f, r, columns[k]);
+    }
+    if (r + 1 < rows) std::fprintf(f, ";\n");
+    else std::fprintf(f, "\n%s;\n", close);
+  }
+}
+
+}  // namespace
+
+MATLAB_EXPORT uint8_t matLabMakeImportMFile(const char* sheetFile, const char* varName,
+                                            const char* mFile, const char* rootDir, int64_t memory) {
+  ::setenv("ROOTDIR", rootDir ? rootDir : "", 1);
+  auto sheet = std::make_unique<DataSheet>(memory);
+  if (!sheetFile || !mFile || !sheet->read_from_binary_file(sheetFile)) return 0;
+  FILE* f = std::fopen(mFile, "wb");
+  if (!f) return 0;
+  const std::string var = varName ? varName : "";
+  std::vector<int> strings, numbers;
+  std::fprintf(f, "%s.fields={", var.c_str());
+  for (int c = 0; c < sheet->column_count(); ++c) {
+    std::fprintf(f, " %s", quoted(sheet->column_name(c)).c_str());
+    (sheet->column_type(c) == dslib::kStringColumn ? strings : numbers).push_back(c);
+  }
+  std::fprintf(f, "};\n");
+  if (!strings.empty())
+    writePart(f, var, "string", "{", "}", *sheet, strings, [&](FILE* out, int r, int c) {
+      std::fputs(quoted(sheet->string_cell(r, c)).c_str(), out);
+    });
+  if (!numbers.empty())
+    writePart(f, var, "number", "[", "]", *sheet, numbers, [&](FILE* out, int r, int c) {
+      if (sheet->column_type(c) == dslib::kRealColumn) {
+        double v = 0;
+        sheet->get_real_cell(r, c, &v);
+        std::fprintf(out, "%f", v);
+      } else {
+        int32_t v = 0;
+        sheet->get_int_cell(r, c, &v);
+        std::fprintf(out, "%d", v);
+      }
+    });
+  std::fclose(f);
+  return 1;
+}
+
+MATLAB_EXPORT int32_t matLabMakeExportMFile(int32_t count, const char* base, const char* rootDir,
+                                            const char* rootDirCmd, int64_t memory) {
+  ::setenv("ROOTDIR", rootDir ? rootDir : "", 1);
+  int32_t result = ::setenv("ROOTDIR_CMD", rootDirCmd ? rootDirCmd : "", 1) == 0 ? 1 : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    char name[4096];
+    std::snprintf(name, sizeof name, "%s.%d.txt", base ? base : "", i);
+    const std::string text = name;
+    std::snprintf(name, sizeof name, "%s.%d.qdt", base ? base : "", i);
+    const std::string sheet = name;
+
+    std::ifstream in(text, std::ios::binary);
+    std::string first;
+    if (!in || !std::getline(in, first)) continue;
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    if (first.size() > 1000000) first.resize(1000000);
+    if (first.empty()) continue;
+    // A header line A1 .. Ak for the k fields of the first line.
+    int fields = 1;
+    for (char c : first)
+      if (c == ',') ++fields;
+    const std::string temp = text + ".exportTemp", script = text + ".spt";
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      for (int k = 1; k <= fields; ++k) out << (k > 1 ? "," : "") << "A" << k;
+      out << "\n";
+      in.clear();
+      in.seekg(0);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out << line << "\n";
+      }
+      if (!out) continue;
+    }
+    if (!scriptfile::writeCopyScript(script, temp, sheet)) {
+      std::printf("パス(%s)はスクリプトに書けません.\n", temp.c_str());
+      continue;
+    }
+    scriptfile::runScriptFile(0, nullptr, "", 0, nullptr, "", script, memory, nullptr);
+    result = 0;
+  }
+  return result;
+}
