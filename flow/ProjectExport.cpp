@@ -9,6 +9,7 @@
 #include "flow/SysProcCallSpec.h"
 #include "model/CapType.h"
 #include "model/DataFormatLink.h"
+#include "model/ModelFile.h"
 #include "model/NodeServices.h"
 #include "model/ProjectArchive.h"
 #include "model/ProjectFolder.h"
@@ -357,6 +358,11 @@ void install() {
     for (qelNode* n : list)
       if (n) published.push_back(n);
     return sFunctions::exportProject(f, folder, batchPath, published);
+  };
+  // A data-model node's ".qModel" file becomes the node's own model files.
+  nodeServices().unpackModelFile = [](qelNode& nd, const std::string& modelFile) {
+    std::string info = nd.getMyInfoFullPath();
+    return initGS::unpackModelFile(modelFile, info);
   };
 }
 
