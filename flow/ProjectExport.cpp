@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "execution/RunServices.h"
 #include "flow/IconNodeHooks.h"
 #include "flow/PrjFlow.h"
 #include "flow/SysProcCallSpec.h"
@@ -358,6 +359,10 @@ void install() {
     for (qelNode* n : list)
       if (n) published.push_back(n);
     return sFunctions::exportProject(f, folder, batchPath, published);
+  };
+  sFunctions::archiveHooks().isZeltoEdition = [] {
+    auto& zelto = execution::runServices().isZeltoGui;
+    return zelto && zelto();
   };
   // A data-model node's ".qModel" file becomes the node's own model files.
   nodeServices().unpackModelFile = [](qelNode& nd, const std::string& modelFile) {

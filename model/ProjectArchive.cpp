@@ -16,6 +16,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "outside/tar11/TarArchive.h"
+#include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
 #include "shell/Module2.h"
@@ -242,6 +243,29 @@ bool packFolder(const std::string& folder, const std::string& archivePath) {
   return projectarchive::packFolder(folder, archivePath);
 }
 
+namespace {
+
+// The optimisation edition's "files" folder of a project in the user root:
+// made when missing; an earlier one moves to "files_backup" first.
+void keepFilesFolder(const std::string& name) {
+  std::error_code ec;
+  const std::string base = initGS::systemUserRoot + "/" + projectfolder::baseName(name);
+  const std::string files = base + "/files";
+  if (!fs::exists(files, ec)) {
+    fs::create_directories(files, ec);
+    return;
+  }
+  const std::string backup = base + "/files_backup";
+  fs::create_directories(backup, ec);
+  const std::string stamp = platform::localTimeText("%y%m%d.%H%M%S");
+  platform::msgBox("以前に同じ名前のプロジェクトをインポートした痕跡があります.\n以前の \"files\" フォルダは "
+                   "\"files_backup\\files." + stamp + "\" に移ります．");
+  fs::remove_all(backup + "/files." + stamp, ec);
+  fs::rename(files, backup + "/files." + stamp, ec);
+}
+
+}  // namespace
+
 std::string importProject(const std::string& archivePath) {
   using projectarchive::Unpacked;
   std::error_code ec;
@@ -262,13 +286,29 @@ std::string importProject(const std::string& archivePath) {
                      "\"      " + fs::current_path(ec).string());
     return "";
   }
-  const std::string name = u.top;
+  const bool zelto = hooks.isZeltoEdition && hooks.isZeltoEdition();
   const std::string version = Module2::readVersionNumber(u.topPath());
   if (projectarchive::isVersionBelow22(version)) {
-    platform::msgBox("KobixStudioのバージョン番号(" + version + ") が正しくありません");
-    projectarchive::discard(u);
-    return "";
+    if (!zelto || Module1::automationMode) {
+      platform::msgBox("KobixStudioのバージョン番号(" + version + ") が正しくありません");
+      projectarchive::discard(u);
+      return "";
+    }
+    const std::string prefix = "プロジェクト.";
+    if (u.top.rfind(prefix, 0) == 0 && u.top.size() > prefix.size()) {
+      const std::string from = u.topPath();
+      const std::string shorter = u.top.substr(prefix.size());
+      fs::rename(from, u.privateFolder + "/" + shorter, ec);
+      if (ec) {
+        platform::msgBox("プロジェクトフォルダ移動（" + from + " <to> " + u.privateFolder + "/" + shorter +
+                         ")が失敗しました");
+        projectarchive::discard(u);
+        return "";
+      }
+      u.top = shorter;
+    }
   }
+  const std::string name = u.top;
   const std::string target = initGS::systemProjects + "/" + name;
   const std::string treePath = "プロジェクト\\" + name;
   const bool open = hooks.isProjectOpen && hooks.isProjectOpen(treePath);
@@ -283,6 +323,7 @@ std::string importProject(const std::string& archivePath) {
     }
     if (open && hooks.closeProject) hooks.closeProject(treePath);
   }
+  if (zelto) keepFilesFolder(name);
   if (!projectarchive::placeProject(u.topPath(), target)) {
     platform::msgBox("プロジェクトフォルダ移動（" + u.topPath() + " <to> " + target + ")が失敗しました");
     projectarchive::discard(u);

@@ -84,6 +84,9 @@ struct ArchiveHooks {
   std::function<void(const std::string& treePath)> closeProject;
   // The data input/output notice window.
   std::function<void(bool shown)> showNotice;
+  // The optimisation edition: older projects are taken, and each imported
+  // project keeps a "files" folder in the user root.
+  std::function<bool()> isZeltoEdition;
 };
 ArchiveHooks& archiveHooks();
 

@@ -387,3 +387,30 @@ TEST_F(ProjectArchiveTest, ModelDescriptionsTellTargetAndType) {
   EXPECT_FALSE(initGS::readModelDescription(nodekind::AddOn65, root + "/bad.modlist", d));
   EXPECT_TRUE(tree(initGS::systemTemp).empty());
 }
+
+TEST_F(ProjectArchiveTest, TheOptimisationEditionTakesOlderProjectsWithTheirFilesFolder) {
+  sFunctions::archiveHooks().isZeltoEdition = [] { return true; };
+  const std::string archive = root + "/old.prj";
+  makeArchive(archive, {{"プロジェクト.Old.pr0/"}, {"プロジェクト.Old.pr0/KBXVersionNumber.txt", "1.3\r\n"}});
+  {
+    platform::ScriptedMsgBox box;
+    EXPECT_EQ(sFunctions::importProject(archive), "Old.pr0");
+    EXPECT_TRUE(box.shown().empty());
+    EXPECT_TRUE(fs::is_directory(root + "/Old/files"));
+  }
+  writeFile(root + "/Old/files/earlier.txt", "earlier");
+  {
+    platform::ScriptedMsgBox box;
+    box.answer(platform::vbYes);  // the same-name question
+    EXPECT_EQ(sFunctions::importProject(archive), "Old.pr0");
+    ASSERT_EQ(box.shown().size(), 2u);
+    EXPECT_EQ(box.shown()[1].text.rfind("以前に同じ名前のプロジェクトをインポートした痕跡があります.\n", 0), 0u);
+    ASSERT_EQ(names(root + "/Old/files_backup").size(), 1u);
+    EXPECT_EQ(names(root + "/Old/files_backup")[0].rfind("files.", 0), 0u);
+  }
+  sFunctions::archiveHooks() = {};
+  Module1::automationMode = true;  // automation takes no older project
+  platform::ScriptedMsgBox box;
+  EXPECT_EQ(sFunctions::importProject(archive), "");
+  Module1::automationMode = false;
+}
