@@ -39,6 +39,12 @@ struct IconNodeHooks {
   std::function<bool(const std::string& defaultName, const std::string& folder, std::string& path,
                      bool& keepResults, bool& includeStartIcons)>
       askBatchOutput;
+  // The export-options dialog of a type ("ExportProject",
+  // "ExportProjectIcon"): path and the two result options; false when
+  // cancelled.  Not connected: cancelled.
+  std::function<bool(const std::string& dialogType, const std::string& defaultName, const std::string& folder,
+                     std::string& path, bool& keepResults, bool& includeStartIcons)>
+      askExportOutput;
 };
 
 IconNodeHooks& iconNodeHooks();

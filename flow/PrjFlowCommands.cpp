@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "flow/PrjFlow.h"
+#include "flow/ProjectExport.h"
 #include "model/NodeServices.h"
 #include "model/ProjectServices.h"
 #include "shell/FlowWindowCommands.h"
@@ -32,11 +33,8 @@ class PrjFlowCommands : public shell::FlowWindowCommands {
     flow.mnuPrjFlowSaveCommon(showMessage);
   }
   void mnuPrjFlowSaveAs(PrjFlow& flow) override { flow.mnuPrjFlowSaveAs(); }
-  bool mnuPrjFlowImport(PrjFlow&) override {
-    notYet("プロジェクトのインポート");
-    return false;
-  }
-  void mnuPrjFlowExport(PrjFlow&) override { notYet("プロジェクトのエクスポート"); }
+  bool mnuPrjFlowImport(PrjFlow& flow) override { return prjexport::mnuPrjFlowImport(flow); }
+  void mnuPrjFlowExport(PrjFlow& flow) override { prjexport::mnuPrjFlowExport(flow); }
   void mnuPrjFlowClear(PrjFlow& flow) override { flow.mnuPrjFlowClear(); }
   bool uwagakiSave(PrjFlow& flow, bool showMessage) override {
     return flow.CommonFunc_uwagakiSave(showMessage);
@@ -70,6 +68,7 @@ shell::FlowWindowCommands& prjFlowCommands() {
 
 void installFlowWindowCommands() {
   shell::setFlowWindowCommands(&prjFlowCommands());
+  prjexport::install();
   nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   nodeServices().activeEditProjectFlow = []() -> NodeFlowWindow* {
     return Module1::mainForm ? Module1::mainForm->getActiveEditProjectFlow() : nullptr;

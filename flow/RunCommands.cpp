@@ -15,6 +15,7 @@
 #include "flow/IconNodeHooks.h"
 #include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlow.h"
+#include "flow/ProjectExport.h"
 #include "flow/SelectionFrame.h"
 #include "flow/SysProcCallSpec.h"
 #include "flow/UsrIcon.h"
@@ -110,7 +111,6 @@ qelNode* lookUp(PrjFlow& f, const std::string& name) {
   return nullptr;
 }
 
-std::string timeStamp() { return platform::localTimeText("%Y%m%d.%H%M%S"); }
 
 }  // namespace
 
@@ -247,7 +247,6 @@ qelNode* lookUpVNode(PrjFlow& f, const std::string& name) {
 void mnuBatchProc(PrjFlow& f, std::string& batchPath, qelNode* defaultNode) {
   qelProject* pj = f.getProject();
   if (!pj) return;
-  const std::string projectName = f.getProjectName();
   if (f.EditFLG) {
     if (platform::msgBox("このプロジェクトは変更されています。保存しますか？", platform::vbYesNo) != platform::vbYes)
       return;
@@ -274,39 +273,16 @@ void mnuBatchProc(PrjFlow& f, std::string& batchPath, qelNode* defaultNode) {
     if (!ask || !ask(def, Module1::lastSaveFolder, batchPath, keepResults, includeStart)) return;
     Module1::lastSaveFolder = fs::path(batchPath).parent_path().string();
   }
-  const std::string treeName = pj->name;
-  const std::string prjFolder = f.getPrjPath();
-  std::string aside;
+  // Without results a stripped copy is archived; the project folder stays
+  // as it is and the window reopens it.
+  std::vector<qelNode*> exported(list.begin(), list.begin() + count + 1);
   bool ok = false;
   try {
-    if (!keepResults) {
-      pj->ClearResultProj(includeStart);
-      f.pickUpQdtFileFromPrjToWork();
-      const fs::path p(prjFolder);
-      aside = (p.parent_path() / (p.stem().string() + "." + timeStamp() + ".pr0")).string();
-      fs::rename(prjFolder, aside);
-      fs::create_directories(prjFolder);
-      f.mnuPrjFlowSave(false);
-    }
-    std::vector<qelNode*> exported(list.begin(), list.begin() + count + 1);
-    auto& ex = iconNodeHooks().exportProject;
-    ok = ex && ex(f, prjFolder, batchPath, exported);
+    ok = prjexport::exportArchive(f, batchPath, keepResults, includeStart, exported);
   } catch (...) {
     ok = false;
   }
   nodeservice::prtMessage(ok ? "プロジェクトをエクスポートしました。" : "プロジェクトのエクスポートに失敗しました。");
-  if (!aside.empty()) {
-    // the project folder as it was before the export, success or not
-    std::error_code ec;
-    fs::remove_all(prjFolder, ec);
-    fs::rename(aside, prjFolder, ec);
-    f.mnuPrjFlowOpen(treeName);
-    if (ok) {
-      f.setProjectName(projectName);
-      f.setPrjPath(prjFolder);
-      f.setCaption(projectName);
-    }
-  }
 }
 
 // ---------------------------------------------------------------- install
@@ -388,6 +364,7 @@ void install() {
       {"mnuPrjFlowClearResult", [](PrjFlow& f, int) { f.mnuPrjFlowClearResult(); }},
       // the whole project, without the module test of the main menu's export
       {"mnuPrjFlowExport", [](PrjFlow& f, int) { flow::prjFlowCommands().mnuPrjFlowExport(f); }},
+      {"mnuPrjFlowExportIcon", [](PrjFlow& f, int) { prjexport::mnuPrjFlowExportIcon(f); }},
       {"mnuPrjPrjDeleteEdit", [](PrjFlow& f, int) {
          f.EditFLG = false;
          Module1::closePrjFlow(&f);

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   workspace::installWorkspace();
   // The batch program's output dialog.
   iconNodeHooks().askBatchOutput = askBatchOutput;
+  iconNodeHooks().askExportOutput = askExportOutput;
   kbxreport::registerKBXWriterOfFiles();
   infoReaderAutomation::registerClasses();
   dbDriverAutomation::registerClass();

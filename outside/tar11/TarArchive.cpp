@@ -156,6 +156,35 @@ Result extract(const std::string& archivePath, const std::string& targetFolder,
   return r;
 }
 
+bool list(const std::string& archivePath, std::vector<Member>& members, std::string& error) {
+  members.clear();
+  ReadPtr in(archive_read_new(), archive_read_free);
+  archive_read_support_format_all(in.get());
+  archive_read_support_filter_all(in.get());
+  if (archive_read_open_filename(in.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    error = archive_error_string(in.get()) ? archive_error_string(in.get()) : "cannot open";
+    return false;
+  }
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int rc = archive_read_next_header(in.get(), &entry);
+    if (rc == ARCHIVE_EOF) return true;
+    if (rc < ARCHIVE_WARN) {
+      error = archive_error_string(in.get()) ? archive_error_string(in.get()) : "bad archive";
+      return false;
+    }
+    Member m;
+    if (const char* p = archive_entry_pathname(entry)) m.name = p;
+    if (const char* p = archive_entry_symlink(entry)) m.symlink = p;
+    if (const char* p = archive_entry_hardlink(entry)) m.hardlink = p;
+    const auto type = archive_entry_filetype(entry);
+    m.isDirectory = type == AE_IFDIR;
+    m.isRegular = type == AE_IFREG;
+    members.push_back(std::move(m));
+    archive_read_data_skip(in.get());
+  }
+}
+
 namespace {
 
 bool addPath(archive* out, const fs::path& base, const std::string& rel, Result& r,

@@ -27,6 +27,18 @@ Result extract(const std::string& archive, const std::string& targetFolder,
 Result create(const std::string& archive, const std::string& baseFolder,
               const std::vector<std::string>& names, const Listener& onMember = {});
 
+// One member as the archive names it, read without placing anything.
+struct Member {
+  std::string name;
+  std::string symlink;   // target of a symbolic link, else empty
+  std::string hardlink;  // member a hard link points to, else empty
+  bool isDirectory = false;
+  bool isRegular = false;
+};
+// Reads every member header of `archive`; false (with `error`) when the
+// archive cannot be read to its end.
+bool list(const std::string& archive, std::vector<Member>& members, std::string& error);
+
 // True when a member name stays inside the target folder.
 bool isSafeMemberName(const std::string& name);
 // True when a symbolic link member `name` with target `linkTarget` stays

@@ -130,9 +130,14 @@ void frmMyDialog::chkSaveResult_Click() {
 
 bool askBatchOutput(const std::string& defaultName, const std::string& folder, std::string& path, bool& keepResults,
                     bool& includeStartIcons) {
+  return askExportOutput("MakeBatch", defaultName, folder, path, keepResults, includeStartIcons);
+}
+
+bool askExportOutput(const std::string& dialogType, const std::string& defaultName, const std::string& folder,
+                     std::string& path, bool& keepResults, bool& includeStartIcons) {
   frmMyDialog dialog(Module1::mainForm.data());
   std::string name = defaultName, where = folder;
-  dialog.loadObject("MakeBatch", name, where);
+  dialog.loadObject(dialogType, name, where);
   platform::execModal(dialog);
   if (dialog.cancelButtonIsPressed) return false;
   path = dialog.filePath->text().toStdString();

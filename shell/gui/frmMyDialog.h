@@ -37,6 +37,10 @@ class frmMyDialog : public QDialog {
   std::string folder_, proposed_, filter_;
 };
 
+// The export-options dialog of a type: path and the two result options;
+// false when cancelled.
+bool askExportOutput(const std::string& dialogType, const std::string& defaultName, const std::string& folder,
+                     std::string& path, bool& keepResults, bool& includeStartIcons);
 // The batch program's output dialog: path, keep results and include the
 // start icons' results; false when cancelled.
 bool askBatchOutput(const std::string& defaultName, const std::string& folder, std::string& path, bool& keepResults,

@@ -1,0 +1,89 @@
+// Export and import of a project folder holding 500 MB of data: the archive
+// written by the project export, then checked, unpacked and placed by the
+// import; the anchors are "tar cf" and "tar xf" of the same folder.
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "model/ProjectArchive.h"
+#include "platform/MsgBox.h"
+#include "platform/Process.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int run(const std::vector<std::string>& argv, const std::string& folder) {
+  platform::process::StartOptions o;
+  o.workingFolder = folder;
+  const long pid = platform::process::start(argv, o);
+  const auto code = pid > 0 ? platform::process::wait(pid) : std::nullopt;
+  return code ? *code : -1;
+}
+
+}  // namespace
+
+int main() {
+  const std::string root = (fs::temp_directory_path() / "kbx_project_archive_bench").string();
+  fs::remove_all(root);
+  initGS::systemCmd = fs::path(KBX_TAR11).parent_path().string();
+  initGS::systemUserRoot = root + "/user";
+  initGS::systemProjects = root + "/user/プロジェクト";
+  initGS::systemTemp = root + "/user/temp";
+  fs::create_directories(initGS::systemProjects);
+  fs::create_directories(initGS::systemTemp);
+  platform::ScriptedMsgBox quiet;  // answers Yes to nothing: no box is expected
+
+  // 20 data files of 25 MB of pseudo-random bytes, plus the project files.
+  const std::string src = root + "/src/Big.pr0";
+  fs::create_directories(src);
+  std::ofstream(src + "/KBXVersionNumber.txt") << "2.2\r\n";
+  std::ofstream(src + "/projDefFile.txt") << "bench\r\n";
+  std::mt19937_64 rng(7);
+  std::string block(25u << 20, '\0');
+  for (int i = 1; i <= 20; ++i) {
+    for (size_t j = 0; j + 8 <= block.size(); j += 8) {
+      const uint64_t v = rng();
+      std::memcpy(&block[j], &v, 8);
+    }
+    std::ofstream(src + "/qelNode" + std::to_string(i) + ".result.qdt", std::ios::binary) << block;
+  }
+  double mb = 0;
+  for (auto& e : fs::recursive_directory_iterator(src))
+    if (e.is_regular_file()) mb += e.file_size() / 1048576.0;
+
+  auto t = std::chrono::steady_clock::now();
+  const bool packed = projectarchive::packFolder(src, root + "/Big.prj");
+  const double exportS = secondsSince(t);
+  t = std::chrono::steady_clock::now();
+  const std::string name = sFunctions::importProject(root + "/Big.prj");
+  const double importS = secondsSince(t);
+
+  t = std::chrono::steady_clock::now();
+  const int tc = run({"tar", "cf", root + "/anchor.tar", "Big.pr0"}, root + "/src");
+  const double tarC = secondsSince(t);
+  fs::create_directories(root + "/x");
+  t = std::chrono::steady_clock::now();
+  const int tx = run({"tar", "xf", root + "/anchor.tar"}, root + "/x");
+  const double tarX = secondsSince(t);
+
+  if (!packed || name != "Big.pr0" || tc != 0 || tx != 0) {
+    std::fprintf(stderr, "bench run failed (packed %d, imported '%s', tar %d/%d)\n", packed, name.c_str(), tc, tx);
+    fs::remove_all(root);
+    return 1;
+  }
+  std::printf("project data %.0f MB\n", mb);
+  std::printf("BENCH project-export-500MB %.1f MB/s vs tar-cf %.1f MB/s\n", mb / exportS, mb / tarC);
+  std::printf("BENCH project-import-500MB %.1f MB/s vs tar-xf %.1f MB/s\n", mb / importS, mb / tarX);
+  fs::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,367 @@
+#include "model/ProjectArchive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "model/CapType.h"
+#include "model/BatchFiles.h"
+#include "model/NodeServices.h"
+#include "model/ProjectFlow.h"
+#include "model/ProjectFolder.h"
+#include "model/qelNode.h"
+#include "model/qelProject.h"
+#include "outside/tar11/TarArchive.h"
+#include "platform/LocalTime.h"
+#include "platform/MsgBox.h"
+#include "platform/Process.h"
+#include "shell/Module2.h"
+#include "shell/StartUpState.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace projectarchive {
+namespace {
+
+std::string withoutDotSlash(std::string name) {
+  while (name.rfind("./", 0) == 0) name.erase(0, 2);
+  return name;
+}
+
+// First component of a member name, and the rest after it.
+void splitTop(const std::string& name, std::string& top, std::string& rest) {
+  const size_t slash = name.find('/');
+  top = name.substr(0, slash);
+  rest = slash == std::string::npos ? "" : name.substr(slash + 1);
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+}
+
+void step(const char* name) {
+  if (auto& hook = projectSaveStepHook()) hook(name);
+}
+
+// The names the project save uses beside a project folder, so that the
+// recovery of an interrupted save finishes an interrupted import as well.
+std::string stagingPath(const std::string& projectPath) {
+  return projectfolder::parentOf(projectPath) + "/." + projectfolder::fileNameOf(projectPath) + ".kbxsaving";
+}
+std::string setAsidePath(const std::string& projectPath) {
+  return projectfolder::parentOf(projectPath) + "/." + projectfolder::fileNameOf(projectPath) + ".kbxold";
+}
+
+// Rename, or copy and delete when the two lie on different file systems.
+bool moveFolder(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  if (ec.value() != EXDEV) return false;
+  ec.clear();
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) {
+    fs::remove_all(to, ec);
+    return false;
+  }
+  fs::remove_all(from, ec);
+  return true;
+}
+
+}  // namespace
+
+std::string checkMembers(const std::string& archive,
+                         const std::function<bool(const std::string& top)>& acceptTop,
+                         std::string& error) {
+  std::vector<tar11::Member> members;
+  if (!tar11::list(archive, members, error)) return "";
+  std::string top;
+  for (const tar11::Member& m : members) {
+    const std::string name = withoutDotSlash(m.name);
+    if (name.empty() || name == "." || name == "./") continue;
+    if (!tar11::isSafeMemberName(name)) {
+      error = "unsafe member " + m.name;
+      return "";
+    }
+    std::string first, rest;
+    splitTop(name, first, rest);
+    if (top.empty()) top = first;
+    if (first != top || (acceptTop && !acceptTop(first))) {
+      error = "member outside the top folder: " + m.name;
+      return "";
+    }
+    if (rest.empty() && !m.isDirectory) {
+      error = "the top folder is no folder: " + m.name;
+      return "";
+    }
+    if (!m.symlink.empty() && (rest.empty() || !tar11::isSafeSymlink(rest, m.symlink))) {
+      error = "link leaves the top folder: " + m.name;
+      return "";
+    }
+    if (!m.hardlink.empty()) {
+      const std::string target = withoutDotSlash(m.hardlink);
+      std::string targetTop, targetRest;
+      splitTop(target, targetTop, targetRest);
+      if (!tar11::isSafeMemberName(target) || targetTop != top || targetRest.empty()) {
+        error = "hard link leaves the top folder: " + m.name;
+        return "";
+      }
+    }
+    if (!m.isDirectory && !m.isRegular && m.symlink.empty() && m.hardlink.empty()) {
+      error = "special file: " + m.name;
+      return "";
+    }
+  }
+  if (top.empty()) error = "empty archive";
+  return top;
+}
+
+bool runArchiver(const std::string& workingFolder, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{initGS::systemCmd + "/tar11"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  platform::process::StartOptions options;
+  options.workingFolder = workingFolder;
+  options.stdoutFile = "/dev/null";
+  const long pid = platform::process::start(argv, options);
+  if (pid <= 0) return false;
+  const auto code = platform::process::wait(pid);
+  return code && *code == 0;
+}
+
+Unpacked unpackChecked(const std::string& archive,
+                       const std::function<bool(const std::string& top)>& acceptTop) {
+  Unpacked u;
+  const std::string top = checkMembers(archive, acceptTop, u.error);
+  if (top.empty()) return u;
+  std::error_code ec;
+  fs::create_directories(initGS::systemTemp, ec);
+  // A fresh private folder; a leftover "*.tmp" folder is swept at start-up.
+  std::string folder;
+  for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
+    const std::string candidate = initGS::systemTemp + "/unpack" + std::to_string(::getpid()) + "_" +
+                                  std::to_string(std::rand() % 1000000) + ".tmp";
+    if (fs::create_directory(candidate, ec)) folder = candidate;
+  }
+  if (folder.empty()) {
+    u.error = "cannot make a private folder";
+    return u;
+  }
+  u.privateFolder = folder;
+  u.top = top;
+  bool ok = runArchiver(u.privateFolder, {"xvf", fs::absolute(archive).string()});
+  // Only the top folder, a real folder, may have come out.
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(u.privateFolder, ec)) out.push_back(e.path().filename().string());
+  struct stat st {};
+  if (!ok || out != std::vector<std::string>{top} || ::lstat(u.topPath().c_str(), &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    u.error = ok ? "unexpected content" : "the archiver failed";
+    discard(u);
+  }
+  return u;
+}
+
+void discard(Unpacked& u) {
+  if (u.privateFolder.empty()) return;
+  std::error_code ec;
+  fs::remove_all(u.privateFolder, ec);
+  u.privateFolder.clear();
+}
+
+bool packFolder(const std::string& folder, const std::string& archivePath) {
+  const fs::path f = fs::absolute(folder).lexically_normal();
+  const fs::path target = fs::absolute(archivePath);
+  std::error_code ec;
+  if (!fs::is_directory(f, ec)) return false;
+  const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".kbxpacking");
+  fs::remove(temporary, ec);
+  std::string name = f.filename().string();
+  if (name.empty()) name = f.parent_path().filename().string();
+  const fs::path parent = f.filename().empty() ? f.parent_path().parent_path() : f.parent_path();
+  if (!runArchiver(parent.string(), {"cvf", temporary.string(), name})) {
+    fs::remove(temporary, ec);
+    return false;
+  }
+  fs::rename(temporary, target, ec);
+  if (ec) fs::remove(temporary, ec);
+  return !ec;
+}
+
+bool placeProject(const std::string& unpackedFolder, const std::string& projectPath) {
+  std::error_code ec;
+  projectfolder::recoverInterruptedSave(projectPath);
+  const std::string staging = stagingPath(projectPath);
+  const std::string aside = setAsidePath(projectPath);
+  fs::create_directories(projectfolder::parentOf(projectPath), ec);
+  fs::remove_all(staging, ec);
+  if (!moveFolder(unpackedFolder, staging)) {
+    fs::remove_all(staging, ec);
+    return false;
+  }
+  step("import-staged");
+  fs::remove_all(aside, ec);
+  const bool hadOld = fs::exists(projectPath, ec);
+  if (hadOld) {
+    fs::rename(projectPath, aside, ec);
+    if (ec) {
+      fs::remove_all(staging, ec);
+      return false;
+    }
+    step("import-set-aside");
+  }
+  fs::rename(staging, projectPath, ec);
+  if (ec) {
+    std::error_code back;
+    if (hadOld) fs::rename(aside, projectPath, back);
+    fs::remove_all(staging, back);
+    return false;
+  }
+  step("import-switched");
+  fs::remove_all(aside, ec);
+  return true;
+}
+
+bool isVersionBelow22(const std::string& version) {
+  char* end = nullptr;
+  const double v = std::strtod(version.c_str(), &end);
+  if (end == version.c_str()) return true;
+  return v < 2.2 - 1e-9;
+}
+
+}  // namespace projectarchive
+
+namespace sFunctions {
+
+ArchiveHooks& archiveHooks() {
+  static ArchiveHooks hooks;
+  return hooks;
+}
+
+bool packFolder(const std::string& folder, const std::string& archivePath) {
+  return projectarchive::packFolder(folder, archivePath);
+}
+
+namespace {
+
+// The optimisation edition's "files" folder of a project in the user root:
+// made when missing; an earlier one moves to "files_backup" first.
+void keepFilesFolder(const std::string& name) {
+  std::error_code ec;
+  const std::string base = initGS::systemUserRoot + "/" + projectfolder::baseName(name);
+  const std::string files = base + "/files";
+  if (!fs::exists(files, ec)) {
+    fs::create_directories(files, ec);
+    return;
+  }
+  const std::string backup = base + "/files_backup";
+  fs::create_directories(backup, ec);
+  const std::string stamp = platform::localTimeText("%y%m%d.%H%M%S");
+  platform::msgBox("以前に同じ名前のプロジェクトをインポートした痕跡があります.\n以前の \"files\" フォルダは "
+                   "\"files_backup\\files." + stamp + "\" に移ります．");
+  fs::remove_all(backup + "/files." + stamp, ec);
+  fs::rename(files, backup + "/files." + stamp, ec);
+}
+
+}  // namespace
+
+std::string importProject(const std::string& archivePath) {
+  using projectarchive::Unpacked;
+  std::error_code ec;
+  // Leftovers of earlier imports that unpacked into the temp folder itself.
+  for (const std::string& d : projectfolder::folderNames(initGS::systemTemp))
+    if (projectfolder::extensionOf(d) == "pr0" && fs::remove_all(initGS::systemTemp + "/" + d, ec) == 0 && ec)
+      break;
+
+  auto& hooks = archiveHooks();
+  if (hooks.showNotice) hooks.showNotice(true);
+  Unpacked u = projectarchive::unpackChecked(archivePath, [](const std::string& top) {
+    return top == "aInternalBatchProc" || (top.size() > 4 && top.compare(top.size() - 4, 4, ".pr0") == 0);
+  });
+  if (hooks.showNotice) hooks.showNotice(false);
+  if (!u) {
+    platform::msgBox("エクスポートされたプロジェクトではありません。");
+    platform::msgBox(initGS::systemTemp + "     \"" + initGS::systemCmd + "/tar11\" xvf \"" + archivePath +
+                     "\"      " + fs::current_path(ec).string());
+    return "";
+  }
+  const bool zelto = hooks.isZeltoEdition && hooks.isZeltoEdition();
+  const std::string version = Module2::readVersionNumber(u.topPath());
+  if (projectarchive::isVersionBelow22(version)) {
+    if (!zelto || Module1::automationMode) {
+      platform::msgBox("KobixStudioのバージョン番号(" + version + ") が正しくありません");
+      projectarchive::discard(u);
+      return "";
+    }
+    const std::string prefix = "プロジェクト.";
+    if (u.top.rfind(prefix, 0) == 0 && u.top.size() > prefix.size()) {
+      const std::string from = u.topPath();
+      const std::string shorter = u.top.substr(prefix.size());
+      fs::rename(from, u.privateFolder + "/" + shorter, ec);
+      if (ec) {
+        platform::msgBox("プロジェクトフォルダ移動（" + from + " <to> " + u.privateFolder + "/" + shorter +
+                         ")が失敗しました");
+        projectarchive::discard(u);
+        return "";
+      }
+      u.top = shorter;
+    }
+  }
+  const std::string name = u.top;
+  const std::string target = initGS::systemProjects + "/" + name;
+  const std::string treePath = "プロジェクト\\" + name;
+  const bool open = hooks.isProjectOpen && hooks.isProjectOpen(treePath);
+  if (name != "aInternalBatchProc" && (fs::exists(target, ec) || open)) {
+    bool yes = Module1::automationMode;
+    if (!yes)
+      yes = platform::msgBox("同名のプロジェクト \"プロジェクト\\" + name + "\" が存在します。上書きしますか？",
+                             platform::vbYesNo) == platform::vbYes;
+    if (!yes) {
+      projectarchive::discard(u);
+      return "";
+    }
+    if (open && hooks.closeProject) hooks.closeProject(treePath);
+  }
+  if (zelto) keepFilesFolder(name);
+  if (!projectarchive::placeProject(u.topPath(), target)) {
+    platform::msgBox("プロジェクトフォルダ移動（" + u.topPath() + " <to> " + target + ")が失敗しました");
+    projectarchive::discard(u);
+    return "";
+  }
+  projectarchive::discard(u);
+  return name;
+}
+
+bool exportProject(ProjectFlow& flow, const std::string& projectFolder, const std::string& archivePath,
+                   const std::vector<qelNode*>& published) {
+  std::error_code ec;
+  if (!fs::is_directory(projectFolder, ec)) {
+    platform::msgBox("Project フォルダ " + projectFolder + " が存在しません。");
+    return false;
+  }
+  qelProject* project = flow.getProject();
+  if (!project || flow.getNumOfQelNode() == 0) {
+    platform::msgBox("空　Project をエクスポートできません");
+    return false;
+  }
+  for (int k = 1; k <= project->nNode(); ++k) {
+    qelNode* n = project->getNode(k);
+    if (!n || !n->isValid() || !n->isData() || n->isDatabase() || n->isZeltoDataNode() ||
+        n->capType == nodekind::DataFolder)
+      continue;
+    if (!n->dataHasOtherResult()) {
+      platform::msgBox("データアイコン(" + n->name + ") はインポートされていません");
+      return false;
+    }
+  }
+  project->callAddonActiveXExport(flow);
+  const bool batch = !published.empty();
+  if (batch) writeBatchFiles(projectFolder, archivePath, published, flow);
+  const bool ok = packFolder(projectFolder, archivePath);
+  if (batch)
+    for (const char* f : {kMapFile, kParameterFile, kDescriptionFile}) fs::remove(projectFolder + "/" + f, ec);
+  return ok;
+}
+
+}  // namespace sFunctions

@@ -1,0 +1,93 @@
+#pragma once
+// Project archives (".prj"): a tar archive of one project folder, written and
+// read by the command folder's archiver.  Also the checked unpacking that
+// the model files share: every member must lie inside the one top folder
+// the format expects, or nothing at all is placed.
+#include <functional>
+#include <string>
+#include <vector>
+
+class ProjectFlow;
+class qelNode;
+
+namespace projectarchive {
+
+// A checked unpack: the private folder under systemTemp that holds the top
+// folder, and the top folder's name.  Empty folder: refused or failed.
+struct Unpacked {
+  std::string privateFolder;
+  std::string top;
+  std::string error;
+  std::string topPath() const { return privateFolder + "/" + top; }
+  explicit operator bool() const { return !privateFolder.empty(); }
+};
+
+// The archive's member names checked without placing anything: all lie
+// inside one top folder that `acceptTop` accepts; symbolic and hard links
+// stay inside it; only folders, files and links.  The top folder's name, or
+// empty with `error` set.
+std::string checkMembers(const std::string& archive,
+                         const std::function<bool(const std::string& top)>& acceptTop,
+                         std::string& error);
+
+// Checks the members, then unpacks with the archiver into a fresh private
+// folder under systemTemp and checks that only the top folder came out.
+// On any refusal or failure the private folder is removed again.
+Unpacked unpackChecked(const std::string& archive,
+                       const std::function<bool(const std::string& top)>& acceptTop);
+// Removes the private folder of an unpack.
+void discard(Unpacked& unpacked);
+
+// Runs the archiver "cvf <archive> <names...>" in `workingFolder`; true when
+// it ran and exited with 0.
+bool runArchiver(const std::string& workingFolder, const std::vector<std::string>& args);
+
+// Archives the folder as its parent's member (its name is the single top
+// entry).  The archive is written beside the target under a temporary name
+// and renamed over it only when the archiver succeeded.
+bool packFolder(const std::string& folder, const std::string& archivePath);
+
+// Puts an unpacked project folder in place of `projectPath` by renames: the
+// new folder is staged beside the target, the old one set aside, the new one
+// renamed in, the old one deleted.  A crash at any point leaves either the
+// old or the new project whole (projectfolder::recoverInterruptedSave
+// finishes it at the next open).
+bool placeProject(const std::string& unpackedFolder, const std::string& projectPath);
+
+// A version text below "2.2" (numbers compared; a text that is no number is
+// below).
+bool isVersionBelow22(const std::string& version);
+
+}  // namespace projectarchive
+
+// The project archive functions of the shell.
+namespace sFunctions {
+
+// Writes the archive of the project folder; with published nodes also the
+// batch description files (beside the archive and inside it).  False, with a
+// message box, for a missing folder, an empty project or a data node whose
+// data was never imported.
+bool exportProject(ProjectFlow& flow, const std::string& projectFolder, const std::string& archivePath,
+                   const std::vector<qelNode*>& published);
+bool packFolder(const std::string& folder, const std::string& archivePath);
+
+// Unpacks and places the archive under systemProjects; the project folder's
+// name, or "" when nothing was imported.
+std::string importProject(const std::string& archivePath);
+
+// Hooks the window side connects.  Not connected: no project is open, and
+// nothing is shown.
+struct ArchiveHooks {
+  // A window is open on the project of the tree path ("プロジェクト\<name>").
+  std::function<bool(const std::string& treePath)> isProjectOpen;
+  // Closes that window without saving.
+  std::function<void(const std::string& treePath)> closeProject;
+  // The data input/output notice window.
+  std::function<void(bool shown)> showNotice;
+  // The optimisation edition: older projects are taken, and each imported
+  // project keeps a "files" folder in the user root.
+  std::function<bool()> isZeltoEdition;
+};
+ArchiveHooks& archiveHooks();
+
+}  // namespace sFunctions
