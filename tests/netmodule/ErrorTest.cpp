@@ -90,6 +90,7 @@ TEST_F(Errors, LevelsStyleBoxesAndLogLines) {
   }
   boxes_.clear();
   modCVError::showMessage(9, "D", "");  // any other level: no icon, a Debug line (filtered)
+  ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].style, 0);
   EXPECT_EQ(boxes_.shown()[0].text, "D");
 }

@@ -200,7 +200,7 @@ TEST_F(Gui, LogMonitorListsLinesAndKeepsItsLayout) {
     EXPECT_TRUE(list->item(0)->text().startsWith("["));
     EXPECT_EQ(list->item(0)->text().indexOf('/'), -1);  // the time of day alone
 
-    EXPECT_TRUE(monitor.close() == false || !monitor.isVisible());
+    monitor.close();  // the close box hides it
     EXPECT_FALSE(monitor.isVisible());
     logger.Log(LogInfo, "while hidden");
     monitor.show();
