@@ -127,7 +127,7 @@ Figures measure(BayesianNet& net, const exactcases::Network& ex) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string folder = argc > 1 ? argv[1] : KBX_SHARED_DIR "/bn";
+  const std::string folder = argc > 1 ? argv[1] : KBX_TEST_DATA_DIR "/bn";
   const auto names = exactcases::networkNames(folder);
   if (names.empty()) {
     std::fprintf(stderr, "no networks with exact posteriors in %s\n", folder.c_str());

@@ -30,7 +30,6 @@ function(kbx_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KBX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-    KBX_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
     KBX_BUILD_ROOT="${KBX_ROOT}"
     KBX_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     KBX_TEST_WORK_DIR="${workdir}")

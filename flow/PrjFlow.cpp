@@ -198,6 +198,9 @@ void PrjFlow::resizeEvent(QResizeEvent* event) {
 void PrjFlow::setWindowVisible(bool visible) {
   ProjectFlow::setWindowVisible(visible);
   QWidget::setVisible(visible);
+  // A window shown inside a hidden frame (a child window of the main window,
+  // adopted before it was shown) brings its frame up with it.
+  if (QWidget* frame = parentWidget(); visible && frame && frame->isHidden()) frame->show();
 }
 
 void PrjFlow::setCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }

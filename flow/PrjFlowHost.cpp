@@ -34,7 +34,11 @@ class PrjFlowHost : public shell::FlowHost {
   }
   std::string getProjectName(PrjFlow& flow) override { return flow.getProjectName(); }
   void showIfHidden(PrjFlow& flow) override {
-    if (!flow.isWindowVisible()) flow.setWindowVisible(true);
+    // The flag alone can say shown while the frame that holds the window is
+    // still hidden (a child window adopted before it was shown).
+    const QWidget* frame = flow.parentWidget();
+    if (!flow.isWindowVisible() || flow.isHidden() || (frame && frame->isHidden()))
+      flow.setWindowVisible(true);
   }
   void setFocus(PrjFlow& flow) override {
     flow.activateWindow();

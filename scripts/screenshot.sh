@@ -6,6 +6,10 @@
 # linked nodes (bin/flow_fixture_view) and takes flow.png.
 #   scripts/screenshot.sh --flow [OUTPUT_DIR]
 # Installs xvfb and imagemagick when they are missing; builds first.
+# With --readme it makes the README's picture, with no display at all: the
+# main road's end-to-end test runs offscreen and saves the main window with
+# its small flow and the run's lines in the message window.
+#   scripts/screenshot.sh --readme [FILE]   (default: docs/workbench.png)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$here/build}"
@@ -13,6 +17,25 @@ mode=workbench
 if [[ "${1:-}" == "--flow" ]]; then
   mode=flow
   shift
+fi
+
+if [[ "${1:-}" == "--readme" ]]; then
+  file="$(realpath -m "${2:-$here/docs/workbench.png}")"
+  source "$here/scripts/setup.sh"
+  mkdir -p "$(dirname "$file")"
+  rm -f "$file"
+  echo "== running the main road offscreen"
+  log="$(mktemp)"
+  if ! KBX_SCREENSHOT="$file" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 KBX_TEST=1 \
+      "$BUILD_DIR/bin/e2e_main_road_tests" >"$log" 2>&1 || [[ ! -s "$file" ]]; then
+    cat "$log"
+    rm -f "$log"
+    echo "== no picture was saved" >&2
+    exit 1
+  fi
+  rm -f "$log"
+  echo "== screenshot: $file"
+  exit 0
 fi
 out="${1:-$BUILD_DIR/screenshots}"
 
@@ -32,16 +55,17 @@ source "$here/scripts/setup.sh"
 mkdir -p "$out"
 
 # A private display, configuration folder (instance lock, window settings)
-# and nothing else changed: the install tree of the build is used as it is.
+# and install place: the user's own install and settings stay as they are.
 display=":$((90 + RANDOM % 100))"
 config="$(mktemp -d)"
+data="$(mktemp -d)"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 kbx_pid=""
 cleanup() {
   [[ -n "$kbx_pid" ]] && kill "$kbx_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$config"
+  rm -rf "$config" "$data"
 }
 trap cleanup EXIT
 sleep 1
@@ -57,9 +81,10 @@ if [[ "$mode" == flow ]]; then
   exit 0
 fi
 
+XDG_DATA_HOME="$data" source "$here/scripts/install.sh"
 echo "== starting KBX on $display"
 DISPLAY="$display" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
-  "$BUILD_DIR/root/KBX" &
+  "$KBX_HOME/KBX" &
 kbx_pid=$!
 sleep 2
 DISPLAY="$display" import -window root "$out/splash.png"

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -46,6 +47,9 @@ namespace {
 
 constexpr const char* kNotFound = "インストールディレクトリが見つかりませんでした。";
 constexpr const char* kLoginTitle = "Kobix Studio Login";
+constexpr const char* kAlreadyRunning =
+    "KBX: Kobix Studio は既に起動しています。この起動は終了します。\n"
+    "(Kobix Studio is already running for this user; this start ends.)\n";
 
 bool isZelto(const GUIConfig& c) { return c.getAppTitle() == "ZELTO"; }
 
@@ -189,10 +193,12 @@ bool startUp(GUIConfig& config) {
   nodeRunServerTitle = "KBX-DLL Run";
   pendingBatchStarter = nullptr;
   arrowLineWidth = 1;
-  // 2. A second interactive instance ends at once, without a message.
+  // 2. A second interactive instance ends at once, without a message box;
+  // the terminal it was started from learns why.
   if (!automationMode) {
     if (platform::previousInstance("KBX")) {
-      startUpExitStatus = 0;
+      std::fputs(kAlreadyRunning, stderr);
+      startUpExitStatus = 1;
       return false;
     }
   } else {

@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "shell/DockingFrame.h"
 #include "shell/FlowHost.h"
 #include "shell/FlowWindowCommands.h"
+#include "shell/GUIConfig.h"
 #include "shell/IgnoringErrors.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/MessageWindow.h"
@@ -122,6 +125,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   ignoringErrors([] {
     if (auto& place = shell::mainWindowHooks().setRunWindowPosition) place(10000, 1000);
   });
+
+  // The application's icon: the form icon file of the icon folder.  Every
+  // other window takes it from here once the main window exists.
+  if (GUIConfig* config = theGUIConfig(); config && !initGS::systemIcon.empty()) {
+    QPixmap picture;
+    if (picture.load(QString::fromStdString(initGS::systemIcon + "/" + config->getFormIconFileName())))
+      setWindowIcon(QIcon(picture));
+  }
 
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("MDIClient"));
@@ -281,6 +292,14 @@ void frmMain::adoptFlowWindow(QWidget* window) {
     if (sub->widget() == window) return;
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  // A frame takes its size from the window it holds only while that window is
+  // shown; flow windows are adopted hidden, so the frame gets the window's
+  // size explicitly (else it opens as a bare title bar), within the workspace.
+  const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+  const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+  QSize size = window->size() + QSize(2 * border, title + border);
+  if (mdi_->isVisible()) size = size.boundedTo(mdi_->viewport()->size());
+  sub->resize(size);
   // The flow subsystem unloads its window; its frame goes with it.
   connect(window, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
 }

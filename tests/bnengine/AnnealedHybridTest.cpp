@@ -26,7 +26,7 @@ using inferencetest::makeNet;
 namespace {
 
 std::unique_ptr<BayesianNet> loadNet(const std::string& name) {
-  return XmlBifReader().read(XmlBifReader::kFormatXmlBif03, KBX_SHARED_DIR "/bn/" + name + ".xml");
+  return XmlBifReader().read(XmlBifReader::kFormatXmlBif03, KBX_TEST_DATA_DIR "/bn/" + name + ".xml");
 }
 
 // Beliefs of every node after one propagation of the algorithm.

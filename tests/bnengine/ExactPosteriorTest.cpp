@@ -1,5 +1,5 @@
 // Stratified sampling and the Markov chains against the exact posteriors of
-// the reference networks (../shared/bn), with their evidence cases.
+// the reference networks (tests/data/bn), with their evidence cases.
 #include <gtest/gtest.h>
 
 #include "bnengine/core/BayesianNet.h"
@@ -16,7 +16,7 @@ using inferencetest::Method;
 
 namespace {
 
-const std::string kBnDir = KBX_SHARED_DIR "/bn";
+const std::string kBnDir = KBX_TEST_DATA_DIR "/bn";
 
 std::unique_ptr<BayesianNet> load(const exactcases::Network& ex) {
   auto net = XmlBifReader().read(XmlBifReader::kFormatXmlBif03, ex.xmlPath);

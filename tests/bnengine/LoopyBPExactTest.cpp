@@ -20,7 +20,7 @@ using namespace bn;
 
 namespace {
 
-const std::string kBnDir = KBX_SHARED_DIR "/bn";
+const std::string kBnDir = KBX_TEST_DATA_DIR "/bn";
 
 std::unique_ptr<BayesianNet> loadNet(const std::string& name) {
   return XmlBifReader().read(XmlBifReader::kFormatXmlBif03, kBnDir + "/" + name + ".xml");

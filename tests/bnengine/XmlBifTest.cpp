@@ -17,7 +17,7 @@ namespace {
 
 const char* const kNetworks[] = {"asia", "cancer", "earthquake", "sachs", "survey", "alarm", "child"};
 
-std::string sharedNet(const std::string& name) { return std::string(KBX_SHARED_DIR) + "/bn/" + name + ".xml"; }
+std::string referenceNet(const std::string& name) { return std::string(KBX_TEST_DATA_DIR) + "/bn/" + name + ".xml"; }
 
 std::unique_ptr<BayesianNet> load(const std::string& file) {
   return XmlBifReader().read(XmlBifReader::kFormatXmlBif03, file);
@@ -148,28 +148,28 @@ TEST(XmlBifWriterTest, NodeBlocks) {
   }
 }
 
-TEST(XmlBifRoundTripTest, SharedNetworks) {
+TEST(XmlBifRoundTripTest, ReferenceNetworks) {
   for (const char* name : kNetworks) {
     SCOPED_TRACE(name);
-    auto net = load(sharedNet(name));
+    auto net = load(referenceNet(name));
     ASSERT_TRUE(net);
     EXPECT_EQ(net->name(), name);
     EXPECT_GT(net->nodeCount(), 0);
     EXPECT_TRUE(net->graph().isAcyclic());
     const std::string copy = std::string(name) + ".copy.xml";
     save(*net, copy);
-    // The shared files are in the writer's layout: the copy is the same file.
-    EXPECT_EQ(readFile(copy), readFile(sharedNet(name)));
+    // The reference files are in the writer's layout: the copy is the same file.
+    EXPECT_EQ(readFile(copy), readFile(referenceNet(name)));
     auto again = load(copy);
     expectSameNetwork(*net, *again);
   }
   // Spot checks against the published networks.
-  auto asia = load(sharedNet("asia"));
+  auto asia = load(referenceNet("asia"));
   NetNode* either = asia->findNode("either");
   ASSERT_NE(either, nullptr);
   EXPECT_EQ(names(either->parents()), (std::vector<std::string>{"lung", "tub"}));
   EXPECT_EQ(either->table().values(), (Values{1, 0, 1, 0, 1, 0, 0, 1}));
-  auto child = load(sharedNet("child"));
+  auto child = load(referenceNet("child"));
   bool escaped = false;
   for (NetNode* n : child->nodes())
     for (const auto& l : n->states().labels()) escaped = escaped || l == ">=7.5";

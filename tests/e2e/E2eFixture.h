@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -278,6 +279,14 @@ class E2eFixture : public ::testing::Test {
     return out.row_count();
   }
   std::string messages() { return Module1::msgWindow ? Module1::msgWindow->text().toStdString() : ""; }
+  // When KBX_SCREENSHOT names a file, the main window as it stands is saved
+  // there as a picture (scripts/screenshot.sh makes the README's this way).
+  void saveScreenshotWhenAsked() {
+    const char* file = std::getenv("KBX_SCREENSHOT");
+    if (!file || !*file || !Module1::mainForm) return;
+    QApplication::processEvents();
+    EXPECT_TRUE(main().grab().save(QString::fromLocal8Bit(file))) << file;
+  }
 
   std::function<int(QDialog&)> answerOther;  // the windows a scenario answers itself
   std::unique_ptr<testtree::InstallTree> tree;

@@ -1,7 +1,8 @@
 // User scenarios beyond the main road, through the real main window
 // offscreen: a file division fed by the sample data, the icon run commands
-// on a chain of two samplings, a script node selecting rows and a data
-// folder of two files feeding a sampling.
+// on a chain of two samplings, a script node selecting rows, a data
+// folder of two files feeding a sampling, and the first sight of a new and
+// of an opened project's window.
 #include <QRadioButton>
 #include <algorithm>
 #include <fstream>
@@ -296,6 +297,32 @@ TEST_F(FlowScenariosTest, DataFolderOfTwoFilesFeedsATableDisplay) {
       rows.push_back(qdtRows(e.file_size() ? e.path().string() : f->getPrjPath() + "/" + e.path().filename().string()));
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, (std::vector<long>{2, 4}));
+}
+
+// The part of the canvas the user sees: the canvas clipped by the windows
+// that hold it; empty while its window is hidden or shrunk to a title bar.
+QSize canvasInSight(PrjFlow& f) {
+  QWidget* canvas = f.canvas();
+  if (!canvas->isVisible()) return {};
+  return canvas->visibleRegion().boundingRect().size();
+}
+
+TEST_F(FlowScenariosTest, NewAndOpenedProjectsShowTheirCanvas) {
+  // The first window goes, so no other project window is open.
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(main().windowIcon().isNull());
+  EXPECT_EQ(f->windowIcon().cacheKey(), main().windowIcon().cacheKey());
+  QSize seen = canvasInSight(*f);
+  EXPECT_GE(seen.width(), 400) << "new project";
+  EXPECT_GE(seen.height(), 300) << "new project";
+
+  f = saveCloseAndReopen();  // a double click on the project in the browser
+  ASSERT_TRUE(f) << messages();
+  QApplication::processEvents();
+  seen = canvasInSight(*f);
+  EXPECT_GE(seen.width(), 400) << "opened project";
+  EXPECT_GE(seen.height(), 300) << "opened project";
 }
 
 }  // namespace

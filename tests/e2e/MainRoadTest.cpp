@@ -76,6 +76,7 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
   EXPECT_NE(text.find(sampling->name + "：OK"), std::string::npos) << text;
   EXPECT_TRUE(sampling->HasResult());
   EXPECT_TRUE(flow->icon(sampling->key())->hasResult());
+  saveScreenshotWhenAsked();
   const std::string qdt = sampling->myNodeQdtPathName1();
   ASSERT_TRUE(fs::exists(qdt)) << qdt;
   {

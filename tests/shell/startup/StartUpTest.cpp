@@ -31,6 +31,7 @@
 #include "shell/SystemInit.h"
 #include "tests/shell/startup/GuiApp.h"
 #include "tests/shell/startup/InstallTree.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -196,7 +197,7 @@ TEST_F(StartUpTest, AutomationStartBesideAnInteractiveOneRunsHidden) {
   Module1::automationEntry.clear();
 }
 
-TEST_F(StartUpTest, SecondInteractiveProcessEndsAtOnceWithoutAWindow) {
+TEST_F(StartUpTest, SecondInteractiveProcessEndsAtOnceSayingWhy) {
   makeTree();
   fs::create_directories(tree->base / "config/kobix-studio");
   // A running workbench of this user holds the instance lock.
@@ -214,8 +215,11 @@ TEST_F(StartUpTest, SecondInteractiveProcessEndsAtOnceWithoutAWindow) {
   auto code = platform::process::wait(pid, std::chrono::milliseconds(20000));
   if (!code) platform::process::stop(pid);
   ASSERT_TRUE(code.has_value()) << "the second instance did not end";
-  EXPECT_EQ(*code, 0);
+  // It fails, and says why on its terminal (no message box: nothing waits for a click).
+  EXPECT_EQ(*code, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_NE(testsupport::readFile((tree->base / "second.log").string()).find("既に起動しています"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(userRoot()));  // it went no further than the instance test
   ::close(fd);
 }
