@@ -1,0 +1,147 @@
+// Error reporting: the application error, boxes styled by level, the log
+// lines, and printing to the workbench's message window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "netmodule/settings/ModuleHome.h"
+#include "netmodule/settings/clsLogger.h"
+#include "netmodule/settings/modCVError.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/automation/Dispatch.h"
+#include "tests/support/ScratchFiles.h"
+
+using namespace cvmodule;
+
+namespace {
+
+class MessageWindow : public automation::Dispatch {
+ public:
+  std::vector<std::string> printed;
+  MessageWindow() {
+    method("prtMessage", [this](automation::Args& a) {
+      printed.push_back(a[0].toString());
+      return automation::Variant();
+    });
+  }
+};
+
+class Errors : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setHomePath(testsupport::freshFolder("errhome"));
+    modSingleton::getLogger();  // made once, in the scratch home
+  }
+  void TearDown() override { modCVError::hostMsgWindow().reset(); }
+  std::vector<std::string> logLines() {
+    return platform::splitLines(testsupport::readFile(modSingleton::getLogger().logPath()));
+  }
+  platform::ScriptedMsgBox boxes_;
+};
+
+std::string afterStamp(const std::string& line) { return line.substr(line.find("] ") + 2); }
+
+}  // namespace
+
+TEST_F(Errors, RaisedMessageShowsByLevelThenAsOwnError) {
+  const size_t before = logLines().size();
+  try {
+    modCVError::raiseAppError(2, "数値を入力してください", "");
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.number(), -2147156503);
+    EXPECT_EQ(e.level(), 2);
+    modCVError::showErrInfo();
+    EXPECT_EQ(modCVError::lastLevel(), 0);
+    EXPECT_EQ(modCVError::lastDescription(), "");
+    modCVError::showErrInfo();  // nothing stored: the handled error's own text
+  }
+  ASSERT_EQ(boxes_.shown().size(), 2u);
+  EXPECT_EQ(boxes_.shown()[0].text, "数値を入力してください");
+  EXPECT_EQ(boxes_.shown()[0].style, platform::vbExclamation);
+  EXPECT_EQ(boxes_.shown()[0].title, "corvane module");
+  EXPECT_EQ(boxes_.shown()[1].text, "数値を入力してください");
+  EXPECT_EQ(boxes_.shown()[1].style, platform::vbCritical);
+  const auto lines = logLines();
+  ASSERT_EQ(lines.size(), before + 2);
+  EXPECT_EQ(afterStamp(lines[before]), "Warning: 数値を入力してください");
+  EXPECT_EQ(afterStamp(lines[before + 1]), "Fatal: 数値を入力してください");
+}
+
+TEST_F(Errors, LevelsStyleBoxesAndLogLines) {
+  struct Case {
+    int32_t level;
+    int style;
+    std::string logName;
+  };
+  const std::vector<Case> cases = {
+      {0, platform::vbCritical, "Fatal"},      {1, platform::vbInformation, "Info"},
+      {2, platform::vbExclamation, "Warning"}, {3, 0, "Error"},
+      {4, 0, "Fatal"},
+  };
+  for (const auto& c : cases) {
+    boxes_.clear();
+    modCVError::showMessage(c.level, "D", "S");
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "S: D");
+    EXPECT_EQ(boxes_.shown()[0].style, c.style) << c.level;
+    EXPECT_EQ(afterStamp(logLines().back()), c.logName + ": S: D");
+  }
+  boxes_.clear();
+  modCVError::showMessage(9, "D", "");  // any other level: no icon, a Debug line (filtered)
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].style, 0);
+  EXPECT_EQ(boxes_.shown()[0].text, "D");
+}
+
+TEST_F(Errors, EmptyDescriptionRaisesWhatIsStored) {
+  try {
+    modCVError::raiseAppError(2, "first", "Src");
+  } catch (const AppError&) {
+  }
+  try {
+    modCVError::raiseAppError(3, "", "other");
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.description(), "first");
+    EXPECT_EQ(e.source(), "Src");
+    EXPECT_EQ(e.level(), 2);
+    modCVError::showErrInfo();
+  }
+  EXPECT_EQ(boxes_.shown().back().text, "Src: first");
+}
+
+TEST_F(Errors, OtherRunTimeErrorsShowAsFatal) {
+  try {
+    throw std::runtime_error("disk full");
+  } catch (...) {
+    modCVError::saveErrInfo();
+    EXPECT_EQ(modCVError::savedErrInfo().description, "disk full");
+    modCVError::showErrInfo();
+  }
+  EXPECT_EQ(boxes_.shown().back().text, "disk full");
+  EXPECT_EQ(boxes_.shown().back().style, platform::vbCritical);
+}
+
+TEST_F(Errors, PrintToHostWindow) {
+  auto window = std::make_shared<MessageWindow>();
+  modCVError::hostMsgWindow() = window;
+  try {
+    modCVError::raiseAppError(2, "to host", "Src");
+  } catch (...) {
+    modCVError::printErrToHost();
+  }
+  EXPECT_EQ(window->printed, std::vector<std::string>{"to host"});  // no source
+  EXPECT_TRUE(boxes_.shown().empty());
+  EXPECT_EQ(modCVError::lastDescription(), "");
+
+  modCVError::hostMsgWindow().reset();  // without a host: shown as a box
+  try {
+    modCVError::raiseAppError(1, "no host", "");
+  } catch (...) {
+    modCVError::printErrToHost();
+  }
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, "no host");
+  EXPECT_EQ(boxes_.shown()[0].style, platform::vbInformation);
+}
