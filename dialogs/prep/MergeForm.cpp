@@ -464,11 +464,7 @@ bool MergeForm::run(bool) {
   }
   DllCallRecord.dllPath = nodedlg::commandLibrary("Pellmond.dll");
   DllCallRecord.funName = "dsMerge1";
-  runLibrary(mergedlg::kCaption);
-  const bool ok = takeRunResult();
-  if (ok) state_.started = true;
-  hide();
-  return ok;
+  return runAndHide(mergedlg::kCaption);
 }
 
 bool MergeForm::makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {

@@ -189,11 +189,7 @@ bool SummaryForm::run(bool) {
   }
   DllCallRecord.dllPath = nodedlg::commandLibrary("StatSummary.dll");
   DllCallRecord.funName = "dsSummary1";
-  runLibrary(summarydlg::kCaption);
-  const bool ok = takeRunResult();
-  if (ok) state_.started = true;
-  hide();
-  return ok;
+  return runAndHide(summarydlg::kCaption);
 }
 
 bool SummaryForm::makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {

@@ -174,11 +174,7 @@ bool sortForm::run(bool) {
   if (!Module2::isStandAlone())
     if (shell::ClientPackage* client = shell::clientPackage())
       DllCallRecord.strArg1 = client->toServerPath(DllCallRecord.strArg1);
-  runLibrary(sortdlg::kCaption);
-  const bool ok = takeRunResult();
-  if (ok) state_.started = true;
-  hide();
-  return ok;
+  return runAndHide(sortdlg::kCaption);
 }
 
 bool sortForm::makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {

@@ -11,6 +11,7 @@
 #include "outside/pellmond/SheetSort.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
+#include "plugins/dslib/InputSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
 using dslib::DataSheet;
@@ -23,23 +24,7 @@ void result(KbxRunStatus* status, int code) {
   if (status) status->set_result(code);
 }
 
-int64_t budgetOf(const InformationReader& reader) {
-  char buffer[64];
-  const char* text = reader.get_string("max_memory", 0, buffer);
-  const int64_t mb = text ? std::strtoll(text, nullptr, 10) : 0;
-  return DataSheet::budget_bytes(mb > 0 ? mb : 64);
-}
-
-// The given sheet (the export takes it over), or the one of the file.
-std::unique_ptr<DataSheet> inputSheet(intptr_t& slot, const std::string& path, int64_t budget) {
-  std::unique_ptr<DataSheet> sheet(reinterpret_cast<DataSheet*>(slot));
-  slot = 0;
-  if (sheet) return sheet;
-  sheet = std::make_unique<DataSheet>();
-  sheet->set_memory(budget);
-  if (path.empty() || !sheet->read_from_binary_file(path)) sheet.reset();
-  return sheet;
-}
+int64_t budgetOf(const InformationReader& reader) { return dslib::max_memory_budget(reader, 64); }
 
 }  // namespace
 
@@ -59,7 +44,7 @@ extern "C" __attribute__((visibility("default"))) void dsSort1(int16_t* intArgs,
     return result(status, dslib::kResultParameterContent);
   const int64_t budget = budgetOf(reader);
   intptr_t slot = reinterpret_cast<intptr_t>(given.release());
-  const std::unique_ptr<DataSheet> owned = inputSheet(slot, *qdt, budget);
+  const std::unique_ptr<DataSheet> owned = dslib::take_input_sheet(slot, *qdt, budget);
   DataSheet* input = owned.get();
   if (!input) return result(status, dslib::kResultInputRead);
   if (reader.check_input_columns(input, *qdt) != 0) return result(status, dslib::kResultColumnMismatch);
@@ -180,7 +165,7 @@ extern "C" __attribute__((visibility("default"))) void dsMerge1(int16_t* intArgs
   for (int32_t k = 0; k < count; ++k) {
     const auto path = reader.get_full_value("input_qdt_file" + std::to_string(k + 1));
     paths.push_back(path ? *path : "");
-    owned.push_back(inputSheet(lngArgs[k], paths.back(), budget / count));
+    owned.push_back(dslib::take_input_sheet(lngArgs[k], paths.back(), budget / count));
   }
   for (auto& in : owned) {
     if (!in) return result(status, dslib::kResultInputRead);

@@ -12,6 +12,7 @@
 #include "outside/norvex/Table.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
+#include "plugins/dslib/InputSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
 using dslib::DataSheet;
@@ -60,17 +61,11 @@ extern "C" __attribute__((visibility("default"))) void dsSummary1(int16_t* intAr
   if (request.targets.empty() || (request.method == "サマリ" && request.statistics.empty()))
     return result(status, dslib::kResultParameterContent);
 
-  char buffer[64];
-  const char* memoryText = reader.get_string("max_memory", 0, buffer);
-  const int64_t budget = DataSheet::budget_bytes(memoryText ? std::strtoll(memoryText, nullptr, 10) : 64);
+  const int64_t budget = dslib::max_memory_budget(reader, 64);
+  intptr_t slot = reinterpret_cast<intptr_t>(ref->owned.release());
+  ref->owned = dslib::take_input_sheet(slot, reader.get_full_value("input_qdt_file").value_or(""), budget);
   ref->sheet = ref->owned.get();
-  if (!ref->sheet) {
-    ref->owned = std::make_unique<DataSheet>();
-    ref->owned->set_memory(budget);
-    const std::string path = reader.get_full_value("input_qdt_file").value_or("");
-    if (path.empty() || !ref->owned->read_from_binary_file(path)) return result(status, dslib::kResultInputRead);
-    ref->sheet = ref->owned.get();
-  }
+  if (!ref->sheet) return result(status, dslib::kResultInputRead);
   if (reader.check_input_columns(ref->sheet, "") != 0) return result(status, dslib::kResultColumnMismatch);
   if (!ref->sheet->reopen()) return result(status, dslib::kResultInputRead);
   try {
