@@ -8,6 +8,7 @@
 #include "model/NodeIOData.h"
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
+#include "model/qelNode.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "nodeservers/framework/TextConvert.h"
 #include "platform/Encoding.h"
@@ -180,6 +181,13 @@ std::string commaNameMessage(const std::vector<std::string>& names) {
     if (n.find(',') != std::string::npos)
       return "列名(" + n + ")にカンマが含まれているため、パラメータに指定できません。";
   return "";
+}
+
+void printScriptListHeader(int16_t fn, const std::string& function, const qelNode* nd) {
+  clsInfoReader::print_message(fn, "---------- KobixStudio Parameter List ----------");
+  clsInfoReader::print_message(fn, "function=" + function);
+  clsInfoReader::print_message(fn, "SeqNo=" + std::to_string(nd ? nd->key() : 0));
+  clsInfoReader::print_message(fn, "Icon_Name=" + (nd ? nd->captionN() : std::string()));
 }
 
 std::string stepNumberText(const std::string& text, int delta) {

@@ -133,6 +133,10 @@ class LineCursor {
 // the message for the first name holding a comma, "" when none does.
 std::string commaNameMessage(const std::vector<std::string>& names);
 
+// The four opening lines of a script parameter list: the list mark,
+// "function=", "SeqNo=" and "Icon_Name=" of the node.
+void printScriptListHeader(int16_t fn, const std::string& function, const qelNode* nd);
+
 // Spin buttons: a 32-bit integer text steps by one; any other text is
 // stepped as a decimal digit string.
 std::string stepNumberText(const std::string& text, int delta);

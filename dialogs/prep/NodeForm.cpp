@@ -65,6 +65,14 @@ bool NodeForm::takeRunResult() {
   return ok;
 }
 
+bool NodeForm::runAndHide(const std::string& caption) {
+  runLibrary(caption);
+  const bool ok = takeRunResult();
+  if (ok) state_.started = true;
+  hide();
+  return ok;
+}
+
 void NodeForm::bindSpin(QScrollBar* bar, QLineEdit* box, std::function<std::string(const std::string&, int)> step) {
   bar->setRange(0, 2);
   bar->setValue(1);

@@ -31,6 +31,9 @@ class NodeForm : public QDialog, public nodedlg::NodeDialog {
   // The run's result file read quietly under the node's caption: true for
   // code 0; otherwise the bound node forgets its result.
   bool takeRunResult();
+  // runLibrary and takeRunResult; a good run sets the started flag; the
+  // dialog is hidden either way.
+  bool runAndHide(const std::string& caption);
   // Runs a parameter-file writer; a file that cannot be written is reported
   // in a message box and gives false.
   bool writeParameters(const std::string& caption, const std::function<void()>& write);

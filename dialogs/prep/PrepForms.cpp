@@ -1,9 +1,12 @@
 // The node dialogs of the preprocessing methods in the form factory.
 #include "dialogs/prep/FltrFrm.h"
+#include "dialogs/prep/MergeForm.h"
 #include "dialogs/prep/NodeForm.h"
 #include "dialogs/prep/SampleForm.h"
+#include "dialogs/prep/SummaryForm.h"
 #include "dialogs/prep/colRetypeFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
+#include "dialogs/prep/sortForm.h"
 #include "shell/NodeFormWidget.h"
 
 namespace modNewForm {
@@ -17,6 +20,9 @@ void registerPrepForms() {
   shell::registerNodeFormWidget("fileDivideFrm", [] { return new fileDivideFrm; }, reset);
   shell::registerNodeFormWidget("FltrFrm", [] { return new FltrFrm; }, reset);
   shell::registerNodeFormWidget("colRetypeFrm", [] { return new colRetypeFrm; }, reset);
+  shell::registerNodeFormWidget("sortForm", [] { return new sortForm; }, reset);
+  shell::registerNodeFormWidget("SummaryForm", [] { return new SummaryForm; }, reset);
+  shell::registerNodeFormWidget("MergeForm", [] { return new MergeForm; }, reset);
 }
 
 void installPrepForms() { registerPrepForms(); }

@@ -271,11 +271,7 @@ bool colRetypeFrm::run(bool) {
   nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
   DllCallRecord.dllPath = nodedlg::commandLibrary("ScriptPlug.dll");
   DllCallRecord.funName = "colRetype";
-  runLibrary(coltype::kCaption);
-  const bool ok = takeRunResult();
-  if (ok) state_.started = true;
-  hide();
-  return ok;
+  return runAndHide(coltype::kCaption);
 }
 
 bool colRetypeFrm::makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {

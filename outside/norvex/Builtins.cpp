@@ -93,7 +93,10 @@ SummaryRequest summaryRequest(const std::map<std::string, Table>& p) {
   q.statistics = listOf(get("サマリ項目"));
   q.keys = listOf(get("集計キー列名"));
   q.targets = listOf(get("集計対象列名"));
-  if (auto* f = get("結果形式")) q.withCount = f->textAt(0, 0) == "リスト";
+  if (auto* f = get("結果形式")) {
+    q.withCount = f->textAt(0, 0) == "リスト";
+    q.form = f->textAt(0, 0);
+  }
   return q;
 }
 

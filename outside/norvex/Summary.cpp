@@ -26,6 +26,14 @@ struct Groups {
 };
 
 Groups groupRows(const std::vector<ColPtr>& keys, int64_t n) {
+  if (keys.empty()) {  // one group of every row
+    Groups all;
+    if (n == 0) return all;
+    all.first.push_back(0);
+    all.rows.emplace_back();
+    for (int64_t r = 0; r < n; ++r) all.rows[0].push_back(r);
+    return all;
+  }
   std::unordered_map<std::string, size_t> index;
   Groups g;
   std::string k;
@@ -74,12 +82,22 @@ ColPtr gather(const ColPtr& src, const std::vector<int64_t>& rows) {
   return c;
 }
 
-double statistic(const std::string& s, const Column& col, const std::vector<int64_t>& rows) {
+// The p-quantile of sorted values by linear interpolation between the
+// order statistics at (n - 1) p.
+double quantile(const std::vector<double>& sorted, double p) {
+  const double h = (double(sorted.size()) - 1) * p;
+  const size_t lo = static_cast<size_t>(std::floor(h));
+  const size_t hi = std::min(lo + 1, sorted.size() - 1);
+  return sorted[lo] + (h - double(lo)) * (sorted[hi] - sorted[lo]);
+}
+
+double statistic(const std::string& s, const Column& col, const std::vector<int64_t>& rows, int64_t total) {
   std::vector<double> v;
   v.reserve(rows.size());
   for (int64_t r : rows) v.push_back(col.number(r));
   const double n = double(v.size());
   if (s == "件数") return n;
+  if (s == "件数割合") return total > 0 ? 100.0 * n / double(total) : 0;
   if (s == "項目数") {
     std::set<std::string> distinct;
     for (int64_t r : rows) distinct.insert(col.text(r));
@@ -104,35 +122,134 @@ double statistic(const std::string& s, const Column& col, const std::vector<int6
     for (double x : v) p *= x;
     return p;
   }
-  if (s == "中央値") {
+  if (s == "中央値" || s == "1Q" || s == "3Q") {
     std::sort(v.begin(), v.end());
-    size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+    return quantile(v, s == "1Q" ? 0.25 : s == "3Q" ? 0.75 : 0.5);
+  }
+  if (s == "歪度" || s == "尖度") {
+    // Sample skewness G1 and sample excess kurtosis G2; 0 where undefined.
+    double mean = 0;
+    for (double x : v) mean += x;
+    mean /= n;
+    double m2 = 0, m3 = 0, m4 = 0;
+    for (double x : v) {
+      const double d = x - mean;
+      m2 += d * d;
+      m3 += d * d * d;
+      m4 += d * d * d * d;
+    }
+    const double var = n > 1 ? m2 / (n - 1) : 0;
+    if (var <= 0) return 0;
+    const double sd = std::sqrt(var);
+    if (s == "歪度") return n > 2 ? n / ((n - 1) * (n - 2)) * m3 / (sd * sd * sd) : 0;
+    if (n <= 3) return 0;
+    return n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * m4 / (var * var) - 3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3));
   }
   fail("集計: サマリ項目(" + s + ")は使えません");
+}
+
+ColPtr numbers(Kind kind, std::vector<double> values) {
+  auto c = std::make_shared<Column>();
+  c->kind = kind;
+  c->num = std::move(values);
+  return c;
+}
+
+// The item counter: counts of key and target value combinations, as a list
+// or laid out with one column per target value combination.
+Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, const std::vector<ColPtr>& targets,
+                   int64_t n) {
+  Table out;
+  std::vector<ColPtr> all = keyCols;
+  all.insert(all.end(), targets.begin(), targets.end());
+  const Groups cells = groupRows(all, n);
+  const std::string form = q.form.empty() ? "リスト" : q.form;
+  if (form == "リスト") {
+    for (size_t i = 0; i < q.keys.size(); ++i) out.addColumn(gather(keyCols[i], cells.first), q.keys[i] + ".Key");
+    for (size_t i = 0; i < targets.size(); ++i) out.addColumn(gather(targets[i], cells.first), q.targets[i]);
+    std::vector<double> counts;
+    for (const auto& rows : cells.rows) counts.push_back(double(rows.size()));
+    out.addColumn(numbers(Kind::Int, counts), "件数");
+    return out;
+  }
+  const bool matrix = form.find("マ") != std::string::npos;
+  const bool sums = form.find("合") != std::string::npos;
+  const bool across = form.find("横") != std::string::npos;
+  const bool down = form.find("縦") != std::string::npos;
+  if (!matrix && !sums && !across && !down) fail("集計: 結果形式(" + q.form + ")は使えません");
+  // Rows: key groups; columns: target value combinations, both ascending.
+  const Groups rowGroups = groupRows(keyCols, n);
+  const Groups colGroups = groupRows(targets, n);
+  auto label = [&](int64_t r) {
+    std::string text;
+    for (size_t i = 0; i < targets.size(); ++i) text += (i ? "/" : "") + targets[i]->text(r);
+    return text;
+  };
+  std::vector<int64_t> rowOf(n), colOf(n);
+  for (size_t g = 0; g < rowGroups.rows.size(); ++g)
+    for (int64_t r : rowGroups.rows[g]) rowOf[r] = int64_t(g);
+  for (size_t g = 0; g < colGroups.rows.size(); ++g)
+    for (int64_t r : colGroups.rows[g]) colOf[r] = int64_t(g);
+  const size_t R = rowGroups.rows.size(), C = colGroups.rows.size();
+  std::vector<std::vector<double>> count(C, std::vector<double>(R, 0));
+  for (int64_t r = 0; r < n; ++r) count[colOf[r]][rowOf[r]] += 1;
+  std::vector<double> rowTotal(R, 0), colTotal(C, 0);
+  double grand = 0;
+  for (size_t c = 0; c < C; ++c)
+    for (size_t r = 0; r < R; ++r) {
+      rowTotal[r] += count[c][r];
+      colTotal[c] += count[c][r];
+      grand += count[c][r];
+    }
+  // The total table (and any ratio table beside it) has a last row of totals.
+  for (size_t i = 0; i < q.keys.size(); ++i) {
+    auto key = std::make_shared<Column>(*gather(keyCols[i], rowGroups.first));
+    if (sums) {
+      if (key->kind == Kind::Str) key->str.push_back("合計");
+      else key->num.push_back(0);
+    }
+    out.addColumn(key, q.keys[i] + ".Key");
+  }
+  auto withTotal = [&](std::vector<double> v, double total) {
+    if (sums) v.push_back(total);
+    return v;
+  };
+  if (matrix || sums) {
+    for (size_t c = 0; c < C; ++c) out.addColumn(numbers(Kind::Int, withTotal(count[c], colTotal[c])), label(colGroups.first[c]));
+    if (sums) out.addColumn(numbers(Kind::Int, withTotal(rowTotal, grand)), "合計");
+  }
+  auto ratio = [](double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
+  if (across) {
+    for (size_t c = 0; c < C; ++c) {
+      std::vector<double> v;
+      for (size_t r = 0; r < R; ++r) v.push_back(ratio(count[c][r], rowTotal[r]));
+      out.addColumn(numbers(Kind::Real, withTotal(v, ratio(colTotal[c], grand))), label(colGroups.first[c]) + ".割合（横）");
+    }
+  }
+  if (down) {
+    for (size_t c = 0; c < C; ++c) {
+      std::vector<double> v;
+      for (size_t r = 0; r < R; ++r) v.push_back(ratio(count[c][r], colTotal[c]));
+      out.addColumn(numbers(Kind::Real, withTotal(v, colTotal[c] > 0 ? 100.0 : 0.0)),
+                    label(colGroups.first[c]) + ".割合（縦）");
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 Table summarize(const Table& input, const SummaryRequest& q) {
-  if (q.keys.empty()) fail("集計: 集計キー列名がありません");
+  if (q.keys.empty() && !q.allowNoKeys) fail("集計: 集計キー列名がありません");
   std::vector<ColPtr> keyCols;
   for (const auto& k : q.keys) keyCols.push_back(input.column(columnIndex(input, k)));
   const int64_t n = input.nrow();
   Table out;
   if (q.method == "項目カウンタ") {
     if (q.targets.empty()) fail("集計: 集計対象列名がありません");
-    ColPtr target = input.column(columnIndex(input, q.targets[0]));
-    std::vector<ColPtr> all = keyCols;
-    all.push_back(target);
-    Groups g = groupRows(all, n);
-    for (size_t i = 0; i < q.keys.size(); ++i) out.addColumn(gather(keyCols[i], g.first), q.keys[i] + ".Key");
-    out.addColumn(gather(target, g.first), q.targets[0]);
-    auto count = std::make_shared<Column>();
-    count->kind = Kind::Int;
-    for (const auto& rows : g.rows) count->num.push_back(double(rows.size()));
-    out.addColumn(count, "件数");
-    return out;
+    std::vector<ColPtr> targets;
+    for (const auto& t : q.targets) targets.push_back(input.column(columnIndex(input, t)));
+    return counterTable(q, keyCols, targets, n);
   }
   if (q.method != "サマリ") fail("集計: 集計方法(" + q.method + ")は使えません");
   Groups g = groupRows(keyCols, n);
@@ -149,7 +266,7 @@ Table summarize(const Table& input, const SummaryRequest& q) {
     for (const auto& s : stats) {
       auto c = std::make_shared<Column>();
       c->kind = (s == "件数" || s == "項目数") ? Kind::Int : Kind::Real;
-      for (const auto& rows : g.rows) c->num.push_back(statistic(s, *col, rows));
+      for (const auto& rows : g.rows) c->num.push_back(statistic(s, *col, rows, n));
       out.addColumn(c, t + "." + s);
     }
   }

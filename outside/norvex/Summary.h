@@ -14,8 +14,13 @@ struct SummaryRequest {
   std::vector<std::string> keys;           // 集計キー列名
   std::vector<std::string> targets;        // 集計対象列名
   bool withCount = false;                  // 結果形式=リスト: a count column after the keys
+  // 項目カウンタ's result form: "リスト" (or empty), "マトリックス", "合計表",
+  // "割合表（横）", "割合表（縦）" and the combinations "マ+縦", "合+横+縦" ...
+  std::string form;
+  bool allowNoKeys = false;                // no key column: the whole table is one group
 };
 
+// The layouts of the result tables are described in SUMMARY.md beside this file.
 Table summarize(const Table& input, const SummaryRequest& request);
 // "基本情報" of a table: one row per column with its name, type, count of
 // cells, count of distinct values, smallest and largest value, mean and

@@ -1,7 +1,7 @@
-// The sampling, file division, filter and column-type update dialogs run as
-// a node runs them, through the progress window and the node-run server
-// program of the install tree (the filter and column-type runs with the
-// script engine of the command folder).
+// The sampling, file division, filter, column-type update, sort, merge and
+// summary dialogs run as a node runs them, through the progress window and
+// the node-run server program of the install tree (the filter and
+// column-type runs with the script engine of the command folder).
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +11,9 @@
 #include "PluginHarness.h"
 #include "PrepTestSupport.h"
 #include "dialogs/prep/FltrFrm.h"
+#include "dialogs/prep/MergeForm.h"
+#include "dialogs/prep/SummaryForm.h"
+#include "dialogs/prep/sortForm.h"
 #include "dialogs/prep/SampleForm.h"
 #include "dialogs/prep/colRetypeFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
@@ -175,4 +178,135 @@ TEST_F(NodeRunEndToEndTest, ClosingEitherDialogUnrunWritesTheCancelResult) {
   retype.show();
   retype.close();
   EXPECT_EQ(readFile(kit->answerFile()), "列形式変更,2\r\n");
+}
+
+namespace {
+
+std::vector<std::string> column(const plugintest::Rows& rows, size_t c) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.at(c));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(NodeRunEndToEndTest, SortRunsOrderStablyByEachTypeAndDirection) {
+  struct Case {
+    std::vector<sortdlg::KeyRow> keys;
+    std::vector<std::string> firstIds;
+  } cases[] = {
+      {{{"name", "昇順"}}, {"0", "7", "14"}},                  // a string key; ties keep their order
+      {{{"name", "降順"}}, {"6", "13", "20"}},
+      {{{"id", "降順"}}, {"99", "98", "97"}},                   // an integer key
+      {{{"score", "昇順"}}, {"0", "1", "2"}},                   // a real key, all equal
+      {{{"name", "昇順"}, {"id", "降順"}}, {"98", "91", "84"}},  // two keys
+  };
+  for (const auto& c : cases) {
+    sortForm form;
+    form.myQelnode = &node;
+    ASSERT_TRUE(form.loadObject(&input, "", infoPath, false));
+    std::vector<sortdlg::KeyRow> rows = form.keyRows();
+    std::copy(c.keys.begin(), c.keys.end(), rows.begin());
+    form.setKeyRows(rows);
+    extrun::ModalDriver driver;
+    EXPECT_TRUE(form.run(true));
+    EXPECT_EQ(readFile(kit->answerFile()).substr(0, 9), "dsSort1,0");
+    auto back = lastResult(root + "/sorted.qdt");
+    ASSERT_TRUE(back);
+    const std::vector<std::string> ids = column(plugintest::cells(*back), 0);
+    ASSERT_EQ(ids.size(), 100u);
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3), c.firstIds) << c.keys[0].name;
+  }
+}
+
+TEST_F(NodeRunEndToEndTest, MergeRunsForEachOptionAndFlag) {
+  std::unique_ptr<dslib::DataSheet> bonus(
+      plugintest::makeSheet({"id", "bonus"}, {2, 3}, {{"3", "0.5"}, {"1", "1.5"}, {"200", "9"}}));
+  bonus->reopen();
+  ASSERT_TRUE(bonus->write_to_binary_file(root + "/bonus.qdt"));
+  NodeIOData second;
+  second.setDataSheetP(kit->readQdt(root + "/bonus.qdt"));
+  struct Case {
+    std::string method, option, unmatched;
+    std::vector<std::string> names;
+    size_t rows;
+  } cases[] = {
+      {"行", "埋める", "", {"id", "name", "score", "bonus"}, 103},
+      {"行", "共通のみ", "", {"id"}, 103},
+      {"列", "マージキー列指定", "00", {"id", "name", "score", "bonus"}, 2},
+      {"列", "マージキー列指定", "10", {"id", "name", "score", "bonus"}, 100},
+      {"列", "マージキー列指定", "01", {"id", "name", "score", "bonus"}, 3},
+      {"列", "単純結合", "00", {"id", "name", "score", "id0", "bonus"}, 3},
+      {"列", "単純結合", "01", {"id", "name", "score", "id0", "bonus"}, 100},
+  };
+  for (const auto& c : cases) {
+    MergeForm form;
+    form.myQelnode = &node;
+    ASSERT_TRUE(form.loadObject({&input, &second}, {"A.out(1)", "B.out(1)"}, {"", ""}, infoPath, false));
+    mergedlg::MergeState s = form.mergeState();
+    s.method = c.method;
+    (c.method == "行" ? s.rowOption : s.columnOption) = c.option;
+    for (size_t i = 0; i < c.unmatched.size(); ++i) s.unmatched[i] = c.unmatched[i] == '1';
+    s.keys = {{"id", "id"}};
+    mergedlg::buildOutput(s);
+    form.setMergeState(s);
+    extrun::ModalDriver driver;
+    EXPECT_TRUE(form.run(true)) << c.option << c.unmatched;
+    EXPECT_EQ(readFile(kit->answerFile()).substr(0, 10), "dsMerge1,0");
+    auto back = lastResult(root + "/merged.qdt");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->column_names(), c.names) << c.option << c.unmatched;
+    EXPECT_EQ(static_cast<size_t>(back->row_count()), c.rows) << c.option << c.unmatched;
+  }
+}
+
+TEST_F(NodeRunEndToEndTest, SummaryRunsEveryStatisticOnAKnownColumn) {
+  // id is 0 .. 99; with no key column the whole table is one group.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"合計", "4950"}, {"平均", "49.5"}, {"積", "0"},        {"分散", "841.667"}, {"標準偏差", "29.0115"},
+      {"歪度", "0"},    {"尖度", "-1.2"}, {"最小", "0"},      {"1Q", "24.75"},     {"中央値", "49.5"},
+      {"3Q", "74.25"},  {"最大", "99"},   {"項目数", "100"}, {"件数", "100"},     {"件数割合", "100"}};
+  SummaryForm form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadObject(&input, "", infoPath, false));
+  summarydlg::Choice c = form.choice();
+  c.method = "サマリ";
+  c.statistics.assign(15, true);
+  c.targets = {true, false, false};
+  form.setChoice(c);
+  extrun::ModalDriver driver;
+  EXPECT_TRUE(form.run(true));
+  EXPECT_EQ(readFile(kit->answerFile()).substr(0, 12), "dsSummary1,0");
+  auto back = lastResult(root + "/summary.qdt");
+  ASSERT_TRUE(back);
+  const auto names = back->column_names();
+  const auto cells = plugintest::cells(*back);
+  ASSERT_EQ(cells.size(), 1u);
+  ASSERT_EQ(names.size(), expected.size() + 1);
+  EXPECT_EQ(names[0], "キー毎件数");
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(names[k + 1], "id." + expected[k].first);
+    const double got = std::stod(cells[0][k + 1]), want = std::stod(expected[k].second);
+    EXPECT_NEAR(got, want, 1e-3 * std::max(1.0, std::abs(want))) << expected[k].first;
+  }
+
+  // The item counter's total table with row ratios by name and score.
+  c.method = "項目カウンタ";
+  c.keys = {false, true, false};
+  c.targets = {false, false, true};
+  c.forms = {false, false, true, true, false};
+  EXPECT_EQ(summarydlg::check(c, form.state().table), "実数列（score）をカウンタの対象列として指定することができません。");
+  c.targets = {false, true, false};
+  c.keys = {false, false, false};
+  form.setChoice(c);
+  EXPECT_TRUE(form.run(true));
+  back = lastResult(root + "/counter.qdt");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->column_names().front(), "n0");
+  EXPECT_EQ(back->column_names()[7], "合計");
+  const auto totals = plugintest::cells(*back);
+  ASSERT_EQ(totals.size(), 2u);  // one group and the totals row
+  EXPECT_EQ(totals[0][0], "15");  // n0: ids 0, 7, ..., 98
+  EXPECT_EQ(totals[0][7], "100");
+  EXPECT_NEAR(std::stod(totals[0][8]), 15.0, 1e-9);  // n0's share of the row in %
 }

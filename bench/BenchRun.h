@@ -1,0 +1,69 @@
+#pragma once
+// What the plug-in benchmarks share: a scratch ROOTDIR, an export of a
+// library in the command folder called with a run-status object, and timing.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
+
+namespace benchrun {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// A fresh "<tmp>/<name>" with temp/ds, made the ROOTDIR.
+inline std::string scratchRoot(const std::string& name) {
+  const std::string dir = (std::filesystem::temp_directory_path() / name).string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/temp/ds");
+  ::setenv("ROOTDIR", dir.c_str(), 1);
+  return dir;
+}
+
+inline PluginEntryFn* loadExport(const std::string& cmdDir, const std::string& library, const std::string& name) {
+  void* lib = ::dlopen((cmdDir + "/" + library + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto* fn = lib ? reinterpret_cast<PluginEntryFn*>(::dlsym(lib, name.c_str())) : nullptr;
+  if (!fn) std::printf("cannot load %s of %s: %s\n", name.c_str(), library.c_str(), ::dlerror());
+  return fn;
+}
+
+// Calls the export on the parameter file with the handles in lngArgs; the
+// result sheet (null on failure) and the seconds taken.
+inline dslib::DataSheet* call(PluginEntryFn* fn, const std::string& root, const std::string& params,
+                              std::vector<intptr_t> handles, int32_t budgetMb, double& secondsTaken) {
+  const std::string result = root + "/temp/runDllResult.txt", stop = root + "/temp/stop.txt",
+                    statusFile = root + "/temp/status.txt";
+  std::ofstream(stop) << "0";
+  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, budgetMb);
+  int16_t intArgs[4] = {-1, 0, 0, 0};
+  double dblArgs[4] = {};
+  handles.resize(std::max<size_t>(handles.size() + 3, 4), 0);
+  const auto t = Clock::now();
+  fn(intArgs, dblArgs, handles.data(), params.c_str(), "", &status);
+  secondsTaken = seconds(t);
+  if (status.result != 0 || !handles[0]) {
+    std::printf("the run failed (result %d)\n", status.result);
+    return nullptr;
+  }
+  return reinterpret_cast<dslib::DataSheet*>(handles[0]);
+}
+
+inline int64_t lineCount(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  int64_t n = 0;
+  while (std::getline(in, line)) ++n;
+  return n;
+}
+
+}  // namespace benchrun

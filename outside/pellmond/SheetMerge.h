@@ -1,0 +1,33 @@
+#pragma once
+// The merges of Pellmond: rows stacked ("行"), tables side by side on equal
+// key values ("列" with keys) or row by row ("単純結合").  Inputs are read
+// row by row; key merges first sort every input by its keys (SheetSort), so
+// they run within the memory budget whatever the inputs' size.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dslib {
+class DataSheet;
+class KbxRunStatus;
+}  // namespace dslib
+
+namespace pellmond {
+
+struct MergeRequest {
+  bool byRows = true;
+  bool fill = true;          // "埋める" (else "共通のみ"), by rows
+  bool withKeys = true;      // "マージキー列指定" (else "単純結合"), by columns
+  std::vector<bool> keepUnmatched;                // per input, by columns
+  std::vector<std::vector<int>> keys;             // per input its key columns, by columns
+  std::vector<std::vector<int>> outputColumns;    // per input its output columns in order
+  std::vector<std::vector<std::string>> outputNames;
+  int64_t budgetBytes = 64 << 20;
+};
+
+// Null when a sheet cannot be read or the result cannot be written.
+std::unique_ptr<dslib::DataSheet> mergeSheets(const std::vector<dslib::DataSheet*>& inputs,
+                                              const MergeRequest& request, dslib::KbxRunStatus* status);
+
+}  // namespace pellmond

@@ -1,0 +1,31 @@
+#pragma once
+// Stable external merge sort of a data sheet by several keys: numbers by
+// value, texts by their UTF-8 bytes, each key ascending or descending.  Rows
+// are sorted in runs that fit the memory budget; runs beyond the first are
+// written under "<ROOTDIR>/temp/ds" and merged, and removed afterwards.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace dslib {
+class DataSheet;
+class KbxRunStatus;
+}  // namespace dslib
+
+namespace pellmond {
+
+struct SortKey {
+  int column = 0;  // 0-based
+  bool descending = false;
+};
+
+// A new sheet with the input's columns, strings and rows in key order; the
+// input is left as it was.  Null when a row cannot be read or written.
+std::unique_ptr<dslib::DataSheet> sortSheet(dslib::DataSheet& input, const std::vector<SortKey>& keys,
+                                            int64_t budgetBytes, dslib::KbxRunStatus* status);
+
+// Per string column the rank of each string code by the text's bytes (equal
+// texts share a rank); used by the merge's key comparisons as well.
+std::vector<int32_t> stringRanks(dslib::DataSheet& sheet, int column);
+
+}  // namespace pellmond
