@@ -1,6 +1,7 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "datasheet/DataSheetGui.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   infoReaderAutomation::registerClasses();
   execution::install();
   execution::installExecutionGui();
+  datasheet::installDataSheetGui();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();
