@@ -158,8 +158,7 @@ void DataSheet::fitWindow() {
   int w = 325, h = 1000;
   for (int c = 0; c < MSFlexGrid1->Cols() && w <= 10000; ++c) w += MSFlexGrid1->ColWidth(c);
   for (int r = 0; r < MSFlexGrid1->Rows() && h <= 6000; ++r) h += MSFlexGrid1->RowHeight(r);
-  showNormal();
-  if (!isVisible()) setWindowState(Qt::WindowNoState);
+  setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   resize(twipsToPixels(std::min(w, 10000)), twipsToPixels(std::min(h, 6000)));
 }
 

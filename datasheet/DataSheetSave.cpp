@@ -157,7 +157,7 @@ bool DataSheet::beginPrint() {
   else
     file = platform::saveFileName("印刷", Module1::lastSaveFolder, "PDF (*.pdf)");
   if (file.empty()) return false;
-  printer_ = new QPrinter(QPrinter::HighResolution);
+  printer_ = new QPrinter(QPrinter::ScreenResolution);
   printer_->setOutputFormat(QPrinter::PdfFormat);
   printer_->setOutputFileName(QString::fromStdString(file));
   printer_->setPageSize(QPageSize(QPageSize::A4));
@@ -227,7 +227,12 @@ void DataSheet::CopySelectedPictureToPrinter(platform::FlexGrid& myFlex) {
       myFlex.setColData(c, myFlex.ColWidth(c));
       myFlex.setColWidth(c, 0);
     }
-  int w = 4, h = 4;
+  // The picture shows the block without scroll bars, highlight or focus.
+  const auto hPolicy = myFlex.horizontalScrollBarPolicy(), vPolicy = myFlex.verticalScrollBarPolicy();
+  myFlex.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  myFlex.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  myFlex.clearSelection();
+  int w = 2 * myFlex.frameWidth() + 2, h = 2 * myFlex.frameWidth() + 2;
   for (int c = 0; c < myFlex.Cols(); ++c) w += twipsToPixels(myFlex.ColWidth(c));
   for (int r = 0; r < myFlex.Rows(); ++r) h += twipsToPixels(myFlex.RowHeight(r));
   myFlex.resize(w, h);
@@ -246,6 +251,9 @@ void DataSheet::CopySelectedPictureToPrinter(platform::FlexGrid& myFlex) {
   for (int c = 1; c < myFlex.Cols(); ++c)
     if (c < c1 || c > c2) myFlex.setColWidth(c, static_cast<int>(myFlex.ColData(c)));
   myFlex.resize(oldSize);
+  myFlex.setHorizontalScrollBarPolicy(hPolicy);
+  myFlex.setVerticalScrollBarPolicy(vPolicy);
+  myFlex.selectBlock(myFlex.Row(), myFlex.Col(), myFlex.Row() == r1 ? r2 : r1, myFlex.Col() == c1 ? c2 : c1);
   myFlex.setTopRow(topRow);
   myFlex.setLeftCol(leftCol);
 }

@@ -2,6 +2,9 @@
 // fill, the layout line, editing and the column programs, saving back, the
 // close question and printing.
 #include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QTextEdit>
 #include <QComboBox>
 #include <QDialog>
 #include <QInputDialog>
@@ -43,6 +46,9 @@ std::string makeTable(int rows, int cols) {
   }
   return t;
 }
+
+// Runs the deletions a close has asked for.
+void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 size_t lineCount(const std::string& text) {
   size_t n = 0;
@@ -160,7 +166,7 @@ TEST_F(DataSheetTest, LayoutLineWrittenWithoutLineEndAndDroppedWhenStale) {
   open("t.csv");
   window->parFileName = layout;
   window->close();
-  QApplication::processEvents();
+  settle();
   const std::string line = readFile(layout);
   ASSERT_FALSE(line.empty());
   EXPECT_EQ(line.find('\n'), std::string::npos);
@@ -322,7 +328,7 @@ TEST_F(DataSheetTest, CloseQuestionOnlyAfterAChange) {
   writeFile("t.csv", makeTable(3, 2));
   open("t.csv", true);
   window->close();
-  QApplication::processEvents();
+  settle();
   EXPECT_TRUE(boxes.texts().empty());
   EXPECT_TRUE(window.isNull());
 
@@ -338,7 +344,7 @@ TEST_F(DataSheetTest, CloseQuestionOnlyAfterAChange) {
   window->cancelAbleUnLoadFlagSet(false);
   boxes.answer(platform::vbNo);
   window->close();
-  QApplication::processEvents();
+  settle();
   EXPECT_EQ(boxes.shown()[1].style & 7, platform::vbYesNo);
   EXPECT_TRUE(window.isNull());
   EXPECT_EQ(readFile("t.csv"), makeTable(3, 2));
@@ -352,7 +358,7 @@ TEST_F(DataSheetTest, FailedSaveBackChangesNothingAndKeepsTheWindow) {
   grid().setText(1, 1, "5");
   boxes.answer(platform::vbYes);
   window->close();
-  QApplication::processEvents();
+  settle();
   EXPECT_FALSE(window.isNull());
   EXPECT_EQ(boxes.texts().back(), "internal error : mnuSaveUwagaki_Click()");
   EXPECT_FALSE(fs::exists("gone"));
@@ -403,7 +409,68 @@ TEST_F(DataSheetTest, OpenSwitchTypeSaveBackClose) {
   EXPECT_TRUE(window->CommonFunc_uwagakiSave(true));
   EXPECT_NE(readFile("t.csv").find("\r\n7,90002\r\n"), std::string::npos);
   window->close();
-  QApplication::processEvents();
+  settle();
   EXPECT_TRUE(boxes.texts().empty());
   EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(DataSheetTest, SheetsAndTheTextView) {
+  writeFile("a.csv", makeTable(2, 2));
+  writeFile("b.txt", "x,y\r\n1,2\r\n");
+  writeFile("temp.csv", makeTable(1, 1));
+  window = new DataSheet;
+  window->loadObject(3, {"a.csv", "missing.csv", "temp.csv"}, {"A", "B", "T"}, {true, true, false});
+  window->selectSheet(2);  // cannot be shown: back to the first
+  EXPECT_EQ(messages, std::vector<std::string>{"データBの結果を開けません。"});
+  EXPECT_EQ(grid().text(0, 1), "h1");
+  window->selectSheet(3);
+  EXPECT_EQ(grid().Cols(), 2);
+  window->close();
+  settle();
+  EXPECT_FALSE(fs::exists("temp.csv"));  // unprotected sheets go with the window
+  EXPECT_TRUE(fs::exists("a.csv"));
+
+  // A .txt sheet is a table, except through the text entry.
+  open("b.txt");
+  EXPECT_EQ(grid().text(1, 2), "2");
+  delete window.data();
+  window = new DataSheet;
+  window->loadObjectForTextDirectPrint(1, {"b.txt"}, {"B"}, {true});
+  EXPECT_EQ(window->textView()->toPlainText(), "x,y\n1,2\n");
+  EXPECT_FALSE(window->grid()->isVisibleTo(window));
+
+  // Saving the text view writes only a .txt (or .dat) name.
+  auto chooseFile = [](const std::string& name) {
+    platform::setModalResponder([name](QDialog& d) {
+      if (auto* f = qobject_cast<QFileDialog*>(&d)) f->selectFile(QString::fromStdString(fs::absolute(name).string()));
+      return static_cast<int>(QDialog::Accepted);
+    });
+  };
+  chooseFile("out.rtf");
+  window->mnuFileSaveAs_Click();
+  EXPECT_FALSE(fs::exists("out.rtf"));
+  chooseFile("out.txt");
+  window->mnuFileSaveAs_Click();
+  EXPECT_EQ(readFile("out.txt"), "x,y\n1,2\n");
+}
+
+TEST_F(DataSheetTest, ClipboardCommands) {
+  writeFile("t.csv", makeTable(3, 3));
+  open("t.csv");
+  auto& g = grid();
+  g.selectBlock(1, 3, 2, 1);  // columns 3 to 1, selected leftwards
+  boxes.answer(platform::vbYes);
+  window->mnuCopy_Click();
+  EXPECT_EQ(boxes.shown().back().title, "確認");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "h1\th2\th3\r11\t12\t13\r21\t22\t23");
+
+  QApplication::clipboard()->setText("a\tb\r\nc\td");
+  g.selectBlock(2, 2, 2, 2);
+  window->mnuPaste_Click();
+  EXPECT_EQ(g.text(2, 2), "a");
+  EXPECT_EQ(g.text(3, 3), "d");
+  QApplication::clipboard()->setText("x,y");
+  window->mnuPaste_Click();
+  EXPECT_EQ(g.text(2, 2), "a");
+  EXPECT_EQ(boxes.texts().back(), "カンマや改行を含む値は入力できません。");
 }
