@@ -298,24 +298,24 @@ void DataSheet::mnuEditColNameEdit_Click() {
 
 // ---- sorting, formula, find ----------------------------------------------
 
-void DataSheet::mnuSort1_Click() {
-  commitEdit();
-  auto* g = MSFlexGrid1;
-  if (g->Col() != g->ColSel()) {
+// Sorts the selected rows by the one selected column (1 ascending, 2
+// descending).
+static void sortBySelectedColumn(platform::FlexGrid& g, int order) {
+  if (g.Col() != g.ColSel()) {
     platform::msgBox("複数列をソートキーとすることができません");
     return;
   }
-  g->Sort(1);
+  g.Sort(order);
+}
+
+void DataSheet::mnuSort1_Click() {
+  commitEdit();
+  sortBySelectedColumn(*MSFlexGrid1, 1);
 }
 
 void DataSheet::mnuSort2_Click() {
   commitEdit();
-  auto* g = MSFlexGrid1;
-  if (g->Col() != g->ColSel()) {
-    platform::msgBox("複数列をソートキーとすることができません");
-    return;
-  }
-  g->Sort(2);
+  sortBySelectedColumn(*MSFlexGrid1, 2);
 }
 
 void DataSheet::mnuSort3_Click() {

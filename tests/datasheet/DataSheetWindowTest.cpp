@@ -27,25 +27,17 @@
 #include "shell/ShellHooks.h"
 #include "shell/SystemPaths.h"
 #include "tests/support/AppWindow.h"
+#include "tests/datasheet/TableText.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/support/ScratchUserRoot.h"
 
 namespace fs = std::filesystem;
+using testsupport::makeTable;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
 
-std::string makeTable(int rows, int cols) {
-  std::string t;
-  for (int c = 1; c <= cols; ++c) t += (c > 1 ? "," : "") + std::string("h") + std::to_string(c);
-  t += "\r\n";
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) t += (c > 1 ? "," : "") + std::to_string(r * 10 + c);
-    t += "\r\n";
-  }
-  return t;
-}
 
 // Runs the deletions a close has asked for.
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -11,29 +11,17 @@
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
 #include "shell/SystemPaths.h"
+#include "tests/datasheet/TableText.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/support/ScratchUserRoot.h"
 
 namespace fs = std::filesystem;
+using testsupport::makeTable;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
 
-// A table of rows x cols cells "r<row>c<col>", CR LF line ends.
-std::string makeTable(int rows, int cols) {
-  std::string t;
-  for (int c = 1; c <= cols; ++c) t += (c > 1 ? "," : "") + std::string("h") + std::to_string(c);
-  t += "\r\n";
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) {
-      if (c > 1) t += ',';
-      t += 'r' + std::to_string(r) + 'c' + std::to_string(c);
-    }
-    t += "\r\n";
-  }
-  return t;
-}
 
 class PagingTest : public ::testing::Test {
  protected:
@@ -161,8 +149,8 @@ TEST_F(PagingTest, PageSizesWithTheRealSheetCut) {
   auto p = page("t25.csv", 25);
   EXPECT_EQ(p.rows, (std::vector<int32_t>{8999, 8999, 2002}));
   auto rows3 = sheettext::pageRows(readFile(sheetpages::pageFile(p.base, 3)), 2002, 25);
-  EXPECT_EQ(rows3.front().front(), "r17999c1");  // page 3 begins with row 17,999
-  EXPECT_EQ(rows3.back().back(), "r20000c25");
+  EXPECT_EQ(rows3.front().front(), "179991");  // page 3 begins with row 17,999
+  EXPECT_EQ(rows3.back().back(), "200025");
   EXPECT_FALSE(fs::exists(p.base));  // the temp name itself is gone
   sheetpages::deletePages(p.base);
   EXPECT_FALSE(fs::exists(sheetpages::pageFile(p.base, 1)));
