@@ -25,6 +25,7 @@
 #include "platform/qt/Modal.h"
 #include "shell/DataEditWindow.h"
 #include "shell/ShellHooks.h"
+#include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 #include "tests/support/AppWindow.h"
 #include "tests/datasheet/TableText.h"
@@ -314,6 +315,16 @@ TEST_F(DataSheetTest, SaveBackJoinsThePagesAndEmptyCellsStayEmpty) {
   EXPECT_EQ(saved.substr(0, 30), "h1,h2,h3,h4,h5\r\n11,,13,14,15\r\n");
   EXPECT_NE(saved.find("\r\n7,"), std::string::npos);
   EXPECT_TRUE(boxes.texts().empty());
+
+  // A CSV copy through fileDup holds the same table.
+  platform::setModalResponder([](QDialog& d) {
+    if (auto* f = qobject_cast<QFileDialog*>(&d)) f->selectFile(QString::fromStdString(fs::absolute("copy.csv").string()));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  window->mnuSave_Click();
+  EXPECT_EQ(callsOf("fileDup").size(), 1u);
+  EXPECT_EQ(readFile("copy.csv"), saved);
+  EXPECT_EQ(Module1::lastSaveFolder, fs::current_path().string());
 }
 
 TEST_F(DataSheetTest, CloseQuestionOnlyAfterAChange) {
