@@ -293,6 +293,8 @@ void DataSheet::mnuEditColNameEdit_Click() {
   const std::string name = platform::inputBox("列名", "列名", g->text(0, renameColumn_));
   if (name.empty() || refuse(name)) return;
   g->setText(0, renameColumn_, name);
+  // The name also stays with the table when the page changes.
+  if (renameColumn_ >= 1 && renameColumn_ <= static_cast<int>(colNames_.size())) colNames_[renameColumn_ - 1] = name;
   setLayout(1);
 }
 

@@ -196,7 +196,7 @@ void FlexGrid::selectBlock(int row, int col, int rowSel, int colSel) {
 }
 
 int FlexGrid::ColWidth(int col) const {
-  if (col == 0) return pixelsToTwips(verticalHeader()->isVisible() ? verticalHeader()->width() : 0);
+  if (col == 0) return pixelsToTwips(verticalHeader()->isHidden() ? 0 : verticalHeader()->width());
   if (col < 0 || col >= Cols() || isColumnHidden(col - 1)) return 0;
   return pixelsToTwips(columnWidth(col - 1));
 }
@@ -213,7 +213,7 @@ void FlexGrid::setColWidth(int col, int twips) {
 }
 
 int FlexGrid::RowHeight(int row) const {
-  if (row == 0) return pixelsToTwips(horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0);
+  if (row == 0) return pixelsToTwips(horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height());
   if (row < 0 || row >= Rows() || isRowHidden(row - 1)) return 0;
   return pixelsToTwips(rowHeight(row - 1));
 }
@@ -359,7 +359,8 @@ void FlexGrid::setColData(int col, long value) {
 void FlexGrid::keyPressEvent(QKeyEvent* event) {
   if (onKeyDown) onKeyDown(event->key(), event->modifiers());
   const QString text = event->text();
-  if (!text.isEmpty() && onKeyPress) {
+  // Characters only: Delete (and its DEL character) is a key, not a character.
+  if (!text.isEmpty() && text.at(0).unicode() != 0x7f && event->key() != Qt::Key_Delete && onKeyPress) {
     int key = text.at(0).unicode();
     onKeyPress(key);
     event->accept();

@@ -259,6 +259,18 @@ TEST_F(DataSheetTest, ColumnChangesReachEveryPage) {
   window->mnuIC_Click();
   EXPECT_EQ(boxes.texts().back(), "カンマや改行を含む値は入力できません。");
   EXPECT_EQ(g.Cols(), 2);
+
+  // A right click on a column header opens the header menu for that
+  // column; the new name stays when the page changes.
+  int menuFor = 0;
+  dataSheetHooks().popColumnHeaderMenu = [&](DataSheet&) { ++menuFor; };
+  g.onMouseDown(Qt::RightButton, g.ColWidth(0) + 30, g.RowHeight(0) / 2);
+  EXPECT_EQ(menuFor, 1);
+  answerInput("renamed");
+  window->mnuEditColNameEdit_Click();
+  EXPECT_EQ(g.text(0, 1), "renamed");
+  window->selectPage(2);
+  EXPECT_EQ(g.text(0, 1), "renamed");
 }
 
 TEST_F(DataSheetTest, InCellEditingRowsAndSearch) {
@@ -284,6 +296,9 @@ TEST_F(DataSheetTest, InCellEditingRowsAndSearch) {
   QTest::keyClick(&g, Qt::Key_9);
   g.selectBlock(3, 3, 3, 3);  // leaving the cell commits
   EXPECT_EQ(g.text(2, 2), "9");
+  QTest::keyClick(&g, Qt::Key_Delete);  // clears the cell, opens no editor
+  EXPECT_EQ(g.text(3, 3), "");
+  EXPECT_FALSE(editor->isVisible());
 
   window->mnuIR_Click();
   EXPECT_EQ(g.Rows(), 7);
