@@ -18,6 +18,7 @@
 #include "outside/norvex/Interpreter.h"
 #include "outside/norvex/Parser.h"
 #include "outside/norvex/TableFiles.h"
+#include "bench/FilterTable.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -30,32 +31,6 @@ constexpr int64_t kBudgetMb = 2000;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// The same pseudo-random values in both files.
-double valueOf(uint64_t& state) {
-  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-  return double(state >> 11) / double(1ULL << 53);
-}
-
-bool makeData(const std::string& qdt, const std::string& csv) {
-  dslib::DataSheet sheet(kBudgetMb);
-  if (!sheet.create(3, {"id", "x", "y"}, {2, 3, 3}, kRows)) return false;
-  std::FILE* text = std::fopen(csv.c_str(), "w");
-  if (!text) return false;
-  std::fprintf(text, "id,x,y\n");
-  uint64_t state = 12345;
-  char row[20];
-  for (int r = 0; r < kRows; ++r) {
-    int32_t id = r;
-    double x = valueOf(state), y = valueOf(state) * 1000;
-    std::memcpy(row, &id, 4);
-    std::memcpy(row + 4, &x, 8);
-    std::memcpy(row + 12, &y, 8);
-    if (!sheet.append_row(row)) return false;
-    std::fprintf(text, "%d,%.17g,%.17g\n", id, x, y);
-  }
-  std::fclose(text);
-  return sheet.finish() && sheet.write_to_binary_file(qdt);
-}
 
 double best(int times, auto f) {
   double b = 1e30;
@@ -76,7 +51,7 @@ int main() {
   ::setenv("ROOTDIR", dir.c_str(), 1);
   const std::string qdt = dir + "/data.qdt", csv = dir + "/data.csv";
   std::printf("making %d rows ...\n", kRows);
-  if (!makeData(qdt, csv)) {
+  if (!benchdata::makeFilterTable(qdt, csv, kRows, kBudgetMb)) {
     std::printf("cannot make the data\n");
     return 1;
   }

@@ -1,2 +1,3 @@
-// The engine's shared library.  The whole engine is linked in; its COM classes
-// register here.
+// The engine's shared library.  The whole engine and its automation classes
+// are linked in; a program registers the classes with cvapi::registerClasses
+// (bnengine/com/Registration.h).

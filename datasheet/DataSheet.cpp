@@ -20,6 +20,7 @@
 #include "platform/Paths.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
+#include "shell/ContextMenus.h"
 #include "shell/Module2.h"
 #include "shell/ShellHooks.h"
 #include "shell/gui/ShellGui.h"
@@ -27,11 +28,6 @@
 namespace fs = std::filesystem;
 using platform::pixelsToTwips;
 using platform::twipsToPixels;
-
-DataSheetHooks& dataSheetHooks() {
-  static DataSheetHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -66,6 +62,7 @@ DataSheet::DataSheet(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 DataSheet::~DataSheet() {
+  if (searchForm_) delete searchForm_.data();
   if (!unloaded_) unloadCleanUp();
   shell::forgetDataEditWindow(this);
 }
@@ -86,7 +83,9 @@ void DataSheet::buildControls() {
   m_RichTextBox_directPrint->hide();
   m_RichTextBox_directPrint->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_RichTextBox_directPrint, &QWidget::customContextMenuRequested, this, [this](const QPoint&) {
-    if (auto& pop = dataSheetHooks().popTextMenu) pop(*this);
+    shell::prepareTextMenu(false);
+    shell::setPopUpMenuOwner(this);
+    shell::popMenu("mnuZFile");
   });
   platform::placeTwips(Combo2, 4920, 120, 1215, 300);
 

@@ -6,13 +6,16 @@
 // pages, saves a copy or saves the sheet back to a data node, and prints.
 // A .txt or .dat sheet opens in a text view when asked.  Statistics and
 // association-diagram files are shown as tables.
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "nodeservers/framework/gui/TextSearchForm.h"
 #include "shell/DataEditWindow.h"
+#include "shell/PopUpMenuOwner.h"
 
 class QComboBox;
 class QLineEdit;
@@ -24,26 +27,11 @@ namespace platform {
 class FlexGrid;
 }
 
-class DataSheet;
 
-// What the window calls of the workbench's shared pop-up menus and find
-// dialog.  Each entry that is not set does nothing.
-struct DataSheetHooks {
-  // The grid menu with this window as its target: the save-back item
-  // enabled or not, the formula item shown or not.
-  std::function<void(DataSheet&, bool saveBackEnabled, bool formulaShown)> popGridMenu;
-  // The column-header menu ("列名変更").
-  std::function<void(DataSheet&)> popColumnHeaderMenu;
-  // The text-view menu, its open and overwrite-save items hidden.
-  std::function<void(DataSheet&)> popTextMenu;
-  // A new find dialog that calls this window's textSearch.
-  std::function<void(DataSheet&)> showTextSearch;
-  // The PDF file a print goes to; "" cancels.  Not set: a save dialog.
-  std::function<std::string()> choosePrintFile;
-};
-DataSheetHooks& dataSheetHooks();
-
-class DataSheet : public QWidget, public shell::DataEditWindow {
+class DataSheet : public QWidget,
+                  public shell::DataEditWindow,
+                  public shell::PopUpMenuOwner,
+                  public TextSearchOwner {
  public:
   explicit DataSheet(QWidget* parent = nullptr);
   ~DataSheet() override;
@@ -97,10 +85,13 @@ class DataSheet : public QWidget, public shell::DataEditWindow {
   void mnuSort2_Click();
   void mnuSort3_Click();
   void mnuEditColNameEdit_Click();
+  // A find dialog that calls textSearch.
   void mnuXSearchText_Click();
   // Selects the next cell of the page (after the current one, from the top
-  // again) holding the text; false when none does.
-  bool textSearch(const std::string& searchStr);
+  // again) holding the text.
+  void textSearch(std::string& searchStr) override;
+  // The shared pop-up menus call the members by name.
+  bool callMenuMember(const std::string& member) override;
   void mnuQuit_Click();
   void mnuEditCut_Click();
   void mnuEditCopy_Click();
@@ -217,6 +208,7 @@ class DataSheet : public QWidget, public shell::DataEditWindow {
   int editRow_ = 0, editCol_ = 0;  // the cell the editor was opened on
   bool unloaded_ = false;
   std::vector<PrintedBlock> printed_;
+  QPointer<TextSearchForm> searchForm_;
   class QPrinter* printer_ = nullptr;
   class QPainter* printPainter_ = nullptr;
 };

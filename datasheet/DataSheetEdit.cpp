@@ -9,15 +9,17 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTextEdit>
+#include <map>
 
 #include "datasheet/DataSheet.h"
 #include "datasheet/SheetPages.h"
 #include "datasheet/SheetText.h"
 #include "platform/MsgBox.h"
-#include "platform/qt/CommonDialogs.h"
+#include "platform/qt/InputBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
+#include "shell/ContextMenus.h"
 #include "shell/Module2.h"
 #include "shell/gui/ShellGui.h"
 
@@ -136,13 +138,16 @@ void DataSheet::gridMouseDown(Qt::MouseButton button, int x, int y) {
       const int right = left + g->ColWidth(i);
       if (x >= left && x < right) {
         renameColumn_ = i;
-        if (auto& pop = dataSheetHooks().popColumnHeaderMenu) pop(*this);
+        shell::setPopUpMenuOwner(this);
+        shell::popMenu("mnuEditColName");
         return;
       }
       left = right;
     }
   }
-  if (auto& pop = dataSheetHooks().popGridMenu) pop(*this, nodeEditMode_, Module2::getProductKind() != 2);
+  shell::prepareGridMenu(nodeEditMode_, Module2::getProductKind() != 2);
+  shell::setPopUpMenuOwner(this);
+  shell::popMenu("mnuXDS");
 }
 
 // ---- clipboard -----------------------------------------------------------
@@ -347,12 +352,15 @@ void DataSheet::mnuCCP_Click() {
 void DataSheet::mnuCDT_Click() { platform::msgBox("mnu Change Data Type"); }
 
 void DataSheet::mnuXSearchText_Click() {
-  if (auto& show = dataSheetHooks().showTextSearch) show(*this);
+  if (!searchForm_) searchForm_ = new TextSearchForm;
+  searchForm_->setCallBackObject(this);
+  searchForm_->show();
+  searchForm_->raise();
 }
 
-bool DataSheet::textSearch(const std::string& searchStr) {
+void DataSheet::textSearch(std::string& searchStr) {
   auto* g = MSFlexGrid1;
-  if (searchStr.empty() || g->Rows() < 2 || g->Cols() < 2) return false;
+  if (searchStr.empty() || g->Rows() < 2 || g->Cols() < 2) return;
   const QString needle = QString::fromStdString(searchStr);
   const int cols = g->Cols() - 1, rows = g->Rows() - 1;
   const int start = (std::max(g->Row(), 1) - 1) * cols + (std::max(g->Col(), 1) - 1);
@@ -363,10 +371,49 @@ bool DataSheet::textSearch(const std::string& searchStr) {
     if (g->TextMatrix(r, c).contains(needle)) {
       g->selectBlock(r, c, r, c);
       g->scrollToItem(g->item(r - 1, c - 1));
-      return true;
+      return;
     }
   }
-  return false;
+}
+
+bool DataSheet::callMenuMember(const std::string& member) {
+  static const std::map<std::string, void (DataSheet::*)()> members = {
+      {"mnuSaveUwagaki_Click", &DataSheet::mnuSaveUwagaki_Click},
+      {"mnuSave1_Click", &DataSheet::mnuSave1_Click},
+      {"mnuXSearchText_Click", &DataSheet::mnuXSearchText_Click},
+      {"mnuCut1_Click", &DataSheet::mnuCut1_Click},
+      {"mnuCopy1_Click", &DataSheet::mnuCopy1_Click},
+      {"mnuPaste1_Click", &DataSheet::mnuPaste1_Click},
+      {"mnuInsertC1_Click", &DataSheet::mnuInsertC1_Click},
+      {"mnuIC1_Click", &DataSheet::mnuIC1_Click},
+      {"mnuIR1_Click", &DataSheet::mnuIR1_Click},
+      {"mnuNewR1_Click", &DataSheet::mnuNewR1_Click},
+      {"mnuDSR1_Click", &DataSheet::mnuDSR1_Click},
+      {"mnuDSC1_Click", &DataSheet::mnuDSC1_Click},
+      {"mnuCCP1_Click", &DataSheet::mnuCCP1_Click},
+      {"mnuSort1_Click", &DataSheet::mnuSort1_Click},
+      {"mnuSort2_Click", &DataSheet::mnuSort2_Click},
+      {"mnuSort3_Click", &DataSheet::mnuSort3_Click},
+      {"mnuPrint1_Click", &DataSheet::mnuPrint1_Click},
+      {"mnuQuit1_Click", &DataSheet::mnuQuit1_Click},
+      {"mnuEditColNameEdit_Click", &DataSheet::mnuEditColNameEdit_Click},
+      {"mnuEditCut_Click", &DataSheet::mnuEditCut_Click},
+      {"mnuEditCopy_Click", &DataSheet::mnuEditCopy_Click},
+      {"mnuEditPaste_Click", &DataSheet::mnuEditPaste_Click},
+      {"mnuEditDel_Click", &DataSheet::mnuEditDel_Click},
+      {"mnuEditClear_Click", &DataSheet::mnuEditClear_Click},
+      {"mnuFileOpen_Click", &DataSheet::mnuFileOpen_Click},
+      {"mnuFileSave_Click", &DataSheet::mnuFileSave_Click},
+      {"mnuFileSaveAs_Click", &DataSheet::mnuFileSaveAs_Click},
+      {"mnuEditPrint_Click", &DataSheet::mnuEditPrint_Click},
+      {"mnuFilePrint_Click", &DataSheet::mnuFilePrint_Click},
+      {"mnuEditFont_Click", &DataSheet::mnuEditFont_Click},
+      {"mnuFileQuit_Click", &DataSheet::mnuFileQuit_Click},
+  };
+  auto it = members.find(member);
+  if (it == members.end()) return false;
+  (this->*(it->second))();
+  return true;
 }
 
 // ---- text view -----------------------------------------------------------

@@ -20,7 +20,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "platform/qt/CommonDialogs.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 #include "shell/Module2.h"
@@ -54,9 +54,12 @@ bool DataSheet::writePage() {
 
 void DataSheet::mnuSave_Click() {
   commitEdit();
-  const std::string chosen =
-      platform::saveFileName("名前付けて保存", Module2::toBackslashPath(Module1::lastSaveFolder),
-                             "すべてのファイル (*.*);;CSV(カンマ区切り)(*.csv)", "CSV(カンマ区切り)(*.csv)");
+  platform::FileDialogSpec spec;
+  spec.folder = Module2::toBackslashPath(Module1::lastSaveFolder);
+  spec.filter = "すべてのファイル (*.*)|*.*|CSV(カンマ区切り)(*.csv)|*.csv|";
+  spec.filterIndex = 2;
+  spec.save = true;
+  const std::string chosen = platform::chooseFile(spec, this);
   if (chosen.empty()) return;
   writePage();
   sheetpages::duplicate(chosen, sheetpages::pageFiles(pageBase_, pageCount()));
@@ -138,9 +141,11 @@ bool DataSheet::saveSObject(const std::string&) { return false; }
 void DataSheet::mnuFileSaveAs_Click() {
   commitEdit();
   const bool zelto = Module2::getProductKind() == 2;
-  const std::string chosen =
-      platform::saveFileName("名前をつけて保存", Module2::toBackslashPath(Module1::lastSaveFolder),
-                             zelto ? "Sabrelデータファイル形式 (*.dat)" : "textファイル形式 (*.txt)");
+  platform::FileDialogSpec spec;
+  spec.folder = Module2::toBackslashPath(Module1::lastSaveFolder);
+  spec.filter = zelto ? "Sabrelデータファイル形式 (*.dat)|*.dat" : "textファイル形式 (*.txt)|*.txt";
+  spec.save = true;
+  const std::string chosen = platform::chooseFile(spec, this);
   if (chosen.empty()) return;
   const std::string tail = chosen.size() >= 3 ? chosen.substr(chosen.size() - 3) : chosen;
   if (tail == "txt" || tail == "dat")
@@ -151,11 +156,13 @@ void DataSheet::mnuFileSaveAs_Click() {
 // ---- printing ------------------------------------------------------------
 
 bool DataSheet::beginPrint() {
-  std::string file;
-  if (auto& choose = dataSheetHooks().choosePrintFile)
-    file = choose();
-  else
-    file = platform::saveFileName("印刷", Module1::lastSaveFolder, "PDF (*.pdf)");
+  // The printer of this platform writes a PDF file that the user names.
+  platform::FileDialogSpec spec;
+  spec.title = "印刷";
+  spec.folder = Module1::lastSaveFolder;
+  spec.filter = "PDF (*.pdf)|*.pdf";
+  spec.save = true;
+  const std::string file = platform::chooseFile(spec, this);
   if (file.empty()) return false;
   printer_ = new QPrinter(QPrinter::ScreenResolution);
   printer_->setOutputFormat(QPrinter::PdfFormat);

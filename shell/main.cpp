@@ -2,9 +2,11 @@
 #include <QApplication>
 
 #include "datasheet/DataSheetGui.h"
+#include "datasheet/DBDriverAutomation.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
+#include "flow/IconNodeHooks.h"
 #include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
 #include "model/InfoReaderAutomation.h"
@@ -13,6 +15,7 @@
 #include "shell/Module1StartUp.h"
 #include "shell/gui/ContextMenuPopup.h"
 #include "shell/gui/ShellGui.h"
+#include "shell/gui/frmMyDialog.h"
 #include "workspace/gui/WorkspaceGui.h"
 
 int main(int argc, char** argv) {
@@ -24,8 +27,11 @@ int main(int argc, char** argv) {
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();
   workspace::installWorkspace();
+  // The batch program's output dialog.
+  iconNodeHooks().askBatchOutput = askBatchOutput;
   kbxreport::registerKBXWriterOfFiles();
   infoReaderAutomation::registerClasses();
+  dbDriverAutomation::registerClass();
   execution::install();
   execution::installExecutionGui();
   datasheet::installDataSheetGui();

@@ -20,6 +20,9 @@ class Attributed {
   }
   void removeAttribute(const std::string& key) { attributes_.erase(key); }
   const AttributeMap& attributes() const { return attributes_; }
+  // The map itself, for the automation classes, which apply their own rules
+  // (a collection given back replaces the whole map, empty keys included).
+  AttributeMap& attributeMap() { return attributes_; }
 
  protected:
   ~Attributed() = default;

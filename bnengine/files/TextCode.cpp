@@ -47,14 +47,17 @@ bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // UTF-16 to code page, one character at a time; `fallback` writes the form of
-// a character that has none in the code page.
+// a character that has none in the code page.  With `exact`, a character whose
+// code-page bytes are only a best fit (they read back as another character,
+// such as U+301C and U+FF5E sharing 0x8160) takes the fallback too.
 template <typename Fallback>
-std::string toCodePage(std::u16string_view text, Fallback fallback) {
+std::string toCodePage(std::u16string_view text, Fallback fallback, bool exact = false) {
   if (!text.empty() && (text[0] == 0xFEFF || text[0] == 0xFFFE)) text.remove_prefix(1);
   std::string out;
   out.reserve(text.size() * 2);
   Iconv cd("CP932", utf16Name());
-  std::string piece;
+  Iconv back(utf16Name(), "CP932");
+  std::string piece, again;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
     if (u < 0x80) {
@@ -62,8 +65,10 @@ std::string toCodePage(std::u16string_view text, Fallback fallback) {
       continue;
     }
     std::size_t units = (isHigh(u) && i + 1 < text.size() && isLow(text[i + 1])) ? 2 : 1;
-    if (cd.ok() && cd.convert(reinterpret_cast<const char*>(text.data() + i), units * 2, piece) &&
-        !piece.empty() && piece.size() <= 2) {
+    const char* unitBytes = reinterpret_cast<const char*>(text.data() + i);
+    if (cd.ok() && cd.convert(unitBytes, units * 2, piece) && !piece.empty() && piece.size() <= 2 &&
+        (!exact || (back.ok() && back.convert(piece.data(), piece.size(), again) &&
+                    again == std::string_view(unitBytes, units * 2)))) {
       out += piece;
     } else {
       char32_t c = units == 2 ? 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00)
@@ -174,9 +179,10 @@ std::string multibyteToUtf8(std::string_view text) { return utf16ToUtf8(multibyt
 std::string utf8ToMultibyte(std::string_view text) { return utf16ToMultibyte(utf8ToUtf16(text)); }
 
 std::string utf8ToMultibyteXml(std::string_view text) {
-  return toCodePage(utf8ToUtf16(text), [](std::string& out, char32_t c) {
-    out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
-  });
+  return toCodePage(
+      utf8ToUtf16(text),
+      [](std::string& out, char32_t c) { out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";"; },
+      true);
 }
 
 }  // namespace bn::TextCode

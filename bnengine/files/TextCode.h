@@ -21,8 +21,9 @@ std::string multibyteToUtf8(std::string_view text);
 std::string utf8ToMultibyte(std::string_view text);
 inline std::string utf8ToMultibyteString(std::string_view text) { return utf8ToMultibyte(text); }
 // UTF-8 to code-page bytes for the content of an XML element: a character
-// without a code-page form is written as a numeric character reference, so
-// that it reads back unchanged.
+// without a code-page form, or whose code-page bytes read back as another
+// character, is written as a numeric character reference, so that it reads
+// back unchanged.
 std::string utf8ToMultibyteXml(std::string_view text);
 
 }  // namespace bn::TextCode

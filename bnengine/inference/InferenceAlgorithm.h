@@ -60,6 +60,10 @@ class InferenceAlgorithm {
   virtual void quit() { quit_ = true; }
   virtual int progress() const { return progress_; }
 
+  // A remark on the last run's result that the caller should pass on (empty
+  // when there is none), e.g. that a chain may not have mixed.
+  const std::string& notice() const { return notice_; }
+
   bool attach(BayesianNet* network, ProgressBar* bar, std::ostream* trace);
   bool quitRequested() const { return quit_; }
   BayesianNet* network() const { return network_; }
@@ -84,6 +88,7 @@ class InferenceAlgorithm {
   std::atomic<bool> quit_{false};
   ProgressBar* bar_ = nullptr;
   std::ostream* trace_ = nullptr;
+  std::string notice_;
 };
 
 }  // namespace bn

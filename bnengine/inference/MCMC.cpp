@@ -159,9 +159,30 @@ void MCMC::computeFreeNodes() {
     if (boundary.count(node)) boundaryNodes_.push_back(node);
 }
 
+// The first table that a chain over the free nodes reads (theirs and their
+// children's) holding a cell of probability 0, or null.  Such cells can cut
+// the state space into parts a chain never leaves.
+static const NetNode* zeroCellTable(const std::vector<NetNode*>& freeNodes) {
+  auto hasZero = [](const NetNode* node) {
+    for (double v : node->table().values())
+      if (v == 0.0) return true;
+    return false;
+  };
+  for (const NetNode* node : freeNodes) {
+    if (hasZero(node)) return node;
+    for (const NetNode* child : node->children())
+      if (hasZero(child)) return child;
+  }
+  return nullptr;
+}
+
 void MCMC::reset() {
   InferenceAlgorithm::reset();
   computeFreeNodes();
+  notice_.clear();
+  if (const NetNode* node = zeroCellTable(freeNodes_))
+    notice_ = "[" + name() + "] the table of " + node->name() +
+              " has cells of probability 0: the chain may not mix, and its beliefs may be wrong.";
   if (!keepCounts_) collector_->clear();
   if (param_->seed() >= 0) platform::crtSrand(static_cast<uint32_t>(param_->seed()));
   if (!sampler_->init()) throw std::runtime_error("[" + name() + "] network has cycle. not DAG.");
@@ -194,6 +215,7 @@ bool MCMC::propagate() {
     runCount(param_->value());
   else if (param_->approx() == 1)
     runPrecision(static_cast<int>(param_->value()), precisionBlocks());
+  if (trace_ && !notice_.empty()) *trace_ << "# " << notice_ << std::endl;
   return true;
 }
 

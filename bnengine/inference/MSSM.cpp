@@ -29,7 +29,15 @@ void MSSMParam::parse(const ParamTable& table) {
   const int value = table.getInt(valueKey, -1);
   if (value <= 0)
     throw std::invalid_argument("[" + name() + "] " + valueKey + "=" + intToString(value, 0) + " is invalid.");
+  const std::string seedKey = path() + "/seed";
+  const std::string seedText = table.getString(seedKey, "");
+  int seed = 1;
+  if (!seedText.empty()) {
+    seed = table.getInt(seedKey, -1);
+    if (seed < 0) throw std::invalid_argument("[" + name() + "] " + seedKey + "=" + seedText + " is invalid.");
+  }
   value_ = static_cast<uint32_t>(value);
+  seed_ = static_cast<uint32_t>(seed);
 }
 
 // ---- MssmBeliefCollector --------------------------------------------------
@@ -136,21 +144,31 @@ void MSSM::buildFactors() {
   }
 }
 
-// P(order[k] = state | its parents' states on the current path); the
-// parents come before k in the order, so their states are this path's.
-double MSSM::conditional(int k, uint32_t state) const {
+// Start of order[k]'s row for its parents' states on the current path (the
+// parents come before k in the order, so their states are this path's), or
+// -1 when a parent lies outside the order.
+long MSSM::rowStart(int k) const {
   const Factor& f = factors_[k];
-  size_t at = state;
+  size_t at = 0;
   for (size_t j = 0; j < f.parentDepth.size(); ++j) {
-    if (f.parentDepth[j] <= 0) return -1.0;  // a parent outside the order: unset cell
+    if (f.parentDepth[j] <= 0) return -1;  // a parent outside the order: unset cells
     at += states_[f.parentDepth[j]] * f.stride[j];
   }
-  return at < f.cells.size() ? f.cells[at] : -1.0;
+  return static_cast<long>(at);
+}
+
+// P(order[k] = state | its parents' states on the current path); -1 for an unset cell.
+double MSSM::conditional(int k, uint32_t state) const {
+  const long row = rowStart(k);
+  const size_t at = static_cast<size_t>(row) + state;
+  return row >= 0 && at < factors_[k].cells.size() ? factors_[k].cells[at] : -1.0;
 }
 
 void MSSM::reset() {
   progress_ = 0;
   quit_ = false;
+  descents_ = 0;
+  rng_.seed(param_->seed());
   collector_->clear();
   for (int k = 1; k <= n_; ++k)
     evidenceState_[k] = order_[k]->hasEvidence() ? order_[k]->states().evidenceState() : -1;
@@ -162,20 +180,14 @@ void MSSM::reset() {
 void MSSM::initialDescent() {
   lo_[0] = 0.0;
   hi_[0] = 1.0;
-  for (int k = 1; k <= n_; ++k) {
-    lo_[k] = 0.0;
-    if (evidenceState_[k] >= 0) {
-      states_[k] = static_cast<uint32_t>(evidenceState_[k]);
-      hi_[k] = hi_[k - 1];
-    } else {
-      states_[k] = 0;
-      hi_[k] = hi_[k - 1] * conditional(k, 0);
-    }
-  }
+  stratified_ = 0;  // nothing of a path is kept for the first point
+  impossible_ = false;
 }
 
+// The first depth (1..stratified_ + 1) whose interval on the current path does
+// not hold x; the depths above it are shared with the path of x.
 int MSSM::findDepth(double x) const {
-  int l = 1, r = n_;
+  int l = 1, r = stratified_;
   while (l <= r) {
     const int m = (l + r) / 2;
     if (lo_[m] <= x && x <= hi_[m])
@@ -183,35 +195,95 @@ int MSSM::findDepth(double x) const {
     else
       r = m - 1;
   }
-  return l > n_ ? n_ : l;
+  return l;
 }
 
-void MSSM::descend(double x) {
-  for (int k = std::max(1, findDepth(x)); k <= n_; ++k) {
-    uint32_t s = 0;
+// A state of order[k] drawn from its conditional table given the path; never
+// one of probability 0.  A row without any weight makes the path impossible.
+uint32_t MSSM::drawState(int k) {
+  const Factor& f = factors_[k];
+  const long row = rowStart(k);
+  const size_t count = row >= 0 && static_cast<size_t>(row) + f.stateCount <= f.cells.size() ? f.stateCount : 0;
+  const double* p = count ? f.cells.data() + row : nullptr;
+  double sum = 0.0;
+  for (size_t s = 0; s < count; ++s)
+    if (p[s] > 0.0) sum += p[s];
+  if (!(sum > 0.0)) {
+    impossible_ = true;
+    return 0;
+  }
+  // Two draws of 15 bits make one uniform number of 30 bits, so that a state
+  // of small probability is drawn at its own rate.
+  const double hiBits = rng_.next(), loBits = rng_.next();
+  const double u = ((hiBits * (platform::kCRandMax + 1.0) + loBits) + 0.5) /
+                   ((platform::kCRandMax + 1.0) * (platform::kCRandMax + 1.0)) * sum;
+  double acc = 0.0;
+  uint32_t chosen = 0;
+  for (size_t s = 0; s < count; ++s) {
+    if (!(p[s] > 0.0)) continue;
+    chosen = static_cast<uint32_t>(s);
+    acc += p[s];
+    if (u < acc) break;
+  }
+  return chosen;
+}
+
+void MSSM::descend(double x, double points) {
+  // Depths above start are shared with the last path and were all placed by
+  // position with weight; everything from start on is walked anew.
+  const int start = findDepth(x);
+  stratified_ = start - 1;
+  impossible_ = false;
+  bool byPosition = true;
+  ++descents_;
+  for (int k = start; k <= n_; ++k) {
     if (evidenceState_[k] >= 0) {
       lo_[k] = lo_[k - 1];
       hi_[k] = hi_[k - 1];
-      s = static_cast<uint32_t>(evidenceState_[k]);
-    } else {
-      const double width = hi_[k - 1] - lo_[k - 1];
-      // A node without states stays in state 0, which no table cell holds.
-      const uint32_t last = factors_[k].stateCount > 0 ? static_cast<uint32_t>(factors_[k].stateCount) - 1 : 0;
-      lo_[k] = lo_[k - 1];
-      states_[k] = 0;
-      hi_[k] = lo_[k] + width * conditional(k, 0);
-      while (x > hi_[k] && s < last) {
-        ++s;
-        states_[k] = s;  // conditional() of a later depth reads this path
-        lo_[k] = hi_[k];
-        hi_[k] = lo_[k] + width * conditional(k, s);
-      }
+      states_[k] = static_cast<uint32_t>(evidenceState_[k]);
+      if (byPosition) stratified_ = k;
+      continue;
     }
-    states_[k] = s;
+    const double width = hi_[k - 1] - lo_[k - 1];
+    if (byPosition && !(width * points >= 1.0)) byPosition = false;
+    if (!byPosition) {
+      states_[k] = drawState(k);  // conditional() of a later depth reads this path
+      continue;
+    }
+    // Place x among the states by its position inside the parent interval,
+    // measured relative to that interval; states of probability 0 hold no part
+    // of it, and a row summing to less than 1 gives its rest to the last state
+    // of positive probability.
+    const double u = (x - lo_[k - 1]) / width;
+    const Factor& f = factors_[k];
+    const long row = rowStart(k);
+    const size_t count = row >= 0 && static_cast<size_t>(row) + f.stateCount <= f.cells.size() ? f.stateCount : 0;
+    double acc = 0.0, before = 0.0;
+    int chosen = -1;
+    for (size_t s = 0; s < count; ++s) {
+      const double p = f.cells[static_cast<size_t>(row) + s];
+      if (!(p > 0.0)) continue;
+      chosen = static_cast<int>(s);
+      before = acc;
+      acc += p;
+      if (u <= acc) break;
+    }
+    if (chosen < 0) {  // a row without any weight: nothing below can be placed
+      impossible_ = true;
+      states_[k] = 0;
+      lo_[k] = hi_[k] = lo_[k - 1];
+      byPosition = false;
+      continue;
+    }
+    states_[k] = static_cast<uint32_t>(chosen);
+    lo_[k] = lo_[k - 1] + width * before;
+    hi_[k] = lo_[k - 1] + width * acc;
+    stratified_ = k;
   }
 }
 
 double MSSM::evidenceWeight() const {
+  if (impossible_) return 0.0;
   double w = 1.0;
   for (int k = 1; k <= n_; ++k)
     if (evidenceState_[k] >= 0) w *= conditional(k, static_cast<uint32_t>(evidenceState_[k]));
@@ -222,15 +294,20 @@ void MSSM::sampleCount(uint64_t n, bool showProgress) {
   if (showProgress && bar_) bar_->start(caption(), n);
   const double dn = static_cast<double>(n);
   uint64_t k = 1;
+  stratified_ = 0;  // a new point spacing: no interval of an earlier pass is kept
   while (k <= n && !quit_) {
     const double x = (static_cast<double>(k) - 0.5) / dn;
-    descend(x);
-    // Points k .. k + m - 1 all lie in the selected interval.  Rows that do
-    // not sum to 1 can leave x beyond the interval: the run stays at least 1.
-    const double span = (hi_[n_] - x) * dn;
+    descend(x, dn);
+    // When every node was placed by position, points k .. k + m - 1 all lie
+    // in the selected interval and share its path.  Rows that do not sum to 1
+    // can leave x beyond the interval: the run stays at least 1.  A path with
+    // drawn nodes stands for its own point only.
     uint64_t m = 1;
-    if (span > 0.0) m = span >= dn ? n - k + 1 : static_cast<uint64_t>(span) + 1;
-    if (m > n - k + 1) m = n - k + 1;
+    if (stratified_ == n_) {
+      const double span = (hi_[n_] - x) * dn;
+      if (span > 0.0) m = span >= dn ? n - k + 1 : static_cast<uint64_t>(span) + 1;
+      if (m > n - k + 1) m = n - k + 1;
+    }
     const double w = evidenceWeight();
     collector_->addWeighted(states_.data() + 1, static_cast<size_t>(n_), static_cast<double>(m) * w);
     if (showProgress && bar_) bar_->update(k);
@@ -294,6 +371,8 @@ bool MSSM::propagate() {
     sampleCount(param_->value(), bar_ != nullptr);
   else if (param_->type() == 1)
     samplePrecision(param_->value());
+  if (descents_ > 0 && !quit_ && !(collector_->total() > 0.0))
+    throw std::runtime_error("[" + name() + "] evidence has probability 0 in every sample.");
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "bnengine/core/TopologicalSort.h"
 #include "bnengine/inference/BeliefCollector.h"
 #include "bnengine/inference/InferenceAlgorithm.h"
+#include "platform/CRand.h"
 
 namespace bn {
 
@@ -24,10 +25,16 @@ class MSSMParam : public AlgorithmParam {
   void setType(int type) { type_ = type; }
   uint32_t value() const { return value_; }
   void setValue(uint32_t value) { value_ = value; }
+  // Seed of the generator that draws the nodes below the last stratum that
+  // still holds a point ("seed", optional, a whole number >= 0; default 1, so
+  // that runs repeat).
+  uint32_t seed() const { return seed_; }
+  void setSeed(uint32_t seed) { seed_ = seed; }
 
  private:
   int type_ = 0;  // 0 count mode, 1 precision mode
   uint32_t value_ = 1000;
+  uint32_t seed_ = 1;
 };
 
 // Weighted counts: weight / total per state.
@@ -64,10 +71,19 @@ class MSSM : public InferenceAlgorithm {
   void clear() override;
   AlgorithmParam* param() override { return param_; }
   void setParam(AlgorithmParam* param) override;
+  // Throws std::runtime_error when points were sampled but the evidence has
+  // probability 0 on every one of them (there is no belief to give).
   bool propagate() override;
   BeliefCollector* collector() override { return collector_.get(); }
+  // Descents of the last run: one per distinct path walked, however many
+  // points it stood for.
+  uint64_t descents() const { return descents_; }
 
-  // Count mode: points (k - 0.5) / n for k = 1..n.
+  // Count mode: points (k - 0.5) / n for k = 1..n.  A node is placed by the
+  // point's position while the stratum above it still holds at least one
+  // point (width x n >= 1); below that its state and those of the nodes after
+  // it are drawn from their conditional tables, so no path narrower than the
+  // point spacing (or than double precision) is chosen by position.
   void sampleCount(uint64_t n, bool showProgress);
   // Precision mode: n = 1000, 2000, ... until the largest change of any
   // belief between two passes is at most 10^-value.
@@ -83,10 +99,12 @@ class MSSM : public InferenceAlgorithm {
   };
 
   void buildFactors();
+  long rowStart(int k) const;
   double conditional(int k, uint32_t state) const;
   void initialDescent();
   int findDepth(double x) const;
-  void descend(double x);
+  void descend(double x, double points);
+  uint32_t drawState(int k);
   double evidenceWeight() const;
 
   TopologicalSort sorter_;
@@ -99,6 +117,10 @@ class MSSM : public InferenceAlgorithm {
   std::vector<double> lo_, hi_;        // interval of the current path per depth
   std::vector<uint32_t> states_;       // state of order[k] on the current path
   std::vector<Factor> factors_;        // per depth
+  int stratified_ = 0;                 // depths of the current path placed by position
+  bool impossible_ = false;            // the current path met a row without any weight
+  uint64_t descents_ = 0;
+  platform::CRand rng_;
 };
 
 }  // namespace bn

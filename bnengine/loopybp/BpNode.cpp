@@ -68,8 +68,13 @@ void BpNode::init() {
 }
 
 void BpNode::commit() {
+  lastChange_ = 0.0;
   if (isObserved()) return;
-  for (Entry& e : messages_) e.current = e.next;
+  for (Entry& e : messages_) {
+    const std::size_t n = std::min(e.next.size(), e.current.size());
+    for (std::size_t i = 0; i < n; ++i) lastChange_ = std::max(lastChange_, std::fabs(e.next[i] - e.current[i]));
+    e.current = e.next;
+  }
 }
 
 Vector BpNode::productExcept(const BpLink* link) const {
@@ -244,6 +249,13 @@ void BpJointParentNode::init() {
 void BpJointParentNode::commit() {
   dummyUnit_->commit();
   if (!isObserved()) selfUnit_->commit();
+}
+
+double BpJointParentNode::lastChange() const {
+  // The inner unit passes messages on only to an unobserved node or parent.
+  bool innerPassesOn = !isObserved();
+  for (const NetNode* p : parents_) innerPassesOn = innerPassesOn || !p->hasEvidence();
+  return std::max(innerPassesOn ? dummyUnit_->lastChange() : 0.0, isObserved() ? 0.0 : selfUnit_->lastChange());
 }
 
 Vector BpJointParentNode::productExcept(const BpLink* link) const {

@@ -32,7 +32,10 @@ class BpNode {
   // Fresh buffers: the evidence of an observed node (and nothing else), the
   // prior of a root, all-ones messages on every link of an unobserved node.
   virtual void init();
+  // Moves the next messages to the current ones; lastChange() then tells the
+  // largest difference between an entry's next and current values.
   virtual void commit();
+  virtual double lastChange() const { return lastChange_; }
   // Element-wise product of the current messages other than the link's.
   virtual Vector productExcept(const BpLink* link) const;
   // next = momentum * current + (1 - momentum) * normalised message.
@@ -76,6 +79,7 @@ class BpNode {
   std::vector<BpLink*> links_;
   std::vector<Entry> messages_;  // both buffers, one entry per key
   double momentum_;
+  double lastChange_ = 0.0;
 };
 
 class BpLink {
@@ -121,6 +125,8 @@ class BpJointParentNode : public BpNode {
   bool addLink(BpLink* link) override;
   void init() override;
   void commit() override;
+  // The larger change of the inner unit and the node's own unit.
+  double lastChange() const override;
   Vector productExcept(const BpLink* link) const override;
   void receive(const BpLink* link, const Vector& message) override;
   // A parent's selector matrix (configurations x the parent's states), else X's table.

@@ -1,5 +1,6 @@
 #include "bnengine/loopybp/LoopyBP.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -91,7 +92,11 @@ void LoopyBP::reset() {
 
 void LoopyBP::step() {
   for (auto& unit : units_) unit->sendMessages();
-  for (auto& unit : units_) unit->commit();
+  stepChange_ = 0.0;
+  for (auto& unit : units_) {
+    unit->commit();
+    stepChange_ = std::max(stepChange_, unit->lastChange());
+  }
 }
 
 bool LoopyBP::propagate() {
@@ -125,7 +130,10 @@ int64_t LoopyBP::precisionLimit() const {
 
 double LoopyBP::measure(const std::vector<Vector>& previous, const std::vector<Vector>& current) const {
   if (param_->type() == LoopyBPParam::Update) {
-    double m = 0.0;
+    // Every message the step changed counts, those crossing the inner units
+    // of nodes with several parents included: a step can move such a message
+    // without moving any belief yet.
+    double m = stepChange_;
     for (std::size_t i = 0; i < current.size(); ++i) m = std::max(m, maxAbsDifference(previous[i], current[i]));
     return m > 0.0 ? std::log10(m) : std::numeric_limits<double>::lowest();
   }

@@ -87,6 +87,8 @@ class LoopyBP : public InferenceAlgorithm {
   // Units x stepLimit of the running mode; trace rows at or beyond it are
   // labelled STEP_LIMIT_OVER.
   double traceLimit_ = std::numeric_limits<double>::infinity();
+  // Largest change of any message in the last step.
+  double stepChange_ = 0.0;
   // Progress scale of a precision run, fixed by its first step.
   bool scaled_ = false;
   double origin_ = 0.0;

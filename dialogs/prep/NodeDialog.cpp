@@ -127,10 +127,59 @@ void ParameterFileWriter::line(const std::string& name, const std::string& value
   clsInfoReader::print_one_line(fn_, name, value);
 }
 
+void ParameterFileWriter::block(const std::string& name, const std::string& text) {
+  line(name, "");
+  clsInfoReader::print_message(fn_, "$$$start");
+  size_t pos = 0;
+  for (;;) {
+    const size_t lf = text.find('\n', pos);
+    std::string l = text.substr(pos, lf == std::string::npos ? std::string::npos : lf - pos);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    clsInfoReader::print_message(fn_, l);
+    if (lf == std::string::npos) break;
+    pos = lf + 1;
+  }
+  clsInfoReader::print_message(fn_, "$$$end");
+}
+
 void ParameterFileWriter::close() {
   if (fn_ == 0) return;
   clsInfoReader::close_info_file(fn_);
   fn_ = 0;
+}
+
+LineCursor::LineCursor(const std::string& path) {
+  if (auto lines = platform::readTextLines(path)) lines_ = std::move(*lines);
+}
+
+std::optional<std::string> LineCursor::next() {
+  if (pos_ >= lines_.size()) return std::nullopt;
+  return lines_[pos_++];
+}
+
+std::optional<int32_t> LineCursor::count() {
+  auto head = next();
+  if (!head || !isLongString(*head)) return std::nullopt;
+  return toLong(*head);
+}
+
+std::optional<std::vector<std::string>> LineCursor::countedBlock() {
+  auto n = count();
+  if (!n) return std::nullopt;
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < *n; ++i) {
+    auto l = next();
+    if (!l) return std::nullopt;
+    out.push_back(*l);
+  }
+  return out;
+}
+
+std::string commaNameMessage(const std::vector<std::string>& names) {
+  for (const auto& n : names)
+    if (n.find(',') != std::string::npos)
+      return "列名(" + n + ")にカンマが含まれているため、パラメータに指定できません。";
+  return "";
 }
 
 std::string stepNumberText(const std::string& text, int delta) {

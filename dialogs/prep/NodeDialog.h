@@ -5,6 +5,7 @@
 // windows (NodeForm.h) and the tests use the same routines.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,9 @@ class ParameterFileWriter {
   ParameterFileWriter(const ParameterFileWriter&) = delete;
   ParameterFileWriter& operator=(const ParameterFileWriter&) = delete;
   void line(const std::string& name, const std::string& value);
+  // "name=" and the text's lines between "$$$start" and "$$$end" (the text's
+  // own line breaks, CR LF or LF, kept as lines).
+  void block(const std::string& name, const std::string& text);
   void inputQdtFile(const TableInfo& table) { line("input_qdt_file", table.qdtPath); }
   void maxMemory() { line("max_memory", std::to_string(workMemoryMB())); }
   void close();
@@ -107,6 +111,27 @@ class ParameterFileWriter {
  private:
   int16_t fn_ = 0;
 };
+
+// Reads the lines of a file in order (CR LF or LF); every read past the end
+// fails.  The older positional parameter files are read through it.
+class LineCursor {
+ public:
+  explicit LineCursor(const std::string& path);
+  std::optional<std::string> next();
+  bool atEnd() const { return pos_ >= lines_.size(); }
+  // A count line and that many lines; the lines are handed back.
+  std::optional<std::vector<std::string>> countedBlock();
+  // A line holding a whole number.
+  std::optional<int32_t> count();
+
+ private:
+  std::vector<std::string> lines_;
+  size_t pos_ = 0;
+};
+
+// Names that a comma-joined parameter entry would split cannot be written:
+// the message for the first name holding a comma, "" when none does.
+std::string commaNameMessage(const std::vector<std::string>& names);
 
 // Spin buttons: a 32-bit integer text steps by one; any other text is
 // stepped as a decimal digit string.

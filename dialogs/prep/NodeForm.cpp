@@ -12,7 +12,10 @@
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
+#include "model/qelNode.h"
 #include "shell/Module2.h"
+#include "shell/RunResult.h"
+#include "shell/SystemPaths.h"
 #include "shell/NodeFormWidget.h"
 #include "shell/frmMain.h"
 #include "shell/gui/ShellGui.h"
@@ -54,6 +57,13 @@ bool NodeForm::writeParameters(const std::string& caption, const std::function<v
 }
 
 void NodeForm::showHelp(const std::string& caption) { Module2::showNodeHelp(caption, true); }
+
+bool NodeForm::takeRunResult() {
+  const bool ok = initGS::checkRunResultFile(initGS::systemTemp + "/runDllResult.txt",
+                                             myQelnode ? myQelnode->captionN() : std::string(), true);
+  if (!ok && myQelnode) myQelnode->funForgetResult(false, false);
+  return ok;
+}
 
 void NodeForm::bindSpin(QScrollBar* bar, QLineEdit* box, std::function<std::string(const std::string&, int)> step) {
   bar->setRange(0, 2);

@@ -28,6 +28,9 @@ class NodeForm : public QDialog, public nodedlg::NodeDialog {
   // The progress window runs the call record; returns when the run ended.
   void runLibrary(const std::string& caption);
   void showHelp(const std::string& caption);
+  // The run's result file read quietly under the node's caption: true for
+  // code 0; otherwise the bound node forgets its result.
+  bool takeRunResult();
   // Runs a parameter-file writer; a file that cannot be written is reported
   // in a message box and gives false.
   bool writeParameters(const std::string& caption, const std::function<void()>& write);

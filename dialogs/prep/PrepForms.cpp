@@ -1,6 +1,8 @@
 // The node dialogs of the preprocessing methods in the form factory.
+#include "dialogs/prep/FltrFrm.h"
 #include "dialogs/prep/NodeForm.h"
 #include "dialogs/prep/SampleForm.h"
+#include "dialogs/prep/colRetypeFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
 #include "shell/NodeFormWidget.h"
 
@@ -13,6 +15,8 @@ void reset(QWidget& window) { static_cast<::NodeForm&>(window).initEnvSet(); }
 void registerPrepForms() {
   shell::registerNodeFormWidget("SampleForm", [] { return new SampleForm; }, reset);
   shell::registerNodeFormWidget("fileDivideFrm", [] { return new fileDivideFrm; }, reset);
+  shell::registerNodeFormWidget("FltrFrm", [] { return new FltrFrm; }, reset);
+  shell::registerNodeFormWidget("colRetypeFrm", [] { return new colRetypeFrm; }, reset);
 }
 
 void installPrepForms() { registerPrepForms(); }

@@ -146,34 +146,7 @@ void restoreFromInfo(SampleParams& p, const clsInfoReader& reader) {
 
 namespace {
 
-// Reads lines of a file in order; every read past the end fails.
-class LineCursor {
- public:
-  explicit LineCursor(const std::string& path) {
-    if (auto lines = platform::readTextLines(path)) lines_ = std::move(*lines);
-  }
-  std::optional<std::string> next() {
-    if (pos_ >= lines_.size()) return std::nullopt;
-    return lines_[pos_++];
-  }
-  // A count line and that many lines; the lines are handed back.
-  std::optional<std::vector<std::string>> countedBlock() {
-    auto head = next();
-    if (!head || !nodedlg::isLongString(*head)) return std::nullopt;
-    int32_t n = nodedlg::toLong(*head);
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < n; ++i) {
-      auto l = next();
-      if (!l) return std::nullopt;
-      out.push_back(*l);
-    }
-    return out;
-  }
-
- private:
-  std::vector<std::string> lines_;
-  size_t pos_ = 0;
-};
+using nodedlg::LineCursor;
 
 std::vector<std::string> nonEmptySplit(const std::string& line) {
   if (line.empty()) return {};

@@ -47,20 +47,25 @@ void Dispatch::propertyGet(const std::string& name, Handler handler) { slot(name
 
 void Dispatch::propertyPut(const std::string& name, Setter setter) { slot(name).put = std::move(setter); }
 
+void Dispatch::indexedPropertyPut(const std::string& name, Handler handler) {
+  slot(name).putIndexed = std::move(handler);
+}
+
 bool Dispatch::hasMember(std::string_view name, CallKind kind) const {
   auto it = members_.find(lowerName(name));
   if (it == members_.end()) return false;
-  return kind == CallKind::PropertyPut ? static_cast<bool>(it->second.put)
+  return kind == CallKind::PropertyPut ? (it->second.put || it->second.putIndexed)
                                        : static_cast<bool>(it->second.call);
 }
 
 Variant Dispatch::invoke(std::string_view name, CallKind kind, Args& args) {
   auto it = members_.find(lowerName(name));
   const Member* m = it == members_.end() ? nullptr : &it->second;
-  if (!m || (kind == CallKind::PropertyPut ? !m->put : !m->call))
+  if (!m || (kind == CallKind::PropertyPut ? !m->put && !m->putIndexed : !m->call))
     throw Error(kMemberNotFound, "Object doesn't support this property or method: " + std::string(name));
   if (kind == CallKind::PropertyPut) {
-    m->put(args.value());
+    if (m->putIndexed) m->putIndexed(args);
+    else m->put(args.value());
     return {};
   }
   if (args.named.empty()) return m->call(args);

@@ -46,11 +46,15 @@ class Dispatch : public Object {
   // A property read that takes arguments (an indexed property).
   void propertyGet(const std::string& name, Handler handler);
   void propertyPut(const std::string& name, Setter setter);
+  // An assignment that takes arguments (an indexed property, obj.P(k) = v):
+  // the handler gets the index arguments followed by the value.
+  void indexedPropertyPut(const std::string& name, Handler handler);
 
  private:
   struct Member {
     Handler call;                    // methods and reads
     Setter put;                      // assignments
+    Handler putIndexed;              // assignments with index arguments
     std::vector<std::string> params; // lower-case parameter names
   };
   Member& slot(const std::string& name);

@@ -64,6 +64,14 @@ void runScript(int16_t* resultFlag, double* budget, intptr_t* argv, const std::s
   }
 }
 
+void releaseInputs(const intptr_t* inputs, int nIn, const intptr_t* outputs, int nOut) {
+  for (int i = 0; i < nIn; ++i) {
+    bool returned = false;
+    for (int j = 0; j < nOut; ++j) returned = returned || outputs[j] == inputs[i];
+    if (!returned) delete reinterpret_cast<dslib::DataSheet*>(inputs[i]);
+  }
+}
+
 int16_t runScriptOnSheets(int nIn, int nOut, intptr_t* sheets, const std::string& scriptPath,
                           const std::string& names, dslib::KbxRunStatus* status) {
   double budget = static_cast<double>(g_memoryBudget);

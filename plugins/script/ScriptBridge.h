@@ -22,6 +22,10 @@ extern int64_t g_memoryBudget;
 int16_t runScriptOnSheets(int nIn, int nOut, intptr_t* sheets, const std::string& scriptPath,
                           const std::string& names, dslib::KbxRunStatus* status);
 
+// Frees the input sheets that a run took over, except one that came back as
+// an output (outputs[0 .. nOut-1]).
+void releaseInputs(const intptr_t* inputs, int nIn, const intptr_t* outputs, int nOut);
+
 // Loads the engine and calls its entry; shows the engine's answer file after a
 // failure.  A missing engine or entry leaves a non-zero flag.
 void runScript(int16_t* resultFlag, double* budget, intptr_t* argv, const std::string& scriptPath,

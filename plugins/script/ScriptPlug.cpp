@@ -1,7 +1,6 @@
 // ScriptPlug's "script" export: runs the script text of a script node over its
 // input sheets through the script engine.  Like every data-node export it takes
 // over the input sheets in lngArgs and leaves its output sheets there.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -63,9 +62,7 @@ int runScriptNode(int16_t* intArgs, intptr_t* lngArgs, const char* paramFile,
   // The input sheets were taken over: they are freed, and an input slot that
   // no output fills is cleared so that it is not taken for a result.
   for (int i = nOut; i < nIn; ++i) lngArgs[i] = 0;
-  for (intptr_t in : inputSheets)
-    if (std::find(lngArgs, lngArgs + nOut, in) == lngArgs + nOut)
-      delete reinterpret_cast<dslib::DataSheet*>(in);
+  scriptplug::releaseInputs(inputSheets.data(), nIn, lngArgs, nOut);
   return -1;  // the result is reported by the run
 }
 

@@ -203,6 +203,156 @@ Marginals eliminate(const BayesianNet& net) {
   return out;
 }
 
+namespace {
+
+// The factor summed down to the variables of `keep` (in that order).
+Factor project(const Factor& f, const std::vector<int>& keep) {
+  Factor r;
+  for (int v : keep) {
+    const auto it = std::find(f.vars.begin(), f.vars.end(), v);
+    r.vars.push_back(v);
+    r.card.push_back(f.card[static_cast<std::size_t>(it - f.vars.begin())]);
+  }
+  r.values.assign(sizeOf(r.card), 0.0);
+  forEachAssignment(f.card, {stridesIn(r, f.vars)},
+                    [&](std::size_t i, const std::vector<std::size_t>& o) { r.values[o[0]] += f.values[i]; });
+  return r;
+}
+
+struct CliqueTree {
+  std::vector<int> order;                // variables in elimination order
+  std::vector<std::vector<int>> clique;  // per variable: itself and its neighbours when eliminated
+  std::vector<int> parent;               // per variable: the clique its message goes to, -1 for a root
+  double largestTable = 0.0;
+};
+
+// One elimination order (greedy: the smallest clique table first) over the
+// moral graph, and the clique tree it makes.
+CliqueTree buildCliqueTree(const std::vector<Factor>& factors, const std::vector<int>& card) {
+  const std::size_t n = card.size();
+  std::vector<std::vector<char>> adjacent(n, std::vector<char>(n, 0));
+  std::vector<std::vector<int>> neighbours(n);
+  auto link = [&](int a, int b) {
+    if (a == b || adjacent[a][b]) return;
+    adjacent[a][b] = adjacent[b][a] = 1;
+    neighbours[a].push_back(b);
+    neighbours[b].push_back(a);
+  };
+  for (const Factor& f : factors)
+    for (int a : f.vars)
+      for (int b : f.vars) link(a, b);
+  CliqueTree t;
+  t.clique.resize(n);
+  t.parent.assign(n, -1);
+  std::vector<char> gone(n, 0);
+  std::vector<int> position(n, -1);
+  for (std::size_t step = 0; step < n; ++step) {
+    int best = -1;
+    double bestSize = 0.0;
+    for (std::size_t v = 0; v < n; ++v) {
+      if (gone[v]) continue;
+      double size = card[v];
+      for (int u : neighbours[v])
+        if (!gone[static_cast<std::size_t>(u)]) size *= card[static_cast<std::size_t>(u)];
+      if (best < 0 || size < bestSize) best = static_cast<int>(v), bestSize = size;
+    }
+    std::vector<int> live;
+    for (int u : neighbours[static_cast<std::size_t>(best)])
+      if (!gone[static_cast<std::size_t>(u)]) live.push_back(u);
+    for (int a : live)
+      for (int b : live) link(a, b);
+    t.clique[static_cast<std::size_t>(best)] = {best};
+    t.clique[static_cast<std::size_t>(best)].insert(t.clique[static_cast<std::size_t>(best)].end(), live.begin(), live.end());
+    t.largestTable = std::max(t.largestTable, bestSize);
+    gone[static_cast<std::size_t>(best)] = 1;
+    position[static_cast<std::size_t>(best)] = static_cast<int>(step);
+    t.order.push_back(best);
+  }
+  for (int v : t.order) {
+    int next = -1;
+    for (std::size_t k = 1; k < t.clique[static_cast<std::size_t>(v)].size(); ++k) {
+      const int u = t.clique[static_cast<std::size_t>(v)][k];
+      if (next < 0 || position[static_cast<std::size_t>(u)] < position[static_cast<std::size_t>(next)]) next = u;
+    }
+    t.parent[static_cast<std::size_t>(v)] = next;
+  }
+  return t;
+}
+
+std::vector<int> cardinalities(const std::vector<NetNode*>& nodes) {
+  std::vector<int> card;
+  for (NetNode* node : nodes) card.push_back(node->states().stateCount());
+  return card;
+}
+
+}  // namespace
+
+double largestCliqueTable(const BayesianNet& net) {
+  const std::vector<NetNode*> nodes = net.nodes();
+  return buildCliqueTree(networkFactors(nodes), cardinalities(nodes)).largestTable;
+}
+
+Marginals eliminateAll(const BayesianNet& net) {
+  const std::vector<NetNode*> nodes = net.nodes();
+  const std::vector<Factor> factors = networkFactors(nodes);
+  const std::vector<int> card = cardinalities(nodes);
+  const CliqueTree t = buildCliqueTree(factors, card);
+  const std::size_t n = nodes.size();
+  auto cliqueCard = [&](const std::vector<int>& vars) {
+    std::vector<int> c;
+    for (int v : vars) c.push_back(card[static_cast<std::size_t>(v)]);
+    return c;
+  };
+  // Each table goes to the clique of its first eliminated variable, which
+  // holds all of its variables.
+  std::vector<int> position(n);
+  for (std::size_t i = 0; i < n; ++i) position[static_cast<std::size_t>(t.order[i])] = static_cast<int>(i);
+  std::vector<Factor> potential(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::vector<int>& vars = t.clique[v];
+    potential[v] = Factor{vars, cliqueCard(vars), std::vector<double>(sizeOf(cliqueCard(vars)), 1.0)};
+  }
+  for (const Factor& f : factors) {
+    int first = f.vars[0];
+    for (int v : f.vars)
+      if (position[static_cast<std::size_t>(v)] < position[static_cast<std::size_t>(first)]) first = v;
+    Factor& p = potential[static_cast<std::size_t>(first)];
+    p = project(multiply(p, f), t.clique[static_cast<std::size_t>(first)]);
+  }
+  std::vector<std::vector<int>> children(n);
+  for (int v : t.order)
+    if (t.parent[static_cast<std::size_t>(v)] >= 0) children[static_cast<std::size_t>(t.parent[static_cast<std::size_t>(v)])].push_back(v);
+  auto separator = [&](int v) {
+    return std::vector<int>(t.clique[static_cast<std::size_t>(v)].begin() + 1, t.clique[static_cast<std::size_t>(v)].end());
+  };
+  // Upward: each clique sends its potential times its children's messages,
+  // summed down to what it shares with its parent.
+  std::vector<Factor> up(n), down(n);
+  for (int v : t.order) {
+    Factor f = potential[static_cast<std::size_t>(v)];
+    for (int c : children[static_cast<std::size_t>(v)]) f = multiply(f, up[static_cast<std::size_t>(c)]);
+    if (t.parent[static_cast<std::size_t>(v)] >= 0) up[static_cast<std::size_t>(v)] = project(f, separator(v));
+  }
+  // Downward, roots first: the marginal of v is its own clique's, and each
+  // child gets everything but its own message.
+  Marginals out;
+  for (std::size_t i = n; i-- > 0;) {
+    const int v = t.order[i];
+    Factor base = potential[static_cast<std::size_t>(v)];
+    if (t.parent[static_cast<std::size_t>(v)] >= 0) base = multiply(base, down[static_cast<std::size_t>(v)]);
+    Factor all = base;
+    for (int c : children[static_cast<std::size_t>(v)]) all = multiply(all, up[static_cast<std::size_t>(c)]);
+    out[nodes[static_cast<std::size_t>(v)]] = normalised(project(all, {v}).values);
+    for (int c : children[static_cast<std::size_t>(v)]) {
+      Factor rest = base;
+      for (int o : children[static_cast<std::size_t>(v)])
+        if (o != c) rest = multiply(rest, up[static_cast<std::size_t>(o)]);
+      down[static_cast<std::size_t>(c)] = project(rest, separator(c));
+    }
+  }
+  return out;
+}
+
 Marginals enumerate(const BayesianNet& net) {
   const std::vector<NetNode*> nodes = net.nodes();
   std::vector<std::vector<double>> sums;

@@ -18,6 +18,11 @@ using Marginals = std::map<const bn::NetNode*, std::vector<double>>;
 // Every node's normalised posterior; evidence nodes included.
 Marginals eliminate(const bn::BayesianNet& net);
 std::vector<double> eliminateOne(const bn::BayesianNet& net, const bn::NetNode* query);
+// Every node's posterior from one elimination order: the clique tree that
+// order makes, calibrated by one pass up and one down.
+Marginals eliminateAll(const bn::BayesianNet& net);
+// Entries of the largest clique table eliminateAll would build.
+double largestCliqueTable(const bn::BayesianNet& net);
 // The same by summing the joint over every configuration (small networks only).
 Marginals enumerate(const bn::BayesianNet& net);
 // The configuration of largest joint weight (first one found on ties).

@@ -20,6 +20,7 @@ struct Outcome {
   double maxError = 0.0;
   double seconds = 0.0;
   uint64_t samples = 0;  // points (stratified sampling) or counted steps (chains)
+  uint64_t descents = 0;  // stratified sampling: walks down the network (several points may share one)
 };
 
 // budget: points or steps; seed: the chains' generator seed.

@@ -110,6 +110,26 @@ TEST(LoopyBPExact, UpdateIsExactOnThePolytree) {
   }
 }
 
+TEST(LoopyBPExact, PrecisionRunsUntilNoMessageMoves) {
+  // With either observed, asia's loop is cut and propagation is exact.  A
+  // message crossing the inner unit of dysp (two parents) moves no belief in
+  // the step it is sent: judged by beliefs alone, the run stopped after 5
+  // steps with dysp at (0.415, 0.585).
+  auto net = loadNet("asia");
+  ASSERT_NE(net, nullptr);
+  setEvidence(*net, {{"either", "no"}});
+  const exacttest::Marginals exact = exacttest::eliminate(*net);
+  LoopyBPParam p = precision(LoopyBPParam::Update, 6, 100.0);
+  LoopyBP bp;
+  const Outcome out = run(*net, bp, p);
+  ASSERT_TRUE(out.converged) << out.error;
+  EXPECT_GT(out.steps, 5u);
+  EXPECT_LE(maxError(*bp.collector(), *net, exact), 1e-6);
+  Vector dysp;
+  bp.collector()->belief(dysp, net->findNode("dysp"));
+  EXPECT_NEAR(dysp[0], exact.at(net->findNode("dysp"))[0], 1e-6);
+}
+
 TEST(LoopyBPExact, DampingNeedsMoreStepsForTheSameAnswer) {
   auto net = loadNet("earthquake");
   setEvidence(*net, {{"JohnCalls", "True"}, {"MaryCalls", "True"}});
@@ -227,6 +247,10 @@ TEST(LoopyBPExact, VariableEliminationAgreesWithTheStoredPosteriors) {
       const exacttest::Marginals m = exacttest::eliminate(*net);
       const double err = exactcases::maxError(c, [&](const std::string& node) { return m.at(net->findNode(node)); });
       EXPECT_LE(err, 1e-9) << name << " " << c.name;
+      // One elimination order and its clique tree give every marginal alike.
+      const exacttest::Marginals all = exacttest::eliminateAll(*net);
+      for (const auto& [node, v] : m)
+        for (std::size_t s = 0; s < v.size(); ++s) EXPECT_NEAR(all.at(node)[s], v[s], 1e-9) << name << " " << node->name();
     }
   }
   auto net = loadNet("asia");

@@ -183,6 +183,24 @@ TEST(MCMC, SameSeedSameBeliefs) {
   }
 }
 
+TEST(MCMC, SaysWhenAChainMayNotMix) {
+  // b copies a: a Gibbs chain never leaves the side it starts on.
+  auto stuck = makeNet({{"a", 2, {}, {0.5, 0.5}}, {"b", 2, {"a"}, {1, 0, 0, 1}}});
+  std::ostringstream trace;
+  McmcRun r(*stuck);
+  r.trace = &trace;
+  r.run(100);
+  EXPECT_EQ(r.alg.notice(),
+            "[MCMC] the table of b has cells of probability 0: the chain may not mix, and its beliefs may be wrong.");
+  EXPECT_NE(trace.str().find("\n# [MCMC] the table of b has cells"), std::string::npos);
+  EXPECT_EQ(r.samples(), 100u);  // the result is still given
+
+  auto fine = inferencetest::twoNodeNet();
+  McmcRun ok(*fine);
+  ok.run(100);
+  EXPECT_EQ(ok.alg.notice(), "");
+}
+
 TEST(MCMC, RefusesACycle) {
   auto net = makeNet({{"a", 2, {"b"}, {0.5, 0.5, 0.5, 0.5}}, {"b", 2, {"a"}, {0.5, 0.5, 0.5, 0.5}}});
   McmcRun r(*net);

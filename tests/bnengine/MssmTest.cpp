@@ -1,6 +1,7 @@
 // Stratified sampling on small networks whose results are known exactly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "bnengine/inference/InferenceRun.h"
 #include "bnengine/inference/MSSM.h"
 #include "bnengine/inference/ProgressBar.h"
+#include "platform/CRand.h"
 #include "tests/bnengine/InferenceTestNets.h"
 
 using namespace bn;
@@ -50,16 +52,94 @@ TEST(MSSM, WeightsByTheLikelihoodOfTheEvidence) {
   EXPECT_NEAR(a[0], 0.18 / 0.42, 1e-12);
   EXPECT_EQ(beliefOf(*alg, *net, "b"), (Vector{1.0, 0.0}));
 
-  // Evidence of probability 0 under every path: no weight at all.
+  // Evidence of probability 0 under every path: no belief to give, the run fails.
   auto never = makeNet({{"a", 2, {}, {0.5, 0.5}}, {"b", 2, {"a"}, {1, 0, 1, 0}}});
   never->findNode("b")->states().setEvidenceState(1);
-  alg = countRun(*never, 100);
-  EXPECT_EQ(beliefOf(*alg, *never, "a"), (Vector{0.0, 0.0}));
-  EXPECT_EQ(static_cast<MssmBeliefCollector*>(alg->collector())->total(), 0.0);
+  MSSM zero;
+  static_cast<MSSMParam*>(zero.param())->setValue(100);
+  zero.setup(never.get(), nullptr, nullptr);
+  try {
+    zero.propagate();
+    ADD_FAILURE() << "a run without weight succeeded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "[MSSM] evidence has probability 0 in every sample.");
+  }
 
   // A value of 0 set on the parameter set samples nothing.
   alg = countRun(*net, 0);
   EXPECT_EQ(beliefOf(*alg, *net, "a"), (Vector{0.0, 0.0}));
+}
+
+// n fair coins, then a root z that is always in its first state.
+std::unique_ptr<BayesianNet> coinNet(int coins) {
+  std::vector<inferencetest::NodeDef> defs;
+  for (int i = 0; i < coins; ++i) defs.push_back({"c" + std::to_string(i), 2, {}, {0.5, 0.5}});
+  defs.push_back({"z", 2, {}, {1.0, 0.0}});
+  return makeNet(defs);
+}
+
+TEST(MSSM, DeepPathsNeverTakeAStateOfProbabilityZero) {
+  // Past about 53 halvings a path's interval is narrower than double
+  // precision: placed by position, z then fell into its second state.
+  for (int coins : {40, 55, 80}) {
+    auto net = coinNet(coins);
+    auto alg = countRun(*net, 100000);
+    EXPECT_EQ(beliefOf(*alg, *net, "z")[1], 0.0) << coins << " coins";
+    for (int i = 0; i < coins; ++i)
+      EXPECT_NEAR(beliefOf(*alg, *net, "c" + std::to_string(i))[0], 0.5, 0.01) << coins << " coins, c" << i;
+  }
+}
+
+TEST(MSSM, RunsRepeatAndFollowTheirSeed) {
+  auto net = coinNet(30);
+  auto first = countRun(*net, 5000);
+  auto second = countRun(*net, 5000);
+  for (NetNode* node : net->nodes()) EXPECT_EQ(beliefOf(*first, *net, node->name()), beliefOf(*second, *net, node->name()));
+  MSSM other;
+  static_cast<MSSMParam*>(other.param())->setValue(5000);
+  static_cast<MSSMParam*>(other.param())->setSeed(99);
+  other.setup(net.get(), nullptr, nullptr);
+  ASSERT_TRUE(other.propagate());
+  EXPECT_NE(beliefOf(other, *net, "c29"), beliefOf(*first, *net, "c29"));
+}
+
+TEST(MSSM, PriorBeliefsOfALargeTreeAreWithinOnePercent) {
+  // 500 nodes of 2 to 4 states, each below a random earlier node, random
+  // tables; the exact priors come from one pass in node order (on a tree,
+  // P(x) = sum over the parent's states of P(x | p) P(p)).
+  platform::CRand rng(2024);
+  auto uniform = [&] { return (rng.next() + 1.0) / (platform::kCRandMax + 2.0); };
+  std::vector<inferencetest::NodeDef> defs;
+  std::vector<std::vector<double>> exact;
+  for (int i = 0; i < 500; ++i) {
+    const int states = 2 + rng.next() % 3;
+    inferencetest::NodeDef d{"n" + std::to_string(i), states, {}, {}};
+    const int parent = i == 0 ? -1 : rng.next() % i;
+    const int rows = parent < 0 ? 1 : defs[static_cast<size_t>(parent)].states;
+    std::vector<double> prior(static_cast<size_t>(states), 0.0);
+    for (int r = 0; r < rows; ++r) {
+      std::vector<double> row(static_cast<size_t>(states));
+      double sum = 0.0;
+      for (double& v : row) sum += (v = uniform() * uniform());
+      for (int s = 0; s < states; ++s) {
+        row[static_cast<size_t>(s)] /= sum;
+        d.table.push_back(row[static_cast<size_t>(s)]);
+        prior[static_cast<size_t>(s)] +=
+            row[static_cast<size_t>(s)] * (parent < 0 ? 1.0 : exact[static_cast<size_t>(parent)][static_cast<size_t>(r)]);
+      }
+    }
+    if (parent >= 0) d.parents.push_back(defs[static_cast<size_t>(parent)].name);
+    defs.push_back(d);
+    exact.push_back(prior);
+  }
+  auto net = makeNet(defs);
+  auto alg = countRun(*net, 100000);
+  double worst = 0.0;
+  for (size_t i = 0; i < defs.size(); ++i) {
+    const Vector b = beliefOf(*alg, *net, defs[i].name);
+    for (size_t s = 0; s < exact[i].size(); ++s) worst = std::max(worst, std::fabs(b[s] - exact[i][s]));
+  }
+  EXPECT_LE(worst, 0.01);
 }
 
 TEST(MSSM, RefusesACycle) {
@@ -169,6 +249,22 @@ TEST(MSSMParam, ParsesItsKeys) {
       {"SAMPLE", "abc", "[MSSMParam] algorithm/mssm/value=-1 is invalid."},
       {"SAMPLE", "0", "[MSSMParam] algorithm/mssm/value=0 is invalid."},
   };
+  {
+    ParamTable table;
+    table.append("algorithm/mssm/type", "SAMPLE");
+    table.append("algorithm/mssm/value", "3");
+    MSSMParam param;
+    param.parse(table);
+    EXPECT_EQ(param.seed(), 1u);  // none given: runs repeat
+    table.append("algorithm/mssm/seed", "77");
+    param.parse(table);
+    EXPECT_EQ(param.seed(), 77u);
+    ParamTable bad;
+    bad.append("algorithm/mssm/type", "SAMPLE");
+    bad.append("algorithm/mssm/value", "3");
+    bad.append("algorithm/mssm/seed", "-4");
+    EXPECT_THROW(param.parse(bad), std::invalid_argument);
+  }
   for (const Case& c : cases) {
     ParamTable table;
     if (c.type) table.append("algorithm/mssm/type", c.type);

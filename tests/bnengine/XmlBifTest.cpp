@@ -216,6 +216,31 @@ TEST(XmlBifRoundTripTest, AttributesKindsAndJapaneseText) {
   EXPECT_EQ(readFile("japanese2.xml"), bytes);
 }
 
+TEST(XmlBifRoundTripTest, CharactersThatShareACodePageFormKeepTheirOwn) {
+  // The code page maps U+301C and U+FF5E, U+2212 and U+FF0D, U+00AC and
+  // U+FFE2 onto one form each, and U+00A5 onto "\": only the character that
+  // form reads back as is written as bytes, the other as a reference.
+  BayesianNet net("waves");
+  NetNode* a = net.addNode("a\u301Cb", 2);
+  a->states().renameState(0, "\u2212" "1");
+  a->states().renameState(1, "\uFF0D" "1");
+  NetNode* b = net.addNode("a\uFF5Eb", 2);
+  b->states().renameState(0, "\u00AC");
+  b->states().renameState(1, "\u00A5");
+  net.connect(a, b);
+  save(net, "waves.xml");
+  auto back = load("waves.xml");
+  ASSERT_NE(back, nullptr);
+  expectSameNetwork(net, *back);
+  ASSERT_NE(back->findNode("a\u301Cb"), nullptr);
+  ASSERT_NE(back->findNode("a\uFF5Eb"), nullptr);
+  EXPECT_EQ(back->findNode("a\u301Cb")->states().stateLabel(0), "\u2212" "1");
+  EXPECT_EQ(back->findNode("a\uFF5Eb")->states().stateLabel(1), "\u00A5");
+  const std::string bytes = readFile("waves.xml");
+  EXPECT_NE(bytes.find("a&#12316;b"), std::string::npos);
+  EXPECT_NE(bytes.find("a\x81\x60" "b"), std::string::npos);
+}
+
 TEST(XmlBifReaderTest, WiderInput) {
   // Tables over several lines, UTF-8 declared, GIVEN twice, no OUTCOME, no TYPE.
   writeFile("wide.xml",

@@ -23,7 +23,10 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
+#include "nodeservers/framework/gui/TextSearchForm.h"
+#include "shell/ContextMenus.h"
 #include "shell/DataEditWindow.h"
+#include "shell/PopUpMenuOwner.h"
 #include "shell/ShellHooks.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
@@ -68,7 +71,7 @@ class DataSheetTest : public ::testing::Test {
   void TearDown() override {
     sheetpages::programRunner() = nullptr;
     shellHooks::hooks().prtMessage = nullptr;
-    dataSheetHooks() = DataSheetHooks{};
+    shell::menuPopper() = nullptr;
     platform::setModalResponder(nullptr);
     if (window) delete window.data();
   }
@@ -262,12 +265,13 @@ TEST_F(DataSheetTest, ColumnChangesReachEveryPage) {
 
   // A right click on a column header opens the header menu for that
   // column; the new name stays when the page changes.
-  int menuFor = 0;
-  dataSheetHooks().popColumnHeaderMenu = [&](DataSheet&) { ++menuFor; };
+  std::vector<std::string> popped;
+  shell::menuPopper() = [&](const std::string& menu) { popped.push_back(menu); };
   g.onMouseDown(Qt::RightButton, g.ColWidth(0) + 30, g.RowHeight(0) / 2);
-  EXPECT_EQ(menuFor, 1);
+  EXPECT_EQ(popped, std::vector<std::string>{"mnuEditColName"});
+  EXPECT_EQ(shell::popUpMenuOwner(), static_cast<shell::PopUpMenuOwner*>(window.data()));
   answerInput("renamed");
-  window->mnuEditColNameEdit_Click();
+  shell::pickMenuItem("mnuEditColName", "mnuEditColNameEdit");
   EXPECT_EQ(g.text(0, 1), "renamed");
   window->selectPage(2);
   EXPECT_EQ(g.text(0, 1), "renamed");
@@ -305,10 +309,34 @@ TEST_F(DataSheetTest, InCellEditingRowsAndSearch) {
   EXPECT_EQ(g.text(3, 1), "");
   EXPECT_EQ(g.text(6, 0), "6");  // numbered again from 1
 
-  EXPECT_TRUE(window->textSearch("51"));
+  std::string text = "51";
+  window->textSearch(text);
   EXPECT_EQ(g.Row(), 6);
   EXPECT_EQ(g.Col(), 1);
-  EXPECT_FALSE(window->textSearch("nothing"));
+  text = "nothing";
+  window->textSearch(text);
+  EXPECT_EQ(g.Row(), 6);
+
+  // The grid menu: the save-back item only in node-edit mode; its items
+  // reach this window.
+  std::vector<std::string> popped;
+  shell::menuPopper() = [&](const std::string& menu) { popped.push_back(menu); };
+  g.onMouseDown(Qt::RightButton, g.ColWidth(0) + 30, g.RowHeight(0) + 30);
+  EXPECT_EQ(popped, std::vector<std::string>{"mnuXDS"});
+  EXPECT_FALSE(shell::contextMenu("mnuXDS").item("mnuXSaveUwagaki").enabled);
+  EXPECT_TRUE(shell::contextMenu("mnuXDS").item("mnuXCCP1").visible);
+  const int rowsBefore = g.Rows();
+  shell::pickMenuItem("mnuXDS", "mnuXNewR1");
+  EXPECT_EQ(g.Rows(), rowsBefore + 1);
+  shell::pickMenuItem("mnuXDS", "mnuXSearchText");
+  TextSearchForm* finder = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = dynamic_cast<TextSearchForm*>(w); f && f->isVisible()) finder = f;
+  ASSERT_TRUE(finder);
+  finder->m_Text_SearchText->setText("13");
+  finder->m_Button_Search_Click();
+  EXPECT_EQ(g.Row(), 1);
+  EXPECT_EQ(g.Col(), 3);
 
   g.selectBlock(1, 1, 6, 1);
   window->mnuSort2_Click();
@@ -390,7 +418,10 @@ TEST_F(DataSheetTest, PrintingASelectionTallerThanAPage) {
   open("t.csv");
   window->show();
   const std::string pdf = root + "/print.pdf";
-  dataSheetHooks().choosePrintFile = [pdf] { return pdf; };
+  platform::setModalResponder([pdf](QDialog& d) {
+    if (auto* f = qobject_cast<QFileDialog*>(&d)) f->selectFile(QString::fromStdString(pdf));
+    return static_cast<int>(QDialog::Accepted);
+  });
   auto& g = grid();
   int rows = 1, height = 0;
   while (height < 30000 && rows < 200) height += g.RowHeight(rows++);

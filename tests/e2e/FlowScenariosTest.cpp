@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <fstream>
 
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+#include "dialogs/prep/FltrFrm.h"
+#include "dialogs/prep/colRetypeFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
 #include "flow/RunCommands.h"
 #include "shell/ContextMenus.h"
@@ -294,3 +299,64 @@ TEST_F(FlowScenariosTest, DataFolderOfTwoFilesFeedsATableDisplay) {
 }
 
 }  // namespace
+
+TEST_F(FlowScenariosTest, FilterAndColumnTypeNodesOnTheSampleData) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
+  ASSERT_TRUE(data) << messages();
+  qelNode* filter = placePaletteItem(*f, "データ操作\\フィルタリング", 1500, 4500);
+  ASSERT_TRUE(filter && filter->capType == nodekind::Filtering) << messages();
+  qelNode* retype = placePaletteItem(*f, "データ操作\\列属性変更", 4500, 4500);
+  ASSERT_TRUE(retype && retype->capType == nodekind::ColumnRetype) << messages();
+  link(*f, *data, *filter);
+  link(*f, *data, *retype);
+  ASSERT_EQ(filter->getParent(1), data);
+  ASSERT_EQ(retype->getParent(1), data);
+
+  int shown = 0;
+  answerOther = [&](QDialog& d) {
+    if (auto* form = dynamic_cast<FltrFrm*>(&d)) {
+      ++shown;
+      form->show();
+      QApplication::processEvents();
+      // The user double-clicks 天気 and completes the condition.
+      const auto found = form->List1->findItems("天気", Qt::MatchExactly);
+      if (found.isEmpty()) return int(QDialog::Rejected);
+      form->List1->setCurrentItem(found[0]);
+      emit form->List1->itemDoubleClicked(found[0]);
+      form->Text1->insertPlainText("==\"晴れ\"");
+      QTest::mouseClick(form->Command1, Qt::LeftButton);
+      return form->result();
+    }
+    if (auto* form = dynamic_cast<colRetypeFrm*>(&d)) {
+      ++shown;
+      form->show();
+      QApplication::processEvents();
+      // 天気 (a text column) expanded into indicator columns, 気温 made real.
+      QTableWidget* grid = form->MSFlexGrid1;
+      grid->setCurrentCell(0, 4);
+      form->MSFlexGrid1_MouseUp(false);
+      grid->item(1, 3)->setText("実数");
+      QTest::mouseClick(form->Command2, Qt::LeftButton);
+      return form->result();
+    }
+    return int(QDialog::Rejected);
+  };
+  QTest::mouseDClick(imageOf(*f, filter->key()), Qt::LeftButton);
+  EXPECT_EQ(shown, 1) << ::testing::PrintToString(dialogs);
+  EXPECT_TRUE(filter->HasResult()) << messages();
+  EXPECT_EQ(qdtRows(filter->myNodeQdtPathName1()), 5);
+
+  QTest::mouseDClick(imageOf(*f, retype->key()), Qt::LeftButton);
+  EXPECT_EQ(shown, 2) << ::testing::PrintToString(dialogs);
+  EXPECT_TRUE(retype->HasResult()) << messages();
+  fs::create_directories(tree->base / "reader/temp/ds");
+  setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
+  dslib::DataSheet out(100);
+  ASSERT_TRUE(out.read_from_binary_file(retype->myNodeQdtPathName1()));
+  EXPECT_EQ(out.row_count(), 14);
+  EXPECT_EQ(out.column_names(), (std::vector<std::string>{"天気", "気温", "湿度", "風", "ゴルフ", "天気.晴れ", "天気.曇り",
+                                                          "天気.雨"}));
+  EXPECT_EQ(out.column_type(1), dslib::kRealColumn);
+}

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "PlugRunDouble.h"
+#include "FormFixture.h"
 #include "PluginHarness.h"
 #include "PrepTestSupport.h"
 #include "dialogs/prep/SampleForm.h"
@@ -28,35 +28,7 @@ using namespace preptest;
 
 namespace {
 
-class NodeFormTest : public PrepFixture {
- protected:
-  void SetUp() override {
-    testsupport::ensureAppWithMainWindow();
-    PrepFixture::SetUp();
-    initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
-    serverGlobals::systemTemp = initGS::systemTemp;
-    serverGlobals::isStandAlone = true;
-    serverGlobals::isCalledByBatch = false;
-    server = PlugRunDouble::install();
-    plugintest::Rows rows;
-    for (int i = 0; i < 100; ++i)
-      rows.push_back({std::to_string(i), "n" + std::to_string(i % 7), std::to_string(i * 1.5), i % 2 ? "east" : "west",
-                      "0.5"});
-    handle = server->addSheet(plugintest::makeSheet({"id", "name", "sales", "region", "score"}, {2, 1, 3, 1, 3}, rows));
-    input.setDataSheetP(handle);
-    infoPath = root + "/qelNode3.out.ifo";
-  }
-  void TearDown() override {
-    PlugRunDouble::uninstall();
-    PrepFixture::TearDown();
-  }
-
-  std::shared_ptr<PlugRunDouble> server;
-  int32_t handle = 0;
-  NodeIOData input;
-  std::string infoPath;
-  platform::ScriptedMsgBox boxes;
-};
+using NodeFormTest = preptest::FormFixture;
 
 std::vector<std::string> texts(QListWidget* list) {
   std::vector<std::string> out;

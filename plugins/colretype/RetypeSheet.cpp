@@ -1,0 +1,154 @@
+#include "plugins/colretype/RetypeSheet.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
+
+namespace colretype {
+
+using dslib::DataSheet;
+
+int32_t typeOfWord(const std::string& word) {
+  if (word == "整数") return dslib::kIntegerColumn;
+  if (word == "文字列") return dslib::kStringColumn;
+  return dslib::kRealColumn;
+}
+
+int32_t textToInteger(const char* text) {
+  errno = 0;
+  const long long v = std::strtoll(text, nullptr, 10);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+double textToReal(const char* text) { return std::strtod(text, nullptr); }
+
+int32_t realToInteger(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+std::string integerToText(int32_t value) { return std::to_string(value); }
+
+std::string realToText(double value) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%f", value);
+  return buf;
+}
+
+namespace {
+
+// One input cell as the conversion reads it.
+struct Cell {
+  int type = 0;
+  int32_t integer = 0;
+  double real = 0;
+  const char* text = "";
+};
+
+Cell readCell(DataSheet& in, const char* row, int column, char* buffer) {
+  Cell c;
+  c.type = in.column_type(column);
+  const char* at = row + in.cell_offset(column);
+  if (c.type == dslib::kRealColumn) {
+    std::memcpy(&c.real, at, 8);
+  } else {
+    std::memcpy(&c.integer, at, 4);
+    if (c.type == dslib::kStringColumn) {
+      const char* t = in.get_column_string(column, c.integer, buffer);
+      c.text = t ? t : "";
+    }
+  }
+  return c;
+}
+
+std::string asText(const Cell& c) {
+  if (c.type == dslib::kStringColumn) return c.text;
+  if (c.type == dslib::kIntegerColumn) return integerToText(c.integer);
+  return realToText(c.real);
+}
+
+int32_t asInteger(const Cell& c) {
+  if (c.type == dslib::kStringColumn) return textToInteger(c.text);
+  if (c.type == dslib::kIntegerColumn) return c.integer;
+  return realToInteger(c.real);
+}
+
+double asReal(const Cell& c) {
+  if (c.type == dslib::kStringColumn) return textToReal(c.text);
+  if (c.type == dslib::kIntegerColumn) return c.integer;
+  return c.real;
+}
+
+}  // namespace
+
+std::unique_ptr<DataSheet> retypeSheet(DataSheet& input, const std::vector<std::string>& names,
+                                       const std::vector<int32_t>& types, int64_t budget,
+                                       dslib::KbxRunStatus* status, bool bytesBudget) {
+  const int columns = static_cast<int>(names.size());
+  if (columns <= 0 || types.size() != names.size() || columns > input.column_count()) return nullptr;
+  std::unique_ptr<DataSheet> out;
+  if (bytesBudget) {
+    out = std::make_unique<DataSheet>();
+    out->set_memory(budget);
+  } else {
+    out = std::make_unique<DataSheet>(budget);
+  }
+  const int rows = input.row_count();
+  if (!out->create(columns, names, types, rows)) return nullptr;
+  out->reset_strings();
+
+  std::vector<char> rowIn(std::max(input.row_width(), 1));
+  std::vector<char> rowOut(std::max(out->row_width(), 1));
+  std::vector<std::string> texts(columns);
+  char buffer[1024];
+  const int step = rows / 80;
+  int threshold = step;
+  bool ok = true;
+  for (int i = 0; i < rows && ok; ++i) {
+    if (i > threshold) {
+      if (status) status->add_progress(1);
+      threshold += step;
+    }
+    if (!input.get_row(i, rowIn.data())) {
+      ok = false;
+      break;
+    }
+    std::fill(rowOut.begin(), rowOut.end(), 0);
+    for (int k = 0; k < columns; ++k) {
+      const Cell cell = readCell(input, rowIn.data(), k, buffer);
+      char* at = rowOut.data() + out->cell_offset(k);
+      if (types[k] == dslib::kStringColumn) {
+        texts[k] = asText(cell);
+      } else if (types[k] == dslib::kIntegerColumn) {
+        const int32_t v = asInteger(cell);
+        std::memcpy(at, &v, 4);
+      } else {
+        const double v = asReal(cell);
+        std::memcpy(at, &v, 8);
+      }
+    }
+    if (!out->append_row(rowOut.data())) {
+      ok = false;
+      break;
+    }
+    for (int k = 0; k < columns && ok; ++k)
+      if (types[k] == dslib::kStringColumn) ok = out->set_string_cell(i, k, texts[k].c_str());
+  }
+  out->end_strings();
+  input.finish();
+  out->finish();
+  if (!ok) return nullptr;
+  return out;
+}
+
+}  // namespace colretype

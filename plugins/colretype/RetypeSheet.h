@@ -1,0 +1,37 @@
+#pragma once
+// Rebuilds a data sheet with new column names and types, converting every
+// cell: texts read as numbers, numbers written as texts, reals truncated to
+// integers.  Output column k is made from input column k.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dslib {
+class DataSheet;
+class KbxRunStatus;
+}  // namespace dslib
+
+namespace colretype {
+
+// The type code of a type word: "整数" 2, "文字列" 1, any other word 3.
+int32_t typeOfWord(const std::string& word);
+
+// One cell converted (the conversion table of both exports).
+int32_t textToInteger(const char* text);  // leading number, 0 when none
+double textToReal(const char* text);      // leading number, 0 when none
+int32_t realToInteger(double value);      // toward zero, kept in range
+std::string integerToText(int32_t value);  // "%d"
+std::string realToText(double value);      // "%f"
+
+// The converted sheet: names.size() columns of the given names and types and
+// as many rows as the input, built with the memory budget (the data sheet's
+// budget rule; bytesBudget takes it as bytes).  The progress advances by 1
+// every rows / 80 rows on the status object when there is one.  Both sheets
+// are finished afterwards.  Null when a row cannot be read or written, or
+// when the input has fewer columns than asked for.
+std::unique_ptr<dslib::DataSheet> retypeSheet(dslib::DataSheet& input, const std::vector<std::string>& names,
+                                              const std::vector<int32_t>& types, int64_t budget,
+                                              dslib::KbxRunStatus* status, bool bytesBudget = false);
+
+}  // namespace colretype
