@@ -236,19 +236,20 @@ TEST_F(DataSheetTest, ColumnChangesReachEveryPage) {
   window->mnuDSC_Click();
   EXPECT_EQ(callsOf("colDrop")[1][2], "-1");
 
-  answerInput("new");
-  g.selectBlock(1, 1, 1, 1);
-  window->mnuInsertC_Click();
-  auto splices = callsOf("colSplice");
-  ASSERT_EQ(splices.size(), 1u);
-  EXPECT_EQ(splices[0][1], "new");
-  EXPECT_EQ(splices[0][2], "0");
-  EXPECT_EQ(readFile(pages[2]).substr(0, 7), "new,h1\r");
-
   answerInput("tail");
   window->mnuIC_Click();
-  EXPECT_EQ(callsOf("colSplice")[1][2], "-1");
-  EXPECT_EQ(readFile(pages[1]).substr(0, 12), "new,h1,tail\r");
+  EXPECT_EQ(callsOf("colSplice")[0][2], "-1");
+  answerInput("new");
+  g.selectBlock(1, 2, 1, 2);  // before column 2
+  window->mnuInsertC_Click();
+  auto splices = callsOf("colSplice");
+  ASSERT_EQ(splices.size(), 2u);
+  EXPECT_EQ(splices[1][1], "new");
+  EXPECT_EQ(splices[1][2], "1");
+  EXPECT_EQ(std::vector<std::string>(splices[1].begin() + 4, splices[1].end()), pages);
+  EXPECT_EQ(readFile(pages[2]).substr(0, 12), "h1,new,tail\r");
+  EXPECT_EQ(readFile(pages[1]).substr(0, 12), "h1,new,tail\r");
+  EXPECT_EQ(window->colNames(), (std::vector<std::string>{"h1", "new", "tail"}));
   EXPECT_EQ(window->nCol(), 3);
 
   // Every column selected: one stays.
