@@ -233,8 +233,8 @@ void resetFlowColors() {
   for (PrjFlow* flow : Module1::getOpenPrjFlows()) host->resetColors(*flow);
 }
 
-void showDataTypeForm(const std::string& attributeFile, const std::string& title) {
-  if (auto& f = shellHooks::hooks().showDataTypeForm) f(attributeFile, title);
+void showDataTypeForm(const std::string& dataFile, const std::string& title) {
+  if (auto& f = shellHooks::hooks().showDataTypeForm) f(dataFile, title);
 }
 
 // ---- Versions -------------------------------------------------------------

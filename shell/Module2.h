@@ -66,7 +66,8 @@ std::string decrementNumberString(const std::string& digits);
 // ---- Windows --------------------------------------------------------------
 // Every open project window re-applies its colours and arrow size.
 void resetFlowColors();
-void showDataTypeForm(const std::string& attributeFile, const std::string& title);
+// The column-type dialog of a data file, captioned with the title, modal.
+void showDataTypeForm(const std::string& dataFile, const std::string& title);
 
 // ---- Versions -------------------------------------------------------------
 std::string getVersionNumberFileName();

@@ -23,9 +23,10 @@ struct Hooks {
   std::function<void()> hideSplashMsg;
   std::function<void()> unloadSplashMsg;
 
-  // A new column-type dialog that loads the attribute file, captioned with
-  // its own caption, four blanks and the title, shown modally.
-  std::function<void(const std::string& attributeFile, const std::string& title)>
+  // A new column-type dialog that loads the data file (and its attribute
+  // file), captioned with its own caption, four blanks and the title, shown
+  // modally.
+  std::function<void(const std::string& dataFile, const std::string& title)>
       showDataTypeForm;
   // The main window: a flow window was made (it becomes a child window).
   std::function<void(PrjFlow*)> prjFlowCreated;

@@ -21,6 +21,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
+#include "shell/DataEditWindow.h"
 #include "shell/DockingFrame.h"
 #include "shell/FlowHost.h"
 #include "shell/FlowWindowCommands.h"
@@ -137,6 +138,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("MDIClient"));
   setCentralWidget(mdi_);
+  // Focus in a flow window makes the flow window the save target again.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && mdi_->isAncestorOf(now)) shell::setActiveDataEditWindow(nullptr);
+  });
   buildMenus();
 
   Timer1 = new QTimer(this);
@@ -330,6 +335,14 @@ PrjFlow* frmMain::getActiveEditProjectFlow() {
 }
 
 bool frmMain::uwagakiSaveActiveWindow(bool showMessage) {
+  // A data sheet the user worked in last takes the save (window kind 1).
+  if (shell::DataEditWindow* data = shell::activeDataEditWindow(); data && data->windowTypeFlag() == 1) {
+    try {
+      return data->CommonFunc_uwagakiSave(showMessage);
+    } catch (...) {
+      return false;
+    }
+  }
   PrjFlow* flow = getActiveEditWindow();
   if (!flow) return false;
   try {

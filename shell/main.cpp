@@ -1,6 +1,7 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/Install.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   dbDriverAutomation::registerClass();
   execution::install();
   execution::installExecutionGui();
+  datasheet::installDataSheetGui();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();

@@ -23,6 +23,7 @@
 #include "platform/Registry.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Help.h"
+#include "shell/DataEditWindow.h"
 #include "shell/DockingFrame.h"
 #include "shell/GUIConfig.h"
 #include "shell/MainWorkbench.h"
@@ -491,6 +492,22 @@ TEST_F(MainWindowTest, ToolbarButtonsRunTheMainWindowsCommands) {
   flow->ownSave = true;
   flows.calls.clear();
   modDocking::toolbarButtonClicked(1, 3);
+  EXPECT_EQ(flows.calls, std::vector<std::string>{"uwagaki Project1"});
+  flows.calls.clear();
+  // A data sheet the user worked in last takes the save instead; focus in
+  // a flow window gives the save back to the flow.
+  struct Sheet : shell::DataEditWindow {
+    int saves = 0;
+    int windowTypeFlag() const override { return 1; }
+    bool CommonFunc_uwagakiSave(bool) override { return ++saves, true; }
+  } sheet;
+  shell::setActiveDataEditWindow(&sheet);
+  modDocking::toolbarButtonClicked(1, 3);
+  EXPECT_EQ(sheet.saves, 1);
+  EXPECT_TRUE(flows.calls.empty());
+  shell::forgetDataEditWindow(&sheet);
+  modDocking::toolbarButtonClicked(1, 3);
+  EXPECT_EQ(sheet.saves, 1);
   EXPECT_EQ(flows.calls, std::vector<std::string>{"uwagaki Project1"});
   flows.calls.clear();
   modDocking::toolbarButtonClicked(1, 5);

@@ -1,0 +1,31 @@
+#include "datasheet/DataSheetGui.h"
+
+#include "datasheet/DataSheet.h"
+#include "datasheet/dataTypeForm.h"
+#include "execution/MethodRun.h"
+#include "platform/qt/Modal.h"
+#include "shell/ShellHooks.h"
+
+namespace datasheet {
+
+void installDataSheetGui() {
+  execution::methodRunServices().showWebDiagramTable = [](const std::string& diagramText,
+                                                          const std::string& savedText) {
+    auto* window = new DataSheet;
+    if (!window->loadWebDg("", diagramText)) {
+      window->close();
+      return false;
+    }
+    window->saveFile(savedText);
+    window->show();
+    return true;
+  };
+  shellHooks::hooks().showDataTypeForm = [](const std::string& dataFile, const std::string& title) {
+    dataTypeForm form;
+    if (!form.loadFile(dataFile)) return;
+    form.setWindowTitle(form.windowTitle() + QStringLiteral("    ") + QString::fromStdString(title));
+    platform::execModal(form);
+  };
+}
+
+}  // namespace datasheet

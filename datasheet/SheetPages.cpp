@@ -1,0 +1,116 @@
+#include "datasheet/SheetPages.h"
+
+#include <filesystem>
+
+#include "outside/sheettools/SheetTools.h"
+#include "platform/Encoding.h"
+#include "platform/Process.h"
+#include "shell/Module2.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace sheetpages {
+namespace {
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+// A fresh temp name for a program's own use; deleted after the run.
+struct ScratchName {
+  std::string path = Module2::getTempFileName();
+  ~ScratchName() { removeQuietly(path); }
+};
+
+}  // namespace
+
+ProgramRunner& programRunner() {
+  static ProgramRunner runner;
+  return runner;
+}
+
+int runProgram(const std::vector<std::string>& argv) {
+  if (auto& spy = programRunner()) return spy(argv);
+  const long pid = platform::process::start(argv);
+  if (pid < 0) return -1;
+  auto code = platform::process::wait(pid);
+  return code ? *code : -1;
+}
+
+std::string commandPath(const std::string& program) { return initGS::systemCmd + "/" + program; }
+
+std::string pageFile(const std::string& base, int32_t n) { return base + "." + std::to_string(n); }
+
+std::vector<std::string> pageFiles(const std::string& base, int32_t count) {
+  std::vector<std::string> files;
+  for (int32_t n = 1; n <= count; ++n) files.push_back(pageFile(base, n));
+  return files;
+}
+
+void deletePages(const std::string& base) {
+  if (base.empty()) return;
+  const fs::path b(base);
+  const std::string prefix = b.filename().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(b.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) removeQuietly(it->path().string());
+  }
+}
+
+void pageTable(const std::string& dataPath, const std::string& headerLine, int32_t nCol, bool hasData,
+               int32_t rowsPerPage, Paging& paging) {
+  paging.base = Module2::getTempFileName();
+  paging.rows.clear();
+  if (!hasData) {
+    const std::string emptyRow = std::string(nCol > 0 ? nCol - 1 : 0, ',');
+    platform::writeTextLines(pageFile(paging.base, 1), {headerLine, emptyRow});
+    paging.rows.push_back(1);
+  } else {
+    const std::string par = initGS::systemTemp + "/qelSplitParTmp.txt";
+    const std::string ans = initGS::systemTemp + "/qelSplitAnsTmp.txt";
+    std::string resume = "0";
+    while (resume != "-1") {
+      const int32_t n = static_cast<int32_t>(paging.rows.size()) + 1;
+      platform::writeTextLines(par, {dataPath, std::to_string(rowsPerPage), resume, pageFile(paging.base, n)});
+      removeQuietly(ans);
+      runProgram({commandPath("sheetCut"), par, "dumy", "dumy", ans});
+      // The answer: an unused item, the status, the resume position and
+      // the lines written (header line included), by "," or line ends.
+      std::vector<std::string> items;
+      if (auto lines = platform::readTextLines(ans))
+        for (const auto& line : *lines)
+          for (auto& item : sheettools::splitCells(line)) items.push_back(platform::trimSpace(item));
+      removeQuietly(ans);
+      int64_t lines = 0;
+      if (items.size() < 4 || items[1] != "0" || !sheettools::parseInteger(items[3], lines)) break;
+      resume = items[2];
+      paging.rows.push_back(static_cast<int32_t>(std::max<int64_t>(lines - 1, 0)));
+    }
+  }
+  removeQuietly(paging.base);
+}
+
+void spliceColumn(const std::string& name, int32_t pos, const std::vector<std::string>& pages) {
+  ScratchName scratch;
+  std::vector<std::string> argv = {commandPath("colSplice"), name, std::to_string(pos), scratch.path};
+  argv.insert(argv.end(), pages.begin(), pages.end());
+  runProgram(argv);
+}
+
+void dropColumns(int32_t first, int32_t end, const std::vector<std::string>& pages) {
+  ScratchName scratch;
+  std::vector<std::string> argv = {commandPath("colDrop"), std::to_string(first), std::to_string(end), scratch.path};
+  argv.insert(argv.end(), pages.begin(), pages.end());
+  runProgram(argv);
+}
+
+void duplicate(const std::string& dest, const std::vector<std::string>& pages) {
+  std::vector<std::string> argv = {commandPath("fileDup"), dest};
+  argv.insert(argv.end(), pages.begin(), pages.end());
+  runProgram(argv);
+}
+
+}  // namespace sheetpages

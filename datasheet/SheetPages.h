@@ -1,0 +1,46 @@
+#pragma once
+// The page files of a shown table and the command-folder programs that make
+// and change them: sheetCut cuts the table into pages, colSplice and colDrop
+// put a column into or out of every page, fileDup joins the pages.  The
+// programs start with argument lists and are waited for.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sheetpages {
+
+// Starts a program (argv[0] its path) and waits: the exit code, -1 when it
+// could not start.  Tests may put a spy in front of the real runner.
+using ProgramRunner = std::function<int(const std::vector<std::string>& argv)>;
+ProgramRunner& programRunner();
+int runProgram(const std::vector<std::string>& argv);
+// The path of a program of the command folder.
+std::string commandPath(const std::string& program);
+
+// "<base>.<n>" and the files of pages 1..count.
+std::string pageFile(const std::string& base, int32_t n);
+std::vector<std::string> pageFiles(const std::string& base, int32_t count);
+// Deletes every "<base>.*" file; errors ignored.
+void deletePages(const std::string& base);
+
+// Cuts the table into pages of rowsPerPage rows through sheetCut; base is a
+// fresh temp name.  rows[i] is the row count of page i + 1.  A table
+// without data rows gets one page of one empty row.  Pages written before a
+// failed cut stay.
+struct Paging {
+  std::string base;
+  std::vector<int32_t> rows;
+};
+void pageTable(const std::string& dataPath, const std::string& headerLine, int32_t nCol, bool hasData,
+               int32_t rowsPerPage, Paging& paging);
+
+// The column programs over all pages: an empty column named `name` at the
+// 0-based position (-1: after the last), and the removal of the 0-based
+// columns first .. end - 1 (end -1: to the last).
+void spliceColumn(const std::string& name, int32_t pos, const std::vector<std::string>& pages);
+void dropColumns(int32_t first, int32_t end, const std::vector<std::string>& pages);
+// The pages joined into dest by fileDup.
+void duplicate(const std::string& dest, const std::vector<std::string>& pages);
+
+}  // namespace sheetpages

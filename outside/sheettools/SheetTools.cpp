@@ -1,0 +1,278 @@
+#include "outside/sheettools/SheetTools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Encoding.h"
+
+namespace fs = std::filesystem;
+
+namespace sheettools {
+namespace {
+
+void dropCr(std::string& line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+std::string joinCells(const std::vector<std::string>& cells) {
+  std::string out;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) out += ',';
+    out += cells[i];
+  }
+  return out;
+}
+
+size_t countCells(const std::string& line) {
+  size_t n = 1;
+  for (char c : line)
+    if (c == ',') ++n;
+  return n;
+}
+
+// The lines of a page file without their line ends; nullopt when unreadable.
+bool readLines(const std::string& path, std::vector<std::string>& lines) {
+  auto text = platform::readTextFile(path);
+  if (!text) return false;
+  lines = platform::splitLines(*text);
+  return true;
+}
+
+bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
+  return platform::writeTextLines(path, lines, "\r\n");
+}
+
+// Writes the lines into tempFile (or a name beside the page when none is
+// given) and puts that file in place of the page.
+bool replacePage(const std::string& page, const std::string& tempFile, const std::vector<std::string>& lines) {
+  const std::string work = tempFile.empty() ? page + ".work" : tempFile;
+  if (!writeLines(work, lines)) return false;
+  std::error_code ec;
+  fs::rename(work, page, ec);
+  if (!ec) return true;
+  // Another file system: copy, then drop the work file.
+  fs::copy_file(work, page, fs::copy_options::overwrite_existing, ec);
+  std::error_code ignored;
+  fs::remove(work, ignored);
+  return !ec;
+}
+
+template <class Edit>
+bool editPages(const std::string& tempFile, const std::vector<std::string>& pages, Edit edit) {
+  bool ok = true;
+  for (const auto& page : pages) {
+    std::vector<std::string> lines;
+    if (!readLines(page, lines)) {
+      ok = false;
+      continue;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+      auto cells = splitCells(lines[i]);
+      edit(cells, i == 0);
+      lines[i] = joinCells(cells);
+    }
+    if (!replacePage(page, tempFile, lines)) ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::vector<std::string> splitCells(const std::string& line) {
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = line.find(',', start);
+    if (comma == std::string::npos) {
+      cells.push_back(line.substr(start));
+      return cells;
+    }
+    cells.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+void fitCells(std::vector<std::string>& cells, size_t n) { cells.resize(n); }
+
+bool parseInteger(const std::string& text, int64_t& value) {
+  const std::string t = platform::trimSpace(text);
+  if (t.empty()) return false;
+  size_t used = 0;
+  try {
+    value = std::stoll(t, &used);
+  } catch (...) {
+    return false;
+  }
+  return used == t.size();
+}
+
+CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
+  CutAnswer answer;
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return answer;
+  std::string raw;
+  if (!std::getline(in, raw)) return answer;
+  int64_t pos = static_cast<int64_t>(raw.size()) + (in.eof() ? 0 : 1);
+  std::string header = raw;
+  dropCr(header);
+  const size_t nCell = countCells(header);
+  if (resume > 0) {
+    in.seekg(resume);
+    pos = resume;
+  }
+  if (!in) return answer;
+  if (rows < 1) rows = 1;
+
+  std::string page = header + "\r\n";
+  const std::string blankRow = std::string(nCell - 1, ',') + "\r\n";
+  int64_t written = 0;
+  int64_t next = -1;
+  std::vector<int64_t> blankStarts;  // empty lines not yet known to be rows
+  while (std::getline(in, raw)) {
+    const int64_t start = pos;
+    pos += static_cast<int64_t>(raw.size()) + (in.eof() ? 0 : 1);
+    dropCr(raw);
+    if (raw.empty()) {
+      blankStarts.push_back(start);
+      continue;
+    }
+    // Empty lines between rows are rows of empty cells.
+    size_t used = 0;
+    for (; used < blankStarts.size() && written < rows; ++used, ++written) page += blankRow;
+    if (written == rows) {
+      next = used < blankStarts.size() ? blankStarts[used] : start;
+      break;
+    }
+    blankStarts.clear();
+    if (countCells(raw) != nCell) {
+      auto cells = splitCells(raw);
+      fitCells(cells, nCell);
+      raw = joinCells(cells);
+    }
+    page += raw;
+    page += "\r\n";
+    if (++written == rows) {
+      next = pos;
+      break;
+    }
+  }
+  // Empty lines at the end are no rows: look for a further row.
+  if (next >= 0) {
+    in.clear();
+    in.seekg(next);
+    bool more = false;
+    while (std::getline(in, raw)) {
+      dropCr(raw);
+      if (!raw.empty()) {
+        more = true;
+        break;
+      }
+    }
+    if (!more) next = -1;
+  }
+
+  if (!platform::isValidUtf8(page)) page = platform::cp932ToUtf8(page);
+  if (!platform::writeFileBytes(pageFile, page)) return answer;
+  answer.status = 0;
+  answer.next = next;
+  answer.lines = written + 1;
+  return answer;
+}
+
+int runSheetCut(const std::string& parFile, const std::string& ansFile) {
+  CutAnswer answer;
+  auto par = platform::readTextLines(parFile);
+  int64_t rows = 0, resume = 0;
+  if (par && par->size() >= 4 && parseInteger((*par)[1], rows) && parseInteger((*par)[2], resume))
+    answer = cutPage((*par)[0], rows, resume, (*par)[3]);
+  const std::string line = "sheetCut," + std::to_string(answer.status) + "," + std::to_string(answer.next) + "," +
+                           std::to_string(answer.lines);
+  if (!writeLines(ansFile, {line})) return 1;
+  return answer.status == 0 ? 0 : 1;
+}
+
+bool spliceColumn(const std::string& name, int64_t pos, const std::string& tempFile,
+                  const std::vector<std::string>& pages) {
+  return editPages(tempFile, pages, [&](std::vector<std::string>& cells, bool header) {
+    const std::string value = header ? name : std::string();
+    if (pos < 0 || static_cast<size_t>(pos) >= cells.size()) {
+      if (pos >= 0) cells.resize(pos);
+      cells.push_back(value);
+    } else {
+      cells.insert(cells.begin() + pos, value);
+    }
+  });
+}
+
+bool dropColumns(int64_t first, int64_t end, const std::string& tempFile, const std::vector<std::string>& pages) {
+  if (first < 0) return false;
+  return editPages(tempFile, pages, [&](std::vector<std::string>& cells, bool) {
+    const size_t from = std::min<size_t>(first, cells.size());
+    const size_t to = end < 0 ? cells.size() : std::min<size_t>(end, cells.size());
+    if (from < to) cells.erase(cells.begin() + from, cells.begin() + to);
+  });
+}
+
+bool joinPages(const std::string& dest, const std::vector<std::string>& pages) {
+  const std::string work = dest + ".joining";
+  {
+    std::ofstream out(work, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    bool first = true;
+    std::string line;
+    for (const auto& page : pages) {
+      std::ifstream in(page, std::ios::binary);
+      if (!in) {
+        out.close();
+        std::error_code ec;
+        fs::remove(work, ec);
+        return false;
+      }
+      bool headerLine = true;
+      while (std::getline(in, line)) {
+        dropCr(line);
+        if (headerLine && !first) {
+          headerLine = false;
+          continue;
+        }
+        headerLine = false;
+        out << line << "\r\n";
+      }
+      first = false;
+    }
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      fs::remove(work, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(work, dest, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(work, ignored);
+    return false;
+  }
+  return true;
+}
+
+bool sameAsJoined(const std::string& file, const std::vector<std::string>& pages) {
+  std::vector<std::string> saved;
+  if (!readLines(file, saved)) return false;
+  size_t at = 0;
+  bool first = true;
+  for (const auto& page : pages) {
+    std::vector<std::string> lines;
+    if (!readLines(page, lines)) return false;
+    for (size_t i = first ? 0 : 1; i < lines.size(); ++i, ++at)
+      if (at >= saved.size() || saved[at] != lines[i]) return false;
+    first = false;
+  }
+  return at == saved.size();
+}
+
+}  // namespace sheettools

@@ -1,0 +1,9 @@
+// fileDup <table file> <page files...>: joins the pages into one table file
+// under one header line.
+#include "outside/sheettools/SheetTools.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  std::vector<std::string> pages(argv + 2, argv + argc);
+  return sheettools::joinPages(argv[1], pages) ? 0 : 1;
+}

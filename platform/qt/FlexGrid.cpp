@@ -1,0 +1,393 @@
+#include "platform/qt/FlexGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <optional>
+
+#include "platform/qt/Twips.h"
+
+namespace platform {
+namespace {
+
+constexpr int kDefaultRowTwips = 255;
+constexpr int kDefaultColTwips = 960;
+
+std::optional<double> asNumber(const QString& s) {
+  bool ok = false;
+  double v = s.trimmed().toDouble(&ok);
+  if (ok) return v;
+  return std::nullopt;
+}
+
+// Generic order: two numbers as numbers, anything else as text.
+int genericCompare(const QString& a, const QString& b) {
+  auto x = asNumber(a), y = asNumber(b);
+  if (x && y) return *x < *y ? -1 : (*x > *y ? 1 : 0);
+  return QString::compare(a, b);
+}
+
+class HeaderMouse : public QObject {
+ public:
+  HeaderMouse(FlexGrid* grid, QWidget* area) : QObject(grid), grid_(grid), area_(area) {}
+  std::function<void(Qt::MouseButton, int, int)>* target = nullptr;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && target && *target) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      const QPoint p = area_->mapTo(grid_, me->position().toPoint());
+      (*target)(me->button(), pixelsToTwips(p.x()), pixelsToTwips(p.y()));
+      if (me->button() == Qt::RightButton) return true;
+    }
+    return false;
+  }
+
+ private:
+  FlexGrid* grid_;
+  QWidget* area_;
+};
+
+}  // namespace
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent) {
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::ContiguousSelection);
+  setWordWrap(false);
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(twipsToPixels(kDefaultRowTwips));
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setMinimumSectionSize(1);
+  horizontalHeader()->setDefaultSectionSize(twipsToPixels(kDefaultColTwips));
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setHighlightSections(false);
+  verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (QWidget* area : {horizontalHeader()->viewport(), verticalHeader()->viewport()}) {
+    auto* filter = new HeaderMouse(this, area);
+    filter->target = &onMouseDown;
+    area->installEventFilter(filter);
+  }
+  connect(this, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
+    if (inCellChange_) return;
+    if (onLeaveCell) onLeaveCell();
+    if (onEnterCell) onEnterCell();
+  });
+  connect(this, &QTableWidget::cellClicked, this, [this](int, int) {
+    if (onClick) onClick();
+  });
+  auto scrolled = [this](int) {
+    if (onScroll) onScroll();
+  };
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+  reset();
+}
+
+void FlexGrid::reset() {
+  clearSelection();
+  setRowCount(0);
+  setColumnCount(0);
+  corner_.clear();
+  colAlign_.assign(1, Qt::AlignLeft | Qt::AlignVCenter);
+  rowData_.assign(1, 0);
+  colData_.assign(1, 0);
+}
+
+void FlexGrid::setRows(int rows) {
+  const int old = rowCount();
+  rows = std::max(rows, 1);
+  setRowCount(rows - 1);
+  rowData_.resize(rows, 0);
+  for (int r = old; r < rows - 1; ++r) setVerticalHeaderItem(r, new QTableWidgetItem());
+}
+
+void FlexGrid::setCols(int cols) {
+  const int old = columnCount();
+  cols = std::max(cols, 1);
+  setColumnCount(cols - 1);
+  colAlign_.resize(cols, Qt::AlignLeft | Qt::AlignVCenter);
+  colData_.resize(cols, 0);
+  for (int c = old; c < cols - 1; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem());
+}
+
+QTableWidgetItem* FlexGrid::cell(int row, int col) {
+  if (row == 0 && col > 0) {
+    auto* h = horizontalHeaderItem(col - 1);
+    if (!h) setHorizontalHeaderItem(col - 1, h = new QTableWidgetItem());
+    return h;
+  }
+  if (col == 0 && row > 0) {
+    auto* v = verticalHeaderItem(row - 1);
+    if (!v) setVerticalHeaderItem(row - 1, v = new QTableWidgetItem());
+    return v;
+  }
+  auto* it = item(row - 1, col - 1);
+  if (!it) {
+    it = new QTableWidgetItem();
+    it->setTextAlignment(colAlign_[col]);
+    setItem(row - 1, col - 1, it);
+  }
+  return it;
+}
+
+QString FlexGrid::TextMatrix(int row, int col) const {
+  if (row < 0 || col < 0 || row >= Rows() || col >= Cols()) return {};
+  if (row == 0 && col == 0) return corner_;
+  const QTableWidgetItem* it = row == 0   ? horizontalHeaderItem(col - 1)
+                               : col == 0 ? verticalHeaderItem(row - 1)
+                                          : item(row - 1, col - 1);
+  return it ? it->text() : QString();
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
+  if (row < 0 || col < 0 || row >= Rows() || col >= Cols()) return;
+  if (row == 0 && col == 0) {
+    corner_ = text;
+    return;
+  }
+  if (row > 0 && col > 0 && text.isEmpty() && !item(row - 1, col - 1)) return;
+  cell(row, col)->setText(text);
+}
+
+int FlexGrid::Row() const { return currentRow() + 1; }
+int FlexGrid::Col() const { return currentColumn() + 1; }
+
+void FlexGrid::setRow(int row) { selectBlock(row, std::max(Col(), 1), row, std::max(Col(), 1)); }
+void FlexGrid::setCol(int col) { selectBlock(std::max(Row(), 1), col, std::max(Row(), 1), col); }
+
+int FlexGrid::RowSel() const {
+  const int cur = currentRow();
+  for (const auto& r : selectedRanges())
+    if (cur >= r.topRow() && cur <= r.bottomRow() && currentColumn() >= r.leftColumn() &&
+        currentColumn() <= r.rightColumn())
+      return (cur == r.topRow() ? r.bottomRow() : r.topRow()) + 1;
+  return Row();
+}
+
+int FlexGrid::ColSel() const {
+  const int cur = currentColumn();
+  for (const auto& r : selectedRanges())
+    if (cur >= r.leftColumn() && cur <= r.rightColumn() && currentRow() >= r.topRow() &&
+        currentRow() <= r.bottomRow())
+      return (cur == r.leftColumn() ? r.rightColumn() : r.leftColumn()) + 1;
+  return Col();
+}
+
+void FlexGrid::setRowSel(int row) { selectBlock(Row(), Col(), row, ColSel()); }
+void FlexGrid::setColSel(int col) { selectBlock(Row(), Col(), RowSel(), col); }
+
+void FlexGrid::selectBlock(int row, int col, int rowSel, int colSel) {
+  if (rowCount() == 0 || columnCount() == 0) return;
+  auto clampR = [&](int r) { return std::clamp(r, 1, rowCount()); };
+  auto clampC = [&](int c) { return std::clamp(c, 1, columnCount()); };
+  row = clampR(row), rowSel = clampR(rowSel), col = clampC(col), colSel = clampC(colSel);
+  const bool moved = row != Row() || col != Col();
+  if (moved && onLeaveCell) onLeaveCell();
+  inCellChange_ = true;
+  setCurrentCell(row - 1, col - 1, QItemSelectionModel::NoUpdate);
+  inCellChange_ = false;
+  clearSelection();
+  setRangeSelected(QTableWidgetSelectionRange(std::min(row, rowSel) - 1, std::min(col, colSel) - 1,
+                                              std::max(row, rowSel) - 1, std::max(col, colSel) - 1),
+                   true);
+  if (moved && onEnterCell) onEnterCell();
+}
+
+int FlexGrid::ColWidth(int col) const {
+  if (col == 0) return pixelsToTwips(verticalHeader()->isHidden() ? 0 : verticalHeader()->width());
+  if (col < 0 || col >= Cols() || isColumnHidden(col - 1)) return 0;
+  return pixelsToTwips(columnWidth(col - 1));
+}
+
+void FlexGrid::setColWidth(int col, int twips) {
+  if (col == 0) {
+    verticalHeader()->setVisible(twips > 0);
+    verticalHeader()->setFixedWidth(std::max(twipsToPixels(twips), 1));
+    return;
+  }
+  if (col < 0 || col >= Cols()) return;
+  setColumnHidden(col - 1, twips <= 0);
+  if (twips > 0) setColumnWidth(col - 1, std::max(twipsToPixels(twips), 1));
+}
+
+int FlexGrid::RowHeight(int row) const {
+  if (row == 0) return pixelsToTwips(horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height());
+  if (row < 0 || row >= Rows() || isRowHidden(row - 1)) return 0;
+  return pixelsToTwips(rowHeight(row - 1));
+}
+
+void FlexGrid::setRowHeight(int row, int twips) {
+  if (row == 0) {
+    horizontalHeader()->setVisible(twips > 0);
+    horizontalHeader()->setFixedHeight(std::max(twipsToPixels(twips), 1));
+    return;
+  }
+  if (row < 0 || row >= Rows()) return;
+  setRowHidden(row - 1, twips <= 0);
+  if (twips > 0) QTableWidget::setRowHeight(row - 1, std::max(twipsToPixels(twips), 1));
+}
+
+void FlexGrid::setColAlignment(int col, Qt::Alignment alignment) {
+  if (col < 0 || col >= Cols()) return;
+  colAlign_[col] = alignment;
+  applyAlignment(col);
+}
+
+Qt::Alignment FlexGrid::ColAlignment(int col) const {
+  return col >= 0 && col < static_cast<int>(colAlign_.size()) ? colAlign_[col] : Qt::AlignLeft;
+}
+
+void FlexGrid::applyAlignment(int col) {
+  if (col == 0) {
+    verticalHeader()->setDefaultAlignment(colAlign_[0]);
+    return;
+  }
+  for (int r = 0; r < rowCount(); ++r)
+    if (auto* it = item(r, col - 1)) it->setTextAlignment(colAlign_[col]);
+}
+
+int FlexGrid::TopRow() const { return rowAt(0) + 1; }
+void FlexGrid::setTopRow(int row) {
+  if (row >= 1 && row <= rowCount()) scrollTo(model()->index(row - 1, std::max(currentColumn(), 0)), PositionAtTop);
+}
+int FlexGrid::LeftCol() const { return columnAt(0) + 1; }
+void FlexGrid::setLeftCol(int col) {
+  if (col >= 1 && col <= columnCount())
+    horizontalScrollBar()->setValue(columnViewportPosition(col - 1) + horizontalOffset());
+}
+
+int FlexGrid::CellLeft() const {
+  const QRect r = visualRect(model()->index(std::max(currentRow(), 0), std::max(currentColumn(), 0)));
+  return pixelsToTwips(viewport()->geometry().x() + r.x());
+}
+int FlexGrid::CellTop() const {
+  const QRect r = visualRect(model()->index(std::max(currentRow(), 0), std::max(currentColumn(), 0)));
+  return pixelsToTwips(viewport()->geometry().y() + r.y());
+}
+int FlexGrid::CellWidth() const { return ColWidth(Col()); }
+int FlexGrid::CellHeight() const { return RowHeight(Row()); }
+
+QString FlexGrid::Clip() const {
+  const int r1 = std::min(Row(), RowSel()), r2 = std::max(Row(), RowSel());
+  const int c1 = std::min(Col(), ColSel()), c2 = std::max(Col(), ColSel());
+  QString out;
+  for (int r = r1; r <= r2; ++r) {
+    if (r > r1) out += '\r';
+    for (int c = c1; c <= c2; ++c) {
+      if (c > c1) out += '\t';
+      out += TextMatrix(r, c);
+    }
+  }
+  return out;
+}
+
+void FlexGrid::setClip(const QString& text) {
+  const int r1 = std::min(Row(), RowSel()), c1 = std::min(Col(), ColSel());
+  QString t = text;
+  t.replace("\r\n", "\r").replace('\n', '\r');
+  if (t.endsWith('\r')) t.chop(1);
+  const QStringList lines = t.split('\r');
+  for (int i = 0; i < lines.size() && r1 + i < Rows(); ++i) {
+    const QStringList cells = lines[i].split('\t');
+    for (int j = 0; j < cells.size() && c1 + j < Cols(); ++j) setTextMatrix(r1 + i, c1 + j, cells[j]);
+  }
+}
+
+void FlexGrid::AddItem(int row) {
+  if (row < 1 || row > rowCount()) row = rowCount() + 1;
+  insertRow(row - 1);
+  setVerticalHeaderItem(row - 1, new QTableWidgetItem());
+  rowData_.insert(rowData_.begin() + row, 0);
+}
+
+bool FlexGrid::RemoveItem(int row) {
+  if (row < 1 || row > rowCount() || rowCount() <= 1) return false;
+  removeRow(row - 1);
+  rowData_.erase(rowData_.begin() + row);
+  return true;
+}
+
+void FlexGrid::insertCol(int col) {
+  if (col < 1 || col > columnCount()) col = columnCount() + 1;
+  insertColumn(col - 1);
+  setHorizontalHeaderItem(col - 1, new QTableWidgetItem());
+  colAlign_.insert(colAlign_.begin() + col, Qt::AlignLeft | Qt::AlignVCenter);
+  colData_.insert(colData_.begin() + col, 0);
+}
+
+void FlexGrid::removeCol(int col) {
+  if (col < 1 || col > columnCount()) return;
+  removeColumn(col - 1);
+  colAlign_.erase(colAlign_.begin() + col);
+  colData_.erase(colData_.begin() + col);
+}
+
+void FlexGrid::Sort(int order) {
+  sortRows(std::min(Row(), RowSel()), std::max(Row(), RowSel()), Col(), order != 2);
+}
+
+void FlexGrid::sortRows(int r1, int r2, int keyCol, bool ascending) {
+  r1 = std::max(r1, 1);
+  r2 = std::min(r2, rowCount());
+  if (r1 >= r2) return;
+  const int cols = Cols();
+  std::vector<std::vector<QString>> rows;
+  for (int r = r1; r <= r2; ++r) {
+    std::vector<QString> row(cols);
+    for (int c = 0; c < cols; ++c) row[c] = TextMatrix(r, c);
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+    const int cmp = genericCompare(a[keyCol], b[keyCol]);
+    return ascending ? cmp < 0 : cmp > 0;
+  });
+  for (int r = r1; r <= r2; ++r)
+    for (int c = 0; c < cols; ++c) setTextMatrix(r, c, rows[r - r1][c]);
+}
+
+long FlexGrid::RowData(int row) const { return row >= 0 && row < (int)rowData_.size() ? rowData_[row] : 0; }
+void FlexGrid::setRowData(int row, long value) {
+  if (row >= 0 && row < (int)rowData_.size()) rowData_[row] = value;
+}
+long FlexGrid::ColData(int col) const { return col >= 0 && col < (int)colData_.size() ? colData_[col] : 0; }
+void FlexGrid::setColData(int col, long value) {
+  if (col >= 0 && col < (int)colData_.size()) colData_[col] = value;
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* event) {
+  if (onKeyDown) onKeyDown(event->key(), event->modifiers());
+  const QString text = event->text();
+  // Characters only: Delete (and its DEL character) is a key, not a character.
+  if (!text.isEmpty() && text.at(0).unicode() != 0x7f && event->key() != Qt::Key_Delete && onKeyPress) {
+    int key = text.at(0).unicode();
+    onKeyPress(key);
+    event->accept();
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* event) {
+  QTableWidget::focusInEvent(event);
+  if (onGotFocus) onGotFocus();
+}
+
+void FlexGrid::forwardMouse(QMouseEvent* event) {
+  if (!onMouseDown) return;
+  const QPoint p = viewport()->mapTo(this, event->position().toPoint());
+  onMouseDown(event->button(), pixelsToTwips(p.x()), pixelsToTwips(p.y()));
+}
+
+void FlexGrid::mousePressEvent(QMouseEvent* event) {
+  QTableWidget::mousePressEvent(event);
+  forwardMouse(event);
+}
+
+void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTableWidget::mouseDoubleClickEvent(event);
+  if (onDblClick) onDblClick();
+}
+
+}  // namespace platform

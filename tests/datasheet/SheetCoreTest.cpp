@@ -1,0 +1,261 @@
+// The files of the data-sheet window and the column-type dialog, and the
+// paging through the real command-folder programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "datasheet/AttributeFile.h"
+#include "datasheet/SheetPages.h"
+#include "datasheet/SheetText.h"
+#include "outside/sheettools/SheetTools.h"
+#include "platform/Encoding.h"
+#include "shell/SystemPaths.h"
+#include "tests/datasheet/TableText.h"
+#include "tests/support/ScratchFiles.h"
+#include "tests/support/ScratchUserRoot.h"
+
+namespace fs = std::filesystem;
+using testsupport::makeTable;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+
+class PagingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::freshUserRootForTest();
+    initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+  }
+  sheetpages::Paging page(const std::string& file, int cols) {
+    sheettext::Header h;
+    EXPECT_TRUE(sheettext::readHeader(file, h));
+    std::string line;
+    for (size_t i = 0; i < h.names.size(); ++i) line += (i ? "," : "") + h.names[i];
+    sheetpages::Paging p;
+    sheetpages::pageTable(file, line, h.nCol, h.hasData, sheettext::rowsPerPage(cols), p);
+    return p;
+  }
+};
+
+}  // namespace
+
+TEST(SheetText, RowsPerPage) {
+  const std::pair<int, int> cases[] = {{1, 8999}, {25, 8999}, {26, 8654}, {100, 2250}, {450000, 1}, {500000, 1}};
+  for (auto [cols, rows] : cases) EXPECT_EQ(sheettext::rowsPerPage(cols), rows) << cols;
+}
+
+TEST(SheetText, HeaderParse) {
+  const std::string dir = testsupport::freshFolder("header");
+  struct Case {
+    const char* text;
+    int nCol;
+    bool hasData;
+    const char* lastName;
+  } cases[] = {
+      {"", 0, false, ""},            // empty file
+      {"\r\n", 0, false, ""},        // an empty first line alone
+      {"a,b\r\n", 2, false, "b"},    // header only
+      {"a,b\r\n\r\n", 2, false, "b"},
+      {"a,b,\r\n1,2,3\r\n", 3, true, ""},  // trailing comma: a last, empty name
+      {"x\r\n1", 1, true, "x"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir + "/t.csv", c.text);
+    sheettext::Header h;
+    ASSERT_TRUE(sheettext::readHeader(dir + "/t.csv", h));
+    EXPECT_EQ(h.nCol, c.nCol) << c.text;
+    EXPECT_EQ(h.hasData, c.hasData) << c.text;
+    if (c.nCol > 0) {
+      EXPECT_EQ(h.names.back(), c.lastName);
+    }
+  }
+}
+
+TEST(SheetText, PageRowsNeverShift) {
+  // Missing cells empty, extra cells dropped, a missing line an empty row.
+  auto rows = sheettext::pageRows("a,b,c\r\n1\r\n2,2,2,2,2\r\n,x\r\n", 4, 3);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (sheettext::Row{"1", "", ""}));
+  EXPECT_EQ(rows[1], (sheettext::Row{"2", "2", "2"}));
+  EXPECT_EQ(rows[2], (sheettext::Row{"", "x", ""}));
+  EXPECT_EQ(rows[3], (sheettext::Row{"", "", ""}));
+  EXPECT_EQ(sheettext::tableText({{"a", ""}, {"", "1"}}), "a,\r\n,1\r\n");
+}
+
+TEST(SheetText, NumericCellsAndRefusedValues) {
+  for (const char* s : {"1", "-2.5", "Infinity", "1e3"}) EXPECT_TRUE(sheettext::isNumericCell(s)) << s;
+  for (const char* s : {"", "abc", "infinity"}) EXPECT_FALSE(sheettext::isNumericCell(s)) << s;
+  for (const char* s : {"a,b", "a\nb", "a\r"}) EXPECT_TRUE(sheettext::refusedCell(s)) << s;
+  EXPECT_FALSE(sheettext::refusedCell("7"));
+}
+
+TEST(SheetText, LayoutLine) {
+  sheettext::Layout l;
+  EXPECT_EQ(sheettext::parseLayout("3,340,900,1200,6000,4000", 3, l), 1);
+  EXPECT_EQ(l.widths, (std::vector<int32_t>{340, 900, 1200}));
+  EXPECT_EQ(l.windowWidth, 6000);
+  EXPECT_EQ(l.windowHeight, 4000);
+  EXPECT_EQ(sheettext::formatLayout(l), "3,340,900,1200,6000,4000");
+  EXPECT_EQ(sheettext::parseLayout("5,1,2,3,4,5,6,7", 6, l), 0);  // written for 5 grid columns
+  EXPECT_EQ(sheettext::parseLayout("junk", 6, l), -1);
+}
+
+TEST(SheetText, StatisticsFile) {
+  const std::string dir = testsupport::freshFolder("sta");
+  writeFile(dir + "/d.sta", "2,100\r\nprice,10,2.5,0.5,2\r\ncolour,a,b,c,d,red,3,blue,5\r\n");
+  sheettext::Grid g;
+  std::string error;
+  ASSERT_TRUE(sheettext::readStatistics(dir + "/d.sta", g, error));
+  EXPECT_EQ(g.cols, 5);
+  EXPECT_EQ(g.rows, 5);
+  EXPECT_EQ(g.cells[0][1], "price");
+  EXPECT_EQ(g.cells[0][2], "数0");
+  EXPECT_EQ(g.cells[0][4], "数1");
+  const char* labels[] = {"合計", "平均", "偏差", "中央値"};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(g.cells[k + 1][1], labels[k]);
+  EXPECT_EQ(g.cells[2][2], "2.5");
+  EXPECT_EQ(g.cells[1][3], "red");
+  EXPECT_EQ(g.cells[1][4], "3");
+  EXPECT_EQ(g.cells[2][3], "blue");
+  EXPECT_EQ(g.cells[2][4], "5");
+  EXPECT_FALSE(sheettext::readStatistics(dir + "/missing.sta", g, error));
+  EXPECT_EQ(error, sheettext::kStaReadFailed);
+}
+
+TEST(SheetText, WebDiagramFile) {
+  const std::string dir = testsupport::freshFolder("wdg");
+  std::string values;
+  for (int k = 0; k < 9; ++k) values += "1,2,3,4" + std::string(k % 2 ? "\r\n" : ",");
+  writeFile(dir + "/three.txt", "a,b,c\r\n" + values);
+  sheettext::Grid g;
+  ASSERT_EQ(sheettext::readWebDiagram(dir + "/three.txt", g), 0);
+  EXPECT_EQ(g.rows, 10);
+  EXPECT_EQ(g.cells[0][1], "前提");
+  for (int r : {1, 5, 9}) EXPECT_EQ(g.cells[r][2], " ") << r;
+  EXPECT_EQ(g.cells[2][1], "a");
+  EXPECT_EQ(g.cells[2][2], "b");
+  EXPECT_EQ(g.cells[9][6], "4");
+  writeFile(dir + "/one.txt", "a\r\n1,2,3,4\r\n");
+  EXPECT_EQ(sheettext::readWebDiagram(dir + "/one.txt", g), 1);
+  writeFile(dir + "/short.txt", "a,b\r\n1,2\r\n");
+  EXPECT_EQ(sheettext::readWebDiagram(dir + "/short.txt", g), -1);
+}
+
+TEST_F(PagingTest, PageSizesWithTheRealSheetCut) {
+  writeFile("t25.csv", makeTable(20000, 25));
+  auto p = page("t25.csv", 25);
+  EXPECT_EQ(p.rows, (std::vector<int32_t>{8999, 8999, 2002}));
+  auto rows3 = sheettext::pageRows(readFile(sheetpages::pageFile(p.base, 3)), 2002, 25);
+  EXPECT_EQ(rows3.front().front(), "179991");  // page 3 begins with row 17,999
+  EXPECT_EQ(rows3.back().back(), "200025");
+  EXPECT_FALSE(fs::exists(p.base));  // the temp name itself is gone
+  sheetpages::deletePages(p.base);
+  EXPECT_FALSE(fs::exists(sheetpages::pageFile(p.base, 1)));
+
+  const std::pair<int, int> wide[] = {{26, 8654}, {100, 2250}};
+  for (auto [cols, perPage] : wide) {
+    writeFile("w.csv", makeTable(perPage + 3, cols));
+    auto q = page("w.csv", cols);
+    EXPECT_EQ(q.rows, (std::vector<int32_t>{perPage, 3})) << cols;
+    sheetpages::deletePages(q.base);
+  }
+  // 500,000 columns: one row a page.
+  std::string header, row;
+  for (int c = 0; c < 500000; ++c) header += c ? ",h" : "h", row += c ? ",1" : "1";
+  writeFile("huge.csv", header + "\r\n" + row + "\r\n" + row + "\r\n");
+  auto h = page("huge.csv", 500000);
+  EXPECT_EQ(h.rows, (std::vector<int32_t>{1, 1}));
+  sheetpages::deletePages(h.base);
+}
+
+TEST_F(PagingTest, HeaderOnlyAndRaggedTables) {
+  writeFile("head.csv", "a,b,c\r\n");
+  auto p = page("head.csv", 3);
+  EXPECT_EQ(p.rows, std::vector<int32_t>{1});
+  EXPECT_EQ(readFile(sheetpages::pageFile(p.base, 1)), "a,b,c\r\n,,\r\n");
+  // Short and long lines are brought to the header's width; an empty line
+  // between rows is a row, empty lines at the end are none.
+  writeFile("ragged.csv", "a,b,c\n1\n2,2,2,2\n\n3,3,3\n\n\n");
+  auto q = page("ragged.csv", 3);
+  EXPECT_EQ(q.rows, std::vector<int32_t>{4});
+  EXPECT_EQ(readFile(sheetpages::pageFile(q.base, 1)), "a,b,c\r\n1,,\r\n2,2,2\r\n,,\r\n3,3,3\r\n");
+}
+
+TEST(SheetTools, CutResumesAtTheNextRowsOffset) {
+  testsupport::freshFolder("cut");
+  writeFile("cut/s.csv", "h\r\n1\r\n2\r\n3\r\n");
+  auto a = sheettools::cutPage("cut/s.csv", 2, 0, "cut/p1");
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(a.lines, 3);
+  EXPECT_EQ(a.next, 9);  // "h\r\n1\r\n2\r\n"
+  auto b = sheettools::cutPage("cut/s.csv", 2, a.next, "cut/p2");
+  EXPECT_EQ(b.next, -1);
+  EXPECT_EQ(readFile("cut/p2"), "h\r\n3\r\n");
+  EXPECT_EQ(sheettools::cutPage("cut/missing.csv", 2, 0, "cut/p3").status, 1);
+  // A page holds at least one row.
+  EXPECT_EQ(sheettools::cutPage("cut/s.csv", 0, 0, "cut/p4").lines, 2);
+}
+
+TEST(SheetTools, ColumnProgramsAndJoin) {
+  testsupport::freshFolder("cols");
+  writeFile("cols/1", "a,b,c\r\n1,2,3\r\n");
+  writeFile("cols/2", "a,b,c\r\n4,5,6\r\n");
+  const std::vector<std::string> pages = {"cols/1", "cols/2"};
+  ASSERT_TRUE(sheettools::spliceColumn("n", 1, "cols/tmp", pages));
+  EXPECT_EQ(readFile("cols/2"), "a,n,b,c\r\n4,,5,6\r\n");
+  ASSERT_TRUE(sheettools::spliceColumn("z", -1, "cols/tmp", pages));
+  EXPECT_EQ(readFile("cols/1"), "a,n,b,c,z\r\n1,,2,3,\r\n");
+  ASSERT_TRUE(sheettools::dropColumns(1, 3, "cols/tmp", pages));
+  EXPECT_EQ(readFile("cols/1"), "a,c,z\r\n1,3,\r\n");
+  ASSERT_TRUE(sheettools::dropColumns(1, -1, "cols/tmp", pages));
+  EXPECT_EQ(readFile("cols/2"), "a\r\n4\r\n");
+  ASSERT_TRUE(sheettools::joinPages("cols/all.csv", pages));
+  EXPECT_EQ(readFile("cols/all.csv"), "a\r\n1\r\n4\r\n");
+  EXPECT_TRUE(sheettools::sameAsJoined("cols/all.csv", pages));
+  writeFile("cols/all.csv", "a\r\n1\r\n5\r\n");
+  EXPECT_FALSE(sheettools::sameAsJoined("cols/all.csv", pages));
+  // A join that cannot write leaves no file behind and says so.
+  EXPECT_FALSE(sheettools::joinPages("cols/no/such/folder.csv", pages));
+  EXPECT_FALSE(sheettools::joinPages("cols/x.csv", {"cols/1", "cols/missing"}));
+  EXPECT_FALSE(fs::exists("cols/x.csv"));
+}
+
+TEST(AttributeFile, GuessReadCheckWrite) {
+  const std::string dir = testsupport::freshFolder("atr");
+  writeFile(dir + "/sales.csv", "id,amount,name\r\n1,,\"a,b\"\r\n2,2.5,x\r\n");
+  std::vector<attributefile::Column> cols;
+  ASSERT_TRUE(attributefile::guessColumns(dir + "/sales.csv", cols));
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_EQ(cols[0].type, "Numeric");
+  EXPECT_EQ(cols[1].type, "Numeric");  // "", "2.5"
+  EXPECT_EQ(cols[2].type, "Character");
+  EXPECT_EQ(attributefile::attributePath(dir + "/sales.csv"), dir + "/sales.atr");
+
+  writeFile(dir + "/sales.atr", "3\r\n2,1\r\nid,Category,なし,a,b\r\namount,Numeric,id\r\nname,Character,なし\r\n");
+  ASSERT_TRUE(attributefile::readAttributes(dir + "/sales.atr", cols));
+  EXPECT_EQ(cols[0].key, "2");
+  EXPECT_EQ(cols[1].key, "1");
+  EXPECT_EQ(cols[0].ranges, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(attributefile::keyLine(cols), "2,1");
+  EXPECT_TRUE(attributefile::checkParents(cols));  // amount -> id -> なし
+
+  writeFile(dir + "/sales.sta", "x");
+  ASSERT_TRUE(attributefile::writeAttributes(dir + "/sales.csv", cols));
+  EXPECT_FALSE(fs::exists(dir + "/sales.sta"));
+  EXPECT_EQ(readFile(dir + "/sales.atr"),
+            "3\r\n2,1\r\nid,Category,なし,a,b\r\namount,Numeric,id\r\nname,Character,なし\r\n");
+
+  auto bad = cols;
+  bad[2].parent = "name";  // itself
+  EXPECT_FALSE(attributefile::checkParents(bad));
+  bad[2].parent = "nowhere";  // names no column: the chain ends
+  EXPECT_TRUE(attributefile::checkParents(bad));
+  bad[0].parent = "amount";  // id -> amount -> id
+  EXPECT_FALSE(attributefile::checkParents(bad));
+  bad = cols;
+  bad[2].key = " 1 ";
+  EXPECT_FALSE(attributefile::checkDoubleKey(bad));
+}
