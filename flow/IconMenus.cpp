@@ -77,7 +77,7 @@ void common(qelNode& nd) {
     S(F, c);
   const bool splus = Module1::canUseSplus();
   S(F, "mnuPrjIconFuncResultAsSObj", splus);
-  S(W, "mnuWindowFileResultAsSObj", splus);
+  S(W, "mnuDataSaveSObj", splus);
   const bool params = nd.capType != 16 && (exists(nd.getMyInfoFullPath()) || exists(nd.scriptDefinitionPath()));
   E(F, "mnuPrjIconParamCopy", params);
   E(F, "mnuPrjIconParamFunCopy", params);

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -117,6 +118,19 @@ bool writeFileBytes(const std::string& path, std::string_view bytes) {
   if (!out) return false;
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+bool replaceFileBytes(const std::string& path, std::string_view bytes) {
+  const std::string beside = path + ".new";
+  std::error_code ec;
+  if (!writeFileBytes(beside, bytes)) {
+    std::filesystem::remove(beside, ec);
+    return false;
+  }
+  std::filesystem::rename(beside, path, ec);
+  if (!ec) return true;
+  std::filesystem::remove(beside, ec);
+  return false;
 }
 
 bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,

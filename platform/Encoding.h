@@ -27,6 +27,10 @@ std::optional<std::string> readTextFile(const std::string& path);
 std::optional<std::vector<std::string>> readTextLines(const std::string& path);
 
 bool writeFileBytes(const std::string& path, std::string_view bytes);
+// Writes the bytes beside the file and renames them over it, so that the
+// file is either the old one or the whole new one; false (the old file
+// kept) when that fails.
+bool replaceFileBytes(const std::string& path, std::string_view bytes);
 // Every line followed by `eol` (CR LF by default, the form of project and
 // shell files).
 bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,

@@ -25,6 +25,13 @@ class ClientPackage {
   virtual std::string clientName() = 0;
   // Enters the server under the client name; false when refused.
   virtual bool enterServer(const std::string& clientName, int32_t maxWorkMemory) = 0;
+  // A database operation of the server ("srvOpenCheckODBC" and its
+  // siblings) with its arguments as texts; the server writes any list or
+  // information file at the server path given among them.  False when the
+  // call fails (the client shows the error's description).
+  virtual bool callDatabaseOperation(const std::string& operation, const std::vector<std::string>& args) {
+    return false;
+  }
 };
 
 ClientPackage* clientPackage();

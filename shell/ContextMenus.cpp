@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "shell/PopUpMenuOwner.h"
+
 namespace shell {
 namespace {
 
@@ -42,6 +44,105 @@ std::vector<MenuItem> entryItems() {
               {it("mnuPrjIconEntryDBAccess", "アクセス", "mnuEntryDBAccess"),
                it("mnuPrjIconEntryDBODBC", "ODBC", "mnuEntryDBODBC"),
                it("mnuPrjIconEntryDBDB2", "DB2", "mnuEntryDBDB2")})};
+}
+
+MenuItem to(MenuTarget target, MenuItem m) {
+  m.target = target;
+  return m;
+}
+// An item that calls the member of that name on the menu's owner window.
+MenuItem own(std::string control, std::string caption, std::string member) {
+  return to(MenuTarget::owner, it(std::move(control), std::move(caption), std::move(member)));
+}
+
+// The menus of the pop-up menu holder.
+template <class Add>
+void addHolderMenus(Add& add) {
+  add("mnuWindowFile", "Windowsファイル",
+      {it("mnuDataView", "データビュー", "mnuPrjIconDataTableView"),
+       sub("mnuDataRR", "再取り込み",
+           {it("mnuDataReRead", "同形式", "mnuPrjIconDataReRead", 0),
+            it("mnuDataReReadByInput", "形式再指定", "mnuPrjIconDataReRead", 1)}),
+       sep(), disabled(it("mnuDataEdit", "編集", "mnuIconDataEdit")),
+       sub("mnuDataDeleteA", "削除",
+           {it("mnuDataDelete", "削除（Undo可能)(Del)", "mnuIconDel", 0),
+            it("mnuDataDeleteAll", "完全削除(Shift-Del)", "mnuIconDel", 1)}),
+       it("mnuDataCopy", "コピー", "mnuPrjIconCopy"),
+       sub("mnuDataSave", "保存",
+           {it("mnuDataSaveBinary", "バイナリ形式", "mnuPrjIconFuncBinarySave"),
+            it("mnuDataSaveText", "テキスト形式", "mnuIconSave"),
+            it("mnuDataSaveSObj", "S-オブジェクトとして保存", "mnuPrjIconFuncResultAsSObj"),
+            it("mnuDataSaveObjBrow", "オブジェクトブラウザへ保存", "mnuPrjIconFuncResultAsObjBrows")}),
+       sep(), tick("mnuReportingFGForData", "レポーティング対象", "mnuIconSetReporting"),
+       it("mnuDataMemo", "メモ設定", "mnuSetMemo", -1), it("mnuDataName", "名前設定", "mnuIconNameEdit")});
+  add("mnuWakuMenu", "wakuMenu",
+      {it("mnuWakuCopy", "コピー", "mnuWakuCopy"),
+       sub("mnuWakuDeleteT", "削除",
+           {it("mnuWakuDelete", "削除（Undo可能）(Del)", "mnuWakuDelete", 0),
+            it("mnuWakuDeleteAll", "完全削除(Shift-Del)", "mnuWakuDelete", 1)}),
+       sep(), tick("mnuWakuReportingFG", "レポーティング対象", "mnuWakuReportingFG"), sep(),
+       it("mnuWakuOneRow", "横方向整列", "mnuWakuOneRow"), it("mnuWakuOneCol", "縦方向整列", "mnuWakuOneCol")});
+  add("mnuZFile", "ファイル",
+      {own("mnuZEditCut", "切り取り", "mnuEditCut_Click"), own("mnuZEditCopy", "コピー", "mnuEditCopy_Click"),
+       own("mnuZEditPaste", "貼り付け", "mnuEditPaste_Click"), own("mnuZEditDel", "削除", "mnuEditDel_Click"),
+       own("mnuZEditClear", "クリア", "mnuEditClear_Click"), sep("mnuZBar1"),
+       own("mnuZFileOpen", "開く", "mnuFileOpen_Click"), own("mnuZFileSave", "上書き保存", "mnuFileSave_Click"),
+       own("mnuZFileSaveAs", "名前をつけて保存", "mnuFileSaveAs_Click"), sep("mnuZBar2"),
+       own("mnuZEditPrint", "選択された範囲の印刷", "mnuEditPrint_Click"),
+       own("mnuZFilePrint", "全て印刷", "mnuFilePrint_Click"), own("mnuZEditFont", "フォント", "mnuEditFont_Click"),
+       sep("mnuZBar3"), own("mnuZFileQuit", "終了", "mnuFileQuit_Click")});
+  add("mnuXDS", "右クリックメニュー（非表示）",
+      {own("mnuXSaveUwagaki", "上書き保存(&U)", "mnuSaveUwagaki_Click"),
+       own("mnuXSave1", "名前付けて保存(&A)", "mnuSave1_Click"), sep("mnuXBar1"),
+       own("mnuXSearchText", "検索(&B)", "mnuXSearchText_Click"), own("mnuXCut1", "切り取り(&T)", "mnuCut1_Click"),
+       own("mnuXCopy1", "コピー(&C)", "mnuCopy1_Click"), own("mnuXPaste1", "貼り付け(&P)", "mnuPaste1_Click"),
+       sep("mnuXBar2"), own("mnuXInsertC1", "列挿入(&I)", "mnuInsertC1_Click"),
+       own("mnuXIC1", "列追加(&F)", "mnuIC1_Click"), own("mnuXIR1", "行挿入(&G)", "mnuIR1_Click"),
+       own("mnuXNewR1", "行追加(&H)", "mnuNewR1_Click"), own("mnuXDSR1", "選択行削除(&M)", "mnuDSR1_Click"),
+       own("mnuXDSC1", "選択列削除(&J)", "mnuDSC1_Click"), sep("mnuXBarCCP"),
+       own("mnuXCCP1", "値設定(列）(&K)", "mnuCCP1_Click"), sep("mnuXBar3"),
+       sub("mnuXSort", "ページ内ソート",
+           {own("mnuXSort1", "昇順", "mnuSort1_Click"), own("mnuXSort2", "降順", "mnuSort2_Click"),
+            own("mnuXSort3", "レコード並び順", "mnuSort3_Click")}),
+       sep("mnuXBar4"), own("mnuXPrint1", "選択範囲印刷(&L)", "mnuPrint1_Click"), sep("mnuXBar5"),
+       own("mnuXQuit1", "閉じる(&X)", "mnuQuit1_Click")});
+  auto msg = [](std::string control, std::string caption, std::string member) {
+    return to(MenuTarget::messageWindow, it(std::move(control), std::move(caption), std::move(member)));
+  };
+  add("mnuMsgWnd", "メッセージウィンドウ",
+      {msg("mnuMsgCut", "切り取り", "mnuEditCut"), msg("mnuMsgCopy", "コピー", "mnuEditCopy"),
+       hidden(msg("mnuMsgPaste", "貼り付け", "mnuEditPaste")), sep(), msg("mnuMsgDel", "削除", "mnuEditDel"),
+       msg("mnuMsgClear", "クリア", "mnuEditClear"), sep(),
+       to(MenuTarget::holder, it("mnuMsgSave", "上書き保存", "mnuMsgSave")),
+       to(MenuTarget::holder, it("mnuMsgSaveAs", "名前を付けて保存", "mnuMsgSaveAs")), sep(),
+       msg("mnuMsgPrint", "選択された範囲の印刷", "mnuEditPrint"), msg("mnuMsgPrintAll", "全て印刷", "mnuEditPrintAll"),
+       msg("mnuMsgFont", "フォント", "mnuEditFont")});
+  add("mnuCommon", "共通Dir",
+      {to(MenuTarget::holder, it("mnuCommonDirSpec", "共通フォルダの設定", "respecifyCommonFolder")),
+       to(MenuTarget::objectBrowser, it("mnuCommonUpdate", "最新の情報に更新", "makeTree"))});
+}
+
+// The tree, column-name and graph-sheet menus of the main window.
+template <class Add>
+void addSharedMainMenus(Add& add) {
+  auto tree = [](std::string control, std::string caption, std::string member) {
+    return to(MenuTarget::objectBrowser, it(std::move(control), std::move(caption), std::move(member)));
+  };
+  add("mnuTree", "Tree",
+      {to(MenuTarget::holder, it("mnuTreeOpenPrj", "プロジェクトを開く", "openTreeProject")),
+       to(MenuTarget::holder, it("mnuTreeExport", "プロジェクトのエクスポート", "exportTreeProject")),
+       tree("mnuTreeEdit", "編集", "TrVwEditNode"), sep("mnuTreeBar1"),
+       tree("mnuTreeCut", "切り取り", "TrVwCutFolder"), tree("mnuTreePaste", "貼り付け", "TrVwPasteFolder"),
+       tree("mnuTreePublication", "共通へコピー", "TrVwPastePublication"), sep("mnuTreeBar2"),
+       tree("mnuTreeDel", "削除", "TrVwDelNode"), tree("mnuTreeName", "名前の変更", "TrVwChangeNodeName"),
+       sep("mnuTreeBar3"), tree("mnuTreeNewFolder", "フォルダの新規作成", "TrVwAddFolder"), sep("mnuTreeBar4"),
+       tree("mnuTreeHelp", "ヘルプ", "TrVwHelp")});
+  add("mnuEditColName", "列名変更メニュー(非表示)",
+      {own("mnuEditColNameEdit", "列名変更", "mnuEditColNameEdit_Click")});
+  add("mnuYOLE", "OLEmenu",
+      {own("mnuYOpen", "S-PLUSへ", "mnuOpen_Click"), own("mnuYAddPlot", "追加描画", "mnuAddPlot_Click"),
+       own("mnuYSave", "保存", "mnuSave_Click"), own("mnuYSaveAs", "名前付け保存", "mnuSaveAs_Click"),
+       own("mnuYPrint", "印刷", "mnuPrint_Click"), own("mnuYClose", "閉じる", "mnuClose_Click")});
 }
 
 std::map<std::string, ContextMenu> makeMenus() {
@@ -155,25 +256,6 @@ std::map<std::string, ContextMenu> makeMenus() {
        it("mnuPrjIconDataNameEdit", "名前設定", "mnuIconNameEdit"),
        hidden(it("mnuPrjIconDataHelp", "ヘルプ", "mnuIconHelp"))});
 
-  add("mnuWindowFile", "Windowsファイル",
-      {it("mnuWindowFileTableView", "データビュー", "mnuPrjIconDataTableView"),
-       sub("mnuWindowFileReRead", "再取り込み",
-           {it("mnuWindowFileReReadSame", "同形式", "mnuPrjIconDataReRead", 0),
-            it("mnuWindowFileReReadAsk", "形式再指定", "mnuPrjIconDataReRead", 1)}),
-       sep(), disabled(it("mnuWindowFileEdit", "編集", "mnuIconDataEdit")),
-       sub("mnuWindowFileDelT", "削除",
-           {it("mnuWindowFileDel", "削除（Undo可能)(Del)", "mnuIconDel", 0),
-            it("mnuWindowFileDelAll", "完全削除(Shift-Del)", "mnuIconDel", 1)}),
-       it("mnuWindowFileCopy", "コピー", "mnuPrjIconCopy"),
-       sub("mnuWindowFileSave", "保存",
-           {it("mnuWindowFileBinarySave", "バイナリ形式", "mnuPrjIconFuncBinarySave"),
-            it("mnuWindowFileTextSave", "テキスト形式", "mnuIconSave"),
-            it("mnuWindowFileResultAsSObj", "S-オブジェクトとして保存", "mnuPrjIconFuncResultAsSObj"),
-            it("mnuWindowFileResultAsObjBrows", "オブジェクトブラウザへ保存", "mnuPrjIconFuncResultAsObjBrows")}),
-       sep(), tick("mnuReportingFGForData", "レポーティング対象", "mnuIconSetReporting"),
-       it("mnuWindowFileMemo", "メモ設定", "mnuSetMemo", -1),
-       it("mnuWindowFileNameEdit", "名前設定", "mnuIconNameEdit")});
-
   add("mnuPrjIconEntry", "外部データ入力", entryItems());
   add("mnuBatchSubMenu", "BatchSubMenu",
       {it("mnuPrjIconBatchMemo", "メモ設定", "mnuSetMemo", -1),
@@ -181,13 +263,8 @@ std::map<std::string, ContextMenu> makeMenus() {
        it("mnuPrjIconBatchDel", "削除", "mnuIconDel", 0)});
   add("mnuPrjIconAny", "Anything", {it("mnuPrjIconAnyDel", "削除", "mnuIconDel", 0)});
   add("mnuPrjArrow", "矢印", {it("mnuPrjArrowDel", "削除", "mnuArrowDel")});
-  add("mnuWakuMenu", "Waku",
-      {it("mnuWakuCopy", "コピー", "mnuWakuCopy"),
-       sub("mnuWakuDel", "削除",
-           {it("mnuWakuDelete", "削除（Undo可能）(Del)", "mnuWakuDelete", 0),
-            it("mnuWakuDeleteAll", "完全削除(Shift-Del)", "mnuWakuDelete", 1)}),
-       tick("mnuWakuReportingFG", "レポーティング対象", "mnuWakuReportingFG"),
-       it("mnuWakuOneRow", "横方向整列", "mnuWakuOneRow"), it("mnuWakuOneCol", "縦方向整列", "mnuWakuOneCol")});
+  addHolderMenus(add);
+  addSharedMainMenus(add);
   return m;
 }
 
@@ -244,7 +321,29 @@ void pickMenuItem(const std::string& menu, const std::string& control) {
     arg = i.checked ? 1 : 0;
   }
   if (i.command.empty()) return;
-  if (auto& h = menuCommandHandler()) h(i.command, arg);
+  switch (i.target) {
+    case MenuTarget::flow:
+      if (auto& h = menuCommandHandler()) h(i.command, arg);
+      return;
+    case MenuTarget::owner:
+      if (PopUpMenuOwner* o = popUpMenuOwner()) o->callMenuMember(i.command);
+      return;
+    case MenuTarget::holder:
+      if (auto c = holderCommands().find(i.command); c != holderCommands().end() && c->second) c->second();
+      return;
+    default:
+      if (auto& c = menuMemberCaller(i.target)) c(i.command);
+  }
+}
+
+std::map<std::string, std::function<void()>>& holderCommands() {
+  static std::map<std::string, std::function<void()>> commands;
+  return commands;
+}
+
+MenuMemberCaller& menuMemberCaller(MenuTarget target) {
+  static std::map<MenuTarget, MenuMemberCaller> callers;
+  return callers[target];
 }
 
 MenuPopper& menuPopper() {
@@ -254,6 +353,23 @@ MenuPopper& menuPopper() {
 
 void popMenu(const std::string& menu) {
   if (auto& p = menuPopper()) p(menu);
+}
+
+void prepareTextMenu(bool withOpenAndSave) {
+  for (const char* c : {"mnuZFileOpen", "mnuZFileSave"}) {
+    setShown("mnuZFile", c, withOpenAndSave);
+    setEnabled("mnuZFile", c, withOpenAndSave);
+  }
+  for (const char* c : {"mnuZFileSaveAs", "mnuZFilePrint", "mnuZFileQuit"}) {
+    setShown("mnuZFile", c, true);
+    setEnabled("mnuZFile", c, true);
+  }
+}
+
+void prepareGridMenu(bool canOverwrite, bool columnValueItem) {
+  setEnabled("mnuXDS", "mnuXSaveUwagaki", canOverwrite);
+  setShown("mnuXDS", "mnuXCCP1", columnValueItem);
+  setShown("mnuXDS", "mnuXBarCCP", columnValueItem);
 }
 
 }  // namespace shell

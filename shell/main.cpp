@@ -1,9 +1,11 @@
 // Entry of the workbench program.
 #include <QApplication>
 
+#include "datasheet/DBDriverAutomation.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
+#include "flow/IconNodeHooks.h"
 #include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
 #include "model/InfoReaderAutomation.h"
@@ -12,6 +14,7 @@
 #include "shell/Module1StartUp.h"
 #include "shell/gui/ContextMenuPopup.h"
 #include "shell/gui/ShellGui.h"
+#include "shell/gui/frmMyDialog.h"
 #include "workspace/gui/WorkspaceGui.h"
 
 int main(int argc, char** argv) {
@@ -23,8 +26,11 @@ int main(int argc, char** argv) {
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();
   workspace::installWorkspace();
+  // The batch program's output dialog.
+  iconNodeHooks().askBatchOutput = askBatchOutput;
   kbxreport::registerKBXWriterOfFiles();
   infoReaderAutomation::registerClasses();
+  dbDriverAutomation::registerClass();
   execution::install();
   execution::installExecutionGui();
   int status = Module1::Main();

@@ -1,25 +1,19 @@
 #include "outside/norvex/DatabaseWriter.h"
 
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/odbc/Odbc.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace norvex {
 
+namespace odbc = platform::odbc;
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
-
-std::string diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = {}, text[1024] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  if (SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length)))
-    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
-  return "";
-}
 
 // The value after "Name=" of a connection part, or "" when it has another name.
 std::string partValue(const std::string& part, const char* name) {
@@ -28,28 +22,13 @@ std::string partValue(const std::string& part, const char* name) {
   return "";
 }
 
-// A connection value that holds ";" or braces goes in braces (drivers take a
-// plain value as it stands, and some do not look up a braced data source).
-std::string braced(const std::string& v) {
-  if (v.find_first_of(";{}") == std::string::npos && (v.empty() || (v.front() != ' ' && v.back() != ' ')))
-    return v;
-  std::string out = "{";
-  for (char c : v) out += c == '}' ? std::string("}}") : std::string(1, c);
-  return out + "}";
+// "write_table_to_db: <what>: <state> <text>" of the first diagnostic.
+[[noreturn]] void failWith(const std::string& what, const odbc::Error& e) {
+  std::string text = "write_table_to_db: " + what + ": ";
+  if (!e.diagnostics().empty()) text += e.diagnostics().front().state + " " + e.diagnostics().front().text;
+  else text += e.what();
+  fail(text);
 }
-
-struct Handles {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  bool connected = false;
-  ~Handles() {
-    if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    if (connected) SQLDisconnect(dbc);
-    if (dbc) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
-  }
-};
 
 }  // namespace
 
@@ -62,8 +41,6 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
     fail("write_table_to_db: データベースの種類(" + kind + ")が正しくありません");
   const std::string source = partValue(def[1], "DSN=");
   if (source.empty()) fail("write_table_to_db: データソース名がありません");
-  const std::string connection = "DSN=" + braced(source) + ";UID=" + braced(partValue(def[2], "User ID=")) +
-                                 ";PWD=" + braced(partValue(def[3], "Password="));
   if (data.empty()) fail("write_table_to_db: 書き込む表がありません");
 
   // Identifiers: MySQL quotes with back quotes, the others with double quotes.
@@ -84,66 +61,59 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
   create += ")";
   insert += ")";
 
-  Handles h;
-  auto check = [&](SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
-    if (!SQL_SUCCEEDED(rc)) fail(std::string("write_table_to_db: ") + what + ": " + diagnostic(type, handle));
-  };
-  check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.env), SQL_HANDLE_ENV, h.env, "ODBC");
-  SQLSetEnvAttr(h.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  check(SQLAllocHandle(SQL_HANDLE_DBC, h.env, &h.dbc), SQL_HANDLE_ENV, h.env, "ODBC");
-  SQLCHAR out[1024];
-  SQLSMALLINT outLength = 0;
-  check(SQLDriverConnect(h.dbc, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, out, sizeof out, &outLength,
-                         SQL_DRIVER_NOPROMPT),
-        SQL_HANDLE_DBC, h.dbc, ("データソース(" + source + ")に接続できません").c_str());
-  h.connected = true;
-  SQLSetConnectAttr(h.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-  check(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.stmt), SQL_HANDLE_DBC, h.dbc, "ODBC");
+  std::unique_ptr<odbc::Connection> db;
   try {
-    check(SQLExecDirect(h.stmt, (SQLCHAR*)create.c_str(), SQL_NTS), SQL_HANDLE_STMT, h.stmt,
-          ("表(" + tableName + ")を作成できません").c_str());
-    check(SQLPrepare(h.stmt, (SQLCHAR*)insert.c_str(), SQL_NTS), SQL_HANDLE_STMT, h.stmt, "INSERT");
+    db = std::make_unique<odbc::Connection>();
+    db->connect(source, partValue(def[2], "User ID="), partValue(def[3], "Password="));
+  } catch (const odbc::Error& e) {
+    failWith("データソース(" + source + ")に接続できません", e);
+  }
+  try {
+    db->setAutocommit(false);
+  } catch (const odbc::Error& e) {
+    failWith("ODBC", e);
+  }
+  std::string step = "表(" + tableName + ")を作成できません";
+  try {
+    odbc::Statement st(*db);
+    st.execute(create);
+    step = "INSERT";
+    st.prepare(insert);
     const int nc = data.ncol();
-    std::vector<SQLINTEGER> ints(nc);
+    std::vector<int32_t> ints(nc);
     std::vector<double> reals(nc);
     std::vector<std::string> texts(nc);
-    std::vector<SQLLEN> lengths(nc);
+    std::vector<int64_t> lengths(nc);
     const int64_t block = 1 << 16;
     for (int64_t from = 0; from < data.nrow(); from += block) {
       const int64_t to = std::min(data.nrow(), from + block);
       std::vector<ColPtr> cols;
       for (int c = 0; c < nc; ++c) cols.push_back(data.columnRange(c, from, to));
       for (int64_t r = 0; r < to - from; ++r) {
+        step = "INSERT";
         for (int c = 0; c < nc; ++c) {
           const Column& col = *cols[c];
-          SQLRETURN rc;
+          lengths[c] = 0;
           if (col.kind == Kind::Int) {
-            ints[c] = static_cast<SQLINTEGER>(col.num[r]);
-            lengths[c] = 0;
-            rc = SQLBindParameter(h.stmt, c + 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &ints[c], 0,
-                                  &lengths[c]);
+            ints[c] = static_cast<int32_t>(col.num[r]);
+            st.bindInteger(c + 1, &ints[c], &lengths[c]);
           } else if (col.kind == Kind::Real) {
             reals[c] = col.num[r];
-            lengths[c] = 0;
-            rc = SQLBindParameter(h.stmt, c + 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &reals[c], 0,
-                                  &lengths[c]);
+            st.bindReal(c + 1, &reals[c], &lengths[c]);
           } else {
             texts[c] = col.str[r];
-            lengths[c] = static_cast<SQLLEN>(texts[c].size());
-            rc = SQLBindParameter(h.stmt, c + 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                  std::max<SQLULEN>(1, texts[c].size()), 0, texts[c].data(), lengths[c],
-                                  &lengths[c]);
+            st.bindText(c + 1, &texts[c], &lengths[c]);
           }
-          check(rc, SQL_HANDLE_STMT, h.stmt, "INSERT");
         }
-        check(SQLExecute(h.stmt), SQL_HANDLE_STMT, h.stmt,
-              ("表(" + tableName + ")に行を書き込めません").c_str());
+        step = "表(" + tableName + ")に行を書き込めません";
+        st.executePrepared();
       }
     }
-    check(SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_COMMIT), SQL_HANDLE_DBC, h.dbc, "COMMIT");
-  } catch (...) {
-    SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_ROLLBACK);
-    throw;
+    step = "COMMIT";
+    db->commit();
+  } catch (const odbc::Error& e) {
+    db->rollback();
+    failWith(step, e);
   }
 }
 

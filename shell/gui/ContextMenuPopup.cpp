@@ -33,11 +33,17 @@ void addItems(QMenu* qm, const std::string& menu, const std::vector<MenuItem>& i
 
 }  // namespace
 
+std::unique_ptr<QMenu> buildQtMenu(const std::string& menu, std::string* picked) {
+  auto qm = std::make_unique<QMenu>();
+  qm->setObjectName(QString::fromStdString(menu));
+  addItems(qm.get(), menu, contextMenu(menu).items, picked);
+  return qm;
+}
+
 void installQtMenuPopper() {
   menuPopper() = [](const std::string& menu) {
     std::string picked;
-    auto qm = std::make_unique<QMenu>();
-    addItems(qm.get(), menu, contextMenu(menu).items, &picked);
+    auto qm = buildQtMenu(menu, &picked);
     qm->exec(QCursor::pos());
     qm.reset();
     // the command runs after the menu has closed

@@ -1,6 +1,7 @@
 #include "shell/gui/ShellGui.h"
 
 #include <QClipboard>
+#include <QColorDialog>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
@@ -9,7 +10,12 @@
 
 #include "nodeservers/framework/gui/modOthersGui.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/Modal.h"
+#include "shell/ColorSelection.h"
 #include "shell/GUIConfig.h"
+#include "shell/MainWindowHooks.h"
+#include "shell/SysParameterDialog.h"
+#include "shell/gui/frmPopUpMenu.h"
 #include "shell/SystemPaths.h"
 #include "shell/gui/frmSelExtensionName.h"
 
@@ -72,6 +78,46 @@ void setAppMainWindow(QWidget* mainWindow) { g_mainWindow = mainWindow; }
 
 namespace shell {
 
-void installShellGui() { GUIConfig::setExtensionChooser(&frmSelExtensionName::choose); }
+namespace {
+
+// The colour dialog in its short form, with no colour chosen at first and
+// the table's custom colours; they come back only on OK.
+bool runColorDialog(QWidget* owner, std::array<int32_t, 16>& custom, int32_t& chosen) {
+  auto rgb = [](int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); };
+  std::array<QColor, 16> before;
+  for (int i = 0; i < 16; ++i) {
+    before[i] = QColorDialog::customColor(i);
+    QColorDialog::setCustomColor(i, rgb(custom[i]));
+  }
+  QColorDialog dialog(owner);
+  dialog.setObjectName(QStringLiteral("ColorDialog"));
+  const bool ok = platform::execModal(dialog) == QDialog::Accepted;
+  for (int i = 0; i < 16; ++i) {
+    if (ok) {
+      const QColor c = QColorDialog::customColor(i);
+      custom[i] = c.red() + 256 * c.green() + 65536 * c.blue();
+    }
+    QColorDialog::setCustomColor(i, before[i]);
+  }
+  if (!ok) return false;
+  const QColor c = dialog.selectedColor();
+  chosen = c.red() + 256 * c.green() + 65536 * c.blue();
+  return true;
+}
+
+}  // namespace
+
+void installShellGui() {
+  GUIConfig::setExtensionChooser(&frmSelExtensionName::choose);
+  clsColorSelection::setColorDialog(runColorDialog);
+  frmSysParameter::setColorChooser([](int32_t, int32_t& chosen) {
+    bool cancel = false;
+    colorSelection().selNumberColor(nullptr, chosen, cancel);
+    return !cancel;
+  });
+  mainWindowHooks().createColorSelection = [] { colorSelection().initSet(); };
+  mainWindowHooks().createPopUpMenuHolder = installPopUpMenuHolder;
+  installPopUpMenuHolder();
+}
 
 }  // namespace shell

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -24,6 +26,11 @@
 #include "shell/MainWindowHooks.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
+#include "shell/ContextMenus.h"
+#include "shell/MessageWindow.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+#include "shell/gui/GetPathForm.h"
 #include "workspace/gui/CommonFolderDialog.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"
@@ -260,7 +267,9 @@ TEST_F(BrowserWindow, RespecifyingTheCommonFolderRebuildsTheTree) {
   const std::string chosen = f->root + "/新共通";
   auto choose = [&](const std::string& path) {
     platform::setModalResponder([path](QDialog& d) {
-      d.findChild<QLineEdit*>(QStringLiteral("pathText"))->setText(QString::fromStdString(path));
+      auto& form = dynamic_cast<GetPathForm&>(d);
+      form.m_Combo_path->setEditText(QString::fromStdString(path));
+      form.m_Button_OK->click();
       return static_cast<int>(QDialog::Accepted);
     });
   };
@@ -393,4 +402,46 @@ TEST_F(BrowserWindow, NodesWriteTheirDebugLinesAndBlocksToTheDebugLog) {
   EXPECT_EQ(log.rfind("=========== time = ", 0), 0u) << log;
   EXPECT_NE(log.find("\r\n子ノードが見つかりません。(親)\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\r\n関数.Sampling,0,"), std::string::npos) << "the node line of the block: " << log;
+}
+
+TEST_F(BrowserWindow, TreeMenuExportsTheSelectedProjectAndTheCommonMenuRebuildsTheTree) {
+  installWorkspace();
+  TrVw& w = make();
+  const std::string project = f->user + "/プロジェクト/p1.pr0";
+  fs::create_directories(project);
+  testsupport::writeFile(project + "/projDefFile.txt", "0\r\n");
+  auto info = std::make_shared<IconInfo>();
+  info->captionN = "p1.pr0";
+  info->treeFullPath = "プロジェクト\\p1.pr0";
+  w.selectedIconInfoObj() = info;
+  msgWndFrm messages;
+  Module1::msgWindow = &messages;
+  initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+  Module1::lastSaveFolder = f->root;
+  fs::create_directories(f->root + "/out");
+  std::string answer, proposed;
+  platform::setModalResponder([&](QDialog& d) {
+    auto& fd = dynamic_cast<QFileDialog&>(d);
+    proposed = fd.selectedFiles().value(0).toStdString();
+    if (answer.empty()) return static_cast<int>(QDialog::Rejected);
+    fd.selectFile(QString::fromStdString(answer));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  shell::pickMenuItem("mnuTree", "mnuTreeExport");  // cancelled: nothing changes
+  EXPECT_EQ(proposed, f->root + "/p1.prj");
+  EXPECT_EQ(Module1::lastSaveFolder, f->root);
+  EXPECT_TRUE(messages.text().isEmpty());
+  answer = f->root + "/out/p1.prj";
+  shell::pickMenuItem("mnuTree", "mnuTreeExport");
+  EXPECT_EQ(Module1::lastSaveFolder, f->root + "/out");
+  EXPECT_NE(testsupport::readFile(answer).find("p1.pr0/projDefFile.txt"), std::string::npos);
+  EXPECT_TRUE(messages.text().contains(QStringLiteral("プロジェクトをエクスポートしました。")));
+  platform::setModalResponder(nullptr);
+
+  // "最新の情報に更新" rebuilds the tree from the disk
+  testsupport::writeFile(f->common + "/データ/後から.csv", "x");
+  EXPECT_EQ(node("共通\\データ\\後から.csv"), nullptr);
+  shell::pickMenuItem("mnuCommon", "mnuCommonUpdate");
+  EXPECT_NE(node("共通\\データ\\後から.csv"), nullptr);
+  Module1::msgWindow = nullptr;
 }

@@ -3,12 +3,7 @@
 // another common folder.
 #include <string>
 
-class QDialog;
-
 namespace workspace {
-
-// Asks for a path (title, label, default); false when cancelled.
-bool askPath(const std::string& title, const std::string& label, std::string& path);
 
 // Asks for the folder, creates it on request, prepares it, and makes it the
 // common folder with the tree rebuilt.

@@ -22,6 +22,13 @@
 #include "workspace/gui/SelPrjName.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
+#include "workspace/gui/CommonFolderDialog.h"
+#include "platform/Process.h"
+#include "platform/qt/FileDialog.h"
+#include "shell/ContextMenus.h"
+#include "shell/MessageWindow.h"
+#include "shell/SystemParameters.h"
+#include "shell/gui/frmPopUpMenu.h"
 
 namespace workspace {
 
@@ -97,9 +104,59 @@ void connectProjectTree() {
   };
 }
 
+// "プロジェクトを開く" of the tree menu: the selected project in a flow window.
+void openTreeProject() {
+  TrVw* browser = objectBrowser();
+  TreeNode* node = browser ? browser->selectedNode() : nullptr;
+  if (!node || !services().openProject) return;
+  services().openProject(WorkspaceTree::fullPath(node), browser->getNodeRealPath(node));
+}
+
+// "プロジェクトのエクスポート" of the tree menu: the selected project folder
+// archived into a ".prj" file chosen in lastSaveFolder.
+void exportTreeProject() {
+  TrVw* browser = objectBrowser();
+  if (!browser || !browser->selectedIconInfoObj()) return;
+  const IconInfo& info = *browser->selectedIconInfoObj();
+  std::string base = info.captionN;
+  if (auto dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.erase(dot);
+  platform::FileDialogSpec spec;
+  spec.save = true;
+  spec.folder = Module1::lastSaveFolder;
+  spec.filter = "Project File(*.prj)|*.prj";
+  spec.fileName = base + ".prj";
+  const std::string chosen = platform::chooseFile(spec, browser);
+  if (chosen.empty()) return;
+  Module1::lastSaveFolder = shell::folderOfPath(chosen);
+  const std::string source = initGS::systemUserRoot + "/" + platform::toSlashPath(info.treeFullPath);
+  const std::string parent = shell::folderOfPath(source);
+  platform::process::StartOptions opt;
+  opt.workingFolder = parent;
+  opt.stdoutFile = "/dev/null";
+  const std::string cmd = "\"" + initGS::systemCmd + "/tar11\" cvf \"" + chosen + "\" \"" +
+                          source.substr(parent.size() + 1) + "\"";
+  const bool ran = platform::folderExists(source) && platform::process::runAndWait(cmd, opt) == 0;
+  if (Module1::msgWindow)
+    Module1::msgWindow->prtMessage(ran ? "プロジェクトをエクスポートしました。" : "プロジェクトをエクスポートできませんでした。");
+}
+
 }  // namespace
 
+std::map<std::string, std::function<void(TrVw&)>>& browserMenuMembers() {
+  static std::map<std::string, std::function<void(TrVw&)>> members = {{"makeTree", [](TrVw& b) { b.makeTree(); }}};
+  return members;
+}
+
 void installWorkspace() {
+  // The tree and common-area menus.
+  shell::menuMemberCaller(shell::MenuTarget::objectBrowser) = [](const std::string& member) {
+    TrVw* browser = objectBrowser();
+    auto m = browserMenuMembers().find(member);
+    if (browser && m != browserMenuMembers().end()) m->second(*browser);
+  };
+  shell::holderCommands()["respecifyCommonFolder"] = respecifyCommonFolder;
+  shell::holderCommands()["openTreeProject"] = openTreeProject;
+  shell::holderCommands()["exportTreeProject"] = exportTreeProject;
   connectProjectTree();
   // The nodes' debug-log lines go to the opt-in debug log.
   nodeServices().writeDebugMessageLog = [](const std::string& text) { writeDebugMessageLog(text, true); };
@@ -118,7 +175,14 @@ void installWorkspace() {
   hooks.makeTree = [] {
     if (TrVw* browser = objectBrowser()) browser->makeTree();
   };
-  shell::mainWindowHooks().createObjectBrowser = [] { return static_cast<QWidget*>(new TrVw); };
+  shell::mainWindowHooks().createObjectBrowser = [] {
+    auto* browser = new TrVw;
+    // The root of the common area opens the common-folder menu.
+    browser->contextMenu = [](TreeNode* node, const QPoint&) {
+      if (node && !node->parent && node->text == "共通") shell::popMenu("mnuCommon");
+    };
+    return static_cast<QWidget*>(browser);
+  };
   // The main window's "開く": the project chooser, modal.
   shell::mainWindowHooks().selectProject = [](PrjFlow& flow) {
     TrVw* browser = objectBrowser();

@@ -1,0 +1,33 @@
+#pragma once
+// The import of a query's result into a data sheet: the query is the "SQL"
+// entry of a "##SQL" parameter file (an older file is the query as a whole),
+// run as written through the connection string the caller hands over.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dslib {
+class DataSheet;
+class KbxRunStatus;
+}  // namespace dslib
+
+namespace importkit {
+
+struct SqlImportOutcome {
+  int32_t code = 0;         // 0, 101, 102, 103 (connection or query failed), 109, 131 (no result set)
+  std::string diagnostic;   // the driver's text for 103
+  std::unique_ptr<dslib::DataSheet> sheet;
+};
+
+// The query and the memory size of a parameter file; 101 when it cannot be
+// read, 102 when it holds no query.
+int32_t readSqlParameters(const std::string& path, std::string& query, int32_t& memory);
+
+// Column types of the result by the column's ADO type code: 2, 3, 16 to 21
+// integer; 4, 5, 6, 14, 131 real; any other string.
+int32_t columnTypeOfAdoCode(int16_t ado);
+
+SqlImportOutcome importQuery(const std::string& connectionString, const std::string& query, int64_t budgetBytes,
+                             dslib::KbxRunStatus* status);
+
+}  // namespace importkit

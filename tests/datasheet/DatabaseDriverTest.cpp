@@ -1,0 +1,499 @@
+// The database driver, the ODBC layer under it and the import library's
+// query import, on real unixODBC: SQLite data sources and a PostgreSQL
+// server of this test program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "OdbcTestSources.h"
+#include "ScratchFiles.h"
+#include "datasheet/DBDriver.h"
+#include "datasheet/DBDriverAutomation.h"
+#include "platform/automation/Automation.h"
+#include "dslib/TestRoot.h"
+#include "model/NodeServices.h"
+#include "outside/importkit/SqlImport.h"
+#include "platform/Encoding.h"
+#include "platform/odbc/ConnectionString.h"
+#include "platform/odbc/Odbc.h"
+#include "plugins/dslib/DataSheet.h"
+#include "shell/ClientPackage.h"
+#include "shell/Module2.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+namespace odbc = platform::odbc;
+using datasheet::DBDriver;
+using testsupport::PgServer;
+
+namespace {
+
+std::string g_folder;
+
+void exec(const std::string& dsn, const std::string& user, const std::string& password,
+          const std::vector<std::string>& statements) {
+  odbc::Connection db;
+  db.connect(dsn, user, password);
+  for (const auto& sql : statements) {
+    odbc::Statement st(db);
+    st.execute(sql);
+  }
+}
+
+class DatabaseEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_folder = testsupport::freshFolder("db");
+    testsupport::OdbcSources sources(g_folder + "/odbc");
+    sources.addSqlite("kbxlite", g_folder + "/lite.sqlite");
+    sources.addDsn("kbxdb2", "IBM DB2 ODBC DRIVER", {{"Database", g_folder + "/db2.sqlite"}});
+    sources.addDsn("nearlydb2", "IBM DB2 ODBC DRIVER 11", {{"Database", g_folder + "/near.sqlite"}});
+    sources.addDsn("kbxmdb", "MDBTools", {{"DBQ", g_folder + "/none.mdb"}});
+    sources.addDriver("IBM DB2 ODBC DRIVER 11", std::string(testsupport::kOdbcDriverFolder) + "/libsqlite3odbc.so");
+    if (PgServer::shared().available()) sources.addPostgres("kbxpg", PgServer::shared());
+    sources.write();
+    initGS::systemTemp = g_folder + "/temp";
+    fs::create_directories(initGS::systemTemp);
+
+    exec("kbxlite", "", "",
+         {"CREATE TABLE t (id INTEGER, big BIGINT, x DOUBLE, amount NUMERIC(10,2), name VARCHAR(20))",
+          "INSERT INTO t VALUES (1, 10000000000, 1.5, 2.25, 'a,b')",
+          "INSERT INTO t VALUES (2, 2, NULL, 3, NULL)",
+          "INSERT INTO t VALUES (3, 3, 3.5, 4, 'c')",
+          "INSERT INTO t VALUES (4, 4, 4.5, 5, '東京')",
+          "INSERT INTO t VALUES (NULL, 5, 5.5, 6, 'line\nbreak')",
+          "CREATE VIEW v AS SELECT id FROM t",
+          "CREATE TABLE seq (k INTEGER PRIMARY KEY AUTOINCREMENT)"});
+    if (PgServer::shared().available()) {
+      exec("kbxpg", PgServer::user(), PgServer::password(),
+           {"CREATE TABLE t (id INTEGER, big BIGINT, x DOUBLE PRECISION, amount NUMERIC(10,2), name VARCHAR(20))",
+            "INSERT INTO t VALUES (1, 10000000000, 1.5, 2.25, 'a,b'), (2, 2, NULL, 3, NULL), (3, 3, 3.5, 4, 'c'),"
+            " (4, 4, 4.5, 5, '東京'), (NULL, 5, 5.5, 6, 'x')",
+            "COMMENT ON COLUMN t.id IS '番号'", "COMMENT ON COLUMN t.name IS '名前'",
+            "CREATE TABLE plain (a INTEGER, b INTEGER)"});
+    }
+  }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DatabaseEnvironment);
+
+std::vector<std::string> fromOne(const std::vector<std::string>& list, int16_t n) {
+  return std::vector<std::string>(list.begin() + 1, list.begin() + 1 + n);
+}
+
+std::set<std::string> asSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+// The message-window lines of a test.
+class Messages {
+ public:
+  Messages() {
+    nodeServices().prtMessage = [this](const std::string& s) { lines.push_back(s); };
+  }
+  ~Messages() { nodeServices().prtMessage = nullptr; }
+  std::vector<std::string> lines;
+};
+
+#define REQUIRE_PG()                                                  \
+  if (!PgServer::shared().available()) GTEST_SKIP() << PgServer::shared().why()
+
+}  // namespace
+
+// ---- Connection strings -------------------------------------------------------
+
+TEST(ConnectionStrings, WorkbenchFormsBecomeOdbcOnes) {
+  struct Case {
+    std::string given, odbc;
+  } cases[] = {
+      {"Provider=MSDASQL;DSN=sales;User ID=ann;Password=pw", "DSN=sales;UID=ann;PWD=pw"},
+      {"Provider=IBMDADB2;DSN=db2;User ID=;Password=", "DSN=db2;UID=;PWD="},
+      {"Provider=MSDAORA;Data Source = ORCL;User ID = scott;Password = tiger", "DSN=ORCL;UID=scott;PWD=tiger"},
+      // A password may hold ";" and "=": it runs to the end and goes in braces.
+      {"Provider=MSDASQL;DSN=s;User ID=u;Password=a;b=c", "DSN=s;UID=u;PWD={a;b=c}"},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source = /data/a b.mdb", "DRIVER={MDBTools};DBQ=/data/a b.mdb"},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source = /x.mdb; Jet OLEDB:Database Password =pw",
+       "DRIVER={MDBTools};DBQ=/x.mdb"},
+      {"DSN=raw;UID=u", "DSN=raw;UID=u"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(odbc::toOdbcConnectionString(c.given), c.odbc) << c.given;
+
+  const auto parts = odbc::parseConnectionString("Provider=MSDAORA;Data Source = ORCL;User ID = scott;Password = t;x");
+  EXPECT_EQ(parts.dataSource, "ORCL");
+  EXPECT_EQ(parts.user, "scott");
+  EXPECT_EQ(parts.password, "t;x");
+  EXPECT_THROW(odbc::toOdbcConnectionString("Provider=MSDASQL;DSN=s;User ID=u;Password=a}b"), odbc::Error);
+}
+
+TEST(ConnectionStrings, WorkbenchStringsOfTheKinds) {
+  EXPECT_EQ(datasheet::odbcConnectionString("s", "u", "p"), "Provider=MSDASQL;DSN=s;User ID=u;Password=p");
+  EXPECT_EQ(datasheet::db2ConnectionString("s", "u", "p"), "Provider=IBMDADB2;DSN=s;User ID=u;Password=p");
+  EXPECT_EQ(datasheet::accessConnectionString("/a.mdb", "pw", true),
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source = /a.mdb; Jet OLEDB:Database Password =pw");
+  EXPECT_EQ(datasheet::accessConnectionString("/a.mdb", "", false), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source = /a.mdb");
+}
+
+// ---- Data sources ----------------------------------------------------------------
+
+TEST(DataSources, KindsListTheirSourcesAndDriverNamesAreGiven) {
+  DBDriver d;
+  int16_t n = 0;
+  std::vector<std::string> list;
+  ASSERT_TRUE(d.getSQLDataSourceList(n, list, 51));
+  std::set<std::string> all{"kbxlite", "kbxdb2", "nearlydb2", "kbxmdb"};
+  if (PgServer::shared().available()) all.insert("kbxpg");
+  EXPECT_EQ(asSet(fromOne(list, n)), all);
+  EXPECT_EQ(list[0], "");
+
+  ASSERT_TRUE(d.getSQLDataSourceList(n, list, 68));
+  EXPECT_EQ(fromOne(list, n), std::vector<std::string>{"kbxdb2"});  // not "...DRIVER 11"
+  ASSERT_TRUE(d.getSQLDataSourceList(n, list, 39));
+  EXPECT_EQ(n, 0);
+
+  EXPECT_EQ(d.getSQLDataSourceDriverName("kbxdb2"), "IBM DB2 ODBC DRIVER");
+  EXPECT_EQ(d.getSQLDataSourceDriverName("kbxlite"), "SQLite3");
+  EXPECT_EQ(d.getSQLDataSourceDriverName("nothing"), "");
+  // The hand-over files are gone.
+  EXPECT_TRUE(fs::is_empty(initGS::systemTemp));
+}
+
+// ---- Table lists ------------------------------------------------------------------
+
+TEST(TableLists, SqliteListsTablesAndViewsByNameOnly) {
+  DBDriver d;
+  int16_t n = 0;
+  std::vector<std::string> list;
+  ASSERT_TRUE(d.getTableListOnODBC("kbxlite", "", "", n, list));
+  const auto names = asSet(fromOne(list, n));
+  EXPECT_TRUE(names.count("t") && names.count("v") && names.count("seq"));
+  for (const auto& name : names) EXPECT_EQ(name.rfind("sqlite_", 0), std::string::npos) << name;
+  ASSERT_TRUE(d.getTableListOnDB2("kbxdb2", "", "", n, list));
+  EXPECT_EQ(n, 0);
+}
+
+TEST(TableLists, PostgresGivesSchemaDotTableAndNoSystemTables) {
+  REQUIRE_PG();
+  DBDriver d;
+  int16_t n = 0;
+  std::vector<std::string> list;
+  ASSERT_TRUE(d.getTableListOnODBC("kbxpg", PgServer::user(), PgServer::password(), n, list));
+  const auto names = asSet(fromOne(list, n));
+  EXPECT_TRUE(names.count("public.t")) << n;
+  EXPECT_TRUE(names.count("public.plain"));
+  for (const auto& name : names) EXPECT_EQ(name.rfind("pg_catalog.", 0), std::string::npos) << name;
+}
+
+TEST(TableLists, RefusedLoginFailsWithTheDriversText) {
+  REQUIRE_PG();
+  Messages messages;
+  DBDriver d;
+  int16_t n = 0;
+  std::vector<std::string> list;
+  EXPECT_FALSE(d.getTableListOnODBC("kbxpg", PgServer::user(), "wrong", n, list));
+  ASSERT_EQ(messages.lines.size(), 1u);
+  EXPECT_EQ(messages.lines[0].rfind("テーブル選択\n", 0), 0u) << messages.lines[0];
+  EXPECT_NE(messages.lines[0].find("password"), std::string::npos) << messages.lines[0];
+
+  EXPECT_TRUE(d.openCheckODBC("kbxpg", PgServer::user(), PgServer::password()));
+  EXPECT_FALSE(d.openCheckDB2("kbxpg", PgServer::user(), "wrong"));
+  EXPECT_EQ(messages.lines.size(), 2u);
+}
+
+// ---- Table information ---------------------------------------------------------------
+
+TEST(TableInformation, FileLinesAndMappedTypesOnBothDrivers) {
+  struct Source {
+    std::string connection;
+    std::string table;
+    std::string numeric;  // SQLite reports NUMERIC as DOUBLE
+  };
+  std::vector<Source> sources{{datasheet::odbcConnectionString("kbxlite", "", ""), "t", "5"}};
+  if (PgServer::shared().available())
+    sources.push_back(
+        {datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password()), "public.t", "131"});
+  for (const auto& s : sources) {
+    DBDriver d;
+    const std::string file = g_folder + "/info.txt";
+    ASSERT_TRUE(d.getTableInfoOnODBCLocal(s.connection, s.table, file)) << s.table;
+    auto lines = platform::readTextLines(file);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, (std::vector<std::string>{"nCol =", "5", "nRow =", "5", "colName=", "id", "big", "x", "amount",
+                                                "name", "colType=", "3", "20", "5", s.numeric, "200"}))
+        << s.connection;
+
+    int32_t nCol = 0, nRow = 0;
+    std::vector<std::string> names;
+    std::vector<int16_t> types;
+    ASSERT_TRUE(d.getTableInfoOnODBC(s.connection, s.table, nCol, nRow, names, types));
+    EXPECT_EQ(nCol, 5);
+    EXPECT_EQ(nRow, 5);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "id", "big", "x", "amount", "name"}));
+    EXPECT_EQ(types, (std::vector<int16_t>{0, 3, 20, 5, static_cast<int16_t>(std::stoi(s.numeric)), 200}));
+  }
+}
+
+TEST(TableInformation, MissingTableFailsWithAMessage) {
+  Messages messages;
+  DBDriver d;
+  int32_t nCol = 0, nRow = 0;
+  std::vector<std::string> names;
+  std::vector<int16_t> types;
+  EXPECT_FALSE(d.getTableInfoOnODBC(datasheet::odbcConnectionString("kbxlite", "", ""), "nosuch", nCol, nRow, names,
+                                    types));
+  ASSERT_EQ(messages.lines.size(), 1u);
+  EXPECT_EQ(messages.lines[0].rfind("テーブル選択\n", 0), 0u);
+  EXPECT_TRUE(fs::is_empty(initGS::systemTemp));
+}
+
+// ---- Column remarks --------------------------------------------------------------------
+
+TEST(ColumnRemarks, CommentsNullsAndTooFewColumns) {
+  DBDriver d;
+  std::vector<std::string> remarks;
+  ASSERT_TRUE(d.getColumnCatalogOnODBC("kbxlite", "t", "", "", 3, remarks));
+  EXPECT_EQ(remarks, (std::vector<std::string>{"A1", "A2", "A3"}));
+  EXPECT_FALSE(d.getColumnCatalogOnODBC("kbxlite", "t", "", "", 6, remarks));
+  if (!PgServer::shared().available()) return;
+  ASSERT_TRUE(d.getColumnCatalogOnODBC("kbxpg", "t", PgServer::user(), PgServer::password(), 5, remarks));
+  EXPECT_EQ(remarks, (std::vector<std::string>{"番号", "A2", "A3", "A4", "名前"}));
+}
+
+// ---- Table creation ------------------------------------------------------------------------
+
+TEST(TableCreation, StatementForEachLiteralLength) {
+  struct Case {
+    uint32_t reported;
+    const char* length;
+  } cases[] = {{255, "255"}, {0, "1024"}, {1024, "1024"}, {1025, "1024"}, {4000, "1024"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(datasheet::createTableStatement("t", {"x", "n", "v"}, {1, 2, 3}, c.reported),
+              std::string("CREATE TABLE t (x VARCHAR(") + c.length + "), n INTEGER, v FLOAT )");
+}
+
+TEST(TableCreation, TablesAreMadeWithQuotedNamesOnBothDrivers) {
+  struct Source {
+    std::string dsn, user, password;
+  };
+  std::vector<Source> sources{{"kbxlite", "", ""}};
+  if (PgServer::shared().available()) sources.push_back({"kbxpg", PgServer::user(), PgServer::password()});
+  for (const auto& s : sources) {
+    DBDriver d;
+    ASSERT_TRUE(d.makeTableOnODBCLocal(s.dsn, "made", s.user, s.password, 3, {1, 2, 3}, {"x", "n", "v"})) << s.dsn;
+    ASSERT_TRUE(d.makeTableOnODBC(s.dsn, "a\"b", s.user, s.password, 2, {1, 2}, {"c\"1", "c 2"})) << s.dsn;
+    exec(s.dsn, s.user, s.password, {"INSERT INTO \"a\"\"b\" VALUES ('x', 1)"});
+    int16_t n = 0;
+    std::vector<std::string> list;
+    ASSERT_TRUE(d.getTableListOnODBC(s.dsn, s.user, s.password, n, list));
+    const std::string prefix = s.dsn == "kbxpg" ? "public." : "";
+    EXPECT_TRUE(asSet(fromOne(list, n)).count(prefix + "a\"b")) << s.dsn;
+    int32_t nCol = 0, nRow = 0;
+    std::vector<std::string> names;
+    std::vector<int16_t> types;
+    ASSERT_TRUE(d.getTableInfoOnODBC(datasheet::odbcConnectionString(s.dsn, s.user, s.password), prefix + "a\"b", nCol,
+                                     nRow, names, types));
+    EXPECT_EQ(nRow, 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "c\"1", "c 2"}));
+    ASSERT_TRUE(d.getTableInfoOnODBC(datasheet::odbcConnectionString(s.dsn, s.user, s.password), prefix + "made", nCol,
+                                     nRow, names, types));
+    EXPECT_EQ(names, (std::vector<std::string>{"", "x", "n", "v"}));
+    EXPECT_EQ(types[2], 3);  // INTEGER
+    // A table that exists is not made again.
+    EXPECT_FALSE(d.makeTableOnODBCLocal(s.dsn, "made", s.user, s.password, 1, {2}, {"x"}));
+  }
+}
+
+TEST(TableCreation, NamesAreQuotedWithTheSourcesQuote) {
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> sources{{"kbxlite", {"", ""}}};
+  if (PgServer::shared().available()) sources.push_back({"kbxpg", {PgServer::user(), PgServer::password()}});
+  for (const auto& [dsn, login] : sources) {
+    odbc::Connection db;
+    db.connect(dsn, login.first, login.second);
+    const uint32_t reported = db.infoNumber(108);  // the longest character literal
+    const std::string length = reported == 0 || reported > 1024 ? "1024" : std::to_string(reported);
+    EXPECT_EQ(datasheet::createTableStatement(db.quoteTableName("t"),
+                                              {db.quoteIdentifier("x"), db.quoteIdentifier("n"), db.quoteIdentifier("v")},
+                                              {1, 2, 3}, reported),
+              "CREATE TABLE \"t\" (\"x\" VARCHAR(" + length + "), \"n\" INTEGER, \"v\" FLOAT )")
+        << dsn;
+    EXPECT_EQ(db.quoteTableName("a\"b"), "\"a\"\"b\"");
+  }
+}
+
+TEST(TableCreation, AccessSourcesAreReadOnly) {
+  Messages messages;
+  DBDriver d;
+  EXPECT_FALSE(d.makeTableOnODBCLocal("kbxmdb", "t", "", "", 1, {2}, {"x"}));
+  ASSERT_EQ(messages.lines.size(), 1u);
+  EXPECT_NE(messages.lines[0].find("テーブルを作成できません"), std::string::npos);
+  EXPECT_FALSE(fs::exists(g_folder + "/none.mdb"));
+
+  EXPECT_FALSE(d.needPasswordOnAccessFile(g_folder + "/missing.mdb"));
+  int16_t n = 7;
+  std::vector<std::string> list;
+  EXPECT_TRUE(d.getTableListOnAccessFile(g_folder + "/missing.mdb", "", n, list));
+  EXPECT_EQ(n, 0);
+}
+
+// ---- Client/server package ------------------------------------------------------------------
+
+namespace {
+
+class RecordingClient : public shell::ClientPackage {
+ public:
+  std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+  std::string toServerPath(const std::string& p) override { return "srv:" + p; }
+  std::vector<std::string> makeServerDirImage(const std::string&, const std::string&) override { return {}; }
+  bool serverFileExists(const std::string&) override { return true; }
+  void serverRemoveFile(const std::string& p) override { calls.push_back({"remove", {p}}); }
+  bool getFileFromServer(const std::string& serverPath, const std::string& localPath) override {
+    calls.push_back({"get", {serverPath}});
+    return platform::writeTextLines(localPath, {"one", "two"});
+  }
+  std::string getServerVersion() override { return ""; }
+  std::string serverRootDir() override { return "/srv"; }
+  std::string serverClientDir() override { return ""; }
+  std::string clientName() override { return ""; }
+  bool enterServer(const std::string&, int32_t) override { return true; }
+  bool callDatabaseOperation(const std::string& op, const std::vector<std::string>& args) override {
+    calls.push_back({op, args});
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(ClientServer, ServerOperationsAndRefusedLocalOnes) {
+  initGS::systemRoot = g_folder + "/sys";
+  fs::create_directories(initGS::systemRoot);
+  ASSERT_TRUE(Module2::writePackageTypeFile(1, 0, Module2::getPackageTypeFilePath()));
+  Module2::resetPackageTypeCache();
+  ASSERT_FALSE(Module2::isStandAlone());
+  RecordingClient client;
+  shell::setClientPackage(&client);
+
+  DBDriver d;
+  std::vector<std::string> remarks;
+  EXPECT_FALSE(d.makeTableOnODBC("kbxlite", "cs", "", "", 1, {2}, {"x"}));
+  EXPECT_FALSE(d.getColumnCatalogOnODBC("kbxlite", "t", "", "", 1, remarks));
+  EXPECT_TRUE(client.calls.empty());
+
+  int16_t n = 0;
+  std::vector<std::string> list;
+  ASSERT_TRUE(d.getSQLDataSourceList(n, list, 68));
+  EXPECT_EQ(fromOne(list, n), (std::vector<std::string>{"one", "two"}));
+  ASSERT_GE(client.calls.size(), 3u);
+  EXPECT_EQ(client.calls[0].first, "srvGetSQLDataSourceList");
+  EXPECT_EQ(client.calls[0].second.size(), 2u);
+  EXPECT_EQ(client.calls[0].second[1], "68");
+  EXPECT_EQ(client.calls[0].second[0].rfind("srv:", 0), 0u);
+  EXPECT_TRUE(d.openCheckODBC("x", "u", "p"));
+  EXPECT_EQ(client.calls.back().first, "srvOpenCheckODBC");
+
+  shell::setClientPackage(nullptr);
+  EXPECT_FALSE(d.openCheckODBC("kbxlite", "", ""));  // no client: no server to ask
+  fs::remove(Module2::getPackageTypeFilePath());
+  Module2::resetPackageTypeCache();
+  EXPECT_TRUE(Module2::isStandAlone());
+}
+
+// ---- The import library's query import ----------------------------------------------------------
+
+TEST(SqlImport, ColumnTypesFollowTheAdoCodes) {
+  for (int16_t code : {2, 3, 16, 17, 18, 19, 20, 21}) EXPECT_EQ(importkit::columnTypeOfAdoCode(code), 2) << code;
+  for (int16_t code : {4, 5, 6, 14, 131}) EXPECT_EQ(importkit::columnTypeOfAdoCode(code), 3) << code;
+  for (int16_t code : {11, 129, 133, 200, 202, 0}) EXPECT_EQ(importkit::columnTypeOfAdoCode(code), 1) << code;
+}
+
+TEST(SqlImport, ParameterFilesOfBothLayouts) {
+  const std::string info = g_folder + "/q.ifo";
+  platform::writeTextLines(info, {"##SQL", "function=x", "key=1", "icon_name=q", "memo=", "SQL=", "$$$start",
+                                  "SELECT *", "FROM t", "$$$end", "max_memory=64", "DB接続文字列=x"});
+  std::string query;
+  int32_t memory = 0;
+  EXPECT_EQ(importkit::readSqlParameters(info, query, memory), 0);
+  EXPECT_EQ(query, "SELECT *\nFROM t\n");
+  EXPECT_EQ(memory, 64);
+  platform::writeTextLines(info, {"select 1"});
+  EXPECT_EQ(importkit::readSqlParameters(info, query, memory), 0);
+  EXPECT_EQ(query, "select 1\r\n");
+  platform::writeTextLines(info, {"##SQL", "function=x", "key=1", "icon_name=q", "memo=", "SQL=", "$$$start", "",
+                                  "$$$end"});
+  EXPECT_EQ(importkit::readSqlParameters(info, query, memory), 102);
+  EXPECT_EQ(importkit::readSqlParameters(g_folder + "/none.ifo", query, memory), 101);
+}
+
+TEST(SqlImport, RowsBecomeASheetOnBothDrivers) {
+  dslibtest::rootDir();
+  std::vector<std::string> connections{datasheet::odbcConnectionString("kbxlite", "", "")};
+  if (PgServer::shared().available())
+    connections.push_back(datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password()));
+  for (const auto& connection : connections) {
+    auto out = importkit::importQuery(connection, "SELECT id, big, x, amount, name FROM t ORDER BY 2", 100, nullptr);
+    ASSERT_EQ(out.code, 0) << connection << " " << out.diagnostic;
+    dslib::DataSheet& s = *out.sheet;
+    s.reopen();
+    ASSERT_EQ(s.row_count(), 5);
+    EXPECT_EQ(s.column_names(), (std::vector<std::string>{"id", "big", "x", "amount", "name"}));
+    // 10,000,000,000 does not fit a 32-bit integer column: the column is real.
+    EXPECT_EQ(s.column_types(), (std::vector<int32_t>{2, 3, 3, 3, 1}));
+    int32_t i = -1;
+    double r = -1;
+    ASSERT_TRUE(s.get_int_cell(3, 0, &i));
+    EXPECT_EQ(i, 0);  // NULL
+    ASSERT_TRUE(s.get_int_cell(4, 0, &i));
+    EXPECT_EQ(i, 1);
+    ASSERT_TRUE(s.get_real_cell(1, 1, &r));  // ORDER BY big: 2, 3, 4, 5, 1e10
+    EXPECT_EQ(r, 3);
+    ASSERT_TRUE(s.get_real_cell(4, 1, &r));
+    EXPECT_EQ(r, 10000000000.0);
+    ASSERT_TRUE(s.get_real_cell(0, 2, &r));
+    EXPECT_EQ(r, 0);  // NULL
+    ASSERT_TRUE(s.get_real_cell(4, 3, &r));
+    EXPECT_EQ(r, 2.25);
+    EXPECT_EQ(s.string_cell(0, 4), "");  // NULL
+    EXPECT_EQ(s.string_cell(2, 4), "東京");
+    EXPECT_EQ(s.string_cell(4, 4), "a，b");
+  }
+  auto lineBreak = importkit::importQuery(connections[0], "SELECT name FROM t WHERE id IS NULL", 100, nullptr);
+  ASSERT_EQ(lineBreak.code, 0);
+  lineBreak.sheet->reopen();
+  EXPECT_EQ(lineBreak.sheet->string_cell(0, 0), "linebreak");
+}
+
+TEST(SqlImport, NoResultSetAndDriverErrors) {
+  dslibtest::rootDir();
+  const std::string lite = datasheet::odbcConnectionString("kbxlite", "", "");
+  auto none = importkit::importQuery(lite, "CREATE TABLE made_by_query (a INTEGER)", 100, nullptr);
+  EXPECT_EQ(none.code, 131);
+  EXPECT_FALSE(none.sheet);
+  auto bad = importkit::importQuery(lite, "SELECT nosuch FROM t", 100, nullptr);
+  EXPECT_EQ(bad.code, 103);
+  EXPECT_NE(bad.diagnostic.find("nosuch"), std::string::npos) << bad.diagnostic;
+  auto empty = importkit::importQuery(lite, "SELECT id, name FROM t WHERE 1 = 0", 100, nullptr);
+  ASSERT_EQ(empty.code, 0);
+  EXPECT_EQ(empty.sheet->row_count(), 0);
+  if (!PgServer::shared().available()) return;
+  auto refused = importkit::importQuery(datasheet::odbcConnectionString("kbxpg", PgServer::user(), "wrong"),
+                                        "SELECT 1", 100, nullptr);
+  EXPECT_EQ(refused.code, 103);
+  EXPECT_FALSE(refused.diagnostic.empty());
+}
+
+// ---- The automation class ---------------------------------------------------------------------------
+
+TEST(DriverAutomation, MembersByNameWriteTheirOutArguments) {
+  using automation::Variant;
+  auto driver = dbDriverAutomation::newDriverObject();
+  automation::Args list{Variant(int16_t{0}), Variant(), Variant(int16_t{68})};
+  EXPECT_TRUE(automation::call(driver, "getsqldatasourcelist", list).toBool());
+  EXPECT_EQ(list[0].toInt(), 1);
+  EXPECT_EQ(list[1].array().at(1).toString(), "kbxdb2");
+
+  automation::Args info{Variant(datasheet::odbcConnectionString("kbxlite", "", "")), Variant("t"), Variant(int32_t{0}),
+                        Variant(int32_t{0}), Variant(), Variant()};
+  EXPECT_TRUE(automation::call(driver, "getTableInfoOnODBC", info).toBool());
+  EXPECT_EQ(info[2].toLong(), 5);
+  EXPECT_EQ(info[3].toLong(), 5);
+  EXPECT_EQ(info[4].array().at(5).toString(), "name");
+  EXPECT_EQ(info[5].array().at(1).toInt(), 3);
+}
