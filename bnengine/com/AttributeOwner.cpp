@@ -14,7 +14,10 @@ HRESULT AttributeOwner::fail(HRESULT hr, int id, std::string_view arg) const {
   return hr;
 }
 
+HRESULT AttributeOwner::checkAccess(bool) { return S_OK; }
+
 HRESULT AttributeOwner::get_Attribute(std::string_view key, std::string* value) {
+  if (HRESULT hr = checkAccess(false); failed(hr)) return hr;
   AttributeMap* map = attributeMap();
   if (!map) return E_FAIL;
   auto it = map->find(std::string(key));
@@ -23,6 +26,7 @@ HRESULT AttributeOwner::get_Attribute(std::string_view key, std::string* value) 
 }
 
 HRESULT AttributeOwner::put_Attribute(std::string_view key, std::string_view value) {
+  if (HRESULT hr = checkAccess(true); failed(hr)) return hr;
   AttributeMap* map = attributeMap();
   if (!map) return E_FAIL;
   if (key.empty() && mode_ == AttributeMode::Engine) return S_OK;
@@ -31,6 +35,7 @@ HRESULT AttributeOwner::put_Attribute(std::string_view key, std::string_view val
 }
 
 HRESULT AttributeOwner::get_Attributes(std::shared_ptr<CAttributeCollection>* out) {
+  if (HRESULT hr = checkAccess(false); failed(hr)) return hr;
   AttributeMap* map = attributeMap();
   if (!map) return E_FAIL;
   std::shared_ptr<CAttributeCollection> items;
@@ -49,6 +54,7 @@ HRESULT AttributeOwner::get_Attributes(std::shared_ptr<CAttributeCollection>* ou
 }
 
 HRESULT AttributeOwner::put_Attributes(const std::shared_ptr<CAttributeCollection>& items) {
+  if (HRESULT hr = checkAccess(true); failed(hr)) return hr;
   AttributeMap* map = attributeMap();
   if (!map) return E_FAIL;
   if (!items) return fail(E_INVALIDARG, kMsgArgumentTypeInvalid);
@@ -66,6 +72,7 @@ HRESULT AttributeOwner::put_Attributes(const std::shared_ptr<CAttributeCollectio
 }
 
 HRESULT AttributeOwner::RemoveAttribute(const Variant& key) {
+  if (HRESULT hr = checkAccess(true); failed(hr)) return hr;
   AttributeMap* map = attributeMap();
   if (!map) return E_FAIL;
   if (key.isEmpty()) map->clear();

@@ -47,6 +47,10 @@ class AttributeOwner {
   // Where the owner keeps its map; null when it has none now (a node object
   // whose engine node is gone), which fails every member with E_FAIL.
   virtual AttributeMap* attributeMap() = 0;
+  // Asked first by every member (change: the member changes the map); a
+  // failure ends the member with that result, the owner having set the error
+  // information.  The default lets every call through.
+  virtual HRESULT checkAccess(bool change);
 
   // Adds the members to the owner's late-bound face.
   void addAttributeMembers(ComObject& self);

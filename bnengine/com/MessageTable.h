@@ -17,6 +17,7 @@ enum MessageId : int {
   kMsgDataSizeNotEqual = 106,
   kMsgQueryInterfaceFailed = 107, // "QueryInterface operation failed."
   kMsgNodeNameExists = 108,
+  kMsgCannotWriteOutput = 109,    // "cannot write to output file."
   kMsgLinkExists = 110,
   kMsgNetworkHasCycle = 111,
   kMsgNotPositive = 112,          // "integer argument %s is need to be positive."

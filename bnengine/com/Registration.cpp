@@ -5,6 +5,7 @@
 #include "bnengine/com/Attribute.h"
 #include "bnengine/com/AttributeCollection.h"
 #include "bnengine/com/ErrorInfo.h"
+#include "bnengine/com/Network.h"
 #include "bnengine/com/ParamLearning.h"
 #include "bnengine/com/ParamLoopyBP.h"
 #include "bnengine/com/ParamSmpM.h"
@@ -29,6 +30,7 @@ void registerClasses() {
   registerCreatable<CParamSmpM>(kParamSmpMClass);
   registerCreatable<CParamLoopyBP>(kParamLoopyBPClass);
   registerCreatable<CParamLearning>(kParamLearningClass);
+  registerCreatable<CNetwork>(kNetworkClass);
 }
 
 }  // namespace cvapi

@@ -7,6 +7,7 @@
 #include "bnengine/core/Numeric.h"
 #include "bnengine/inference/BeliefCollector.h"
 #include "bnengine/inference/ProgressBar.h"
+#include "bnengine/inference/YieldHook.h"
 
 namespace bn {
 
@@ -52,6 +53,7 @@ void InferenceAlgorithm::runCount(uint64_t n) {
   for (uint64_t i = 1; i <= n && !quit_; ++i) {
     step();
     progress_ = percentOf(static_cast<double>(i), 0.0, static_cast<double>(n));
+    yieldPoint();
     if (bar_) bar_->update(static_cast<uint64_t>(progress_));
     if (trace_) writeTraceRow(i);
   }
@@ -74,7 +76,12 @@ void InferenceAlgorithm::runPrecision(int value, const std::vector<uint64_t>& bl
       throw std::runtime_error("[" + name() + "] iteration steps over " + std::to_string(last) + ", " +
                                name() + " algorithm not converge.");
     }
-    for (uint64_t s = 0; s < *position; ++s) step();
+    for (uint64_t s = 0; s < *position && !quit_; ++s) {
+      step();
+      yieldPoint();
+    }
+    // A stop inside a block ends the run with the beliefs of the steps done.
+    if (quit_) break;
     BeliefSnapshot latest;
     collector()->snapshot(latest);
     const double d = snapshotDistance(previous, latest);

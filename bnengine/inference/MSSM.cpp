@@ -10,6 +10,7 @@
 #include "bnengine/core/ParamTable.h"
 #include "bnengine/core/TextUtil.h"
 #include "bnengine/inference/ProgressBar.h"
+#include "bnengine/inference/YieldHook.h"
 
 namespace bn {
 
@@ -313,6 +314,7 @@ void MSSM::sampleCount(uint64_t n, bool showProgress) {
     if (showProgress && bar_) bar_->update(k);
     progress_ = static_cast<int>(static_cast<double>(k) * (100.0 / dn));
     k += m;
+    yieldPoint();
   }
   if (showProgress && bar_) quit_ ? bar_->abort() : bar_->finish();
 }

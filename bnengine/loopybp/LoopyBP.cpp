@@ -8,6 +8,7 @@
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/Numeric.h"
 #include "bnengine/inference/ProgressBar.h"
+#include "bnengine/inference/YieldHook.h"
 
 namespace bn {
 
@@ -120,6 +121,7 @@ void LoopyBP::runRepeat(int count) {
     progress_ = static_cast<int>(static_cast<double>(n) * 100.0 / static_cast<double>(total));
     step();
     if (trace_) writeTraceRow(n);
+    yieldPoint();
   }
   if (bar_) quit_ ? bar_->abort() : bar_->finish();
 }
@@ -211,6 +213,7 @@ void LoopyBP::runUntilConverged(int value) {
     if (bar_) bar_->update(static_cast<uint64_t>(progress_));
     if (trace_) writeTraceRow(n);
     ++n;
+    yieldPoint();
     if (static_cast<int64_t>(n) > limit) {
       quit_ = true;
       throw std::runtime_error("[" + name() + "] iteration steps over " + std::to_string(limit) + ", " + name() +
