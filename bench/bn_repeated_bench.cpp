@@ -107,7 +107,7 @@ std::map<std::string, double> meanFirstBeliefs(bn::BayesianNet& net, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string xml = argc > 1 ? argv[1] : KBX_SHARED_DIR "/bn/alarm.xml";
+  const std::string xml = argc > 1 ? argv[1] : KBX_TEST_DATA_DIR "/bn/alarm.xml";
   const std::string dir = (fs::temp_directory_path() / ("kbx_bn_repeated_bench_" + std::to_string(::getpid()))).string();
   fs::create_directories(dir);
 

@@ -30,7 +30,7 @@ using automation::Variant;
 
 namespace {
 
-const std::string kBnDir = KBX_SHARED_DIR "/bn";
+const std::string kBnDir = KBX_TEST_DATA_DIR "/bn";
 
 std::shared_ptr<CNetwork> reference(const std::string& name) { return loadNetwork(kBnDir + "/" + name + ".xml"); }
 
