@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "outside/importkit/SheetText.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "plugins/dslib/DataSheet.h"
@@ -31,18 +32,6 @@ bool parseReal(const std::string& s, double& out) {
   if (*end || errno == ERANGE) return false;
   out = v;
   return true;
-}
-
-// The data-sheet file keeps a column's texts as lines of comma-separated
-// items: a comma in a text becomes the full-width comma and a line end goes,
-// as the script engine's import does it.
-std::string storableText(const std::string& cell) {
-  std::string out;
-  for (char c : cell) {
-    if (c == ',') out += "，";
-    else if (c != '\n' && c != '\r') out += c;
-  }
-  return out;
 }
 
 }  // namespace
