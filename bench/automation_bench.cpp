@@ -1,6 +1,12 @@
 // Late-bound calls per second, out of process (over the local socket) beside
 // the same calls in process: a call with three scalar arguments, and a call
 // that passes a by-reference array of 1,000 doubles (sent and written back).
+// The anchor is a bare request and response of the same bytes over a Unix
+// socket pair between two processes: what the kernel allows.
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +36,44 @@ double rate(F&& f, double seconds) {
   return n / elapsed;
 }
 
+// Bytes of the three-scalar call on the wire and of its reply.
+constexpr size_t kCallBytes = 47;
+constexpr size_t kReplyBytes = 40;
+
+bool full(ssize_t (*io)(int, void*, size_t), int fd, char* p, size_t n) {
+  while (n > 0) {
+    ssize_t k = io(fd, p, n);
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+ssize_t readSome(int fd, void* p, size_t n) { return ::read(fd, p, n); }
+ssize_t writeSome(int fd, void* p, size_t n) { return ::write(fd, p, n); }
+
+// Round trips per second of a bare request and response.
+double pipeAnchor(double seconds) {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(sv[0]);
+    char in[kCallBytes], out[kReplyBytes] = {};
+    while (full(readSome, sv[1], in, kCallBytes) && full(writeSome, sv[1], out, kReplyBytes)) {
+    }
+    ::_exit(0);
+  }
+  ::close(sv[1]);
+  char req[kCallBytes] = {}, rep[kReplyBytes];
+  double r = rate([&] {
+    if (!full(writeSome, sv[0], req, kCallBytes) || !full(readSome, sv[0], rep, kReplyBytes)) std::abort();
+  }, seconds);
+  ::close(sv[0]);
+  ::waitpid(child, nullptr, 0);
+  return r;
+}
+
 }  // namespace
 
 int main() {
@@ -55,6 +99,7 @@ int main() {
   };
   const double smallRemote = rate(small(remote), 1.0);
   const double smallLocal = rate(small(local), 0.5);
+  const double anchor = pipeAnchor(1.0);
 
   auto array = [&](const ObjectPtr& o) {
     std::vector<double> values(1000);
@@ -72,6 +117,8 @@ int main() {
   std::printf("(checksum %.0f)\n", sum);
   std::printf("BENCH automation-call-3-scalars %.0f calls/s vs in-process %.0f calls/s\n", smallRemote,
               smallLocal);
+  std::printf("BENCH automation-call-pipe-anchor %.0f round trips/s (three-scalar calls at %.2f of it)\n",
+              anchor, anchor > 0 ? smallRemote / anchor : 0.0);
   std::printf("BENCH automation-call-byref-1000-doubles %.0f calls/s vs in-process %.0f calls/s\n",
               arrayRemote, arrayLocal);
   return 0;

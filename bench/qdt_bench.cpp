@@ -1,7 +1,9 @@
 // Writes and reads a binary data-sheet file of 10 million rows (an integer, a
 // real and a string column) and compares the read rate with `cat` of the same
 // file to /dev/null; reports the peak resident memory of a paged sheet beside
-// its memory budget.
+// its memory budget.  The paged read is timed as loading the file and then
+// bringing every window of rows into memory once, so that it reads what cat
+// reads.
 #include <unistd.h>
 
 #include <chrono>
@@ -68,6 +70,9 @@ bool verify(DataSheet& sheet) {
   return true;
 }
 
+// Starts a new measure of the peak resident memory.
+void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 double catRate(const std::string& path, double mb) {
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
@@ -105,9 +110,13 @@ int main() {
   }
   double cat = catRate(path, mb);
   {
+    resetPeakRss();
     DataSheet sheet(kPagedBudget);
     t = Clock::now();
     if (!sheet.read_from_binary_file(path)) return std::fprintf(stderr, "paged read failed\n"), 1;
+    char row[16];
+    for (int r = 0; r < kRows; r += sheet.window_capacity())
+      if (!sheet.get_row(r, row)) return std::fprintf(stderr, "paged window failed\n"), 1;
     pagedRate = mb / seconds(t);
     if (sheet.all_in_memory() || !verify(sheet)) status = 1, std::fprintf(stderr, "paged sheet wrong\n");
   }
@@ -126,9 +135,9 @@ int main() {
   const double budgetMb = kPagedBudget / 1e6;
   std::printf("read in memory %.0f MB/s, paged %.0f MB/s, cat %.0f MB/s; paged peak %.1f MB, budget %.0f MB\n",
               memoryRate, pagedRate, cat, pagedPeak, budgetMb);
-  std::printf("goal: in-memory read >= cat/4 (%s); paged peak <= budget + 16 MB (%s)\n",
-              memoryRate * 4 >= cat ? "met" : "missed",
-              pagedPeak <= budgetMb + 16 ? "met" : "missed");
+  std::printf("goal: in-memory read >= cat/4 (%s); paged read >= 0.8 cat (%s); paged peak <= budget + 4 MB (%s)\n",
+              memoryRate * 4 >= cat ? "met" : "missed", pagedRate >= 0.8 * cat ? "met" : "missed",
+              pagedPeak <= budgetMb + 4 ? "met" : "missed");
   std::printf("BENCH qdt-read-memory %.0f MB/s vs cat %.0f MB/s\n", memoryRate, cat);
   std::printf("BENCH qdt-read-paged %.0f MB/s vs cat %.0f MB/s\n", pagedRate, cat);
   std::printf("BENCH qdt-write-paged %.0f MB/s vs cat %.0f MB/s\n", writeRate, cat);

@@ -2,10 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,16 +67,6 @@ std::string privateSocketFolder() {
   return templ;  // mkdtemp makes it with mode 0700
 }
 
-// The process at the other end of the socket is the one we started, and runs
-// as this user.
-bool isPeer(QLocalSocket* socket, long pid) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-    return false;
-  return cred.pid == static_cast<pid_t>(pid) && cred.uid == ::getuid();
-}
-
 std::shared_ptr<detail::Connection> startServer(const std::string& program, std::string_view progId) {
   ensureApplication();
   reapServers();
@@ -95,23 +82,27 @@ std::shared_ptr<detail::Connection> startServer(const std::string& program, std:
     }
   } cleanup{folder};
 
-  QLocalServer listener;
-  listener.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!listener.listen(QString::fromStdString(path)))
-    throw Error(kCannotCreate, "Cannot listen on " + path + ": " + listener.errorString().toStdString());
+  std::string why;
+  struct Listener {
+    int fd;
+    ~Listener() {
+      if (fd >= 0) ::close(fd);
+    }
+  } listener{detail::listenLocal(path, why)};
+  if (listener.fd < 0) throw Error(kCannotCreate, "Cannot listen on " + path + ": " + why);
   long pid = platform::process::start({program, "--automation", path, std::string(progId)});
   if (pid <= 0) throw Error(kCannotCreate, "ActiveX component can't create object: cannot start " + program);
   startedServers().push_back(pid);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  QLocalSocket* socket = nullptr;
-  while (!socket) {
-    if (listener.waitForNewConnection(20)) socket = listener.nextPendingConnection();
-    if (socket && !isPeer(socket, pid)) {
-      delete socket;  // only the server just started may take the link
-      socket = nullptr;
+  int socket = -1;
+  while (socket < 0) {
+    socket = detail::acceptLocal(listener.fd, 20);
+    if (socket >= 0 && !detail::peerIs(socket, pid)) {
+      ::close(socket);  // only the server just started, as this user, may take the link
+      socket = -1;
     }
-    if (socket) break;
+    if (socket >= 0) break;
     if (!platform::process::isRunning(pid))
       throw Error(kCannotCreate, "ActiveX component can't create object: " + program + " ended");
     if (std::chrono::steady_clock::now() > deadline) {
@@ -119,8 +110,6 @@ std::shared_ptr<detail::Connection> startServer(const std::string& program, std:
       throw Error(kCannotCreate, "ActiveX component can't create object: " + program + " did not answer");
     }
   }
-  socket->setParent(nullptr);
-  listener.close();
   return detail::Connection::make(socket, detail::Connection::Side::Client, pid);
 }
 

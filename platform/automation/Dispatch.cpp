@@ -22,13 +22,12 @@ const Variant& Args::value() const {
 }
 
 const Variant* Args::find(std::string_view name) const {
-  std::string key = lowerName(name);
   for (const auto& n : named)
-    if (lowerName(n.name) == key) return &n.value;
+    if (detail::NameEqual{}(n.name, name)) return &n.value;
   return nullptr;
 }
 
-Dispatch::Member& Dispatch::slot(const std::string& name) { return members_[lowerName(name)]; }
+Dispatch::Member& Dispatch::slot(const std::string& name) { return members_[name]; }
 
 void Dispatch::method(const std::string& name, Handler handler, std::vector<std::string> params) {
   Member& m = slot(name);
@@ -52,14 +51,14 @@ void Dispatch::indexedPropertyPut(const std::string& name, Handler handler) {
 }
 
 bool Dispatch::hasMember(std::string_view name, CallKind kind) const {
-  auto it = members_.find(lowerName(name));
+  auto it = members_.find(name);
   if (it == members_.end()) return false;
   return kind == CallKind::PropertyPut ? (it->second.put || it->second.putIndexed)
                                        : static_cast<bool>(it->second.call);
 }
 
 Variant Dispatch::invoke(std::string_view name, CallKind kind, Args& args) {
-  auto it = members_.find(lowerName(name));
+  auto it = members_.find(name);
   const Member* m = it == members_.end() ? nullptr : &it->second;
   if (!m || (kind == CallKind::PropertyPut ? !m->put && !m->putIndexed : !m->call))
     throw Error(kMemberNotFound, "Object doesn't support this property or method: " + std::string(name));

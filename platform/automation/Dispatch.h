@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/automation/Names.h"
 #include "platform/automation/Object.h"
 
 namespace automation {
@@ -58,7 +59,8 @@ class Dispatch : public Object {
     std::vector<std::string> params; // lower-case parameter names
   };
   Member& slot(const std::string& name);
-  std::unordered_map<std::string, Member> members_;  // key: lower-case name
+  // Found by name without regard to case, without making a string per call.
+  std::unordered_map<std::string, Member, detail::NameHash, detail::NameEqual> members_;
 };
 
 }  // namespace automation

@@ -1,11 +1,17 @@
 #include "platform/automation/Remote.h"
 
 #include <QCoreApplication>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
-#include <QtEndian>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -14,73 +20,138 @@
 namespace automation::detail {
 namespace {
 
-enum FrameType : quint8 { kCall = 1, kReply = 2, kRelease = 3 };
+enum FrameType : uint8_t { kCall = 1, kReply = 2, kRelease = 3 };
 
 // How long a waiting caller listens on its own link at most before it runs
 // the event loop once.
 constexpr int kLinkWaitMs = 5;
 // Wire tag of an array of doubles sent as one block (beside the VarType tags).
-constexpr quint8 kDoubleBlock = 0x40;
+constexpr uint8_t kDoubleBlock = 0x40;
+// Least free room in the input buffer before a read.
+constexpr size_t kReadRoom = 64 * 1024;
+// A frame longer than this is no frame of a peer of ours.
+constexpr uint32_t kLargestFrame = 1u << 30;
 
 [[noreturn]] void unavailable() {
   throw Error(kServerUnavailable, "The remote server machine does not exist or is unavailable");
 }
 
-void writeString(QDataStream& out, std::string_view s) {
-  out << static_cast<quint32>(s.size());
-  out.writeRawData(s.data(), static_cast<int>(s.size()));
-}
+}  // namespace
 
-std::string readString(QDataStream& in) {
-  quint32 n = 0;
-  in >> n;
-  if (in.status() != QDataStream::Ok || n > (1u << 30)) {
-    in.setStatus(QDataStream::ReadCorruptData);
-    return {};
-  }
-  std::string s(n, '\0');
-  if (in.readRawData(s.data(), static_cast<int>(n)) != static_cast<int>(n))
-    in.setStatus(QDataStream::ReadPastEnd);
-  return s;
-}
-
-// A frame under construction: the length is filled in at the end.
-class FrameWriter {
+// A frame under construction, big-endian; the length is filled in at the end.
+class WireWriter {
  public:
-  FrameWriter(QByteArray& store, bool& busy) : busy_(busy), owned_(busy) {
-    if (!owned_) {
-      busy_ = true;
-      bytes_ = &store;
-    } else {
-      bytes_ = &local_;
+  explicit WireWriter(std::vector<char>& bytes) : bytes_(bytes) {
+    bytes_.clear();
+    u32(0);
+  }
+  void raw(const void* p, size_t n) {
+    const char* c = static_cast<const char*>(p);
+    bytes_.insert(bytes_.end(), c, c + n);
+  }
+  void u8(uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
+  void u16(uint16_t v) { be(v); }
+  void u32(uint32_t v) { be(v); }
+  void u64(uint64_t v) { be(v); }
+  void i16(int16_t v) { be(static_cast<uint16_t>(v)); }
+  void i32(int32_t v) { be(static_cast<uint32_t>(v)); }
+  void f64(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    be(bits);
+  }
+  void str(std::string_view s) {
+    u32(static_cast<uint32_t>(s.size()));
+    raw(s.data(), s.size());
+  }
+  const std::vector<char>& finish() {
+    const uint32_t n = static_cast<uint32_t>(bytes_.size() - 4);
+    for (int i = 0; i < 4; ++i) bytes_[i] = static_cast<char>(n >> (24 - 8 * i));
+    return bytes_;
+  }
+
+ private:
+  template <class T>
+  void be(T v) {
+    char b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<char>(v >> (8 * (sizeof(T) - 1 - i)));
+    raw(b, sizeof(T));
+  }
+  std::vector<char>& bytes_;
+};
+
+// Reads a frame; a read past its end or a corrupt count marks it bad and
+// gives zeros from then on.
+class WireReader {
+ public:
+  WireReader(const char* p, size_t n) : p_(p), end_(p + n) {}
+  bool ok() const { return ok_; }
+  void fail() { ok_ = false; }
+  bool raw(void* out, size_t n) {
+    if (!ok_ || static_cast<size_t>(end_ - p_) < n) {
+      ok_ = false;
+      return false;
     }
-    bytes_->resize(0);
-    buffer_.setBuffer(bytes_);
-    buffer_.open(QIODevice::WriteOnly);
-    stream_.setDevice(&buffer_);
-    stream_ << quint32(0);
+    std::memcpy(out, p_, n);
+    p_ += n;
+    return true;
   }
-  ~FrameWriter() {
-    if (!owned_) busy_ = false;
+  size_t left() const { return static_cast<size_t>(end_ - p_); }
+  uint8_t u8() { return be<uint8_t>(); }
+  uint16_t u16() { return be<uint16_t>(); }
+  uint32_t u32() { return be<uint32_t>(); }
+  uint64_t u64() { return be<uint64_t>(); }
+  int16_t i16() { return static_cast<int16_t>(be<uint16_t>()); }
+  int32_t i32() { return static_cast<int32_t>(be<uint32_t>()); }
+  double f64() {
+    uint64_t bits = be<uint64_t>();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
   }
-  QDataStream& stream() { return stream_; }
-  const QByteArray& finish() {
-    quint32 n = static_cast<quint32>(bytes_->size() - 4);
-    uchar* p = reinterpret_cast<uchar*>(bytes_->data());
-    p[0] = static_cast<uchar>(n >> 24);
-    p[1] = static_cast<uchar>(n >> 16);
-    p[2] = static_cast<uchar>(n >> 8);
-    p[3] = static_cast<uchar>(n);
-    return *bytes_;
+  std::string str() {
+    const uint32_t n = u32();
+    if (!ok_ || n > left()) {
+      ok_ = false;
+      return {};
+    }
+    std::string s(p_, n);
+    p_ += n;
+    return s;
   }
+
+ private:
+  template <class T>
+  T be() {
+    unsigned char b[sizeof(T)];
+    if (!raw(b, sizeof(T))) return 0;
+    T v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>((v << 8) | b[i]);
+    return v;
+  }
+  const char* p_;
+  const char* end_;
+  bool ok_ = true;
+};
+
+namespace {
+
+// The output buffer of a connection, or a fresh one while it is in use (a
+// frame written while another is being built, by a nested call).
+class FrameOut {
+ public:
+  FrameOut(std::vector<char>& store, bool& busy) : busy_(busy), owned_(!busy) {
+    if (owned_) busy_ = true;
+  }
+  ~FrameOut() {
+    if (owned_) busy_ = false;
+  }
+  std::vector<char>& bytes(std::vector<char>& store) { return owned_ ? store : local_; }
 
  private:
   bool& busy_;
   bool owned_;
-  QByteArray local_;
-  QByteArray* bytes_;
-  QBuffer buffer_;
-  QDataStream stream_;
+  std::vector<char> local_;
 };
 
 // Every open link of this program, so that a waiting caller can serve them all.
@@ -89,15 +160,20 @@ std::vector<std::weak_ptr<Connection>>& links() {
   return *v;
 }
 
-// Handles what arrived on the other links; their own notifiers may be held
-// back while a call that came in on them is being served.
+// Handles what arrived on the other links while this one waits.
 void drainOthers(const Connection* self) {
   auto& all = links();
   std::erase_if(all, [](const auto& w) { return w.expired(); });
+  if (all.size() < 2) return;
   std::vector<std::shared_ptr<Connection>> open;
   for (const auto& w : all)
     if (auto c = w.lock(); c && c.get() != self && c->alive()) open.push_back(std::move(c));
   for (const auto& c : open) c->drain();
+}
+
+bool onEventThread() {
+  auto* app = QCoreApplication::instance();
+  return app && app->thread() == QThread::currentThread();
 }
 
 }  // namespace
@@ -115,28 +191,26 @@ Variant Proxy::invoke(std::string_view name, CallKind kind, Args& args) {
 
 // ---- Connection ------------------------------------------------------------
 
-Connection::Connection(QLocalSocket* socket, Side side, long pid)
-    : socket_(socket), side_(side), pid_(pid) {}
+Connection::Connection(int fd, Side side, long pid) : fd_(fd), side_(side), pid_(pid) {
+  in_.resize(kReadRoom);
+}
 
-std::shared_ptr<Connection> Connection::make(QLocalSocket* socket, Side side, long pid) {
-  std::shared_ptr<Connection> c(new Connection(socket, side, pid));
-  std::weak_ptr<Connection> weak = c;
-  links().push_back(weak);
-  QObject::connect(socket, &QLocalSocket::readyRead, socket, [weak] {
-    if (auto self = weak.lock()) self->drain();
-  });
-  QObject::connect(socket, &QLocalSocket::disconnected, socket, [weak] {
-    if (auto self = weak.lock()) {
-      self->drain();
-      self->markDead();
-    }
-  });
+std::shared_ptr<Connection> Connection::make(int fd, Side side, long pid) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::shared_ptr<Connection> c(new Connection(fd, side, pid));
+  links().push_back(c);
+  if (onEventThread()) {
+    // While the program waits in its event loop, arriving frames wake it.
+    c->notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    std::weak_ptr<Connection> weak = c;
+    QObject::connect(c->notifier_.get(), &QSocketNotifier::activated, [weak] {
+      if (auto self = weak.lock()) self->drain();
+    });
+  }
   return c;
 }
 
-Connection::~Connection() {
-  close();
-}
+Connection::~Connection() { close(); }
 
 void Connection::markDead() {
   if (dead_) return;
@@ -149,26 +223,92 @@ void Connection::markDead() {
 }
 
 void Connection::close() {
-  if (socket_) {
-    QLocalSocket* s = socket_;
-    socket_ = nullptr;
-    QObject::disconnect(s, nullptr, nullptr, nullptr);
-    s->abort();
-    if (QCoreApplication::instance())
-      s->deleteLater();
-    else
-      delete s;
+  if (notifier_) {
+    notifier_->setEnabled(false);
+    QSocketNotifier* n = notifier_.release();
+    if (QCoreApplication::instance()) n->deleteLater();
+    else delete n;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
   markDead();
 }
 
-void Connection::send(const QByteArray& frame) {
-  if (dead_ || !socket_) unavailable();
-  if (socket_->write(frame) != frame.size()) {
+std::vector<char> Connection::takeBuffer() {
+  if (spare_.empty()) return {};
+  std::vector<char> b = std::move(spare_.back());
+  spare_.pop_back();
+  return b;
+}
+
+void Connection::giveBack(std::vector<char>&& buffer) {
+  if (spare_.size() < 8 && buffer.capacity() <= (1u << 20)) spare_.push_back(std::move(buffer));
+}
+
+long Connection::readAvailable() {
+  if (fd_ < 0 || atEnd_) return 0;
+  if (inStart_ == inEnd_) inStart_ = inEnd_ = 0;
+  if (in_.size() - inEnd_ < kReadRoom) {
+    if (inStart_ > 0) {
+      std::memmove(in_.data(), in_.data() + inStart_, inEnd_ - inStart_);
+      inEnd_ -= inStart_;
+      inStart_ = 0;
+    }
+    if (in_.size() - inEnd_ < kReadRoom) in_.resize(std::max(in_.size() * 2, inEnd_ + kReadRoom));
+  }
+  while (true) {
+    ssize_t n = ::recv(fd_, in_.data() + inEnd_, in_.size() - inEnd_, MSG_DONTWAIT);
+    if (n > 0) {
+      inEnd_ += static_cast<size_t>(n);
+      return n;
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
+    atEnd_ = true;  // reset or other failure: the link is gone
+    return 0;
+  }
+}
+
+bool Connection::pollAndRead(int ms) {
+  if (fd_ < 0 || atEnd_) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int r = ::poll(&p, 1, ms);
+  if (r <= 0) return false;
+  return readAvailable() != -1;
+}
+
+void Connection::send(const std::vector<char>& frame) {
+  if (dead_ || fd_ < 0) unavailable();
+  const char* p = frame.data();
+  size_t left = frame.size();
+  while (left > 0) {
+    ssize_t n = ::send(fd_, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The peer's buffer is full: take in what it sends meanwhile, so that
+      // two peers writing large frames at once never wait on each other.
+      pollfd q{fd_, POLLOUT | POLLIN, 0};
+      if (::poll(&q, 1, 1000) > 0 && (q.revents & (POLLIN | POLLHUP))) readAvailable();
+      if (atEnd_ && (q.revents & POLLHUP)) break;
+      continue;
+    }
+    break;
+  }
+  if (left > 0) {
     markDead();
     unavailable();
   }
-  socket_->flush();
 }
 
 void Connection::proxyGone(uint64_t id, uint32_t received) {
@@ -181,8 +321,11 @@ void Connection::proxyGone(uint64_t id, uint32_t received) {
     close();
     return;
   }
-  FrameWriter w(out_, outBusy_);
-  w.stream() << quint8(kRelease) << quint64(id) << quint32(received);
+  FrameOut f(out_, outBusy_);
+  WireWriter w(f.bytes(out_));
+  w.u8(kRelease);
+  w.u64(id);
+  w.u32(received);
   try {
     send(w.finish());
   } catch (const Error&) {
@@ -204,72 +347,49 @@ void Connection::release(uint64_t id, uint32_t count) {
 
 // An array whose elements are all doubles (the common numeric case) goes as
 // one block of numbers rather than element by element.
-bool Connection::writeDoubleBlock(QDataStream& out, const SafeArray& a) {
+bool Connection::writeDoubleBlock(WireWriter& out, const SafeArray& a) {
   if (a.items.empty()) return false;
   for (const Variant& e : a.items)
     if (e.type() != VarType::Double) return false;
-  out << quint8(kDoubleBlock) << qint32(a.lower) << quint32(a.items.size());
-  quint64 chunk[256];
-  size_t i = 0;
-  while (i < a.items.size()) {
-    size_t n = std::min<size_t>(256, a.items.size() - i);
-    for (size_t k = 0; k < n; ++k) {
-      double d = a.items[i + k].toDouble();
-      quint64 bits;
-      std::memcpy(&bits, &d, sizeof bits);
-      chunk[k] = qToBigEndian(bits);
-    }
-    out.writeRawData(reinterpret_cast<const char*>(chunk), static_cast<int>(n * sizeof(quint64)));
-    i += n;
-  }
+  out.u8(kDoubleBlock);
+  out.i32(a.lower);
+  out.u32(static_cast<uint32_t>(a.items.size()));
+  for (const Variant& e : a.items) out.f64(e.toDouble());
   return true;
 }
 
-Variant Connection::readDoubleBlock(QDataStream& in) {
-  qint32 lower = 0;
-  quint32 count = 0;
-  in >> lower >> count;
-  if (in.status() != QDataStream::Ok || count > (1u << 28)) {
-    in.setStatus(QDataStream::ReadCorruptData);
+Variant Connection::readDoubleBlock(WireReader& in) {
+  const int32_t lower = in.i32();
+  const uint32_t count = in.u32();
+  if (!in.ok() || count > (1u << 28) || count > in.left() / 8) {
+    in.fail();
     return {};
   }
   SafeArray a;
   a.lower = lower;
   a.items.reserve(count);
-  quint64 chunk[256];
-  while (a.items.size() < count) {
-    size_t n = std::min<size_t>(256, count - a.items.size());
-    const int bytes = static_cast<int>(n * sizeof(quint64));
-    if (in.readRawData(reinterpret_cast<char*>(chunk), bytes) != bytes) {
-      in.setStatus(QDataStream::ReadPastEnd);
-      return {};
-    }
-    for (size_t k = 0; k < n; ++k) {
-      quint64 bits = qFromBigEndian(chunk[k]);
-      double d;
-      std::memcpy(&d, &bits, sizeof d);
-      a.items.emplace_back(d);
-    }
-  }
+  for (uint32_t k = 0; k < count; ++k) a.items.emplace_back(in.f64());
   return Variant(std::move(a));
 }
 
-void Connection::writeVariant(QDataStream& out, const Variant& v) {
+void Connection::writeVariant(WireWriter& out, const Variant& v) {
   if (v.isArray() && writeDoubleBlock(out, v.array())) return;
-  out << static_cast<quint8>(v.type());
+  out.u8(static_cast<uint8_t>(v.type()));
   switch (v.type()) {
     case VarType::Empty: break;
     case VarType::Bool:
-    case VarType::Int16: out << static_cast<qint16>(v.toInt()); break;
-    case VarType::Int32: out << static_cast<qint32>(v.toLong()); break;
-    case VarType::Double: out << v.toDouble(); break;
-    case VarType::String: writeString(out, v.toString()); break;
+    case VarType::Int16: out.i16(static_cast<int16_t>(v.toInt())); break;
+    case VarType::Int32: out.i32(static_cast<int32_t>(v.toLong())); break;
+    case VarType::Double: out.f64(v.toDouble()); break;
+    case VarType::String: out.str(v.toString()); break;
     case VarType::Object: {
       ObjectPtr o = v.toObject();
       if (!o) {
-        out << quint8(0) << quint64(0);
+        out.u8(0);
+        out.u64(0);
       } else if (auto* p = dynamic_cast<Proxy*>(o.get()); p && p->conn_.get() == this) {
-        out << quint8(1) << quint64(p->id_);
+        out.u8(1);
+        out.u64(p->id_);
       } else {
         uint64_t id;
         auto it = exportIds_.find(o.get());
@@ -281,35 +401,35 @@ void Connection::writeVariant(QDataStream& out, const Variant& v) {
           exportIds_[o.get()] = id;
           exports_[id] = Exported{o, 1};
         }
-        out << quint8(0) << quint64(id);
+        out.u8(0);
+        out.u64(id);
       }
       break;
     }
     case VarType::Array: {
       const SafeArray& a = v.array();
-      out << qint32(a.lower) << quint32(a.items.size());
+      out.i32(a.lower);
+      out.u32(static_cast<uint32_t>(a.items.size()));
       for (const Variant& e : a.items) writeVariant(out, e);
       break;
     }
   }
 }
 
-Variant Connection::readVariant(QDataStream& in) {
-  quint8 t = 0;
-  in >> t;
+Variant Connection::readVariant(WireReader& in) {
+  const uint8_t t = in.u8();
   if (t == kDoubleBlock) return readDoubleBlock(in);
   switch (static_cast<VarType>(t)) {
     case VarType::Empty: return {};
-    case VarType::Bool: { qint16 i = 0; in >> i; return Variant(i != 0); }
-    case VarType::Int16: { qint16 i = 0; in >> i; return Variant(static_cast<int16_t>(i)); }
-    case VarType::Int32: { qint32 i = 0; in >> i; return Variant(static_cast<int32_t>(i)); }
-    case VarType::Double: { double d = 0; in >> d; return Variant(d); }
-    case VarType::String: return Variant(readString(in));
+    case VarType::Bool: return Variant(in.i16() != 0);
+    case VarType::Int16: return Variant(static_cast<int16_t>(in.i16()));
+    case VarType::Int32: return Variant(static_cast<int32_t>(in.i32()));
+    case VarType::Double: return Variant(in.f64());
+    case VarType::String: return Variant(in.str());
     case VarType::Object: {
-      quint8 owner = 0;
-      quint64 id = 0;
-      in >> owner >> id;
-      if (id == 0) return Variant(ObjectPtr());
+      const uint8_t owner = in.u8();
+      const uint64_t id = in.u64();
+      if (!in.ok() || id == 0) return Variant(ObjectPtr());
       if (owner == 1) {
         auto it = exports_.find(id);
         return Variant(it == exports_.end() ? ObjectPtr() : it->second.object);
@@ -327,59 +447,55 @@ Variant Connection::readVariant(QDataStream& in) {
       return Variant(ObjectPtr(std::move(p)));
     }
     case VarType::Array: {
-      qint32 lower = 0;
-      quint32 n = 0;
-      in >> lower >> n;
-      if (in.status() != QDataStream::Ok || n > (1u << 28)) {
-        in.setStatus(QDataStream::ReadCorruptData);
+      const int32_t lower = in.i32();
+      const uint32_t n = in.u32();
+      // Each element takes at least its tag byte.
+      if (!in.ok() || n > (1u << 28) || n > in.left()) {
+        in.fail();
         return {};
       }
       SafeArray a;
       a.lower = lower;
       a.items.reserve(n);
-      for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i)
-        a.items.push_back(readVariant(in));
+      for (uint32_t i = 0; i < n && in.ok(); ++i) a.items.push_back(readVariant(in));
       return Variant(std::move(a));
     }
   }
-  in.setStatus(QDataStream::ReadCorruptData);
+  in.fail();
   return {};
 }
 
-void Connection::writeArgs(QDataStream& out, const Args& args) {
-  out << quint16(args.positional.size());
+void Connection::writeArgs(WireWriter& out, const Args& args) {
+  out.u16(static_cast<uint16_t>(args.positional.size()));
   for (const Variant& v : args.positional) writeVariant(out, v);
-  out << quint16(args.named.size());
+  out.u16(static_cast<uint16_t>(args.named.size()));
   for (const NamedArg& n : args.named) {
-    writeString(out, n.name);
+    out.str(n.name);
     writeVariant(out, n.value);
   }
 }
 
-void Connection::readArgs(QDataStream& in, Args& args) {
-  quint16 n = 0;
-  in >> n;
-  args.positional.reserve(n);
-  for (quint16 i = 0; i < n && in.status() == QDataStream::Ok; ++i)
-    args.positional.push_back(readVariant(in));
-  in >> n;
-  for (quint16 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
-    std::string name = readString(in);
+void Connection::readArgs(WireReader& in, Args& args) {
+  uint16_t n = in.u16();
+  args.positional.reserve(std::min<size_t>(n, in.left()));
+  for (uint16_t i = 0; i < n && in.ok(); ++i) args.positional.push_back(readVariant(in));
+  n = in.u16();
+  for (uint16_t i = 0; i < n && in.ok(); ++i) {
+    std::string name = in.str();
     args.named.push_back({std::move(name), readVariant(in)});
   }
 }
 
 // The values a callee wrote into the arguments replace the caller's.
-void Connection::readArgsBack(QDataStream& in, Args& args) {
-  quint16 n = 0;
-  in >> n;
-  for (quint16 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+void Connection::readArgsBack(WireReader& in, Args& args) {
+  uint16_t n = in.u16();
+  for (uint16_t i = 0; i < n && in.ok(); ++i) {
     Variant v = readVariant(in);
     if (i < args.positional.size()) args.positional[i] = std::move(v);
   }
-  in >> n;
-  for (quint16 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
-    readString(in);
+  n = in.u16();
+  for (uint16_t i = 0; i < n && in.ok(); ++i) {
+    in.str();
     Variant v = readVariant(in);
     if (i < args.named.size()) args.named[i].value = std::move(v);
   }
@@ -392,17 +508,20 @@ Variant Connection::call(uint64_t objectId, std::string_view name, CallKind kind
   auto self = shared_from_this();
   const uint32_t callId = nextCall_++;
   {
-    FrameWriter w(out_, outBusy_);
-    QDataStream& out = w.stream();
-    out << quint8(kCall) << quint32(callId) << quint64(objectId) << quint8(kind);
-    writeString(out, name);
+    FrameOut f(out_, outBusy_);
+    WireWriter out(f.bytes(out_));
+    out.u8(kCall);
+    out.u32(callId);
+    out.u64(objectId);
+    out.u8(static_cast<uint8_t>(kind));
+    out.str(name);
     writeArgs(out, args);
-    send(w.finish());
+    send(out.finish());
   }
   // Wait for the answer, serving the peer's calls meanwhile.
-  QByteArray frame;
+  std::vector<char> frame;
   while (true) {
-    drain();
+    handleFrames();
     auto it = std::find_if(replies_.begin(), replies_.end(),
                            [callId](const Reply& r) { return r.callId == callId; });
     if (it != replies_.end()) {
@@ -413,98 +532,108 @@ Variant Connection::call(uint64_t objectId, std::string_view name, CallKind kind
     if (dead_) unavailable();
     waitForData();
   }
-  QDataStream in(frame);
-  quint8 type = 0, status = 0;
-  quint32 id = 0;
-  in >> type >> id >> status;
-  if (status != 0) {
-    qint32 number = 0;
-    in >> number;
-    throw Error(number, readString(in));
+  struct Recycle {
+    Connection& c;
+    std::vector<char>& f;
+    ~Recycle() { c.giveBack(std::move(f)); }
+  } recycle{*this, frame};
+  WireReader in(frame.data(), frame.size());
+  in.u8();
+  in.u32();
+  if (in.u8() != 0) {
+    const int32_t number = in.i32();
+    throw Error(number, in.str());
   }
   Variant result = readVariant(in);
   readArgsBack(in, args);
-  if (in.status() != QDataStream::Ok) throw Error(kAutomationError, "Automation error: bad reply");
+  if (!in.ok()) throw Error(kAutomationError, "Automation error: bad reply");
   return result;
 }
 
 void Connection::waitForData(bool idle) {
-  if (!socket_) {
-    markDead();
-    return;
-  }
-  if (socket_->state() != QLocalSocket::ConnectedState) {
+  if (fd_ < 0 || atEnd_) {
     drain();
     markDead();
     return;
   }
-  auto* app = QCoreApplication::instance();
-  if (app && app->thread() == QThread::currentThread()) {
-    if (idle) {
-      // Not inside a call: the link's own notifier wakes the event loop.
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      return;
-    }
-    // Inside a call: listen on this link (the answer usually comes within
-    // microseconds), and run the program's event loop (windows, timers,
-    // calls on other links) at least every few milliseconds, so that it
-    // stays alive however long the answer takes.
-    if (!socket_->waitForReadyRead(kLinkWaitMs) && socket_ &&
-        socket_->state() != QLocalSocket::ConnectedState) {
-      drain();
-      markDead();
-      return;
-    }
-    static auto lastEvents = std::chrono::steady_clock::now();
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastEvents >= std::chrono::milliseconds(kLinkWaitMs)) {
-      lastEvents = now;
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      drainOthers(this);
-    }
-  } else if (!socket_->waitForReadyRead(100) &&
-             socket_->state() != QLocalSocket::ConnectedState) {
-    drain();
-    markDead();
+  if (!onEventThread()) {
+    pollAndRead(100);
+    return;
+  }
+  // Listen on this link first: the next frame usually comes within
+  // microseconds, and is read without a trip through the event loop.
+  const bool got = pollAndRead(kLinkWaitMs);
+  if (!got && idle) {
+    // Nothing for a while: the event loop waits, woken by the link's
+    // notifier, a window or a timer.
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return;
+  }
+  // Busy or inside a call: the program's event loop (windows, timers, calls
+  // on other links) still runs at least every few milliseconds.
+  static auto lastEvents = std::chrono::steady_clock::now();
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastEvents >= std::chrono::milliseconds(kLinkWaitMs)) {
+    lastEvents = now;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    drainOthers(this);
   }
 }
 
 void Connection::drain() {
-  if (!socket_) return;
+  if (fd_ < 0) return;
   auto self = shared_from_this();
-  while (socket_) {
-    qint64 avail = socket_->bytesAvailable();
+  // Read until the socket has nothing more, handling frames as they complete.
+  do handleFrames();
+  while (fd_ >= 0 && readAvailable() > 0);
+  handleFrames();
+  if (atEnd_ && inEnd_ - inStart_ < 4) markDead();
+}
+
+void Connection::handleFrames() {
+  auto self = shared_from_this();
+  while (fd_ >= 0) {
+    const size_t avail = inEnd_ - inStart_;
     if (avail < 4) return;
-    uchar head[4];
-    if (socket_->peek(reinterpret_cast<char*>(head), 4) != 4) return;
-    quint32 n = (quint32(head[0]) << 24) | (quint32(head[1]) << 16) | (quint32(head[2]) << 8) | head[3];
-    if (avail < 4 + static_cast<qint64>(n)) return;
-    socket_->skip(4);
-    QByteArray frame;
-    frame.resize(n);
-    if (socket_->read(frame.data(), n) != n) {
-      close();
+    const auto* h = reinterpret_cast<const unsigned char*>(in_.data() + inStart_);
+    const uint32_t n = (uint32_t(h[0]) << 24) | (uint32_t(h[1]) << 16) | (uint32_t(h[2]) << 8) | h[3];
+    if (n > kLargestFrame) {
+      close();  // not a peer of ours
       return;
     }
-    quint8 type = n > 0 ? static_cast<quint8>(frame[0]) : 0;
+    if (avail < 4 + static_cast<size_t>(n)) {
+      // Not all here yet: make room for the whole frame at the front.
+      if (in_.size() - inStart_ < 4 + static_cast<size_t>(n)) {
+        std::memmove(in_.data(), in_.data() + inStart_, avail);
+        inStart_ = 0;
+        inEnd_ = avail;
+        if (in_.size() < 4 + static_cast<size_t>(n) + kReadRoom) in_.resize(4 + n + kReadRoom);
+      }
+      return;
+    }
+    // The frame leaves the input buffer before it is handled: handling may
+    // wait for, and read, more input.
+    std::vector<char> frame = takeBuffer();
+    frame.assign(in_.data() + inStart_ + 4, in_.data() + inStart_ + 4 + n);
+    inStart_ += 4 + n;
+    const uint8_t type = n > 0 ? static_cast<uint8_t>(frame[0]) : 0;
     if (type == kReply) {
-      QDataStream in(frame);
-      quint8 t;
-      quint32 callId = 0;
-      in >> t >> callId;
+      WireReader in(frame.data(), frame.size());
+      in.u8();
+      const uint32_t callId = in.u32();
       replies_.push_back({callId, std::move(frame)});
     } else if (type == kRelease) {
-      QDataStream in(frame);
-      quint8 t;
-      quint64 id = 0;
-      quint32 count = 0;
-      in >> t >> id >> count;
+      WireReader in(frame.data(), frame.size());
+      in.u8();
+      const uint64_t id = in.u64();
+      const uint32_t count = in.u32();
+      giveBack(std::move(frame));
       release(id, count);
     } else if (type == kCall) {
-      QDataStream in(frame);
-      quint8 t;
-      in >> t;
+      WireReader in(frame.data(), frame.size());
+      in.u8();
       serveCall(in);
+      giveBack(std::move(frame));
     } else {
       close();  // not a peer of ours
       return;
@@ -512,12 +641,11 @@ void Connection::drain() {
   }
 }
 
-void Connection::serveCall(QDataStream& in) {
-  quint32 callId = 0;
-  quint64 objectId = 0;
-  quint8 kind = 0;
-  in >> callId >> objectId >> kind;
-  std::string name = readString(in);
+void Connection::serveCall(WireReader& in) {
+  const uint32_t callId = in.u32();
+  const uint64_t objectId = in.u64();
+  const uint8_t kind = in.u8();
+  std::string name = in.str();
   Args args;
   readArgs(in, args);
 
@@ -525,7 +653,7 @@ void Connection::serveCall(QDataStream& in) {
   int32_t errNumber = 0;
   std::string errText;
   try {
-    if (in.status() != QDataStream::Ok) throw Error(kAutomationError, "Automation error: bad call");
+    if (!in.ok()) throw Error(kAutomationError, "Automation error: bad call");
     if (objectId == 0) {
       result = Variant(createInProcess(name));
     } else {
@@ -545,29 +673,91 @@ void Connection::serveCall(QDataStream& in) {
     errText = "Automation error";
   }
   if (dead_) return;
-  FrameWriter w(out_, outBusy_);
-  QDataStream& out = w.stream();
-  out << quint8(kReply) << quint32(callId);
+  FrameOut f(out_, outBusy_);
+  WireWriter out(f.bytes(out_));
+  out.u8(kReply);
+  out.u32(callId);
   if (errNumber != 0) {
-    out << quint8(1) << qint32(errNumber);
-    writeString(out, errText);
+    out.u8(1);
+    out.i32(errNumber);
+    out.str(errText);
   } else {
-    out << quint8(0);
+    out.u8(0);
     writeVariant(out, result);
     writeArgs(out, args);
   }
   try {
-    send(w.finish());
+    send(out.finish());
   } catch (const Error&) {
   }
 }
 
 void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endRequested) {
+  conn->drain();
   while (conn->alive() && !endRequested) {
-    conn->drain();
+    conn->handleFrames();
     if (!conn->alive() || endRequested) break;
     conn->waitForData(true);
   }
+}
+
+// ---- local sockets ---------------------------------------------------------
+
+namespace {
+bool socketAddress(const std::string& path, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  return true;
+}
+}  // namespace
+
+int listenLocal(const std::string& path, std::string& error) {
+  sockaddr_un addr;
+  if (!socketAddress(path, addr)) {
+    error = "socket path too long";
+    return -1;
+  }
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int acceptLocal(int listener, int waitMs) {
+  pollfd p{listener, POLLIN, 0};
+  if (::poll(&p, 1, waitMs) <= 0) return -1;
+  return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+}
+
+int connectLocal(const std::string& path) {
+  sockaddr_un addr;
+  if (!socketAddress(path, addr)) return -1;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int r;
+  do r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool peerIs(int fd, long pid) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.pid == static_cast<pid_t>(pid) && cred.uid == ::getuid();
 }
 
 }  // namespace automation::detail

@@ -1,35 +1,41 @@
 #pragma once
 // Objects of other processes: a connection to a peer process over a local
-// socket, and the proxies of the peer's objects.  Internal to the library.
+// (Unix-domain) socket, and the proxies of the peer's objects.  Internal to
+// the library.
 //
-// Frames: quint32 length, then (QDataStream, big-endian)
+// Frames: u32 length, then (big-endian)
 //   CALL    u8 1, u32 call id, u64 object id (0: create the ProgID `name`),
 //           u8 kind, name, args
 //   REPLY   u8 2, u32 call id, u8 0, result, args written back
 //           u8 2, u32 call id, u8 1, i32 error number, message
 //   RELEASE u8 3, u64 object id, u32 count
-// A value is a VarType tag and its data; an array of doubles only may go as
-// tag 0x40, lower bound, count and the numbers in one block.
+// A string is a u32 length and its bytes.  A value is a VarType tag and its
+// data (Bool and Int16 as i16, Int32 as i32, Double as IEEE 754 binary64);
+// an array of doubles only may go as tag 0x40, lower bound, count and the
+// numbers in one block.
 // An object reference is u8 owner (0: the sender's object, 1: the
 // receiver's), u64 id.  The sender of its own object counts each sending;
 // the receiver keeps one proxy per id and gives the count back on release.
-#include <QByteArray>
-#include <QBuffer>
-#include <QDataStream>
-
+//
+// The socket is read and written directly (one write per frame, reads of
+// whatever has arrived into a buffer kept between calls); the program's event
+// loop watches it only while the connection has nothing else to do.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/automation/Object.h"
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace automation::detail {
 
 class Connection;
+class WireReader;
+class WireWriter;
 
 class Proxy final : public Object {
  public:
@@ -50,8 +56,9 @@ class Proxy final : public Object {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   enum class Side { Client, Server };
-  // Takes the connected socket.  `pid`: the server process (client side).
-  static std::shared_ptr<Connection> make(QLocalSocket* socket, Side side, long pid);
+  // Takes the connected socket descriptor.  `pid`: the server process
+  // (client side).
+  static std::shared_ptr<Connection> make(int fd, Side side, long pid);
   ~Connection();
 
   Variant call(uint64_t objectId, std::string_view name, CallKind kind, Args& args);
@@ -59,14 +66,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   long pid() const { return pid_; }
   // Drops the link: the peer sees the socket close.
   void close();
-  // Handles every complete frame that has arrived.
+  // Reads what has arrived and handles every complete frame.
   void drain();
+  // Handles the complete frames already read.
+  void handleFrames();
   // Blocks until more data may have arrived (or the link closed).  `idle`:
   // no call of ours is open (a server between calls).
   void waitForData(bool idle = false);
 
  private:
-  Connection(QLocalSocket* socket, Side side, long pid);
+  Connection(int fd, Side side, long pid);
   friend class Proxy;
   struct Exported {
     ObjectPtr object;
@@ -74,27 +83,37 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
   struct Reply {
     uint32_t callId;
-    QByteArray frame;
+    std::vector<char> frame;
   };
 
   void proxyGone(uint64_t id, uint32_t received);
-  void send(const QByteArray& frame);
-  void serveCall(QDataStream& in);
+  void send(const std::vector<char>& frame);
+  // Reads what the socket holds into the input buffer: bytes read, 0 at the
+  // end of the link, -1 when nothing was there.
+  long readAvailable();
+  // Waits up to `ms` for the socket to be readable and reads; false when
+  // nothing arrived.
+  bool pollAndRead(int ms);
+  void serveCall(WireReader& in);
   void release(uint64_t id, uint32_t count);
   void markDead();
+  std::vector<char> takeBuffer();
+  void giveBack(std::vector<char>&& buffer);
 
-  void writeVariant(QDataStream& out, const Variant& v);
-  Variant readVariant(QDataStream& in);
-  bool writeDoubleBlock(QDataStream& out, const SafeArray& a);
-  Variant readDoubleBlock(QDataStream& in);
-  void writeArgs(QDataStream& out, const Args& args);
-  void readArgs(QDataStream& in, Args& args);
-  void readArgsBack(QDataStream& in, Args& args);
+  void writeVariant(WireWriter& out, const Variant& v);
+  Variant readVariant(WireReader& in);
+  bool writeDoubleBlock(WireWriter& out, const SafeArray& a);
+  Variant readDoubleBlock(WireReader& in);
+  void writeArgs(WireWriter& out, const Args& args);
+  void readArgs(WireReader& in, Args& args);
+  void readArgsBack(WireReader& in, Args& args);
 
-  QLocalSocket* socket_;
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
   Side side_;
   long pid_;
   bool dead_ = false;
+  bool atEnd_ = false;  // the peer closed its end; frames may remain
   uint32_t nextCall_ = 1;
   uint64_t nextId_ = 1;
   int liveProxies_ = 0;
@@ -102,10 +121,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unordered_map<const Object*, uint64_t> exportIds_;
   std::unordered_map<uint64_t, Proxy*> imports_;
   std::vector<Reply> replies_;
-  QByteArray frameIn_;
+  // Input: bytes [inStart_, inEnd_) of in_ have arrived and are not handled.
+  std::vector<char> in_;
+  size_t inStart_ = 0;
+  size_t inEnd_ = 0;
   // Output frame reused between calls (no allocation per call).
-  QByteArray out_;
+  std::vector<char> out_;
   bool outBusy_ = false;
+  // Frame buffers kept for reuse.
+  std::vector<std::vector<char>> spare_;
 };
 
 // An object of a class registered in this program; throws kCannotCreate.
@@ -113,5 +137,12 @@ ObjectPtr createInProcess(std::string_view progId);
 
 // Serves calls on a connection of a server program until it ends.
 void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endRequested);
+
+// Local sockets: a listening socket at `path` (its folder keeps others
+// out), a connection to one, and the process and user of a peer.
+int listenLocal(const std::string& path, std::string& error);
+int acceptLocal(int listener, int waitMs);
+int connectLocal(const std::string& path);
+bool peerIs(int fd, long pid);
 
 }  // namespace automation::detail

@@ -1,7 +1,6 @@
 #include "platform/automation/Server.h"
 
 #include <QCoreApplication>
-#include <QLocalSocket>
 
 #include <cstdio>
 #include <cstring>
@@ -35,14 +34,12 @@ int serveMain(int argc, char** argv, const std::vector<ClassEntry>& entries,
   std::unique_ptr<QCoreApplication> ownApp;
   if (!QCoreApplication::instance()) ownApp = std::make_unique<QCoreApplication>(argc, argv);
 
-  auto* socket = new QLocalSocket;
-  socket->connectToServer(QString::fromLocal8Bit(argv[2]));
-  if (!socket->waitForConnected(10000)) {
+  const int fd = detail::connectLocal(argv[2]);
+  if (fd < 0) {
     std::fprintf(stderr, "%s: cannot reach the client at %s\n", argv[0], argv[2]);
-    delete socket;
     return 2;
   }
-  auto conn = detail::Connection::make(socket, detail::Connection::Side::Server, 0);
+  auto conn = detail::Connection::make(fd, detail::Connection::Side::Server, 0);
   g_inServer = true;
   g_endRequested = false;
   detail::serveUntilEnd(conn, g_endRequested);

@@ -163,7 +163,21 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
     lastErrorCode_ = kResultOutputWrite;
     return false;
   }
-  VMEM file(path);
+  // Written beside the target and renamed over it when complete: a failed
+  // write leaves the old file whole, and a sheet still reading the old file
+  // (paged sheets read their rows from the file they were loaded from) keeps
+  // its contents.
+  static unsigned long writeCounter = 0;
+  const std::string partial = path + ".writing" + std::to_string(::getpid()) + "_" +
+                              std::to_string(++writeCounter);
+  struct RemovePartial {
+    const std::string& name;
+    bool keep = false;
+    ~RemovePartial() {
+      if (!keep) std::remove(name.c_str());
+    }
+  } removePartial{partial};
+  VMEM file(partial);
   if (!file.open("w+b")) {
     lastError_ = "DataSheet::ファイル(" + path + ")を開けません.";
     lastErrorCode_ = kResultOutputWrite;
@@ -213,6 +227,12 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
   }
   ok = out.flush() && ok;
   ok = file.close() && ok;
+  if (ok && std::rename(partial.c_str(), path.c_str()) != 0) {
+    lastError_ = "DataSheet::ファイル(" + path + ")を開けません.";
+    lastErrorCode_ = kResultOutputWrite;
+    ok = false;
+  }
+  removePartial.keep = ok;
   if (!ok && lastError_.empty()) {
     lastError_ = "DataSheet::ファイル(" + path + ")への書き込みに失敗しました.";
     lastErrorCode_ = kResultOutputWrite;
@@ -236,6 +256,12 @@ bool DataSheet::copy_rows_from(VMEM& file, int64_t cellBlock, int fileWidth,
     if (allInMemory_) {
       window_.prepare_fill(0, rows * rowWidth_);
       return file.read(window_.data(), rows * rowWidth_);
+    }
+    // The store starts as the file's own cell block, read window by window
+    // as the sheet is used; it is copied only when the sheet is changed.
+    if (ensure_store_open() && store_->borrow(file, cellBlock, rows * rowWidth_)) {
+      window_.prepare_fill(0, std::min<int64_t>(capacity_, rows) * rowWidth_);
+      return load_window_rows(0);
     }
     for (int64_t r = 0; r < rows; r += capacity_) {
       int64_t n = std::min<int64_t>(capacity_, rows - r) * rowWidth_;

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,6 +123,7 @@ VMEM::VMEM() : temporary_(true) {
 }
 
 VMEM::~VMEM() {
+  if (borrowFd_ >= 0) ::close(borrowFd_);
   for (int* fd : {&fd_, &secondFd_}) {
     if (*fd >= 0 && ::close(*fd) != 0)
       fatalExit(fmt("DataSheet::一時ファイル(%s)のクローズに失敗しました(%d).",
@@ -337,8 +341,70 @@ int64_t VMEM::file_size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool VMEM::borrow(const VMEM& source, int64_t offset, int64_t length) {
+  if (!temporary_ || borrowFd_ >= 0 || source.fd_ < 0 || offset < 0 || length < 0) return false;
+  if (source.file_size() < offset + length) return false;
+  borrowFd_ = ::fcntl(source.fd_, F_DUPFD_CLOEXEC, 0);
+  if (borrowFd_ < 0) return false;
+  borrowBase_ = offset;
+  borrowLength_ = length;
+  ::posix_fadvise(borrowFd_, offset, length, POSIX_FADV_SEQUENTIAL);
+  return true;
+}
+
+bool VMEM::copyBorrowed() {
+  int64_t done = 0;
+  // In the kernel where it can; by reads and writes where it cannot.
+  while (done < borrowLength_) {
+    loff_t in = borrowBase_ + done, out = done;
+    ssize_t n = ::copy_file_range(borrowFd_, &in, fd_, &out,
+                                  static_cast<size_t>(std::min<int64_t>(borrowLength_ - done, kChunk)), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  if (done < borrowLength_) {
+    constexpr int64_t kCopy = 4 << 20;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[kCopy]);
+    if (!buf) return false;
+    while (done < borrowLength_) {
+      int64_t want = std::min(kCopy, borrowLength_ - done);
+      ssize_t n = ::pread(borrowFd_, buf.get(), static_cast<size_t>(want), borrowBase_ + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      for (int64_t w = 0; w < n;) {
+        ssize_t m = ::pwrite(fd_, buf.get() + w, static_cast<size_t>(n - w), done + w);
+        if (m < 0 && errno == EINTR) continue;
+        if (m <= 0) return false;
+        w += m;
+      }
+      done += n;
+    }
+  }
+  ::close(borrowFd_);
+  borrowFd_ = -1;
+  borrowLength_ = 0;
+  return true;
+}
+
 int64_t VMEM::read_at(void* buffer, int64_t offset, int64_t size) {
   if (fd_ < 0) return -1;
+  if (borrowFd_ >= 0) {
+    // Nothing has been written yet: every byte comes from the borrowed file,
+    // and one missing there means that file was cut short under us.
+    if (offset >= borrowLength_) return 0;
+    const int64_t want = std::min(size, borrowLength_ - offset);
+    char* p = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < want) {
+      ssize_t n = ::pread(borrowFd_, p + done, static_cast<size_t>(std::min(want - done, kChunk)),
+                          borrowBase_ + offset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return -1;
+      done += n;
+    }
+    return done;
+  }
   char* p = static_cast<char*>(buffer);
   int64_t done = 0;
   while (done < size) {
@@ -354,6 +420,7 @@ int64_t VMEM::read_at(void* buffer, int64_t offset, int64_t size) {
 
 bool VMEM::write_at(const void* data, int64_t offset, int64_t size) {
   if (fd_ < 0) return false;
+  if (borrowFd_ >= 0 && !copyBorrowed()) return false;
   rpos_ = rlen_ = 0;
   if (::lseek(fd_, offset, SEEK_SET) < 0) return false;
   return write_to_file64(data, size, fd_) == size;

@@ -66,6 +66,13 @@ class VMEM {
   int64_t read_at(void* buffer, int64_t offset, int64_t size);
   bool write_at(const void* data, int64_t offset, int64_t size);
 
+  // A temporary store whose first `length` bytes are, for now, those at
+  // `offset` of the open file `source`: they are read from there (through a
+  // descriptor of its own, so later renames or deletions of the source do
+  // not matter) and copied into the store at its first write.
+  bool borrow(const VMEM& source, int64_t offset, int64_t length);
+  bool borrowing() const { return borrowFd_ >= 0; }
+
   const std::string& path() const { return path_; }
   const std::string& second_path() const { return secondPath_; }
   bool is_open() const { return openFlag_ != 0; }
@@ -76,6 +83,7 @@ class VMEM {
   int nextByte();       // -1 at the end of the file or on an error
   bool fillBuffer();
   void dropBuffer();    // moves the descriptor back to the logical position
+  bool copyBorrowed();  // the borrowed bytes into the store's own file
 
   std::string path_;
   int fd_ = -1;
@@ -84,6 +92,10 @@ class VMEM {
   bool temporary_ = false;
   int openFlag_ = 0;
   bool text_ = false;
+
+  int borrowFd_ = -1;
+  int64_t borrowBase_ = 0;
+  int64_t borrowLength_ = 0;
 
   std::unique_ptr<char[]> rbuf_;
   int64_t rpos_ = 0;

@@ -123,6 +123,21 @@ TEST_P(Probe, ByReferenceArgumentsAreWrittenBack) {
   EXPECT_EQ(made.lbound(), 5);
   EXPECT_EQ(made.ubound(), 7);
   EXPECT_EQ(made.at(7).toDouble(), 1.0);
+
+  // Frames far larger than the socket's buffer, both ways, and a call
+  // right after on the same link.
+  std::vector<double> many(100000);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<double>(i);
+  Args big{Variant(makeArray(many, 0)), Variant(-1.0)};
+  EXPECT_EQ(call(obj, "scale", big).toLong(), 99999);
+  const SafeArray& scaled = big[0].array();
+  ASSERT_EQ(scaled.items.size(), many.size());
+  EXPECT_EQ(scaled.at(0).toDouble(), -0.0);
+  EXPECT_EQ(scaled.at(76543).toDouble(), -76543.0);
+  std::string text(1 << 20, 'x');
+  text[12345] = 'y';
+  EXPECT_EQ(call(obj, "echo", {text}).toString(), text);
+  EXPECT_EQ(call(obj, "sum3", {1, 2.5, 3}).toDouble(), 6.5);
 }
 
 TEST_P(Probe, MembersMatchWithoutCaseAndMissingOnesAreIgnorable) {

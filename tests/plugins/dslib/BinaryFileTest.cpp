@@ -342,3 +342,71 @@ TEST(BinaryFile, AHugeDeclaredSizeIsRefusedFastWithoutAllocating) {
     EXPECT_LT(took, std::chrono::seconds(1));
   }
 }
+
+// A paged sheet reads its rows from the file it was loaded from until it is
+// changed: a rewrite of that file, a change of the sheet and a file cut short
+// under it must each keep or refuse the right rows.
+TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
+  const std::string path = rootDir() + "/paged_own.qdt";
+  constexpr int kRows = 5000;
+  auto writeRows = [&](int32_t base) {
+    DataSheet s;
+    ASSERT_TRUE(s.create(2, {"n", "x"}, {2, 3}, kRows));
+    for (int32_t r = 0; r < kRows; ++r) {
+      char row[12];
+      int32_t n = base + r;
+      double x = r * 0.5;
+      std::memcpy(row, &n, 4);
+      std::memcpy(row + 4, &x, 8);
+      ASSERT_TRUE(s.append_row(row));
+    }
+    ASSERT_TRUE(s.finish());
+    ASSERT_TRUE(s.write_to_binary_file(path));
+  };
+  auto cell = [](DataSheet& s, int r) {
+    int32_t v = -1;
+    EXPECT_TRUE(s.get_int_cell(r, 0, &v)) << r;
+    return v;
+  };
+  writeRows(0);
+  DataSheet sheet;
+  sheet.set_memory(12 * 100);  // 100 rows a window
+  ASSERT_TRUE(sheet.read_from_binary_file(path));
+  ASSERT_FALSE(sheet.all_in_memory());
+  EXPECT_EQ(fs::file_size(sheet.row_store()->path()), 0u);  // nothing copied yet
+
+  // The file rewritten with other rows: the sheet still has its own.
+  writeRows(1000000);
+  for (int r : {0, 99, 100, 2500, kRows - 1}) EXPECT_EQ(cell(sheet, r), r);
+
+  // A change goes to the sheet's store, never to the file.
+  int32_t changed = -7;
+  char row[12];
+  ASSERT_NE(sheet.get_row(4321, row), nullptr);
+  std::memcpy(row, &changed, 4);
+  ASSERT_TRUE(sheet.set_row(4321, row));
+  EXPECT_EQ(cell(sheet, 0), 0);  // leaves the changed window
+  EXPECT_EQ(cell(sheet, 4321), -7);
+  EXPECT_EQ(cell(sheet, 4322), 4322);
+  DataSheet again;
+  ASSERT_TRUE(again.read_from_binary_file(path));
+  EXPECT_EQ(cell(again, 4321), 1000000 + 4321);
+
+  // Saving the sheet over its own file keeps every row.
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  DataSheet saved;
+  ASSERT_TRUE(saved.read_from_binary_file(path));
+  EXPECT_EQ(cell(saved, 4321), -7);
+  EXPECT_EQ(cell(saved, kRows - 1), kRows - 1);
+  for (const auto& e : fs::directory_iterator(rootDir()))
+    EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
+
+  // A file cut short in place under an unchanged paged sheet: the lost rows
+  // are an error, not zeros.
+  DataSheet cut;
+  cut.set_memory(12 * 100);
+  ASSERT_TRUE(cut.read_from_binary_file(path));
+  fs::resize_file(path, 200);
+  int32_t v;
+  EXPECT_FALSE(cut.get_int_cell(kRows - 1, 0, &v));
+}
