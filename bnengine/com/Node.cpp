@@ -9,6 +9,7 @@
 #include "bnengine/com/NodeCollection.h"
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/NetNode.h"
+#include "bnengine/learning/LearningJob.h"
 
 namespace cvapi {
 
@@ -318,6 +319,7 @@ void CNode::addMembers() {
     return Variant();
   });
   addAttributeMembers(*this);
+  addLearningMembers();
   method("AddState", [this](Args& a) {
     check(AddState(a[0].toString()));
     return Variant();

@@ -14,6 +14,7 @@
 #include "bnengine/com/INode.h"
 
 namespace bn {
+class LearningJob;
 class NetNode;
 }
 
@@ -29,6 +30,7 @@ class CNode : public INode, public AttributeOwner {
   static constexpr double kNoBelief = -1.0;
 
   CNode();
+  ~CNode() override;
 
   // Binds the object to its network and engine node; every belief not computed.
   void bind(CNetwork* owner, bn::NetNode* node);
@@ -70,6 +72,17 @@ class CNode : public INode, public AttributeOwner {
   // The last state with that label; -1 when none.
   HRESULT get_StateIndex(std::string_view label, int32_t* index) const;
 
+  // Learning the table from a data file through the learning library
+  // (NodeLearning.cpp).  While LearnCPT runs, LearningProcRate gives the
+  // run's progress and QuitLearning stops it; otherwise 0 and nothing.
+  HRESULT LearnCPT(std::string_view fileName);
+  HRESULT get_LearningProcRate(int32_t* rate) const;
+  HRESULT QuitLearning();
+  // What the last LearnCPT read: the information value and the criterion
+  // code (0 aic, 1 bic, 2 chm).
+  double infoValue() const { return infoValue_; }
+  int32_t criterionCode() const { return criterionCode_; }
+
   // S_OK while bound; else error 120 under class cls.
   HRESULT checkBound(const ComClass& cls) const;
   // checkBound, then E_FAIL "network is busy." while the network propagates.
@@ -89,11 +102,18 @@ class CNode : public INode, public AttributeOwner {
   int32_t pairPart(const char* key, int part) const;
   HRESULT putPairPart(const char* key, int part, int32_t value);
   void resetBeliefs();
+  void addLearningMembers();
+  // The criterion code of the table's first "info_" key; without a known
+  // one, that of the network's "info_type", else 2.
+  int32_t tableCriterion() const;
 
   CNetwork* owner_ = nullptr;      // alive while this object is bound
   bn::NetNode* node_ = nullptr;
   std::vector<double> belief_;
   std::string goneName_, goneNetwork_;
+  std::unique_ptr<bn::LearningJob> learningJob_;  // only while LearnCPT runs
+  double infoValue_ = 0.0;
+  int32_t criterionCode_ = 2;
 };
 
 }  // namespace cvapi

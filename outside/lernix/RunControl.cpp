@@ -1,0 +1,35 @@
+#include "outside/lernix/RunControl.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace lernix {
+
+namespace {
+
+std::string fileAt(const char* const* files, int i) { return files && files[i] ? files[i] : std::string(); }
+
+}  // namespace
+
+RunControl::RunControl(const char* exportName, const char* const* files)
+    : exportName_(exportName), status_(fileAt(files, 0)), returnCode_(fileAt(files, 1)), stop_(fileAt(files, 2)) {}
+
+bool RunControl::stopAsked() const { return !stop_.empty() && ::access(stop_.c_str(), F_OK) != 0; }
+
+bool RunControl::progress(int percent) {
+  if (percent != lastPercent_ && !status_.empty()) {
+    std::ofstream(status_, std::ios::binary | std::ios::trunc) << percent << "\r\n";
+    lastPercent_ = percent;
+  }
+  return !stopAsked();
+}
+
+int RunControl::finish(int code) {
+  if (code == kOk) progress(100);
+  if (!returnCode_.empty())
+    std::ofstream(returnCode_, std::ios::binary | std::ios::trunc) << exportName_ << "," << code << "\r\n";
+  return code;
+}
+
+}  // namespace lernix
