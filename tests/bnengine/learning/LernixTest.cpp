@@ -282,8 +282,9 @@ TEST_F(LernixChild, BicStructureIsCloseToTheTrueOne) {
   size_t found = 0;
   for (const Link& l : trueSkeleton) found += learnedSkeleton.count(l);
   const size_t extra = learnedSkeleton.size() - found;
-  EXPECT_GE(found, static_cast<size_t>(std::ceil(0.8 * static_cast<double>(trueSkeleton.size()))));
-  EXPECT_LE(extra, static_cast<size_t>(0.2 * static_cast<double>(trueSkeleton.size())));
+  EXPECT_GE(found, static_cast<size_t>(std::ceil(0.8 * static_cast<double>(trueSkeleton.size()))))
+      << "of " << trueSkeleton.size();
+  EXPECT_LE(extra, static_cast<size_t>(0.2 * static_cast<double>(trueSkeleton.size()))) << "of " << trueSkeleton.size();
   const double learnedBic = bicScore(*rows_, learned), trueBic = bicScore(*rows_, truth);
   EXPECT_LE(std::fabs(learnedBic - trueBic), 0.01 * std::fabs(trueBic)) << learnedBic << " vs " << trueBic;
   std::string type;
