@@ -42,6 +42,7 @@ HRESULT CSystem::LoadNetworkFromFile(std::string_view fileName, int32_t format, 
   try {
     std::unique_ptr<bn::BayesianNet> engine =
         bn::XmlBifReader().read(bn::XmlBifReader::kFormatXmlBif03, std::string(fileName));
+    if (!engine) return fail(E_INVALIDARG, kMsgNoSuchEnumValue, {"eNetworkFileFormat"});
     std::shared_ptr<CNetwork> net;
     if (HRESULT hr = makeObject(&net); failed(hr)) return fail(hr, kMsgObjectCreateFailed, {"CNetwork"});
     if (HRESULT hr = net->attach(std::move(engine)); failed(hr)) return hr;

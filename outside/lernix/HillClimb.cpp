@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 #include <unordered_map>
 
@@ -55,12 +56,24 @@ class Search {
   void consider(Move& best, Kind kind, int from, int to, double gain) const {
     if (gain > best.gain) best = Move{kind, from, to, gain};
   }
+  // Calls visit(kind, from, to, gain) for every move allowed now.
+  template <class Visit>
+  void forEachMove(Visit visit);
+  void apply(const Move& move);
+  // The network's score: the sum of its family scores.
+  double total();
+  // Takes the best move while it gains more than the threshold; false when
+  // keepGoing said to stop.
+  bool climb(const std::function<bool()>& keepGoing);
+
+  static constexpr int kRestarts = 20;
 
   const DataTable& data_;
   const SearchSettings& settings_;
   const Constraints& constraints_;
   std::vector<std::vector<int>>& parents_;
   const int n_;
+  std::vector<std::vector<char>> dependent_;  // pairs judged dependent
   std::vector<std::vector<int>> children_;  // of the present network
   std::unordered_map<std::string, double> cache_;
 };
@@ -93,54 +106,99 @@ double Search::score(int node, std::vector<int> parents) {
   return s;
 }
 
+template <class Visit>
+void Search::forEachMove(Visit visit) {
+  const size_t n = static_cast<size_t>(n_);
+  children_.assign(n, {});
+  for (int c = 0; c < n_; ++c)
+    for (int p : parents_[static_cast<size_t>(c)]) children_[static_cast<size_t>(p)].push_back(c);
+  for (int to = 0; to < n_; ++to) {
+    const double current = score(to, parents_[static_cast<size_t>(to)]);
+    for (int from = 0; from < n_; ++from) {
+      if (from == to || !dependent_[static_cast<size_t>(from)][static_cast<size_t>(to)]) continue;
+      if (linked(from, to)) {
+        if (flagged(constraints_.necessary, from, to)) continue;
+        const double removal = scoreWithout(to, from) - current;
+        visit(Remove, from, to, removal);
+        if (!flagged(constraints_.prohibited, to, from) && roomFor(from) && !pathAvoidingLink(from, to))
+          visit(Reverse, from, to, removal + scoreWith(from, to) - score(from, parents_[static_cast<size_t>(from)]));
+      } else if (!linked(to, from) && !flagged(constraints_.prohibited, from, to) && roomFor(to) &&
+                 !pathAvoidingLink(to, from)) {
+        visit(Add, from, to, scoreWith(to, from) - current);
+      }
+    }
+  }
+}
+
+void Search::apply(const Move& move) {
+  auto& into = parents_[static_cast<size_t>(move.to)];
+  switch (move.kind) {
+    case Add: into.push_back(move.from); break;
+    case Remove: into.erase(std::find(into.begin(), into.end(), move.from)); break;
+    case Reverse:
+      into.erase(std::find(into.begin(), into.end(), move.from));
+      parents_[static_cast<size_t>(move.from)].push_back(move.to);
+      break;
+  }
+}
+
+double Search::total() {
+  double sum = 0.0;
+  for (int node = 0; node < n_; ++node) sum += score(node, parents_[static_cast<size_t>(node)]);
+  return sum;
+}
+
+bool Search::climb(const std::function<bool()>& keepGoing) {
+  for (;;) {
+    if (!keepGoing()) return false;
+    Move best;
+    forEachMove([&](Kind kind, int from, int to, double gain) { consider(best, kind, from, to, gain); });
+    if (best.from < 0 || !(best.gain > settings_.qualityThreshold)) return true;
+    apply(best);
+  }
+}
+
 bool Search::run(const std::function<bool(int)>& keepGoing) {
   const size_t n = static_cast<size_t>(n_);
   parents_.assign(n, {});
   // The pairs judged dependent.
-  std::vector<std::vector<char>> dependent(n, std::vector<char>(n, 0));
+  dependent_.assign(n, std::vector<char>(n, 0));
   for (int x = 0; x < n_; ++x) {
     if (!keepGoing(5 + 25 * x / std::max(n_, 1))) return false;
     for (int y = x + 1; y < n_; ++y) {
       const bool d = dependenceGain(data_, x, y, settings_.infoCriterion) > settings_.infoThreshold;
-      dependent[static_cast<size_t>(x)][static_cast<size_t>(y)] = dependent[static_cast<size_t>(y)][static_cast<size_t>(x)] = d;
+      dependent_[static_cast<size_t>(x)][static_cast<size_t>(y)] = dependent_[static_cast<size_t>(y)][static_cast<size_t>(x)] = d;
     }
   }
   for (const auto& [from, to] : constraints_.necessary) parents_[static_cast<size_t>(to)].push_back(from);
 
-  for (int iteration = 0;; ++iteration) {
-    if (!keepGoing(std::min(95, 30 + iteration))) return false;
-    children_.assign(n, {});
-    for (int c = 0; c < n_; ++c)
-      for (int p : parents_[static_cast<size_t>(c)]) children_[static_cast<size_t>(p)].push_back(c);
-    Move best;
-    for (int to = 0; to < n_; ++to) {
-      const double current = score(to, parents_[static_cast<size_t>(to)]);
-      for (int from = 0; from < n_; ++from) {
-        if (from == to || !dependent[static_cast<size_t>(from)][static_cast<size_t>(to)]) continue;
-        if (linked(from, to)) {
-          if (flagged(constraints_.necessary, from, to)) continue;
-          const double removal = scoreWithout(to, from) - current;
-          consider(best, Remove, from, to, removal);
-          if (!flagged(constraints_.prohibited, to, from) && roomFor(from) && !pathAvoidingLink(from, to))
-            consider(best, Reverse, from, to,
-                     removal + scoreWith(from, to) - score(from, parents_[static_cast<size_t>(from)]));
-        } else if (!linked(to, from) && !flagged(constraints_.prohibited, from, to) && roomFor(to) &&
-                   !pathAvoidingLink(to, from)) {
-          consider(best, Add, from, to, scoreWith(to, from) - current);
-        }
-      }
+  int steps = 0;
+  if (!climb([&] { return keepGoing(std::min(60, 30 + steps++)); })) return false;
+
+  // Climbing again from a few random moves away from the best network found
+  // so far leaves local optima that a single climb stops in.
+  std::vector<std::vector<int>> best = parents_;
+  double bestScore = total();
+  std::mt19937 random(1);
+  const int perturbation = std::max(3, n_ / 4);
+  for (int restart = 0; restart < kRestarts; ++restart) {
+    const int progress = 60 + 35 * restart / kRestarts;
+    parents_ = best;
+    for (int m = 0; m < perturbation; ++m) {
+      std::vector<Move> moves;
+      forEachMove([&](Kind kind, int from, int to, double gain) { moves.push_back(Move{kind, from, to, gain}); });
+      if (moves.empty()) break;
+      apply(moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(random)]);
     }
-    if (best.from < 0 || !(best.gain > settings_.qualityThreshold)) return true;
-    auto& into = parents_[static_cast<size_t>(best.to)];
-    switch (best.kind) {
-      case Add: into.push_back(best.from); break;
-      case Remove: into.erase(std::find(into.begin(), into.end(), best.from)); break;
-      case Reverse:
-        into.erase(std::find(into.begin(), into.end(), best.from));
-        parents_[static_cast<size_t>(best.from)].push_back(best.to);
-        break;
+    if (!climb([&] { return keepGoing(progress); })) return false;
+    const double s = total();
+    if (s > bestScore + settings_.qualityThreshold && s > bestScore) {
+      best = parents_;
+      bestScore = s;
     }
   }
+  parents_ = std::move(best);
+  return true;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // information criterion judges dependent are ever linked (necessary links
 // aside); prohibited links never appear; every node stays within its parent
 // limit; the network stays acyclic.  Family scores are cached, so a move
-// rescores only the families it changes.
+// rescores only the families it changes.  Climbs restarted a few random
+// steps away from the best network found lead out of local optima.
 #include <functional>
 #include <utility>
 #include <vector>

@@ -6,8 +6,10 @@
 
 #include "bnengine/com/ParamLearning.h"
 #include "bnengine/com/ParamLoopyBP.h"
+#include "bnengine/com/Registration.h"
 #include "bnengine/com/System.h"
 #include "tests/bnengine/com/NetworkTestSupport.h"
+#include "platform/automation/Automation.h"
 #include "tests/bnengine/learning/LearningTestSupport.h"
 
 using namespace cvapi;
@@ -104,6 +106,28 @@ TEST(System, UpdateEmCallsTheLibraryAndReadsItsNetwork) {
   EXPECT_FALSE(net);
   EXPECT_EQ(system.UpdateEM(settings, "no-such-library.dll", out, &net), E_FAIL);
   EXPECT_EQ(errorText(), "");
+}
+
+TEST(System, LateBoundFace) {
+  registerClasses();
+  automation::ObjectPtr system = automation::createObject("CVAPI.System.1");
+  ASSERT_NE(system, nullptr);
+  automation::Variant net = automation::call(system, "LoadNetworkFromFile", {automation::Variant(kAsia), automation::Variant(0)});
+  ASSERT_TRUE(net.isObject());
+  EXPECT_EQ(automation::get(net.toObject(), "FileName"), automation::Variant(kAsia));
+  EXPECT_EQ(automation::get(system, "LearningProcRate"), automation::Variant(0));
+  automation::call(system, "QuitLearning");
+  try {
+    automation::call(system, "LoadNetworkFromFile", {automation::Variant(kAsia), automation::Variant(1)});
+    ADD_FAILURE() << "format 1 was taken";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.number(), E_INVALIDARG);
+    EXPECT_STREQ(e.what(), "not existing value in enum type eNetworkFileFormat is specified.");
+  }
+  // The node's learning members are on its face too.
+  automation::Variant first = automation::get(net.toObject(), "Node", {automation::Variant(1)});
+  EXPECT_EQ(automation::get(first.toObject(), "LearningProcRate"), automation::Variant(0));
+  automation::call(first.toObject(), "QuitLearning");
 }
 
 }  // namespace
