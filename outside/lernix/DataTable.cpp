@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "bnengine/core/TextUtil.h"
+#include "platform/Encoding.h"
 
 namespace lernix {
 
@@ -12,6 +13,8 @@ namespace {
 bool readLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Files of the Windows system come in the Japanese code page.
+  if (!platform::isValidUtf8(line)) line = platform::cp932ToUtf8(line);
   return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The data of a learning run: the chosen columns of a comma-separated file
 // whose first line names the columns, each cell a state label.  Labels are
-// numbered per column in the order they first appear.
+// numbered per column in the order they first appear.  Lines are read as
+// UTF-8, or in the Japanese code page when they are not valid UTF-8.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -13,6 +13,7 @@
 #include "bnengine/com/System.h"
 #include "bnengine/inference/YieldHook.h"
 #include "bnengine/learning/LearningJob.h"
+#include "platform/Encoding.h"
 #include "tests/bnengine/com/NetworkTestSupport.h"
 #include "tests/bnengine/learning/LearningTestSupport.h"
 
@@ -208,6 +209,29 @@ TEST_F(Lernix, TableOfANodeWhoseColumnIsMissingStaysAsItWas) {
   EXPECT_EQ(errorText(), "CPT calculate operation failed.");
   EXPECT_EQ(arrayData(*either), before);
   EXPECT_TRUE(temp_.files().empty());
+}
+
+TEST_F(Lernix, DataInTheJapaneseCodePageMatchesTheLabels) {
+  auto net = newNetwork("jp");
+  std::shared_ptr<CNode> weather, umbrella;
+  net->AddNode("天気", 0, 0, &weather);
+  net->AddNode("傘", 0, 0, &umbrella);
+  weather->put_StateLabel(0, "晴れ");
+  weather->put_StateLabel(1, "雨");
+  umbrella->put_StateLabel(0, "なし");
+  umbrella->put_StateLabel(1, "あり");
+  net->ConnectNodes(weather, umbrella);
+  std::string rows = "天気,傘\r\n";
+  for (int i = 0; i < 3; ++i) rows += "晴れ,なし\r\n";
+  rows += "雨,あり\r\n";
+  writeFile("jp.csv", platform::utf8ToCp932(rows));
+  ASSERT_EQ(umbrella->LearnCPT(std::filesystem::absolute("jp.csv").string()), S_OK) << errorText();
+  // (3 + 1) / (3 + 2) and (0 + 1) / (3 + 2) under 晴れ; (0 + 1) / (1 + 2) and
+  // (1 + 1) / (1 + 2) under 雨.
+  const std::vector<double> cells = arrayData(*umbrella);
+  const std::vector<double> expected = {0.8, 0.2, 1.0 / 3, 2.0 / 3};
+  ASSERT_EQ(cells.size(), expected.size());
+  for (size_t i = 0; i < cells.size(); ++i) EXPECT_NEAR(cells[i], expected[i], 1e-12) << i;
 }
 
 // 20,000 rows of child: every table learned node by node, and the network
