@@ -9,7 +9,6 @@
 #include "bnengine/com/NodeCollection.h"
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/NetNode.h"
-#include "bnengine/learning/LearningJob.h"
 
 namespace cvapi {
 

@@ -12,9 +12,9 @@
 
 #include "bnengine/com/AttributeOwner.h"
 #include "bnengine/com/INode.h"
+#include "bnengine/com/LearningFollower.h"
 
 namespace bn {
-class LearningJob;
 class NetNode;
 }
 
@@ -24,13 +24,12 @@ class CCPTable;
 class CNetwork;
 class CNodeCollection;
 
-class CNode : public INode, public AttributeOwner {
+class CNode : public INode, public AttributeOwner, public LearningFollower {
  public:
   // The belief of a state not computed.
   static constexpr double kNoBelief = -1.0;
 
   CNode();
-  ~CNode() override;
 
   // Binds the object to its network and engine node; every belief not computed.
   void bind(CNetwork* owner, bn::NetNode* node);
@@ -76,8 +75,6 @@ class CNode : public INode, public AttributeOwner {
   // (NodeLearning.cpp).  While LearnCPT runs, LearningProcRate gives the
   // run's progress and QuitLearning stops it; otherwise 0 and nothing.
   HRESULT LearnCPT(std::string_view fileName);
-  HRESULT get_LearningProcRate(int32_t* rate) const;
-  HRESULT QuitLearning();
   // What the last LearnCPT read: the information value and the criterion
   // code (0 aic, 1 bic, 2 chm).
   double infoValue() const { return infoValue_; }
@@ -111,7 +108,6 @@ class CNode : public INode, public AttributeOwner {
   bn::NetNode* node_ = nullptr;
   std::vector<double> belief_;
   std::string goneName_, goneNetwork_;
-  std::unique_ptr<bn::LearningJob> learningJob_;  // only while LearnCPT runs
   double infoValue_ = 0.0;
   int32_t criterionCode_ = 2;
 };

@@ -27,8 +27,6 @@ int32_t criterionCodeOf(const std::string& text) {
 
 }  // namespace
 
-CNode::~CNode() = default;
-
 int32_t CNode::tableCriterion() const {
   for (const auto& [key, value] : node_->table().attributeMap()) {
     if (key.rfind("info_", 0) != 0) continue;
@@ -78,30 +76,12 @@ HRESULT CNode::LearnCPT(std::string_view fileName) {
   return S_OK;
 }
 
-HRESULT CNode::get_LearningProcRate(int32_t* rate) const {
-  *rate = learningJob_ ? learningJob_->progress() : 0;
-  return S_OK;
-}
-
-HRESULT CNode::QuitLearning() {
-  if (learningJob_) learningJob_->quit();
-  return S_OK;
-}
-
 void CNode::addLearningMembers() {
   method("LearnCPT", [this](Args& a) {
     check(LearnCPT(a[0].toString()));
     return Variant();
   }, {"FileName"});
-  property("LearningProcRate", [this] {
-    int32_t rate = 0;
-    check(get_LearningProcRate(&rate));
-    return Variant(rate);
-  });
-  method("QuitLearning", [this](Args&) {
-    check(QuitLearning());
-    return Variant();
-  });
+  addFollowMembers(*this);
 }
 
 }  // namespace cvapi

@@ -88,16 +88,6 @@ HRESULT CSystem::LearnStructure(std::string_view fileName, const automation::Obj
   return S_OK;
 }
 
-HRESULT CSystem::get_LearningProcRate(int32_t* rate) const {
-  *rate = learningJob_ ? learningJob_->progress() : 0;
-  return S_OK;
-}
-
-HRESULT CSystem::QuitLearning() {
-  if (learningJob_) learningJob_->quit();
-  return S_OK;
-}
-
 HRESULT CSystem::UpdateEM(std::string_view fileName, std::string_view dllName, std::string_view netFile,
                           std::shared_ptr<CNetwork>* out) {
   out->reset();
@@ -127,15 +117,7 @@ void CSystem::addMembers() {
     check(LearnStructure(a[0].toString(), a[1].isObject() ? a[1].toObject() : nullptr, &net));
     return Variant(net);
   }, {"FileName", "Param"});
-  property("LearningProcRate", [this] {
-    int32_t rate = 0;
-    check(get_LearningProcRate(&rate));
-    return Variant(rate);
-  });
-  method("QuitLearning", [this](Args&) {
-    check(QuitLearning());
-    return Variant();
-  });
+  addFollowMembers(*this);
   method("UpdateEM", [this](Args& a) {
     std::shared_ptr<CNetwork> net;
     check(UpdateEM(a[0].toString(), a[1].toString(), a[2].toString(), &net));

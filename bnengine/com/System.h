@@ -9,16 +9,13 @@
 
 #include "bnengine/com/AttributeOwner.h"
 #include "bnengine/com/ComObject.h"
-
-namespace bn {
-class LearningJob;
-}
+#include "bnengine/com/LearningFollower.h"
 
 namespace cvapi {
 
 class CNetwork;
 
-class CSystem : public ComObject, public AttributeOwner {
+class CSystem : public ComObject, public AttributeOwner, public LearningFollower {
  public:
   CSystem();
   ~CSystem();
@@ -29,8 +26,6 @@ class CSystem : public ComObject, public AttributeOwner {
   // ParamLearning of this library); "info_type" names its quality measure.
   HRESULT LearnStructure(std::string_view fileName, const automation::ObjectPtr& param,
                          std::shared_ptr<CNetwork>* out);
-  HRESULT get_LearningProcRate(int32_t* rate) const;
-  HRESULT QuitLearning();
   // Lets the library dllName's export "em" update the network with the EM
   // settings file fileName, then reads netFile.  The library stays loaded.
   HRESULT UpdateEM(std::string_view fileName, std::string_view dllName, std::string_view netFile,
@@ -44,7 +39,6 @@ class CSystem : public ComObject, public AttributeOwner {
   void addMembers();
 
   AttributeMap attributes_;
-  std::unique_ptr<bn::LearningJob> learningJob_;  // only while LearnStructure runs
 };
 
 }  // namespace cvapi

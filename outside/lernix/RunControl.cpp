@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "outside/lernix/DataTable.h"
+
 namespace lernix {
 
 namespace {
@@ -30,6 +32,15 @@ int RunControl::finish(int code) {
   if (!returnCode_.empty())
     std::ofstream(returnCode_, std::ios::binary | std::ios::trunc) << exportName_ << "," << code << "\r\n";
   return code;
+}
+
+int readRunData(const std::string& file, const std::vector<int>& columns, DataTable& data, RunControl& control) {
+  switch (readColumns(file, columns, data, [&control] { return !control.stopAsked(); })) {
+    case ReadOutcome::Unreadable: return kBadData;
+    case ReadOutcome::Stopped: return kStopped;
+    case ReadOutcome::Read: break;
+  }
+  return data.rows == 0 ? kBadData : kOk;
 }
 
 }  // namespace lernix

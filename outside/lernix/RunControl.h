@@ -4,6 +4,7 @@
 // ("<export>,<code>" on the first line) and the stop file (its removal asks
 // the run to stop).
 #include <string>
+#include <vector>
 
 namespace lernix {
 
@@ -34,6 +35,12 @@ class RunControl {
   std::string status_, returnCode_, stop_;
   int lastPercent_ = -1;
 };
+
+struct DataTable;
+
+// Reads the run's columns of the data file, stopping when the run is asked
+// to stop: kOk, kBadData (unreadable, or no complete row) or kStopped.
+int readRunData(const std::string& file, const std::vector<int>& columns, DataTable& data, RunControl& control);
 
 // The runs behind the exports; each gives its return code.
 int runStructure(const std::string& parameterFile, RunControl& control);

@@ -188,12 +188,7 @@ int runStructure(const std::string& parameterFile, RunControl& control) {
 
   if (!control.progress(0)) return kStopped;
   DataTable data;
-  switch (readColumns(dataFile, columns, data, [&control] { return !control.stopAsked(); })) {
-    case ReadOutcome::Unreadable: return kBadData;
-    case ReadOutcome::Stopped: return kStopped;
-    case ReadOutcome::Read: break;
-  }
-  if (data.rows == 0) return kBadData;
+  if (int code = readRunData(dataFile, columns, data, control); code != kOk) return code;
 
   std::vector<std::vector<int>> parents;
   if (!hillClimb(data, settings, constraints, parents, [&control](int p) { return control.progress(p); }))

@@ -58,12 +58,7 @@ int runTable(int argc, const char* const* argv, RunControl& control) {
   }
   if (!control.progress(0)) return kStopped;
   DataTable data;
-  switch (readColumns(dataFile, columns, data, [&control] { return !control.stopAsked(); })) {
-    case ReadOutcome::Unreadable: return kBadData;
-    case ReadOutcome::Stopped: return kStopped;
-    case ReadOutcome::Read: break;
-  }
-  if (data.rows == 0) return kBadData;
+  if (int code = readRunData(dataFile, columns, data, control); code != kOk) return code;
   if (!control.progress(50)) return kStopped;
 
   std::vector<int> parents;
