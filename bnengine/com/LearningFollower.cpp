@@ -7,9 +7,6 @@ namespace cvapi {
 using automation::Args;
 using automation::Variant;
 
-LearningFollower::LearningFollower() = default;
-LearningFollower::~LearningFollower() = default;
-
 HRESULT LearningFollower::get_LearningProcRate(int32_t* rate) const {
   *rate = learningJob_ ? learningJob_->progress() : 0;
   return S_OK;

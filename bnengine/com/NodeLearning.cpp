@@ -47,16 +47,14 @@ HRESULT CNode::LearnCPT(std::string_view fileName) {
   criterionCode_ = tableCriterion();
 
   // The job lives for this call only; the result file goes whatever happens.
-  struct JobScope {
-    CNode& node;
+  bn::LearningJob job;
+  Following following(*this, job);
+  struct RemoveFile {
     std::string outFile;
-    ~JobScope() {
+    ~RemoveFile() {
       if (!outFile.empty()) std::remove(outFile.c_str());
-      node.learningJob_.reset();
     }
-  } scope{*this, {}};
-  learningJob_ = std::make_unique<bn::LearningJob>();
-  bn::LearningJob& job = *learningJob_;
+  } scope;
   if (HRESULT hr = job.prepare(); failed(hr)) return failWithText(hr, job.errorText());
   scope.outFile = bn::LearningJob::createRunFile(job.tempFolder(), "-cpt.tmp");
   if (scope.outFile.empty())

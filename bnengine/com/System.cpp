@@ -61,16 +61,14 @@ HRESULT CSystem::LearnStructure(std::string_view fileName, const automation::Obj
   if (HRESULT hr = learningRecordOf(param, record); failed(hr)) return hr;
 
   // The job and the learned network file last for this call only.
-  struct JobScope {
-    CSystem& system;
+  bn::LearningJob job;
+  Following following(*this, job);
+  struct RemoveFile {
     std::string netFile;
-    ~JobScope() {
-      system.learningJob_.reset();
+    ~RemoveFile() {
       if (!netFile.empty()) std::remove(netFile.c_str());
     }
-  } scope{*this, {}};
-  learningJob_ = std::make_unique<bn::LearningJob>();
-  bn::LearningJob& job = *learningJob_;
+  } scope;
   try {
     if (HRESULT hr = job.prepare(); failed(hr)) return failWithText(hr, job.errorText());
     scope.netFile = bn::LearningJob::createRunFile(job.tempFolder(), "-net.xml");

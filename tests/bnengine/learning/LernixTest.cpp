@@ -199,6 +199,27 @@ TEST_F(Lernix, QuitFromTheYieldHookStopsTheRun) {
   EXPECT_TRUE(temp_.files().empty());
 }
 
+TEST_F(Lernix, LearningStartedFromTheYieldHookRunsNested) {
+  auto alarm = readNetwork(std::string(KBX_TEST_DATA_DIR) + "/bn/alarm.xml");
+  ASSERT_TRUE(alarm);
+  sampleRows(*alarm, 5000, 3, "alarm-5000.csv");
+  HRESULT inner = S_FALSE;
+  std::shared_ptr<CNetwork> innerNet, outerNet;
+  bn::setYieldHook([&] {
+    if (inner == S_FALSE) inner = learn("alarm-5000.csv", 1, &innerNet);
+  });
+  const HRESULT outer = learn("alarm-5000.csv", 1, &outerNet);
+  bn::setYieldHook({});
+  EXPECT_EQ(inner, S_OK);
+  EXPECT_EQ(outer, S_OK) << errorText();
+  ASSERT_TRUE(innerNet && outerNet);
+  EXPECT_EQ(structure(*innerNet), structure(*outerNet));
+  int32_t rate = 5;
+  system_.get_LearningProcRate(&rate);
+  EXPECT_EQ(rate, 0);
+  EXPECT_TRUE(temp_.files().empty());
+}
+
 TEST_F(Lernix, TableOfANodeWhoseColumnIsMissingStaysAsItWas) {
   auto net = loadNetwork(std::string(KBX_TEST_DATA_DIR) + "/bn/asia.xml");
   ASSERT_TRUE(net);
