@@ -14,6 +14,7 @@
 namespace cvapi {
 
 class AttributeOwner;
+class LearningFollower;
 
 class ComObject : public automation::Dispatch {
  public:
@@ -40,7 +41,8 @@ class ComObject : public automation::Dispatch {
   static void check(HRESULT hr);
 
  private:
-  friend class AttributeOwner;  // adds its members to the owner's face
+  friend class AttributeOwner;    // adds its members to the owner's face
+  friend class LearningFollower;  // likewise
   const ComClass& cls_;
 };
 

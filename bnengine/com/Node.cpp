@@ -318,6 +318,7 @@ void CNode::addMembers() {
     return Variant();
   });
   addAttributeMembers(*this);
+  addLearningMembers();
   method("AddState", [this](Args& a) {
     check(AddState(a[0].toString()));
     return Variant();

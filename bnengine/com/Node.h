@@ -12,6 +12,7 @@
 
 #include "bnengine/com/AttributeOwner.h"
 #include "bnengine/com/INode.h"
+#include "bnengine/com/LearningFollower.h"
 
 namespace bn {
 class NetNode;
@@ -23,7 +24,7 @@ class CCPTable;
 class CNetwork;
 class CNodeCollection;
 
-class CNode : public INode, public AttributeOwner {
+class CNode : public INode, public AttributeOwner, public LearningFollower {
  public:
   // The belief of a state not computed.
   static constexpr double kNoBelief = -1.0;
@@ -70,6 +71,15 @@ class CNode : public INode, public AttributeOwner {
   // The last state with that label; -1 when none.
   HRESULT get_StateIndex(std::string_view label, int32_t* index) const;
 
+  // Learning the table from a data file through the learning library
+  // (NodeLearning.cpp).  While LearnCPT runs, LearningProcRate gives the
+  // run's progress and QuitLearning stops it; otherwise 0 and nothing.
+  HRESULT LearnCPT(std::string_view fileName);
+  // What the last LearnCPT read: the information value and the criterion
+  // code (0 aic, 1 bic, 2 chm).
+  double infoValue() const { return infoValue_; }
+  int32_t criterionCode() const { return criterionCode_; }
+
   // S_OK while bound; else error 120 under class cls.
   HRESULT checkBound(const ComClass& cls) const;
   // checkBound, then E_FAIL "network is busy." while the network propagates.
@@ -89,11 +99,17 @@ class CNode : public INode, public AttributeOwner {
   int32_t pairPart(const char* key, int part) const;
   HRESULT putPairPart(const char* key, int part, int32_t value);
   void resetBeliefs();
+  void addLearningMembers();
+  // The criterion code of the table's first "info_" key; without a known
+  // one, that of the network's "info_type", else 2.
+  int32_t tableCriterion() const;
 
   CNetwork* owner_ = nullptr;      // alive while this object is bound
   bn::NetNode* node_ = nullptr;
   std::vector<double> belief_;
   std::string goneName_, goneNetwork_;
+  double infoValue_ = 0.0;
+  int32_t criterionCode_ = 2;
 };
 
 }  // namespace cvapi

@@ -9,6 +9,7 @@
 #include "bnengine/com/ParamLearning.h"
 #include "bnengine/com/ParamLoopyBP.h"
 #include "bnengine/com/ParamSmpM.h"
+#include "bnengine/com/System.h"
 #include "platform/automation/Automation.h"
 
 namespace cvapi {
@@ -31,6 +32,7 @@ void registerClasses() {
   registerCreatable<CParamLoopyBP>(kParamLoopyBPClass);
   registerCreatable<CParamLearning>(kParamLearningClass);
   registerCreatable<CNetwork>(kNetworkClass);
+  registerCreatable<CSystem>(kSystemClass);
 }
 
 }  // namespace cvapi

@@ -1,0 +1,126 @@
+#include "bnengine/com/System.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "bnengine/com/MessageTable.h"
+#include "bnengine/com/Network.h"
+#include "bnengine/com/ParamLearning.h"
+#include "bnengine/core/BayesianNet.h"
+#include "bnengine/files/XmlBifReader.h"
+#include "bnengine/learning/LearningJob.h"
+#include "bnengine/learning/LearningRecord.h"
+#include "platform/DynamicLibrary.h"
+
+namespace cvapi {
+
+using automation::Args;
+using automation::Variant;
+
+namespace {
+
+using EmExport = int (*)(void*, void*, void*, const char*);
+
+const char* qualityMeasureName(int32_t code) {
+  switch (code) {
+    case 0: return "aic";
+    case 1: return "bic";
+    case 2: return "chm";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+CSystem::CSystem() : ComObject(kSystemClass), AttributeOwner(kSystemClass, AttributeMode::System) { addMembers(); }
+
+CSystem::~CSystem() = default;
+
+HRESULT CSystem::LoadNetworkFromFile(std::string_view fileName, int32_t format, std::shared_ptr<CNetwork>* out) {
+  out->reset();
+  if (format != 0) return fail(E_INVALIDARG, kMsgNoSuchEnumValue, {"eNetworkFileFormat"});
+  try {
+    std::unique_ptr<bn::BayesianNet> engine =
+        bn::XmlBifReader().read(bn::XmlBifReader::kFormatXmlBif03, std::string(fileName));
+    if (!engine) return fail(E_INVALIDARG, kMsgNoSuchEnumValue, {"eNetworkFileFormat"});
+    std::shared_ptr<CNetwork> net;
+    if (HRESULT hr = makeObject(&net); failed(hr)) return fail(hr, kMsgObjectCreateFailed, {"CNetwork"});
+    if (HRESULT hr = net->attach(std::move(engine)); failed(hr)) return hr;
+    net->put_FileName(fileName);
+    *out = std::move(net);
+    return S_OK;
+  } catch (const std::exception& e) {
+    return failWithText(E_FAIL, e.what());
+  }
+}
+
+HRESULT CSystem::LearnStructure(std::string_view fileName, const automation::ObjectPtr& param,
+                                std::shared_ptr<CNetwork>* out) {
+  out->reset();
+  bn::LearningRecord record;
+  if (HRESULT hr = learningRecordOf(param, record); failed(hr)) return hr;
+
+  // The job and the learned network file last for this call only.
+  bn::LearningJob job;
+  Following following(*this, job);
+  struct RemoveFile {
+    std::string netFile;
+    ~RemoveFile() {
+      if (!netFile.empty()) std::remove(netFile.c_str());
+    }
+  } scope;
+  try {
+    if (HRESULT hr = job.prepare(); failed(hr)) return failWithText(hr, job.errorText());
+    scope.netFile = bn::LearningJob::createRunFile(job.tempFolder(), "-net.xml");
+    if (scope.netFile.empty())
+      return fail(E_FAIL, kMsgCannotOpenFile, {job.tempFolder() + "/lrng-net.xml"});
+    if (HRESULT hr = job.runStructure(std::string(fileName), scope.netFile, record); failed(hr))
+      return failWithText(hr, job.errorText());
+  } catch (const std::exception& e) {
+    return failWithText(E_FAIL, e.what());
+  }
+  std::shared_ptr<CNetwork> net;
+  if (HRESULT hr = LoadNetworkFromFile(scope.netFile, 0, &net); failed(hr)) return hr;
+  if (const char* measure = qualityMeasureName(record.qualityMeasure)) net->put_Attribute("info_type", measure);
+  *out = std::move(net);
+  return S_OK;
+}
+
+HRESULT CSystem::UpdateEM(std::string_view fileName, std::string_view dllName, std::string_view netFile,
+                          std::shared_ptr<CNetwork>* out) {
+  out->reset();
+  try {
+    platform::DynamicLibrary library;
+    if (!library.open(dllName)) return E_FAIL;
+    auto em = reinterpret_cast<EmExport>(library.symbol("em"));
+    if (!em) return E_FAIL;
+    library.keepLoaded();
+    const std::string settings(fileName);
+    em(nullptr, nullptr, nullptr, settings.c_str());
+    return LoadNetworkFromFile(netFile, 0, out);
+  } catch (const std::exception& e) {
+    return failWithText(E_FAIL, e.what());
+  }
+}
+
+void CSystem::addMembers() {
+  addAttributeMembers(*this);
+  method("LoadNetworkFromFile", [this](Args& a) {
+    std::shared_ptr<CNetwork> net;
+    check(LoadNetworkFromFile(a[0].toString(), a[1].toLong(), &net));
+    return Variant(net);
+  }, {"FileName", "Format"});
+  method("LearnStructure", [this](Args& a) {
+    std::shared_ptr<CNetwork> net;
+    check(LearnStructure(a[0].toString(), a[1].isObject() ? a[1].toObject() : nullptr, &net));
+    return Variant(net);
+  }, {"FileName", "Param"});
+  addFollowMembers(*this);
+  method("UpdateEM", [this](Args& a) {
+    std::shared_ptr<CNetwork> net;
+    check(UpdateEM(a[0].toString(), a[1].toString(), a[2].toString(), &net));
+    return Variant(net);
+  }, {"FileName", "DllName", "NetFile"});
+}
+
+}  // namespace cvapi

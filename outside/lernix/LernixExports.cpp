@@ -1,0 +1,32 @@
+// The exports of the learning library: "structure" learns a network from a
+// data file as its parameter file says, "cpt" one node's table.  Both report
+// through the status, return-code and stop files named in files.
+#include <exception>
+
+#include "outside/lernix/RunControl.h"
+
+namespace {
+
+template <class Run>
+int guarded(lernix::RunControl& control, Run run) {
+  int code;
+  try {
+    code = run();
+  } catch (const std::exception&) {
+    code = lernix::kBadData;
+  }
+  return control.finish(code);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int structure(int, void*, int*, const char* parameterFile, void*,
+                                                                const char** files) {
+  lernix::RunControl control("structure", files);
+  return guarded(control, [&] { return lernix::runStructure(parameterFile ? parameterFile : "", control); });
+}
+
+extern "C" __attribute__((visibility("default"))) int cpt(int argc, const char** argv, const char** files) {
+  lernix::RunControl control("cpt", files);
+  return guarded(control, [&] { return lernix::runTable(argc, argv, control); });
+}
