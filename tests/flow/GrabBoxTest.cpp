@@ -12,7 +12,7 @@
 
 #include "../shell/RecordingMenuOwner.h"
 #include "FlowFixture.h"
-#include "FlowTestApp.h"
+#include "FlowWindowTest.h"
 #include "execution/RunServices.h"
 #include "flow/GrabBox.h"
 #include "flow/PrjFlow.h"
@@ -20,9 +20,7 @@
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
 #include "shell/MessageWindow.h"
-#include "shell/OpenPrjFlows.h"
 #include "shell/PopUpMenuOwner.h"
-#include "shell/ShellHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -30,17 +28,11 @@ namespace {
 
 const QRect kMemo(80, 24, 160, 66);
 
-class GrabBoxTest : public ::testing::Test {
+class GrabBoxTest : public FlowWindowTest {
  protected:
   void SetUp() override {
-    flowTestApp();
-    root = (fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string();
-    fs::remove_all(root);
-    flowfixture::setUpPaths(root);
-    nodeServices().prtMessage = [](const std::string&) {};
-    shellHooks::hooks().prtMessage = [](const std::string&) {};
-    flow = Module1::newPrjFlow();
-    flow->mnuPrjFlowNew();
+    FlowWindowTest::SetUp();
+    flow = newFlow();
     flow->setGeometry(300, 200, 480, 360);
     flow->show();
     memo = flow->rtBox(1);
@@ -52,15 +44,8 @@ class GrabBoxTest : public ::testing::Test {
   void TearDown() override {
     grab.stop_grab_box();
     modGrabCtrl::unhookMouseWheelHook();
-    for (PrjFlow* f : Module1::getOpenPrjFlows()) {
-      f->closeWithOutSave = true;
-      Module1::closePrjFlow(f);
-    }
-    QApplication::processEvents();
-    nodeServices().prtMessage = nullptr;
-    nodeServices().activeEditProjectFlow = nullptr;
-    shellHooks::hooks().prtMessage = nullptr;
     shell::setPopUpMenuOwner(nullptr);
+    FlowWindowTest::TearDown();
   }
   void start() {
     modGrabCtrl::setActiveGrabCtrl(&grab, false);
@@ -94,7 +79,6 @@ class GrabBoxTest : public ::testing::Test {
     release(memoPoint(20, 20));
   }
 
-  std::string root;
   PrjFlow* flow = nullptr;
   QTextEdit* memo = nullptr;
   clsGrabCtrl grab;
@@ -259,14 +243,14 @@ TEST_F(WheelHookTest, ANotchOverAMemoScrollsTheCanvasOneStepAndOverAnotherWindow
   EXPECT_EQ(v->value(), step);
 
   // over the message window: that window scrolls, the canvas does not
-  msgWndFrm messages;
-  messages.setGeometry(20, 20, 250, 150);
-  messages.show();
-  for (int i = 0; i < 200; ++i) messages.prtMessage("line " + std::to_string(i));
+  msgWndFrm messageWindow;
+  messageWindow.setGeometry(20, 20, 250, 150);
+  messageWindow.show();
+  for (int i = 0; i < 200; ++i) messageWindow.prtMessage("line " + std::to_string(i));
   QApplication::processEvents();
-  QScrollBar* mv = messages.textBox()->verticalScrollBar();
+  QScrollBar* mv = messageWindow.textBox()->verticalScrollBar();
   mv->setValue(0);
-  notch(messages.textBox()->viewport(), QPoint(20, 20));
+  notch(messageWindow.textBox()->viewport(), QPoint(20, 20));
   EXPECT_GT(mv->value(), 0);
   EXPECT_EQ(v->value(), step);
 

@@ -10,46 +10,19 @@
 #include <fstream>
 
 #include "FlowFixture.h"
-#include "FlowTestApp.h"
+#include "FlowWindowTest.h"
 #include "flow/PrjFlow.h"
 #include "model/CapType.h"
-#include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MemoTest : public ::testing::Test {
+class MemoTest : public FlowWindowTest {
  protected:
-  void SetUp() override {
-    flowTestApp();
-    root = (fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string();
-    fs::remove_all(root);
-    flowfixture::setUpPaths(root);
-    nodeServices().prtMessage = [](const std::string&) {};
-    shellHooks::hooks().prtMessage = [](const std::string&) {};
-  }
-  void TearDown() override {
-    for (PrjFlow* f : Module1::getOpenPrjFlows()) {
-      f->closeWithOutSave = true;
-      Module1::closePrjFlow(f);
-    }
-    QApplication::processEvents();
-    nodeServices().prtMessage = nullptr;
-    shellHooks::hooks().prtMessage = nullptr;
-  }
-  PrjFlow* newFlow(int nodes) {
-    PrjFlow* f = Module1::newPrjFlow();
-    f->mnuPrjFlowNew();
-    for (int k = 1; k <= nodes; ++k)
-      f->loadIcon(*flowfixture::addNode(*f, nodekind::Filtering, "N" + std::to_string(k), 1000.0f * k, 600));
-    return f;
-  }
   // A memo in box i at a pixel rectangle with its text and colour.
   static QTextEdit* memo(PrjFlow& f, int i, QRect r, const QString& html, QColor color, bool visible) {
     QTextEdit* box = f.rtBox(i);
@@ -71,7 +44,6 @@ class MemoTest : public ::testing::Test {
         if (it.fragment().text().contains(word)) return it.fragment().charFormat().fontWeight() >= QFont::Bold;
     return false;
   }
-  std::string root;
 };
 
 TEST_F(MemoTest, ASaveWritesTheMemosInBoxOrderAndAnOpenBringsThemBackClosedUp) {

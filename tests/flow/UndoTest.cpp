@@ -9,21 +9,18 @@
 #include <fstream>
 
 #include "FlowFixture.h"
-#include "FlowTestApp.h"
+#include "FlowWindowTest.h"
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
 #include "flow/UndoCommand.h"
 #include "flow/UsrIcon.h"
 #include "model/CapType.h"
 #include "model/NodeIOData.h"
-#include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "shell/ContextMenus.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -37,31 +34,11 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class UndoTest : public ::testing::Test {
+class UndoTest : public FlowWindowTest {
  protected:
   void SetUp() override {
-    flowTestApp();
-    root = (fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string();
-    fs::remove_all(root);
-    flowfixture::setUpPaths(root);
+    FlowWindowTest::SetUp();
     undocmd::install();
-    nodeServices().prtMessage = [this](const std::string& m) { messages.push_back(m); };
-    shellHooks::hooks().prtMessage = [this](const std::string& m) { messages.push_back(m); };
-  }
-  void TearDown() override {
-    for (PrjFlow* f : Module1::getOpenPrjFlows()) {
-      f->closeWithOutSave = true;
-      Module1::closePrjFlow(f);
-    }
-    QApplication::processEvents();
-    nodeServices().prtMessage = nullptr;
-    nodeServices().activeEditProjectFlow = nullptr;
-    shellHooks::hooks().prtMessage = nullptr;
-  }
-  PrjFlow* newFlow() {
-    PrjFlow* f = Module1::newPrjFlow();
-    f->mnuPrjFlowNew();
-    return f;
   }
   qelNode* add(PrjFlow& f, int kind, const std::string& caption, float x, float y) {
     qelNode* n = flowfixture::addNode(f, kind, caption, x, y);
@@ -75,14 +52,10 @@ class UndoTest : public ::testing::Test {
     f.unloadIcon(key);
   }
   static std::string undoFolder(PrjFlow& f) { return f.getWorkPath() + "/undoStackFolder"; }
-
-  std::string root;
-  std::vector<std::string> messages;
 };
 
 TEST_F(UndoTest, CtrlZBringsBackTheNodeUnderTheNextKeyWithItsFilesAtItsPlace) {
-  PrjFlow* f = newFlow();
-  for (int k = 1; k <= 9; ++k) add(*f, nodekind::Filtering, "N" + std::to_string(k), 1000.0f * k, 600);
+  PrjFlow* f = newFlow(9);
   qelProject& pj = *f->getProject();
   ASSERT_TRUE(pj.addAafterB(7, 6, true));
   const std::string work = f->getWorkPath();
