@@ -83,7 +83,9 @@ std::vector<QWidget*> clsGrabCtrl::watchedWidgets() const {
 // ---------------------------------------------------------------- start and stop
 
 void clsGrabCtrl::start_grab_box(QWidget* container, QWidget* textBox, shell::PopUpMenuOwner* form) {
-  if (m_active) stop_grab_box();
+  // Started again on another memo: the widgets of the last start come back
+  // first, so that the new start watches them anew.
+  if (m_active) restoreWidgets();
   m_active = true;
   m_watched.clear();
   m_madeTransparent.clear();
@@ -126,6 +128,12 @@ void clsGrabCtrl::watch(QWidget* w) {
 }
 
 void clsGrabCtrl::stop_grab_box() {
+  restoreWidgets();
+  if (g_active == this) modGrabCtrl::setActiveGrabCtrl(nullptr, true);
+  m_active = false;
+}
+
+void clsGrabCtrl::restoreWidgets() {
   // A widget that is already gone does not keep the others from being
   // restored.
   if (m_tracking) {
@@ -153,8 +161,6 @@ void clsGrabCtrl::stop_grab_box() {
   for (const auto& h : m_handles)
     if (h) h->removeEventFilter(this);
   if (m_container) m_container->setProperty(kAcceptDrop, QVariant());
-  modGrabCtrl::setActiveGrabCtrl(nullptr, true);
-  m_active = false;
 }
 
 void clsGrabCtrl::grab_box_EnableContainerDrag(QWidget* container, bool enabled, QWidget* target) {

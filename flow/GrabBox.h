@@ -35,7 +35,8 @@ class clsGrabCtrl : public QObject {
   // Starts the grab box on the text box inside the container; the form's
   // pop-up member "mnuRtTextMenu" opens on a right click on the text box.
   void start_grab_box(QWidget* container, QWidget* textBox, shell::PopUpMenuOwner* form);
-  // Ends it: the handles hide and every filter and attribute it set goes.
+  // Ends it: the handles hide and every filter and attribute it set goes;
+  // when it was the active box, none is.
   void stop_grab_box();
   bool grab_is_active() const { return m_active; }
   // Sets the drag mode and the target; disabling hides the handles.
@@ -62,6 +63,8 @@ class clsGrabCtrl : public QObject {
     bool operator==(const Rect&) const = default;
   };
 
+  // Hides the handles and takes every filter, attribute and property away.
+  void restoreWidgets();
   bool containerEvent(QEvent* event);
   bool childEvent(QWidget* child, QEvent* event);
   bool handleEvent(QWidget* handle, QEvent* event);

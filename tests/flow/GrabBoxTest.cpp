@@ -200,6 +200,19 @@ TEST_F(GrabBoxTest, ARightClickOnTheBoxOpensTheOwnersMemoMenu) {
   EXPECT_EQ(owner.calls.size(), 1u);
   EXPECT_FALSE(grab.grab_is_active());
 
+  // started again on another memo, it stays the active box and moves that
+  // memo only
+  QTextEdit* other = flow->rtBox(2);
+  other->setGeometry(300, 150, 100, 50);
+  other->show();
+  start();
+  grab.start_grab_box(flow->canvas(), other, &owner);
+  EXPECT_EQ(modGrabCtrl::getActiveGrabCtrl(), &grab);
+  drag(other->mapToGlobal(QPoint(10, 10)), 5, 5);
+  EXPECT_EQ(other->geometry(), QRect(305, 155, 100, 50));
+  EXPECT_EQ(memo->geometry(), kMemo);
+  grab.stop_grab_box();
+
   // a box made active stops the one that was
   clsGrabCtrl second;
   start();
