@@ -19,6 +19,7 @@
 #include "flow/SelectionFrame.h"
 #include "flow/UsrIcon.h"
 #include "flow/VbColor.h"
+#include "flow/WheelHook.h"
 #include "model/CapType.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
@@ -121,7 +122,14 @@ class FlowCanvas : public QWidget {
     m_flow->canvasMouseUp(e->button(), e->modifiers(), e->position().x() * kTwips, e->position().y() * kTwips);
   }
   void keyPressEvent(QKeyEvent* e) override { m_flow->canvasKeyDown(e->key(), e->modifiers()); }
-  void wheelEvent(QWheelEvent* e) override { m_flow->moveScrollFromWheel(e->angleDelta().y(), this); }
+  // While the wheel hook is set the hook scrolls the canvas, once per turn.
+  void wheelEvent(QWheelEvent* e) override {
+    if (!modGrabCtrl::mouseWheelHookSet()) m_flow->moveScrollFromWheel(e->angleDelta().y(), this);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    modGrabCtrl::setMouseWheelHook();
+    QWidget::focusInEvent(e);
+  }
   void dragEnterEvent(QDragEnterEvent* e) override {
     // Icons of this canvas, items of the object browser, files of other programs.
     if (e->mimeData()->hasFormat(kIconMime) || e->mimeData()->hasFormat(kTreeItemMime) ||
@@ -184,7 +192,7 @@ PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) {
   resize(800, 600);
 }
 
-PrjFlow::~PrjFlow() = default;
+PrjFlow::~PrjFlow() { modGrabCtrl::unhookMouseWheelHook(); }
 
 QScrollBar* PrjFlow::HScroll1() const { return m_picture1->horizontalScrollBar(); }
 QScrollBar* PrjFlow::VScroll1() const { return m_picture1->verticalScrollBar(); }

@@ -4,6 +4,7 @@
 // the input-number labels of a selected icon.  The project members come from
 // ProjectFlow.
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@ class QCloseEvent;
 class QLineEdit;
 class QScrollArea;
 class QScrollBar;
+class QTextEdit;
 class UsrIcon;
 class FlowCanvas;
 
@@ -124,6 +126,20 @@ class PrjFlow : public QWidget, public ProjectFlow {
   void resetCanvas() override;
   void UsrIcon1_RenameCaption(int key, const QString& caption);
 
+  // ---- memo boxes: rich-text boxes 1..60 on the canvas, each made on first
+  // use (hidden at (0, 0)), with the node a memo is attached to (or none).
+  // A box whose left and top are both 0 is free.
+  static constexpr int kMemoBoxes = 60;
+  QTextEdit* rtBox(int i);
+  bool rtBoxLoaded(int i) const;
+  qelNode*& memoNode(int i);  // i = 1..60
+  // The memos written to and read from the work folder (memoInfomation.txt
+  // and memoItem<n>.rtf).
+  void doExportMemoInfo();
+  void doImportMemoInfo();
+  void saveMemos() override { doExportMemoInfo(); }
+  void readMemos() override { doImportMemoInfo(); }
+
   // ---- arrows
   void reCreateAllArrow() override;
   void redrawAllArrows();
@@ -211,4 +227,6 @@ class PrjFlow : public QWidget, public ProjectFlow {
   bool m_bandStarted = false;
   double m_menuPosX = 0, m_menuPosY = 0;
   bool m_ioBoxesHidden = true;
+  std::array<QTextEdit*, kMemoBoxes + 1> m_rtBox{};  // 0 unused
+  std::array<qelNode*, kMemoBoxes + 1> m_memoNode{};
 };

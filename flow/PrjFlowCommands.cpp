@@ -4,6 +4,8 @@
 
 #include "flow/PrjFlow.h"
 #include "flow/ProjectExport.h"
+#include "flow/UndoCommand.h"
+#include "flow/WheelHook.h"
 #include "model/NodeServices.h"
 #include "model/ProjectServices.h"
 #include "shell/FlowWindowCommands.h"
@@ -69,6 +71,8 @@ shell::FlowWindowCommands& prjFlowCommands() {
 void installFlowWindowCommands() {
   shell::setFlowWindowCommands(&prjFlowCommands());
   prjexport::install();
+  undocmd::install();
+  modGrabCtrl::installWheelHookServices();
   nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   nodeServices().activeEditProjectFlow = []() -> NodeFlowWindow* {
     return Module1::mainForm ? Module1::mainForm->getActiveEditProjectFlow() : nullptr;

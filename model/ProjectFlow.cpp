@@ -243,33 +243,38 @@ bool ProjectFlow::loadNestedModules(qelNode* moduleNode) {
   for (int k = 1; k <= m_project->nNode(); ++k) {
     qelNode* nd = m_project->getNode(k);
     if (!nd->isValid()) continue;
-    if (nd->capType == nodekind::ModuleInput) {
-      input_from_outside = nd;
-      if (moduleNode) {
-        std::vector<std::string> names;
-        for (int i = 1; i <= nd->myIoMatchInfo->m_nOutput; ++i) names.push_back(nd->myIoMatchInfo->getMyOutputName(i));
-        moduleNode->myIoMatchInfo->setIOInfoInput(names);
-      }
-    } else if (nd->capType == nodekind::ModuleOutput) {
-      output_to_outside = nd;
-      if (moduleNode) {
-        std::vector<std::string> names;
-        for (int i = 1; i <= nd->myIoMatchInfo->m_nInput; ++i) names.push_back(nd->myIoMatchInfo->getMyInputName(i));
-        moduleNode->myIoMatchInfo->setIOInfoOutput(names);
-      }
+    if (nd->capType == nodekind::ModuleInput || nd->capType == nodekind::ModuleOutput) {
+      takeModuleIONode(*nd, moduleNode);
     } else if (nd->capType == nodekind::Module) {
-      const std::string folder = fileNameOf(nd->myNodeModulePathName());
-      std::string caption = nd->captionN();
-      if (shell::equalsNoCase(projectfolder::extensionOf(caption), "pr0") && caption.size() >= 4)
-        caption = caption.substr(0, caption.size() - 4);
-      ProjectFlow* sub = loadHiddenSubProject(*nd, caption, m_prjPath + "/" + folder);
-      if (qelNode* out = sub->output_to_outside) {
-        nd->setResultFromQelNode(*out);
-        if (nd->HasResult()) loadProjectIcon();
-      }
+      if (loadModuleSubProject(*nd) && nd->HasResult()) loadProjectIcon();
     }
   }
   return true;
+}
+
+void ProjectFlow::takeModuleIONode(qelNode& nd, qelNode* moduleNode) {
+  qelNodeIOMatchInfo& io = *nd.myIoMatchInfo;
+  std::vector<std::string> names;
+  if (nd.capType == nodekind::ModuleInput) {
+    input_from_outside = &nd;
+    for (int i = 1; i <= io.m_nOutput; ++i) names.push_back(io.getMyOutputName(i));
+    if (moduleNode) moduleNode->myIoMatchInfo->setIOInfoInput(names);
+  } else if (nd.capType == nodekind::ModuleOutput) {
+    output_to_outside = &nd;
+    for (int i = 1; i <= io.m_nInput; ++i) names.push_back(io.getMyInputName(i));
+    if (moduleNode) moduleNode->myIoMatchInfo->setIOInfoOutput(names);
+  }
+}
+
+bool ProjectFlow::loadModuleSubProject(qelNode& nd) {
+  const std::string folder = fileNameOf(nd.myNodeModulePathName());
+  std::string caption = nd.captionN();
+  if (shell::equalsNoCase(projectfolder::extensionOf(caption), "pr0") && caption.size() >= 4)
+    caption = caption.substr(0, caption.size() - 4);
+  ProjectFlow* sub = loadHiddenSubProject(nd, caption, m_prjPath + "/" + folder);
+  qelNode* out = sub->output_to_outside;
+  if (out) nd.setResultFromQelNode(*out);
+  return out != nullptr;
 }
 
 // A module-output node passes its parents' results out of the sub-project:

@@ -96,6 +96,14 @@ class ProjectFlow : public NodeFlowWindow {
   // .module folder, loaded from source under the given caption.  The load
   // binds a fresh matching; the node keeps its own.
   ProjectFlow* loadHiddenSubProject(qelNode& node, const std::string& caption, const std::string& source);
+  // A module input or output node of this window becomes its
+  // input_from_outside or output_to_outside and hands its names to the I/O
+  // matching of the module node that owns the sub-project, if any.
+  void takeModuleIONode(qelNode& node, qelNode* moduleNode);
+  // Loads a module node's sub-project from its folder in this project folder
+  // into a new hidden window, caption without ".pr0", and gives the node the
+  // results of the sub-project's output node; true when there is one.
+  bool loadModuleSubProject(qelNode& node);
 
   // ---- folder routines
   void pickUpQdtFileFromPrjToWork();

@@ -166,7 +166,17 @@ bool qelProject::readProjectV13(ProjectFlow& prj, std::istream& in) {
 qelNode* qelProject::undoDeletedNode(ProjectFlow& prj, std::istream& in) {
   qelNode* nd = allocNode();
   nd->setPrjFlow(&prj);
-  nd->readFromFile(in);
+  try {
+    nd->readFromFile(in);
+  } catch (...) {
+    // A block that cannot be read leaves no half-read node in the project.
+    nd->clearInfo();
+    throw;
+  }
   if (nd->sgrFileNum > 0) newSgrFileNum(nd->sgrFileNum);
+  // The restored node comes back without its links.
+  nd->nParent = 0;
+  nd->setParentNoList({});
+  nd->myIoMatchInfo->setParentNodeFromParentSeq();
   return nd;
 }
