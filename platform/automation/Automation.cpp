@@ -70,16 +70,6 @@ std::string privateSocketFolder() {
   return templ;  // mkdtemp makes it with mode 0700
 }
 
-// The process at the other end of the socket is the one we started, and runs
-// as this user.
-bool isPeer(QLocalSocket* socket, long pid) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-    return false;
-  return cred.pid == static_cast<pid_t>(pid) && cred.uid == ::getuid();
-}
-
 std::shared_ptr<detail::Connection> startServer(const std::string& program, std::string_view progId) {
   ensureApplication();
   reapServers();
@@ -107,7 +97,7 @@ std::shared_ptr<detail::Connection> startServer(const std::string& program, std:
   QLocalSocket* socket = nullptr;
   while (!socket) {
     if (listener.waitForNewConnection(20)) socket = listener.nextPendingConnection();
-    if (socket && !isPeer(socket, pid)) {
+    if (socket && !detail::isPeer(socket, pid)) {
       delete socket;  // only the server just started may take the link
       socket = nullptr;
     }
@@ -127,6 +117,22 @@ std::shared_ptr<detail::Connection> startServer(const std::string& program, std:
 }  // namespace
 
 namespace detail {
+bool isPeer(QLocalSocket* socket, long pid) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    return false;
+  return (pid == 0 || cred.pid == static_cast<pid_t>(pid)) && cred.uid == ::getuid();
+}
+
+ObjectPtr createInProgram(const std::string& program, std::string_view name) {
+  auto conn = startServer(program, name);
+  Args none;
+  ObjectPtr o = conn->call(0, name, CallKind::Method, none).toObject();
+  if (!o) throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(name));
+  return o;
+}
+
 ObjectPtr createInProcess(std::string_view progId) {
   auto it = classes().find(lowerName(progId));
   if (it == classes().end())
@@ -188,11 +194,7 @@ ObjectPtr createObjectOrThrow(std::string_view progId) {
   std::string program = registeredProgram(progId);
   if (program.empty())
     throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(progId));
-  auto conn = startServer(program, progId);
-  Args none;
-  ObjectPtr o = conn->call(0, progId, CallKind::Method, none).toObject();
-  if (!o) throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(progId));
-  return o;
+  return detail::createInProgram(program, progId);
 }
 
 ObjectPtr createObject(std::string_view progId) {

@@ -527,7 +527,7 @@ void Connection::serveCall(QDataStream& in) {
   try {
     if (in.status() != QDataStream::Ok) throw Error(kAutomationError, "Automation error: bad call");
     if (objectId == 0) {
-      result = Variant(createInProcess(name));
+      result = Variant(bindName(name));
     } else {
       auto it = exports_.find(objectId);
       if (it == exports_.end()) throw Error(kServerUnavailable, "The object has been released");
@@ -563,10 +563,17 @@ void Connection::serveCall(QDataStream& in) {
 }
 
 void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endRequested) {
-  while (conn->alive() && !endRequested) {
-    conn->drain();
-    if (!conn->alive() || endRequested) break;
-    conn->waitForData(true);
+  while (!endRequested) {
+    if (conn->alive()) {
+      conn->drain();
+      if (conn->alive() && !endRequested) conn->waitForData(true);
+    } else if (runningObjectLinksOpen()) {
+      // The creator is gone, but programs that found an object of ours in
+      // the running-object table still hold it.
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+      break;
+    }
   }
 }
 

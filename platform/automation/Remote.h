@@ -110,6 +110,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 // An object of a class registered in this program; throws kCannotCreate.
 ObjectPtr createInProcess(std::string_view progId);
+// A new server process of `program` gives the object of that name.
+ObjectPtr createInProgram(const std::string& program, std::string_view name);
+// The object a peer asks for by name: a ProgID of this program, or a name of
+// the running-object table (see RunningObjects.cpp).
+ObjectPtr bindName(std::string_view name);
+// True when the process at the other end of the socket runs as this user
+// and, when pid is not 0, is that process.
+bool isPeer(QLocalSocket* socket, long pid);
+// True while a link that the running-object table accepted is open.
+bool runningObjectLinksOpen();
 
 // Serves calls on a connection of a server program until it ends.
 void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endRequested);
