@@ -173,8 +173,12 @@ class ExcelWindow : public CalcObject {
 
 Variant CalcObject::invoke(std::string_view name, CallKind kind, Args& args) {
   logCall(className_, name, kind, args);
-  const bool cellWrite = kind == CallKind::PropertyPut && className_ == "Range" &&
-                         (lower(std::string(name)) == "value" || lower(std::string(name)) == "formula");
+  // A run of cell writes (Cells(r, c) then its Value set) stays waiting;
+  // anything else may read what they wrote.
+  const std::string member = lower(std::string(name));
+  const bool cellWrite = (kind == CallKind::PropertyPut && className_ == "Range" &&
+                          (member == "value" || member == "formula")) ||
+                         (kind != CallKind::PropertyPut && className_ == "Worksheet" && member == "cells");
   if (!cellWrite) flushWrites();
   return Dispatch::invoke(name, kind, args);
 }
