@@ -50,16 +50,6 @@ void reapServers() {
   std::erase_if(v, [](long pid) { return !platform::process::isRunning(pid); });
 }
 
-// Programs that use out-of-process objects need an application object for
-// the event loop; one is made when the program has none.
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "kbx-automation";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);
-}
-
 // A folder only this user can enter, for the listening socket.
 std::string privateSocketFolder() {
   std::string base;
@@ -71,7 +61,7 @@ std::string privateSocketFolder() {
 }
 
 std::shared_ptr<detail::Connection> startServer(const std::string& program, std::string_view progId) {
-  ensureApplication();
+  detail::ensureApplication();
   reapServers();
   if (!platform::fileExists(program))
     throw Error(kCannotCreate, "ActiveX component can't create object: no program " + program);
@@ -117,6 +107,14 @@ std::shared_ptr<detail::Connection> startServer(const std::string& program, std:
 }  // namespace
 
 namespace detail {
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "kbx-automation";
+  static char* argv[] = {name, nullptr};
+  new QCoreApplication(argc, argv);
+}
+
 bool isPeer(QLocalSocket* socket, long pid) {
   ucred cred{};
   socklen_t len = sizeof cred;

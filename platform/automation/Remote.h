@@ -110,6 +110,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 // An object of a class registered in this program; throws kCannotCreate.
 ObjectPtr createInProcess(std::string_view progId);
+// Programs that use out-of-process objects need an application object for
+// the event loop; one is made when the program has none.
+void ensureApplication();
 // A new server process of `program` gives the object of that name.
 ObjectPtr createInProgram(const std::string& program, std::string_view name);
 // The object a peer asks for by name: a ProgID of this program, or a name of

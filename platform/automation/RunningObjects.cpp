@@ -131,12 +131,7 @@ void writeEntry(const std::string& progId) {
 
 // A link to the process of an entry; throws kCannotCreate.
 std::shared_ptr<detail::Connection> connectTo(const Entry& e) {
-  if (!QCoreApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "kbx-automation";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-  }
+  detail::ensureApplication();
   auto* socket = new QLocalSocket;
   socket->connectToServer(QString::fromStdString(e.socket));
   if (!socket->waitForConnected(5000) || !detail::isPeer(socket, e.pid)) {

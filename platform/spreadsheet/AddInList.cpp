@@ -14,11 +14,6 @@ namespace {
 
 std::string listFile() { return AddInList::folder() + "/addins.txt"; }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 void store(const std::vector<AddInEntry>& entries) {
   fs::create_directories(AddInList::folder());
   const std::string file = listFile();
@@ -68,7 +63,7 @@ AddInEntry AddInList::add(const std::string& path, bool copy) {
   auto entries = load();
   bool found = false;
   for (auto& e : entries)
-    if (lower(e.name()) == lower(entry.name())) {
+    if (lowerCase(e.name()) == lowerCase(entry.name())) {
       entry.installed = e.installed;
       e = entry;
       found = true;
@@ -81,7 +76,7 @@ AddInEntry AddInList::add(const std::string& path, bool copy) {
 bool AddInList::setInstalled(const std::string& name, bool installed) {
   auto entries = load();
   for (auto& e : entries)
-    if (lower(e.name()) == lower(name)) {
+    if (lowerCase(e.name()) == lowerCase(name)) {
       e.installed = installed;
       store(entries);
       return true;

@@ -119,10 +119,6 @@ Variant fromAny(const Any& a) {
   }
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -305,7 +301,7 @@ std::unique_ptr<CalcBook> CalcBook::create(bool visible) {
 std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) {
   if (!fs::is_regular_file(path)) fail("The file " + path + " cannot be found");
   std::vector<css::beans::PropertyValue> extra;
-  if (lower(fs::path(path).extension().string()) == ".csv") {
+  if (lowerCase(fs::path(path).extension().string()) == ".csv") {
     extra.push_back(prop("FilterName", Any(rtl::OUString::createFromAscii(kCsvFilter))));
     extra.push_back(prop("FilterOptions", Any(rtl::OUString::createFromAscii(kCsvImport))));
   }
@@ -341,7 +337,7 @@ SheetPtr CalcBook::sheet(const std::string& name) const {
   const int n = sheetCount();
   for (int i = 0; i < n; ++i) {
     SheetPtr s = sheet(i);
-    if (lower(s->name()) == lower(name)) return s;
+    if (lowerCase(s->name()) == lowerCase(name)) return s;
   }
   return nullptr;
 }
@@ -532,7 +528,7 @@ void CalcBook::save() {
   impl_->check();
   const std::string p = path();
   if (p.empty()) fail("The workbook has no file yet");
-  saveAs(p, lower(fs::path(p).extension().string()) == ".csv" ? SaveFormat::Csv : SaveFormat::ByExtension);
+  saveAs(p, lowerCase(fs::path(p).extension().string()) == ".csv" ? SaveFormat::Csv : SaveFormat::ByExtension);
 }
 
 void CalcBook::saveAs(const std::string& path, SaveFormat format) {
@@ -634,12 +630,12 @@ Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& 
     Reference<css::container::XNameAccess> libNames(libs, UNO_QUERY_THROW);
     std::string uri;
     for (const auto& l : libNames->getElementNames()) {
-      if (!lib.empty() && lower(str(l)) != lower(lib)) continue;
+      if (!lib.empty() && lowerCase(str(l)) != lowerCase(lib)) continue;
       libs->loadLibrary(l);
       Reference<css::container::XNameAccess> modules(libNames->getByName(l), UNO_QUERY);
       if (!modules.is()) continue;
       for (const auto& m : modules->getElementNames()) {
-        if (!module.empty() && lower(str(m)) != lower(module)) continue;
+        if (!module.empty() && lowerCase(str(m)) != lowerCase(module)) continue;
         rtl::OUString source;
         modules->getByName(m) >>= source;
         if (std::regex_search(str(source), declared)) {
@@ -673,7 +669,7 @@ std::string filterForPath(const std::string& path) {
       {".ods", "calc8"},
       {".csv", kCsvFilter},
   };
-  auto it = filters.find(lower(fs::path(path).extension().string()));
+  auto it = filters.find(lowerCase(fs::path(path).extension().string()));
   return it == filters.end() ? std::string() : it->second;
 }
 
@@ -685,6 +681,12 @@ std::string calcFormula(const std::string& f) {
     else if (c == ',' && !inText) c = ';';
   }
   return r;
+}
+
+std::string lowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
 }
 
 bool readsAsNumber(const std::string& text, double& value) {

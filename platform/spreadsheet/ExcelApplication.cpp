@@ -27,11 +27,6 @@ namespace {
 
 constexpr const char* kProgId = "Excel.Application";
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // ---- waiting cell writes -------------------------------------------------------
 
 struct Pending {
@@ -110,7 +105,7 @@ template <class List, class NameOf>
 int findItem(const List& list, const Variant& key, NameOf nameOf) {
   if (key.type() == VarType::String) {
     for (size_t i = 0; i < list.size(); ++i)
-      if (lower(nameOf(list[i])) == lower(key.toString())) return static_cast<int>(i);
+      if (lowerCase(nameOf(list[i])) == lowerCase(key.toString())) return static_cast<int>(i);
   } else if (!key.isEmpty()) {
     int32_t i = key.toLong();
     if (i >= 1 && static_cast<size_t>(i) <= list.size()) return i - 1;
@@ -145,7 +140,7 @@ class ExcelAddIn : public CalcObject {
  private:
   AddInEntry entry() const {
     for (const auto& e : AddInList::load())
-      if (lower(e.name()) == lower(name_)) return e;
+      if (lowerCase(e.name()) == lowerCase(name_)) return e;
     throw Error(kSpreadsheetError, "The add-in " + name_ + " is no longer listed");
   }
   std::string name_;
@@ -175,7 +170,7 @@ Variant CalcObject::invoke(std::string_view name, CallKind kind, Args& args) {
   logCall(className_, name, kind, args);
   // A run of cell writes (Cells(r, c) then its Value set) stays waiting;
   // anything else may read what they wrote.
-  const std::string member = lower(std::string(name));
+  const std::string member = lowerCase(std::string(name));
   const bool cellWrite = (kind == CallKind::PropertyPut && className_ == "Range" &&
                           (member == "value" || member == "formula")) ||
                          (kind != CallKind::PropertyPut && className_ == "Worksheet" && member == "cells");
@@ -321,7 +316,7 @@ std::shared_ptr<ExcelWorkbook> ExcelApplication::findBook(const CalcBook& b) con
 
 std::shared_ptr<ExcelWorkbook> ExcelApplication::findBookByName(const std::string& name) const {
   for (const auto& book : books_)
-    if (lower(book->name()) == lower(name)) return book;
+    if (lowerCase(book->name()) == lowerCase(name)) return book;
   return nullptr;
 }
 
@@ -379,7 +374,7 @@ Variant ExcelApplication::run(Args& a) {
   std::vector<Variant> args;
   for (size_t i = 1; i < a.size(); ++i) args.push_back(a[i]);
   while (!args.empty() && args.back().isEmpty()) args.pop_back();
-  if (auto it = builtinMacros().find(lower(macro)); it != builtinMacros().end()) return it->second(args);
+  if (auto it = builtinMacros().find(lowerCase(macro)); it != builtinMacros().end()) return it->second(args);
   std::shared_ptr<ExcelWorkbook> book;
   if (auto bang = macro.rfind('!'); bang != std::string::npos) {
     std::string bookName = macro.substr(0, bang);
@@ -437,7 +432,7 @@ void endApplications() {
 }
 
 void registerBuiltinMacro(const std::string& fullName, BuiltinMacro macro) {
-  builtinMacros()[lower(fullName)] = std::move(macro);
+  builtinMacros()[lowerCase(fullName)] = std::move(macro);
 }
 
 }  // namespace spreadsheet
