@@ -73,11 +73,16 @@ std::string clientFolder(const OfficeSettings& s) { return s.profile + "/kbx-cli
 
 bool alive(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
 
+// The Calc of the pid file, when that process still runs Calc (a process id
+// may have been given to another program since).
 long readPid(const OfficeSettings& s) {
   std::ifstream in(pidFile(s));
   long pid = 0;
   in >> pid;
-  return alive(pid) ? pid : 0;
+  if (!alive(pid)) return 0;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return !ec && exe.filename() == "soffice.bin" ? pid : 0;
 }
 
 // Holds the lock of the profile while Calc is started or ended.

@@ -194,6 +194,33 @@ TEST_F(CalcApplicationTest, MovesASheetBeforeASheetOfAnotherWorkbook) {
             automation::get(to, "Name").toString());
 }
 
+TEST_F(CalcApplicationTest, CopiesEveryCellOfASheetAndDeletesASheet) {
+  ObjectPtr from = addBook();
+  ObjectPtr src = sheet(from, 1);
+  setCell(src, 1, 1, "head");
+  setCell(src, 2, 1, 4.0);
+  setCell(src, 2, 2, "=A2*3");
+  ObjectPtr to = addBook();
+  ObjectPtr dest = sheet(to, 1);
+  automation::call(obj(automation::get(src, "Cells")), "Copy", Args().add("Destination", cell(dest, 1, 1)));
+  EXPECT_EQ(value(dest, 1, 1), Variant("head"));
+  EXPECT_EQ(value(dest, 2, 1), Variant(4.0));
+  EXPECT_EQ(value(dest, 2, 2), Variant(12.0));
+  setCell(dest, 2, 1, 5.0);
+  EXPECT_EQ(value(dest, 2, 2), Variant(15.0));  // the formula came along
+
+  ObjectPtr sheets = obj(automation::get(to, "Worksheets"));
+  ObjectPtr extra = obj(automation::call(sheets, "Add"));
+  automation::call(extra, "Delete");
+  EXPECT_EQ(automation::get(sheets, "Count").toLong(), 1);
+  try {
+    automation::call(dest, "Delete");  // the last sheet stays
+    FAIL() << "the last sheet was deleted";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.number(), 1004);
+  }
+}
+
 TEST_F(CalcApplicationTest, RunCallsTheWorkbooksBasicFunction) {
   const std::string path = scratch("book.ods");
   fs::copy_file(KBX_TEST_DATA_DIR "/spreadsheet/book.ods", path, fs::copy_options::overwrite_existing);
