@@ -47,16 +47,6 @@ void reapServers() {
   std::erase_if(v, [](long pid) { return !platform::process::isRunning(pid); });
 }
 
-// Programs that use out-of-process objects need an application object for
-// the event loop; one is made when the program has none.
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "kbx-automation";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);
-}
-
 // A folder only this user can enter, for the listening socket.
 std::string privateSocketFolder() {
   std::string base;
@@ -68,7 +58,7 @@ std::string privateSocketFolder() {
 }
 
 std::shared_ptr<detail::Connection> startServer(const std::string& program, std::string_view progId) {
-  ensureApplication();
+  detail::ensureApplication();
   reapServers();
   if (!platform::fileExists(program))
     throw Error(kCannotCreate, "ActiveX component can't create object: no program " + program);
@@ -116,6 +106,22 @@ std::shared_ptr<detail::Connection> startServer(const std::string& program, std:
 }  // namespace
 
 namespace detail {
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "kbx-automation";
+  static char* argv[] = {name, nullptr};
+  new QCoreApplication(argc, argv);
+}
+
+ObjectPtr createInProgram(const std::string& program, std::string_view name) {
+  auto conn = startServer(program, name);
+  Args none;
+  ObjectPtr o = conn->call(0, name, CallKind::Method, none).toObject();
+  if (!o) throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(name));
+  return o;
+}
+
 ObjectPtr createInProcess(std::string_view progId) {
   auto it = classes().find(lowerName(progId));
   if (it == classes().end())
@@ -177,11 +183,7 @@ ObjectPtr createObjectOrThrow(std::string_view progId) {
   std::string program = registeredProgram(progId);
   if (program.empty())
     throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(progId));
-  auto conn = startServer(program, progId);
-  Args none;
-  ObjectPtr o = conn->call(0, progId, CallKind::Method, none).toObject();
-  if (!o) throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(progId));
-  return o;
+  return detail::createInProgram(program, progId);
 }
 
 ObjectPtr createObject(std::string_view progId) {

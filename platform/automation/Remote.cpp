@@ -655,7 +655,7 @@ void Connection::serveCall(WireReader& in) {
   try {
     if (!in.ok()) throw Error(kAutomationError, "Automation error: bad call");
     if (objectId == 0) {
-      result = Variant(createInProcess(name));
+      result = Variant(bindName(name));
     } else {
       auto it = exports_.find(objectId);
       if (it == exports_.end()) throw Error(kServerUnavailable, "The object has been released");
@@ -694,10 +694,17 @@ void Connection::serveCall(WireReader& in) {
 
 void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endRequested) {
   conn->drain();
-  while (conn->alive() && !endRequested) {
-    conn->handleFrames();
-    if (!conn->alive() || endRequested) break;
-    conn->waitForData(true);
+  while (!endRequested) {
+    if (conn->alive()) {
+      conn->handleFrames();
+      if (conn->alive() && !endRequested) conn->waitForData(true);
+    } else if (runningObjectLinksOpen()) {
+      // The creator is gone, but programs that found an object of ours in
+      // the running-object table still hold it.
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+      break;
+    }
   }
 }
 
@@ -757,7 +764,7 @@ bool peerIs(int fd, long pid) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.pid == static_cast<pid_t>(pid) && cred.uid == ::getuid();
+  return (pid == 0 || cred.pid == static_cast<pid_t>(pid)) && cred.uid == ::getuid();
 }
 
 }  // namespace automation::detail

@@ -134,12 +134,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 // An object of a class registered in this program; throws kCannotCreate.
 ObjectPtr createInProcess(std::string_view progId);
+// Programs that use out-of-process objects need an application object for
+// the event loop; one is made when the program has none.
+void ensureApplication();
+// A new server process of `program` gives the object of that name.
+ObjectPtr createInProgram(const std::string& program, std::string_view name);
+// The object a peer asks for by name: a ProgID of this program, or a name of
+// the running-object table (see RunningObjects.cpp).
+ObjectPtr bindName(std::string_view name);
+// True while a link that the running-object table accepted is open.
+bool runningObjectLinksOpen();
 
 // Serves calls on a connection of a server program until it ends.
 void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endRequested);
 
 // Local sockets: a listening socket at `path` (its folder keeps others
-// out), a connection to one, and the process and user of a peer.
+// out), a connection to one, and whether the peer runs as this user and,
+// when pid is not 0, is that process.
 int listenLocal(const std::string& path, std::string& error);
 int acceptLocal(int listener, int waitMs);
 int connectLocal(const std::string& path);

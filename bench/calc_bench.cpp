@@ -1,0 +1,108 @@
+// 10,000 x 5 cells written into a new workbook one Cells(r, c).Value call
+// each, then saved as .xls, beside `soffice --convert-to xls` of the same
+// table as CSV (a whole run of Calc, as a user would convert it).  Both in
+// cells per second.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "platform/spreadsheet/CalcOffice.h"
+
+using namespace automation;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kCols = 5;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+Variant cellValue(int r, int c) {
+  if (c == 1) return Variant("row" + std::to_string(r));
+  return Variant(r * 0.5 + c);
+}
+
+}  // namespace
+
+int main() {
+  const fs::path dir = fs::temp_directory_path() / "kbx-calc-bench";
+  fs::create_directories(dir / "out");
+  ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
+  ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("KBX_CALC_LOG");
+  setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+
+  // The same table as CSV for the converter.
+  const fs::path csv = dir / "table.csv";
+  {
+    std::ofstream out(csv);
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kCols; ++c) out << cellValue(r, c).toString() << (c == kCols ? "\n" : ",");
+  }
+
+  try {
+    spreadsheet::connectOffice();  // Calc's start is not timed
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Calc does not start: %s\n", e.what());
+    return 1;
+  }
+  ObjectPtr app = createObject("Excel.Application");
+  if (!app) {
+    std::fprintf(stderr, "cannot create Excel.Application\n");
+    return 1;
+  }
+  const auto t0 = Clock::now();
+  ObjectPtr book = call(get(app, "Workbooks").toObject(), "Add").toObject();
+  ObjectPtr sheet = get(book, "Worksheets", {1}).toObject();
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) put(get(sheet, "Cells", {r, c}).toObject(), "Value", cellValue(r, c));
+  const std::string saved = (dir / "out" / "calls.xls").string();
+  fs::remove(saved);
+  call(book, "SaveAs", Args().add("Filename", saved));
+  const double callSeconds = seconds(t0);
+  std::printf("calls and save: %.2f s\n", callSeconds);
+  std::fflush(stdout);
+  call(book, "Close", Args().add("SaveChanges", false));
+  call(app, "Quit");
+  app.reset();
+  spreadsheet::releaseOffice();
+
+  // The converter with a profile of its own, warmed up on a small file first.
+  const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
+  const fs::path small = dir / "small.csv";
+  std::ofstream(small) << "1,2\n";
+  auto convert = [&](const fs::path& file) {
+    platform::process::StartOptions o;
+    o.stdoutFile = "/dev/null";
+    o.stderrFile = "/dev/null";
+    long pid = platform::process::start({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--convert-to", "xls",
+                                         "--outdir", (dir / "out").string(), file.string()},
+                                        o);
+    if (pid <= 0) return -1;
+    return platform::process::wait(pid).value_or(-1);
+  };
+  convert(small);
+  const auto t1 = Clock::now();
+  const int rc = convert(csv);
+  const double convertSeconds = seconds(t1);
+  if (rc != 0 || !fs::exists(dir / "out" / "table.xls")) {
+    std::fprintf(stderr, "soffice --convert-to failed (%d)\n", rc);
+    return 1;
+  }
+  const double cells = static_cast<double>(kRows) * kCols;
+  std::printf("%d cells: calls and save %.2f s, soffice --convert-to %.2f s\n", kRows * kCols, callSeconds,
+              convertSeconds);
+  std::printf("BENCH calc-cells %.0f cells/s vs soffice-convert %.0f cells/s\n", cells / callSeconds,
+              cells / convertSeconds);
+  return 0;
+}

@@ -1,0 +1,702 @@
+#include "platform/spreadsheet/CalcBook.h"
+
+#include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XEmbeddedScripts.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/script/XLibraryContainer.hpp>
+#include <com/sun/star/script/provider/XScript.hpp>
+#include <com/sun/star/script/provider/XScriptProvider.hpp>
+#include <com/sun/star/script/provider/XScriptProviderSupplier.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets2.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "platform/automation/Object.h"
+#include "platform/spreadsheet/Uno.h"
+
+namespace fs = std::filesystem;
+
+namespace spreadsheet {
+
+using namespace uno;
+using automation::Error;
+using automation::Variant;
+using automation::VarType;
+using css::uno::Any;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+constexpr const char* kCsvFilter = "Text - txt - csv (StarCalc)";
+// Comma, double quote, UTF-8, from line 1.
+constexpr const char* kCsvImport = "44,34,76,1";
+
+[[noreturn]] void fail(const css::uno::Exception& e) { throw Error(kSpreadsheetError, message(e)); }
+[[noreturn]] void fail(const std::string& text) { throw Error(kSpreadsheetError, text); }
+
+css::beans::PropertyValue prop(const char* name, Any value) {
+  css::beans::PropertyValue p;
+  p.Name = rtl::OUString::createFromAscii(name);
+  p.Value = std::move(value);
+  return p;
+}
+
+Any toAny(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Empty: return Any();
+    case VarType::Bool: return Any(v.toBool());
+    case VarType::Int16: return Any(static_cast<sal_Int16>(v.toInt()));
+    case VarType::Int32: return Any(static_cast<sal_Int32>(v.toLong()));
+    case VarType::Double: return Any(v.toDouble());
+    case VarType::String: return Any(str(v.toString()));
+    default: throw Error(automation::kTypeMismatch, "Type mismatch");
+  }
+}
+
+Variant fromAny(const Any& a) {
+  switch (a.getValueTypeClass()) {
+    case css::uno::TypeClass_BOOLEAN: return Variant(*static_cast<const sal_Bool*>(a.getValue()) != 0);
+    case css::uno::TypeClass_BYTE:
+    case css::uno::TypeClass_SHORT:
+    case css::uno::TypeClass_UNSIGNED_SHORT: {
+      sal_Int16 i = 0;
+      a >>= i;
+      return Variant(static_cast<int16_t>(i));
+    }
+    case css::uno::TypeClass_LONG:
+    case css::uno::TypeClass_UNSIGNED_LONG: {
+      sal_Int32 i = 0;
+      a >>= i;
+      return Variant(static_cast<int32_t>(i));
+    }
+    case css::uno::TypeClass_FLOAT:
+    case css::uno::TypeClass_DOUBLE:
+    case css::uno::TypeClass_HYPER: {
+      double d = 0;
+      a >>= d;
+      return Variant(d);
+    }
+    case css::uno::TypeClass_STRING: {
+      rtl::OUString s;
+      a >>= s;
+      return Variant(str(s));
+    }
+    default: return Variant();
+  }
+}
+
+
+}  // namespace
+
+// ---- the UNO state behind the classes ---------------------------------------
+
+struct CalcSheet::Impl {
+  CalcBook* book;
+  Reference<css::sheet::XSpreadsheet> sheet;
+};
+
+struct CalcBook::Impl {
+  Reference<css::frame::XModel> model;
+  Reference<css::sheet::XSpreadsheetDocument> doc;
+  bool closed = false;
+
+  Reference<css::container::XIndexAccess> sheets() const {
+    return Reference<css::container::XIndexAccess>(doc->getSheets(), UNO_QUERY_THROW);
+  }
+  Reference<css::sheet::XSpreadsheetView> view() const {
+    return Reference<css::sheet::XSpreadsheetView>(model->getCurrentController(), UNO_QUERY);
+  }
+  Reference<css::awt::XWindow2> window() const {
+    auto controller = model->getCurrentController();
+    if (!controller.is() || !controller->getFrame().is()) return {};
+    return Reference<css::awt::XWindow2>(controller->getFrame()->getContainerWindow(), UNO_QUERY);
+  }
+  void check() const {
+    if (closed) throw Error(automation::kServerUnavailable, "The workbook has been closed");
+  }
+};
+
+namespace {
+
+std::string sheetName(const Reference<css::sheet::XSpreadsheet>& s) {
+  return str(Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName());
+}
+
+std::unique_ptr<CalcBook::Impl> load(const rtl::OUString& url, bool visible,
+                                     std::vector<css::beans::PropertyValue> extra) {
+  Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
+  extra.push_back(prop("Hidden", Any(!visible)));
+  extra.push_back(prop("MacroExecutionMode", Any(css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN)));
+  Sequence<css::beans::PropertyValue> args(static_cast<sal_Int32>(extra.size()));
+  std::copy(extra.begin(), extra.end(), args.getArray());
+  auto impl = std::make_unique<CalcBook::Impl>();
+  auto component = loader->loadComponentFromURL(url, "_blank", 0, args);
+  impl->model.set(component, UNO_QUERY);
+  impl->doc.set(component, UNO_QUERY);
+  if (!impl->doc.is()) {
+    if (component.is()) Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+    fail("The file is not a spreadsheet");
+  }
+  return impl;
+}
+
+// Calc writes one chosen sheet to "<stem>-<sheet><ext>": the file takes the
+// name asked for, and its rows end in CR LF as comma-separated text does.
+void finishCsv(const std::string& path, const std::string& sheet) {
+  const fs::path p(path);
+  const fs::path written = p.parent_path() / (p.stem().string() + "-" + sheet + p.extension().string());
+  std::error_code ec;
+  if (fs::exists(written)) fs::rename(written, p, ec);
+  if (ec) fail("The file " + path + " cannot be written: " + ec.message());
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') quoted = !quoted;
+    if (c == '\n' && !quoted && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += c;
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+}
+
+}  // namespace
+
+// ---- CalcSheet ---------------------------------------------------------------
+
+CalcSheet::CalcSheet(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CalcSheet::~CalcSheet() = default;
+
+CalcBook& CalcSheet::book() const { return *impl_->book; }
+
+std::string CalcSheet::name() const {
+  impl_->book->impl().check();
+  try {
+    return sheetName(impl_->sheet);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcSheet::rename(const std::string& name) {
+  impl_->book->impl().check();
+  try {
+    Reference<css::container::XNamed>(impl_->sheet, UNO_QUERY_THROW)->setName(str(name));
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+  if (sheetName(impl_->sheet) != name) fail("The sheet cannot be named " + name);
+}
+
+int CalcSheet::index() const {
+  auto sheets = impl_->book->impl().sheets();
+  const std::string own = name();
+  for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+    Reference<css::sheet::XSpreadsheet> s(sheets->getByIndex(i), UNO_QUERY);
+    if (sheetName(s) == own) return i;
+  }
+  return -1;
+}
+
+Variant CalcSheet::cell(int row, int col) const {
+  impl_->book->impl().check();
+  if (row < 1 || col < 1) throw Error(kSpreadsheetError, "Application-defined or object-defined error");
+  try {
+    auto cell = impl_->sheet->getCellByPosition(col - 1, row - 1);
+    if (cell->getType() == css::table::CellContentType_EMPTY) return {};
+    Reference<css::sheet::XCellRangeData> data(
+        impl_->sheet->getCellRangeByPosition(col - 1, row - 1, col - 1, row - 1), UNO_QUERY_THROW);
+    auto array = data->getDataArray();
+    return fromAny(array[0][0]);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
+  impl_->book->impl().check();
+  to.book().impl().check();
+  try {
+    auto cursor = impl_->sheet->createCursor();
+    Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+    used->gotoStartOfUsedArea(false);
+    used->gotoEndOfUsedArea(true);
+    auto area = Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+    // The used area starts at the first used cell; a copy of all cells keeps
+    // the cells' places relative to A1.
+    const sal_Int32 r0 = 0, c0 = 0;
+    const sal_Int32 rows = area.EndRow + 1, cols = area.EndColumn + 1;
+    if (&to.book() == &book()) {
+      Reference<css::sheet::XCellRangeMovement> move(to.impl().sheet, UNO_QUERY_THROW);
+      auto target = Reference<css::sheet::XCellRangeAddressable>(
+                        to.impl().sheet->getCellByPosition(col - 1, row - 1), UNO_QUERY_THROW);
+      auto source = Reference<css::sheet::XCellRangeAddressable>(
+                        impl_->sheet->getCellRangeByPosition(c0, r0, cols - 1, rows - 1), UNO_QUERY_THROW);
+      move->copyRange(Reference<css::sheet::XCellAddressable>(target, UNO_QUERY_THROW)->getCellAddress(),
+                      source->getRangeAddress());
+      return;
+    }
+    Reference<css::sheet::XCellRangeFormula> from(impl_->sheet->getCellRangeByPosition(c0, r0, cols - 1, rows - 1),
+                                                  UNO_QUERY_THROW);
+    Reference<css::sheet::XCellRangeFormula> dest(
+        to.impl().sheet->getCellRangeByPosition(col - 1, row - 1, col - 1 + cols - 1, row - 1 + rows - 1),
+        UNO_QUERY_THROW);
+    dest->setFormulaArray(from->getFormulaArray());
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+// ---- CalcBook ----------------------------------------------------------------
+
+CalcBook::CalcBook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+CalcBook::~CalcBook() = default;
+
+std::unique_ptr<CalcBook> CalcBook::create(bool visible) {
+  try {
+    return std::unique_ptr<CalcBook>(new CalcBook(load("private:factory/scalc", visible, {})));
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) {
+  if (!fs::is_regular_file(path)) fail("The file " + path + " cannot be found");
+  std::vector<css::beans::PropertyValue> extra;
+  if (lowerCase(fs::path(path).extension().string()) == ".csv") {
+    extra.push_back(prop("FilterName", Any(rtl::OUString::createFromAscii(kCsvFilter))));
+    extra.push_back(prop("FilterOptions", Any(rtl::OUString::createFromAscii(kCsvImport))));
+  }
+  try {
+    return std::unique_ptr<CalcBook>(new CalcBook(load(fileUrl(path), visible, std::move(extra))));
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+int CalcBook::sheetCount() const {
+  impl_->check();
+  try {
+    return impl_->sheets()->getCount();
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+SheetPtr CalcBook::sheet(int index) const {
+  impl_->check();
+  try {
+    auto sheets = impl_->sheets();
+    if (index < 0 || index >= sheets->getCount()) return nullptr;
+    Reference<css::sheet::XSpreadsheet> s(sheets->getByIndex(index), UNO_QUERY_THROW);
+    return std::make_shared<CalcSheet>(std::make_unique<CalcSheet::Impl>(CalcSheet::Impl{const_cast<CalcBook*>(this), s}));
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+SheetPtr CalcBook::sheet(const std::string& name) const {
+  const int n = sheetCount();
+  for (int i = 0; i < n; ++i) {
+    SheetPtr s = sheet(i);
+    if (lowerCase(s->name()) == lowerCase(name)) return s;
+  }
+  return nullptr;
+}
+
+SheetPtr CalcBook::insertSheet(int position, const std::string& baseName) {
+  impl_->check();
+  try {
+    auto names = impl_->doc->getSheets();
+    int n = sheetCount() + 1;
+    std::string name;
+    do name = baseName + std::to_string(n++);
+    while (names->hasByName(str(name)));
+    position = std::clamp(position, 0, sheetCount());
+    names->insertNewByName(str(name), static_cast<sal_Int16>(position));
+    return sheet(position);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::removeSheet(CalcSheet& s) {
+  impl_->check();
+  if (sheetCount() <= 1) fail("A workbook must contain at least one visible worksheet");
+  try {
+    impl_->doc->getSheets()->removeByName(str(s.name()));
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::moveSheet(CalcSheet& s, CalcBook& dest, int position) {
+  impl_->check();
+  dest.impl_->check();
+  try {
+    const std::string name = s.name();
+    if (&dest == this) {
+      // moveByName places the sheet before the sheet that is at `position`.
+      impl_->doc->getSheets()->moveByName(str(name), static_cast<sal_Int16>(position));
+      return;
+    }
+    if (sheetCount() <= 1) fail("A workbook must contain at least one visible worksheet");
+    Reference<css::sheet::XSpreadsheets2> to(dest.impl_->doc->getSheets(), UNO_QUERY_THROW);
+    position = std::clamp(position, 0, dest.sheetCount());
+    sal_Int32 at = to->importSheet(impl_->doc, str(name), position);
+    impl_->doc->getSheets()->removeByName(str(name));
+    Reference<css::sheet::XSpreadsheet> moved(dest.impl_->sheets()->getByIndex(at), UNO_QUERY_THROW);
+    // The copy takes the name back when the destination had to change it.
+    if (sheetName(moved) != name && !dest.impl_->doc->getSheets()->hasByName(str(name)))
+      Reference<css::container::XNamed>(moved, UNO_QUERY_THROW)->setName(str(name));
+    s.impl().book = &dest;
+    s.impl().sheet = moved;
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+SheetPtr CalcBook::activeSheet() const {
+  impl_->check();
+  try {
+    auto view = impl_->view();
+    if (!view.is()) return sheet(0);
+    return std::make_shared<CalcSheet>(
+        std::make_unique<CalcSheet::Impl>(CalcSheet::Impl{const_cast<CalcBook*>(this), view->getActiveSheet()}));
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::activate(const CalcSheet& s) {
+  impl_->check();
+  try {
+    if (auto view = impl_->view(); view.is()) view->setActiveSheet(s.impl().sheet);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+std::pair<int, int> CalcBook::activeCell() const {
+  impl_->check();
+  try {
+    Reference<css::view::XSelectionSupplier> sel(impl_->model->getCurrentController(), UNO_QUERY);
+    if (sel.is()) {
+      Reference<css::sheet::XCellRangeAddressable> range(sel->getSelection(), UNO_QUERY);
+      if (range.is()) {
+        auto a = range->getRangeAddress();
+        return {a.StartRow + 1, a.StartColumn + 1};
+      }
+    }
+  } catch (const css::uno::Exception&) {
+  }
+  return {1, 1};
+}
+
+void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
+  impl_->check();
+  if (cells.empty()) return;
+  // The last write of a cell counts.
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const CellWrite& a, const CellWrite& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
+  std::vector<CellWrite> unique;
+  unique.reserve(cells.size());
+  for (auto& c : cells) {
+    if (c.row < 1 || c.col < 1) fail("Application-defined or object-defined error");
+    if (!unique.empty() && unique.back().row == c.row && unique.back().col == c.col) unique.back() = std::move(c);
+    else unique.push_back(std::move(c));
+  }
+  // Runs of neighbouring cells in a row, then runs of rows over the same
+  // columns: each rectangle is one block.
+  struct Run {
+    int row, col0, col1;
+    size_t first;
+  };
+  std::vector<Run> runs;
+  for (size_t i = 0; i < unique.size(); ++i) {
+    if (!runs.empty() && runs.back().row == unique[i].row && runs.back().col1 + 1 == unique[i].col) ++runs.back().col1;
+    else runs.push_back({unique[i].row, unique[i].col, unique[i].col, i});
+  }
+  try {
+    auto& sheet = s.impl().sheet;
+    size_t r = 0;
+    while (r < runs.size()) {
+      size_t end = r + 1;
+      while (end < runs.size() && runs[end].col0 == runs[r].col0 && runs[end].col1 == runs[r].col1 &&
+             runs[end].row == runs[end - 1].row + 1)
+        ++end;
+      const int width = runs[r].col1 - runs[r].col0 + 1;
+      Sequence<Sequence<Any>> block(static_cast<sal_Int32>(end - r));
+      std::vector<std::pair<const CellWrite*, rtl::OUString>> formulas;
+      auto* rows = block.getArray();
+      for (size_t k = r; k < end; ++k) {
+        Sequence<Any> line(width);
+        auto* items = line.getArray();
+        for (int c = 0; c < width; ++c) {
+          const CellWrite& w = unique[runs[k].first + c];
+          double number = 0;
+          if (w.value.type() == VarType::String) {
+            const std::string text = w.value.toString();
+            if (text.size() > 1 && text[0] == '=') {
+              formulas.emplace_back(&w, str(calcFormula(text)));
+              items[c] <<= rtl::OUString();
+            } else if (readsAsNumber(text, number)) {
+              items[c] <<= number;
+            } else {
+              items[c] <<= str(text);
+            }
+          } else if (w.value.isEmpty()) {
+            items[c] <<= rtl::OUString();
+          } else if (w.value.type() == VarType::Bool) {
+            formulas.emplace_back(&w, rtl::OUString::createFromAscii(w.value.toBool() ? "=TRUE()" : "=FALSE()"));
+            items[c] <<= rtl::OUString();
+          } else {
+            items[c] <<= w.value.toDouble();
+          }
+        }
+        rows[k - r] = line;
+      }
+      Reference<css::sheet::XCellRangeData> range(
+          sheet->getCellRangeByPosition(runs[r].col0 - 1, runs[r].row - 1, runs[r].col1 - 1, runs[end - 1].row - 1),
+          UNO_QUERY_THROW);
+      range->setDataArray(block);
+      for (const auto& [w, formula] : formulas) sheet->getCellByPosition(w->col - 1, w->row - 1)->setFormula(formula);
+      r = end;
+    }
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::calculate() {
+  impl_->check();
+  try {
+    Reference<css::sheet::XCalculatable>(impl_->doc, UNO_QUERY_THROW)->calculateAll();
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+std::string CalcBook::path() const {
+  impl_->check();
+  try {
+    return urlPath(impl_->model->getURL());
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::save() {
+  impl_->check();
+  const std::string p = path();
+  if (p.empty()) fail("The workbook has no file yet");
+  saveAs(p, lowerCase(fs::path(p).extension().string()) == ".csv" ? SaveFormat::Csv : SaveFormat::ByExtension);
+}
+
+void CalcBook::saveAs(const std::string& path, SaveFormat format) {
+  impl_->check();
+  std::vector<css::beans::PropertyValue> args{prop("Overwrite", Any(true))};
+  std::string filter = format == SaveFormat::Csv ? kCsvFilter : filterForPath(path);
+  if (filter.empty()) fail("Calc has no file format for " + path);
+  args.push_back(prop("FilterName", Any(str(filter))));
+  try {
+    if (filter == kCsvFilter) {
+      // Comma, double quote, UTF-8, values as shown, texts quoted only when
+      // needed, only the active sheet (its number counted from 1).
+      const int sheetNo = activeSheet()->index() + 1;
+      args.push_back(prop("FilterOptions", Any(str("44,34,76,1,,0,false,true,true,false,false," +
+                                                  std::to_string(sheetNo)))));
+    }
+    Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(args.size()));
+    std::copy(args.begin(), args.end(), seq.getArray());
+    std::string sheet = filter == kCsvFilter ? activeSheet()->name() : std::string();
+    Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), seq);
+    if (filter == kCsvFilter) finishCsv(path, sheet);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+bool CalcBook::modified() const {
+  impl_->check();
+  try {
+    return Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->isModified();
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::setModified(bool m) {
+  impl_->check();
+  try {
+    Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->setModified(m);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+bool CalcBook::visible() const {
+  impl_->check();
+  try {
+    auto w = impl_->window();
+    return w.is() && w->isVisible();
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::setVisible(bool v) {
+  impl_->check();
+  try {
+    if (auto w = impl_->window(); w.is()) w->setVisible(v);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::close() {
+  if (impl_->closed) return;
+  impl_->closed = true;
+  try {
+    Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->setModified(false);
+    Reference<css::util::XCloseable>(impl_->doc, UNO_QUERY_THROW)->close(true);
+  } catch (const css::uno::Exception&) {
+    try {
+      Reference<css::lang::XComponent>(impl_->doc, UNO_QUERY_THROW)->dispose();
+    } catch (const css::uno::Exception&) {
+    }
+  }
+}
+
+bool CalcBook::closed() const { return impl_->closed; }
+
+Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& args) {
+  impl_->check();
+  // The routine's name, with its module and library when given.
+  std::string lib, module, routine = name;
+  if (auto dot = routine.rfind('.'); dot != std::string::npos) {
+    module = routine.substr(0, dot);
+    routine = routine.substr(dot + 1);
+    if (auto d2 = module.rfind('.'); d2 != std::string::npos) {
+      lib = module.substr(0, d2);
+      module = module.substr(d2 + 1);
+    }
+  }
+  if (!std::regex_match(routine, std::regex("[A-Za-z_][A-Za-z0-9_]*")))
+    fail("The macro '" + name + "' cannot be found");
+  const std::regex declared("^[ \\t]*((public|private|static)[ \\t]+)*(function|sub)[ \\t]+" + routine + "\\b",
+                            std::regex::icase | std::regex::multiline);
+  try {
+    Reference<css::document::XEmbeddedScripts> scripts(impl_->doc, UNO_QUERY_THROW);
+    Reference<css::script::XLibraryContainer> libs(scripts->getBasicLibraries(), UNO_QUERY_THROW);
+    Reference<css::container::XNameAccess> libNames(libs, UNO_QUERY_THROW);
+    std::string uri;
+    for (const auto& l : libNames->getElementNames()) {
+      if (!lib.empty() && lowerCase(str(l)) != lowerCase(lib)) continue;
+      libs->loadLibrary(l);
+      Reference<css::container::XNameAccess> modules(libNames->getByName(l), UNO_QUERY);
+      if (!modules.is()) continue;
+      for (const auto& m : modules->getElementNames()) {
+        if (!module.empty() && lowerCase(str(m)) != lowerCase(module)) continue;
+        rtl::OUString source;
+        modules->getByName(m) >>= source;
+        if (std::regex_search(str(source), declared)) {
+          uri = "vnd.sun.star.script:" + str(l) + "." + str(m) + "." + routine +
+                "?language=Basic&location=document";
+          break;
+        }
+      }
+      if (!uri.empty()) break;
+    }
+    if (uri.empty()) fail("The macro '" + name + "' cannot be found");
+    Reference<css::script::provider::XScriptProviderSupplier> supplier(impl_->doc, UNO_QUERY_THROW);
+    auto script = supplier->getScriptProvider()->getScript(str(uri));
+    Sequence<Any> params(static_cast<sal_Int32>(args.size()));
+    for (size_t i = 0; i < args.size(); ++i) params.getArray()[i] = toAny(args[i]);
+    Sequence<sal_Int16> outIndex;
+    Sequence<Any> outValues;
+    return fromAny(script->invoke(params, outIndex, outValues));
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+// ---- helpers -----------------------------------------------------------------
+
+std::string filterForPath(const std::string& path) {
+  static const std::map<std::string, std::string> filters{
+      {".xls", "MS Excel 97"},
+      {".xlsx", "Calc MS Excel 2007 XML"},
+      {".xlsm", "Calc MS Excel 2007 VBA XML"},
+      {".ods", "calc8"},
+      {".csv", kCsvFilter},
+  };
+  auto it = filters.find(lowerCase(fs::path(path).extension().string()));
+  return it == filters.end() ? std::string() : it->second;
+}
+
+std::string calcFormula(const std::string& f) {
+  std::string r = f;
+  bool inText = false;
+  for (char& c : r) {
+    if (c == '"') inText = !inText;
+    else if (c == ',' && !inText) c = ';';
+  }
+  return r;
+}
+
+std::string lowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool readsAsNumber(const std::string& text, double& value) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
+      std::isspace(static_cast<unsigned char>(text.back())))
+    return false;
+  const char* begin = text.data();
+  if (*begin == '+') ++begin;
+  auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+}  // namespace spreadsheet

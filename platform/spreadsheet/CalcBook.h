@@ -1,0 +1,117 @@
+#pragma once
+// One spreadsheet document in the user's Calc, and its sheets.  The calls
+// throw automation::Error (kSpreadsheetError) with Calc's reason.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Variant.h"
+
+namespace spreadsheet {
+
+// Error number of a failed spreadsheet call ("application-defined or
+// object-defined error").
+constexpr int32_t kSpreadsheetError = 1004;
+
+class CalcBook;
+
+// A sheet; it stays the same sheet through renames, reorders and a move to
+// another book.
+class CalcSheet {
+ public:
+  struct Impl;
+  explicit CalcSheet(std::unique_ptr<Impl> impl);
+  ~CalcSheet();
+
+  CalcBook& book() const;
+  std::string name() const;
+  void rename(const std::string& name);
+  // 0-based position in its book.
+  int index() const;
+  // Cell values: numbers are doubles, texts strings; an empty cell is Empty.
+  automation::Variant cell(int row, int col) const;
+  // Copies the used cells, formulas included, to `to` starting at row/col.
+  void copyCellsTo(CalcSheet& to, int row, int col) const;
+
+  Impl& impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+using SheetPtr = std::shared_ptr<CalcSheet>;
+
+// A value written to one cell (row and column 1-based).
+struct CellWrite {
+  int row;
+  int col;
+  automation::Variant value;
+};
+
+enum class SaveFormat { ByExtension, Csv };
+
+class CalcBook {
+ public:
+  struct Impl;
+  // A new workbook with one sheet.
+  static std::unique_ptr<CalcBook> create(bool visible);
+  // Opens a file; a ".csv" opens as one sheet of UTF-8 comma-separated text.
+  static std::unique_ptr<CalcBook> open(const std::string& path, bool visible);
+  ~CalcBook();
+
+  int sheetCount() const;
+  SheetPtr sheet(int index) const;                 // 0-based; null when outside
+  SheetPtr sheet(const std::string& name) const;   // null when none
+  // A new sheet at the position (0-based) with Calc's next free name.
+  SheetPtr insertSheet(int position, const std::string& baseName);
+  void removeSheet(CalcSheet& sheet);
+  // Moves the sheet into `dest` at `position`; `sheet` then refers to it there.
+  void moveSheet(CalcSheet& sheet, CalcBook& dest, int position);
+  SheetPtr activeSheet() const;
+  void activate(const CalcSheet& sheet);
+  // The cell of the sheet's view that has the cursor (1-based row, column).
+  std::pair<int, int> activeCell() const;
+
+  // Writes cells of one sheet; runs of neighbouring cells go to Calc as one
+  // block.  A text starting with "=" is a formula (Excel's comma-separated
+  // arguments), a text that reads as a number is that number.
+  void write(CalcSheet& sheet, std::vector<CellWrite> cells);
+
+  void calculate();
+  // The file it was opened from or last saved to (empty for a new book).
+  std::string path() const;
+  // Stores in place; throws when the book has no file yet.
+  void save();
+  // Stores as `path` and takes it as the book's file.  Csv writes the active
+  // sheet as UTF-8 comma-separated text.
+  void saveAs(const std::string& path, SaveFormat format);
+  bool modified() const;
+  void setModified(bool modified);
+  bool visible() const;
+  void setVisible(bool visible);
+  // Closes the document without saving; the book is unusable afterwards.
+  void close();
+  bool closed() const;
+
+  // Calls the workbook's Basic routine `name` (optionally "Module.name" or
+  // "Library.Module.name") with the arguments and returns its value.  A
+  // missing routine is kSpreadsheetError.
+  automation::Variant runMacro(const std::string& name, const std::vector<automation::Variant>& args);
+
+  Impl& impl() const { return *impl_; }
+
+ private:
+  explicit CalcBook(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The Calc filter for a file's extension (".xls", ".xlsx", ".ods", ".csv").
+std::string filterForPath(const std::string& path);
+// Turns the arguments of an Excel formula (",") into Calc's (";"), outside
+// text literals.
+std::string calcFormula(const std::string& excelFormula);
+// ASCII lower case (sheet, book, add-in and macro names compare without case).
+std::string lowerCase(std::string text);
+// A text that reads whole as a number (as Excel takes a number typed in).
+bool readsAsNumber(const std::string& text, double& value);
+
+}  // namespace spreadsheet

@@ -1,0 +1,331 @@
+#include "platform/spreadsheet/CalcOffice.h"
+
+#include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <cppuhelper/bootstrap.hxx>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/automation/Object.h"
+#include "platform/spreadsheet/Uno.h"
+
+namespace fs = std::filesystem;
+
+namespace spreadsheet {
+
+using namespace uno;
+using automation::Error;
+
+namespace {
+
+// Lets Calc run the macros of the workbooks it opens (a spreadsheet link
+// runs the workbook's macro) and keep their VBA code executable.
+constexpr const char* kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Filter/Import/VBA"><prop oor:name="Load" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Filter/Import/VBA"><prop oor:name="Executable" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Filter/Import/VBA"><prop oor:name="Save" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+struct State {
+  Reference<css::uno::XComponentContext> remote;
+  Reference<css::frame::XDesktop2> desktop;
+  long pid = 0;
+  bool registered = false;
+};
+
+State& state() {
+  static auto* s = new State;  // outlives static objects
+  return *s;
+}
+
+std::string cacheFolder() {
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) return x;
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.cache";
+  return platform::tempFolder();
+}
+
+std::string pidFile(const OfficeSettings& s) { return s.profile + "/kbx-soffice.pid"; }
+std::string clientFolder(const OfficeSettings& s) { return s.profile + "/kbx-clients"; }
+
+bool alive(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+// The Calc of the pid file, when that process still runs Calc (a process id
+// may have been given to another program since).
+long readPid(const OfficeSettings& s) {
+  std::ifstream in(pidFile(s));
+  long pid = 0;
+  in >> pid;
+  if (!alive(pid)) return 0;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return !ec && exe.filename() == "soffice.bin" ? pid : 0;
+}
+
+// Holds the lock of the profile while Calc is started or ended.
+class ProfileLock {
+ public:
+  explicit ProfileLock(const OfficeSettings& s) {
+    fs::create_directories(s.profile);
+    fd_ = ::open((s.profile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~ProfileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+void prepareProfile(const OfficeSettings& s) {
+  const fs::path user = fs::path(s.profile) / "user";
+  fs::create_directories(user);
+  const fs::path settings = user / "registrymodifications.xcu";
+  if (!fs::exists(settings)) std::ofstream(settings) << kProfileSettings;
+}
+
+std::string connectString(const OfficeSettings& s) {
+  return "uno:pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext";
+}
+
+Reference<css::uno::XComponentContext> localContext() {
+  static Reference<css::uno::XComponentContext> local = [] {
+    ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" KBX_LO_PROGRAM "/fundamentalrc", 0);
+    return cppu::defaultBootstrap_InitialComponentContext();
+  }();
+  return local;
+}
+
+// One try to reach Calc on the pipe.
+Reference<css::uno::XComponentContext> tryConnect(const OfficeSettings& s) {
+  try {
+    auto resolver = css::bridge::UnoUrlResolver::create(localContext());
+    Reference<css::uno::XComponentContext> remote(resolver->resolve(str(connectString(s))),
+                                                  css::uno::UNO_QUERY);
+    return remote;
+  } catch (const css::uno::Exception&) {
+    return {};
+  }
+}
+
+long startOffice(const OfficeSettings& s) {
+  prepareProfile(s);
+  std::vector<std::string> argv{KBX_LO_PROGRAM "/soffice.bin",
+                                "-env:UserInstallation=" + str(fileUrl(s.profile)),
+                                "--accept=pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext",
+                                "--nologo", "--nodefault", "--norestore", "--nolockcheck",
+                                "--invisible"};
+  if (!s.windows) argv.push_back("--headless");
+  platform::process::StartOptions options;
+  // A workbook left visible for the user keeps Calc after the application
+  // process ends.
+  options.outlivesStarter = true;
+  options.stdoutFile = "/dev/null";
+  options.stderrFile = "/dev/null";
+  return platform::process::start(argv, options);
+}
+
+void registerClient(const OfficeSettings& s) {
+  fs::create_directories(clientFolder(s));
+  std::ofstream(clientFolder(s) + "/" + std::to_string(::getpid())) << ::getpid() << '\n';
+}
+
+// Another process of this user still uses Calc.
+bool otherClients(const OfficeSettings& s) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(clientFolder(s), ec)) {
+    long pid = std::atol(e.path().filename().c_str());
+    if (pid == ::getpid()) continue;
+    if (alive(pid)) return true;
+    fs::remove(e.path(), ec);
+  }
+  return false;
+}
+
+bool anyVisibleDocument(const Reference<css::frame::XDesktop2>& desktop) {
+  try {
+    auto docs = desktop->getComponents()->createEnumeration();
+    while (docs->hasMoreElements()) {
+      Reference<css::frame::XModel> model(docs->nextElement(), css::uno::UNO_QUERY);
+      if (!model.is() || !model->getCurrentController().is()) continue;
+      Reference<css::awt::XWindow2> win(model->getCurrentController()->getFrame()->getContainerWindow(),
+                                        css::uno::UNO_QUERY);
+      if (win.is() && win->isVisible()) return true;
+    }
+  } catch (const css::uno::Exception&) {
+  }
+  return false;
+}
+
+void killOffice(long pid) {
+  if (!alive(pid)) return;
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  for (int i = 0; i < 100 && alive(pid); ++i) {
+    platform::process::wait(pid, std::chrono::milliseconds(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (alive(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  platform::process::wait(pid, std::chrono::milliseconds(500));
+}
+
+}  // namespace
+
+OfficeSettings officeSettings() {
+  OfficeSettings s;
+  if (const char* p = std::getenv("KBX_CALC_PROFILE"); p && *p) s.profile = p;
+  else s.profile = cacheFolder() + "/kobix-studio/calc-profile";
+  if (const char* p = std::getenv("KBX_CALC_PIPE"); p && *p) s.pipe = p;
+  else s.pipe = "kbx-calc-" + std::to_string(::getuid());
+  const char* display = std::getenv("DISPLAY");
+  s.windows = display && *display;
+  return s;
+}
+
+namespace uno {
+
+rtl::OUString fileUrl(const std::string& path) {
+  std::error_code ec;
+  std::string abs = fs::absolute(path, ec).lexically_normal().string();
+  std::string url = "file://";
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : abs) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return str(url);
+}
+
+std::string urlPath(const rtl::OUString& url) {
+  std::string u = str(url);
+  if (u.rfind("file://", 0) != 0) return {};
+  std::string path;
+  for (size_t i = 7; i < u.size(); ++i) {
+    if (u[i] == '%' && i + 2 < u.size()) {
+      path += static_cast<char>(std::stoi(u.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += u[i];
+    }
+  }
+  return path;
+}
+
+std::string message(const css::uno::Exception& e) {
+  std::string m = str(e.Message);
+  return m.empty() ? "Calc reported an error" : m;
+}
+
+Reference<css::frame::XDesktop2> desktop() {
+  connectOffice();
+  return state().desktop;
+}
+
+}  // namespace uno
+
+void connectOffice() {
+  State& st = state();
+  if (st.desktop.is()) {
+    try {
+      st.desktop->getComponents();  // the link is still up
+      return;
+    } catch (const css::uno::Exception&) {
+      st.desktop.clear();
+      st.remote.clear();
+    }
+  }
+  const OfficeSettings s = officeSettings();
+  ProfileLock lock(s);
+  long pid = readPid(s);
+  Reference<css::uno::XComponentContext> remote = pid ? tryConnect(s) : Reference<css::uno::XComponentContext>();
+  if (!remote.is()) {
+    if (pid) killOffice(pid);  // running but deaf
+    pid = startOffice(s);
+    if (pid <= 0) throw Error(automation::kCannotCreate, "Calc cannot be started");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kConnectLimitSeconds);
+    while (!(remote = tryConnect(s)).is()) {
+      if (!platform::process::isRunning(pid)) {
+        // A new profile makes Calc restart once (exit code 81).
+        auto code = platform::process::wait(pid, std::chrono::milliseconds(0));
+        if (code && *code == 81 && std::chrono::steady_clock::now() < deadline) {
+          pid = startOffice(s);
+          if (pid > 0) continue;
+        }
+        throw Error(automation::kCannotCreate, "Calc ended while starting");
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        killOffice(pid);
+        throw Error(automation::kCannotCreate, "Calc did not answer within " +
+                                                   std::to_string(kConnectLimitSeconds) + " s");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::ofstream(pidFile(s)) << pid << '\n';
+  }
+  try {
+    st.desktop = css::frame::Desktop::create(remote);
+  } catch (const css::uno::Exception& e) {
+    throw Error(automation::kCannotCreate, "Calc cannot be reached: " + message(e));
+  }
+  st.remote = remote;
+  st.pid = pid;
+  if (!st.registered) registerClient(s);
+  st.registered = true;
+}
+
+long officeProcessId() { return readPid(officeSettings()); }
+
+void releaseOffice() {
+  State& st = state();
+  if (!st.registered) return;
+  const OfficeSettings s = officeSettings();
+  ProfileLock lock(s);
+  std::error_code ec;
+  fs::remove(clientFolder(s) + "/" + std::to_string(::getpid()), ec);
+  st.registered = false;
+  const bool keep = otherClients(s) || (s.windows && st.desktop.is() && anyVisibleDocument(st.desktop));
+  st.desktop.clear();
+  st.remote.clear();
+  if (keep) return;
+  // Calc's own terminate has crashed it: the process is ended instead.
+  killOffice(readPid(s));
+  fs::remove(pidFile(s), ec);
+}
+
+void endOffice(const OfficeSettings& s) {
+  ProfileLock lock(s);
+  killOffice(readPid(s));
+  std::error_code ec;
+  fs::remove(pidFile(s), ec);
+  fs::remove_all(clientFolder(s), ec);
+}
+
+}  // namespace spreadsheet

@@ -1,0 +1,42 @@
+#pragma once
+// The user's Calc: one LibreOffice Calc process per user, started on first
+// need and shared by every spreadsheet-application process of that user.
+//
+// It runs with a private profile (KBX_CALC_PROFILE, else the folder
+// "kobix-studio/calc-profile" of the user's cache folder) and accepts UNO
+// connections on a pipe of this user (KBX_CALC_PIPE, else "kbx-calc-<uid>");
+// a test program sets both, so that parallel test programs never share a
+// Calc.  Calc runs headless, or with windows when DISPLAY is set.  It is
+// ended by its process id when no application process uses it and no
+// workbook is visible.
+#include <string>
+
+namespace spreadsheet {
+
+struct OfficeSettings {
+  std::string profile;   // the profile folder
+  std::string pipe;      // the pipe name
+  bool windows = false;  // a display is there
+};
+
+OfficeSettings officeSettings();
+
+// How long a start of Calc may take until it answers.
+constexpr int kConnectLimitSeconds = 30;
+
+// Connects this process to the user's Calc, starting it when needed.  Throws
+// automation::Error (kCannotCreate) when it cannot start or does not answer.
+void connectOffice();
+
+// The process id of the user's Calc (0 when none is known to run).
+long officeProcessId();
+
+// This process no longer uses Calc: Calc ends when no other process uses it
+// and no workbook is visible.
+void releaseOffice();
+
+// Ends the Calc of these settings by its process id, whoever uses it (the end
+// of a test program).
+void endOffice(const OfficeSettings& settings);
+
+}  // namespace spreadsheet

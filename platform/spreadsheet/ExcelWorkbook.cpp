@@ -1,0 +1,216 @@
+#include <filesystem>
+
+#include "platform/spreadsheet/ExcelObjects.h"
+
+namespace fs = std::filesystem;
+
+namespace spreadsheet {
+
+using automation::Args;
+using automation::Error;
+using automation::ObjectPtr;
+using automation::Variant;
+using automation::VarType;
+
+namespace {
+
+// Excel's FileFormat of comma-separated text.
+constexpr int32_t xlCSV = 6;
+
+std::shared_ptr<ExcelWorksheet> asWorksheet(const Variant& v) {
+  if (v.isEmpty()) return nullptr;
+  auto sheet = std::dynamic_pointer_cast<ExcelWorksheet>(v.toObject());
+  if (!sheet) throw Error(automation::kTypeMismatch, "Type mismatch: a worksheet is expected");
+  return sheet;
+}
+
+}  // namespace
+
+// ---- ExcelWorkbook -----------------------------------------------------------------
+
+ExcelWorkbook::ExcelWorkbook(std::shared_ptr<ExcelApplication> app, std::unique_ptr<CalcBook> book, std::string name)
+    : CalcObject("Workbook"), app_(std::move(app)), book_(std::move(book)), name_(std::move(name)) {
+  method("Worksheets", [this](Args& a) { return sheetsCollection(a); });
+  method("Sheets", [this](Args& a) { return sheetsCollection(a); });
+  property("Name", [this] { return Variant(name_); });
+  property("FullName", [this] {
+    const std::string p = book_->path();
+    return Variant(p.empty() ? name_ : p);
+  });
+  property("Path", [this] {
+    const std::string p = book_->path();
+    return Variant(p.empty() ? std::string() : fs::path(p).parent_path().string());
+  });
+  property("Parent", [this] { return Variant(ObjectPtr(app_)); });
+  property("Application", [this] { return Variant(ObjectPtr(app_)); });
+  property("Saved", [this] { return Variant(!book_->modified()); },
+           [this](const Variant& v) { book_->setModified(!v.toBool()); });
+  method("Save", [this](Args&) {
+    book_->save();
+    return Variant();
+  });
+  method("SaveAs", [this](Args& a) {
+    saveAs(a);
+    return Variant();
+  },
+         {"Filename", "FileFormat", "Password", "WriteResPassword", "ReadOnlyRecommended", "CreateBackup",
+          "AccessMode", "ConflictResolution", "AddToMru", "TextCodepage", "TextVisualLayout", "Local"});
+  method("Close", [this](Args& a) {
+    if (!a[0].isEmpty() && a[0].toBool()) {
+      if (!a[1].isEmpty()) book_->saveAs(a[1].toString(), SaveFormat::ByExtension);
+      else book_->save();
+    }
+    close();
+    return Variant();
+  },
+         {"SaveChanges", "Filename", "RouteWorkbook"});
+  method("Activate", [this](Args&) {
+    app_->setActiveBook(self());
+    return Variant();
+  });
+}
+
+std::shared_ptr<ExcelWorkbook> ExcelWorkbook::self() {
+  return std::static_pointer_cast<ExcelWorkbook>(shared_from_this());
+}
+
+ObjectPtr ExcelWorkbook::worksheet(const SheetPtr& sheet) {
+  if (!sheet) return nullptr;
+  return std::make_shared<ExcelWorksheet>(app_, sheet);
+}
+
+void ExcelWorkbook::close() {
+  if (book_->closed()) return;
+  book_->close();
+  app_->forget(this);
+}
+
+Variant ExcelWorkbook::sheetsCollection(Args& a) {
+  auto book = self();
+  auto item = [book](const Variant& key) -> Variant {
+    SheetPtr s;
+    if (key.type() == VarType::String) s = book->book().sheet(key.toString());
+    else if (!key.isEmpty()) s = book->book().sheet(key.toLong() - 1);
+    if (!s) throw Error(automation::kSubscriptOutOfRange, "Subscript out of range");
+    return Variant(book->worksheet(s));
+  };
+  if (a.size() > 0) return item(a[0]);
+
+  class Sheets : public CalcObject {
+   public:
+    Sheets(std::shared_ptr<ExcelWorkbook> book, std::function<Variant(const Variant&)> item)
+        : CalcObject("Worksheets") {
+      method("Count", [book](Args&) { return Variant(static_cast<int32_t>(book->book().sheetCount())); });
+      method("Item", [item](Args& b) { return item(b[0]); }, {"Index"});
+      // A new sheet goes before the active one (or the sheet named by
+      // Before/After) and becomes active.
+      method("Add", [book](Args& b) -> Variant {
+        auto before = asWorksheet(b[0]);
+        auto after = asWorksheet(b[1]);
+        const int count = b[2].isEmpty() ? 1 : std::max<int32_t>(1, b[2].toLong());
+        CalcBook& cb = book->book();
+        int position;
+        if (before) position = before->sheet()->index();
+        else if (after) position = after->sheet()->index() + 1;
+        else position = cb.activeSheet()->index();
+        SheetPtr added;
+        for (int i = 0; i < count; ++i) added = cb.insertSheet(position, "Sheet");
+        cb.activate(*added);
+        book->app()->setActiveBook(book);
+        return Variant(book->worksheet(added));
+      }, {"Before", "After", "Count", "Type"});
+    }
+  };
+  return Variant(ObjectPtr(std::make_shared<Sheets>(book, item)));
+}
+
+void ExcelWorkbook::saveAs(Args& a) {
+  const std::string path = a[0].toString();
+  if (path.empty()) throw Error(kSpreadsheetError, "SaveAs needs a file name");
+  const bool csv = !a[1].isEmpty() && a[1].toLong() == xlCSV;
+  book_->saveAs(path, csv ? SaveFormat::Csv : SaveFormat::ByExtension);
+  name_ = fs::path(path).filename().string();
+}
+
+// ---- ExcelWorksheet --------------------------------------------------------------
+
+ExcelWorksheet::ExcelWorksheet(std::shared_ptr<ExcelApplication> app, SheetPtr sheet)
+    : CalcObject("Worksheet"), app_(std::move(app)), sheet_(std::move(sheet)) {
+  property("Name", [this] { return Variant(sheet_->name()); },
+           [this](const Variant& v) { sheet_->rename(v.toString()); });
+  property("Index", [this] { return Variant(static_cast<int32_t>(sheet_->index() + 1)); });
+  property("Parent", [this] { return Variant(ObjectPtr(app_->findBook(sheet_->book()))); });
+  property("Application", [this] { return Variant(ObjectPtr(app_)); });
+  auto activate = [this](Args&) {
+    sheet_->book().activate(*sheet_);
+    if (auto book = app_->findBook(sheet_->book())) app_->setActiveBook(book);
+    return Variant();
+  };
+  method("Activate", activate);
+  method("Select", activate, {"Replace"});
+  method("Delete", [this](Args&) {
+    sheet_->book().removeSheet(*sheet_);
+    return Variant(true);
+  });
+  method("Move", [this](Args& a) {
+    move(a);
+    return Variant();
+  }, {"Before", "After"});
+  method("Cells", [this](Args& a) -> Variant {
+    if (a.size() == 0 || (a[0].isEmpty() && a[1].isEmpty()))
+      return Variant(ObjectPtr(std::make_shared<ExcelRange>(app_, sheet_, 0, 0)));
+    return Variant(ObjectPtr(std::make_shared<ExcelRange>(app_, sheet_, a[0].toLong(), a[1].toLong())));
+  }, {"RowIndex", "ColumnIndex"});
+}
+
+void ExcelWorksheet::move(Args& a) {
+  auto before = asWorksheet(a[0]);
+  auto after = asWorksheet(a[1]);
+  if (!before && !after) throw Error(kSpreadsheetError, "Move needs the sheet to go before or after");
+  const SheetPtr& target = before ? before->sheet() : after->sheet();
+  CalcBook& dest = target->book();
+  int position = target->index() + (before ? 0 : 1);
+  // Within a book Calc places the sheet before the sheet at `position` as
+  // counted with the moved sheet still in place, as Excel does.
+  CalcBook& from = sheet_->book();
+  from.moveSheet(*sheet_, dest, position);
+  dest.activate(*sheet_);
+  if (auto book = app_->findBook(dest)) app_->setActiveBook(book);
+}
+
+// ---- ExcelRange -----------------------------------------------------------------
+
+ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, int row, int col)
+    : CalcObject("Range"), app_(std::move(app)), sheet_(std::move(sheet)), row_(row), col_(col) {
+  if (row != 0 && (row < 1 || col < 1 || row > 1048576 || col > 16384))
+    throw Error(kSpreadsheetError, "Application-defined or object-defined error");
+  auto read = [this] {
+    if (row_ == 0) throw Error(kSpreadsheetError, "The value of every cell cannot be read as one");
+    return sheet_->cell(row_, col_);
+  };
+  auto write = [this](const Variant& v) {
+    if (row_ == 0) throw Error(kSpreadsheetError, "The value of every cell cannot be set as one");
+    if (v.isObject() || v.isArray()) throw Error(automation::kTypeMismatch, "Type mismatch");
+    queueWrite(sheet_, row_, col_, v);
+  };
+  property("Value", read, write);
+  property("Formula", read, write);
+  property("Row", [this] { return Variant(static_cast<int32_t>(row_ == 0 ? 1 : row_)); });
+  property("Column", [this] { return Variant(static_cast<int32_t>(col_ == 0 ? 1 : col_)); });
+  property("Worksheet", [this] { return Variant(std::make_shared<ExcelWorksheet>(app_, sheet_)); });
+  method("Copy", [this](Args& a) {
+    auto dest = std::dynamic_pointer_cast<ExcelRange>(a[0].toObject());
+    if (!dest) throw Error(kSpreadsheetError, "Copy needs a destination cell");
+    const int row = dest->row_ == 0 ? 1 : dest->row_;
+    const int col = dest->col_ == 0 ? 1 : dest->col_;
+    if (row_ == 0) {
+      sheet_->copyCellsTo(*dest->sheet_, row, col);
+    } else {
+      Variant v = sheet_->cell(row_, col_);
+      dest->sheet_->book().write(*dest->sheet_, {CellWrite{row, col, v}});
+    }
+    return Variant(true);
+  }, {"Destination"});
+}
+
+}  // namespace spreadsheet

@@ -1,0 +1,86 @@
+// The per-user running-object table, within one program (the spreadsheet
+// application's tests drive it across processes).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/RuntimeFolder.h"
+#include "platform/automation/Dispatch.h"
+#include "platform/automation/RunningObjects.h"
+
+using namespace automation;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Named : public Dispatch {
+ public:
+  explicit Named(std::string name) {
+    property("Name", [name] { return Variant(name); });
+  }
+};
+
+class RunningObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "rot-test";
+      static char* argv[] = {name, nullptr};
+      new QCoreApplication(argc, argv);
+    }
+    folder = platform::runtimeFolder() + "/rot-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ::setenv("KBX_ROT_DIR", folder.c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("KBX_ROT_DIR"); }
+
+  static int32_t errorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const Error& e) {
+      return e.number();
+    }
+    return 0;
+  }
+  std::string folder;
+};
+
+TEST_F(RunningObjectsTest, TheNewestRegistrationIsActiveUntilRevoked) {
+  EXPECT_EQ(errorOf([] { getActiveObject("Test.Active"); }), kCannotCreate);
+  auto first = std::make_shared<Named>("first");
+  auto second = std::make_shared<Named>("second");
+  int a = registerActiveObject("Test.Active", first);
+  int b = registerActiveObject("Test.Active", second);
+  EXPECT_EQ(getActiveObject("TEST.ACTIVE"), ObjectPtr(second));
+  revokeActiveObject(b);
+  EXPECT_EQ(getActiveObject("test.active"), ObjectPtr(first));
+  revokeActiveObject(a);
+  EXPECT_EQ(errorOf([] { getActiveObject("Test.Active"); }), kCannotCreate);
+  EXPECT_FALSE(fs::exists(folder + "/test.active.active"));
+}
+
+TEST_F(RunningObjectsTest, AnEntryOfAnEndedProcessCountsAsAbsent) {
+  runningObjectFolder();
+  // A process id that is not running (above the kernel's limit).
+  std::ofstream(folder + "/test.stale.active") << "99999999\n" << folder << "/gone.sock\n/bin/true\n";
+  EXPECT_EQ(errorOf([] { getActiveObject("Test.Stale"); }), kCannotCreate);
+}
+
+TEST_F(RunningObjectsTest, AFolderOthersCanEnterIsRefused) {
+  fs::create_directories(folder);
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(errorOf([] { getActiveObject("Test.Any"); }), kAutomationError);
+  EXPECT_EQ(errorOf([] { registerActiveObject("Test.Any", std::make_shared<Named>("x")); }), kAutomationError);
+}
+
+TEST_F(RunningObjectsTest, AFileWithoutARegisteredClassCannotBeBound) {
+  EXPECT_EQ(errorOf([] { getObject("/tmp/book.nosuchtype"); }), kCannotCreate);
+}
+
+}  // namespace
