@@ -48,7 +48,7 @@ const std::vector<std::string>& clsStart::memberTable() {
 }
 
 clsStart::clsStart()
-    : ZeltoDataNode({"ZeltoCsv", "zeltoCsvEditor.txt", "データファイル(.csv)パス:", "csv", 1102}, "qdt",
+    : ZeltoDataNode({"zeltoCsvEditor.txt", "データファイル(.csv)パス:", "csv", 1102}, "qdt",
                     "zelto.csv") {
   serverGlobals::isStandAlone = true;
   declareMembers(memberTable());

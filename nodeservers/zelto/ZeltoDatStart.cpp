@@ -21,7 +21,7 @@ const std::vector<std::string>& clsStart::memberTable() {
 
 // The stand-alone flag is left as the program has it.
 clsStart::clsStart()
-    : ZeltoDataNode({"ZeltoDat", "zeltoDatEditor.txt", "データファイル(.dat)パス:", "dat", 1101}, "dat",
+    : ZeltoDataNode({"zeltoDatEditor.txt", "データファイル(.dat)パス:", "dat", 1101}, "dat",
                     "zelto.dat") {
   declareMembers(memberTable());
 }

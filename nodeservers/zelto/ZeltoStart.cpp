@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -63,7 +64,7 @@ bool parseStamp(const std::string& text, std::time_t& t) {
   tm.tm_sec = se;
   tm.tm_isdst = -1;
   const std::time_t r = std::mktime(&tm);
-  if (r == static_cast<std::time_t>(-1) || tm.tm_mday != d) return false;  // 2月30日 and the like
+  if (r == static_cast<std::time_t>(-1) || tm.tm_mday != d) return false;  // 1995/02/30 and the like
   t = r;
   return true;
 }
@@ -138,6 +139,8 @@ ZeltoStart::ZeltoStart(Names names) : names_(std::move(names)), lastDate_(defaul
   method("isRunning", [](Args&) { return Variant(false); });
   property("helpFile", {}, [](const Variant& v) { serverGlobals::helpFile = v.toString(); });
   property("helpContext", {}, [](const Variant& v) { serverGlobals::helpContext = v.toLong(); });
+  // The server loop ends after this reply; a property window still open
+  // keeps the program until it closes (ServerProgram).
   method("disconnection", [](Args&) {
     automation::endServer();
     return Variant();

@@ -46,15 +46,12 @@ void copyFileOver(const std::string& from, const std::string& to);
 
 class ZeltoStart : public FrameworkStart {
  public:
-  // Workbench calls that end the program: `disconnection` asks the server
-  // loop to end after its reply (a property window still open keeps the
-  // process until it closes, see ServerProgram).
+  // The info file loadObject bound the object to, and the stamp last read.
   std::string infoFilePath() const { return infoPath_; }
   std::time_t lastDate() const { return lastDate_; }
 
  protected:
   struct Names {
-    std::string program;        // "ZeltoCsv": message texts
     std::string editorFile;     // "zeltoCsvEditor.txt" in the system root
     std::string propertyLabel;  // the property window's caption line
     std::string exportExt;      // "csv": export copies the body to <stem>.<ext>

@@ -60,7 +60,7 @@ Sheet readSheet(kbxtest::NodeRunTestKit& kit, const std::string& qdt) {
 
 TEST(ZeltoServer, IconAnswersOfAFreshCsvObject) {
   auto obj = createServer("ZeltoCsv.clsStart");
-  Args help;
+  Args help{Variant(), Variant(int32_t{0})};
   automation::call(obj, "getHelpInfo", help);
   EXPECT_EQ(help[0].toString(), "Zelto.HLP");
   EXPECT_EQ(help[1].toLong(), 1102);
@@ -181,4 +181,20 @@ TEST(ZeltoServer, OldLayoutDataSheetIsImportedThroughTheNodeRunServer) {
   EXPECT_EQ(infoLines(info)[0], dest);
   EXPECT_EQ(readFile(project + "/qelNode3.ifo"), readFile(info));
   modDLL::dllRunNode = nullptr;
+}
+
+TEST(ZeltoServer, AnOpenPropertyWindowKeepsTheProgramAfterDisconnection) {
+  Folders dirs("property");
+  const std::string body = dirs.work + "/b.csv";
+  writeFile(body, "a\r\n");
+  writeFile(dirs.work + "/qelNode2.data.ifo", body + "\r\n");
+  auto obj = createServer("ZeltoCsv.clsStart");
+  const long pid = automation::serverProcessId(obj);
+  automation::call(obj, "dispProperty", {Variant(dirs.work + "/qelNode2.ifo"), Variant(automation::ObjectPtr())});
+  automation::call(obj, "disconnection");
+  obj.reset();
+  // The window is on screen until the user closes it; the program waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(platform::process::isRunning(pid));
+  platform::process::stop(pid);
 }
