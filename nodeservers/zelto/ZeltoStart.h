@@ -27,7 +27,7 @@ struct InfoFile {
 // "1995/01/01 00:00:00" local: the stamp of an info file that has none.
 std::time_t defaultStamp();
 // The stamp as "yyyy/MM/dd hh:mm:ss" local, and back ("yyyy/MM/dd" alone is
-// midnight); nullopt-like false for a text that is no date.
+// midnight); false for a text that is no date.
 std::string stampText(std::time_t t);
 bool parseStamp(const std::string& text, std::time_t& t);
 
