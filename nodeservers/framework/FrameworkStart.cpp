@@ -70,6 +70,8 @@ bool FrameworkStart::readPropertyFile(const std::string& path) {
     } else if (key == "==systemTemp==") {
       systemTemp = value;
       createFolder(value + "/Zelto");
+    } else if (key == "==kbxfmt==") {
+      dataFormatText = (*lines)[i + 1];
     } else if (key == "==systemDummyData==") {
       systemDummyData = value;
     } else if (key == "==max_work_memory==") {

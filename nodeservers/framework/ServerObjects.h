@@ -2,6 +2,7 @@
 // Program-wide values of a program that carries the framework, set through
 // its node-server class (setMsgWindow, setIsStandAlone, setIsCalledByBatch,
 // setHostInfo) or, in the workbench, by its start-up.
+#include <cstdint>
 #include <string>
 
 #include "platform/automation/Object.h"
@@ -19,6 +20,10 @@ inline bool isStandAlone = true;      // false in the client/server package
 inline bool isCalledByBatch = false;  // running a batch for an automation client
 inline std::string hostName;
 inline std::string hostAddress;
+// Kept for the program's life; nothing on this platform reads them.
+inline std::string helpFile;
+inline int32_t helpContext = 0;
+inline std::string dataFormatText;  // "==kbxfmt==" of the property file
 // The title of the node-run server's console window: library runs are
 // stopped by closing the window that bears it.
 inline std::string nodeRunServerTitle = "KBX-DLL Run";

@@ -50,6 +50,15 @@ void Dispatch::indexedPropertyPut(const std::string& name, Handler handler) {
   slot(name).putIndexed = std::move(handler);
 }
 
+void Dispatch::keepOnly(const std::vector<std::string>& names) {
+  std::unordered_map<std::string, Member> kept;
+  for (const auto& n : names) {
+    auto it = members_.find(lowerName(n));
+    if (it != members_.end()) kept.insert(*it);
+  }
+  members_ = std::move(kept);
+}
+
 bool Dispatch::hasMember(std::string_view name, CallKind kind) const {
   auto it = members_.find(name);
   if (it == members_.end()) return false;

@@ -50,6 +50,9 @@ class Dispatch : public Object {
   // An assignment that takes arguments (an indexed property, obj.P(k) = v):
   // the handler gets the index arguments followed by the value.
   void indexedPropertyPut(const std::string& name, Handler handler);
+  // Drops every member whose name is not in the list (a class that answers
+  // exactly the members of its interface table).
+  void keepOnly(const std::vector<std::string>& names);
 
  private:
   struct Member {

@@ -1,0 +1,83 @@
+// The CSV-data node's run on a 1,000,000-row file (integer, real and text
+// columns): the ZeltoCsv program, driven as the workbench drives it, turns
+// the file into a data-sheet file through the node-run server.  The anchor
+// is sqlite3's ".import" of the same file into a new database.
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "NodeRunTestKit.h"
+#include "platform/Process.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using automation::Args;
+using automation::Variant;
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+void writeCsv(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "id,price,name\r\n";
+  for (int r = 0; r < kRows; ++r) out << r << "," << r * 0.25 << ",item" << (r % 1000) << "\r\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const std::string work = fs::absolute("zeltocsv-bench").string();
+  fs::remove_all(work);
+  fs::create_directories(work + "/sys");
+  const std::string csv = work + "/rows.csv";
+  writeCsv(csv);
+
+  // sqlite3 .import into a new database file.
+  const std::string db = work + "/rows.db";
+  auto t = Clock::now();
+  const int rc = platform::process::runAndWait("sqlite3 \"" + db + "\" \".import --csv '" + csv + "' t\"");
+  const double sqliteSeconds = seconds(t);
+  if (rc != 0) {
+    std::fprintf(stderr, "sqlite3 failed: %d\n", rc);
+    return 1;
+  }
+
+  kbxtest::NodeRunTestKit kit(work + "/root");
+  const std::string property = work + "/systemInformationsForActiveX.txt";
+  std::ofstream(property, std::ios::binary) << "==systemRoot==\r\n" << work << "/sys\r\n==systemUserRoot==\r\n"
+                                             << kit.root() << "\r\n==systemCmd==\r\n" << kit.commandFolder()
+                                             << "\r\n==systemTemp==\r\n" << kit.temp()
+                                             << "\r\n==max_work_memory==\r\n1000\r\n";
+  const std::string info = work + "/qelNode1.data.ifo";
+  std::ofstream(info, std::ios::binary) << csv << "\r\n";
+
+  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  auto node = automation::createObjectOrThrow("ZeltoCsv.clsStart");
+  automation::put(node, "dllRunNode", Variant(kit.server()));
+  Args load{Variant(property), Variant(int32_t{0}), Variant(automation::makeArray(std::vector<std::string>(1))),
+            Variant(automation::makeArray(std::vector<int32_t>(1))), Variant(int32_t{1}),
+            Variant(automation::makeArray(std::vector<std::string>(2))),
+            Variant(automation::makeArray(std::vector<int32_t>(2))), Variant(info)};
+  if (!automation::call(node, "loadObject", load).toBool()) return 1;
+  t = Clock::now();
+  const bool ran = automation::call(node, "run").toBool();
+  const double runSeconds = seconds(t);
+  automation::tryCall(node, "disconnection");
+  if (!ran || !fs::exists(work + "/qelNode1.data.qdt")) {
+    std::fprintf(stderr, "the node's run failed\n");
+    return 1;
+  }
+  const double runRate = kRows / runSeconds, sqliteRate = kRows / sqliteSeconds;
+  std::printf("ZeltoCsv run: %.2f s; sqlite3 .import: %.2f s (%d rows)\n", runSeconds, sqliteSeconds, kRows);
+  std::printf("BENCH zeltocsv-run %.0f rows/s vs sqlite3-import %.0f rows/s\n", runRate, sqliteRate);
+  fs::remove_all(work);
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "nodeservers/zelto/ZeltoCsvStart.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "model/NodeIOCommon.h"
+#include "model/NodeServices.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/modDLL.h"
+#include "nodeservers/framework/modOthers.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module1Util.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using automation::Variant;
+
+namespace ZeltoCsv {
+namespace {
+
+// The conversion routine is the workbench's: it reads the command and temp
+// folders, the memory budget and the message window from the workbench's
+// own settings, which this program fills from its property file.
+void handSettingsToConversion() {
+  initGS::systemCmd = serverGlobals::systemCmd;
+  initGS::systemTemp = serverGlobals::systemTemp;
+  Module1::maxWorkMemory = serverGlobals::maxWorkMemory;
+  nodeServices().prtMessage = [](const std::string& text) {
+    if (serverGlobals::msgWindow)
+      automation::tryCall(serverGlobals::msgWindow, "prtMessage", automation::Args{Variant(text)});
+  };
+}
+
+}  // namespace
+
+const std::vector<std::string>& clsStart::memberTable() {
+  static const std::vector<std::string> table{
+      "StartApp", "EndApp", "loadObject", "run", "show", "getResult", "dllRunNode", "isRunning", "helpFile",
+      "helpContext", "disconnection", "setMsgWindow", "setIsStandAlone", "setHostInfo", "getIconImageFileName",
+      "getInputInfo", "getInputFormat", "getOutputInfo", "getOutputFormat", "getPopupMenu", "RunMenu",
+      "runMenuChangeEditor", "runMenuEdit", "runMenuProperty", "export", "import", "deletableInfoFile",
+      "hasChanged", "getHelpInfo", "dispProperty", "mnuEdit", "activeXInitMakeInfoFile", "outputFormatChanged"};
+  return table;
+}
+
+clsStart::clsStart()
+    : ZeltoDataNode({"zeltoCsvEditor.txt", "データファイル(.csv)パス:", "csv", 1102}, "qdt",
+                    "zelto.csv") {
+  serverGlobals::isStandAlone = true;
+  declareMembers(memberTable());
+}
+
+bool clsStart::makeOutput(const std::string& bodyPath, const std::string& outputPath) {
+  handSettingsToConversion();
+  if (!modDLL::dllRunNode) modDLL::connectDllRunNode();
+  const std::string columnInfo = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "");
+  const bool made = NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(bodyPath, outputPath, columnInfo);
+  std::error_code ec;
+  if (!columnInfo.empty()) fs::remove(columnInfo, ec);
+  return made;
+}
+
+bool clsStart::writeQdtAsCsv(const std::string& qdtPath, const std::string& csvPath) {
+  const automation::ObjectPtr& server = modDLL::dllRunNode;
+  const auto handle = automation::tryCall(server, "ds_read_from_binary_file", {Variant(qdtPath)});
+  const int32_t h = handle ? handle->toLong() : 0;
+  if (h == 0) return false;
+  const auto written =
+      automation::tryCall(server, "ds_write_to_text_file", {Variant(h), Variant(csvPath), Variant(modOthers::formatNumber())});
+  automation::tryCall(server, "ds_delete_ds", {Variant(h)});
+  return written && written->toLong() == 0;
+}
+
+bool clsStart::importProject(const std::string& propertyFile, const std::string& infoFilePath,
+                             const std::string& projectPath, const std::string& captionName,
+                             const automation::ObjectPtr& dllRunNodeObj) {
+  takeNodeRunServer(dllRunNodeObj);
+  if (!readPropertyFile(propertyFile)) return false;
+  modOthers::readSysParameters();
+  const bool current = isCurrentLayout(projectPath);
+  const std::string folder = importFolder(projectPath);
+  const std::string base = projectPath + "/" + zelto::stemOf(infoFilePath);
+  std::string source;
+  if (current) {
+    if (platform::fileExists(base + ".csv")) source = base + ".csv";
+  } else if (platform::fileExists(base + ".qdt")) {
+    // An old export kept the data sheet: its text form becomes the source.
+    if (!modDLL::dllRunNode) {
+      platform::msgBox("ZeltoCsv.exe の dllRunNode が Nothing になっています。", platform::vbOKOnly);
+      return false;
+    }
+    if (!writeQdtAsCsv(base + ".qdt", base + ".csv")) return false;
+    source = base + ".csv";
+  } else if (platform::fileExists(base + ".csv")) {
+    source = base + ".csv";
+  } else if (platform::fileExists(base + ".txt")) {
+    source = base + ".txt";
+  }
+  zelto::InfoFile info;
+  if (!source.empty()) {
+    info.bodyPath = freeImportName(folder + "/files", captionName, "csv");
+    zelto::copyFileOver(source, info.bodyPath);
+  }
+  // Also without a source: the node then names no body file.
+  info.stamp = std::time(nullptr);
+  writeInfoFile(infoFilePath, info, "");
+  copyInfoFileToProject(infoFilePath, projectPath);
+  return true;
+}
+
+}  // namespace ZeltoCsv

@@ -1,0 +1,44 @@
+#include "nodeservers/zelto/gui/ZeltoWindowsGui.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include "nodeservers/framework/gui/frmProperty.h"
+#include "nodeservers/framework/gui/selectFile.h"
+#include "nodeservers/zelto/ZeltoWindows.h"
+#include "platform/automation/Server.h"
+
+namespace zelto {
+namespace {
+QPointer<frmProperty>& lastPropertyWindow() {
+  static QPointer<frmProperty> window;
+  return window;
+}
+}  // namespace
+
+void installWindows() {
+  windows().chooseFile = [](const std::string& caption, const std::string& defaultPath, std::string& chosen) {
+    return selectFile::selectFile(caption, defaultPath, chosen);
+  };
+  windows().showProperty = [](const std::string& label, const std::string& path) {
+    // The window belongs to the program, not to the object: it stays when
+    // the object goes, and its OK ends the program.
+    auto* form = new frmProperty(label);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form->Command1, &QPushButton::clicked, [] { automation::endServer(); });
+    if (!form->loadObject(path)) {
+      delete form;
+      return false;
+    }
+    form->show();
+    lastPropertyWindow() = form;
+    return true;
+  };
+}
+
+frmProperty* openPropertyWindow() {
+  frmProperty* form = lastPropertyWindow();
+  return form && form->isVisible() ? form : nullptr;
+}
+
+}  // namespace zelto
