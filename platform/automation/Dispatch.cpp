@@ -51,9 +51,9 @@ void Dispatch::indexedPropertyPut(const std::string& name, Handler handler) {
 }
 
 void Dispatch::keepOnly(const std::vector<std::string>& names) {
-  std::unordered_map<std::string, Member> kept;
+  decltype(members_) kept;
   for (const auto& n : names) {
-    auto it = members_.find(lowerName(n));
+    auto it = members_.find(n);
     if (it != members_.end()) kept.insert(*it);
   }
   members_ = std::move(kept);
