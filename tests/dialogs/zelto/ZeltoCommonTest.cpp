@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "../../support/ScratchFiles.h"
 #include "dialogs/zelto/ZeltoCommon.h"
 #include "dialogs/zelto/ZeltoModelFile.h"
 #include "platform/Encoding.h"
@@ -17,28 +16,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 class ZeltoCommonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ZeltoCommon::resetForTest();
-    dir = (fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = testsupport::freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     log = dir + "/debug.log";
     Module1::setDebugLogPath(log);
   }
   void TearDown() override { Module1::setDebugLogPath(""); }
+
+  // What the getter hands back (the files only when there are some).
+  struct Stored {
+    int32_t n = 0;
+    std::vector<std::string> files;
+    std::string text;
+  };
+  static Stored stored() {
+    Stored s;
+    EXPECT_TRUE(ZeltoCommon::getEnvironmentForLoadModule(s.n, s.files, s.text));
+    return s;
+  }
 
   std::string dir, log;
   platform::ScriptedMsgBox boxes;
@@ -66,32 +67,28 @@ TEST_F(ZeltoCommonTest, RightAfterStartNothingIsStored) {
 
 TEST_F(ZeltoCommonTest, FilesAndTextAreHandedOverAndLogged) {
   const std::string a = dir + "/a.dat", b = dir + "/b b.dat";
-  writeAll(a, "1\n");
-  writeAll(b, "2\n");
+  writeFile(a, "1\n");
+  writeFile(b, "2\n");
   ASSERT_TRUE(ZeltoCommon::ZeltoCommon_setEnvironmentForLoadModule(2, {a, b}, "result.xls"));
   EXPECT_TRUE(boxes.shown().empty());
-  int32_t n = 0;
-  std::vector<std::string> files;
-  std::string text;
-  ZeltoCommon::getEnvironmentForLoadModule(n, files, text);
-  EXPECT_EQ(n, 2);
-  EXPECT_EQ(files, (std::vector<std::string>{a, b}));
-  EXPECT_EQ(text, "result.xls");
-  EXPECT_EQ(readAll(log), "Begin of ZeltoCommon_setEnvironmentForLoadModule()\r\nnDataFile = 2dataFile(1) = " + a +
+  Stored s = stored();
+  EXPECT_EQ(s.n, 2);
+  EXPECT_EQ(s.files, (std::vector<std::string>{a, b}));
+  EXPECT_EQ(s.text, "result.xls");
+  EXPECT_EQ(readFile(log), "Begin of ZeltoCommon_setEnvironmentForLoadModule()\r\nnDataFile = 2dataFile(1) = " + a +
                               "dataFile(2) = " + b + "\r\n\r\nEnd of ZeltoCommon_setEnvironmentForLoadModule()\r\n\r\n");
 
   // 0 files clears the list and keeps only the text
   ASSERT_TRUE(ZeltoCommon::ZeltoCommon_setEnvironmentForLoadModule(0, {}, "only text"));
-  files.clear();
-  ZeltoCommon::getEnvironmentForLoadModule(n, files, text);
-  EXPECT_EQ(n, 0);
-  EXPECT_TRUE(files.empty());
-  EXPECT_EQ(text, "only text");
+  s = stored();
+  EXPECT_EQ(s.n, 0);
+  EXPECT_TRUE(s.files.empty());
+  EXPECT_EQ(s.text, "only text");
 }
 
 TEST_F(ZeltoCommonTest, AMissingFileIsRefusedWithTheMessageBox) {
   const std::string a = dir + "/a.dat";
-  writeAll(a, "1\n");
+  writeFile(a, "1\n");
   ASSERT_TRUE(ZeltoCommon::ZeltoCommon_setEnvironmentForLoadModule(0, {}, "before"));
   fs::remove(log);
   struct Case {
@@ -104,17 +101,12 @@ TEST_F(ZeltoCommonTest, AMissingFileIsRefusedWithTheMessageBox) {
     EXPECT_FALSE(ZeltoCommon::ZeltoCommon_setEnvironmentForLoadModule(c.n, c.files, "after"));
     EXPECT_EQ(boxes.texts(),
               std::vector<std::string>{"internal error : ZeltoCommon::ZeltoCommon_setEnvironmentForLoadModule()"});
-    int32_t n = 0;
-    std::vector<std::string> files;
-    std::string text;
-    ZeltoCommon::getEnvironmentForLoadModule(n, files, text);
-    EXPECT_EQ(text, "before");  // the text is not taken
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0], a);
-    EXPECT_EQ(files[1], "");
+    const Stored s = stored();
+    EXPECT_EQ(s.text, "before");  // the text is not taken
+    EXPECT_EQ(s.files, (std::vector<std::string>{a, ""}));
   }
   // the refused call logs its beginning only
-  EXPECT_EQ(readAll(log).find("End of"), std::string::npos);
+  EXPECT_EQ(readFile(log).find("End of"), std::string::npos);
 }
 
 TEST_F(ZeltoCommonTest, ExtensionsInstallRootEditionAndPositions) {
@@ -154,17 +146,17 @@ TEST_F(ZeltoCommonTest, ModelFileRoundTripIsByteIdentical) {
   };
   for (const std::string& bytes : files) {
     const std::string path = dir + "/model.sbm";
-    writeAll(path, bytes);
+    writeFile(path, bytes);
     auto text = zeltomodel::readModelFile(path);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->body.find('\r'), std::string::npos);
     ASSERT_TRUE(zeltomodel::writeModelFile(path, *text));
-    if (bytes.back() == '\n') EXPECT_EQ(readAll(path), bytes);
+    if (bytes.back() == '\n') EXPECT_EQ(readFile(path), bytes);
     // without a final line end writing adds one, and from then on it stays
-    else EXPECT_EQ(readAll(path), bytes + "\n");
+    else EXPECT_EQ(readFile(path), bytes + "\n");
   }
   const std::string path = dir + "/sjis.sbm";
-  writeAll(path, platform::utf8ToCp932("# 目的関数\r\n"));
+  writeFile(path, platform::utf8ToCp932("# 目的関数\r\n"));
   EXPECT_EQ(zeltomodel::readModelFile(path)->body, "# 目的関数");
   EXPECT_FALSE(zeltomodel::readModelFile(dir + "/missing.sbm"));
   EXPECT_FALSE(zeltomodel::readModelFile(dir));  // a folder is no model file

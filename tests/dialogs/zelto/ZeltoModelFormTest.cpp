@@ -10,10 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "../../support/AppWindow.h"
+#include "../../support/ScratchFiles.h"
 #include "../../support/ScratchUserRoot.h"
 #include "dialogs/zelto/ZeltoCommon.h"
 #include "dialogs/zelto/ZeltoForms.h"
@@ -41,16 +40,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
 
+// A file with its folders.
 void writeAll(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  testsupport::writeFile(path, bytes);
 }
 
 std::vector<ZeltoModelDefineForm*> shownForms() {
@@ -146,7 +141,7 @@ TEST_F(ZeltoModelFormTest, ANewIconIsMadeFromTheTypedModel) {
   ASSERT_NE(icon, nullptr);
   EXPECT_NEAR(icon->Left() + icon->cx() / 2, 4000, 1);
   EXPECT_NEAR(icon->Top() + icon->cy() / 2, 2500, 1);
-  EXPECT_EQ(readAll(n->myNodeZeltoModelDefPathName()), "var x >= 0;\nmaximize z: 3 * x;\nend;\n");
+  EXPECT_EQ(readFile(n->myNodeZeltoModelDefPathName()), "var x >= 0;\nmaximize z: 3 * x;\nend;\n");
   EXPECT_TRUE(tempFiles().empty());
   EXPECT_TRUE(boxes.shown().empty());
 }
@@ -177,7 +172,7 @@ TEST_F(ZeltoModelFormTest, AMissingNameOrBodyWritesNothing) {
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(nodes().size(), 1u);
-    EXPECT_EQ(readAll(existing->myNodeZeltoModelDefPathName()), "var y;\n");
+    EXPECT_EQ(readFile(existing->myNodeZeltoModelDefPathName()), "var y;\n");
     EXPECT_TRUE(tempFiles().empty());
     delete form;
   }
@@ -200,7 +195,7 @@ TEST_F(ZeltoModelFormTest, ApplyingANodeWritesEachTimeAndForgetsOnlyItsResults) 
   for (const char* text : {"var s >= 1;", "var s >= 2;\nend;"}) {
     form->m_TextBox_bodyDefine->setPlainText(QString::fromUtf8(text));
     form->m_Button_reflect->click();
-    EXPECT_EQ(readAll(n->myNodeZeltoModelDefPathName()), std::string(text) + "\n");
+    EXPECT_EQ(readFile(n->myNodeZeltoModelDefPathName()), std::string(text) + "\n");
     EXPECT_TRUE(form->isVisible());
   }
   EXPECT_EQ(n->captionN(), "在庫");
@@ -234,16 +229,16 @@ TEST_F(ZeltoModelFormTest, AWorkspaceFileIsSavedWithoutAnyNode) {
   EXPECT_EQ(form->m_TextBox_bodyDefine->toPlainText(), "set I;\nparam c{I};");
   // saved untouched the file keeps its bytes
   ASSERT_TRUE(form->tryGUIDataSaveToFile());
-  EXPECT_EQ(readAll(file), "set I;\r\nparam c{I};\r\n");
+  EXPECT_EQ(readFile(file), "set I;\r\nparam c{I};\r\n");
 
   form->m_TextBox_bodyDefine->setPlainText(QStringLiteral("set I;\nparam c{I} >= 0;"));
   QPointer<ZeltoModelDefineForm> kept = form;
   form->m_Button_OK->click();
   deleteLater();
   EXPECT_TRUE(kept.isNull());
-  EXPECT_EQ(readAll(file), "set I;\r\nparam c{I} >= 0;\r\n");
+  EXPECT_EQ(readFile(file), "set I;\r\nparam c{I} >= 0;\r\n");
   EXPECT_EQ(n->captionN(), "別モデル");
-  EXPECT_EQ(readAll(n->myNodeZeltoModelDefPathName()), "var q;\n");
+  EXPECT_EQ(readFile(n->myNodeZeltoModelDefPathName()), "var q;\n");
   EXPECT_TRUE(forgotten.empty());
   EXPECT_EQ(nodes().size(), 1u);
 
