@@ -11,7 +11,7 @@
 #include "datasheet/SheetPages.h"
 #include "datasheet/SheetText.h"
 #include "datasheet/frmCalTextWidth.h"
-#include "dialogs/analysis/ZeltoCommon.h"
+#include "dialogs/zelto/ZeltoCommon.h"
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
 #include "nodeservers/framework/MatrixData.h"

@@ -16,6 +16,7 @@
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/InputBox.h"
 #include "shell/Module1Util.h"
 #include "shell/Module2.h"
 #include "shell/SystemParameters.h"
@@ -236,6 +237,19 @@ std::string folderAndFileName(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The node's optimisation folder made afresh with the model file in it.
+void copyZeltoModel(qelNode& nd, const std::string& source) {
+  std::error_code ec;
+  fs::remove_all(nd.myNodeZeltoFolderPathName(), ec);
+  fs::create_directories(nd.myNodeZeltoFolderPathName(), ec);
+  fs::copy_file(source, nd.myNodeZeltoModelDefPathName(), fs::copy_options::overwrite_existing, ec);
+  fs::permissions(nd.myNodeZeltoModelDefPathName(), fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+}  // namespace
+
 qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info) {
   if (isCommonTreeArea(info.treeFullPath)) {
     nodeservice::prtMessage("共通フォルダからのアイコン導入はできません");
@@ -276,6 +290,11 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
     }
     case 25:
       execution::dataNode::initSetFolderInfos(*nd, real);
+      break;
+    case 36:
+      // the node keeps its own copy of the model (the source may be a
+      // temporary file that goes once the icon is made)
+      copyZeltoModel(*nd, real);
       break;
     case 3:
       nd->initEachCapType();
@@ -445,10 +464,7 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
                                   "\r\nが存在しませんので、Sabrelモデルアイコンを作成できません。");
           return false;
         }
-        fs::remove_all(nd->myNodeZeltoFolderPathName(), ec);
-        fs::create_directories(nd->myNodeZeltoFolderPathName(), ec);
-        fs::copy_file(source, nd->myNodeZeltoModelDefPathName(), fs::copy_options::overwrite_existing, ec);
-        fs::permissions(nd->myNodeZeltoModelDefPathName(), fs::perms::owner_write, fs::perm_options::add, ec);
+        copyZeltoModel(*nd, source);
         break;
       case 58:
         if (fs::is_directory(info.captionN, ec)) {
@@ -505,6 +521,12 @@ qelNode* makeNewIcon02(PrjFlow& f, double x, double y, const std::string& captio
   info.capType = static_cast<int16_t>(capType);
   info.iconPath = definitionFile;
   return makeNewIconFromIconInfo(f, x, y, info);
+}
+
+void mnuCreateIconZeltoModel02(PrjFlow& f, double x, double y) {
+  const std::string name = platform::inputBox("作成するSabrelモデルの名前を入力してください", "");
+  if (name.empty()) return;
+  if (auto& open = iconNodeHooks().createZeltoModelIcon) open(f, name, x, y);
 }
 
 void RefreshIcon(PrjFlow& f) {

@@ -53,6 +53,9 @@ bool addIcon1(PrjFlow& f, const std::string& name, const std::string& path, cons
               qelNode& nd, int32_t capType);
 qelNode* makeNewIcon02(PrjFlow& f, double x, double y, const std::string& caption, int32_t capType,
                        const std::string& definitionFile);
+// A new optimisation-model icon at (x, y): asks for the model's name and
+// opens the model form for it (the icon is made when the form is saved).
+void mnuCreateIconZeltoModel02(PrjFlow& f, double x, double y);
 // Every icon from its node, then the arrows.
 void RefreshIcon(PrjFlow& f);
 // One icon's result mark and comment.

@@ -29,6 +29,12 @@ struct IconNodeHooks {
   std::function<void(qelNode&, bool)> dataTableView;
   // The script editor of a script node.  Not connected: nothing.
   std::function<void(PrjFlow&, qelNode&)> openScriptEditor;
+  // The optimisation-model form for a new model icon of that name at (x, y)
+  // on the window.  Not connected: nothing.
+  std::function<void(PrjFlow&, const std::string& name, double x, double y)> createZeltoModelIcon;
+  // The optimisation-model form on the node's model file; false when the
+  // file cannot be loaded.  Not connected: false.
+  std::function<bool(qelNode&)> editZeltoModelNode;
   // Writes the batch program and its description files for the batch list;
   // true on success.  Not connected: false.
   std::function<bool(PrjFlow&, const std::string& projectFolder, const std::string& batchPath,

@@ -2,6 +2,7 @@
 
 #include <QVariant>
 
+#include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
 #include "flow/ProjectExport.h"
 #include "flow/UndoCommand.h"
@@ -54,7 +55,8 @@ class PrjFlowCommands : public shell::FlowWindowCommands {
   void getProjectPrintStartPos(PrjFlow& flow, double& x, double& y) override {
     flow.getProjectPrintStartPos(x, y);
   }
-  void createIcon(PrjFlow&, const std::string& kind, double, double) override {
+  void createIcon(PrjFlow& flow, const std::string& kind, double x, double y) override {
+    if (kind == "ZeltoModel") return iconcreate::mnuCreateIconZeltoModel02(flow, x, y);
     notYet("アイコン(" + kind + ")の作成");
   }
   void setCanvasBackColor(PrjFlow& flow, int32_t rgb) override { flow.applyBoardColor(rgb); }

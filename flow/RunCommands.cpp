@@ -365,6 +365,12 @@ void install() {
       // the whole project, without the module test of the main menu's export
       {"mnuPrjFlowExport", [](PrjFlow& f, int) { flow::prjFlowCommands().mnuPrjFlowExport(f); }},
       {"mnuPrjFlowExportIcon", [](PrjFlow& f, int) { prjexport::mnuPrjFlowExportIcon(f); }},
+      {"mnuCreateIconZeltoModel",
+       [](PrjFlow& f, int) {
+         double x, y;
+         f.getMenuPosition(x, y);
+         iconcreate::mnuCreateIconZeltoModel02(f, x, y);
+       }},
       {"mnuPrjPrjDeleteEdit", [](PrjFlow& f, int) {
          f.EditFLG = false;
          Module1::closePrjFlow(&f);

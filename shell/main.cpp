@@ -4,6 +4,7 @@
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
 #include "dialogs/prep/NodeForm.h"
+#include "dialogs/zelto/ZeltoForms.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
 #include "flow/IconNodeHooks.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   flow::installFlowHost();
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();
+  zelto::installZeltoForms();
   workspace::installWorkspace();
   // The batch program's output dialog.
   iconNodeHooks().askBatchOutput = askBatchOutput;

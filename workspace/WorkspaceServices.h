@@ -44,6 +44,9 @@ struct Services {
   std::function<void(const std::string& treePath)> deleteTreeNode;
   // Opens a project (its tree path and its folder, ".pr0") in a flow window.
   std::function<bool(const std::string& treePath, const std::string& projectFolder)> openProject;
+  // The optimisation-model form on a Sabrel model file of the tree, bound to
+  // no node; false when the file cannot be loaded.  Not connected: false.
+  std::function<bool(const std::string& modelFile)> editModelFile;
 };
 
 Services& services();
