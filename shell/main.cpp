@@ -3,6 +3,7 @@
 
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
+#include "dialogs/analysis/AnalysisForms.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   flow::installFlowHost();
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();
+  modNewForm::registerAnalysisForms();
   workspace::installWorkspace();
   // The batch program's output dialog.
   iconNodeHooks().askBatchOutput = askBatchOutput;
