@@ -216,13 +216,23 @@ double trainNetwork(Network& net, const Dataset& data, const std::vector<double>
   for (size_t i = 0; i < W; ++i) gsl_vector_set(start, i, net.w[i]);
   gsl_error_handler_t* old = gsl_set_error_handler_off();
   gsl_multimin_fdfminimizer* s = gsl_multimin_fdfminimizer_alloc(gsl_multimin_fdfminimizer_vector_bfgs2, W);
-  gsl_multimin_fdfminimizer_set(s, &fdf, start, 0.1, 0.1);
-  for (int it = 0; it < maxIter; ++it) {
-    if (gsl_multimin_fdfminimizer_iterate(s) != GSL_SUCCESS) break;
-    const double f = gsl_multimin_fdfminimizer_minimum(s);
-    if (gsl_multimin_test_gradient(gsl_multimin_fdfminimizer_gradient(s), 1e-10 * (1 + std::fabs(f))) ==
-        GSL_SUCCESS)
-      break;
+  // A line search that makes no more progress restarts the method from where
+  // it stands (with a short first step), while iterations remain.
+  int used = 0;
+  for (int round = 0; round < 4 && used < maxIter; ++round) {
+    gsl_multimin_fdfminimizer_set(s, &fdf, start, round == 0 ? 0.1 : 1e-3, 0.1);
+    bool converged = false;
+    for (; used < maxIter; ++used) {
+      if (gsl_multimin_fdfminimizer_iterate(s) != GSL_SUCCESS) break;
+      const double f = gsl_multimin_fdfminimizer_minimum(s);
+      if (gsl_multimin_test_gradient(gsl_multimin_fdfminimizer_gradient(s), 1e-12 * (1 + std::fabs(f))) ==
+          GSL_SUCCESS) {
+        converged = true;
+        break;
+      }
+    }
+    gsl_vector_memcpy(start, gsl_multimin_fdfminimizer_x(s));
+    if (converged) break;
   }
   const gsl_vector* best = gsl_multimin_fdfminimizer_x(s);
   for (size_t i = 0; i < W; ++i) net.w[i] = gsl_vector_get(best, i);

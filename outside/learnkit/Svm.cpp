@@ -1,5 +1,6 @@
 #include "outside/learnkit/Svm.h"
 
+#include <dlfcn.h>
 #include <libsvm/svm.h>
 #include <unistd.h>
 
@@ -9,12 +10,52 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 namespace learnkit {
 
 namespace {
 
 void quiet(const char*) {}
+
+// libsvm opened with its own symbols first: the library that holds these
+// calls also exports an `svm_predict` of its own, which must not take the
+// place of libsvm's inside libsvm.
+struct LibSvm {
+  decltype(&::svm_train) train = nullptr;
+  decltype(&::svm_check_parameter) checkParameter = nullptr;
+  decltype(&::svm_save_model) saveModel = nullptr;
+  decltype(&::svm_load_model) loadModel = nullptr;
+  decltype(&::svm_free_and_destroy_model) freeModel = nullptr;
+  decltype(&::svm_predict_values) predictValues = nullptr;
+  decltype(&::svm_get_nr_class) nrClass = nullptr;
+  decltype(&::svm_get_labels) labels = nullptr;
+  decltype(&::svm_set_print_string_function) setPrint = nullptr;
+  bool ok = false;
+
+  static const LibSvm& get() {
+    static const LibSvm lib = [] {
+      LibSvm l;
+      void* h = ::dlopen("libsvm.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+      if (!h) h = ::dlopen("libsvm.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+      if (!h) return l;
+      auto bind = [h](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(h, name)); };
+      bind(l.train, "svm_train");
+      bind(l.checkParameter, "svm_check_parameter");
+      bind(l.saveModel, "svm_save_model");
+      bind(l.loadModel, "svm_load_model");
+      bind(l.freeModel, "svm_free_and_destroy_model");
+      bind(l.predictValues, "svm_predict_values");
+      bind(l.nrClass, "svm_get_nr_class");
+      bind(l.labels, "svm_get_labels");
+      bind(l.setPrint, "svm_set_print_string_function");
+      l.ok = l.train && l.checkParameter && l.saveModel && l.loadModel && l.freeModel && l.predictValues &&
+             l.nrClass && l.labels && l.setPrint;
+      return l;
+    }();
+    return lib;
+  }
+};
 
 // A temporary file for libsvm's own reader and writer, removed afterwards.
 class TempFile {
@@ -80,7 +121,7 @@ svm_parameter parameters(SvmKind kind, const SvmSettings& s) {
 struct LoadedModel {
   svm_model* m = nullptr;
   ~LoadedModel() {
-    if (m) svm_free_and_destroy_model(&m);
+    if (m) LibSvm::get().freeModel(&m);
   }
 };
 
@@ -99,7 +140,9 @@ std::string svmKindLine(SvmKind kind) {
 
 std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& settings,
                      const std::vector<double>& classWeights, SvmModel& model) {
-  svm_set_print_string_function(quiet);
+  const LibSvm& lib = LibSvm::get();
+  if (!lib.ok) return "libsvmを読み込めません。";
+  lib.setPrint(quiet);
   Nodes nodes(data);
   std::vector<svm_node*> rows;
   std::vector<double> labels;
@@ -119,11 +162,11 @@ std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& setti
   param.nr_weight = static_cast<int>(weight.size());
   param.weight_label = weightLabel.data();
   param.weight = weight.data();
-  if (const char* why = svm_check_parameter(&prob, &param)) return why;
-  svm_model* trained = svm_train(&prob, &param);
+  if (const char* why = lib.checkParameter(&prob, &param)) return why;
+  svm_model* trained = lib.train(&prob, &param);
   TempFile file;
-  const bool saved = !file.path().empty() && svm_save_model(file.path().c_str(), trained) == 0;
-  svm_free_and_destroy_model(&trained);
+  const bool saved = !file.path().empty() && lib.saveModel(file.path().c_str(), trained) == 0;
+  lib.freeModel(&trained);
   if (!saved) return "モデルを書き込めません。";
   std::ifstream in(file.path(), std::ios::binary);
   std::ostringstream text;
@@ -135,25 +178,28 @@ std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& setti
 }
 
 std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
+  const LibSvm& lib = LibSvm::get();
+  if (!lib.ok) return "libsvmを読み込めません。";
   TempFile file;
   {
     std::ofstream out(file.path(), std::ios::binary);
     out << model.libsvmText;
   }
   LoadedModel lm;
-  lm.m = svm_load_model(file.path().c_str());
+  lm.m = lib.loadModel(file.path().c_str());
   if (!lm.m) return "モデルを読めません。";
   Nodes nodes(data);
   s = Scores{};
   if (model.kind == SvmKind::Regression) {
     s.value.resize(data.rows);
-    for (int r = 0; r < data.rows; ++r) s.value[r] = svm_predict(lm.m, nodes.row(r));
+    double value = 0;
+    for (int r = 0; r < data.rows; ++r) s.value[r] = lib.predictValues(lm.m, nodes.row(r), &value);
     return "";
   }
   const int K = static_cast<int>(model.header.target.classes.size());
-  const int nr = svm_get_nr_class(lm.m);
+  const int nr = lib.nrClass(lm.m);
   std::vector<int> labels(nr);
-  svm_get_labels(lm.m, labels.data());
+  lib.labels(lm.m, labels.data());
   s.predicted.resize(data.rows);
   s.confidence.resize(data.rows);
   s.perClass.assign(static_cast<size_t>(data.rows) * K, 0.0);
@@ -166,7 +212,7 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
       s.confidence[r] = 1;
       continue;
     }
-    svm_predict_values(lm.m, nodes.row(r), dec.data());
+    lib.predictValues(lm.m, nodes.row(r), dec.data());
     if (model.kind == SvmKind::Binary && nr == 2) {
       const int win = dec[0] > 0 ? labels[0] : labels[1];
       per[labels[0]] = dec[0];

@@ -43,7 +43,7 @@ class LearnRunEndToEnd : public FormFixture {
         root + "/predict.ifo", "予測",
         {"モデルタイプ=判別", "予測オプション=予測", "input_qdt_file=", "input_mod_file=" + modelFile(), "max_memory=100"});
     auto o = plugintest::call(plugintest::loadExport(library, fn), fn, t.sheet(), param);
-    EXPECT_EQ(o->result, fn + ",0\n");
+    EXPECT_EQ(o->result, fn + ",0");
     return o->out[0] ? plugintest::cells(*o->out[0]) : plugintest::Rows{};
   }
 };

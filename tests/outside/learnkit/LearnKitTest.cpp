@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -95,9 +96,9 @@ TEST_P(KnnBruteForce, VoteAndMeanEqualBruteForce) {
   const std::string name = "knn_" + c.distance + std::to_string(c.k);
   const std::vector<std::string> entries = {"k値=" + std::to_string(c.k), "距離関数=" + c.distance};
   auto cls = call("NearLearn.so", "knn", t, learnFile(name + "c", "KNN", entries, "cls", "x1,x2,x3"));
-  ASSERT_EQ(cls->result, "knn,0\n");
+  ASSERT_EQ(cls->result, "knn,0");
   auto reg = call("NearLearn.so", "knn", t, learnFile(name + "r", "KNN", entries, "y", "x1,x2,x3"));
-  ASSERT_EQ(reg->result, "knn,0\n");
+  ASSERT_EQ(reg->result, "knn,0");
   const auto predicted = textColumn(*cls->out[0], "予測値");
   const auto confidence = realColumn(*cls->out[0], "確信度");
   const auto mean = realColumn(*reg->out[0], "予測値");
@@ -129,9 +130,9 @@ TEST(Knn, IrisModelScoresTheSameThroughThePredictExportAndWeightsTheVote) {
   auto learnt = call("NearLearn.so", "knn", t,
                      learnFile("iris_knn", "KNN", {"k値=5", "距離関数=Euclid"}, "species",
                                "sepal_length,sepal_width,petal_length,petal_width"));
-  ASSERT_EQ(learnt->result, "knn,0\n");
+  ASSERT_EQ(learnt->result, "knn,0");
   auto again = call("NearPredict.so", "knnpredict", t, predictFile("iris_knn"));
-  ASSERT_EQ(again->result, "knnpredict,0\n");
+  ASSERT_EQ(again->result, "knnpredict,0");
   EXPECT_EQ(plugintest::cells(*learnt->out[0]), plugintest::cells(*again->out[0]));
   const auto names = learnt->out[0]->column_names();
   EXPECT_EQ(names, (std::vector<std::string>{"species", "予測値", "確信度", "Iris-setosa", "Iris-versicolor",
@@ -146,7 +147,7 @@ TEST(Knn, IrisModelScoresTheSameThroughThePredictExportAndWeightsTheVote) {
   auto weighted = call("NearLearn.so", "knn", t,
                        learnFile("iris_knn_w", "KNN", {"k値=5", "距離関数=Euclid"}, "species", "petal_length,petal_width",
                                  {"重み付け方法=クラス指定", "重みクラス=Iris-setosa,1,Iris-versicolor,0,Iris-virginica,1"}));
-  ASSERT_EQ(weighted->result, "knn,0\n");
+  ASSERT_EQ(weighted->result, "knn,0");
   for (const auto& p : textColumn(*weighted->out[0], "予測値")) EXPECT_NE(p, "Iris-versicolor");
 }
 
@@ -156,10 +157,10 @@ TEST(Knn, ParameterFaultsEndWithTheirCodes) {
     std::vector<std::string> entries;
     std::string target, features, result;
   } cases[] = {
-      {{"k値=0", "距離関数=Euclid"}, "species", "petal_length", "knn,102\n"},
-      {{"k値=3", "距離関数=Chebyshev"}, "species", "petal_length", "knn,102\n"},
-      {{"k値=3", "距離関数=Euclid"}, "nothing", "petal_length", "knn,102\n"},
-      {{"k値=3", "距離関数=Euclid"}, "species", "petal_length,nothing", "knn,102\n"},
+      {{"k値=0", "距離関数=Euclid"}, "species", "petal_length", "knn,102"},
+      {{"k値=3", "距離関数=Chebyshev"}, "species", "petal_length", "knn,102"},
+      {{"k値=3", "距離関数=Euclid"}, "nothing", "petal_length", "knn,102"},
+      {{"k値=3", "距離関数=Euclid"}, "species", "petal_length,nothing", "knn,102"},
   };
   int i = 0;
   for (const auto& c : cases) {
@@ -168,7 +169,7 @@ TEST(Knn, ParameterFaultsEndWithTheirCodes) {
     EXPECT_EQ(o->out[0], nullptr);
   }
   auto missing = plugintest::call(plugintest::loadExport("NearLearn.so", "knn"), "knn", t.sheet(), "no-such.ifo");
-  EXPECT_EQ(missing->result, "knn,101\n");
+  EXPECT_EQ(missing->result, "knn,101");
 }
 
 // ---------------------------------------------------------------- networks
@@ -207,7 +208,7 @@ TEST(NeuralNetwork, WithoutHiddenUnitsEqualsLeastSquaresAndRidge) {
                             {"隠れ層のユニット数=0", "WeightDecay=" + std::to_string(decay), "繰り返し最大数=200",
                              "目的関数=Linear-Sum of Square"},
                             "y", "x1,x2,x3"));
-    ASSERT_EQ(o->result, "nnet,0\n");
+    ASSERT_EQ(o->result, "nnet,0");
     const auto fitted = realColumn(*o->out[0], "予測値");
     const auto reference = ridgeFit(x, y, decay);
     const auto residual = realColumn(*o->out[0], "残差");
@@ -266,7 +267,7 @@ TEST(NeuralNetwork, TwoHiddenUnitsLearnXorAndThePrintListsTheWeights) {
                 learnFile("xor", "NeuralNetwork",
                           {"隠れ層のユニット数=2", "WeightDecay=0", "繰り返し最大数=500", "目的関数=Softmax-Multinomial"},
                           "xor", "a,b", {"乱数の初期値=1", "重み付け方法=なし"}));
-  ASSERT_EQ(o->result, "nnet,0\n");
+  ASSERT_EQ(o->result, "nnet,0");
   EXPECT_EQ(textColumn(*o->out[0], "予測値"), (std::vector<std::string>{"no", "yes", "yes", "no"}));
   for (double c : realColumn(*o->out[0], "確信度")) EXPECT_GT(c, 0.9);
 
@@ -291,7 +292,7 @@ TEST(NeuralNetwork, SoftmaxOnANumberTargetAndBadEntriesEndWith102) {
            {"隠れ層のユニット数=1", "WeightDecay=-1", "繰り返し最大数=10", "目的関数=Linear-Sum of Square"},
            {"隠れ層のユニット数=1", "WeightDecay=0", "繰り返し最大数=10", "目的関数=Cubic"}}) {
     auto o = call("NeuroLearn.so", "nnet", t, learnFile("nnet_bad", "NeuralNetwork", entries, "y", "x1"));
-    EXPECT_EQ(o->result, "nnet,102\n") << entries[0] << entries[1] << entries[3];
+    EXPECT_EQ(o->result, "nnet,102") << entries[0] << entries[1] << entries[3];
   }
 }
 
@@ -301,7 +302,7 @@ TEST(RbfNetwork, OutputWeightsEqualRidgeOnItsUnits) {
                 learnFile("rbfn", "NeuralNetwork",
                           {"WeightDecay=0.5", "繰り返し最大数=300", "係数=1.2", "目的関数=Linear-Sum of Square"}, "y",
                           "x1,x2", {"乱数の初期値=3", "重み付け方法=なし"}));
-  ASSERT_EQ(o->result, "rbfn,0\n");
+  ASSERT_EQ(o->result, "rbfn,0");
   learnkit::RbfnModel m;
   ASSERT_TRUE(learnkit::readRbfnModel(modelPath("rbfn"), m));
   EXPECT_EQ(m.units, learnkit::rbfnUnitCount(90));
@@ -327,7 +328,7 @@ TEST(RbfNetwork, OutputWeightsEqualRidgeOnItsUnits) {
     EXPECT_NEAR(m.widths[j], 1.2 * nearest, 1e-12);
   }
   auto again = call("RadialPredict.so", "rbfnpredict", t, predictFile("rbfn"));
-  ASSERT_EQ(again->result, "rbfnpredict,0\n");
+  ASSERT_EQ(again->result, "rbfnpredict,0");
   EXPECT_EQ(plugintest::cells(*o->out[0]), plugintest::cells(*again->out[0]));
 }
 
@@ -358,7 +359,7 @@ TEST(Svm, TwoClassModelScoresAsSvmPredictDoes) {
                   learnFile(name, "SupportVectorMachine",
                             {"Kernel関数=" + kernel, "Kernel関数のパラメータ=0.5", "Slack変数の係数=2", "回帰分析の精度=0.1"},
                             "species", features));
-    ASSERT_EQ(o->result, "svm,0\n");
+    ASSERT_EQ(o->result, "svm,0");
     const std::string model = readText(modelPath(name));
     EXPECT_EQ(model.rfind("SVM", 0), 0u);
     // libsvm's part of the model and the rows in libsvm's text form.
@@ -394,7 +395,7 @@ TEST(Svm, ThreeClassesWalkTheDagAndRegressionRecoversTheLine) {
                 learnFile("dag", "SupportVectorMachine",
                           {"Kernel関数=Gaussian", "Kernel関数のパラメータ=0.5", "Slack変数の係数=1", "回帰分析の精度=0.1"},
                           "species", "sepal_length,sepal_width,petal_length,petal_width"));
-  ASSERT_EQ(o->result, "dag_svm,0\n");
+  ASSERT_EQ(o->result, "dag_svm,0");
   EXPECT_NE(readText(modelPath("dag")).rfind("SVM", 0), 0u);
   const auto actual = textColumn(*o->out[0], "species");
   const auto predicted = textColumn(*o->out[0], "予測値");
@@ -402,7 +403,7 @@ TEST(Svm, ThreeClassesWalkTheDagAndRegressionRecoversTheLine) {
   for (size_t i = 0; i < actual.size(); ++i) right += actual[i] == predicted[i];
   EXPECT_GE(right, 140);
   auto again = call("MarginLearn.so", "dag_svm_predict", t, predictFile("dag"));
-  ASSERT_EQ(again->result, "dag_svm_predict,0\n");
+  ASSERT_EQ(again->result, "dag_svm_predict,0");
   EXPECT_EQ(plugintest::cells(*o->out[0]), plugintest::cells(*again->out[0]));
 
   Table line;
@@ -415,7 +416,7 @@ TEST(Svm, ThreeClassesWalkTheDagAndRegressionRecoversTheLine) {
   auto svr = call("MarginLearn.so", "svr", line,
                   learnFile("svr", "SupportVectorMachine",
                             {"Kernel関数=Linear", "Kernel関数のパラメータ=", "Slack変数の係数=100", "回帰分析の精度=0.1"}, "y", "x"));
-  ASSERT_EQ(svr->result, "svr,0\n");
+  ASSERT_EQ(svr->result, "svr,0");
   const auto fitted = realColumn(*svr->out[0], "予測値");
   for (int i = 0; i <= 40; ++i) EXPECT_NEAR(fitted[i], 2 * (i * 0.25) + 1, 0.1 + 1e-3) << "x " << i * 0.25;
 }
@@ -435,6 +436,6 @@ TEST(Svm, RowWeightsAndTargetsOfTheWrongKindEndWith102) {
   for (const auto& c : cases) {
     auto o = call("MarginLearn.so", c.fn, t,
                   learnFile("svm_fault", "SupportVectorMachine", entries, c.target, "sepal_length", c.weighting));
-    EXPECT_EQ(o->result, c.fn + ",102\n") << c.fn << " " << c.target;
+    EXPECT_EQ(o->result, c.fn + ",102") << c.fn << " " << c.target;
   }
 }
