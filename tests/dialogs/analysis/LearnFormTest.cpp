@@ -2,6 +2,7 @@
 // node-run server double (id, name, sales, region, score).
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>

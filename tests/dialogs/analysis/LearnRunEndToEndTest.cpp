@@ -40,7 +40,7 @@ class LearnRunEndToEnd : public FormFixture {
   // The same rows scored by the prediction export from the model file.
   plugintest::Rows predicted(const learntest::Table& t, const std::string& library, const std::string& fn) {
     const std::string param = plugintest::writeInfoFile(
-        root + "/predict.ifo", "予測",
+        "predict.ifo", "予測",
         {"モデルタイプ=判別", "予測オプション=予測", "input_qdt_file=", "input_mod_file=" + modelFile(), "max_memory=100"});
     auto o = plugintest::call(plugintest::loadExport(library, fn), fn, t.sheet(), param);
     EXPECT_EQ(o->result, fn + ",0");
