@@ -169,7 +169,7 @@ void LearnForm::buildMethodControls() {
   }
   if (method_ == Method::Knn || method_ == Method::NNet) {
     VScroll1 = platform::named(new QScrollBar(Qt::Vertical, paramFrame), "VScroll1");
-    platform::placeTwips(VScroll1, 3100, method_ == Method::Knn ? 600 : 600, 255, 315);
+    platform::placeTwips(VScroll1, 3100, 600, 255, 315);
     bindSpin(VScroll1, Text1, spinStep(method_ == Method::Knn ? 1 : 0));
   }
   if (method_ == Method::NNet || method_ == Method::Rbfn) {

@@ -343,24 +343,27 @@ std::unique_ptr<DataSheet> takeSlot(intptr_t* lngArgs) {
   return sheet;
 }
 
+// The export's run on slot 0: progress, messages and the result through the
+// status object.
+void runExport(RunOutcome (*run)(Learner, const std::string&, std::unique_ptr<DataSheet>), Learner learner,
+               intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status, const char* label) {
+  if (status) status->start_timing();
+  auto input = takeSlot(lngArgs);
+  if (status) status->set_progress(1);
+  RunOutcome o = run(learner, strArg1 ? strArg1 : "", std::move(input));
+  finishExport(o, lngArgs, status, label);
+}
+
 }  // namespace
 
 void learnExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                  const char* label) {
-  if (status) status->start_timing();
-  auto input = takeSlot(lngArgs);
-  if (status) status->set_progress(1);
-  RunOutcome o = learn(learner, strArg1 ? strArg1 : "", std::move(input));
-  finishExport(o, lngArgs, status, label);
+  runExport(learn, learner, lngArgs, strArg1, status, label);
 }
 
 void predictExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                    const char* label) {
-  if (status) status->start_timing();
-  auto input = takeSlot(lngArgs);
-  if (status) status->set_progress(1);
-  RunOutcome o = predict(learner, strArg1 ? strArg1 : "", std::move(input));
-  finishExport(o, lngArgs, status, label);
+  runExport(predict, learner, lngArgs, strArg1, status, label);
 }
 
 }  // namespace learnkit
