@@ -290,3 +290,29 @@ TEST_F(LearnFormTest, TheRbfWindowKeepsItsSize) {
   form.initEnvSet();  // the RBF dialog keeps its own texts
   EXPECT_EQ(form.Text3->text(), "2");
 }
+
+TEST_F(LearnFormTest, LongNamesManyClassesAndAnUnwritableParameterFile) {
+  plugintest::Rows rows;
+  for (int i = 0; i < 1001; ++i) rows.push_back({"c" + std::to_string(i), std::to_string(i)});
+  const std::string longName(400, 'w');
+  NodeIOData wide;
+  wide.setDataSheetP(server->addSheet(plugintest::makeSheet({"cls", longName}, {1, 3}, rows)));
+  kNNFrm form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadObject(&wide, "", infoPath, false));
+  // The name column is as wide as the widest name, at most 3100 twips.
+  EXPECT_LE(form.MSFlexGrid1->ColWidth(0), 3100);
+  EXPECT_GE(form.MSFlexGrid1->ColWidth(0), 3000);
+  // More than 1000 classes: one row holding the error text.
+  EXPECT_EQ(form.MSFlexGrid2->Rows(), 2);
+  EXPECT_EQ(form.MSFlexGrid2->text(1, 0), "Error:列種類数多すぎます");
+
+  // A parameter file that cannot be written starts nothing.
+  kNNFrm other;
+  other.myQelnode = &node;
+  ASSERT_TRUE(other.loadObject(&input, "", root + "/no-such-folder/qelNode3.out.ifo", false));
+  EXPECT_FALSE(other.run(true));
+  EXPECT_EQ(server->runs, 0);
+  EXPECT_FALSE(other.state().started);
+  EXPECT_EQ(boxes.texts().size(), 1u);
+}
