@@ -3,6 +3,7 @@
 
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
+#include "dialogs/analysis/AnalysisForms.h"
 #include "dialogs/prep/NodeForm.h"
 #include "dialogs/zelto/ZeltoForms.h"
 #include "execution/Install.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();
   zelto::installZeltoForms();
+  modNewForm::registerAnalysisForms();
   workspace::installWorkspace();
   // The batch program's output dialog.
   iconNodeHooks().askBatchOutput = askBatchOutput;

@@ -385,6 +385,37 @@ void FlexGrid::mousePressEvent(QMouseEvent* event) {
   forwardMouse(event);
 }
 
+void FlexGrid::mouseReleaseEvent(QMouseEvent* event) {
+  QTableWidget::mouseReleaseEvent(event);
+  if (!onMouseUp) return;
+  const QPoint p = viewport()->mapTo(this, event->position().toPoint());
+  onMouseUp(event->button(), event->modifiers(), pixelsToTwips(p.x()), pixelsToTwips(p.y()));
+}
+
+QColor FlexGrid::CellBackColor(int row, int col) const {
+  if (row <= 0 || col <= 0 || row >= Rows() || col >= Cols()) return {};
+  const QTableWidgetItem* it = item(row - 1, col - 1);
+  return it && it->background().style() != Qt::NoBrush ? it->background().color() : QColor();
+}
+
+void FlexGrid::setCellBackColor(int row, int col, const QColor& color) {
+  if (row <= 0 || col <= 0 || row >= Rows() || col >= Cols()) return;
+  cell(row, col)->setBackground(color.isValid() ? QBrush(color) : QBrush());
+}
+
+bool FlexGrid::hasCellPicture(int row, int col) const {
+  if (row < 0 || col < 0 || row >= Rows() || col >= Cols() || (row == 0 && col == 0)) return false;
+  const QTableWidgetItem* it = row == 0   ? horizontalHeaderItem(col - 1)
+                               : col == 0 ? verticalHeaderItem(row - 1)
+                                          : item(row - 1, col - 1);
+  return it && !it->icon().isNull();
+}
+
+void FlexGrid::setCellPicture(int row, int col, const QIcon& picture) {
+  if (row < 0 || col < 0 || row >= Rows() || col >= Cols() || (row == 0 && col == 0)) return;
+  cell(row, col)->setIcon(picture);
+}
+
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableWidget::mouseDoubleClickEvent(event);
   if (onDblClick) onDblClick();

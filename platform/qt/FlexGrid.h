@@ -91,6 +91,13 @@ class FlexGrid : public QTableWidget {
   // Empties the grid to one row and one column (fixed only).
   void reset();
 
+  // Back colour of one cell (an invalid colour: the grid's own).
+  QColor CellBackColor(int row, int col) const;
+  void setCellBackColor(int row, int col, const QColor& color);
+  // A picture drawn in one cell (a null icon removes it).
+  bool hasCellPicture(int row, int col) const;
+  void setCellPicture(int row, int col, const QIcon& picture);
+
   // Events.
   std::function<void()> onLeaveCell;
   std::function<void()> onEnterCell;
@@ -103,12 +110,16 @@ class FlexGrid : public QTableWidget {
   std::function<void(int key, Qt::KeyboardModifiers shift)> onKeyDown;
   // Mouse button down over the grid (x, y in twips from its top left).
   std::function<void(Qt::MouseButton button, int x, int y)> onMouseDown;
+  // Mouse button up over the cells, with the keyboard state (Shift and so on)
+  // and the position in twips from the grid's top left.
+  std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)> onMouseUp;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   QTableWidgetItem* cell(int row, int col);

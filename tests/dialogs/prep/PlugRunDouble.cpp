@@ -98,6 +98,25 @@ PlugRunDouble::PlugRunDouble() {
     if (!std::filesystem::exists(status)) std::ofstream(status, std::ios::binary) << "101.0\r\n";
     return Variant();
   });
+  // The distinct texts of a string column (0-based) of a sheet in the store.
+  method("ds_getColStringsNum", [this](Args& a) {
+    dslib::DataSheet* s = sheet(a[1].toLong());
+    const int32_t col = a[2].toLong();
+    if (!s || col < 0 || col >= s->column_count()) return Variant(int32_t(0));
+    return Variant(int32_t(s->string_count(col)));
+  });
+  method("ds_getColStrings", [this](Args& a) {
+    dslib::DataSheet* s = sheet(a[1].toLong());
+    const int32_t col = a[2].toLong();
+    if (!s || col < 0 || col >= s->column_count()) return Variant(int32_t(0));
+    std::vector<std::string> texts;
+    for (int i = 0; i < s->string_count(col); ++i) {
+      const char* t = s->get_column_string(col, i);
+      texts.push_back(t ? t : "");
+    }
+    a.ref(3) = Variant(automation::makeArray(texts));
+    return Variant(int32_t(texts.size()));
+  });
   method("isRunning", [](Args&) { return Variant(false); });
   method("getResult", [](Args&) { return Variant(int32_t(0)); });
   method("setResultValues", [this](Args& a) {

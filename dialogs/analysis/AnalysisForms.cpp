@@ -1,0 +1,19 @@
+// The learning-method dialogs in the node-form factory.
+#include "dialogs/analysis/AnalysisForms.h"
+#include "dialogs/analysis/LearnForm.h"
+#include "shell/NodeFormWidget.h"
+
+namespace modNewForm {
+
+namespace {
+void reset(QWidget& window) { static_cast<::NodeForm&>(window).initEnvSet(); }
+}  // namespace
+
+void registerAnalysisForms() {
+  shell::registerNodeFormWidget("kNNFrm", [] { return new kNNFrm; }, reset);
+  shell::registerNodeFormWidget("NNetFrm", [] { return new NNetFrm; }, reset);
+  shell::registerNodeFormWidget("RBFNfrm", [] { return new RBFNfrm; }, reset);
+  shell::registerNodeFormWidget("SVMFrm", [] { return new SVMFrm; }, reset);
+}
+
+}  // namespace modNewForm

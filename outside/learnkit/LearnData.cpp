@@ -1,0 +1,225 @@
+#include "outside/learnkit/LearnData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/InformationReader.h"
+
+namespace learnkit {
+
+namespace {
+
+std::vector<std::string> splitComma(const std::string& text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  size_t pos = 0;
+  for (;;) {
+    const size_t comma = text.find(',', pos);
+    out.push_back(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return out;
+}
+
+int columnIndex(dslib::DataSheet& sheet, const std::string& name) {
+  for (int c = 0; c < sheet.column_count(); ++c)
+    if (sheet.column_name(c) == name) return c;
+  return -1;
+}
+
+}  // namespace
+
+std::string LearnSpec::value(const std::string& name, const std::string& fallback) const {
+  auto it = entries.find(name);
+  return it == entries.end() ? fallback : it->second;
+}
+
+std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
+  dslib::InformationReader reader;
+  if (reader.read_information_file(path) != 0) return "パラメータファイルを読めません: " + path;
+  for (int i = 0; i < reader.entry_count(); ++i) spec.entries[reader.entry_name(i)] = reader.entry_value(i);
+  spec.inputPath = spec.value("input_qdt_file");
+  spec.modelPath = spec.value("model_qdt_file");
+  spec.target = spec.value("目的変数");
+  for (auto& f : splitComma(spec.value("説明変数")))
+    if (!f.empty()) spec.features.push_back(f);
+  spec.memoryMB = std::atoll(spec.value("max_memory", "0").c_str());
+  const std::string mode = spec.value("重み付け方法", "なし");
+  if (mode == "列指定") {
+    spec.weighting = Weighting::Column;
+    spec.weightColumn = splitComma(spec.value("重み列")).empty() ? "" : splitComma(spec.value("重み列"))[0];
+  } else if (mode == "クラス指定") {
+    spec.weighting = Weighting::Class;
+    auto parts = splitComma(spec.value("重みクラス"));
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+      spec.classWeights.emplace_back(parts[i], std::strtod(parts[i + 1].c_str(), nullptr));
+  } else if (mode != "なし") {
+    return "重み付け方法が正しくありません: " + mode;
+  }
+  if (spec.target.empty()) return "目的変数が指定されていません。";
+  if (spec.features.empty()) return "説明変数が指定されていません。";
+  if (spec.modelPath.empty()) return "モデルファイルが指定されていません。";
+  return "";
+}
+
+bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out) {
+  const int c = columnIndex(sheet, name);
+  if (c < 0) return false;
+  out.name = name;
+  out.type = sheet.column_type(c);
+  const int n = sheet.row_count();
+  out.numbers.clear();
+  out.texts.clear();
+  if (out.type == dslib::kStringColumn) {
+    out.texts.reserve(n);
+    for (int r = 0; r < n; ++r) out.texts.push_back(sheet.string_cell(r, c));
+  } else {
+    out.numbers.reserve(n);
+    for (int r = 0; r < n; ++r) {
+      double v = 0;
+      if (out.type == dslib::kRealColumn) {
+        if (!sheet.get_real_cell(r, c, &v)) return false;
+      } else {
+        int32_t i = 0;
+        if (!sheet.get_int_cell(r, c, &i)) return false;
+        v = i;
+      }
+      out.numbers.push_back(v);
+    }
+  }
+  return true;
+}
+
+int Encoder::width() const {
+  int w = 0;
+  for (const auto& c : columns) w += c.width();
+  return w;
+}
+
+void Encoder::fit(const std::vector<RawColumn>& raw) {
+  columns.clear();
+  for (const auto& r : raw) {
+    InputColumn c;
+    c.name = r.name;
+    c.type = r.type;
+    if (r.type == 1) {
+      std::set<std::string> levels(r.texts.begin(), r.texts.end());
+      c.levels.assign(levels.begin(), levels.end());
+    } else if (!r.numbers.empty()) {
+      double sum = 0;
+      for (double v : r.numbers) sum += v;
+      c.mean = sum / r.numbers.size();
+      double ss = 0;
+      for (double v : r.numbers) ss += (v - c.mean) * (v - c.mean);
+      c.sd = std::sqrt(ss / r.numbers.size());
+      if (!(c.sd > 0)) c.sd = 1;
+    }
+    columns.push_back(std::move(c));
+  }
+}
+
+std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw) const {
+  const size_t n = raw.empty() ? 0 : (raw[0].type == 1 ? raw[0].texts.size() : raw[0].numbers.size());
+  const int w = width();
+  std::vector<double> x(n * w, 0.0);
+  int offset = 0;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const InputColumn& c = columns[k];
+    const RawColumn& r = raw[k];
+    if (c.type == 1) {
+      for (size_t i = 0; i < n; ++i) {
+        auto it = std::lower_bound(c.levels.begin(), c.levels.end(), r.texts[i]);
+        if (it != c.levels.end() && *it == r.texts[i]) x[i * w + offset + (it - c.levels.begin())] = 1.0;
+      }
+    } else {
+      for (size_t i = 0; i < n; ++i) x[i * w + offset] = (r.numbers[i] - c.mean) / c.sd;
+    }
+    offset += c.width();
+  }
+  return x;
+}
+
+int TargetInfo::classIndex(const std::string& text) const {
+  auto it = std::lower_bound(classes.begin(), classes.end(), text);
+  return it != classes.end() && *it == text ? static_cast<int>(it - classes.begin()) : -1;
+}
+
+std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, TargetInfo& target, Encoder& encoder,
+                          Dataset& data) {
+  RawColumn t;
+  if (!readColumn(sheet, spec.target, t)) return "目的変数(" + spec.target + ")がデータにありません。";
+  std::vector<RawColumn> raw;
+  for (const auto& f : spec.features) {
+    if (f == spec.target) continue;  // the target never explains itself
+    RawColumn c;
+    if (!readColumn(sheet, f, c)) return "説明変数(" + f + ")がデータにありません。";
+    if (c.type != 1 && c.type != 2 && c.type != 3) return "説明変数(" + f + ")の型が正しくありません。";
+    raw.push_back(std::move(c));
+  }
+  if (raw.empty()) return "説明変数が指定されていません。";
+  const int n = sheet.row_count();
+  if (n <= 0) return "データがありません。";
+  target.name = spec.target;
+  target.type = t.type;
+  target.classes.clear();
+  data.y.assign(n, 0.0);
+  if (target.isClass()) {
+    std::set<std::string> classes(t.texts.begin(), t.texts.end());
+    target.classes.assign(classes.begin(), classes.end());
+    for (int i = 0; i < n; ++i) data.y[i] = target.classIndex(t.texts[i]);
+  } else {
+    data.y = t.numbers;
+  }
+  encoder.fit(raw);
+  data.rows = n;
+  data.cols = encoder.width();
+  data.x = encoder.encode(raw);
+  data.w.assign(n, 1.0);
+  if (spec.weighting == Weighting::Column) {
+    RawColumn wc;
+    if (!readColumn(sheet, spec.weightColumn, wc) || wc.type == 1)
+      return "重み列(" + spec.weightColumn + ")が数値列ではありません。";
+    for (int i = 0; i < n; ++i) {
+      if (!(wc.numbers[i] >= 0)) return "重み列(" + spec.weightColumn + ")に負の値があります。";
+      data.w[i] = wc.numbers[i];
+    }
+  } else if (spec.weighting == Weighting::Class && target.isClass()) {
+    std::vector<double> byClass(target.classes.size(), 1.0);
+    for (const auto& [name, weight] : spec.classWeights) {
+      const int k = target.classIndex(name);
+      if (k >= 0) byClass[k] = weight;
+    }
+    for (int i = 0; i < n; ++i) data.w[i] = byClass[static_cast<int>(data.y[i])];
+  }
+  return "";
+}
+
+std::string buildScoring(dslib::DataSheet& sheet, const TargetInfo& target, const Encoder& encoder, Dataset& data,
+                         std::unique_ptr<RawColumn>& targetColumn) {
+  std::vector<RawColumn> raw;
+  for (const auto& c : encoder.columns) {
+    RawColumn r;
+    if (!readColumn(sheet, c.name, r)) return "説明変数(" + c.name + ")がデータにありません。";
+    if ((r.type == 1) != (c.type == 1)) return "説明変数(" + c.name + ")の型がモデルと異なります。";
+    raw.push_back(std::move(r));
+  }
+  data.rows = sheet.row_count();
+  data.cols = encoder.width();
+  data.x = encoder.encode(raw);
+  data.w.assign(data.rows, 1.0);
+  data.y.assign(data.rows, 0.0);
+  targetColumn.reset();
+  auto t = std::make_unique<RawColumn>();
+  if (readColumn(sheet, target.name, *t) && (t->type == 1) == target.isClass()) {
+    for (int i = 0; i < data.rows; ++i)
+      data.y[i] = target.isClass() ? target.classIndex(t->texts[i]) : t->numbers[i];
+    targetColumn = std::move(t);
+  }
+  return "";
+}
+
+}  // namespace learnkit

@@ -1,0 +1,97 @@
+#pragma once
+// What every learner of the kit shares: the learning node's "##" parameter
+// file, the columns read from a data sheet, the design matrix (numbers
+// standardised, categories one-hot) and the target (classes or a number).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dslib {
+class DataSheet;
+}
+
+namespace learnkit {
+
+enum class Weighting { None, Column, Class };
+
+// The entries of a learning node's parameter file.
+struct LearnSpec {
+  std::string inputPath;  // "input_qdt_file"
+  std::string modelPath;  // "model_qdt_file"
+  std::string target;     // "目的変数"
+  std::vector<std::string> features;  // "説明変数"
+  Weighting weighting = Weighting::None;
+  std::string weightColumn;  // "重み列"
+  std::vector<std::pair<std::string, double>> classWeights;  // "重みクラス"
+  int64_t memoryMB = 0;      // "max_memory"
+  std::map<std::string, std::string> entries;  // every entry by name, whole value
+  // The whole value of an entry; `fallback` when absent.
+  std::string value(const std::string& name, const std::string& fallback = "") const;
+};
+
+// Reads the parameter file; "" on success, else why it cannot be used.
+std::string readLearnSpec(const std::string& path, LearnSpec& spec);
+
+// One column of a sheet: numbers, or texts for a string column.
+struct RawColumn {
+  std::string name;
+  int type = 0;  // 1 string, 2 integer, 3 real
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
+};
+// The column of that name; false when the sheet has none.
+bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out);
+
+// An explanatory column in the design: a number standardised by the training
+// mean and (population) standard deviation, or a category as one indicator
+// per training level.
+struct InputColumn {
+  std::string name;
+  int type = 0;
+  double mean = 0, sd = 1;
+  std::vector<std::string> levels;
+  int width() const { return type == 1 ? static_cast<int>(levels.size()) : 1; }
+};
+
+struct Encoder {
+  std::vector<InputColumn> columns;
+  int width() const;
+  // Learns means, deviations and levels from the training columns.
+  void fit(const std::vector<RawColumn>& raw);
+  // Row-major design matrix of the columns (same order as `columns`); an
+  // unknown level gives zeros.
+  std::vector<double> encode(const std::vector<RawColumn>& raw) const;
+};
+
+// The target: classes in sorted order for a string column, else a number.
+struct TargetInfo {
+  std::string name;
+  int type = 0;
+  std::vector<std::string> classes;
+  bool isClass() const { return type == 1; }
+  // Index of a class; -1 when unknown.
+  int classIndex(const std::string& text) const;
+};
+
+// Training rows ready for a learner.
+struct Dataset {
+  int rows = 0, cols = 0;
+  std::vector<double> x;  // rows x cols, row-major
+  std::vector<double> y;  // class index or value
+  std::vector<double> w;  // row weights
+  double at(int r, int c) const { return x[static_cast<size_t>(r) * cols + c]; }
+};
+
+// The training set of a spec from the sheet: target, design, weights (the
+// weight column's values or the class weights, else 1).  "" or the reason.
+std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, TargetInfo& target, Encoder& encoder,
+                          Dataset& data);
+
+// Rows to score: the design of the encoder's columns read by name, and the
+// target column when the sheet has it.  "" or the reason.
+std::string buildScoring(dslib::DataSheet& sheet, const TargetInfo& target, const Encoder& encoder, Dataset& data,
+                         std::unique_ptr<RawColumn>& targetColumn);
+
+}  // namespace learnkit

@@ -1,0 +1,43 @@
+#pragma once
+// The runs behind the kit's exports.  A learning run reads the node's
+// parameter file, learns from the input sheet, writes the model file and
+// scores its own rows; a prediction run reads the prediction node's
+// parameter file ("input_mod_file", "input_qdt_file") and scores the sheet
+// with the model.  Each returns the run result code (0, 101 for a file that
+// cannot be read, 102 for values that cannot be applied, 103 for an input that
+// cannot be read, 109 for a model that cannot be written) and, on failure, a
+// message.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plugins/dslib/KbxRunStatus.h"
+
+namespace dslib {
+class DataSheet;
+}
+
+namespace learnkit {
+
+enum class Learner { Knn, Nnet, Rbfn, Svm, DagSvm, Svr };
+
+struct RunOutcome {
+  int code = 0;
+  std::string message;
+  std::unique_ptr<dslib::DataSheet> scored;
+};
+
+// The learner on an input sheet (null: the file the parameters name).
+RunOutcome learn(Learner learner, const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input);
+RunOutcome predict(Learner learner, const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input);
+// Writes the model of a network (Nnet or Rbfn) as text; 0 or a result code.
+int printModel(Learner learner, const std::string& modelFile, const std::string& outputFile);
+
+// The common body of the exports: slot 0 in and out, the status object told
+// the progress, messages and the result.
+void learnExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
+                 const char* label);
+void predictExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
+                   const char* label);
+
+}  // namespace learnkit

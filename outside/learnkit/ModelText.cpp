@@ -1,0 +1,105 @@
+#include "outside/learnkit/ModelText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
+namespace learnkit {
+
+std::string number(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+bool readLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool readField(std::istream& in, const std::string& name, std::string& value) {
+  std::string line;
+  if (!readLine(in, line)) return false;
+  if (line.compare(0, name.size() + 1, name + "\t") != 0) return false;
+  value = line.substr(name.size() + 1);
+  return true;
+}
+
+void writeNumbers(std::ostream& out, const std::string& name, const std::vector<double>& values) {
+  out << name << '\t' << values.size() << '\n';
+  for (double v : values) out << number(v) << '\n';
+}
+
+bool readNumbers(std::istream& in, const std::string& name, std::vector<double>& values) {
+  std::string count, line;
+  if (!readField(in, name, count)) return false;
+  const long n = std::strtol(count.c_str(), nullptr, 10);
+  if (n < 0) return false;
+  values.clear();
+  values.reserve(n);
+  for (long i = 0; i < n; ++i) {
+    if (!readLine(in, line)) return false;
+    values.push_back(std::strtod(line.c_str(), nullptr));
+  }
+  return true;
+}
+
+void writeHeader(std::ostream& out, const ModelHeader& h) {
+  out << h.kind << '\n';
+  out << "target\t" << h.target.type << '\t' << h.target.name << '\n';
+  out << "classes\t" << h.target.classes.size() << '\n';
+  for (const auto& c : h.target.classes) out << c << '\n';
+  out << "inputs\t" << h.encoder.columns.size() << '\n';
+  for (const auto& c : h.encoder.columns) {
+    out << "column\t" << c.type << '\t' << number(c.mean) << '\t' << number(c.sd) << '\t' << c.levels.size() << '\t'
+        << c.name << '\n';
+    for (const auto& l : c.levels) out << l << '\n';
+  }
+}
+
+bool readHeader(std::istream& in, ModelHeader& h) {
+  std::string line, value;
+  if (!readLine(in, h.kind)) return false;
+  if (!readField(in, "target", value)) return false;
+  const size_t tab = value.find('\t');
+  if (tab == std::string::npos) return false;
+  h.target.type = std::atoi(value.substr(0, tab).c_str());
+  h.target.name = value.substr(tab + 1);
+  if (!readField(in, "classes", value)) return false;
+  const long nClasses = std::strtol(value.c_str(), nullptr, 10);
+  h.target.classes.clear();
+  for (long i = 0; i < nClasses; ++i) {
+    if (!readLine(in, line)) return false;
+    h.target.classes.push_back(line);
+  }
+  if (!readField(in, "inputs", value)) return false;
+  const long nInputs = std::strtol(value.c_str(), nullptr, 10);
+  h.encoder.columns.clear();
+  for (long i = 0; i < nInputs; ++i) {
+    if (!readField(in, "column", value)) return false;
+    InputColumn c;
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    for (int k = 0; k < 4; ++k) {
+      const size_t t = value.find('\t', pos);
+      if (t == std::string::npos) return false;
+      parts.push_back(value.substr(pos, t - pos));
+      pos = t + 1;
+    }
+    c.type = std::atoi(parts[0].c_str());
+    c.mean = std::strtod(parts[1].c_str(), nullptr);
+    c.sd = std::strtod(parts[2].c_str(), nullptr);
+    const long nLevels = std::strtol(parts[3].c_str(), nullptr, 10);
+    c.name = value.substr(pos);
+    for (long k = 0; k < nLevels; ++k) {
+      if (!readLine(in, line)) return false;
+      c.levels.push_back(line);
+    }
+    h.encoder.columns.push_back(std::move(c));
+  }
+  return true;
+}
+
+}  // namespace learnkit

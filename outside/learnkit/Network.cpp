@@ -1,0 +1,338 @@
+#include "outside/learnkit/Network.h"
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_multimin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "platform/CRand.h"
+
+namespace learnkit {
+
+namespace {
+
+constexpr double kTiny = 1e-300;
+
+double logistic(double a) { return 1.0 / (1.0 + std::exp(-a)); }
+
+bool softmaxOut(Objective o) { return o == Objective::SoftmaxBinomial || o == Objective::SoftmaxMultinomial; }
+bool sigmoidOut(Objective o) { return o == Objective::SigmoidSSE || o == Objective::SigmoidBinomial; }
+
+struct Problem {
+  const Network* net;
+  const Dataset* data;
+  const std::vector<double>* targets;
+};
+
+std::vector<double> toVector(const gsl_vector* v) {
+  std::vector<double> out(v->size);
+  for (size_t i = 0; i < v->size; ++i) out[i] = gsl_vector_get(v, i);
+  return out;
+}
+
+double gslF(const gsl_vector* v, void* p) {
+  auto* pr = static_cast<Problem*>(p);
+  return pr->net->loss(toVector(v), *pr->data, *pr->targets, nullptr);
+}
+
+void gslFdf(const gsl_vector* v, void* p, double* f, gsl_vector* g) {
+  auto* pr = static_cast<Problem*>(p);
+  std::vector<double> grad;
+  *f = pr->net->loss(toVector(v), *pr->data, *pr->targets, &grad);
+  for (size_t i = 0; i < grad.size(); ++i) gsl_vector_set(g, i, grad[i]);
+}
+
+void gslDf(const gsl_vector* v, void* p, gsl_vector* g) {
+  double f = 0;
+  gslFdf(v, p, &f, g);
+}
+
+}  // namespace
+
+std::optional<Objective> objectiveOf(const std::string& name) {
+  if (name == "Linear-Sum of Square") return Objective::LinearSSE;
+  if (name == "Sigmoid-Sum of Square") return Objective::SigmoidSSE;
+  if (name == "Sigmoid-Binomial") return Objective::SigmoidBinomial;
+  if (name == "Softmax-Binomial") return Objective::SoftmaxBinomial;
+  if (name == "Softmax-Multinomial") return Objective::SoftmaxMultinomial;
+  return std::nullopt;
+}
+
+std::string objectiveName(Objective o) {
+  switch (o) {
+    case Objective::LinearSSE: return "Linear-Sum of Square";
+    case Objective::SigmoidSSE: return "Sigmoid-Sum of Square";
+    case Objective::SigmoidBinomial: return "Sigmoid-Binomial";
+    case Objective::SoftmaxBinomial: return "Softmax-Binomial";
+    case Objective::SoftmaxMultinomial: return "Softmax-Multinomial";
+  }
+  return "";
+}
+
+int Network::weightCount() const {
+  return hidden > 0 ? hidden * (inputs + 1) + outputs * (hidden + 1) : outputs * (inputs + 1);
+}
+
+bool Network::isBias(int index) const {
+  if (hidden > 0) {
+    const int hiddenPart = hidden * (inputs + 1);
+    if (index < hiddenPart) return index % (inputs + 1) == 0;
+    return (index - hiddenPart) % (hidden + 1) == 0;
+  }
+  return index % (inputs + 1) == 0;
+}
+
+void Network::forward(const std::vector<double>& wt, const double* x, double* out, double* h) const {
+  const double* src = x;
+  int srcN = inputs;
+  const double* wo = wt.data();
+  if (hidden > 0) {
+    for (int j = 0; j < hidden; ++j) {
+      const double* wj = wt.data() + j * (inputs + 1);
+      double a = wj[0];
+      for (int i = 0; i < inputs; ++i) a += wj[i + 1] * x[i];
+      h[j] = logistic(a);
+    }
+    src = h;
+    srcN = hidden;
+    wo = wt.data() + hidden * (inputs + 1);
+  }
+  for (int k = 0; k < outputs; ++k) {
+    const double* wk = wo + k * (srcN + 1);
+    double a = wk[0];
+    for (int i = 0; i < srcN; ++i) a += wk[i + 1] * src[i];
+    out[k] = a;
+  }
+  if (sigmoidOut(objective)) {
+    for (int k = 0; k < outputs; ++k) out[k] = logistic(out[k]);
+  } else if (softmaxOut(objective)) {
+    const double m = *std::max_element(out, out + outputs);
+    double sum = 0;
+    for (int k = 0; k < outputs; ++k) sum += (out[k] = std::exp(out[k] - m));
+    for (int k = 0; k < outputs; ++k) out[k] /= sum;
+  }
+}
+
+double Network::loss(const std::vector<double>& wt, const Dataset& data, const std::vector<double>& targets,
+                     std::vector<double>* grad) const {
+  const int W = weightCount();
+  if (grad) grad->assign(W, 0.0);
+  std::vector<double> y(outputs), h(std::max(hidden, 1)), delta(outputs), hd(std::max(hidden, 1));
+  const int hiddenPart = hidden > 0 ? hidden * (inputs + 1) : 0;
+  const int srcN = hidden > 0 ? hidden : inputs;
+  double total = 0;
+  for (int r = 0; r < data.rows; ++r) {
+    const double* x = &data.x[static_cast<size_t>(r) * data.cols];
+    const double* t = &targets[static_cast<size_t>(r) * outputs];
+    const double om = data.w[r];
+    if (om == 0) continue;
+    forward(wt, x, y.data(), h.data());
+    double e = 0;
+    switch (objective) {
+      case Objective::LinearSSE:
+      case Objective::SigmoidSSE:
+        for (int k = 0; k < outputs; ++k) {
+          const double d = y[k] - t[k];
+          e += 0.5 * d * d;
+          delta[k] = om * d * (objective == Objective::SigmoidSSE ? y[k] * (1 - y[k]) : 1.0);
+        }
+        break;
+      case Objective::SigmoidBinomial:
+        for (int k = 0; k < outputs; ++k) {
+          e -= t[k] * std::log(std::max(y[k], kTiny)) + (1 - t[k]) * std::log(std::max(1 - y[k], kTiny));
+          delta[k] = om * (y[k] - t[k]);
+        }
+        break;
+      case Objective::SoftmaxBinomial: {
+        double sumH = 0;
+        for (int k = 0; k < outputs; ++k) {
+          e -= t[k] * std::log(std::max(y[k], kTiny)) + (1 - t[k]) * std::log(std::max(1 - y[k], kTiny));
+          // dE/dy_k times y_k
+          delta[k] = om * (y[k] - t[k]) / std::max(1 - y[k], 1e-12);
+          sumH += delta[k];
+        }
+        for (int k = 0; k < outputs; ++k) delta[k] = delta[k] - y[k] * sumH;
+        break;
+      }
+      case Objective::SoftmaxMultinomial: {
+        double sumT = 0;
+        for (int k = 0; k < outputs; ++k) {
+          e -= t[k] * std::log(std::max(y[k], kTiny));
+          sumT += t[k];
+        }
+        for (int k = 0; k < outputs; ++k) delta[k] = om * (y[k] * sumT - t[k]);
+        break;
+      }
+    }
+    total += om * e;
+    if (!grad) continue;
+    const double* src = hidden > 0 ? h.data() : x;
+    for (int k = 0; k < outputs; ++k) {
+      double* gk = grad->data() + hiddenPart + k * (srcN + 1);
+      gk[0] += delta[k];
+      for (int i = 0; i < srcN; ++i) gk[i + 1] += delta[k] * src[i];
+    }
+    if (hidden > 0) {
+      const double* wo = wt.data() + hiddenPart;
+      for (int j = 0; j < hidden; ++j) {
+        double s = 0;
+        for (int k = 0; k < outputs; ++k) s += delta[k] * wo[k * (hidden + 1) + j + 1];
+        hd[j] = s * h[j] * (1 - h[j]);
+        double* gj = grad->data() + j * (inputs + 1);
+        gj[0] += hd[j];
+        for (int i = 0; i < inputs; ++i) gj[i + 1] += hd[j] * x[i];
+      }
+    }
+  }
+  if (decay > 0) {
+    for (int i = 0; i < W; ++i) {
+      if (isBias(i)) continue;
+      total += 0.5 * decay * wt[i] * wt[i];
+      if (grad) (*grad)[i] += decay * wt[i];
+    }
+  }
+  return total;
+}
+
+void initWeights(Network& net, uint32_t seed) {
+  platform::CRand rng(seed);
+  net.w.resize(net.weightCount());
+  for (double& v : net.w) v = (static_cast<double>(rng.next()) / platform::kCRandMax - 0.5) * 1.4;
+}
+
+double trainNetwork(Network& net, const Dataset& data, const std::vector<double>& targets, int maxIter) {
+  const size_t W = net.w.size();
+  Problem problem{&net, &data, &targets};
+  gsl_multimin_function_fdf fdf;
+  fdf.n = W;
+  fdf.f = gslF;
+  fdf.df = gslDf;
+  fdf.fdf = gslFdf;
+  fdf.params = &problem;
+  gsl_vector* start = gsl_vector_alloc(W);
+  for (size_t i = 0; i < W; ++i) gsl_vector_set(start, i, net.w[i]);
+  gsl_error_handler_t* old = gsl_set_error_handler_off();
+  gsl_multimin_fdfminimizer* s = gsl_multimin_fdfminimizer_alloc(gsl_multimin_fdfminimizer_vector_bfgs2, W);
+  // A line search that makes no more progress restarts the method from where
+  // it stands (with a short first step), while iterations remain.
+  int used = 0;
+  for (int round = 0; round < 4 && used < maxIter; ++round) {
+    gsl_multimin_fdfminimizer_set(s, &fdf, start, round == 0 ? 0.1 : 1e-3, 0.1);
+    bool converged = false;
+    for (; used < maxIter; ++used) {
+      if (gsl_multimin_fdfminimizer_iterate(s) != GSL_SUCCESS) break;
+      const double f = gsl_multimin_fdfminimizer_minimum(s);
+      if (gsl_multimin_test_gradient(gsl_multimin_fdfminimizer_gradient(s), 1e-12 * (1 + std::fabs(f))) ==
+          GSL_SUCCESS) {
+        converged = true;
+        break;
+      }
+    }
+    gsl_vector_memcpy(start, gsl_multimin_fdfminimizer_x(s));
+    if (converged) break;
+  }
+  const gsl_vector* best = gsl_multimin_fdfminimizer_x(s);
+  for (size_t i = 0; i < W; ++i) net.w[i] = gsl_vector_get(best, i);
+  const double f = gsl_multimin_fdfminimizer_minimum(s);
+  gsl_multimin_fdfminimizer_free(s);
+  gsl_vector_free(start);
+  gsl_set_error_handler(old);
+  return f;
+}
+
+std::vector<double> networkTargets(const TargetInfo& target, const Dataset& data) {
+  if (!target.isClass()) return data.y;
+  const size_t K = target.classes.size();
+  std::vector<double> t(static_cast<size_t>(data.rows) * K, 0.0);
+  for (int r = 0; r < data.rows; ++r) {
+    const int k = static_cast<int>(data.y[r]);
+    if (k >= 0) t[r * K + k] = 1.0;
+  }
+  return t;
+}
+
+void networkScore(const Network& net, const TargetInfo& target, const Dataset& data, Scores& s) {
+  s = Scores{};
+  std::vector<double> y(net.outputs), h(std::max(net.hidden, 1));
+  const int K = net.outputs;
+  if (target.isClass()) {
+    s.predicted.resize(data.rows);
+    s.confidence.resize(data.rows);
+    s.perClass.resize(static_cast<size_t>(data.rows) * K);
+  } else {
+    s.value.resize(data.rows);
+  }
+  for (int r = 0; r < data.rows; ++r) {
+    net.forward(net.w, &data.x[static_cast<size_t>(r) * data.cols], y.data(), h.data());
+    if (target.isClass()) {
+      const int best = static_cast<int>(std::max_element(y.begin(), y.end()) - y.begin());
+      s.predicted[r] = best;
+      s.confidence[r] = y[best];
+      std::copy(y.begin(), y.end(), s.perClass.begin() + static_cast<size_t>(r) * K);
+    } else {
+      s.value[r] = y[0];
+    }
+  }
+}
+
+void writeNetwork(std::ostream& out, const Network& net) {
+  out << "network\t" << net.inputs << '\t' << net.hidden << '\t' << net.outputs << '\n';
+  out << "objective\t" << objectiveName(net.objective) << '\n';
+  out << "decay\t" << number(net.decay) << '\n';
+  writeNumbers(out, "weights", net.w);
+}
+
+bool readNetwork(std::istream& in, Network& net) {
+  std::string value;
+  if (!readField(in, "network", value)) return false;
+  if (std::sscanf(value.c_str(), "%d\t%d\t%d", &net.inputs, &net.hidden, &net.outputs) != 3) return false;
+  if (!readField(in, "objective", value)) return false;
+  auto o = objectiveOf(value);
+  if (!o) return false;
+  net.objective = *o;
+  if (!readField(in, "decay", value)) return false;
+  net.decay = std::strtod(value.c_str(), nullptr);
+  if (!readNumbers(in, "weights", net.w)) return false;
+  return net.inputs >= 0 && net.hidden >= 0 && net.outputs > 0 &&
+         static_cast<int>(net.w.size()) == net.weightCount();
+}
+
+void printNetwork(std::ostream& out, const Network& net, const std::vector<std::string>& in,
+                  const std::vector<std::string>& outs, const std::string& unitName) {
+  out << "目的関数=" << objectiveName(net.objective) << '\n';
+  out << "Weight Decay=" << number(net.decay) << '\n';
+  out << "入力数=" << net.inputs << '\n' << unitName << "数=" << net.hidden << '\n' << "出力数=" << net.outputs << '\n';
+  size_t at = 0;
+  auto row = [&](const std::string& title, int n, const std::vector<std::string>& names) {
+    out << title << '\n' << "  bias\t" << number(net.w[at++]) << '\n';
+    for (int i = 0; i < n; ++i)
+      out << "  " << (i < static_cast<int>(names.size()) ? names[i] : std::to_string(i + 1)) << '\t'
+          << number(net.w[at++]) << '\n';
+  };
+  std::vector<std::string> units;
+  for (int j = 0; j < net.hidden; ++j) units.push_back(unitName + std::to_string(j + 1));
+  for (int j = 0; j < net.hidden; ++j) row("[" + units[j] + "]", net.inputs, in);
+  for (int k = 0; k < net.outputs; ++k)
+    row("[出力 " + (k < static_cast<int>(outs.size()) ? outs[k] : std::to_string(k + 1)) + "]",
+        net.hidden > 0 ? net.hidden : net.inputs, net.hidden > 0 ? units : in);
+}
+
+std::vector<std::string> designNames(const Encoder& encoder) {
+  std::vector<std::string> out;
+  for (const auto& c : encoder.columns) {
+    if (c.type == 1)
+      for (const auto& l : c.levels) out.push_back(c.name + "=" + l);
+    else
+      out.push_back(c.name);
+  }
+  return out;
+}
+
+std::vector<std::string> outputNames(const TargetInfo& target) {
+  return target.isClass() ? target.classes : std::vector<std::string>{target.name};
+}
+
+}  // namespace learnkit

@@ -1,0 +1,267 @@
+#include "outside/learnkit/Svm.h"
+
+#include <dlfcn.h>
+#include <libsvm/svm.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <type_traits>
+
+namespace learnkit {
+
+namespace {
+
+void quiet(const char*) {}
+
+// libsvm opened with its own symbols first: the library that holds these
+// calls also exports an `svm_predict` of its own, which must not take the
+// place of libsvm's inside libsvm.
+struct LibSvm {
+  decltype(&::svm_train) train = nullptr;
+  decltype(&::svm_check_parameter) checkParameter = nullptr;
+  decltype(&::svm_save_model) saveModel = nullptr;
+  decltype(&::svm_load_model) loadModel = nullptr;
+  decltype(&::svm_free_and_destroy_model) freeModel = nullptr;
+  decltype(&::svm_predict_values) predictValues = nullptr;
+  decltype(&::svm_get_nr_class) nrClass = nullptr;
+  decltype(&::svm_get_labels) labels = nullptr;
+  decltype(&::svm_set_print_string_function) setPrint = nullptr;
+  bool ok = false;
+
+  static const LibSvm& get() {
+    static const LibSvm lib = [] {
+      LibSvm l;
+      void* h = ::dlopen("libsvm.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+      if (!h) h = ::dlopen("libsvm.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+      if (!h) return l;
+      auto bind = [h](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(h, name)); };
+      bind(l.train, "svm_train");
+      bind(l.checkParameter, "svm_check_parameter");
+      bind(l.saveModel, "svm_save_model");
+      bind(l.loadModel, "svm_load_model");
+      bind(l.freeModel, "svm_free_and_destroy_model");
+      bind(l.predictValues, "svm_predict_values");
+      bind(l.nrClass, "svm_get_nr_class");
+      bind(l.labels, "svm_get_labels");
+      bind(l.setPrint, "svm_set_print_string_function");
+      l.ok = l.train && l.checkParameter && l.saveModel && l.loadModel && l.freeModel && l.predictValues &&
+             l.nrClass && l.labels && l.setPrint;
+      return l;
+    }();
+    return lib;
+  }
+};
+
+// A temporary file for libsvm's own reader and writer, removed afterwards.
+class TempFile {
+ public:
+  TempFile() {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir && *dir ? dir : "/tmp") + "/learnkit-svm-XXXXXX";
+    const int fd = ::mkstemp(path_.data());
+    if (fd >= 0) ::close(fd);
+    else path_.clear();
+  }
+  ~TempFile() {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Rows as libsvm nodes (indices from 1, zeros left out, -1 ending each row).
+struct Nodes {
+  std::vector<svm_node> all;
+  std::vector<size_t> start;
+  explicit Nodes(const Dataset& d) {
+    for (int r = 0; r < d.rows; ++r) {
+      start.push_back(all.size());
+      for (int c = 0; c < d.cols; ++c) {
+        const double v = d.at(r, c);
+        if (v != 0) all.push_back({c + 1, v});
+      }
+      all.push_back({-1, 0});
+    }
+  }
+  svm_node* row(int r) { return &all[start[r]]; }
+};
+
+svm_parameter parameters(SvmKind kind, const SvmSettings& s) {
+  svm_parameter p{};
+  p.svm_type = kind == SvmKind::Regression ? EPSILON_SVR : C_SVC;
+  p.degree = 3;
+  p.gamma = s.kernelParameter;
+  p.coef0 = 0;
+  if (s.kernel == "Gaussian") {
+    p.kernel_type = RBF;
+  } else if (s.kernel == "Polynomial") {
+    p.kernel_type = POLY;
+    p.coef0 = 1;
+  } else if (s.kernel == "Sigmoid") {
+    p.kernel_type = SIGMOID;
+  } else {
+    p.kernel_type = LINEAR;
+  }
+  p.cache_size = 100;
+  p.eps = 1e-3;
+  p.C = s.slack;
+  p.p = s.precision;
+  p.shrinking = 1;
+  p.probability = 0;
+  return p;
+}
+
+struct LoadedModel {
+  svm_model* m = nullptr;
+  ~LoadedModel() {
+    if (m) LibSvm::get().freeModel(&m);
+  }
+};
+
+double logistic(double a) { return 1.0 / (1.0 + std::exp(-a)); }
+
+}  // namespace
+
+std::string svmKindLine(SvmKind kind) {
+  switch (kind) {
+    case SvmKind::Binary: return "SVM";
+    case SvmKind::Dag: return "DAG-SVM";
+    case SvmKind::Regression: return "SVR";
+  }
+  return "";
+}
+
+std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& settings,
+                     const std::vector<double>& classWeights, SvmModel& model) {
+  const LibSvm& lib = LibSvm::get();
+  if (!lib.ok) return "libsvmを読み込めません。";
+  lib.setPrint(quiet);
+  Nodes nodes(data);
+  std::vector<svm_node*> rows;
+  std::vector<double> labels;
+  for (int r = 0; r < data.rows; ++r) {
+    if (data.w[r] <= 0) continue;  // a class weighted 0 is left out
+    rows.push_back(nodes.row(r));
+    labels.push_back(data.y[r]);
+  }
+  svm_problem prob{static_cast<int>(rows.size()), labels.data(), rows.data()};
+  svm_parameter param = parameters(kind, settings);
+  std::vector<int> weightLabel;
+  std::vector<double> weight;
+  for (size_t k = 0; k < classWeights.size(); ++k) {
+    weightLabel.push_back(static_cast<int>(k));
+    weight.push_back(classWeights[k]);
+  }
+  param.nr_weight = static_cast<int>(weight.size());
+  param.weight_label = weightLabel.data();
+  param.weight = weight.data();
+  if (const char* why = lib.checkParameter(&prob, &param)) return why;
+  svm_model* trained = lib.train(&prob, &param);
+  TempFile file;
+  const bool saved = !file.path().empty() && lib.saveModel(file.path().c_str(), trained) == 0;
+  lib.freeModel(&trained);
+  if (!saved) return "モデルを書き込めません。";
+  std::ifstream in(file.path(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  model.kind = kind;
+  model.header.kind = svmKindLine(kind);
+  model.libsvmText = text.str();
+  return "";
+}
+
+std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
+  const LibSvm& lib = LibSvm::get();
+  if (!lib.ok) return "libsvmを読み込めません。";
+  TempFile file;
+  {
+    std::ofstream out(file.path(), std::ios::binary);
+    out << model.libsvmText;
+  }
+  LoadedModel lm;
+  lm.m = lib.loadModel(file.path().c_str());
+  if (!lm.m) return "モデルを読めません。";
+  Nodes nodes(data);
+  s = Scores{};
+  if (model.kind == SvmKind::Regression) {
+    s.value.resize(data.rows);
+    double value = 0;
+    for (int r = 0; r < data.rows; ++r) s.value[r] = lib.predictValues(lm.m, nodes.row(r), &value);
+    return "";
+  }
+  const int K = static_cast<int>(model.header.target.classes.size());
+  const int nr = lib.nrClass(lm.m);
+  std::vector<int> labels(nr);
+  lib.labels(lm.m, labels.data());
+  s.predicted.resize(data.rows);
+  s.confidence.resize(data.rows);
+  s.perClass.assign(static_cast<size_t>(data.rows) * K, 0.0);
+  std::vector<double> dec(std::max(1, nr * (nr - 1) / 2));
+  for (int r = 0; r < data.rows; ++r) {
+    double* per = &s.perClass[static_cast<size_t>(r) * K];
+    if (nr < 2) {  // one class only in the training rows
+      s.predicted[r] = labels.empty() ? 0 : labels[0];
+      per[s.predicted[r]] = 1;
+      s.confidence[r] = 1;
+      continue;
+    }
+    lib.predictValues(lm.m, nodes.row(r), dec.data());
+    if (model.kind == SvmKind::Binary && nr == 2) {
+      const int win = dec[0] > 0 ? labels[0] : labels[1];
+      per[labels[0]] = dec[0];
+      per[labels[1]] = -dec[0];
+      s.predicted[r] = win;
+      s.confidence[r] = logistic(std::fabs(dec[0]));
+      continue;
+    }
+    // The decision DAG: the first and last candidates meet; the loser leaves.
+    auto pairIndex = [nr](int i, int j) { return i * nr - i * (i + 1) / 2 + (j - i - 1); };
+    int lo = 0, hi = nr - 1;
+    std::vector<int> alive(nr);
+    for (int i = 0; i < nr; ++i) alive[i] = i;
+    while (lo < hi) {
+      const int i = alive[lo], j = alive[hi];
+      if (dec[pairIndex(i, j)] > 0) --hi;
+      else ++lo;
+    }
+    const int winner = alive[lo];
+    std::vector<int> wins(nr, 0);
+    for (int i = 0; i < nr; ++i)
+      for (int j = i + 1; j < nr; ++j) ++wins[dec[pairIndex(i, j)] > 0 ? i : j];
+    for (int i = 0; i < nr; ++i) per[labels[i]] = static_cast<double>(wins[i]) / (nr - 1);
+    s.predicted[r] = labels[winner];
+    s.confidence[r] = per[labels[winner]];
+  }
+  return "";
+}
+
+bool writeSvmModel(const std::string& path, const SvmModel& m) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) return false;
+  writeHeader(out, m.header);
+  out << "libsvm\n" << m.libsvmText;
+  return static_cast<bool>(out);
+}
+
+bool readSvmModel(const std::string& path, SvmModel& m) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !readHeader(in, m.header) || !readLine(in, line) || line != "libsvm") return false;
+  if (m.header.kind == "SVM") m.kind = SvmKind::Binary;
+  else if (m.header.kind == "DAG-SVM") m.kind = SvmKind::Dag;
+  else if (m.header.kind == "SVR") m.kind = SvmKind::Regression;
+  else return false;
+  std::ostringstream rest;
+  rest << in.rdbuf();
+  m.libsvmText = rest.str();
+  return true;
+}
+
+}  // namespace learnkit

@@ -1,0 +1,31 @@
+#pragma once
+// Tables for the learning tests: iris from the test data, made-up tables
+// drawn from a fixed generator, and reading a scored sheet back.
+#include <string>
+#include <vector>
+
+#include "PluginHarness.h"
+
+namespace learntest {
+
+struct Table {
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  plugintest::Rows rows;
+  dslib::DataSheet* sheet() const { return plugintest::makeSheet(names, types, rows); }
+};
+
+// sepal_length, sepal_width, petal_length, petal_width (reals), species.
+Table iris();
+// n rows of x1, x2, x3 (reals in [-3, 3]) and cls ("a", "b", "c" by a rule
+// with noise) and y = 1 + 2 x1 - 3 x2 + 0.5 x3 + noise.
+Table madeUp(int n, unsigned seed);
+
+// A real or string column of a sheet by name.
+std::vector<double> realColumn(dslib::DataSheet& sheet, const std::string& name);
+std::vector<std::string> textColumn(dslib::DataSheet& sheet, const std::string& name);
+
+// The design of numeric columns as the kit makes it: (v - mean) / population sd.
+std::vector<std::vector<double>> standardised(const Table& t, const std::vector<std::string>& columns);
+
+}  // namespace learntest
