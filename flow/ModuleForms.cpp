@@ -13,8 +13,10 @@ void installModuleForms() {
   auto& ns = nodeServices();
   // A module input or output node takes its names from its ".mio" file.
   ns.applyModuleIODefinition = [](qelNode& node) {
-    ModuleIODefineForm form;
-    if (form.formLoad(&node, node.myNodeModuleIODefPathName())) form.applyToFlows(form.dataGetNodeIoArg(), false);
+    int type = 0;
+    std::vector<std::string> names;
+    if (moduledef::readModuleIOFile(node.myNodeModuleIODefPathName(), type, names))
+      ModuleIODefineForm::applyToFlows(&node, names, type, false);
   };
   ns.saveModuleIODefinition = [](qelNode& node, const std::vector<std::string>& names, int type) {
     ModuleIODefineForm::dataSaveToFile(node.myNodeModuleIODefPathName(), names, type);

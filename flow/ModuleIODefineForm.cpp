@@ -194,32 +194,33 @@ void ModuleIODefineForm::okClicked() {
 void ModuleIODefineForm::reflection() {
   const std::vector<std::string> names = dataGetNodeIoArg();
   if (!dataSaveToFile(m_path, names, m_type)) return;
-  applyToFlows(names, true);
+  applyToFlows(m_targetNode, names, m_type, true);
 }
 
-void ModuleIODefineForm::applyToFlows(const std::vector<std::string>& names, bool deleteLoopFile) {
-  if (!m_targetNode) return;
-  NodeFlowWindow* flow = m_targetNode->getPrjFlow();
+void ModuleIODefineForm::applyToFlows(qelNode* target, const std::vector<std::string>& names, int type,
+                                      bool deleteLoopFile) {
+  if (!target) return;
+  NodeFlowWindow* flow = target->getPrjFlow();
   auto* sub = dynamic_cast<ProjectFlow*>(flow);
   qelNode* module = flow ? flow->getModuleNode() : nullptr;
-  if (m_type == 1) {
-    m_targetNode->myIoMatchInfo->setIOInfoOutput(names);
+  if (type == 1) {
+    target->myIoMatchInfo->setIOInfoOutput(names);
     if (module) {
       module->myIoMatchInfo->setIOInfoInput(names);
       const std::string lpr = module->myNodeLoopParameterPathName();
       std::error_code ec;
       if (deleteLoopFile && !lpr.empty()) std::filesystem::remove(lpr, ec);
     }
-    if (sub) sub->input_from_outside = m_targetNode;
-    m_targetNode->tryChildrenAutoNodeIOMatch();
+    if (sub) sub->input_from_outside = target;
+    target->tryChildrenAutoNodeIOMatch();
     if (flow) flow->reCreateAllArrow();
     if (module) module->tryAutoNodeIOMatch();
-  } else if (m_type == 2) {
-    m_targetNode->myIoMatchInfo->setIOInfoInput(names);
-    m_targetNode->myIoMatchInfo->setIOInfoOutput(names);
+  } else if (type == 2) {
+    target->myIoMatchInfo->setIOInfoInput(names);
+    target->myIoMatchInfo->setIOInfoOutput(names);
     if (module) module->myIoMatchInfo->setIOInfoOutput(names);
-    if (sub) sub->output_to_outside = m_targetNode;
-    m_targetNode->tryChildrenAutoNodeIOMatch();
+    if (sub) sub->output_to_outside = target;
+    target->tryChildrenAutoNodeIOMatch();
     if (flow) flow->reCreateAllArrow();
     if (module) module->tryChildrenAutoNodeIOMatch();
   }

@@ -37,7 +37,7 @@ class ModuleIODefineForm : public QDialog {
   // Applies the names to the target node, its sub-project and the module
   // node; a module input's change deletes the module's loop parameter file
   // when asked.
-  void applyToFlows(const std::vector<std::string>& names, bool deleteLoopFile);
+  static void applyToFlows(qelNode* target, const std::vector<std::string>& names, int type, bool deleteLoopFile);
 
   qelNode* m_targetNode = nullptr;
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QTest>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
 
@@ -31,7 +35,7 @@ namespace {
 
 void app() {
   static int argc = 1;
-  static char name[] = "flow_tests";
+  static char name[] = "flow_module_form_tests";
   static char* argv[] = {name, nullptr};
   if (!qApp) new QApplication(argc, argv);
 }
@@ -74,6 +78,14 @@ class ModuleFormsTest : public ::testing::Test {
     for (size_t i = 0; i < rows.size(); ++i) g->setText(static_cast<int>(i) + 1, 1, rows[i]);
     g->setText(g->Rows() - 1, 1, "");
   }
+  // A key typed on the widget, from a keyboard of the test's own.
+  static void type(QWidget* w, Qt::Key key, const QString& text = {}) {
+    QInputDevice keyboard("test keyboard", 2, QInputDevice::DeviceType::Keyboard);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, 0, 0, 0, text, false, 1, &keyboard);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, 0, 0, 0, text, false, 1, &keyboard);
+    QApplication::sendEvent(w, &release);
+  }
   Names inputsOf(qelNode* n) {
     Names v;
     for (int i = 1; i <= n->myIoMatchInfo->m_nInput; ++i) v.push_back(n->myIoMatchInfo->getMyInputName(i));
@@ -107,13 +119,14 @@ TEST_F(ModuleFormsTest, DefiningInputsWritesTheFileAndRenamesTheModuleInputs) {
   std::ofstream(lpr) << "old";
 
   ModuleIODefineForm form;
+  boxes.clear();  // a test tree has no application icon file
   ASSERT_TRUE(form.formLoad(in, ""));
   EXPECT_EQ(form.windowTitle().toStdString(), "モジュール入力名定義");
   EXPECT_EQ(form.grid()->text(0, 1), "入力名");
   EXPECT_EQ(form.dataGetNodeIoArg(), Names{"table"});
   EXPECT_EQ(form.grid()->Rows(), 3) << "header, one name, the empty row";
   fill(form, {"行", "ファイル"});
-  QTest::mouseClick(form.okButton(), Qt::LeftButton);
+  form.okButton()->click();
   EXPECT_TRUE(boxes.texts().empty());
   EXPECT_EQ(bytesOf(in->myNodeModuleIODefPathName()), "nodeType = \r\n1\r\nargs = \r\n2\r\n行\r\nファイル\r\n");
   EXPECT_EQ(inputsOf(module), (Names{"行", "ファイル"}));
@@ -132,7 +145,7 @@ TEST_F(ModuleFormsTest, DefiningInputsWritesTheFileAndRenamesTheModuleInputs) {
   ASSERT_TRUE(outputs.formLoad(out, ""));
   EXPECT_EQ(outputs.windowTitle().toStdString(), "モジュール出力名定義");
   fill(outputs, {"結果", "モデル"});
-  QTest::mouseClick(outputs.okButton(), Qt::LeftButton);
+  outputs.okButton()->click();
   EXPECT_EQ(module->myIoMatchInfo->m_nOutput, 2);
   EXPECT_EQ(module->myIoMatchInfo->getMyOutputName(2), "モデル");
   EXPECT_EQ(out->myIoMatchInfo->m_nInput, 2);
@@ -155,8 +168,8 @@ TEST_F(ModuleFormsTest, BadNamesAreRefusedAndNothingIsWritten) {
   const std::string before = bytesOf(in->myNodeModuleIODefPathName());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    boxes.clear();
     ModuleIODefineForm form;
+    boxes.clear();
     ASSERT_TRUE(form.formLoad(in, ""));
     fill(form, c.rows);
     form.okClicked();
@@ -176,17 +189,17 @@ TEST_F(ModuleFormsTest, TypingAddsARowAndDeleteDropsAName) {
   g->setRow(2);
   g->setCol(1);
   g->setFocus();
-  QTest::keyClicks(g, "z");
+  type(g, Qt::Key_Z, "z");
   EXPECT_EQ(g->Rows(), 4);
   EXPECT_TRUE(form.editBox()->isVisible());
-  QTest::keyClicks(form.editBox(), "2");
-  QTest::keyClick(form.editBox(), Qt::Key_Return);
+  type(form.editBox(), Qt::Key_2, "2");
+  type(form.editBox(), Qt::Key_Return, "\r");
   EXPECT_EQ(form.dataGetNodeIoArg(), (Names{"table", "z2"}));
   // Delete empties the first name; OK keeps the rest in order
   g->setRow(1);
   g->setCol(1);
-  QTest::keyClick(g, Qt::Key_Delete);
-  QTest::mouseClick(form.okButton(), Qt::LeftButton);
+  type(g, Qt::Key_Delete);
+  form.okButton()->click();
   EXPECT_EQ(inputsOf(module), Names{"z2"});
 }
 
@@ -206,10 +219,18 @@ class ModuleParameterFormTest : public ModuleFormsTest {
     module->myIoMatchInfo->setIOInfoInput({"行", "ファイル"});
     module->myIoMatchInfo->setIOInfoOutput({"result"});
   }
+  // A press on one entry and the release over another, from a mouse of the
+  // test's own (the program's shared one outlives the application).
   void press(QListWidget* list, int from, int to) {
+    QPointingDevice mouse("test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                          QInputDevice::Capability::Position, 1, 3);
     QWidget* vp = list->viewport();
-    QTest::mousePress(vp, Qt::LeftButton, {}, list->visualItemRect(list->item(from)).center());
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, list->visualItemRect(list->item(to)).center());
+    const QPointF a = list->visualItemRect(list->item(from)).center();
+    const QPointF b = list->visualItemRect(list->item(to)).center();
+    QMouseEvent down(QEvent::MouseButtonPress, a, vp->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton, {}, &mouse);
+    QApplication::sendEvent(vp, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, b, vp->mapToGlobal(b), Qt::LeftButton, Qt::NoButton, {}, &mouse);
+    QApplication::sendEvent(vp, &up);
   }
 };
 
@@ -233,7 +254,7 @@ TEST_F(ModuleParameterFormTest, DefaultsFollowTheDataFolderAndReorderingSetsTheL
   press(list, 1, 0);  // the second entry dragged to the top
   ASSERT_EQ(list->item(0)->text().toStdString(), "ファイル");
   EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
-  QTest::mouseClick(form.okButton(), Qt::LeftButton);
+  form.okButton()->click();
   EXPECT_TRUE(form.pushedOKButton());
   ASSERT_TRUE(form.saveToFile(lpr));
   moduledef::LoopParameters p;
@@ -265,8 +286,8 @@ TEST_F(ModuleParameterFormTest, FeedbackIsRefusedIntoALoopVariableAndWithoutAny)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message ? c.message : "accepted");
-    boxes.clear();
     ModuleParameterForm form;
+    boxes.clear();
     form.myQelnode = module;
     form.setData({{"行", "ファイル"}, c.checks, {"行", "ファイル"}, {"result", ""}, true}, {"result"});
     form.okClicked();
