@@ -61,10 +61,19 @@ class ModuleLoopTest : public e2e::E2eFixture {
     }
     return out;
   }
+  // The temp files a run left behind, except the notes of the text imports
+  // (one line naming the imported text file), which are not the loop's.
   std::vector<std::string> leftoverTempFiles() {
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(userRoot() / "temp"))
-      if (e.is_regular_file() && e.path().extension() == ".tmp") files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(userRoot() / "temp")) {
+      if (!e.is_regular_file() || e.path().extension() != ".tmp") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::string line;
+      std::getline(in, line);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() > 4 && line.substr(line.size() - 4) == ".csv") continue;
+      files.push_back(e.path().filename().string());
+    }
     return files;
   }
 };
@@ -114,11 +123,13 @@ TEST_F(ModuleLoopTest, RowsAndFolderElementsTurnInLoopOrderAndAccumulate) {
   script->myIoMatchInfo->bindInput(1, in, 1, 1);
   script->myIoMatchInfo->bindInput(2, in, 1, 2);
   out->myIoMatchInfo->bindInput(1, script, 1, 1);
+  for (qelNode* n : {script, out}) n->myIoMatchInfo->set_machingFixedFlg(true);
   link(*f, *data, *module);
   link(*f, *folder, *module);
   ASSERT_EQ(module->nParent, 2) << messages();
   module->myIoMatchInfo->bindInput(1, data, 1, 1);
   module->myIoMatchInfo->bindInput(2, folder, 2, 1);
+  module->myIoMatchInfo->set_machingFixedFlg(true);
 
   // The property dialog: the row input checked; the folder input is a loop
   // variable by itself; the rows turn fastest; accumulation stays on.
@@ -134,7 +145,7 @@ TEST_F(ModuleLoopTest, RowsAndFolderElementsTurnInLoopOrderAndAccumulate) {
     return form->result();
   };
   execution::nodeRun::runPropertyForm(*module, 1);
-  EXPECT_EQ(propertyDialogs, 1);
+  EXPECT_EQ(propertyDialogs, 1) << messages();
   const std::string lpr = module->myNodeLoopParameterPathName();
   ASSERT_TRUE(fs::exists(lpr));
 
