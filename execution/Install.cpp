@@ -1,5 +1,6 @@
 #include "execution/Install.h"
 
+#include "execution/ModuleRun.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ScriptNodeRun.h"
@@ -11,6 +12,7 @@ namespace execution {
 void install() {
   connection::install();
   scriptNode::install();
+  moduleRun::install();
   nodeServices().runAll = [](qelNode& node, int16_t flg) { return nodeRun::runAll(node, flg); };
   // A text data file becomes a data sheet without a dialog until an import
   // dialog is installed.

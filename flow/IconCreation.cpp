@@ -7,6 +7,7 @@
 #include "execution/DataNodeSetUp.h"
 #include "flow/IconInfo.h"
 #include "flow/IconNodeHooks.h"
+#include "flow/ModuleIODefineForm.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
 #include "model/NodeIOData.h"
@@ -40,12 +41,6 @@ bool makeEmptyFile(const std::string& path) {
 }
 
 bool makeNewTableDataFile(const std::string& path) { return platform::writeTextLines(path, {"A", ""}); }
-
-bool createInitIOFile(const std::string& path, int type) {
-  if (type != 1 && type != 2) return false;
-  return platform::writeTextLines(path,
-                                  {"nodeType = ", std::to_string(type), "args = ", "1", type == 1 ? "table" : "result"});
-}
 
 std::string readAddOnActiveObjName(const IconInfo& info) {
   const auto lines = platform::readTextLines(info.activeXDefPath);
@@ -341,7 +336,7 @@ bool makeNewIconOfKind(PrjFlow& f, double x, double y, const std::string& name, 
       break;
     case 56:
     case 57:
-      if (!createInitIOFile(nd->myNodeModuleIODefPathName(), capType == 56 ? 1 : 2)) {
+      if (!ModuleIODefineForm::createInitIOFile(nd->myNodeModuleIODefPathName(), capType == 56 ? 1 : 2)) {
         platform::msgBox("アイコンの作成に失敗しました。");
         return false;
       }
@@ -438,7 +433,7 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
     if (!makeEmptyFile(filePath)) failedCreation();
   } else if (newFileKind == "mio") {
     filePath = prefix + ".mio";
-    if (!createInitIOFile(filePath, capType == 56 ? 1 : capType == 57 ? 2 : 0)) failedCreation();
+    if (!ModuleIODefineForm::createInitIOFile(filePath, capType == 56 ? 1 : capType == 57 ? 2 : 0)) failedCreation();
     nd->myIoMatchInfo->initAsModuleIO();
   }
   if (fresh) {

@@ -20,9 +20,6 @@ struct Hooks {
 Hooks& hooks();
 
 bool makeEmptyFile(const std::string& path);
-// The initial module input (type 1, the one name "table") or output (type 2,
-// "result") definition file; false for another type or a write failure.
-bool createInitIOFile(const std::string& path, int type);
 // Line 6 of an add-on item's definition file (its object's ProgID); "" when
 // the file is missing.
 std::string readAddOnActiveObjName(const IconInfo& info);

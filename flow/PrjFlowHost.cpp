@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <filesystem>
 
+#include "flow/ModuleForms.h"
 #include "flow/PrjFlow.h"
 #include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
@@ -87,6 +88,7 @@ void installFlowHost() {
   static PrjFlowHost host;
   shell::setFlowHost(&host);
   runcmd::install();
+  installModuleForms();
 }
 
 }  // namespace flow

@@ -17,7 +17,7 @@ class NodeFlowWindow;
 class NodeIOData;
 class AddOnObject;
 class SpreadsheetApplication;
-class ModuleLoopInfo;
+class LoopInfo;
 class frmCalTextWidth;
 struct Ver21NodeContents;
 
@@ -52,7 +52,7 @@ class qelNode {
   int16_t sgrFileNum = 0;
   bool forgetAllChildrenResult = true;
   NodeFlowWindow* m_module_project = nullptr;
-  std::shared_ptr<ModuleLoopInfo> module_loop_info;
+  std::shared_ptr<LoopInfo> module_loop_info;
   std::unique_ptr<qelNodeIOMatchInfo> myIoMatchInfo;
   std::shared_ptr<frmCalTextWidth> my_frmCallTextWidth;
   int16_t tempPubFlg = 0;
