@@ -3,6 +3,7 @@
 
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
+#include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   flow::installFlowHost();
   flow::installFlowWindowCommands();
   modNewForm::installPrepForms();
+  // Text outputs become data sheets through the import dialog.
+  cleaning::installImportForm();
   workspace::installWorkspace();
   // The batch program's output dialog.
   iconNodeHooks().askBatchOutput = askBatchOutput;
