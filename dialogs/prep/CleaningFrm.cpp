@@ -83,6 +83,12 @@ std::optional<std::string> connectionValue(const std::string& conn, const std::s
   return conn.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
+// The message-window lines of a source wider than the dialog shows.
+void tooManyColumns(const std::string& advice) {
+  shellHooks::prtMessage("データインポートが表示可能な最大列数(" + std::to_string(kMaxColumns) + "列)を超えています．");
+  shellHooks::prtMessage(advice);
+}
+
 // Column type of a driver (ADO) type code.
 int16_t codeOfAdo(int16_t ado) {
   switch (ado) {
@@ -336,8 +342,7 @@ bool CleaningFrm::loadQdtFileCore(const std::string& fname, const std::string& t
   TextHead head;
   if (!readTextHead(fname, delimiter_, SmplRow, head)) {
     if (head.tooManyColumns) {
-      shellHooks::prtMessage("データインポートが表示可能な最大列数(" + std::to_string(kMaxColumns) + "列)を超えています．");
-      shellHooks::prtMessage("スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
+      tooManyColumns("スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
     }
     return false;
   }
@@ -378,8 +383,7 @@ bool CleaningFrm::loadObject(NodeIOData* data, const std::string&, const std::st
   if (!nodedlg::readTableInfo(data, state_.table)) return false;
   const nodedlg::TableInfo& t = state_.table;
   if (t.nCols > kMaxColumns) {
-    shellHooks::prtMessage("データインポートが表示可能な最大列数(" + std::to_string(kMaxColumns) + "列)を超えています．");
-    shellHooks::prtMessage("テキストファイルへ出力してから，スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
+    tooManyColumns("テキストファイルへ出力してから，スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
     return false;
   }
   source_ = t.qdtPath;
@@ -820,6 +824,20 @@ class ImportForm : public DataImportForm {
 }  // namespace
 
 std::unique_ptr<DataImportForm> newImportForm() { return std::make_unique<ImportForm>(); }
+
+int32_t runST(qelNode* node, const std::string& connection, const std::string& maskedConnection,
+              const std::string& table, const std::string& tName, int16_t kind, bool parflg, bool show) {
+  if (table.empty()) {
+    platform::msgBox("テーブル名が選択されていません。", platform::vbOKOnly);
+    return 0;
+  }
+  CleaningFrm form;
+  form.myQelnode = node;
+  if (!form.loadDB(connection, maskedConnection, table, tName, kind, parflg)) return 0;
+  if (show) form.showModal();
+  else if (!form.run(false)) form.unloadMe();
+  return form.runDone() ? form.importedHandle() : 0;
+}
 
 void installImportForm() {
   dataFormatHooks().newDataImportForm = newImportForm;

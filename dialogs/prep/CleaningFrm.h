@@ -120,5 +120,10 @@ namespace cleaning {
 std::unique_ptr<DataImportForm> newImportForm();
 // Registers the dialog as the results' import dialog and the reform tool.
 void installImportForm();
+// The table selection's hand-over (runST): a new dialog bound to the node
+// and the table, shown modally (show) or run unseen; without a table the
+// message "テーブル名が選択されていません。".  The run's handle, 0 without data.
+int32_t runST(qelNode* node, const std::string& connection, const std::string& maskedConnection,
+              const std::string& table, const std::string& tName, int16_t kind, bool parflg, bool show);
 
 }  // namespace cleaning

@@ -8,6 +8,7 @@
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/TextConvert.h"
 #include "platform/Encoding.h"
+#include "shell/Module2.h"
 
 namespace cleaning {
 
@@ -73,20 +74,6 @@ int16_t guessType(int16_t current, const std::string& field) {
   return whole ? current : 3;
 }
 
-std::vector<std::string> splitByChar(const std::string& text, char separator) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  for (;;) {
-    const size_t at = text.find(separator, pos);
-    if (at == std::string::npos) {
-      out.push_back(text.substr(pos));
-      return out;
-    }
-    out.push_back(text.substr(pos, at - pos));
-    pos = at + 1;
-  }
-}
-
 namespace {
 
 // The byte-level line reader of the text load: reading past the end of the
@@ -139,7 +126,7 @@ bool readTextHead(const std::string& path, char delimiter, int32_t requested, Te
   out = TextHead{};
   HeadReader in(path);
   if (!in.ok()) return false;
-  out.header = splitByChar(in.line(), delimiter);
+  out.header = Module2::splitByChar(in.line(), delimiter);
   const int32_t n = static_cast<int32_t>(out.header.size());
   if (n > kMaxColumns) {
     out.tooManyColumns = true;
@@ -152,7 +139,7 @@ bool readTextHead(const std::string& path, char delimiter, int32_t requested, Te
     const std::string l = in.line();
     if (l.empty()) continue;
     ++read;
-    std::vector<std::string> fields = splitByChar(l, delimiter);
+    std::vector<std::string> fields = Module2::splitByChar(l, delimiter);
     if (fields.size() > static_cast<size_t>(n)) fields.resize(n);
     for (size_t c = 0; c < fields.size(); ++c) out.types[c] = guessType(out.types[c], fields[c]);
     out.rows.push_back(std::move(fields));
@@ -336,7 +323,7 @@ void restorePositional(Settings& s, const std::string& path) {
   for (GridRow& r : s.rows) {
     auto line = in.next();
     if (!line) return;
-    const auto f = splitByChar(*line, ',');
+    const auto f = Module2::splitByChar(*line, ',');
     if (f.size() < 7) return;
     r.name = f[0];
     r.type = typeText(typeCode(f[1]));
@@ -378,7 +365,7 @@ bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFil
   for (size_t i = 0; i < k; ++i) {
     auto line = in.next();
     if (!line) return false;
-    auto f = splitByChar(*line, ',');
+    auto f = Module2::splitByChar(*line, ',');
     f.resize(std::max<size_t>(f.size(), 6));
     f.resize(6);
     lines.push_back("列" + std::to_string(i + 1) + "=" + nodedlg::joinComma(f));

@@ -61,8 +61,6 @@ struct TextHead {
 // when the file cannot be read or has more than kMaxColumns fields
 // (tooManyColumns).
 bool readTextHead(const std::string& path, char delimiter, int32_t requested, TextHead& out);
-// Plain splitting at one character; an empty text is one empty field.
-std::vector<std::string> splitByChar(const std::string& text, char separator);
 
 // ---- the dialog's settings
 

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 
 #include "FormFixture.h"
+#include "GridText.h"
+#include "OdbcExec.h"
 #include "OdbcTestSources.h"
 #include "PluginHarness.h"
 #include "datasheet/DBDriver.h"
@@ -24,15 +26,7 @@ namespace {
 
 std::string g_folder;
 
-void exec(const std::string& dsn, const std::string& user, const std::string& password,
-          const std::vector<std::string>& statements) {
-  odbc::Connection db;
-  db.connect(dsn, user, password);
-  for (const auto& sql : statements) {
-    odbc::Statement st(db);
-    st.execute(sql);
-  }
-}
+using testsupport::execOdbc;
 
 class DatabaseEnvironment : public ::testing::Environment {
  public:
@@ -45,9 +39,9 @@ class DatabaseEnvironment : public ::testing::Environment {
     std::string rows;
     for (int i = 1; i <= 10; ++i)
       rows += (i > 1 ? ", " : "") + ("(" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " + std::to_string(i) + ".5)");
-    exec("kbxlite", "", "", {"CREATE TABLE t (id INTEGER, name VARCHAR(20), x DOUBLE)", "INSERT INTO t VALUES " + rows});
+    execOdbc("kbxlite", "", "", {"CREATE TABLE t (id INTEGER, name VARCHAR(20), x DOUBLE)", "INSERT INTO t VALUES " + rows});
     if (PgServer::shared().available())
-      exec("kbxpg", PgServer::user(), PgServer::password(),
+      execOdbc("kbxpg", PgServer::user(), PgServer::password(),
            {"CREATE TABLE t (id INTEGER, name VARCHAR(20))", "INSERT INTO t VALUES (1, 'a'), (2, 'b')",
             "COMMENT ON COLUMN t.id IS '番号'", "COMMENT ON COLUMN t.name IS '名前'"});
   }
@@ -57,16 +51,6 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DatabaseEnviro
 
 const char* const kSecret = "pw-Secret-48";
 
-std::string gridText(const QTableWidget* g, int row, int col) {
-  const QTableWidgetItem* it = row == 0 ? g->horizontalHeaderItem(col) : g->item(row - 1, col);
-  return it ? it->text().toStdString() : std::string();
-}
-
-std::vector<std::string> column(const QTableWidget* g, int col) {
-  std::vector<std::string> out;
-  for (int r = 1; r <= g->rowCount(); ++r) out.push_back(gridText(g, r, col));
-  return out;
-}
 
 class CleaningDbDialogTest : public FormFixture {
  protected:
@@ -193,4 +177,14 @@ TEST_F(CleaningDbDialogTest, RemarksBoxOnlyForATableNamedWithItsSchema) {
   CleaningFrm plain;
   ASSERT_TRUE(plain.loadDB(pg, "masked", "t", infoPath, datasheet::kDbOdbc, false));
   EXPECT_TRUE(plain.chkColOpt->isHidden());
+}
+
+TEST_F(CleaningDbDialogTest, TableSelectionHandsOverToTheDialog) {
+  EXPECT_EQ(cleaning::runST(&node, conn(), masked(), "", infoPath, datasheet::kDbOdbc, false, false), 0);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"テーブル名が選択されていません。"}));
+  const int32_t h = cleaning::runST(&node, conn(), masked(), "t", infoPath, datasheet::kDbOdbc, false, false);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(server->lastFunName, "db_import");
+  EXPECT_EQ(server->sheet(h)->row_count(), 10);
+  EXPECT_NE(readFile(infoPath).find("function=サンプリング\r\nkey=3\r\n"), std::string::npos);
 }

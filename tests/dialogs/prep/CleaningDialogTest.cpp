@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "FormFixture.h"
+#include "GridText.h"
 #include "PluginHarness.h"
 #include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/CleaningParams.h"
@@ -24,16 +25,6 @@ using namespace preptest;
 
 namespace {
 
-std::string gridText(const QTableWidget* g, int row, int col) {
-  const QTableWidgetItem* it = row == 0 ? g->horizontalHeaderItem(col) : g->item(row - 1, col);
-  return it ? it->text().toStdString() : std::string();
-}
-
-std::vector<std::string> column(const QTableWidget* g, int col) {
-  std::vector<std::string> out;
-  for (int r = 1; r <= g->rowCount(); ++r) out.push_back(gridText(g, r, col));
-  return out;
-}
 
 std::vector<std::vector<std::string>> preview(const QTableWidget* g) {
   std::vector<std::vector<std::string>> out;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "OdbcExec.h"
 #include "OdbcTestSources.h"
 #include "PluginHarness.h"
 #include "ScratchFiles.h"
@@ -29,15 +30,7 @@ namespace {
 
 std::string g_folder;
 
-void exec(const std::string& dsn, const std::string& user, const std::string& password,
-          const std::vector<std::string>& statements) {
-  odbc::Connection db;
-  db.connect(dsn, user, password);
-  for (const auto& sql : statements) {
-    odbc::Statement st(db);
-    st.execute(sql);
-  }
-}
+using testsupport::execOdbc;
 
 int64_t countRows(const std::string& dsn, const std::string& user, const std::string& password,
                   const std::string& table) {
@@ -64,10 +57,10 @@ class DatabaseEnvironment : public ::testing::Environment {
     sources.addSqlite("kbxlite", g_folder + "/lite.sqlite");
     if (PgServer::shared().available()) sources.addPostgres("kbxpg", PgServer::shared());
     sources.write();
-    exec("kbxlite", "", "",
+    execOdbc("kbxlite", "", "",
          {"CREATE TABLE t (id INTEGER, name VARCHAR(20), x DOUBLE)", "INSERT INTO t VALUES " + tenRows()});
     if (PgServer::shared().available())
-      exec("kbxpg", PgServer::user(), PgServer::password(),
+      execOdbc("kbxpg", PgServer::user(), PgServer::password(),
            {"CREATE TABLE t (id INTEGER, name VARCHAR(20), x DOUBLE PRECISION)", "INSERT INTO t VALUES " + tenRows()});
   }
 };
