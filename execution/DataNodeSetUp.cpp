@@ -224,9 +224,17 @@ bool ensureDataBasePassword(qelNode& node) {
   return true;
 }
 
-std::string setDataResultToBinary(qelNode& node, bool /*setParOnly*/) {
+std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
   const std::string qdt = node.myNodeQdtPathName1();
   if (!node.isData()) return qdt;
+  if (setParOnly && !node.pathName.empty() && !platform::fileExists(node.getMyInfoFullPath())) {
+    // Parameter setting of a data node: the import dialog on its text file,
+    // shown; its OK writes the node's parameter file.
+    auto& make = dataFormatHooks().newDataImportForm;
+    std::unique_ptr<DataImportForm> form = make ? make() : nullptr;
+    if (form && form->loadQdtFile(node.pathName, node.getMyInfoFullPath())) form->showModal();
+    return qdt;
+  }
   auto r1 = node.getMyResult(1);
   if (r1 && (!r1->getQdtPathName().empty() || r1->getDataSheetP() != 0)) return qdt;
   NodeFlowWindow* flow = node.getPrjFlow();

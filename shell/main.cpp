@@ -4,6 +4,7 @@
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
 #include "dialogs/analysis/AnalysisForms.h"
+#include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/NodeForm.h"
 #include "dialogs/zelto/ZeltoForms.h"
 #include "execution/Install.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   modNewForm::installPrepForms();
   zelto::installZeltoForms();
   modNewForm::registerAnalysisForms();
+  // Text outputs become data sheets through the import dialog.
+  cleaning::installImportForm();
   workspace::installWorkspace();
   // The batch program's output dialog.
   iconNodeHooks().askBatchOutput = askBatchOutput;

@@ -1,4 +1,5 @@
 // The node dialogs of the preprocessing methods in the form factory.
+#include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/FltrFrm.h"
 #include "dialogs/prep/MergeForm.h"
 #include "dialogs/prep/NodeForm.h"
@@ -23,6 +24,7 @@ void registerPrepForms() {
   shell::registerNodeFormWidget("sortForm", [] { return new sortForm; }, reset);
   shell::registerNodeFormWidget("SummaryForm", [] { return new SummaryForm; }, reset);
   shell::registerNodeFormWidget("MergeForm", [] { return new MergeForm; }, reset);
+  shell::registerNodeFormWidget("CleaningFrm", [] { return new CleaningFrm; }, reset);
 }
 
 void installPrepForms() { registerPrepForms(); }

@@ -1,9 +1,9 @@
 #include "outside/importkit/CsvImport.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 
+#include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
@@ -12,134 +12,159 @@
 namespace importkit {
 namespace {
 
-bool parseInt(const std::string& s, int32_t& out) {
-  std::string t = platform::trimSpace(s);
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(t.c_str(), &end, 10);
-  if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int32_t>(v);
+// The lines of a file read in large blocks: a line ends at CR, LF or CR LF.
+// Texts that are not UTF-8 (judged on the first block) are read as CP932.
+class LineSource {
+ public:
+  explicit LineSource(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {
+    if (!f_) return;
+    fill();
+    std::string_view sample(buf_);
+    if (!eof_ && sample.rfind('\n') != std::string_view::npos) sample = sample.substr(0, sample.rfind('\n'));
+    cp932_ = !platform::isValidUtf8(sample);
+  }
+  ~LineSource() {
+    if (f_) std::fclose(f_);
+  }
+  bool ok() const { return f_ != nullptr; }
+
+  bool next(std::string& line) {
+    line.clear();
+    for (;;) {
+      if (pos_ >= buf_.size()) {
+        if (eof_) {
+          if (cp932_) line = platform::cp932ToUtf8(line);
+          return !line.empty();
+        }
+        fill();
+        continue;
+      }
+      const size_t end = buf_.find_first_of("\r\n", pos_);
+      if (end == std::string::npos) {
+        line.append(buf_, pos_, std::string::npos);
+        pos_ = buf_.size();
+        continue;
+      }
+      line.append(buf_, pos_, end - pos_);
+      pos_ = end + 1;
+      if (buf_[end] == '\r') {
+        if (pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
+        else if (pos_ == buf_.size()) skipLf_ = true;
+      }
+      if (cp932_) line = platform::cp932ToUtf8(line);
+      return true;
+    }
+  }
+
+ private:
+  void fill() {
+    buf_.resize(1 << 20);
+    const size_t n = std::fread(buf_.data(), 1, buf_.size(), f_);
+    buf_.resize(n);
+    pos_ = 0;
+    if (n == 0) eof_ = true;
+    // An LF right after the CR that ended the last line belongs to it.
+    if (skipLf_ && !buf_.empty() && buf_[0] == '\n') pos_ = 1;
+    if (!buf_.empty()) skipLf_ = false;
+  }
+
+  std::FILE* f_ = nullptr;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool eof_ = false, cp932_ = false, skipLf_ = false;
+};
+
+// Takes a separator-split line into the columns; false for a line whose
+// field count differs from the header's.
+bool addRow(const std::vector<std::string>& fields, size_t width, const std::vector<size_t>& source,
+            std::vector<CleanColumn>& columns, bool ragged) {
+  if (!ragged && fields.size() != width) return false;
+  for (size_t k = 0; k < source.size(); ++k) {
+    const size_t c = source[k];
+    const std::string cell = c < fields.size() ? fields[c] : std::string();
+    columns[k].addText(columns[k].numeric() ? cell : storableText(cell));
+  }
   return true;
 }
 
-bool parseReal(const std::string& s, double& out) {
-  std::string t = platform::trimSpace(s);
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(t.c_str(), &end);
-  if (*end || errno == ERANGE) return false;
-  out = v;
-  return true;
+// The file column of each entry; 9900 when one names no column.
+int32_t layColumns(const ImportSettings& s, const std::vector<std::string>& header, std::vector<size_t>& source,
+                   std::vector<CleanColumn>& columns) {
+  for (const ColumnEntry& e : s.columns) {
+    size_t c = header.size();
+    if (s.byPosition) {
+      double v = 0;
+      if (parseNumber(e.key, v) && v >= 0) c = static_cast<size_t>(v);
+    } else {
+      for (size_t i = 0; i < header.size(); ++i)
+        if (header[i] == e.key) {
+          c = i;
+          break;
+        }
+    }
+    if (c >= header.size()) return 9900;
+    ColumnRule rule = e.rule;
+    rule.name = s.firstRowNames ? storableText(header[c]) : "A" + std::to_string(c + 1);
+    source.push_back(c);
+    columns.emplace_back(std::move(rule));
+  }
+  return 0;
+}
+
+int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet) {
+  auto text = platform::readTextFile(s.source);
+  if (!text) return 103;
+  const platform::CsvText csv = platform::readCsvText(*text, s.delimiter);
+  if (!csv.ok() || csv.records.empty()) return 104;
+  std::vector<size_t> source;
+  std::vector<CleanColumn> columns;
+  if (int32_t code = layColumns(s, csv.records[0].fields, source, columns)) return code;
+  if (columns.empty()) return 102;
+  for (size_t r = 1; r < csv.records.size(); ++r) addRow(csv.records[r].fields, 0, source, columns, true);
+  return buildSheet(columns, budget, sheet);
+}
+
+int32_t importPlain(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet) {
+  LineSource in(s.source);
+  if (!in.ok()) return 103;
+  std::string line;
+  if (!in.next(line)) return 104;
+  const std::vector<std::string> header = splitPlain(line, s.delimiter);
+  std::vector<size_t> source;
+  std::vector<CleanColumn> columns;
+  if (int32_t code = layColumns(s, header, source, columns)) return code;
+  if (columns.empty()) return 102;
+  int64_t rows = 0;
+  std::vector<std::string> fields;
+  auto take = [&](const std::string& l) {
+    if (l.empty()) return true;
+    if (++rows > INT_MAX) return false;
+    return addRow(splitPlain(l, s.delimiter), header.size(), source, columns, false);
+  };
+  if (!s.firstRowNames && !take(line)) return 104;
+  while (in.next(line))
+    if (!take(line)) return 104;
+  return buildSheet(columns, budget, sheet);
 }
 
 }  // namespace
 
-std::vector<std::string> splitFields(const std::string& line, char separator) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == separator) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
+std::vector<std::string> splitPlain(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  for (;;) {
+    const size_t at = line.find(separator, pos);
+    if (at == std::string::npos) {
+      fields.push_back(line.substr(pos));
+      return fields;
     }
+    fields.push_back(line.substr(pos, at - pos));
+    pos = at + 1;
   }
-  return fields;
 }
 
-int32_t readParameters(const std::string& path, ImportParameters& out) {
-  auto lines = platform::readTextLines(path);
-  if (!lines) return 101;
-  const auto& l = *lines;
-  if (l.size() < 3) return 102;
-  out.sourcePath = l[0];
-  out.separator = l[1].empty() ? ',' : l[1][0];
-  int32_t n = 0;
-  if (!parseInt(l[2], n) || n < 0 || l.size() < static_cast<size_t>(n) + 3) return 102;
-  out.columns.clear();
-  for (int32_t c = 0; c < n; ++c) {
-    auto f = splitFields(l[3 + c], ',');
-    ImportColumn col;
-    int32_t keep = 1;
-    if (f.size() < 2 || !parseInt(f[0], keep) || !parseInt(f[1], col.type) || col.type < 1 ||
-        col.type > 3)
-      return 102;
-    col.keep = keep == 1;
-    col.missingValue = f.size() >= 5 ? f[4] : (col.type == 1 ? "NA" : "0");
-    out.columns.push_back(col);
-  }
-  out.memory = 0;
-  if (l.size() > static_cast<size_t>(n) + 3) parseInt(l[3 + n], out.memory);
-  return 0;
-}
-
-int32_t importText(const ImportParameters& p, int64_t budgetBytes,
-                   std::unique_ptr<dslib::DataSheet>& sheet) {
-  auto text = platform::readTextFile(p.sourcePath);
-  if (!text) return 103;
-  // Quoted fields as RFC 4180 gives them; empty lines are no rows.
-  const platform::CsvText csv = platform::readCsvText(*text, p.separator);
-  if (!csv.ok() || csv.records.empty()) return 104;
-  const std::vector<std::string>& titles = csv.records[0].fields;
-  const int dataRows = static_cast<int>(csv.records.size() - 1);
-
-  std::vector<size_t> source;  // file column of each sheet column
-  std::vector<std::string> names;
-  std::vector<int32_t> types;
-  for (size_t c = 0; c < p.columns.size(); ++c) {
-    if (!p.columns[c].keep) continue;
-    source.push_back(c);
-    names.push_back(c < titles.size() ? storableText(titles[c]) : "");
-    types.push_back(p.columns[c].type);
-  }
-  if (source.empty()) return 102;
-
-  sheet = std::make_unique<dslib::DataSheet>(budgetBytes);
-  if (!sheet->create(static_cast<int>(source.size()), names, types, dataRows)) return 109;
-  sheet->begin_strings();
-  std::vector<int32_t> ints(dataRows);
-  std::vector<double> reals(dataRows);
-  auto cellsOf = [&](int r) -> const std::vector<std::string>& { return csv.records[r + 1].fields; };
-  for (size_t k = 0; k < source.size(); ++k) {
-    const ImportColumn& col = p.columns[source[k]];
-    const size_t fc = source[k];
-    if (col.type == dslib::kStringColumn) {
-      for (int r = 0; r < dataRows; ++r) {
-        const std::string cell = fc < cellsOf(r).size() ? storableText(cellsOf(r)[fc]) : "";
-        if (!sheet->set_string_cell(r, static_cast<int>(k),
-                                    cell.empty() ? col.missingValue.c_str() : cell.c_str()))
-          return 109;
-      }
-    } else if (col.type == dslib::kIntegerColumn) {
-      int32_t missing = 0;
-      parseInt(col.missingValue, missing);
-      for (int r = 0; r < dataRows; ++r)
-        if (fc >= cellsOf(r).size() || !parseInt(cellsOf(r)[fc], ints[r])) ints[r] = missing;
-      if (dataRows && !sheet->fill_column(static_cast<int>(k), ints.data())) return 109;
-    } else {
-      double missing = 0;
-      parseReal(col.missingValue, missing);
-      for (int r = 0; r < dataRows; ++r)
-        if (fc >= cellsOf(r).size() || !parseReal(cellsOf(r)[fc], reals[r])) reals[r] = missing;
-      if (dataRows && !sheet->fill_column(static_cast<int>(k), reals.data())) return 109;
-    }
-  }
-  sheet->end_strings();
-  return sheet->finish() ? 0 : 109;
+int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet) {
+  return s.quoted ? importQuoted(s, budgetBytes, sheet) : importPlain(s, budgetBytes, sheet);
 }
 
 }  // namespace importkit

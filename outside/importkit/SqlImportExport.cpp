@@ -2,11 +2,9 @@
 // run through the connection string in strArg2; the result sheet is left in
 // slot 0.  A driver error gives 103 with the driver's text after the result
 // line; a statement without a result set gives 131.
-#include <cstdio>
-
+#include "outside/importkit/ExportReport.h"
 #include "outside/importkit/SqlImport.h"
 #include "plugins/dslib/DataSheet.h"
-#include "plugins/dslib/KbxRunStatus.h"
 
 extern "C" __attribute__((visibility("default"))) void sql_import1(int16_t* intArgs, double* dblArgs,
                                                                    intptr_t* lngArgs, const char* strArg1,
@@ -27,15 +25,5 @@ extern "C" __attribute__((visibility("default"))) void sql_import1(int16_t* intA
     if (status) status->set_progress(100);
     lngArgs[0] = reinterpret_cast<intptr_t>(outcome.sheet.release());
   }
-  if (!status) return;
-  if (outcome.code == 0) status->report_timing("SQLインポート");
-  status->set_result(outcome.code);
-  if (!outcome.diagnostic.empty()) {
-    // The driver's text follows the result line, for the message window.
-    if (FILE* f = status->resultFile ? std::fopen(status->resultFile, "ab") : nullptr) {
-      std::fprintf(f, "%s\n", outcome.diagnostic.c_str());
-      std::fclose(f);
-    }
-    status->put_message_format("%s", outcome.diagnostic.c_str());
-  }
+  importkit::reportOutcome(status, outcome.code, outcome.diagnostic, "SQLインポート");
 }

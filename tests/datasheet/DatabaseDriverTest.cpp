@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "OdbcExec.h"
 #include "OdbcTestSources.h"
 #include "ScratchFiles.h"
 #include "datasheet/DBDriver.h"
@@ -32,15 +33,7 @@ namespace {
 
 std::string g_folder;
 
-void exec(const std::string& dsn, const std::string& user, const std::string& password,
-          const std::vector<std::string>& statements) {
-  odbc::Connection db;
-  db.connect(dsn, user, password);
-  for (const auto& sql : statements) {
-    odbc::Statement st(db);
-    st.execute(sql);
-  }
-}
+using testsupport::execOdbc;
 
 class DatabaseEnvironment : public ::testing::Environment {
  public:
@@ -57,7 +50,7 @@ class DatabaseEnvironment : public ::testing::Environment {
     initGS::systemTemp = g_folder + "/temp";
     fs::create_directories(initGS::systemTemp);
 
-    exec("kbxlite", "", "",
+    execOdbc("kbxlite", "", "",
          {"CREATE TABLE t (id INTEGER, big BIGINT, x DOUBLE, amount NUMERIC(10,2), name VARCHAR(20))",
           "INSERT INTO t VALUES (1, 10000000000, 1.5, 2.25, 'a,b')",
           "INSERT INTO t VALUES (2, 2, NULL, 3, NULL)",
@@ -67,7 +60,7 @@ class DatabaseEnvironment : public ::testing::Environment {
           "CREATE VIEW v AS SELECT id FROM t",
           "CREATE TABLE seq (k INTEGER PRIMARY KEY AUTOINCREMENT)"});
     if (PgServer::shared().available()) {
-      exec("kbxpg", PgServer::user(), PgServer::password(),
+      execOdbc("kbxpg", PgServer::user(), PgServer::password(),
            {"CREATE TABLE t (id INTEGER, big BIGINT, x DOUBLE PRECISION, amount NUMERIC(10,2), name VARCHAR(20))",
             "INSERT INTO t VALUES (1, 10000000000, 1.5, 2.25, 'a,b'), (2, 2, NULL, 3, NULL), (3, 3, 3.5, 4, 'c'),"
             " (4, 4, 4.5, 5, '東京'), (NULL, 5, 5.5, 6, 'x')",
@@ -280,7 +273,7 @@ TEST(TableCreation, TablesAreMadeWithQuotedNamesOnBothDrivers) {
     DBDriver d;
     ASSERT_TRUE(d.makeTableOnODBCLocal(s.dsn, "made", s.user, s.password, 3, {1, 2, 3}, {"x", "n", "v"})) << s.dsn;
     ASSERT_TRUE(d.makeTableOnODBC(s.dsn, "a\"b", s.user, s.password, 2, {1, 2}, {"c\"1", "c 2"})) << s.dsn;
-    exec(s.dsn, s.user, s.password, {"INSERT INTO \"a\"\"b\" VALUES ('x', 1)"});
+    execOdbc(s.dsn, s.user, s.password, {"INSERT INTO \"a\"\"b\" VALUES ('x', 1)"});
     int16_t n = 0;
     std::vector<std::string> list;
     ASSERT_TRUE(d.getTableListOnODBC(s.dsn, s.user, s.password, n, list));

@@ -10,6 +10,7 @@
 #include "NodeRunTestKit.h"
 #include "PluginHarness.h"
 #include "PrepTestSupport.h"
+#include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/FltrFrm.h"
 #include "dialogs/prep/MergeForm.h"
 #include "dialogs/prep/SummaryForm.h"
@@ -309,4 +310,55 @@ TEST_F(NodeRunEndToEndTest, SummaryRunsEveryStatisticOnAKnownColumn) {
   EXPECT_EQ(totals[0][0], "15");  // n0: ids 0, 7, ..., 98
   EXPECT_EQ(totals[0][7], "100");
   EXPECT_NEAR(std::stod(totals[0][8]), 15.0, 1e-9);  // n0's share of the row in %
+}
+
+TEST_F(NodeRunEndToEndTest, CleaningNodeRunsThroughTheNodeRunServer) {
+  CleaningFrm form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadObject(&input, "", infoPath, false));
+  // Scores of 1.5 count as missing and take the user value 2.
+  form.MSFlexGrid1->item(2, 2)->setText("ユーザ指定");
+  form.MSFlexGrid1->item(2, 3)->setText("1.5");
+  form.MSFlexGrid1->item(2, 5)->setText("2");
+  extrun::ModalDriver driver;
+  EXPECT_TRUE(form.run(false));
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(readFile(kit->answerFile()).substr(0, 10), "cleaning,0");
+  auto back = lastResult(root + "/cleaned.qdt");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->row_count(), 100);
+  EXPECT_EQ(plugintest::cells(*back).at(0), (std::vector<std::string>{"0", "n0", "2"}));
+}
+
+TEST_F(NodeRunEndToEndTest, TextOutputIsImportedUnseenThroughTheImportDialog) {
+  dataFormatHooks().newDataImportForm = cleaning::newImportForm;
+  dataFormatHooks().dataImportFormShowFlag = [] { return false; };
+  const std::string text = root + "/out.csv";
+  writeFile(text, "k,v\r\na,1\r\nb,\r\nc,3\r\n");
+  NodeIOData output;
+  output.setTxtPathName(text);
+  output.setInfoPathName(root + "/none.ifo");
+  extrun::ModalDriver driver;
+  const int32_t h = output.getDataAsDataSheetPointer(nullptr);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(driver.shows, 1);  // the progress window only
+  dataFormatHooks().newDataImportForm = nullptr;
+  dataFormatHooks().dataImportFormShowFlag = nullptr;
+  ASSERT_NE(h, 0);
+  const std::string qdt = root + "/out.qdt";
+  ASSERT_TRUE(modTransDataFormat::writeDsToQdtFile(h, qdt));
+  dslib::DataSheet back(100);
+  ASSERT_TRUE(back.read_from_binary_file(qdt));
+  EXPECT_EQ(back.column_names(), (std::vector<std::string>{"k", "v"}));
+  EXPECT_EQ(plugintest::cells(back), (plugintest::Rows{{"a", "1"}, {"b", "0"}, {"c", "3"}}));
+}
+
+TEST_F(NodeRunEndToEndTest, ParameterOnlyCleaningWritesTheFileAndTheCancelResult) {
+  CleaningFrm form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadObject(&input, "", infoPath, true));
+  EXPECT_FALSE(form.run(false));
+  EXPECT_TRUE(exists(infoPath));
+  EXPECT_EQ(readFile(resultFile()), "Cleaning,2\r\n");
+  EXPECT_EQ(readFile(infoPath).substr(0, 12), "##Cleaning\r\n");
 }

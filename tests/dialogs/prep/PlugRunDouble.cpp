@@ -16,6 +16,9 @@ namespace {
 
 // The library file of this platform for a library path written with ".dll".
 std::string sharedObjectPath(std::string path) {
+  // The library path as the server takes it: either separator.
+  for (char& c : path)
+    if (c == '\\') c = '/';
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dll") == 0) path.replace(path.size() - 4, 4, ".so");
   return path;
 }

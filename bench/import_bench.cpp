@@ -1,0 +1,63 @@
+// The text import of the import library as the import dialog runs it: a
+// 10-million-row CSV of five columns (an integer, two reals, a text and an
+// integer), the first real column detected by "標準偏差" 3 and completed by
+// "平均値", beside sqlite3 importing the same file into an in-memory table,
+// both measured in this run.
+#include <cstdio>
+#include <string>
+
+#include "bench/BenchRun.h"
+
+namespace {
+
+constexpr int kRows = 10000000;
+
+}  // namespace
+
+int main() {
+  using benchrun::Clock;
+  const std::string dir = benchrun::scratchRoot("kbx-import-bench");
+  const std::string csv = dir + "/rows.csv";
+  {
+    FILE* out = std::fopen(csv.c_str(), "wb");
+    if (!out) return std::printf("cannot write %s\n", csv.c_str()), 1;
+    std::fprintf(out, "id,x,y,label,n\n");
+    for (int r = 0; r < kRows; ++r) {
+      // Every 1000th x is far out or missing.
+      const int m = r % 1000;
+      if (m == 7) std::fprintf(out, "%d,,%.2f,c%d,%d\n", r, r * 0.25, r % 50, r % 97);
+      else std::fprintf(out, "%d,%.3f,%.2f,c%d,%d\n", r, m == 3 ? 1e9 : (r % 1000) * 0.5, r * 0.25, r % 50, r % 97);
+    }
+    std::fclose(out);
+  }
+  const std::string params = dir + "/import.ifo";
+  {
+    std::ofstream p(params, std::ios::binary);
+    p << "##DataImport\r\nfunction=Not Defined\r\nkey=0\r\nicon_name=Not Defined\r\nmemo=Not Defined\r\n"
+      << "区切り文字=カンマ\r\n行選択方法=全件選択\r\n先頭行を列名として使う=YES\r\n対象列数=5\r\n"
+      << "対象列名1=id,整数,なし,,ユーザ指定,0\r\n対象列名2=x,実数,標準偏差,3,平均値,0.0\r\n"
+      << "対象列名3=y,実数,なし,,ユーザ指定,0.0\r\n対象列名4=label,文字列,なし,,ユーザ指定,NA\r\n"
+      << "対象列名5=n,整数,なし,,ユーザ指定,0\r\ninput_file=" << csv << "\r\ninput_org_file=" << csv
+      << "\r\nmax_memory=2000\r\ninput=id,2,x,3,y,3,label,1,n,2\r\n";
+  }
+  PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "import");
+  if (!fn) return 1;
+  double ownSec = 0;
+  dslib::DataSheet* sheet = benchrun::call(fn, dir, params, {0}, 2000, ownSec);
+  if (!sheet) return 1;
+  const int rows = sheet->row_count();
+  double x = 0;
+  sheet->get_real_cell(3, 1, &x);  // row 3 held 1e9
+  delete sheet;
+  if (rows != kRows || x > 1000) return std::printf("the import is wrong (%d rows, x %g)\n", rows, x), 1;
+
+  const auto t = Clock::now();
+  const std::string sql = "sqlite3 :memory: '.mode csv' '.import \"" + csv + "\" t' 'SELECT COUNT(*) FROM t;' > '" +
+                          dir + "/count.txt'";
+  if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
+  const double sqlSec = benchrun::seconds(t);
+  std::filesystem::remove_all(dir);
+  std::printf("%d rows, 5 columns: import %.3f s, sqlite3 :memory: .import %.3f s\n", kRows, ownSec, sqlSec);
+  std::printf("BENCH import %.2f Mrows/s vs sqlite3-import %.2f Mrows/s\n", kRows / ownSec / 1e6, kRows / sqlSec / 1e6);
+  return 0;
+}

@@ -1,0 +1,90 @@
+#include "outside/importkit/CleanSheet.h"
+
+#include "outside/importkit/SheetText.h"
+#include "plugins/dslib/DataSheet.h"
+
+namespace importkit {
+
+int32_t buildSheet(std::vector<CleanColumn>& columns, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet) {
+  const std::vector<uint8_t> drop = applyRules(columns);
+  int rows = 0;
+  for (uint8_t d : drop) rows += d ? 0 : 1;
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  for (const CleanColumn& c : columns) {
+    names.push_back(c.rule.name);
+    types.push_back(c.rule.type);
+  }
+  sheet = std::make_unique<dslib::DataSheet>(budgetBytes);
+  if (!sheet->create(static_cast<int>(columns.size()), names, types, rows)) return 109;
+  sheet->begin_strings();
+  std::vector<int32_t> ints;
+  std::vector<double> reals;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const CleanColumn& c = columns[k];
+    const int col = static_cast<int>(k);
+    if (!c.numeric()) {
+      int r = 0;
+      for (size_t i = 0; i < drop.size(); ++i)
+        if (!drop[i] && !sheet->set_string_cell(r++, col, c.texts[c.textIds[i]].c_str())) return 109;
+      continue;
+    }
+    ints.clear();
+    reals.clear();
+    for (size_t i = 0; i < drop.size(); ++i) {
+      if (drop[i]) continue;
+      if (c.rule.type == dslib::kIntegerColumn) ints.push_back(static_cast<int32_t>(c.numbers[i]));
+      else reals.push_back(c.numbers[i]);
+    }
+    if (rows && !sheet->fill_column(col, c.rule.type == dslib::kIntegerColumn ? static_cast<const void*>(ints.data())
+                                                                               : static_cast<const void*>(reals.data())))
+      return 109;
+  }
+  sheet->end_strings();
+  return sheet->finish() ? 0 : 109;
+}
+
+int32_t cleanSheet(const ImportSettings& s, dslib::DataSheet& input, int64_t budgetBytes,
+                   std::unique_ptr<dslib::DataSheet>& sheet) {
+  std::vector<CleanColumn> columns;
+  std::vector<int> source;
+  for (const ColumnEntry& e : s.columns) {
+    int found = -1;
+    for (int c = 0; c < input.column_count(); ++c)
+      if (input.column_name(c) == e.key) {
+        found = c;
+        break;
+      }
+    if (found < 0) return 9900;
+    // A cleaning keeps the input's types.
+    ColumnRule rule = e.rule;
+    rule.name = input.column_name(found);
+    rule.type = input.column_type(found);
+    if (!ruleIsUsable(rule)) return 102;
+    source.push_back(found);
+    columns.emplace_back(std::move(rule));
+  }
+  if (columns.empty()) return 102;
+  const int rows = input.row_count();
+  for (size_t k = 0; k < columns.size(); ++k) {
+    CleanColumn& c = columns[k];
+    const int col = source[k];
+    c.marked.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+      if (c.rule.type == dslib::kStringColumn) {
+        c.addText(input.string_cell(r, col));
+      } else if (c.rule.type == dslib::kIntegerColumn) {
+        int32_t v = 0;
+        if (!input.get_int_cell(r, col, &v)) return 103;
+        c.addNumber(v);
+      } else {
+        double v = 0;
+        if (!input.get_real_cell(r, col, &v)) return 103;
+        c.addNumber(v);
+      }
+    }
+  }
+  return buildSheet(columns, budgetBytes, sheet);
+}
+
+}  // namespace importkit

@@ -1,0 +1,411 @@
+// The import library: the column rules, its parameter files, the text
+// import, the cleaning of a sheet and the database imports on real unixODBC
+// (SQLite, and a PostgreSQL server of this test program).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "OdbcExec.h"
+#include "OdbcTestSources.h"
+#include "PluginHarness.h"
+#include "ScratchFiles.h"
+#include "dslib/TestRoot.h"
+#include "outside/importkit/CleanSheet.h"
+#include "outside/importkit/ColumnRules.h"
+#include "outside/importkit/CsvImport.h"
+#include "outside/importkit/DbImport.h"
+#include "outside/importkit/ImportSettings.h"
+#include "platform/CRand.h"
+#include "platform/odbc/Odbc.h"
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/RandomChoice.h"
+
+namespace fs = std::filesystem;
+namespace odbc = platform::odbc;
+using namespace importkit;
+using plugintest::Rows;
+using testsupport::PgServer;
+
+namespace {
+
+std::string g_folder;
+
+using testsupport::execOdbc;
+
+int64_t countRows(const std::string& dsn, const std::string& user, const std::string& password,
+                  const std::string& table) {
+  odbc::Connection db;
+  db.connect(dsn, user, password);
+  odbc::Statement st(db);
+  st.execute("SELECT COUNT(*) FROM " + table);
+  return st.fetch() ? st.integer(1).value_or(-1) : -1;
+}
+
+std::string tenRows() {
+  std::string values;
+  for (int i = 1; i <= 10; ++i)
+    values += (i > 1 ? ", " : "") + ("(" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " +
+                                     (i == 5 ? std::string("NULL") : std::to_string(i * 1.5)) + ")");
+  return values;
+}
+
+class DatabaseEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_folder = testsupport::freshFolder("importkit");
+    testsupport::OdbcSources sources(g_folder + "/odbc");
+    sources.addSqlite("kbxlite", g_folder + "/lite.sqlite");
+    if (PgServer::shared().available()) sources.addPostgres("kbxpg", PgServer::shared());
+    sources.write();
+    execOdbc("kbxlite", "", "",
+         {"CREATE TABLE t (id INTEGER, name VARCHAR(20), x DOUBLE)", "INSERT INTO t VALUES " + tenRows()});
+    if (PgServer::shared().available())
+      execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+           {"CREATE TABLE t (id INTEGER, name VARCHAR(20), x DOUBLE PRECISION)", "INSERT INTO t VALUES " + tenRows()});
+  }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new DatabaseEnvironment);
+
+#define REQUIRE_PG() \
+  if (!PgServer::shared().available()) GTEST_SKIP() << PgServer::shared().why()
+
+std::string lite() { return "DSN=kbxlite"; }
+std::string pg() {
+  return std::string("Provider=MSDASQL;DSN=kbxpg;User ID=") + PgServer::user() + ";Password=" + PgServer::password();
+}
+
+// ---------------------------------------------------------------- the rules
+
+struct RuleCase {
+  const char* what;
+  int32_t type;
+  std::vector<std::string> cells;
+  const char* detection;
+  const char* criterion;
+  const char* completion;
+  const char* user;
+  std::vector<std::string> expected;  // the column after the rules; "-" = row dropped
+};
+
+std::vector<std::string> applied(const RuleCase& c) {
+  ColumnRule rule;
+  rule.type = c.type;
+  EXPECT_TRUE(detectionOf(c.detection, rule.detection)) << c.what;
+  EXPECT_TRUE(completionOf(c.completion, rule.completion)) << c.what;
+  rule.criterion = c.criterion;
+  rule.userValue = c.user;
+  std::vector<CleanColumn> columns{CleanColumn(rule)};
+  for (const auto& cell : c.cells) columns[0].addText(cell);
+  const auto drop = applyRules(columns);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < drop.size(); ++i) {
+    if (drop[i]) {
+      out.push_back("-");
+    } else if (c.type == 1) {
+      out.push_back(columns[0].texts[columns[0].textIds[i]]);
+    } else {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", columns[0].numbers[i]);
+      out.push_back(buf);
+    }
+  }
+  return out;
+}
+
+TEST(ColumnRules, EachDetectionAndCompletion) {
+  const std::vector<std::string> spread{"1", "2", "3", "4", "100"};
+  const RuleCase cases[] = {
+      // 100 lies 78 from the mean 22; the standard deviation is 39.0, the
+      // mean absolute deviation 31.2.
+      {"std dev 1, mean", 3, spread, "標準偏差", "1", "平均値", "0", {"1", "2", "3", "4", "2.5"}},
+      {"std dev 2 keeps all", 3, spread, "標準偏差", "2", "平均値", "0", {"1", "2", "3", "4", "100"}},
+      {"mean dev 1, median", 3, spread, "平均偏差", "1", "中央値", "0", {"1", "2", "3", "4", "2.5"}},
+      {"mean dev, max", 3, spread, "平均偏差", "1", "最大値", "0", {"1", "2", "3", "4", "4"}},
+      {"user value, min", 2, {"5", "-999", "7", "6"}, "ユーザ指定", "-999", "最小値", "0", {"5", "5", "7", "6"}},
+      {"user value, drop", 2, {"5", "-999", "7"}, "ユーザ指定", "-999", "除外", "0", {"5", "-", "7"}},
+      // Empty and unreadable cells are missing under every detection; an
+      // integer column cannot hold 2.5 or a value beyond 32 bits.
+      {"unreadable, user", 2, {"1", "x", "", "2.5", "3", "3000000000"}, "なし", "", "ユーザ指定", "-1",
+       {"1", "-1", "-1", "-1", "3", "-1"}},
+      {"integer mean rounds", 2, {"1", "2", ""}, "なし", "", "平均値", "0", {"1", "2", "2"}},
+      {"real keeps fractions", 3, {"1", "2", ""}, "なし", "", "平均値", "0", {"1", "2", "1.5"}},
+      {"no unmarked values", 3, {"", "x"}, "なし", "", "平均値", "0", {"0", "0"}},
+      // 出現率 30: texts in under 30 % of the five rows.
+      {"frequency, mode", 1, {"a", "a", "a", "b", "c"}, "出現率", "30", "最頻値", "NA", {"a", "a", "a", "a", "a"}},
+      {"frequency 20 keeps one in five", 1, {"a", "a", "a", "b", "c"}, "出現率", "20", "ユーザ指定", "NA",
+       {"a", "a", "a", "b", "c"}},
+      {"frequency 100 marks all below all", 1, {"a", "a", "b"}, "出現率", "100", "ユーザ指定", "?",
+       {"?", "?", "?"}},
+      {"text user value", 1, {"a", "?", ""}, "ユーザ指定", "?", "ユーザ指定", "NA", {"a", "NA", "NA"}},
+      {"text drop", 1, {"a", "", "b"}, "なし", "", "除外", "NA", {"a", "-", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(applied(c), c.expected) << c.what;
+}
+
+TEST(ColumnRules, RulesThatDoNotFitTheirTypeAreRefused) {
+  struct Case {
+    int32_t type;
+    const char *detection, *criterion, *completion, *user;
+    bool usable;
+  } cases[] = {
+      {3, "標準偏差", "3", "平均値", "0", true},     {3, "標準偏差", "", "平均値", "0", false},
+      {3, "出現率", "5", "平均値", "0", false},      {3, "なし", "", "最頻値", "0", false},
+      {3, "なし", "", "ユーザ指定", "x", false},     {1, "出現率", "100", "最頻値", "NA", true},
+      {1, "出現率", "101", "最頻値", "NA", false},   {1, "出現率", "-1", "最頻値", "NA", false},
+      {1, "平均偏差", "1", "最頻値", "NA", false},   {1, "なし", "", "平均値", "NA", false},
+      {1, "ユーザ指定", "", "最頻値", "NA", false},  {1, "なし", "", "ユーザ指定", "", false},
+  };
+  for (const auto& c : cases) {
+    ColumnRule r;
+    r.type = c.type;
+    detectionOf(c.detection, r.detection);
+    completionOf(c.completion, r.completion);
+    r.criterion = c.criterion;
+    r.userValue = c.user;
+    EXPECT_EQ(ruleIsUsable(r), c.usable) << c.type << c.detection << c.criterion << c.completion << c.user;
+  }
+}
+
+// ---------------------------------------------------------------- parameter files and text import
+
+std::string dataImportFile(const std::string& name, const std::string& source, const std::string& delimiter,
+                           bool firstRow, const std::vector<std::string>& columns) {
+  std::vector<std::string> e{"区切り文字=" + delimiter, "行選択方法=全件選択",
+                             std::string("先頭行を列名として使う=") + (firstRow ? "YES" : "NO"),
+                             "対象列数=" + std::to_string(columns.size())};
+  for (size_t i = 0; i < columns.size(); ++i) e.push_back("対象列名" + std::to_string(i + 1) + "=" + columns[i]);
+  e.push_back("input_file=" + source);
+  e.push_back("input_org_file=" + source);
+  e.push_back("max_memory=100");
+  return plugintest::writeInfoFile(name, "DataImport", e);
+}
+
+Rows importRows(const std::string& param, int32_t& code, std::vector<std::string>* names = nullptr) {
+  ImportSettings s;
+  code = readSettings(param, s);
+  if (code) return {};
+  std::unique_ptr<dslib::DataSheet> sheet;
+  code = importText(s, 10000000, sheet);
+  if (code) return {};
+  if (names) *names = sheet->column_names();
+  return plugintest::cells(*sheet);
+}
+
+TEST(ImportText, DialogFileTakesItsColumnsWithTheirRules) {
+  const std::string csv = plugintest::writeFile("people.csv", "age,city,note\r\n30,東京,x\r\n\r\n,大阪,y\r\n200,東京,z\r\n41,,w\r\n");
+  // The dialog's own example entries, the third column not taken.
+  const std::string param =
+      dataImportFile("people.ifo", csv, "カンマ", true,
+                     {"age,整数,標準偏差,1,平均値,0", "city,文字列,出現率,30,最頻値,NA"});
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  EXPECT_EQ(s.layout, Layout::DataImport);
+  ASSERT_EQ(s.columns.size(), 2u);
+  EXPECT_EQ(s.columns[0].rule.detection, Detection::StdDev);
+  EXPECT_EQ(s.columns[1].rule.completion, Completion::Mode);
+  int32_t code = 0;
+  std::vector<std::string> names;
+  const Rows rows = importRows(param, code, &names);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"age", "city"}));
+  // age: the empty cell and 200 (beyond one deviation of the mean 90.3) take
+  // the mean of 30 and 41; city: 大阪 (1 of 4 rows) and the empty cell take
+  // 東京.
+  EXPECT_EQ(rows, (Rows{{"30", "東京"}, {"36", "東京"}, {"36", "東京"}, {"41", "東京"}}));
+}
+
+TEST(ImportText, WithoutTheFirstRowAsNamesColumnsArePositionsAndLineOneIsData) {
+  const std::string csv = plugintest::writeFile("plain.txt", "a\tb\tc\n1\t2\t3\n");
+  const std::string param =
+      dataImportFile("plain.ifo", csv, "タブ", false, {"0,文字列,なし,,ユーザ指定,NA", "2,文字列,なし,,ユーザ指定,NA"});
+  int32_t code = 0;
+  std::vector<std::string> names;
+  const Rows rows = importRows(param, code, &names);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"A1", "A3"}));
+  EXPECT_EQ(rows, (Rows{{"a", "c"}, {"1", "3"}}));
+}
+
+TEST(ImportText, RefusalsOfFileAndEntries) {
+  const std::string ragged = plugintest::writeFile("ragged.csv", "a,b\n1,2\n3\n4,5\n");
+  const std::string good = plugintest::writeFile("good.csv", "a,b\n1,2\n");
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string entry;
+    int32_t code;
+  } cases[] = {
+      {"ragged file", ragged, "a,整数,なし,,ユーザ指定,0", 104},
+      {"unknown column", good, "zz,整数,なし,,ユーザ指定,0", 9900},
+      {"missing file", g_folder + "/none.csv", "a,整数,なし,,ユーザ指定,0", 103},
+      {"rule unfit for type", good, "a,整数,出現率,5,平均値,0", 102},
+  };
+  for (const auto& c : cases) {
+    int32_t code = 0;
+    importRows(dataImportFile("refusal.ifo", c.source, "カンマ", true, {c.entry}), code);
+    EXPECT_EQ(code, c.code) << c.what;
+  }
+}
+
+TEST(ImportText, PositionalFileMapsItsCodesToTheSameRules) {
+  const std::string csv = plugintest::writeFile("pos.csv", "n,x\n1,1\n,2\n3,3\n4,100\n");
+  // n: "なし" / "ユーザ指定" with 0; x: "標準偏差" 1 / "除外" (criterion in the
+  // sixth field).
+  const std::string param =
+      plugintest::writeFile("pos.txt", csv + "\n,\n2\n1,2,5,3,0\n1,3,1,1,0,1\n300\n0\n");
+  int32_t code = 0;
+  const Rows rows = importRows(param, code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(rows, (Rows{{"1", "1"}, {"0", "2"}, {"3", "3"}}));
+}
+
+// ---------------------------------------------------------------- cleaning
+
+TEST(Cleaning, ExportCleansTheInputSheetByName) {
+  PluginEntryFn* fn = plugintest::loadExport("ImportKit.so", "cleaning");
+  ASSERT_NE(fn, nullptr);
+  dslib::DataSheet* input = plugintest::makeSheet({"id", "name", "score"}, {2, 1, 3},
+                                                  {{"1", "a", "1"}, {"2", "b", "-1"}, {"3", "a", "5"}, {"4", "", "3"}});
+  const std::string param = plugintest::writeInfoFile(
+      "clean.ifo", "Cleaning",
+      {"行選択方法=全件選択", "対象列数=2", "対象列名1=name,文字列,なし,,最頻値,NA",
+       "対象列名2=score,実数,ユーザ指定,-1,除外,0.0", "input_qdt_file=", "max_memory=100", "input=name,1,score,3"});
+  auto out = plugintest::call(fn, "cleaning", input, param);
+  EXPECT_EQ(out->result, "cleaning,0");
+  ASSERT_NE(out->out[0], nullptr);
+  EXPECT_EQ(out->out[0]->column_names(), (std::vector<std::string>{"name", "score"}));
+  EXPECT_EQ(plugintest::cells(*out->out[0]), (Rows{{"a", "1"}, {"a", "5"}, {"a", "3"}}));
+}
+
+TEST(Cleaning, EntryNamingNoInputColumnFails) {
+  PluginEntryFn* fn = plugintest::loadExport("ImportKit.so", "cleaning");
+  ASSERT_NE(fn, nullptr);
+  dslib::DataSheet* input = plugintest::makeSheet({"id"}, {2}, {{"1"}});
+  const std::string param = plugintest::writeInfoFile(
+      "clean2.ifo", "Cleaning", {"対象列数=1", "対象列名1=zz,整数,なし,,ユーザ指定,0", "max_memory=100"});
+  auto out = plugintest::call(fn, "cleaning", input, param);
+  EXPECT_EQ(out->result, "cleaning,9900");
+  EXPECT_EQ(out->out[0], nullptr);
+}
+
+// ---------------------------------------------------------------- database imports
+
+std::string dbFile(const std::string& name, const std::string& choice, const std::string& count,
+                   const std::string& option) {
+  std::vector<std::string> e{"行選択方法=" + choice};
+  if (choice != "全件選択") {
+    e.push_back("件数=" + count);
+    if (choice == "SQL") {
+      e.insert(e.end(), {"SQL=", "$$$start", option, "$$$end"});
+    } else {
+      e.push_back("オプション=" + option);
+    }
+  }
+  e.insert(e.end(), {"USE_REMARKS=NO", "対象列数=2", "対象列名1=id,整数,なし,,ユーザ指定,0",
+                     "対象列名2=x,実数,なし,,平均値,0", "table_name=t", "max_memory=100", "input=id,2,x,3",
+                     "DB接続文字列=DSN=kbxlite;User ID=***;Password=***"});
+  return plugintest::writeInfoFile(name, "DatabaseImport", e);
+}
+
+Rows dbRows(const std::string& param, const std::string& connection, bool withSelection, int32_t& code) {
+  ImportSettings s;
+  code = readSettings(param, s);
+  if (code) return {};
+  DbImportOutcome out = importTable(s, connection, withSelection, 10000000, nullptr);
+  code = out.code;
+  return out.sheet ? plugintest::cells(*out.sheet) : Rows{};
+}
+
+std::vector<std::string> ids(const Rows& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r[0]);
+  return out;
+}
+
+TEST(DatabaseImport, AllRowsAndEachRowSelectionFromSqlite) {
+  int32_t code = 0;
+  const Rows all = dbRows(dbFile("all.ifo", "全件選択", "", ""), lite(), false, code);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(all.size(), 10u);
+  // Row 5's NULL takes the mean of the other nine values.
+  EXPECT_EQ(all[4], (std::vector<std::string>{"5", "8.33333"}));
+
+  // The sampling plug-in's draw of 3 of 10 rows with seed 7.
+  platform::crtSrand(7);
+  const auto chosen = dslib::choose_positions(10, 3, 50.0);
+  std::vector<std::string> drawn;
+  for (int i = 0; i < 10; ++i)
+    if (chosen[i]) drawn.push_back(std::to_string(i + 1));
+
+  struct Case {
+    const char *choice, *count, *option;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"先頭から", "4", "3", {"3", "4", "5", "6"}},
+      {"先頭から", "4", "9", {"9", "10"}},
+      {"一定間隔", "3", "3", {"1", "4", "7"}},
+      {"一定間隔", "9", "4", {"1", "5", "9"}},
+      {"ランダム", "3", "7", drawn},
+      {"ランダム", "20", "7", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+      {"SQL", "2", "id > 6", {"7", "8"}},
+      {"SQL", "5", "name = 'n2' OR name = 'n3;'", {"2"}},
+  };
+  for (const auto& c : cases) {
+    const Rows rows = dbRows(dbFile("sel.ifo", c.choice, c.count, c.option), lite(), true, code);
+    EXPECT_EQ(code, 0) << c.choice << c.option;
+    EXPECT_EQ(ids(rows), c.ids) << c.choice << c.option;
+  }
+  // The same file through db_import takes every row.
+  EXPECT_EQ(dbRows(dbFile("sel.ifo", "先頭から", "4", "3"), lite(), false, code).size(), 10u);
+}
+
+TEST(DatabaseImport, ExportsRunFromTheCommandFolder) {
+  for (const char* name : {"db_import", "dbs_import"}) {
+    PluginEntryFn* fn = plugintest::loadExport("ImportKit.so", name);
+    ASSERT_NE(fn, nullptr) << name;
+  }
+  // The call record's connection string reaches the import: an unknown data
+  // source is a driver failure with its text after the result line.
+  ImportSettings s;
+  ASSERT_EQ(readSettings(dbFile("bad.ifo", "全件選択", "", ""), s), 0);
+  auto out = importTable(s, "DSN=no-such-source", false, 10000000, nullptr);
+  EXPECT_EQ(out.code, 103);
+  EXPECT_FALSE(out.diagnostic.empty());
+}
+
+TEST(DatabaseImport, WhereTextRunsAsOneStatement) {
+  struct Case {
+    const char* text;
+    bool one;
+  } cases[] = {
+      {"id > 3", true},
+      {"name = 'a;b'", true},
+      {"name = 'it''s'", true},
+      {"1=1; DROP TABLE t", false},
+      {"1=1 -- '\n; DROP TABLE t", false},
+      {"1=1 /* ' */; DROP TABLE t", false},
+      {"name = E'\\''; DROP TABLE t; SELECT '1'='1", false},
+      {"name = $$'$$; DROP TABLE t; SELECT '", false},
+      {"name = 'open", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isOneStatement(c.text), c.one) << c.text;
+
+  int32_t code = 0;
+  dbRows(dbFile("drop.ifo", "SQL", "5", "1=1; DROP TABLE t"), lite(), true, code);
+  EXPECT_EQ(code, 102);
+  EXPECT_EQ(countRows("kbxlite", "", "", "t"), 10);
+}
+
+TEST(DatabaseImport, PostgresRefusesASecondStatementAndKeepsTheTable) {
+  REQUIRE_PG();
+  int32_t code = 0;
+  dbRows(dbFile("pgdrop.ifo", "SQL", "5", "1=1; DROP TABLE t"), pg(), true, code);
+  EXPECT_EQ(code, 102);
+  EXPECT_EQ(countRows("kbxpg", PgServer::user(), PgServer::password(), "t"), 10);
+  const Rows rows = dbRows(dbFile("pgsql.ifo", "SQL", "3", "id >= 8"), pg(), true, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ids(rows), (std::vector<std::string>{"8", "9", "10"}));
+}
+
+}  // namespace
