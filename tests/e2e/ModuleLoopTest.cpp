@@ -2,7 +2,8 @@
 // node of three rows and a data folder of two files feed a module whose
 // sub-project joins one row and one file per pass in a script node; the
 // passes are accumulated into one table, and the project is saved, opened
-// again and run again.
+// again and run again.  The same module with one fault in its set-up is
+// refused before any pass, or its join says why the steps do not fit.
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
