@@ -12,16 +12,14 @@
 #include "outside/tar11/TarArchive.h"
 #include "shell/SystemPaths.h"
 #include "tests/model/NodeTestSupport.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-namespace {
+using testsupport::readFile;
 
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+namespace {
 
 class ModuleLoopStepsTest : public NodeFixture {
  protected:
@@ -97,12 +95,12 @@ TEST_F(ModuleLoopStepsTest, AFedBackOutputReplacesItsInputFromTheSecondStep) {
     loop.initSet(2, {false, true, false}, {0, 1, 0}, false);
     ResultList one{folderInput(files), fileInput("outside.qdt", "OUTSIDE")};
     ASSERT_TRUE(loop.setResultForOneStep(one, &flow));
-    EXPECT_EQ(bytesOf(one[1]->storedQdtPathName()), "OUTSIDE");
+    EXPECT_EQ(readFile(one[1]->storedQdtPathName()), "OUTSIDE");
     // the step's output 1 fed back into module input 2
     qelNode* in = make(nodekind::ModuleInput);
     loop.reflectResultFromOuputToInput(*in, 2, {-1, -1, 1}, {fileInput("step1.qdt", "PASS 1")});
     ASSERT_TRUE(loop.setResultForOneStep(one, &flow));
-    EXPECT_EQ(bytesOf(one[1]->storedQdtPathName()), "PASS 1");
+    EXPECT_EQ(readFile(one[1]->storedQdtPathName()), "PASS 1");
     EXPECT_EQ(fs::path(one[1]->storedQdtPathName()).parent_path(), fs::path(initGS::systemTemp));
     temps = loop.tempFiles();
     ASSERT_FALSE(temps.empty());
@@ -125,7 +123,7 @@ TEST_F(ModuleLoopStepsTest, ModelSetsOfOneKindBecomeAnArchiveAndOtherKindsAreRef
   ASSERT_TRUE(execution::moduleRun::addIntoModelCollection(nodekind::NeuralNet, root + "/m2.mod", set, n));
   EXPECT_EQ(n, 2);
   fs::copy_file(root + "/m2.mod", set + "/model2.mod");
-  EXPECT_EQ(bytesOf(set + "/describe.txt"),
+  EXPECT_EQ(readFile(set + "/describe.txt"),
             "Model_Set\r\n判別モデル\r\nY\r\n2\r\n2\r\na,0\r\nb,1\r\nNNet\r\nNNet\r\n");
   struct Case {
     const char* model;

@@ -7,16 +7,14 @@
 #include "model/CapType.h"
 #include "model/ModuleDefinitionFiles.h"
 #include "tests/model/NodeTestSupport.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-namespace {
+using testsupport::readFile;
 
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+namespace {
 
 class ModuleDefinitionFilesTest : public NodeFixture {
  protected:
@@ -36,7 +34,7 @@ class ModuleDefinitionFilesTest : public NodeFixture {
 TEST_F(ModuleDefinitionFilesTest, ModuleIOFilesAreWrittenAsTheFormatGivesAndReadBack) {
   const std::string path = dir + "/qelNode3.mio";
   ASSERT_TRUE(moduledef::writeModuleIOFile(path, {"行", "ファイル"}, 1));
-  EXPECT_EQ(bytesOf(path), "nodeType = \r\n1\r\nargs = \r\n2\r\n行\r\nファイル\r\n");
+  EXPECT_EQ(readFile(path), "nodeType = \r\n1\r\nargs = \r\n2\r\n行\r\nファイル\r\n");
   int type = 0;
   Names names;
   ASSERT_TRUE(moduledef::readModuleIOFile(path, type, names));
@@ -56,7 +54,7 @@ TEST_F(ModuleDefinitionFilesTest, ModuleIOFilesAreWrittenAsTheFormatGivesAndRead
     const std::string init = dir + "/init" + std::to_string(c.type) + ".mio";
     EXPECT_EQ(moduledef::createInitIOFile(init, c.type), c.written);
     EXPECT_EQ(fs::exists(init), c.written);
-    if (c.written) EXPECT_EQ(bytesOf(init), c.bytes);
+    if (c.written) EXPECT_EQ(readFile(init), c.bytes);
   }
   EXPECT_FALSE(moduledef::readModuleIOFile(dir + "/none.mio", type, names));
   std::ofstream(dir + "/short.mio") << "nodeType = \r\n1\r\nargs = \r\n3\r\na\r\n";
@@ -72,7 +70,7 @@ TEST_F(ModuleDefinitionFilesTest, LoopParameterFilesRoundTripAndShortFilesKeepWh
   p.ruisekiResult = false;
   const std::string path = dir + "/thisModel.lpr";
   ASSERT_TRUE(moduledef::writeLoopParameterFile(path, p));
-  EXPECT_EQ(bytesOf(path),
+  EXPECT_EQ(readFile(path),
             "nInputName = \r\n3\r\ninputName = \r\nファイル\r\n行\r\n係数\r\nisCheck = \r\nTrue\r\nTrue\r\nFalse\r\n"
             "corInput/OutputName = \r\n行\r\n\r\nファイル\r\n\r\n係数\r\nresult\r\nruisekiResult = \r\nFalse\r\n");
   moduledef::LoopParameters back;
