@@ -29,6 +29,9 @@ constexpr int kLinkWaitMs = 5;
 constexpr uint8_t kDoubleBlock = 0x40;
 // Least free room in the input buffer before a read.
 constexpr size_t kReadRoom = 64 * 1024;
+// How long a waiting side keeps reading its link before it sleeps in poll:
+// a quick answer is taken without the scheduler's wake-up.
+constexpr int kSpinMicroseconds = 50;
 // A frame longer than this is no frame of a peer of ours.
 constexpr uint32_t kLargestFrame = 1u << 30;
 
@@ -281,6 +284,15 @@ bool Connection::pollAndRead(int ms) {
   int r = ::poll(&p, 1, ms);
   if (r <= 0) return false;
   return readAvailable() != -1;
+}
+
+bool Connection::spinRead() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+  do {
+    const long n = readAvailable();
+    if (n != -1) return true;
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
 }
 
 void Connection::send(const std::vector<char>& frame) {
@@ -561,8 +573,10 @@ void Connection::waitForData(bool idle) {
     return;
   }
   // Listen on this link first: the next frame usually comes within
-  // microseconds, and is read without a trip through the event loop.
-  const bool got = pollAndRead(kLinkWaitMs);
+  // microseconds, and is read without a trip through the event loop.  A
+  // short spin catches it before the thread would go to sleep and be woken.
+  bool got = spinRead();
+  if (!got) got = pollAndRead(kLinkWaitMs);
   if (!got && idle) {
     // Nothing for a while: the event loop waits, woken by the link's
     // notifier, a window or a timer.

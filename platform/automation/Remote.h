@@ -94,6 +94,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Waits up to `ms` for the socket to be readable and reads; false when
   // nothing arrived.
   bool pollAndRead(int ms);
+  // Reads the link without sleeping for a few microseconds; false when
+  // nothing arrived.
+  bool spinRead();
   void serveCall(WireReader& in);
   void release(uint64_t id, uint32_t count);
   void markDead();
