@@ -387,35 +387,32 @@ bool VMEM::copyBorrowed() {
   return true;
 }
 
-int64_t VMEM::read_at(void* buffer, int64_t offset, int64_t size) {
-  if (fd_ < 0) return -1;
-  if (borrowFd_ >= 0) {
-    // Nothing has been written yet: every byte comes from the borrowed file,
-    // and one missing there means that file was cut short under us.
-    if (offset >= borrowLength_) return 0;
-    const int64_t want = std::min(size, borrowLength_ - offset);
-    char* p = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < want) {
-      ssize_t n = ::pread(borrowFd_, p + done, static_cast<size_t>(std::min(want - done, kChunk)),
-                          borrowBase_ + offset + done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return -1;
-      done += n;
-    }
-    return done;
-  }
-  char* p = static_cast<char*>(buffer);
+namespace {
+// Reads up to size bytes at offset; the bytes read (short at the end of the
+// file), -1 on an error.
+int64_t readAt(int fd, char* p, int64_t offset, int64_t size) {
   int64_t done = 0;
   while (done < size) {
     int64_t chunk = size - done < kChunk ? size - done : kChunk;
-    ssize_t n = ::pread(fd_, p + done, static_cast<size_t>(chunk), offset + done);
+    ssize_t n = ::pread(fd, p + done, static_cast<size_t>(chunk), offset + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
     done += n;
   }
   return done;
+}
+}  // namespace
+
+int64_t VMEM::read_at(void* buffer, int64_t offset, int64_t size) {
+  if (fd_ < 0) return -1;
+  char* p = static_cast<char*>(buffer);
+  if (borrowFd_ < 0) return readAt(fd_, p, offset, size);
+  // Nothing has been written yet: every byte comes from the borrowed file,
+  // and one missing there means that file was cut short under us.
+  if (offset >= borrowLength_) return 0;
+  const int64_t want = std::min(size, borrowLength_ - offset);
+  return readAt(borrowFd_, p, borrowBase_ + offset, want) == want ? want : -1;
 }
 
 bool VMEM::write_at(const void* data, int64_t offset, int64_t size) {
