@@ -100,6 +100,8 @@ TEST_F(Projects, EachNotificationRaisesItsSignalAndMarksByTheTable) {
   auto prj = loadAsia("net");
   const NetworkPtr net = prj->Network();
   auto n = [&](const char* name) { return cvapi::test::node(*net, name); };
+  const std::string dir = testsupport::freshFolder("prjrepeat");
+  testsupport::writeFile(dir + "/evidence.csv", "smoke,dysp\r\nyes,\r\nno,yes\r\n");
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -120,6 +122,13 @@ TEST_F(Projects, EachNotificationRaisesItsSignalAndMarksByTheTable) {
       {"file name", [&] { prj->fileName("elsewhere.xml"); }, "", true},
       {"inference", [&] { prj->Propagate(cvapi::eInferenceMethodTypeLoopyBP, automation::Variant()); },
        "OnInference()", false},
+      {"repeated inference",
+       [&] {
+         prj->RepeatedPropagation(dir + "/evidence.csv", dir + "/out.bel", dir + "/out.map",
+                                  automation::Variant(automation::makeArray(std::vector<std::string>{"lung"})),
+                                  cvapi::eInferenceMethodTypeLoopyBP, automation::Variant());
+       },
+       "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,6 +144,9 @@ TEST_F(Projects, EachNotificationRaisesItsSignalAndMarksByTheTable) {
     EXPECT_EQ(prj->IsModified(), c.marks);
   }
   EXPECT_EQ(prj->fileName(), "elsewhere.xml");
+  // the engine took the files in its own argument order
+  EXPECT_NE(testsupport::readFile(dir + "/out.bel"), "");
+  EXPECT_NE(testsupport::readFile(dir + "/out.map"), "");
 }
 
 TEST_F(Projects, RenameAndRemovalSignalBeforeTheChange) {
