@@ -4,6 +4,7 @@
 #include "bnengine/com/Node.h"
 #include "netmodule/commands/EngineCall.h"
 #include "netmodule/settings/modSafeArray.h"
+#include "platform/automation/Object.h"
 
 namespace cvmodule {
 
@@ -13,26 +14,31 @@ clsProject::~clsProject() = default;
 
 void clsProject::Init(const NetworkPtr& bNet) { network_ = bNet; }
 
+cvapi::CNetwork& clsProject::net() const {
+  if (!network_) throw automation::Error(automation::kObjectRequired, "Object required");
+  return *network_;
+}
+
 std::string clsProject::name() const {
   std::string text;
-  checkHr(network_->get_Name(&text));
+  checkHr(net().get_Name(&text));
   return text;
 }
 
 void clsProject::name(const std::string& newVal) {
   emit OnRename(name(), newVal);
-  checkHr(network_->put_Name(newVal));
+  checkHr(net().put_Name(newVal));
   modified_ = true;
 }
 
 std::string clsProject::fileName() const {
   std::string text;
-  checkHr(network_->get_FileName(&text));
+  checkHr(net().get_FileName(&text));
   return text;
 }
 
 void clsProject::fileName(const std::string& newFile) {
-  checkHr(network_->put_FileName(newFile));
+  checkHr(net().put_FileName(newFile));
   modified_ = true;
 }
 
@@ -41,7 +47,7 @@ void clsProject::Property(const StringArray2D& props) {
   const int32_t count = modSafeArray::getArrayCount(props, 2);
   const int32_t keyRow = modSafeArray::getLowerBound(props, 1);
   for (int32_t i = first; i < first + count; ++i)
-    checkHr(network_->put_Attribute(props.at(keyRow, i), props.at(keyRow + 1, i)));
+    checkHr(net().put_Attribute(props.at(keyRow, i), props.at(keyRow + 1, i)));
   modified_ = true;
   emit OnUpdateProperty();
 }
@@ -54,7 +60,7 @@ void clsProject::NotifyAddNode(const NodePtr& node) {
 void clsProject::NotifyRemoveNode(const NodePtr& n) {
   emit OnRemoveNode(n);
   modified_ = true;
-  checkHr(network_->RemoveNode(n));
+  checkHr(net().RemoveNode(n));
 }
 
 void clsProject::NotifyConnectNodes(const NodePtr& Src, const NodePtr& tgt) {
@@ -100,19 +106,19 @@ void clsProject::NotifyNormalizeCPT(const NodePtr& node) {
 void clsProject::NotifySetEvidence(const NodePtr& node) { emit OnSetEvidence(node); }
 
 void clsProject::SaveToFile(int32_t Fmt) {
-  checkHr(network_->SaveToFile(Fmt));
+  checkHr(net().SaveToFile(Fmt));
   modified_ = false;
 }
 
 void clsProject::Propagate(int32_t method, const automation::Variant& Param) {
-  checkHr(network_->Propagate(method, Param));
+  checkHr(net().Propagate(method, Param));
   emit OnInference();
 }
 
 void clsProject::RepeatedPropagation(const std::string& EvdFile, const std::string& BELFile,
                                      const std::string& MAPFile, const automation::Variant& HiddenStr,
                                      int32_t method, const automation::Variant& Param) {
-  checkHr(network_->RepeatedPropagation(method, Param, EvdFile, BELFile, automation::Variant(MAPFile),
+  checkHr(net().RepeatedPropagation(method, Param, EvdFile, BELFile, automation::Variant(MAPFile),
                                         HiddenStr));
 }
 

@@ -33,7 +33,8 @@ class clsProject : public QObject {
   explicit clsProject(QObject* parent = nullptr);
   ~clsProject() override;
 
-  // The project takes the network.
+  // The project takes the network.  Every other member needs it (the
+  // object-required error before).
   void Init(const NetworkPtr& bNet);
 
   // The network's Name.
@@ -99,6 +100,9 @@ class clsProject : public QObject {
   void OnInference();
 
  private:
+  // The network; the object-required error before Init.
+  cvapi::CNetwork& net() const;
+
   NetworkPtr network_;
   bool modified_ = false;
 };

@@ -8,6 +8,7 @@
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modSafeArray.h"
+#include "platform/automation/Object.h"
 #include "tests/netmodule/CommandTestSupport.h"
 
 using namespace cvmodule;
@@ -150,6 +151,7 @@ TEST_F(Projects, EachNotificationRaisesItsSignalAndMarksByTheTable) {
 }
 
 TEST_F(Projects, RenameAndRemovalSignalBeforeTheChange) {
+  EXPECT_THROW(clsProject().name(), automation::Error) << "no network before Init";
   auto prj = makeProject("net");
   std::string nameInSignal;
   QObject::connect(prj.get(), &clsProject::OnRename, [&](const std::string& oldVal, const std::string& newVal) {
