@@ -62,6 +62,10 @@ ErrInfo errInfoOf(std::exception_ptr error) {
     info.number = e.number();
     info.description = e.description();
     info.source = e.source();
+  } catch (const EngineError& e) {
+    info.number = e.number();
+    info.description = e.description();
+    info.source = e.source();
   } catch (const automation::Error& e) {
     info.number = e.number();
     info.description = e.what();

@@ -30,6 +30,23 @@ class AppError : public std::runtime_error {
   std::string source_;
 };
 
+// A failed call into the engine as a client of its automation classes sees
+// it: the call's result code as number, the description and source of the
+// error information the engine set.
+class EngineError : public std::runtime_error {
+ public:
+  EngineError(int32_t number, const std::string& description, const std::string& source)
+      : std::runtime_error(description), number_(number), description_(description), source_(source) {}
+  int32_t number() const { return number_; }
+  const std::string& description() const { return description_; }
+  const std::string& source() const { return source_; }
+
+ private:
+  int32_t number_;
+  std::string description_;
+  std::string source_;
+};
+
 // The fields of an error being handled.
 struct ErrInfo {
   int32_t number = 0;
@@ -40,8 +57,8 @@ struct ErrInfo {
   std::string source;
 };
 
-// The fields of a caught error (AppError, automation::Error or any standard
-// exception); empty for none.
+// The fields of a caught error (AppError, EngineError, automation::Error or
+// any standard exception); empty for none.
 ErrInfo errInfoOf(std::exception_ptr error);
 
 namespace modCVError {

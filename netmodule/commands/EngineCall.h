@@ -1,0 +1,19 @@
+#pragma once
+// Calls into the engine's automation classes.  Their typed members return a
+// result code and leave error information on the thread; the module turns a
+// failed result into EngineError (modCVError.h) carrying that code, the
+// engine's description and its source, as a client of the engine sees it.
+#include <string>
+
+#include "bnengine/com/ComTypes.h"
+
+namespace cvmodule {
+
+// Nothing for a success (S_OK or S_FALSE; any error information left by the
+// call is dropped, so it never describes a later failure).  For a failure,
+// throws EngineError with hr, and the description and source of the
+// thread's error information, which is taken ("Automation error" and an
+// empty source when the engine set none).
+void checkHr(cvapi::HRESULT hr);
+
+}  // namespace cvmodule

@@ -1,0 +1,177 @@
+#include "netmodule/commands/clsSystem.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "bnengine/com/Network.h"
+#include "bnengine/com/Node.h"
+#include "bnengine/com/NodeCollection.h"
+#include "bnengine/com/System.h"
+#include "bnengine/inference/YieldHook.h"
+#include "netmodule/commands/EngineCall.h"
+#include "netmodule/commands/clsPrjManager.h"
+#include "netmodule/settings/ModuleHome.h"
+#include "netmodule/settings/StringTable.h"
+#include "netmodule/settings/modCVError.h"
+#include "platform/automation/Object.h"
+
+namespace cvmodule {
+namespace {
+
+constexpr int kMsgBadParameter = 151;  // "不正なパラメータが指定されました"
+constexpr const char* kNetworkHasCycleText = "ネットワークに巡回があります。";
+// What a failure without a description of its own is called.
+constexpr const char* kNoDescriptionText = "Application-defined or object-defined error";
+
+void makeFolderIfMissing(const std::filesystem::path& folder) {
+  if (!std::filesystem::exists(folder)) std::filesystem::create_directory(folder);
+}
+
+// Counts one level of nested Run for the life of the object.
+struct RunDepth {
+  explicit RunDepth(int& depth) : depth_(depth) { ++depth_; }
+  ~RunDepth() { --depth_; }
+  int& depth_;
+};
+
+}  // namespace
+
+clsSystem::clsSystem(QObject* parent) : QObject(parent) {}
+
+clsSystem::~clsSystem() {
+  if (hookInstalled_) bn::setYieldHook(std::move(previousHook_));
+}
+
+void clsSystem::AppMode(int32_t newMode) {
+  if (newMode < 1000 || newMode > 1002) modCVError::raiseAppError(3, loadResString(kMsgBadParameter), "");
+  appMode_ = newMode;
+}
+
+void clsSystem::Init(const std::string& /*instDir*/, const std::string& userDir) {
+  namespace fs = std::filesystem;
+  homePath_ = moduleHomeFolder(userDir);
+  if (::setenv("CVPRO_HOME", homePath_.c_str(), 1) != 0)
+    throw std::system_error(errno, std::generic_category(), "CVPRO_HOME");
+  setHomePath(homePath_);
+  const fs::path home(homePath_);
+  makeFolderIfMissing(home);
+  makeFolderIfMissing(home / "temp");
+  // remove_all takes a link away without following it.
+  const fs::path ds = home / "temp" / "ds";
+  fs::remove_all(ds);
+  fs::create_directory(ds);
+
+  std::shared_ptr<cvapi::CSystem> engine;
+  checkHr(cvapi::makeObject(&engine));
+  engine_ = std::move(engine);
+  prjManager_ = std::make_unique<clsPrjManager>();
+  queue_.clear();
+  if (!hookInstalled_) {
+    previousHook_ = bn::setYieldHook([this] { processEvents(); });
+    hookInstalled_ = true;
+  }
+}
+
+void clsSystem::processEvents() {
+  if (inEvents_ || !QCoreApplication::instance()) return;
+  inEvents_ = true;
+  runningAtEvents_ = running_;
+  struct Leave {
+    bool& inside;
+    ~Leave() { inside = false; }
+  } leave{inEvents_};
+  QCoreApplication::processEvents();
+}
+
+void clsSystem::AddCommand(const CommandPtr& cmd) {
+  // From event processing inside a running command's engine call (a window's
+  // timer or button), not from the command's own Run.
+  if (inEvents_ && running_ > 0 && running_ == runningAtEvents_)
+    modCVError::raiseAppError(2, kCommandBusyText, "");
+  queue_.push_back(cmd);
+  RunCommand();
+}
+
+void clsSystem::RunCommand() {
+  if (queue_.empty()) return;
+  CommandPtr cmd = std::move(queue_.front());
+  queue_.pop_front();
+  bool ended = false;
+  try {
+    if (!cmd) throw automation::Error(automation::kObjectRequired, "Object required");
+    emit OnCommandStart(cmd);
+    {
+      RunDepth depth(running_);
+      cmd->Run();
+    }
+    ended = true;
+    emit OnCommandEnd();
+  } catch (...) {
+    const ErrInfo failure = errInfoOf(std::current_exception());
+    if (cmd && !ended) emit OnCommandEnd();
+    modCVError::raiseAppError(3, failure.description.empty() ? kNoDescriptionText : failure.description,
+                              failure.source);
+  }
+}
+
+cvapi::CSystem& clsSystem::engine() const {
+  if (!engine_) throw automation::Error(automation::kObjectRequired, "Object required");
+  return *engine_;
+}
+
+NetworkPtr clsSystem::LearnStructure(const std::string& DataF, const automation::ObjectPtr& Param) {
+  NetworkPtr net;
+  checkHr(engine().LearnStructure(DataF, Param, &net));
+  return net;
+}
+
+NetworkPtr clsSystem::UpdateCPT(const std::string& DataF, const NetworkPtr& bNet) {
+  std::shared_ptr<cvapi::CNodeCollection> nodes;
+  checkHr(bNet->get_Nodes(&nodes));
+  for (const auto& item : nodes->items()) {
+    auto node = std::dynamic_pointer_cast<cvapi::CNode>(item);
+    if (!node) throw automation::Error(automation::kObjectRequired, "Object required");
+    checkHr(node->LearnCPT(DataF));
+  }
+  return bNet;
+}
+
+NetworkPtr clsSystem::UpdateEM(const std::string& info, const std::string& dllname, const std::string& netf) {
+  modCVError::saveErrInfo(nullptr);
+  try {
+    if (isLoopNetwork2(LoadNetFile(netf, 0))) modCVError::raiseAppError(2, kNetworkHasCycleText, "");
+    NetworkPtr net;
+    checkHr(engine().UpdateEM(info, dllname, netf, &net));
+    return net;
+  } catch (...) {
+    modCVError::saveErrInfo(std::current_exception());
+    return nullptr;
+  }
+}
+
+int16_t clsSystem::LearningProcRate() const {
+  int32_t rate = 0;
+  checkHr(engine().get_LearningProcRate(&rate));
+  return static_cast<int16_t>(rate);
+}
+
+void clsSystem::QuitLearning() { checkHr(engine().QuitLearning()); }
+
+NetworkPtr clsSystem::LoadNetFile(const std::string& fn, int32_t Fmt) {
+  NetworkPtr net;
+  checkHr(engine().LoadNetworkFromFile(fn, Fmt, &net));
+  return net;
+}
+
+namespace modSingleton {
+
+clsSystem& getSystem() {
+  static clsSystem* system = new clsSystem;
+  return *system;
+}
+
+}  // namespace modSingleton
+}  // namespace cvmodule
