@@ -41,10 +41,25 @@ int32_t productOfStates(const std::vector<std::shared_ptr<cvapi::CNode>>& nodes,
   return product;
 }
 
-// Writes the text to the file and shows a pending error, if any.
-bool finish(const std::string& csvFile, const std::string& text, std::exception_ptr error) {
+// Builds the lines and writes them.  A failure before the first line (a
+// refused name) leaves no file, not even an old one; a later one ends the
+// lines there, which are written.  Errors are shown.
+template <class Build>
+bool writeCsv(const std::string& csvFile, Build build) {
+  toolbox::TextLines csv;
+  std::exception_ptr error;
   try {
-    toolbox::writeText(csvFile, text);
+    build(csv);
+  } catch (...) {
+    error = std::current_exception();
+    if (csv.text().empty()) {
+      toolbox::removeFile(csvFile);
+      modCVError::showErrInfo(error);
+      return false;
+    }
+  }
+  try {
+    toolbox::writeText(csvFile, csv.text());
   } catch (...) {
     if (!error) error = std::current_exception();
   }
@@ -102,9 +117,7 @@ int32_t getParentStride(cvapi::CNodeCollection& parents, const cvapi::CNode& par
 }
 
 bool writeCPTCsv(const std::string& csvFile, cvapi::CNetwork& network) {
-  toolbox::TextLines csv;
-  std::exception_ptr error;
-  try {
+  return writeCsv(csvFile, [&](toolbox::TextLines& csv) {
     const auto nodes = toolbox::nodesOf(network);
     // Every name is checked before a line is written.
     for (const auto& node : nodes) {
@@ -144,21 +157,11 @@ bool writeCPTCsv(const std::string& csvFile, cvapi::CNetwork& network) {
         }
       }
     }
-  } catch (...) {
-    if (csv.text().empty()) {  // a refused name: no file, not even an old one
-      toolbox::removeFile(csvFile);
-      modCVError::showErrInfo(std::current_exception());
-      return false;
-    }
-    error = std::current_exception();
-  }
-  return finish(csvFile, csv.text(), error);
+  });
 }
 
 bool writeSummaryCsv(const std::string& csvFile, cvapi::CNetwork& network) {
-  toolbox::TextLines csv;
-  std::exception_ptr error;
-  try {
+  return writeCsv(csvFile, [&](toolbox::TextLines& csv) {
     std::string name;
     toolbox::checked(network.get_Name(&name));
     const auto nodes = toolbox::nodesOf(network);
@@ -172,15 +175,7 @@ bool writeSummaryCsv(const std::string& csvFile, cvapi::CNetwork& network) {
         .print("情報量規準関数," + upperCase(getInfoCriterion(network, first)));
     for (const auto& node : nodes) csv.print(toolbox::nameOf(*node) + "," + numberText(getCPTInfoValue(*node)));
     csv.print("モデルの良さ," + numberText(getModelQuality(network)));
-  } catch (...) {
-    if (csv.text().empty()) {  // a refused name: no file, not even an old one
-      toolbox::removeFile(csvFile);
-      modCVError::showErrInfo(std::current_exception());
-      return false;
-    }
-    error = std::current_exception();
-  }
-  return finish(csvFile, csv.text(), error);
+  });
 }
 
 }  // namespace cvmodule::modKBXUtil

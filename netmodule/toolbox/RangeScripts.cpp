@@ -15,8 +15,11 @@ struct Lists {
   std::string divisions;
 };
 
-// "{"a","b"}" and "{"5","カテゴリ"}" in nodeDivisions order.
-Lists listsOf(const NodeDivisions& nodeDivisions) {
+// "{"a","b"}" and "{"5","カテゴリ"}" in nodeDivisions order, once every
+// text of the script is found fit for it.
+Lists listsOf(const std::string& input, const std::string& rangeFile, const NodeDivisions& nodeDivisions) {
+  modKBXUtil::checkScriptName(input);
+  modKBXUtil::checkScriptName(rangeFile);
   Lists l;
   for (const auto& [name, divisions] : nodeDivisions) {
     modKBXUtil::checkScriptName(name);
@@ -49,9 +52,7 @@ void runRangeScript(const NodeSystemInfo& record, const std::string& input, cons
 
 void makeRangesEqualWidth(const NodeSystemInfo& record, const std::string& input, const std::string& rangeFile,
                           const NodeDivisions& nodeDivisions) {
-  modKBXUtil::checkScriptName(input);
-  modKBXUtil::checkScriptName(rangeFile);
-  const Lists lists = listsOf(nodeDivisions);
+  const Lists lists = listsOf(input, rangeFile, nodeDivisions);
   toolbox::TextLines s;
   s.print("ndivs =" + lists.divisions + ";")
       .print("tits=" + lists.names + ";")
@@ -94,9 +95,7 @@ void makeRangesEqualWidth(const NodeSystemInfo& record, const std::string& input
 
 void makeRangesEqualFreq(const NodeSystemInfo& record, const std::string& input, const std::string& rangeFile,
                          const NodeDivisions& nodeDivisions) {
-  modKBXUtil::checkScriptName(input);
-  modKBXUtil::checkScriptName(rangeFile);
-  const Lists lists = listsOf(nodeDivisions);
+  const Lists lists = listsOf(input, rangeFile, nodeDivisions);
   toolbox::TextLines s;
   s.print("nSeps=" + lists.divisions + ";")
       .print("targets=" + lists.names + ";")

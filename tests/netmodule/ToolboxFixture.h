@@ -77,13 +77,17 @@ class Toolbox : public ::testing::Test {
   }
 
   // A stand-in runner in its own command folder: it copies the script to
-  // "captured.edf", its arguments and folder to "captured.args", and exits
-  // with `code` without writing anything.
-  void useCapturingRunner(int code = 3) {
+  // "captured.edf", its arguments and folder to "captured.args", writes the
+  // answer lines (when given) to the script's answer file, and exits with
+  // `code` without writing a target.
+  void useCapturingRunner(int code = 3, const std::string& answer = "") {
     const std::string cmd = root_ + "/fakecmd";
     std::filesystem::create_directories(cmd);
+    writeFile(root_ + "/answer.txt", answer);
     writeFile(cmd + "/kbxScript", "#!/bin/sh\ncp \"$2\" '" + root_ + "/captured.edf'\nprintf '%s\\n' \"$1\" \"$2\" \"$3\" \"$PWD\" > '" +
-                                      root_ + "/captured.args'\nexit " + std::to_string(code) + "\n");
+                                      root_ + "/captured.args'\n" +
+                                      (answer.empty() ? "" : "cp '" + root_ + "/answer.txt' \"$2.ans\"\n") +
+                                      "exit " + std::to_string(code) + "\n");
     std::filesystem::permissions(cmd + "/kbxScript", std::filesystem::perms::owner_all);
     record_.systemCmd = cmd;
   }

@@ -197,6 +197,12 @@ TEST_F(Toolbox, FailuresEndWithTheirMessages) {
   EXPECT_FALSE(fs::exists(out));
   EXPECT_FALSE(fs::exists(root_ + "/none.makerange.edf.ans"));
 
+  // The answer lines are joined without separators.
+  useCapturingRunner(1, "構文エラー: 3行目: a\r\n実行エラー: 5行目: b\r\n");
+  EXPECT_EQ(failureOf([&] { makeRangesEqualFreq(record_, data, out, {{"x", "2"}}); }),
+            "構文エラー: 3行目: a実行エラー: 5行目: b");
+  EXPECT_FALSE(fs::exists(root_ + "/d.makerange.edf.ans"));
+
   // A missing runner.
   record_.systemCmd = root_ + "/nocmd";
   EXPECT_EQ(modKBXUtil::runKbxScript(record_, root_ + "/x.edf"), -1);
