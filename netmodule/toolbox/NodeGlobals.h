@@ -1,14 +1,15 @@
 #pragma once
 // What the workbench node objects of the module share: the system values read
 // from the workbench's property file, the info-file reader, the range table
-// of the node run and the result and structure flags.  One instance each in
-// the module's process, used on its one window thread.  The workbench's
-// message window is modCVError::hostMsgWindow().
+// of the node run, the workbench's message window and the result and
+// structure flags.  One instance each in the module's process, used on its
+// one window thread.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "netmodule/settings/modCVError.h"
 #include "platform/automation/Object.h"
 
 namespace cvmodule {
@@ -44,6 +45,8 @@ inline NodeSystemInfo g_sysInfo;
 inline NodeSystemInfo g_systemPaths;
 // The info-file reader ("prjInfoFile.clsInfoReader"), called late-bound.
 inline automation::ObjectPtr g_infoReader;
+// The workbench's message window, where failures of a run are printed.
+inline automation::ObjectPtr& g_hostMsgWindow() { return modCVError::hostMsgWindow(); }
 // The range table last built for a node run.
 inline RangeTable g_rangeTable;
 // True while the node has no result to offer.
