@@ -1,0 +1,4 @@
+add_executable(netmodule_discretize_bench netmodule_discretize_bench.cpp)
+target_link_libraries(netmodule_discretize_bench PRIVATE kbx_netmodule)
+target_compile_definitions(netmodule_discretize_bench PRIVATE KBX_CMD_DIR="${KBX_CMD}")
+add_dependencies(netmodule_discretize_bench kbxScript Norvex)
