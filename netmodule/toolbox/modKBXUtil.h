@@ -1,0 +1,4 @@
+#pragma once
+#include <string>
+
+namespace cvmodule::modKBXUtil { bool checkInfoFileVersion(const std::string& kind, const std::string& infoFile); }
