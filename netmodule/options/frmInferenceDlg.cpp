@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "netmodule/gui/modUtilityGui.h"
+#include "netmodule/options/NamedControl.h"
 #include "netmodule/options/AppHelpFile.h"
 #include "netmodule/options/CommonDialog.h"
 #include "netmodule/options/clsInferenceOptions.h"
@@ -25,12 +26,6 @@
 
 namespace cvmodule {
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
 
 constexpr long kHelpContext = 5000;
 

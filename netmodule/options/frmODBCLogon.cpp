@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "netmodule/options/NamedControl.h"
 #include "netmodule/options/OdbcLogonText.h"
 #include "netmodule/settings/modCVError.h"
 #include "platform/MsgBox.h"
@@ -18,12 +19,6 @@
 
 namespace cvmodule {
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
 
 QLabel* step3(const char* text, int index, QWidget* buddy) {
   auto* l = new QLabel(QString::fromUtf8(text));

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "netmodule/gui/modUtilityGui.h"
+#include "netmodule/options/NamedControl.h"
 #include "netmodule/options/CommonDialog.h"
 #include "netmodule/options/clsInferenceOptions.h"
 #include "netmodule/options/clsLearningOptions.h"
@@ -22,12 +23,6 @@
 
 namespace cvmodule {
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
 
 QLabel* label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 QPushButton* button(const char* name, const char* text) {

@@ -4,17 +4,12 @@
 // it with the test's output.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTabWidget>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -22,69 +17,12 @@
 #include "netmodule/settings/ModuleHome.h"
 #include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/clsProperty.h"
-#include "platform/Process.h"
 #include "tests/support/ScratchFiles.h"
+#include "tests/support/XvfbDisplay.h"
 
 namespace {
 
-// Starts Xvfb on a free display and points the program's Qt at it.
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    platform::process::StartOptions options;
-    options.passDescriptors = {{fds[1], 3}};
-    options.stderrFile = "/dev/null";
-    pid_ = platform::process::start({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                                    options);
-    ::close(fds[1]);
-    ASSERT_GT(pid_, 0) << "Xvfb cannot be started";
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  }
-  void TearDown() override {
-    if (pid_ > 0) platform::process::stop(pid_);
-  }
-
- private:
-  long pid_ = 0;
-};
-
-const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-// True when a window whose name holds `text` is on the screen.
-bool viewableWindowNamed(const std::string& text) {
-  const std::string tree = run("xwininfo -root -tree 2>/dev/null");
-  size_t at = 0;
-  while ((at = tree.find(text, at)) != std::string::npos) {
-    size_t lineStart = tree.rfind('\n', at);
-    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-    const size_t idStart = tree.find("0x", lineStart);
-    if (idStart != std::string::npos && idStart < at) {
-      const std::string id = tree.substr(idStart, tree.find(' ', idStart) - idStart);
-      if (run("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") != std::string::npos) return true;
-    }
-    at += text.size();
-  }
-  return false;
-}
+const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new testsupport::XvfbEnvironment(true, "1024x768x24"));
 
 }  // namespace
 
@@ -103,9 +41,9 @@ TEST(OptionsScreen, TabBarShowsFiveCaptionedTabs) {
   QElapsedTimer clock;
   clock.start();
   bool shown = false;
-  while (!(shown = viewableWindowNamed("corvane module Option Dialog")) && clock.elapsed() < 20000)
+  while (!(shown = testsupport::viewableWindowNamed("corvane module Option Dialog")) && clock.elapsed() < 20000)
     QApplication::processEvents(QEventLoop::AllEvents, 100);
-  ASSERT_TRUE(shown) << run("xwininfo -root -tree 2>&1");
+  ASSERT_TRUE(shown) << testsupport::commandOutput("xwininfo -root -tree 2>&1");
   QApplication::processEvents();
 
   auto* tabs = dlg.findChild<QTabWidget*>(QStringLiteral("tabOpts"));
