@@ -2,6 +2,7 @@
 // ini file or a node info file, the value check, the hidden-node list, the
 // engine parameter object and the files they write.
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -266,6 +267,22 @@ TEST_F(InferenceDialog, OkChecksValueThenEvidenceFile) {
   EXPECT_EQ(dlg.EvidenceFile(), "/data/ev.csv");
   EXPECT_EQ(dlg.AlgoType(), 1);
   EXPECT_EQ(smpm(dlg.AlgoParam()).value, 500);
+}
+
+TEST_F(InferenceDialog, BrowseSetsTheEvidenceFile) {
+  const std::string chosen = home_ + "/evidence.csv";
+  testsupport::writeFile(chosen, "A,B\r\n");
+  frmInferenceDlg dlg;
+  dlg.load();
+  Responder choose([&](QDialog& d) {
+    auto& dialog = dynamic_cast<QFileDialog&>(d);
+    EXPECT_EQ(dialog.nameFilters().value(0), "corvane module 証拠状態ファイル (*.csv)");
+    dialog.selectFile(QString::fromStdString(chosen));
+    return int(QDialog::Accepted);
+  });
+  child<QPushButton>(dlg, "cmdFile")->click();
+  EXPECT_EQ(dlg.EvidenceFile(), chosen);
+  EXPECT_EQ(child<QLineEdit>(dlg, "txtFile")->text().toStdString(), chosen);
 }
 
 TEST_F(InferenceDialog, CancelLeavesOnOkFalse) {

@@ -3,6 +3,7 @@
 // and with which message, and what they write.
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +109,27 @@ TEST_F(OptionPages, SystemPageAppliesToTheLogger) {
   EXPECT_EQ(modSingleton::getLogger().logPath(), log);
   EXPECT_EQ(modSingleton::getLogger().lineLimit(), 50);
   EXPECT_EQ(modSingleton::getLogger().level(), LogError);
+}
+
+TEST_F(OptionPages, BrowseTakesTheChosenLogFile) {
+  const std::string chosen = home_ + "/chosen.log";
+  testsupport::writeFile(chosen, "");
+  SysControls c;
+  c.cdg.setDialogTitle("Log File");
+  {
+    Responder cancel([](QDialog&) { return int(QDialog::Rejected); });
+    c.browse.click();
+  }
+  EXPECT_EQ(c.path.text().toStdString(), home_ + "/CVModule.log");
+  Responder choose([&](QDialog& d) {
+    auto& dialog = dynamic_cast<QFileDialog&>(d);
+    EXPECT_EQ(dialog.windowTitle(), "Log File");
+    EXPECT_EQ(dialog.nameFilters().value(0), "ログファイル (*.log)");
+    dialog.selectFile(QString::fromStdString(chosen));
+    return int(QDialog::Accepted);
+  });
+  c.browse.click();
+  EXPECT_EQ(c.path.text().toStdString(), chosen);
 }
 
 TEST_F(OptionPages, UnknownStoredLevelSelectsNothingAndStaysStored) {
