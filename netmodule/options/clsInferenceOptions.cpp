@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "model/clsInfoReader.h"
 #include "netmodule/options/InferenceParam.h"
