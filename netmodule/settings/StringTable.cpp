@@ -21,6 +21,14 @@ const std::map<int, std::string>& table() {
       {128, "%1 は正の整数値を入力してください"},
       {145, "Numeric Precision 欄が指定されていません"},
       {151, "不正なパラメータが指定されました"},
+      {1052, "corvane module Option Dialog"},
+      {1085, "corvane module 証拠状態ファイル (*.csv)|*.csv|すべてのファイル(*.*)|*.*"},
+      {1102, "System"},
+      {1103, "Project"},
+      {1104, "Inference"},
+      {1105, "Learning"},
+      {1106, "ログファイル (*.log)|*.log|すべてのファイル(*.*)|*.*"},
+      {1117, "Misc"},
   };
   return texts;
 }
