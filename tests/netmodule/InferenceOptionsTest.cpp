@@ -56,9 +56,10 @@ SmpM smpm(const automation::Variant& v) {
   return out;
 }
 
-// A node info file: four header lines, then the entries, lines ending CR LF.
+// A node info file: the "##" caption line and the header lines, then the
+// entries, lines ending CR LF.
 void writeInfo(const std::string& path, const std::string& function, const std::vector<std::string>& entries) {
-  std::string text = "function=" + function + "\r\nkey=3\r\nicon_name=inference\r\nmemo=\r\n";
+  std::string text = "##ベイジアンネット推論\r\nfunction=" + function + "\r\nkey=3\r\nicon_name=inference\r\nmemo=\r\n";
   for (const auto& e : entries) text += e + "\r\n";
   testsupport::writeFile(path, text);
 }
