@@ -13,6 +13,7 @@
 
 #include "LearnTables.h"
 #include "PluginHarness.h"
+#include "outside/predictkit/Ensemble.h"
 #include "outside/tar11/TarArchive.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -348,6 +349,66 @@ TEST(BoostVote, AModelListStandsForTheBoostingFileWithEqualWeights) {
   auto o = run("BoostVote.so", "boostingPrediction", stumpSheet(), predictFile("list", stumpList(true)));
   ASSERT_EQ(o->result, "boostingPrediction,0");
   EXPECT_NEAR(realColumn(*o->out[0], "yes")[2], 2.0 / 3, 1e-12);
+}
+
+// Members whose class lists differ: the classes are joined in order of first
+// appearance, a member without a class adds 0 to it, an undecided member
+// casts no vote; numbers take the (weighted) mean.
+TEST(Ensembles, CombiningJoinsClassListsAndWeighsNumbers) {
+  auto classes = [](std::vector<std::string> names, std::vector<int> predicted, std::vector<double> scores) {
+    learnkit::ScoredRows s;
+    s.target.name = "t";
+    s.target.type = 1;
+    s.target.classes = std::move(names);
+    s.rows = static_cast<int>(predicted.size());
+    s.scores.predicted = std::move(predicted);
+    s.scores.confidence.assign(s.rows, 0.0);
+    s.scores.perClass = std::move(scores);
+    return s;
+  };
+  auto members = [&] {
+    std::vector<learnkit::ScoredRows> m;
+    m.push_back(classes({"b", "a"}, {0, 1}, {0.6, 0.4, 0.2, 0.8}));
+    m.push_back(classes({"a", "c"}, {1, -1}, {0.3, 0.7, 0, 0}));
+    return m;
+  };
+  struct Case {
+    bool vote;
+    std::vector<double> scores;  // rows x (b, a, c)
+    std::vector<int> predicted;
+  } cases[] = {
+      {false, {0.3, 0.35, 0.35, 0.1, 0.4, 0}, {1, 1}},  // means; row 1 ties a and c: a comes first
+      {true, {0.75, 0, 0.25, 0, 0.75, 0}, {0, 1}},      // weights 3 and 1; the undecided member adds nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vote ? "vote" : "mean");
+    auto m = members();
+    learnkit::ScoredRows out;
+    std::string why;
+    ASSERT_EQ(c.vote ? predictkit::voteMembers(m, {3, 1}, 0, out, why) : predictkit::averageMembers(m, out, why), 0)
+        << why;
+    EXPECT_EQ(out.target.classes, (std::vector<std::string>{"b", "a", "c"}));
+    ASSERT_EQ(out.scores.perClass.size(), c.scores.size());
+    for (size_t i = 0; i < c.scores.size(); ++i) EXPECT_NEAR(out.scores.perClass[i], c.scores[i], 1e-12) << i;
+    EXPECT_EQ(out.scores.predicted, c.predicted);
+  }
+  learnkit::ScoredRows x, y;
+  for (auto* s : {&x, &y}) {
+    s->target.name = "t";
+    s->target.type = 3;
+    s->rows = 2;
+  }
+  x.scores.value = {1, 2};
+  y.scores.value = {5, std::nan("")};
+  std::vector<learnkit::ScoredRows> numbers;
+  numbers.push_back(std::move(x));
+  numbers.push_back(std::move(y));
+  learnkit::ScoredRows out;
+  std::string why;
+  ASSERT_EQ(predictkit::voteMembers(numbers, {3, 1}, 0, out, why), 0);
+  EXPECT_EQ(out.scores.value, (std::vector<double>{2, 2}));
+  numbers[1].target.name = "other";
+  EXPECT_EQ(predictkit::averageMembers(numbers, out, why), 102);
 }
 
 // ---------------------------------------------------------------- failures
