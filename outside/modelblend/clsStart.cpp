@@ -30,10 +30,11 @@ clsStart::clsStart() {
   });
   property("infoObject", [this] { return Variant(infoObject_); },
            [this](const Variant& v) { infoObject_ = v.toObject(); });
-  // prediction(model set, data file, answer file, mode (1 validation), unused)
+  // prediction(model set, data file, answer file, mode (1 validation, 0
+  // prediction), unused)
   method("prediction", [](Args& a) {
     std::string why;
-    const bool ok = predictModelSet(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toLong() == 1, why);
+    const bool ok = predictModelSet(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toLong() != 0, why);
     if (!ok && serverGlobals::msgWindow)
       automation::tryCall(serverGlobals::msgWindow, "prtMessage", Args{Variant("モデルセット予測: " + why)});
     return Variant(ok);

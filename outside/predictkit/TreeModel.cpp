@@ -69,14 +69,16 @@ std::string readTreeModel(const std::string& path, TreeModel& m) {
   if (width == 0) return bad;
   if (!readFields(in, "nodes", f) || f.size() != 2) return bad;
   double count = 0;
-  if (!parseNumber(f[1], count) || count < 1 || count > 1e8) return bad;
+  if (!parseNumber(f[1], count) || count < 1 || count > 1e8 || count != std::floor(count)) return bad;
   m.nodes.assign(static_cast<size_t>(count), TreeNode{});
   std::map<int, int> byId;
   for (TreeNode& n : m.nodes) {
     if (!learnkit::readLine(in, line)) return bad;
     f = splitText(line, '\t');
     double id = 0, parent = 0;
-    if (f.size() != 5 || !parseNumber(f[0], id) || !parseNumber(f[1], parent) || id < 1 || parent < 0) return bad;
+    if (f.size() != 5 || !parseNumber(f[0], id) || !parseNumber(f[1], parent) || id < 1 || parent < 0 ||
+        id > 2e9 || parent > 2e9 || id != std::floor(id) || parent != std::floor(parent))
+      return bad;
     n.id = static_cast<int>(id);
     n.parent = static_cast<int>(parent);
     n.column = f[2];

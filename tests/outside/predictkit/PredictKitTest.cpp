@@ -144,6 +144,34 @@ TEST(TreePredict, NumberTargetTakesTheMeanAndUnseenCategoriesAreMissing) {
   EXPECT_TRUE(std::isnan(realColumn(*o->out[0], "予測値")[2]));
 }
 
+TEST(TreePredict, MalformedTreesAreRefused) {
+  const std::string head = "DecisionTree\r\ntarget\t1\tspecies\r\nclasses\ta\tb\r\n";
+  const std::string root = "1\t0\t\t\t2,2\r\n";
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"two roots", "nodes\t2\r\n" + root + "2\t0\t\t\t1,1\r\n"},
+      {"a cycle", "nodes\t3\r\n" + root + "2\t3\tx\t<= 1\t1,1\r\n3\t2\tx\t> 1\t1,1\r\n"},
+      {"a repeated id", "nodes\t3\r\n" + root + "2\t1\tx\t<= 1\t1,1\r\n2\t1\tx\t> 1\t1,1\r\n"},
+      {"an unknown parent", "nodes\t2\r\n" + root + "2\t7\tx\t<= 1\t1,1\r\n"},
+      {"counts of another width", "nodes\t2\r\n" + root + "2\t1\tx\t<= 1\t1,1,1\r\n"},
+      {"a test at the root", "nodes\t1\r\n1\t0\tx\t<= 1\t2,2\r\n"},
+      {"an unknown test", "nodes\t2\r\n" + root + "2\t1\tx\t< 1\t1,1\r\n"},
+      {"fewer lines than nodes", "nodes\t3\r\n" + root + "2\t1\tx\t<= 1\t1,1\r\n"},
+      {"a number target with classes", "nodes\t1\r\n1\t0\t\t\t2,2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = head + c.body;
+    if (std::string(c.what) == "a number target with classes") text.replace(text.find("\t1\t"), 3, "\t0\t");
+    auto o = run("TreePredict.so", "predictTree1", plugintest::makeSheet({"x"}, {3}, {{"1"}}),
+                 predictFile("malformed", plugintest::writeFile("malformed.mod", text)));
+    EXPECT_EQ(o->result, "predictTree1,101");
+    EXPECT_EQ(o->out[0], nullptr);
+  }
+}
+
 // ---------------------------------------------------------------- naive Bayes
 
 namespace {
@@ -259,6 +287,29 @@ TEST(IndepBayes, NormalDensitiesOfIrisEqualTheDirectFormula) {
       total += p[k];
     }
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(realColumn(s, classes[k])[r], p[k] / total, 1e-12) << r;
+  }
+}
+
+TEST(IndepBayes, MalformedModelsAreRefused) {
+  const std::string head = "NaiveBayes\r\ntarget\tt\r\nsmoothing\t0\r\nclasses\ta\tb\r\n";
+  const std::string priors = "priors\t1\t1\r\n";
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"no prior weight", "priors\t0\t0\r\n"},
+      {"a standard deviation of 0", priors + "number\tx\r\nmean\t1\t2\r\nsd\t1\t0\r\n"},
+      {"a negative count", priors + "category\tz\t1\r\nred\t1\t-1\r\n"},
+      {"a value listed twice", priors + "category\tz\t2\r\nred\t1\t1\r\nred\t1\t1\r\n"},
+      {"fewer values than told", priors + "category\tz\t2\r\nred\t1\t1\r\n"},
+      {"an unknown section", priors + "ordinal\tz\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto o = run("IndepBayes.so", "nbayes_pred", plugintest::makeSheet({"x", "z"}, {3, 1}, {{"1", "red"}}),
+                 predictFile("malformed", plugintest::writeFile("malformed.mod", head + c.body)));
+    EXPECT_EQ(o->result, "nbayes_pred,101");
+    EXPECT_EQ(o->out[0], nullptr);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "LearnTables.h"
 #include "NodeRunTestKit.h"
 #include "PluginHarness.h"
+#include "outside/tar11/TarArchive.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -181,6 +182,22 @@ TEST_F(PredictServerTest, ModelSetAnswersTheMeanOfItsMembersScores) {
   EXPECT_GT(agree, 140);
 
   EXPECT_TRUE(window->lines.empty());
+
+  // The same set as a ".modlist" archive answers the same.
+  const fs::path archived = fs::absolute("archived");
+  fs::remove_all(archived);
+  fs::create_directories(archived);
+  fs::copy(set, archived / "ModelListDirTemp", fs::copy_options::recursive);
+  const std::string archive = (archived / "set.modlist").string();
+  ASSERT_TRUE(tar11::create(archive, archived.string(), {"ModelListDirTemp"}).ok);
+  const std::string again = fs::absolute("again.qdt").string();
+  ASSERT_TRUE(automation::call(blend, "prediction",
+                               {Variant(archive), Variant(data), Variant(again), Variant(int32_t{0}),
+                                Variant(int32_t{0})})
+                  .toBool());
+  dslib::DataSheet second(100);
+  ASSERT_TRUE(second.read_from_binary_file(again));
+  EXPECT_EQ(plugintest::cells(second), plugintest::cells(mean));
 
   // An archive that is no model set: False, its reason told, no answer.
   const std::string missing = fs::absolute("none.qdt").string();
