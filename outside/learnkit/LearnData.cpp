@@ -92,8 +92,17 @@ bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out
   out.numbers.clear();
   out.texts.clear();
   if (out.type == dslib::kStringColumn) {
+    // The column's texts once, then each row's index into them.
+    std::vector<std::string> list(std::max(sheet.string_count(c), 0));
+    char buffer[1024];
+    for (size_t k = 0; k < list.size(); ++k)
+      if (const char* t = sheet.get_column_string(c, static_cast<int>(k), buffer)) list[k] = t;
     out.texts.reserve(n);
-    for (int r = 0; r < n; ++r) out.texts.push_back(sheet.string_cell(r, c));
+    for (int r = 0; r < n; ++r) {
+      int32_t index = -1;
+      sheet.get_int_cell(r, c, &index);
+      out.texts.push_back(index >= 0 && static_cast<size_t>(index) < list.size() ? list[index] : std::string());
+    }
   } else {
     out.numbers.reserve(n);
     for (int r = 0; r < n; ++r) {
