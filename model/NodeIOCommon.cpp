@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <thread>
 
 #include "model/DataFormatLink.h"
 #include "model/NodeIOText.h"
@@ -50,53 +49,6 @@ int16_t typeAfter(int16_t current, const std::string& cell) {
                      whole <= static_cast<double>(std::numeric_limits<int32_t>::max());
   if (!int32 || whole != *v) return NodeIOCommon::kColumnReal;
   return current;
-}
-
-// Waits for the server to end the run, asking every millisecond; false when
-// the server stops answering or the time is up.
-bool waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    auto running = automation::tryCall(server, "isRunning");
-    if (!running) return false;
-    bool busy = true;
-    try {
-      busy = running->toBool();
-    } catch (...) {
-      return false;
-    }
-    if (!busy) break;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return true;
-}
-
-// The run's result code and its output argument lists copied back into the
-// record; false when the run did not end with 0.
-bool fetchRunResult(const automation::ObjectPtr& server, DllCallRec& rec) {
-  auto code = automation::tryCall(server, "getResult");
-  try {
-    if (!code || code->toLong() != 0) return false;
-  } catch (...) {
-    return false;
-  }
-  automation::Args lists{automation::makeArray(std::vector<int16_t>(std::max<int16_t>(rec.intLen, 1), 0)),
-                         automation::makeArray(std::vector<double>(std::max<int16_t>(rec.dblLen, 1), 0.0)),
-                         automation::makeArray(std::vector<int32_t>(std::max<int16_t>(rec.lngLen, 1), 0))};
-  if (!automation::tryCall(server, "setResultValues", lists)) return false;
-  try {
-    const auto& ints = lists[0].array().items;
-    const auto& dbls = lists[1].array().items;
-    const auto& lngs = lists[2].array().items;
-    for (int i = 0; i < rec.intLen && i < static_cast<int>(ints.size()); ++i) rec.intArgs[i] = ints[i].toInt();
-    for (int i = 0; i < rec.dblLen && i < static_cast<int>(dbls.size()); ++i) rec.dblArgs[i] = dbls[i].toDouble();
-    for (int i = 0; i < rec.lngLen && i < static_cast<int>(lngs.size()); ++i) rec.lngArgs[i] = lngs[i].toLong();
-  } catch (...) {
-    return false;
-  }
-  return true;
 }
 
 // "ファイル「<path>」の<line>行目" and, for more places, "ほか<k>か所".
@@ -354,7 +306,7 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   callExe run;
   int32_t resultPointer = 0;
   run.startDllRuning(server, resultPointer);
-  if (!waitForRun(server, timeout) || !fetchRunResult(server, rec)) return fail();
+  if (!callExe::waitForRun(server, timeout) || !callExe::fetchRunResult(server, rec)) return fail();
   const int32_t handle = rec.lngArgs[0];
   if (handle == 0) return fail();
   const bool written = modTransDataFormat::writeDsToQdtFile(handle, qdtPath);

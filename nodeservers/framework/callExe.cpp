@@ -1,8 +1,10 @@
 #include "nodeservers/framework/callExe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "nodeservers/framework/DllCallRecord.h"
@@ -115,6 +117,49 @@ void callExe::startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultP
             Variant(stopPath)};
   if (automation::tryCall(dllRunNode, "startRuning", args))
     skipFailure([&] { resultPointer = args[10].toLong(); });
+}
+
+bool callExe::waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto running = automation::tryCall(server, "isRunning");
+    if (!running) return false;
+    bool busy = true;
+    try {
+      busy = running->toBool();
+    } catch (...) {
+      return false;
+    }
+    if (!busy) break;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return true;
+}
+
+bool callExe::fetchRunResult(const automation::ObjectPtr& server, DllCallRec& rec) {
+  auto code = automation::tryCall(server, "getResult");
+  try {
+    if (!code || code->toLong() != 0) return false;
+  } catch (...) {
+    return false;
+  }
+  automation::Args lists{automation::makeArray(std::vector<int16_t>(std::max<int16_t>(rec.intLen, 1), 0)),
+                         automation::makeArray(std::vector<double>(std::max<int16_t>(rec.dblLen, 1), 0.0)),
+                         automation::makeArray(std::vector<int32_t>(std::max<int16_t>(rec.lngLen, 1), 0))};
+  if (!automation::tryCall(server, "setResultValues", lists)) return false;
+  try {
+    const auto& ints = lists[0].array().items;
+    const auto& dbls = lists[1].array().items;
+    const auto& lngs = lists[2].array().items;
+    for (int i = 0; i < rec.intLen && i < static_cast<int>(ints.size()); ++i) rec.intArgs[i] = ints[i].toInt();
+    for (int i = 0; i < rec.dblLen && i < static_cast<int>(dbls.size()); ++i) rec.dblArgs[i] = dbls[i].toDouble();
+    for (int i = 0; i < rec.lngLen && i < static_cast<int>(lngs.size()); ++i) rec.lngArgs[i] = lngs[i].toLong();
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 void callExe::startSplusRuning(automation::ObjectPtr& dllRunNode, automation::ObjectPtr& splusApp,

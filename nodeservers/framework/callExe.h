@@ -4,10 +4,13 @@
 // through three files in systemTemp: the run writes its progress into the
 // status file (above 100 when it has finished), a library routine stops when
 // the stop file disappears, and the run leaves its code in the result file.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "platform/automation/Object.h"
+
+struct DllCallRec;
 
 class callExe {
  public:
@@ -19,6 +22,12 @@ class callExe {
 
   // Starts the routine that DllCallRecord describes; returns at once.
   void startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultPointer);
+  // Waits for the server to end the run, asking every millisecond; false
+  // when the server stops answering or the time is up.
+  static bool waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds timeout);
+  // The run's result code and its output argument lists copied back into
+  // the record; false when the run did not end with 0.
+  static bool fetchRunResult(const automation::ObjectPtr& server, DllCallRec& rec);
   // Starts an S-PLUS command through the node-run server; no stop file.
   void startSplusRuning(automation::ObjectPtr& dllRunNode, automation::ObjectPtr& splusApp,
                         std::string& cmd);

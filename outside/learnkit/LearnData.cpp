@@ -33,15 +33,32 @@ int columnIndex(dslib::DataSheet& sheet, const std::string& name) {
 
 }  // namespace
 
-std::string LearnSpec::value(const std::string& name, const std::string& fallback) const {
+std::string SpecEntries::value(const std::string& name, const std::string& fallback) const {
   auto it = entries.find(name);
   return it == entries.end() ? fallback : it->second;
 }
 
-std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
+namespace {
+
+bool readEntries(const std::string& path, SpecEntries& spec) {
   dslib::InformationReader reader;
-  if (reader.read_information_file(path) != 0) return "パラメータファイルを読めません: " + path;
+  if (reader.read_information_file(path) != 0) return false;
   for (int i = 0; i < reader.entry_count(); ++i) spec.entries[reader.entry_name(i)] = reader.entry_value(i);
+  return true;
+}
+
+}  // namespace
+
+std::string readPredictSpec(const std::string& path, PredictSpec& spec) {
+  if (!readEntries(path, spec)) return "パラメータファイルを読めません: " + path;
+  spec.modelPath = spec.value("input_mod_file");
+  spec.inputPath = spec.value("input_qdt_file");
+  spec.memoryMB = std::atoll(spec.value("max_memory", "0").c_str());
+  return "";
+}
+
+std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
+  if (!readEntries(path, spec)) return "パラメータファイルを読めません: " + path;
   spec.inputPath = spec.value("input_qdt_file");
   spec.modelPath = spec.value("model_qdt_file");
   spec.target = spec.value("目的変数");
@@ -75,8 +92,17 @@ bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out
   out.numbers.clear();
   out.texts.clear();
   if (out.type == dslib::kStringColumn) {
+    // The column's texts once, then each row's index into them.
+    std::vector<std::string> list(std::max(sheet.string_count(c), 0));
+    char buffer[1024];
+    for (size_t k = 0; k < list.size(); ++k)
+      if (const char* t = sheet.get_column_string(c, static_cast<int>(k), buffer)) list[k] = t;
     out.texts.reserve(n);
-    for (int r = 0; r < n; ++r) out.texts.push_back(sheet.string_cell(r, c));
+    for (int r = 0; r < n; ++r) {
+      int32_t index = -1;
+      sheet.get_int_cell(r, c, &index);
+      out.texts.push_back(index >= 0 && static_cast<size_t>(index) < list.size() ? list[index] : std::string());
+    }
   } else {
     out.numbers.reserve(n);
     for (int r = 0; r < n; ++r) {
@@ -212,14 +238,17 @@ std::string buildScoring(dslib::DataSheet& sheet, const TargetInfo& target, cons
   data.x = encoder.encode(raw);
   data.w.assign(data.rows, 1.0);
   data.y.assign(data.rows, 0.0);
-  targetColumn.reset();
-  auto t = std::make_unique<RawColumn>();
-  if (readColumn(sheet, target.name, *t) && (t->type == 1) == target.isClass()) {
+  targetColumn = actualColumn(sheet, target);
+  if (targetColumn)
     for (int i = 0; i < data.rows; ++i)
-      data.y[i] = target.isClass() ? target.classIndex(t->texts[i]) : t->numbers[i];
-    targetColumn = std::move(t);
-  }
+      data.y[i] = target.isClass() ? target.classIndex(targetColumn->texts[i]) : targetColumn->numbers[i];
   return "";
+}
+
+std::unique_ptr<RawColumn> actualColumn(dslib::DataSheet& sheet, const TargetInfo& target) {
+  auto t = std::make_unique<RawColumn>();
+  if (readColumn(sheet, target.name, *t) && (t->type == 1) == target.isClass()) return t;
+  return nullptr;
 }
 
 }  // namespace learnkit

@@ -16,8 +16,15 @@ namespace learnkit {
 
 enum class Weighting { None, Column, Class };
 
+// Every entry of a "##" parameter file by name, whole value.
+struct SpecEntries {
+  std::map<std::string, std::string> entries;
+  // The whole value of an entry; `fallback` when absent.
+  std::string value(const std::string& name, const std::string& fallback = "") const;
+};
+
 // The entries of a learning node's parameter file.
-struct LearnSpec {
+struct LearnSpec : SpecEntries {
   std::string inputPath;  // "input_qdt_file"
   std::string modelPath;  // "model_qdt_file"
   std::string target;     // "目的変数"
@@ -26,13 +33,19 @@ struct LearnSpec {
   std::string weightColumn;  // "重み列"
   std::vector<std::pair<std::string, double>> classWeights;  // "重みクラス"
   int64_t memoryMB = 0;      // "max_memory"
-  std::map<std::string, std::string> entries;  // every entry by name, whole value
-  // The whole value of an entry; `fallback` when absent.
-  std::string value(const std::string& name, const std::string& fallback = "") const;
 };
 
 // Reads the parameter file; "" on success, else why it cannot be used.
 std::string readLearnSpec(const std::string& path, LearnSpec& spec);
+
+// The entries of a prediction node's parameter file ("##予測") that every
+// predictor reads; the others by name.
+struct PredictSpec : SpecEntries {
+  std::string modelPath;  // "input_mod_file"
+  std::string inputPath;  // "input_qdt_file"
+  int64_t memoryMB = 0;   // "max_memory"
+};
+std::string readPredictSpec(const std::string& path, PredictSpec& spec);
 
 // One column of a sheet: numbers, or texts for a string column.
 struct RawColumn {
@@ -88,6 +101,10 @@ struct Dataset {
 // weight column's values or the class weights, else 1).  "" or the reason.
 std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, TargetInfo& target, Encoder& encoder,
                           Dataset& data);
+
+// The sheet's own column of the target (texts for classes, numbers for a
+// number target); null when the sheet has none of that kind.
+std::unique_ptr<RawColumn> actualColumn(dslib::DataSheet& sheet, const TargetInfo& target);
 
 // Rows to score: the design of the encoder's columns read by name, and the
 // target column when the sheet has it.  "" or the reason.

@@ -227,31 +227,25 @@ RunOutcome learn(Learner learner, const std::string& parameterFile, std::unique_
   return learnAndScore(learner, t);
 }
 
-RunOutcome predict(Learner learner, const std::string& parameterFile, std::unique_ptr<DataSheet> input) {
-  dslib::InformationReader reader;
-  if (reader.read_information_file(parameterFile) != 0)
-    return failure(dslib::kResultParameterRead, "パラメータファイルを読めません: " + parameterFile);
-  auto first = [&](const char* name) {
-    auto parts = reader.get_strings(name);
-    return parts && !parts->empty() ? (*parts)[0] : std::string();
-  };
-  const std::string modelPath = first("input_mod_file");
-  const int64_t memoryMB = std::atoll(first("max_memory").c_str());
-  std::unique_ptr<DataSheet> sheet = inputSheet(std::move(input), first("input_qdt_file"), memoryMB);
-  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
-  Scores scores;
+std::optional<Learner> learnerOfKind(const std::string& kindLine) {
+  static const std::pair<const char*, Learner> kinds[] = {{"KNN", Learner::Knn},     {"NeuralNetwork", Learner::Nnet},
+                                                          {"RBFN", Learner::Rbfn},   {"SVM", Learner::Svm},
+                                                          {"DAG-SVM", Learner::DagSvm}, {"SVR", Learner::Svr}};
+  for (const auto& [line, learner] : kinds)
+    if (kindLine == line) return learner;
+  return std::nullopt;
+}
+
+int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, ScoredRows& out, std::string& why) {
   Dataset data;
-  std::unique_ptr<RawColumn> targetColumn;
   const std::string unreadable = "モデルファイルを読めません: " + modelPath;
-  TargetInfo target;
-  std::string why;
   switch (learner) {
     case Learner::Knn: {
       KnnModel m;
-      if (!readKnnModel(modelPath, m)) return failure(dslib::kResultParameterRead, unreadable);
-      target = m.header.target;
-      why = buildScoring(*sheet, target, m.header.encoder, data, targetColumn);
-      if (why.empty()) knnScore(m, data, scores);
+      if (!readKnnModel(modelPath, m)) return why = unreadable, dslib::kResultParameterRead;
+      out.target = m.header.target;
+      why = buildScoring(sheet, out.target, m.header.encoder, data, out.actual);
+      if (why.empty()) knnScore(m, data, out.scores);
       break;
     }
     case Learner::Nnet: {
@@ -260,33 +254,57 @@ RunOutcome predict(Learner learner, const std::string& parameterFile, std::uniqu
       Network net;
       if (!in || !readHeader(in, h) || h.kind != "NeuralNetwork" || !readNetwork(in, net) ||
           net.inputs != h.encoder.width())
-        return failure(dslib::kResultParameterRead, unreadable);
-      target = h.target;
-      why = buildScoring(*sheet, target, h.encoder, data, targetColumn);
-      if (why.empty()) networkScore(net, target, data, scores);
+        return why = unreadable, dslib::kResultParameterRead;
+      out.target = h.target;
+      why = buildScoring(sheet, out.target, h.encoder, data, out.actual);
+      if (why.empty()) networkScore(net, out.target, data, out.scores);
       break;
     }
     case Learner::Rbfn: {
       RbfnModel m;
-      if (!readRbfnModel(modelPath, m)) return failure(dslib::kResultParameterRead, unreadable);
-      target = m.header.target;
-      why = buildScoring(*sheet, target, m.header.encoder, data, targetColumn);
-      if (why.empty()) networkScore(m.out, target, rbfnFeatures(m, data), scores);
+      if (!readRbfnModel(modelPath, m)) return why = unreadable, dslib::kResultParameterRead;
+      out.target = m.header.target;
+      why = buildScoring(sheet, out.target, m.header.encoder, data, out.actual);
+      if (why.empty()) networkScore(m.out, out.target, rbfnFeatures(m, data), out.scores);
       break;
     }
     case Learner::Svm:
     case Learner::DagSvm:
     case Learner::Svr: {
       SvmModel m;
-      if (!readSvmModel(modelPath, m)) return failure(dslib::kResultParameterRead, unreadable);
-      target = m.header.target;
-      why = buildScoring(*sheet, target, m.header.encoder, data, targetColumn);
-      if (why.empty()) why = svmScore(m, data, scores);
+      if (!readSvmModel(modelPath, m)) return why = unreadable, dslib::kResultParameterRead;
+      out.target = m.header.target;
+      why = buildScoring(sheet, out.target, m.header.encoder, data, out.actual);
+      if (why.empty()) why = svmScore(m, data, out.scores);
       break;
     }
   }
-  if (!why.empty()) return failure(dslib::kResultInputContent, why);
-  return scoredOutcome(target, targetColumn.get(), scores, data.rows, memoryMB);
+  out.rows = data.rows;
+  return why.empty() ? 0 : dslib::kResultInputContent;
+}
+
+RunOutcome answerOf(const ScoredRows& s, int64_t memoryMB) {
+  return scoredOutcome(s.target, s.actual.get(), s.scores, s.rows, memoryMB);
+}
+
+RunOutcome predictWith(const Scorer& scorer, const std::string& parameterFile, std::unique_ptr<DataSheet> input) {
+  PredictSpec spec;
+  std::string why = readPredictSpec(parameterFile, spec);
+  if (!why.empty()) return failure(dslib::kResultParameterRead, why);
+  std::unique_ptr<DataSheet> sheet = inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
+  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  ScoredRows scored;
+  const int code = scorer(spec, *sheet, scored, why);
+  if (code != 0) return failure(code, why);
+  return answerOf(scored, spec.memoryMB);
+}
+
+RunOutcome predict(Learner learner, const std::string& parameterFile, std::unique_ptr<DataSheet> input) {
+  return predictWith(
+      [learner](const PredictSpec& spec, DataSheet& sheet, ScoredRows& out, std::string& why) {
+        return scoreModel(learner, spec.modelPath, sheet, out, why);
+      },
+      parameterFile, std::move(input));
 }
 
 int printModel(Learner learner, const std::string& modelFile, const std::string& outputFile) {
@@ -343,14 +361,16 @@ std::unique_ptr<DataSheet> takeSlot(intptr_t* lngArgs) {
   return sheet;
 }
 
+using Run = std::function<RunOutcome(const std::string&, std::unique_ptr<DataSheet>)>;
+
 // The export's run on slot 0: progress, messages and the result through the
 // status object.
-void runExport(RunOutcome (*run)(Learner, const std::string&, std::unique_ptr<DataSheet>), Learner learner,
-               intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status, const char* label) {
+void runExport(const Run& run, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
+               const char* label) {
   if (status) status->start_timing();
   auto input = takeSlot(lngArgs);
   if (status) status->set_progress(1);
-  RunOutcome o = run(learner, strArg1 ? strArg1 : "", std::move(input));
+  RunOutcome o = run(strArg1 ? strArg1 : "", std::move(input));
   finishExport(o, lngArgs, status, label);
 }
 
@@ -358,12 +378,22 @@ void runExport(RunOutcome (*run)(Learner, const std::string&, std::unique_ptr<Da
 
 void learnExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                  const char* label) {
-  runExport(learn, learner, lngArgs, strArg1, status, label);
+  runExport([learner](const std::string& p, std::unique_ptr<DataSheet> in) { return learn(learner, p, std::move(in)); },
+            lngArgs, strArg1, status, label);
 }
 
 void predictExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                    const char* label) {
-  runExport(predict, learner, lngArgs, strArg1, status, label);
+  runExport(
+      [learner](const std::string& p, std::unique_ptr<DataSheet> in) { return predict(learner, p, std::move(in)); },
+      lngArgs, strArg1, status, label);
+}
+
+void predictExportWith(const Scorer& scorer, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
+                       const char* label) {
+  runExport([&scorer](const std::string& p,
+                      std::unique_ptr<DataSheet> in) { return predictWith(scorer, p, std::move(in)); },
+            lngArgs, strArg1, status, label);
 }
 
 }  // namespace learnkit

@@ -8,9 +8,12 @@
 // cannot be read, 109 for a model that cannot be written) and, on failure, a
 // message.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "outside/learnkit/Scored.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
 namespace dslib {
@@ -27,6 +30,25 @@ struct RunOutcome {
   std::unique_ptr<dslib::DataSheet> scored;
 };
 
+// The learner whose model files begin with that kind line.
+std::optional<Learner> learnerOfKind(const std::string& kindLine);
+// Scores the sheet with the learner's model file: 0, or the result code (101
+// for a model that cannot be read, 104 for a sheet that does not fit it) with
+// the reason.
+int scoreModel(Learner learner, const std::string& modelPath, dslib::DataSheet& sheet, ScoredRows& out,
+               std::string& why);
+// The answer sheet of scored rows.
+RunOutcome answerOf(const ScoredRows& scored, int64_t memoryMB);
+
+// A predictor: scores the sheet as the prediction node's parameters say; 0
+// or a result code with the reason.
+using Scorer = std::function<int(const PredictSpec& spec, dslib::DataSheet& sheet, ScoredRows& out,
+                                 std::string& why)>;
+// A prediction run: the parameters, the input sheet (null: the file the
+// parameters name), the scorer and the answer sheet.
+RunOutcome predictWith(const Scorer& scorer, const std::string& parameterFile,
+                       std::unique_ptr<dslib::DataSheet> input);
+
 // The learner on an input sheet (null: the file the parameters name).
 RunOutcome learn(Learner learner, const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input);
 RunOutcome predict(Learner learner, const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input);
@@ -39,5 +61,7 @@ void learnExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib:
                  const char* label);
 void predictExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                    const char* label);
+void predictExportWith(const Scorer& scorer, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
+                       const char* label);
 
 }  // namespace learnkit

@@ -1,0 +1,189 @@
+// Each prediction library scoring 1,000,000 rows (two numbers and a colour)
+// with its model: a tree of seven nodes, naive Bayes of the three columns,
+// three weighted stumps (boosting) and the same stumps as a model list
+// (bagging); and the model-set object averaging the tree and a stump through
+// the node-run server.  The anchor of each is awk computing the same model
+// (prediction and class shares) on the same rows as comma-separated text, in
+// the same run.  The figures are rows per second.
+#include <QCoreApplication>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "NodeRunTestKit.h"
+#include "bench/BenchRun.h"
+#include "bench/FilterTable.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+const char* kTree =
+    "DecisionTree\r\ntarget\t1\tcls\r\nclasses\tyes\tno\r\nnodes\t7\r\n1\t0\t\t\t500,500\r\n"
+    "2\t1\tx\t<= 5\t300,200\r\n3\t1\tx\t> 5\t200,300\r\n4\t2\tz\tin red\t200,50\r\n5\t2\tz\tin blue\t100,150\r\n"
+    "6\t3\ty\t<= 3\t50,100\r\n7\t3\ty\t> 3\t150,200\r\n";
+const char* kTreeAwk =
+    "NR>1{if($1<=5){if($3==\"red\"){a=200;b=50}else{a=100;b=150}}else{if($2<=3){a=50;b=100}else{a=150;b=200}}"
+    "t=a+b;print (a>=b?\"yes\":\"no\") \",\" a/t \",\" b/t}";
+const char* kBayes =
+    "NaiveBayes\r\ntarget\tcls\r\nsmoothing\t1\r\nclasses\tyes\tno\r\npriors\t0.6\t0.4\r\n"
+    "category\tz\t2\r\nred\t400\t100\r\nblue\t200\t300\r\nnumber\tx\r\nmean\t4\t6\r\nsd\t2.5\t2.5\r\n"
+    "number\ty\r\nmean\t6\t4\r\nsd\t3\t3\r\n";
+const char* kBayesAwk =
+    "function d(x,m,s){return exp(-0.5*((x-m)/s)^2)/(s*2.5066282746310002)}"
+    "NR>1{if($3==\"red\"){cy=401/602;cn=101/402}else{cy=201/602;cn=301/402}"
+    "a=0.6*cy*d($1,4,2.5)*d($2,6,3);b=0.4*cn*d($1,6,2.5)*d($2,4,3);t=a+b;"
+    "print (a>=b?\"yes\":\"no\") \",\" a/t \",\" b/t}";
+const char* kStumps[] = {
+    "DecisionTree\r\ntarget\t1\tcls\r\nclasses\tyes\tno\r\nnodes\t3\r\n1\t0\t\t\t5,5\r\n2\t1\tx\t<= 5\t5,0\r\n"
+    "3\t1\tx\t> 5\t0,5\r\n",
+    "DecisionTree\r\ntarget\t1\tcls\r\nclasses\tyes\tno\r\nnodes\t3\r\n1\t0\t\t\t5,5\r\n2\t1\ty\t<= 5\t0,5\r\n"
+    "3\t1\ty\t> 5\t5,0\r\n",
+    "DecisionTree\r\ntarget\t1\tcls\r\nclasses\tyes\tno\r\nnodes\t3\r\n1\t0\t\t\t5,5\r\n2\t1\tz\tin red\t5,0\r\n"
+    "3\t1\tz\tin blue\t0,5\r\n"};
+std::string voteAwk(double a, double b, double c) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf,
+                "NR>1{s=($1<=5?%g:0)+($2>5?%g:0)+($3==\"red\"?%g:0);print (s>=0.5?\"yes\":\"no\") \",\" s \",\" 1-s}",
+                a, b, c);
+  return buf;
+}
+// The tree's shares and the first stump's, averaged.
+const char* kBlendAwk =
+    "NR>1{if($1<=5){if($3==\"red\"){a=200;b=50}else{a=100;b=150}}else{if($2<=3){a=50;b=100}else{a=150;b=200}}"
+    "y=(a/(a+b)+($1<=5?1:0))/2;print (y>=0.5?\"yes\":\"no\") \",\" y \",\" 1-y}";
+
+void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The rows as a data sheet file and as text.
+dslib::DataSheet* makeRows(const std::string& qdt, const std::string& csv) {
+  auto* sheet = new dslib::DataSheet(int64_t(512));
+  sheet->create(4, {"x", "y", "z", "cls"}, {3, 3, 1, 1}, kRows);
+  sheet->begin_strings();
+  std::FILE* text = std::fopen(csv.c_str(), "w");
+  std::fprintf(text, "x,y,z,cls\n");
+  std::vector<char> row(sheet->row_width());
+  uint64_t state = 7;
+  for (int i = 0; i < kRows; ++i) {
+    const double x = benchdata::valueOf(state) * 10, y = benchdata::valueOf(state) * 10;
+    const bool red = benchdata::valueOf(state) < 0.5, yes = x + (red ? 2 : -2) < y;
+    std::memcpy(row.data() + sheet->cell_offset(0), &x, 8);
+    std::memcpy(row.data() + sheet->cell_offset(1), &y, 8);
+    int32_t code = sheet->intern_string(red ? "red" : "blue", 2);
+    std::memcpy(row.data() + sheet->cell_offset(2), &code, 4);
+    code = sheet->intern_string(yes ? "yes" : "no", 3);
+    std::memcpy(row.data() + sheet->cell_offset(3), &code, 4);
+    sheet->append_row(row.data());
+    std::fprintf(text, "%.17g,%.17g,%s,%s\n", x, y, red ? "red" : "blue", yes ? "yes" : "no");
+  }
+  std::fclose(text);
+  sheet->end_strings();
+  sheet->finish();
+  sheet->write_to_binary_file(qdt);
+  return sheet;
+}
+
+std::string params(const std::string& dir, const std::string& name, const std::string& model,
+                   const std::string& data = "") {
+  const std::string path = dir + "/" + name + ".ifo";
+  write(path, "##予測\r\nfunction=予測\r\nkey=1\r\nicon_name=n\r\nmemo=\r\nモデルタイプ=判別\r\n目的変数名=cls\r\n"
+              "予測オプション=検証\r\n出力オプション=NO\r\n欠損値対処方法=中間ノードでの予測\r\n使用モデル数=-1\r\n"
+              "判別閾値=0\r\ninput_qdt_file=" + data + "\r\ninput_mod_file=" + model + "\r\nmax_memory=512\r\n");
+  return path;
+}
+
+double awkSeconds(const std::string& program, const std::string& csv, const std::string& out) {
+  write(out + ".awk", program);
+  const auto t = benchrun::Clock::now();
+  const std::string cmd = "awk -F, -f '" + out + ".awk' '" + csv + "' > '" + out + "'";
+  if (std::system(cmd.c_str()) != 0) return -1;
+  return benchrun::seconds(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const std::string dir = benchrun::scratchRoot("predict_bench");
+  const std::string qdt = dir + "/rows.qdt", csv = dir + "/rows.csv";
+  std::unique_ptr<dslib::DataSheet> rows(makeRows(qdt, csv));
+  write(dir + "/tree.mod", kTree);
+  write(dir + "/bayes.mod", kBayes);
+  fs::create_directories(dir + "/bag/ModelListDirTemp");
+  write(dir + "/bag/ModelListDirTemp/describe.txt", "Bagging\r\n判別モデル\r\ncls\r\n3\r\n0\r\nx\r\nx\r\nx\r\n");
+  std::string boost = "Boosting\r\n";
+  const double alpha[] = {0.5, 0.3, 0.2};
+  for (int i = 0; i < 3; ++i) {
+    write(dir + "/stump" + std::to_string(i) + ".mod", kStumps[i]);
+    write(dir + "/bag/ModelListDirTemp/model" + std::to_string(i + 1) + ".mod", kStumps[i]);
+    boost += std::to_string(alpha[i]) + "\tstump" + std::to_string(i) + ".mod\r\n";
+  }
+  write(dir + "/boost.mod", boost);
+
+  struct Predictor {
+    const char *library, *fn, *name;
+    std::string model, awk;
+    double seconds = 0, awkSeconds = 0;
+  } predictors[] = {
+      {"TreePredict", "predictTree1", "tree", dir + "/tree.mod", kTreeAwk},
+      {"IndepBayes", "nbayes_pred", "bayes", dir + "/bayes.mod", kBayesAwk},
+      {"BoostVote", "boostingPrediction", "boosting", dir + "/boost.mod", voteAwk(0.5, 0.3, 0.2)},
+      {"BagVote", "baggingPrediction", "bagging", dir + "/bag/ModelListDirTemp", voteAwk(1.0 / 3, 1.0 / 3, 1.0 / 3)},
+  };
+  for (auto& p : predictors) {
+    PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, p.library, p.fn);
+    if (!fn) return 1;
+    // The export takes the sheet over: hand it a copy read from the file.
+    auto* input = new dslib::DataSheet(int64_t(512));
+    input->read_from_binary_file(qdt);
+    dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, p.name, p.model),
+                                           {reinterpret_cast<intptr_t>(input)}, 512, p.seconds);
+    if (!out || out->row_count() != kRows) return std::printf("%s failed\n", p.fn), 1;
+    delete out;
+    p.awkSeconds = awkSeconds(p.awk, csv, dir + "/" + p.name + ".awk.out");
+    if (p.awkSeconds < 0) return std::printf("awk failed\n"), 1;
+  }
+
+  // The model set: the tree and the first stump, each run by its library on
+  // the node-run server, answers averaged.
+  fs::create_directories(dir + "/set");
+  write(dir + "/set/describe.txt",
+        "Model_Set\r\n判別モデル\r\ncls\r\n2\r\n3\r\nx,0\r\ny,0\r\nz,1\r\nDecision Tree\r\nDecision Tree\r\n");
+  write(dir + "/set/model1.mod", kTree);
+  write(dir + "/set/model2.mod", kStumps[0]);
+  double blendSeconds = 0;
+  {
+    kbxtest::NodeRunTestKit kit(dir + "/user");
+    write(dir + "/properties.txt", "==systemUserRoot==\r\n" + kit.root() + "\r\n==systemCmd==\r\n" +
+                                       kit.commandFolder() + "\r\n==systemTemp==\r\n" + kit.temp() +
+                                       "\r\n==max_work_memory==\r\n512\r\n");
+    using automation::Variant;
+    automation::ObjectPtr blend = automation::createObjectOrThrow("MODELBLEND.clsStart");
+    automation::call(blend, "loadObjectForPrediction", {Variant(dir + "/properties.txt")});
+    automation::put(blend, "dllRunNode", Variant(kit.server()));
+    const auto t = benchrun::Clock::now();
+    const bool ok = automation::call(blend, "prediction",
+                                     {Variant(dir + "/set"), Variant(qdt), Variant(dir + "/blend.qdt"),
+                                      Variant(int32_t{1}), Variant(int32_t{0})})
+                        .toBool();
+    blendSeconds = benchrun::seconds(t);
+    automation::tryCall(blend, "disconnection");
+    if (!ok) return std::printf("the model set failed\n"), 1;
+  }
+  const double blendAwk = awkSeconds(kBlendAwk, csv, dir + "/blend.awk.out");
+  fs::remove_all(dir);
+
+  for (const auto& p : predictors)
+    std::printf("%s: %d rows in %.3f s; awk %.3f s\n", p.fn, kRows, p.seconds, p.awkSeconds);
+  std::printf("MODELBLEND.prediction: %d rows in %.3f s; awk %.3f s\n", kRows, blendSeconds, blendAwk);
+  for (const auto& p : predictors)
+    std::printf("BENCH %s %.0f rows/s vs awk-%s %.0f rows/s\n", p.fn, kRows / p.seconds, p.name,
+                kRows / p.awkSeconds);
+  std::printf("BENCH modelblend-prediction %.0f rows/s vs awk-modelset %.0f rows/s\n", kRows / blendSeconds,
+              kRows / blendAwk);
+  return 0;
+}
