@@ -35,7 +35,9 @@ bool parseStamp(const std::string& text, std::time_t& t);
 std::string stemOf(const std::string& path);
 // The folder part of a path ("" for a bare name).
 std::string folderOf(const std::string& path);
-// The first (in name order) "<folder>/<stem>.*.ifo" beside path, else path.
+// Every "<folder>/<stem>.*.ifo" beside path, in name order.
+std::vector<std::string> infoFileMatches(const std::string& path);
+// The first of them, else path.
 std::string firstInfoFileMatch(const std::string& path);
 // A line of the editor-command file as a program: "" and "notepad" name the
 // user's editor ($VISUAL, else $EDITOR, else xdg-open), a name without "/"
@@ -43,6 +45,16 @@ std::string firstInfoFileMatch(const std::string& path);
 std::string editorProgram(const std::string& line);
 // Copies over an existing file; a failure is the call's automation error.
 void copyFileOver(const std::string& from, const std::string& to);
+// A line in the workbench's message window; nothing without one.
+void prtMessage(const std::string& text);
+// The workbench routines this program carries (the data-sheet conversion,
+// the optimisation common module) read the workbench's own settings: they
+// get the folders, memory budget and message window of the property file.
+void handSettingsToWorkbenchRoutines();
+// A data-sheet file written as text through the program's node-run server
+// (number format of the system parameters); false when there is no server,
+// the sheet does not load or the write fails.
+bool writeQdtAsText(const std::string& qdtPath, const std::string& textPath);
 
 class ZeltoStart : public FrameworkStart {
  public:
