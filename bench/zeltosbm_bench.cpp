@@ -68,7 +68,7 @@ int run(const std::string& command, const std::string& folder,
 }  // namespace
 
 int main() {
-  const std::string work = fs::absolute("zeltosbm-bench").string();
+  const std::string work = (fs::temp_directory_path() / "zeltosbm-bench").string();
   fs::remove_all(work);
   const std::string bin = work + "/bin", results = work + "/results", anchor = work + "/glpsol";
   for (const auto& d : {bin, results, anchor}) fs::create_directories(d);

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/modDLL.h"
-#include "nodeservers/framework/modInfo.h"
 #include "nodeservers/framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoModelRun.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
@@ -277,18 +275,8 @@ bool clsStart::importProject(const std::string& propertyFile, const std::string&
   const std::string source =
       current ? projectPath + "/" + stem + ".sbm" : projectPath + "/" + stem + ".zelto/model.sbm";
   if (!platform::fileExists(source)) return true;
-  const std::string target = freeImportName(folder + "/files", captionName, "sbm");
-  zelto::copyFileOver(source, target);
   // The count and the solution block of the exported node stay with it.
-  const std::string solution = modInfo::getTempFileName();
-  zelto::InfoFile info;
-  readInfoFile(infoPath, info, solution);
-  info.bodyPath = target;
-  info.stamp = std::time(nullptr);
-  writeInfoFile(infoPath, info, solution);
-  std::error_code ec;
-  if (!solution.empty()) fs::remove(solution, ec);
-  copyInfoFileToProject(infoPath, projectPath);
+  takeImportedBody(infoPath, source, folder, captionName, "sbm", projectPath);
   return true;
 }
 

@@ -382,4 +382,20 @@ void ZeltoStart::copyInfoFileToProject(const std::string& infoPath, const std::s
   fs::copy_file(infoPath, target, fs::copy_options::overwrite_existing, ec);
 }
 
+void ZeltoStart::takeImportedBody(const std::string& infoPath, const std::string& source, const std::string& folder,
+                                  const std::string& caption, const std::string& ext,
+                                  const std::string& projectPath) {
+  const std::string target = freeImportName(folder + "/files", caption, ext);
+  copyFileOver(source, target);
+  const std::string solution = keepsSolutionBlock() ? modInfo::getTempFileName() : std::string();
+  InfoFile info;
+  readInfoFile(infoPath, info, solution);
+  info.bodyPath = target;
+  info.stamp = std::time(nullptr);
+  writeInfoFile(infoPath, info, solution);
+  std::error_code ec;
+  if (!solution.empty()) fs::remove(solution, ec);
+  copyInfoFileToProject(infoPath, projectPath);
+}
+
 }  // namespace zelto

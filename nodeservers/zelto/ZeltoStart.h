@@ -117,6 +117,11 @@ class ZeltoStart : public FrameworkStart {
                                     const std::string& ext);
   // Replaces "<projectPath>/<name of infoPath>" by a copy; errors ignored.
   static void copyInfoFileToProject(const std::string& infoPath, const std::string& projectPath);
+  // Takes the exported body `source` into the first free "<caption>.<ext>"
+  // of "<folder>/files", rewrites the info file with it and the present time
+  // (what else it holds stays) and copies the info file into the project.
+  void takeImportedBody(const std::string& infoPath, const std::string& source, const std::string& folder,
+                        const std::string& caption, const std::string& ext, const std::string& projectPath);
 
   const Names names_;
   std::string infoPath_;                // set by loadObject

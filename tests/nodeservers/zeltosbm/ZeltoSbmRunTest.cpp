@@ -100,6 +100,7 @@ TEST(ZeltoModelRun, LoadModuleRunFilesAndPostProcessing) {
             "printf '状態, 最適 \\n目的関数値,12\\n注記,a,b,c\\n\\n後,x\\n' > \"$r/status.csv\"\n"
             "printf 'i,index.x,y\\n' > \"$r/t.csv\"\n"
             "printf 'only line\\n' > \"$r/solfile.txt\"\n"
+            "printf answer > solver.exl\n"
             "exit 0\n");
   fs::permissions(module, fs::perms::owner_all);
   fs::last_write_time(module, fs::last_write_time(model));
@@ -110,10 +111,23 @@ TEST(ZeltoModelRun, LoadModuleRunFilesAndPostProcessing) {
   const std::string other = env.dirs.work + "/other.txt";
   writeFile(other, "x\n");
 
+  // The spreadsheet link's description of more inputs: its files follow the
+  // data files, its ".etm" file becomes the model's "excel.dat", and the
+  // answer file goes where its last line says.
+  const std::string sheets = env.dirs.sysRoot + "/Excel";
+  fs::create_directories(sheets);
+  writeFile(sheets + "/book.xls", "book");
+  writeFile(sheets + "/data.ETM", "etm data");
+  writeFile(sheets + "/excel_to_zelto_info.txt", "header\r\n2\r\n-\r\n" + sheets + "/book.xls\r\n" + sheets +
+                                                     "/data.ETM\r\n-\r\n" + sheets + "/answer.exl\r\n");
+
   RecordingRunner rec;
   zelto::ZeltoModelRun run(model, "fake", rec.runner());
   zelto::ModelOutputs out;
   ASSERT_TRUE(run.formRun({dataPath("transport.dat"), qdt, other}, env.dirs.work, out));
+  EXPECT_FALSE(fs::exists(sheets + "/excel_to_zelto_info.txt"));
+  EXPECT_EQ(readFile(env.models + "/excel.dat"), "etm data");
+  EXPECT_EQ(readFile(sheets + "/answer.exl"), "answer");
   ASSERT_EQ(rec.calls.size(), 1u);
   EXPECT_TRUE(rec.calls[0].show);
   EXPECT_EQ(rec.calls[0].folder, env.work());
@@ -129,7 +143,9 @@ TEST(ZeltoModelRun, LoadModuleRunFilesAndPostProcessing) {
   EXPECT_EQ(fs::path(results).parent_path().parent_path(), fs::path(env.work()));
   EXPECT_EQ(readFile(env.dirs.work + "/cwd.txt"), env.work() + "\r\n \r\n");
   const auto args = platform::readTextLines(env.dirs.work + "/args.txt").value_or(std::vector<std::string>{});
-  ASSERT_EQ(args.size(), 3u);
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(args[3], sheets + "/book.xls");
+  EXPECT_EQ(args[4], sheets + "/data.ETM");
   EXPECT_EQ(args[0], dataPath("transport.dat"));
   EXPECT_EQ(fs::path(args[1]).parent_path(), fs::path(env.work()));
   EXPECT_EQ(fs::path(args[1]).extension(), ".csv");

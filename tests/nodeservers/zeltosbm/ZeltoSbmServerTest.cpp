@@ -17,11 +17,6 @@ using testsupport::writeFile;
 
 namespace {
 
-automation::ObjectPtr createServer(const char* progId) {
-  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
-  return automation::createObjectOrThrow(progId);
-}
-
 struct Chain {
   zeltotest::Folders dirs{"chain"};
   kbxtest::NodeRunTestKit kit{dirs.root + "/noderun"};
