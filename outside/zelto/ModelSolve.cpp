@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 namespace zeltoproduct {
 namespace {
 
-constexpr int kSliceMs = 200;
+constexpr int kSliceMs = 500;
 
 std::string lowerExtension(const fs::path& p) {
   std::string ext = p.extension().string();
