@@ -83,6 +83,15 @@ void getRunWindowPosition(float& left, float& top) {
   top = values().runWindowTop;
 }
 
+std::string shellQuoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 void resetForTest() { values() = Values{}; }
 
 }  // namespace ZeltoCommon

@@ -35,6 +35,10 @@ void setNextDataSheetPosition(float left, float top);
 void setRunWindowPosition(float left, float top);
 void getRunWindowPosition(float& left, float& top);
 
+// The text in double quotes for a sh line, with the characters that the
+// shell still reads there escaped: a folder name stays a folder name.
+std::string shellQuoted(const std::string& text);
+
 // Back to the values of a program start (tests).
 void resetForTest();
 

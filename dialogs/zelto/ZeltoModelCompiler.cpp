@@ -12,21 +12,6 @@
 #include "shell/SystemPaths.h"
 
 namespace ZeltoCommon {
-namespace {
-
-// The text inside double quotes of a shell line: the characters the shell
-// still reads there are escaped, so a folder name stays a folder name.
-std::string shellQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-}  // namespace
-
 bool cleanModelCompiler() {
   // Each step goes on when the one before failed; only the run's end decides.
   const std::string script = Module1::makeUniqTempPath(initGS::systemTemp, "bat");

@@ -20,22 +20,6 @@ namespace fs = std::filesystem;
 using automation::Variant;
 
 namespace ZeltoCsv {
-namespace {
-
-// The conversion routine is the workbench's: it reads the command and temp
-// folders, the memory budget and the message window from the workbench's
-// own settings, which this program fills from its property file.
-void handSettingsToConversion() {
-  initGS::systemCmd = serverGlobals::systemCmd;
-  initGS::systemTemp = serverGlobals::systemTemp;
-  Module1::maxWorkMemory = serverGlobals::maxWorkMemory;
-  nodeServices().prtMessage = [](const std::string& text) {
-    if (serverGlobals::msgWindow)
-      automation::tryCall(serverGlobals::msgWindow, "prtMessage", automation::Args{Variant(text)});
-  };
-}
-
-}  // namespace
 
 const std::vector<std::string>& clsStart::memberTable() {
   static const std::vector<std::string> table{
@@ -55,24 +39,13 @@ clsStart::clsStart()
 }
 
 bool clsStart::makeOutput(const std::string& bodyPath, const std::string& outputPath) {
-  handSettingsToConversion();
+  zelto::handSettingsToWorkbenchRoutines();
   if (!modDLL::dllRunNode) modDLL::connectDllRunNode();
   const std::string columnInfo = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "");
   const bool made = NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(bodyPath, outputPath, columnInfo);
   std::error_code ec;
   if (!columnInfo.empty()) fs::remove(columnInfo, ec);
   return made;
-}
-
-bool clsStart::writeQdtAsCsv(const std::string& qdtPath, const std::string& csvPath) {
-  const automation::ObjectPtr& server = modDLL::dllRunNode;
-  const auto handle = automation::tryCall(server, "ds_read_from_binary_file", {Variant(qdtPath)});
-  const int32_t h = handle ? handle->toLong() : 0;
-  if (h == 0) return false;
-  const auto written =
-      automation::tryCall(server, "ds_write_to_text_file", {Variant(h), Variant(csvPath), Variant(modOthers::formatNumber())});
-  automation::tryCall(server, "ds_delete_ds", {Variant(h)});
-  return written && written->toLong() == 0;
 }
 
 bool clsStart::importProject(const std::string& propertyFile, const std::string& infoFilePath,
@@ -93,7 +66,7 @@ bool clsStart::importProject(const std::string& propertyFile, const std::string&
       platform::msgBox("ZeltoCsv.exe の dllRunNode が Nothing になっています。", platform::vbOKOnly);
       return false;
     }
-    if (!writeQdtAsCsv(base + ".qdt", base + ".csv")) return false;
+    if (!zelto::writeQdtAsText(base + ".qdt", base + ".csv")) return false;
     source = base + ".csv";
   } else if (platform::fileExists(base + ".csv")) {
     source = base + ".csv";

@@ -22,10 +22,6 @@ class clsStart : public zelto::ZeltoDataNode {
   bool importProject(const std::string& propertyFile, const std::string& infoFilePath,
                      const std::string& projectPath, const std::string& captionName,
                      const automation::ObjectPtr& dllRunNodeObj) override;
-
- private:
-  // The old layout's data-sheet file written as "<csvPath>"; false on failure.
-  static bool writeQdtAsCsv(const std::string& qdtPath, const std::string& csvPath);
 };
 
 }  // namespace ZeltoCsv

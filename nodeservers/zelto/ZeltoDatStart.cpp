@@ -1,6 +1,5 @@
 #include "nodeservers/zelto/ZeltoDatStart.h"
 
-#include <ctime>
 #include <filesystem>
 
 #include "platform/Paths.h"
@@ -47,12 +46,7 @@ bool clsStart::importProject(const std::string& propertyFile, const std::string&
   }
   // Without a source the node is left as it is.
   if (!platform::fileExists(source)) return true;
-  zelto::InfoFile info;
-  info.bodyPath = freeImportName(folder + "/files", captionName, "dat");
-  zelto::copyFileOver(source, info.bodyPath);
-  info.stamp = std::time(nullptr);
-  writeInfoFile(infoPath, info, "");
-  copyInfoFileToProject(infoPath, projectPath);
+  takeImportedBody(infoPath, source, folder, captionName, "dat", projectPath);
   return true;
 }
 

@@ -8,17 +8,22 @@
 #include <filesystem>
 #include <optional>
 
+#include "model/NodeServices.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/TextConvert.h"
 #include "nodeservers/framework/modDLL.h"
 #include "nodeservers/framework/modInfo.h"
+#include "nodeservers/framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -78,7 +83,7 @@ std::string folderOf(const std::string& path) {
   return fs::path(platform::toSlashPath(path)).parent_path().string();
 }
 
-std::string firstInfoFileMatch(const std::string& path) {
+std::vector<std::string> infoFileMatches(const std::string& path) {
   const std::string folder = folderOf(path);
   const std::string prefix = stemOf(path) + ".";
   // "<stem>.*.ifo": the stem, a dot, any text, ".ifo" ("<stem>.ifo" has one dot too few).
@@ -90,8 +95,14 @@ std::string firstInfoFileMatch(const std::string& path) {
         it->is_regular_file(ec))
       names.push_back(name);
   }
-  if (names.empty()) return path;
-  return (folder.empty() ? std::string() : folder + "/") + *std::min_element(names.begin(), names.end());
+  std::sort(names.begin(), names.end());
+  for (std::string& name : names) name = (folder.empty() ? std::string() : folder + "/") + name;
+  return names;
+}
+
+std::string firstInfoFileMatch(const std::string& path) {
+  const auto names = infoFileMatches(path);
+  return names.empty() ? path : names.front();
 }
 
 std::string editorProgram(const std::string& line) {
@@ -111,6 +122,31 @@ void copyFileOver(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec) throw automation::Error(automation::kAutomationError, "copy " + from + " -> " + to + ": " + ec.message());
+}
+
+void prtMessage(const std::string& text) {
+  if (serverGlobals::msgWindow)
+    automation::tryCall(serverGlobals::msgWindow, "prtMessage", automation::Args{Variant(text)});
+}
+
+void handSettingsToWorkbenchRoutines() {
+  initGS::systemRoot = serverGlobals::systemRoot;
+  initGS::systemCmd = serverGlobals::systemCmd;
+  initGS::systemTemp = serverGlobals::systemTemp;
+  Module1::maxWorkMemory = serverGlobals::maxWorkMemory;
+  nodeServices().prtMessage = [](const std::string& text) { prtMessage(text); };
+}
+
+bool writeQdtAsText(const std::string& qdtPath, const std::string& textPath) {
+  const automation::ObjectPtr& server = modDLL::dllRunNode;
+  if (!server) return false;
+  const auto handle = automation::tryCall(server, "ds_read_from_binary_file", {Variant(qdtPath)});
+  const int32_t h = handle ? handle->toLong() : 0;
+  if (h == 0) return false;
+  const auto written = automation::tryCall(server, "ds_write_to_text_file",
+                                           {Variant(h), Variant(textPath), Variant(modOthers::formatNumber())});
+  automation::tryCall(server, "ds_delete_ds", {Variant(h)});
+  return written && written->toLong() == 0;
 }
 
 namespace {
@@ -344,6 +380,22 @@ void ZeltoStart::copyInfoFileToProject(const std::string& infoPath, const std::s
   if (fs::equivalent(infoPath, target, ec)) return;
   fs::remove(target, ec);
   fs::copy_file(infoPath, target, fs::copy_options::overwrite_existing, ec);
+}
+
+void ZeltoStart::takeImportedBody(const std::string& infoPath, const std::string& source, const std::string& folder,
+                                  const std::string& caption, const std::string& ext,
+                                  const std::string& projectPath) {
+  const std::string target = freeImportName(folder + "/files", caption, ext);
+  copyFileOver(source, target);
+  const std::string solution = keepsSolutionBlock() ? modInfo::getTempFileName() : std::string();
+  InfoFile info;
+  readInfoFile(infoPath, info, solution);
+  info.bodyPath = target;
+  info.stamp = std::time(nullptr);
+  writeInfoFile(infoPath, info, solution);
+  std::error_code ec;
+  if (!solution.empty()) fs::remove(solution, ec);
+  copyInfoFileToProject(infoPath, projectPath);
 }
 
 }  // namespace zelto

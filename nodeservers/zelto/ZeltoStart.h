@@ -35,7 +35,9 @@ bool parseStamp(const std::string& text, std::time_t& t);
 std::string stemOf(const std::string& path);
 // The folder part of a path ("" for a bare name).
 std::string folderOf(const std::string& path);
-// The first (in name order) "<folder>/<stem>.*.ifo" beside path, else path.
+// Every "<folder>/<stem>.*.ifo" beside path, in name order.
+std::vector<std::string> infoFileMatches(const std::string& path);
+// The first of them, else path.
 std::string firstInfoFileMatch(const std::string& path);
 // A line of the editor-command file as a program: "" and "notepad" name the
 // user's editor ($VISUAL, else $EDITOR, else xdg-open), a name without "/"
@@ -43,6 +45,16 @@ std::string firstInfoFileMatch(const std::string& path);
 std::string editorProgram(const std::string& line);
 // Copies over an existing file; a failure is the call's automation error.
 void copyFileOver(const std::string& from, const std::string& to);
+// A line in the workbench's message window; nothing without one.
+void prtMessage(const std::string& text);
+// The workbench routines this program carries (the data-sheet conversion,
+// the optimisation common module) read the workbench's own settings: they
+// get the folders, memory budget and message window of the property file.
+void handSettingsToWorkbenchRoutines();
+// A data-sheet file written as text through the program's node-run server
+// (number format of the system parameters); false when there is no server,
+// the sheet does not load or the write fails.
+bool writeQdtAsText(const std::string& qdtPath, const std::string& textPath);
 
 class ZeltoStart : public FrameworkStart {
  public:
@@ -105,6 +117,11 @@ class ZeltoStart : public FrameworkStart {
                                     const std::string& ext);
   // Replaces "<projectPath>/<name of infoPath>" by a copy; errors ignored.
   static void copyInfoFileToProject(const std::string& infoPath, const std::string& projectPath);
+  // Takes the exported body `source` into the first free "<caption>.<ext>"
+  // of "<folder>/files", rewrites the info file with it and the present time
+  // (what else it holds stays) and copies the info file into the project.
+  void takeImportedBody(const std::string& infoPath, const std::string& source, const std::string& folder,
+                        const std::string& caption, const std::string& ext, const std::string& projectPath);
 
   const Names names_;
   std::string infoPath_;                // set by loadObject

@@ -6,6 +6,8 @@
 #include "nodeservers/framework/gui/frmProperty.h"
 #include "nodeservers/framework/gui/selectFile.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
+#include "nodeservers/zelto/gui/ZeltoModelDefineForm.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/automation/Server.h"
 
 namespace zelto {
@@ -34,6 +36,15 @@ void installWindows() {
     lastPropertyWindow() = form;
     return true;
   };
+  windows().chooseSaveFile = [](const std::string& title, const std::string& folder, const std::string& filter) {
+    platform::FileDialogSpec spec;
+    spec.title = title;
+    spec.folder = folder;
+    spec.filter = filter;
+    spec.save = true;
+    return platform::chooseFile(spec);
+  };
+  windows().makeModelForm = [] { return std::make_unique<ZeltoSbm::ZeltoModelDefineForm>(); };
 }
 
 frmProperty* openPropertyWindow() {

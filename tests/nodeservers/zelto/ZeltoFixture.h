@@ -54,6 +54,13 @@ inline bool loadObject(const automation::ObjectPtr& obj, const std::string& prop
   return automation::call(obj, "loadObject", a).toBool();
 }
 
+// A fresh server object of the program behind the ProgID (the build's
+// registrations).
+inline automation::ObjectPtr createServer(const char* progId) {
+  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  return automation::createObjectOrThrow(progId);
+}
+
 inline bool callBool(const automation::ObjectPtr& obj, const char* member, Args&& args = {}) {
   return automation::call(obj, member, args).toBool();
 }

@@ -18,12 +18,6 @@ using testsupport::writeFile;
 
 namespace {
 
-// A fresh server object of the program behind the ProgID.
-automation::ObjectPtr createServer(const char* progId) {
-  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
-  return automation::createObjectOrThrow(progId);
-}
-
 // disconnection ends the program: its process is gone soon after.
 void expectDisconnectionEnds(automation::ObjectPtr& obj) {
   const long pid = automation::serverProcessId(obj);

@@ -1,0 +1,11 @@
+// ZeltoSbm: the optimisation-model node server, started by its clients through the
+// automation layer.
+#include <memory>
+
+#include "nodeservers/zelto/ZeltoSbmStart.h"
+#include "nodeservers/zelto/gui/ServerProgram.h"
+
+int main(int argc, char** argv) {
+  return zelto::serveNodeProgram(argc, argv,
+                                 {ZeltoSbm::kProgId, [] { return std::make_shared<ZeltoSbm::clsStart>(); }});
+}
