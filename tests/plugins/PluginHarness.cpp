@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,26 @@ std::unique_ptr<Outcome> call(PluginEntryFn* fn, const std::string& runName, Dat
   for (auto* sheet : outcome->out)
     if (sheet) sheet->reopen();
   return outcome;
+}
+
+std::string callSlots(PluginEntryFn* fn, const std::string& runName, intptr_t* lngArgs,
+                      const std::string& strArg1, const std::string& strArg2) {
+  RunFiles files(runName);
+  auto status = files.make();
+  int16_t intArgs[4] = {};
+  double dblArgs[4] = {};
+  fn(intArgs, dblArgs, lngArgs, strArg1.c_str(), strArg2.c_str(), status.get());
+  return files.resultLine();
+}
+
+void callWithoutStopFile(PluginEntryFn* fn, const RunFiles& files, intptr_t* lngArgs,
+                         const std::string& strArg1, const std::string& strArg2) {
+  auto status = files.make();
+  std::remove(files.stop.c_str());
+  int16_t intArgs[4] = {};
+  double dblArgs[4] = {};
+  fn(intArgs, dblArgs, lngArgs, strArg1.c_str(), strArg2.c_str(), status.get());
+  std::exit(0);
 }
 
 }  // namespace plugintest
