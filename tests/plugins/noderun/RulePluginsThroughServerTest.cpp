@@ -58,9 +58,16 @@ dslib::DataSheet* baskets() {
                     {"2", "eggs", "n"}, {"3", "eggs", "n"}});
 }
 
+// The data-sheet window needs a QApplication, made before the server's
+// calls make a core application.
+class RulePluginsThroughServer : public ::testing::Test {
+ protected:
+  void SetUp() override { testsupport::ensureAppWithMainWindow(); }
+};
+
 }  // namespace
 
-TEST(RulePluginsThroughServer, InteractiveRulesOverBaskets) {
+TEST_F(RulePluginsThroughServer, InteractiveRulesOverBaskets) {
   kbxtest::NodeRunTestKit kit;
   const int32_t in = storeSheet(kit, baskets());
   ASSERT_NE(in, 0);
@@ -80,8 +87,7 @@ TEST(RulePluginsThroughServer, InteractiveRulesOverBaskets) {
             "\n2,bread,2,eggs,100.0000,33.3333,1.5000,-1.0000");
 }
 
-TEST(RulePluginsThroughServer, RelationDiagramOpensAsARuleTable) {
-  testsupport::ensureAppWithMainWindow();
+TEST_F(RulePluginsThroughServer, RelationDiagramOpensAsARuleTable) {
   kbxtest::NodeRunTestKit kit;
   const int32_t in = storeSheet(kit, baskets());
   const std::string wdg = kit.root() + "/basket.wdg";
@@ -105,7 +111,7 @@ TEST(RulePluginsThroughServer, RelationDiagramOpensAsARuleTable) {
   delete window;
 }
 
-TEST(RulePluginsThroughServer, LiftChartLeavesTheScoredSheetAndThreeCurves) {
+TEST_F(RulePluginsThroughServer, LiftChartLeavesTheScoredSheetAndThreeCurves) {
   kbxtest::NodeRunTestKit kit;
   const int32_t in = storeSheet(kit, makeSheet({"actual", "pred", "p", "a", "b"}, {1, 1, 3, 3, 3},
                                                {{"a", "a", "0.9", "0.9", "0.1"}, {"b", "b", "0.9", "0.1", "0.9"}}));
