@@ -1,13 +1,11 @@
 // The export `wdiagram` of the relation-diagram plug-in library.  Texts are
 // compared as bytes; no locale is set.
 #include <cstdint>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "plugins/diagram/RelationDiagram.h"
 #include "plugins/dslib/DataSheet.h"
-#include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/interact/RowScan.h"
 
@@ -42,15 +40,7 @@ int runDiagram(intptr_t slot, const char* strArg1, const char* strArg2, KbxRunSt
 extern "C" __attribute__((visibility("default"))) void wdiagram(int16_t*, double*, intptr_t* lngArgs,
                                                                 const char* strArg1, const char* strArg2,
                                                                 KbxRunStatus* status) {
-  if (status) {
-    status->start_timing();
-    status->add_progress(1);
-  }
-  int code;
-  try {
-    code = runDiagram(lngArgs ? lngArgs[0] : 0, strArg1, strArg2, status);
-  } catch (const std::bad_alloc&) {
-    dslib::fatalExit("メモリ確保に失敗しました.", 0);
-  }
-  if (status) status->set_result(code);
+  rulescan::run_rule_export(status, 1, [&] {
+    return runDiagram(lngArgs ? lngArgs[0] : 0, strArg1, strArg2, status);
+  });
 }

@@ -108,7 +108,7 @@ int write_diagram(const std::string& path, int n, const std::vector<DiagramItems
   }
   std::fputs(line.c_str(), f);
   for (size_t i = 0; i < sets.size(); ++i) {
-    line = "\n";
+    line.assign(1, '\n');
     for (size_t j = 0; j < sets.size(); ++j) {
       if (j > 0) line += ',';
       if (i == j) {

@@ -1,10 +1,8 @@
 // The export `interactive` of the interactive-rule plug-in library.
 #include <cstdint>
-#include <new>
 #include <string>
 
 #include "plugins/dslib/DataSheet.h"
-#include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/interact/InteractiveRules.h"
 #include "plugins/interact/RowScan.h"
@@ -35,15 +33,7 @@ int runInteractive(intptr_t slot, const char* strArg1, const char* strArg2, KbxR
 extern "C" __attribute__((visibility("default"))) void interactive(int16_t*, double*, intptr_t* lngArgs,
                                                                    const char* strArg1, const char* strArg2,
                                                                    KbxRunStatus* status) {
-  if (status) {
-    status->start_timing();
-    status->add_progress(0.01);
-  }
-  int code;
-  try {
-    code = runInteractive(lngArgs ? lngArgs[0] : 0, strArg1, strArg2, status);
-  } catch (const std::bad_alloc&) {
-    dslib::fatalExit("メモリ確保に失敗しました.", 0);
-  }
-  if (status) status->set_result(code);
+  rulescan::run_rule_export(status, 0.01, [&] {
+    return runInteractive(lngArgs ? lngArgs[0] : 0, strArg1, strArg2, status);
+  });
 }

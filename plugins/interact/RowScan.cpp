@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/Encoding.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
 namespace rulescan {
@@ -79,6 +81,20 @@ int walk_transactions(dslib::DataSheet& sheet, const std::vector<int>& keys, int
   }
   if (rows > 0) onEnd(number);
   return number;
+}
+
+void run_rule_export(dslib::KbxRunStatus* status, double firstStep, const std::function<int()>& body) {
+  if (status) {
+    status->start_timing();
+    status->add_progress(firstStep);
+  }
+  int code;
+  try {
+    code = body();
+  } catch (const std::bad_alloc&) {
+    dslib::fatalExit("メモリ確保に失敗しました.", 0);
+  }
+  if (status) status->set_result(code);
 }
 
 std::optional<std::vector<std::string>> read_parameter_lines(const std::string& path) {

@@ -57,6 +57,11 @@ int walk_transactions(dslib::DataSheet& sheet, const std::vector<int>& keys, int
                       dslib::KbxRunStatus* status, const std::function<void(const RowTexts&)>& onRow,
                       const std::function<void(int)>& onEnd);
 
+// The frame of a rule export: timing started and the first progress step
+// taken, the body run, a memory shortage ending the process with its message,
+// and the body's result code written.
+void run_rule_export(dslib::KbxRunStatus* status, double firstStep, const std::function<int()>& body);
+
 // The lines of a parameter file (CR LF or LF; bytes that are not UTF-8 taken
 // as CP932); nullopt when it cannot be opened.
 std::optional<std::vector<std::string>> read_parameter_lines(const std::string& path);

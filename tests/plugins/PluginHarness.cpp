@@ -16,8 +16,10 @@ using dslib::DataSheet;
 
 namespace plugintest {
 
+std::string commandFile(const std::string& name) { return std::string(KBX_BUILD_ROOT) + "/Cmd/" + name; }
+
 PluginEntryFn* loadExport(const std::string& library, const std::string& name) {
-  std::string path = std::string(KBX_BUILD_ROOT) + "/Cmd/" + library;
+  std::string path = commandFile(library);
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;
   return reinterpret_cast<PluginEntryFn*>(::dlsym(handle, name.c_str()));

@@ -14,6 +14,8 @@ namespace plugintest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The path of a file in the command folder (KBX_BUILD_ROOT/Cmd).
+std::string commandFile(const std::string& name);
 // An export of a library in the command folder (KBX_BUILD_ROOT/Cmd).
 PluginEntryFn* loadExport(const std::string& library, const std::string& name);
 

@@ -24,7 +24,7 @@ PluginEntryFn* diagramExport() {
   return fn;
 }
 
-std::string pellmond() { return std::string(KBX_BUILD_ROOT) + "/Cmd/Pellmond.dll"; }
+std::string pellmond() { return commandFile("Pellmond.dll"); }
 
 struct Params {
   std::string input{};

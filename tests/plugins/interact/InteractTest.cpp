@@ -28,7 +28,7 @@ PluginEntryFn* interactiveExport() {
   return fn;
 }
 
-std::string pellmond() { return std::string(KBX_BUILD_ROOT) + "/Cmd/Pellmond.dll"; }
+std::string pellmond() { return commandFile("Pellmond.dll"); }
 
 const std::string kHeader = "前提,信頼度(%),サポート(%),Lift,Conviction";
 
@@ -237,7 +237,7 @@ TEST(Interactive, Failures) {
       {"no sheet and no file", nullptr, {.input = "missing.qdt", .codes = "0"}, pellmond(), "interactive,103"},
       {"no sort library", sheet.get(), {.codes = "0,0", .keys = "1"}, "NoSuchLib.dll", "interactive,103"},
       {"library without dsSort", sheet.get(), {.codes = "0,0", .keys = "1"},
-       std::string(KBX_BUILD_ROOT) + "/Cmd/SamplePlug.dll", "interactive,103"},
+       commandFile("SamplePlug.dll"), "interactive,103"},
       {"key column outside the sheet", sheet.get(), {.codes = "0,0", .keys = "9"}, pellmond(), "interactive,102"},
       {"a later key of 0", sheet.get(), {.codes = "0,0", .keys = "1,0"}, pellmond(), "interactive,102"},
       {"rule file not writable", sheet.get(), {.codes = "0", .ruleFile = "/no/such/folder/r.txt"}, pellmond(),

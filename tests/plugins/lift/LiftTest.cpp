@@ -24,7 +24,7 @@ PluginEntryFn* liftExport() {
 
 std::string sortArgument() {
   static const std::string file = writeFile("sort.par", "");
-  return file + "," + std::string(KBX_BUILD_ROOT) + "/Cmd/Pellmond.dll";
+  return file + "," + commandFile("Pellmond.dll");
 }
 
 // A scored sheet: the actual class (a string column whose list is `list`,
@@ -190,7 +190,7 @@ TEST(LiftChart, ScoredSheetFromItsFile) {
 }
 
 TEST(LiftChart, FailuresLeaveEverySlotNull) {
-  const std::string lib = std::string(KBX_BUILD_ROOT) + "/Cmd/Pellmond.dll";
+  const std::string lib = commandFile("Pellmond.dll");
   struct Case {
     const char* what;
     bool withSheet;
@@ -200,7 +200,7 @@ TEST(LiftChart, FailuresLeaveEverySlotNull) {
   } cases[] = {
       {"no comma in the sort argument", true, 0, lib, "lift_chart,102"},
       {"no sort library", true, 0, "f.par,NoSuchLib.dll", "lift_chart,9991"},
-      {"library without dsSort", true, 0, "f.par," + std::string(KBX_BUILD_ROOT) + "/Cmd/SamplePlug.dll",
+      {"library without dsSort", true, 0, "f.par," + commandFile("SamplePlug.dll"),
        "lift_chart,9991"},
       {"actual-class column not a string column", true, 1, sortArgument(), "lift_chart,131"},
       {"actual-class column outside the sheet", true, 9, sortArgument(), "lift_chart,131"},
