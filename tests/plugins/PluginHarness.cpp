@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,10 @@ using dslib::DataSheet;
 
 namespace plugintest {
 
+std::string commandFile(const std::string& name) { return std::string(KBX_BUILD_ROOT) + "/Cmd/" + name; }
+
 PluginEntryFn* loadExport(const std::string& library, const std::string& name) {
-  std::string path = std::string(KBX_BUILD_ROOT) + "/Cmd/" + library;
+  std::string path = commandFile(library);
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;
   return reinterpret_cast<PluginEntryFn*>(::dlsym(handle, name.c_str()));
@@ -155,6 +158,26 @@ std::unique_ptr<Outcome> call(PluginEntryFn* fn, const std::string& runName, Dat
   for (auto* sheet : outcome->out)
     if (sheet) sheet->reopen();
   return outcome;
+}
+
+std::string callSlots(PluginEntryFn* fn, const std::string& runName, intptr_t* lngArgs,
+                      const std::string& strArg1, const std::string& strArg2) {
+  RunFiles files(runName);
+  auto status = files.make();
+  int16_t intArgs[4] = {};
+  double dblArgs[4] = {};
+  fn(intArgs, dblArgs, lngArgs, strArg1.c_str(), strArg2.c_str(), status.get());
+  return files.resultLine();
+}
+
+void callWithoutStopFile(PluginEntryFn* fn, const RunFiles& files, intptr_t* lngArgs,
+                         const std::string& strArg1, const std::string& strArg2) {
+  auto status = files.make();
+  std::remove(files.stop.c_str());
+  int16_t intArgs[4] = {};
+  double dblArgs[4] = {};
+  fn(intArgs, dblArgs, lngArgs, strArg1.c_str(), strArg2.c_str(), status.get());
+  std::exit(0);
 }
 
 }  // namespace plugintest

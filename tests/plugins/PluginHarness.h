@@ -14,6 +14,8 @@ namespace plugintest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The path of a file in the command folder (KBX_BUILD_ROOT/Cmd).
+std::string commandFile(const std::string& name);
 // An export of a library in the command folder (KBX_BUILD_ROOT/Cmd).
 PluginEntryFn* loadExport(const std::string& library, const std::string& name);
 
@@ -53,5 +55,14 @@ struct Outcome {
 // file; with a status object and run files.
 std::unique_ptr<Outcome> call(PluginEntryFn* fn, const std::string& runName,
                               dslib::DataSheet* input, const std::string& paramFile);
+// Calls the export with the given slots and both texts, with a status object
+// and run files; gives the result file's line.
+std::string callSlots(PluginEntryFn* fn, const std::string& runName, intptr_t* lngArgs,
+                      const std::string& strArg1, const std::string& strArg2);
+
+// For a death test: the export called with its stop file removed, so that
+// its first progress step ends the process; exits 0 should it return.
+[[noreturn]] void callWithoutStopFile(PluginEntryFn* fn, const RunFiles& files, intptr_t* lngArgs,
+                                      const std::string& strArg1, const std::string& strArg2);
 
 }  // namespace plugintest
