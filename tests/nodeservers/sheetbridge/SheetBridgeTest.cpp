@@ -463,6 +463,48 @@ TEST_F(LinkRun, TheRunButtonGoesIntoWorkbooksThatKeepBasicCode) {
   EXPECT_EQ(printer->lines.back(), "SheetBridge: Excelファイル（\"" + work + "/none.ods\"）を見つかりませんでした。");
 }
 
+TEST_F(LinkRun, APivotSheetIsPreparedFromCsvWithoutAPrompt) {
+  namespace modExcel = sheetbridge::modExcel;
+  ASSERT_TRUE(sheetbridge::Module1::readPropertyFile(writeProperty(commandFolder())));
+  const std::string csv = work + "/data.csv";
+  writeFile(csv, "k,v\n1,2\n3,4\n");
+  auto sheetValue = [](const std::string& sheet, int r, int c) {
+    ObjectPtr ws = obj(automation::get(modExcel::xlBook, "Worksheets", {Variant(sheet)}));
+    return automation::get(obj(automation::get(ws, "Cells", {Variant(r), Variant(c)})), "Value");
+  };
+  // A missing workbook is made with one sheet holding the data, once.
+  const std::string made = work + "/made.ods";
+  ASSERT_TRUE(modExcel::prepareSheetFromCsv(made, csv, "Sum", false, true));
+  EXPECT_EQ(modExcel::sheetCount, 1);
+  EXPECT_EQ(modExcel::sheetNames[1], "Sum");
+  EXPECT_EQ(sheetValue("Sum", 3, 1).toDouble(), 3.0);
+  EXPECT_TRUE(sheetValue("Sum", 4, 1).isEmpty());
+  modExcel::closeWorkbook();
+
+  // An existing workbook: its "<sheet>.Pivot" goes without a prompt and the
+  // alerts are on again afterwards.
+  const std::string book = copyBook("spreadsheet/book.ods", "book.ods");
+  {
+    ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
+    ObjectPtr wb = obj(automation::call(obj(automation::get(app, "Workbooks")), "Open", {Variant(book)}));
+    automation::put(obj(automation::call(obj(automation::get(wb, "Worksheets")), "Add")), "Name", "Data.Pivot");
+    automation::call(wb, "Save");
+    automation::call(app, "Quit");
+  }
+  ASSERT_TRUE(modExcel::prepareSheetFromCsv(book, csv, "Data", false, true));
+  EXPECT_EQ(automation::get(obj(automation::get(modExcel::xlBook, "Worksheets")), "Count").toLong(), 1);
+  EXPECT_TRUE(automation::get(modExcel::xlApp, "DisplayAlerts").toBool());
+  EXPECT_EQ(sheetValue("Data", 2, 2).toDouble(), 2.0);
+
+  // The add-in is installed afresh; the application stays hidden.
+  modExcel::reinstallAddin();
+  modExcel::reinstallAddin();
+  EXPECT_FALSE(automation::get(modExcel::xlApp, "Visible").toBool());
+  ObjectPtr addIn = obj(automation::get(modExcel::xlApp, "AddIns", {Variant("kobixstudioApp.xla")}));
+  EXPECT_TRUE(automation::get(addIn, "Installed").toBool());
+  modExcel::closeWorkbook();
+}
+
 TEST(KbxScriptCommandLine, ProgramRootScriptAndMemoryInSlashForm) {
   struct Case {
     std::string cmd, root, script, line;
