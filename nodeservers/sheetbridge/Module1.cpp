@@ -8,6 +8,7 @@
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/modInfo.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
+#include "nodeservers/sheetbridge/StepHelpers.h"
 #include "nodeservers/sheetbridge/modCallScript.h"
 #include "nodeservers/sheetbridge/modExcel.h"
 #include "platform/Encoding.h"
@@ -22,17 +23,6 @@ using automation::Variant;
 namespace sheetbridge {
 
 namespace {
-
-std::string slashes(std::string s) {
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
-
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
 
 // Entry idx of the info file read last: its parts, from index 0.
 std::vector<std::string> contents(const automation::ObjectPtr& reader, int32_t idx) {

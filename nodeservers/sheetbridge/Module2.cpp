@@ -7,6 +7,7 @@
 #include "nodeservers/framework/modInfo.h"
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
+#include "nodeservers/sheetbridge/StepHelpers.h"
 #include "nodeservers/sheetbridge/modCallScript.h"
 #include "nodeservers/sheetbridge/modExcel.h"
 #include "platform/Encoding.h"
@@ -19,23 +20,6 @@ using automation::ObjectPtr;
 using automation::Variant;
 
 namespace sheetbridge {
-
-namespace {
-
-template <class F>
-void passOver(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
-
-}  // namespace
 
 std::string writeInputSheets(int32_t n, const std::vector<std::string>& names,
                              const std::vector<std::string>& files) {

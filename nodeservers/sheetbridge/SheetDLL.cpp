@@ -1,4 +1,5 @@
 #include "nodeservers/sheetbridge/SheetDLL.h"
+#include "nodeservers/sheetbridge/StepHelpers.h"
 
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
@@ -17,11 +18,6 @@ namespace {
 // The process of the server this program created; 0 for one handed over.
 long createdServer = 0;
 
-std::string slashes(std::string s) {
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
 }  // namespace
 
 void connectDllRunNode() {

@@ -8,6 +8,7 @@
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/Module2.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
+#include "nodeservers/sheetbridge/StepHelpers.h"
 #include "nodeservers/sheetbridge/modCallScript.h"
 #include "nodeservers/sheetbridge/modExcel.h"
 #include "platform/Encoding.h"
@@ -38,11 +39,6 @@ SafeArray nameArray(const std::vector<std::string>& names, int32_t n) {
   SafeArray a(static_cast<size_t>(n) + 1, 1);
   for (int32_t i = 1; i <= n && i < static_cast<int32_t>(names.size()); ++i) a.at(i) = Variant(names[i]);
   return a;
-}
-
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
 }
 
 void copyLinkInfo(Args& a, size_t nOut, size_t outNames, size_t nIn, size_t inNames, const LinkInfo& info) {

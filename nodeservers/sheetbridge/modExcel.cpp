@@ -1,4 +1,5 @@
 #include "nodeservers/sheetbridge/modExcel.h"
+#include "nodeservers/sheetbridge/StepHelpers.h"
 
 #include <filesystem>
 
@@ -15,14 +16,6 @@ using automation::ObjectPtr;
 using automation::Variant;
 
 namespace {
-
-template <class F>
-void passOver(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 ObjectPtr object(const Variant& v) { return v.toObject(); }
 
