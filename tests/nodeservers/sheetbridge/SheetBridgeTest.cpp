@@ -505,6 +505,25 @@ TEST_F(LinkRun, APivotSheetIsPreparedFromCsvWithoutAPrompt) {
   modExcel::closeWorkbook();
 }
 
+TEST(SheetBridgeProgram, ServesTheLinkNodeByItsProgId) {
+  ObjectPtr node = automation::createObjectOrThrow("SheetBridge.clsStart");
+  EXPECT_GT(automation::serverProcessId(node), 0);
+  Args icons{Variant(), Variant(), Variant()};
+  EXPECT_EQ(automation::call(node, "getIconImageFileName", icons).toString(), "");
+  EXPECT_EQ(icons[2].toString(), "toXls.ico");
+  Args help{Variant(), Variant()};
+  automation::call(node, "getHelpInfo", help);
+  EXPECT_EQ(help[0].toString(), "/kobixstudioHELP.chm");
+  EXPECT_EQ(help[1].toLong(), 1522);
+  Args format{Variant()};
+  EXPECT_FALSE(automation::call(node, "getInputFormat", format).toBool());
+  EXPECT_EQ(format[0].toString(), "kbx");
+  EXPECT_FALSE(automation::get(node, "isRunning").toBool());
+  // Only the members of its interface answer.
+  EXPECT_FALSE(automation::tryCall(node, "saveResult"));
+  automation::call(node, "disconnection");
+}
+
 TEST(KbxScriptCommandLine, ProgramRootScriptAndMemoryInSlashForm) {
   struct Case {
     std::string cmd, root, script, line;
