@@ -1,6 +1,18 @@
 #include "platform/spreadsheet/CalcBook.h"
 
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/awt/XControlModel.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/drawing/XControlShape.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/form/XFormsSupplier.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/script/ScriptEventDescriptor.hpp>
+#include <com/sun/star/script/XEventAttacherManager.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
@@ -31,6 +43,7 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -250,6 +263,23 @@ Variant CalcSheet::cell(int row, int col) const {
   }
 }
 
+namespace {
+// A formula that names a sheet ("=$In.A1", "='My data'.B$2"): a "." after a
+// name or a quoted name, before a cell address; text in double quotes does
+// not count.
+bool refersToASheet(const std::string& formula) {
+  if (formula.empty() || formula[0] != '=') return false;
+  std::string outside;
+  bool quoted = false;
+  for (char ch : formula) {
+    if (ch == '"') quoted = !quoted;
+    else if (!quoted) outside += ch;
+  }
+  static const std::regex ref(R"((\w|')\.\$?[A-Za-z]{1,3}\$?[0-9])");
+  return std::regex_search(outside, ref);
+}
+}  // namespace
+
 void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
   impl_->book->impl().check();
   to.book().impl().check();
@@ -278,7 +308,27 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
     Reference<css::sheet::XCellRangeFormula> dest(
         to.impl().sheet->getCellRangeByPosition(col - 1, row - 1, col - 1 + cols - 1, row - 1 + rows - 1),
         UNO_QUERY_THROW);
-    dest->setFormulaArray(from->getFormulaArray());
+    auto formulas = from->getFormulaArray();
+    dest->setFormulaArray(formulas);
+    // A formula over another sheet would lose its sheet in the other book;
+    // as a pasted external reference it keeps its value, so the value goes.
+    css::uno::Sequence<css::uno::Sequence<css::uno::Any>> values;
+    for (sal_Int32 r = 0; r < formulas.getLength(); ++r) {
+      for (sal_Int32 c = 0; c < formulas[r].getLength(); ++c) {
+        if (!refersToASheet(str(formulas[r][c]))) continue;
+        if (!values.hasElements())
+          values = Reference<css::sheet::XCellRangeData>(from, UNO_QUERY_THROW)->getDataArray();
+        auto cell = to.impl().sheet->getCellByPosition(col - 1 + c, row - 1 + r);
+        double number = 0;
+        rtl::OUString text;
+        if (values[r][c] >>= number) {
+          cell->setValue(number);
+        } else if (values[r][c] >>= text) {
+          cell->setFormula("");
+          Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(text);
+        }
+      }
+    }
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
@@ -697,6 +747,70 @@ bool readsAsNumber(const std::string& text, double& value) {
   if (*begin == '+') ++begin;
   auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+}  // namespace spreadsheet
+
+namespace spreadsheet {
+
+void CalcBook::addMacroButton(const std::string& caption, const std::string& module, const std::string& routine,
+                              const std::string& source) {
+  impl_->check();
+  try {
+    // The routine, in a module of the document's standard library.
+    Reference<css::document::XEmbeddedScripts> scripts(impl_->doc, UNO_QUERY_THROW);
+    Reference<css::script::XLibraryContainer> libs(scripts->getBasicLibraries(), UNO_QUERY_THROW);
+    if (!libs->hasByName("Standard")) libs->createLibrary("Standard");
+    libs->loadLibrary("Standard");
+    Reference<css::container::XNameContainer> modules(
+        Reference<css::container::XNameAccess>(libs, UNO_QUERY_THROW)->getByName("Standard"), UNO_QUERY_THROW);
+    const rtl::OUString moduleName = str(module);
+    std::string text;
+    if (modules->hasByName(moduleName)) {
+      rtl::OUString old;
+      modules->getByName(moduleName) >>= old;
+      text = str(old);
+      modules->removeByName(moduleName);
+    }
+    text += source;
+    modules->insertByName(moduleName, css::uno::Any(str(text)));
+
+    // The button on the first sheet, its action bound to the routine.
+    Reference<css::lang::XMultiServiceFactory> factory(impl_->doc, UNO_QUERY_THROW);
+    Reference<css::drawing::XControlShape> shape(
+        factory->createInstance("com.sun.star.drawing.ControlShape"), UNO_QUERY_THROW);
+    Reference<css::awt::XControlModel> model(
+        factory->createInstance("com.sun.star.form.component.CommandButton"), UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> props(model, UNO_QUERY_THROW);
+    props->setPropertyValue("Label", css::uno::Any(str(caption)));
+    props->setPropertyValue("Name", css::uno::Any(str(routine)));
+    shape->setControl(model);
+    shape->setPosition(css::awt::Point(500, 500));
+    shape->setSize(css::awt::Size(4000, 1000));
+    Reference<css::sheet::XSpreadsheet> first(impl_->sheets()->getByIndex(0), UNO_QUERY_THROW);
+    Reference<css::drawing::XDrawPageSupplier> pageSupplier(first, UNO_QUERY_THROW);
+    auto page = pageSupplier->getDrawPage();
+    Reference<css::drawing::XShapes>(page, UNO_QUERY_THROW)->add(Reference<css::drawing::XShape>(shape, UNO_QUERY_THROW));
+    Reference<css::form::XFormsSupplier> forms(page, UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> formList(forms->getForms(), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> form(formList->getByIndex(0), UNO_QUERY_THROW);
+    Reference<css::script::XEventAttacherManager> events(form, UNO_QUERY_THROW);
+    css::script::ScriptEventDescriptor d;
+    d.ListenerType = "XActionListener";
+    d.EventMethod = "actionPerformed";
+    d.ScriptType = "Script";
+    d.ScriptCode = str("vnd.sun.star.script:Standard." + module + "." + routine + "?language=Basic&location=document");
+    for (sal_Int32 i = form->getCount() - 1; i >= 0; --i) {
+      Reference<css::awt::XControlModel> m(form->getByIndex(i), UNO_QUERY);
+      if (m == model) {
+        events->registerScriptEvent(i, d);
+        break;
+      }
+    }
+    setModified(true);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
 }
 
 }  // namespace spreadsheet

@@ -97,6 +97,12 @@ class CalcBook {
   // missing routine is kSpreadsheetError.
   automation::Variant runMacro(const std::string& name, const std::vector<automation::Variant>& args);
 
+  // Adds (or replaces) the Basic routine `routine` with its source in the
+  // module `module` of the library "Standard", and a push button captioned
+  // `caption` on the first sheet whose action calls it.
+  void addMacroButton(const std::string& caption, const std::string& module, const std::string& routine,
+                      const std::string& source);
+
   Impl& impl() const { return *impl_; }
 
  private:

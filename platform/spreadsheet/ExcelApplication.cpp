@@ -431,6 +431,13 @@ void endApplications() {
   releaseOffice();
 }
 
+std::shared_ptr<ExcelWorkbook> findOpenWorkbook(const std::string& name) {
+  for (const auto& w : applications())
+    if (auto a = w.lock())
+      if (auto book = a->findBookByName(name)) return book;
+  return nullptr;
+}
+
 void registerBuiltinMacro(const std::string& fullName, BuiltinMacro macro) {
   builtinMacros()[lowerCase(fullName)] = std::move(macro);
 }

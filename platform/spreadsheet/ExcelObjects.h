@@ -24,6 +24,10 @@ class CalcObject : public automation::Dispatch {
   std::string className_;
 };
 
+// An open workbook of any application of this server, by name (without
+// case); null when none.
+std::shared_ptr<ExcelWorkbook> findOpenWorkbook(const std::string& name);
+
 // Cell writes waiting for their block.
 void queueWrite(const SheetPtr& sheet, int row, int col, automation::Variant value);
 void flushWrites();

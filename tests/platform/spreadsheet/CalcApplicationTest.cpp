@@ -209,6 +209,21 @@ TEST_F(CalcApplicationTest, CopiesEveryCellOfASheetAndDeletesASheet) {
   setCell(dest, 2, 1, 5.0);
   EXPECT_EQ(value(dest, 2, 2), Variant(15.0));  // the formula came along
 
+  // Formulas over another sheet keep their values in the other book, texts
+  // as texts; text in quotes that looks like a reference is no reference.
+  ObjectPtr other = obj(automation::call(obj(automation::get(from, "Worksheets")), "Add"));
+  automation::put(other, "Name", "Src");
+  setCell(other, 1, 1, 7.0);
+  setCell(other, 1, 2, "seven");
+  setCell(src, 3, 1, "=Src.A1*2");
+  setCell(src, 3, 2, "=$Src.B1");
+  setCell(src, 3, 3, "=\"Src.A1\"");
+  automation::call(obj(automation::get(src, "Cells")), "Copy", Args().add("Destination", cell(dest, 1, 1)));
+  EXPECT_EQ(value(dest, 3, 1), Variant(14.0));
+  EXPECT_EQ(value(dest, 3, 2), Variant("seven"));
+  EXPECT_EQ(value(dest, 3, 3), Variant("Src.A1"));
+  EXPECT_EQ(value(dest, 2, 2), Variant(12.0));
+
   ObjectPtr sheets = obj(automation::get(to, "Worksheets"));
   ObjectPtr extra = obj(automation::call(sheets, "Add"));
   automation::call(extra, "Delete");

@@ -1,0 +1,135 @@
+// A 100,000-row, 5-column table through a spreadsheet-link node: its
+// data-sheet file into a sheet of a workbook in Calc and the sheet back into
+// a data-sheet file (the node's run), beside `soffice --convert-to` of the
+// same table as CSV into a workbook and back.  Both in rows per second.
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "nodeservers/sheetbridge/SheetBridgeState.h"
+#include "nodeservers/sheetbridge/clsStart.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "platform/spreadsheet/CalcOffice.h"
+
+using namespace automation;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+int runQuiet(const std::vector<std::string>& argv) {
+  platform::process::StartOptions o;
+  o.stdoutFile = "/dev/null";
+  o.stderrFile = "/dev/null";
+  const long pid = platform::process::start(argv, o);
+  return pid <= 0 ? -1 : platform::process::wait(pid).value_or(-1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication qapp(argc, argv);
+  const fs::path dir = fs::temp_directory_path() / "kbx-sheetbridge-bench";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "user/temp/ds");
+  fs::create_directories(dir / "out");
+  ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
+  ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);
+  ::setenv("KBX_ROT_DIR", (dir / "rot").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("KBX_CALC_LOG");
+  setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  const std::string cmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+
+  // The table as CSV, and as the node's input data-sheet file.
+  const fs::path csv = dir / "table.csv";
+  {
+    std::ofstream out(csv);
+    out << "id,name,a,b,c\n";
+    for (int r = 1; r <= kRows; ++r) out << r << ",row" << r << "," << r * 0.5 << "," << r % 97 << "," << r * 0.25 << "\n";
+  }
+  const fs::path in = dir / "in.qdt", outQdt = dir / "out.qdt";
+  write(dir / "make.txt", "a=read_file(\"" + csv.string() + "\");\r\ndump_to_file(a,\"" + in.string() + "\");\r\n");
+  if (runQuiet({cmd + "/kbxScript", dir.string(), (dir / "make.txt").string(), "300"}) != 0) {
+    std::fprintf(stderr, "the input data-sheet file cannot be made\n");
+    return 1;
+  }
+
+  try {
+    spreadsheet::connectOffice();  // Calc's start is not timed
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Calc does not start: %s\n", e.what());
+    return 1;
+  }
+  // The workbook: one sheet "Data", the node's input and output.
+  const fs::path book = dir / "link.ods";
+  {
+    ObjectPtr app = createObjectOrThrow("Excel.Application");
+    ObjectPtr wb = call(get(app, "Workbooks").toObject(), "Add").toObject();
+    put(get(wb, "Worksheets", {1}).toObject(), "Name", "Data");
+    call(wb, "SaveAs", Args().add("Filename", book.string()));
+    call(app, "Quit");
+  }
+  const fs::path property = dir / "property.txt";
+  write(property, "==systemRoot==\r\n" + dir.string() + "\r\n==systemUserRoot==\r\n" + (dir / "user").string() +
+                      "\r\n==systemCmd==\r\n" + cmd + "\r\n==systemIcon==\r\n" + dir.string() +
+                      "\r\n==systemTemp==\r\n" + (dir / "user/temp").string() + "\r\n==systemDummyData==\r\n" +
+                      dir.string() + "\r\n==max_work_memory==\r\n500\r\n==number_prt_format==\r\n%.6f\r\n");
+  const fs::path info = dir / "qelNode1.Data.ifo";
+  write(info, "## Excel接続\r\nfunction=Excel\r\nkey=1\r\nicon_name=toXls\r\nmemo=\r\nExcelファイル=" + book.string() +
+                  "\r\n呼出マクロ名=\r\n入力名=Data\r\n出力名=Data\r\ninput_qdt_file1=\r\nmax_memory=500\r\n");
+
+  sheetbridge::clsStart node;
+  Variant inFiles(makeArray(std::vector<std::string>{in.string()})), inDsp(makeArray(std::vector<int32_t>{0}));
+  Variant outFiles(makeArray(std::vector<std::string>{outQdt.string()})), outDsp(makeArray(std::vector<int32_t>{0}));
+  if (!node.loadObject(property.string(), 1, inFiles, inDsp, 1, outFiles, outDsp, info.string())) {
+    std::fprintf(stderr, "loadObject failed\n");
+    return 1;
+  }
+  const auto t0 = Clock::now();
+  const bool ran = node.run();
+  const double runSeconds = seconds(t0);
+  if (!ran || !fs::exists(outQdt)) {
+    std::fprintf(stderr, "the run failed\n");
+    return 1;
+  }
+  spreadsheet::releaseOffice();
+
+  // The converter with a profile of its own, warmed up on a small file first.
+  const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
+  auto convert = [&](const fs::path& file, const char* to, const fs::path& outDir) {
+    return runQuiet({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--convert-to", to, "--outdir",
+                     outDir.string(), file.string()});
+  };
+  write(dir / "small.csv", "1,2\n");
+  convert(dir / "small.csv", "ods", dir / "out");
+  fs::create_directories(dir / "back");
+  const auto t1 = Clock::now();
+  const int rc1 = convert(csv, "ods", dir / "out");
+  const int rc2 = convert(dir / "out/table.ods", "csv", dir / "back");
+  const double convertSeconds = seconds(t1);
+  if (rc1 != 0 || rc2 != 0 || !fs::exists(dir / "back/table.csv")) {
+    std::fprintf(stderr, "soffice --convert-to failed (%d, %d)\n", rc1, rc2);
+    return 1;
+  }
+  std::printf("%d rows x 5 columns: link run %.2f s, soffice --convert-to there and back %.2f s\n", kRows, runSeconds,
+              convertSeconds);
+  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s\n", kRows / runSeconds,
+              kRows / convertSeconds);
+  return 0;
+}

@@ -1,0 +1,91 @@
+#include "nodeservers/sheetbridge/Module2.h"
+
+#include <filesystem>
+
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/modInfo.h"
+#include "nodeservers/sheetbridge/Module1.h"
+#include "nodeservers/sheetbridge/SheetBridgeState.h"
+#include "nodeservers/sheetbridge/StepHelpers.h"
+#include "nodeservers/sheetbridge/modCallScript.h"
+#include "nodeservers/sheetbridge/modExcel.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+
+namespace fs = std::filesystem;
+using automation::Args;
+using automation::ObjectPtr;
+using automation::Variant;
+
+namespace sheetbridge {
+
+std::string writeInputSheets(int32_t n, const std::vector<std::string>& names,
+                             const std::vector<std::string>& files) {
+  if (!modExcel::xlBook) return "";
+  const std::string script = modInfo::getTempFileName();
+  std::vector<std::string> csv(static_cast<size_t>(n) + 1);
+  std::string text;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (!platform::fileExists(files[i - 1])) return "入力 qdt ファイルを見つかりません。";
+    csv[i] = platform::toSlashPath(makeTempPath(serverGlobals::systemTemp, ".csv"));
+    removeQuietly(csv[i]);
+    text += "a=read_file(\"" + platform::toSlashPath(files[i - 1]) + "\");\r\n";
+    text += "dump_to_file(a,\"" + csv[i] + "\");\r\n";
+  }
+  platform::writeFileBytes(script, text);
+  modCallScript::runKbxScript(script, serverGlobals::systemCmd, serverGlobals::systemUserRoot,
+                              serverGlobals::maxWorkMemory);
+  for (int32_t i = 1; i <= n; ++i)
+    if (!platform::fileExists(csv[i])) return "入力 qdt から csv への変換が失敗しました";
+  if (std::string err = modExcel::copyCsvToSheets(n, csv, names); !err.empty()) return err;
+  for (int32_t i = 1; i <= n; ++i) removeQuietly(csv[i]);
+  removeQuietly(script);
+  return "";
+}
+
+namespace Module2 {
+
+bool runSpreadsheet(int32_t nOutput, const std::vector<std::string>& outputNames,
+                    const std::vector<std::string>& outputFiles, int32_t nInput,
+                    const std::vector<std::string>& inputNames, const std::vector<std::string>& inputFiles,
+                    const std::string& macro, const std::string& workbook) {
+  prtMessage("Excel を取得する...");
+  if (!platform::fileExists(workbook)) {
+    prtMessage("SheetBridge: Excelファイル（\"" + workbook + "\"）を見つかりませんでした。");
+    return false;
+  }
+  if (!modExcel::openWorkbook(workbook, false, false)) return false;
+  ObjectPtr activeSheet, activeCell;
+  passOver([&] { activeSheet = automation::get(modExcel::xlApp, "ActiveSheet").toObject(); });
+  passOver([&] { activeCell = automation::get(modExcel::xlApp, "ActiveCell").toObject(); });
+  const std::string fileName = fs::path(workbook).filename().string();
+  if (nInput > 0) {
+    prtMessage("「" + fileName + "」への出力...");
+    if (std::string err = writeInputSheets(nInput, inputNames, inputFiles); !err.empty()) {
+      prtMessage("SheetBridge: " + err);
+      return false;
+    }
+  }
+  if (!platform::trimSpace(macro).empty()) {
+    prtMessage("「" + fileName + "」のマクロ（" + macro + "）の実行...");
+    passOver([&] {
+      const std::string book = automation::get(modExcel::xlBook, "Name").toString();
+      automation::call(modExcel::xlApp, "Run", Args{Variant(book + "!" + macro)});
+    });
+  }
+  if (nOutput > 0) {
+    prtMessage("「" + fileName + "」からの入力...");
+    if (std::string err = Module1::readOutputSheets(nOutput, outputNames, outputFiles); !err.empty()) {
+      prtMessage("SheetBridge: " + err);
+      return false;
+    }
+  }
+  if (activeSheet) passOver([&] { automation::call(activeSheet, "Activate"); });
+  if (activeCell) passOver([&] { automation::call(activeCell, "Activate"); });
+  return true;
+}
+
+}  // namespace Module2
+}  // namespace sheetbridge

@@ -1,0 +1,23 @@
+#pragma once
+// The run of a spreadsheet-link node: the input files into their sheets, the
+// workbook's macro, the output sheets back into the output files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sheetbridge {
+
+namespace Module2 {
+// Sheet-name lists from index 1, file lists from index 0.
+bool runSpreadsheet(int32_t nOutput, const std::vector<std::string>& outputNames,
+                    const std::vector<std::string>& outputFiles, int32_t nInput,
+                    const std::vector<std::string>& inputNames, const std::vector<std::string>& inputFiles,
+                    const std::string& macro, const std::string& workbook);
+}  // namespace Module2
+
+// The input data-sheet files into their sheets through CSV files made by a
+// script; "" or the error text.
+std::string writeInputSheets(int32_t n, const std::vector<std::string>& names,
+                             const std::vector<std::string>& files);
+
+}  // namespace sheetbridge

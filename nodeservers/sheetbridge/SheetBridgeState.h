@@ -1,0 +1,39 @@
+#pragma once
+// Process-wide state of SheetBridge, shared by every object the process
+// serves: the node I/O record set by loadObject, the values of the property
+// file read by position, the workbench's info-file object and the running
+// flag.  The system folders themselves live in serverGlobals (the framework
+// modules read them there).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Object.h"
+
+namespace sheetbridge {
+
+// The node's info file and its inputs and outputs, arrays from index 0.
+struct NodeIO {
+  std::string infoFile;
+  int32_t nInput = 0;
+  std::vector<std::string> inputFiles;
+  std::vector<int32_t> inputDsp;
+  int32_t nOutput = 0;
+  std::vector<std::string> outputFiles;
+  std::vector<int32_t> outputDsp;
+};
+inline NodeIO nodeIO;
+
+// "==number_prt_format==" of the property file.
+inline std::string numberPrintFormat;
+// The workbench's clsInfoReader (infoObject); a reader of this process when
+// none was handed over.
+inline automation::ObjectPtr infoObject;
+inline bool running = false;
+
+// The info-file object to use.
+automation::ObjectPtr infoReader();
+// prtMessage on the held message window; nothing without one.
+void prtMessage(const std::string& text);
+
+}  // namespace sheetbridge

@@ -1,0 +1,36 @@
+#include "nodeservers/sheetbridge/gui/SheetBridgeWindows.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "nodeservers/sheetbridge/Module1.h"
+#include "nodeservers/sheetbridge/SheetDLL.h"
+#include "nodeservers/sheetbridge/clsStart.h"
+#include "nodeservers/sheetbridge/gui/frmVarSelection.h"
+#include "nodeservers/sheetbridge/modCallScript.h"
+#include "platform/automation/Server.h"
+#include "platform/qt/QtMsgBox.h"
+
+namespace sheetbridge {
+
+void installWindows() {
+  Module1::settingsDialog = runLinkSettings;
+  modOthers::runDll = [](const std::string& caption) {
+    // One progress window for the program, kept hidden between runs.
+    static PrgrssForm* form = new PrgrssForm;
+    form->setWindowTitle(QString::fromStdString(caption));
+    int32_t resultPointer = 0;
+    form->runDll(resultPointer);
+  };
+  modDLL::install();
+}
+
+int serveProgram(int argc, char** argv) {
+  QApplication app(argc, argv);
+  platform::installQtMsgBox();
+  installWindows();
+  return automation::serveMain(argc, argv, {{kProgId, [] { return std::make_shared<clsStart>(); }}});
+}
+
+}  // namespace sheetbridge

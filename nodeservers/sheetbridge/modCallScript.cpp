@@ -1,0 +1,65 @@
+#include "nodeservers/sheetbridge/modCallScript.h"
+
+#include "nodeservers/framework/DllCallRecord.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "platform/Process.h"
+
+namespace sheetbridge {
+
+namespace modCallScript {
+
+std::string kbxScriptCommandLine(const std::string& script, const std::string& cmdFolder,
+                                 const std::string& rootFolder, int32_t memory) {
+  std::string program = cmdFolder;
+  for (char& c : program)
+    if (c == '\\') c = '/';
+  // The runner of this platform's command folder has no ".exe".
+  program += (!cmdFolder.empty() && cmdFolder.back() == '/') ? "kbxScript" : "/kbxScript";
+  std::string line = "\"" + program + "\" \"" + rootFolder + "\" \"" + script + "\" " + std::to_string(memory);
+  for (char& c : line)
+    if (c == '\\') c = '/';
+  return line;
+}
+
+void runKbxScript(const std::string& script, const std::string& cmdFolder, const std::string& rootFolder,
+                  int32_t memory) {
+  runHiddenAndWait(kbxScriptCommandLine(script, cmdFolder, rootFolder, memory));
+}
+
+void runHiddenAndWait(const std::string& commandLine) {
+  platform::process::StartOptions options;
+  options.hidden = true;
+  // The runner's own lines are of no use here; the callers test the files.
+  options.stdoutFile = "/dev/null";
+  platform::process::runAndWait(commandLine, options);
+}
+
+}  // namespace modCallScript
+
+namespace modOthers {
+
+void runExprEval(int32_t nIn, int32_t nOut, const std::string& script, const std::string& names,
+                 const std::vector<int32_t>& inHandles, std::vector<int32_t>& outHandles,
+                 const std::string& caption) {
+  DllCallRec& rec = DllCallRecord;
+  rec.funName = "exprEval";
+  rec.dllPath = serverGlobals::systemCmd + "/Norvex.dll";
+  rec.strArg1 = script;
+  rec.strArg2 = names;
+  rec.intLen = 1;
+  rec.intArgs = {0};
+  rec.dblLen = 1;
+  rec.dblArgs = {static_cast<double>(serverGlobals::maxWorkMemory)};
+  rec.lngLen = static_cast<int16_t>(nIn + 2);
+  rec.lngArgs = {nIn, nOut};
+  for (int32_t i = 0; i < nIn; ++i) rec.lngArgs.push_back(i < static_cast<int32_t>(inHandles.size()) ? inHandles[i] : 0);
+  if (runDll) runDll(caption);
+  if (!rec.intArgs.empty() && rec.intArgs[0] == 0) {
+    if (outHandles.size() < static_cast<size_t>(nOut)) outHandles.resize(static_cast<size_t>(nOut));
+    for (int32_t i = 0; i < nOut && i < static_cast<int32_t>(rec.lngArgs.size()); ++i) outHandles[i] = rec.lngArgs[i];
+  }
+}
+
+}  // namespace modOthers
+}  // namespace sheetbridge

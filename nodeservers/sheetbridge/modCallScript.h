@@ -1,0 +1,33 @@
+#pragma once
+// The script runner kbxScript of the command folder, started hidden and
+// waited for without time limit, and the script engine's exprEval run as a
+// library run of the node-run server.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sheetbridge {
+
+namespace modCallScript {
+// "<cmd>/kbxScript" "<root>" "<script>" <memory>, every "\" as "/".
+std::string kbxScriptCommandLine(const std::string& script, const std::string& cmdFolder,
+                                 const std::string& rootFolder, int32_t memory);
+void runKbxScript(const std::string& script, const std::string& cmdFolder, const std::string& rootFolder,
+                  int32_t memory);
+void runHiddenAndWait(const std::string& commandLine);
+}  // namespace modCallScript
+
+namespace modOthers {
+// The library run through the progress window, with its caption; installed
+// by the window library.
+inline std::function<void(const std::string& caption)> runDll;
+// exprEval of "<cmd>/Norvex.dll" on the script with nIn data sheets bound
+// to the variable names; on success the first nOut handles of the answer go
+// to outHandles (sized to nOut), otherwise they stay.
+void runExprEval(int32_t nIn, int32_t nOut, const std::string& script, const std::string& names,
+                 const std::vector<int32_t>& inHandles, std::vector<int32_t>& outHandles,
+                 const std::string& caption);
+}  // namespace modOthers
+
+}  // namespace sheetbridge

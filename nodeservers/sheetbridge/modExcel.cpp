@@ -1,0 +1,275 @@
+#include "nodeservers/sheetbridge/modExcel.h"
+#include "nodeservers/sheetbridge/StepHelpers.h"
+
+#include <filesystem>
+
+#include "nodeservers/framework/ServerObjects.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/RunningObjects.h"
+
+namespace sheetbridge::modExcel {
+
+using automation::Args;
+using automation::ObjectPtr;
+using automation::Variant;
+
+namespace {
+
+ObjectPtr object(const Variant& v) { return v.toObject(); }
+
+ObjectPtr workbooks() { return object(automation::get(xlApp, "Workbooks")); }
+
+// The Parent of what was bound: the application of a bound workbook; the
+// created application is its own parent.
+ObjectPtr parentOf(const ObjectPtr& root) {
+  if (auto parent = automation::tryGet(root, "Parent"))
+    if (ObjectPtr app = parent->toObject()) return app;
+  return object(automation::get(root, "Application"));
+}
+
+// The worksheet of the open workbook by name; null when there is none.
+ObjectPtr worksheet(const std::string& name) {
+  try {
+    return object(automation::get(xlBook, "Worksheets", {Variant(name)}));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The window of the open workbook in its application.  Calc keeps one
+// window per workbook, so the workbook's own window is asked for by name.
+ObjectPtr bookWindow() {
+  ObjectPtr app = parentOf(xlRoot);
+  const std::string name = automation::get(xlBook, "Name").toString();
+  return object(automation::get(app, "Windows", {Variant(name)}));
+}
+
+// Every window of the application visible.
+void showAllWindows(const ObjectPtr& root) {
+  ObjectPtr app = parentOf(root);
+  ObjectPtr windows = object(automation::get(app, "Windows"));
+  const int32_t n = automation::get(windows, "Count").toLong();
+  for (int32_t i = 1; i <= n; ++i) passOver([&] {
+      automation::put(object(automation::get(app, "Windows", {Variant(i)})), "Visible", Variant(true));
+    });
+}
+
+void releaseAll() {
+  xlSheet.reset();
+  xlBook.reset();
+  xlApp.reset();
+  xlRoot.reset();
+}
+
+}  // namespace
+
+std::string missingSheetText(const std::string& name) { return "シート(" + name + ")を見つかりませんでした"; }
+
+void registerRunningApp() {}
+
+bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
+  if (xlRoot) return true;
+  try {
+    automation::getActiveObject(kProgId);
+  } catch (...) {
+    startedHere = true;
+  }
+  registerRunningApp();
+  if (startedHere) {
+    xlApp.reset();
+    xlRoot.reset();
+    passOver([&] { xlRoot = automation::createObjectOrThrow(kProgId); });
+    passOver([&] { xlApp = object(automation::get(xlRoot, "Application")); });
+    passOver([&] { automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(path))); });
+    if (keepInstance) startedHere = false;
+  } else {
+    passOver([&] { xlRoot = automation::getObject(path); });
+    passOver([&] { xlApp = object(automation::get(xlRoot, "Application")); });
+  }
+  if (!xlApp) {
+    // Nothing usable is attached: the next call starts afresh.
+    xlRoot.reset();
+    return false;
+  }
+  if (show) {
+    passOver([&] { automation::put(xlApp, "Visible", Variant(true)); });
+    passOver([&] { showAllWindows(xlRoot); });
+    xlApp.reset();
+    xlRoot.reset();
+    return true;
+  }
+  passOver([&] {
+    const std::string name = std::filesystem::path(path).filename().string();
+    xlBook = object(automation::get(xlApp, "Workbooks", {Variant(name)}));
+  });
+  passOver([&] { xlSheet = object(automation::get(xlBook, "Worksheets", {Variant(int32_t{1})})); });
+  sheetCount = 0;
+  sheetNames.assign(2, std::string());
+  passOver([&] {
+    ObjectPtr sheets = object(automation::get(xlBook, "Worksheets"));
+    const int32_t n = automation::get(sheets, "Count").toLong();
+    sheetNames.assign(static_cast<size_t>(n) + 2, std::string());
+    for (int32_t i = 1; i <= n; ++i)
+      sheetNames[i] = automation::get(object(automation::get(xlBook, "Worksheets", {Variant(i)})), "Name").toString();
+    sheetCount = n;
+  });
+  return true;
+}
+
+std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPaths,
+                            const std::vector<std::string>& names) {
+  if (!xlApp) return kMissingApp;
+  for (int32_t i = 1; i <= count; ++i) {
+    xlSheet.reset();
+    xlSheet = worksheet(names[i]);
+    if (!xlSheet) return missingSheetText(names[i]);
+    ObjectPtr csvBook;
+    passOver([&] { csvBook = object(automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(csvPaths[i])))); });
+    passOver([&] {
+      ObjectPtr from = object(automation::get(csvBook, "Worksheets", {Variant(int32_t{1})}));
+      automation::call(object(automation::get(from, "Cells")), "Copy",
+                       Args{automation::get(xlSheet, "Cells", {Variant(int32_t{1}), Variant(int32_t{1})})});
+    });
+    passOver([&] { automation::put(xlSheet, "Visible", Variant(true)); });
+    passOver([&] { automation::put(csvBook, "Saved", Variant(true)); });
+    passOver([&] { automation::call(csvBook, "Close"); });
+  }
+  passOver([&] { automation::call(xlSheet, "Select"); });
+  if (startedHere) {
+    // Stored with a visible window, although the instance stays hidden.
+    passOver([&] { automation::put(bookWindow(), "Visible", Variant(true)); });
+    passOver([&] { automation::call(xlBook, "Save"); });
+    passOver([&] { automation::put(bookWindow(), "Visible", Variant(false)); });
+  }
+  return "";
+}
+
+std::string copySheetsToCsv(int32_t count, const std::vector<std::string>& names,
+                            std::vector<std::string>& csvPaths) {
+  if (!xlApp) return kMissingApp;
+  for (int32_t i = 1; i <= count; ++i) {
+    xlSheet.reset();
+    xlSheet = worksheet(names[i]);
+    if (!xlSheet) return missingSheetText(names[i]);
+    ObjectPtr newBook, newSheet;
+    passOver([&] { newBook = object(automation::call(workbooks(), "Add")); });
+    passOver([&] { newSheet = object(automation::get(newBook, "Worksheets", {Variant(int32_t{1})})); });
+    passOver([&] {
+      automation::call(object(automation::get(xlSheet, "Cells")), "Copy",
+                       Args{automation::get(newSheet, "Cells", {Variant(int32_t{1}), Variant(int32_t{1})})});
+    });
+    // Paths reach the application in "/" form on this platform.
+    csvPaths[i] = platform::toSlashPath(csvPaths[i]);
+    passOver([&] {
+      automation::call(newBook, "SaveAs",
+                       Args{}.add("fileName", Variant(csvPaths[i])).add("FileFormat", Variant(int32_t{6}))
+                           .add("CreateBackup", Variant(false)));
+    });
+    passOver([&] { automation::put(newBook, "Saved", Variant(true)); });
+    passOver([&] { automation::call(newBook, "Close"); });
+  }
+  passOver([&] { automation::call(xlSheet, "Select"); });
+  return "";
+}
+
+void closeWorkbook() {
+  if (xlRoot) {
+    // Only an application started here is quit.  A workbook this program
+    // opened hidden in the user's application is closed unsaved and the
+    // application stays; one the user has on screen is left alone.
+    bool hidden = true;
+    passOver([&] { hidden = !automation::get(bookWindow(), "Visible").toBool(); });
+    if (startedHere || hidden) {
+      passOver([&] { automation::put(xlBook, "Saved", Variant(true)); });
+      passOver([&] { automation::call(xlBook, "Close", {Variant(false)}); });
+      if (startedHere) passOver([&] { automation::call(object(automation::get(xlRoot, "Application")), "Quit"); });
+    }
+  }
+  releaseAll();
+}
+
+bool createWorkbookFromCsv(const std::string& path, const std::string& csvPath, const std::string& sheetName) {
+  xlApp.reset();
+  xlRoot.reset();
+  xlRoot = automation::createObject(kProgId);
+  if (xlRoot) xlApp = object(automation::get(xlRoot, "Application"));
+  if (!xlApp) {
+    platform::msgBox("Excel Application を取得することができません", platform::vbOKOnly);
+    xlRoot.reset();
+    return false;
+  }
+  xlBook = object(automation::call(workbooks(), "Add"));
+  xlSheet = object(automation::get(xlBook, "Worksheets", {Variant(int32_t{1})}));
+  automation::call(xlSheet, "Select");
+  automation::put(xlSheet, "Name", Variant(sheetName));
+  copyCsvToSheets(1, {"", csvPath}, {"", sheetName});
+  automation::call(xlBook, "SaveAs", Args{}.add("fileName", Variant(path)));
+  automation::put(xlBook, "Saved", Variant(true));
+  automation::call(xlBook, "Close");
+  automation::call(object(automation::get(xlRoot, "Application")), "Quit");
+  closeWorkbook();
+  return true;
+}
+
+bool prepareSheetFromCsv(const std::string& path, const std::string& csvPath, const std::string& sheetName,
+                         bool visible, bool keepInstance) {
+  bool created = false;
+  if (!platform::fileExists(path)) {
+    if (!createWorkbookFromCsv(path, csvPath, sheetName) || !platform::fileExists(path)) return false;
+    created = true;
+  }
+  if (!openWorkbook(path, false, keepInstance)) return false;
+  passOver([&] {
+    xlSheet.reset();
+    xlSheet = worksheet(sheetName);
+    if (!xlSheet) {
+      xlSheet = object(automation::call(object(automation::get(xlBook, "Worksheets")), "Add"));
+      automation::put(xlSheet, "Name", Variant(sheetName));
+      automation::call(xlSheet, "Select");
+    }
+  });
+  passOver([&] {
+    if (ObjectPtr pivot = worksheet(sheetName + ".Pivot")) {
+      // The alerts are put back after the delete.
+      const Variant alerts = automation::get(xlApp, "DisplayAlerts");
+      automation::put(xlApp, "DisplayAlerts", Variant(false));
+      passOver([&] { automation::call(pivot, "Delete"); });
+      automation::put(xlApp, "DisplayAlerts", alerts);
+    }
+  });
+  if (!created) copyCsvToSheets(1, {"", csvPath}, {"", sheetName});
+  if (visible) {
+    passOver([&] { automation::put(xlApp, "Visible", Variant(true)); });
+    passOver([&] { showAllWindows(xlRoot); });
+  }
+  return true;
+}
+
+void reinstallAddin() {
+  ObjectPtr addIns = object(automation::get(xlApp, "AddIns"));
+  const int32_t n = automation::get(addIns, "Count").toLong();
+  bool installed = false;
+  ObjectPtr found;
+  for (int32_t j = 1; j <= n; ++j) {
+    ObjectPtr a = object(automation::get(xlApp, "AddIns", {Variant(j)}));
+    std::string name = automation::get(a, "Name").toString();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "kobixstudioapp.xla") {
+      installed = automation::get(a, "Installed").toBool();
+      found = a;
+      break;
+    }
+  }
+  const bool wasVisible = automation::get(xlApp, "Visible").toBool();
+  if (found && installed) automation::put(found, "Installed", Variant(false));
+  if (!wasVisible) automation::put(xlApp, "Visible", Variant(true));
+  showAllWindows(xlRoot);
+  ObjectPtr added = object(automation::call(
+      addIns, "Add", Args{}.add("fileName", Variant(serverGlobals::systemCmd + "/kobixstudioApp.xla"))));
+  automation::put(added, "Installed", Variant(true));
+  if (!wasVisible) automation::put(xlApp, "Visible", Variant(false));
+}
+
+}  // namespace sheetbridge::modExcel

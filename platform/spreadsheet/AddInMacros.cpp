@@ -1,0 +1,45 @@
+#include "platform/spreadsheet/AddInMacros.h"
+
+#include <filesystem>
+
+#include "platform/spreadsheet/CalcApplication.h"
+#include "platform/spreadsheet/ExcelObjects.h"
+
+namespace spreadsheet {
+
+namespace {
+
+using automation::Error;
+using automation::Variant;
+
+// Basic string literal: quotes doubled.
+std::string basicString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += (c == '"') ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+Variant insertNewButton(std::vector<Variant>& args) {
+  if (args.size() < 6) throw Error(kSpreadsheetError, "kbxInsertNewButton needs six arguments");
+  const std::string caption = args[0].toString();
+  const std::string batch = args[1].toString();
+  const std::string key = args[4].toString();
+  auto book = findOpenWorkbook(args[5].toString());
+  if (!book) throw Error(kSpreadsheetError, "No open workbook " + args[5].toString());
+  // Only the OpenDocument formats keep the workbook's Basic code.
+  std::string ext = std::filesystem::path(book->book().path()).extension().string();
+  ext = lowerCase(ext);
+  if (ext != ".ods" && ext != ".ots") return Variant(false);
+  const std::string routine = "kbxRunNode" + key;
+  // Shell splits its command line at blanks: the path goes in quotes.
+  const std::string source =
+      "\nSub " + routine + "\n  Shell(Chr(34) & " + basicString(batch) + " & Chr(34), 1)\nEnd Sub\n";
+  book->book().addMacroButton(caption, "KbxButtons", routine, source);
+  return Variant(true);
+}
+
+}  // namespace
+
+void registerAddInMacros() { registerBuiltinMacro("kobixstudioApp.xla!kbxInsertNewButton", insertNewButton); }
+
+}  // namespace spreadsheet
