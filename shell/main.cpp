@@ -3,6 +3,7 @@
 
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
+#include "datasheet/TextWidthFormObject.h"
 #include "dialogs/analysis/AnalysisForms.h"
 #include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/NodeForm.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   // Add-on node objects by ProgID, and the input-matching dialogs.
   addon::install();
   addon::links().messageWindow = Module1::msgWindowObject;
+  textWidthForm::installAddOnLink();
   flow::installMatchingForms();
   int status = Module1::Main();
   if (status >= 0) return status;
