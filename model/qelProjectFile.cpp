@@ -159,6 +159,7 @@ bool qelProject::readProjectV12(ProjectFlow& prj, std::istream& in) {
 }
 
 bool qelProject::readProjectV13(ProjectFlow& prj, std::istream& in) {
+  initGS::showSplashMsg();
   m_nKey = 0;
   int n = 0;
   try {
@@ -221,6 +222,7 @@ bool qelProject::readProjectV13(ProjectFlow& prj, std::istream& in) {
   }
   const std::string data = prj.getWorkPath() + "/_Data";
   if (platform::folderExists(data)) initGS::clearAttributesTree(data);
+  initGS::hideSplashMsg();
   return true;
 }
 

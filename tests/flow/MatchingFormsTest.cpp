@@ -164,6 +164,19 @@ TEST_F(MatchingFormsTest, VariableDialogNamesInputsByTheirDataAndRedrawsArrows) 
   ASSERT_EQ(merge->myIoMatchInfo->m_nInput, 2);
   EXPECT_EQ(merge->myIoMatchInfo->getMyInputName(2), "外部親(1).出力02");
   EXPECT_EQ(merge->myIoMatchInfo->getParentOutputNumber(2), 2);
+
+  // Accepted without rows: refused, the matching stays.
+  platform::ScriptedMsgBox boxes;
+  platform::setModalResponder([](QDialog& d) {
+    auto& form = dynamic_cast<NodeIOMatchingWithUnfixInputForm&>(d);
+    form.deleteMatchingRow(1, 2);
+    form.okClicked();
+    return form.result();
+  });
+  merge->myIoMatchInfo->runMatchingForm();
+  EXPECT_EQ(boxes.texts(), Names{"入力数を 0 に設定することはできません。"});
+  EXPECT_EQ(merge->myIoMatchInfo->m_nInput, 2);
+  EXPECT_TRUE(merge->ioMatchingIsFixed());
 }
 
 TEST_F(MatchingFormsTest, SameDataTwiceKeepsTheVariableDialogOpen) {

@@ -27,6 +27,9 @@ struct Probe {
   std::vector<std::string> icons = {"edit2.ico", "b.ico", "c.ico"};
   std::vector<std::string> inputs = {"in1", "in2"};
   std::vector<std::string> outputs = {"out1"};
+  bool sheetOk = true;                  // getInputOutputInfo's answer
+  std::vector<std::string> importArgs;  // import's first four arguments
+  bool gotInfoObject = false;
 };
 
 class TestAddOn : public automation::Dispatch {
@@ -74,6 +77,22 @@ class TestAddOn : public automation::Dispatch {
       return log("getPopupMenu");
     });
     method("disconnection", [this](Args&) { return log("disconnection"); });
+    method("setMsgWindow", [this](Args&) { return log("setMsgWindow"); });
+    property("infoObject", [] { return Variant(); }, [this](const Variant& v) { p_.gotInfoObject = v.toObject() != nullptr; });
+    method("getInputOutputInfo", [this](Args& a) {
+      log("getInputOutputInfo");
+      a.ref(0) = int32_t(1);
+      a.ref(1) = automation::makeArray(std::vector<std::string>{"sheetOut"}, 1);
+      a.ref(2) = true;
+      a.ref(3) = int32_t(0);
+      a.ref(4) = automation::makeArray(std::vector<std::string>{}, 1);
+      a.ref(5) = false;
+      return Variant(p_.sheetOk);
+    });
+    method("import", [this](Args& a) {
+      for (size_t i = 0; i < 4; ++i) p_.importArgs.push_back(a[i].toString());
+      return log("import");
+    });
   }
 
  private:
@@ -105,7 +124,8 @@ class AddOnTest : public ProjectFixture {
     return n;
   }
 
-  static constexpr const char* kProgIds[] = {"prjSharedNode.clsStart", "FoldCheck.clsStartNR", "prjAddOnGate.clsStart"};
+  static constexpr const char* kProgIds[] = {"prjSharedNode.clsStart", "FoldCheck.clsStartNR", "prjAddOnGate.clsStart",
+                                             "SheetBridge.clsStart", "ZeltoSbm.clsStart"};
   Probe probe;
 };
 
@@ -170,6 +190,59 @@ TEST_F(AddOnTest, AddOnProcessNames) {
   EXPECT_EQ(probe.created, 1);  // through the gate object
   n->myIoMatchInfo->createActiveXObject("  ");
   EXPECT_EQ(n->myIoMatchInfo->m_orgTxtPath, "C:/src/a.txt");
+}
+
+TEST_F(AddOnTest, SpreadsheetLinkTakesItsNamesFromTheBook) {
+  writeFile(root + "/books/sales.xls", "x");
+  writeFile(root + "/books/upper.XLS", "x");
+  struct Case {
+    std::string source;
+    bool sheetOk;
+    std::string caption;  // "" keeps the node's own
+    int32_t kind;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {root + "/books/sales.xls", true, "sales", nodekind::AddOn65, {}},
+      {root + "/books/upper.XLS", true, "", nodekind::AddOn65, {}},
+      {root + "/books/missing.xls", true, "", nodekind::AddOn65, {}},
+      {root + "/books/sales.xls", false, "", nodekind::Unknown, {"SheetBridge の初期設定が失敗しました"}},
+  };
+  for (const Case& c : cases) {
+    auto flow = newFlow();
+    messages.clear();
+    probe = Probe{};
+    probe.sheetOk = c.sheetOk;
+    qelNode* n = addOnNode(*flow, "SheetBridge.clsStart");
+    n->myIoMatchInfo->setActiveXDetail(true, c.source);
+    EXPECT_TRUE(probe.gotInfoObject) << c.source;
+    EXPECT_EQ(messages, c.messages) << c.source;
+    EXPECT_EQ(n->capType, c.kind) << c.source;
+    EXPECT_EQ(probe.calls.back(), "disconnection") << c.source;
+    if (!c.caption.empty()) {
+      EXPECT_EQ(n->captionN(), c.caption);
+      EXPECT_EQ(n->name, "sales.xls");
+      EXPECT_EQ(n->memoN(), c.source);
+      EXPECT_EQ(n->myIoMatchInfo->getMyOutputName(1), "sheetOut");
+      EXPECT_EQ(n->myIoMatchInfo->m_nInput, 0);
+    } else {
+      EXPECT_EQ(n->captionN(), "アドオン") << c.source;
+      EXPECT_EQ(n->myIoMatchInfo->m_nOutput, 0) << c.source;
+    }
+  }
+}
+
+TEST_F(AddOnTest, OldNodeImportCallsTheObject) {
+  auto flow = newFlow();
+  qelNode* n = addOnNode(*flow, "");
+  addon::importOldAddOn(*n->myIoMatchInfo, "ZeltoSbm.clsStart", "旧モデル");
+  ASSERT_EQ(probe.importArgs.size(), 4u);
+  EXPECT_EQ(probe.importArgs[0], root + "/systemInformationsForActiveX.txt");
+  EXPECT_EQ(probe.importArgs[1], n->getMyInfoFullPath());
+  EXPECT_EQ(probe.importArgs[3], "旧モデル");
+  EXPECT_EQ(probe.calls, (std::vector<std::string>{"import", "disconnection"}));
+  addon::importOldAddOn(*n->myIoMatchInfo, "Missing.clsStart", "x");  // nothing to call
+  EXPECT_EQ(probe.created, 1);
 }
 
 TEST_F(AddOnTest, FullHelpPathStays) {
