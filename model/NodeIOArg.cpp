@@ -7,12 +7,7 @@
 
 namespace {
 
-std::string readLine(std::istream& in) {
-  std::string line;
-  if (!std::getline(in, line)) throw std::runtime_error("unexpected end of file");
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
+std::string readLine(std::istream& in) { return nodeiotext::requireLine(in); }
 
 int16_t toInt16(const std::string& line) {
   const long long v = nodeiotext::parseNumberLine(line);

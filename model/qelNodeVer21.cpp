@@ -7,6 +7,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOCommon.h"
 #include "model/NodeIOData.h"
+#include "model/NodeIOText.h"
 #include "model/NodeServices.h"
 #include "model/Ver21NodeContents.h"
 #include "model/qelNode.h"
@@ -15,12 +16,7 @@
 
 namespace {
 
-std::string readLine(std::istream& in) {
-  std::string line;
-  if (!std::getline(in, line)) throw std::runtime_error("unexpected end of the project definition file");
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
+std::string readLine(std::istream& in) { return nodeiotext::requireLine(in); }
 
 // Numbers convert as the old reader converted them (CInt, CLng, CBool), so
 // "12.0" is 12 and an out-of-range or non-numeric text is an error.
