@@ -214,6 +214,8 @@ void AutomationAddOn::import(const std::string& propertyFile, const std::string&
 std::string propertyFilePath() { return initGS::systemUserRoot + "/systemInformationsForActiveX.txt"; }
 
 std::string detailFilePath(const qelNodeIOMatchInfo& info) {
+  // A node outside any work folder has no detail file.
+  if (!info.myQelnode || info.myQelnode->getSysWork().empty()) return "";
   const fs::path ifo(infoPath(info));
   return ifo.parent_path().string() + "/" + ifo.stem().string() + ".actInfo";
 }
@@ -250,15 +252,18 @@ void setActiveXDetail(qelNodeIOMatchInfo& info, bool doSetInOutInfo, const std::
     return;
   }
   Args help{info.activeX_helpFile, info.activeX_helpContext};
+  bool helpReported = false;
   if (automation::tryCall(obj, "getHelpInfo", help)) {
     try {
       info.activeX_helpFile = help.positional[0].toString();
       info.activeX_helpContext = help.positional[1].toLong();
+      helpReported = true;
     } catch (...) {
     }
   }
   automation::tryCall(obj, "setOrgFullPath", Args{propertyFilePath(), infoPath(info), orgFullPath});
-  if (!platform::fileExists(info.activeX_helpFile))
+  // A help file that is not there as reported is one of the command folder.
+  if (helpReported && !platform::fileExists(info.activeX_helpFile))
     info.activeX_helpFile = initGS::systemCmd + "/" + info.activeX_helpFile;
 
   Args icons{info.activeX_iconImageFilePath1, info.activeX_iconImageFilePath2, info.activeX_iconImageFilePath3};
@@ -313,12 +318,13 @@ void saveActiveXInfoToFile(qelNodeIOMatchInfo& info) {
       "==activeX_MenuCaption==", std::to_string(info.activeX_nMenu)};
   for (int i = 1; i <= info.activeX_nMenu && i < static_cast<int>(info.activeX_MenuCaption.size()); ++i)
     lines.push_back(info.activeX_MenuCaption[i]);
-  platform::writeTextLines(detailFilePath(info), lines);
+  const std::string path = detailFilePath(info);
+  if (!path.empty()) platform::writeTextLines(path, lines);
 }
 
 bool setActiveXDetailFromFile(qelNodeIOMatchInfo& info) {
   const std::string path = detailFilePath(info);
-  if (!platform::fileExists(path)) return false;
+  if (path.empty() || !platform::fileExists(path)) return false;
   auto read = platform::readTextLines(path);
   if (!read) return false;
   const std::vector<std::string>& lines = *read;

@@ -47,7 +47,8 @@ class AutomationAddOn : public AddOnObject {
 
 // The property file handed to add-on objects.
 std::string propertyFilePath();
-// The add-on detail file of the node: its info file with ".actInfo".
+// The add-on detail file of the node: its info file with ".actInfo"; "" for
+// a node outside any work folder.
 std::string detailFilePath(const qelNodeIOMatchInfo& info);
 
 // The operations of the node's matching info (see qelNodeIOMatchInfo).
