@@ -26,4 +26,11 @@ long long parseNumberLine(const std::string& line) {
   return v;
 }
 
+std::string requireLine(std::istream& in) {
+  std::string line;
+  if (!std::getline(in, line)) throw std::runtime_error("unexpected end of a node block");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 }  // namespace nodeiotext

@@ -1,6 +1,7 @@
 #pragma once
 // Small text forms shared by the node classes.
 #include <cstdint>
+#include <istream>
 #include <string>
 
 class qelNode;
@@ -17,5 +18,9 @@ std::string printNumber(long long value);
 // Whole-line integer as the readers of node blocks take it (blanks around the
 // digits allowed); throws std::runtime_error when the text is no number.
 long long parseNumberLine(const std::string& line);
+
+// The next line of a block without its line end (CR LF or LF); throws
+// std::runtime_error at the end of the stream.
+std::string requireLine(std::istream& in);
 
 }  // namespace nodeiotext

@@ -49,6 +49,11 @@ class qelNodeIOMatchInfo {
   bool activeX_outputChangeAble = false;
   std::string inputDataFormat = "kbx";
   std::string outputDataFormat = "kbx";
+  // Kept for the add-on layer: the source file handed to an add-on process
+  // node's object, and the menu captions the object reported (1-based).
+  std::string m_orgTxtPath;
+  int32_t activeX_nMenu = 0;
+  std::vector<std::string> activeX_MenuCaption{""};
 
   // Add-on objects.
   bool twoActiveXObjectNames();

@@ -10,14 +10,18 @@
 #include "model/ProjectFlow.h"
 #include "model/ProjectFolder.h"
 #include "model/ProjectServices.h"
+#include "model/Ver21NodeContents.h"
+#include "model/qelNodeVer21.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/automation/Variant.h"
 #include "shell/Module1Util.h"
 #include "shell/Module2.h"
 #include "shell/StartUpHooks.h"
+#include "shell/SystemParameters.h"
 #include "shell/initGSUtil.h"
 
 namespace fs = std::filesystem;
@@ -155,12 +159,71 @@ bool qelProject::readProjectV12(ProjectFlow& prj, std::istream& in) {
 }
 
 bool qelProject::readProjectV13(ProjectFlow& prj, std::istream& in) {
-  // Old node blocks need the converter of version-1.3 nodes, which this
-  // workbench does not carry yet: the project is refused without reading.
-  (void)prj;
-  (void)in;
-  nodeservice::prtMessage("バージョン1.3のプロジェクトはまだ読み込めません。");
-  return false;
+  initGS::showSplashMsg();
+  m_nKey = 0;
+  int n = 0;
+  try {
+    Module1::lastOpenFolder = requireLine(in);
+    Module1::lastSaveFolder = requireLine(in);
+    n = automation::Variant(requireLine(in)).toInt();
+  } catch (...) {
+    n = 0;
+  }
+
+  // Every block is read into a staging record beside its new node.  A block
+  // that cannot be read ends the reading: what follows it cannot be found
+  // again, so only the nodes before it are kept.
+  std::vector<std::unique_ptr<qelNodeVer21>> old;
+  bool complete = true;
+  for (int i = 1; i <= n; ++i) {
+    qelNode* nd = allocNode();
+    nd->setPrjFlow(&prj);
+    auto v = std::make_unique<qelNodeVer21>();
+    v->setKey(nd->key());
+    v->setPrjFlow(&prj);
+    try {
+      v->readFromFile(in, *nd);
+    } catch (...) {
+      nd->clearInfo();
+      --m_nKey;
+      nodeservice::prtMessage("プロジェクト定義ファイルの " + std::to_string(i) +
+                              " 番目のノードを読み込めませんでした。以降のノードは読み込みません。");
+      complete = false;
+      break;
+    }
+    if (v->sgrFileNum > 0) newSgrFileNum(v->sgrFileNum);
+    old.push_back(std::move(v));
+  }
+
+  const int read = static_cast<int>(old.size());
+  std::vector<qelNodeVer21*> list{nullptr};
+  for (auto& v : old) list.push_back(v.get());
+  for (auto& v : old) v->restoreQelNodeMember(list, read);
+  for (auto& v : old) {
+    const int listed = v->listedParentCount();
+    v->nParent = 0;
+    for (int j = 1; j <= listed; ++j) {
+      const int16_t pos = v->getMyParentNo(j);
+      if (pos >= 1 && pos <= read) v->putMe(list[pos], nullptr);
+    }
+  }
+  for (int k = 1; k <= read; ++k) {
+    Ver21NodeContents contents = list[k]->contents();
+    getNode(k)->setContentsFromVer21(contents);
+  }
+
+  linkNodes(read);
+  for (int k = 1; k <= read; ++k) getNode(k)->myIoMatchInfo->setParentNodeFromParentSeq();
+  if (complete) {
+    readTrailingLines(in);
+  } else {
+    m_externalTargetKey = 0;
+    m_editorForZelto.clear();
+  }
+  const std::string data = prj.getWorkPath() + "/_Data";
+  if (platform::folderExists(data)) initGS::clearAttributesTree(data);
+  initGS::hideSplashMsg();
+  return true;
 }
 
 qelNode* qelProject::undoDeletedNode(ProjectFlow& prj, std::istream& in) {

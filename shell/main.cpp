@@ -3,6 +3,7 @@
 
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
+#include "datasheet/TextWidthFormObject.h"
 #include "dialogs/analysis/AnalysisForms.h"
 #include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/NodeForm.h"
@@ -10,12 +11,15 @@
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
 #include "flow/IconNodeHooks.h"
+#include "flow/NodeIOMatchingRun.h"
 #include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
+#include "model/AddOnActiveX.h"
 #include "model/InfoReaderAutomation.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/qt/QtMsgBox.h"
+#include "shell/MessageWindowObject.h"
 #include "shell/Module1StartUp.h"
 #include "shell/gui/ContextMenuPopup.h"
 #include "shell/gui/ShellGui.h"
@@ -47,6 +51,11 @@ int main(int argc, char** argv) {
   execution::install();
   execution::installExecutionGui();
   datasheet::installDataSheetGui();
+  // Add-on node objects by ProgID, and the input-matching dialogs.
+  addon::install();
+  addon::links().messageWindow = Module1::msgWindowObject;
+  textWidthForm::installAddOnLink();
+  flow::installMatchingForms();
   int status = Module1::Main();
   if (status >= 0) return status;
   int code = app.exec();

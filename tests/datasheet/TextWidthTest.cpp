@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "datasheet/TextWidthFormObject.h"
 #include "datasheet/frmCalTextWidth.h"
+#include "model/AddOnActiveX.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Dispatch.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "tests/support/AppWindow.h"
@@ -76,4 +80,43 @@ TEST(TextWidthTest, NodeInstanceTakesTheReportedOutputNames) {
   EXPECT_EQ(node.myIoMatchInfo->m_nOutput, 2);
   EXPECT_EQ(node.myIoMatchInfo->getMyOutputName(2), "check");
   EXPECT_TRUE(node.myIoMatchInfo->activeX_inputChangeAble);
+}
+
+// An add-on object that reports one output through the form it is handed.
+class TesselProbe : public automation::Dispatch {
+ public:
+  TesselProbe() {
+    method("setMyInfoPath", [](automation::Args&) { return automation::Variant(); });
+    method("setQelNodeObj", [](automation::Args& a) {
+      automation::call(a[0].toObject(), "reflectIOMatchingFromActiveX",
+                       {int16_t(0), automation::Variant(), false, int16_t(1),
+                        automation::makeArray(std::vector<std::string>{"tessel"}, 1), false});
+      return automation::Variant();
+    });
+  }
+};
+
+// The object of a "Tessel.KBXModule" node gets the node's form once and
+// hands its names back through it, late-bound.
+TEST(TextWidthTest, TesselObjectReportsNamesThroughTheNodesForm) {
+  ensureApp();
+  textWidthForm::installAddOnLink();
+  int created = 0;
+  automation::registerClass("Tessel.KBXModule", [&] {
+    ++created;
+    auto obj = std::make_shared<TesselProbe>();
+    return obj;
+  });
+  qelNode node;
+  node.myIoMatchInfo->activeX_objectName = "Tessel.KBXModule";
+  ASSERT_TRUE(addon::createObject(*node.myIoMatchInfo, ""));
+  ASSERT_TRUE(node.my_frmCallTextWidth);
+  auto first = node.my_frmCallTextWidth;
+  ASSERT_TRUE(addon::createObject(*node.myIoMatchInfo, ""));
+  EXPECT_EQ(node.my_frmCallTextWidth, first);  // one form per node
+  EXPECT_EQ(created, 2);
+  EXPECT_EQ(node.myIoMatchInfo->m_nOutput, 1);
+  EXPECT_EQ(node.myIoMatchInfo->getMyOutputName(1), "tessel");
+  automation::unregisterClass("Tessel.KBXModule");
+  addon::links().textWidthForm = nullptr;
 }

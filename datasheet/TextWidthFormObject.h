@@ -1,0 +1,16 @@
+#pragma once
+// A node's text-measuring form as an automation object, so that an add-on
+// object ("Tessel.KBXModule") can hand changed input and output names back
+// to its node late-bound (reflectIOMatchingFromActiveX).
+#include "platform/automation/Object.h"
+
+class qelNode;
+
+namespace textWidthForm {
+
+// The node's form (made and kept on the node when it has none) as an object.
+automation::ObjectPtr objectForNode(qelNode& node);
+// Lets the add-on layer hand these objects to add-on objects.
+void installAddOnLink();
+
+}  // namespace textWidthForm
