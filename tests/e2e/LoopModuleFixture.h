@@ -19,6 +19,7 @@
 #include "platform/qt/FlexGrid.h"
 #include "shell/ContextMenus.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/SheetRows.h"
 
 namespace e2e {
 
@@ -40,26 +41,7 @@ class LoopModuleFixture : public E2eFixture {
     setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
     dslib::DataSheet s(100);
     if (!s.read_from_binary_file(qdt)) return {"unreadable " + qdt};
-    std::vector<std::string> out;
-    for (int r = 0; r < s.row_count(); ++r) {
-      std::string line;
-      for (int c = 0; c < s.column_count(); ++c) {
-        if (c) line += "|";
-        if (s.column_type(c) == dslib::kStringColumn) {
-          line += s.string_cell(r, c);
-        } else if (s.column_type(c) == dslib::kIntegerColumn) {
-          int32_t v = 0;
-          s.get_int_cell(r, c, &v);
-          line += std::to_string(v);
-        } else {
-          double v = 0;
-          s.get_real_cell(r, c, &v);
-          line += std::to_string(static_cast<long>(v));
-        }
-      }
-      out.push_back(line);
-    }
-    return out;
+    return testsupport::sheetRows(s);
   }
   // The temp files a run left behind, except the notes of the text imports
   // (one line naming the imported text file), which are not the loop's.

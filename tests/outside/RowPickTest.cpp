@@ -15,6 +15,7 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
+#include "tests/support/SheetRows.h"
 
 namespace fs = std::filesystem;
 using dslib::DataSheet;
@@ -63,28 +64,7 @@ class RowPickTest : public ::testing::Test {
     DataSheet s(100);
     if (!s.read_from_binary_file(path)) return {"unreadable"};
     if (names) *names = s.column_names();
-    std::vector<std::string> out;
-    for (int r = 0; r < s.row_count(); ++r) {
-      std::string line;
-      for (int c = 0; c < s.column_count(); ++c) {
-        if (c) line += "|";
-        if (s.column_type(c) == dslib::kStringColumn) {
-          line += s.string_cell(r, c);
-        } else if (s.column_type(c) == dslib::kIntegerColumn) {
-          int32_t v = 0;
-          s.get_int_cell(r, c, &v);
-          line += std::to_string(v);
-        } else {
-          double v = 0;
-          s.get_real_cell(r, c, &v);
-          char b[32];
-          std::snprintf(b, sizeof b, "%g", v);
-          line += b;
-        }
-      }
-      out.push_back(line);
-    }
-    return out;
+    return testsupport::sheetRows(s);
   }
   fs::path root;
 };
