@@ -16,12 +16,6 @@
 
 namespace cmdtest {
 
-inline std::string nameOf(const cvmodule::NodePtr& n) {
-  std::string name;
-  if (n) n->get_Name(&name);
-  return name;
-}
-
 // The application error a call raised, if any.
 inline std::optional<cvmodule::AppError> appErrorOf(const std::function<void()>& call) {
   try {
@@ -64,31 +58,7 @@ class CommandFixture : public ::testing::Test {
     return appErrorOf([&] { system().AddCommand(cmd); });
   }
 
-  void record(cvmodule::clsProject& p) {
-    using cvmodule::clsProject;
-    using cvmodule::NodePtr;
-    auto one = [this](const char* s) { return [this, s](const NodePtr& n) { events.push_back(std::string(s) + "(" + nameOf(n) + ")"); }; };
-    auto two = [this](const char* s) {
-      return [this, s](const NodePtr& a, const NodePtr& b) {
-        events.push_back(std::string(s) + "(" + nameOf(a) + "," + nameOf(b) + ")");
-      };
-    };
-    auto names = [this](const char* s) {
-      return [this, s](const std::string& a, const std::string& b) { events.push_back(std::string(s) + "(" + a + "," + b + ")"); };
-    };
-    QObject::connect(&p, &clsProject::OnRename, names("OnRename"));
-    QObject::connect(&p, &clsProject::OnAddNode, one("OnAddNode"));
-    QObject::connect(&p, &clsProject::OnRemoveNode, one("OnRemoveNode"));
-    QObject::connect(&p, &clsProject::OnConnectNodes, two("OnConnectNodes"));
-    QObject::connect(&p, &clsProject::OnDisconnectNodes, two("OnDisconnectNodes"));
-    QObject::connect(&p, &clsProject::OnRenameNode, names("OnRenameNode"));
-    QObject::connect(&p, &clsProject::OnUpdateNodeState, one("OnUpdateNodeState"));
-    QObject::connect(&p, &clsProject::OnUpdateNodeProperty, one("OnUpdateNodeProperty"));
-    QObject::connect(&p, &clsProject::OnSetCPTValue, one("OnSetCPTValue"));
-    QObject::connect(&p, &clsProject::OnSetEvidence, one("OnSetEvidence"));
-    QObject::connect(&p, &clsProject::OnUpdateProperty, [this] { events.push_back("OnUpdateProperty()"); });
-    QObject::connect(&p, &clsProject::OnInference, [this] { events.push_back("OnInference()"); });
-  }
+  void record(cvmodule::clsProject& p) { recordProject(p, events); }
 
   LogCapture log;
   std::vector<std::string> events;
