@@ -81,6 +81,12 @@ std::string getInfoCriterion(cvapi::CNetwork& network, std::shared_ptr<cvapi::CN
   return criterion;
 }
 
+std::string getInfoCriterion(const std::shared_ptr<cvapi::CNetwork>& network,
+                             const std::shared_ptr<cvapi::CNode>& node) {
+  std::shared_ptr<cvapi::CNode> target = node;
+  return getInfoCriterion(*network, target);
+}
+
 double getCPTInfoValue(cvapi::CNode& node) {
   std::pair<std::string, std::string> info;
   firstInfoAttribute(node, info);

@@ -136,6 +136,9 @@ bool writeSummaryCsv(const std::string& csvFile, cvapi::CNetwork& network);
 // The criterion named by the node's first CPT attribute "info_<name>", else
 // the network attribute "info_type".  A null node becomes the first node.
 std::string getInfoCriterion(cvapi::CNetwork& network, std::shared_ptr<cvapi::CNode>& node);
+// The same for the commands, which hold the network and node by pointer.
+std::string getInfoCriterion(const std::shared_ptr<cvapi::CNetwork>& network,
+                             const std::shared_ptr<cvapi::CNode>& node = nullptr);
 // The value of the node's first "info_" CPT attribute; none is a type error.
 double getCPTInfoValue(cvapi::CNode& node);
 int32_t countLinks(cvapi::CNetwork& network);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "netmodule/commands/clsICommand.h"
+#include "netmodule/commands/clsProject.h"
 #include "netmodule/settings/ModuleHome.h"
 #include "netmodule/settings/clsLogger.h"
 #include "tests/bnengine/com/NetworkTestSupport.h"
@@ -67,6 +68,38 @@ inline std::shared_ptr<cvapi::CNetwork> makeNetwork(const std::string& name, con
     EXPECT_EQ(net->ConnectNodes(cvapi::test::node(*net, from), cvapi::test::node(*net, to)), cvapi::S_OK)
         << from << " -> " << to;
   return net;
+}
+
+inline std::string nameOf(const cvmodule::NodePtr& n) {
+  std::string name;
+  if (n) n->get_Name(&name);
+  return name;
+}
+
+// Every signal of a project, as "signal(arguments)".
+inline void recordProject(cvmodule::clsProject& p, std::vector<std::string>& out) {
+  auto one = [&out](const char* s) { return [&out, s](const cvmodule::NodePtr& n) { out.push_back(std::string(s) + "(" + nameOf(n) + ")"); }; };
+  auto two = [&out](const char* s) {
+    return [&out, s](const cvmodule::NodePtr& a, const cvmodule::NodePtr& b) {
+      out.push_back(std::string(s) + "(" + nameOf(a) + "," + nameOf(b) + ")");
+    };
+  };
+  auto names = [&out](const char* s) {
+    return [&out, s](const std::string& a, const std::string& b) { out.push_back(std::string(s) + "(" + a + "," + b + ")"); };
+  };
+  QObject::connect(&p, &cvmodule::clsProject::OnRename, names("OnRename"));
+  QObject::connect(&p, &cvmodule::clsProject::OnAddNode, one("OnAddNode"));
+  QObject::connect(&p, &cvmodule::clsProject::OnRemoveNode, one("OnRemoveNode"));
+  QObject::connect(&p, &cvmodule::clsProject::OnConnectNodes, two("OnConnectNodes"));
+  QObject::connect(&p, &cvmodule::clsProject::OnDisconnectNodes, two("OnDisconnectNodes"));
+  QObject::connect(&p, &cvmodule::clsProject::OnRenameNode, names("OnRenameNode"));
+  QObject::connect(&p, &cvmodule::clsProject::OnUpdateNodeState, one("OnUpdateNodeState"));
+  QObject::connect(&p, &cvmodule::clsProject::OnUpdateNodePos, [&out] { out.push_back("OnUpdateNodePos()"); });
+  QObject::connect(&p, &cvmodule::clsProject::OnUpdateNodeProperty, one("OnUpdateNodeProperty"));
+  QObject::connect(&p, &cvmodule::clsProject::OnSetCPTValue, one("OnSetCPTValue"));
+  QObject::connect(&p, &cvmodule::clsProject::OnSetEvidence, one("OnSetEvidence"));
+  QObject::connect(&p, &cvmodule::clsProject::OnUpdateProperty, [&out] { out.push_back("OnUpdateProperty()"); });
+  QObject::connect(&p, &cvmodule::clsProject::OnInference, [&out] { out.push_back("OnInference()"); });
 }
 
 // A command whose work is a function; it writes the start line, does the

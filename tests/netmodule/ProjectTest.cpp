@@ -15,11 +15,9 @@ using namespace cvmodule;
 
 namespace {
 
-std::string nameOf(const NodePtr& n) {
-  std::string name;
-  if (n) n->get_Name(&name);
-  return name;
-}
+using cmdtest::nameOf;
+using cmdtest::recordProject;
+
 
 ProjectPtr makeProject(const std::string& name) {
   auto prj = std::make_shared<clsProject>();
@@ -35,31 +33,6 @@ ProjectPtr loadAsia(const std::string& name) {
   return prj;
 }
 
-// Every signal of a project, as "signal(arguments)".
-void recordProject(clsProject& p, std::vector<std::string>& out) {
-  auto one = [&out](const char* s) { return [&out, s](const NodePtr& n) { out.push_back(std::string(s) + "(" + nameOf(n) + ")"); }; };
-  auto two = [&out](const char* s) {
-    return [&out, s](const NodePtr& a, const NodePtr& b) {
-      out.push_back(std::string(s) + "(" + nameOf(a) + "," + nameOf(b) + ")");
-    };
-  };
-  auto names = [&out](const char* s) {
-    return [&out, s](const std::string& a, const std::string& b) { out.push_back(std::string(s) + "(" + a + "," + b + ")"); };
-  };
-  QObject::connect(&p, &clsProject::OnRename, names("OnRename"));
-  QObject::connect(&p, &clsProject::OnAddNode, one("OnAddNode"));
-  QObject::connect(&p, &clsProject::OnRemoveNode, one("OnRemoveNode"));
-  QObject::connect(&p, &clsProject::OnConnectNodes, two("OnConnectNodes"));
-  QObject::connect(&p, &clsProject::OnDisconnectNodes, two("OnDisconnectNodes"));
-  QObject::connect(&p, &clsProject::OnRenameNode, names("OnRenameNode"));
-  QObject::connect(&p, &clsProject::OnUpdateNodeState, one("OnUpdateNodeState"));
-  QObject::connect(&p, &clsProject::OnUpdateNodePos, [&out] { out.push_back("OnUpdateNodePos()"); });
-  QObject::connect(&p, &clsProject::OnUpdateNodeProperty, one("OnUpdateNodeProperty"));
-  QObject::connect(&p, &clsProject::OnSetCPTValue, one("OnSetCPTValue"));
-  QObject::connect(&p, &clsProject::OnSetEvidence, one("OnSetEvidence"));
-  QObject::connect(&p, &clsProject::OnUpdateProperty, [&out] { out.push_back("OnUpdateProperty()"); });
-  QObject::connect(&p, &clsProject::OnInference, [&out] { out.push_back("OnInference()"); });
-}
 
 // Every signal of a manager, with the project's name first.
 void recordManager(clsPrjManager& m, std::vector<std::string>& out) {
