@@ -4,12 +4,16 @@
 #include <QWidget>
 
 #include <exception>
+#include <memory>
 
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/zelto/gui/ZeltoWindowsGui.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/QtMsgBox.h"
+#include "platform/Paths.h"
+#include "shell/GUIConfig.h"
 #include "shell/MessageWindow.h"
+#include "shell/SystemPaths.h"
 
 namespace zelto {
 
@@ -24,6 +28,10 @@ int stayWhileWindowsOpen(int rc) {
 }
 
 int startByHand(const SelfTest& selfTest) {
+  // The message window takes the workbench's icon: the defaults file of the
+  // program folder names it, in the program folder's icon folder.
+  if (!theGUIConfig()) setTheGUIConfig(std::make_unique<GUIConfig>());
+  if (initGS::systemIcon.empty()) initGS::systemIcon = platform::programFolder() + "/Icon";
   auto* window = new msgWndFrm;
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
