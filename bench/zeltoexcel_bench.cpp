@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const long calcPid = spreadsheet::officeProcessId();
   ObjectPtr node = createObjectOrThrow("ZeltoExcel.clsStart");
   put(node, "dllRunNode", Variant(kit.server()));
   Args load{Variant(property),
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   spreadsheet::endOffice(spreadsheet::officeSettings());
+  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
 
   const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
   const fs::path small = dir / "small.csv";
