@@ -17,6 +17,7 @@
 #include "nodeservers/framework/FrameworkStart.h"
 #include "nodeservers/framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoStart.h"
+#include "SofficeConvert.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcBook.h"
@@ -103,18 +104,11 @@ int main(int argc, char** argv) {
   spreadsheet::endOffice(spreadsheet::officeSettings());
   if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
 
-  const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
   const fs::path small = dir / "small.csv";
   std::ofstream(small) << "1,2\n";
   auto convert = [&](const fs::path& file) {
-    platform::process::StartOptions o;
-    o.stdoutFile = "/dev/null";
-    o.stderrFile = "/dev/null";
-    long pid = platform::process::start({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--convert-to", "xls",
-                                         "--outdir", (dir / "out").string(), file.string()},
-                                        o);
-    if (pid <= 0) return -1;
-    return platform::process::wait(pid).value_or(-1);
+    return benchrun::sofficeConvert(KBX_LO_PROGRAM "/soffice", (dir / "convert-profile").string(),
+                                    (dir / "out").string(), file);
   };
   convert(small);
   const auto t1 = Clock::now();
