@@ -26,7 +26,9 @@ ScriptLines joinScript(const std::vector<AnswerFile>& answers, Mode mode, bool w
   ScriptLines s{"b1=0;"};
   for (size_t i = 0; i < answers.size(); ++i) {
     s.push_back("a=read_binary(" + quoted(answers[i].path) + ");");
-    const std::string col = mode == Mode::Predict ? "a(1)" : "a(2)";
+    // The prediction libraries put the data's target before the prediction
+    // in every mode, so in "予測" the prediction is taken by its name.
+    const std::string col = mode == Mode::Predict ? "a(\"予測値\")" : "a(2)";
     s.push_back("b(" + quoted(answers[i].caption) + ")=" + col + ";");
     if (i == 0)
       s.push_back(mode == Mode::Predict ? "ans=b;" : "ans=cbind(a(1),b);");

@@ -153,7 +153,7 @@ std::string PredictSetup::checkModels() {
   }
   label4 = target;
   check1 = false;
-  mode = Mode::Validate;  // "予測" and then "検証" are selected
+  mode = Mode::Predict;
   evaluateVisible = !isNumberTarget();
   label5 = isNumberTarget() ? "回帰" : "判別";
   ensembleFrame = singleEnsemble();

@@ -139,7 +139,7 @@ TEST_F(PredictFormTest, TheTargetTypeDecidesTheModesAndLabels) {
   EXPECT_EQ(form->Label5->text().toStdString(), "回帰");
   EXPECT_EQ(form->Label4->text().toStdString(), "sales");
   EXPECT_TRUE(form->Option3->isHidden());
-  EXPECT_TRUE(form->Option2->isChecked());
+  EXPECT_TRUE(form->Option1->isChecked());
   EXPECT_FALSE(form->Check1->isChecked());
 
   ASSERT_TRUE(load({model("4", "kNN"), model("5", "Decision Tree"), model("8", "SVM"), dataInput()}));
@@ -153,10 +153,10 @@ TEST_F(PredictFormTest, TheTargetTypeDecidesTheModesAndLabels) {
 
 TEST_F(PredictFormTest, ModeAndTreeOptionsExcludeEachOther) {
   ASSERT_TRUE(load({model("5", "Decision Tree"), dataInput()}));
-  form->Option1->setChecked(true);
-  form->optionClick(Mode::Predict);
-  EXPECT_TRUE(form->Option1->isChecked());
-  EXPECT_FALSE(form->Option2->isChecked());
+  form->Option2->setChecked(true);
+  form->optionClick(Mode::Validate);
+  EXPECT_TRUE(form->Option2->isChecked());
+  EXPECT_FALSE(form->Option1->isChecked());
   struct Case {
     int box;
     bool checked;
@@ -285,15 +285,15 @@ TEST_F(PredictFormTest, SingleBoostingModelWritesItsCountAndThreshold) {
 
 TEST_F(PredictFormTest, SavedFileOfAnotherTargetIsNotRestored) {
   write("qelNode9.out1.ifo", {"##予測", "function=予測", "key=9", "icon_name=p", "memo=", "モデルタイプ=判別",
-                              "目的変数名=other", "予測オプション=予測", "出力オプション=YES"});
-  ASSERT_TRUE(load({model("4", "kNN"), dataInput()}));
-  EXPECT_TRUE(form->Option2->isChecked());
-  EXPECT_FALSE(form->Check1->isChecked());
-  write("qelNode9.out1.ifo", {"##予測", "function=予測", "key=9", "icon_name=p", "memo=", "モデルタイプ=判別",
-                              "目的変数名=region", "予測オプション=予測", "出力オプション=YES",
-                              "欠損値対処方法=中間ノードでの予測"});
+                              "目的変数名=other", "予測オプション=検証", "出力オプション=YES"});
   ASSERT_TRUE(load({model("4", "kNN"), dataInput()}));
   EXPECT_TRUE(form->Option1->isChecked());
+  EXPECT_FALSE(form->Check1->isChecked());
+  write("qelNode9.out1.ifo", {"##予測", "function=予測", "key=9", "icon_name=p", "memo=", "モデルタイプ=判別",
+                              "目的変数名=region", "予測オプション=検証", "出力オプション=YES",
+                              "欠損値対処方法=中間ノードでの予測"});
+  ASSERT_TRUE(load({model("4", "kNN"), dataInput()}));
+  EXPECT_TRUE(form->Option2->isChecked());
   EXPECT_TRUE(form->Check1->isChecked());
   EXPECT_TRUE(form->Check3->isChecked());
   EXPECT_FALSE(form->Check2->isChecked());
