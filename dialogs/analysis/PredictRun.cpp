@@ -85,6 +85,12 @@ bool PredictRun::run() {
     nodeservice::prtMessage(m);
     return false;
   }
+  // Every model and script reads the data from its file: the server is
+  // reconnected between the steps.
+  std::error_code ec;
+  if (s_.data && (s_.table.qdtPath.empty() || !fs::exists(s_.table.qdtPath, ec)))
+    s_.table.qdtPath = s_.data->getDataAsQdtPath(s_.table.qdtPath.empty() ? tempTable() : s_.table.qdtPath,
+                                                 node_ ? node_->getPrjFlow() : nullptr);
   std::vector<std::string> answers;
   for (size_t i = 0; i < s_.models.size(); ++i) {
     const auto& m = s_.models[i];

@@ -13,6 +13,7 @@
 #include "PluginHarness.h"
 #include "dialogs/analysis/LearnForm.h"
 #include "dialogs/analysis/PredictFrm.h"
+#include "dialogs/analysis/PredictRun.h"
 #include "execution/RunServices.h"
 #include "model/NodeServices.h"
 #include "nodeservers/framework/DllCallRecord.h"
@@ -210,6 +211,94 @@ TEST_F(PredictRunEndToEnd, EvaluationMakesLiftTablesExceptForSvm) {
   ASSERT_TRUE(predict({svm, dataInput(iris)}, Mode::Evaluate, false)) << testing::PrintToString(messages);
   EXPECT_EQ(outputs(), (std::vector<std::string>{"result", "summary", "recall", "precision"}));
   EXPECT_EQ(server->lastFunName, "exprEval");
+}
+
+}  // namespace
+
+namespace {
+
+// The call records of the prediction and lift-chart libraries, answered by
+// a recording stand-in of the progress window.
+class PredictCallRecords : public PredictRunEndToEnd {
+ protected:
+  void SetUp() override {
+    PredictRunEndToEnd::SetUp();
+    execution::runServices().runDll = [this](DllCallRec& rec, const std::string& caption) {
+      calls.push_back(rec);
+      for (int i = 0; i < 4 && i < static_cast<int>(rec.lngArgs.size()); ++i)
+        rec.lngArgs[i] = i == 0 || rec.funName == "lift_chart" ? server->addSheet(learntest::iris().sheet()) : 0;
+      std::ofstream(resultFile(), std::ios::binary) << rec.funName << ",0\r\n";
+      return true;
+    };
+  }
+  std::vector<DllCallRec> calls;
+};
+
+TEST_F(PredictCallRecords, TreeAndLiftRecords) {
+  const learntest::Table iris = learntest::iris();
+  predictdlg::PredictSetup s;
+  PredictInput d = dataInput(iris);
+  predictdlg::PredictInput tree;
+  tree.isModel = true;
+  tree.kind = "Decision Tree";
+  tree.modelPath = root + "/qelNode4.out1.mod";
+  ASSERT_EQ(s.takeInputs({tree, d}), "");
+  s.infoPath = root + "/qelNode9.out1.ifo";
+  s.targetType = "カテゴリ";
+  predictdlg::PredictRun run(s, &node);
+  ASSERT_TRUE(run.doPrediction(0, root + "/answer.qdt"));
+  ASSERT_EQ(calls.size(), 1u);
+  const DllCallRec& p = calls[0];
+  EXPECT_EQ(p.funName, "predictTree1");
+  EXPECT_EQ(p.dllPath, initGS::systemCmd + "\\TreePredict.dll");
+  EXPECT_EQ(p.intLen, 2);
+  EXPECT_EQ(p.intArgs.size(), 3u);
+  EXPECT_EQ(p.dblLen, 1);
+  EXPECT_EQ(p.dblArgs.size(), 2u);
+  EXPECT_EQ(p.lngLen, 3);
+  EXPECT_EQ(p.lngArgs.size(), 4u);
+  EXPECT_NE(p.lngArgs[0], 0);
+  EXPECT_EQ(p.strArg1, s.infoPath);
+  EXPECT_TRUE(exists(root + "/answer.qdt"));
+
+  predictdlg::TableFiles out{root + "/x.lift.qdt", root + "/x.cumulative.qdt", root + "/x.roc.qdt"};
+  ASSERT_TRUE(run.makeResultLift("Decision Tree", 0, root + "/answer.qdt", out));
+  const DllCallRec& l = calls[1];
+  EXPECT_EQ(l.funName, "lift_chart");
+  EXPECT_EQ(l.dllPath, initGS::systemCmd + "\\LiftPlug.dll");
+  EXPECT_EQ(l.intLen, 0);
+  EXPECT_EQ(l.dblLen, 0);
+  EXPECT_EQ(l.lngLen, 5);
+  ASSERT_EQ(l.lngArgs.size(), 7u);
+  EXPECT_NE(l.lngArgs[0], 0);  // the answer file loaded
+  EXPECT_EQ(l.lngArgs[1], 512);
+  EXPECT_EQ(l.lngArgs[2], 1);
+  EXPECT_EQ(l.lngArgs[3], 1);
+  EXPECT_EQ(l.strArg1, "");
+  const size_t comma = l.strArg2.find(',');
+  ASSERT_NE(comma, std::string::npos);
+  EXPECT_EQ(l.strArg2.substr(comma + 1), initGS::systemCmd + "/Pellmond.dll");
+  EXPECT_TRUE(exists(l.strArg2.substr(0, comma)));
+  for (const auto& f : {out.count, out.rowRate, out.columnRate}) EXPECT_TRUE(exists(f)) << f;
+
+  ASSERT_TRUE(run.makeResultLift("kNN", 0, root + "/answer.qdt", out));
+  EXPECT_EQ(calls[2].lngArgs[2], 0);
+  EXPECT_EQ(calls[2].lngArgs[3], 0);
+}
+
+TEST_F(PredictCallRecords, QuotesInNamesStopTheRunBeforeAnyLibrary) {
+  const learntest::Table iris = learntest::iris();
+  PredictInput knn;
+  knn.isModel = true;
+  knn.kind = "kNN";
+  knn.caption = "model \"A\"";
+  predictdlg::PredictSetup s;
+  ASSERT_EQ(s.takeInputs({knn, dataInput(iris)}), "");
+  s.infoPath = root + "/qelNode9.out1.ifo";
+  predictdlg::PredictRun run(s, &node);
+  EXPECT_FALSE(run.run());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(messages.back(), "予測：モデル名に二重引用符か改行を含むため実行できません: model \"A\"");
 }
 
 }  // namespace
