@@ -15,24 +15,20 @@
 #include "NodeRunTestKit.h"
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
+#include "bench/PredictModels.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using benchmodels::kBayes;
+using benchmodels::kTree;
+
 constexpr int kRows = 1000000;
 
-const char* kTree =
-    "DecisionTree\r\ntarget\t1\tcls\r\nclasses\tyes\tno\r\nnodes\t7\r\n1\t0\t\t\t500,500\r\n"
-    "2\t1\tx\t<= 5\t300,200\r\n3\t1\tx\t> 5\t200,300\r\n4\t2\tz\tin red\t200,50\r\n5\t2\tz\tin blue\t100,150\r\n"
-    "6\t3\ty\t<= 3\t50,100\r\n7\t3\ty\t> 3\t150,200\r\n";
 const char* kTreeAwk =
     "NR>1{if($1<=5){if($3==\"red\"){a=200;b=50}else{a=100;b=150}}else{if($2<=3){a=50;b=100}else{a=150;b=200}}"
     "t=a+b;print (a>=b?\"yes\":\"no\") \",\" a/t \",\" b/t}";
-const char* kBayes =
-    "NaiveBayes\r\ntarget\tcls\r\nsmoothing\t1\r\nclasses\tyes\tno\r\npriors\t0.6\t0.4\r\n"
-    "category\tz\t2\r\nred\t400\t100\r\nblue\t200\t300\r\nnumber\tx\r\nmean\t4\t6\r\nsd\t2.5\t2.5\r\n"
-    "number\ty\r\nmean\t6\t4\r\nsd\t3\t3\r\n";
 const char* kBayesAwk =
     "function d(x,m,s){return exp(-0.5*((x-m)/s)^2)/(s*2.5066282746310002)}"
     "NR>1{if($3==\"red\"){cy=401/602;cn=101/402}else{cy=201/602;cn=301/402}"

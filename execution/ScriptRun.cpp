@@ -1,5 +1,6 @@
 #include "execution/ScriptRun.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "execution/RunServices.h"
@@ -19,7 +20,7 @@ namespace {
 // could not be run.  The answer code is in intArgs[0], the output handle in
 // lngArgs[0].
 bool callExprEval(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
-                  int32_t lngLen) {
+                  int32_t lngLen, int32_t outputs = 1) {
   DllCallRec& rec = DllCallRecord;  // the program's one call record
   rec = DllCallRec{};
   rec.funName = "exprEval";
@@ -32,7 +33,7 @@ bool callExprEval(const std::string& scriptFile, const std::string& extraText, c
   rec.dblArgs.assign(1, static_cast<double>(Module1::maxWorkMemory) * 1024.0 * 1024.0);
   rec.lngArgs.assign(rec.lngLen, 0);
   rec.lngArgs[0] = 0;  // input sheets
-  rec.lngArgs[1] = 1;  // outputs
+  rec.lngArgs[1] = outputs;
   rec.strArg1 = scriptFile;
   rec.strArg2 = extraText;
   return runServices().runDll(rec, caption);
@@ -91,6 +92,23 @@ bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText
   if (ran) printAnswer(scriptFile);
   removeScript(scriptFile);
   return false;
+}
+
+bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                        std::vector<int32_t>& handles) {
+  handles.clear();
+  if (engineMissing(caption)) return false;
+  const int32_t outputs = static_cast<int32_t>(std::count(names.begin(), names.end(), ',')) + 1;
+  const bool ran = callExprEval(scriptFile, names, caption, std::max(12, outputs + 2), outputs);
+  const bool ok = ran && succeeded();
+  if (ok) {
+    const auto& out = DllCallRecord.lngArgs;
+    for (int32_t j = 0; j < outputs; ++j) handles.push_back(j < static_cast<int32_t>(out.size()) ? out[j] : 0);
+  } else if (ran) {
+    printAnswer(scriptFile);
+  }
+  removeScript(scriptFile);
+  return ok;
 }
 
 }  // namespace execution::scriptRun

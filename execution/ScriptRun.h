@@ -3,6 +3,7 @@
 // Norvex.so in the command folder) as a library run of the progress window.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace execution::scriptRun {
 
@@ -21,5 +22,13 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
 // progress window the engine counts as missing, as above.
 bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
                      int32_t& outHandle);
+
+// Runs a script file with no input sheet and the outputs named in `names`
+// (separated by commas); on success `handles` holds the output sheets (kept),
+// in order.  A failed run prints the first line of the answer file.  The
+// script file and its answer file are deleted either way.  Without a
+// progress window the engine counts as missing, as above.
+bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                        std::vector<int32_t>& handles);
 
 }  // namespace execution::scriptRun

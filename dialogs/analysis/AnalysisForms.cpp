@@ -1,6 +1,7 @@
 // The learning-method dialogs in the node-form factory.
 #include "dialogs/analysis/AnalysisForms.h"
 #include "dialogs/analysis/LearnForm.h"
+#include "dialogs/analysis/PredictFrm.h"
 #include "shell/NodeFormWidget.h"
 
 namespace modNewForm {
@@ -14,6 +15,7 @@ void registerAnalysisForms() {
   shell::registerNodeFormWidget("NNetFrm", [] { return new NNetFrm; }, reset);
   shell::registerNodeFormWidget("RBFNfrm", [] { return new RBFNfrm; }, reset);
   shell::registerNodeFormWidget("SVMFrm", [] { return new SVMFrm; }, reset);
+  shell::registerNodeFormWidget("PredictFrm", [] { return new PredictFrm; }, reset);
 }
 
 }  // namespace modNewForm

@@ -83,18 +83,28 @@ PlugRunDouble::PlugRunDouble() {
       std::ofstream(status, std::ios::binary) << "101.0\r\n";
       return Variant();
     }
-    // The export takes over the input sheet; its results come back in the slots.
+    // The export takes over the input sheet; its results come back in the
+    // slots.  A value that is no handle of the store (a count) is passed as
+    // it is and, when the export leaves it unchanged, handed back unchanged.
     std::vector<intptr_t> slots(lngs.size(), 0);
+    std::vector<bool> passed(lngs.size(), false);
     for (size_t i = 0; i < lngs.size(); ++i) {
       auto it = sheets_.find(lngs[i]);
-      if (lngs[i] != 0 && it != sheets_.end()) slots[i] = reinterpret_cast<intptr_t>(it->second.release());
-      if (lngs[i] != 0) sheets_.erase(lngs[i]);
+      if (lngs[i] != 0 && it != sheets_.end()) {
+        slots[i] = reinterpret_cast<intptr_t>(it->second.release());
+        sheets_.erase(it);
+      } else if (lngs[i] != 0) {
+        slots[i] = lngs[i];
+        passed[i] = true;
+      }
     }
     dslib::KbxRunStatus runStatus(lastFunName.c_str(), status.c_str(), result.c_str(), stop.c_str(), nullptr, 0,
                                   0, 500);
     fn(ints.data(), dbls.data(), slots.data(), strArg1.c_str(), strArg2.c_str(), &runStatus);
-    for (size_t i = 0; i < slots.size(); ++i)
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (passed[i] && slots[i] == lngs[i]) continue;
       lngs[i] = slots[i] ? addSheet(reinterpret_cast<dslib::DataSheet*>(slots[i])) : 0;
+    }
     ints_ = ints;
     dbls_ = dbls;
     lngs_ = lngs;

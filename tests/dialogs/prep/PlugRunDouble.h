@@ -30,7 +30,10 @@ class PlugRunDouble : public automation::Dispatch {
 
  private:
   std::map<int32_t, std::unique_ptr<dslib::DataSheet>> sheets_;
-  int32_t nextHandle_ = 1;
+  // Handles start well above the small counts some call records carry in
+  // their slots (the script engine's input and output counts), so that a
+  // count is never taken for a sheet of the store.
+  int32_t nextHandle_ = 1001;
   std::vector<int16_t> ints_;
   std::vector<double> dbls_;
   std::vector<int32_t> lngs_;

@@ -1,0 +1,297 @@
+#include "dialogs/analysis/PredictRun.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "execution/NodeRun.h"
+#include "execution/RunServices.h"
+#include "execution/ScriptRun.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "model/qelNode.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "platform/Encoding.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module2.h"
+#include "shell/SystemInit.h"
+#include "shell/SystemPaths.h"
+
+namespace predictdlg {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string runResultFile() { return initGS::systemTemp + "/runDllResult.txt"; }
+
+std::string tempTable() { return Module2::getTempFileName() + ".qdt"; }
+
+void newFiles(TableFiles& f) {
+  if (!f.count.empty()) return;
+  f.count = tempTable();
+  f.rowRate = tempTable();
+  f.columnRate = tempTable();
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+void removeFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+}  // namespace
+
+void PredictRun::addOutput(const std::string& name) {
+  if (nOutput + 1 >= static_cast<int32_t>(outputName.size())) return;
+  outputName[++nOutput] = name;
+}
+
+void PredictRun::reconnect() {
+  modTransDataFormat::disconnectDllRunNode();
+  modTransDataFormat::connectDllRunNode();
+}
+
+std::string PredictRun::unsafeValue() const {
+  std::string m = scriptValueProblem("データファイル名", s_.table.qdtPath);
+  if (m.empty()) m = scriptValueProblem("ノードのファイル名", s_.infoPath);
+  if (m.empty()) m = scriptValueProblem("目的変数名", s_.target);
+  for (const auto& model : s_.models) {
+    if (m.empty()) m = scriptValueProblem("モデルファイル名", model.modelPath);
+    if (m.empty()) m = scriptValueProblem("モデル名", model.caption);
+  }
+  return m;
+}
+
+bool PredictRun::runScript(const ScriptLines& lines, const std::string& outputs, const std::string& caption,
+                           int32_t& handle) {
+  handle = 0;
+  const std::string file = Module2::getTempFileName();
+  if (file.empty() || !platform::writeFileBytes(file, scriptText(lines))) return false;
+  std::vector<int32_t> handles;
+  if (!execution::scriptRun::runExprEvalOutputs(file, outputs, caption, handles)) return false;
+  handle = handles.empty() ? 0 : handles.front();
+  return true;
+}
+
+bool PredictRun::run() {
+  runSucc = false;
+  if (const std::string m = unsafeValue(); !m.empty()) {
+    nodeservice::prtMessage(m);
+    return false;
+  }
+  // Every model and script reads the data from its file: the server is
+  // reconnected between the steps.
+  std::error_code ec;
+  if (s_.data && (s_.table.qdtPath.empty() || !fs::exists(s_.table.qdtPath, ec)))
+    s_.table.qdtPath = s_.data->getDataAsQdtPath(s_.table.qdtPath.empty() ? tempTable() : s_.table.qdtPath,
+                                                 node_ ? node_->getPrjFlow() : nullptr);
+  std::vector<std::string> answers;
+  for (size_t i = 0; i < s_.models.size(); ++i) {
+    const auto& m = s_.models[i];
+    answers.push_back(tempTable());
+    bool ok = true;
+    try {
+      s_.writeParameterFile(node_, m.kind, m.modelPath);
+    } catch (...) {
+      ok = false;
+    }
+    if (!ok || !doPrediction(i, answers.back())) {
+      nodeservice::prtMessage("予測：モデル（" + m.kind + "）の予測が失敗しました");
+      return false;
+    }
+  }
+  reconnect();
+  outputName.assign(31, "");
+  nOutput = 0;
+  const std::string base = resultBase(s_.infoPath);
+  const bool category = !s_.isNumberTarget();
+  bool ok = joinResults(answers, base);
+  if (!ok) nodeservice::prtMessage("予測：結果まとめに失敗しました");
+  if (ok && s_.mode != Mode::Predict) {
+    if (s_.models.size() > 1 && category) {
+      reconnect();
+      ok = makeAgreement(answers[0], base);
+      if (!ok) nodeservice::prtMessage("予測：一致度結果まとめに失敗しました");
+    }
+    if (ok && s_.singleEnsemble()) addOutput(lower(s_.models[0].kind));
+    if (ok && category) {
+      reconnect();
+      ok = makeCrossTables(answers, base);
+      if (!ok) nodeservice::prtMessage("予測：クローズ表計算に失敗しました");
+      if (ok && s_.mode == Mode::Evaluate && s_.isLiftApplicable()) {
+        reconnect();
+        ok = makeLiftTables(answers, base);
+        if (!ok) nodeservice::prtMessage("予測：Lift図結果まとめに失敗しました");
+      }
+    }
+  }
+  reconnect();
+  try {
+    s_.writeParameterFile(node_, "", "");
+  } catch (...) {
+  }
+  std::fill(DllCallRecord.lngArgs.begin(), DllCallRecord.lngArgs.end(), 0);
+  runSucc = ok;
+  return ok;
+}
+
+bool PredictRun::predictModelSet(const ModelEntry& m, const std::string& answerFile) {
+  automation::ObjectPtr obj = automation::createObject("MODELBLEND.clsStart");
+  if (!obj) return false;
+  auto loaded = automation::tryCall(obj, "loadObjectForPrediction", {initGS::propertyFile});
+  if (!loaded || !loaded->toBool()) {
+    automation::tryCall(obj, "disconnection");
+    return false;
+  }
+  if (messageWindow) automation::tryCall(obj, "setMsgWindow", {messageWindow()});
+  automation::tryCall(obj, "setIsStandAlone", {Module2::isStandAlone()});
+  automation::tryPut(obj, "dllRunNode", modTransDataFormat::dllRunNode());
+  std::string dataPath = s_.table.qdtPath;
+  std::error_code ec;
+  if (s_.data && !fs::exists(dataPath, ec)) dataPath = s_.data->getDataAsQdtPath(dataPath, nullptr);
+  dataPath = modTransDataFormat::resolveDataFilePath(dataPath, node_ ? node_->getPrjFlow() : nullptr);
+  const int16_t mode = s_.mode == Mode::Predict ? 0 : 1;
+  auto answer = automation::tryCall(obj, "prediction", {m.modelPath, dataPath, answerFile, mode, int16_t(0)});
+  modTransDataFormat::disconnectDllRunNode();
+  const bool ok = answer && answer->toBool();
+  if (ok) platform::writeTextLines(runResultFile(), {"Prediction,0"});
+  automation::tryCall(obj, "disconnection");
+  return ok;
+}
+
+bool PredictRun::doPrediction(size_t i, const std::string& answerFile) {
+  const ModelEntry& m = s_.models[i];
+  if (m.kind == "Model Set") return predictModelSet(m, answerFile);
+  const PredictLibrary lib = libraryFor(m.kind, m.modelPath, s_.isNumberTarget());
+  if (lib.library.empty()) return false;
+  // Every model reads its own copy of the data: a library run takes its
+  // input sheet over.
+  NodeFlowWindow* flow = node_ ? node_->getPrjFlow() : nullptr;
+  const int32_t handle = modTransDataFormat::readQdtFileToDs(s_.table.qdtPath, flow);
+  if (handle == 0) return false;
+  nodedlg::fillCallRecord(handle, s_.infoPath);
+  DllCallRec& rec = DllCallRecord;
+  if (m.kind == "Decision Tree") {
+    rec.intLen = 2;
+    rec.dblLen = 1;
+    rec.intArgs.assign(3, 0);
+    rec.dblArgs.assign(2, 0.0);
+  }
+  rec.funName = lib.exportName;
+  rec.dllPath = nodedlg::commandLibrary(lib.library, '\\');
+  if (!execution::runServices().runDll || !execution::runServices().runDll(rec, "Prediction")) return false;
+  if (rec.lngArgs.empty() || rec.lngArgs[0] == 0) return false;
+  if (!node_ || !execution::nodeRun::prtErrMsg(*node_, runResultFile())) return false;
+  return modTransDataFormat::writeDsToQdtFile(rec.lngArgs[0], answerFile);
+}
+
+bool PredictRun::joinResults(const std::vector<std::string>& answers, const std::string& base) {
+  const std::string result = base + ".result.qdt";
+  removeFile(result);
+  if (answers.size() == 1) {
+    if (!s_.check1) {
+      std::error_code ec;
+      fs::copy_file(answers[0], result, fs::copy_options::overwrite_existing, ec);
+      if (ec) return false;
+    } else {
+      int32_t h = 0;
+      if (!runScript(attachInputScript(s_.table.qdtPath, answers[0], result), "a", "予測Result", h)) return false;
+    }
+    addOutput("result");
+    if (!DllCallRecord.lngArgs.empty()) DllCallRecord.lngArgs[0] = 0;
+    return true;
+  }
+  std::vector<AnswerFile> files;
+  for (size_t i = 0; i < answers.size(); ++i) files.push_back({answers[i], s_.models[i].caption});
+  int32_t h = 0;
+  if (!runScript(joinScript(files, s_.mode, s_.check1, s_.table.qdtPath), "ans", "予測Result", h) || h == 0)
+    return false;
+  if (!modTransDataFormat::writeDsToQdtFile(h, result)) return false;
+  addOutput("result");
+  return true;
+}
+
+bool PredictRun::makeAgreement(const std::string& firstAnswer, const std::string& base) {
+  int32_t h = 0;
+  if (!runScript(agreementScript(firstAnswer, base, s_.target), "a", "予測Agreement", h)) return false;
+  addOutput("agreement");
+  return true;
+}
+
+bool PredictRun::makeResultCrossTable(const std::string& answerFile, const std::string& caption, bool first,
+                                      TableFiles& out) {
+  newFiles(out);
+  int32_t h = 0;
+  return runScript(crossTableScript(answerFile, caption, first, s_.target, out), "b,rw,cw", "予測Summary", h);
+}
+
+bool PredictRun::makeCrossTables(const std::vector<std::string>& answers, const std::string& base) {
+  if (answers.size() == 1) {
+    TableFiles out{base + ".summary.qdt", base + ".recall.qdt", base + ".precision.qdt"};
+    if (!makeResultCrossTable(answers[0], "", true, out)) return false;
+  } else {
+    std::vector<TableFiles> perModel(answers.size());
+    for (size_t i = 0; i < answers.size(); ++i)
+      if (!makeResultCrossTable(answers[i], s_.models[i].caption, i == 0, perModel[i])) return false;
+    int32_t h = 0;
+    if (!runScript(crossJoinScript(perModel, base), "ansCnt,ansRRW,ansRCW", "予測Summary", h)) return false;
+  }
+  addOutput("summary");
+  addOutput("recall");
+  addOutput("precision");
+  return true;
+}
+
+bool PredictRun::makeResultLift(const std::string& kind, int32_t handle, const std::string& answerFile,
+                                TableFiles& out) {
+  NodeFlowWindow* flow = node_ ? node_->getPrjFlow() : nullptr;
+  if (handle == 0) handle = modTransDataFormat::readQdtFileToDs(answerFile, flow);
+  DllCallRec& rec = DllCallRecord;
+  rec.intLen = 0;
+  rec.dblLen = 0;
+  rec.lngLen = 5;
+  rec.lngArgs.assign(7, 0);
+  rec.lngArgs[0] = handle;
+  rec.lngArgs[1] = nodedlg::workMemoryMB();
+  rec.lngArgs[2] = kind == "Decision Tree" ? 1 : 0;
+  rec.lngArgs[3] = rec.lngArgs[2];
+  rec.strArg1.clear();
+  rec.strArg2 = Module2::getTempFileName() + "," + nodedlg::commandLibrary("Pellmond.dll");
+  rec.dllPath = nodedlg::commandLibrary("LiftPlug.dll", '\\');
+  rec.funName = "lift_chart";
+  if (!execution::runServices().runDll || !execution::runServices().runDll(rec, "Prediction")) return false;
+  newFiles(out);
+  if (rec.lngArgs[0] == 0 || !node_ || !execution::nodeRun::prtErrMsg(*node_, runResultFile())) return false;
+  return modTransDataFormat::writeDsToQdtFile(rec.lngArgs[1], out.count) &&
+         modTransDataFormat::writeDsToQdtFile(rec.lngArgs[2], out.rowRate) &&
+         modTransDataFormat::writeDsToQdtFile(rec.lngArgs[3], out.columnRate);
+}
+
+bool PredictRun::makeLiftTables(const std::vector<std::string>& answers, const std::string& base) {
+  if (answers.size() == 1) {
+    TableFiles out{base + ".lift.qdt", base + ".cumulative.qdt", base + ".roc.qdt"};
+    if (!makeResultLift(s_.models[0].kind, 0, answers[0], out)) return false;
+  } else {
+    std::vector<TableFiles> perModel(answers.size());
+    std::vector<std::string> captions;
+    for (size_t i = 0; i < answers.size(); ++i) {
+      captions.push_back(s_.models[i].caption);
+      if (!makeResultLift(s_.models[i].kind, 0, answers[i], perModel[i])) return false;
+    }
+    int32_t h = 0;
+    if (!runScript(liftJoinScript(perModel, captions, base), "ansLift,ansCumulative,ansRoc", "予測Lift", h))
+      return false;
+  }
+  addOutput("lift");
+  addOutput("cumulative");
+  addOutput("roc");
+  return true;
+}
+
+}  // namespace predictdlg

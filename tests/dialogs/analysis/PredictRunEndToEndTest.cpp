@@ -1,0 +1,304 @@
+// Prediction nodes end to end on iris: kNN and SVM models learnt through
+// their dialogs, applied by the prediction dialog through the node-run
+// server double, the learners' prediction libraries, the script engine and
+// the lift-chart library of the command folder.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <fstream>
+#include <map>
+
+#include "FormFixture.h"
+#include "LearnTables.h"
+#include "PluginHarness.h"
+#include "dialogs/analysis/LearnForm.h"
+#include "dialogs/analysis/PredictFrm.h"
+#include "dialogs/analysis/PredictRun.h"
+#include "execution/RunServices.h"
+#include "model/NodeServices.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "tests/nodeservers/framework/ExtRunSupport.h"
+
+using namespace preptest;
+using predictdlg::Mode;
+using predictdlg::PredictInput;
+
+namespace {
+
+class PredictRunEndToEnd : public FormFixture {
+ protected:
+  void SetUp() override {
+    FormFixture::SetUp();
+    nodeServices().prtMessage = [this](const std::string& t) { messages.push_back(t); };
+    // Reconnecting gives the same server double.
+    dataFormatHooks().makeDllRunNode = [this]() -> automation::ObjectPtr { return server; };
+    execution::runServices().runDll = [](DllCallRec& rec, const std::string& caption) {
+      PrgrssForm progress;
+      progress.setWindowTitle(QString::fromStdString(caption));
+      if (&rec != &DllCallRecord) DllCallRecord = rec;
+      int32_t resultPointer = 0;
+      progress.runDll(resultPointer);
+      if (&rec != &DllCallRecord) rec = DllCallRecord;
+      return true;
+    };
+    node.name = "qelNode9.予測";
+    node.renumberKeyOnlyFromSaveProc(9);
+    node.setCaptionN("予測1");
+  }
+  void TearDown() override {
+    execution::runServices().runDll = nullptr;
+    dataFormatHooks().makeDllRunNode = nullptr;
+    nodeServices().prtMessage = nullptr;
+    FormFixture::TearDown();
+  }
+
+  // Learns a model node "qelNode<key>" with the last column as the target.
+  PredictInput learn(LearnForm& form, const learntest::Table& t, const std::string& key, const std::string& kind) {
+    NodeIOData data;
+    data.setDataSheetP(server->addSheet(t.sheet()));
+    const std::string info = root + "/qelNode" + key + ".out1.ifo";
+    form.myQelnode = &node;
+    EXPECT_TRUE(form.loadObject(&data, "", info, false));
+    form.Combo1->setCurrentIndex(form.Combo1->count() - 1);
+    form.Combo1_Click();
+    extrun::ModalDriver driver;
+    EXPECT_TRUE(form.run(true));
+    // The learners' info file names the target without its type code, which
+    // the model readers take from there.
+    std::string text = readFile(info);
+    const std::string target = t.names.back();
+    const size_t at = text.find("\r\n目的変数=" + target + "\r\n");
+    if (at != std::string::npos) text.insert(at + 2 + std::string("目的変数=").size() + target.size(), ",1");
+    std::ofstream(info, std::ios::binary) << text;
+    PredictInput in;
+    in.isModel = true;
+    in.kind = kind;
+    in.caption = kind + key;
+    in.infoPath = info;
+    in.modelPath = info.substr(0, info.size() - 4) + ".mod";
+    return in;
+  }
+  // The data input: in the store and as a data-sheet file.
+  PredictInput dataInput(const learntest::Table& t) {
+    const int32_t h = server->addSheet(t.sheet());
+    const std::string path = root + "/data.qdt";
+    EXPECT_TRUE(modTransDataFormat::writeDsToQdtFile(h, path));
+    data.setDataSheetP(server->addSheet(t.sheet()));
+    PredictInput in;
+    in.result = &data;
+    in.dataPath = path;
+    return in;
+  }
+  // Runs a prediction node over the inputs in the mode.
+  bool predict(const std::vector<PredictInput>& inputs, Mode mode, bool withData) {
+    form = std::make_unique<PredictFrm>();
+    form->myQelnode = &node;
+    EXPECT_TRUE(form->loadInputs(inputs, root + "/qelNode9.out1.ifo", false));
+    form->setup().mode = mode;
+    form->Option1->setChecked(mode == Mode::Predict);
+    form->Option2->setChecked(mode == Mode::Validate);
+    form->Option3->setChecked(mode == Mode::Evaluate);
+    form->Check1->setChecked(withData);
+    return form->run(false);
+  }
+  std::vector<std::string> outputs() const {
+    return std::vector<std::string>(form->outputName.begin() + 1, form->outputName.begin() + 1 + form->nOutput);
+  }
+  plugintest::Rows table(const std::string& name, std::vector<std::string>* names = nullptr) {
+    dslib::DataSheet sheet(100);
+    EXPECT_TRUE(sheet.read_from_binary_file(root + "/qelNode9." + name + ".qdt")) << name;
+    if (names) *names = sheet.column_names();
+    return plugintest::cells(sheet);
+  }
+
+  NodeIOData data;
+  std::unique_ptr<PredictFrm> form;
+};
+
+TEST_F(PredictRunEndToEnd, KnnAndSvmValidatedOnIris) {
+  const learntest::Table iris = learntest::iris();
+  kNNFrm knnForm;
+  SVMFrm svmForm;
+  const PredictInput knn = learn(knnForm, iris, "4", "kNN");
+  const PredictInput svm = learn(svmForm, iris, "5", "SVM");
+  ASSERT_TRUE(predict({knn, svm, dataInput(iris)}, Mode::Validate, false)) << testing::PrintToString(messages);
+  EXPECT_TRUE(form->run_succ);
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"result", "agreement", "summary", "recall", "precision"}));
+
+  std::vector<std::string> names;
+  const plugintest::Rows result = table("result", &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"species", "kNN4", "SVM5", "全モデル一致"}));
+  ASSERT_EQ(result.size(), 150u);
+  std::map<std::pair<std::string, std::string>, int> pairs;
+  int disagreements = 0;
+  for (size_t i = 0; i < result.size(); ++i) {
+    EXPECT_EQ(result[i][0], iris.rows[i].back()) << i;
+    EXPECT_EQ(result[i][3], result[i][1] == result[i][2] ? "1" : "0") << i;
+    disagreements += result[i][1] != result[i][2];
+    ++pairs[{result[i][0], result[i][1]}];
+  }
+  // The cross table of the first model: the counts of (actual, predicted).
+  const plugintest::Rows summary = table("summary", &names);
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(names[0], "species");
+  int total = 0;
+  for (const auto& row : summary)
+    for (size_t c = 1; c < names.size(); ++c) {
+      const std::string predicted = names[c].substr(0, names[c].find('.'));
+      const bool firstModel = names[c].find(".SVM5") == std::string::npos;
+      if (!firstModel) continue;
+      const int n = std::stoi(row[c]);
+      const int expected = pairs[{row[0], predicted}];
+      EXPECT_EQ(n, expected) << row[0] << " " << names[c];
+      total += n;
+    }
+  EXPECT_EQ(total, 150);
+  const plugintest::Rows agreement = table("agreement", &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"species", "一致度"}));
+  EXPECT_EQ(agreement.size(), 3u);
+  if (disagreements == 0) EXPECT_EQ(agreement[0][1], "100");
+}
+
+TEST_F(PredictRunEndToEnd, DataColumnsFirstAndPredictionOnlyResult) {
+  const learntest::Table iris = learntest::iris();
+  kNNFrm knnForm;
+  SVMFrm svmForm;
+  const PredictInput knn = learn(knnForm, iris, "4", "kNN");
+  const PredictInput svm = learn(svmForm, iris, "5", "SVM");
+  ASSERT_TRUE(predict({knn, svm, dataInput(iris)}, Mode::Validate, true)) << testing::PrintToString(messages);
+  std::vector<std::string> names;
+  table("result", &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"sepal_length", "sepal_width", "petal_length", "petal_width", "species",
+                                             "species", "kNN4", "SVM5", "全モデル一致"}));
+
+  PredictInput third = knn;
+  third.caption = "kNN4b";
+  ASSERT_TRUE(predict({knn, svm, third, dataInput(iris)}, Mode::Predict, false)) << testing::PrintToString(messages);
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"result"}));
+  const plugintest::Rows result = table("result", &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"kNN4", "SVM5", "kNN4b", "全モデル一致"}));
+  for (const auto& row : result) EXPECT_EQ(row[3], row[0] == row[1] && row[1] == row[2] ? "1" : "0");
+}
+
+TEST_F(PredictRunEndToEnd, TargetNamedLikeItsClassStopsTheCrossTable) {
+  learntest::Table t = learntest::iris();
+  t.names.back() = "Iris-setosa";
+  kNNFrm knnForm;
+  const PredictInput knn = learn(knnForm, t, "4", "kNN");
+  EXPECT_FALSE(predict({knn, dataInput(t)}, Mode::Validate, false));
+  EXPECT_FALSE(form->run_succ);
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"result"}));  // kept
+  ASSERT_GE(messages.size(), 2u);
+  // The engine's answer line carries the script's error line.
+  EXPECT_NE(messages[messages.size() - 2].find(
+                "Error: モデル評価時、目的変数列名(「Iris-setosa」)が目的変数の内容に含まれることができません"),
+            std::string::npos);
+  EXPECT_EQ(messages.back(), "予測：クローズ表計算に失敗しました");
+}
+
+TEST_F(PredictRunEndToEnd, EvaluationMakesLiftTablesExceptForSvm) {
+  const learntest::Table iris = learntest::iris();
+  kNNFrm knnForm;
+  const PredictInput knn = learn(knnForm, iris, "4", "kNN");
+  ASSERT_TRUE(predict({knn, dataInput(iris)}, Mode::Evaluate, false)) << testing::PrintToString(messages);
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"result", "summary", "recall", "precision", "lift", "cumulative",
+                                                 "roc"}));
+  for (const char* name : {"lift", "cumulative", "roc"}) EXPECT_FALSE(table(name).empty()) << name;
+
+  SVMFrm svmForm;
+  const PredictInput svm = learn(svmForm, iris, "5", "SVM");
+  ASSERT_TRUE(predict({svm, dataInput(iris)}, Mode::Evaluate, false)) << testing::PrintToString(messages);
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"result", "summary", "recall", "precision"}));
+  EXPECT_EQ(server->lastFunName, "exprEval");
+}
+
+}  // namespace
+
+namespace {
+
+// The call records of the prediction and lift-chart libraries, answered by
+// a recording stand-in of the progress window.
+class PredictCallRecords : public PredictRunEndToEnd {
+ protected:
+  void SetUp() override {
+    PredictRunEndToEnd::SetUp();
+    execution::runServices().runDll = [this](DllCallRec& rec, const std::string& caption) {
+      calls.push_back(rec);
+      for (int i = 0; i < 4 && i < static_cast<int>(rec.lngArgs.size()); ++i)
+        rec.lngArgs[i] = i == 0 || rec.funName == "lift_chart" ? server->addSheet(learntest::iris().sheet()) : 0;
+      std::ofstream(resultFile(), std::ios::binary) << rec.funName << ",0\r\n";
+      return true;
+    };
+  }
+  std::vector<DllCallRec> calls;
+};
+
+TEST_F(PredictCallRecords, TreeAndLiftRecords) {
+  const learntest::Table iris = learntest::iris();
+  predictdlg::PredictSetup s;
+  PredictInput d = dataInput(iris);
+  predictdlg::PredictInput tree;
+  tree.isModel = true;
+  tree.kind = "Decision Tree";
+  tree.modelPath = root + "/qelNode4.out1.mod";
+  ASSERT_EQ(s.takeInputs({tree, d}), "");
+  s.infoPath = root + "/qelNode9.out1.ifo";
+  s.targetType = "カテゴリ";
+  predictdlg::PredictRun run(s, &node);
+  ASSERT_TRUE(run.doPrediction(0, root + "/answer.qdt"));
+  ASSERT_EQ(calls.size(), 1u);
+  const DllCallRec& p = calls[0];
+  EXPECT_EQ(p.funName, "predictTree1");
+  EXPECT_EQ(p.dllPath, initGS::systemCmd + "\\TreePredict.dll");
+  EXPECT_EQ(p.intLen, 2);
+  EXPECT_EQ(p.intArgs.size(), 3u);
+  EXPECT_EQ(p.dblLen, 1);
+  EXPECT_EQ(p.dblArgs.size(), 2u);
+  EXPECT_EQ(p.lngLen, 3);
+  EXPECT_EQ(p.lngArgs.size(), 4u);
+  EXPECT_NE(p.lngArgs[0], 0);
+  EXPECT_EQ(p.strArg1, s.infoPath);
+  EXPECT_TRUE(exists(root + "/answer.qdt"));
+
+  predictdlg::TableFiles out{root + "/x.lift.qdt", root + "/x.cumulative.qdt", root + "/x.roc.qdt"};
+  ASSERT_TRUE(run.makeResultLift("Decision Tree", 0, root + "/answer.qdt", out));
+  const DllCallRec& l = calls[1];
+  EXPECT_EQ(l.funName, "lift_chart");
+  EXPECT_EQ(l.dllPath, initGS::systemCmd + "\\LiftPlug.dll");
+  EXPECT_EQ(l.intLen, 0);
+  EXPECT_EQ(l.dblLen, 0);
+  EXPECT_EQ(l.lngLen, 5);
+  ASSERT_EQ(l.lngArgs.size(), 7u);
+  EXPECT_NE(l.lngArgs[0], 0);  // the answer file loaded
+  EXPECT_EQ(l.lngArgs[1], 512);
+  EXPECT_EQ(l.lngArgs[2], 1);
+  EXPECT_EQ(l.lngArgs[3], 1);
+  EXPECT_EQ(l.strArg1, "");
+  const size_t comma = l.strArg2.find(',');
+  ASSERT_NE(comma, std::string::npos);
+  EXPECT_EQ(l.strArg2.substr(comma + 1), initGS::systemCmd + "/Pellmond.dll");
+  EXPECT_TRUE(exists(l.strArg2.substr(0, comma)));
+  for (const auto& f : {out.count, out.rowRate, out.columnRate}) EXPECT_TRUE(exists(f)) << f;
+
+  ASSERT_TRUE(run.makeResultLift("kNN", 0, root + "/answer.qdt", out));
+  EXPECT_EQ(calls[2].lngArgs[2], 0);
+  EXPECT_EQ(calls[2].lngArgs[3], 0);
+}
+
+TEST_F(PredictCallRecords, QuotesInNamesStopTheRunBeforeAnyLibrary) {
+  const learntest::Table iris = learntest::iris();
+  PredictInput knn;
+  knn.isModel = true;
+  knn.kind = "kNN";
+  knn.caption = "model \"A\"";
+  predictdlg::PredictSetup s;
+  ASSERT_EQ(s.takeInputs({knn, dataInput(iris)}), "");
+  s.infoPath = root + "/qelNode9.out1.ifo";
+  predictdlg::PredictRun run(s, &node);
+  EXPECT_FALSE(run.run());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(messages.back(), "予測：モデル名に二重引用符か改行を含むため実行できません: model \"A\"");
+}
+
+}  // namespace
