@@ -346,6 +346,12 @@ std::string commitCategory(Column& column) {
   return "";
 }
 
+std::string commitPage(Column& column, const std::vector<SplitRow>& rows) {
+  const std::string message = column.isString() ? commitCategory(column) : commitNumeric(column, rows);
+  if (!message.empty() || !isSpecified(column)) return message;
+  return separatorMessage(column.resultName);
+}
+
 void restoreCategory(Column& column, const std::vector<std::string>& values, const std::vector<int32_t>& counts,
                      const std::vector<std::string>& pairs) {
   takeValues(column, values, counts);

@@ -93,6 +93,11 @@ std::string checkCategory(const Column& column);
 // The page's commit: "" on success (a column without members is no longer
 // prepared), else the message.
 std::string commitCategory(Column& column);
+// The commit of the shown page (the numeric rows or the category record),
+// then the result name of a column that stays specified: "" on success,
+// else the message.
+std::string commitPage(Column& column, const std::vector<SplitRow>& rows);
+
 // The groups of a restored "カテゴリ" entry: pairs of member value and group
 // name; values missing from the column stay as typed members.
 void restoreCategory(Column& column, const std::vector<std::string>& values, const std::vector<int32_t>& counts,

@@ -310,7 +310,7 @@ bool frmGrouping::commitPage() {
   if (!c) return true;
   for (QTableWidget* grid : {MSFlexGrid1, MSFlexGrid2})
     if (editorOf(grid)->isVisible()) storeEditor(grid);
-  const std::string message = c->isString() ? commitCategory(*c) : commitNumeric(*c, splitTable());
+  const std::string message = grouping::commitPage(*c, c->isString() ? std::vector<SplitRow>{} : splitTable());
   if (!message.empty()) {
     platform::msgBox(message, platform::vbOKOnly, kCaption);
     return false;

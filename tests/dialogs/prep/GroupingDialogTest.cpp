@@ -4,6 +4,7 @@
 // of BinInfo.so and the run by the real ScriptPlug and script engine.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -182,6 +183,11 @@ TEST(GroupingNumericPage, TheSplitTableCheck) {
   EXPECT_EQ(*column.splitLower, (std::vector<std::string>{"-inf", "10", "30"}));
   EXPECT_EQ(commitNumeric(column, table({"-inf", " "})), "");
   EXPECT_FALSE(column.splitLower);
+
+  // A result name the file cannot hold keeps a specified column on the page.
+  column.resultName = "x\"y";
+  EXPECT_EQ(commitPage(column, table({"-inf", " "})), "");
+  EXPECT_EQ(commitPage(column, table({"-inf", "10"})), "指定内容(x\"y)にカンマまたは二重引用符が含まれています。");
 }
 
 TEST(GroupingNumericPage, HistogramFigures) {
@@ -485,6 +491,48 @@ TEST_F(GroupingDialogTest, TheCategoryPageAndTheRestore) {
   EXPECT_EQ(city.groupNames, (std::vector<std::string>{"East", "West"}));
   EXPECT_EQ(city.groups[1], (std::vector<Member>{{"gone", -1}}));
   EXPECT_EQ(specification(city), "city,カテゴリ,area,2,kobe,East,tokyo,East,gone,West");
+}
+
+TEST_F(GroupingDialogTest, KeysDriveTheCellEditorsAndDeleteRemovesMembers) {
+  frmGrouping form;
+  ASSERT_TRUE(form.loadObject(&input, "", infoPath, false));
+  form.show();
+  form.Combo4_Click(0);
+  auto press = [](QWidget* w, int key, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &down);
+  };
+  // A character typed on a group-name cell opens the editor with it; Esc drops it.
+  form.MSFlexGrid1->setCurrentCell(2, 3);
+  press(form.MSFlexGrid1, Qt::Key_H, "H");
+  ASSERT_TRUE(form.Text4->isVisible());
+  EXPECT_EQ(form.Text4->text(), "H");
+  press(form.Text4, Qt::Key_Escape);
+  EXPECT_FALSE(form.Text4->isVisible());
+  EXPECT_EQ(gridCell(form.MSFlexGrid1, 2, 3), "G02");
+  // Typed again and taken with Enter; the count column cannot be edited.
+  press(form.MSFlexGrid1, Qt::Key_H, "H");
+  form.Text4->setText("High");
+  press(form.Text4, Qt::Key_Return);
+  EXPECT_FALSE(form.Text4->isVisible());
+  EXPECT_EQ(gridCell(form.MSFlexGrid1, 2, 3), "High");
+  form.MSFlexGrid1->setCurrentCell(1, 4);
+  press(form.MSFlexGrid1, Qt::Key_5, "5");
+  EXPECT_FALSE(form.Text4->isVisible());
+
+  // Delete on member rows 3 and 4 of group 1 gives both values back.
+  form.Combo4_Click(1);
+  form.List1->selectAll();
+  form.MSFlexGrid2->setCurrentCell(1, 1);
+  form.MSFlexGrid2_DblClick();
+  EXPECT_EQ(form.List1->count(), 0);
+  form.MSFlexGrid2->clearSelection();
+  form.MSFlexGrid2->setRangeSelected(QTableWidgetSelectionRange(3, 1, 4, 1), true);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(form.MSFlexGrid2, &release);
+  EXPECT_EQ(form.List1->count(), 2);
+  EXPECT_EQ(gridCell(form.MSFlexGrid2, 3, 1), "< tokyo >");
+  EXPECT_EQ(gridCell(form.MSFlexGrid2, 2, 1), "21");
 }
 
 TEST_F(GroupingDialogTest, OlderFilesClosingAndTheFactory) {
