@@ -7,6 +7,7 @@
 #include "dialogs/prep/SummaryForm.h"
 #include "dialogs/prep/colRetypeFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
+#include "dialogs/prep/frmGrouping.h"
 #include "dialogs/prep/sortForm.h"
 #include "shell/NodeFormWidget.h"
 
@@ -25,6 +26,7 @@ void registerPrepForms() {
   shell::registerNodeFormWidget("SummaryForm", [] { return new SummaryForm; }, reset);
   shell::registerNodeFormWidget("MergeForm", [] { return new MergeForm; }, reset);
   shell::registerNodeFormWidget("CleaningFrm", [] { return new CleaningFrm; }, reset);
+  shell::registerNodeFormWidget("frmGrouping", [] { return new frmGrouping; }, reset);
 }
 
 void installPrepForms() { registerPrepForms(); }

@@ -2,9 +2,11 @@
 // summary dialogs run as a node runs them, through the progress window and
 // the node-run server program of the install tree (the filter and
 // column-type runs with the script engine of the command folder).
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "NodeRunTestKit.h"
@@ -18,6 +20,9 @@
 #include "dialogs/prep/SampleForm.h"
 #include "dialogs/prep/colRetypeFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
+#include "dialogs/prep/frmGrouping.h"
+#include "execution/RunServices.h"
+#include "nodeservers/framework/gui/PrgrssForm.h"
 #include "dslib/TestRoot.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
@@ -361,4 +366,65 @@ TEST_F(NodeRunEndToEndTest, ParameterOnlyCleaningWritesTheFileAndTheCancelResult
   EXPECT_TRUE(exists(infoPath));
   EXPECT_EQ(readFile(resultFile()), "Cleaning,2\r\n");
   EXPECT_EQ(readFile(infoPath).substr(0, 12), "##Cleaning\r\n");
+}
+
+TEST_F(NodeRunEndToEndTest, GroupingAppendsANumericAndACategoryGroupColumn) {
+  // The histogram calls run through the progress window as the workbench runs them.
+  PrgrssForm progress;
+  execution::runServices().runDll = [&progress](DllCallRec&, const std::string&) {
+    int32_t resultPointer = 0;
+    progress.runDll(resultPointer);
+    return true;
+  };
+  extrun::ModalDriver driver;
+  frmGrouping form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadObject(&input, "", infoPath, false));
+  form.show();
+  form.Combo4_Click(0);
+  EXPECT_EQ(form.Label19->text().toStdString(), "0～99");
+  for (auto [row, point] : {std::pair{1, "30"}, std::pair{2, "60"}}) {
+    form.VScroll1->setValue(3);
+    ASSERT_TRUE(form.openEditor(form.MSFlexGrid1, row, 2));
+    form.Text4->setText(point);
+    form.storeEditor(form.MSFlexGrid1);
+  }
+  std::vector<std::string> shown;
+  for (const auto& r : form.splitTable()) shown.push_back(r.count);
+  EXPECT_EQ(shown, (std::vector<std::string>{"30", "30", "40"}));
+
+  form.Combo4_Click(1);
+  ASSERT_EQ(form.List1->count(), 7);
+  for (int i = 0; i < 3; ++i) form.List1->item(i)->setSelected(true);
+  form.MSFlexGrid2->setCurrentCell(1, 1);
+  form.MSFlexGrid2_DblClick();
+  form.List1->selectAll();
+  form.MSFlexGrid2->setCurrentCell(1, 2);
+  form.MSFlexGrid2_DblClick();
+  EXPECT_EQ(form.List1->count(), 0);
+  form.cmdOK_Click();
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(readFile(kit->answerFile()).substr(0, 10), "grouping,0");
+  execution::runServices().runDll = nullptr;
+
+  auto back = lastResult(root + "/grouped.qdt");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->column_names(), (std::vector<std::string>{"id", "name", "score", "id.Grp", "name.Grp"}));
+  std::map<std::string, int> numeric, category;
+  for (const auto& row : plugintest::cells(*back)) {
+    ++numeric[row[3]];
+    ++category[row[4]];
+  }
+  // The counts shown are the sizes of the groups made.
+  EXPECT_EQ(numeric, (std::map<std::string, int>{{"G01", 30}, {"G02", 30}, {"G03", 40}}));
+  EXPECT_EQ(category, (std::map<std::string, int>{{"G01", 44}, {"G02", 56}}));
+
+  // Closing the dialog unrun leaves the result file alone.
+  std::filesystem::remove(kit->answerFile());
+  frmGrouping unrun;
+  ASSERT_TRUE(unrun.loadObject(&input, "", root + "/other.ifo", false));
+  unrun.show();
+  unrun.close();
+  EXPECT_FALSE(exists(kit->answerFile()));
+  EXPECT_FALSE(exists(root + "/other.ifo"));
 }

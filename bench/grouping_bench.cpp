@@ -1,0 +1,137 @@
+// The grouping node's run as the node-run server makes it: the export
+// `grouping` of ScriptPlug reads a 10-million-row binary data-sheet file and
+// appends two group columns through the script engine, a numeric column cut
+// into 5 intervals and a text column's 8 values put into 3 sets.  Beside it,
+// in the same run, awk bins the same rows from comma-separated text into a
+// file.  The group sizes of both must agree.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bench/FilterTable.h"
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRows = 10000000;
+constexpr int64_t kBudgetMb = 2000;
+const char* kKeys[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"};
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// id (integer), x (real in [0, 1000)) and k (one of the eight keys), as a
+// data-sheet file and as text.
+bool makeTable(const std::string& qdt, const std::string& csv) {
+  dslib::DataSheet sheet(kBudgetMb);
+  if (!sheet.create(3, {"id", "x", "k"}, {2, 3, 1}, kRows)) return false;
+  std::FILE* text = std::fopen(csv.c_str(), "w");
+  if (!text) return false;
+  std::fprintf(text, "id,x,k\n");
+  sheet.begin_strings();
+  uint64_t state = 12345;
+  std::vector<char> row(sheet.row_width());
+  for (int r = 0; r < kRows; ++r) {
+    const double x = benchdata::valueOf(state) * 1000;
+    const char* key = kKeys[static_cast<int>(benchdata::valueOf(state) * 8)];
+    const int32_t code = sheet.intern_string(key, 2);
+    std::memcpy(row.data() + sheet.cell_offset(0), &r, 4);
+    std::memcpy(row.data() + sheet.cell_offset(1), &x, 8);
+    std::memcpy(row.data() + sheet.cell_offset(2), &code, 4);
+    if (!sheet.append_row(row.data())) return false;
+    std::fprintf(text, "%d,%.17g,%s\n", r, x, key);
+  }
+  sheet.end_strings();
+  std::fclose(text);
+  return sheet.finish() && sheet.write_to_binary_file(qdt);
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = (fs::temp_directory_path() / "grouping_bench").string();
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/temp/ds");
+  ::setenv("ROOTDIR", dir.c_str(), 1);
+  ::setenv("ROOTDIR_CMD", KBX_CMD_DIR, 1);
+  const std::string qdt = dir + "/data.qdt", csv = dir + "/data.csv";
+  std::printf("making %d rows ...\n", kRows);
+  if (!makeTable(qdt, csv)) {
+    std::printf("cannot make the data\n");
+    return 1;
+  }
+  const std::string params = dir + "/grouping.ifo";
+  std::ofstream(params, std::ios::binary)
+      << "## Grouping\r\nfunction=Grouping\r\nkey=1\r\nicon_name=grouping\r\nmemo=\r\n指定列数=2\r\n"
+      << "指定列1=x,数値,x.Grp,20,5,-inf,G1,200,G2,400,G3,600,G4,800,G5\r\n"
+      << "指定列2=k,カテゴリ,k.Grp,3,s0,A,s1,A,s2,A,s3,B,s4,B,s5,B,s6,C,s7,C\r\n"
+      << "input_qdt_file=" << qdt << "\r\nmax_memory=" << kBudgetMb << "\r\ninput=x,3,k,1\r\n";
+
+  void* lib = ::dlopen((std::string(KBX_CMD_DIR) + "/ScriptPlug.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto* grouping = lib ? reinterpret_cast<PluginEntryFn*>(::dlsym(lib, "grouping")) : nullptr;
+  if (!grouping) {
+    std::printf("cannot load ScriptPlug.so: %s\n", ::dlerror());
+    return 1;
+  }
+  const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
+                    statusFile = dir + "/temp/status.txt";
+  std::ofstream(stop) << "0";
+
+  const std::string awk =
+      "awk -F, 'BEGIN{OFS=\",\"; s[\"s0\"]=s[\"s1\"]=s[\"s2\"]=\"A\"; s[\"s3\"]=s[\"s4\"]=s[\"s5\"]=\"B\"; "
+      "s[\"s6\"]=s[\"s7\"]=\"C\"} NR>1 {x=$2+0; g=x<200?\"G1\":x<400?\"G2\":x<600?\"G3\":x<800?\"G4\":\"G5\"; "
+      "print $0,g,s[$3]}' '" + csv + "' > '" + dir + "/awk.out'";
+  double exportSec = 1e30, awkSec = 1e30;
+  std::map<std::string, int64_t> exportSizes, awkSizes;
+  for (int round = 0; round < 2; ++round) {
+    dslib::KbxRunStatus status("grouping", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
+                               kBudgetMb);
+    int16_t intArgs[4] = {-1, 0, 0, 0};
+    double dblArgs[4] = {};
+    intptr_t lngArgs[4] = {};
+    auto t = Clock::now();
+    grouping(intArgs, dblArgs, lngArgs, params.c_str(), "", &status);
+    exportSec = std::min(exportSec, seconds(t));
+    auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
+    if (intArgs[0] != 0 || !out || out->column_count() != 5) {
+      std::printf("the grouping run failed (result %d)\n", status.result);
+      return 1;
+    }
+    exportSizes.clear();
+    out->reopen();
+    for (int c = 3; c < 5; ++c)
+      for (int r = 0; r < out->row_count(); ++r) ++exportSizes[out->string_cell(r, c)];
+    delete out;
+
+    t = Clock::now();
+    if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
+    awkSec = std::min(awkSec, seconds(t));
+  }
+  {
+    std::ifstream in(dir + "/awk.out");
+    for (std::string line; std::getline(in, line);) {
+      const size_t last = line.rfind(','), before = line.rfind(',', last - 1);
+      ++awkSizes[line.substr(last + 1)];
+      ++awkSizes[line.substr(before + 1, last - before - 1)];
+    }
+  }
+  fs::remove_all(dir);
+  for (const auto& [group, n] : exportSizes) std::printf("%s: grouping %lld, awk %lld\n", group.c_str(),
+                                                        static_cast<long long>(n), static_cast<long long>(awkSizes[group]));
+  if (exportSizes != awkSizes) return std::printf("the group sizes differ\n"), 1;
+  std::printf("%d rows: grouping export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
+  std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / exportSec / 1e6,
+              kRows / awkSec / 1e6);
+  return 0;
+}
