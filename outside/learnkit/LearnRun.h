@@ -55,6 +55,14 @@ RunOutcome predict(Learner learner, const std::string& parameterFile, std::uniqu
 // Writes the model of a network (Nnet or Rbfn) as text; 0 or a result code.
 int printModel(Learner learner, const std::string& modelFile, const std::string& outputFile);
 
+// A run of an export: the parameter file and the input sheet (null: the file
+// the parameters name) give the outcome.
+using ExportRun = std::function<RunOutcome(const std::string&, std::unique_ptr<dslib::DataSheet>)>;
+// The frame of every export: slot 0 taken and reopened, the run, its answer
+// sheet left in slot 0, progress, messages and the result through the status.
+void runExport(const ExportRun& run, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
+               const char* label);
+
 // The common body of the exports: slot 0 in and out, the status object told
 // the progress, messages and the result.
 void learnExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
