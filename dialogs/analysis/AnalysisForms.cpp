@@ -1,6 +1,8 @@
 // The learning-method dialogs in the node-form factory.
 #include "dialogs/analysis/AnalysisForms.h"
 #include "dialogs/analysis/LearnForm.h"
+#include "dialogs/analysis/SequentialFrm.h"
+#include "dialogs/analysis/asscForm.h"
 #include "shell/NodeFormWidget.h"
 
 namespace modNewForm {
@@ -14,6 +16,8 @@ void registerAnalysisForms() {
   shell::registerNodeFormWidget("NNetFrm", [] { return new NNetFrm; }, reset);
   shell::registerNodeFormWidget("RBFNfrm", [] { return new RBFNfrm; }, reset);
   shell::registerNodeFormWidget("SVMFrm", [] { return new SVMFrm; }, reset);
+  shell::registerNodeFormWidget("asscForm", [] { return new asscForm; }, reset);
+  shell::registerNodeFormWidget("SequentialFrm", [] { return new SequentialFrm; }, reset);
 }
 
 }  // namespace modNewForm

@@ -1,0 +1,189 @@
+#include "dialogs/analysis/SequentialFrm.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "nodeservers/framework/DllCallRecord.h"
+#include "platform/MsgBox.h"
+#include "platform/qt/FlexGrid.h"
+#include "platform/qt/Twips.h"
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+const std::string kCaption = "時系列アソシエーション分析";
+constexpr int kParentCol = 4;
+
+}  // namespace
+
+SequentialFrm::SequentialFrm(QWidget* parent) : NodeForm(parent) {
+  setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint &
+                 ~Qt::WindowMinMaxButtonsHint);
+  setFixedSize(platform::twipsToPixels(6600), platform::twipsToPixels(5600));
+  Frame1 = platform::named(new QGroupBox("パラメータ", this), "Frame1");
+  Label1 = platform::named(new QLabel(Frame1), "Label1");
+  Label2 = platform::named(new QLabel(Frame1), "Label2");
+  Text1 = platform::named(new QLineEdit(Frame1), "Text1");
+  Text2 = platform::named(new QLineEdit(Frame1), "Text2");
+  auto* optionCaption = new QLabel("出力オプション", Frame1);
+  Combo2 = platform::named(new QComboBox(Frame1), "Combo2");
+  auto* gridCaption = new QLabel("対象列", this);
+  MSFlexGrid1 = platform::named(new platform::FlexGrid(this), "MSFlexGrid1");
+  Combo1 = platform::named(new QComboBox(this), "Combo1");
+  Command1 = platform::named(new QPushButton("OK", this), "Command1");
+  Command2 = platform::named(new QPushButton("Cancel", this), "Command2");
+  Command3 = platform::named(new QPushButton("HELP", this), "Command3");
+
+  platform::placeTwips(Frame1, 120, 120, 6300, 1300);
+  platform::placeTwips(Label1, 150, 300, 1800, 300);
+  platform::placeTwips(Text1, 150, 650, 1500, 315);
+  platform::placeTwips(Label2, 2200, 300, 1800, 300);
+  platform::placeTwips(Text2, 2200, 650, 1500, 315);
+  platform::placeTwips(optionCaption, 4250, 300, 1800, 300);
+  platform::placeTwips(Combo2, 4250, 650, 1800, 315);
+  platform::placeTwips(gridCaption, 120, 1550, 3000, 300);
+  platform::placeTwips(MSFlexGrid1, 120, 1850, 6300, 2900);
+  platform::placeTwips(Command1, 2900, 4950, 1050, 375);
+  platform::placeTwips(Command2, 4050, 4950, 1050, 375);
+  platform::placeTwips(Command3, 5200, 4950, 1050, 375);
+
+  MSFlexGrid1->onClick = [this] { gridClick(); };
+  MSFlexGrid1->onLeaveCell = [this] { commitCombo(); };
+  MSFlexGrid1->onScroll = [this] { commitCombo(); };
+  Combo1->installEventFilter(this);
+  connect(Command1, &QPushButton::clicked, this, [this] { run(true); });
+  connect(Command2, &QPushButton::clicked, this, [this] { hide(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { showHelp(kCaption); });
+  connect(this, &QDialog::rejected, this, [this] { hide(); });
+  initEnvSet();
+}
+
+void SequentialFrm::initEnvSet() {
+  setup_.initEnvSet();
+  setWindowTitle(q(kCaption));
+  Label1->setText("最低サポート(%)");
+  Label2->setText("ルールの長さ");
+  MSFlexGrid1->reset();
+  Combo1->clear();
+  Combo1->hide();
+  Combo2->clear();
+  showSetup();
+}
+
+bool SequentialFrm::loadObject(NodeIOData* data, const std::string&, const std::string& tName, bool parflg) {
+  state_.parflg = parflg;
+  state_.inputData = data;
+  nodedlg::TableInfo table;
+  if (!nodedlg::readTableInfo(data, table)) return false;
+  state_.table = table;
+  state_.infoPath = tName;
+  setup_.bindTable(table, tName);
+  if (nodedlg::savedFileFits(tName, table))
+    nodedlg::restoreSavedFile(
+        tName, [this](const clsInfoReader& r) { setup_.restoreParametersFromInfo(r); },
+        [this](const std::string& p) { setup_.restorePositional(p); });
+  showSetup();
+  return true;
+}
+
+void SequentialFrm::readControls() {
+  commitCombo();
+  setup_.text1 = s(Text1->text());
+  setup_.text2 = s(Text2->text());
+  for (int i = 0; i < setup_.columnCount(); ++i) {
+    for (int r = ruledlg::kTarget; r <= ruledlg::kKey; ++r)
+      setup_.roles[r][i] = MSFlexGrid1->text(i + 1, r + 1) == ruledlg::kMark;
+    setup_.parents[i] = MSFlexGrid1->text(i + 1, kParentCol);
+  }
+  setup_.outputOption = s(Combo2->currentText());
+}
+
+void SequentialFrm::showSetup() {
+  Text1->setText(q(setup_.text1));
+  Text2->setText(q(setup_.text2));
+  const int n = setup_.columnCount();
+  platform::FlexGrid& g = *MSFlexGrid1;
+  g.setCols(5);
+  g.setRows(n + 1);
+  const char* titles[5] = {"列名", "対象列", "時系列", "キー列", "親子関係"};
+  const int widths[5] = {1500, 700, 700, 700, 1500};
+  for (int c = 0; c < 5; ++c) {
+    g.setText(0, c, titles[c]);
+    g.setColWidth(c, widths[c]);
+  }
+  for (int i = 0; i < n; ++i) {
+    g.setText(i + 1, 0, setup_.table.names[i]);
+    for (int r = ruledlg::kTarget; r <= ruledlg::kKey; ++r)
+      g.setText(i + 1, r + 1, setup_.roles[r][i] ? ruledlg::kMark : "");
+    g.setText(i + 1, kParentCol, setup_.parents[i]);
+  }
+  if (Combo1->count() != n + 1) {
+    Combo1->clear();
+    Combo1->addItem(q(ruledlg::kNone));
+    for (const auto& name : setup_.table.names) Combo1->addItem(q(name));
+    Combo1->setCurrentIndex(0);
+  }
+  if (Combo2->count() == 0)
+    for (const auto& o : ruledlg::kOutputOptions) Combo2->addItem(q(o));
+  const int option = Combo2->findText(q(setup_.outputOption));
+  if (option >= 0) Combo2->setCurrentIndex(option);
+}
+
+void SequentialFrm::gridClick() {
+  platform::FlexGrid& g = *MSFlexGrid1;
+  if (g.Col() != g.ColSel() || g.Row() != g.RowSel() || g.Row() < 1) return;
+  if (g.Col() >= 1 && g.Col() <= 3) {
+    g.setText(g.Row(), g.Col(), g.text(g.Row(), g.Col()) == ruledlg::kMark ? "" : ruledlg::kMark);
+  } else if (g.Col() == kParentCol) {
+    platform::placeTwips(Combo1, g.x() * platform::kTwipsPerPixel + g.CellLeft(),
+                         g.y() * platform::kTwipsPerPixel + g.CellTop(), g.CellWidth(), g.CellHeight());
+    const int i = Combo1->findText(q(g.text(g.Row(), kParentCol)));
+    Combo1->setCurrentIndex(i >= 0 ? i : 0);
+    Combo1->show();
+    Combo1->raise();
+  }
+}
+
+void SequentialFrm::commitCombo() {
+  if (!Combo1->isVisible()) return;
+  platform::FlexGrid& g = *MSFlexGrid1;
+  if (g.Row() >= 1 && g.Col() == kParentCol) g.setText(g.Row(), kParentCol, s(Combo1->currentText()));
+  Combo1->hide();
+}
+
+bool SequentialFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Combo1 && event->type() == QEvent::FocusOut) commitCombo();
+  return NodeForm::eventFilter(watched, event);
+}
+
+bool SequentialFrm::run(bool) {
+  readControls();
+  std::string message = setup_.checkColumns();
+  if (message.empty()) message = setup_.checkParameters();
+  showSetup();
+  if (!message.empty()) {
+    platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, kCaption);
+    return false;
+  }
+  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  if (!writeParameters(kCaption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
+  // In parameter-setting mode the file is written and nothing starts.
+  if (!state_.parflg) {
+    DllCallRecord.funName = "sequential";
+    DllCallRecord.dllPath = nodedlg::commandLibrary("SeqMiner.dll");
+    state_.started = true;
+    runLibrary(kCaption);
+  }
+  hide();
+  return true;
+}
+
+bool SequentialFrm::makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {
+  return ruledlg::makeSequentialScriptOptions(fn, nd, infoFileName);
+}
