@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QTabBar>
 #include <QTest>
+#include <set>
 
 #include "FormFixture.h"
 #include "PluginHarness.h"
@@ -250,4 +251,79 @@ TEST_F(RuleFormTest, ReloadRestoresTheSavedChoices) {
   EXPECT_EQ(ticks(again), (std::vector<bool>{false, true, false, true, false}));
   EXPECT_EQ(again.Text2->text(), "30");
   EXPECT_EQ(again.Combo2->currentText(), "なし");
+}
+
+namespace {
+
+std::vector<std::string> texts(dslib::DataSheet& sheet, const std::string& column) {
+  std::vector<std::string> out;
+  EXPECT_TRUE(rulemine::columnTexts(sheet, column, out));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(RuleFormTest, AssociationNodeGivesItsRuleTable) {
+  // Baskets 1 {bread, milk}, 2 {milk, eggs}, 3 {bread, eggs}, 4 {bread, milk}.
+  input.setDataSheetP(server->addSheet(plugintest::makeSheet(
+      {"basket", "item"}, {2, 1},
+      {{"1", "bread"}, {"2", "milk"}, {"1", "milk"}, {"3", "bread"}, {"2", "eggs"}, {"3", "eggs"}, {"4", "milk"},
+       {"4", "bread"}})));
+  asscForm form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadObject(&input, "", infoPath, false));
+  tick(form, 1, true);
+  clickCell(*form.MSFlexGrid1, 1, 1);
+  form.gridClick();
+  form.Text1->setText("30");
+  form.Text3->setText("0");
+  extrun::ModalDriver driver;
+  ASSERT_TRUE(form.run(true));
+  ASSERT_EQ(readFile(resultFile()).substr(0, 7), "assoc,0");
+  dslib::DataSheet* rules = server->sheet(DllCallRecord.lngArgs[0]);
+  ASSERT_NE(rules, nullptr);
+  EXPECT_EQ(rules->column_names(),
+            (std::vector<std::string>{"前提", "結論", "サポート(%)", "信頼度(%)", "Lift", "Conviction"}));
+  // bread and milk share two baskets of four; each is in three.
+  std::vector<std::string> premise = texts(*rules, "前提"), conclusion = texts(*rules, "結論");
+  ASSERT_EQ(premise.size(), 2u);
+  EXPECT_EQ(std::set<std::string>(premise.begin(), premise.end()), (std::set<std::string>{"item-bread", "item-milk"}));
+  double v = 0;
+  ASSERT_TRUE(rules->get_real_cell(0, 2, &v));
+  EXPECT_DOUBLE_EQ(v, 50);
+  ASSERT_TRUE(rules->get_real_cell(0, 3, &v));
+  EXPECT_NEAR(v, 200.0 / 3, 1e-9);
+  ASSERT_TRUE(rules->get_real_cell(0, 4, &v));
+  EXPECT_NEAR(v, 0.5 / 0.5625, 1e-12);
+  ASSERT_TRUE(rules->get_real_cell(0, 5, &v));
+  EXPECT_NEAR(v, 0.75, 1e-12);
+}
+
+TEST_F(RuleFormTest, SequentialNodeGivesItsRuleTable) {
+  // The classic customer sequences: (30)(90); (10 20)(30)(40 60 70); (30 50 70); (30)(40 70)(90); (90).
+  const std::vector<std::vector<std::vector<int>>> customers = {
+      {{30}, {90}}, {{10, 20}, {30}, {40, 60, 70}}, {{30, 50, 70}}, {{30}, {40, 70}, {90}}, {{90}}};
+  plugintest::Rows rows;
+  for (size_t c = 0; c < customers.size(); ++c)
+    for (size_t d = 0; d < customers[c].size(); ++d)
+      for (int item : customers[c][d]) rows.push_back({std::to_string(c + 1), std::to_string(d + 1), std::to_string(item)});
+  input.setDataSheetP(server->addSheet(plugintest::makeSheet({"customer", "day", "item"}, {2, 2, 2}, rows)));
+  SequentialFrm form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadObject(&input, "", infoPath, false));
+  for (auto [row, col] : {std::pair{3, 1}, {2, 2}, {1, 3}}) {
+    clickCell(*form.MSFlexGrid1, row, col);
+    form.gridClick();
+  }
+  form.Text1->setText("25");
+  form.Text2->setText("3");
+  extrun::ModalDriver driver;
+  ASSERT_TRUE(form.run(true));
+  ASSERT_EQ(readFile(resultFile()).substr(0, 12), "sequential,0");
+  dslib::DataSheet* rules = server->sheet(DllCallRecord.lngArgs[0]);
+  ASSERT_NE(rules, nullptr);
+  const auto premise = texts(*rules, "前提"), conclusion = texts(*rules, "結論");
+  EXPECT_EQ(premise, std::vector<std::string>(4, "(3-30)"));
+  EXPECT_EQ(std::set<std::string>(conclusion.begin(), conclusion.end()),
+            (std::set<std::string>{"(3-40)", "(3-70)", "(3-90)", "(3-40,3-70)"}));
 }
