@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include "dialogs/analysis/RuleFormParts.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
@@ -115,17 +116,10 @@ void asscForm::initEnvSet() {
 }
 
 bool asscForm::loadObject(NodeIOData* data, const std::string&, const std::string& tName, bool parflg) {
-  state_.parflg = parflg;
-  state_.inputData = data;
-  nodedlg::TableInfo table;
-  if (!nodedlg::readTableInfo(data, table)) return false;
-  state_.table = table;
-  state_.infoPath = tName;
-  setup_.bindTable(table, tName);
-  if (nodedlg::savedFileFits(tName, table))
-    nodedlg::restoreSavedFile(
-        tName, [this](const clsInfoReader& r) { setup_.restoreFromInfo(r); },
-        [this](const std::string& p) { setup_.restorePositional(p); });
+  if (!ruleform::takeInput(
+          state_, data, tName, parflg, [this, &tName](const nodedlg::TableInfo& t) { setup_.bindTable(t, tName); },
+          [this](const clsInfoReader& r) { setup_.restoreFromInfo(r); }, [this](const std::string& p) { setup_.restorePositional(p); }))
+    return false;
   showSetup();
   return true;
 }
@@ -173,16 +167,7 @@ void asscForm::showSetup() {
     g.setText(i + 1, 1, setup_.key[i] ? ruledlg::kMark : "");
     g.setText(i + 1, 2, setup_.parents[i]);
   }
-  if (Combo1->count() != n + 1) {
-    Combo1->clear();
-    Combo1->addItem(q(ruledlg::kNone));
-    for (const auto& name : setup_.table.names) Combo1->addItem(q(name));
-    Combo1->setCurrentIndex(0);
-  }
-  if (Combo2->count() == 0)
-    for (const auto& o : ruledlg::kOutputOptions) Combo2->addItem(q(o));
-  const int option = Combo2->findText(q(setup_.outputOption));
-  if (option >= 0) Combo2->setCurrentIndex(option);
+  ruleform::fillCombos(Combo1, Combo2, setup_.table.names, setup_.outputOption);
 }
 
 void asscForm::List1_MouseUp(int index, Qt::KeyboardModifiers shift) {
@@ -195,25 +180,15 @@ void asscForm::List1_MouseUp(int index, Qt::KeyboardModifiers shift) {
 
 void asscForm::gridClick() {
   platform::FlexGrid& g = *MSFlexGrid1;
-  if (g.Col() != g.ColSel() || g.Row() != g.RowSel() || g.Row() < 1) return;
+  if (!ruleform::oneCellSelected(g)) return;
   if (g.Col() == 1) {
     g.setText(g.Row(), 1, g.text(g.Row(), 1) == ruledlg::kMark ? "" : ruledlg::kMark);
   } else if (g.Col() == 2) {
-    platform::placeTwips(Combo1, g.x() * platform::kTwipsPerPixel + g.CellLeft(),
-                         g.y() * platform::kTwipsPerPixel + g.CellTop(), g.CellWidth(), g.CellHeight());
-    const int i = Combo1->findText(q(g.text(g.Row(), 2)));
-    Combo1->setCurrentIndex(i >= 0 ? i : 0);
-    Combo1->show();
-    Combo1->raise();
+    ruleform::openParentEditor(Combo1, g, 2);
   }
 }
 
-void asscForm::commitCombo() {
-  if (!Combo1->isVisible()) return;
-  platform::FlexGrid& g = *MSFlexGrid1;
-  if (g.Row() >= 1 && g.Col() == 2) g.setText(g.Row(), 2, s(Combo1->currentText()));
-  Combo1->hide();
-}
+void asscForm::commitCombo() { ruleform::commitParentEditor(Combo1, *MSFlexGrid1, 2); }
 
 void asscForm::tabClick(int index) {
   if (index == 1) {

@@ -16,8 +16,6 @@
 
 namespace learnkit {
 
-namespace {
-
 using dslib::DataSheet;
 
 RunOutcome failure(int code, const std::string& message) {
@@ -32,6 +30,8 @@ std::unique_ptr<DataSheet> inputSheet(std::unique_ptr<DataSheet> given, const st
   intptr_t none = 0;
   return dslib::take_input_sheet(none, path, DataSheet::budget_bytes(memoryMB > 0 ? memoryMB : 500));
 }
+
+namespace {
 
 // A whole number entry; nullopt when it is not one.
 std::optional<long> wholeEntry(const LearnSpec& spec, const std::string& name) {

@@ -30,6 +30,13 @@ struct RunOutcome {
   std::unique_ptr<dslib::DataSheet> scored;
 };
 
+// A failed run with its result code and message.
+RunOutcome failure(int code, const std::string& message);
+// The given input sheet, else the sheet of the file read with the memory
+// setting (500 MB when not positive); null when neither can be had.
+std::unique_ptr<dslib::DataSheet> inputSheet(std::unique_ptr<dslib::DataSheet> given, const std::string& path,
+                                             int64_t memoryMB);
+
 // The learner whose model files begin with that kind line.
 std::optional<Learner> learnerOfKind(const std::string& kindLine);
 // Scores the sheet with the learner's model file: 0, or the result code (101

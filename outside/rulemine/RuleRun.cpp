@@ -2,27 +2,13 @@
 
 #include "outside/rulemine/RuleSpec.h"
 #include "plugins/dslib/DataSheet.h"
-#include "plugins/dslib/InputSheet.h"
 
 namespace rulemine {
 
 namespace {
 
+using learnkit::failure;
 using learnkit::RunOutcome;
-
-RunOutcome failure(int code, const std::string& message) {
-  RunOutcome o;
-  o.code = code;
-  o.message = message;
-  return o;
-}
-
-std::unique_ptr<dslib::DataSheet> inputSheet(std::unique_ptr<dslib::DataSheet> given, const MiningSpec& spec) {
-  if (given) return given;
-  intptr_t none = 0;
-  return dslib::take_input_sheet(none, spec.inputPath,
-                                 dslib::DataSheet::budget_bytes(spec.memoryMB > 0 ? spec.memoryMB : 500));
-}
 
 RunOutcome answer(const std::vector<RuleRow>& rows, int64_t memoryMB) {
   RunOutcome o;
@@ -38,7 +24,7 @@ RunOutcome mineAssociations(const std::string& parameterFile, std::unique_ptr<ds
   bool unreadable = false;
   std::string why = readAssocSpec(parameterFile, spec, unreadable);
   if (!why.empty()) return failure(unreadable ? dslib::kResultParameterRead : dslib::kResultParameterContent, why);
-  auto sheet = inputSheet(std::move(input), spec);
+  auto sheet = learnkit::inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
   if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
   ItemCatalog catalog;
   Transactions transactions;
@@ -62,7 +48,7 @@ RunOutcome mineSequences(const std::string& parameterFile, std::unique_ptr<dslib
   bool unreadable = false;
   std::string why = readSequentialSpec(parameterFile, spec, unreadable);
   if (!why.empty()) return failure(unreadable ? dslib::kResultParameterRead : dslib::kResultParameterContent, why);
-  auto sheet = inputSheet(std::move(input), spec);
+  auto sheet = learnkit::inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
   if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
   ItemCatalog catalog;
   std::vector<Sequence> db;

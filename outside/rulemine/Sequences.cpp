@@ -26,10 +26,34 @@ void addEnd(Projections& list, int sequence, int position) {
   if (list.back().ends.empty() || list.back().ends.back() != position) list.back().ends.push_back(position);
 }
 
+// Projections gathered per item for one pattern's extensions; only the items
+// touched are visited and cleared.
+class Buckets {
+ public:
+  explicit Buckets(int items) : lists_(items) {}
+  void add(int item, int sequence, int position) {
+    if (lists_[item].empty()) touched_.push_back(item);
+    addEnd(lists_[item], sequence, position);
+  }
+  // The touched items in ascending order with their projections, handed over.
+  std::vector<std::pair<int, Projections>> take() {
+    std::sort(touched_.begin(), touched_.end());
+    std::vector<std::pair<int, Projections>> out;
+    out.reserve(touched_.size());
+    for (int x : touched_) out.emplace_back(x, std::move(lists_[x])), lists_[x].clear();
+    touched_.clear();
+    return out;
+  }
+
+ private:
+  std::vector<Projections> lists_;
+  std::vector<int> touched_;
+};
+
 class Growth {
  public:
-  Growth(const std::vector<Sequence>& db, const Compatible& compatible, int minCount, int maxItems)
-      : db_(db), compatible_(compatible), minCount_(minCount), maxItems_(maxItems) {}
+  Growth(const std::vector<Sequence>& db, const Compatible& compatible, int minCount, int maxItems, int items)
+      : db_(db), compatible_(compatible), minCount_(minCount), maxItems_(maxItems), buckets_(items) {}
 
   void grow(SequencePattern& pattern, int items, const Projections& projections) {
     if (items > 0) {
@@ -38,13 +62,12 @@ class Growth {
     }
     if (items >= maxItems_) return;
     // Sequence extensions: an item in any element after the earliest end.
-    std::map<int, Projections> later;
     for (const auto& p : projections) {
       const Sequence& s = db_[p.sequence];
       for (int j = p.ends.front() + 1; j < static_cast<int>(s.size()); ++j)
-        for (int x : s[j]) addEnd(later[x], p.sequence, j);
+        for (int x : s[j]) buckets_.add(x, p.sequence, j);
     }
-    for (auto& [x, list] : later) {
+    for (auto& [x, list] : buckets_.take()) {
       if (static_cast<int>(list.size()) < minCount_) continue;
       pattern.elements.push_back({x});
       grow(pattern, items + 1, list);
@@ -53,14 +76,13 @@ class Growth {
     if (items == 0) return;
     // Item extensions: a larger item in an element where the last one ends.
     const Element last = pattern.elements.back();
-    std::map<int, Projections> wider;
     for (const auto& p : projections) {
       const Sequence& s = db_[p.sequence];
       for (int j : p.ends)
         for (int x : s[j])
-          if (x > last.back()) addEnd(wider[x], p.sequence, j);
+          if (x > last.back()) buckets_.add(x, p.sequence, j);
     }
-    for (auto& [x, list] : wider) {
+    for (auto& [x, list] : buckets_.take()) {
       if (static_cast<int>(list.size()) < minCount_) continue;
       if (!std::all_of(last.begin(), last.end(), [&](int y) { return compatible_(x, y); })) continue;
       pattern.elements.back().push_back(x);
@@ -75,13 +97,18 @@ class Growth {
   const std::vector<Sequence>& db_;
   const Compatible& compatible_;
   int minCount_, maxItems_;
+  Buckets buckets_;
 };
 
 }  // namespace
 
 std::vector<SequencePattern> frequentSequences(const std::vector<Sequence>& db, const Compatible& compatible,
                                                int minCount, int maxItems) {
-  Growth g(db, compatible, std::max(minCount, 1), maxItems);
+  int items = 0;
+  for (const auto& s : db)
+    for (const auto& e : s)
+      for (int x : e) items = std::max(items, x + 1);
+  Growth g(db, compatible, std::max(minCount, 1), maxItems, items);
   Projections all;
   for (size_t i = 0; i < db.size(); ++i) all.push_back({static_cast<int>(i), {-1}});
   SequencePattern empty;
