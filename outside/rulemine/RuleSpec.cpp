@@ -222,6 +222,15 @@ std::string targetItems(dslib::DataSheet& sheet, ItemCatalog& catalog, std::vect
   return "";
 }
 
+// The catalog bound to the sheet, each target cell's item and the key texts.
+std::string itemsAndKeys(dslib::DataSheet& sheet, const MiningSpec& spec, ItemCatalog& catalog,
+                         std::vector<std::vector<int>>& items, std::vector<std::vector<std::string>>& keys) {
+  std::string why = catalog.bind(sheet, spec);
+  if (why.empty()) why = targetItems(sheet, catalog, items);
+  if (why.empty()) why = keyTexts(sheet, spec, keys);
+  return why;
+}
+
 void normalise(std::vector<int>& items) {
   std::sort(items.begin(), items.end());
   items.erase(std::unique(items.begin(), items.end()), items.end());
@@ -231,11 +240,9 @@ void normalise(std::vector<int>& items) {
 
 std::string readTransactions(dslib::DataSheet& sheet, const MiningSpec& spec, ItemCatalog& catalog,
                              Transactions& out) {
-  std::string why = catalog.bind(sheet, spec);
   std::vector<std::vector<int>> items;
-  if (why.empty()) why = targetItems(sheet, catalog, items);
   std::vector<std::vector<std::string>> keys;
-  if (why.empty()) why = keyTexts(sheet, spec, keys);
+  std::string why = itemsAndKeys(sheet, spec, catalog, items, keys);
   if (!why.empty()) return why;
   const int rows = sheet.row_count();
   int groups = rows;
@@ -251,11 +258,9 @@ std::string readTransactions(dslib::DataSheet& sheet, const MiningSpec& spec, It
 
 std::string readSequences(dslib::DataSheet& sheet, const MiningSpec& spec, ItemCatalog& catalog,
                           std::vector<Sequence>& out) {
-  std::string why = catalog.bind(sheet, spec);
   std::vector<std::vector<int>> items;
-  if (why.empty()) why = targetItems(sheet, catalog, items);
   std::vector<std::vector<std::string>> keys;
-  if (why.empty()) why = keyTexts(sheet, spec, keys);
+  std::string why = itemsAndKeys(sheet, spec, catalog, items, keys);
   if (!why.empty()) return why;
   std::vector<std::string> timeTexts;
   std::vector<double> timeNumbers;
