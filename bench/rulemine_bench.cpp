@@ -4,7 +4,9 @@
 // the same minimums, and `sequential` on 100,000 sequences of about five
 // elements (two item columns, minimum support 2 %) against
 // weka.associations.GeneralizedSequentialPatterns.  Weka reads ARFF files
-// written here; its figure includes the start of its Java machine.  Without
+// written here; its figure includes the start of its Java machine.  Weka's
+// GSP takes many minutes on all 100,000 sequences, so it is given the first
+// 10,000 of them and its figure is its rate on those.  Without
 // Debian's weka (/usr/share/java/weka.jar) only the stand-ins' figures are
 // printed.  The figures are rows (or sequences) per second of the whole run.
 #include <cstdint>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kRows = 1000000;
 constexpr int kSequences = 100000;
+constexpr int kWekaSequences = 10000;
 const char* kWekaJar = "/usr/share/java/weka.jar";
 
 // A skewed value 0..n-1: low values are common.
@@ -77,7 +80,8 @@ dslib::DataSheet* sheetOf(const Table& t, int numbers) {
   return sheet;
 }
 
-// Nominal attributes: the first `ids` columns take their own distinct values.
+// Nominal attributes; with idLevels the first one takes that many values and
+// only the rows whose first value is below it are written.
 void writeArff(const Table& t, const std::vector<int>& columns, int levels, int idLevels, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fprintf(f, "@relation r\n");
@@ -89,6 +93,7 @@ void writeArff(const Table& t, const std::vector<int>& columns, int levels, int 
   }
   std::fprintf(f, "@data\n");
   for (const auto& r : t.rows) {
+    if (idLevels > 0 && r[columns[0]] >= idLevels) continue;
     for (size_t k = 0; k < columns.size(); ++k) std::fprintf(f, "%sv%d", k ? "," : "", r[columns[k]]);
     std::fprintf(f, "\n");
   }
@@ -154,14 +159,15 @@ int main() {
   const double apriori =
       weka("weka.associations.Apriori -N 1000000 -T 0 -C 0.5 -D 0.05 -U 0.01 -M 0.01 -t '" + dir + "/baskets.arff'",
            dir + "/apriori.txt");
-  writeArff(v, {0, 2, 3}, 12, kSequences, dir + "/visits.arff");
+  writeArff(v, {0, 2, 3}, 12, kWekaSequences, dir + "/visits.arff");
   const double gsp = weka("weka.associations.GeneralizedSequentialPatterns -S 0.02 -I 0 -t '" + dir + "/visits.arff'",
                           dir + "/gsp.txt");
   if (apriori < 0 || gsp < 0) return std::printf("weka failed (see %s)\n", dir.c_str()), 1;
-  std::printf("weka Apriori: %.3f s; weka GeneralizedSequentialPatterns: %.3f s\n", apriori, gsp);
+  std::printf("weka Apriori: %d rows in %.3f s; weka GeneralizedSequentialPatterns: %d sequences in %.3f s\n", kRows,
+              apriori, kWekaSequences, gsp);
   std::filesystem::remove_all(dir);
   std::printf("BENCH assoc %.0f rows/s vs weka-Apriori %.0f rows/s\n", kRows / assocSec, kRows / apriori);
   std::printf("BENCH sequential %.0f sequences/s vs weka-GSP %.0f sequences/s\n", kSequences / seqSec,
-              kSequences / gsp);
+              kWekaSequences / gsp);
   return 0;
 }

@@ -118,6 +118,8 @@ void SequentialFrm::showSetup() {
     g.setText(i + 1, kParentCol, setup_.parents[i]);
   }
   ruleform::fillCombos(Combo1, Combo2, setup_.table.names, setup_.outputOption);
+  // Rows as high as the cell editor.
+  for (int r = 0; r <= n; ++r) g.setRowHeight(r, Combo1->sizeHint().height() * platform::kTwipsPerPixel);
 }
 
 void SequentialFrm::gridClick() {

@@ -168,6 +168,8 @@ void asscForm::showSetup() {
     g.setText(i + 1, 2, setup_.parents[i]);
   }
   ruleform::fillCombos(Combo1, Combo2, setup_.table.names, setup_.outputOption);
+  // Rows as high as the cell editor.
+  for (int r = 0; r <= n; ++r) g.setRowHeight(r, Combo1->sizeHint().height() * platform::kTwipsPerPixel);
 }
 
 void asscForm::List1_MouseUp(int index, Qt::KeyboardModifiers shift) {
