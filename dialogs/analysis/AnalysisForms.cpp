@@ -2,6 +2,8 @@
 #include "dialogs/analysis/AnalysisForms.h"
 #include "dialogs/analysis/LearnForm.h"
 #include "dialogs/analysis/PredictFrm.h"
+#include "dialogs/analysis/SequentialFrm.h"
+#include "dialogs/analysis/asscForm.h"
 #include "shell/NodeFormWidget.h"
 
 namespace modNewForm {
@@ -16,6 +18,8 @@ void registerAnalysisForms() {
   shell::registerNodeFormWidget("RBFNfrm", [] { return new RBFNfrm; }, reset);
   shell::registerNodeFormWidget("SVMFrm", [] { return new SVMFrm; }, reset);
   shell::registerNodeFormWidget("PredictFrm", [] { return new PredictFrm; }, reset);
+  shell::registerNodeFormWidget("asscForm", [] { return new asscForm; }, reset);
+  shell::registerNodeFormWidget("SequentialFrm", [] { return new SequentialFrm; }, reset);
 }
 
 }  // namespace modNewForm

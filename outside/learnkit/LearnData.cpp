@@ -10,8 +10,6 @@
 
 namespace learnkit {
 
-namespace {
-
 std::vector<std::string> splitComma(const std::string& text) {
   std::vector<std::string> out;
   if (text.empty()) return out;
@@ -24,6 +22,8 @@ std::vector<std::string> splitComma(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 int columnIndex(dslib::DataSheet& sheet, const std::string& name) {
   for (int c = 0; c < sheet.column_count(); ++c)
@@ -38,19 +38,15 @@ std::string SpecEntries::value(const std::string& name, const std::string& fallb
   return it == entries.end() ? fallback : it->second;
 }
 
-namespace {
-
-bool readEntries(const std::string& path, SpecEntries& spec) {
+bool readSpecEntries(const std::string& path, SpecEntries& spec) {
   dslib::InformationReader reader;
   if (reader.read_information_file(path) != 0) return false;
   for (int i = 0; i < reader.entry_count(); ++i) spec.entries[reader.entry_name(i)] = reader.entry_value(i);
   return true;
 }
 
-}  // namespace
-
 std::string readPredictSpec(const std::string& path, PredictSpec& spec) {
-  if (!readEntries(path, spec)) return "パラメータファイルを読めません: " + path;
+  if (!readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
   spec.modelPath = spec.value("input_mod_file");
   spec.inputPath = spec.value("input_qdt_file");
   spec.memoryMB = std::atoll(spec.value("max_memory", "0").c_str());
@@ -58,7 +54,7 @@ std::string readPredictSpec(const std::string& path, PredictSpec& spec) {
 }
 
 std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
-  if (!readEntries(path, spec)) return "パラメータファイルを読めません: " + path;
+  if (!readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
   spec.inputPath = spec.value("input_qdt_file");
   spec.modelPath = spec.value("model_qdt_file");
   spec.target = spec.value("目的変数");

@@ -23,6 +23,11 @@ struct SpecEntries {
   std::string value(const std::string& name, const std::string& fallback = "") const;
 };
 
+// Reads every entry of a "##" parameter file; false when it cannot be read.
+bool readSpecEntries(const std::string& path, SpecEntries& spec);
+// The parts of a comma-joined entry; none for an empty text.
+std::vector<std::string> splitComma(const std::string& text);
+
 // The entries of a learning node's parameter file.
 struct LearnSpec : SpecEntries {
   std::string inputPath;  // "input_qdt_file"

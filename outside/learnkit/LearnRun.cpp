@@ -16,8 +16,6 @@
 
 namespace learnkit {
 
-namespace {
-
 using dslib::DataSheet;
 
 RunOutcome failure(int code, const std::string& message) {
@@ -32,6 +30,8 @@ std::unique_ptr<DataSheet> inputSheet(std::unique_ptr<DataSheet> given, const st
   intptr_t none = 0;
   return dslib::take_input_sheet(none, path, DataSheet::budget_bytes(memoryMB > 0 ? memoryMB : 500));
 }
+
+namespace {
 
 // A whole number entry; nullopt when it is not one.
 std::optional<long> wholeEntry(const LearnSpec& spec, const std::string& name) {
@@ -361,11 +361,9 @@ std::unique_ptr<DataSheet> takeSlot(intptr_t* lngArgs) {
   return sheet;
 }
 
-using Run = std::function<RunOutcome(const std::string&, std::unique_ptr<DataSheet>)>;
+}  // namespace
 
-// The export's run on slot 0: progress, messages and the result through the
-// status object.
-void runExport(const Run& run, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
+void runExport(const ExportRun& run, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                const char* label) {
   if (status) status->start_timing();
   auto input = takeSlot(lngArgs);
@@ -373,8 +371,6 @@ void runExport(const Run& run, intptr_t* lngArgs, const char* strArg1, dslib::Kb
   RunOutcome o = run(strArg1 ? strArg1 : "", std::move(input));
   finishExport(o, lngArgs, status, label);
 }
-
-}  // namespace
 
 void learnExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                  const char* label) {

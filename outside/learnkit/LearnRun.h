@@ -30,6 +30,13 @@ struct RunOutcome {
   std::unique_ptr<dslib::DataSheet> scored;
 };
 
+// A failed run with its result code and message.
+RunOutcome failure(int code, const std::string& message);
+// The given input sheet, else the sheet of the file read with the memory
+// setting (500 MB when not positive); null when neither can be had.
+std::unique_ptr<dslib::DataSheet> inputSheet(std::unique_ptr<dslib::DataSheet> given, const std::string& path,
+                                             int64_t memoryMB);
+
 // The learner whose model files begin with that kind line.
 std::optional<Learner> learnerOfKind(const std::string& kindLine);
 // Scores the sheet with the learner's model file: 0, or the result code (101
@@ -54,6 +61,14 @@ RunOutcome learn(Learner learner, const std::string& parameterFile, std::unique_
 RunOutcome predict(Learner learner, const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input);
 // Writes the model of a network (Nnet or Rbfn) as text; 0 or a result code.
 int printModel(Learner learner, const std::string& modelFile, const std::string& outputFile);
+
+// A run of an export: the parameter file and the input sheet (null: the file
+// the parameters name) give the outcome.
+using ExportRun = std::function<RunOutcome(const std::string&, std::unique_ptr<dslib::DataSheet>)>;
+// The frame of every export: slot 0 taken and reopened, the run, its answer
+// sheet left in slot 0, progress, messages and the result through the status.
+void runExport(const ExportRun& run, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
+               const char* label);
 
 // The common body of the exports: slot 0 in and out, the status object told
 // the progress, messages and the result.

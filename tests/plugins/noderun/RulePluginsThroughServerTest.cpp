@@ -137,3 +137,48 @@ TEST_F(RulePluginsThroughServer, LiftChartLeavesTheScoredSheetAndThreeCurves) {
   EXPECT_EQ(run.answerLine, "lift_chart,102");
   EXPECT_EQ(run.lngArgs[0], 0);
 }
+
+// The rule-mining exports (association rules and sequential rules) as their
+// dialogs call them: the rule table comes back in slot 0.
+TEST_F(RulePluginsThroughServer, AssociationAndSequentialNodesGiveTheirRuleTables) {
+  kbxtest::NodeRunTestKit kit;
+  // Baskets 1 {bread, milk}, 2 {milk, eggs}, 3 {bread, milk}: bread => milk always holds.
+  const int32_t baskets = storeSheet(
+      kit, makeSheet({"basket", "item"}, {2, 1},
+                     {{"1", "bread"}, {"2", "milk"}, {"1", "milk"}, {"3", "bread"}, {"2", "eggs"}, {"3", "milk"}}));
+  ASSERT_NE(baskets, 0);
+  const std::string assoc = writeInfoFile(
+      "assoc.ifo", "Association",
+      {"最低サポート=50", "最低信頼度=90", "Lift=1", "Conviction=0", "ルールの長さ=2", "対象列名=item", "キー列名=basket",
+       "親子関係=", "出力オプション=なし", "input_qdt_file=", "max_memory=100", "input=item,1,basket,2"});
+  kit.startExport(kit.commandFolder() + "\\RuleMiner.dll", "assoc", {}, {}, {baskets, 0, 0, 0}, assoc, "");
+  auto run = kit.waitExport();
+  ASSERT_EQ(run.answerLine, "assoc,0");
+  auto rules = fetch(kit, run.lngArgs[0]);
+  ASSERT_TRUE(rules);
+  EXPECT_EQ(rules->column_names(),
+            (std::vector<std::string>{"前提", "結論", "サポート(%)", "信頼度(%)", "Lift", "Conviction"}));
+  const Rows assocRows = cells(*rules);
+  ASSERT_EQ(assocRows.size(), 1u);
+  EXPECT_EQ((std::vector<std::string>{assocRows[0][0], assocRows[0][1], assocRows[0][3], assocRows[0][5]}),
+            (std::vector<std::string>{"bread", "milk", "100", "inf"}));
+
+  // Customers 1 and 2 buy a then b later; customer 3 only b.
+  const int32_t visits = storeSheet(
+      kit, makeSheet({"customer", "day", "item"}, {2, 2, 1},
+                     {{"1", "2", "b"}, {"1", "1", "a"}, {"2", "5", "a"}, {"2", "9", "b"}, {"3", "1", "b"}}));
+  const std::string seq = writeInfoFile(
+      "seq.ifo", "SequentialMining",
+      {"最低サポート=50", "ルールの長さ=2", "対象列名=item", "時系列名=day", "キー列名=customer", "親子関係=",
+       "出力オプション=列名", "input_qdt_file=", "max_memory=100", "input=item,1,day,2,customer,2"});
+  kit.startExport(kit.commandFolder() + "\\SeqMiner.dll", "sequential", {}, {}, {visits, 0, 0, 0}, seq, "");
+  run = kit.waitExport();
+  ASSERT_EQ(run.answerLine, "sequential,0");
+  rules = fetch(kit, run.lngArgs[0]);
+  ASSERT_TRUE(rules);
+  const Rows seqRows = cells(*rules);
+  ASSERT_EQ(seqRows.size(), 1u);
+  EXPECT_EQ(seqRows[0][0], "(item-a)");
+  EXPECT_EQ(seqRows[0][1], "(item-b)");
+  EXPECT_EQ(seqRows[0][3], "100");
+}

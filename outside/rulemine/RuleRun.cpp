@@ -1,0 +1,70 @@
+#include "outside/rulemine/RuleRun.h"
+
+#include "outside/rulemine/RuleSpec.h"
+#include "plugins/dslib/DataSheet.h"
+
+namespace rulemine {
+
+namespace {
+
+using learnkit::failure;
+using learnkit::RunOutcome;
+
+RunOutcome answer(const std::vector<RuleRow>& rows, int64_t memoryMB) {
+  RunOutcome o;
+  o.scored.reset(makeRuleSheet(rows, memoryMB));
+  if (!o.scored) return failure(dslib::kResultOutputWrite, "結果のデータを作成できません。");
+  return o;
+}
+
+}  // namespace
+
+RunOutcome mineAssociations(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input) {
+  MiningSpec spec;
+  bool unreadable = false;
+  std::string why = readAssocSpec(parameterFile, spec, unreadable);
+  if (!why.empty()) return failure(unreadable ? dslib::kResultParameterRead : dslib::kResultParameterContent, why);
+  auto sheet = learnkit::inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
+  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  ItemCatalog catalog;
+  Transactions transactions;
+  why = readTransactions(*sheet, spec, catalog, transactions);
+  if (!why.empty()) return failure(dslib::kResultParameterContent, why);
+  const int n = static_cast<int>(transactions.size());
+  std::vector<RuleRow> rows;
+  if (n > 0) {
+    const auto sets = frequentSets(
+        transactions, catalog.itemCount(), [&](int a, int b) { return catalog.compatible(a, b); },
+        minimumCount(spec.minSupport, n), spec.maxLength);
+    const Thresholds t{spec.minSupport, spec.minConfidence, spec.minLift, spec.minConviction};
+    for (const auto& r : associationRules(sets, n, t))
+      rows.push_back({catalog.setText(r.premise, spec.label), catalog.setText(r.conclusion, spec.label), r.measures});
+  }
+  return answer(rows, spec.memoryMB);
+}
+
+RunOutcome mineSequences(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input) {
+  MiningSpec spec;
+  bool unreadable = false;
+  std::string why = readSequentialSpec(parameterFile, spec, unreadable);
+  if (!why.empty()) return failure(unreadable ? dslib::kResultParameterRead : dslib::kResultParameterContent, why);
+  auto sheet = learnkit::inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
+  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  ItemCatalog catalog;
+  std::vector<Sequence> db;
+  why = readSequences(*sheet, spec, catalog, db);
+  if (!why.empty()) return failure(dslib::kResultParameterContent, why);
+  const int n = static_cast<int>(db.size());
+  std::vector<RuleRow> rows;
+  if (n > 0) {
+    const auto patterns = frequentSequences(
+        db, [&](int a, int b) { return catalog.compatible(a, b); }, minimumCount(spec.minSupport, n),
+        spec.maxLength);
+    for (const auto& r : sequenceRules(patterns, n, Thresholds{spec.minSupport, 0, 0, 0}))
+      rows.push_back({catalog.sequenceText(r.prefix, spec.label), catalog.sequenceText({r.last}, spec.label),
+                      r.measures});
+  }
+  return answer(rows, spec.memoryMB);
+}
+
+}  // namespace rulemine
