@@ -1,5 +1,6 @@
 // The learning-method dialogs in the node-form factory.
 #include "dialogs/analysis/AnalysisForms.h"
+#include "dialogs/analysis/IntRuleFrm.h"
 #include "dialogs/analysis/LearnForm.h"
 #include "shell/NodeFormWidget.h"
 
@@ -14,6 +15,7 @@ void registerAnalysisForms() {
   shell::registerNodeFormWidget("NNetFrm", [] { return new NNetFrm; }, reset);
   shell::registerNodeFormWidget("RBFNfrm", [] { return new RBFNfrm; }, reset);
   shell::registerNodeFormWidget("SVMFrm", [] { return new SVMFrm; }, reset);
+  shell::registerNodeFormWidget("IntRuleFrm", [] { return new IntRuleFrm; }, reset);
 }
 
 }  // namespace modNewForm
