@@ -14,10 +14,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "dialogs/analysis/CheckMark.h"
-#include "dialogs/analysis/ColumnStrings.h"
 #include "dialogs/analysis/LearnSetup.h"
 #include "dialogs/analysis/MyList.h"
+#include "dialogs/analysis/RuleFormParts.h"
 #include "dialogs/analysis/RulePlugCall.h"
 #include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
@@ -282,17 +281,7 @@ void IntRuleFrm::grid1Click() {
 }
 
 void IntRuleFrm::loadItemList(int column) {
-  const auto values = learndlg::columnStrings(state_.table.qdtPath, state_.table.handle, column - 1);
-  if (values.empty()) {
-    message("列の内容が取得できません。");
-    return;
-  }
-  std::vector<std::vector<std::string>> rows{{state_.table.names[column - 1]}};
-  for (const auto& v : values) rows.push_back({v});
-  Combo4[column]->setNCols(1);
-  Combo4[column]->setList(rows);
-  Combo4[column]->setEnable(true);
-  itemListLoaded_[column] = true;
+  if (analysisdlg::loadItemList(*Combo4[column], state_.table, column, kCaption)) itemListLoaded_[column] = true;
 }
 
 void IntRuleFrm::commitCellEditors() {
