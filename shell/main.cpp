@@ -14,6 +14,7 @@
 #include "flow/PrjFlowHost.h"
 #include "model/InfoReaderAutomation.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
+#include "outside/linkdiagram/LinkDiagramClass.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/Module1StartUp.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   modNewForm::installPrepForms();
   zelto::installZeltoForms();
   modNewForm::registerAnalysisForms();
+  linkdiagram::install();
   // Text outputs become data sheets through the import dialog.
   cleaning::installImportForm();
   workspace::installWorkspace();
