@@ -152,6 +152,17 @@ TEST_F(WebFormTest, ARunWritesOneLinePerNodeAndShowsTheDiagram) {
             "節点指定数=3\r\n節点指定=a,a1,1\r\n節点指定=b,b1,1\r\n節点指定=c,c1,2\r\n");
 }
 
+TEST_F(WebFormTest, WithoutADiagramFileNoViewerStarts) {
+  auto f = open();
+  resultPath = root + "/no-such-folder/qelNode3.out.txt";  // the plug-in cannot write there
+  f->setMyResultFile(resultPath);
+  setRows(*f, {{"a", "a1", "1"}, {"b", "b1", "2"}});
+  EXPECT_TRUE(f->run(true));
+  EXPECT_EQ(server->runs, 1);
+  EXPECT_FALSE(exists(resultPath));
+  EXPECT_TRUE(viewer->shownPaths.empty());
+}
+
 TEST_F(WebFormTest, RunsThatDoNotStart) {
   struct Case {
     const char* what;
