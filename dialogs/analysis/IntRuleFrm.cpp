@@ -177,19 +177,8 @@ bool IntRuleFrm::loadObject(NodeIOData* data, const std::string&, const std::str
   for (const auto& name : table.names) Combo5->addItem(QString::fromStdString(name));
   Combo5->setFixedWidth(twipsToPixels(1500));
   Combo5->hide();
-  platform::FlexGrid& g = *MSFlexGrid2;
-  g.setCols(3);
-  g.setRows(n + 1);
-  const char* heads[] = {"列名", "キー列", "親子関係"};
-  for (int c = 0; c < 3; ++c) {
-    g.setText(0, c, heads[c]);
-    g.setColWidth(c, 1500);
-  }
-  for (int r = 1; r <= n; ++r) {
-    g.setText(r, 0, table.names[r - 1]);
-    g.setText(r, 2, intrule::kNoParent);
-    g.setRowHeight(r, platform::pixelsToTwips(Combo5->sizeHint().height()));
-  }
+  analysisdlg::setUpKeyGrid(*MSFlexGrid2, table.names, {1500, 1500, 1500},
+                            platform::pixelsToTwips(Combo5->sizeHint().height()));
   state_.infoPath = tName;
   if (nodedlg::savedFileFits(tName, table)) readNodeParameterFile(tName);
   return true;
@@ -317,13 +306,7 @@ void IntRuleFrm::grid1KeyDown(int key) {
   if (key == kKeyBackspace || key == kKeyDelete) deleteConclusionRows();
 }
 
-void IntRuleFrm::deleteConclusionRows() {
-  platform::FlexGrid& g = *MSFlexGrid1;
-  if (g.RowSel() <= 0) return;
-  const int first = std::min(g.Row(), g.RowSel()), last = std::max(g.Row(), g.RowSel());
-  if (first <= 0 || g.Rows() < 3 || (first == 1 && last == g.Rows() - 1)) return;
-  for (int r = last; r >= first; --r) g.RemoveItem(r);
-}
+void IntRuleFrm::deleteConclusionRows() { analysisdlg::deleteSelectedRows(*MSFlexGrid1); }
 
 std::vector<intrule::Conclusion> IntRuleFrm::conclusionRows() const {
   std::vector<intrule::Conclusion> rows;

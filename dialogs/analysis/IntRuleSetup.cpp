@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialogs/analysis/RuleParamFile.h"
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/TextConvert.h"
@@ -198,10 +199,7 @@ std::string refusedPathMessage(const std::string& path) {
 
 bool writeNodeParameterFile(const std::string& path, const std::vector<std::string>& names,
                             const std::vector<int16_t>& types, const Saved& saved) {
-  std::vector<std::string> lines{std::to_string(names.size())};
-  for (size_t i = 0; i < names.size(); ++i)
-    lines.push_back(names[i] + "," + std::to_string(i < types.size() ? types[i] : 0));
-  lines.insert(lines.end(), {"6", "前提,1", "結論,1", "信頼度,3", "サポート,3", "Lift,3", "Conviction,3"});
+  std::vector<std::string> lines = rulefile::headLines(names, types);
   for (size_t i = 0; i < 5; ++i) lines.push_back(i < saved.texts.size() ? saved.texts[i] : "");
   lines.push_back(flags(saved.ticked));
   lines.push_back(flags(saved.keys));
@@ -241,41 +239,22 @@ Saved readNodeParameterFile(const std::string& path, size_t n) {
 }
 
 bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {
-  nodedlg::LineCursor in(infoFileName);
-  auto columns = in.countedBlock();
-  if (!columns || !in.countedBlock()) return false;
-  std::vector<std::string> names;
-  for (const auto& l : *columns) names.push_back(framework::splitAt(l, ',')[0]);
-  std::vector<std::string> values;
-  for (int i = 0; i < 8; ++i) {
-    auto l = in.next();
-    if (!l) return false;
-    values.push_back(*l);
-  }
-  std::vector<std::string> conclusions;
-  while (auto l = in.next())
-    if (!l->empty() && !framework::splitAt(*l, ',')[0].empty()) conclusions.push_back(*l);
-
-  auto namesFlagged = [&](const std::string& line) {
-    std::vector<std::string> out;
-    const auto f = framework::splitAt(line, ',');
-    for (size_t i = 0; i < f.size() && i < names.size(); ++i)
-      if (f[i] == "1") out.push_back(names[i]);
-    return join(out, ",");
-  };
+  const auto saved = rulefile::readListing(infoFileName, 8);
+  if (!saved) return false;
+  const auto& values = saved->values;
   auto print = [fn](const std::string& line) { clsInfoReader::print_message(fn, line); };
   nodedlg::printScriptListHeader(fn, kCaption, nd);
   const char* labels[] = {"最低サポート(%)=", "最低信頼度(%)=", "Lift=", "Conviction=", "選び出す数="};
   for (int i = 0; i < 5; ++i) print(labels[i] + values[i]);
-  print("対象列名=" + namesFlagged(values[5]));
-  print("キー列名=" + namesFlagged(values[6]));
+  print("対象列名=" + rulefile::flaggedNames(values[5], saved->names));
+  print("キー列名=" + rulefile::flaggedNames(values[6], saved->names));
   std::vector<std::string> parents;
   const auto p = framework::splitAt(values[7], ',');
-  for (size_t i = 0; i < p.size() && i < names.size(); ++i)
-    if (!p[i].empty() && p[i] != kNoParent) parents.push_back(names[i] + "," + p[i]);
+  for (size_t i = 0; i < p.size() && i < saved->names.size(); ++i)
+    if (!p[i].empty() && p[i] != kNoParent) parents.push_back(saved->names[i] + "," + p[i]);
   print("親指定=" + join(parents, ","));
-  print("結論指定数=" + std::to_string(conclusions.size()));
-  for (const auto& c : conclusions) print("結論指定=" + c);
+  print("結論指定数=" + std::to_string(saved->items.size()));
+  for (const auto& c : saved->items) print("結論指定=" + c);
   return true;
 }
 

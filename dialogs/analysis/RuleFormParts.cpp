@@ -2,10 +2,12 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 
 #include "dialogs/analysis/ColumnStrings.h"
 #include "dialogs/analysis/MyList.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/FlexGrid.h"
 #include "shell/SystemInit.h"
 
 namespace analysisdlg {
@@ -37,6 +39,30 @@ bool loadItemList(MyList& list, const nodedlg::TableInfo& table, int column, con
   list.setList(rows);
   list.setEnable(true);
   return true;
+}
+
+void setUpKeyGrid(platform::FlexGrid& grid, const std::vector<std::string>& names, const std::vector<int>& widths,
+                  int rowHeight) {
+  grid.setCols(3);
+  grid.setRows(static_cast<int>(names.size()) + 1);
+  const char* heads[] = {"列名", "キー列", "親子関係"};
+  for (int c = 0; c < 3; ++c) {
+    grid.setText(0, c, heads[c]);
+    grid.setColWidth(c, widths[c]);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int r = static_cast<int>(i) + 1;
+    grid.setText(r, 0, names[i]);
+    grid.setText(r, 2, "なし");
+    grid.setRowHeight(r, rowHeight);
+  }
+}
+
+void deleteSelectedRows(platform::FlexGrid& grid) {
+  if (grid.RowSel() <= 0) return;
+  const int first = std::min(grid.Row(), grid.RowSel()), last = std::max(grid.Row(), grid.RowSel());
+  if (first <= 0 || grid.Rows() < 3 || (first == 1 && last == grid.Rows() - 1)) return;
+  for (int r = last; r >= first; --r) grid.RemoveItem(r);
 }
 
 }  // namespace analysisdlg

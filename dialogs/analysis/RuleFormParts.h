@@ -4,10 +4,15 @@
 // editors.
 #include <QIcon>
 #include <string>
+#include <vector>
 
 #include "dialogs/prep/NodeDialog.h"
 
 class MyList;
+
+namespace platform {
+class FlexGrid;
+}
 
 namespace analysisdlg {
 
@@ -19,5 +24,15 @@ QIcon checkMarkPicture();
 // through the node-run server; without values the message
 // "列の内容が取得できません。" and false.
 bool loadItemList(MyList& list, const nodedlg::TableInfo& table, int column, const std::string& caption);
+
+// The key grid: the columns "列名", "キー列" and "親子関係" of the given
+// widths (twips), one row per input column holding its name and "なし".
+void setUpKeyGrid(platform::FlexGrid& grid, const std::vector<std::string>& names, const std::vector<int>& widths,
+                  int rowHeight);
+
+// Backspace or Delete over a block of data rows removes them, except when
+// the block starts above row 1, the grid has fewer than three rows or the
+// block covers every data row (one data row always stays).
+void deleteSelectedRows(platform::FlexGrid& grid);
 
 }  // namespace analysisdlg

@@ -142,20 +142,7 @@ bool WebForm::loadObject(NodeIOData* data, const std::string&, const std::string
   for (const auto& name : table.names) Combo4->addItem(QString::fromStdString(name));
   Combo4->setCurrentIndex(0);
   Combo4->hide();
-  platform::FlexGrid& k = *MSFlexGrid2;
-  k.setCols(3);
-  k.setRows(n + 1);
-  const char* heads[] = {"列名", "キー列", "親子関係"};
-  const int widths[] = {1500, 1500, 0};
-  for (int c = 0; c < 3; ++c) {
-    k.setText(0, c, heads[c]);
-    k.setColWidth(c, widths[c]);
-  }
-  for (int r = 1; r <= n; ++r) {
-    k.setText(r, 0, table.names[r - 1]);
-    k.setText(r, 2, "なし");
-    k.setRowHeight(r, twips(Combo4->sizeHint().height()));
-  }
+  analysisdlg::setUpKeyGrid(*MSFlexGrid2, table.names, {1500, 1500, 0}, twips(Combo4->sizeHint().height()));
   state_.infoPath = tName;
   if (nodedlg::savedFileFits(tName, table)) readNodeParameterFile(tName);
   return true;
@@ -299,13 +286,7 @@ void WebForm::combo3Chosen() {
   if (nodedlg::toLong(text) == Combo3->count()) Combo3->addItem(QString::number(Combo3->count() + 1));
 }
 
-void WebForm::deleteNodeRows() {
-  platform::FlexGrid& g = *MSFlexGrid1;
-  if (g.RowSel() <= 0) return;
-  const int first = std::min(g.Row(), g.RowSel()), last = std::max(g.Row(), g.RowSel());
-  if (first <= 0 || g.Rows() < 3 || (first == 1 && last == g.Rows() - 1)) return;
-  for (int r = last; r >= first; --r) g.RemoveItem(r);
-}
+void WebForm::deleteNodeRows() { analysisdlg::deleteSelectedRows(*MSFlexGrid1); }
 
 std::vector<NodeRow> WebForm::nodeRows() const {
   std::vector<NodeRow> rows;

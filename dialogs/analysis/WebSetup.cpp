@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/analysis/LearnSetup.h"
+#include "dialogs/analysis/RuleParamFile.h"
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/TextConvert.h"
@@ -106,10 +107,7 @@ std::optional<std::vector<std::string>> runFileLines(const RunFile& head, const 
 
 bool writeNodeParameterFile(const std::string& path, const std::vector<std::string>& names,
                             const std::vector<int16_t>& types, const Saved& saved) {
-  std::vector<std::string> lines{std::to_string(names.size())};
-  for (size_t i = 0; i < names.size(); ++i)
-    lines.push_back(names[i] + "," + std::to_string(i < types.size() ? types[i] : 0));
-  lines.insert(lines.end(), {"6", "前提,1", "結論,1", "信頼度,3", "サポート,3", "Lift,3", "Conviction,3"});
+  std::vector<std::string> lines = rulefile::headLines(names, types);
   for (size_t i = 0; i < 4; ++i) lines.push_back(i < saved.thresholds.size() ? saved.thresholds[i] : "");
   std::vector<std::string> keys;
   for (bool k : saved.keys) keys.push_back(k ? "1" : "0");
@@ -139,31 +137,15 @@ Saved readNodeParameterFile(const std::string& path) {
 }
 
 bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {
-  nodedlg::LineCursor in(infoFileName);
-  auto columns = in.countedBlock();
-  if (!columns || !in.countedBlock()) return false;
-  std::vector<std::string> names;
-  for (const auto& l : *columns) names.push_back(framework::splitAt(l, ',')[0]);
-  std::vector<std::string> values;
-  for (int i = 0; i < 5; ++i) {
-    auto l = in.next();
-    if (!l) return false;
-    values.push_back(*l);
-  }
-  std::vector<std::string> rows;
-  while (auto l = in.next())
-    if (!framework::splitAt(*l, ',')[0].empty()) rows.push_back(*l);
+  const auto saved = rulefile::readListing(infoFileName, 5);
+  if (!saved) return false;
   auto print = [fn](const std::string& line) { clsInfoReader::print_message(fn, line); };
   nodedlg::printScriptListHeader(fn, kCaption, nd);
   const char* labels[] = {"最低サポート(%)=", "最低信頼度(%)=", "Lift=", "Conviction="};
-  for (int i = 0; i < 4; ++i) print(labels[i] + values[i]);
-  std::vector<std::string> keys;
-  const auto flags = framework::splitAt(values[4], ',');
-  for (size_t i = 0; i < flags.size() && i < names.size(); ++i)
-    if (flags[i] == "1") keys.push_back(names[i]);
-  print("キー列=" + join(keys));
-  print("節点指定数=" + std::to_string(rows.size()));
-  for (const auto& r : rows) print("節点指定=" + r);
+  for (int i = 0; i < 4; ++i) print(labels[i] + saved->values[i]);
+  print("キー列=" + rulefile::flaggedNames(saved->values[4], saved->names));
+  print("節点指定数=" + std::to_string(saved->items.size()));
+  for (const auto& r : saved->items) print("節点指定=" + r);
   return true;
 }
 
