@@ -172,11 +172,7 @@ bool IntRuleFrm::loadObject(NodeIOData* data, const std::string&, const std::str
     list->hide();
     Combo4.push_back(list);
   }
-  Combo5->clear();
-  Combo5->addItem(QString::fromUtf8(intrule::kNoParent));
-  for (const auto& name : table.names) Combo5->addItem(QString::fromStdString(name));
-  Combo5->setFixedWidth(twipsToPixels(1500));
-  Combo5->hide();
+  analysisdlg::fillParentCombo(*Combo5, table.names);
   analysisdlg::setUpKeyGrid(*MSFlexGrid2, table.names, {1500, 1500, 1500},
                             platform::pixelsToTwips(Combo5->sizeHint().height()));
   state_.infoPath = tName;

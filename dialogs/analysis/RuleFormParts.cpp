@@ -1,5 +1,6 @@
 #include "dialogs/analysis/RuleFormParts.h"
 
+#include <QComboBox>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "dialogs/analysis/MyList.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
+#include "platform/qt/Twips.h"
 #include "shell/SystemInit.h"
 
 namespace analysisdlg {
@@ -39,6 +41,15 @@ bool loadItemList(MyList& list, const nodedlg::TableInfo& table, int column, con
   list.setList(rows);
   list.setEnable(true);
   return true;
+}
+
+void fillParentCombo(QComboBox& combo, const std::vector<std::string>& names) {
+  combo.clear();
+  combo.addItem("なし");
+  for (const auto& name : names) combo.addItem(QString::fromStdString(name));
+  combo.setCurrentIndex(0);
+  combo.setFixedWidth(platform::twipsToPixels(1500));
+  combo.hide();
 }
 
 void setUpKeyGrid(platform::FlexGrid& grid, const std::vector<std::string>& names, const std::vector<int>& widths,

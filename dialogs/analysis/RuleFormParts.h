@@ -9,6 +9,7 @@
 #include "dialogs/prep/NodeDialog.h"
 
 class MyList;
+class QComboBox;
 
 namespace platform {
 class FlexGrid;
@@ -24,6 +25,9 @@ QIcon checkMarkPicture();
 // through the node-run server; without values the message
 // "列の内容が取得できません。" and false.
 bool loadItemList(MyList& list, const nodedlg::TableInfo& table, int column, const std::string& caption);
+
+// The hidden parent editor: "なし" and every column name, 1500 twips wide.
+void fillParentCombo(QComboBox& combo, const std::vector<std::string>& names);
 
 // The key grid: the columns "列名", "キー列" and "親子関係" of the given
 // widths (twips), one row per input column holding its name and "なし".

@@ -136,12 +136,7 @@ bool WebForm::loadObject(NodeIOData* data, const std::string&, const std::string
     g.setColAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
   }
   g.setRowHeight(1, rowHeight);
-  Combo4->clear();
-  Combo4->setFixedWidth(twipsToPixels(1500));
-  Combo4->addItem("なし");
-  for (const auto& name : table.names) Combo4->addItem(QString::fromStdString(name));
-  Combo4->setCurrentIndex(0);
-  Combo4->hide();
+  analysisdlg::fillParentCombo(*Combo4, table.names);
   analysisdlg::setUpKeyGrid(*MSFlexGrid2, table.names, {1500, 1500, 0}, twips(Combo4->sizeHint().height()));
   state_.infoPath = tName;
   if (nodedlg::savedFileFits(tName, table)) readNodeParameterFile(tName);
@@ -223,36 +218,45 @@ void WebForm::loadItemList(int column) {
   if (analysisdlg::loadItemList(*Combo11[column], state_.table, column, kCaption)) itemListLoaded_[column] = true;
 }
 
-void WebForm::commitCellEditors() {
+// Open item lists give their text to the current cell and close; with
+// firstOnly only the first one found.
+void WebForm::takeItemLists(bool firstOnly) {
   platform::FlexGrid& g = *MSFlexGrid1;
-  const int row = g.Row(), col = g.Col();
   for (size_t i = 1; i < Combo11.size(); ++i)
     if (shown(Combo11[i])) {
-      g.setText(row, col, Combo11[i]->Text());
+      g.setText(g.Row(), g.Col(), Combo11[i]->Text());
       Combo11[i]->hide();
       Combo11[i]->closeDList();
+      if (firstOnly) return;
     }
-  for (QComboBox* c : {Combo2, Combo3})
-    if (shown(c)) {
-      g.setText(row, col, c->currentText().toStdString());
-      c->hide();
-    }
+}
+
+// An open text box or node list gives its text to the current cell.
+void WebForm::takeTextEditors() {
+  platform::FlexGrid& g = *MSFlexGrid1;
   if (shown(Text2)) {
-    g.setText(row, col, Text2->text().toStdString());
+    g.setText(g.Row(), g.Col(), Text2->text().toStdString());
     Text2->hide();
   }
+  if (shown(Combo3)) {
+    g.setText(g.Row(), g.Col(), Combo3->currentText().toStdString());
+    Combo3->hide();
+  }
+}
+
+void WebForm::commitCellEditors() {
+  takeItemLists(false);
+  if (shown(Combo2)) {
+    MSFlexGrid1->setText(MSFlexGrid1->Row(), MSFlexGrid1->Col(), Combo2->currentText().toStdString());
+    Combo2->hide();
+  }
+  takeTextEditors();
 }
 
 void WebForm::grid1LeaveCell(bool scrolled) {
   platform::FlexGrid& g = *MSFlexGrid1;
   const int row = g.Row(), col = g.Col();
-  for (size_t i = 1; i < Combo11.size(); ++i)
-    if (shown(Combo11[i])) {
-      g.setText(row, col, Combo11[i]->Text());
-      Combo11[i]->hide();
-      Combo11[i]->closeDList();
-      break;
-    }
+  takeItemLists(true);
   if (shown(Combo2)) {
     const std::string text = Combo2->currentText().toStdString();
     if (text != g.text(row, col)) {
@@ -261,14 +265,7 @@ void WebForm::grid1LeaveCell(bool scrolled) {
     }
     Combo2->hide();
   }
-  if (shown(Text2)) {
-    g.setText(row, col, Text2->text().toStdString());
-    Text2->hide();
-  }
-  if (shown(Combo3)) {
-    g.setText(row, col, Combo3->currentText().toStdString());
-    Combo3->hide();
-  }
+  takeTextEditors();
 }
 
 void WebForm::grid1KeyDown(int key) {

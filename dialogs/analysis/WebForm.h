@@ -64,6 +64,8 @@ class WebForm : public NodeForm, public execution::ResultFileNodeDialog {
  private:
   void layoutControls();
   void loadItemList(int column);
+  void takeItemLists(bool firstOnly);
+  void takeTextEditors();
   void deleteNodeRows();
   bool checkKeyColumns();
   bool writeRunParameterFile();
