@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,8 +40,6 @@ using platform::twipsToPixels;
 
 namespace {
 
-constexpr int kKeyBackspace = 8;
-constexpr int kKeyDelete = 46;
 // Columns of the conclusion grid.
 constexpr int kNameCol = 1;
 constexpr int kItemCol = 2;
@@ -79,6 +78,7 @@ IntRuleFrm::IntRuleFrm(QWidget* parent) : NodeForm(parent) {
   Text7 = platform::named(new QLineEdit(Frame1), "Text7");
   Text7->setFrame(false);
   Combo2->hide();
+  Combo2->installEventFilter(this);
   Text7->hide();
   MSFlexGrid2 = platform::named(new platform::FlexGrid(Frame3), "MSFlexGrid2");
   Combo5 = platform::named(new QComboBox(Frame3), "Combo5");
@@ -294,12 +294,12 @@ void IntRuleFrm::commitCellEditors() {
 }
 
 void IntRuleFrm::combo2KeyDown(int key) {
-  if (key == kKeyBackspace || key == kKeyDelete) Combo2->hide();
+  if (analysisdlg::isDeleteKey(key)) Combo2->hide();
 }
 
 void IntRuleFrm::grid1KeyDown(int key) {
   commitCellEditors();
-  if (key == kKeyBackspace || key == kKeyDelete) deleteConclusionRows();
+  if (analysisdlg::isDeleteKey(key)) deleteConclusionRows();
 }
 
 void IntRuleFrm::deleteConclusionRows() { analysisdlg::deleteSelectedRows(*MSFlexGrid1); }
@@ -504,6 +504,7 @@ void IntRuleFrm::stepGotFocus(int i) {
 }
 
 bool IntRuleFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Combo2 && event->type() == QEvent::KeyPress) combo2KeyDown(static_cast<QKeyEvent*>(event)->key());
   for (int i = 1; i <= stepCount_; ++i) {
     if (watched != Combo11[i]->Text1) continue;
     if (event->type() == QEvent::FocusIn) stepGotFocus(i);

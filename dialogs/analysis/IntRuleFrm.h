@@ -57,7 +57,7 @@ class IntRuleFrm : public NodeForm, public execution::ResultFileNodeDialog {
   QScrollBar* VScroll1 = nullptr;
   QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr;
 
-  // Event handlers (also called by tests).
+  // Event handlers (also called by tests); keys are Qt key codes.
   void tabClick(int tab);  // 1..3
   void grid1Click();
   void grid1KeyDown(int key);

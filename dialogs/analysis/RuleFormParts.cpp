@@ -69,6 +69,8 @@ void setUpKeyGrid(platform::FlexGrid& grid, const std::vector<std::string>& name
   }
 }
 
+bool isDeleteKey(int key) { return key == Qt::Key_Backspace || key == Qt::Key_Delete; }
+
 void deleteSelectedRows(platform::FlexGrid& grid) {
   if (grid.RowSel() <= 0) return;
   const int first = std::min(grid.Row(), grid.RowSel()), last = std::max(grid.Row(), grid.RowSel());

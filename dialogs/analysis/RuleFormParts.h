@@ -34,6 +34,10 @@ void fillParentCombo(QComboBox& combo, const std::vector<std::string>& names);
 void setUpKeyGrid(platform::FlexGrid& grid, const std::vector<std::string>& names, const std::vector<int>& widths,
                   int rowHeight);
 
+// Backspace or Delete (Qt key codes): the keys that delete grid rows and
+// close an open drop-down without taking its text.
+bool isDeleteKey(int key);
+
 // Backspace or Delete over a block of data rows removes them, except when
 // the block starts above row 1, the grid has fewer than three rows or the
 // block covers every data row (one data row always stays).

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,8 +31,6 @@ using webdlg::NodeRow;
 
 namespace {
 
-constexpr int kKeyBackspace = 8;
-constexpr int kKeyDelete = 46;
 constexpr int kMinWidth = 5820;
 constexpr int kMinHeight = 5685;
 // Columns of the node grid (its fixed first column is kept out of sight).
@@ -71,6 +70,8 @@ WebForm::WebForm(QWidget* parent) : NodeForm(parent) {
   for (QWidget* w : {static_cast<QWidget*>(Combo2), static_cast<QWidget*>(Text2), static_cast<QWidget*>(Combo3),
                      static_cast<QWidget*>(Combo4)})
     w->hide();
+  Combo2->installEventFilter(this);
+  Combo3->installEventFilter(this);
   Command1 = platform::named(new QPushButton("OK", this), "Command1");
   Command2 = platform::named(new QPushButton("Cancel", this), "Command2");
   Command3 = platform::named(new QPushButton("Help", this), "Command3");
@@ -270,11 +271,17 @@ void WebForm::grid1LeaveCell(bool scrolled) {
 
 void WebForm::grid1KeyDown(int key) {
   commitCellEditors();
-  if (key == kKeyBackspace || key == kKeyDelete) deleteNodeRows();
+  if (analysisdlg::isDeleteKey(key)) deleteNodeRows();
 }
 
 void WebForm::comboKeyDown(QComboBox* combo, int key) {
-  if (key == kKeyBackspace || key == kKeyDelete) combo->hide();
+  if (analysisdlg::isDeleteKey(key)) combo->hide();
+}
+
+bool WebForm::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == Combo2 || watched == Combo3) && event->type() == QEvent::KeyPress)
+    comboKeyDown(static_cast<QComboBox*>(watched), static_cast<QKeyEvent*>(event)->key());
+  return NodeForm::eventFilter(watched, event);
 }
 
 void WebForm::combo3Chosen() {

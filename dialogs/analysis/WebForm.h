@@ -46,7 +46,7 @@ class WebForm : public NodeForm, public execution::ResultFileNodeDialog {
   QComboBox* Combo4 = nullptr;
   QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr;
 
-  // Event handlers (also called by tests).
+  // Event handlers (also called by tests); keys are Qt key codes.
   void tabClick(int tab);  // 1 or 2
   void grid1Click();
   void grid1KeyDown(int key);
@@ -60,6 +60,7 @@ class WebForm : public NodeForm, public execution::ResultFileNodeDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void layoutControls();

@@ -246,10 +246,10 @@ TEST_F(IntRuleFormTest, ConclusionRowsEditAndDelete) {
   for (int r = 1; r <= 4; ++r) conclude(*f, r, "a", "a1");
   platform::FlexGrid& g = *f->MSFlexGrid1;
   g.selectBlock(1, 1, 4, 1);  // every conclusion row: nothing goes
-  f->grid1KeyDown(8);
+  f->grid1KeyDown(Qt::Key_Backspace);
   EXPECT_EQ(g.Rows(), 5);
   g.selectBlock(2, 1, 3, 2);
-  f->grid1KeyDown(46);
+  f->grid1KeyDown(Qt::Key_Delete);
   EXPECT_EQ(g.Rows(), 3);
 
   // Another column through Combo2 empties the item; the same column keeps it.

@@ -2,7 +2,9 @@
 // dialog offscreen over a small table in the node-run server double, whose
 // run calls the real diagram plug-in and shows the diagram through a viewer
 // double.
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <memory>
@@ -236,7 +238,9 @@ TEST_F(WebFormTest, NodeNumbersOfferOneMore) {
   g->grid1Click();
   ASSERT_FALSE(g->Combo3->isHidden());
   g->Combo3->setCurrentIndex(0);
-  g->comboKeyDown(g->Combo3, 8);
+  QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QApplication::sendEvent(g->Combo3, &backspace);
+  EXPECT_TRUE(g->Combo3->isHidden());
   g->grid1LeaveCell(false);
   EXPECT_EQ(grid.text(3, 3), "4");
 }
