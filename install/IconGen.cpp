@@ -1,7 +1,8 @@
 // Draws the node pictures of the flow canvas into the icon folder of the
 // install tree: one 32 × 32 ".ico" file per picture name, a coloured tile
 // with a short label; the colour tells the node's group.  It also draws the
-// 16 × 16 ".bmp" pictures of the main window's toolbar buttons.
+// 16 × 16 ".bmp" pictures of the main window's toolbar buttons and the
+// check mark of the key-column grids.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -83,6 +84,17 @@ QImage drawButton(const Picture& p) {
   return img;
 }
 
+// The check mark of the key-column grids ("myCheck.ico"): a green tick.
+QImage drawCheckMark() {
+  QImage img(16, 16, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter g(&img);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(QColor(0, 128, 0), 2.5));
+  g.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(7, 12), QPointF(13, 4)}));
+  return img;
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -105,6 +117,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return 1;
     }
+  }
+  const QString check = folder + QStringLiteral("/myCheck.ico");
+  if (!drawCheckMark().save(check, "ICO")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(check));
+    return 1;
   }
   return 0;
 }

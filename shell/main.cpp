@@ -17,6 +17,7 @@
 #include "model/AddOnActiveX.h"
 #include "model/InfoReaderAutomation.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
+#include "outside/linkdiagram/LinkDiagramClass.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/MessageWindowObject.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   modNewForm::installPrepForms();
   zelto::installZeltoForms();
   modNewForm::registerAnalysisForms();
+  linkdiagram::install();
   // Text outputs become data sheets through the import dialog.
   cleaning::installImportForm();
   workspace::installWorkspace();

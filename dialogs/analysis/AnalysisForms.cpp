@@ -1,5 +1,6 @@
 // The learning-method dialogs in the node-form factory.
 #include "dialogs/analysis/AnalysisForms.h"
+#include "dialogs/analysis/IntRuleFrm.h"
 #include "dialogs/analysis/LearnForm.h"
 #include "dialogs/analysis/PredictFrm.h"
 #include "dialogs/analysis/SequentialFrm.h"
@@ -20,6 +21,7 @@ void registerAnalysisForms() {
   shell::registerNodeFormWidget("PredictFrm", [] { return new PredictFrm; }, reset);
   shell::registerNodeFormWidget("asscForm", [] { return new asscForm; }, reset);
   shell::registerNodeFormWidget("SequentialFrm", [] { return new SequentialFrm; }, reset);
+  shell::registerNodeFormWidget("IntRuleFrm", [] { return new IntRuleFrm; }, reset);
 }
 
 }  // namespace modNewForm

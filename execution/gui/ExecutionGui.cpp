@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include "dialogs/analysis/WebForm.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/DataNodeSetUp.h"
 #include "execution/DbCredentials.h"
@@ -47,6 +48,13 @@ void installExecutionGui() {
   if (!nodeServices().prtMessage) nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   auto& s = methodRunServices();
   s.getNodeForm = [](int32_t kind, bool newInstance) -> nodedlg::NodeDialog* {
+    // The relation-diagram dialog is made anew for every run, outside the
+    // factory; closing it on release deletes it.
+    if (kind == 16) {
+      auto* form = new WebForm;
+      form->setAttribute(Qt::WA_DeleteOnClose);
+      return form;
+    }
     return modNewForm::getNodeDialog(kind, newInstance);
   };
   s.releaseNodeForm = [](int32_t kind, nodedlg::NodeDialog* form) {
