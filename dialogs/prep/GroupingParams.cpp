@@ -46,7 +46,7 @@ std::string separatorMessage(const std::string& text) {
 
 namespace {
 
-// The texts a column's specification writes besides its name: the result
+// The texts a column's entry writes besides its name: the result
 // name and the group names and member values.
 std::vector<std::string> writtenTexts(const Column& c) {
   std::vector<std::string> out{c.resultName};
@@ -89,7 +89,7 @@ Check paramCheck(const std::vector<Column>& columns, std::vector<bool>& specifie
   return {};
 }
 
-std::string specification(const Column& c) {
+std::string columnEntry(const Column& c) {
   std::vector<std::string> f{c.name, c.isString() ? kCategory : kNumeric, c.resultName};
   if (!c.isString()) {
     const std::vector<std::string> lower = c.splitLower.value_or(std::vector<std::string>{});
@@ -116,7 +116,7 @@ void writeParameterFile(const std::string& path, const qelNode* node, const std:
   out.line("指定列数", std::to_string(chosen.size()));
   std::vector<std::string> input;
   for (size_t k = 0; k < chosen.size(); ++k) {
-    out.line("指定列" + std::to_string(k + 1), specification(*chosen[k]));
+    out.line("指定列" + std::to_string(k + 1), columnEntry(*chosen[k]));
     input.push_back(chosen[k]->name);
     input.push_back(std::to_string(chosen[k]->type));
   }

@@ -80,7 +80,7 @@ struct Check {
 Check paramCheck(const std::vector<Column>& columns, std::vector<bool>& specified);
 
 // The "指定列" value of a specified column.
-std::string specification(const Column& column);
+std::string columnEntry(const Column& column);
 // The "## Grouping" parameter file of the specified columns.  Throws
 // std::runtime_error when the file cannot be made.
 void writeParameterFile(const std::string& path, const qelNode* node, const std::vector<Column>& columns,

@@ -59,9 +59,9 @@ Column cityColumn() {
 
 // ---------------------------------------------------------------- without a window
 
-TEST(GroupingParams, SpecificationsWriteEveryNameWholeAndMembersUntrimmed) {
-  EXPECT_EQ(specification(ageColumn()), "age,数値,age.Grp,20,3,-inf,G01,30,G02,60,G03");
-  EXPECT_EQ(specification(cityColumn()), "city,カテゴリ,city.Grp,2,kobe,G01,osaka,G01,tokyo,G02, x ,G02");
+TEST(GroupingParams, ColumnEntriesWriteEveryNameWholeAndMembersUntrimmed) {
+  EXPECT_EQ(columnEntry(ageColumn()), "age,数値,age.Grp,20,3,-inf,G01,30,G02,60,G03");
+  EXPECT_EQ(columnEntry(cityColumn()), "city,カテゴリ,city.Grp,2,kobe,G01,osaka,G01,tokyo,G02, x ,G02");
   EXPECT_EQ(entryText(ageColumn()), "age.数値列<<指定済み>>");
   Column plain = ageColumn();
   plain.splitLower.reset();
@@ -490,7 +490,7 @@ TEST_F(GroupingDialogTest, TheCategoryPageAndTheRestore) {
   EXPECT_EQ(city.resultName, "area");
   EXPECT_EQ(city.groupNames, (std::vector<std::string>{"East", "West"}));
   EXPECT_EQ(city.groups[1], (std::vector<Member>{{"gone", -1}}));
-  EXPECT_EQ(specification(city), "city,カテゴリ,area,2,kobe,East,tokyo,East,gone,West");
+  EXPECT_EQ(columnEntry(city), "city,カテゴリ,area,2,kobe,East,tokyo,East,gone,West");
 }
 
 TEST_F(GroupingDialogTest, KeysDriveTheCellEditorsAndDeleteRemovesMembers) {
