@@ -151,13 +151,13 @@ TEST(ZeltoSelfTests, AMissingFileFailsTheTestAndKeepsTheMessageWindow) {
 TEST(ZeltoSelfTests, TheResultDisplayTestAsksForMenusUntilTheUserStops) {
   app();
   const std::string folder = programFolder("display");
-  // The program's own class has no menu of its own: the test ends there.
+  // The program's own class has no menu of its own: nothing to run, the
+  // test passes.
   {
     platform::ScriptedMsgBox boxes;
     int shown = 0;
     startByHandAndClose(selfTest("ZeltoDisplay.clsStart", folder), shown);
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"begin of testRunMenu()", "getPopupMenu() が False を返しました。",
-                                                         "testRunMenu() が False を返しました。"}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"begin of testRunMenu()", "end of testRunMenu()"}));
   }
   // A node with menus: each name asked for is run, a refused one does not
   // end the test, and No ends it.
