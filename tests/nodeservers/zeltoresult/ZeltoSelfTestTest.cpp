@@ -61,10 +61,7 @@ int visibleMessageWindows() {
 // Started by hand and left open: notes whether the message window is on
 // screen once the test is over, then closes it as the user would.
 int startByHandAndClose(const zelto::SelfTest& test, int& windowsShown) {
-  // A start that runs no event loop leaves the timer pending: the guard
-  // drops it here, so it never fires later on this frame's dead locals.
-  QObject guard;
-  QTimer::singleShot(0, &guard, [&] {
+  QTimer::singleShot(0, [&] {
     windowsShown = visibleMessageWindows();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (dynamic_cast<msgWndFrm*>(w)) w->close();
