@@ -4,10 +4,8 @@
 
 #include "nodeservers/zelto/ZeltoSbmStart.h"
 #include "nodeservers/zelto/gui/ServerProgram.h"
-#include "nodeservers/zelto/gui/ZeltoSelfTests.h"
 
 int main(int argc, char** argv) {
   return zelto::serveNodeProgram(argc, argv,
-                                 {ZeltoSbm::kProgId, [] { return std::make_shared<ZeltoSbm::clsStart>(); }},
-                                 zelto::selfTestOf(ZeltoSbm::kProgId));
+                                 {ZeltoSbm::kProgId, [] { return std::make_shared<ZeltoSbm::clsStart>(); }});
 }
