@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -50,6 +52,42 @@ std::pair<std::string, std::string> property(const std::string& text) {
   if (eq == std::string::npos)
     throw std::invalid_argument("PROPERTY " + text + " is wrong format.");
   return {platform::trimSpace(text.substr(0, eq)), platform::trimSpace(text.substr(eq + 1))};
+}
+
+// Rows of a table sum to 1 within this tolerance: tables written with 15
+// significant digits and published networks rounded to a few digits fit.
+constexpr double kRowSumTolerance = 1e-6;
+
+std::string number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+// Every cell is a probability and every row sums to 1.  The engine's unset
+// mark (-1, the cells of a table not filled yet, which the engine writes as
+// they are) is let through, and a row holding it is not summed.
+void checkProbabilities(const NetNode& node) {
+  const std::vector<double> values = node.table().values();
+  const std::size_t states = static_cast<std::size_t>(std::max(node.table().stateCount(), 1));
+  for (std::size_t row = 0; row * states < values.size(); ++row) {
+    double sum = 0.0;
+    bool complete = true;
+    for (std::size_t s = 0; s < states && row * states + s < values.size(); ++s) {
+      const double v = values[row * states + s];
+      if (v == ProbTable::kUnset) {
+        complete = false;
+        continue;
+      }
+      if (!(v >= 0.0 && v <= 1.0))
+        throw std::invalid_argument("Node \"" + node.name() + "\"'s CPT table holds " + number(v) +
+                                    ", which is not a probability.");
+      sum += v;
+    }
+    if (complete && !(std::fabs(sum - 1.0) <= kRowSumTolerance))
+      throw std::invalid_argument("Node \"" + node.name() + "\"'s CPT table row " + std::to_string(row + 1) +
+                                  " sums to " + number(sum) + ", not 1.");
+  }
 }
 
 std::string missingNode(const std::string& name) {
@@ -204,6 +242,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
     }
     if (!node->table().setValues(d.table))
       throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid.");
+    checkProbabilities(*node);
     for (const std::string& text : d.properties) {
       auto [key, value] = property(text);
       node->table().setAttribute(key, value);

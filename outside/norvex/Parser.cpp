@@ -90,6 +90,13 @@ std::vector<Token> lex(const std::string& s) {
   return out;
 }
 
+// Nesting deeper than this (brackets, blocks, "!" and signs) is refused
+// before the parser's own recursion could exhaust the stack; so is a chain of
+// more operators of one level than kMaxChain, whose tree the run walks
+// recursively.
+constexpr int kMaxNesting = 256;
+constexpr int kMaxChain = 2000;
+
 class Parser {
  public:
   explicit Parser(std::vector<Token> toks) : t_(std::move(toks)) {}
@@ -109,6 +116,17 @@ class Parser {
     const Token& t = peek();
     std::string near = t.kind == Tok::End ? "スクリプトの終わり" : "「" + t.text + "」";
     throw ScriptError(t.line, what + " (" + near + "の付近)");
+  }
+  // Counts one level of nesting for its lifetime.
+  struct Nesting {
+    explicit Nesting(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxNesting) p_.fail("入れ子が深すぎます");
+    }
+    ~Nesting() { --p_.depth_; }
+    Parser& p_;
+  };
+  void chained(int& links) {
+    if (++links > kMaxChain) fail("演算子が多すぎます");
   }
   void expect(const char* op) {
     if (!isOp(op)) fail(std::string("「") + op + "」がありません");
@@ -142,6 +160,7 @@ class Parser {
   }
 
   StmtPtr statement() {
+    Nesting nesting(*this);
     auto s = std::make_unique<Stmt>();
     s->line = peek().line;
     if (isOp(";")) {
@@ -220,10 +239,15 @@ class Parser {
     return e;
   }
 
-  ExprPtr expr() { return orExpr(); }
+  ExprPtr expr() {
+    Nesting nesting(*this);
+    return orExpr();
+  }
   ExprPtr orExpr() {
     ExprPtr l = andExpr();
+    int links = 0;
     while (isOp("||") || isOp("|")) {
+      chained(links);
       next();
       l = binary("||", std::move(l), andExpr());
     }
@@ -231,7 +255,9 @@ class Parser {
   }
   ExprPtr andExpr() {
     ExprPtr l = notExpr();
+    int links = 0;
     while (isOp("&&") || isOp("&")) {
+      chained(links);
       next();
       l = binary("&&", std::move(l), notExpr());
     }
@@ -239,6 +265,7 @@ class Parser {
   }
   ExprPtr notExpr() {
     if (isOp("!") || (isWord("not") && !isOp("=", 1))) {
+      Nesting nesting(*this);
       int line = next().line;
       auto e = make(ExprKind::Unary, line);
       e->text = "!";
@@ -249,7 +276,9 @@ class Parser {
   }
   ExprPtr compare() {
     ExprPtr l = additive();
+    int links = 0;
     while (isOp("==") || isOp("!=") || isOp("<") || isOp("<=") || isOp(">") || isOp(">=")) {
+      chained(links);
       std::string op = next().text;
       l = binary(op, std::move(l), additive());
     }
@@ -257,7 +286,9 @@ class Parser {
   }
   ExprPtr additive() {
     ExprPtr l = term();
+    int links = 0;
     while (isOp("+") || isOp("-")) {
+      chained(links);
       std::string op = next().text;
       l = binary(op, std::move(l), term());
     }
@@ -265,7 +296,9 @@ class Parser {
   }
   ExprPtr term() {
     ExprPtr l = unary();
+    int links = 0;
     while (isOp("*") || isOp("/")) {
+      chained(links);
       std::string op = next().text;
       l = binary(op, std::move(l), unary());
     }
@@ -273,6 +306,7 @@ class Parser {
   }
   ExprPtr unary() {
     if (isOp("-") || isOp("+")) {
+      Nesting nesting(*this);
       Token t = next();
       ExprPtr operand = unary();
       if (operand->kind == ExprKind::Number) {
@@ -286,6 +320,7 @@ class Parser {
     }
     ExprPtr base = primary();
     if (isOp("^")) {
+      Nesting nesting(*this);
       next();
       return binary("^", std::move(base), unary());
     }
@@ -391,6 +426,7 @@ class Parser {
 
   std::vector<Token> t_;
   size_t pos_ = 0;
+  int depth_ = 0;  // levels of nesting open (Nesting)
 };
 
 }  // namespace

@@ -28,10 +28,17 @@ struct SafeArray {
   SafeArray() = default;
   explicit SafeArray(size_t count, int32_t lowerBound = 0);
   SafeArray(int32_t lowerBound, std::vector<Variant> values);
+  // Declared here and defaulted below, where Variant is complete (some
+  // compilers instantiate them too early otherwise).
+  SafeArray(const SafeArray&);
+  SafeArray(SafeArray&&) noexcept;
+  SafeArray& operator=(const SafeArray&);
+  SafeArray& operator=(SafeArray&&) noexcept;
+  ~SafeArray();
 
-  size_t size() const { return items.size(); }
+  size_t size() const;
   int32_t lbound() const { return lower; }
-  int32_t ubound() const { return lower + static_cast<int32_t>(items.size()) - 1; }
+  int32_t ubound() const;
   // Element by its index counted from the lower bound; throws the
   // subscript-out-of-range error when outside.
   Variant& at(int32_t index);
@@ -93,6 +100,14 @@ class Variant {
   std::variant<std::monostate, Bool, int16_t, int32_t, double, std::string, ObjectPtr, SafeArray>
       v_;
 };
+
+inline SafeArray::SafeArray(const SafeArray&) = default;
+inline SafeArray::SafeArray(SafeArray&&) noexcept = default;
+inline SafeArray& SafeArray::operator=(const SafeArray&) = default;
+inline SafeArray& SafeArray::operator=(SafeArray&&) noexcept = default;
+inline SafeArray::~SafeArray() = default;
+inline size_t SafeArray::size() const { return items.size(); }
+inline int32_t SafeArray::ubound() const { return lower + static_cast<int32_t>(items.size()) - 1; }
 
 // Builders for arrays of common element kinds.
 SafeArray makeArray(const std::vector<double>& values, int32_t lowerBound = 0);

@@ -207,6 +207,9 @@ bool read_table_head(const std::string& path, DataSheet* sheet, std::vector<int3
   if (!file.open("r+b")) return false;
   int32_t n = 0;
   if (!file.read(&n, 4) || !file.read(&rows, 4) || n < 0) return false;
+  // Each column takes a type (4 bytes) and a name line: a count the file
+  // cannot hold is refused before anything is allocated for it.
+  if (8 + 5 * static_cast<int64_t>(n) > file.file_size()) return false;
   types.assign(n, 0);
   if (n > 0 && !file.read(types.data(), 4LL * n)) return false;
   names.clear();

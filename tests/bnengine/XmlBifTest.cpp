@@ -298,3 +298,31 @@ TEST(XmlBifReaderTest, Errors) {
   EXPECT_EQ(readerError(network("<VARIABLE><NAME>A</NAME></VARIABLE><VARIABLE><NAME>A</NAME></VARIABLE>")),
             "VARIABLE \"A\" is defined twice.");
 }
+
+TEST(XmlBifReaderTest, TablesHoldProbabilitiesWhoseRowsSumToOne) {
+  // A has two states; B (two states) is given A, so B's table has two rows.
+  auto net2 = [](const std::string& a, const std::string& b) {
+    return network("<VARIABLE><NAME>A</NAME><OUTCOME>y</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>"
+                   "<VARIABLE><NAME>B</NAME><OUTCOME>y</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>"
+                   "<DEFINITION><FOR>A</FOR><TABLE>" + a + "</TABLE></DEFINITION>"
+                   "<DEFINITION><FOR>B</FOR><GIVEN>A</GIVEN><TABLE>" + b + "</TABLE></DEFINITION>");
+  };
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* error;  // "no error" when the file loads
+  } cases[] = {
+      {"0.3 0.7 ", "1 0 0.25 0.75 ", "no error"},
+      // Rounded the way published networks are, within the tolerance.
+      {"0.3333333 0.6666667 ", "0.5 0.5000001 0 1 ", "no error"},
+      // The unset mark of a table not filled yet is written and read as it is.
+      {"-1 -1 ", "-1 -1 0.5 -1 ", "no error"},
+      {"1.5 -0.5 ", "1 0 0 1 ", "Node \"A\"'s CPT table holds 1.5, which is not a probability."},
+      {"0.5 0.5 ", "1 0 -0.25 1.25 ", "Node \"B\"'s CPT table holds -0.25, which is not a probability."},
+      {"nan 0.5 ", "1 0 0 1 ", "Node \"A\"'s CPT table holds nan, which is not a probability."},
+      {"0.3 0.6 ", "1 0 0 1 ", "Node \"A\"'s CPT table row 1 sums to 0.9, not 1."},
+      {"0.3 0.7 ", "1 0 0.5 0.49 ", "Node \"B\"'s CPT table row 2 sums to 0.99, not 1."},
+      {"0 0 ", "1 0 0 1 ", "Node \"A\"'s CPT table row 1 sums to 0, not 1."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readerError(net2(c.a, c.b)), c.error) << c.a << "| " << c.b;
+}

@@ -55,6 +55,39 @@ TEST(Parse, SyntaxErrorsNameTheirLine) {
   }
 }
 
+namespace {
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+}  // namespace
+
+TEST(Parse, NestingTooDeepIsASyntaxErrorNotACrash) {
+  struct Case {
+    std::string text;
+    const char* detail;
+  } cases[] = {
+      {"a=" + repeat("(", 5000) + "1" + repeat(")", 5000) + ";\n", "入れ子が深すぎます"},
+      {"a=" + repeat("{", 5000) + "1" + repeat("}", 5000) + ";\n", "入れ子が深すぎます"},
+      {"a=" + repeat("!", 5000) + "1;\n", "入れ子が深すぎます"},
+      {"a=" + repeat("-", 5000) + "b;\n", "入れ子が深すぎます"},
+      {"a=" + repeat("2^", 5000) + "1;\n", "入れ子が深すぎます"},
+      {repeat("if (1) ", 5000) + "a=1;\n", "入れ子が深すぎます"},
+      {"a=1" + repeat("+1", 3000) + ";\n", "演算子が多すぎます"},
+      {"a=1" + repeat("||1", 3000) + ";\n", "演算子が多すぎます"},
+  };
+  for (const auto& c : cases) {
+    std::string answer;
+    EXPECT_EQ(parseFile(c.text, answer), 1) << c.text.substr(0, 40);
+    EXPECT_NE(answer.find("構文エラー: 1行目"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(c.detail), std::string::npos) << answer;
+  }
+  // Nesting and chains as deep as scripts have them still run.
+  EXPECT_EQ(result("r=" + repeat("(", 200) + "1" + repeat(")", 200) + repeat("+1", 1500) + ";"),
+            result("r=1501;"));
+}
+
 TEST(Parse, ValidScriptsPassAndParameterBlocksAreNotScript) {
   const char* texts[] = {
       "// comment only\n",

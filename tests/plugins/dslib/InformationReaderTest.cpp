@@ -154,6 +154,18 @@ TEST(InformationReader, InputListsAndTheInputTable) {
   EXPECT_EQ(InformationReader::get_table_column_count(rootDir() + "/missing", nullptr), 0);
 }
 
+TEST(InformationReader, TableHeadRefusesAColumnCountTheFileCannotHold) {
+  // 2,147,483,647 columns declared in a 12-byte file: refused before the
+  // type list is made.
+  const std::string path = rootDir() + "/huge_head.qdt";
+  const int32_t head[3] = {0x7fffffff, 1, 2};
+  writeAll(path, std::string(reinterpret_cast<const char*>(head), sizeof head));
+  std::vector<int32_t> types;
+  int32_t rows = 0;
+  std::string names;
+  EXPECT_EQ(InformationReader::get_table_header(path, nullptr, types, rows, names), 1);
+}
+
 TEST(InformationReader, FormTestAndTempNames) {
   EXPECT_TRUE(InformationReader::is_info_form(writeParam("f1.ifo", kHeader)));
   EXPECT_FALSE(InformationReader::is_info_form(writeParam("f2.ifo", "# \nfunction=x\n")));
