@@ -147,3 +147,49 @@ TEST_F(AutomationClient, ApplicationForExternalWorksOnTheActiveFlowWindow) {
 
 }  // namespace
 }  // namespace clienttest
+
+namespace clienttest {
+namespace {
+
+TEST_F(AutomationClient, KbxMsgBoxRunsOneNodeOnTheBatchFilesData) {
+  const std::string prj = exportedProject();
+  auto box = automation::createObject("KBX.kbxMsgBox");
+  ASSERT_TRUE(box);
+  const long pid = automation::serverProcessId(box);
+  EXPECT_TRUE(automation::call(box, "connect").toBool()) << boxes();
+  EXPECT_TRUE(automation::call(box, "printMessage", {"from the client"}).toBool());
+  EXPECT_FALSE(automation::call(box, "visibleSet", {int16_t(0)}).toBool());
+
+  const std::string keep = "title\r\n-\r\n1\r\n1\r\n-\r\nシステムにインポートされたデータを使用\r\n";
+  writeFile(base + "/keep.bch", keep);
+  automation::Args run{Variant(prj), Variant(kSamplingKey), Variant(base + "/out/res.dat"), Variant(base + "/keep.bch"),
+                       Variant("unchanged")};
+  fs::create_directories(base + "/out");
+  EXPECT_TRUE(automation::call(box, "startUpFromVB", run).toBool());
+  EXPECT_EQ(run[4].toString(), "") << boxes();
+  EXPECT_EQ(firstLine(base + "/out/res.dat"), "id,name");
+
+  // Data that does not fit the data node: the message, and no project left.
+  writeFile(base + "/other.csv", "a,b,c,d\r\n1,2,3,4\r\n");
+  writeFile(base + "/other.bch", "title\r\n-\r\n1\r\n1\r\n-\r\n" + base + "/other.csv\r\n");
+  automation::Args other{Variant(prj), Variant(kSamplingKey), Variant(base + "/out/res2.dat"),
+                         Variant(base + "/other.bch"), Variant("")};
+  EXPECT_TRUE(automation::call(box, "startUpFromVB", other).toBool());
+  EXPECT_EQ(other[4].toString(), "実行失敗：指定されたデータファイル(" + base +
+                                     "/other.csv)が存在しないか，列の数・型が合致しません");
+  EXPECT_FALSE(fs::exists(base + "/out/res2.dat"));
+
+  // The profiler of the same program, in a process of its own.
+  auto profiler = automation::createObject("KBX.Profiler");
+  ASSERT_TRUE(profiler);
+  automation::call(profiler, "processEnd", {"never"});
+  profiler.reset();
+  EXPECT_NE(boxes().find("error : Profiler.processEnd()"), std::string::npos) << boxes();
+
+  automation::tryCall(box, "disconnect");
+  box.reset();
+  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
+}
+
+}  // namespace
+}  // namespace clienttest
