@@ -12,8 +12,6 @@
 #include "model/qelProject.h"
 #include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "shell/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

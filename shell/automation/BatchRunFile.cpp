@@ -1,8 +1,7 @@
 #include "shell/automation/BatchRunFile.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <cctype>
+#include <filesystem>
 #include <vector>
 
 #include "execution/NodeRunConnection.h"
@@ -14,6 +13,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "shell/Module2.h"
+#include "shell/TextCase.h"
 #include "shell/automation/AutomationHooks.h"
 #include "shell/initGSUtil.h"
 
@@ -28,15 +28,6 @@ struct Record {
 std::string field(const std::vector<std::string>& fields, size_t i) { return i < fields.size() ? fields[i] : ""; }
 
 bool isBlank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
-
-std::string lowerExtension(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 // The spreadsheet-link record: node n of "##<n>-<path>" when n is in range
 // (true), with the new path; false to resolve the record by its icon name.
@@ -122,8 +113,8 @@ std::string runRecords(PrjFlow& batch, const std::string& runFile,
     print("Batch: 「" + caption + ":" + r.operation + "」の実行が正常終了しました。");
     if (r.operation == "run" && !isBlank(r.argument)) {
       print("Batch:「" + caption + "」の結果を収集します...");
-      const bool saved = lowerExtension(r.argument) == "qdt" ? saveResultToBinary(*acting, r.argument)
-                                                             : saveResultToText(*acting, r.argument);
+      const bool binary = shell::equalsNoCase(std::filesystem::path(r.argument).extension().string(), ".qdt");
+      const bool saved = binary ? saveResultToBinary(*acting, r.argument) : saveResultToText(*acting, r.argument);
       if (!saved) return stop("実行失敗：結果(" + caption + ")ファイルを取得できません。");
     }
   }

@@ -144,20 +144,22 @@ class StartKobixStudio : public automation::Dispatch {
         Module1::dataViewOnTop = savedDataViewOnTop_;
         saved_ = false;
       }
-      PrjFlow* flow = Module1::batchFlowWindow;
-      if (!flow) return false;
-      // Only the project this batch imported goes with it.
-      const std::string imported = flow->getPrjPath();
-      discardProjectWindow(flow);
-      Module1::batchFlowWindow = nullptr;
-      execution::connection::disconnectDllRunNode();
-      running_ = false;
-      setClientMessageWindow(nullptr);
-      msgWin_ = nullptr;
-      Module1::pendingBatchStarter = nullptr;
-      if (!imported.empty() && platform::folderExists(imported)) initGS::myDeleteFolder(imported);
+      if (PrjFlow* flow = Module1::batchFlowWindow) {
+        // Only the project this batch imported goes with it.
+        const std::string imported = flow->getPrjPath();
+        discardProjectWindow(flow);
+        Module1::batchFlowWindow = nullptr;
+        execution::connection::disconnectDllRunNode();
+        if (!imported.empty() && platform::folderExists(imported)) initGS::myDeleteFolder(imported);
+      }
     } catch (...) {
     }
+    // A batch that never got its window has ended too: the client waiting
+    // on isRunning learns it.
+    running_ = false;
+    setClientMessageWindow(nullptr);
+    msgWin_ = nullptr;
+    Module1::pendingBatchStarter = nullptr;
     return false;
   }
 

@@ -111,6 +111,12 @@ TEST_F(AutomationClient, ClosingABatchOnAClientRootKeepsItsOtherProjects) {
   EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/bad.txt"}).toBool());
   EXPECT_TRUE(window->has("指定されたアイコン（無い）が見つかりません"));
   EXPECT_FALSE(fs::exists(root + "/プロジェクト/Project1.pr0"));
+  // A deferred batch whose project cannot be loaded ends as well.
+  window->lines.clear();
+  ASSERT_TRUE(automation::call(kbx, "startUp", {false, base + "/none.prj", window, base + "/run.txt"}).toBool());
+  automation::Args result{Variant(false)};
+  EXPECT_TRUE(waitFor([&] { return !automation::call(kbx, "isRunning", result).toBool(); }));
+  EXPECT_TRUE(window->has("実行失敗：プロジェクトロードができませんでした"));
   // The client's own root stays when the process ends.
   automation::tryCall(kbx, "disconnect");
   kbx.reset();
