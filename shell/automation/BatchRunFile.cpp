@@ -12,6 +12,7 @@
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/automation/Object.h"
 #include "shell/Module2.h"
 #include "shell/TextCase.h"
 #include "shell/automation/AutomationHooks.h"
@@ -62,7 +63,9 @@ std::string runRecords(PrjFlow& batch, const std::string& runFile,
     print(text);
     return text;
   };
-  std::vector<std::string> lines = platform::readTextLines(runFile).value_or(std::vector<std::string>{});
+  const auto read = platform::readTextLines(runFile);
+  if (!read) throw automation::Error(automation::kAutomationError, "実行指示ファイルを読めません: " + runFile);
+  const std::vector<std::string>& lines = *read;
   std::vector<Record> records;
   for (size_t i = 1; i < lines.size(); ++i) {
     if (isBlank(lines[i])) continue;
@@ -135,7 +138,12 @@ std::string runBatchFile(PrjFlow* batch, const std::string& runFile,
     result = "再実行用プロジェクトが存在しません";
     print(result);
   } else {
-    result = runRecords(*batch, runFile, print);
+    try {
+      result = runRecords(*batch, runFile, print);
+    } catch (...) {
+      execution::connection::disconnectDllRunNode();
+      throw;
+    }
   }
   execution::connection::disconnectDllRunNode();
   return result;

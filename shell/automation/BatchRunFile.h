@@ -14,6 +14,7 @@ namespace kbxautomation {
 // Runs the records of the run file on the batch project's window.  Every
 // message goes to `print`; the result is "" on success, else the message
 // that stopped the run.  The node-run server is disconnected at the end.
+// A run file that cannot be read throws automation::Error.
 std::string runBatchFile(PrjFlow* batch, const std::string& runFile,
                          const std::function<void(const std::string&)>& print);
 

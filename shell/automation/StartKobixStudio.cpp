@@ -125,7 +125,14 @@ class StartKobixStudio : public automation::Dispatch {
       return false;
     }
     Module1::batchFlowWindow = flow;
-    if (!reRunCore(runFile_).empty()) {
+    std::string stopped;
+    try {
+      stopped = reRunCore(runFile_);
+    } catch (...) {
+      closeBatchProject();
+      throw;
+    }
+    if (!stopped.empty()) {
       closeBatchProject();
       return false;
     }

@@ -117,6 +117,10 @@ TEST_F(AutomationClient, ClosingABatchOnAClientRootKeepsItsOtherProjects) {
   automation::Args result{Variant(false)};
   EXPECT_TRUE(waitFor([&] { return !automation::call(kbx, "isRunning", result).toBool(); }));
   EXPECT_TRUE(window->has("実行失敗：プロジェクトロードができませんでした"));
+  // So does one whose run file cannot be read; its project goes.
+  ASSERT_TRUE(automation::call(kbx, "startUp", {false, prj, window, base + "/missing.txt"}).toBool());
+  EXPECT_TRUE(waitFor([&] { return !automation::call(kbx, "isRunning", result).toBool(); }));
+  EXPECT_FALSE(fs::exists(root + "/プロジェクト/Project1.pr0"));
   // The client's own root stays when the process ends.
   automation::tryCall(kbx, "disconnect");
   kbx.reset();

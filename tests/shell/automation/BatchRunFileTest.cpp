@@ -20,6 +20,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
+#include "platform/automation/Object.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/SystemParameters.h"
 #include "shell/automation/AutomationHooks.h"
@@ -185,6 +186,8 @@ TEST_F(BatchRunFileTest, RecordsStopWithTheirMessages) {
   EXPECT_EQ(run("replace data,データ公開," + root + "/new.csv\r\n"),
             "実行失敗：指定されたデータファイル(" + root + "/new.csv)が列の数・型が合致しません");
   EXPECT_EQ(changes, std::vector<std::string>{"4 " + root + "/new.csv"});
+  // A run file that cannot be read is an error of the call.
+  EXPECT_THROW(kbxautomation::runBatchFile(batch, root + "/none.txt", [](const std::string&) {}), automation::Error);
   // Without a batch window nothing runs.
   messages.clear();
   EXPECT_EQ(kbxautomation::runBatchFile(nullptr, root + "/run.txt", [this](const std::string& m) { messages.push_back(m); }),
