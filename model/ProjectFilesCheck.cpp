@@ -12,15 +12,11 @@
 #include "model/qelProject.h"
 #include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "shell/SystemPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace modDebugProc {
 namespace {
-
-std::string markerFolder() { return initGS::systemTemp + "/kbxTempDebugRuningFolder"; }
 
 // The size, after two blanks or the arrow, padded with blanks to the next
 // multiple of 14 characters.
@@ -46,9 +42,8 @@ long keyOfNodeFile(const std::string& name) {
   return std::stol(digits);
 }
 
-// The time stamp as the dump has always written it: "yyyymmdd,hh:mm:dd",
-// the day of the month in the last place.
-std::string stamp() { return platform::localTimeText("%Y%m%d,%H:%M:%d"); }
+// The time stamp "yyyymmdd,hh:mm:ss".
+std::string stamp() { return platform::localTimeText("%Y%m%d,%H:%M:%S"); }
 
 // One folder's part of the report; false when a file of an unknown key
 // stopped it.
@@ -86,10 +81,6 @@ bool checkFolder(std::ofstream& out, ProjectFlow& flow, const std::string& title
 }
 
 }  // namespace
-
-bool debugModeOn() { return !initGS::systemTemp.empty() && platform::folderExists(markerFolder()); }
-
-std::string dumpFilePath() { return markerFolder() + "/dump_message.txt"; }
 
 void checkProjectFiles(ProjectFlow& flow, const std::string& title, bool withProjectFolder, bool append) {
   if (!debugModeOn()) return;

@@ -4,15 +4,11 @@
 // folder), so that a file that belongs to no node shows up.
 #include <string>
 
+#include "shell/DebugMode.h"
+
 class ProjectFlow;
 
 namespace modDebugProc {
-
-// The debug mode is on while the marker folder kbxTempDebugRuningFolder
-// exists in the user's temp folder.
-bool debugModeOn();
-// The dump file inside the marker folder.
-std::string dumpFilePath();
 
 // In debug mode writes the check of the flow's node files under the title:
 // the work folder, then with withProjectFolder the project folder.  The dump

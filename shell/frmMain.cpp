@@ -691,7 +691,9 @@ void frmMain::startPendingBatch() {
 
 void frmMain::Timer2_Timer() {
   Timer2->stop();
-  ignoringErrors([] { automation::call(Module1::pendingBatchStarter, "startUpCore"); });
+  // The starter lets go of itself when its batch ends: hold it for the call.
+  automation::ObjectPtr starter = Module1::pendingBatchStarter;
+  ignoringErrors([&] { automation::call(starter, "startUpCore"); });
 }
 
 void frmMain::Timer3_Timer() {

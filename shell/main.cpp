@@ -1,5 +1,7 @@
 // Entry of the workbench program.
 #include <QApplication>
+#include <cstdlib>
+#include <fstream>
 
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/DBDriverAutomation.h"
@@ -18,10 +20,12 @@
 #include "model/InfoReaderAutomation.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "outside/linkdiagram/LinkDiagramClass.h"
+#include "platform/MsgBox.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/MessageWindowObject.h"
 #include "shell/Module1StartUp.h"
+#include "shell/automation/KbxClasses.h"
 #include "shell/gui/ContextMenuPopup.h"
 #include "shell/gui/ShellGui.h"
 #include "shell/gui/frmMyDialog.h"
@@ -33,6 +37,15 @@ int main(int argc, char** argv) {
   // from here is handed it; it goes at the exit.
   platform::runtimeFolder();
   platform::installQtMsgBox();
+  // A workbench a test program drives answers its own message boxes: each
+  // text goes to the file KBX_MSGBOX_LOG names and the default button is taken.
+  if (const char* log = std::getenv("KBX_MSGBOX_LOG"); log && *log) {
+    const std::string path = log;
+    platform::setMsgBoxHandler([path](const platform::MsgBoxRequest& r) {
+      std::ofstream(path, std::ios::binary | std::ios::app) << r.text << "\n----\n";
+      return platform::defaultButton(r.style);
+    });
+  }
   shell::installShellGui();
   shell::installQtMenuPopper();
   flow::installFlowHost();
@@ -58,9 +71,15 @@ int main(int argc, char** argv) {
   addon::links().messageWindow = Module1::msgWindowObject;
   textWidthForm::installAddOnLink();
   flow::installMatchingForms();
-  int status = Module1::Main();
-  if (status >= 0) return status;
-  int code = app.exec();
+  // Debug mode, the shared profiler and the automation classes' services.
+  kbxautomation::install();
+  // Started by an automation client, the program serves its classes and
+  // runs no interactive start-up (the classes start the workbench).
+  int code = automation::serveMain(argc, argv, kbxautomation::classes(), [&app] {
+    int status = Module1::Main();
+    if (status >= 0) return status;
+    return app.exec();
+  });
   Module1::setAppMainWindow(nullptr);
   return code;
 }

@@ -9,6 +9,7 @@
 #include "model/CapType.h"
 #include "model/ProjectFolder.h"
 #include "platform/MsgBox.h"
+#include "shell/DebugMode.h"
 #include "shell/StartUpHooks.h"
 
 namespace fs = std::filesystem;
@@ -504,10 +505,15 @@ TEST_F(ProjectLifecycleTest, DebugModeChecksTheNodeFilesOfEverySave) {
   writeFile(flow->getWorkPath() + "/notes.txt", "x");
   const std::string dump = root + "/temp/kbxTempDebugRuningFolder/dump_message.txt";
   platform::ScriptedMsgBox box;
+  modDebugProc::initDebugMode();
   ASSERT_TRUE(flow->mnuPrjFlowSave(false));  // no marker folder: no dump
   EXPECT_FALSE(fs::exists(dump));
 
+  // The mode is fixed at start: the marker made now counts from the next start.
   fs::create_directories(root + "/temp/kbxTempDebugRuningFolder");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  EXPECT_FALSE(fs::exists(dump));
+  modDebugProc::initDebugMode();
   ASSERT_TRUE(flow->mnuPrjFlowSave(false));
   std::vector<std::string> lines;
   {
@@ -537,4 +543,6 @@ TEST_F(ProjectLifecycleTest, DebugModeChecksTheNodeFilesOfEverySave) {
   const std::string text = readFile(dump);
   EXPECT_NE(text.find("Error: qelNode7.out.par  Not Found!!!\r\n"), std::string::npos);
   EXPECT_EQ(box.texts(), std::vector<std::string>(2, "Error! see log file"));
+  fs::remove_all(root + "/temp/kbxTempDebugRuningFolder");
+  modDebugProc::initDebugMode();
 }

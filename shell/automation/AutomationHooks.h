@@ -1,0 +1,54 @@
+#pragma once
+// Services the automation classes call that other parts of the workbench
+// provide.  install() puts in the node runs and, where a part has not put
+// in its own yet, stand-ins that do the job with what the node model has;
+// a service still missing answers false.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class PrjFlow;
+class qelNode;
+
+namespace kbxautomation {
+
+struct Hooks {
+  // The flow window replaces the data of node `key` by the file (same
+  // column layout); false when the layouts differ.
+  std::function<bool(PrjFlow& flow, const std::string& file, int16_t key)> changeFileCore;
+  // A data view window opened from the flow window is still open.
+  std::function<bool(PrjFlow& flow)> hasUnClosedDataViewWin;
+  // The node's outputs as binary data-sheet files (confirm: the overwrite
+  // question).
+  std::function<bool(qelNode& node, const std::string& file, bool confirm)> saveResultToBinary;
+  // The node's outputs as text files.
+  std::function<bool(qelNode& node, const std::string& file, bool confirm, const std::string& separator,
+                     const std::string& precision, int16_t quote, bool header)>
+      saveResultToText;
+  // Keeps the data files for the next load-module run of the optimisation
+  // model (0 files and "" clear them).
+  std::function<bool(int32_t n, const std::vector<std::string>& files, const std::string& text)>
+      setEnvironmentForLoadModule;
+  // The node run of a batch: the node's parents, then the node, with its
+  // stored parameters (no dialog).
+  std::function<bool(qelNode& node)> runNode;
+  // The optimisation front end's run entry.
+  std::function<bool(qelNode& node)> newRunProc;
+};
+
+Hooks& hooks();
+
+// Calls that answer false when the service is missing.
+bool changeFileCore(PrjFlow& flow, const std::string& file, int16_t key);
+bool hasUnClosedDataViewWin(PrjFlow& flow);
+bool saveResultToBinary(qelNode& node, const std::string& file);
+bool saveResultToText(qelNode& node, const std::string& file);
+bool setEnvironmentForLoadModule(int32_t n, const std::vector<std::string>& files, const std::string& text);
+bool runNode(qelNode& node);
+bool newRunProc(qelNode& node);
+
+// The run entries and the stand-ins of the result files.
+void installDefaults();
+
+}  // namespace kbxautomation

@@ -1,0 +1,40 @@
+#include "shell/automation/BatchMessages.h"
+
+#include <functional>
+
+#include "platform/automation/Automation.h"
+#include "shell/ShellHooks.h"
+
+namespace kbxautomation {
+namespace {
+automation::ObjectPtr g_client;
+std::function<void(const std::string&)> g_saved;
+bool g_replaced = false;
+}  // namespace
+
+void setClientMessageWindow(automation::ObjectPtr window) {
+  auto& hook = shellHooks::hooks().prtMessage;
+  if (window) {
+    if (!g_replaced) g_saved = hook;
+    g_replaced = true;
+    g_client = std::move(window);
+    hook = [](const std::string& text) { printMessage(text); };
+  } else {
+    g_client = nullptr;
+    if (g_replaced) hook = g_saved;
+    g_replaced = false;
+    g_saved = nullptr;
+  }
+}
+
+automation::ObjectPtr clientMessageWindow() { return g_client; }
+
+bool printMessage(const std::string& text) {
+  if (g_client) return automation::tryCall(g_client, "prtMessage", {text}).has_value();
+  auto& hook = shellHooks::hooks().prtMessage;
+  if (!hook) return false;
+  hook(text);
+  return true;
+}
+
+}  // namespace kbxautomation

@@ -1,0 +1,21 @@
+#pragma once
+// The run file of an automation batch: after a heading line, records of
+// operation, icon name and argument ("run", "set parameter", "replace
+// data"), each acting on the first parent of the batch reference icon of
+// that caption; the last record may instead name a spreadsheet-link node by
+// number ("##<n>-<new spreadsheet path>").
+#include <functional>
+#include <string>
+
+class PrjFlow;
+
+namespace kbxautomation {
+
+// Runs the records of the run file on the batch project's window.  Every
+// message goes to `print`; the result is "" on success, else the message
+// that stopped the run.  The node-run server is disconnected at the end.
+// A run file that cannot be read throws automation::Error.
+std::string runBatchFile(PrjFlow* batch, const std::string& runFile,
+                         const std::function<void(const std::string&)>& print);
+
+}  // namespace kbxautomation

@@ -1,0 +1,25 @@
+#include "shell/automation/KbxClasses.h"
+
+#include "shell/DebugMode.h"
+#include "shell/Profiler.h"
+#include "shell/automation/ApplicationForExternal.h"
+#include "shell/automation/AutomationHooks.h"
+#include "shell/automation/KbxMsgBox.h"
+#include "shell/automation/StartKobixStudio.h"
+
+namespace kbxautomation {
+
+std::vector<automation::ClassEntry> classes() {
+  return {{"KBX.startKobixStudio", newStartKobixStudio},
+          {"KBX.ApplicationForExternal", newApplicationForExternal},
+          {"KBX.Profiler", profiler::newProfilerObject},
+          {"KBX.kbxMsgBox", newKbxMsgBox}};
+}
+
+void install() {
+  modDebugProc::install();
+  profiler::install();
+  installDefaults();
+}
+
+}  // namespace kbxautomation
