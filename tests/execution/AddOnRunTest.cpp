@@ -102,6 +102,16 @@ class FakeAddOn : public automation::Dispatch {
       return Variant(resultAnswer);
     });
     method("hasChanged", [this](Args&) { return Variant(changedModel); });
+    method("getPopupMenu", [](Args& a) {
+      a.ref(0) = Variant(int32_t(2));
+      a.ref(1) = Variant(automation::makeArray(std::vector<std::string>{"再計算", "書き出し"}));
+      return Variant(true);
+    });
+    method("hasViewer", [](Args&) { return Variant(true); });
+    method("getMenuIconEnable", [](Args& a) {
+      a.ref(0) = Variant(automation::makeArray(std::vector<int16_t>{-1, 0, -1}));
+      return Variant();
+    });
   }
 };
 
@@ -330,6 +340,38 @@ TEST_F(AddOnRunTest, ChangedOptimisationModelsForgetTheirResultsUpTheFlow) {
   EXPECT_EQ(texts(a[2]), std::vector<std::string>(8));
   EXPECT_EQ(longs(a[3]), std::vector<int32_t>(3, 0));
   automation::unregisterClass("ZeltoTest.clsStart");
+}
+
+TEST_F(AddOnRunTest, TheObjectViewIsKeptOnceAndTheMenuComesFromTheObject) {
+  qelNode* p = make(10, "P");
+  giveResults(p);
+  qelNode* n = addOn({"o"});
+  ASSERT_TRUE(link(n, p));
+  bindInputs(n, {{p, 1, 1}});
+  EXPECT_TRUE(execution::addOnRun::runAddOnActiveX(*n, false, true));
+  EXPECT_EQ(fake->calls.back(), "View");
+  EXPECT_TRUE(n->hasViewObject());
+  // a second view while the first is open: the new object goes at once
+  EXPECT_TRUE(execution::addOnRun::runAddOnActiveX(*n, false, true));
+  EXPECT_EQ(fake->calls.back(), "disconnection");
+  EXPECT_EQ(std::count(fake->calls.begin(), fake->calls.end(), "View"), 1);
+  // without a parent result there is no view
+  fs::remove(p->myNodeQdtPathName1());
+  p->clearResultData();
+  ASSERT_FALSE(p->HasResult());
+  EXPECT_FALSE(execution::addOnRun::runAddOnActiveX(*n, false, true));
+  EXPECT_EQ(messages.back(), "オブジェクトビュー：親アイコンの結果を取得できませんでした");
+
+  int32_t count = 0;
+  std::vector<std::string> captions;
+  bool hasViewer = false, enableSet = false;
+  std::vector<bool> enable;
+  EXPECT_TRUE(execution::addOnRun::additionalMenu(*n, count, captions, hasViewer, enableSet, enable));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(captions, (std::vector<std::string>{"再計算", "書き出し"}));
+  EXPECT_TRUE(hasViewer);
+  EXPECT_TRUE(enableSet);
+  EXPECT_EQ(enable, (std::vector<bool>{true, false, true}));
 }
 
 }  // namespace

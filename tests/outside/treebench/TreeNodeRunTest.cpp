@@ -99,6 +99,15 @@ TEST_F(TreeNodeRunTest, TheWorkbenchProgramGrowsTheTreeThePredictionLibraryAgree
   int right = 0;
   for (size_t r = 0; r < predicted.size(); ++r) right += predicted[r] == actual[r];
   EXPECT_EQ(right, 144);
+  // every row gets the class of the classic tree's leaf it falls in
+  auto data0 = readQdt(p->myNodeQdtPathName1());
+  const auto petalLength = learntest::realColumn(*data0, "petal_length");
+  const auto petalWidth = learntest::realColumn(*data0, "petal_width");
+  for (size_t r = 0; r < predicted.size(); ++r) {
+    const char* known = petalLength[r] <= 2.45 ? "Iris-setosa" : petalWidth[r] <= 1.75 ? "Iris-versicolor"
+                                                                                        : "Iris-virginica";
+    EXPECT_EQ(predicted[r], known) << "row " << r;
+  }
 
   predictkit::TreeModel model;
   ASSERT_EQ(predictkit::readTreeModel(B + ".mod", model), "");
