@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -21,6 +22,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module2.h"
 #include "shell/StartUpState.h"
@@ -39,6 +41,9 @@ using nodeservice::prtMessage;
 int g_pollMs = 300;
 // Nodes whose add-on object is at work (a second run of one answers false).
 std::set<const qelNode*> g_running;
+// The object views handed to nodes: a view is open while the node still
+// holds it (the node drops it when it releases its view).
+std::map<const qelNode*, std::weak_ptr<AddOnObject>> g_views;
 
 const char* kServerTitle = "KBX-DLL Run";
 
@@ -46,19 +51,7 @@ std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
 
 Variant nothing() { return Variant(ObjectPtr()); }
 
-Variant messageWindow() {
-  auto& f = addon::links().messageWindow;
-  return f ? Variant(f()) : nothing();
-}
 
-bool answerTrue(const std::optional<Variant>& v) {
-  if (!v) return false;
-  try {
-    return v->toBool();
-  } catch (...) {
-    return false;
-  }
-}
 
 template <class F, class... A>
 void callIf(const F& f, A&&... a) {
@@ -186,7 +179,7 @@ void handSettings(const ObjectPtr& obj, qelNode& node, const Variant& captions, 
   automation::tryCall(obj, "setShowMeTopMostDefault", Args{Variant(Module1::dataViewOnTop != 0)});
   automation::tryPut(obj, "infoObject", Variant(infoReaderAutomation::sharedReaderObject()));
   automation::tryCall(obj, "setInputCaptionName", Args{nCaptions, captions});
-  automation::tryCall(obj, "setMsgWindow", Args{messageWindow()});
+  automation::tryCall(obj, "setMsgWindow", Args{messageWindowArgument()});
   automation::tryCall(obj, "setIsStandAlone", Args{Variant(Module2::isStandAlone())});
   (void)node;
 }
@@ -224,13 +217,30 @@ bool takeFileResult(qelNode& node, int j, NodeIOData& r) {
   return false;
 }
 
-struct RunningSlot {
-  const qelNode* node;
-  explicit RunningSlot(const qelNode* n) : node(n) { g_running.insert(n); }
-  ~RunningSlot() { g_running.erase(node); }
-};
 
 }  // namespace
+
+bool answeredTrue(const std::optional<Variant>& answer) {
+  if (!answer) return false;
+  try {
+    return answer->toBool();
+  } catch (...) {
+    return false;
+  }
+}
+
+Variant messageWindowArgument() {
+  auto& f = addon::links().messageWindow;
+  return f ? Variant(f()) : nothing();
+}
+
+bool hasViewObject(const qelNode& node) {
+  auto it = g_views.find(&node);
+  if (it == g_views.end()) return false;
+  if (!it->second.expired()) return true;
+  g_views.erase(it);
+  return false;
+}
 
 void setPollInterval(int milliseconds) { g_pollMs = std::max(1, milliseconds); }
 int pollInterval() { return g_pollMs; }
@@ -243,8 +253,13 @@ void waitWhile(const std::function<bool()>& still, int milliseconds) {
   }
 }
 
-bool objIsRunning(const ObjectPtr& obj) { return answerTrue(automation::tryCall(obj, "isRunning")); }
-bool activeXHasChanged(const ObjectPtr& obj) { return answerTrue(automation::tryCall(obj, "hasChanged")); }
+bool objIsRunning(const ObjectPtr& obj) {
+  // An object whose process has ended is not running, whatever it said last.
+  const long pid = automation::serverProcessId(obj);
+  if (pid > 0 && !platform::process::isRunning(pid)) return false;
+  return answeredTrue(automation::tryCall(obj, "isRunning"));
+}
+bool activeXHasChanged(const ObjectPtr& obj) { return answeredTrue(automation::tryCall(obj, "hasChanged")); }
 
 bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   if (g_running.count(&node)) return false;
@@ -269,7 +284,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
     prtMessage("Add-On Object（ \"" + io.activeX_objectName + "\" ）が見つかりません");
     return false;
   }
-  RunningSlot slot(&node);
+  BusyMark slot(g_running, &node);
   connection::connectDllRunNode();
   const ObjectPtr serverBefore = modTransDataFormat::dllRunNode();
   handSettings(obj, node, Variant(automation::makeArray(a.inputCaptions)), io.m_nInput);
@@ -280,17 +295,19 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
       Args{addon::propertyFilePath(), int32_t(nIn), Variant(automation::makeArray(a.inputFile)),
            Variant(automation::makeArray(a.inputDsp)), int32_t(nOut), Variant(automation::makeArray(a.outputFile)),
            Variant(automation::makeArray(a.outputDsp)), slashes(node.getMyInfoFullPath())});
-  if (!answerTrue(loaded)) {
+  if (!answeredTrue(loaded)) {
     prtMessage("「" + node.captionN() + "」のパラメータ初期設定が失敗しました");
     automation::tryCall(obj, "disconnection");
     return false;
   }
 
   if (doView) {
-    if (!node.hasViewObject()) {
+    if (!hasViewObject(node)) {
       automation::tryGet(obj, "myHwnd");
       automation::tryCall(obj, "View", Args{nothing(), int32_t(node.key())});
-      node.setViewObject(std::make_shared<addon::AutomationAddOn>(obj));
+      auto view = std::make_shared<addon::AutomationAddOn>(obj);
+      g_views[&node] = view;
+      node.setViewObject(view);
     } else {
       automation::tryCall(obj, "disconnection");
     }
@@ -309,7 +326,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   waitWhile([&] { return objIsRunning(obj); }, g_pollMs);
 
   Args info{int32_t(0), Variant(), Variant(false)};
-  if (answerTrue(automation::tryCall(obj, "getOutputInfo", info))) {
+  if (answeredTrue(automation::tryCall(obj, "getOutputInfo", info))) {
     bool changed = false;
     std::vector<std::string> names;
     try {
@@ -326,14 +343,14 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
     }
     if (changed) {
       io.setIOInfoOutput(names);
-      if (answerTrue(automation::tryCall(obj, "outputFormatChanged"))) node.tryChildrenAutoNodeIOMatch();
+      if (answeredTrue(automation::tryCall(obj, "outputFormatChanged"))) node.tryChildrenAutoNodeIOMatch();
     }
   }
 
   const int outputs = io.m_nOutput;
   Args res{Variant(automation::makeArray(std::vector<int32_t>(outputs + 2, 0)))};
   bool ok = false;
-  if (answerTrue(automation::tryCall(obj, "getResult", res))) {
+  if (answeredTrue(automation::tryCall(obj, "getResult", res))) {
     std::vector<int32_t> handles(outputs + 2, 0);
     if (res.positional[0].isArray()) {
       const auto& items = res.positional[0].array().items;
@@ -409,7 +426,7 @@ void checkHasChangedForAddOnActiveX(qelNode& node) {
           Args{addon::propertyFilePath(), int32_t(1), Variant(automation::makeArray(empty)),
                Variant(automation::makeArray(zeros)), int32_t(1), Variant(automation::makeArray(empty)),
                Variant(automation::makeArray(zeros)), slashes(node.getMyInfoFullPath())});
-      if (answerTrue(loaded) && activeXHasChanged(obj)) node.funForgetResult(false, false);
+      if (answeredTrue(loaded) && activeXHasChanged(obj)) node.funForgetResult(false, false);
       automation::tryCall(obj, "disconnection");
     }
   }
@@ -442,13 +459,13 @@ bool additionalMenu(qelNode& node, int32_t& nMenuList, std::vector<std::string>&
   ObjectPtr obj = automation::createObject(node.myIoMatchInfo->activeX_objectName);
   if (!obj) return false;
   Args menu{int32_t(0), Variant()};
-  const bool answer = answerTrue(automation::tryCall(obj, "getPopupMenu", menu));
+  const bool answer = answeredTrue(automation::tryCall(obj, "getPopupMenu", menu));
   try {
     nMenuList = menu.positional[0].toLong();
     menuList = textsOf(menu.positional[1], nMenuList);
   } catch (...) {
   }
-  hasViewer = answerTrue(automation::tryCall(obj, "hasViewer"));
+  hasViewer = answeredTrue(automation::tryCall(obj, "hasViewer"));
   Args flags{Variant(automation::makeArray(std::vector<int16_t>(3, 0)))};
   if (automation::tryCall(obj, "getMenuIconEnable", flags)) {
     enableSeted = true;

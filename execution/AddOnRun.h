@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/automation/Object.h"
+#include "platform/automation/Variant.h"
 
 class qelNode;
 class NodeIOData;
@@ -39,6 +42,8 @@ bool addOnActiveXLoadObjInfos(qelNode& node, int32_t& nInputFile, std::vector<st
                               std::vector<std::string>& outputFile, std::vector<int32_t>& outputDsp,
                               std::string& infofile, bool setFromParentResults,
                               const std::vector<std::shared_ptr<NodeIOData>>& pResult);
+// The node holds an object view made by runAddOnActiveX.
+bool hasViewObject(const qelNode& node);
 // Optimisation add-ons whose model changed forget their results, the node's
 // and its bound ancestors'.
 void checkHasChangedForAddOnActiveX(qelNode& node);
@@ -57,6 +62,24 @@ int pollInterval();
 // Waits while still() answers true, asking every interval with the event
 // loop kept running.
 void waitWhile(const std::function<bool()>& still, int milliseconds);
+
+// Shared with the other runs through outside objects: an answer that is a
+// true Boolean (false for a failed call or another value), the message
+// window as the argument handed to objects (Nothing when not connected),
+// and a node marked busy in a set for the life of the mark.
+bool answeredTrue(const std::optional<automation::Variant>& answer);
+automation::Variant messageWindowArgument();
+class BusyMark {
+ public:
+  BusyMark(std::set<const qelNode*>& busy, const qelNode* node) : busy_(busy), node_(node) { busy_.insert(node_); }
+  ~BusyMark() { busy_.erase(node_); }
+  BusyMark(const BusyMark&) = delete;
+  BusyMark& operator=(const BusyMark&) = delete;
+
+ private:
+  std::set<const qelNode*>& busy_;
+  const qelNode* node_;
+};
 
 // Enters the add-on run into the run dispatch (kinds 64 and 65 and the
 // changed-model check).

@@ -15,6 +15,7 @@
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module2.h"
 #include "shell/StartUpState.h"
@@ -76,8 +77,11 @@ struct Saved {
 
 }  // namespace
 
-bool treeObjIsRunning(const ObjectPtr& /*obj*/, const std::string& treeObjALiveFile) {
+bool treeObjIsRunning(const ObjectPtr& obj, const std::string& treeObjALiveFile) {
   try {
+    // A workbench whose process has ended deletes no marker any more.
+    const long pid = automation::serverProcessId(obj);
+    if (pid > 0 && !platform::process::isRunning(pid)) return false;
     return platform::fileExists(treeObjALiveFile);
   } catch (...) {
     return false;
@@ -113,6 +117,10 @@ bool runNewTree(qelNode& node, bool setParFlg) {
 
   // 4. the object and its settings
   ObjectPtr obj = automation::createObject(kProgId);
+  // The workbench's window is known by the marker's name, so that it can
+  // be closed by that title at the end.
+  if (const long pid = obj ? automation::serverProcessId(obj) : 0; pid > 0)
+    platform::process::registerWindow(pid, fs::path(alive).filename().string());
   auto let = [&](const char* name, Variant v) { automation::tryPut(obj, name, std::move(v)); };
   if (obj) {
     let("systemRoot1", initGS::systemUserRoot);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "execution/AddOnRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
 #include "model/AddOnActiveX.h"
@@ -31,26 +32,6 @@ using nodeservice::prtMessage;
 
 // Nodes whose text-processing object is at work.
 std::set<const qelNode*> g_running;
-
-struct RunningSlot {
-  const qelNode* node;
-  explicit RunningSlot(const qelNode* n) : node(n) { g_running.insert(n); }
-  ~RunningSlot() { g_running.erase(node); }
-};
-
-bool answerTrue(const std::optional<Variant>& v) {
-  if (!v) return false;
-  try {
-    return v->toBool();
-  } catch (...) {
-    return false;
-  }
-}
-
-Variant messageWindow() {
-  auto& f = addon::links().messageWindow;
-  return f ? Variant(f()) : Variant(ObjectPtr());
-}
 
 }  // namespace
 
@@ -138,7 +119,7 @@ bool runPerlTextProc(qelNode& node, bool setParFlg) {
     prtMessage("オブジェクト(" + io.activeX_objectName + ")を作成することができません");
     return false;
   }
-  RunningSlot slot(&node);
+  addOnRun::BusyMark slot(g_running, &node);
   const Variant reader(infoReaderAutomation::sharedReaderObject());
   automation::tryPut(obj, "infoObject", reader);
   connection::connectDllRunNode();
@@ -148,7 +129,7 @@ bool runPerlTextProc(qelNode& node, bool setParFlg) {
   automation::tryCall(obj, "setShowMeTopMostDefault", Args{Variant(Module1::dataViewOnTop != 0)});
   automation::tryPut(obj, "infoObject", reader);
   automation::tryCall(obj, "setInputCaptionName", Args{int32_t(io.m_nInput), node.captionN()});
-  automation::tryCall(obj, "setMsgWindow", Args{messageWindow()});
+  automation::tryCall(obj, "setMsgWindow", Args{addOnRun::messageWindowArgument()});
   automation::tryCall(obj, "setIsStandAlone", Args{Variant(Module2::isStandAlone())});
 
   const std::vector<std::string> texts(101);
@@ -158,13 +139,14 @@ bool runPerlTextProc(qelNode& node, bool setParFlg) {
       Args{addon::propertyFilePath(), int32_t(0), Variant(automation::makeArray(texts)),
            Variant(automation::makeArray(zeros)), int32_t(0), Variant(automation::makeArray(texts)),
            Variant(automation::makeArray(zeros)), platform::toSlashPath(node.getMyInfoFullPath())});
-  if (!answerTrue(loaded)) {
+  if (!addOnRun::answeredTrue(loaded)) {
     prtMessage("「" + node.captionN() + "」のパラメータ初期設定が失敗しました");
     automation::tryCall(obj, "disconnection");
     return false;
   }
   bool answer = false;
-  if (makeAddedInfoForText(node)) answer = answerTrue(automation::tryCall(obj, setParFlg ? "Show" : "run"));
+  if (makeAddedInfoForText(node))
+    answer = addOnRun::answeredTrue(automation::tryCall(obj, setParFlg ? "Show" : "run"));
   automation::tryCall(obj, "disconnection");
   setHasResultFlgForPerlText(node);
   return answer;

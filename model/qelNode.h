@@ -164,7 +164,6 @@ class qelNode {
 
   // ---- viewer object and spreadsheet application
   void setViewObject(std::shared_ptr<AddOnObject> obj) { m_viewObject = std::move(obj); }
-  bool hasViewObject() const { return m_viewObject != nullptr; }
   void close_view_object(bool doKill);
   void setExcelApp(std::shared_ptr<SpreadsheetApplication> app) { m_excelApp = std::move(app); }
 

@@ -350,11 +350,13 @@ TEST_F(AddOnRunTest, TheObjectViewIsKeptOnceAndTheMenuComesFromTheObject) {
   bindInputs(n, {{p, 1, 1}});
   EXPECT_TRUE(execution::addOnRun::runAddOnActiveX(*n, false, true));
   EXPECT_EQ(fake->calls.back(), "View");
-  EXPECT_TRUE(n->hasViewObject());
+  EXPECT_TRUE(execution::addOnRun::hasViewObject(*n));
   // a second view while the first is open: the new object goes at once
   EXPECT_TRUE(execution::addOnRun::runAddOnActiveX(*n, false, true));
   EXPECT_EQ(fake->calls.back(), "disconnection");
   EXPECT_EQ(std::count(fake->calls.begin(), fake->calls.end(), "View"), 1);
+  n->close_view_object(false);
+  EXPECT_FALSE(execution::addOnRun::hasViewObject(*n)) << "released by the node";
   // without a parent result there is no view
   fs::remove(p->myNodeQdtPathName1());
   p->clearResultData();
