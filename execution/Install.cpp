@@ -1,10 +1,13 @@
 #include "execution/Install.h"
 
+#include "execution/AddOnRun.h"
+#include "execution/DecisionTreeRun.h"
 #include "execution/ModuleRun.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ScriptNodeRun.h"
 #include "execution/TextImport.h"
+#include "execution/TextProcRun.h"
 #include "model/NodeServices.h"
 
 namespace execution {
@@ -13,6 +16,9 @@ void install() {
   connection::install();
   scriptNode::install();
   moduleRun::install();
+  addOnRun::install();
+  decisionTree::install();
+  textProc::install();
   nodeServices().runAll = [](qelNode& node, int16_t flg) { return nodeRun::runAll(node, flg); };
   // A text data file becomes a data sheet without a dialog until an import
   // dialog is installed.

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <filesystem>
 
+#include "execution/AddOnRun.h"
+#include "flow/IconClipboard.h"
+#include "flow/IconNodeHooks.h"
 #include "flow/ModuleForms.h"
 #include "flow/PrjFlow.h"
 #include "flow/RunCommands.h"
@@ -89,6 +92,16 @@ void installFlowHost() {
   shell::setFlowHost(&host);
   runcmd::install();
   installModuleForms();
+  iconclip::install();
+  iconNodeHooks().additionalMenu = [](qelNode& nd) {
+    AddOnMenu m;
+    int32_t n = 0;
+    std::vector<bool> enable;
+    if (!execution::addOnRun::additionalMenu(nd, n, m.captions, m.hasViewer, m.enableSet, enable)) n = 0;
+    m.count = n;
+    for (size_t i = 0; i < enable.size() && i < 3; ++i) m.enable[i] = enable[i];
+    return m;
+  };
 }
 
 }  // namespace flow

@@ -1,0 +1,212 @@
+#include "execution/DecisionTreeRun.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "execution/AddOnRun.h"
+#include "execution/NodeRun.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/RunServices.h"
+#include "model/CapType.h"
+#include "model/DataFormatLink.h"
+#include "model/InfoReaderAutomation.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOData.h"
+#include "model/qelNode.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module2.h"
+#include "shell/StartUpState.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using automation::Args;
+using automation::ObjectPtr;
+using automation::Variant;
+
+namespace execution::decisionTree {
+namespace {
+
+constexpr const char* kProgId = "treeBench.TreeDesk";
+constexpr const char* kServerTitle = "KBX-DLL Run";
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+void renameWhenMissing(const std::string& from, const std::string& to) {
+  if (from == to || !platform::fileExists(from) || platform::fileExists(to)) return;
+  std::error_code ec;
+  fs::rename(from, to, ec);
+}
+
+std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
+
+// The node's eight result files and results, kept to be put back.
+struct Saved {
+  std::string base;
+  Module2::ResultFileSet files;
+  std::vector<std::shared_ptr<NodeIOData>> results;
+
+  void keep(qelNode& node) {
+    base = node.getSysWork() + "/qelNode" + std::to_string(node.key());
+    const int n = node.myIoMatchInfo->m_nOutput;
+    results.assign(n + 1, nullptr);
+    for (int j = 1; j <= n; ++j) results[j] = node.getMyResult(j);
+    for (auto& name : files) name = Module2::getTempFileName();
+    try {
+      Module2::copyResultToFiles(base, files);
+    } catch (...) {
+    }
+  }
+  void putBack(qelNode& node) {
+    try {
+      Module2::copyFilesToResult(base, files);
+    } catch (...) {
+    }
+    for (int j = 1; j < static_cast<int>(results.size()); ++j) node.setMyResult(j, results[j]);
+  }
+  ~Saved() {
+    for (const auto& f : files) removeQuietly(f);
+  }
+};
+
+}  // namespace
+
+bool treeObjIsRunning(const ObjectPtr& obj, const std::string& treeObjALiveFile) {
+  try {
+    // A workbench whose process has ended deletes no marker any more.
+    const long pid = automation::serverProcessId(obj);
+    if (pid > 0 && !platform::process::isRunning(pid)) return false;
+    return platform::fileExists(treeObjALiveFile);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool runNewTree(qelNode& node, bool setParFlg) {
+  const std::string work = node.getSysWork();
+  NodeFlowWindow* flow = node.getPrjFlow();
+  // 1. the alive marker the workbench deletes when it ends
+  const std::string temp = Module2::getTempFileName();
+  const std::string alive = initGS::systemTemp + "/TreeDesk." + fs::path(temp).stem().string();
+  removeQuietly(temp);
+  std::ofstream(alive, std::ios::binary) << "AA";
+
+  // 2. the former files and results
+  Saved saved;
+  saved.keep(node);
+  removeQuietly(initGS::systemTemp + "/runDllResult.txt");
+
+  // 3. the input
+  std::vector<std::shared_ptr<NodeIOData>> pResult;
+  if (!nodeRun::collectParentResult(node, pResult, "kbx", true) || pResult.empty() || !pResult[0]) {
+    removeQuietly(alive);
+    return false;
+  }
+
+  const std::string outName = node.myIoMatchInfo->getMyOutputName(1);
+  const std::string B = work + "/qelNode" + std::to_string(node.key()) + "." + outName;
+  const std::string info = node.getMyInfoFullPath();
+  const std::string model = B + ".mod";
+  const std::string qdt = B + ".qdt";
+
+  // 4. the object and its settings
+  ObjectPtr obj = automation::createObject(kProgId);
+  // The workbench's window is known by the marker's name, so that it can
+  // be closed by that title at the end.
+  if (const long pid = obj ? automation::serverProcessId(obj) : 0; pid > 0)
+    platform::process::registerWindow(pid, fs::path(alive).filename().string());
+  auto let = [&](const char* name, Variant v) { automation::tryPut(obj, name, std::move(v)); };
+  if (obj) {
+    let("systemRoot1", initGS::systemUserRoot);
+    let("systemCmd1", initGS::systemCmd);
+    let("systemIcon1", initGS::systemIcon);
+    let("systemTemp1", initGS::systemTemp);
+    connection::connectDllRunNode();
+    let("dllRunNode1", Variant(modTransDataFormat::dllRunNode()));
+    let("isStandAlone1", Variant(Module2::isStandAlone()));
+    let("systemDummyData1", initGS::systemUserRoot + "/DummyData");
+    let("systemWork1", work);
+    let("max_memory_size1", std::to_string(Module1::maxWorkMemory));
+    let("srvAnswerMask1", "qelNode" + std::to_string(node.key()) + "*");
+    for (const char* session : {"myProcId1", "myClientName1", "srvRootDir1", "srvClientDir1"}) let(session, "");
+    let("kbxDllNodeProcessName1", kServerTitle);
+    automation::tryCall(obj, "setMyObjName", Args{alive});
+    automation::tryCall(obj, "setIsCalledByBatch", Args{Variant(Module1::automationMode), kServerTitle});
+    let("mSoapClient1", Variant(ObjectPtr()));
+    let("infoObject", Variant(infoReaderAutomation::sharedReaderObject()));
+  }
+
+  // 5. files of older projects
+  renameWhenMissing(B + ".pre", info);
+  const std::string treeFile = (fs::path(info).parent_path() / (fs::path(info).stem().string() + ".tr1")).string();
+  renameWhenMissing(B + ".tr1", treeFile);
+  const std::string treeFileReal = modTransDataFormat::resolveDataFilePath(treeFile, flow);
+  renameWhenMissing(modTransDataFormat::resolveDataFilePath(B + ".tr1", flow), treeFileReal);
+
+  // 6. the input data sheet file
+  std::string input = pResult[0]->storedQdtPathName();
+  if (input.empty()) {
+    qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+    if (qelNode* p = io.getParent(1); p && p->isValid())
+      input = pResult[0]->getDataAsQdtPath(
+          p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(io.getParentOutputNumber(1))), p->getPrjFlow());
+  }
+  input = modTransDataFormat::resolveDataFilePath(input, flow);
+
+  // 7. the workbench works without the node-run server of the workbench
+  connection::disconnectDllRunNode();
+  const std::string cancelMarker = treeFile + ".isCanceled";
+  removeQuietly(cancelMarker);
+
+  // 8. the run, and the wait for its end
+  if (obj) {
+    automation::tryCall(obj, "run",
+                        Args{slashes(input), int32_t(0), slashes(node.myNodeParPathName()), slashes(model),
+                             slashes(info), slashes(treeFile), slashes(treeFileReal), Variant(setParFlg)});
+    // the marker is asked three times as often as an add-on object (100 ms)
+    addOnRun::waitWhile([&] { return treeObjIsRunning(obj, alive); }, std::max(1, addOnRun::pollInterval() / 3));
+  }
+  removeQuietly(alive);
+
+  // 9. the end of the object
+  const bool cancelled = platform::fileExists(cancelMarker);
+  removeQuietly(cancelMarker);
+  if (obj) automation::tryCall(obj, "disconnect");
+  obj.reset();
+  connection::closeWindowByTitle(fs::path(alive).filename().string());
+
+  // 10.-12. the results
+  bool answer = false;
+  if (!platform::fileExists(qdt) || cancelled) {
+    saved.putBack(node);
+  } else {
+    pResult[0]->setDataSheetP(0);
+    node.clearParentResultIfNeed();
+    if (platform::fileExists(model)) {
+      auto r = std::make_shared<NodeIOData>();
+      r->setQdtPathName(qdt);
+      node.setMyResult(1, r);
+      answer = true;
+    } else {
+      saved.putBack(node);
+      node.clearResultData();
+    }
+  }
+  // 13. the result mark
+  if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
+  return answer;
+}
+
+void install() {
+  runServices().kindRoutines[nodekind::DecisionTree] = [](qelNode& node, int16_t& flag) {
+    return runNewTree(node, flag > 0);
+  };
+}
+
+}  // namespace execution::decisionTree

@@ -1,0 +1,122 @@
+#include "outside/treebench/TreeDesk.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "outside/treebench/TreeRun.h"
+
+namespace fs = std::filesystem;
+using automation::Args;
+using automation::Variant;
+
+namespace treebench {
+namespace {
+
+bool exists(const std::string& p) {
+  std::error_code ec;
+  return !p.empty() && fs::exists(p, ec);
+}
+
+void report(const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "TreeDesk: %s\n", why.c_str());
+}
+
+}  // namespace
+
+TreeDesk::TreeDesk() {
+  // Settings kept as texts; the session values of the client/server package
+  // are taken and not used by this workbench.
+  auto text = [this](const std::string& name, std::string* field) {
+    auto holder = std::make_shared<std::string>();
+    std::string* target = field ? field : holder.get();
+    property(name, [target, holder] { return Variant(*target); },
+             [target, holder](const Variant& v) { *target = v.isEmpty() ? std::string() : v.toString(); });
+  };
+  text("systemRoot1", &root_);
+  text("systemWork1", &work_);
+  text("max_memory_size1", &memory_);
+  for (const char* name : {"systemCmd1", "systemIcon1", "systemTemp1", "isStandAlone1", "systemDummyData1",
+                           "srvAnswerMask1", "myProcId1", "myClientName1", "srvRootDir1", "srvClientDir1",
+                           "kbxDllNodeProcessName1"})
+    text(name, nullptr);
+  auto object = [this](const std::string& name, automation::ObjectPtr* field) {
+    property(name, [field] { return Variant(*field); }, [field](const Variant& v) {
+      *field = v.isObject() ? v.toObject() : nullptr;
+    });
+  };
+  object("dllRunNode1", &dllRunNode_);
+  object("mSoapClient1", &soapClient_);
+  object("infoObject", &infoObject_);
+  method("setMyObjName", [this](Args& a) {
+    aliveMarker_ = a[0].toString();
+    return Variant();
+  });
+  method("setIsCalledByBatch", [](Args&) { return Variant(); });
+  method("run", [this](Args& a) {
+    return Variant(run(a[0].toString(), a[2].toString(), a[3].toString(), a[4].toString(), a[5].toString(),
+                       a[6].toString(), !a[7].isEmpty() && a[7].toBool()));
+  });
+  method("disconnect", [this](Args&) {
+    closeWindow();
+    return Variant();
+  });
+}
+
+TreeDesk::~TreeDesk() {
+  closeWindow();
+  finish();
+}
+
+void TreeDesk::finish() {
+  if (aliveMarker_.empty()) return;
+  std::error_code ec;
+  fs::remove(aliveMarker_, ec);
+}
+
+void TreeDesk::closeWindow() {
+  if (!window_) return;
+  window_->accepted = nullptr;
+  window_->cancelled = nullptr;
+  window_->close();
+}
+
+bool TreeDesk::run(const std::string& input, const std::string& parameters, const std::string& model,
+                   const std::string& info, const std::string& treeFile, const std::string& treeFileReal,
+                   bool setPar) {
+  RunPaths paths{input, parameters, model, info, treeFile, treeFileReal, {}, 0};
+  try {
+    paths.memoryMB = memory_.empty() ? 0 : std::stoll(memory_);
+  } catch (...) {
+  }
+  paths.header.key = fs::path(parameters).stem().string();
+  GrowSpec spec;
+  const bool stored = readParameters(parameters, spec).empty();
+  if (!setPar && exists(info) && stored) {
+    report(runTree(paths, spec));
+    finish();
+    return true;
+  }
+  std::vector<std::string> names;
+  std::vector<int> types;
+  if (!sheetColumns(input, names, types)) {
+    report("入力データ(" + input + ")を読めません。");
+    finish();
+    return false;
+  }
+  closeWindow();
+  window_ = new TreeDeskWindow(names, spec, fs::path(aliveMarker_).filename().string());
+  window_->accepted = [this, paths, parameters](const GrowSpec& s) {
+    writeParameters(parameters, s);
+    report(runTree(paths, s));
+    finish();
+  };
+  window_->cancelled = [this, treeFile] {
+    std::ofstream(treeFile + ".isCanceled", std::ios::binary) << "canceled";
+    finish();
+  };
+  window_->show();
+  return true;
+}
+
+}  // namespace treebench

@@ -1,0 +1,33 @@
+#pragma once
+// The files of the decision-tree workbench (layouts in FORMAT.md): the
+// parameter file it runs from, and what a grown tree leaves: the model
+// (B.mod), the tree file (.tr1), the rules as C++ (B.rul), the rule table
+// (B.rtb), the summary (.smy) and the info file (the entries a model
+// description reads).  Every text is UTF-8 with CR LF line ends.
+#include <string>
+#include <vector>
+
+#include "outside/treebench/TreeGrow.h"
+
+namespace treebench {
+
+// "" or why the file cannot be read.
+std::string readParameters(const std::string& path, GrowSpec& spec);
+bool writeParameters(const std::string& path, const GrowSpec& spec);
+
+// What the node is called in the info file's header.
+struct InfoHeader {
+  std::string function = "TreeDesk", key, caption, memo;
+};
+
+bool writeModel(const std::string& path, const Tree& tree);
+bool writeTreeFile(const std::string& path, const Tree& tree, const GrowSpec& spec);
+bool writeRules(const std::string& path, const Tree& tree);
+bool writeRuleTable(const std::string& path, const Tree& tree);
+// Rows, nodes, leaves and the fit on the training rows (share of rows
+// predicted right, or the root mean squared residual).
+bool writeSummary(const std::string& path, const Tree& tree, const GrowSpec& spec, const Routing& routing,
+                  const learnkit::RawColumn& targetColumn);
+bool writeInfo(const std::string& path, const Tree& tree, const GrowSpec& spec, const InfoHeader& header);
+
+}  // namespace treebench

@@ -1,0 +1,321 @@
+#include "outside/treebench/TreeGrow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <numeric>
+
+namespace treebench {
+namespace {
+
+// Impurity sums of a set of rows: class counts, or count, sum and sum of
+// squares of a number target.
+struct Stats {
+  std::vector<double> counts;  // classes
+  double n = 0, sum = 0, sq = 0;
+  explicit Stats(size_t classes = 0) : counts(classes, 0.0) {}
+  void add(const Stats& o, double sign = 1) {
+    for (size_t k = 0; k < counts.size(); ++k) counts[k] += sign * o.counts[k];
+    n += sign * o.n;
+    sum += sign * o.sum;
+    sq += sign * o.sq;
+  }
+  // n times the Gini impurity, or the sum of squared deviations.
+  double loss(bool isClass) const {
+    if (n <= 0) return 0;
+    if (isClass) {
+      double s = 0;
+      for (double c : counts) s += c * c;
+      return n - s / n;
+    }
+    return std::max(0.0, sq - sum * sum / n);
+  }
+};
+
+struct Data {
+  const std::vector<learnkit::RawColumn>* columns = nullptr;
+  std::vector<int> inputColumn;  // index into columns per input
+  bool isClass = false;
+  size_t classes = 0;
+  std::vector<double> y;         // class index or value
+  std::vector<char> hasTarget;
+};
+
+void addRow(Stats& s, const Data& d, int r) {
+  const double y = d.y[r];
+  if (d.isClass) s.counts[static_cast<size_t>(y)] += 1;
+  s.n += 1;
+  s.sum += y;
+  s.sq += y * y;
+}
+
+Stats statsOf(const Data& d, const std::vector<int>& rows) {
+  Stats s(d.classes);
+  for (int r : rows) addRow(s, d, r);
+  return s;
+}
+
+bool isMissing(const learnkit::RawColumn& c, int r) {
+  return c.type == 1 ? c.texts[r].empty() : std::isnan(c.numbers[r]);
+}
+
+struct Split {
+  double gain = 0;
+  int input = -1;
+  bool numeric = true;
+  double cut = 0;
+  std::vector<std::string> left, right;  // text values of the two children
+};
+
+void bestNumeric(const Data& d, int input, const std::vector<int>& rows, int minLeaf, Split& best) {
+  const learnkit::RawColumn& c = (*d.columns)[d.inputColumn[input]];
+  std::vector<std::pair<double, int>> v;
+  v.reserve(rows.size());
+  for (int r : rows)
+    if (!std::isnan(c.numbers[r])) v.emplace_back(c.numbers[r], r);
+  if (v.size() < 2 * static_cast<size_t>(minLeaf)) return;
+  std::sort(v.begin(), v.end());
+  Stats total(d.classes);
+  for (const auto& [x, r] : v) addRow(total, d, r);
+  const double parentLoss = total.loss(d.isClass);
+  Stats left(d.classes);
+  for (size_t i = 0; i + 1 < v.size(); ++i) {
+    addRow(left, d, v[i].second);
+    if (v[i].first == v[i + 1].first) continue;
+    const size_t nl = i + 1, nr = v.size() - nl;
+    if (nl < static_cast<size_t>(minLeaf) || nr < static_cast<size_t>(minLeaf)) continue;
+    Stats right = total;
+    right.add(left, -1);
+    const double gain = parentLoss - left.loss(d.isClass) - right.loss(d.isClass);
+    if (gain > best.gain + 1e-12) {
+      double cut = v[i].first + (v[i + 1].first - v[i].first) / 2;
+      if (!(cut < v[i + 1].first)) cut = v[i].first;
+      best.gain = gain;
+      best.input = input;
+      best.numeric = true;
+      best.cut = cut;
+    }
+  }
+}
+
+void bestText(const Data& d, int input, const std::vector<int>& rows, int minLeaf, int majority, Split& best) {
+  const learnkit::RawColumn& c = (*d.columns)[d.inputColumn[input]];
+  std::map<std::string, Stats> groups;
+  for (int r : rows) {
+    if (c.texts[r].empty()) continue;
+    auto it = groups.try_emplace(c.texts[r], Stats(d.classes)).first;
+    addRow(it->second, d, r);
+  }
+  if (groups.size() < 2) return;
+  std::vector<std::pair<double, const std::string*>> order;
+  Stats total(d.classes);
+  for (const auto& [value, s] : groups) {
+    const double key = d.isClass ? (majority >= 0 ? s.counts[majority] / s.n : 0) : s.sum / s.n;
+    order.emplace_back(key, &value);
+    total.add(s);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const double parentLoss = total.loss(d.isClass);
+  Stats left(d.classes);
+  for (size_t i = 0; i + 1 < order.size(); ++i) {
+    left.add(groups.at(*order[i].second));
+    Stats right = total;
+    right.add(left, -1);
+    if (left.n < minLeaf || right.n < minLeaf) continue;
+    const double gain = parentLoss - left.loss(d.isClass) - right.loss(d.isClass);
+    if (gain > best.gain + 1e-12) {
+      best.gain = gain;
+      best.input = input;
+      best.numeric = false;
+      best.left.clear();
+      best.right.clear();
+      for (size_t j = 0; j < order.size(); ++j) (j <= i ? best.left : best.right).push_back(*order[j].second);
+      std::sort(best.left.begin(), best.left.end());
+      std::sort(best.right.begin(), best.right.end());
+    }
+  }
+}
+
+void setCounts(Node& n, const Stats& s, bool isClass) {
+  n.rows = s.n;
+  if (isClass) n.counts = s.counts;
+  else n.counts = {s.n, s.n > 0 ? s.sum / s.n : 0.0};
+}
+
+bool passes(const Node& child, const learnkit::RawColumn& c, int r) {
+  if (isMissing(c, r)) return false;
+  switch (child.test) {
+    case Node::Test::AtMost: return c.numbers[r] <= child.cut;
+    case Node::Test::Above: return c.numbers[r] > child.cut;
+    case Node::Test::In: return std::binary_search(child.values.begin(), child.values.end(), c.texts[r]);
+    default: return true;
+  }
+}
+
+}  // namespace
+
+int Node::majority() const {
+  if (counts.empty() || rows <= 0) return -1;
+  return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+std::string numberText(double v) {
+  char buf[40];
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  // the shortest text that reads back the same value
+  for (int p = 1; p <= 17; ++p) {
+    char s[40];
+    std::snprintf(s, sizeof s, "%.*g", p, v);
+    if (std::strtod(s, nullptr) == v) return s;
+  }
+  return buf;
+}
+
+std::string testText(const Node& n) {
+  switch (n.test) {
+    case Node::Test::AtMost: return "<= " + numberText(n.cut);
+    case Node::Test::Above: return "> " + numberText(n.cut);
+    case Node::Test::In: {
+      std::string s = "in ";
+      for (size_t i = 0; i < n.values.size(); ++i) s += (i ? "," : "") + n.values[i];
+      return s;
+    }
+    default: return "";
+  }
+}
+
+std::string growTree(const std::vector<learnkit::RawColumn>& columns, const GrowSpec& spec, Tree& tree,
+                     Routing& training) {
+  auto find = [&](const std::string& name) -> int {
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (columns[i].name == name) return static_cast<int>(i);
+    return -1;
+  };
+  const int t = find(spec.target);
+  if (t < 0) return "目的変数(" + spec.target + ")がデータにありません。";
+  if (spec.maxDepth < 0 || spec.minLeaf < 1) return "木の深さまたは葉の最小件数が正しくありません。";
+  Data d;
+  d.columns = &columns;
+  const learnkit::RawColumn& target = columns[t];
+  const size_t nRows = target.type == 1 ? target.texts.size() : target.numbers.size();
+  tree = Tree{};
+  tree.target.name = target.name;
+  tree.target.type = target.type == 1 ? 1 : 0;
+  d.isClass = target.type == 1;
+  if (d.isClass) {
+    for (const std::string& s : target.texts)
+      if (!s.empty()) tree.target.classes.push_back(s);
+    std::sort(tree.target.classes.begin(), tree.target.classes.end());
+    tree.target.classes.erase(std::unique(tree.target.classes.begin(), tree.target.classes.end()),
+                              tree.target.classes.end());
+    d.classes = tree.target.classes.size();
+  }
+  for (const std::string& name : spec.inputs) {
+    const int c = find(name);
+    if (c < 0) return "説明変数(" + name + ")がデータにありません。";
+    if (c == t) continue;
+    d.inputColumn.push_back(c);
+    tree.inputs.push_back(name);
+    tree.inputTypes.push_back(columns[c].type);
+  }
+  if (d.inputColumn.empty()) return "説明変数がありません。";
+  d.y.assign(nRows, 0);
+  d.hasTarget.assign(nRows, 0);
+  std::vector<int> rows;
+  for (size_t r = 0; r < nRows; ++r) {
+    if (isMissing(target, static_cast<int>(r))) continue;
+    d.y[r] = d.isClass ? tree.target.classIndex(target.texts[r]) : target.numbers[r];
+    d.hasTarget[r] = 1;
+    rows.push_back(static_cast<int>(r));
+  }
+  if (rows.empty()) return "学習に使える行がありません。";
+
+  struct Work {
+    int node;
+    std::vector<int> rows;
+  };
+  tree.nodes.push_back(Node{});
+  tree.nodes[0].id = 1;
+  std::vector<Work> stack;
+  stack.push_back({0, std::move(rows)});
+  while (!stack.empty()) {
+    Work w = std::move(stack.back());
+    stack.pop_back();
+    const Stats s = statsOf(d, w.rows);
+    setCounts(tree.nodes[w.node], s, d.isClass);
+    const int depth = tree.nodes[w.node].depth;
+    if (depth >= spec.maxDepth || s.n < 2.0 * spec.minLeaf || s.loss(d.isClass) <= 1e-12) continue;
+    Split best;
+    const int majority = tree.nodes[w.node].majority();
+    for (size_t i = 0; i < d.inputColumn.size(); ++i) {
+      if (columns[d.inputColumn[i]].type == 1) bestText(d, static_cast<int>(i), w.rows, spec.minLeaf, majority, best);
+      else bestNumeric(d, static_cast<int>(i), w.rows, spec.minLeaf, best);
+    }
+    if (best.input < 0) continue;
+    const learnkit::RawColumn& col = columns[d.inputColumn[best.input]];
+    Node left, right;
+    for (Node* n : {&left, &right}) {
+      n->parent = tree.nodes[w.node].id;
+      n->depth = depth + 1;
+      n->column = col.name;
+    }
+    if (best.numeric) {
+      left.test = Node::Test::AtMost;
+      right.test = Node::Test::Above;
+      left.cut = right.cut = best.cut;
+    } else {
+      left.test = right.test = Node::Test::In;
+      left.values = best.left;
+      right.values = best.right;
+    }
+    std::vector<int> lr, rr;
+    for (int r : w.rows) {
+      if (passes(left, col, r)) lr.push_back(r);
+      else if (passes(right, col, r)) rr.push_back(r);
+    }
+    const int li = static_cast<int>(tree.nodes.size());
+    left.id = li + 1;
+    right.id = li + 2;
+    tree.nodes.push_back(std::move(left));
+    tree.nodes.push_back(std::move(right));
+    tree.nodes[w.node].children = {li, li + 1};
+    stack.push_back({li + 1, std::move(rr)});
+    stack.push_back({li, std::move(lr)});
+  }
+
+  // Every row of the data from the root to where its values take it.
+  training.node.assign(nRows, 0);
+  training.atLeaf.assign(nRows, 0);
+  std::vector<const learnkit::RawColumn*> columnOf(tree.nodes.size(), nullptr);
+  for (size_t i = 1; i < tree.nodes.size(); ++i) columnOf[i] = &columns[find(tree.nodes[i].column)];
+  for (size_t r = 0; r < nRows; ++r) {
+    int at = 0;
+    bool leaf = true;
+    while (!tree.nodes[at].children.empty()) {
+      int next = -1;
+      for (int ci : tree.nodes[at].children) {
+        if (passes(tree.nodes[ci], *columnOf[ci], static_cast<int>(r))) {
+          next = ci;
+          break;
+        }
+      }
+      if (next < 0) {
+        leaf = false;
+        break;
+      }
+      at = next;
+    }
+    training.node[r] = at;
+    training.atLeaf[r] = leaf ? 1 : 0;
+  }
+  return "";
+}
+
+}  // namespace treebench

@@ -1,0 +1,114 @@
+#include "outside/treebench/TreeRun.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "outside/learnkit/Scored.h"
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/InputSheet.h"
+
+namespace fs = std::filesystem;
+
+namespace treebench {
+namespace {
+
+std::unique_ptr<dslib::DataSheet> readSheet(const std::string& qdt, long long memoryMB) {
+  intptr_t none = 0;
+  return dslib::take_input_sheet(none, qdt, dslib::DataSheet::budget_bytes(memoryMB > 0 ? memoryMB : 500));
+}
+
+// The rows' answers as the prediction libraries give them: the leaf's
+// class shares (or mean), "判定不能" for a row stopped above the leaves.
+learnkit::Scores scoresOf(const Tree& tree, const Routing& routing) {
+  learnkit::Scores s;
+  const size_t rows = routing.node.size();
+  const bool classes = tree.target.isClass();
+  const size_t K = tree.target.classes.size();
+  s.node.resize(rows);
+  s.nodeCount.resize(rows);
+  if (classes) {
+    s.predicted.resize(rows);
+    s.confidence.resize(rows);
+    s.perClass.assign(rows * K, 0.0);
+  } else {
+    s.value.resize(rows);
+  }
+  for (size_t r = 0; r < rows; ++r) {
+    const Node& n = tree.nodes[routing.node[r]];
+    s.node[r] = n.id;
+    s.nodeCount[r] = static_cast<int32_t>(std::llround(n.rows));
+    const bool decided = routing.atLeaf[r] && n.rows > 0;
+    if (!classes) {
+      s.value[r] = decided ? n.counts[1] : std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
+    if (!decided) {
+      s.predicted[r] = -1;
+      s.confidence[r] = 0;
+      continue;
+    }
+    const int best = n.majority();
+    s.predicted[r] = best;
+    s.confidence[r] = n.counts[best] / n.rows;
+    for (size_t k = 0; k < K; ++k) s.perClass[r * K + k] = n.counts[k] / n.rows;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string besideModel(const std::string& model, const std::string& ext) {
+  const fs::path p(model);
+  return (p.parent_path() / (p.stem().string() + ext)).string();
+}
+
+std::string summaryPath(const std::string& parameters) {
+  std::string s = parameters;
+  if (s.size() >= 3 && s.compare(s.size() - 3, 3, "par") == 0) s.replace(s.size() - 3, 3, "smy");
+  else s += ".smy";
+  return s;
+}
+
+bool sheetColumns(const std::string& qdt, std::vector<std::string>& names, std::vector<int>& types) {
+  auto sheet = readSheet(qdt, 0);
+  if (!sheet) return false;
+  names = sheet->column_names();
+  types.assign(sheet->column_types().begin(), sheet->column_types().end());
+  return true;
+}
+
+std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
+  auto sheet = readSheet(paths.input, paths.memoryMB);
+  if (!sheet) return "入力データ(" + paths.input + ")を読めません。";
+  std::vector<learnkit::RawColumn> columns;
+  std::vector<std::string> wanted = spec.inputs;
+  wanted.push_back(spec.target);
+  for (const std::string& name : wanted) {
+    learnkit::RawColumn c;
+    if (!learnkit::readColumn(*sheet, name, c)) return "列(" + name + ")がデータにありません。";
+    columns.push_back(std::move(c));
+  }
+  Tree tree;
+  Routing routing;
+  std::string why = growTree(columns, spec, tree, routing);
+  if (!why.empty()) return why;
+
+  const learnkit::RawColumn& target = columns.back();
+  const learnkit::Scores scores = scoresOf(tree, routing);
+  std::unique_ptr<dslib::DataSheet> answer(learnkit::makeScoredSheet(
+      tree.target, &target, scores, static_cast<int>(routing.node.size()), paths.memoryMB));
+  if (!answer || !answer->write_to_binary_file(besideModel(paths.model, ".qdt")))
+    return "結果のデータを書き込めません。";
+  bool ok = writeModel(paths.model, tree) && writeRules(besideModel(paths.model, ".rul"), tree) &&
+            writeRuleTable(besideModel(paths.model, ".rtb"), tree) &&
+            writeSummary(summaryPath(paths.parameters), tree, spec, routing, target) &&
+            writeInfo(paths.info, tree, spec, paths.header);
+  if (!paths.treeFile.empty()) ok = writeTreeFile(paths.treeFile, tree, spec) && ok;
+  if (!paths.treeFileReal.empty() && paths.treeFileReal != paths.treeFile)
+    ok = writeTreeFile(paths.treeFileReal, tree, spec) && ok;
+  return ok ? "" : "結果のファイルを書き込めません。";
+}
+
+}  // namespace treebench

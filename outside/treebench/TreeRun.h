@@ -1,0 +1,35 @@
+#pragma once
+// One run of the decision-tree workbench from its parameter file: the input
+// data sheet is read, the tree grown, and every result file written beside
+// the model file B.mod (B.qdt with the rows' predictions, B.rul, B.rtb), the
+// tree file in both places, the summary beside the parameter file and the
+// info file.
+#include <string>
+
+#include "outside/treebench/TreeFiles.h"
+
+namespace treebench {
+
+struct RunPaths {
+  std::string input;        // the data sheet (.qdt)
+  std::string parameters;   // "<work>/qelNode<key>.par"
+  std::string model;        // B.mod
+  std::string info;         // the node's info file
+  std::string treeFile;     // B.tr1 in the work folder
+  std::string treeFileReal; // its copy where the data really lies
+  InfoHeader header;
+  long long memoryMB = 0;
+};
+
+// B + ext for the model file B.mod.
+std::string besideModel(const std::string& model, const std::string& ext);
+// The summary file: the parameter file with "par" replaced by "smy".
+std::string summaryPath(const std::string& parameters);
+
+// "" or why the run failed (the files written so far stay).
+std::string runTree(const RunPaths& paths, const GrowSpec& spec);
+// The column names and types (1 text, 2 integer, 3 real) of a data sheet;
+// false when it cannot be read.
+bool sheetColumns(const std::string& qdt, std::vector<std::string>& names, std::vector<int>& types);
+
+}  // namespace treebench

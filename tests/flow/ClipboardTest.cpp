@@ -1,0 +1,284 @@
+// Copy and paste of icons through the icon clipboard, deletion with and
+// without undo, arrow deletion and files dropped on the canvas.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "FlowFixture.h"
+#include "FlowWindowTest.h"
+#include "flow/FlowCommands.h"
+#include "flow/IconClipboard.h"
+#include "flow/IconCreation.h"
+#include "flow/PrjFlow.h"
+#include "flow/UndoCommand.h"
+#include "flow/UsrIcon.h"
+#include "model/CapType.h"
+#include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
+#include "model/qelProject.h"
+#include "platform/MsgBox.h"
+#include "shell/GUIConfig.h"
+#include "shell/SystemPaths.h"
+#include "shell/initGSUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<int> childKeys(const qelNode& n) {
+  std::vector<int> keys;
+  for (const qelNode* c : n.getChildNode()) keys.push_back(c->key());
+  return keys;
+}
+
+std::vector<int> parentKeys(const qelNode& n) {
+  std::vector<int> keys;
+  for (int i = 1; i <= n.nParent; ++i) keys.push_back(n.getParent(i)->key());
+  return keys;
+}
+
+class ClipboardTest : public FlowWindowTest {
+ protected:
+  void SetUp() override {
+    FlowWindowTest::SetUp();
+    initGS::systemIconCopy = root + "/temp/IconCopy";
+    initGS::setIconCopyFolder("");
+    undocmd::install();
+    setTheGUIConfig(std::make_unique<GUIConfig>(KBX_BUILD_ROOT));
+  }
+  void TearDown() override {
+    setTheGUIConfig(nullptr);
+    FlowWindowTest::TearDown();
+  }
+
+  // Seven filter nodes; N1 -> N4, N1 -> N7, N2 -> N7; N1, N4, N7 placed
+  // with N1 top-left at (1200, 600) and selected.
+  PrjFlow* sourceWithSelection() {
+    PrjFlow* f = newFlow(7);
+    qelProject& pj = *f->getProject();
+    EXPECT_TRUE(pj.addAafterB(4, 1, true));
+    EXPECT_TRUE(pj.addAafterB(7, 1, true));
+    EXPECT_TRUE(pj.addAafterB(7, 2, true));
+    f->icon(1)->move(1200, 600);
+    f->icon(4)->move(3000, 2000);
+    f->icon(7)->move(5000, 600);
+    f->reCreateAllArrow();
+    for (int k : {1, 4, 7}) f->iconIOInfoDrow(k);
+    return f;
+  }
+};
+
+TEST_F(ClipboardTest, CopyWritesTheNodeFoldersAndTheRelativePositions) {
+  PrjFlow* f = sourceWithSelection();
+  f->setCurIcon(1);
+  QTest::keyClick(f->icon(1), Qt::Key_C, Qt::ControlModifier);
+
+  const std::string copy = initGS::getIconCopyFolder();
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(fs::path(copy).parent_path(), fs::path(root + "/temp/IconCopy"));
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(fs::exists(copy + "/n" + std::to_string(i) + "/qelNode.txt")) << i;
+  EXPECT_FALSE(fs::exists(copy + "/n4"));
+  EXPECT_EQ(readFile(copy + "/soutaiPos.csv"),
+            "qelNodeのkey,相対top,相対left,子ノードのkey（スペース区切り）,親ノードのkey（スペース区切り）\r\n"
+            "1,0,0,4 7 , \r\n"
+            "4,1400,1800, ,1 \r\n"
+            "7,0,3800, ,1 2 \r\n");
+  EXPECT_TRUE(iconclip::hasCopiedIcons());
+
+  // a second copy empties the clipboard folder first
+  f->hideIconIOInfo();
+  f->setCurIcon(2);
+  iconclip::mnuPrjIconCopy(*f);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(fs::exists(initGS::getIconCopyFolder() + "/n1"));
+  EXPECT_FALSE(fs::exists(initGS::getIconCopyFolder() + "/n2"));
+}
+
+TEST_F(ClipboardTest, TwoPastesGiveTwoIndependentLinkedSetsInAnotherWindow) {
+  PrjFlow* f = sourceWithSelection();
+  iconclip::mnuPrjIconCopy(*f);
+  PrjFlow* g = newFlow(1);  // key 1 taken: the pasted nodes get new keys
+  g->setMenuPosition(2000, 1000);
+  flowCommands().paste(*g);
+  g->setMenuPosition(2000, 8000);
+  flowCommands().paste(*g);
+
+  qelProject& pj = *g->getProject();
+  ASSERT_EQ(pj.nNode(), 7);
+  for (int base : {2, 5}) {
+    qelNode* a = pj.getNode(base);
+    qelNode* b = pj.getNode(base + 1);
+    qelNode* c = pj.getNode(base + 2);
+    EXPECT_EQ(a->captionN(), "N1");
+    EXPECT_EQ(b->captionN(), "N4");
+    EXPECT_EQ(c->captionN(), "N7");
+    EXPECT_EQ(childKeys(*a), (std::vector<int>{base + 1, base + 2}));
+    EXPECT_EQ(parentKeys(*b), std::vector<int>{base});
+    EXPECT_EQ(parentKeys(*c), std::vector<int>{base}) << "the link to the uncopied N2 is dropped";
+    ASSERT_NE(g->icon(base), nullptr);
+    EXPECT_DOUBLE_EQ(g->icon(base + 1)->Left() - g->icon(base)->Left(), 1800);
+    EXPECT_DOUBLE_EQ(g->icon(base + 1)->Top() - g->icon(base)->Top(), 1400);
+  }
+  EXPECT_GT(g->arrowCount() - 1, 3);
+  // the source window is untouched
+  EXPECT_EQ(f->getProject()->nNode(), 7);
+  EXPECT_EQ(childKeys(*f->getProject()->getNode(1)), (std::vector<int>{4, 7}));
+}
+
+TEST_F(ClipboardTest, APastePastTheCanvasOrWithNothingCopiedAddsNothing) {
+  PrjFlow* f = sourceWithSelection();
+  PrjFlow* g = newFlow();
+  g->setMenuPosition(1000, 1000);
+  iconclip::mnuPrjPaste(*g);  // nothing copied yet
+  EXPECT_EQ(g->getProject()->nNode(), 0);
+
+  iconclip::mnuPrjIconCopy(*f);
+  g->setMenuPosition(PrjFlow::canvasWidth - 3000, 1000);  // N7 is 3800 to the right
+  messages.clear();
+  iconclip::mnuPrjPaste(*g);
+  EXPECT_EQ(messages, std::vector<std::string>{"貼り付け可能なエリア(横幅)を超えました"});
+  EXPECT_EQ(g->getProject()->nNode(), 0);
+  g->setMenuPosition(1000, PrjFlow::canvasHeight - 1000);
+  messages.clear();
+  iconclip::mnuPrjPaste(*g);
+  EXPECT_EQ(messages, std::vector<std::string>{"貼り付け可能なエリア(高さ)を超えました"});
+  EXPECT_EQ(g->getProject()->nNode(), 0);
+}
+
+TEST_F(ClipboardTest, AFailedRestoreRemovesTheNodesPastedSoFar) {
+  PrjFlow* f = sourceWithSelection();
+  iconclip::mnuPrjIconCopy(*f);
+  fs::remove(initGS::getIconCopyFolder() + "/n3/qelNode.txt");
+  PrjFlow* g = newFlow();
+  g->setMenuPosition(1000, 1000);
+  iconclip::mnuPrjPaste(*g);
+  qelProject& pj = *g->getProject();
+  for (int k = 1; k <= pj.nNode(); ++k) EXPECT_FALSE(pj.getNode(k)->isValid()) << k;
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(g->icon(k), nullptr) << k;
+}
+
+TEST_F(ClipboardTest, ModuleInputOrOutputInTheSelectionIsNotCopied) {
+  struct Case {
+    int kind;
+    const char* message;
+  };
+  for (const Case& c : {Case{nodekind::ModuleInput, "「外部からの入力」をコピーできません"},
+                        Case{nodekind::ModuleOutput, "「外部への出力」をコピーできません"}}) {
+    PrjFlow* f = newFlow(2);
+    qelNode* io = nullptr;
+    ASSERT_TRUE(iconcreate::makeNewIconOfKind(*f, 4000, 4000, "io", c.kind, io));
+    f->iconIOInfoDrow(1);
+    f->iconIOInfoDrow(io->key());
+    messages.clear();
+    iconclip::mnuPrjIconCopy(*f);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(initGS::getIconCopyFolder(), "");
+    EXPECT_FALSE(iconclip::hasCopiedIcons());
+  }
+}
+
+TEST_F(ClipboardTest, DeleteKeepsAnUndoEntryShiftDeleteAndModuleNodesDoNot) {
+  PrjFlow* f = newFlow(3);
+  nodeServices().activeEditProjectFlow = [f]() -> NodeFlowWindow* { return f; };
+  qelProject& pj = *f->getProject();
+  ASSERT_TRUE(pj.addAafterB(2, 1, true));
+  const std::string work = f->getWorkPath();
+  const std::string undo = work + "/undoStackFolder";
+  std::ofstream(work + "/qelNode2.out.ifo") << "info";
+
+  f->setCurIcon(2);
+  QTest::keyClick(f->icon(2), Qt::Key_Delete);
+  EXPECT_FALSE(pj.getNode(2)->isValid());
+  EXPECT_EQ(f->icon(2), nullptr);
+  EXPECT_TRUE(pj.getNode(1)->getChildNode().empty());
+  EXPECT_FALSE(fs::exists(work + "/qelNode2.out.ifo"));
+  EXPECT_TRUE(fs::exists(undo + "/icon.1"));
+  EXPECT_TRUE(f->EditFLG);
+
+  f->setCurIcon(3);
+  QTest::keyClick(f->icon(3), Qt::Key_Delete, Qt::ShiftModifier);
+  EXPECT_FALSE(pj.getNode(3)->isValid());
+  EXPECT_FALSE(fs::exists(undo + "/icon.2"));
+
+  for (int kind : {nodekind::ModuleInput, nodekind::ModuleOutput}) {
+    qelNode* io = nullptr;
+    ASSERT_TRUE(iconcreate::makeNewIconOfKind(*f, 4000, 4000, "io", kind, io));
+    f->setCurIcon(io->key());
+    iconclip::mnuIconDel(*f, false);
+    EXPECT_FALSE(io->isValid());
+    EXPECT_EQ(f->input_from_outside, nullptr);
+    EXPECT_EQ(f->output_to_outside, nullptr);
+    EXPECT_FALSE(fs::exists(undo + "/icon.2")) << kind;
+  }
+
+  undocmd::mnuPrjUndo(*f);
+  qelNode* back = pj.getNode(pj.nNode());
+  EXPECT_TRUE(back->isValid());
+  EXPECT_EQ(back->captionN(), "N2");
+  EXPECT_NE(f->icon(back->key()), nullptr);
+  EXPECT_FALSE(fs::exists(undo + "/icon.1"));
+}
+
+TEST_F(ClipboardTest, ArrowDeleteBreaksTheSelectedLink) {
+  PrjFlow* f = newFlow(2);
+  nodeServices().activeEditProjectFlow = [f]() -> NodeFlowWindow* { return f; };
+  ASSERT_TRUE(f->getProject()->addAafterB(2, 1, true));
+  f->reCreateAllArrow();
+  ASSERT_EQ(f->arrowCount(), 2);
+  double x1, y1, x2, y2;
+  bool valid = false;
+  f->getArrowEnds(1, 2, x1, y1, x2, y2, valid);
+  // the arrow menu's item is picked while the right press holds the arrow
+  f->canvasMouseDown(Qt::RightButton, Qt::NoModifier, (x1 + x2) / 2, (y1 + y2) / 2);
+  ASSERT_EQ(f->selectedArrow(), 1);
+  flowCommands().menuCommand(*f, "mnuArrowDel", 0);
+  EXPECT_TRUE(f->getProject()->getNode(1)->getChildNode().empty());
+  EXPECT_EQ(f->arrowCount(), 1);
+}
+
+TEST_F(ClipboardTest, DroppedFilesAndFoldersBecomeNodesOrAreRefused) {
+  PrjFlow* f = newFlow();
+  const std::string dir = root + "/drops";
+  fs::create_directories(dir + "/sales");
+  std::ofstream(dir + "/empty.csv").close();
+  std::ofstream(dir + "/data.csv") << "a,b\r\n1,2\r\n";
+  std::ofstream(dir + "/notes.xyz") << "x";
+  struct Case {
+    std::string path;
+    std::string box;   // "" when the drop makes a node
+    int kind;
+    std::string caption;
+  };
+  const std::vector<Case> cases = {
+      {dir + "/empty.csv", "ゼロサイズのファイルを導入できません", 0, ""},
+      {dir + "/notes.xyz", "プロジェクトに導入可能なファイルではありません", 0, ""},
+      {dir + "/missing.csv", "データファイル（" + dir + "/missing.csv）が存在しません", 0, ""},
+      {dir + "/sales", "", nodekind::DataFolder, "sales"},
+      {dir + "/data.csv", "", nodekind::DataFile, "data"},  // shown without its extension
+  };
+  for (const Case& c : cases) {
+    platform::ScriptedMsgBox box;
+    const int before = f->getProject()->nNode();
+    flowCommands().oleDragDropProc(*f, c.path, 3000, 3000);
+    if (!c.box.empty()) {
+      EXPECT_EQ(box.texts(), std::vector<std::string>{c.box}) << c.path;
+      EXPECT_EQ(f->getProject()->nNode(), before) << c.path;
+      continue;
+    }
+    ASSERT_EQ(f->getProject()->nNode(), before + 1) << c.path;
+    qelNode* nd = f->getProject()->getNode(before + 1);
+    EXPECT_EQ(nd->capType, c.kind) << c.path;
+    EXPECT_EQ(nd->captionN(), c.caption);
+    ASSERT_NE(f->icon(nd->key()), nullptr);
+    EXPECT_EQ(f->icon(nd->key())->comment().toStdString(), nd->memoN());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The decision-tree node run with the workbench: out of process through its
+// program, and in process where the test works its window (parameter mode,
+// cancel, an older ".pre" info file).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "LearnTables.h"
+#include "RunFixture.h"
+#include "execution/AddOnRun.h"
+#include "execution/DecisionTreeRun.h"
+#include "execution/NodeRun.h"
+#include "model/NodeIOData.h"
+#include "outside/predictkit/TreeModel.h"
+#include "outside/treebench/TreeDesk.h"
+#include "platform/automation/Automation.h"
+#include "plugins/dslib/InputSheet.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgId = "treeBench.TreeDesk";
+
+std::unique_ptr<dslib::DataSheet> readQdt(const std::string& path) {
+  intptr_t none = 0;
+  return dslib::take_input_sheet(none, path, dslib::DataSheet::budget_bytes(100));
+}
+
+class TreeNodeRunTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "treebench_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) new QApplication(argc, argv);
+    RunFixture::SetUp();
+    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+    p = make(10, "P");
+    std::unique_ptr<dslib::DataSheet> iris(learntest::iris().sheet());
+    ASSERT_TRUE(iris->write_to_binary_file(p->myNodeQdtPathName1()));
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(p->myNodeQdtPathName1());
+    p->setMyResult(1, r);
+    t = make(32, "T");
+    ASSERT_TRUE(link(t, p));
+    bindInputs(t, {{p, 1, 1}});
+    B = work + "/qelNode" + std::to_string(t->key()) + "." + t->myIoMatchInfo->getMyOutputName(1);
+    writeFile(t->myNodeParPathName(),
+              "目的変数=species\r\n説明変数=sepal_length,sepal_width,petal_length,petal_width\r\n"
+              "木の深さ=2\r\n葉の最小件数=1\r\n");
+  }
+  void TearDown() override {
+    automation::unregisterClass(kProgId);
+    automation::setRegistrationFolder("");
+    RunFixture::TearDown();
+  }
+  // The workbench in this process; `onWindow` works its window.
+  void inProcess(std::function<void(treebench::TreeDesk&)> onWindow) {
+    desk = std::make_shared<treebench::TreeDesk>();
+    automation::registerClass(kProgId, [this] { return desk; });
+    QTimer::singleShot(20, [this, onWindow] {
+      if (desk->window()) onWindow(*desk);
+    });
+  }
+  static void click(treebench::TreeDesk& d, const char* button) {
+    d.window()->findChild<QPushButton*>(button)->click();
+  }
+  qelNode *p = nullptr, *t = nullptr;
+  std::string B;
+  std::shared_ptr<treebench::TreeDesk> desk;
+};
+
+TEST_F(TreeNodeRunTest, TheWorkbenchProgramGrowsTheTreeThePredictionLibraryAgrees) {
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  flow.resultMarks.clear();
+  int16_t flag = 0;
+  ASSERT_TRUE(execution::nodeRun::run(*t, flag));
+  ASSERT_NE(t->getMyResult(1), nullptr);
+  EXPECT_EQ(t->getMyResult(1)->storedQdtPathName(), B + ".qdt");
+  ASSERT_FALSE(flow.resultMarks.empty());
+  EXPECT_EQ(std::get<0>(flow.resultMarks.back()), t->key());
+  EXPECT_TRUE(std::get<1>(flow.resultMarks.back()));
+  for (const char* ext : {".mod", ".rul", ".rtb", ".tr1"}) EXPECT_TRUE(fs::exists(B + ext)) << ext;
+  EXPECT_TRUE(fs::exists(work + "/qelNode" + std::to_string(t->key()) + ".smy"));
+  EXPECT_NE(readFile(t->getMyInfoFullPath()).find("目的変数=species,1\r\n"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(initGS::systemTemp))
+    EXPECT_NE(e.path().filename().string().rfind("TreeDesk.", 0), 0u) << "the alive marker is gone";
+
+  auto own = readQdt(B + ".qdt");
+  ASSERT_TRUE(own);
+  const auto predicted = learntest::textColumn(*own, "予測値");
+  const auto actual = learntest::textColumn(*own, "species");
+  int right = 0;
+  for (size_t r = 0; r < predicted.size(); ++r) right += predicted[r] == actual[r];
+  EXPECT_EQ(right, 144);
+  // every row gets the class of the classic tree's leaf it falls in
+  auto data0 = readQdt(p->myNodeQdtPathName1());
+  const auto petalLength = learntest::realColumn(*data0, "petal_length");
+  const auto petalWidth = learntest::realColumn(*data0, "petal_width");
+  for (size_t r = 0; r < predicted.size(); ++r) {
+    const char* known = petalLength[r] <= 2.45 ? "Iris-setosa" : petalWidth[r] <= 1.75 ? "Iris-versicolor"
+                                                                                        : "Iris-virginica";
+    EXPECT_EQ(predicted[r], known) << "row " << r;
+  }
+
+  predictkit::TreeModel model;
+  ASSERT_EQ(predictkit::readTreeModel(B + ".mod", model), "");
+  auto data = readQdt(p->myNodeQdtPathName1());
+  learnkit::ScoredRows scored;
+  std::string why;
+  ASSERT_EQ(predictkit::treeScore(model, predictkit::MissingRule::Undecided, *data, scored, why), 0) << why;
+  std::vector<std::string> library;
+  for (int k : scored.scores.predicted) library.push_back(k < 0 ? "判定不能" : model.target.classes[k]);
+  EXPECT_EQ(library, predicted);
+}
+
+TEST_F(TreeNodeRunTest, AnOlderPreFileBecomesTheInfoFile) {
+  writeFile(B + ".pre", "function=TreeDesk\r\n");
+  bool windowShown = false;
+  inProcess([&](treebench::TreeDesk& d) {
+    windowShown = true;
+    click(d, "cmdCancel");
+  });
+  EXPECT_TRUE(execution::decisionTree::runNewTree(*t, false));
+  EXPECT_FALSE(windowShown);
+  EXPECT_FALSE(fs::exists(B + ".pre"));
+  EXPECT_TRUE(fs::exists(B + ".mod"));
+}
+
+TEST_F(TreeNodeRunTest, ParameterModeWindowAcceptedGrowsCancelledPutsTheFilesBack) {
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  const std::string kept = work + "/qelNode" + std::to_string(t->key()) + ".adt";
+  writeFile(kept, "old");
+  auto before = std::make_shared<NodeIOData>();
+  before->setQdtPathName(B + ".qdt");
+  writeFile(B + ".qdt", "former");
+  t->setMyResult(1, before);
+
+  inProcess([&](treebench::TreeDesk& d) {
+    std::ofstream(kept) << "half written";
+    click(d, "cmdCancel");
+  });
+  int16_t flag = 1;
+  EXPECT_FALSE(execution::nodeRun::run(*t, flag));
+  EXPECT_EQ(readFile(kept), "old");
+  EXPECT_EQ(t->getMyResult(1), before);
+  EXPECT_FALSE(fs::exists(B + ".tr1.isCanceled"));
+
+  inProcess([&](treebench::TreeDesk& d) { click(d, "cmdOK"); });
+  flag = 1;
+  EXPECT_TRUE(execution::nodeRun::run(*t, flag));
+  EXPECT_NE(readFile(B + ".mod").find("nodes\t5\r\n"), std::string::npos);
+  EXPECT_NE(desk->dllRunNode(), nullptr) << "the workbench gets the connected node-run server";
+}
+
+}  // namespace
