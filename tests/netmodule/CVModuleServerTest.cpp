@@ -97,4 +97,26 @@ TEST_F(CVModuleServer, OnlyAProcessWithAnEditorOpenRefusesAnotherEditor) {
   release(batch);
 }
 
+TEST_F(CVModuleServer, StartedAloneItOpensTheEditorOnTheGivenFile) {
+  const std::string file = saveNetwork("alone.xml", "alone", {"A", "B"}, {{"A", "B"}});
+  const long pid = platform::process::start({std::string(KBX_BUILD_ROOT) + "/CVModule", file});
+  ASSERT_GT(pid, 0);
+  // Its log tells when the editor has loaded.
+  const std::string log = dir_ + "/home/CVModule.log";
+  bool loaded = false;
+  for (int i = 0; i < 1000 && !loaded && platform::process::isRunning(pid); ++i) {
+    loaded = testsupport::readFile(log).find("corvane module GUI 起動") != std::string::npos;
+    if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(testsupport::readFile(log).find("LoadPrj " + file), std::string::npos);
+  EXPECT_TRUE(platform::process::isRunning(pid)) << "the editor stays open";
+  {
+    platform::ScriptedMsgBox boxes;
+    local_.StartApp("", "", "", "", 1000);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"corvane module GUI は既に起動されています"});
+  }
+  platform::process::stop(pid);
+}
+
 }  // namespace

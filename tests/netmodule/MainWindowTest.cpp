@@ -122,6 +122,8 @@ TEST_F(MainWindow, PlaceComesFromTheSettingsAndGoesBackRestored) {
   // A maximised window stores its restored rectangle.
   form->showMaximized();
   QApplication::processEvents();
+  ASSERT_TRUE(form->isMaximized());
+  EXPECT_NE(form->size(), QSize(600, 300));
   close();
   EXPECT_EQ(posRect(), "1500,3000,9000,4500");
 
