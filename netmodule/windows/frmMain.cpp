@@ -206,12 +206,15 @@ void frmMain::closeProjectWindow(const ProjectPtr& prj) {
     if ((*it)->PrjName() != prj->name()) continue;
     frmProjectWnd* wnd = *it;
     m_PrjWnds.erase(it);
+    // Deleted once the event that closes it is done with it.
     QWidget* sub = wnd->parentWidget();
     if (sub && qobject_cast<QMdiSubWindow*>(sub)) {
       mdiArea_->removeSubWindow(sub);
-      delete sub;
+      sub->hide();
+      sub->deleteLater();
     } else {
-      delete wnd;
+      wnd->hide();
+      wnd->deleteLater();
     }
     return;
   }
