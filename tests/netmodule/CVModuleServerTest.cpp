@@ -80,8 +80,11 @@ TEST_F(CVModuleServer, OnlyAProcessWithAnEditorOpenRefusesAnotherEditor) {
   automation::call(editor, "StartApp", {Variant(""), Variant(""), Variant(""), Variant(""), Variant(int16_t{1000})});
   {
     platform::ScriptedMsgBox boxes;
+    wintest::LogLines log;
     local_.StartApp("", "", "", "", 1001);
     EXPECT_EQ(local_.mainForm(), nullptr);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"corvane module GUI は既に起動されています"});
+    EXPECT_EQ(log.levels, std::vector<int>{LogWarning});
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, "corvane module GUI は既に起動されています");
     EXPECT_EQ(boxes.shown()[0].style, platform::vbOKOnly | platform::vbExclamation);

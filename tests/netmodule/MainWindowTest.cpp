@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <filesystem>
 
+#include "bnengine/com/CPTable.h"
 #include "netmodule/commands/clsProjectFileCmds.h"
 #include "netmodule/commands/clsTableCmds.h"
 #include "netmodule/toolbox/modKBXUtil.h"
@@ -13,7 +14,6 @@
 #include "netmodule/windows/frmMain.h"
 #include "netmodule/windows/frmProjectWnd.h"
 #include "platform/Profile.h"
-#include "bnengine/com/CPTable.h"
 #include "tests/bnengine/learning/LearningTestSupport.h"
 #include "tests/netmodule/WindowsTestKit.h"
 
@@ -33,6 +33,18 @@ wintest::Responder choose(const std::string& folder, const std::string& typed) {
     edit->setText(QString::fromStdString(typed));
     return int(QDialog::Accepted);
   });
+}
+
+TEST(NodeOutputPaths, OnlyTheTableExtensionBecomesCsv) {
+  const struct {
+    const char* table;
+    const char* csv;
+  } cases[] = {{"/w/qdtwork/result.qdt", "/w/qdtwork/result.csv"},
+               {"/w/qdt/cpt.QDT", "/w/qdt/cpt.csv"},
+               {"/w/a.qdt/result", "/w/a.qdt/result.csv"},
+               {"/w/result.dat", "/w/result.dat.csv"},
+               {"/w/myqdt.qdt", "/w/myqdt.csv"}};
+  for (const auto& c : cases) EXPECT_EQ(outputCsvPath(c.table), c.csv) << c.table;
 }
 
 class MainWindow : public wintest::WindowsFixture {

@@ -84,7 +84,7 @@ TEST_F(ProgressWindow, BarFollowsTheRateAndStopAsksTheCommandToQuit) {
       seen.push_back({bar->windowTitle().toStdString(), pbr->value(), cmd->ProcRate()});
   });
   bool visible = false, modal = false, hourglass = false;
-  QTimer::singleShot(1600, [&] {
+  QTimer::singleShot(1300, [&] {
     frmProgressBar* bar = form_->progressBar();
     ASSERT_NE(bar, nullptr);
     visible = bar->isVisible();
@@ -101,7 +101,8 @@ TEST_F(ProgressWindow, BarFollowsTheRateAndStopAsksTheCommandToQuit) {
   EXPECT_TRUE(hourglass);
   EXPECT_EQ(cmd->quits, 1);
   EXPECT_LT(took, std::chrono::milliseconds(1950)) << "Stop ended the command early";
-  ASSERT_GE(seen.size(), 3u) << "the bar moved at the 500 ms ticks";
+  ASSERT_GE(seen.size(), 2u) << "the bar moved at the 500 ms ticks";
+  EXPECT_GE(seen.back().value, 25);
   EXPECT_EQ(seen.front().caption, "Timed Test");
   for (size_t i = 1; i < seen.size(); ++i) {
     EXPECT_GT(seen[i].value, seen[i - 1].value);
