@@ -53,4 +53,26 @@ void registerInstance(const std::string& appName) {
   entryFor(appName, false);
 }
 
+bool holdInstance(const std::string& lockName) {
+  std::lock_guard lock(g_mutex);
+  if (g_entries.count(lockName)) return true;
+  const int fd = openLockFile(lockName);
+  if (fd < 0) return true;  // no lock file: nobody can be seen either
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  ::flock(fd, LOCK_SH | LOCK_NB);
+  g_entries[lockName] = Entry{fd, false};
+  return true;
+}
+
+void releaseInstance(const std::string& lockName) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_entries.find(lockName);
+  if (it == g_entries.end()) return;
+  if (it->second.fd >= 0) ::close(it->second.fd);  // closing drops the lock
+  g_entries.erase(it);
+}
+
 }  // namespace platform

@@ -14,4 +14,11 @@ bool previousInstance(const std::string& appName);
 // Registers this process as an instance without asking.
 void registerInstance(const std::string& appName);
 
+// A lock that a process holds only while some state of it lasts (a window
+// open), on its own lock file "<lockName>.instance".  holdInstance: false,
+// and nothing held, when another process holds it now; else this process
+// holds it (again true when it did already).  releaseInstance lets it go.
+bool holdInstance(const std::string& lockName);
+void releaseInstance(const std::string& lockName);
+
 }  // namespace platform

@@ -1,0 +1,48 @@
+// CVModule: the network module program.  Created by ProgID it serves its
+// automation classes, one process per created object; started by itself it
+// opens the network editor alone (start mode 1000), on the network file
+// given as its argument when there is one, and ends when the editor closes.
+#include <QApplication>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "netmodule/commands/clsSystem.h"
+#include "netmodule/settings/modCVError.h"
+#include "netmodule/windows/clsCVProApp.h"
+#include "netmodule/windows/frmMain.h"
+#include "platform/Paths.h"
+#include "platform/automation/Server.h"
+#include "platform/qt/QtMsgBox.h"
+
+namespace {
+
+std::string userRoot() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? home : platform::tempFolder();
+}
+
+int runAlone(int argc, char** argv) {
+  auto app = std::make_unique<cvmodule::clsCVProApp>();
+  if (argc > 1) app->StartAppFromFile(argv[1], "", "", "", "", 1000);
+  else app->StartApp("", "", "", "", 1000);
+  if (!app->mainForm()) return 1;
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  QApplication qtApp(argc, argv);
+  platform::installQtMsgBox();
+  try {
+    cvmodule::modSingleton::getSystem().Init(platform::programFolder(), userRoot());
+  } catch (...) {
+    cvmodule::modCVError::showErrInfo(std::current_exception());
+    return 1;
+  }
+  return automation::serveMain(argc, argv, {{"CVModule.clsCVProApp", cvmodule::newCVProAppObject}},
+                               [argc, argv] { return runAlone(argc, argv); });
+}
