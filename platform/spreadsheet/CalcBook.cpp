@@ -14,6 +14,8 @@
 #include <com/sun/star/script/ScriptEventDescriptor.hpp>
 #include <com/sun/star/script/XEventAttacherManager.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -360,6 +362,23 @@ std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) 
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
+}
+
+std::vector<std::unique_ptr<CalcBook>> CalcBook::openBooks() {
+  std::vector<std::unique_ptr<CalcBook>> books;
+  try {
+    auto docs = desktop()->getComponents()->createEnumeration();
+    while (docs->hasMoreElements()) {
+      auto impl = std::make_unique<Impl>();
+      Reference<css::uno::XInterface> component(docs->nextElement(), UNO_QUERY);
+      impl->model.set(component, UNO_QUERY);
+      impl->doc.set(component, UNO_QUERY);
+      if (impl->model.is() && impl->doc.is()) books.push_back(std::unique_ptr<CalcBook>(new CalcBook(std::move(impl))));
+    }
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+  return books;
 }
 
 int CalcBook::sheetCount() const {

@@ -56,6 +56,8 @@ class CalcBook {
   static std::unique_ptr<CalcBook> create(bool visible);
   // Opens a file; a ".csv" opens as one sheet of UTF-8 comma-separated text.
   static std::unique_ptr<CalcBook> open(const std::string& path, bool visible);
+  // The workbooks open in the user's Calc, left to the user or not.
+  static std::vector<std::unique_ptr<CalcBook>> openBooks();
   ~CalcBook();
 
   int sheetCount() const;
