@@ -59,6 +59,7 @@
 #include <regex>
 
 #include "platform/automation/Object.h"
+#include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace fs = std::filesystem;
@@ -171,10 +172,33 @@ std::string sheetName(const Reference<css::sheet::XSpreadsheet>& s) {
   return str(Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName());
 }
 
+// Calc without a display shows a workbook to nobody, and its painting of a
+// shown workbook's cell cursor there has crashed it.  So there a workbook's
+// window stays hidden and its being shown is its load argument "Hidden",
+// which every connection to Calc reads.
+bool paintsNothing() { return !officeSettings().windows; }
+
+bool hiddenArgument(const Reference<css::frame::XModel>& model) {
+  bool hidden = false;
+  for (const auto& a : model->getArgs())
+    if (a.Name == "Hidden") a.Value >>= hidden;
+  return hidden;
+}
+
+void setHiddenArgument(const Reference<css::frame::XModel>& model, bool hidden) {
+  std::vector<css::beans::PropertyValue> args;
+  for (const auto& a : model->getArgs())
+    if (a.Name != "Hidden") args.push_back(a);
+  args.push_back(prop("Hidden", Any(hidden)));
+  Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(args.size()));
+  std::copy(args.begin(), args.end(), seq.getArray());
+  model->attachResource(model->getURL(), seq);
+}
+
 std::unique_ptr<CalcBook::Impl> load(const rtl::OUString& url, bool visible,
                                      std::vector<css::beans::PropertyValue> extra) {
   Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
-  extra.push_back(prop("Hidden", Any(!visible)));
+  extra.push_back(prop("Hidden", Any(!visible || paintsNothing())));
   extra.push_back(prop("MacroExecutionMode", Any(css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN)));
   Sequence<css::beans::PropertyValue> args(static_cast<sal_Int32>(extra.size()));
   std::copy(extra.begin(), extra.end(), args.getArray());
@@ -186,6 +210,7 @@ std::unique_ptr<CalcBook::Impl> load(const rtl::OUString& url, bool visible,
     if (component.is()) Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
     fail("The file is not a spreadsheet");
   }
+  if (visible && paintsNothing()) setHiddenArgument(impl->model, false);
   return impl;
 }
 
@@ -645,6 +670,7 @@ void CalcBook::setModified(bool m) {
 bool CalcBook::visible() const {
   impl_->check();
   try {
+    if (paintsNothing()) return !hiddenArgument(impl_->model);
     auto w = impl_->window();
     return w.is() && w->isVisible();
   } catch (const css::uno::Exception& e) {
@@ -655,7 +681,11 @@ bool CalcBook::visible() const {
 void CalcBook::setVisible(bool v) {
   impl_->check();
   try {
-    if (auto w = impl_->window(); w.is()) w->setVisible(v);
+    if (paintsNothing()) {
+      if (v != visible()) setHiddenArgument(impl_->model, !v);
+    } else if (auto w = impl_->window(); w.is()) {
+      w->setVisible(v);
+    }
   } catch (const css::uno::Exception& e) {
     fail(e);
   }

@@ -88,6 +88,8 @@ class CalcBook {
   void saveAs(const std::string& path, SaveFormat format);
   bool modified() const;
   void setModified(bool modified);
+  // Shown or hidden: its window in Calc, or where Calc has no display a
+  // mark that every connection to Calc reads (the window stays hidden).
   bool visible() const;
   void setVisible(bool visible);
   // Closes the document without saving; the book is unusable afterwards.

@@ -200,7 +200,9 @@ TEST(ZeltoDisplayInfoFile, SolutionBlockCopy) {
     writeFile(dirs.root + "/i.ifo", c.info);
     EXPECT_TRUE(ZeltoDisplay::clsStart::readInfoFile(dirs.root + "/i.ifo", out)) << c.what;
     EXPECT_EQ(std::filesystem::exists(out), c.made) << c.what;
-    if (c.made) EXPECT_EQ(readFile(out), c.copied) << c.what;
+    if (c.made) {
+      EXPECT_EQ(readFile(out), c.copied) << c.what;
+    }
   }
   EXPECT_FALSE(ZeltoDisplay::clsStart::readInfoFile(dirs.root + "/none.ifo", out));
 }

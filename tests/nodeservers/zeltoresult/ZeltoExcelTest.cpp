@@ -60,8 +60,6 @@ std::vector<std::string> logLines() {
 
 void clearLog() { std::filesystem::remove(calctest::callLogPath()); }
 
-ObjectPtr obj(const Variant& v) { return v.toObject(); }
-
 std::vector<std::string> sheetNames(const spreadsheet::CalcBook& book) {
   std::vector<std::string> names;
   for (int i = 0; i < book.sheetCount(); ++i) names.push_back(book.sheet(i)->name());
