@@ -1,6 +1,7 @@
 #include "nodeservers/zelto/gui/ServerProgram.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -32,7 +33,9 @@ int startByHand(const SelfTest& selfTest) {
   // program folder names it, in the program folder's icon folder.
   if (!theGUIConfig()) setTheGUIConfig(std::make_unique<GUIConfig>());
   if (initGS::systemIcon.empty()) initGS::systemIcon = platform::programFolder() + "/Icon";
-  auto* window = new msgWndFrm;
+  // The user may close the window while the test runs (its boxes run event
+  // loops): the window is then gone, and the pointer says so.
+  QPointer<msgWndFrm> window = new msgWndFrm;
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
   bool passed = false;
@@ -42,12 +45,12 @@ int startByHand(const SelfTest& selfTest) {
     // An error of the file system or of the node object ends the test and
     // the program with its own message.
     platform::msgBox(e.what(), platform::vbOKOnly);
-    delete window;
+    delete window.data();
     return 1;
   }
   if (passed && !selfTest.keepWindowOnPass) {
-    window->hide();
-    delete window;
+    if (window) window->hide();
+    delete window.data();
     return 0;
   }
   if (!passed) platform::msgBox(selfTest.failMessage, platform::vbOKOnly);
@@ -58,6 +61,10 @@ int serveNodeProgram(int argc, char** argv, const automation::ClassEntry& entry,
   QApplication app(argc, argv);
   platform::installQtMsgBox();
   installWindows();
+  return startProgram(argc, argv, entry, selfTest);
+}
+
+int startProgram(int argc, char** argv, const automation::ClassEntry& entry, const SelfTest& selfTest) {
   // The flag is false until a class or the workbench sets it.
   serverGlobals::isStandAlone = false;
   if (!automation::isAutomationStart(argc, argv) && selfTest.test) {

@@ -19,6 +19,11 @@ struct SelfTest {
 
 int serveNodeProgram(int argc, char** argv, const automation::ClassEntry& entry, const SelfTest& selfTest = {});
 
+// serveNodeProgram once the window toolkit is up: started by an automation
+// client (argv "--automation <socket> <ProgID>") the class is served and no
+// window is shown; started by hand, startByHand runs the self-test.
+int startProgram(int argc, char** argv, const automation::ClassEntry& entry, const SelfTest& selfTest);
+
 // The hand start: a message window shown, the test run; a passed test hides
 // the window and ends (unless it keeps it), a failed one shows its message.
 // A window left open keeps the program until it closes.

@@ -7,12 +7,16 @@
 #include <QInputDialog>
 #include <QTimer>
 #include <filesystem>
+#include <thread>
+
+#include <unistd.h>
 
 #include "ZeltoFixture.h"
 #include "nodeservers/zelto/gui/ServerProgram.h"
 #include "nodeservers/zelto/gui/ZeltoSelfTests.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/automation/Remote.h"
 #include "platform/qt/Modal.h"
 #include "shell/GUIConfig.h"
 #include "shell/MessageWindow.h"
@@ -58,16 +62,37 @@ int visibleMessageWindows() {
   return n;
 }
 
-// Started by hand and left open: notes whether the message window is on
-// screen once the test is over, then closes it as the user would.
-int startByHandAndClose(const zelto::SelfTest& test, int& windowsShown) {
-  QTimer::singleShot(0, [&] {
-    windowsShown = visibleMessageWindows();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (dynamic_cast<msgWndFrm*>(w)) w->close();
-  });
+// Started by hand and left open: once the test is over, notes whether the
+// message window is on screen, then closes it as the user would.  The close
+// is armed when the test returns (the test's own waits run events), and a
+// start that runs no event loop drops it with this frame.
+int startByHandAndClose(zelto::SelfTest test, int& windowsShown) {
+  QObject guard;
+  test.test = [&guard, &windowsShown, inner = test.test] {
+    const bool passed = inner && inner();
+    QTimer::singleShot(0, &guard, [&windowsShown] {
+      windowsShown = visibleMessageWindows();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<msgWndFrm*>(w)) w->close();
+    });
+    return passed;
+  };
   return zelto::startByHand(test);
 }
+
+// Counts the top-level windows shown while it lives.
+class ShownWindows : public QObject {
+ public:
+  ShownWindows() { qApp->installEventFilter(this); }
+  ~ShownWindows() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) ++count;
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -140,7 +165,9 @@ TEST(ZeltoSelfTests, AMissingFileFailsTheTestAndKeepsTheMessageWindow) {
     ASSERT_EQ(texts.size(), 3u) << c.progId;
     std::string message = c.message;
     if (const size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, folder);
-    if (!message.empty()) EXPECT_EQ(texts[1], message) << c.progId;
+    if (!message.empty()) {
+      EXPECT_EQ(texts[1], message) << c.progId;
+    }
     EXPECT_EQ(texts[2], c.failed) << c.progId;
   }
 }
@@ -199,4 +226,66 @@ TEST(ZeltoSelfTests, TheResultDisplayTestAsksForMenusUntilTheUserStops) {
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"begin of testRunMenu()", "もう一度メニューを実行しますか。",
                                                        "runMenu() が False を返しました。", "もう一度メニューを実行しますか。",
                                                        "end of testRunMenu()"}));
+}
+
+TEST(ZeltoSelfTests, TheUserMayCloseTheMessageWindowWhileTheTestRuns) {
+  app();
+  // The test's boxes run event loops, so the user can close the window
+  // before the test ends; the start then has no window left to hide.
+  struct Case {
+    bool passes, keepsWindow;
+    std::vector<std::string> boxes;
+  } cases[] = {{true, false, {}}, {true, true, {}}, {false, false, {"failed"}}};
+  for (const auto& c : cases) {
+    platform::ScriptedMsgBox boxes;
+    const bool passes = c.passes;
+    const zelto::SelfTest test{[passes] {
+                                 for (QWidget* w : QApplication::topLevelWidgets())
+                                   if (dynamic_cast<msgWndFrm*>(w)) w->close();
+                                 return passes;
+                               },
+                               "failed", c.keepsWindow};
+    EXPECT_EQ(zelto::startByHand(test), 0) << c.passes << c.keepsWindow;
+    EXPECT_EQ(boxes.texts(), c.boxes) << c.passes << c.keepsWindow;
+    EXPECT_EQ(visibleMessageWindows(), 0);
+  }
+}
+
+TEST(ZeltoSelfTests, StartedByAnAutomationClientTheProgramShowsNoWindowAndRunsNoTest) {
+  app();
+  const automation::ClassEntry entry{"SelfTestProbe.clsStart", [] { return std::make_shared<automation::Dispatch>(); }};
+  struct Case {
+    bool byClient;
+    bool tested;
+    int windows;
+  } cases[] = {{true, false, 0}, {false, true, 1}};
+  for (const auto& c : cases) {
+    std::string socket = testsupport::freshFolder("client") + "/link";
+    std::string why;
+    const int listener = automation::detail::listenLocal(socket, why);
+    ASSERT_GE(listener, 0) << why;
+    // The client takes the link and lets it go: the program serves until then.
+    std::thread client([listener] {
+      const int fd = automation::detail::acceptLocal(listener, 20000);
+      if (fd >= 0) ::close(fd);
+    });
+    char program[] = "ZeltoDisplay", flag[] = "--automation", progId[] = "SelfTestProbe.clsStart";
+    std::vector<char*> argv{program, nullptr};
+    if (c.byClient) argv = {program, flag, socket.data(), progId, nullptr};
+    bool tested = false;
+    const zelto::SelfTest test{[&tested] { return tested = true; }, "never shown"};
+    platform::ScriptedMsgBox boxes;
+    ShownWindows shown;
+    EXPECT_EQ(zelto::startProgram(static_cast<int>(argv.size()) - 1, argv.data(), entry, test), 0) << c.byClient;
+    if (!c.byClient) {
+      // Nobody took the link: the client stops waiting.
+      const int fd = automation::detail::connectLocal(socket);
+      if (fd >= 0) ::close(fd);
+    }
+    client.join();
+    ::close(listener);
+    EXPECT_EQ(tested, c.tested) << c.byClient;
+    EXPECT_EQ(shown.count, c.windows) << c.byClient;
+    EXPECT_TRUE(boxes.texts().empty()) << c.byClient;
+  }
 }
