@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QTimer>
 #include <filesystem>
@@ -231,7 +232,8 @@ TEST(ZeltoSelfTests, TheResultDisplayTestAsksForMenusUntilTheUserStops) {
 TEST(ZeltoSelfTests, TheUserMayCloseTheMessageWindowWhileTheTestRuns) {
   app();
   // The test's boxes run event loops, so the user can close the window
-  // before the test ends; the start then has no window left to hide.
+  // while one is up (and the window goes at once); the start then has no
+  // window left to hide.
   struct Case {
     bool passes, keepsWindow;
     std::vector<std::string> boxes;
@@ -240,8 +242,13 @@ TEST(ZeltoSelfTests, TheUserMayCloseTheMessageWindowWhileTheTestRuns) {
     platform::ScriptedMsgBox boxes;
     const bool passes = c.passes;
     const zelto::SelfTest test{[passes] {
-                                 for (QWidget* w : QApplication::topLevelWidgets())
-                                   if (dynamic_cast<msgWndFrm*>(w)) w->close();
+                                 QEventLoop box;
+                                 QTimer::singleShot(0, &box, [&box] {
+                                   for (QWidget* w : QApplication::topLevelWidgets())
+                                     if (dynamic_cast<msgWndFrm*>(w)) w->close();
+                                   QTimer::singleShot(0, &box, &QEventLoop::quit);
+                                 });
+                                 box.exec();
                                  return passes;
                                },
                                "failed", c.keepsWindow};
