@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "SofficeConvert.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcOffice.h"
@@ -78,18 +79,11 @@ int main() {
   spreadsheet::releaseOffice();
 
   // The converter with a profile of its own, warmed up on a small file first.
-  const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
   const fs::path small = dir / "small.csv";
   std::ofstream(small) << "1,2\n";
   auto convert = [&](const fs::path& file) {
-    platform::process::StartOptions o;
-    o.stdoutFile = "/dev/null";
-    o.stderrFile = "/dev/null";
-    long pid = platform::process::start({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--convert-to", "xls",
-                                         "--outdir", (dir / "out").string(), file.string()},
-                                        o);
-    if (pid <= 0) return -1;
-    return platform::process::wait(pid).value_or(-1);
+    return benchrun::sofficeConvert(KBX_LO_PROGRAM "/soffice", (dir / "convert-profile").string(),
+                                    (dir / "out").string(), file);
   };
   convert(small);
   const auto t1 = Clock::now();

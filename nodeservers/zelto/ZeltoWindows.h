@@ -2,6 +2,7 @@
 // The windows the node servers' shared members open, installed by the
 // program's window library (ZeltoWindowsGui); without them a chooser is a
 // cancel and the property window cannot be shown.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ struct Windows {
       chooseSaveFile;
   // A new model-definition form for one run of the model node.
   std::function<std::unique_ptr<ModelForm>()> makeModelForm;
+  // Opens a new modeless data-sheet window on the result sheets (count,
+  // paths, names, protection flags); true when it is shown.
+  std::function<bool(int16_t count, const std::vector<std::string>& paths, const std::vector<std::string>& names,
+                     const std::vector<bool>& protectedFlags)>
+      showResultSheets;
 };
 
 Windows& windows();

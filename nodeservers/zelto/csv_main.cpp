@@ -4,8 +4,10 @@
 
 #include "nodeservers/zelto/ZeltoCsvStart.h"
 #include "nodeservers/zelto/gui/ServerProgram.h"
+#include "nodeservers/zelto/gui/ZeltoSelfTests.h"
 
 int main(int argc, char** argv) {
   return zelto::serveNodeProgram(argc, argv,
-                                 {ZeltoCsv::kProgId, [] { return std::make_shared<ZeltoCsv::clsStart>(); }});
+                                 {ZeltoCsv::kProgId, [] { return std::make_shared<ZeltoCsv::clsStart>(); }},
+                                 zelto::selfTestOf(ZeltoCsv::kProgId));
 }

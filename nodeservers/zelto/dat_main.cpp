@@ -4,8 +4,10 @@
 
 #include "nodeservers/zelto/ZeltoDatStart.h"
 #include "nodeservers/zelto/gui/ServerProgram.h"
+#include "nodeservers/zelto/gui/ZeltoSelfTests.h"
 
 int main(int argc, char** argv) {
   return zelto::serveNodeProgram(argc, argv,
-                                 {ZeltoDat::kProgId, [] { return std::make_shared<ZeltoDat::clsStart>(); }});
+                                 {ZeltoDat::kProgId, [] { return std::make_shared<ZeltoDat::clsStart>(); }},
+                                 zelto::selfTestOf(ZeltoDat::kProgId));
 }

@@ -14,6 +14,8 @@
 #include <com/sun/star/script/ScriptEventDescriptor.hpp>
 #include <com/sun/star/script/XEventAttacherManager.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -57,6 +59,7 @@
 #include <regex>
 
 #include "platform/automation/Object.h"
+#include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace fs = std::filesystem;
@@ -169,10 +172,33 @@ std::string sheetName(const Reference<css::sheet::XSpreadsheet>& s) {
   return str(Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName());
 }
 
+// Calc without a display shows a workbook to nobody, and its painting of a
+// shown workbook's cell cursor there has crashed it.  So there a workbook's
+// window stays hidden and its being shown is its load argument "Hidden",
+// which every connection to Calc reads.
+bool paintsNothing() { return !officeSettings().windows; }
+
+bool hiddenArgument(const Reference<css::frame::XModel>& model) {
+  bool hidden = false;
+  for (const auto& a : model->getArgs())
+    if (a.Name == "Hidden") a.Value >>= hidden;
+  return hidden;
+}
+
+void setHiddenArgument(const Reference<css::frame::XModel>& model, bool hidden) {
+  std::vector<css::beans::PropertyValue> args;
+  for (const auto& a : model->getArgs())
+    if (a.Name != "Hidden") args.push_back(a);
+  args.push_back(prop("Hidden", Any(hidden)));
+  Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(args.size()));
+  std::copy(args.begin(), args.end(), seq.getArray());
+  model->attachResource(model->getURL(), seq);
+}
+
 std::unique_ptr<CalcBook::Impl> load(const rtl::OUString& url, bool visible,
                                      std::vector<css::beans::PropertyValue> extra) {
   Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
-  extra.push_back(prop("Hidden", Any(!visible)));
+  extra.push_back(prop("Hidden", Any(!visible || paintsNothing())));
   extra.push_back(prop("MacroExecutionMode", Any(css::document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN)));
   Sequence<css::beans::PropertyValue> args(static_cast<sal_Int32>(extra.size()));
   std::copy(extra.begin(), extra.end(), args.getArray());
@@ -184,6 +210,7 @@ std::unique_ptr<CalcBook::Impl> load(const rtl::OUString& url, bool visible,
     if (component.is()) Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
     fail("The file is not a spreadsheet");
   }
+  if (visible && paintsNothing()) setHiddenArgument(impl->model, false);
   return impl;
 }
 
@@ -360,6 +387,23 @@ std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) 
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
+}
+
+std::vector<std::unique_ptr<CalcBook>> CalcBook::openBooks() {
+  std::vector<std::unique_ptr<CalcBook>> books;
+  try {
+    auto docs = desktop()->getComponents()->createEnumeration();
+    while (docs->hasMoreElements()) {
+      auto impl = std::make_unique<Impl>();
+      Reference<css::uno::XInterface> component(docs->nextElement(), UNO_QUERY);
+      impl->model.set(component, UNO_QUERY);
+      impl->doc.set(component, UNO_QUERY);
+      if (impl->model.is() && impl->doc.is()) books.push_back(std::unique_ptr<CalcBook>(new CalcBook(std::move(impl))));
+    }
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+  return books;
 }
 
 int CalcBook::sheetCount() const {
@@ -626,6 +670,7 @@ void CalcBook::setModified(bool m) {
 bool CalcBook::visible() const {
   impl_->check();
   try {
+    if (paintsNothing()) return !hiddenArgument(impl_->model);
     auto w = impl_->window();
     return w.is() && w->isVisible();
   } catch (const css::uno::Exception& e) {
@@ -636,7 +681,11 @@ bool CalcBook::visible() const {
 void CalcBook::setVisible(bool v) {
   impl_->check();
   try {
-    if (auto w = impl_->window(); w.is()) w->setVisible(v);
+    if (paintsNothing()) {
+      if (v != visible()) setHiddenArgument(impl_->model, !v);
+    } else if (auto w = impl_->window(); w.is()) {
+      w->setVisible(v);
+    }
   } catch (const css::uno::Exception& e) {
     fail(e);
   }

@@ -56,6 +56,8 @@ class CalcBook {
   static std::unique_ptr<CalcBook> create(bool visible);
   // Opens a file; a ".csv" opens as one sheet of UTF-8 comma-separated text.
   static std::unique_ptr<CalcBook> open(const std::string& path, bool visible);
+  // The workbooks open in the user's Calc, left to the user or not.
+  static std::vector<std::unique_ptr<CalcBook>> openBooks();
   ~CalcBook();
 
   int sheetCount() const;
@@ -86,6 +88,8 @@ class CalcBook {
   void saveAs(const std::string& path, SaveFormat format);
   bool modified() const;
   void setModified(bool modified);
+  // Shown or hidden: its window in Calc, or where Calc has no display a
+  // mark that every connection to Calc reads (the window stays hidden).
   bool visible() const;
   void setVisible(bool visible);
   // Closes the document without saving; the book is unusable afterwards.

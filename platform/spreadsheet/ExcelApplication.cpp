@@ -168,12 +168,14 @@ class ExcelWindow : public CalcObject {
 
 Variant CalcObject::invoke(std::string_view name, CallKind kind, Args& args) {
   logCall(className_, name, kind, args);
-  // A run of cell writes (Cells(r, c) then its Value set) stays waiting;
+  // A run of cell writes (Cells(r, c), or Cells then its default member with
+  // (r, c), then its Value set) stays waiting;
   // anything else may read what they wrote.
   const std::string member = lowerCase(std::string(name));
   const bool cellWrite = (kind == CallKind::PropertyPut && className_ == "Range" &&
                           (member == "value" || member == "formula")) ||
-                         (kind != CallKind::PropertyPut && className_ == "Worksheet" && member == "cells");
+                         (kind != CallKind::PropertyPut && className_ == "Worksheet" && member == "cells") ||
+                         (kind != CallKind::PropertyPut && className_ == "Range" && member == "_default");
   if (!cellWrite) flushWrites();
   return Dispatch::invoke(name, kind, args);
 }

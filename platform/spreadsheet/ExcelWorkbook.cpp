@@ -195,6 +195,13 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
   };
   property("Value", read, write);
   property("Formula", read, write);
+  // The default member with a row and a column: the cell at that place,
+  // counted from this range's first cell (of the whole sheet, its cell).
+  method("_Default", [this](Args& a) -> Variant {
+    const int row = (row_ == 0 ? 1 : row_) + a[0].toLong() - 1;
+    const int col = (col_ == 0 ? 1 : col_) + a[1].toLong() - 1;
+    return Variant(ObjectPtr(std::make_shared<ExcelRange>(app_, sheet_, row, col)));
+  }, {"RowIndex", "ColumnIndex"});
   property("Row", [this] { return Variant(static_cast<int32_t>(row_ == 0 ? 1 : row_)); });
   property("Column", [this] { return Variant(static_cast<int32_t>(col_ == 0 ? 1 : col_)); });
   property("Worksheet", [this] { return Variant(std::make_shared<ExcelWorksheet>(app_, sheet_)); });

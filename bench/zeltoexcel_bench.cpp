@@ -1,0 +1,129 @@
+// ZeltoExcel's run on a 10,000 x 5 data sheet (converted to text by the
+// node-run server, then three automation calls a cell into Calc) beside
+// `soffice --convert-to xls` of the same table as CSV (a whole run of Calc).
+// Both in cells per second.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "NodeRunTestKit.h"
+#include "model/NodeIOCommon.h"
+#include "nodeservers/framework/FrameworkStart.h"
+#include "nodeservers/framework/modDLL.h"
+#include "nodeservers/zelto/ZeltoStart.h"
+#include "SofficeConvert.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/CalcOffice.h"
+
+using namespace automation;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kCols = 5;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication qapp(argc, argv);
+  const fs::path dir = fs::temp_directory_path() / ("kbx-zeltoexcel-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "out");
+  fs::current_path(dir);
+  ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
+  ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);
+  ::unsetenv("DISPLAY");
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the node program runs without a screen
+  ::unsetenv("KBX_CALC_LOG");
+  setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+
+  const fs::path csv = dir / "table.csv";
+  {
+    std::ofstream out(csv, std::ios::binary);
+    for (int c = 1; c <= kCols; ++c) out << "c" << c << (c == kCols ? "\r\n" : ",");
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kCols; ++c) out << (c == 1 ? "row" + std::to_string(r) : std::to_string(r * 2 + c))
+                                           << (c == kCols ? "\r\n" : ",");
+  }
+  const std::string property = (dir / "property.txt").string();
+  std::ofstream(property, std::ios::binary) << "==systemRoot==\r\n" << dir.string() << "\r\n==systemTemp==\r\n"
+                                            << (dir / "temp").string() << "\r\n==systemCmd==\r\n" KBX_BUILD_ROOT
+                                            << "/Cmd\r\n";
+  kbxtest::NodeRunTestKit kit((dir / "noderun").string());
+  FrameworkStart::readPropertyFile(property);
+  modDLL::dllRunNode = kit.server();
+  zelto::handSettingsToWorkbenchRoutines();
+  const std::string qdt = (dir / "qelNode1.table.qdt").string();
+  if (!NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(csv.string(), qdt, (dir / "col.txt").string())) {
+    std::fprintf(stderr, "cannot make the data sheet\n");
+    return 1;
+  }
+  try {
+    spreadsheet::connectOffice();  // Calc's start is not timed
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Calc does not start: %s\n", e.what());
+    return 1;
+  }
+
+  const long calcPid = spreadsheet::officeProcessId();
+  ObjectPtr node = createObjectOrThrow("ZeltoExcel.clsStart");
+  put(node, "dllRunNode", Variant(kit.server()));
+  Args load{Variant(property),
+            Variant(int32_t{1}),
+            Variant(makeArray(std::vector<std::string>{qdt, "", ""})),
+            Variant(makeArray(std::vector<int32_t>(3))),
+            Variant(int32_t{-1}),
+            Variant(makeArray(std::vector<std::string>(2))),
+            Variant(makeArray(std::vector<int32_t>(2))),
+            Variant("")};
+  if (!call(node, "loadObject", load).toBool()) {
+    std::fprintf(stderr, "loadObject failed\n");
+    return 1;
+  }
+  const auto t0 = Clock::now();
+  const bool ran = call(node, "run").toBool();
+  const double runSeconds = seconds(t0);
+  call(node, "disconnection");
+  node.reset();
+  for (auto& book : spreadsheet::CalcBook::openBooks()) book->close();
+  if (!ran) {
+    std::fprintf(stderr, "run failed\n");
+    return 1;
+  }
+  spreadsheet::endOffice(spreadsheet::officeSettings());
+  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
+
+  const fs::path small = dir / "small.csv";
+  std::ofstream(small) << "1,2\n";
+  auto convert = [&](const fs::path& file) {
+    return benchrun::sofficeConvert(KBX_LO_PROGRAM "/soffice", (dir / "convert-profile").string(),
+                                    (dir / "out").string(), file);
+  };
+  convert(small);
+  const auto t1 = Clock::now();
+  const int rc = convert(csv);
+  const double convertSeconds = seconds(t1);
+  if (rc != 0 || !fs::exists(dir / "out" / "table.xls")) {
+    std::fprintf(stderr, "soffice --convert-to failed (%d)\n", rc);
+    return 1;
+  }
+  const double cells = static_cast<double>(kRows + 1) * kCols;
+  std::printf("%.0f cells: ZeltoExcel run %.2f s, soffice --convert-to %.2f s\n", cells, runSeconds, convertSeconds);
+  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s\n", cells / runSeconds,
+              cells / convertSeconds);
+  std::error_code ec;
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(dir, ec);
+  return 0;
+}

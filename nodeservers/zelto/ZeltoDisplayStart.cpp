@@ -1,0 +1,140 @@
+#include "nodeservers/zelto/ZeltoDisplayStart.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/modOthers.h"
+#include "nodeservers/zelto/ZeltoStart.h"
+#include "nodeservers/zelto/ZeltoWindows.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "platform/automation/Server.h"
+#include "shell/Module1Util.h"
+
+namespace fs = std::filesystem;
+
+namespace ZeltoDisplay {
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+std::vector<std::string> splitAtDots(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  for (size_t dot; (dot = name.find('.', at)) != std::string::npos; at = dot + 1) parts.push_back(name.substr(at, dot - at));
+  parts.push_back(name.substr(at));
+  return parts;
+}
+
+}  // namespace
+
+clsStart::clsStart() : ZeltoResultNode("ZeltoDisplay", 1521) { serverGlobals::isStandAlone = true; }
+
+void clsStart::disconnect() {
+  // With a window open the program stays until the window closes.
+  if (!openedWindow_) automation::endServer();
+}
+
+std::string clsStart::findInfoFiles(const std::string& path) {
+  std::string found = path;
+  std::optional<fs::file_time_type> latest;
+  for (const std::string& name : zelto::infoFileMatches(path)) {
+    std::error_code ec;
+    const auto t = fs::last_write_time(name, ec);
+    if (!ec && (!latest || t > *latest)) {
+      latest = t;
+      found = name;
+    }
+  }
+  return found;
+}
+
+bool clsStart::readInfoFile(const std::string& infoPath, const std::string& output) {
+  if (!platform::fileExists(infoPath)) return false;
+  const auto lines = platform::readTextLines(infoPath);
+  if (!lines || lines->size() < 3) return true;
+  std::time_t stamp = 0;
+  if (!zelto::parseStamp((*lines)[1], stamp)) return true;
+  const std::string count = platform::trimSpace((*lines)[2]);
+  char* end = nullptr;
+  std::strtol(count.c_str(), &end, 10);
+  if (count.empty() || *end != '\0') return true;
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  if (!out) return true;
+  for (size_t i = 4; i < lines->size() && (*lines)[i] != "end of solfile.sol"; ++i) out << (*lines)[i] << "\r\n";
+  return true;
+}
+
+bool clsStart::addSolutionSheet(Sheets& sheets) const {
+  const std::string first = inputFiles_.front();
+  const fs::path p(platform::toSlashPath(first));
+  const std::string info = findInfoFiles(p.parent_path().string() + "/" + p.stem().string() + ".ifo");
+  if (!platform::fileExists(info)) return false;
+  const std::string solution = Module1::makeUniqTempPath(serverGlobals::systemTemp, "nxt");
+  std::error_code ec;
+  fs::remove(solution, ec);
+  const bool read = readInfoFile(info, solution);
+  if (!read || !platform::fileExists(solution)) return false;
+  sheets.paths.push_back(solution);
+  sheets.names.emplace_back("solfile");
+  sheets.protectedFlags.push_back(true);
+  return true;
+}
+
+bool clsStart::run() {
+  modOthers::readSysParameters();
+  const size_t n = inputFiles_.size();
+  Sheets sheets;
+  bool status = false;
+  for (size_t i = 0; i < n; ++i) {
+    std::string path = inputFiles_[i];
+    if (inputNames_[i] == "status") status = true;
+    if (lowerExtension(path) == "qdt") {
+      const std::string text = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv");
+      if (!nodeRunServerOrMessage()) return false;
+      if (platform::fileExists(path)) {
+        if (!zelto::writeQdtAsText(path, text)) return false;
+        path = text;
+      } else {
+        // A model's missing solution sheet: its text result of the same input number.
+        const fs::path missing(platform::toSlashPath(path));
+        const auto parts = splitAtDots(missing.filename().string());
+        if (parts.size() != 3 || parts[1] != "solfile" || parts[2] != "qdt") return false;
+        const std::string substitute =
+            missing.parent_path().string() + "/" + parts[0] + "." + std::to_string(i + 1) + ".txt";
+        if (!platform::fileExists(substitute)) return false;
+        path = substitute;
+      }
+    }
+    sheets.paths.push_back(path);
+    sheets.names.push_back(inputNames_[i]);
+    sheets.protectedFlags.push_back(true);
+  }
+  // From here on a failing step is passed over.
+  try {
+    if (n >= 1 && status && platform::fileExists(inputFiles_.front()) &&
+        inputFiles_.front().find("qelNode") != std::string::npos)
+      addSolutionSheet(sheets);
+  } catch (...) {
+  }
+  try {
+    zelto::handSettingsToWorkbenchRoutines();
+    auto& show = zelto::windows().showResultSheets;
+    if (show && show(static_cast<int16_t>(sheets.paths.size()), sheets.paths, sheets.names, sheets.protectedFlags))
+      openedWindow_ = true;
+  } catch (...) {
+  }
+  return true;
+}
+
+}  // namespace ZeltoDisplay

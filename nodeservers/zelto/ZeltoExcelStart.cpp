@@ -1,0 +1,163 @@
+#include "nodeservers/zelto/ZeltoExcelStart.h"
+
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "nodeservers/framework/MatrixData.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/modOthers.h"
+#include "nodeservers/zelto/ZeltoStart.h"
+#include "platform/MsgBox.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Server.h"
+#include "shell/Module1Util.h"
+
+namespace fs = std::filesystem;
+using automation::Args;
+using automation::ObjectPtr;
+using automation::Variant;
+
+namespace ZeltoExcel {
+namespace {
+
+// A spreadsheet call whose error is passed over.
+template <class F>
+void skipping(F&& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+  }
+}
+
+ObjectPtr object(const Variant& v) { return v.isObject() ? v.toObject() : nullptr; }
+
+// The application of a run.  A run that fails after the set-up must not leave
+// a hidden spreadsheet behind: its workbook closes unsaved and the
+// application quits, unless the run handed it to the user.
+class RunApplication {
+ public:
+  ObjectPtr app, target;
+  bool handedOver = false;
+  ~RunApplication() {
+    if (handedOver || !app) return;
+    skipping([&] {
+      if (target) automation::call(target, "Close", Args().add("SaveChanges", false));
+    });
+    skipping([&] { automation::call(app, "Quit"); });
+  }
+};
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+}  // namespace
+
+clsStart::clsStart() : ZeltoResultNode("ZeltoExcel", 1522) { serverGlobals::isStandAlone = true; }
+
+void clsStart::disconnect() { automation::endServer(); }
+
+bool clsStart::run() {
+  modOthers::readSysParameters();
+  const int32_t n = static_cast<int32_t>(inputFiles_.size());
+  RunApplication run;
+  // Set-up: a new application, its first workbook the target.
+  try {
+    run.app = automation::createObject("Excel.Application");
+  } catch (const std::exception&) {
+    run.app = nullptr;
+  }
+  if (!run.app) {
+    platform::msgBox("Excel はインストールされていません。", platform::vbOKOnly);
+    return false;
+  }
+  ObjectPtr& app = run.app;
+  ObjectPtr books;
+  skipping([&] {
+    books = object(automation::call(app, "Workbooks"));
+    if (automation::get(books, "Count").toLong() == 0) automation::call(books, "Add");
+  });
+  skipping([&] { run.target = object(automation::call(books, "Item", {Variant(int16_t{1})})); });
+  const ObjectPtr& target = run.target;
+
+  // One worksheet per input, named after it: each added one goes in front of
+  // the active one, so adding from the last input keeps the input order.
+  std::vector<ObjectPtr> sheets(static_cast<size_t>(n) + 1);
+  for (int32_t i = n; i >= 1; --i) {
+    const std::string& name = inputNames_[static_cast<size_t>(i - 1)];
+    ObjectPtr ws;
+    skipping([&] {
+      ws = object(automation::call(object(automation::call(target, "Worksheets")), "Item", {Variant(name)}));
+    });
+    if (!ws) {
+      skipping([&] {
+        ws = object(automation::call(object(automation::call(target, "Worksheets")), "Add",
+                                     Args().add("Count", Variant(int32_t{1}))));
+      });
+      skipping([&] { automation::put(ws, "Name", Variant(name)); });
+    }
+    sheets[static_cast<size_t>(i)] = ws;
+  }
+  // Every other sheet goes to a scratch workbook that closes unsaved.
+  ObjectPtr scratch;
+  skipping([&] { scratch = object(automation::call(books, "Add")); });
+  int32_t count = 0;
+  skipping([&] { count = automation::get(object(automation::call(target, "Worksheets")), "Count").toLong(); });
+  for (int32_t k = count; k >= n + 1; --k) {
+    skipping([&] {
+      ObjectPtr ws = object(automation::call(object(automation::call(target, "Worksheets")), "Item", {Variant(k)}));
+      ObjectPtr first =
+          object(automation::call(object(automation::call(scratch, "Sheets")), "Item", {Variant(int16_t{1})}));
+      automation::call(ws, "Move", Args().add("Before", Variant(first)));
+    });
+  }
+  skipping([&] { automation::call(scratch, "Close", Args().add("SaveChanges", false)); });
+
+  // The inputs as comma-separated text.
+  std::vector<std::string> textPaths(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string& input = inputFiles_[static_cast<size_t>(i)];
+    if (lowerExtension(input) != "qdt") {
+      textPaths[static_cast<size_t>(i)] = input;
+      continue;
+    }
+    const std::string text = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv");
+    if (!nodeRunServerOrMessage()) return false;
+    if (!zelto::writeQdtAsText(input, text)) return false;
+    textPaths[static_cast<size_t>(i)] = text;
+  }
+  std::vector<MatrixData> tables(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) tables[static_cast<size_t>(i)].initFromCsvFile(textPaths[static_cast<size_t>(i)]);
+
+  // Cell by cell: Cells, its default member (r, c), and the cell's Value.
+  for (int32_t i = 1; i <= n; ++i) {
+    const MatrixData& table = tables[static_cast<size_t>(i - 1)];
+    const ObjectPtr& ws = sheets[static_cast<size_t>(i)];
+    for (int32_t r = 1; r <= table.getNRow(); ++r)
+      for (int32_t c = 1; c <= table.getNCol(); ++c)
+        skipping([&] {
+          ObjectPtr cells = object(automation::call(ws, "Cells"));
+          ObjectPtr cell = object(automation::call(cells, "_Default", {Variant(r), Variant(c)}));
+          automation::put(cell, "Value", Variant(table.getData(r, c)));
+        });
+  }
+
+  // Hand-over: the workbook counts as saved, the first input's sheet is
+  // active and the application shows in its normal window state.
+  skipping([&] { automation::call(app, "Calculate"); });
+  skipping([&] { automation::put(target, "Saved", Variant(true)); });
+  skipping([&] { automation::call(sheets.size() > 1 ? sheets[1] : nullptr, "Activate"); });
+  skipping([&] { automation::put(app, "Visible", Variant(true)); });
+  skipping([&] { automation::put(app, "WindowState", Variant(int32_t{-4143})); });
+  run.handedOver = true;
+  return true;
+}
+
+}  // namespace ZeltoExcel

@@ -1,0 +1,271 @@
+// The results-to-spreadsheet node on Calc: the program out of process with
+// the real node-run server, checked against the application's call log and
+// the workbook it leaves open; its failures in-process.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "NodeRunTestKit.h"
+#include "ZeltoFixture.h"
+#include "model/NodeIOCommon.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/modDLL.h"
+#include "nodeservers/zelto/ZeltoExcelStart.h"
+#include "nodeservers/zelto/ZeltoStart.h"
+#include "nodeservers/zelto/gui/ZeltoSelfTests.h"
+#include "platform/MsgBox.h"
+#include "platform/Process.h"
+#include "platform/automation/RunningObjects.h"
+#include "platform/spreadsheet/CalcBook.h"
+#include "tests/support/CalcTestEnvironment.h"
+
+using namespace zeltotest;
+using automation::ObjectPtr;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+const auto* const env = ::testing::AddGlobalTestEnvironment(new calctest::CalcEnvironment);
+
+QApplication& app() {
+  static int argc = 1;
+  static char arg0[] = "zeltoexcel_tests";
+  static char* argv[] = {arg0, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+bool load(const ObjectPtr& node, const std::string& propertyFile, const std::vector<std::string>& files) {
+  std::vector<std::string> padded = files;
+  padded.resize(files.size() + 2);
+  Args a{Variant(propertyFile), Variant(static_cast<int32_t>(files.size())), Variant(automation::makeArray(padded)),
+         Variant(automation::makeArray(std::vector<int32_t>(files.size() + 2))), Variant(int32_t{-1}),
+         Variant(automation::makeArray(std::vector<std::string>(2))),
+         Variant(automation::makeArray(std::vector<int32_t>(2))), Variant("")};
+  return automation::call(node, "loadObject", a).toBool();
+}
+
+std::vector<std::string> logLines() {
+  std::vector<std::string> lines;
+  std::istringstream in(readFile(calctest::callLogPath()));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void clearLog() { std::filesystem::remove(calctest::callLogPath()); }
+
+std::vector<std::string> sheetNames(const spreadsheet::CalcBook& book) {
+  std::vector<std::string> names;
+  for (int i = 0; i < book.sheetCount(); ++i) names.push_back(book.sheet(i)->name());
+  return names;
+}
+
+// The workbook open in Calc whose sheets bear these names; null when none.
+std::unique_ptr<spreadsheet::CalcBook> openBook(const std::vector<std::string>& names) {
+  for (auto& book : spreadsheet::CalcBook::openBooks())
+    if (sheetNames(*book) == names) return std::move(book);
+  return nullptr;
+}
+
+void closeOpenBooks() {
+  for (auto& book : spreadsheet::CalcBook::openBooks()) book->close();
+}
+
+// The calls a run makes for inputs named `names` whose tables are `tables`,
+// in a fresh application whose new workbook has `defaultSheets` sheets.
+std::vector<std::string> expectedCalls(const std::vector<std::string>& names,
+                                       const std::vector<std::vector<std::vector<std::string>>>& tables,
+                                       int defaultSheets) {
+  std::vector<std::string> calls{"Application.Workbooks()", "Workbooks.Count()", "Workbooks.Add()",
+                                 "Workbooks.Item(1)"};
+  for (size_t i = names.size(); i >= 1; --i) {
+    const std::string& name = names[i - 1];
+    for (const std::string& c : {std::string("Workbook.Worksheets()"), "Worksheets.Item(\"" + name + "\")",
+                                 std::string("Workbook.Worksheets()"), std::string("Worksheets.Add(Count:=1)"),
+                                 "Worksheet.Name =(\"" + name + "\")"})
+      calls.push_back(c);
+  }
+  calls.insert(calls.end(), {"Workbooks.Add()", "Workbook.Worksheets()", "Worksheets.Count()"});
+  const int total = static_cast<int>(names.size()) + defaultSheets;
+  for (int k = total; k >= static_cast<int>(names.size()) + 1; --k)
+    calls.insert(calls.end(), {"Workbook.Worksheets()", "Worksheets.Item(" + std::to_string(k) + ")",
+                               "Workbook.Sheets()", "Worksheets.Item(1)", "Worksheet.Move(Before:=<object>)"});
+  calls.push_back("Workbook.Close(SaveChanges:=False)");
+  for (const auto& table : tables)
+    for (size_t r = 0; r < table.size(); ++r)
+      for (size_t c = 0; c < table[r].size(); ++c) {
+        calls.push_back("Worksheet.Cells()");
+        calls.push_back("Range._Default(" + std::to_string(r + 1) + ", " + std::to_string(c + 1) + ")");
+        calls.push_back("Range.Value =(\"" + table[r][c] + "\")");
+      }
+  calls.insert(calls.end(), {"Application.Calculate()", "Workbook.Saved =(True)", "Worksheet.Activate()",
+                             "Application.Visible =(True)", "Application.WindowState =(-4143)"});
+  return calls;
+}
+
+struct ExcelRun : ::testing::Test {
+  void SetUp() override {
+    app();
+    FrameworkStart::readPropertyFile(dirs.propertyFile);
+    modDLL::dllRunNode = kit.server();
+    zelto::handSettingsToWorkbenchRoutines();
+  }
+  void TearDown() override { modDLL::dllRunNode = nullptr; }
+  std::string qdtFromCsv(const std::string& qdt, const std::string& csv) {
+    const std::string source = dirs.root + "/source.csv";
+    writeFile(source, csv);
+    EXPECT_TRUE(NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(source, qdt, dirs.root + "/col.txt"));
+    return qdt;
+  }
+
+  Folders dirs{"excel"};
+  kbxtest::NodeRunTestKit kit{dirs.root + "/noderun"};
+};
+
+}  // namespace
+
+TEST_F(ExcelRun, EveryInputBecomesASheetOfAWorkbookLeftOpen) {
+  const std::string x = qdtFromCsv(dirs.work + "/qelNode4.x.qdt", "i,x\r\na,1.5\r\nb,2\r\n");
+  const std::string table = dirs.work + "/qelNode4.table.csv";
+  writeFile(table, "p,q\r\n1,2\r\n3,4\r\n");
+  const std::string cost = dirs.work + "/qelNode4.cost.dat";
+  writeFile(cost, "c,d\r\nz,9\r\n");
+
+  auto node = createServer(ZeltoExcel::kProgId);
+  const long pid = automation::serverProcessId(node);
+  automation::put(node, "dllRunNode", Variant(kit.server()));
+  ASSERT_TRUE(load(node, dirs.propertyFile, {x, table, cost}));
+  clearLog();
+  ASSERT_TRUE(automation::call(node, "run").toBool());
+  EXPECT_EQ(logLines(), expectedCalls({"x", "table", "cost"},
+                                      {{{"i", "x"}, {"a", "1.500000"}, {"b", "2.000000"}},
+                                       {{"p", "q"}, {"1", "2"}, {"3", "4"}},
+                                       {{"c", "d"}, {"z", "9"}}},
+                                      1));
+  EXPECT_FALSE(automation::call(node, "getResult", {Variant(automation::makeArray(std::vector<int32_t>(1)))}).toBool());
+
+  // disconnection ends the program; the workbook stays with the user:
+  // shown, one sheet per input in input order, the first one active, unchanged.
+  automation::call(node, "disconnection");
+  node.reset();
+  for (int i = 0; i < 500 && platform::process::isRunning(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(platform::process::isRunning(pid));
+  EXPECT_EQ(spreadsheet::CalcBook::openBooks().size(), 1u);
+  auto book = openBook({"x", "table", "cost"});
+  ASSERT_TRUE(book);
+  EXPECT_TRUE(book->visible());
+  EXPECT_FALSE(book->modified());
+  EXPECT_EQ(book->activeSheet()->name(), "x");
+  EXPECT_EQ(book->sheet(0)->cell(1, 2), Variant("x"));
+  EXPECT_DOUBLE_EQ(book->sheet(0)->cell(2, 2).toDouble(), 1.5);
+  EXPECT_EQ(book->sheet(0)->cell(3, 1), Variant("b"));
+  EXPECT_TRUE(book->sheet(0)->cell(4, 1).isEmpty());
+  EXPECT_EQ(book->sheet(1)->cell(1, 1), Variant("p"));
+  EXPECT_DOUBLE_EQ(book->sheet(2)->cell(2, 2).toDouble(), 9.0);
+  book->close();
+}
+
+TEST_F(ExcelRun, NoSpreadsheetApplication) {
+  auto node = std::make_shared<ZeltoExcel::clsStart>();
+  writeFile(dirs.work + "/a.b.csv", "h\r\n1\r\n");
+  ASSERT_TRUE(load(node, dirs.propertyFile, {dirs.work + "/a.b.csv"}));
+  const std::string empty = testsupport::freshFolder("no-registrations");
+  automation::setRegistrationFolder(empty);
+  platform::ScriptedMsgBox boxes;
+  const bool ran = automation::call(node, "run").toBool();
+  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Excel はインストールされていません。"});
+}
+
+TEST_F(ExcelRun, AFailedConversionLeavesNoSpreadsheetRunning) {
+  const std::string x = qdtFromCsv(dirs.work + "/qelNode4.x.qdt", "i\r\n1\r\n");
+  writeFile(dirs.work + "/qelNode4.t.csv", "h\r\n1\r\n");
+  writeFile(dirs.work + "/bad.y.qdt", "no data sheet");
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+    bool server;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"data sheet without a node-run server", {dirs.work + "/qelNode4.t.csv", x}, false,
+       {"ZeltoExcel.exe の dllRunNode が Nothing になっています。"}},
+      {"data sheet that does not read", {dirs.work + "/bad.y.qdt"}, true, {}},
+      {"missing data sheet", {dirs.work + "/gone.z.qdt"}, true, {}},
+  };
+  closeOpenBooks();
+  for (const auto& c : cases) {
+    modDLL::dllRunNode = c.server ? kit.server() : nullptr;
+    auto node = std::make_shared<ZeltoExcel::clsStart>();
+    ASSERT_TRUE(load(node, dirs.propertyFile, c.inputs));
+    clearLog();
+    // The box comes after the worksheets were made and the scratch book closed.
+    std::vector<std::string> boxes;
+    size_t callsAtBox = 0;
+    auto previous = platform::setMsgBoxHandler([&](const platform::MsgBoxRequest& r) {
+      boxes.push_back(r.text);
+      callsAtBox = logLines().size();
+      return static_cast<int>(platform::vbOK);
+    });
+    const bool ran = automation::call(node, "run").toBool();
+    platform::setMsgBoxHandler(previous);
+    EXPECT_FALSE(ran) << c.what;
+    EXPECT_EQ(boxes, c.boxes) << c.what;
+    const auto calls = logLines();
+    ASSERT_GE(calls.size(), 2u) << c.what;
+    if (!c.boxes.empty()) {
+      ASSERT_GE(callsAtBox, 1u);
+      EXPECT_EQ(calls[callsAtBox - 1], "Workbook.Close(SaveChanges:=False)") << c.what;
+    }
+    // The run's own workbook closes unsaved and its application quits, never shown.
+    EXPECT_EQ(calls[calls.size() - 2], "Workbook.Close(SaveChanges:=False)") << c.what;
+    EXPECT_EQ(calls.back(), "Application.Quit()") << c.what;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Application.Visible =(True)"), 0) << c.what;
+    EXPECT_TRUE(spreadsheet::CalcBook::openBooks().empty()) << c.what;
+  }
+}
+
+TEST_F(ExcelRun, NoInputsStillShowsTheApplication) {
+  auto node = std::make_shared<ZeltoExcel::clsStart>();
+  ASSERT_TRUE(load(node, dirs.propertyFile, {}));
+  clearLog();
+  ASSERT_TRUE(automation::call(node, "run").toBool());
+  const auto calls = logLines();
+  EXPECT_EQ(calls.back(), "Application.WindowState =(-4143)");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Worksheet.Activate()"), 0);  // there is no sheet of input 1
+  closeOpenBooks();
+}
+
+TEST(ZeltoExcelSelfTest, PassesWithTheBuildTreesFiles) {
+  app();
+  namespace fs = std::filesystem;
+  const std::string folder = testsupport::freshFolder("excel-program");
+  for (const char* f : {"testSbmrbar.dat", "testSbmrmintbl.csv", "testSbmSolfile.txt"})
+    fs::copy_file(std::string(KBX_BUILD_ROOT) + "/" + f, folder + "/" + f);
+  platform::ScriptedMsgBox boxes;
+  const zelto::SelfTest test =
+      zelto::selfTestOf(ZeltoExcel::kProgId, folder, [](const std::string& id) { return createServer(id.c_str()); });
+  EXPECT_TRUE(test.keepWindowOnPass);
+  EXPECT_TRUE(test.test());
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"begin of testRunIcon()", "end of testRunIcon()"}));
+  // Its property file holds the three keys it writes; its info file is gone.
+  EXPECT_EQ(readFile(folder + "/testProperty.txt"), "==systemRoot==\r\n" + folder + "\r\n==systemCmd==\r\n" + folder +
+                                                        "/Cmd\r\n==systemTemp==\r\n" + folder + "/temp\r\n");
+  EXPECT_FALSE(fs::exists(folder + "/qelNode77.ifo"));
+  // The program ends after the test let its object go; its workbook stays.
+  auto book = openBook({"dat", "csv", "txt"});
+  for (int i = 0; i < 200 && !book; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    book = openBook({"dat", "csv", "txt"});
+  }
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book->sheet(1)->cell(1, 2), Variant("minimum"));
+  book->close();
+}
