@@ -57,6 +57,7 @@
 #include <regex>
 
 #include "platform/automation/Object.h"
+#include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace fs = std::filesystem;
@@ -136,11 +137,6 @@ Variant fromAny(const Any& a) {
 }  // namespace
 
 // ---- the UNO state behind the classes ---------------------------------------
-
-struct CalcSheet::Impl {
-  CalcBook* book;
-  Reference<css::sheet::XSpreadsheet> sheet;
-};
 
 struct CalcBook::Impl {
   Reference<css::frame::XModel> model;

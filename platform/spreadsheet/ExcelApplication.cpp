@@ -438,6 +438,19 @@ std::shared_ptr<ExcelWorkbook> findOpenWorkbook(const std::string& name) {
   return nullptr;
 }
 
+std::shared_ptr<ExcelWorkbook> findWorkbookWithSheet(const std::string& sheetName) {
+  for (const auto& w : applications()) {
+    auto a = w.lock();
+    if (!a) continue;
+    std::vector<std::shared_ptr<ExcelWorkbook>> order;
+    if (auto active = a->activeBook()) order.push_back(active);
+    order.insert(order.end(), a->books().begin(), a->books().end());
+    for (const auto& book : order)
+      if (!book->book().closed() && book->book().sheet(sheetName)) return book;
+  }
+  return nullptr;
+}
+
 void registerBuiltinMacro(const std::string& fullName, BuiltinMacro macro) {
   builtinMacros()[lowerCase(fullName)] = std::move(macro);
 }

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "platform/spreadsheet/ExcelObjects.h"
+#include "platform/spreadsheet/PivotMacro.h"
 
 namespace fs = std::filesystem;
 
@@ -156,6 +157,7 @@ ExcelWorksheet::ExcelWorksheet(std::shared_ptr<ExcelApplication> app, SheetPtr s
     move(a);
     return Variant();
   }, {"Before", "After"});
+  method("PivotTables", [this](Args&) { return Variant(pivotTablesOf(sheet_)); });
   method("Cells", [this](Args& a) -> Variant {
     if (a.size() == 0 || (a[0].isEmpty() && a[1].isEmpty()))
       return Variant(ObjectPtr(std::make_shared<ExcelRange>(app_, sheet_, 0, 0)));
