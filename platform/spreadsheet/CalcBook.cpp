@@ -35,7 +35,9 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
@@ -325,6 +327,17 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
         }
       }
     }
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcSheet::clearContents() {
+  impl_->book->impl().check();
+  using namespace css::sheet::CellFlags;
+  try {
+    Reference<css::sheet::XSheetOperation>(impl_->sheet, UNO_QUERY_THROW)
+        ->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }

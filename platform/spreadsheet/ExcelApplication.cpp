@@ -63,7 +63,11 @@ std::string describe(const Variant& v) {
     case VarType::Empty: return "Empty";
     case VarType::String: return "\"" + v.toString() + "\"";
     case VarType::Object: return "<object>";
-    case VarType::Array: return "<array>";
+    case VarType::Array: {
+      std::string items;
+      for (const auto& item : v.array().items) items += (items.empty() ? "" : ", ") + describe(item);
+      return "{" + items + "}";
+    }
     case VarType::Bool: return v.toBool() ? "True" : "False";
     default: return v.toString();
   }

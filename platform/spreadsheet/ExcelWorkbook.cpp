@@ -206,6 +206,10 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
     const int row = dest->row_ == 0 ? 1 : dest->row_;
     const int col = dest->col_ == 0 ? 1 : dest->col_;
     if (row_ == 0) {
+      // Every cell of a sheet onto another: the destination becomes a copy,
+      // its cells outside the copied ones emptied.
+      const bool sameSheet = &dest->sheet_->book() == &sheet_->book() && dest->sheet_->name() == sheet_->name();
+      if (!sameSheet && row == 1 && col == 1) dest->sheet_->clearContents();
       sheet_->copyCellsTo(*dest->sheet_, row, col);
     } else {
       Variant v = sheet_->cell(row_, col_);

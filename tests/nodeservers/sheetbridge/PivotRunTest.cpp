@@ -80,11 +80,12 @@ class PivotRun : public SheetBridgeTest {
     sheetbridge::pivotForm.reset();
     SheetBridgeTest::TearDown();
   }
-  std::string writePivotInfo(const std::string& book, const std::string& rows, const std::string& open) {
+  std::string writePivotInfo(const std::string& book, const std::string& rows, const std::string& open,
+                             const std::string& data = "x,合計,x,平均,＜個数カウント＞,") {
     const std::string path = work + "/qelNode5.ifo";
     writeFile(path, "## Make Pivot Table\r\nfunction=MakePivot\r\nkey=5\r\nicon_name=toXls\r\nmemo=\r\nExcelPath=" +
                         book + "\r\n行=" + rows + "\r\n列=B\r\nPage=\r\n"
-                        "データアイテム=x,合計,x,平均,＜個数カウント＞,\r\nExcelを立ち上げる=" + open +
+                        "データアイテム=" + data + "\r\nExcelを立ち上げる=" + open +
                         "\r\ninput_qdt_file=" + input + "\r\nmax_memory=300\r\ninput=\r\n");
     return path;
   }
@@ -161,35 +162,47 @@ TEST_F(PivotRun, TheSummaryMatchesSqliteAndThePivotTableKeepsItsTotals) {
   const std::string pivot = summary + ".Pivot";
   ObjectPtr pivotSheet = obj(automation::get(wb, "Worksheets", {Variant(pivot)}));
   EXPECT_EQ(automation::get(obj(automation::call(pivotSheet, "PivotTables")), "Count").toLong(), 1);
+  // The bottom-right cell of the pivot sheet's used cells.
+  auto lastCell = [&](int& lastRow, int& lastCol) {
+    lastRow = lastCol = 0;
+    for (int r = 1; r <= 40; ++r)
+      for (int c = 1; c <= 10; ++c)
+        if (!value(pivot, r, c).isEmpty()) {
+          lastRow = std::max(lastRow, r);
+          lastCol = std::max(lastCol, c);
+        }
+  };
   int lastRow = 0, lastCol = 0;
-  for (int r = 1; r <= 40; ++r)
-    for (int c = 1; c <= 10; ++c)
-      if (!value(pivot, r, c).isEmpty()) {
-        lastRow = std::max(lastRow, r);
-        lastCol = std::max(lastCol, c);
-      }
+  lastCell(lastRow, lastCol);
   ASSERT_GT(lastRow, 3);
   EXPECT_EQ(value(pivot, lastRow, lastCol).toDouble(), kRows);
   EXPECT_DOUBLE_EQ(value(pivot, lastRow - 2, lastCol).toDouble(), total);
   EXPECT_EQ(automation::get(obj(automation::get(wb, "Worksheets")), "Count").toLong(), 2);
   automation::call(app, "Quit");
 
-  // A second run replaces the pivot sheet without a prompt, the alerts on
-  // again afterwards.
+  // A second run, counting only, replaces the pivot sheet without a
+  // prompt, the alerts on again afterwards.
+  writePivotInfo(book, "A", "No", "＜個数カウント＞,");
   std::remove(calctest::callLogPath().c_str());
   ASSERT_TRUE(runNode(handle));
   const std::string log = readFile(calctest::callLogPath());
   const auto off = log.find("Application.DisplayAlerts =(False)");
   ASSERT_NE(off, std::string::npos) << log;
   EXPECT_NE(log.find("Application.DisplayAlerts =(True)", off), std::string::npos);
-  EXPECT_NE(log.find("Application.Run(\"kobixstudioApp.xla!makePivot\", \"KobixStudio集計結果\", 5,"),
-            std::string::npos);
+  EXPECT_NE(log.find("Application.Run(\"kobixstudioApp.xla!makePivot\", \"KobixStudio集計結果\", 3, "
+                     "{\"A.Key\", \"データ\"}, {\"B.Key\"}, {\"===ThisIsNull===\"}, {\"キー毎件数\"})\n"),
+            std::string::npos)
+      << log;
   EXPECT_TRUE(boxes.shown().empty());
   app = automation::createObjectOrThrow("Excel.Application");
   wb = obj(automation::call(obj(automation::get(app, "Workbooks")), "Open", {Variant(book)}));
   EXPECT_EQ(automation::get(obj(automation::get(wb, "Worksheets")), "Count").toLong(), 2);
   pivotSheet = obj(automation::get(wb, "Worksheets", {Variant(pivot)}));
   EXPECT_EQ(automation::get(obj(automation::call(pivotSheet, "PivotTables")), "Count").toLong(), 1);
+  lastCell(lastRow, lastCol);
+  EXPECT_EQ(value(pivot, lastRow, lastCol).toDouble(), kRows);
+  EXPECT_EQ(value(summary, 1, 3).toString(), "キー毎件数");
+  EXPECT_TRUE(value(summary, 1, 4).isEmpty());
   automation::call(app, "Quit");
 
   // "Excelを起動する": after the run the workbook opens again in a shown
@@ -227,6 +240,22 @@ TEST_F(PivotRun, AFailedSummaryOrWorkbookEndsTheRunWithItsMessage) {
     EXPECT_FALSE(fs::exists(work + "/out.xls"));
   }
   EXPECT_FALSE(applicationRunning());
+}
+
+TEST(PivotProgram, ServesThePivotNodeByItsProgId) {
+  ObjectPtr node = automation::createObjectOrThrow("SheetBridge.clsPivotStart");
+  EXPECT_GT(automation::serverProcessId(node), 0);
+  Args icons{Variant(), Variant(), Variant()};
+  EXPECT_EQ(automation::call(node, "getIconImageFileName", icons).toString(), "");
+  EXPECT_EQ(icons[0].toString(), "toXls.ico");
+  Args dsp{Variant()};
+  EXPECT_FALSE(automation::call(node, "getResult", dsp).toBool());
+  EXPECT_EQ(dsp[0].array().size(), 1u);
+  EXPECT_FALSE(automation::get(node, "isRunning").toBool());
+  EXPECT_FALSE(automation::get(node, "runIsSucc").toBool());
+  // Only the members of its interface answer.
+  EXPECT_FALSE(automation::tryCall(node, "getInputOutputInfo"));
+  automation::call(node, "disconnection");
 }
 
 }  // namespace
