@@ -3,6 +3,7 @@
 // Calc, checked against sqlite3 GROUP BY on the same rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -240,6 +241,56 @@ TEST_F(PivotRun, AFailedSummaryOrWorkbookEndsTheRunWithItsMessage) {
     EXPECT_FALSE(fs::exists(work + "/out.xls"));
   }
   EXPECT_FALSE(applicationRunning());
+}
+
+TEST_F(SheetBridgeTest, MakePivotPlacesTheFieldsAsAskedOrRefusesAnUnknownOne) {
+  ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
+  ObjectPtr wb = obj(automation::call(obj(automation::get(app, "Workbooks")), "Add"));
+  ObjectPtr ws = obj(automation::get(wb, "Worksheets", {Variant(int32_t{1})}));
+  automation::put(ws, "Name", Variant("S"));
+  const std::vector<std::vector<std::string>> rows = {
+      {"K.Key", "C.Key", "P.Key", "v", "w"}, {"a", "x", "p", "1", "10"}, {"a", "y", "q", "2", "20"},
+      {"b", "x", "p", "4", "40"}};
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      automation::put(obj(automation::get(ws, "Cells", {Variant(int32_t(r + 1)), Variant(int32_t(c + 1))})), "Value",
+                      Variant(rows[r][c]));
+  auto list = [](std::vector<std::string> v) { return Variant(automation::makeArray(v)); };
+  auto cell = [&](const std::string& sheet, int r, int c) {
+    ObjectPtr s = obj(automation::get(wb, "Worksheets", {Variant(sheet)}));
+    return automation::get(obj(automation::get(s, "Cells", {Variant(r), Variant(c)})), "Value");
+  };
+  auto sheets = [&] { return automation::get(obj(automation::get(wb, "Worksheets")), "Count").toLong(); };
+  struct Case {
+    int32_t columns;
+    std::vector<std::string> rows, cols, pages, data;
+    bool made;
+  } cases[] = {
+      {5, {"K.Key", "データ"}, {"C.Key"}, {"===ThisIsNull==="}, {"v", "w"}, true},
+      {5, {"K.Key"}, {"C.Key", "データ"}, {"P.Key"}, {"v", "w"}, true},
+      {5, {"K.Key", "データ"}, {"C.Key"}, {"===ThisIsNull==="}, {"v", "nope"}, false},
+      {5, {"nope"}, {"C.Key"}, {"===ThisIsNull==="}, {"v"}, false},
+      // Only the first `column count` columns are fields.
+      {4, {"K.Key", "データ"}, {"C.Key"}, {"===ThisIsNull==="}, {"w"}, false},
+  };
+  for (const auto& c : cases) {
+    const bool made = automation::call(app, "Run",
+                                       Args{Variant("kobixstudioApp.xla!makePivot"), Variant("S"), Variant(c.columns),
+                                            list(c.rows), list(c.cols), list(c.pages), list(c.data)})
+                          .toBool();
+    EXPECT_EQ(made, c.made) << c.data.back();
+    if (!made) continue;
+    // One pivot sheet, whatever ran before.
+    EXPECT_EQ(sheets(), 2);
+    ObjectPtr pivot = obj(automation::get(wb, "Worksheets", {Variant("S.Pivot")}));
+    EXPECT_EQ(automation::get(pivot, "Index").toLong(), 2);
+    EXPECT_EQ(automation::get(obj(automation::call(pivot, "PivotTables")), "Count").toLong(), 1);
+  }
+  // The page field stands above the table: the last layout made has it.
+  std::vector<std::string> top;
+  for (int r = 1; r <= 4; ++r) top.push_back(cell("S.Pivot", r, 1).toString());
+  EXPECT_NE(std::find(top.begin(), top.end(), "P.Key"), top.end());
+  automation::call(app, "Quit");
 }
 
 TEST(PivotProgram, ServesThePivotNodeByItsProgId) {
