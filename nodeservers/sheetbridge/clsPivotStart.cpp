@@ -6,7 +6,6 @@
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/modExcel.h"
 #include "platform/automation/Automation.h"
-#include "platform/automation/Server.h"
 
 using automation::Args;
 using automation::SafeArray;
@@ -22,11 +21,6 @@ PivotForm* ensurePivotForm() {
 clsPivotStart::clsPivotStart() {
   serverGlobals::isCalledByBatch = false;
   property("runIsSucc", [this] { return Variant(runIsSucc); }, [this](const Variant& v) { runIsSucc = v.toBool(); });
-  method("disconnection", [](Args&) {
-    modExcel::closeWorkbook();
-    automation::endServer();
-    return Variant();
-  });
   method("StartApp", [this](Args&) {
     startApp();
     return Variant();
@@ -35,29 +29,6 @@ clsPivotStart::clsPivotStart() {
     endApp();
     return Variant();
   });
-  method("loadObject", [this](Args& a) {
-    return Variant(loadObject(a[0].toString(), a[1].toLong(), a.ref(2), a.ref(3), a[4].toLong(), a.ref(5), a.ref(6),
-                              a[7].toString()));
-  }, {"propertyFile", "nInput", "inputFile", "inputDsp", "nOutput", "outputFile", "outputDsp", "ifoFile"});
-  method("run", [this](Args&) { return Variant(run()); });
-  method("show", [this](Args&) {
-    show();
-    return Variant();
-  });
-  method("getResult", [this](Args& a) { return Variant(getResult(a.ref(0))); }, {"dsp"});
-  property("isRunning", [] { return Variant(running); });
-  property("messageBox", [] { return Variant(serverGlobals::msgWindow); },
-           [](const Variant& v) { serverGlobals::msgWindow = v.toObject(); });
-  property("infoObject", [] { return Variant(infoObject); }, [](const Variant& v) { infoObject = v.toObject(); });
-  method("getHelpInfo", [](Args& a) {
-    a.ref(0) = Variant(serverGlobals::systemCmd + "/kobixstudioHELP.chm");
-    a.ref(1) = Variant(int32_t{1522});
-    return Variant();
-  }, {"helpFile", "helpContext"});
-  method("getIconImageFileName", [](Args& a) {
-    for (size_t i = 0; i < 3; ++i) a.ref(i) = Variant("toXls.ico");
-    return Variant("");
-  }, {"image1", "image2", "image3"});
   method("getInputInfo", [](Args& a) {
     a.ref(0) = Variant(int32_t{1});
     SafeArray names(2, 1);
@@ -74,32 +45,15 @@ clsPivotStart::clsPivotStart() {
     a.ref(2) = Variant(false);
     return Variant(false);
   }, {"nOutput", "outputName", "changeAble"});
-  for (const char* name : {"getInputFormat", "getOutputFormat"})
-    method(name, [](Args& a) {
-      a.ref(0) = Variant("kbx");
-      return Variant(false);
-    }, {"format"});
-  method("getPopupMenu", [](Args& a) {
-    a.ref(0) = Variant(int32_t{0});
-    a.ref(1) = Variant(SafeArray(1, 1));
-    return Variant(false);
-  }, {"nMenu", "menuCaption"});
-  method("runMenu", [](Args&) { return Variant(false); }, {"menuCaption"});
   // The workbench calls these with five arguments; nothing is done either way.
   method("export", [](Args&) { return Variant(false); }, {"infoFilePath", "exportTargetDir"});
   method("import", [](Args&) { return Variant(false); }, {"infoFilePath", "importTargetDir"});
-  method("setIsCalledByBatch", [](Args& a) {
-    serverGlobals::isCalledByBatch = a[0].toBool();
-    return Variant();
-  }, {"isCalledByBatch", "valKbxDllNodeProcessName"});
 
   keepOnly({"runIsSucc", "disconnection", "StartApp", "EndApp", "loadObject", "run", "show", "getResult",
             "dllRunNode", "isRunning", "messageBox", "infoObject", "getHelpInfo", "setMsgWindow", "setIsStandAlone",
             "setHostInfo", "getIconImageFileName", "getInputInfo", "getInputFormat", "getOutputInfo",
             "getOutputFormat", "getPopupMenu", "runMenu", "export", "import", "setIsCalledByBatch"});
 }
-
-clsPivotStart::~clsPivotStart() { modExcel::closeWorkbook(); }
 
 bool clsPivotStart::loadObject(const std::string& propertyFile, int32_t nInput, Variant& inputFile, Variant& inputDsp,
                                int32_t nOutput, Variant& outputFile, Variant& outputDsp, const std::string& ifoFile) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "nodeservers/framework/FrameworkStart.h"
+#include "nodeservers/sheetbridge/SheetBridgeNode.h"
 
 namespace sheetbridge {
 
@@ -37,19 +37,18 @@ inline bool pivotCancelled = false;
 // The form, made when there is none (null without a window library).
 PivotForm* ensurePivotForm();
 
-class clsPivotStart : public FrameworkStart {
+class clsPivotStart : public SheetBridgeNode {
  public:
   clsPivotStart();
-  ~clsPivotStart() override;
 
   bool loadObject(const std::string& propertyFile, int32_t nInput, automation::Variant& inputFile,
                   automation::Variant& inputDsp, int32_t nOutput, automation::Variant& outputFile,
-                  automation::Variant& outputDsp, const std::string& ifoFile);
-  bool run();
-  void show();
+                  automation::Variant& outputDsp, const std::string& ifoFile) override;
+  bool run() override;
+  void show() override;
+  bool getResult(automation::Variant& dsp) override;
   void startApp();
   void endApp();
-  bool getResult(automation::Variant& dsp);
 
   bool runIsSucc = false;
 };

@@ -14,7 +14,6 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "platform/automation/Server.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -48,41 +47,9 @@ clsStart::clsStart() {
   modExcel::xlBook.reset();
   modExcel::xlSheet.reset();
 
-  method("disconnection", [](Args&) {
-    modExcel::closeWorkbook();
-    automation::endServer();
-    return Variant();
-  });
   method("make_run_Button", [this](Args& a) {
     return Variant(makeRunButton(a[1].toString(), a[2].toString(), a[3].toString(), a[4], a[5], a[6].toString(), a[7]));
   }, {"xlaFilePath", "excelIconName", "excelPath", "sysCmd", "nInput", "iconNameList", "bchFile", "keyNo"});
-  method("loadObject", [this](Args& a) {
-    return Variant(loadObject(a[0].toString(), a[1].toLong(), a.ref(2), a.ref(3), a[4].toLong(), a.ref(5), a.ref(6),
-                              a[7].toString()));
-  }, {"propertyFile", "nInput", "inputFile", "inputDsp", "nOutput", "outputFile", "outputDsp", "ifoFile"});
-  method("run", [this](Args&) { return Variant(run()); });
-  method("show", [this](Args&) {
-    show();
-    return Variant();
-  });
-  method("getResult", [this](Args& a) { return Variant(getResult(a.ref(0))); }, {"dsp"});
-  property("isRunning", [] { return Variant(running); });
-  property("messageBox", [] { return Variant(serverGlobals::msgWindow); },
-           [](const Variant& v) { serverGlobals::msgWindow = v.toObject(); });
-  method("getHelpInfo", [](Args& a) {
-    a.ref(0) = Variant(serverGlobals::systemCmd + "/kobixstudioHELP.chm");
-    a.ref(1) = Variant(int32_t{1522});
-    return Variant();
-  }, {"helpFile", "helpContext"});
-  method("getIconImageFileName", [](Args& a) {
-    for (size_t i = 0; i < 3; ++i) a.ref(i) = Variant("toXls.ico");
-    return Variant("");
-  }, {"image1", "image2", "image3"});
-  for (const char* name : {"getInputFormat", "getOutputFormat"})
-    method(name, [](Args& a) {
-      a.ref(0) = Variant("kbx");
-      return Variant(false);
-    }, {"format"});
   method("getInputOutputInfo", [](Args& a) {
     a.ref(2) = Variant(false);
     a.ref(5) = Variant(false);
@@ -101,12 +68,6 @@ clsStart::clsStart() {
     }
     return Variant(ok);
   }, {"nOutput", "outputName", "outChangeAble", "nInput", "inputName", "inChangeAble", "ifoFile", "excelFile"});
-  method("getPopupMenu", [](Args& a) {
-    a.ref(0) = Variant(int32_t{0});
-    a.ref(1) = Variant(SafeArray(1, 1));
-    return Variant(false);
-  }, {"nMenu", "menuCaption"});
-  method("runMenu", [](Args&) { return Variant(false); }, {"menuCaption"});
   method("export", [this](Args& a) { return Variant(exportNode(a[1].toString(), a[2].toString())); },
          {"propertyFile", "ifoFile", "prjPath", "captionN", "dllObj"});
   method("import", [this](Args& a) { return Variant(importNode(a[0].toString(), a[1].toString())); },
@@ -129,11 +90,6 @@ clsStart::clsStart() {
     removeQuietly(infoFile);
     return Variant(false);
   }, {"infoFile", "xNInput", "xInputName", "xNOutput", "xOutputName"});
-  method("setIsCalledByBatch", [](Args& a) {
-    serverGlobals::isCalledByBatch = a[0].toBool();
-    return Variant();
-  }, {"pCalledByBatch", "kbxDllNodeProcessName"});
-  property("infoObject", [] { return Variant(infoObject); }, [](const Variant& v) { infoObject = v.toObject(); });
   method("activeXInitMakeInfoFile", [](Args&) { return Variant(); },
          {"propertyFile", "dllRunNodeObj", "ifoFile", "pathName"});
 
@@ -143,8 +99,6 @@ clsStart::clsStart() {
             "dispProperty", "mnuEdit", "setExternalEditor", "resetIOName", "setIsCalledByBatch", "infoObject",
             "activeXInitMakeInfoFile"});
 }
-
-clsStart::~clsStart() { modExcel::closeWorkbook(); }
 
 void clsStart::printMessage(const std::string& text) { prtMessage(text); }
 
