@@ -28,8 +28,6 @@ using namespace sbtest;
 
 namespace {
 
-ObjectPtr obj(const Variant& v) { return v.toObject(); }
-
 bool applicationRunning() {
   try {
     automation::getActiveObject("Excel.Application");
