@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/automation/Object.h"
+#include "platform/automation/Variant.h"
 
 namespace sheetbridge {
 
@@ -35,5 +36,14 @@ inline bool running = false;
 automation::ObjectPtr infoReader();
 // prtMessage on the held message window; nothing without one.
 void prtMessage(const std::string& text);
+
+// Stores the node I/O record from loadObject's arguments and writes every
+// input held only by the node-run server (file missing, handle not 0) into
+// its data-sheet file through the script engine (run name `caption`); such
+// an input's handle becomes 0, in the record and in inputDsp.  False, with
+// the message in the message window, when a file does not appear.
+bool bindNodeIO(int32_t nInput, const automation::Variant& inputFile, automation::Variant& inputDsp,
+                int32_t nOutput, const automation::Variant& outputFile, const automation::Variant& outputDsp,
+                const std::string& caption);
 
 }  // namespace sheetbridge

@@ -14,7 +14,6 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "platform/automation/Server.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -25,14 +24,6 @@ using automation::Variant;
 namespace sheetbridge {
 
 namespace {
-
-// Element k of an array argument (counted from its lower bound 0 side).
-Variant element(const Variant& array, int32_t k) {
-  if (!array.isArray()) return Variant();
-  const SafeArray& a = array.array();
-  if (k < a.lbound() || k > a.ubound()) return Variant();
-  return a.at(k);
-}
 
 // A sheet list (from index 1) as the 1-based array the workbench reads.
 SafeArray nameArray(const std::vector<std::string>& names, int32_t n) {
@@ -56,41 +47,9 @@ clsStart::clsStart() {
   modExcel::xlBook.reset();
   modExcel::xlSheet.reset();
 
-  method("disconnection", [](Args&) {
-    modExcel::closeWorkbook();
-    automation::endServer();
-    return Variant();
-  });
   method("make_run_Button", [this](Args& a) {
     return Variant(makeRunButton(a[1].toString(), a[2].toString(), a[3].toString(), a[4], a[5], a[6].toString(), a[7]));
   }, {"xlaFilePath", "excelIconName", "excelPath", "sysCmd", "nInput", "iconNameList", "bchFile", "keyNo"});
-  method("loadObject", [this](Args& a) {
-    return Variant(loadObject(a[0].toString(), a[1].toLong(), a.ref(2), a.ref(3), a[4].toLong(), a.ref(5), a.ref(6),
-                              a[7].toString()));
-  }, {"propertyFile", "nInput", "inputFile", "inputDsp", "nOutput", "outputFile", "outputDsp", "ifoFile"});
-  method("run", [this](Args&) { return Variant(run()); });
-  method("show", [this](Args&) {
-    show();
-    return Variant();
-  });
-  method("getResult", [this](Args& a) { return Variant(getResult(a.ref(0))); }, {"dsp"});
-  property("isRunning", [] { return Variant(running); });
-  property("messageBox", [] { return Variant(serverGlobals::msgWindow); },
-           [](const Variant& v) { serverGlobals::msgWindow = v.toObject(); });
-  method("getHelpInfo", [](Args& a) {
-    a.ref(0) = Variant(serverGlobals::systemCmd + "/kobixstudioHELP.chm");
-    a.ref(1) = Variant(int32_t{1522});
-    return Variant();
-  }, {"helpFile", "helpContext"});
-  method("getIconImageFileName", [](Args& a) {
-    for (size_t i = 0; i < 3; ++i) a.ref(i) = Variant("toXls.ico");
-    return Variant("");
-  }, {"image1", "image2", "image3"});
-  for (const char* name : {"getInputFormat", "getOutputFormat"})
-    method(name, [](Args& a) {
-      a.ref(0) = Variant("kbx");
-      return Variant(false);
-    }, {"format"});
   method("getInputOutputInfo", [](Args& a) {
     a.ref(2) = Variant(false);
     a.ref(5) = Variant(false);
@@ -109,12 +68,6 @@ clsStart::clsStart() {
     }
     return Variant(ok);
   }, {"nOutput", "outputName", "outChangeAble", "nInput", "inputName", "inChangeAble", "ifoFile", "excelFile"});
-  method("getPopupMenu", [](Args& a) {
-    a.ref(0) = Variant(int32_t{0});
-    a.ref(1) = Variant(SafeArray(1, 1));
-    return Variant(false);
-  }, {"nMenu", "menuCaption"});
-  method("runMenu", [](Args&) { return Variant(false); }, {"menuCaption"});
   method("export", [this](Args& a) { return Variant(exportNode(a[1].toString(), a[2].toString())); },
          {"propertyFile", "ifoFile", "prjPath", "captionN", "dllObj"});
   method("import", [this](Args& a) { return Variant(importNode(a[0].toString(), a[1].toString())); },
@@ -137,11 +90,6 @@ clsStart::clsStart() {
     removeQuietly(infoFile);
     return Variant(false);
   }, {"infoFile", "xNInput", "xInputName", "xNOutput", "xOutputName"});
-  method("setIsCalledByBatch", [](Args& a) {
-    serverGlobals::isCalledByBatch = a[0].toBool();
-    return Variant();
-  }, {"pCalledByBatch", "kbxDllNodeProcessName"});
-  property("infoObject", [] { return Variant(infoObject); }, [](const Variant& v) { infoObject = v.toObject(); });
   method("activeXInitMakeInfoFile", [](Args&) { return Variant(); },
          {"propertyFile", "dllRunNodeObj", "ifoFile", "pathName"});
 
@@ -152,47 +100,12 @@ clsStart::clsStart() {
             "activeXInitMakeInfoFile"});
 }
 
-clsStart::~clsStart() { modExcel::closeWorkbook(); }
-
 void clsStart::printMessage(const std::string& text) { prtMessage(text); }
 
 bool clsStart::loadObject(const std::string& propertyFile, int32_t nInput, Variant& inputFile, Variant& inputDsp,
                           int32_t nOutput, Variant& outputFile, Variant& outputDsp, const std::string& ifoFile) {
   if (!Module1::readPropertyFile(propertyFile)) return false;
-  nodeIO.nInput = nInput;
-  nodeIO.inputFiles.assign(static_cast<size_t>(std::max(nInput, 0)) + 1, std::string());
-  nodeIO.inputDsp.assign(nodeIO.inputFiles.size(), 0);
-  for (int32_t k = 0; k < nInput; ++k) {
-    nodeIO.inputFiles[k] = element(inputFile, k).toString();
-    nodeIO.inputDsp[k] = element(inputDsp, k).toLong();
-  }
-  nodeIO.nOutput = nOutput;
-  nodeIO.outputFiles.assign(static_cast<size_t>(std::max(nOutput, 0)) + 1, std::string());
-  nodeIO.outputDsp.assign(nodeIO.outputFiles.size(), 0);
-  for (int32_t k = 0; k < nOutput; ++k) {
-    nodeIO.outputFiles[k] = element(outputFile, k).toString();
-    nodeIO.outputDsp[k] = element(outputDsp, k).toLong();
-  }
-
-  if (nInput >= 1) {
-    const std::string script = makeTempPath(serverGlobals::systemTemp, "tmp");
-    for (int32_t k = 0; k < nInput; ++k) {
-      const std::string& file = nodeIO.inputFiles[k];
-      if (platform::fileExists(file) || nodeIO.inputDsp[k] == 0) continue;
-      platform::writeFileBytes(script, "dump_to_file(a,\"" + platform::toSlashPath(file) + "\");\r\n");
-      std::vector<int32_t> out(1, 0);
-      modOthers::runExprEval(1, 1, script, "a,a", {nodeIO.inputDsp[k]}, out, "Sheei-Bridge");
-      if (!platform::fileExists(file)) {
-        removeQuietly(script);
-        prtMessage("Sheet Bridge: Ds->qdtファイル変換に失敗しました");
-        return false;
-      }
-      nodeIO.inputDsp[k] = 0;
-      if (inputDsp.isArray() && k >= inputDsp.array().lbound() && k <= inputDsp.array().ubound())
-        inputDsp.array().at(k) = Variant(int32_t{0});
-    }
-    removeQuietly(script);
-  }
+  if (!bindNodeIO(nInput, inputFile, inputDsp, nOutput, outputFile, outputDsp, "Sheei-Bridge")) return false;
 
   nodeIO.infoFile = ifoFile;
   if (!platform::fileExists(ifoFile)) {

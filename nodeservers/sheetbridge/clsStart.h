@@ -5,23 +5,22 @@
 // All state is the process's (SheetBridgeState.h); the object holds none.
 #include <string>
 
-#include "nodeservers/framework/FrameworkStart.h"
+#include "nodeservers/sheetbridge/SheetBridgeNode.h"
 
 namespace sheetbridge {
 
 inline constexpr const char* kProgId = "SheetBridge.clsStart";
 
-class clsStart : public FrameworkStart {
+class clsStart : public SheetBridgeNode {
  public:
   clsStart();
-  ~clsStart() override;
 
   bool loadObject(const std::string& propertyFile, int32_t nInput, automation::Variant& inputFile,
                   automation::Variant& inputDsp, int32_t nOutput, automation::Variant& outputFile,
-                  automation::Variant& outputDsp, const std::string& ifoFile);
-  bool run();
-  void show();
-  bool getResult(automation::Variant& dsp);
+                  automation::Variant& outputDsp, const std::string& ifoFile) override;
+  bool run() override;
+  void show() override;
+  bool getResult(automation::Variant& dsp) override;
   bool makeRunButton(const std::string& iconName, const std::string& excelPath, const std::string& sysCmd,
                      const automation::Variant& nInput, const automation::Variant& iconNameList,
                      const std::string& bchFile, const automation::Variant& keyNo);

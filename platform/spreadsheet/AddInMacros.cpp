@@ -4,6 +4,7 @@
 
 #include "platform/spreadsheet/CalcApplication.h"
 #include "platform/spreadsheet/ExcelObjects.h"
+#include "platform/spreadsheet/PivotMacro.h"
 
 namespace spreadsheet {
 
@@ -40,6 +41,9 @@ Variant insertNewButton(std::vector<Variant>& args) {
 
 }  // namespace
 
-void registerAddInMacros() { registerBuiltinMacro("kobixstudioApp.xla!kbxInsertNewButton", insertNewButton); }
+void registerAddInMacros() {
+  registerBuiltinMacro("kobixstudioApp.xla!kbxInsertNewButton", insertNewButton);
+  registerPivotMacro();
+}
 
 }  // namespace spreadsheet

@@ -7,6 +7,7 @@ namespace spreadsheet {
 // workbook name): a button captioned with the icon name on the workbook's
 // first sheet, whose Basic action starts the batch file.  A workbook whose
 // format keeps no Basic code gets no button and the value False.
+// makePivot: see PivotMacro.h.
 void registerAddInMacros();
 
 }  // namespace spreadsheet

@@ -11,7 +11,7 @@
 // and go to Calc as one block before any other call (or after 100 ms idle).
 // A visible application is the active "Excel.Application" of the user.
 // When KBX_CALC_LOG names a file, every call and its arguments are appended
-// to it, one a line.
+// to it, one a line (an array as its elements in braces).
 #include <functional>
 #include <string>
 #include <vector>

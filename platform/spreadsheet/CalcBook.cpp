@@ -37,7 +37,9 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
@@ -60,6 +62,7 @@
 
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcOffice.h"
+#include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace fs = std::filesystem;
@@ -139,11 +142,6 @@ Variant fromAny(const Any& a) {
 }  // namespace
 
 // ---- the UNO state behind the classes ---------------------------------------
-
-struct CalcSheet::Impl {
-  CalcBook* book;
-  Reference<css::sheet::XSpreadsheet> sheet;
-};
 
 struct CalcBook::Impl {
   Reference<css::frame::XModel> model;
@@ -356,6 +354,17 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
         }
       }
     }
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcSheet::clearContents() {
+  impl_->book->impl().check();
+  using namespace css::sheet::CellFlags;
+  try {
+    Reference<css::sheet::XSheetOperation>(impl_->sheet, UNO_QUERY_THROW)
+        ->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }

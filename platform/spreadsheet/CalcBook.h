@@ -32,6 +32,8 @@ class CalcSheet {
   automation::Variant cell(int row, int col) const;
   // Copies the used cells, formulas included, to `to` starting at row/col.
   void copyCellsTo(CalcSheet& to, int row, int col) const;
+  // Empties every cell (values, texts, formulas and notes).
+  void clearContents();
 
   Impl& impl() const { return *impl_; }
 

@@ -63,7 +63,11 @@ std::string describe(const Variant& v) {
     case VarType::Empty: return "Empty";
     case VarType::String: return "\"" + v.toString() + "\"";
     case VarType::Object: return "<object>";
-    case VarType::Array: return "<array>";
+    case VarType::Array: {
+      std::string items;
+      for (const auto& item : v.array().items) items += (items.empty() ? "" : ", ") + describe(item);
+      return "{" + items + "}";
+    }
     case VarType::Bool: return v.toBool() ? "True" : "False";
     default: return v.toString();
   }
@@ -437,6 +441,19 @@ std::shared_ptr<ExcelWorkbook> findOpenWorkbook(const std::string& name) {
   for (const auto& w : applications())
     if (auto a = w.lock())
       if (auto book = a->findBookByName(name)) return book;
+  return nullptr;
+}
+
+std::shared_ptr<ExcelWorkbook> findWorkbookWithSheet(const std::string& sheetName) {
+  for (const auto& w : applications()) {
+    auto a = w.lock();
+    if (!a) continue;
+    std::vector<std::shared_ptr<ExcelWorkbook>> order;
+    if (auto active = a->activeBook()) order.push_back(active);
+    order.insert(order.end(), a->books().begin(), a->books().end());
+    for (const auto& book : order)
+      if (!book->book().closed() && book->book().sheet(sheetName)) return book;
+  }
   return nullptr;
 }
 

@@ -27,6 +27,9 @@ class CalcObject : public automation::Dispatch {
 // An open workbook of any application of this server, by name (without
 // case); null when none.
 std::shared_ptr<ExcelWorkbook> findOpenWorkbook(const std::string& name);
+// The open workbook that has a sheet of that name, an application's active
+// workbook before its others; null when none.
+std::shared_ptr<ExcelWorkbook> findWorkbookWithSheet(const std::string& sheetName);
 
 // Cell writes waiting for their block.
 void queueWrite(const SheetPtr& sheet, int row, int col, automation::Variant value);

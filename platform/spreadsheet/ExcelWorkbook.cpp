@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "platform/spreadsheet/ExcelObjects.h"
+#include "platform/spreadsheet/PivotMacro.h"
 
 namespace fs = std::filesystem;
 
@@ -156,6 +157,7 @@ ExcelWorksheet::ExcelWorksheet(std::shared_ptr<ExcelApplication> app, SheetPtr s
     move(a);
     return Variant();
   }, {"Before", "After"});
+  method("PivotTables", [this](Args&) { return Variant(pivotTablesOf(sheet_)); });
   method("Cells", [this](Args& a) -> Variant {
     if (a.size() == 0 || (a[0].isEmpty() && a[1].isEmpty()))
       return Variant(ObjectPtr(std::make_shared<ExcelRange>(app_, sheet_, 0, 0)));
@@ -211,6 +213,10 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
     const int row = dest->row_ == 0 ? 1 : dest->row_;
     const int col = dest->col_ == 0 ? 1 : dest->col_;
     if (row_ == 0) {
+      // Every cell of a sheet onto another: the destination becomes a copy,
+      // its cells outside the copied ones emptied.
+      const bool sameSheet = &dest->sheet_->book() == &sheet_->book() && dest->sheet_->name() == sheet_->name();
+      if (!sameSheet && row == 1 && col == 1) dest->sheet_->clearContents();
       sheet_->copyCellsTo(*dest->sheet_, row, col);
     } else {
       Variant v = sheet_->cell(row_, col_);

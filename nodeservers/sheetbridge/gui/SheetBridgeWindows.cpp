@@ -6,7 +6,9 @@
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/SheetDLL.h"
+#include "nodeservers/sheetbridge/clsPivotStart.h"
 #include "nodeservers/sheetbridge/clsStart.h"
+#include "nodeservers/sheetbridge/gui/frmParameterWdn.h"
 #include "nodeservers/sheetbridge/gui/frmVarSelection.h"
 #include "nodeservers/sheetbridge/modCallScript.h"
 #include "platform/automation/Server.h"
@@ -16,6 +18,7 @@ namespace sheetbridge {
 
 void installWindows() {
   Module1::settingsDialog = runLinkSettings;
+  makePivotForm = newPivotForm;
   modOthers::runDll = [](const std::string& caption) {
     // One progress window for the program, kept hidden between runs.
     static PrgrssForm* form = new PrgrssForm;
@@ -30,7 +33,8 @@ int serveProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::installQtMsgBox();
   installWindows();
-  return automation::serveMain(argc, argv, {{kProgId, [] { return std::make_shared<clsStart>(); }}});
+  return automation::serveMain(argc, argv, {{kProgId, [] { return std::make_shared<clsStart>(); }},
+                                                {kPivotProgId, [] { return std::make_shared<clsPivotStart>(); }}});
 }
 
 }  // namespace sheetbridge

@@ -16,6 +16,7 @@ class Printer : public automation::Dispatch {
   Printer();
 };
 
+inline automation::ObjectPtr obj(const automation::Variant& v) { return v.toObject(); }
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 // The real command folder of the build.

@@ -34,8 +34,6 @@ using namespace sbtest;
 
 namespace {
 
-ObjectPtr obj(const Variant& v) { return v.toObject(); }
-
 // One member of a zip file (an OpenDocument file); "" when absent.
 std::string zipEntry(const std::string& zip, const std::string& name) {
   archive* a = archive_read_new();

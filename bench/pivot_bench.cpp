@@ -1,0 +1,83 @@
+// The pivot-table node's summary: the script the node writes (read the
+// data-sheet file, summarise by two keys with a count, a sum and a mean,
+// write the CSV file) run by kbxScript on 1,000,000 rows, beside sqlite3
+// importing the same rows as CSV and grouping them.  Both in rows per second.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "nodeservers/sheetbridge/PivotRun.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace sheetbridge::pivot;
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+int64_t lines(const fs::path& path) {
+  std::ifstream in(path);
+  int64_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+}  // namespace
+
+int main() {
+  const fs::path dir = fs::temp_directory_path() / "kbx-pivot-bench";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string runner = "'" + std::string(KBX_BUILD_ROOT) + "/Cmd/kbxScript' '" + dir.string() + "' ";
+  const fs::path csv = dir / "table.csv", qdt = dir / "table.qdt", out = dir / "summary.csv";
+  {
+    std::ofstream f(csv, std::ios::binary);
+    f << "A,B,x\n";
+    uint64_t state = 11;
+    for (int i = 0; i < kRows; ++i) {
+      auto next = [&state] { return (state = state * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+      const uint64_t a = next() % 50, b = next() % 20;
+      f << "g" << a << ',' << b << ',' << (next() % 100000) / 100.0 << '\n';
+    }
+  }
+  std::ofstream(dir / "make.txt", std::ios::binary)
+      << "a=read_file(\"" << csv.string() << "\");\r\ndump_to_file(a,\"" << qdt.string() << "\");\r\n";
+  if (std::system((runner + "'" + (dir / "make.txt").string() + "' 2000 > /dev/null").c_str()) != 0 ||
+      !fs::exists(qdt))
+    return std::printf("cannot make the data-sheet file\n"), 1;
+
+  // The node's items: A as row field, B as column field; the count, the
+  // sum and the mean of x.
+  PivotItems items;
+  items.all = {"A", "B", "x.合計", "x.平均", std::string(kCountItem) + "."};
+  items.data = {"x", "x", kCountItem};
+  items.counts = {1, 1, 0, 3};
+  std::ofstream(dir / "pivot.txt", std::ios::binary) << summaryScript(items, qdt.string(), true, out.string(), 2000);
+  auto t = Clock::now();
+  if (std::system((runner + "'" + (dir / "pivot.txt").string() + "' 2000 > /dev/null").c_str()) != 0)
+    return std::printf("the summary script failed\n"), 1;
+  const double ownSec = seconds(t);
+  const int64_t ownGroups = lines(out) - 1;
+
+  t = Clock::now();
+  const std::string sql = "sqlite3 '" + (dir / "db.sqlite").string() +
+                          "' '.mode csv' 'CREATE TABLE t(A TEXT, B INTEGER, x REAL);' '.import --skip 1 \"" +
+                          csv.string() + "\" t' 'SELECT A, B, SUM(x), AVG(x), COUNT(*) FROM t GROUP BY A, B;' > '" +
+                          (dir / "sql.csv").string() + "'";
+  if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
+  const double sqlSec = seconds(t);
+  const int64_t sqlGroups = lines(dir / "sql.csv");
+  fs::remove_all(dir);
+  if (ownGroups != sqlGroups || ownGroups != 1000)
+    return std::printf("the group counts differ: %lld vs %lld\n", (long long)ownGroups, (long long)sqlGroups), 1;
+  std::printf("%d rows, %lld groups: summary script %.3f s, sqlite3 (import + GROUP BY) %.3f s\n", kRows,
+              (long long)ownGroups, ownSec, sqlSec);
+  std::printf("BENCH pivot-summary %.0f rows/s vs sqlite3-groupby %.0f rows/s\n", kRows / ownSec, kRows / sqlSec);
+  return 0;
+}
