@@ -10,7 +10,7 @@
 #include <QRadioButton>
 
 #include "datasheet/frmCalTextWidth.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "dialogs/analysis/ComboItems.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
@@ -95,8 +95,7 @@ void ClusterForm::initEnvSet() {
   if (!Text1->text().isEmpty()) readControls();
   setup_.initEnvSet();
   if (method_ != Method::Birch) MSFlexGrid1->reset();
-  Combo1->clear();
-  for (const auto& d : clusterdlg::methodInfo(method_).distances) Combo1->addItem(q(d));
+  analysisform::setItems(Combo1, clusterdlg::methodInfo(method_).distances);
   showSetup();
 }
 
@@ -123,8 +122,7 @@ void ClusterForm::showSetup() {
   Text1->setText(q(setup_.text1));
   if (Text2) Text2->setText(q(setup_.text2));
   Text3->setText(q(setup_.text3));
-  const int i = Combo1->findText(q(setup_.distance));
-  if (i >= 0) Combo1->setCurrentIndex(i);
+  analysisform::showText(Combo1, setup_.distance);
   Check1->setChecked(setup_.normalise);
   if (Option1) {
     (setup_.seedManual ? Option2 : Option1)->setChecked(true);
@@ -195,18 +193,7 @@ bool ClusterForm::run(bool) {
     platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, info.caption);
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
-  if (!writeParameters(info.caption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
-  bool started = false;
-  if (!state_.parflg) {
-    DllCallRecord.funName = info.exportName;
-    DllCallRecord.dllPath = nodedlg::commandLibrary(info.library);
-    state_.started = true;
-    runLibrary(info.caption);
-    started = true;
-  }
-  hide();
-  return started;
+  return writeAndStart(info.caption, [&] { setup_.writeParameterFile(myQelnode); }, info.exportName, info.library);
 }
 
 bool ClusterForm::makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/analysis/LearnSetup.h"
+#include "dialogs/analysis/InfoEntries.h"
 #include "dialogs/analysis/PositionalCursor.h"
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/TextConvert.h"
@@ -192,16 +193,8 @@ void ClusterSetup::writeParameterFile(const qelNode* node) const {
 }
 
 void ClusterSetup::restoreFromInfo(const clsInfoReader& reader) {
-  auto parts = [&](int idx) {
-    int32_t n = 0;
-    std::vector<std::string> a;
-    reader.get_contents(idx, n, a);
-    return a;
-  };
-  auto field = [&](int idx) {
-    auto a = parts(idx);
-    return a.empty() ? std::string() : a[0];
-  };
+  auto parts = [&](int idx) { return learndlg::entryParts(reader, idx); };
+  auto field = [&](int idx) { return learndlg::entryField(reader, idx); };
   auto takeDistance = [&](const std::string& d) {
     const auto& list = methodInfo(method).distances;
     if (std::find(list.begin(), list.end(), d) != list.end()) distance = d;

@@ -8,12 +8,15 @@
 #include <QPushButton>
 
 #include "datasheet/frmCalTextWidth.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "dialogs/analysis/ComboItems.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 
 using namespace featuredlg;
+
+using analysisform::setItems;
+using analysisform::showText;
 
 namespace {
 
@@ -22,16 +25,6 @@ std::string s(const QString& t) { return t.toStdString(); }
 
 const QColor kGreen(0x00, 0xFF, 0x00);
 constexpr int kMaxNameWidth = 3100;
-
-void setItems(QComboBox* combo, const std::vector<std::string>& items) {
-  combo->clear();
-  for (const auto& i : items) combo->addItem(q(i));
-}
-
-void showText(QComboBox* combo, const std::string& text) {
-  const int i = combo->findText(q(text));
-  if (i >= 0) combo->setCurrentIndex(i);
-}
 
 }  // namespace
 
@@ -227,18 +220,7 @@ bool FeatureSelection::run(bool) {
     platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, kCaption);
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
-  if (!writeParameters(kCaption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
-  bool started = false;
-  if (!state_.parflg) {
-    DllCallRecord.funName = "feature_selection1";
-    DllCallRecord.dllPath = nodedlg::commandLibrary("FeatPick.dll");
-    state_.started = true;
-    runLibrary(kCaption);
-    started = true;
-  }
-  hide();
-  return started;
+  return writeAndStart(kCaption, [&] { setup_.writeParameterFile(myQelnode); }, "feature_selection1", "FeatPick.dll");
 }
 
 bool FeatureSelection::makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {

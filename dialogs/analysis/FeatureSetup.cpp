@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/analysis/LearnSetup.h"
+#include "dialogs/analysis/InfoEntries.h"
 #include "dialogs/analysis/PositionalCursor.h"
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/TextConvert.h"
@@ -172,16 +173,8 @@ void FeatureSetup::writeParameterFile(const qelNode* node) const {
 }
 
 void FeatureSetup::restoreFromInfo(const clsInfoReader& reader) {
-  auto parts = [&](int idx) {
-    int32_t n = 0;
-    std::vector<std::string> a;
-    reader.get_contents(idx, n, a);
-    return a;
-  };
-  auto field = [&](int idx) {
-    auto a = parts(idx);
-    return a.empty() ? std::string() : a[0];
-  };
+  auto parts = [&](int idx) { return learndlg::entryParts(reader, idx); };
+  auto field = [&](int idx) { return learndlg::entryField(reader, idx); };
   auto rowOf = [&](const std::string& text) {
     for (int r = 1; r <= columnCount(); ++r)
       if (name(r) == text) return r;

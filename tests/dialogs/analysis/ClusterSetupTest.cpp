@@ -3,22 +3,17 @@
 #include "dialogs/analysis/ClusterSetup.h"
 
 #include "PrepTestSupport.h"
+#include "SetupTestText.h"
 #include "model/clsInfoReader.h"
 
 using namespace preptest;
+using setuptest::kHead;
+using setuptest::normalised;
 using clusterdlg::ClusterSetup;
 using clusterdlg::Method;
 
 namespace {
 
-std::string normalised(std::string text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  return out;
-}
-
-const std::string kHead = "function=サンプリング\nkey=3\nicon_name=抽出\nmemo=月次\n";
 const std::string kColumns = "5\r\nid,2\r\nname,1\r\nsales,3\r\nregion,1\r\nscore,3\r\n1\r\nskipped\r\n";
 
 }  // namespace
@@ -46,7 +41,7 @@ TEST_F(ClusterSetupTest, FieldChecksTakeOrRefuseEachBox) {
     std::string text1, text2, text3;
     bool manual;
     std::string message;
-    std::string written1, written2, written3;
+    std::string written1 = "", written2 = "", written3 = "";
   };
   const std::string clusters = "クラスター数は2以上の整数を指定してください.";
   const std::string minimum = "最小データ数は1～100の整数を指定してください.";

@@ -4,21 +4,16 @@
 #include "dialogs/analysis/FeatureSetup.h"
 
 #include "PrepTestSupport.h"
+#include "SetupTestText.h"
 #include "model/clsInfoReader.h"
 
 using namespace preptest;
+using setuptest::kHead;
+using setuptest::normalised;
 using featuredlg::FeatureSetup;
 
 namespace {
 
-std::string normalised(std::string text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  return out;
-}
-
-const std::string kHead = "function=サンプリング\nkey=3\nicon_name=抽出\nmemo=月次\n";
 // salesTable rows: 1 id (integer), 2 name (string), 3 sales (real), 4 region (string), 5 score (real).
 enum { kId = 1, kName = 2, kSales = 3, kRegion = 4, kScore = 5 };
 using featuredlg::kCountCol;
@@ -120,8 +115,12 @@ TEST_F(FeatureSetupTest, ChecksTakeOrRefuseCountsAndTheLimit) {
     s.combType = c.comb;
     int row = 0;
     EXPECT_EQ(s.checkParameters(row), c.message) << c.count << "/" << c.maxCols;
-    if (c.message.empty()) EXPECT_EQ(s.maxCols, c.written);
-    if (c.message.find("離散化数") != std::string::npos) EXPECT_EQ(row, kSales);
+    if (c.message.empty()) {
+      EXPECT_EQ(s.maxCols, c.written);
+    }
+    if (c.message.find("離散化数") != std::string::npos) {
+      EXPECT_EQ(row, kSales);
+    }
   }
   FeatureSetup none = setup();
   int row = 0;
