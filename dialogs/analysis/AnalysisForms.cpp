@@ -1,5 +1,7 @@
 // The learning-method dialogs in the node-form factory.
 #include "dialogs/analysis/AnalysisForms.h"
+#include "dialogs/analysis/ClusterForm.h"
+#include "dialogs/analysis/FeatureSelection.h"
 #include "dialogs/analysis/IntRuleFrm.h"
 #include "dialogs/analysis/LearnForm.h"
 #include "dialogs/analysis/PredictFrm.h"
@@ -22,6 +24,10 @@ void registerAnalysisForms() {
   shell::registerNodeFormWidget("asscForm", [] { return new asscForm; }, reset);
   shell::registerNodeFormWidget("SequentialFrm", [] { return new SequentialFrm; }, reset);
   shell::registerNodeFormWidget("IntRuleFrm", [] { return new IntRuleFrm; }, reset);
+  shell::registerNodeFormWidget("KMeansFrm", [] { return new KMeansFrm; }, reset);
+  shell::registerNodeFormWidget("OPTICSFrm", [] { return new OPTICSFrm; }, reset);
+  shell::registerNodeFormWidget("BIRCHFrm", [] { return new BIRCHFrm; }, reset);
+  shell::registerNodeFormWidget("FeatureSelection", [] { return new FeatureSelection; }, reset);
 }
 
 }  // namespace modNewForm

@@ -1,6 +1,7 @@
 #pragma once
 // The analysis dialogs' entry in the node-form factory.
 namespace modNewForm {
-// Registers the learning-method dialogs (kNNFrm, NNetFrm, RBFNfrm, SVMFrm).
+// Registers the analysis dialogs (learning methods, prediction, rules,
+// clustering, feature selection).
 void registerAnalysisForms();
 }  // namespace modNewForm

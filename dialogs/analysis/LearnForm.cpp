@@ -14,14 +14,17 @@
 #include <filesystem>
 
 #include "datasheet/frmCalTextWidth.h"
+#include "dialogs/analysis/ComboItems.h"
 #include "dialogs/analysis/ColumnStrings.h"
-#include "nodeservers/framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 #include "shell/Module2.h"
 
 using learndlg::Method;
+
+using analysisform::setItems;
+using analysisform::showText;
 
 namespace {
 
@@ -31,16 +34,6 @@ std::string s(const QString& t) { return t.toStdString(); }
 const QColor kGreen(0x00, 0xFF, 0x00);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 constexpr int kMaxNameWidth = 3100;
-
-void setItems(QComboBox* combo, const std::vector<std::string>& items) {
-  combo->clear();
-  for (const auto& i : items) combo->addItem(q(i));
-}
-
-void showText(QComboBox* combo, const std::string& text) {
-  const int i = combo->findText(q(text));
-  if (i >= 0) combo->setCurrentIndex(i);
-}
 
 // The spin step of a whole-number box: nothing below the lower bound and
 // nothing for a text that is not a whole number.
@@ -456,18 +449,7 @@ bool LearnForm::run(bool) {
     if (focus == learndlg::Focus::Text3 && Text3) Text3->setFocus();
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
-  if (!writeParameters(info.caption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
-  bool started = false;
-  if (!state_.parflg) {
-    DllCallRecord.funName = setup_.exportName();
-    DllCallRecord.dllPath = nodedlg::commandLibrary(info.library);
-    state_.started = true;
-    runLibrary(info.caption);
-    started = true;
-  }
-  hide();
-  return started;
+  return writeAndStart(info.caption, [&] { setup_.writeParameterFile(myQelnode); }, setup_.exportName(), info.library);
 }
 
 bool LearnForm::makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) {

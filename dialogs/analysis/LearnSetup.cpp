@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/analysis/InfoEntries.h"
 #include "dialogs/analysis/PositionalCursor.h"
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
@@ -364,16 +365,8 @@ void restoreExplanatory(LearnSetup& s, const std::vector<std::string>& listed) {
 }  // namespace
 
 bool LearnSetup::restoreFromInfo(const clsInfoReader& reader) {
-  auto parts = [&](int idx) {
-    int32_t n = 0;
-    std::vector<std::string> a;
-    reader.get_contents(idx, n, a);
-    return a;
-  };
-  auto field = [&](int idx) {
-    auto a = parts(idx);
-    return a.empty() ? std::string() : a[0];
-  };
+  auto parts = [&](int idx) { return entryParts(reader, idx); };
+  auto field = [&](int idx) { return entryField(reader, idx); };
   int targetAt = 0, explanatoryAt = 0, seedAt = -1;
   switch (method) {
     case Method::Knn:

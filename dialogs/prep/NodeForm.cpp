@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <map>
 
+#include "nodeservers/framework/DllCallRecord.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
@@ -54,6 +55,22 @@ bool NodeForm::writeParameters(const std::string& caption, const std::function<v
     platform::msgBox(e.what(), platform::vbOKOnly | platform::vbCritical, caption);
     return false;
   }
+}
+
+bool NodeForm::writeAndStart(const std::string& caption, const std::function<void()>& write,
+                             const std::string& funName, const std::string& library) {
+  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  if (!writeParameters(caption, write)) return false;
+  bool started = false;
+  if (!state_.parflg) {
+    DllCallRecord.funName = funName;
+    DllCallRecord.dllPath = nodedlg::commandLibrary(library);
+    state_.started = true;
+    runLibrary(caption);
+    started = true;
+  }
+  hide();
+  return started;
 }
 
 void NodeForm::showHelp(const std::string& caption) { Module2::showNodeHelp(caption, true); }

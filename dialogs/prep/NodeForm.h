@@ -37,6 +37,12 @@ class NodeForm : public QDialog, public nodedlg::NodeDialog {
   // Runs a parameter-file writer; a file that cannot be written is reported
   // in a message box and gives false.
   bool writeParameters(const std::string& caption, const std::function<void()>& write);
+  // The end of an analysis dialog's run: the call record for the input, the
+  // parameter file written (nothing more when it cannot be), then outside
+  // parameter-only mode the export of the command-folder library started
+  // under the caption; the dialog hidden.  True when a run was started.
+  bool writeAndStart(const std::string& caption, const std::function<void()>& write, const std::string& funName,
+                     const std::string& library);
   // A spin bar kept at 1 beside a text box: up adds one, down subtracts one
   // through `step`, then the bar goes back to 1.
   void bindSpin(QScrollBar* bar, QLineEdit* box, std::function<std::string(const std::string&, int)> step);

@@ -3,9 +3,11 @@
 #include "dialogs/analysis/LearnSetup.h"
 
 #include "PrepTestSupport.h"
+#include "SetupTestText.h"
 #include "model/clsInfoReader.h"
 
 using namespace preptest;
+using setuptest::normalised;
 using learndlg::Focus;
 using learndlg::LearnSetup;
 using learndlg::Method;
@@ -22,13 +24,6 @@ LearnSetup bound(Method m, const std::string& infoPath) {
   };
   s.bindTable(salesTable(), infoPath);
   return s;
-}
-
-std::string normalised(std::string text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  return out;
 }
 
 }  // namespace

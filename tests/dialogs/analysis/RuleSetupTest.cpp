@@ -4,9 +4,12 @@
 #include "dialogs/analysis/RuleSetup.h"
 
 #include "PrepTestSupport.h"
+#include "SetupTestText.h"
 #include "model/clsInfoReader.h"
 
 using namespace preptest;
+using setuptest::kHead;
+using setuptest::normalised;
 using ruledlg::AssocSetup;
 using ruledlg::SequentialSetup;
 
@@ -15,14 +18,6 @@ namespace {
 // salesTable: id (integer), name (string), sales (real), region (string), score (real).
 enum { kId = 0, kName = 1, kSales = 2, kRegion = 3, kScore = 4 };
 
-std::string normalised(std::string text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  return out;
-}
-
-const std::string kHead = "function=サンプリング\nkey=3\nicon_name=抽出\nmemo=月次\n";
 
 }  // namespace
 

@@ -1,0 +1,118 @@
+#include "outside/clusterkit/ClusterData.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/StringRemap.h"
+
+namespace clusterkit {
+
+std::string readClusterSpec(const std::string& path, ClusterSpec& spec) {
+  if (!learnkit::readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
+  spec.inputPath = spec.value("input_qdt_file");
+  for (auto& c : learnkit::splitComma(spec.value("対象列名")))
+    if (!c.empty()) spec.columns.push_back(c);
+  spec.normalise = spec.value("規格化オプション") == "規格化";
+  spec.distance = spec.value("距離計算方法");
+  spec.memoryMB = std::atoll(spec.value("max_memory", "0").c_str());
+  if (spec.columns.empty()) return "対象列が指定されていません。";
+  return "";
+}
+
+std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x) {
+  std::vector<learnkit::RawColumn> raw;
+  for (const auto& name : spec.columns) {
+    learnkit::RawColumn c;
+    if (!learnkit::readColumn(sheet, name, c)) return "対象列(" + name + ")がデータにありません。";
+    raw.push_back(std::move(c));
+  }
+  learnkit::Encoder encoder;
+  encoder.fit(raw);
+  // Numbers are taken as read unless the node asks for z-scores.
+  if (!spec.normalise)
+    for (auto& c : encoder.columns) c.mean = 0, c.sd = 1;
+  const std::vector<double> v = encoder.encode(raw);
+  const int n = sheet.row_count(), d = encoder.width();
+  if (n <= 0) return "データがありません。";
+  if (d <= 0) return "対象列に値がありません。";
+  x = Eigen::Map<const Matrix>(v.data(), n, d);
+  return "";
+}
+
+bool wholeEntry(const ClusterSpec& spec, const std::string& name, int64_t min, int64_t& out) {
+  const std::string v = spec.value(name);
+  char* end = nullptr;
+  const long long n = std::strtoll(v.c_str(), &end, 10);
+  if (v.empty() || *end || n < min) return false;
+  out = n;
+  return true;
+}
+
+bool numberEntry(const ClusterSpec& spec, const std::string& name, double& out) {
+  const std::string v = spec.value(name);
+  char* end = nullptr;
+  const double d = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end || !std::isfinite(d)) return false;
+  out = d;
+  return true;
+}
+
+uint32_t seedEntry(const ClusterSpec& spec) {
+  const std::string v = spec.value("乱数の初期値", "自動");
+  if (v == "自動") return static_cast<uint32_t>(std::time(nullptr));
+  return static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
+}
+
+double distance(Metric m, const double* a, const double* b, int d) {
+  Eigen::Map<const Eigen::VectorXd> u(a, d), v(b, d);
+  switch (m) {
+    case Metric::Euclid: return (u - v).norm();
+    case Metric::Manhattan: return (u - v).lpNorm<1>();
+    case Metric::Cosine: {
+      const double nn = u.norm() * v.norm();
+      // A zero row has no direction: it is as far from every row as an orthogonal one.
+      return nn > 0 ? 1.0 - u.dot(v) / nn : 1.0;
+    }
+  }
+  return 0;
+}
+
+dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedColumn>& added, int64_t memoryMB) {
+  std::vector<std::string> names = input.column_names();
+  std::vector<int32_t> types = input.column_types();
+  const int first = input.column_count();
+  for (const auto& a : added) {
+    names.push_back(a.name);
+    types.push_back(a.type);
+  }
+  const int rows = input.row_count();
+  auto out = std::make_unique<dslib::DataSheet>(memoryMB > 0 ? memoryMB : 500);
+  if (!out->create(static_cast<int>(types.size()), names, types, 0)) return nullptr;
+  // The string lists are copied whole, so every string cell keeps its code.
+  dslib::StringRemap remap;
+  for (int c = 0; c < first; ++c)
+    if (input.column_type(c) == dslib::kStringColumn) remap.keep_all(remap.add_column(c, c, input.string_count(c)));
+  if (!remap.fill_strings(input, *out)) return nullptr;
+  std::vector<char> in(std::max(input.row_width(), 1)), row(out->row_width());
+  for (int r = 0; r < rows; ++r) {
+    if (!input.get_row(r, in.data())) return nullptr;
+    std::memcpy(row.data(), in.data(), input.row_width());
+    for (size_t k = 0; k < added.size(); ++k) {
+      const int c = first + static_cast<int>(k);
+      if (added[k].type == dslib::kRealColumn) {
+        std::memcpy(row.data() + out->cell_offset(c), &added[k].values[r], 8);
+      } else {
+        const int32_t v = static_cast<int32_t>(added[k].values[r]);
+        std::memcpy(row.data() + out->cell_offset(c), &v, 4);
+      }
+    }
+    if (!out->append_row(row.data())) return nullptr;
+  }
+  if (!out->set_row_count(rows) || !out->finish()) return nullptr;
+  return out.release();
+}
+
+}  // namespace clusterkit

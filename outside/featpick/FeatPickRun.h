@@ -1,0 +1,15 @@
+#pragma once
+// The run behind `feature_selection1`: the node's parameter file, the input
+// sheet (null: the file the parameters name), the selection, and in slot 0 a
+// table of the search's steps: "ステップ", "列数", "選択列" (the columns joined
+// by ","), "評価値" (the criterion) and "採用" (1 on the step taken).
+#include <memory>
+#include <string>
+
+#include "outside/learnkit/LearnRun.h"
+
+namespace featpick {
+
+learnkit::RunOutcome runFeatureSelection(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input);
+
+}  // namespace featpick

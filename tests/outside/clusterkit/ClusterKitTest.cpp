@@ -1,0 +1,300 @@
+// The clustering stand-ins against known answers: k-means reaching the iris
+// optimum, OPTICS against a DBSCAN of the test's own, BIRCH on separated
+// blobs and against k-means, each called as the node-run server calls it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "LearnTables.h"
+#include "PluginHarness.h"
+#include "outside/clusterkit/Birch.h"
+#include "outside/clusterkit/KMeans.h"
+#include "outside/clusterkit/Optics.h"
+#include "platform/CRand.h"
+#include "plugins/dslib/DataSheet.h"
+
+using learntest::Table;
+using plugintest::writeInfoFile;
+
+namespace {
+
+const char* kIrisColumns = "sepal_length,sepal_width,petal_length,petal_width";
+
+// Calls an export with the table's sheet and a parameter file of the entries
+// (the columns, the option and the common tail added).
+std::unique_ptr<plugintest::Outcome> run(const std::string& library, const std::string& fn, const std::string& method,
+                                         const Table& t, std::vector<std::string> entries, const std::string& columns,
+                                         bool normalise = false) {
+  entries.push_back("対象列名=" + columns);
+  entries.push_back(std::string("規格化オプション=") + (normalise ? "規格化" : "なし"));
+  entries.push_back("input_qdt_file=");
+  entries.push_back("max_memory=100");
+  const std::string param = writeInfoFile(fn + ".ifo", method, entries);
+  return plugintest::call(plugintest::loadExport(library, fn), fn, t.sheet(), param);
+}
+
+// A column of the result as numbers, whatever its type.
+std::vector<double> numbers(dslib::DataSheet& sheet, const std::string& name) {
+  const auto names = sheet.column_names();
+  const size_t c = std::find(names.begin(), names.end(), name) - names.begin();
+  std::vector<double> out;
+  for (const auto& row : plugintest::cells(sheet)) out.push_back(c < row.size() ? std::stod(row[c]) : NAN);
+  return out;
+}
+
+std::vector<int> clusterColumn(dslib::DataSheet& sheet) {
+  std::vector<int> out;
+  for (double v : numbers(sheet, "クラスター")) out.push_back(static_cast<int>(v));
+  return out;
+}
+
+clusterkit::Matrix rowsOf(const Table& t, int columns) {
+  clusterkit::Matrix x(t.rows.size(), columns);
+  for (size_t r = 0; r < t.rows.size(); ++r)
+    for (int c = 0; c < columns; ++c) x(r, c) = std::stod(t.rows[r][c]);
+  return x;
+}
+
+// Two partitions are the same up to the numbering of their groups.
+bool samePartition(const std::vector<int>& a, const std::vector<int>& b) {
+  if (a.size() != b.size()) return false;
+  std::map<int, int> ab, ba;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ab.emplace(a[i], b[i]).first->second != b[i] || ba.emplace(b[i], a[i]).first->second != a[i]) return false;
+  }
+  return true;
+}
+
+// Iris with Fisher's own values in rows 35 and 38, where the common copy of
+// the data (ours) carries two transcription errors; the known k-means optimum
+// 78.85 is of Fisher's values (the copy's own optimum is 78.94).
+Table fisherIris() {
+  Table t = learntest::iris();
+  t.rows[34] = {"4.9", "3.1", "1.5", "0.2", "Iris-setosa"};
+  t.rows[37] = {"4.9", "3.6", "1.4", "0.1", "Iris-setosa"};
+  return t;
+}
+
+// x, y around three centres (0,0), (10,0), (0,10), spread ±1, with a group label.
+Table blobs(int perBlob, unsigned seed) {
+  platform::CRand rng(seed);
+  Table t;
+  t.names = {"x", "y", "group"};
+  t.types = {3, 3, 1};
+  const double centres[3][2] = {{0, 0}, {10, 0}, {0, 10}};
+  for (int b = 0; b < 3; ++b)
+    for (int i = 0; i < perBlob; ++i) {
+      const double x = centres[b][0] + (rng.next() / 32767.0 - 0.5) * 2;
+      const double y = centres[b][1] + (rng.next() / 32767.0 - 0.5) * 2;
+      t.rows.push_back({std::to_string(x), std::to_string(y), std::string(1, static_cast<char>('a' + b))});
+    }
+  return t;
+}
+
+std::vector<int> groupsOf(const Table& t) {
+  std::vector<int> g;
+  for (const auto& r : t.rows) g.push_back(r[2][0] - 'a');
+  return g;
+}
+
+}  // namespace
+
+TEST(ClusterKit, KMeansOnIrisReachesTheKnownOptimumTheSameWayTwice) {
+  const Table iris = fisherIris();
+  const std::vector<std::string> entries = {"クラスターの数=3", "繰り返し最大数=100", "距離計算方法=Euclid", "乱数の初期値=1"};
+  auto first = run("CentroidCluster.so", "kmeans", "K-MEANS", iris, entries, kIrisColumns);
+  ASSERT_EQ(first->result, "kmeans,0");
+  ASSERT_NE(first->out[0], nullptr);
+  const std::vector<int> clusters = clusterColumn(*first->out[0]);
+  std::vector<int> zeroBased;
+  for (int c : clusters) zeroBased.push_back(c - 1);
+  EXPECT_NEAR(clusterkit::withinSumOfSquares(rowsOf(iris, 4), zeroBased), 78.851, 0.005);
+  EXPECT_EQ(std::set<int>(clusters.begin(), clusters.end()), (std::set<int>{1, 2, 3}));
+  auto second = run("CentroidCluster.so", "kmeans", "K-MEANS", iris, entries, kIrisColumns);
+  ASSERT_NE(second->out[0], nullptr);
+  EXPECT_EQ(clusterColumn(*second->out[0]), clusters);
+  // The input's own columns come back unchanged in front.
+  EXPECT_EQ(plugintest::cells(*second->out[0])[149][4], "Iris-virginica");
+}
+
+TEST(ClusterKit, EveryKMeansDistanceSeparatesBlobs) {
+  const Table t = blobs(40, 5);
+  for (const char* d : {"Euclid", "Manhattan", "Cosine", "Dynamic"}) {
+    // Cosine sees directions: the blobs are moved away from the origin.
+    Table moved = t;
+    if (std::string(d) == "Cosine")
+      for (auto& r : moved.rows) r[0] = std::to_string(std::stod(r[0]) + 5), r[1] = std::to_string(std::stod(r[1]) + 5);
+    bool found = false;
+    for (int seed = 1; seed <= 5 && !found; ++seed) {
+      auto o = run("CentroidCluster.so", "kmeans", "K-MEANS", moved,
+                   {"クラスターの数=3", "繰り返し最大数=50", std::string("距離計算方法=") + d,
+                    "乱数の初期値=" + std::to_string(seed)},
+                   "x,y");
+      ASSERT_EQ(o->result, "kmeans,0") << d;
+      found = samePartition(clusterColumn(*o->out[0]), groupsOf(t));
+    }
+    EXPECT_TRUE(found) << d;
+  }
+  // The string column one-hot: a table of only the group label splits by it.
+  auto o = run("CentroidCluster.so", "kmeans", "K-MEANS", t,
+               {"クラスターの数=3", "繰り返し最大数=50", "距離計算方法=Euclid", "乱数の初期値=3"}, "group");
+  ASSERT_EQ(o->result, "kmeans,0");
+}
+
+TEST(ClusterKit, BadParametersAndMissingColumnsAreRunFailures) {
+  const Table t = blobs(5, 1);
+  struct Case {
+    std::vector<std::string> entries;
+    std::string columns, result;
+  } cases[] = {
+      {{"クラスターの数=1", "繰り返し最大数=5", "距離計算方法=Euclid"}, "x,y", "kmeans,102"},
+      {{"クラスターの数=2", "繰り返し最大数=5", "距離計算方法=Chebyshev"}, "x,y", "kmeans,102"},
+      {{"クラスターの数=2", "繰り返し最大数=5", "距離計算方法=Euclid"}, "x,nothing", "kmeans,103"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run("CentroidCluster.so", "kmeans", "K-MEANS", t, c.entries, c.columns)->result, c.result);
+}
+
+namespace {
+
+// DBSCAN of the test: the core rows (at least minPts rows within eps, itself
+// included) grouped by chains of core rows within eps; -1 for other rows.
+std::vector<int> dbscanCores(const clusterkit::Matrix& x, double eps, int minPts, clusterkit::Metric m) {
+  const int n = static_cast<int>(x.rows());
+  auto near = [&](int a, int b) { return clusterkit::distance(m, &x(a, 0), &x(b, 0), static_cast<int>(x.cols())) <= eps; };
+  std::vector<char> core(n, 0);
+  for (int i = 0; i < n; ++i) {
+    int count = 0;
+    for (int j = 0; j < n; ++j) count += near(i, j);
+    core[i] = count >= minPts;
+  }
+  std::vector<int> label(n, -1);
+  int next = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!core[i] || label[i] >= 0) continue;
+    std::vector<int> stack = {i};
+    label[i] = next;
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      for (int j = 0; j < n; ++j)
+        if (core[j] && label[j] < 0 && near(p, j)) label[j] = next, stack.push_back(j);
+    }
+    ++next;
+  }
+  return label;
+}
+
+}  // namespace
+
+TEST(ClusterKit, OpticsCoreRowsClusterAsDbscanAtEpsPrimeEqualToEps) {
+  Table t = blobs(60, 9);
+  // A few scattered rows far from the blobs.
+  for (int i = 0; i < 6; ++i) t.rows.push_back({std::to_string(20 + 7 * i), std::to_string(-15 - 5 * i), "z"});
+  const clusterkit::Matrix x = rowsOf(t, 2);
+  struct Case {
+    const char* distance;
+    clusterkit::Metric metric;
+    double eps;
+  } cases[] = {{"Euclid", clusterkit::Metric::Euclid, 0.6}, {"Manhattan", clusterkit::Metric::Manhattan, 0.8}};
+  for (const auto& c : cases) {
+    const std::string eps = std::to_string(c.eps);
+    auto o = run("DensityOrder.so", "optics", "OPTICS", t,
+                 {"近傍値=" + eps, "最小データ数=4", "閾値=" + eps, std::string("距離計算方法=") + c.distance}, "x,y");
+    ASSERT_EQ(o->result, "optics,0") << c.distance;
+    dslib::DataSheet& out = *o->out[0];
+    EXPECT_EQ(out.column_names(), (std::vector<std::string>{"x", "y", "group", "クラスター", "順序", "コア距離", "到達距離"}));
+    const std::vector<int> clusters = clusterColumn(out);
+    const std::vector<int> reference = dbscanCores(x, c.eps, 4, c.metric);
+    std::vector<int> ours, theirs;
+    for (size_t i = 0; i < clusters.size(); ++i) {
+      if (reference[i] < 0) continue;
+      ours.push_back(clusters[i]);
+      theirs.push_back(reference[i]);
+      EXPECT_GT(clusters[i], 0);
+    }
+    EXPECT_GT(ours.size(), 100u);
+    EXPECT_TRUE(samePartition(ours, theirs)) << c.distance;
+    // The far rows are noise with undefined distances; the order is a permutation.
+    for (size_t i = 180; i < 186; ++i) EXPECT_EQ(clusters[i], 0);
+    const auto core = learntest::realColumn(out, "コア距離");
+    EXPECT_EQ(core[185], -1);
+    auto order = numbers(out, "順序");
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i + 1.0);
+  }
+  // The cosine measure by a full scan gives a result as well.
+  auto o = run("DensityOrder.so", "optics", "OPTICS", t, {"近傍値=0.01", "最小データ数=3", "閾値=0.005", "距離計算方法=Cosine"}, "x,y");
+  EXPECT_EQ(o->result, "optics,0");
+}
+
+TEST(ClusterKit, OpticsOrderingMatchesHandValuesOnALine) {
+  // Rows at 0, 1, 2 and 10 on a line, MinPts 2 (the row and its neighbour).
+  clusterkit::Matrix x(4, 1);
+  x << 0, 1, 2, 10;
+  const clusterkit::OpticsResult o = clusterkit::optics(x, 3, 2, clusterkit::Metric::Euclid);
+  EXPECT_EQ(o.order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(o.core, (std::vector<double>{1, 1, 1, clusterkit::kUndefined}));
+  EXPECT_EQ(o.reach, (std::vector<double>{clusterkit::kUndefined, 1, 1, clusterkit::kUndefined}));
+  EXPECT_EQ(clusterkit::extractClusters(o, 1), (std::vector<int>{1, 1, 1, 0}));
+  EXPECT_EQ(clusterkit::extractClusters(o, 0.5), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(ClusterKit, BirchFindsSeparatedBlobsAndWithThresholdZeroEqualsKMeans) {
+  const Table t = blobs(50, 3);
+  for (const char* d : {"Euclid", "Manhattan", "Inter Cluster", "Intra Cluster", "Variance Increase"}) {
+    auto o = run("CfTree.so", "birch", "BIRCH", t,
+                 {"閾値=0.5", "クラスターの数=3", "繰り返し最大数=10", std::string("距離計算方法=") + d}, "x,y");
+    ASSERT_EQ(o->result, "birch,0") << d;
+    EXPECT_TRUE(samePartition(clusterColumn(*o->out[0]), groupsOf(t))) << d;
+  }
+  // Threshold 0: every row its own leaf entry; the result is a k-means fixed
+  // point, here the iris optimum that k-means reaches.
+  const clusterkit::Matrix x = rowsOf(fisherIris(), 4);
+  clusterkit::BirchOptions options;
+  options.threshold = 0;
+  options.clusters = 3;
+  options.distance = clusterkit::CfDistance::D4;
+  const clusterkit::BirchResult b = clusterkit::birch(x, options);
+  EXPECT_GE(b.leaves.size(), 140u);  // iris repeats a few rows
+  EXPECT_EQ(b.threshold, 0);
+  const clusterkit::KMeansResult k = clusterkit::kMeans(x, 3, 100, clusterkit::KMeansDistance::Euclid, 1);
+  EXPECT_TRUE(samePartition(b.cluster, k.cluster));
+  EXPECT_NEAR(clusterkit::withinSumOfSquares(x, b.cluster), 78.851, 0.005);
+}
+
+TEST(ClusterKit, BirchRebuildsWithALargerThresholdWhenTheLeavesOverflow) {
+  const Table t = blobs(200, 4);
+  const clusterkit::Matrix x = rowsOf(t, 2);
+  clusterkit::BirchOptions options;
+  options.threshold = 0;
+  options.clusters = 3;
+  options.maxLeafEntries = 100;
+  const clusterkit::BirchResult b = clusterkit::birch(x, options);
+  EXPECT_GT(b.threshold, 0);
+  EXPECT_LE(b.leaves.size(), 100u);
+  double n = 0;
+  for (const auto& cf : b.leaves) n += cf.n;
+  EXPECT_EQ(n, 600);  // every row in some entry
+  EXPECT_TRUE(samePartition(b.cluster, groupsOf(t)));
+}
+
+TEST(ClusterKit, CfDistancesMatchHandValues) {
+  clusterkit::Matrix x(3, 2);
+  x << 0, 0, 2, 0, 0, 4;
+  clusterkit::Cf a = clusterkit::cfOfRow(x, 0);
+  a.add(clusterkit::cfOfRow(x, 1));  // centroid (1, 0), N 2
+  const clusterkit::Cf b = clusterkit::cfOfRow(x, 2);  // (0, 4)
+  using clusterkit::CfDistance;
+  EXPECT_NEAR(clusterkit::cfDistance(CfDistance::D0, a, b), std::sqrt(17.0), 1e-12);
+  EXPECT_NEAR(clusterkit::cfDistance(CfDistance::D1, a, b), 5, 1e-12);
+  // D2: mean squared distance of the cross pairs (16 + 20) / 2.
+  EXPECT_NEAR(clusterkit::cfDistance(CfDistance::D2, a, b), std::sqrt(18.0), 1e-12);
+  // D3: mean squared distance of the pairs of the joined three (4 + 16 + 20) / 3.
+  EXPECT_NEAR(clusterkit::cfDistance(CfDistance::D3, a, b), std::sqrt(40.0 / 3), 1e-12);
+  EXPECT_NEAR(clusterkit::cfDistance(CfDistance::D4, a, b), 2.0 / 3 * 17, 1e-12);
+  EXPECT_NEAR(clusterkit::cfDistance(CfDistance::Cosine, a, b), 1, 1e-12);
+  EXPECT_NEAR(a.radius(), 1, 1e-12);
+}
