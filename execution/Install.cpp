@@ -5,12 +5,14 @@
 #include "execution/NodeRunConnection.h"
 #include "execution/ScriptNodeRun.h"
 #include "execution/TextImport.h"
+#include "execution/modClient.h"
 #include "model/NodeServices.h"
 
 namespace execution {
 
 void install() {
   connection::install();
+  modClient::install();
   scriptNode::install();
   moduleRun::install();
   nodeServices().runAll = [](qelNode& node, int16_t flg) { return nodeRun::runAll(node, flg); };

@@ -244,6 +244,10 @@ bool startUp(GUIConfig& config) {
     });
     // 10. Client/server checks.
     if (!standAlone && (!checkServerInfoFiles() || !checkSoapToolkit())) return false;
+    if (!standAlone) {
+      shell::ClientPackage* client = shell::clientPackage();
+      if (client && !client->createSoapClient()) return false;
+    }
     // 11. System initialisation.  Its answer false ends the start; an error
     // inside it is skipped once a login was made.
     bool initialised = true;
