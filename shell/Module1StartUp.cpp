@@ -244,15 +244,16 @@ bool startUp(GUIConfig& config) {
     });
     // 10. Client/server checks.
     if (!standAlone && (!checkServerInfoFiles() || !checkSoapToolkit())) return false;
-    if (!standAlone) {
-      shell::ClientPackage* client = shell::clientPackage();
-      if (client && !client->createSoapClient()) return false;
-    }
     // 11. System initialisation.  Its answer false ends the start; an error
     // inside it is skipped once a login was made.
     bool initialised = true;
     runStep(loginEntered, [&] { initialised = initGS::systemInit(); });
     if (!initialised) return endPath();
+    // The SOAP client, made once from the service files of the system root.
+    if (!standAlone) {
+      shell::ClientPackage* client = shell::clientPackage();
+      if (client && !client->createSoapClient()) return endPath();
+    }
     // 12. Debug mode.
     runStep(loginEntered, [&] {
       if (startUpHooks::hooks().initDebugMode) startUpHooks::hooks().initDebugMode();
