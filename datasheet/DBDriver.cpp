@@ -164,8 +164,10 @@ bool DBDriver::getSQLDataSourceList(int16_t& nDataSource, std::vector<std::strin
   const std::string file = Module2::getTempFileName();
   if (file.empty()) return false;
   if (!handOver(file, "srvGetSQLDataSourceList", {std::to_string(dtype)},
-                [&](const std::string& f) { return writeSQLDataSourceList(f, dtype); }, true))
+                [&](const std::string& f) { return writeSQLDataSourceList(f, dtype); }, true)) {
+    removeQuietly(file);
     return false;
+  }
   return readList(file, nDataSource, dataSource);
 }
 

@@ -8,12 +8,14 @@
 #include "execution/ScriptNodeRun.h"
 #include "execution/TextImport.h"
 #include "execution/TextProcRun.h"
+#include "execution/modClient.h"
 #include "model/NodeServices.h"
 
 namespace execution {
 
 void install() {
   connection::install();
+  modClient::install();
   scriptNode::install();
   moduleRun::install();
   addOnRun::install();

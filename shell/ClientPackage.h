@@ -11,6 +11,9 @@ namespace shell {
 class ClientPackage {
  public:
   virtual ~ClientPackage() = default;
+  // Creates and initialises the SOAP client (start-up, once); false after
+  // its message box.
+  virtual bool createSoapClient() { return true; }
   virtual std::string toServerPath(const std::string& localPath) = 0;
   // Names of the entries of a server folder that match the pattern.
   virtual std::vector<std::string> makeServerDirImage(const std::string& serverFolder,

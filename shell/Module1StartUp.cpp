@@ -249,6 +249,11 @@ bool startUp(GUIConfig& config) {
     bool initialised = true;
     runStep(loginEntered, [&] { initialised = initGS::systemInit(); });
     if (!initialised) return endPath();
+    // The SOAP client, made once from the service files of the system root.
+    if (!standAlone) {
+      shell::ClientPackage* client = shell::clientPackage();
+      if (client && !client->createSoapClient()) return endPath();
+    }
     // 12. Debug mode.
     runStep(loginEntered, [&] {
       if (startUpHooks::hooks().initDebugMode) startUpHooks::hooks().initDebugMode();

@@ -17,6 +17,7 @@
 #include "shell/OpenPrjFlows.h"
 #include "shell/StartUpHooks.h"
 #include "shell/MainWindowHooks.h"
+#include "workspace/ClientServerFiles.h"
 #include "workspace/CommonFolder.h"
 #include "workspace/FileRoutines.h"
 #include "workspace/WorkspaceServices.h"
@@ -159,6 +160,7 @@ void installWorkspace() {
   shell::holderCommands()["openTreeProject"] = openTreeProject;
   shell::holderCommands()["exportTreeProject"] = exportTreeProject;
   connectProjectTree();
+  workspace::installClientServerFiles();
   // The nodes' debug-log lines go to the opt-in debug log.
   nodeServices().writeDebugMessageLog = [](const std::string& text) { writeDebugMessageLog(text, true); };
   // A node in the debug dump: its node block.
