@@ -56,7 +56,21 @@ std::vector<std::string> gaps(const std::string& readersText, const std::set<std
     if (!registered.count(name)) out.push_back(name + ": no fuzz target");
     const std::string corpus = fuzzDir + "/corpus/" + name;
     if (!fs::is_directory(corpus) || fs::is_empty(corpus)) out.push_back(name + ": no seed corpus");
-    if (!fs::is_regular_file(fuzzDir + "/dict/" + name + ".dict")) out.push_back(name + ": no dictionary");
+    const std::string dict = fuzzDir + "/dict/" + name + ".dict";
+    if (!fs::is_regular_file(dict)) {
+      out.push_back(name + ": no dictionary");
+      continue;
+    }
+    // libFuzzer reads an entry as printable ASCII between double quotes
+    // (other bytes as \xNN escapes) and refuses the whole file otherwise.
+    std::istringstream lines(readAll(dict));
+    std::string line;
+    for (int n = 1; std::getline(lines, line); ++n) {
+      if (line.empty() || line[0] == '#') continue;
+      const bool quoted = line.size() >= 2 && line.front() == '"' && line.back() == '"';
+      const bool printable = std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+      if (!quoted || !printable) out.push_back(name + ": dictionary line " + std::to_string(n) + " is unreadable");
+    }
   }
   return out;
 }
@@ -100,6 +114,13 @@ TEST(FuzzReaders, AReaderListedWithoutTargetIsReported) {
   EXPECT_EQ(gaps(text, registered, kFuzzDir),
             (std::vector<std::string>{"new_one: no fuzz target", "new_one: no seed corpus",
                                       "new_one: no dictionary"}));
+  // A dictionary libFuzzer would refuse (a raw byte outside ASCII).
+  const std::string fixture = (fs::current_path() / "fuzz_fixture").string();
+  fs::create_directories(fixture + "/corpus/odd");
+  fs::create_directories(fixture + "/dict");
+  std::ofstream(fixture + "/corpus/odd/seed") << "x";
+  std::ofstream(fixture + "/dict/odd.dict") << "# comment\n\"ok\"\n\"\xe5\x8c\xba=\"\n\"\\xe5\"\n";
+  EXPECT_EQ(gaps("odd\n", {"odd"}, fixture), std::vector<std::string>{"odd: dictionary line 3 is unreadable"});
 }
 
 TEST(FuzzReaders, EveryCorpusReplaysWithoutFault) {
