@@ -10,6 +10,7 @@
 #include "nodeservers/framework/modClient.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Dispatch.h"
+#include "shell/Module1Util.h"
 
 using namespace clienttest;
 using automation::Args;
@@ -159,6 +160,8 @@ TEST_F(ClientFixture, AFailedEntryShowsItsBoxAndAnswersFalse) {
 }
 
 TEST_F(ClientFixture, ARefusedEntryRefusesTheNodeRunThatNeedsIt) {
+  std::string host, address;
+  if (!Module1::getLocalIPAddress(host, address)) GTEST_SKIP() << "this machine's address is unknown";
   modClient::install();
   connect();
   fault("enter", "false");
