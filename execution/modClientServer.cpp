@@ -102,25 +102,21 @@ bool srvCopyFolder(const std::string& from, const std::string& to) {
   return askServer("srvCopyFolder", Args{Variant(from), Variant(to)}, "srvCopyFolder: ng=");
 }
 
-bool serverRenameFile(const std::string& from, const std::string& to) {
+namespace {
+// Renames on the server: client/server mode only; any failure is false.
+bool renameOnServer(const std::string& operation, const std::string& from, const std::string& to) {
   if (!clientServerMode()) return false;
   try {
     Args args{Variant(from), Variant(to)};
-    return soapCall("rename_file", args).toBool();
+    return soapCall(operation, args).toBool();
   } catch (const std::exception&) {
     return false;
   }
 }
+}  // namespace
 
-bool serverRenameDir(const std::string& from, const std::string& to) {
-  if (!clientServerMode()) return false;
-  try {
-    Args args{Variant(from), Variant(to)};
-    return soapCall("rename_dir", args).toBool();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool serverRenameFile(const std::string& from, const std::string& to) { return renameOnServer("rename_file", from, to); }
+bool serverRenameDir(const std::string& from, const std::string& to) { return renameOnServer("rename_dir", from, to); }
 
 bool serverCreateDir(const std::string& serverPath) {
   return askServer("createDir", Args{Variant(serverPath)}, "");

@@ -10,6 +10,7 @@
 #include "nodeservers/framework/modClient.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Dispatch.h"
+#include "shell/Module1Util.h"
 
 using namespace clienttest;
 using automation::Args;
@@ -159,6 +160,8 @@ TEST_F(ClientFixture, AFailedEntryShowsItsBoxAndAnswersFalse) {
 }
 
 TEST_F(ClientFixture, ARefusedEntryRefusesTheNodeRunThatNeedsIt) {
+  std::string host, address;
+  if (!Module1::getLocalIPAddress(host, address)) GTEST_SKIP() << "this machine's address is unknown";
   modClient::install();
   connect();
   fault("enter", "false");
@@ -446,4 +449,41 @@ TEST_F(ClientFixture, UnknownServerSizeKeepsTheLocalPathUnlessTheServerLacksTheF
   EXPECT_EQ(execution::connection::resolveDataFilePath(held, &flow), held);
   EXPECT_EQ(execution::connection::resolveDataFilePath(emptyOnServer, &flow), emptyOnServer);
   EXPECT_EQ(execution::connection::resolveDataFilePath(lacking, &flow), flow.prj + "/lacking.qdt");
+}
+
+namespace {
+// Keeps the arguments of the library-run operation.
+class RunRecorder : public automation::Dispatch {
+ public:
+  std::vector<Variant> args;
+  RunRecorder() {
+    method("startRuning", [this](Args& a) {
+      args = a.positional;
+      a.ref(11) = Variant(int32_t{77});
+      return Variant(true);
+    });
+  }
+};
+}  // namespace
+
+TEST_F(ClientFixture, LibraryRunsTakeTheLibraryUnderTheRootAndTheFilesUnderTheClientFolder) {
+  auto server = std::make_shared<RunRecorder>();
+  modClient::mSoapClient = server;
+  modClient::myProcId = 4242;
+  modClient::srvRootDir = "/srv";
+  modClient::srvClientDir = "/srv/clients/c";
+  std::vector<int16_t> ints{1};
+  std::vector<double> doubles{2.5};
+  std::vector<int32_t> longs{3, 4};
+  int32_t pointer = 0;
+  ASSERT_TRUE(modClient::startRuningOnServer("sampling", "Cmd/lib.so", 1, 1, 2, "a", "b", ints, doubles, longs,
+                                             pointer, "status.txt", "result.txt", "stop.txt"));
+  ASSERT_EQ(server->args.size(), 15u);
+  EXPECT_EQ(server->args[0].toLong(), 4242);
+  EXPECT_EQ(server->args[1].toString(), "sampling");
+  EXPECT_EQ(server->args[2].toString(), "/srv/Cmd/lib.so");
+  EXPECT_EQ(server->args[12].toString(), "/srv/clients/c/status.txt");
+  EXPECT_EQ(server->args[13].toString(), "/srv/clients/c/result.txt");
+  EXPECT_EQ(server->args[14].toString(), "/srv/clients/c/stop.txt");
+  EXPECT_EQ(pointer, 77);
 }
