@@ -78,19 +78,9 @@ int main() {
   app.reset();
   spreadsheet::releaseOffice();
 
-  // The converter with a profile of its own, warmed up on a small file first.
-  const fs::path small = dir / "small.csv";
-  std::ofstream(small) << "1,2\n";
-  auto convert = [&](const fs::path& file) {
-    return benchrun::sofficeConvert(KBX_LO_PROGRAM "/soffice", (dir / "convert-profile").string(),
-                                    (dir / "out").string(), file);
-  };
-  convert(small);
-  const auto t1 = Clock::now();
-  const int rc = convert(csv);
-  const double convertSeconds = seconds(t1);
-  if (rc != 0 || !fs::exists(dir / "out" / "table.xls")) {
-    std::fprintf(stderr, "soffice --convert-to failed (%d)\n", rc);
+  const double convertSeconds = benchrun::timedSofficeConvert(KBX_LO_PROGRAM "/soffice", dir, csv);
+  if (convertSeconds < 0) {
+    std::fprintf(stderr, "soffice --convert-to failed\n");
     return 1;
   }
   const double cells = static_cast<double>(kRows) * kCols;
