@@ -7,11 +7,18 @@
 
 namespace testsupport {
 
-// A fresh, empty folder under the test's scratch folder.
+// A fresh, empty folder under the test's scratch folder.  A server process
+// of an earlier test may still be removing its own files in there as it ends,
+// so entries vanishing under the removal are taken as removed.
 inline std::string freshFolder(const std::string& name) {
   namespace fs = std::filesystem;
   fs::path p = fs::current_path() / name;
-  fs::remove_all(p);
+  std::error_code ec;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    fs::remove_all(p, ec);
+    if (!ec || ec != std::errc::no_such_file_or_directory) break;
+  }
+  if (ec) throw fs::filesystem_error("cannot empty the scratch folder", p, ec);
   fs::create_directories(p);
   return p.string();
 }
