@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Encoding.h"
@@ -77,6 +78,21 @@ bool isInteger(const std::string& text) {
 
 std::string encloseStr(const std::string& text, const std::string& quote) {
   return quote + text + quote;
+}
+
+std::string formatPicture(double value, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15) decimals = 15;
+  // Half away from zero, as the picture formatting rounds.
+  const double scale = std::pow(10.0, decimals);
+  const double rounded = std::round(value * scale) / scale;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
+  std::string text = buf;
+  if (text.find('.') == std::string::npos) text += '.';
+  while (text.back() == '0') text.pop_back();
+  if (text == "-0.") text = "0.";
+  return text;
 }
 
 void writeTextFile(const std::string& path, const std::string& text, bool create) {

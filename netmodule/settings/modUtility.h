@@ -28,6 +28,11 @@ int32_t addTo(int32_t& variable, int32_t n);
 bool isInteger(const std::string& text);
 std::string encloseStr(const std::string& text, const std::string& quote);
 
+// A number in the picture "0." followed by `decimals` "#": at least one
+// integer digit, at most `decimals` decimals rounded, no trailing zeros, and
+// the point kept after a whole number (1 gives "1.").
+std::string formatPicture(double value, int decimals);
+
 // Replaces the file's content by the text; a missing file is made only when
 // create is true.  Errors are ignored.
 void writeTextFile(const std::string& path, const std::string& text, bool create);

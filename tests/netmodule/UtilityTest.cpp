@@ -89,6 +89,21 @@ TEST(Numbers, ValidNumberIntegerAndLimits) {
   EXPECT_EQ(modUtility::encloseStr("a", "\""), "\"a\"");
 }
 
+TEST(Numbers, PictureFormatKeepsThePointAndDropsTrailingZeros) {
+  struct Case {
+    double value;
+    int decimals;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {0.5, 4, "0.5"},   {1.0, 4, "1."},   {0.123456, 4, "0.1235"}, {0.6, 0, "1."},
+      {0.123, 2, "0.12"}, {0.0, 3, "0."},  {0.00004, 4, "0."},      {0.125, 2, "0.13"},
+      {-0.25, 1, "-0.3"}, {12.5, 0, "13."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(modUtility::formatPicture(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+}
+
 TEST(StringManager, CutsAndCopies) {
   std::string t = std::string("abc") + std::string(3, '\0');
   StringManager::trimRightToken(t, std::string(1, '\0'));
