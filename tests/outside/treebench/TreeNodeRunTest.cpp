@@ -56,17 +56,25 @@ class TreeNodeRunTest : public RunFixture {
               "木の深さ=2\r\n葉の最小件数=1\r\n");
   }
   void TearDown() override {
+    poll.reset();
     automation::unregisterClass(kProgId);
     automation::setRegistrationFolder("");
     RunFixture::TearDown();
   }
-  // The workbench in this process; `onWindow` works its window.
+  // The workbench in this process; `onWindow` works its window once it is
+  // shown. The polling timer belongs to the test, so a window that never
+  // opens leaves nothing to fire into the next test.
   void inProcess(std::function<void(treebench::TreeDesk&)> onWindow) {
     desk = std::make_shared<treebench::TreeDesk>();
     automation::registerClass(kProgId, [this] { return desk; });
-    QTimer::singleShot(20, [this, onWindow] {
-      if (desk->window()) onWindow(*desk);
+    poll = std::make_unique<QTimer>();
+    poll->setInterval(10);
+    QObject::connect(poll.get(), &QTimer::timeout, [this, onWindow] {
+      if (!desk || !desk->window() || !desk->window()->isVisible()) return;
+      poll->stop();
+      onWindow(*desk);
     });
+    poll->start();
   }
   static void click(treebench::TreeDesk& d, const char* button) {
     d.window()->findChild<QPushButton*>(button)->click();
@@ -74,6 +82,7 @@ class TreeNodeRunTest : public RunFixture {
   qelNode *p = nullptr, *t = nullptr;
   std::string B;
   std::shared_ptr<treebench::TreeDesk> desk;
+  std::unique_ptr<QTimer> poll;
 };
 
 TEST_F(TreeNodeRunTest, TheWorkbenchProgramGrowsTheTreeThePredictionLibraryAgrees) {
