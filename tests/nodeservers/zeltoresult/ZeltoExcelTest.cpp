@@ -152,12 +152,17 @@ TEST_F(ExcelRun, EveryInputBecomesASheetOfAWorkbookLeftOpen) {
 
   // disconnection ends the program; the workbook stays with the user:
   // shown, one sheet per input in input order, the first one active, unchanged.
+  const long officeBefore = spreadsheet::officeProcessId();
   automation::call(node, "disconnection");
   node.reset();
   for (int i = 0; i < 500 && platform::process::isRunning(pid); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(platform::process::isRunning(pid));
-  EXPECT_EQ(spreadsheet::CalcBook::openBooks().size(), 1u);
+  // The spreadsheet application's own program may still be ending.
+  size_t books = 0;
+  for (int i = 0; i < 200 && (books = spreadsheet::CalcBook::openBooks().size()) != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(books, 1u) << "Calc process before " << officeBefore << ", now " << spreadsheet::officeProcessId();
   auto book = openBook({"x", "table", "cost"});
   ASSERT_TRUE(book);
   EXPECT_TRUE(book->visible());
