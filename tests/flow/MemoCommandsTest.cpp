@@ -36,6 +36,7 @@
 #include "shell/ContextMenus.h"
 #include "shell/RtfText.h"
 #include "shell/SystemParameters.h"
+#include "shell/gui/ContextMenuPopup.h"
 
 namespace fs = std::filesystem;
 
@@ -215,6 +216,16 @@ TEST_F(MemoCommandsTest, TheMemoListNamesFreeMemosAndTogglesThem) {
   const std::vector<ListEntry> expected = {{"M1.first memo", true}, {"M2.0123456789", true}, {"M3.short", false}};
   EXPECT_EQ(openCanvasMenu(*f, &separator), expected);
   EXPECT_TRUE(separator);
+  // the menu as it pops shows the ticks
+  std::string picked;
+  auto shown = shell::buildQtMenu("mnuPrjFlow", &picked);
+  const auto* tickedEntry = shown->findChild<QAction*>("mnuMemoItem1");
+  const auto* plainEntry = shown->findChild<QAction*>("mnuMemoItem3");
+  ASSERT_TRUE(tickedEntry && plainEntry);
+  EXPECT_TRUE(tickedEntry->isChecked());
+  EXPECT_FALSE(plainEntry->isChecked());
+  EXPECT_EQ(tickedEntry->text().toStdString(), "M1.first memo");
+  EXPECT_EQ(shown->findChild<QAction*>("mnuMemoItem4"), nullptr);
 
   f->EditFLG = false;
   shell::pickMenuItem("mnuPrjFlow", "mnuMemoItem2");
