@@ -74,6 +74,13 @@ class MemoCommandsTest : public FlowWindowTest {
     f.setMenuPosition(x, y);
     shell::pickMenuItem("mnuPrjFlow", "mnuMemoNew");
   }
+  // A new free memo that the window's memo tool serves.
+  frmResizeableText& serveNewMemo(PrjFlow& f) {
+    newMemoAt(f, 600, 600);
+    frmResizeableText& tool = memocmd::memoTool(f);
+    tool.start_grab_box(f.canvas(), f.rtBox(1));
+    return tool;
+  }
   // "メモ設定" picked from the icon menu of a node.
   void setMemoOn(PrjFlow& f, int key) {
     f.setCurIcon(static_cast<int16_t>(key));
@@ -312,11 +319,9 @@ TEST_F(MemoCommandsTest, PressesOnAMemoStartTheGrabBoxAndTheRightOneOpensTheMemo
 
 TEST_F(MemoCommandsTest, SaveAsAddsRtfUnlessTheAnswerEndsInRtfOrTxt) {
   PrjFlow* f = activeFlow(0);
-  newMemoAt(*f, 600, 600);
-  QTextEdit* box = f->rtBox(1);
+  frmResizeableText& tool = serveNewMemo(*f);
+  QTextEdit* box = tool.memoBox();
   box->setHtml("<b>bold</b> line<br>second line");
-  frmResizeableText& tool = memocmd::memoTool(*f);
-  tool.start_grab_box(f->canvas(), box);
   const std::string dir = root + "/saved";
   fs::create_directories(dir);
   const struct {
@@ -368,11 +373,9 @@ TEST_F(MemoCommandsTest, SaveAsAddsRtfUnlessTheAnswerEndsInRtfOrTxt) {
 
 TEST_F(MemoCommandsTest, ColourFontAndDefaultsGoToTheMemo) {
   PrjFlow* f = activeFlow(0);
-  newMemoAt(*f, 600, 600);
-  QTextEdit* box = f->rtBox(1);
+  frmResizeableText& tool = serveNewMemo(*f);
+  QTextEdit* box = tool.memoBox();
   box->setPlainText("plain words");
-  frmResizeableText& tool = memocmd::memoTool(*f);
-  tool.start_grab_box(f->canvas(), box);
 
   // background colour: chosen, cancelled, failed
   clsColorSelection::setColorDialog([](QWidget*, std::array<int32_t, 16>&, int32_t& chosen) {
@@ -437,11 +440,9 @@ TEST_F(MemoCommandsTest, ColourFontAndDefaultsGoToTheMemo) {
 
 TEST_F(MemoCommandsTest, ClipboardAndPrintEntriesWorkOnTheSelection) {
   PrjFlow* f = activeFlow(0);
-  newMemoAt(*f, 600, 600);
-  QTextEdit* box = f->rtBox(1);
+  frmResizeableText& tool = serveNewMemo(*f);
+  QTextEdit* box = tool.memoBox();
   box->setPlainText("keep cut rest");
-  frmResizeableText& tool = memocmd::memoTool(*f);
-  tool.start_grab_box(f->canvas(), box);
   std::vector<std::string> printed;
   frmResizeableText::setPrinter([&](const QTextDocument& d) { printed.push_back(d.toPlainText().toStdString()); });
 
