@@ -11,7 +11,6 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <filesystem>
-#include <map>
 
 #include "flow/FontEffectsDialog.h"
 #include "flow/PrjFlow.h"
