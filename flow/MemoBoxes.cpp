@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "flow/GrabBox.h"
+#include "flow/MemoCommands.h"
 #include "flow/PrjFlow.h"
 #include "flow/VbColor.h"
 #include "model/ProjectFolder.h"
@@ -73,6 +74,7 @@ QTextEdit* PrjFlow::rtBox(int i) {
     box->setGeometry(0, 0, 160, 66);
     box->move(0, 0);
     box->hide();
+    memocmd::watchMemoBox(*this, i, box);
     m_rtBox[i] = box;
   }
   return m_rtBox[i];
@@ -93,7 +95,6 @@ void PrjFlow::doExportMemoInfo() {
     if (name.compare(0, 8, "memoItem") == 0 && name.size() > 12 && shell::equalsNoCase(name.substr(name.size() - 4), ".rtf"))
       fs::remove(work + "/" + name, ec);
   if (!list) return;
-  qelProject* project = getProject();
   int n = 1;
   try {
     for (int i = 1; i <= kMemoBoxes; ++i) {
@@ -102,10 +103,7 @@ void PrjFlow::doExportMemoInfo() {
       const QRect r = modGrabCtrl::getWindowRectIn(canvas(), box);
       // The node reference counts only while it is a valid node of this
       // project (a node left behind by a reload is not looked at).
-      qelNode* node = nullptr;
-      if (project && m_memoNode[i])
-        for (int k = 1; k <= project->nNode() && !node; ++k)
-          if (project->getNode(k) == m_memoNode[i] && m_memoNode[i]->isValid()) node = m_memoNode[i];
+      qelNode* node = memocmd::attachedNode(*this, i);
       const int32_t color = flow::toVbColor(box->palette().color(QPalette::Base));
       list << (node ? "False" : "True") << ',' << printed(twips(r.x())) << ',' << printed(twips(r.y())) << ','
            << printed(twips(r.width())) << ',' << printed(twips(r.height())) << ',' << printed(color) << ','

@@ -6,6 +6,7 @@
 #include "execution/AddOnRun.h"
 #include "flow/IconClipboard.h"
 #include "flow/IconNodeHooks.h"
+#include "flow/MemoCommands.h"
 #include "flow/ModuleForms.h"
 #include "flow/PrjFlow.h"
 #include "flow/RunCommands.h"
@@ -93,6 +94,7 @@ void installFlowHost() {
   runcmd::install();
   installModuleForms();
   iconclip::install();
+  memocmd::install();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;
     int32_t n = 0;

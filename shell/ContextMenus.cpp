@@ -159,7 +159,7 @@ std::map<std::string, ContextMenu> makeMenus() {
   std::vector<MenuItem> memo = {it("mnuEnvVarScrn", "環境変数設定画面", "mnuEnvVarScrn"), sep(),
                                 it("mnuMemoNew", "新規メモ", "mnuMemoNew"), sep(),
                                 it("mnuMemoDisp", "メモ表示", "mnuMemoDisp"),
-                                it("mnuMemoUnDisp", "メモ非表示", "mnuMemoUnDisp"), sep()};
+                                it("mnuMemoUnDisp", "メモ非表示", "mnuMemoUnDisp"), sep("mnuMemoSep")};
   memo.insert(memo.end(), memoItems.begin(), memoItems.end());
   add("mnuPrjFlow", "プロジェクト",
       {it("mnuPrjPrjNew", "プロジェクトの新規作成", "mnuProjNew"),

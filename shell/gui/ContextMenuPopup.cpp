@@ -23,7 +23,8 @@ void addItems(QMenu* qm, const std::string& menu, const std::vector<MenuItem>& i
       QAction* a = qm->addAction(QString::fromStdString(i.caption));
       a->setObjectName(QString::fromStdString(i.control));
       a->setEnabled(i.enabled);
-      a->setCheckable(i.tickItem);
+      // a plain item may carry a tick as well (the memo list)
+      a->setCheckable(i.tickItem || i.checked);
       a->setChecked(i.checked);
       const std::string control = i.control;
       QObject::connect(a, &QAction::triggered, qm, [picked, control] { *picked = control; });
