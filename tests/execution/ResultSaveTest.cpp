@@ -8,8 +8,10 @@
 #include "execution/DataResultText.h"
 #include "execution/ResultSave.h"
 #include "model/CapType.h"
+#include "model/ModelFile.h"
 #include "model/NodeIOData.h"
 #include "platform/MsgBox.h"
+#include "shell/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution::resultSave;
@@ -198,4 +200,23 @@ TEST_F(ResultSaveTest, DataNodeAsText) {
   qelNode* empty = make(61, "empty");
   EXPECT_EQ(setDataResultToText(*empty, false), "");
   EXPECT_EQ(setDataResultToText(*twoOutputs(), false), "");
+}
+
+TEST_F(ResultSaveTest, ModelFileOfTheNodesModel) {
+  initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";  // the archiver
+  qelNode* tree = twoOutputs();
+  const fs::path info = tree->getMyInfoFullPath();
+  const std::string base = (info.parent_path() / info.stem()).string();
+  writeFile(info.string(), "info of the model");
+  writeFile(base + ".mod", "model body");
+  ASSERT_TRUE(dumpToQModelFile(*tree, out("m.qModel")));
+  std::string restored = out("back/x.ifo");
+  fs::create_directories(out("back"));
+  ASSERT_TRUE(initGS::unpackModelFile(out("m.qModel"), restored));
+  EXPECT_EQ(readFile(out("back/x.ifo")), "info of the model");
+  EXPECT_EQ(readFile(out("back/x.mod")), "model body");
+
+  // No result: nothing is written.
+  EXPECT_FALSE(dumpToQModelFile(*makeWithOutputs(9, {"a"}), out("none.qModel")));
+  EXPECT_FALSE(fs::exists(out("none.qModel")));
 }
