@@ -35,12 +35,7 @@ class RealServerTest : public RunFixture {
 
   void SetUp() override {
     RunFixture::SetUp();
-    automation::unregisterClass(Module1::dllRunNodeProgId());  // the program's own class
-    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
-    initGS::systemUserRoot = root;
-    initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
-    initGS::systemIcon = std::string(KBX_BUILD_ROOT) + "/Icon";
-    fs::create_directories(initGS::systemTemp + "/ds");
+    testsupport::useBuiltServer(root);
   }
   void TearDown() override {
     connection::disconnectDllRunNode();

@@ -60,12 +60,7 @@ class ResultExportDbTest : public RunFixture {
       static char* argv[] = {name, nullptr};
       new QCoreApplication(argc, argv);
     }
-    automation::unregisterClass(Module1::dllRunNodeProgId());  // the program's own class
-    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
-    initGS::systemUserRoot = root;
-    initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
-    initGS::systemIcon = std::string(KBX_BUILD_ROOT) + "/Icon";
-    fs::create_directories(initGS::systemTemp + "/ds");
+    testsupport::useBuiltServer(root);
     dbcred::forgetSession();
     dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
     // The data source of this test, seen by the server it starts.

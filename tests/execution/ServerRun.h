@@ -11,9 +11,21 @@
 #include "nodeservers/framework/DllCallRecord.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/automation/Automation.h"
+#include "shell/Module1Outside.h"
 #include "shell/SystemPaths.h"
 
 namespace testsupport {
+
+// Runs go to the node-run server program of the build, with the folders of
+// the build and the user root given.
+inline void useBuiltServer(const std::string& userRoot) {
+  automation::unregisterClass(Module1::dllRunNodeProgId());  // the program's own class
+  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  initGS::systemUserRoot = userRoot;
+  initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+  initGS::systemIcon = std::string(KBX_BUILD_ROOT) + "/Icon";
+  std::filesystem::create_directories(initGS::systemTemp + "/ds");
+}
 
 inline bool runThroughServer(DllCallRec& rec, const std::string&) {
   using automation::Variant;
