@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -66,15 +67,29 @@ std::string unescape(const std::string& s) {
   return out;
 }
 
+// "<source>\t<user>\t<password>" with escaped fields: the line of the
+// credentials file and the handed-over text.
+std::string entryLine(const Key& key, const std::string& password) {
+  return escape(key.first) + '\t' + escape(key.second) + '\t' + escape(password);
+}
+
+bool parseEntry(const std::string& line, Key& key, std::string& password) {
+  const auto a = line.find('\t');
+  const auto b = a == std::string::npos ? a : line.find('\t', a + 1);
+  if (b == std::string::npos) return false;
+  key = {unescape(line.substr(0, a)), unescape(line.substr(a + 1, b - a - 1))};
+  password = unescape(line.substr(b + 1));
+  return true;
+}
+
 std::map<Key, std::string> readFile() {
   std::map<Key, std::string> entries;
   std::ifstream in(credentialsFilePath(), std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
-    const auto a = line.find('\t');
-    const auto b = a == std::string::npos ? a : line.find('\t', a + 1);
-    if (b == std::string::npos) continue;
-    entries[{unescape(line.substr(0, a)), unescape(line.substr(a + 1, b - a - 1))}] = unescape(line.substr(b + 1));
+    Key key;
+    std::string password;
+    if (parseEntry(line, key, password)) entries[key] = password;
   }
   return entries;
 }
@@ -91,8 +106,7 @@ bool writeFile(const std::map<Key, std::string>& entries) {
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   std::ostringstream text;
-  for (const auto& [key, password] : entries)
-    text << escape(key.first) << '\t' << escape(key.second) << '\t' << escape(password) << '\n';
+  for (const auto& [key, password] : entries) text << entryLine(key, password) << '\n';
   const std::string bytes = text.str();
   bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   ok = ::fsync(fd) == 0 && ok;
@@ -106,6 +120,12 @@ bool writeFile(const std::map<Key, std::string>& entries) {
 
 }  // namespace
 
+const char* const handOverVariable = "KBX_DB_CREDENTIAL";
+
+std::string handOverText(const std::string& dataSource, const std::string& user, const std::string& password) {
+  return entryLine({dataSource, user}, password);
+}
+
 void setPasswordPrompt(PasswordPrompt p) { prompt() = std::move(p); }
 
 std::string credentialsFilePath() {
@@ -118,6 +138,11 @@ void setCredentialsFilePath(const std::string& path) { filePathOverride() = path
 std::optional<std::string> lookup(const std::string& dataSource, const std::string& user) {
   const Key key{dataSource, user};
   if (auto it = session().find(key); it != session().end()) return it->second;
+  if (const char* handed = std::getenv(handOverVariable); handed && *handed) {
+    Key handedKey;
+    std::string password;
+    if (parseEntry(handed, handedKey, password) && handedKey == key) return password;
+  }
   const auto entries = readFile();
   if (auto it = entries.find(key); it != entries.end()) {
     session()[key] = it->second;

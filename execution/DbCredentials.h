@@ -23,8 +23,16 @@ void setPasswordPrompt(PasswordPrompt prompt);
 std::string credentialsFilePath();
 void setCredentialsFilePath(const std::string& path);
 
-// Held in memory, else read from the credentials file.
+// Held in memory, else handed over to this process (below), else read from
+// the credentials file.
 std::optional<std::string> lookup(const std::string& dataSource, const std::string& user);
+
+// A password handed to the process that writes to the database (the script
+// engine in the node-run server) for the time of one run: the workbench sets
+// the environment variable handOverVariable of that process to
+// handOverText, and empties it after the run.
+extern const char* const handOverVariable;
+std::string handOverText(const std::string& dataSource, const std::string& user, const std::string& password);
 // Holds it for the session; also writes it to the credentials file when
 // persist is set.  False when the file could not be written.
 bool remember(const std::string& dataSource, const std::string& user, const std::string& password, bool persist);

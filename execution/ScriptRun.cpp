@@ -1,5 +1,7 @@
 #include "execution/ScriptRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -67,7 +69,11 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
   if (services.runExprEvalOnText) return services.runExprEvalOnText(text, outputName, caption);
   if (engineMissing(caption)) return false;
   const std::string script = Module2::getTempFileName();
-  if (script.empty() || !platform::writeFileBytes(script, text)) return false;
+  // The text may name a data source and user: only this user reads it.
+  if (script.empty() || ::chmod(script.c_str(), 0600) != 0 || !platform::writeFileBytes(script, text)) {
+    removeScript(script);
+    return false;
+  }
   const bool ran = callExprEval(script, outputName, caption, 12);
   const bool ok = ran && succeeded();
   if (ok) {

@@ -9,9 +9,11 @@
 #include "execution/DataNodeSetUp.h"
 #include "execution/DbCredentials.h"
 #include "execution/MethodRun.h"
+#include "execution/ResultSave.h"
 #include "execution/RunServices.h"
 #include "model/NodeServices.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
+#include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
 #include "shell/ShellHooks.h"
 #include "shell/frmMain.h"
@@ -62,6 +64,9 @@ void installExecutionGui() {
   };
   s.showModal = [](nodedlg::NodeDialog& form) {
     if (auto* window = dynamic_cast<NodeForm*>(&form)) window->showModal();
+  };
+  resultSave::services().askDotReplacement = [](const std::string& prompt, const std::string& title) {
+    return platform::inputBox(prompt, title);
   };
   // The password is asked for the session; it is never shown or logged.
   dbcred::setPasswordPrompt([](const std::string& source, const std::string& user)

@@ -1,5 +1,6 @@
 #include "outside/norvex/DatabaseWriter.h"
 
+#include "execution/DbCredentials.h"
 #include "platform/odbc/Odbc.h"
 
 #include <algorithm>
@@ -43,19 +44,24 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
   if (source.empty()) fail("write_table_to_db: データソース名がありません");
   if (data.empty()) fail("write_table_to_db: 書き込む表がありません");
 
-  // Identifiers: MySQL quotes with back quotes, the others with double quotes.
+  // Identifiers: MySQL quotes with back quotes, the others with double
+  // quotes.  The table is named as given; "." in column names is replaced.
   const char q = kind == "odbc_mysql" ? '`' : '"';
-  auto ident = [&](std::string name) {
-    for (size_t p; (p = name.find('.')) != std::string::npos;) name.replace(p, 1, def[4]);
+  auto ident = [&](const std::string& name) {
     std::string out(1, q);
     for (char c : name) out += c == q ? std::string(2, q) : std::string(1, c);
     return out + q;
+  };
+  auto columnIdent = [&](std::string name) {
+    for (size_t p = 0; (p = name.find('.', p)) != std::string::npos; p += def[4].size()) name.replace(p, 1, def[4]);
+    return ident(name);
   };
   std::string create = "CREATE TABLE " + ident(tableName) + " (";
   std::string insert = "INSERT INTO " + ident(tableName) + " VALUES (";
   for (int c = 0; c < data.ncol(); ++c) {
     const Kind k = data.kind(c);
-    create += (c ? ", " : "") + ident(data.name(c)) + " " + (k == Kind::Int ? def[5] : k == Kind::Real ? def[6] : def[7]);
+    create += (c ? ", " : "") + columnIdent(data.name(c)) + " " +
+              (k == Kind::Int ? def[5] : k == Kind::Real ? def[6] : def[7]);
     insert += c ? ",?" : "?";
   }
   create += ")";
@@ -64,7 +70,11 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
   std::unique_ptr<odbc::Connection> db;
   try {
     db = std::make_unique<odbc::Connection>();
-    db->connect(source, partValue(def[2], "User ID="), partValue(def[3], "Password="));
+    // A script without the password: the user's credentials hold it.
+    const std::string user = partValue(def[2], "User ID=");
+    std::string password = partValue(def[3], "Password=");
+    if (password.empty()) password = execution::dbcred::lookup(source, user).value_or("");
+    db->connect(source, user, password);
   } catch (const odbc::Error& e) {
     failWith("データソース(" + source + ")に接続できません", e);
   }

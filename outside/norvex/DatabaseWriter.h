@@ -10,7 +10,8 @@ namespace norvex {
 // definition: kind ("odbc", "odbc_mysql", "access"), "DSN=<source>" (or
 // "Data Source=<file>"), "User ID=<user>", "Password=<password>", the text
 // that replaces "." in column names, then the SQL types of integer, real and
-// string columns.  The table is created and filled in one transaction; the
+// string columns.  An empty password is taken from the user's credentials
+// (execution::dbcred), so that scripts need not hold it.  The table is created and filled in one transaction; the
 // names are quoted as identifiers and the cells passed as parameters.
 void writeTableToDatabase(const std::vector<std::string>& definition, const std::string& tableName,
                           const Table& data);

@@ -41,10 +41,20 @@ std::vector<Token> lex(const std::string& s) {
       continue;
     }
     if (c == '"') {
+      // A doubled quote inside a text stands for one quote.
+      std::string text;
       size_t j = i + 1;
-      while (j < n && s[j] != '"' && s[j] != '\n') ++j;
-      if (j >= n || s[j] != '"') throw ScriptError(line, "文字列が閉じられていません");
-      out.push_back({Tok::String, s.substr(i + 1, j - i - 1), line});
+      for (;;) {
+        while (j < n && s[j] != '"' && s[j] != '\n') text += s[j++];
+        if (j >= n || s[j] != '"') throw ScriptError(line, "文字列が閉じられていません");
+        if (j + 1 < n && s[j + 1] == '"') {
+          text += '"';
+          j += 2;
+          continue;
+        }
+        break;
+      }
+      out.push_back({Tok::String, text, line});
       i = j + 1;
       continue;
     }

@@ -1,53 +1,10 @@
 #include "shell/automation/AutomationHooks.h"
 
-#include <filesystem>
-
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
-#include "model/NodeIOData.h"
-#include "model/qelNode.h"
-#include "platform/Paths.h"
-#include "shell/initGSUtil.h"
-
-namespace fs = std::filesystem;
+#include "execution/ResultSave.h"
 
 namespace kbxautomation {
-namespace {
-
-int outputCount(qelNode& node) { return node.myIoMatchInfo ? node.myIoMatchInfo->m_nOutput : 0; }
-
-// The file of output i when a node has several: "<file>.<output name>" before
-// the extension.
-std::string outputFile(qelNode& node, const std::string& file, int i) {
-  if (outputCount(node) <= 1) return file;
-  const fs::path p(file);
-  const std::string name = node.myIoMatchInfo->getMyOutputName(i);
-  return (p.parent_path() / (p.stem().string() + "." + name + p.extension().string())).string();
-}
-
-// Stand-in: each output's data-sheet file copied to the target.
-bool copyResultQdt(qelNode& node, const std::string& file, bool) {
-  const int n = outputCount(node);
-  if (n < 1) return false;
-  for (int i = 1; i <= n; ++i) {
-    const std::string qdt = node.getMyRealResultQdtPath(i);
-    if (qdt.empty() || !platform::fileExists(qdt) || !initGS::myCopyFile(qdt, outputFile(node, file, i)))
-      return false;
-  }
-  return true;
-}
-
-// Stand-in: each output written as text with its header line.
-bool dumpResultText(qelNode& node, const std::string& file, bool, const std::string&, const std::string&, int16_t,
-                    bool) {
-  const int n = outputCount(node);
-  if (n < 1) return false;
-  for (int i = 1; i <= n; ++i)
-    if (!node.dumpResultFile(outputFile(node, file, i), i)) return false;
-  return true;
-}
-
-}  // namespace
 
 Hooks& hooks() {
   static Hooks h;
@@ -100,8 +57,8 @@ void installDefaults() {
       return execution::nodeRun::run(node, flag);
     };
   if (!h.newRunProc) h.newRunProc = [](qelNode& node) { return execution::nodeRun::newRunProc(node, 0, 0); };
-  if (!h.saveResultToBinary) h.saveResultToBinary = copyResultQdt;
-  if (!h.saveResultToText) h.saveResultToText = dumpResultText;
+  if (!h.saveResultToBinary) h.saveResultToBinary = execution::resultSave::saveResultToBinary;
+  if (!h.saveResultToText) h.saveResultToText = execution::resultSave::saveResultToText;
 }
 
 }  // namespace kbxautomation

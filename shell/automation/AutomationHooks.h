@@ -1,8 +1,8 @@
 #pragma once
 // Services the automation classes call that other parts of the workbench
-// provide.  install() puts in the node runs and, where a part has not put
-// in its own yet, stand-ins that do the job with what the node model has;
-// a service still missing answers false.
+// provide.  installDefaults() puts in the node runs and the result saves of
+// the node execution where nothing else was put in; a service still missing
+// answers false.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,7 +48,7 @@ bool setEnvironmentForLoadModule(int32_t n, const std::vector<std::string>& file
 bool runNode(qelNode& node);
 bool newRunProc(qelNode& node);
 
-// The run entries and the stand-ins of the result files.
+// The run entries and the result saves.
 void installDefaults();
 
 }  // namespace kbxautomation

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "RunFixture.h"
+#include "ServerRun.h"
 #include "ScratchFiles.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
@@ -32,45 +33,9 @@ class RealServerTest : public RunFixture {
     new QCoreApplication(argc, argv);
   }
 
-  // Runs the call record through the connected server as the progress
-  // window does: start, poll until it ends, copy the values back.
-  static bool runThroughServer(DllCallRec& rec, const std::string&) {
-    using automation::Variant;
-    const automation::ObjectPtr& server = modDLL::dllRunNode;
-    const std::string temp = initGS::systemTemp;
-    std::error_code ec;
-    fs::remove(temp + "/runDllResult.txt", ec);
-    testsupport::writeFile(temp + "/qelRuNExeStopFile.txt", "0\n");
-    auto padded = [](auto v) {
-      v.emplace_back();
-      return automation::makeArray(v);
-    };
-    automation::Args args{Variant(rec.funName), Variant(rec.dllPath), Variant(rec.intLen), Variant(rec.dblLen),
-                          Variant(rec.lngLen), Variant(rec.strArg1), Variant(rec.strArg2),
-                          Variant(padded(rec.intArgs)), Variant(padded(rec.dblArgs)), Variant(padded(rec.lngArgs)),
-                          Variant(int32_t{0}), Variant(temp + "/qelRunExeStatusFile.txt"),
-                          Variant(temp + "/runDllResult.txt"), Variant(temp + "/qelRuNExeStopFile.txt")};
-    automation::call(server, "startRuning", args);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (automation::call(server, "isRunning").toBool()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    automation::Args back{Variant(padded(rec.intArgs)), Variant(padded(rec.dblArgs)), Variant(padded(rec.lngArgs))};
-    automation::call(server, "setResultValues", back);
-    for (size_t i = 0; i < rec.intArgs.size(); ++i) rec.intArgs[i] = back[0].array().at(i).toInt();
-    for (size_t i = 0; i < rec.lngArgs.size(); ++i) rec.lngArgs[i] = back[2].array().at(i).toLong();
-    return true;
-  }
-
   void SetUp() override {
     RunFixture::SetUp();
-    automation::unregisterClass(Module1::dllRunNodeProgId());  // the program's own class
-    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
-    initGS::systemUserRoot = root;
-    initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
-    initGS::systemIcon = std::string(KBX_BUILD_ROOT) + "/Icon";
-    fs::create_directories(initGS::systemTemp + "/ds");
+    testsupport::useBuiltServer(root);
   }
   void TearDown() override {
     connection::disconnectDllRunNode();
@@ -102,7 +67,7 @@ TEST_F(RealServerTest, OneServerProcessEndedByTheRelease) {
 
 TEST_F(RealServerTest, QdtToTextWithSeparatorThroughTheScriptEngine) {
   ensureApp();
-  runServices().runDll = runThroughServer;
+  runServices().runDll = testsupport::runThroughServer;
   ASSERT_TRUE(connection::connectDllRunNode());
   const std::string csv = work + "/in.csv", qdt = work + "/in.qdt", text = work + "/out.txt";
   testsupport::writeFile(csv, "name,score\r\nx,1.5\r\ny,2.25\r\n");

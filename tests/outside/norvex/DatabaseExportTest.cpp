@@ -80,3 +80,31 @@ TEST(DatabaseExport, TableIsCreatedAndFilledThroughTheDataSource) {
   EXPECT_EQ(access.flag, 1);
   EXPECT_NE(access.answer.find("Accessデータベースへの書き込みはできません"), std::string::npos);
 }
+
+TEST(DatabaseExport, TheTableKeepsItsNameAndOnlyColumnDotsAreReplaced) {
+  const std::string db = path("names.sqlite");
+  std::filesystem::remove(db);
+  writeText(path("names.ini"), "[kbxnames]\nDriver=SQLite3\nDatabase=" + db + "\n");
+  ::setenv("ODBCINI", path("names.ini").c_str(), 1);
+  makeQdt(path("dots.qdt"), "a.b.c,n\nx,1\n");
+  struct Case {
+    const char* replacement;
+    const char* table;
+    const char* column;
+  } cases[] = {
+      {"_", "t.out1", "a_b_c"},
+      {" ", "t.out2", "a b c"},
+      {".", "t.3", "a.b.c"},  // a replacement holding a dot is no loop
+      {"..", "t.4", "a..b..c"},
+  };
+  for (const auto& c : cases) {
+    const std::string script = "data=read_binary(\"" + path("dots.qdt") +
+                               "\");db_def={ \"odbc\",\"DSN=kbxnames\",\"User ID=\",\"Password=\",\"" +
+                               c.replacement + "\",\"INTEGER\",\"FLOAT\",\"VARCHAR(255)\"};write_table_to_db(db_def, \"" +
+                               c.table + "\", data);";
+    Outcome o = run(script, "data", {}, 1);
+    ASSERT_EQ(o.flag, 0) << o.answer;
+    EXPECT_EQ(query("kbxnames", std::string("SELECT \"") + c.column + "\", n FROM \"" + c.table + "\""), "x|1\n")
+        << c.table;
+  }
+}

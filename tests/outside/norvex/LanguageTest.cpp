@@ -88,6 +88,14 @@ TEST(Parse, NestingTooDeepIsASyntaxErrorNotACrash) {
             result("r=1501;"));
 }
 
+TEST(Parse, DoubledQuoteInATextStandsForOneQuote) {
+  EXPECT_EQ(result("r=\"x\"\"; DROP TABLE y; --\";"), "\nx\"; DROP TABLE y; --\n");
+  EXPECT_EQ(result("r=paste(\"\"\"\"\"\", \"a\\b\");"), "\n\"\"a\\b\n");
+  std::string answer;
+  EXPECT_EQ(parseFile("a=\"open\"\";\n", answer), 1);
+  EXPECT_NE(answer.find("文字列が閉じられていません"), std::string::npos) << answer;
+}
+
 TEST(Parse, ValidScriptsPassAndParameterBlocksAreNotScript) {
   const char* texts[] = {
       "// comment only\n",

@@ -1,0 +1,94 @@
+// Writes a table of 200,000 rows (an integer, a real and a text column) into
+// a new SQLite table through unixODBC with the script the workbench's
+// database export runs (read_binary, write_table_to_db: one transaction,
+// cells bound to a prepared INSERT) and compares the rows per second with
+// sqlite3's ".import --csv" of the same rows as CSV into another database
+// file, in the same run.  Both row counts are checked.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "outside/norvex/Engine.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRows = 200000;
+constexpr double kBudgetMb = 1000;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Runs a script through the engine's entry; true when it succeeded.
+bool runScript(const std::string& file, const std::string& text) {
+  std::ofstream(file) << text;
+  int16_t flag = 1;
+  double budget = kBudgetMb;
+  intptr_t argv[3] = {0, 0, 0};
+  norvex::exprEval(&flag, &budget, argv, file.c_str(), "", nullptr);
+  if (flag != 0) {
+    std::ifstream in(file + ".ans");
+    std::string line;
+    std::getline(in, line);
+    std::printf("engine run failed: %s\n", line.c_str());
+  }
+  return flag == 0;
+}
+
+long long countRows(const std::string& db) {
+  const std::string cmd = "sqlite3 '" + db + "' 'SELECT COUNT(*) FROM t'";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  long long n = -1;
+  if (std::fscanf(p, "%lld", &n) != 1) n = -1;
+  ::pclose(p);
+  return n;
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = (fs::temp_directory_path() / "db_export_bench").string();
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/temp/ds");
+  ::setenv("ROOTDIR", dir.c_str(), 1);
+  const std::string csv = dir + "/rows.csv", qdt = dir + "/rows.qdt";
+  const std::string odbcDb = dir + "/odbc.sqlite", importDb = dir + "/import.sqlite";
+  {
+    std::ofstream out(csv);
+    out << "id,value,label\n";
+    for (int r = 0; r < kRows; ++r) out << r << ',' << r * 0.25 + 0.5 << ",label" << r % 997 << "_値\n";
+  }
+  std::ofstream(dir + "/odbc.ini") << "[kbxbench]\nDriver=SQLite3\nDatabase=" << odbcDb << "\n";
+  ::setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+  if (!runScript(dir + "/make.txt", "a=read_file(\"" + csv + "\");\ndump_to_file(a,\"" + qdt + "\");\n")) return 1;
+
+  // The workbench's export script, as the database export writes it.
+  const auto t0 = Clock::now();
+  const bool exported =
+      runScript(dir + "/export.txt",
+                "data=read_binary(\"" + qdt +
+                    "\");db_def={ \"odbc\",\"DSN=kbxbench\",\"User ID=\",\"Password=\",\"_\",\"INTEGER\","
+                    "\"FLOAT\",\"VARCHAR(255)\"};write_table_to_db(db_def, \"t\", data);");
+  const double exportSec = seconds(t0);
+
+  // sqlite3 importing the same rows from the CSV.
+  const std::string import = "sqlite3 '" + importDb + "' '.import --csv " + csv + " t'";
+  const auto t1 = Clock::now();
+  const bool imported = std::system(import.c_str()) == 0;
+  const double importSec = seconds(t1);
+
+  const long long odbcRows = countRows(odbcDb), importRows = countRows(importDb);
+  std::printf("rows: through ODBC %lld, sqlite3 .import %lld\n", odbcRows, importRows);
+  fs::remove_all(dir);
+  if (!exported || !imported || odbcRows != kRows || importRows != kRows) {
+    std::printf("run failed\n");
+    return 1;
+  }
+  std::printf("BENCH db-export %.0f rows/s vs sqlite3-import %.0f rows/s\n", kRows / exportSec, kRows / importSec);
+  return 0;
+}

@@ -1,0 +1,104 @@
+// A data-sheet file written into a new database table by the script
+// engine's write_table_to_db over ODBC.  The script holds no password: the
+// engine takes it from the user's credentials, handed to the node-run
+// server's process for the time of the run.
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+#include "datasheet/DBDriver.h"
+#include "execution/DbCredentials.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/ResultSave.h"
+#include "execution/ScriptRun.h"
+#include "model/DataFormatLink.h"
+#include "nodeservers/framework/modDLL.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+
+namespace execution::resultSave {
+namespace {
+
+const char* const kTitle = "KobixStudio: DBへエクスポート";
+
+// A script text literal: quotes doubled; nullopt for a value that a literal
+// cannot hold (a line break or a NUL).
+std::optional<std::string> literal(const std::string& value) {
+  if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return std::nullopt;
+  std::string out = "\"";
+  for (char c : value) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+void handOverPassword(const std::string& text) {
+  automation::tryCall(modDLL::dllRunNode, "set_process_envirs",
+                      automation::Args{automation::Variant(std::string(dbcred::handOverVariable)),
+                                       automation::Variant(text)});
+}
+
+// The replacement of "." in the column names: asked when a name holds one.
+std::string dotReplacement(const std::string& qdtPath) {
+  std::vector<int16_t> types;
+  std::vector<std::string> names;
+  int32_t rows = 0, cols = 0;
+  modTransDataFormat::getDataSheetInfos(qdtPath, 0, types, rows, cols, names);
+  if (std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.find('.') != std::string::npos; }))
+    return "_";
+  std::string answer;
+  if (auto& ask = services().askDotReplacement)
+    answer = ask("列名に含まれているドット\".\"の置き換え文字を入力して下さい", kTitle);
+  answer = platform::trimSpace(answer);
+  return answer.empty() ? " " : answer;
+}
+
+}  // namespace
+
+bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::string& source, const std::string& user,
+                      const std::string& password, const std::string& table) {
+  if (kind != kDbOdbc && kind != kDbDb2) {
+    platform::msgBox("Accessファイルへのエクスポートはできません。ODBCのデータソースを選んで下さい。",
+                     platform::vbExclamation, kTitle);
+    return false;
+  }
+  connection::connectDllRunNode();
+  const std::string replacement = dotReplacement(qdtPath);
+
+  std::string driver = datasheet::DBDriver().getSQLDataSourceDriverName(source);
+  std::transform(driver.begin(), driver.end(), driver.begin(), [](unsigned char c) { return std::tolower(c); });
+  const bool mysql = driver.starts_with("mysql connector/odbc");
+
+  const std::vector<std::pair<const char*, std::string>> values = {
+      {"ファイル名", platform::toSlashPath(qdtPath)}, {"データソース名", "DSN=" + source},
+      {"ユーザー名", "User ID=" + user},          {"置き換え文字", replacement},
+      {"テーブル名", table}};
+  std::vector<std::string> lit;
+  for (const auto& [what, value] : values) {
+    auto l = literal(value);
+    if (!l) {
+      platform::msgBox(std::string(what) + "に改行などの使えない文字が含まれているため、エクスポートできません。",
+                       platform::vbExclamation, kTitle);
+      connection::disconnectDllRunNode();
+      return false;
+    }
+    lit.push_back(*l);
+  }
+  const std::string script = "data=read_binary(" + lit[0] + ");db_def={ \"" + (mysql ? "odbc_mysql" : "odbc") +
+                             "\"," + lit[1] + "," + lit[2] + ",\"Password=\"," + lit[3] + ",\"INTEGER\",\"" +
+                             (mysql ? "DOUBLE" : "FLOAT") + "\",\"VARCHAR(255)\"};write_table_to_db(db_def, " +
+                             lit[4] + ", data);";
+
+  // The password: the one given (kept for the session), else the user's.
+  std::string secret = password;
+  if (!secret.empty()) dbcred::remember(source, user, secret, false);
+  else secret = dbcred::lookup(source, user).value_or("");
+  if (!secret.empty()) handOverPassword(dbcred::handOverText(source, user, secret));
+  const bool ok = scriptRun::runExprEvalOnText(script, "data", "ExportDB");
+  if (!secret.empty()) handOverPassword("");
+  connection::disconnectDllRunNode();
+  return ok;
+}
+
+}  // namespace execution::resultSave

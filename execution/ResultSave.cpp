@@ -1,0 +1,205 @@
+#include "execution/ResultSave.h"
+
+#include <filesystem>
+
+#include "execution/NodeRunConnection.h"
+#include "model/CapType.h"
+#include "model/ModelFile.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOData.h"
+#include "model/qelNode.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shell/initGSUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace execution::resultSave {
+namespace {
+
+// Byte offset where the last n characters (UTF-8) of s begin.
+size_t lastCharsStart(const std::string& s, int n) {
+  size_t at = s.size();
+  while (n > 0 && at > 0) {
+    --at;
+    if ((static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) --n;
+  }
+  return at;
+}
+
+std::string withoutLast4(const std::string& s) { return s.substr(0, lastCharsStart(s, 4)); }
+std::string last4(const std::string& s) { return s.substr(lastCharsStart(s, 4)); }
+
+int outputCount(const qelNode& node) { return node.myIoMatchInfo ? node.myIoMatchInfo->m_nOutput : 0; }
+std::string outputName(const qelNode& node, int j) { return node.myIoMatchInfo->getMyOutputName(j); }
+
+// With confirm, an existing target is kept unless the user agrees.
+bool mayWrite(const std::string& target, bool confirm) {
+  if (!confirm || !platform::fileExists(target)) return true;
+  return platform::msgBox("ファイル(" + target + ")はすでに存在します。\r\n既存のファイルと置き換えますか",
+                          platform::vbYesNo) == platform::vbYes;
+}
+
+// Walks the elements of a data-folder node: element n is current while
+// `each` runs with the resolved path of its data-sheet file ("" when that
+// file is missing); stops after the last element whose file exists, or when
+// `each` answers false.  The current element is put back afterwards.
+template <class F>
+bool forEachElement(qelNode& node, F&& each) {
+  const int32_t entered = node.folderElmsRunIter;
+  bool ok = true;
+  for (int n = 1;; ++n) {
+    node.folderElmsRunIter = n;
+    const std::string qdt = node.myNodeQdtPathName(outputName(node, 1));
+    if (!platform::fileExists(qdt)) break;
+    std::string resolved = connection::resolveDataFilePath(qdt, node.getPrjFlow());
+    if (!platform::fileExists(resolved)) resolved.clear();
+    if (!each(n, resolved)) {
+      ok = false;
+      break;
+    }
+  }
+  node.folderElmsRunIter = entered;
+  return ok;
+}
+
+bool makeFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
+}
+
+// The resolved data-sheet file of output j, made from the result's other
+// form first when it has none; "" when there is none.
+std::string resultQdtFile(qelNode& node, int j) {
+  std::shared_ptr<NodeIOData> r = node.getMyResult(j);
+  if (!r) return "";
+  std::string qdt = r->getQdtPathName();
+  if (qdt.empty()) qdt = r->getDataAsQdtPath(node.myNodeQdtPathName(outputName(node, j)), node.getPrjFlow());
+  if (qdt.empty()) return "";
+  const std::string resolved = connection::resolveDataFilePath(qdt, node.getPrjFlow());
+  return platform::fileExists(resolved) ? resolved : std::string();
+}
+
+}  // namespace
+
+std::string outputFileName(const std::string& chosen, int outputs, const std::string& name, bool binary) {
+  if (outputs <= 1) return chosen;
+  const std::string ext = binary ? ".qdt" : (chosen.size() >= 4 && chosen.ends_with(".txt") ? ".txt" : ".csv");
+  return withoutLast4(chosen) + "." + name + ext;
+}
+
+std::string folderOfElements(const std::string& chosen) { return withoutLast4(chosen); }
+
+std::string elementFileName(const std::string& chosen, int n) {
+  return (fs::path(folderOfElements(chosen)) / ("elm" + std::to_string(n) + last4(chosen))).string();
+}
+
+bool saveResultToBinary(qelNode& node, const std::string& file, bool confirm) {
+  if (node.capType == nodekind::Module) {
+    qelNode* out = node.m_module_project ? node.m_module_project->getModuleOutputNode() : nullptr;
+    return out && saveResultToBinary(*out, file, confirm);
+  }
+  const int outputs = outputCount(node);
+  if (outputs < 1) return false;
+  if (node.capType == nodekind::DataFolder) {
+    if (!makeFolder(folderOfElements(file))) return false;
+    return forEachElement(node, [&](int n, const std::string& qdt) {
+      return !qdt.empty() && initGS::myCopyFile(qdt, elementFileName(file, n));
+    });
+  }
+  if (!node.getMyResult(1)) return false;
+  for (int j = 1; j <= outputs; ++j) {
+    const std::string target = outputFileName(file, outputs, outputName(node, j), true);
+    const std::string source = resultQdtFile(node, j);
+    if (!mayWrite(target, confirm)) continue;
+    if (source.empty() || !initGS::myCopyFile(source, target)) return false;
+  }
+  return true;
+}
+
+bool saveResultToText(qelNode& node, const std::string& file, bool confirm, const std::string& separator,
+                      const std::string& precision, int16_t quote, bool header) {
+  const int outputs = outputCount(node);
+  if (outputs < 1) return false;
+  NodeFlowWindow* flow = node.getPrjFlow();
+  if (node.capType == nodekind::DataFolder) {
+    if (!makeFolder(folderOfElements(file))) return false;
+    forEachElement(node, [&](int n, const std::string& qdt) {
+      NodeIOData element;
+      element.setQdtPathName(qdt);
+      element.getDataAsTextPath(elementFileName(file, n), flow, separator, precision, quote != 0, true);
+      return true;
+    });
+    return true;
+  }
+  if (!node.getMyResult(1)) return false;
+  for (int j = 1; j <= outputs; ++j) {
+    const std::string target = outputFileName(file, outputs, outputName(node, j), false);
+    if (!mayWrite(target, confirm)) continue;
+    std::shared_ptr<NodeIOData> r = node.getMyResult(j);
+    if (!r) continue;
+    if (platform::fileExists(r->getTxtPathName())) {
+      initGS::myCopyFile(r->getTxtPathName(), target);
+    } else {
+      r->getDataAsTextPath(target, flow, separator, precision, quote != 0, header);
+    }
+  }
+  return true;
+}
+
+bool saveResultToDB(qelNode& node, int16_t kind, const std::string& source, const std::string& user,
+                    const std::string& password, const std::string& table) {
+  const int outputs = outputCount(node);
+  if (outputs < 1) return false;
+  if (kind == kDbAccess) return exportResultToDb(kind, "", source, user, password, table);
+  if (node.capType == nodekind::DataFolder) {
+    return forEachElement(node, [&](int n, const std::string& qdt) {
+      return !qdt.empty() &&
+             exportResultToDb(kind, qdt, source, user, password, table + "." + std::to_string(n));
+    });
+  }
+  if (!node.getMyResult(1)) return false;
+  for (int j = 1; j <= outputs; ++j) {
+    const std::string qdt = resultQdtFile(node, j);
+    if (qdt.empty()) return false;
+    const std::string name = outputs == 1 ? table : table + "." + outputName(node, j);
+    if (!exportResultToDb(kind, qdt, source, user, password, name)) return false;
+  }
+  return true;
+}
+
+bool saveDecisionRuleToText(qelNode& node, const std::string& file) {
+  const std::string target = file.ends_with(".rul") ? file : file + ".rul";
+  if (outputCount(node) < 1) return false;
+  std::shared_ptr<NodeIOData> first = node.getMyResult(1);
+  if (!first) return false;
+  const std::string qdt = first->getQdtPathName();
+  if (qdt.empty()) return false;
+  const std::string rule = withoutLast4(qdt) + ".rul";
+  if (!platform::fileExists(rule)) return false;
+  initGS::myCopyFile(rule, target);
+  return platform::fileExists(target);
+}
+
+bool dumpToQModelFile(qelNode& node, const std::string& file) {
+  if (!node.HasResult()) return false;
+  const fs::path info = node.getMyInfoFullPath();
+  const std::string body =
+      (info.parent_path() / info.stem()).string() + (node.isEnsembleModel() ? ".modlist" : ".mod");
+  std::error_code ec;
+  fs::remove(file, ec);
+  try {
+    initGS::packModelFile(node.getPrjFlow(), node.capType, body, info.string(), file, node.name);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return platform::fileExists(file);
+}
+
+Services& services() {
+  static Services s;
+  return s;
+}
+
+}  // namespace execution::resultSave

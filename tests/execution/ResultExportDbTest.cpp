@@ -1,0 +1,194 @@
+// Node results written into an SQLite database through unixODBC by the
+// script engine in the node-run server program, with a data source of the
+// test's own odbc.ini.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <filesystem>
+
+#include "RunFixture.h"
+#include "ServerRun.h"
+#include "execution/DbCredentials.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/ResultSave.h"
+#include "execution/RunServices.h"
+#include "execution/ScriptRun.h"
+#include "model/NodeIOData.h"
+#include "platform/MsgBox.h"
+#include "platform/automation/Automation.h"
+#include "platform/odbc/Odbc.h"
+#include "shell/Module1Outside.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using namespace execution;
+
+namespace {
+
+const char* const kPassword = "pw-Zq7-never-written";
+
+// Rows of a query, cells joined by "|", rows ended by "\n".
+std::string query(const std::string& sql) {
+  std::string out;
+  try {
+    platform::odbc::Connection db;
+    db.connect("kbxresult", "", "");
+    platform::odbc::Statement st(db);
+    if (!st.execute(sql)) return out;
+    const int n = st.columnCount();
+    while (st.fetch()) {
+      for (int c = 1; c <= n; ++c) out += (c > 1 ? "|" : "") + st.text(c).value_or("NULL");
+      out += "\n";
+    }
+  } catch (const platform::odbc::Error& e) {
+    out += "<" + std::string(e.what()) + (e.diagnostics().empty() ? "" : ": " + e.diagnostics().front().text) + ">";
+  }
+  return out;
+}
+
+}  // namespace
+
+class ResultExportDbTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "result_save_tests";
+      static char* argv[] = {name, nullptr};
+      new QCoreApplication(argc, argv);
+    }
+    testsupport::useBuiltServer(root);
+    dbcred::forgetSession();
+    dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+    // The data source of this test, seen by the server it starts.
+    database = root + "/export.sqlite";
+    writeFile(root + "/odbc.ini", "[kbxresult]\nDriver=SQLite3\nDatabase=" + database + "\n");
+    ::setenv("ODBCINI", (root + "/odbc.ini").c_str(), 1);
+    // Every library run through the server; each script is looked at first.
+    runServices().runDll = [this](DllCallRec& rec, const std::string& caption) {
+      struct stat st {};
+      if (::stat(rec.strArg1.c_str(), &st) == 0) scriptModes.push_back(st.st_mode & 0777);
+      scripts.push_back(readFile(rec.strArg1));
+      scriptFiles.push_back(rec.strArg1);
+      return testsupport::runThroughServer(rec, caption);
+    };
+    resultSave::services().askDotReplacement = [this](const std::string& prompt, const std::string& title) {
+      asked.push_back(prompt + "|" + title);
+      return dotAnswer;
+    };
+  }
+  void TearDown() override {
+    connection::disconnectDllRunNode();
+    automation::setRegistrationFolder("");
+    resultSave::services() = {};
+    dbcred::setCredentialsFilePath("");
+    dbcred::forgetSession();
+    RunFixture::TearDown();
+  }
+
+  // A node with outputs out1 ("a.b", n) and out2 (k), as data-sheet files
+  // the engine writes.
+  qelNode* resultNode(const std::vector<std::string>& outputs) {
+    qelNode* n = makeWithOutputs(9, outputs);
+    EXPECT_TRUE(connection::connectDllRunNode());
+    for (size_t j = 0; j < outputs.size(); ++j) {
+      const std::string csv = path(outputs[j] + ".csv"), qdt = path(outputs[j] + ".qdt");
+      writeFile(csv, outputs[j] == "out1" ? "a.b,n\r\nx,1\r\ny,2\r\n" : "k\r\n3.5\r\n");
+      EXPECT_TRUE(scriptRun::runExprEvalOnText("a=read_file(\"" + csv + "\");\r\ndump_to_file(a,\"" + qdt + "\");\r\n",
+                                               "a", "CsvToBinary"));
+      auto r = std::make_shared<NodeIOData>();
+      r->setQdtPathName(qdt);
+      n->setMyResult(static_cast<int>(j) + 1, r);
+    }
+    scripts.clear();
+    scriptModes.clear();
+    scriptFiles.clear();
+    return n;
+  }
+
+  std::string database;
+  std::string dotAnswer;
+  std::vector<std::string> asked, scripts, scriptFiles;
+  std::vector<unsigned> scriptModes;
+};
+
+TEST_F(ResultExportDbTest, TwoOutputsBecomeTwoTablesWithoutThePasswordInAnyFile) {
+  qelNode* n = resultNode({"out1", "out2"});
+  ASSERT_TRUE(resultSave::saveResultToDB(*n, resultSave::kDbOdbc, "kbxresult", "ann", kPassword, "t"));
+  EXPECT_EQ(query("SELECT \"a b\", n FROM \"t.out1\" ORDER BY n"), "x|1\ny|2\n");
+  EXPECT_EQ(query("SELECT k FROM \"t.out2\""), "3.5\n");
+  // The dot of "a.b" was asked for once; the empty answer is a blank.
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "列名に含まれているドット\".\"の置き換え文字を入力して下さい|KobixStudio: DBへエクスポート");
+
+  // The scripts: only this user could read them, they are gone, and they
+  // hold no password.
+  ASSERT_EQ(scripts.size(), 2u);
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    EXPECT_EQ(scriptModes.at(i), 0600u);
+    EXPECT_FALSE(fs::exists(scriptFiles[i]));
+    EXPECT_EQ(scripts[i].find(kPassword), std::string::npos);
+    EXPECT_NE(scripts[i].find("\"Password=\""), std::string::npos) << scripts[i];
+  }
+  EXPECT_NE(scripts[0].find("write_table_to_db(db_def, \"t.out1\", data);"), std::string::npos) << scripts[0];
+  EXPECT_NE(scripts[0].find("\"User ID=ann\""), std::string::npos);
+  EXPECT_NE(scripts[1].find("\"_\""), std::string::npos) << scripts[1];  // no dots: "_"
+
+  // No file under the user root (work, temp, configuration) holds it.
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(readFile(entry.path().string()).find(kPassword), std::string::npos) << entry.path();
+  }
+  EXPECT_FALSE(fs::exists(root + "/config/dbcredentials"));
+}
+
+TEST_F(ResultExportDbTest, AHostileTableNameIsJustAName) {
+  EXPECT_EQ(query("CREATE TABLE y (v INTEGER)"), "");
+  EXPECT_EQ(query("INSERT INTO y VALUES (7)"), "");
+  qelNode* n = resultNode({"out2"});
+  const std::string hostile = "x\"; DROP TABLE y; --";
+  ASSERT_TRUE(resultSave::saveResultToDB(*n, resultSave::kDbOdbc, "kbxresult", "", "", hostile));
+  EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"), hostile + "\ny\n");
+  EXPECT_EQ(query("SELECT k FROM \"x\"\"; DROP TABLE y; --\""), "3.5\n");
+  EXPECT_EQ(query("SELECT v FROM y"), "7\n");
+  EXPECT_TRUE(asked.empty());
+
+  // The table exists now: the engine's failure is the answer.
+  EXPECT_FALSE(resultSave::saveResultToDB(*n, resultSave::kDbOdbc, "kbxresult", "", "", hostile));
+}
+
+TEST_F(ResultExportDbTest, RefusedWithAMessage) {
+  qelNode* n = resultNode({"out2"});
+  platform::ScriptedMsgBox box;
+  struct Case {
+    int16_t kind;
+    std::string table;
+    const char* message;
+  } cases[] = {
+      {resultSave::kDbAccess, "t", "Accessファイルへのエクスポートはできません。"},
+      {resultSave::kDbOdbc, "line\nbreak", "テーブル名に改行などの使えない文字が含まれているため"},
+  };
+  for (const auto& c : cases) {
+    box.clear();
+    EXPECT_FALSE(resultSave::saveResultToDB(*n, c.kind, "kbxresult", "", "", c.table)) << c.table;
+    ASSERT_EQ(box.texts().size(), 1u) << c.table;
+    EXPECT_NE(box.texts()[0].find(c.message), std::string::npos) << box.texts()[0];
+  }
+  EXPECT_TRUE(scripts.empty());
+  EXPECT_EQ(query("SELECT COUNT(*) FROM sqlite_master"), "0\n");
+}
+
+TEST(DbCredentialHandOver, TheEngineProcessFindsTheHandedOverPassword) {
+  dbcred::forgetSession();
+  dbcred::setCredentialsFilePath(fs::current_path().string() + "/no-such-dir/dbcredentials");
+  ::setenv(dbcred::handOverVariable, dbcred::handOverText("src\t1", "ann", "p%\tw").c_str(), 1);
+  EXPECT_EQ(dbcred::lookup("src\t1", "ann").value_or("<none>"), "p%\tw");
+  EXPECT_FALSE(dbcred::lookup("src\t1", "bob"));
+  EXPECT_FALSE(dbcred::lookup("src", "ann"));
+  ::setenv(dbcred::handOverVariable, "", 1);
+  EXPECT_FALSE(dbcred::lookup("src\t1", "ann"));
+  dbcred::setCredentialsFilePath("");
+}
