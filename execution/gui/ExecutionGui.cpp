@@ -10,6 +10,7 @@
 #include "execution/DbCredentials.h"
 #include "execution/MethodRun.h"
 #include "execution/RunServices.h"
+#include "execution/gui/ReportNodeSheets.h"
 #include "model/NodeServices.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/qt/Modal.h"
@@ -44,6 +45,7 @@ void installExecutionGui() {
   runServices().runDll = runDllWithProgress;
   methodRun::installMethodRoutines();
   dataNode::install();
+  reporting::installReportNodeSheets();
   // What the nodes print during a run goes to the message window.
   if (!nodeServices().prtMessage) nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   auto& s = methodRunServices();

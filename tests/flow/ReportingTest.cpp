@@ -11,7 +11,10 @@
 
 #include "FlowWindowTest.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/ReportNodeRun.h"
 #include "execution/Reporting.h"
+#include "execution/RunServices.h"
+#include "model/NodeIOData.h"
 #include "flow/FlowCommands.h"
 #include "flow/PrjFlowReporting.h"
 #include "flow/UsrIcon.h"
@@ -25,6 +28,7 @@
 #include "plugins/dslib/DataSheet.h"
 #include "shell/Module1Outside.h"
 #include "shell/SystemInit.h"
+#include "shell/SystemPaths.h"
 
 namespace fs = std::filesystem;
 namespace rep = execution::reporting;
@@ -261,6 +265,100 @@ TEST_F(ReportingTest, WithNothingMarkedOrNoWriterTheCommandShowsNoDialog) {
   flowCommands().menuCommand(*f, "mnuReportingOption", 0);
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(shown, 0);
+}
+
+// The report node: text sheets of its inputs under an optimisation parent,
+// else the table display.
+class ReportNodeTest : public FlowWindowTest {
+ protected:
+  void SetUp() override {
+    FlowWindowTest::SetUp();
+    rep::reportNodeHooks().showSheets = [this](qelNode&, const rep::ReportSheets& s, const std::string& caption) {
+      shown.push_back(s);
+      captions.push_back(caption);
+      return true;
+    };
+  }
+  void TearDown() override {
+    rep::reportNodeHooks() = {};
+    execution::runServices().kindRoutines.erase(nodekind::TableDisplay);
+    FlowWindowTest::TearDown();
+  }
+  // A result whose data is already a text file.
+  std::string giveText(qelNode& n, int output, const std::string& text) {
+    const std::string path = n.getPrjFlow()->getWorkPath() + "/" + n.captionN() + std::to_string(output) + ".txt";
+    std::ofstream(path, std::ios::binary) << text;
+    auto r = std::make_shared<NodeIOData>();
+    r->setTxtPathName(path);
+    n.setMyResult(output, r);
+    return path;
+  }
+  // A report node under a model-data node "D" and a filter "F".
+  qelNode* reportUnderTwo(PrjFlow& f) {
+    d = flowfixture::addNode(f, nodekind::DataFile, "D", 1000, 600);
+    d->pathName = root + "/model.dat";
+    fl = flowfixture::addNode(f, nodekind::Filtering, "F", 1000, 2000);
+    qelNode* r = flowfixture::addNode(f, nodekind::Report38, "R", 3000, 600);
+    r->name = "kbx.report";
+    r->myIoMatchInfo->setIOInfoInput({"t1", "t2"});
+    // A display node's link replaces its first parent: the second one is
+    // put in place by hand.
+    EXPECT_TRUE(f.getProject()->addAafterB(r->key(), d->key(), true));
+    r->setParent(2, fl);
+    r->nParent = 2;
+    return r;
+  }
+
+  qelNode *d = nullptr, *fl = nullptr;
+  std::vector<rep::ReportSheets> shown;
+  std::vector<std::string> captions;
+};
+
+TEST_F(ReportNodeTest, UnderAModelDataNodeItsInputsBecomeTextSheets) {
+  PrjFlow* f = newFlow(0);
+  qelNode* r = reportUnderTwo(*f);
+  giveText(*d, 1, "a,b\r\n1,2\r\n");
+  const std::string filtered = giveText(*fl, 1, "x\r\n9\r\n");
+  int16_t flag = 0;
+  ASSERT_TRUE(rep::runPrintTableAndReport(*r, flag)) << ::testing::PrintToString(messages);
+  ASSERT_EQ(shown.size(), 1u);
+  const rep::ReportSheets& s = shown[0];
+  ASSERT_EQ(s.paths.size(), 2u);
+  // the data parent's text is a temporary copy, protected, titled by caption
+  EXPECT_EQ(fs::path(s.paths[0]).parent_path().string(), initGS::systemTemp);
+  EXPECT_EQ(readFile(s.paths[0]), "a,b\r\n1,2\r\n");
+  EXPECT_EQ(s.names[0], "D");
+  EXPECT_TRUE(s.protectedFlags[0]);
+  // the filter's result as it is, open for editing, titled by output name
+  EXPECT_EQ(s.paths[1], filtered);
+  EXPECT_EQ(s.names[1], fl->myIoMatchInfo->getMyOutputName(1));
+  EXPECT_FALSE(s.protectedFlags[1]);
+  EXPECT_EQ(captions, std::vector<std::string>{"D"});
+}
+
+TEST_F(ReportNodeTest, AParentWithoutResultStopsItAndNothingIsShown) {
+  PrjFlow* f = newFlow(0);
+  qelNode* r = reportUnderTwo(*f);
+  giveText(*d, 1, "a\r\n1\r\n");
+  int16_t flag = 0;
+  EXPECT_FALSE(rep::runPrintTableAndReport(*r, flag));
+  EXPECT_EQ(messages, std::vector<std::string>{"[F] の結果を開けません。"});
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ReportNodeTest, UnderAnyOtherParentItIsTheTableDisplay) {
+  PrjFlow* f = newFlow(0);
+  qelNode* r = reportUnderTwo(*f);
+  d->pathName = root + "/plain.csv";
+  std::vector<int> displayed;
+  execution::runServices().kindRoutines[nodekind::TableDisplay] = [&](qelNode& n, int16_t& flag) {
+    displayed.push_back(n.key());
+    return true;
+  };
+  int16_t flag = 1;
+  EXPECT_TRUE(rep::runPrintTableAndReport(*r, flag));
+  EXPECT_EQ(displayed, std::vector<int>{r->key()});
+  EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace
