@@ -26,6 +26,7 @@
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
 #include "plugins/dslib/DataSheet.h"
+#include "shell/MessageWindow.h"
 #include "shell/Module1Outside.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
@@ -229,6 +230,8 @@ TEST_F(ReportingTest, TheCommandReportsAMarkedNodeInsideAModuleFromEitherWindow)
   giveTable(*inner);
   rep::setReportingFlg(*inner, true);
 
+  msgWndFrm messageWindow;
+  Module1::msgWindow = &messageWindow;
   int shown = 0;
   for (PrjFlow* from : {f, subFlow}) {
     const std::string out = root + "/report" + std::to_string(shown);
@@ -247,6 +250,13 @@ TEST_F(ReportingTest, TheCommandReportsAMarkedNodeInsideAModuleFromEitherWindow)
   }
   EXPECT_EQ(shown, 2);
   EXPECT_TRUE(messages.empty());
+  // the dialog's log of written files went to the message window and away
+  const std::string logged = messageWindow.text().toStdString();
+  EXPECT_NE(logged.find(root + "/report0/index.html\r\n"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(root + "/report1/index.html\r\n"), std::string::npos) << logged;
+  for (const auto& e : fs::directory_iterator(initGS::systemTemp))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  Module1::msgWindow = nullptr;
 }
 
 TEST_F(ReportingTest, WithNothingMarkedOrNoWriterTheCommandShowsNoDialog) {
