@@ -9,6 +9,7 @@
 #include "flow/MemoCommands.h"
 #include "flow/ModuleForms.h"
 #include "flow/PrjFlow.h"
+#include "flow/PrjFlowReporting.h"
 #include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
@@ -95,6 +96,7 @@ void installFlowHost() {
   installModuleForms();
   iconclip::install();
   memocmd::install();
+  prjreport::install();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;
     int32_t n = 0;

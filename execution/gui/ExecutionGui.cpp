@@ -11,6 +11,7 @@
 #include "execution/MethodRun.h"
 #include "execution/ResultSave.h"
 #include "execution/RunServices.h"
+#include "execution/gui/ReportNodeSheets.h"
 #include "model/NodeServices.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/qt/InputBox.h"
@@ -46,6 +47,7 @@ void installExecutionGui() {
   runServices().runDll = runDllWithProgress;
   methodRun::installMethodRoutines();
   dataNode::install();
+  reporting::installReportNodeSheets();
   // What the nodes print during a run goes to the message window.
   if (!nodeServices().prtMessage) nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   auto& s = methodRunServices();

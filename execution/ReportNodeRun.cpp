@@ -1,0 +1,122 @@
+#include "execution/ReportNodeRun.h"
+
+#include <filesystem>
+
+#include "execution/RunServices.h"
+#include "model/CapType.h"
+#include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "model/qelNode.h"
+#include "shell/Module1Util.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace execution::reporting {
+namespace {
+
+bool nonEmptyFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0;
+}
+
+// A data node's text through result 1 (made from the output's qdt file when
+// missing), else its own text data file, copied to the temporary path.
+std::string dataAsTemporaryText(qelNode& node, const std::string& temp) {
+  if (temp.empty()) return "";
+  std::shared_ptr<NodeIOData> r = node.getMyResult(1);
+  if (!r) {
+    r = std::make_shared<NodeIOData>();
+    node.setMyResult(1, r);
+  }
+  const std::string qdt = node.myNodeQdtPathName1();
+  if (fs::exists(qdt)) r->setQdtPathName(qdt);
+  std::string answer = r->getDataAsTextPath(temp, node.getPrjFlow(), "", "", false, true);
+  if (!nonEmptyFile(answer)) {
+    const std::string& own = node.pathName;
+    if (own.empty() || fs::path(own).extension() == ".qdt") return "";
+    answer = own;
+  }
+  std::error_code ec;
+  if (answer != temp) fs::copy_file(answer, temp, fs::copy_options::overwrite_existing, ec);
+  return fs::exists(temp, ec) ? temp : std::string();
+}
+
+// The title of an input's sheet, by the rules of the table display.
+std::string sheetTitle(qelNode& node, qelNode& parent, int32_t output) {
+  const std::string outputName = parent.myIoMatchInfo->getMyOutputName(output);
+  if (parent.capType == nodekind::DataFolder) {
+    const auto i = static_cast<size_t>(parent.folderElmsRunIter);
+    return i < parent.folderElmsName.size() ? parent.folderElmsName[i] : outputName;
+  }
+  if (parent.capType == nodekind::Script || parent.capType == nodekind::SScript ||
+      parent.capType == nodekind::RScript)
+    return outputName;
+  if (!parent.isVariableNOutput() && (parent.isData() || node.myIoMatchInfo->m_nInput == 1))
+    return parent.captionN();
+  return outputName;
+}
+
+}  // namespace
+
+ReportNodeHooks& reportNodeHooks() {
+  static ReportNodeHooks hooks;
+  return hooks;
+}
+
+bool runPrintTableAndReport(qelNode& node, int16_t& setParFlg) {
+  qelNode* first = node.getParent(1);
+  if (first && first->isValid() && (first->isZeltoDataNode() || first->capType == nodekind::OptimisationModel))
+    return runPrintTableAndReportCore(node);
+  auto& routines = runServices().kindRoutines;
+  auto display = routines.find(nodekind::TableDisplay);
+  return display != routines.end() && display->second && display->second(node, setParFlg);
+}
+
+bool runPrintTableAndReportCore(qelNode& node) {
+  node.clearInputMatching();
+  node.tryAutoNodeIOMatch();
+  ReportSheets sheets;
+  for (int i = 1; i <= node.myIoMatchInfo->m_nInput; ++i) {
+    qelNode* parent = node.myIoMatchInfo->getParent(i);
+    if (!parent || !parent->isValid()) continue;
+    const int32_t output = node.myIoMatchInfo->getParentOutputNumber(i);
+    const std::string temp = Module1::makeUniqTempPath(initGS::systemTemp, "txt");
+    std::string path;
+    if (parent->isData()) {
+      auto& hook = reportNodeHooks().dataResultToTemporaryText;
+      path = hook ? hook(*parent, temp) : dataAsTemporaryText(*parent, temp);
+    } else {
+      std::shared_ptr<NodeIOData> r = parent->getMyResult(output);
+      if (!r) {
+        nodeservice::prtMessage("[" + parent->captionN() + "] の結果を開けません。");
+        return false;
+      }
+      path = r->getDataAsTextPath(temp, parent->getPrjFlow(), "", "", false, true);
+    }
+    if (path.empty()) {
+      nodeservice::prtMessage("関数" + node.name + "の結果を開けません。");
+      return false;
+    }
+    sheets.names.push_back(sheetTitle(node, *parent, output));
+    sheets.paths.push_back(path);
+    sheets.protectedFlags.push_back(parent->isData());
+  }
+  node.clearParentResultIfNeed();
+  if (sheets.paths.empty()) {
+    nodeservice::prtMessage("表示されるデータが存在しません。");
+    return false;
+  }
+  qelNode* first = node.getParent(1);
+  auto& show = reportNodeHooks().showSheets;
+  if (!show || !show(node, sheets, first ? first->captionN() : std::string())) {
+    nodeservice::prtMessage("関数" + node.name + "の結果を開けません。");
+    return false;
+  }
+  if (first && first->isValid() && !first->saveResultToQdt) first->funForgetMyResult(false);
+  return true;
+}
+
+void installReportNode() { runServices().kindRoutines[nodekind::Report38] = runPrintTableAndReport; }
+
+}  // namespace execution::reporting
