@@ -30,21 +30,16 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
+#include "tests/netmodule/OptionsTestKit.h"
 #include "tests/support/ScratchFiles.h"
 
 using netnodes::frmMakeNetwork;
 using netnodes::NodeDivision;
+using optionstest::app;
+using optionstest::child;
 using testsupport::writeFile;
 
 namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char arg0[] = "netmodule_learning_dialog_tests";
-  static char* argv[] = {arg0, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
 
 const char* const kCountMessage = "離散化数には2以上1000未満の整数を入力してください";
 const char* const kInfoMessage = "独立性判定の閾値には-1000000000から1000000000までの数値を入力してください";
@@ -83,13 +78,6 @@ std::shared_ptr<cvapi::CAttributeCollection> parentsMax(cvapi::CParamLearning& p
 // Marks the columns as selected at the dialog's next opening.
 void select(cvapi::CParamLearning& p, const std::vector<std::string>& names, const std::string& maxParents = "3") {
   for (const std::string& n : names) parentsMax(p)->Add(attribute(n, maxParents));
-}
-
-template <class T>
-T* child(const QWidget& parent, const char* name) {
-  T* found = parent.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(found, nullptr) << name;
-  return found;
 }
 
 // A mouse click on a data cell of a grid (rows and columns as the forms
@@ -170,6 +158,7 @@ TEST_F(LearningDialog, OpensOnTheTableWithTheRememberedSelection) {
   platform::FlexGrid& g = nodes(*d);
   EXPECT_EQ(g.Cols(), 4);
   EXPECT_EQ(g.text(0, 0), "　列名　");
+  EXPECT_EQ(child<QLabel>(g, "cornerText")->text(), QStringLiteral("　列名　"));  // shown over the corner
   EXPECT_EQ((std::vector<std::string>{g.text(0, 1), g.text(0, 2), g.text(0, 3)}),
             (std::vector<std::string>{"属性", "列選択", "離散化数"}));
   EXPECT_EQ(column(g, 0), (std::vector<std::string>{"a", "b", "c", "city", "d", "e"}));
@@ -358,12 +347,13 @@ TEST_F(LearningDialog, ConfirmHandsBackTheSelectionAndParameters) {
 
   // 実行 gives start type 1 through the modal show.
   auto again = open({{"a", "5"}, {"city", "カテゴリ"}});
-  platform::ModalResponder previous = platform::setModalResponder([](QDialog& dialog) {
-    child<QPushButton>(dialog, "cmdRun")->click();
-    return dialog.result();
-  });
-  again->showModal();
-  platform::setModalResponder(previous);
+  {
+    optionstest::Responder run([](QDialog& dialog) {
+      child<QPushButton>(dialog, "cmdRun")->click();
+      return dialog.result();
+    });
+    again->showModal();
+  }
   EXPECT_TRUE(again->OnOK());
   EXPECT_EQ(again->startType(), 1);
 }

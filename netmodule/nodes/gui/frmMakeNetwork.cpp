@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -76,6 +77,22 @@ QPushButton* button(const char* text, const char* name, QWidget* parent) {
 
 QLabel* label(const char* text, const char* name, QWidget* parent) {
   return named(new QLabel(QString::fromUtf8(text), parent), name);
+}
+
+// The grid draws its top-left header cell without text; a label over that
+// cell shows it.  Called after the fixed column's width was set.
+void showCornerText(platform::FlexGrid& g, int fixedColTwips) {
+  auto* corner = g.findChild<QLabel*>(QStringLiteral("cornerText"));
+  if (!corner) {
+    corner = named(new QLabel(&g), "cornerText");
+    corner->setAlignment(Qt::AlignCenter);
+    corner->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  corner->setText(g.TextMatrix(0, 0));
+  corner->setGeometry(g.frameWidth(), g.frameWidth(), twipsToPixels(fixedColTwips),
+                      g.horizontalHeader()->sizeHint().height());
+  corner->raise();
+  corner->show();
 }
 
 }  // namespace
@@ -177,10 +194,10 @@ void frmMakeNetwork::layoutControls() {
   const int extra = linkW - 6600;
   const int fromW = std::max(2300 + extra / 2, 0), toW = std::max(4000 + extra / 2, 0);
   const int toLeft = 150 + fromW + 100;
-  placeTwips(lblFrom_, 150, 150, fromW, 250);
-  placeTwips(lstFrom_, 150, 400, fromW, std::max(linkH - kBoxHeight - 800, 0));
-  placeTwips(lblTo_, toLeft, 150, toW, 250);
-  placeTwips(grdTo_, toLeft, 400, toW, std::max(linkH - 600, 0));
+  placeTwips(lblFrom_, 150, 250, fromW, 230);
+  placeTwips(lstFrom_, 150, 480, fromW, std::max(linkH - kBoxHeight - 800, 0));
+  placeTwips(lblTo_, toLeft, 250, toW, 230);
+  placeTwips(grdTo_, toLeft, 480, toW, std::max(linkH - 600, 0));
   const int maxTop = linkH - 200 - kBoxHeight;
   placeTwips(lblMaxPrnt_, 150, maxTop, 1100, kBoxHeight);
   placeTwips(txtMaxPrnt_, 1300, maxTop, 1000, kBoxHeight);
@@ -266,12 +283,14 @@ void frmMakeNetwork::fillNodeGrid(const std::vector<bool>& selected, const std::
     g.setColWidth(c, 1000);
     g.setColAlignment(c, Qt::AlignCenter);
   }
-  g.setColWidth(0, std::max(pixelsToTwips(g.width()) - 3100, 600));
+  const int nameTwips = std::max(pixelsToTwips(g.width()) - 3100, 600);
+  g.setColWidth(0, nameTwips);
   g.setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   g.setText(0, 0, "　列名　");
   g.setText(0, 1, "属性");
   g.setText(0, 2, "列選択");
   g.setText(0, 3, "離散化数");
+  showCornerText(g, nameTwips);
   for (size_t i = 0; i < columnNames_.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
     if (i > 0) g.AddItem(g.Rows());
@@ -391,10 +410,12 @@ void frmMakeNetwork::fillLinkGrid() {
   g.setCols(2);
   g.setColWidth(1, 1000);
   g.setColAlignment(1, Qt::AlignCenter);
-  g.setColWidth(0, std::max(pixelsToTwips(g.width()) - 1100, 600));
+  const int nameTwips = std::max(pixelsToTwips(g.width()) - 1100, 600);
+  g.setColWidth(0, nameTwips);
   g.setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   g.setText(0, 0, "ノード名");
   g.setText(0, 1, "リンク");
+  showCornerText(g, nameTwips);
   if (!lstFrom_->currentItem()) return;
   const std::string from = ss(lstFrom_->currentItem()->text());
   int row = 0;
