@@ -9,6 +9,7 @@
 #include <string>
 
 #include "netmodule/commands/clsSystem.h"
+#include "netmodule/nodes/gui/frmMakeNetwork.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/windows/clsCVProApp.h"
 #include "netmodule/windows/frmMain.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   QApplication qtApp(argc, argv);
   platform::installQtMsgBox();
+  netnodes::installLearningDialog();
   try {
     cvmodule::modSingleton::getSystem().Init(platform::programFolder(), userRoot());
   } catch (...) {
