@@ -202,8 +202,10 @@ bool frmCPTMonitor::focusNextPrevChild(bool next) {
     txtDmy2->setFocus(Qt::BacktabFocusReason);
     return true;
   }
-  if (!next && editing && !m_Grids.empty()) {
-    m_Grids.back()->grid()->setFocus(Qt::BacktabFocusReason);
+  // Shift+Tab from the edit box, or the box hidden while it had the focus:
+  // back to the grid on top.
+  if (focus == txtCell && !m_Grids.empty()) {
+    m_Grids.back()->grid()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
   }
   return QWidget::focusNextPrevChild(next);

@@ -158,7 +158,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
   }
   if (row > 0 && col > 0 && text.isEmpty() && !item(row - 1, col - 1)) return;
   cell(row, col)->setText(text);
-  if (row > 0 && col > 0 && mergeCol_[col]) mergeColumn(col);
+  if (row > 0 && col > 0 && MergeCol(col)) mergeColumn(col);
 }
 
 int FlexGrid::Row() const { return currentRow() + 1; }
@@ -501,7 +501,7 @@ void FlexGrid::mergeColumn(int col) {
   // Spans are found at their top cell first, walking down.
   for (int r = 0; r < rowCount(); ++r)
     if (rowSpan(r, c) > 1) setSpan(r, c, 1, 1);
-  if (!mergeCol_[col]) return;
+  if (!MergeCol(col)) return;
   for (int r = 0; r < rowCount();) {
     const QString text = TextMatrix(r + 1, col);
     int end = r + 1;
