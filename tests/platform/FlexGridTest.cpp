@@ -12,8 +12,9 @@ QApplication& app() {
   static int argc = 1;
   static char arg0[] = "platform_flexgrid_tests";
   static char* argv[] = {arg0, nullptr};
-  static QApplication a(argc, argv);
-  return a;
+  // Never destroyed: Qt must not be torn down among the static objects.
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
 }
 
 std::vector<int> spans(const platform::FlexGrid& g, int col) {
