@@ -75,6 +75,10 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent) {
     if (onEnterCell) onEnterCell();
   });
   connect(this, &QTableWidget::cellClicked, this, [this](int, int) {
+    if (dblClicked_) {
+      dblClicked_ = false;
+      return;
+    }
     if (onClick) onClick();
   });
   auto scrolled = [this](int) {
@@ -93,6 +97,8 @@ void FlexGrid::reset() {
   colAlign_.assign(1, Qt::AlignLeft | Qt::AlignVCenter);
   rowData_.assign(1, 0);
   colData_.assign(1, 0);
+  mergeCol_.assign(1, false);
+  labelCols_ = 0;
 }
 
 void FlexGrid::setRows(int rows) {
@@ -101,6 +107,7 @@ void FlexGrid::setRows(int rows) {
   setRowCount(rows - 1);
   rowData_.resize(rows, 0);
   for (int r = old; r < rows - 1; ++r) setVerticalHeaderItem(r, new QTableWidgetItem());
+  if (labelCols_ > 0) styleLabelCells();
 }
 
 void FlexGrid::setCols(int cols) {
@@ -109,7 +116,9 @@ void FlexGrid::setCols(int cols) {
   setColumnCount(cols - 1);
   colAlign_.resize(cols, Qt::AlignLeft | Qt::AlignVCenter);
   colData_.resize(cols, 0);
+  mergeCol_.resize(cols, false);
   for (int c = old; c < cols - 1; ++c) setHorizontalHeaderItem(c, new QTableWidgetItem());
+  if (labelCols_ > 0) styleLabelCells();
 }
 
 QTableWidgetItem* FlexGrid::cell(int row, int col) {
@@ -149,6 +158,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
   }
   if (row > 0 && col > 0 && text.isEmpty() && !item(row - 1, col - 1)) return;
   cell(row, col)->setText(text);
+  if (row > 0 && col > 0 && MergeCol(col)) mergeColumn(col);
 }
 
 int FlexGrid::Row() const { return currentRow() + 1; }
@@ -181,7 +191,8 @@ void FlexGrid::setColSel(int col) { selectBlock(Row(), Col(), RowSel(), col); }
 void FlexGrid::selectBlock(int row, int col, int rowSel, int colSel) {
   if (rowCount() == 0 || columnCount() == 0) return;
   auto clampR = [&](int r) { return std::clamp(r, 1, rowCount()); };
-  auto clampC = [&](int c) { return std::clamp(c, 1, columnCount()); };
+  const int firstCol = std::min(labelCols_ + 1, columnCount());
+  auto clampC = [&](int c) { return std::clamp(c, firstCol, columnCount()); };
   row = clampR(row), rowSel = clampR(rowSel), col = clampC(col), colSel = clampC(colSel);
   const bool moved = row != Row() || col != Col();
   if (moved && onLeaveCell) onLeaveCell();
@@ -300,6 +311,7 @@ void FlexGrid::AddItem(int row) {
   insertRow(row - 1);
   setVerticalHeaderItem(row - 1, new QTableWidgetItem());
   rowData_.insert(rowData_.begin() + row, 0);
+  if (labelCols_ > 0) styleLabelCells();
 }
 
 bool FlexGrid::RemoveItem(int row) {
@@ -315,6 +327,8 @@ void FlexGrid::insertCol(int col) {
   setHorizontalHeaderItem(col - 1, new QTableWidgetItem());
   colAlign_.insert(colAlign_.begin() + col, Qt::AlignLeft | Qt::AlignVCenter);
   colData_.insert(colData_.begin() + col, 0);
+  mergeCol_.insert(mergeCol_.begin() + col, false);
+  if (labelCols_ > 0) styleLabelCells();
 }
 
 void FlexGrid::removeCol(int col) {
@@ -322,6 +336,7 @@ void FlexGrid::removeCol(int col) {
   removeColumn(col - 1);
   colAlign_.erase(colAlign_.begin() + col);
   colData_.erase(colData_.begin() + col);
+  mergeCol_.erase(mergeCol_.begin() + col);
 }
 
 void FlexGrid::Sort(int order) {
@@ -374,6 +389,12 @@ void FlexGrid::focusInEvent(QFocusEvent* event) {
   if (onGotFocus) onGotFocus();
 }
 
+void FlexGrid::focusOutEvent(QFocusEvent* event) {
+  QTableWidget::focusOutEvent(event);
+  if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+  if (onLostFocus) onLostFocus();
+}
+
 void FlexGrid::forwardMouse(QMouseEvent* event) {
   if (!onMouseDown) return;
   const QPoint p = viewport()->mapTo(this, event->position().toPoint());
@@ -381,6 +402,7 @@ void FlexGrid::forwardMouse(QMouseEvent* event) {
 }
 
 void FlexGrid::mousePressEvent(QMouseEvent* event) {
+  dblClicked_ = false;
   QTableWidget::mousePressEvent(event);
   forwardMouse(event);
 }
@@ -418,7 +440,75 @@ void FlexGrid::setCellPicture(int row, int col, const QIcon& picture) {
 
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableWidget::mouseDoubleClickEvent(event);
+  dblClicked_ = true;
   if (onDblClick) onDblClick();
+}
+
+bool FlexGrid::CellFontBold(int row, int col) const {
+  if (row <= 0 || col <= 0 || row >= Rows() || col >= Cols()) return false;
+  const QTableWidgetItem* it = item(row - 1, col - 1);
+  return it && it->font().bold();
+}
+
+void FlexGrid::setCellFontBold(int row, int col, bool bold) {
+  if (row <= 0 || col <= 0 || row >= Rows() || col >= Cols()) return;
+  QTableWidgetItem* it = cell(row, col);
+  QFont font = it->font();
+  font.setBold(bold);
+  it->setFont(font);
+}
+
+void FlexGrid::setLabelCols(int n) {
+  const int old = labelCols_;
+  labelCols_ = std::max(n, 0);
+  // Columns that stop being label columns take data cells' flags again.
+  for (int c = labelCols_ + 1; c <= old && c < Cols(); ++c)
+    for (int r = 0; r < rowCount(); ++r)
+      if (QTableWidgetItem* it = item(r, c - 1)) {
+        it->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        it->setData(Qt::BackgroundRole, QVariant());
+        it->setData(Qt::ForegroundRole, QVariant());
+      }
+  styleLabelCells();
+  if (Col() >= 1 && Col() <= labelCols_ && labelCols_ + 1 < Cols()) setCol(labelCols_ + 1);
+}
+
+void FlexGrid::styleLabelCells() {
+  // Not enabled: neither clicks nor the cursor keys make them current; the
+  // colours are set so that they do not read as disabled.
+  const QBrush back = palette().button(), text = palette().buttonText();
+  for (int c = 1; c <= labelCols_ && c < Cols(); ++c)
+    for (int r = 1; r < Rows(); ++r) {
+      QTableWidgetItem* it = cell(r, c);
+      it->setFlags(Qt::NoItemFlags);
+      it->setBackground(back);
+      it->setForeground(text);
+    }
+}
+
+bool FlexGrid::MergeCol(int col) const {
+  return col >= 0 && col < static_cast<int>(mergeCol_.size()) && mergeCol_[col];
+}
+
+void FlexGrid::setMergeCol(int col, bool merge) {
+  if (col <= 0 || col >= Cols()) return;
+  mergeCol_[col] = merge;
+  mergeColumn(col);
+}
+
+void FlexGrid::mergeColumn(int col) {
+  const int c = col - 1;
+  // Spans are found at their top cell first, walking down.
+  for (int r = 0; r < rowCount(); ++r)
+    if (rowSpan(r, c) > 1) setSpan(r, c, 1, 1);
+  if (!MergeCol(col)) return;
+  for (int r = 0; r < rowCount();) {
+    const QString text = TextMatrix(r + 1, col);
+    int end = r + 1;
+    while (end < rowCount() && TextMatrix(end + 1, col) == text) ++end;
+    if (end - r > 1) setSpan(r, c, end - r, 1);
+    r = end;
+  }
 }
 
 }  // namespace platform

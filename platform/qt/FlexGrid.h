@@ -97,6 +97,20 @@ class FlexGrid : public QTableWidget {
   // A picture drawn in one cell (a null icon removes it).
   bool hasCellPicture(int row, int col) const;
   void setCellPicture(int row, int col, const QIcon& picture);
+  // Bold text in one data cell.
+  bool CellFontBold(int row, int col) const;
+  void setCellFontBold(int row, int col, bool bold);
+
+  // Label columns: the first n columns after column 0 hold row labels drawn
+  // as the fixed row draws its texts; they are never the current cell nor
+  // selected, so a form whose labels span several columns (or that hides
+  // column 0) keeps its data cells apart.
+  int LabelCols() const { return labelCols_; }
+  void setLabelCols(int n);
+  // A merged column shows consecutive data cells of equal text as one cell
+  // spanning those rows; it follows later changes of the column's texts.
+  bool MergeCol(int col) const;
+  void setMergeCol(int col, bool merge);
 
   // Events.
   std::function<void()> onLeaveCell;
@@ -105,6 +119,9 @@ class FlexGrid : public QTableWidget {
   std::function<void()> onClick;
   std::function<void()> onDblClick;
   std::function<void()> onGotFocus;
+  // The focus moved to another control (not to a pop-up menu or another
+  // window).
+  std::function<void()> onLostFocus;
   // A typed character (its code, 0 to swallow it).
   std::function<void(int& keyAscii)> onKeyPress;
   std::function<void(int key, Qt::KeyboardModifiers shift)> onKeyDown;
@@ -117,6 +134,7 @@ class FlexGrid : public QTableWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -125,11 +143,17 @@ class FlexGrid : public QTableWidget {
   QTableWidgetItem* cell(int row, int col);
   void applyAlignment(int col);
   void forwardMouse(QMouseEvent* event);
+  void styleLabelCells();
+  void mergeColumn(int col);
 
   QString corner_;
   std::vector<Qt::Alignment> colAlign_;
   std::vector<long> rowData_, colData_;
+  std::vector<bool> mergeCol_;
+  int labelCols_ = 0;
   bool inCellChange_ = false;
+  // The release that ends a double click raises no second Click.
+  bool dblClicked_ = false;
 };
 
 }  // namespace platform
