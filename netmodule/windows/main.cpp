@@ -9,6 +9,8 @@
 #include <string>
 
 #include "netmodule/commands/clsSystem.h"
+#include "netmodule/nodes/clsKBXIInference.h"
+#include "netmodule/nodes/clsKBXILearning.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/windows/clsCVProApp.h"
 #include "netmodule/windows/frmMain.h"
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
     cvmodule::modCVError::showErrInfo(std::current_exception());
     return 1;
   }
-  return automation::serveMain(argc, argv, {{"CVModule.clsCVProApp", cvmodule::newCVProAppObject}},
+  return automation::serveMain(argc, argv,
+                               {{"CVModule.clsCVProApp", cvmodule::newCVProAppObject},
+                                {netnodes::kLearningProgId, netnodes::newKBXILearningObject},
+                                {netnodes::kInferenceProgId, netnodes::newKBXIInferenceObject}},
                                [argc, argv] { return runAlone(argc, argv); });
 }
