@@ -6,6 +6,7 @@
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/toolbox/NodeGlobals.h"
 #include "platform/Paths.h"
+#include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
 
 namespace netnodes {
@@ -43,6 +44,11 @@ NodeObjectBase::NodeObjectBase(NodeProtocol protocol) : protocol_(std::move(prot
   // The process ends once this call has been answered.
   method("disconnection", [](Args&) {
     automation::endServer();
+    return Variant();
+  });
+  method("Run", [this](Args&) { return Variant(Run()); });
+  method("Show", [this](Args&) {
+    Show();
     return Variant();
   });
   method("getResult", [this](Args& a) { return getResult(a); }, {"dsp"});
@@ -128,6 +134,16 @@ void NodeObjectBase::checkTempInfoFile(const std::string& kind, const std::strin
     throw;
   } catch (...) {
   }
+}
+
+void NodeObjectBase::rewriteInfoFile(const std::string& infoFile, const std::string& kind,
+                                     const std::string& function, const std::string& caption,
+                                     const std::function<void(int16_t)>& entries) {
+  const automation::ObjectPtr reader = cvmodule::g_infoReader;
+  const int16_t fileNo = automation::call(reader, "open_output_info_file", {Variant(infoFile)}).toInt();
+  cvmodule::modKBXUtil::writeInfoHeader(kind, function, caption, fileNo);
+  entries(fileNo);
+  automation::call(reader, "close_info_file", {Variant(fileNo)});
 }
 
 void NodeObjectBase::nameHelpFile() { cvmodule::appHelpFile() = platform::programFolder() + "/" + kHelpFile; }

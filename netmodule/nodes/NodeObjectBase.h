@@ -6,6 +6,7 @@
 // end of the module process.  Each node class names its own values and
 // adds loadObject, Run and Show.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class NodeObjectBase : public automation::Dispatch {
   static constexpr const char* kHelpFile = "CVModule.chm";
 
   bool running() const { return running_; }
+  // The node executed by the workbench, and the node opened by the user.
+  virtual bool Run() = 0;
+  virtual void Show() = 0;
 
  protected:
   explicit NodeObjectBase(NodeProtocol protocol);
@@ -50,6 +54,10 @@ class NodeObjectBase : public automation::Dispatch {
   // version message of an add-on line of another class (application error
   // 3) reaches the caller.
   static void checkTempInfoFile(const std::string& kind, const std::string& infoFile);
+  // Writes the info file anew through g_infoReader: the header of the kind,
+  // class and caption, then the entries `entries` prints to the file number.
+  static void rewriteInfoFile(const std::string& infoFile, const std::string& kind, const std::string& function,
+                              const std::string& caption, const std::function<void(int16_t)>& entries);
 
  private:
   automation::Variant getResult(automation::Args& a) const;

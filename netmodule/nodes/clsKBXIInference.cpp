@@ -9,7 +9,6 @@
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/gui/modKBXUtilGui.h"
 #include "netmodule/toolbox/modKBXUtil.h"
-#include "netmodule/windows/clsCVProApp.h"
 #include "platform/automation/Automation.h"
 
 namespace netnodes {
@@ -25,17 +24,12 @@ constexpr const char* kCaption = "ベイジアンネット推論";
 }  // namespace
 
 clsKBXIInference::clsKBXIInference()
-    : NodeObjectBase({5000, "cvpro-prpgt32.ico", true, {"model", "table"}, {"MAP", "Belief"}}) {
+    : EditorNodeObject({5000, "cvpro-prpgt32.ico", true, {"model", "table"}, {"MAP", "Belief"}}) {
   kbx::installNormalizeQuestion();
   propertyPut("infoObject", [](const Variant& v) { cvmodule::g_infoReader = v.toObject(); });
   method("loadObject", [this](Args& a) {
     return Variant(loadObject(a[0].toString(), a[2], a[5], a[7].toString()));
   }, {"propertyFile", "nInput", "inputFiles", "inputHandles", "nOutput", "outputFiles", "outputHandles", "infoFile"});
-  method("Run", [this](Args&) { return Variant(Run()); });
-  method("Show", [this](Args&) {
-    Show();
-    return Variant();
-  });
 }
 
 clsKBXIInference::~clsKBXIInference() = default;
@@ -71,11 +65,7 @@ bool clsKBXIInference::loadObject(const std::string& propertyFile, const Variant
       cvmodule::modCVError::showErrInfo(nullptr);
       return false;
     }
-    if (!app_) {
-      app_ = std::make_unique<cvmodule::clsCVProApp>();
-      QObject::connect(app_.get(), &cvmodule::clsCVProApp::OnAppStart, [this] { setRunning(true); });
-      QObject::connect(app_.get(), &cvmodule::clsCVProApp::OnAppEnd, [this] { setRunning(false); });
-    }
+    makeApp();
     nameHelpFile();
     return true;
   } catch (...) {
@@ -94,11 +84,8 @@ void clsKBXIInference::Show() {
       cvmodule::g_resultInvalid = true;
       return;
     }
-    const automation::ObjectPtr reader = cvmodule::g_infoReader;
-    const int16_t fileNo = automation::call(reader, "open_output_info_file", {Variant(infoFile_)}).toInt();
-    kbx::writeInfoHeader("inference", kInferenceProgId, kCaption, fileNo);
-    dialog_->WriteParam(fileNo);
-    automation::call(reader, "close_info_file", {Variant(fileNo)});
+    rewriteInfoFile(infoFile_, "inference", kInferenceProgId, kCaption,
+                    [this](int16_t fileNo) { dialog_->WriteParam(fileNo); });
     Run();
   } catch (...) {
     cvmodule::modCVError::showErrInfo(std::current_exception());
@@ -123,10 +110,6 @@ bool clsKBXIInference::Run() {
     cvmodule::modCVError::showErrInfo(std::current_exception());
     return false;
   }
-}
-
-void clsKBXIInference::endApp() {
-  if (app_) app_->ExitApp();
 }
 
 automation::ObjectPtr newKBXIInferenceObject() { return std::make_shared<clsKBXIInference>(); }

@@ -6,18 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "netmodule/nodes/NodeObjectBase.h"
+#include "netmodule/nodes/EditorNodeObject.h"
 
 namespace cvmodule {
-class clsCVProApp;
 class frmInferenceDlg;
-}  // namespace cvmodule
+}
 
 namespace netnodes {
 
 inline constexpr const char* kInferenceProgId = "CVModule.clsKBXIInference";
 
-class clsKBXIInference : public NodeObjectBase {
+class clsKBXIInference : public EditorNodeObject {
  public:
   clsKBXIInference();
   ~clsKBXIInference() override;
@@ -26,21 +25,19 @@ class clsKBXIInference : public NodeObjectBase {
   // Belief.  Failures are shown; false then.
   bool loadObject(const std::string& propertyFile, const automation::Variant& inputFiles,
                   const automation::Variant& outputFiles, const std::string& infoFile);
-  bool Run();
-  void Show();
+  bool Run() override;
+  void Show() override;
 
   const std::string& modelPath() const { return paths_.model; }
 
  private:
   std::string resultFile() const override { return paths_.belief; }
-  void endApp() override;
 
   struct Paths {
     std::string model, table, tableCsv, map, mapCsv, belief, beliefCsv;
   } paths_;
   std::string infoFile_;
   std::unique_ptr<cvmodule::frmInferenceDlg> dialog_;
-  std::unique_ptr<cvmodule::clsCVProApp> app_;
 };
 
 automation::ObjectPtr newKBXIInferenceObject();

@@ -28,15 +28,10 @@ constexpr int16_t kNodeEditorMode = 1001;
 }  // namespace
 
 clsKBXILearning::clsKBXILearning()
-    : NodeObjectBase({2000, "cvpro-lrng32.ico", false, {"table"}, {"result", "cpt"}}) {
+    : EditorNodeObject({2000, "cvpro-lrng32.ico", false, {"table"}, {"result", "cpt"}}) {
   method("loadObject", [this](Args& a) {
     return Variant(loadObject(a[0].toString(), a[1].toLong(), a[2], a[5], a[7].toString()));
   }, {"propertyfile", "nInput", "inputFile", "inputDsp", "nOutput", "outputFile", "outputDsp", "ifoFile"});
-  method("Run", [this](Args&) { return Variant(Run()); });
-  method("Show", [this](Args&) {
-    Show();
-    return Variant();
-  });
 }
 
 clsKBXILearning::~clsKBXILearning() = default;
@@ -68,11 +63,7 @@ bool clsKBXILearning::loadObject(const std::string& propertyfile, int32_t nInput
       return false;
     }
     cvmodule::modSingleton::getSystem().Init(cvmodule::g_sysInfo.systemRoot, cvmodule::g_sysInfo.systemUserRoot);
-    if (!app_) {
-      app_ = std::make_unique<cvmodule::clsCVProApp>();
-      QObject::connect(app_.get(), &cvmodule::clsCVProApp::OnAppStart, [this] { setRunning(true); });
-      QObject::connect(app_.get(), &cvmodule::clsCVProApp::OnAppEnd, [this] { setRunning(false); });
-    }
+    makeApp();
     nameHelpFile();
     return true;
   } catch (...) {
@@ -105,13 +96,10 @@ void clsKBXILearning::Show() {
   cvmodule::g_rangeTable = makeRangeTable(inputFile_, selection_);
   if (learningDialog_->startType() == eStartTypeEdit) startType_ = eStartTypeEdit;
 
-  const automation::ObjectPtr reader = cvmodule::g_infoReader;
-  const int16_t fileNo = automation::call(reader, "open_output_info_file", {Variant(ifoFile_)}).toInt();
-  kbx::writeInfoHeader("learning", kInfoFunction, kCaption, fileNo);
   auto chosen = learningDialog_->LearningParam();
   if (!chosen) chosen = params;
-  writeLearningInfo(*chosen, selection_, fileNo);
-  automation::call(reader, "close_info_file", {Variant(fileNo)});
+  rewriteInfoFile(ifoFile_, "learning", kInfoFunction, kCaption,
+                  [&](int16_t fileNo) { writeLearningInfo(*chosen, selection_, fileNo); });
 
   showEditor_ = true;
   if (!Run() && !cvmodule::modCVError::lastDescription().empty()) cvmodule::modCVError::showErrInfo(nullptr);
@@ -172,11 +160,7 @@ bool clsKBXILearning::writeOutputs() {
 }
 
 void clsKBXILearning::startEditor() {
-  app_->StartAppFromFile(modelFile_, inputFile_, resultFile_, cptFile_, propertyFile_, kNodeEditorMode);
-}
-
-void clsKBXILearning::endApp() {
-  if (app_) app_->ExitApp();
+  app()->StartAppFromFile(modelFile_, inputFile_, resultFile_, cptFile_, propertyFile_, kNodeEditorMode);
 }
 
 automation::ObjectPtr newKBXILearningObject() { return std::make_shared<clsKBXILearning>(); }

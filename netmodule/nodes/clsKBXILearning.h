@@ -10,14 +10,10 @@
 
 #include "netmodule/nodes/LearningDialog.h"
 #include "netmodule/nodes/LearningModel.h"
-#include "netmodule/nodes/NodeObjectBase.h"
+#include "netmodule/nodes/EditorNodeObject.h"
 
 namespace cvapi {
 class CParamLearning;
-}
-
-namespace cvmodule {
-class clsCVProApp;
 }
 
 namespace netnodes {
@@ -33,7 +29,7 @@ enum eStartType : int32_t {
   eStartTypeEM = 4,
 };
 
-class clsKBXILearning : public NodeObjectBase {
+class clsKBXILearning : public EditorNodeObject {
  public:
   clsKBXILearning();
   ~clsKBXILearning() override;
@@ -42,17 +38,15 @@ class clsKBXILearning : public NodeObjectBase {
   // are shown (an unreadable property file silently); false then.
   bool loadObject(const std::string& propertyfile, int32_t nInput, const automation::Variant& inputFile,
                   const automation::Variant& outputFile, const std::string& ifoFile);
-  bool Run();
+  bool Run() override;
   // Errors reach the caller.
-  void Show();
+  void Show() override;
 
   const std::string& modelFile() const { return modelFile_; }
   int32_t startType() const { return startType_; }
-  cvmodule::clsCVProApp* app() const { return app_.get(); }
 
  private:
   std::string resultFile() const override { return resultFile_; }
-  void endApp() override;
   // The parameters of the info file (current or older form); without the
   // file, when allowed, those of the module's settings file.
   std::shared_ptr<cvapi::CParamLearning> readSettings(bool settingsWithoutFile);
@@ -69,7 +63,6 @@ class clsKBXILearning : public NodeObjectBase {
   std::unique_ptr<LearningDialog> learningDialog_;
   LearningSelection selection_;
   std::vector<std::string> inputColumns_, inputColumnKinds_;
-  std::unique_ptr<cvmodule::clsCVProApp> app_;
 };
 
 automation::ObjectPtr newKBXILearningObject();
