@@ -76,9 +76,13 @@ void convertResult(const std::string& csv, const char* type, const std::string& 
 }  // namespace
 
 InferenceSettings readInferenceSettings(const std::string& infoFile) {
+  // An add-on line of another class is the caller's failure; a file that
+  // cannot be read is no current info file.
   bool current = false;
   try {
     current = kbx::checkInfoFileVersion("inference", infoFile);
+  } catch (const cvmodule::AppError&) {
+    throw;
   } catch (...) {
     current = false;
   }

@@ -20,7 +20,8 @@ struct InferenceSettings {
 // version check passes, else of section "[inference]" of the file as a
 // settings file.  "algo" other than "Modified Systematic Sampling Method"
 // keeps type 0 and no parameter.  A current file that cannot be read is
-// shown in a message box and gives the defaults.
+// shown in a message box and gives the defaults; the version message of an
+// add-on line of another class (application error 3) is thrown.
 InferenceSettings readInferenceSettings(const std::string& infoFile);
 // ParamSmpM from "Sample,<n>" (ApproxType 1) or "Precision,<n>" (0); Value
 // the whole part of n.
@@ -37,9 +38,10 @@ struct InferencePaths {
 // ask the user is asked first), discretises the table by the network's
 // ranges, adds the missing node columns, infers and converts the MAP and
 // Belief CSV results into their tables, then prints "終了: 確率推論" (the
-// caller printed "開始: 確率推論" before it took the settings).  A failure is shown by the error display and gives false
-// with the work files ".transe.qdt" and ".revise.csv" deleted; a declined
-// normalisation gives false silently.
+// caller printed "開始: 確率推論" before it took the settings).  A failure
+// is shown by the error display and gives false with the work files
+// ".transe.qdt" and ".revise.csv" deleted; a declined normalisation gives
+// false silently.
 bool runInference(const InferencePaths& paths, const InferenceSettings& settings, bool ask);
 
 }  // namespace netnodes

@@ -41,7 +41,8 @@ class InferenceNode : public nodetest::NodeFixture {
                              files({dir_ + "/MAP.qdt", dir_ + "/Belief.qdt"}), info_);
   }
   bool result() {
-    return automation::call(node_, "getResult", automation::Args{Variant(automation::makeArray(std::vector<int32_t>{}))}).toBool();
+    automation::Args handles{Variant(automation::makeArray(std::vector<int32_t>{}))};
+    return automation::call(node_, "getResult", handles).toBool();
   }
   // The dialogs: the inference dialog confirmed or cancelled, the
   // normalisation question answered.
@@ -121,6 +122,37 @@ TEST_F(InferenceNode, RunWithoutAnAlgorithmTakesTheDefaultsAndWritesBothTables) 
   // Only the Belief table decides the result.
   fs::remove(dir_ + "/MAP.qdt");
   EXPECT_TRUE(result());
+}
+
+TEST_F(InferenceNode, AFailedInferenceIsShownAndItsWorkFilesGo) {
+  testsupport::writeFile(info_, kHeader);
+  node_ = std::make_shared<clsKBXIInference>();
+  // The result tables would go to a folder that does not exist.
+  ASSERT_TRUE(node_->loadObject(property_, files({dir_ + "/model.qdt", table_}),
+                                files({dir_ + "/none/MAP.qdt", dir_ + "/none/Belief.qdt"}), info_));
+  window_->lines.clear();
+  platform::ScriptedMsgBox boxes;
+  EXPECT_FALSE(node_->Run());
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_NE(boxes.shown()[0].text.find(dir_ + "/none/Belief.csv"), std::string::npos) << boxes.shown()[0].text;
+  EXPECT_EQ(lines(), std::vector<std::string>{"開始: 確率推論"});
+  EXPECT_FALSE(fs::exists(dir_ + "/evidence.transe.qdt"));
+  EXPECT_FALSE(fs::exists(dir_ + "/evidence.revise.csv"));
+  EXPECT_TRUE(fs::exists(dir_ + "/model.tmp.mod"));
+}
+
+TEST_F(InferenceNode, AnInfoFileOfAnotherAddOnClassFailsTheRunBeforeTheInference) {
+  testsupport::writeFile(info_, kHeader);
+  ASSERT_TRUE(load());
+  testsupport::writeFile(info_, "##x\r\nfunction=AddOn:Other.clsNode\r\n");
+  window_->lines.clear();
+  platform::ScriptedMsgBox boxes;
+  EXPECT_FALSE(node_->Run());
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"ベイジアンネット推論:パラメータ取得した結果がバージョン1.1.0より古いバージョンです"});
+  EXPECT_EQ(lines(), std::vector<std::string>{"開始: 確率推論"});
+  EXPECT_FALSE(fs::exists(dir_ + "/Belief.qdt"));
+  EXPECT_FALSE(fs::exists(dir_ + "/model.tmp.mod"));
 }
 
 TEST_F(InferenceNode, TheInfoFileGivesTheAlgorithmItsParameterAndTheHiddenTexts) {
