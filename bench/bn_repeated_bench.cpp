@@ -26,6 +26,7 @@
 #include "bnengine/core/NetNode.h"
 #include "bnengine/core/TopologicalSort.h"
 #include "bnengine/files/XmlBifReader.h"
+#include "bench/ForwardSamples.h"
 
 using namespace cvapi;
 using Clock = std::chrono::steady_clock;
@@ -35,35 +36,6 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr int kMssmPoints = 10000;
-
-// Forward samples: one line of state labels per row, blank where unobserved.
-void writeEvidence(bn::BayesianNet& net, const std::string& path) {
-  std::vector<bn::Vertex*> order;
-  bn::TopologicalSort().apply(net.graph().vertices(), order);
-  std::mt19937 rng(4711);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const std::vector<bn::NetNode*> nodes = net.nodes();
-  std::ofstream out(path, std::ios::binary);
-  for (size_t i = 0; i < nodes.size(); ++i) out << (i ? "," : "") << nodes[i]->name();
-  out << "\r\n";
-  for (int r = 0; r < kRows; ++r) {
-    std::map<const bn::NetNode*, int> state;
-    for (bn::Vertex* v : order) {
-      auto* node = static_cast<bn::NetNode*>(v);
-      std::vector<int> parents;
-      for (const bn::NetNode* p : node->table().parents()) parents.push_back(state[p]);
-      const double* row = node->table().row(node->table().configurationIndex(parents));
-      const int n = node->states().stateCount();
-      double x = unit(rng);
-      int s = 0;
-      while (s < n - 1 && x >= row[s]) x -= row[s++];
-      state[node] = s;
-    }
-    for (size_t i = 0; i < nodes.size(); ++i)
-      out << (i ? "," : "") << (i % 3 == 0 ? nodes[i]->states().stateLabel(state[nodes[i]]) : "");
-    out << "\r\n";
-  }
-}
 
 // Seconds of one repeated propagation; negative when it failed.
 double repeated(CNetwork& net, int32_t method, const automation::Variant& param, const std::string& dir) {
@@ -115,7 +87,7 @@ int main(int argc, char** argv) {
   makeObject(&net);
   auto engine = bn::XmlBifReader().read(bn::XmlBifReader::kFormatXmlBif03, xml);
   if (!engine || failed(net->attach(std::move(engine)))) return std::printf("cannot read %s\n", xml.c_str()), 1;
-  writeEvidence(net->engine(), dir + "/evidence.csv");
+  benchsamples::writeForwardSamples(net->engine(), kRows, 4711, "", dir + "/evidence.csv");
 
   auto loopy = std::make_shared<CParamLoopyBP>();
   loopy->put_ApproxType(eInferenceApproxTypePrecision);

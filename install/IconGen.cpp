@@ -42,6 +42,7 @@ const Picture kPictures[] = {
     {"Module_output", "OUT", kModule}, {"Module", "MOD", kModule}, {"db_table", "DBT", kDb},
     {"db_sql", "SQL", kDb}, {"data_db", "DB", kDb}, {"clsdfold", "DIR", kData},
     {"batchRunIcon", "BAT", kOther}, {"unknown", "??", 0xC62828},
+    {"cvpro-lrng32", "BNL", kSearch}, {"cvpro-prpgt32", "BNI", kSearch},
 };
 
 QImage draw(const Picture& p) {

@@ -57,6 +57,7 @@ int32_t ExecuteInference(const std::string& NetFile, const std::string& EvdFile,
     modSingleton::getSystem().AddCommand(cmd);
     return 0;
   } catch (...) {
+    modCVError::saveErrInfo(std::current_exception());
     return -1;
   }
 }

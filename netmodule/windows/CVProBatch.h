@@ -20,7 +20,8 @@ int32_t LearningStructure(const std::string& DataFile, const std::string& OutFil
 
 // A repeated-inference command on the network file (no open project) over
 // the evidence table, writing the belief and MAP files.  A negative
-// AlgoType or an empty AlgoParam take the settings' defaults.
+// AlgoType or an empty AlgoParam take the settings' defaults.  A failure
+// is kept as the module's last error.
 int32_t ExecuteInference(const std::string& NetFile, const std::string& EvdFile, const std::string& BELFile,
                          const std::string& MAPFile, const automation::Variant& HdnExpr, int32_t AlgoType,
                          const automation::Variant& AlgoParam);

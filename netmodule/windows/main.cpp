@@ -10,6 +10,8 @@
 
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/nodes/gui/frmMakeNetwork.h"
+#include "netmodule/nodes/clsKBXIInference.h"
+#include "netmodule/nodes/clsKBXILearning.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/windows/clsCVProApp.h"
 #include "netmodule/windows/frmMain.h"
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
     cvmodule::modCVError::showErrInfo(std::current_exception());
     return 1;
   }
-  return automation::serveMain(argc, argv, {{"CVModule.clsCVProApp", cvmodule::newCVProAppObject}},
+  return automation::serveMain(argc, argv,
+                               {{"CVModule.clsCVProApp", cvmodule::newCVProAppObject},
+                                {netnodes::kLearningProgId, netnodes::newKBXILearningObject},
+                                {netnodes::kInferenceProgId, netnodes::newKBXIInferenceObject}},
                                [argc, argv] { return runAlone(argc, argv); });
 }

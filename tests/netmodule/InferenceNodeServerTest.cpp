@@ -1,0 +1,148 @@
+// The inference node as the workbench drives it: created by ProgID in a
+// CVModule process and called late-bound, member by member, until its
+// disconnection ends that process.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "model/InfoReaderAutomation.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "tests/netmodule/NodeTestKit.h"
+
+using automation::Args;
+using automation::Variant;
+using nodetest::files;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+// The rows of a CSV text as column name -> cell.
+std::vector<std::map<std::string, std::string>> rowsOf(const std::string& csv) {
+  std::vector<std::string> lines;
+  std::stringstream in(csv);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  std::vector<std::map<std::string, std::string>> rows;
+  if (lines.empty()) return rows;
+  const auto header = split(lines[0]);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const auto cells = split(lines[i]);
+    std::map<std::string, std::string> row;
+    for (size_t j = 0; j < header.size() && j < cells.size(); ++j) row[header[j]] = cells[j];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class InferenceNodeServer : public nodetest::NodeFixture {
+ protected:
+  void SetUp() override {
+    NodeFixture::SetUp();
+    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  }
+  void TearDown() override {
+    automation::setRegistrationFolder("");
+    NodeFixture::TearDown();
+  }
+};
+
+TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
+  // The evidence cases of the reference file, one row each; "NULL" where a
+  // node has no evidence.
+  QFile json(QStringLiteral(KBX_TEST_DATA_DIR "/bn/asia.exact.json"));
+  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+  const QJsonArray cases = QJsonDocument::fromJson(json.readAll()).object()["cases"].toArray();
+  const std::vector<std::string> columns = {"xray", "dysp", "either"};
+  std::string csv = "xray,dysp,either\r\n";
+  for (const auto& c : cases) {
+    const QJsonObject evidence = c.toObject()["evidence"].toObject();
+    for (size_t j = 0; j < columns.size(); ++j) {
+      const QString name = QString::fromStdString(columns[j]);
+      csv += (j ? "," : "") + (evidence.contains(name) ? evidence[name].toString().toStdString() : "NULL");
+    }
+    csv += "\r\n";
+  }
+  ASSERT_EQ(cases.size(), 3);
+  fs::copy_file(KBX_TEST_DATA_DIR "/bn/asia.xml", dir_ + "/result.mod");
+  const std::string table = makeTable(dir_ + "/cases.csv", csv);
+  const std::string info = dir_ + "/inference.ifo";
+  testsupport::writeFile(info,
+                         "##ベイジアンネット推論\r\nfunction=CVModule.clsKBXIInference\r\nkey=1\r\n"
+                         "icon_name=ベイジアンネット推論\r\nmemo=ベイジアンネット推論\r\nStartType=inference\r\n"
+                         "algo=Modified Systematic Sampling Method\r\nparam=Sample,100000\r\nhidden=\r\n");
+
+  automation::ObjectPtr node = automation::createObjectOrThrow("CVModule.clsKBXIInference");
+  const long pid = automation::serverProcessId(node);
+  ASSERT_GT(pid, 0);
+  auto window = std::make_shared<nodetest::MessageWindow>();
+  EXPECT_TRUE(automation::tryPut(node, "dllRunNode", Variant(std::make_shared<nodetest::MessageWindow>())));
+  EXPECT_TRUE(automation::tryPut(node, "infoObject", Variant(infoReaderAutomation::newReaderObject())));
+  EXPECT_TRUE(automation::tryCall(node, "setMsgWindow", {Variant(window)}));
+  EXPECT_TRUE(automation::tryCall(node, "setIsStandAlone", {Variant(false)}));
+  const auto loaded = automation::tryCall(
+      node, "loadObject",
+      {Variant(property_), Variant(int32_t{2}), files({dir_ + "/result.qdt", table}),
+       Variant(automation::makeArray(std::vector<int32_t>{0, 0})), Variant(int32_t{2}),
+       files({dir_ + "/MAP.qdt", dir_ + "/Belief.qdt"}), Variant(automation::makeArray(std::vector<int32_t>{0, 0})),
+       Variant(info)});
+  ASSERT_TRUE(loaded && loaded->toBool());
+  const auto ran = automation::tryCall(node, "run");
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(ran->toBool());
+  EXPECT_FALSE(automation::tryCall(node, "noSuchMember"));
+  const auto running = automation::tryCall(node, "isRunning");
+  ASSERT_TRUE(running);
+  EXPECT_FALSE(running->toBool());
+  Args outputs{Variant(int32_t{0}), Variant(), Variant(true)};
+  ASSERT_TRUE(automation::tryCall(node, "getOutputInfo", outputs));
+  EXPECT_EQ(outputs.positional[0].toLong(), 2);
+  EXPECT_EQ(outputs.positional[1].array().lbound(), 1);
+  EXPECT_EQ(outputs.positional[1].array().at(1).toString(), "MAP");
+  EXPECT_EQ(outputs.positional[1].array().at(2).toString(), "Belief");
+  EXPECT_FALSE(outputs.positional[2].toBool());
+  Args handles{Variant(automation::makeArray(std::vector<int32_t>{7, 7, 7, 7}))};
+  const auto got = automation::tryCall(node, "getResult", handles);
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->toBool());
+  EXPECT_EQ(handles.positional[0], Variant(automation::makeArray(std::vector<int32_t>{0, 0})));
+  EXPECT_TRUE(automation::tryCall(node, "disconnection"));
+  for (int i = 0; i < 500 && platform::process::isRunning(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(platform::process::isRunning(pid));
+  node.reset();
+
+  EXPECT_EQ(window->lines, (std::vector<std::string>{"開始: 確率推論", "終了: 確率推論"}));
+  EXPECT_EQ(rowsOf(tableText(dir_ + "/MAP.qdt")).size(), 3u);
+  const auto beliefs = rowsOf(tableText(dir_ + "/Belief.qdt"));
+  ASSERT_EQ(beliefs.size(), 3u);
+  for (int r = 0; r < 3; ++r) {
+    const QJsonObject posteriors = cases[r].toObject()["posteriors"].toObject();
+    const QJsonArray states = QJsonArray{"yes", "no"};
+    for (auto it = posteriors.begin(); it != posteriors.end(); ++it) {
+      const QJsonArray p = it.value().toArray();
+      for (int s = 0; s < 2; ++s) {
+        const std::string column = it.key().toStdString() + "." + states[s].toString().toStdString();
+        ASSERT_TRUE(beliefs[r].count(column)) << column;
+        EXPECT_NEAR(std::stod(beliefs[r].at(column)), p[s].toDouble(), 0.01) << "case " << r << " " << column;
+      }
+    }
+  }
+}
+
+}  // namespace
