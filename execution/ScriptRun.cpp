@@ -20,7 +20,7 @@ namespace {
 // could not be run.  The answer code is in intArgs[0], the output handle in
 // lngArgs[0].
 bool callExprEval(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
-                  int32_t lngLen, int32_t outputs = 1) {
+                  int32_t lngLen, int32_t outputs = 1, const std::vector<int32_t>& inputs = {}) {
   DllCallRec& rec = DllCallRecord;  // the program's one call record
   rec = DllCallRec{};
   rec.funName = "exprEval";
@@ -32,8 +32,9 @@ bool callExprEval(const std::string& scriptFile, const std::string& extraText, c
   // The data sheets' memory budget in bytes.
   rec.dblArgs.assign(1, static_cast<double>(Module1::maxWorkMemory) * 1024.0 * 1024.0);
   rec.lngArgs.assign(rec.lngLen, 0);
-  rec.lngArgs[0] = 0;  // input sheets
+  rec.lngArgs[0] = static_cast<int32_t>(inputs.size());  // input sheets, then their handles
   rec.lngArgs[1] = outputs;
+  for (size_t i = 0; i < inputs.size() && i + 2 < rec.lngArgs.size(); ++i) rec.lngArgs[i + 2] = inputs[i];
   rec.strArg1 = scriptFile;
   rec.strArg2 = extraText;
   return runServices().runDll(rec, caption);
@@ -108,6 +109,24 @@ bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names,
     printAnswer(scriptFile);
   }
   removeScript(scriptFile);
+  return ok;
+}
+
+bool runExprEvalOnSheets(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                         const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles) {
+  handles.clear();
+  if (engineMissing(caption)) return false;
+  const int32_t slots = std::max<int32_t>(12, static_cast<int32_t>(inputs.size()) + outputs + 2);
+  const bool ran = callExprEval(scriptFile, names, caption, slots, outputs, inputs);
+  const bool ok = ran && succeeded();
+  if (ok) {
+    const auto& out = DllCallRecord.lngArgs;
+    for (int32_t j = 0; j < outputs; ++j) handles.push_back(j < static_cast<int32_t>(out.size()) ? out[j] : 0);
+  } else if (ran) {
+    printAnswer(scriptFile);
+  }
+  std::error_code ec;
+  std::filesystem::remove(scriptFile + ".ans", ec);
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "flow/IconNodeHooks.h"
 #include "flow/ModuleForms.h"
 #include "flow/PrjFlow.h"
+#include "flow/PrjFlowDataViews.h"
 #include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
@@ -93,6 +94,7 @@ void installFlowHost() {
   runcmd::install();
   installModuleForms();
   iconclip::install();
+  flowdata::install();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;
     int32_t n = 0;
