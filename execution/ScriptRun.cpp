@@ -95,25 +95,13 @@ bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText
   return false;
 }
 
-bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
-                        std::vector<int32_t>& handles) {
-  handles.clear();
-  if (engineMissing(caption)) return false;
-  const int32_t outputs = static_cast<int32_t>(std::count(names.begin(), names.end(), ',')) + 1;
-  const bool ran = callExprEval(scriptFile, names, caption, std::max(12, outputs + 2), outputs);
-  const bool ok = ran && succeeded();
-  if (ok) {
-    const auto& out = DllCallRecord.lngArgs;
-    for (int32_t j = 0; j < outputs; ++j) handles.push_back(j < static_cast<int32_t>(out.size()) ? out[j] : 0);
-  } else if (ran) {
-    printAnswer(scriptFile);
-  }
-  removeScript(scriptFile);
-  return ok;
-}
+namespace {
 
-bool runExprEvalOnSheets(const std::string& scriptFile, const std::string& names, const std::string& caption,
-                         const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles) {
+// The run of runExprEvalOutputs and runExprEvalOnSheets: the output handles
+// on success, the answer file's first line printed on failure.  The answer
+// file is removed; the script file stays.
+bool runOnInputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                 const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles) {
   handles.clear();
   if (engineMissing(caption)) return false;
   const int32_t slots = std::max<int32_t>(12, static_cast<int32_t>(inputs.size()) + outputs + 2);
@@ -128,6 +116,23 @@ bool runExprEvalOnSheets(const std::string& scriptFile, const std::string& names
   std::error_code ec;
   std::filesystem::remove(scriptFile + ".ans", ec);
   return ok;
+}
+
+}  // namespace
+
+bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                        std::vector<int32_t>& handles) {
+  handles.clear();
+  if (engineMissing(caption)) return false;
+  const int32_t outputs = static_cast<int32_t>(std::count(names.begin(), names.end(), ',')) + 1;
+  const bool ok = runOnInputs(scriptFile, names, caption, {}, outputs, handles);
+  removeScript(scriptFile);
+  return ok;
+}
+
+bool runExprEvalOnSheets(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                         const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles) {
+  return runOnInputs(scriptFile, names, caption, inputs, outputs, handles);
 }
 
 }  // namespace execution::scriptRun

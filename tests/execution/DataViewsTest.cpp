@@ -238,6 +238,17 @@ TEST_F(DataViewsTest, TableDisplayOfOneMethodParentTakesItsCaption) {
   EXPECT_EQ(texts(log.loads.at(0)[2]), std::vector<std::string>{"sampling"});
 }
 
+TEST_F(DataViewsTest, TableDisplayUnderAPredictionMatchesItsInputsAgain) {
+  qelNode* predict = makeWithOutputs(31, {"p1", "p2"}, "predict");
+  giveOutput(predict, 1, "first");
+  giveOutput(predict, 2, "second");
+  qelNode* show = make(1, "表示");
+  link(show, predict);
+  bindInputs(show, {{predict, 1, 1}});  // bound before the prediction gave two outputs
+  ASSERT_TRUE(dataView::runDataSheet(*show));
+  EXPECT_EQ(texts(log.loads.at(0)[2]), (std::vector<std::string>{"p1", "p2"}));
+}
+
 TEST_F(DataViewsTest, TableDisplayRefusals) {
   qelNode* stats = makeWithOutputs(3, {"out"}, "stats");
   giveOutput(stats, 1, "x");
