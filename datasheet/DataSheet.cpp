@@ -130,7 +130,8 @@ bool DataSheet::loadObjectForDataNodeEdit(int16_t nSheet, const std::vector<std:
   nodeEditMode_ = true;
   loadObjectCore(nSheet, sheetPath, sheetName, protectedFile);
   fitWindow();
-  return true;
+  // The edit needs the table of the first sheet on the grid.
+  return nSheet < 1 || pageCount() > 0;
 }
 
 bool DataSheet::loadObjectCore(int16_t nSheet, const std::vector<std::string>& sheetPath,

@@ -1,5 +1,6 @@
 #include "datasheet/DataSheetGui.h"
 
+#include "datasheet/DataNodeEdit.h"
 #include "datasheet/DataSheet.h"
 #include "datasheet/dataTypeForm.h"
 #include "execution/MethodRun.h"
@@ -26,6 +27,7 @@ void installDataSheetGui() {
     form.setWindowTitle(form.windowTitle() + QStringLiteral("    ") + QString::fromStdString(title));
     platform::execModal(form);
   };
+  installDataNodeEdit();
 }
 
 }  // namespace datasheet

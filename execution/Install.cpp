@@ -1,6 +1,7 @@
 #include "execution/Install.h"
 
 #include "execution/AddOnRun.h"
+#include "execution/DataViews.h"
 #include "execution/DecisionTreeRun.h"
 #include "execution/ModuleRun.h"
 #include "execution/NodeRun.h"
@@ -21,6 +22,7 @@ void install() {
   addOnRun::install();
   decisionTree::install();
   textProc::install();
+  dataView::install();
   nodeServices().runAll = [](qelNode& node, int16_t flg) { return nodeRun::runAll(node, flg); };
   // A text data file becomes a data sheet without a dialog until an import
   // dialog is installed.

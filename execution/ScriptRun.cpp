@@ -22,7 +22,7 @@ namespace {
 // could not be run.  The answer code is in intArgs[0], the output handle in
 // lngArgs[0].
 bool callExprEval(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
-                  int32_t lngLen, int32_t outputs = 1) {
+                  int32_t lngLen, int32_t outputs = 1, const std::vector<int32_t>& inputs = {}) {
   DllCallRec& rec = DllCallRecord;  // the program's one call record
   rec = DllCallRec{};
   rec.funName = "exprEval";
@@ -34,8 +34,9 @@ bool callExprEval(const std::string& scriptFile, const std::string& extraText, c
   // The data sheets' memory budget in bytes.
   rec.dblArgs.assign(1, static_cast<double>(Module1::maxWorkMemory) * 1024.0 * 1024.0);
   rec.lngArgs.assign(rec.lngLen, 0);
-  rec.lngArgs[0] = 0;  // input sheets
+  rec.lngArgs[0] = static_cast<int32_t>(inputs.size());  // input sheets, then their handles
   rec.lngArgs[1] = outputs;
+  for (size_t i = 0; i < inputs.size() && i + 2 < rec.lngArgs.size(); ++i) rec.lngArgs[i + 2] = inputs[i];
   rec.strArg1 = scriptFile;
   rec.strArg2 = extraText;
   return runServices().runDll(rec, caption);
@@ -100,12 +101,17 @@ bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText
   return false;
 }
 
-bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
-                        std::vector<int32_t>& handles) {
+namespace {
+
+// The run of runExprEvalOutputs and runExprEvalOnSheets: the output handles
+// on success, the answer file's first line printed on failure.  The answer
+// file is removed; the script file stays.
+bool runOnInputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                 const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles) {
   handles.clear();
   if (engineMissing(caption)) return false;
-  const int32_t outputs = static_cast<int32_t>(std::count(names.begin(), names.end(), ',')) + 1;
-  const bool ran = callExprEval(scriptFile, names, caption, std::max(12, outputs + 2), outputs);
+  const int32_t slots = std::max<int32_t>(12, static_cast<int32_t>(inputs.size()) + outputs + 2);
+  const bool ran = callExprEval(scriptFile, names, caption, slots, outputs, inputs);
   const bool ok = ran && succeeded();
   if (ok) {
     const auto& out = DllCallRecord.lngArgs;
@@ -113,8 +119,26 @@ bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names,
   } else if (ran) {
     printAnswer(scriptFile);
   }
+  std::error_code ec;
+  std::filesystem::remove(scriptFile + ".ans", ec);
+  return ok;
+}
+
+}  // namespace
+
+bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                        std::vector<int32_t>& handles) {
+  handles.clear();
+  if (engineMissing(caption)) return false;
+  const int32_t outputs = static_cast<int32_t>(std::count(names.begin(), names.end(), ',')) + 1;
+  const bool ok = runOnInputs(scriptFile, names, caption, {}, outputs, handles);
   removeScript(scriptFile);
   return ok;
+}
+
+bool runExprEvalOnSheets(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                         const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles) {
+  return runOnInputs(scriptFile, names, caption, inputs, outputs, handles);
 }
 
 }  // namespace execution::scriptRun

@@ -31,4 +31,12 @@ bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText
 bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
                         std::vector<int32_t>& handles);
 
+// Runs a script file on input sheets (bound in order to the first names of
+// `names`, the outputs to the rest); on success `handles` holds the
+// `outputs` output sheets (kept).  The script file stays; a failed run
+// prints the first line of the answer file.  Without a progress window the
+// engine counts as missing, as above.
+bool runExprEvalOnSheets(const std::string& scriptFile, const std::string& names, const std::string& caption,
+                         const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles);
+
 }  // namespace execution::scriptRun

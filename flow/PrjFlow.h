@@ -22,6 +22,9 @@ class QScrollBar;
 class QTextEdit;
 class UsrIcon;
 class FlowCanvas;
+namespace automation {
+class Object;
+}
 
 // A link drawn on the canvas: parent icon key and child icon key.
 struct ClassArrow {
@@ -182,6 +185,11 @@ class PrjFlow : public QWidget, public ProjectFlow {
   void iconMouseDown(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
   void iconMouseMove(int key, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
   void iconKeyDown(int key, int keyCode, Qt::KeyboardModifiers shift);
+
+  // ---- data views: the viewer objects this window created, in order (an
+  // entry is emptied when its view is found closed); see PrjFlowDataViews.h.
+  std::vector<std::shared_ptr<automation::Object>> viewerList;
+  int viewerCount() const { return static_cast<int>(viewerList.size()); }
 
   // Canvas colour and arrow colour and width from the settings.
   static int32_t boardColor();

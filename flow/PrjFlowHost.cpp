@@ -10,6 +10,7 @@
 #include "flow/ModuleForms.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowReporting.h"
+#include "flow/PrjFlowDataViews.h"
 #include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
@@ -97,6 +98,7 @@ void installFlowHost() {
   iconclip::install();
   memocmd::install();
   prjreport::install();
+  flowdata::install();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;
     int32_t n = 0;

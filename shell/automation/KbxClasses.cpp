@@ -1,5 +1,6 @@
 #include "shell/automation/KbxClasses.h"
 
+#include "flow/PrjFlowDataViews.h"
 #include "shell/DebugMode.h"
 #include "shell/Profiler.h"
 #include "shell/automation/ApplicationForExternal.h"
@@ -20,6 +21,9 @@ void install() {
   modDebugProc::install();
   profiler::install();
   installDefaults();
+  // The batch re-run waits for the data views opened from its window.
+  if (!hooks().hasUnClosedDataViewWin) hooks().hasUnClosedDataViewWin = flowdata::hasUnClosedDataViewWin;
+  flowdata::dataViewHooks().newApplicationForExternal = newApplicationForExternal;
 }
 
 }  // namespace kbxautomation
