@@ -1,5 +1,7 @@
 #include "execution/DataViews.h"
 
+#include "execution/DataResultText.h"
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -198,34 +200,6 @@ bool copyThroughTemp(const std::string& src, const std::string& dst) {
   fs::remove(temp, ec);
   if (ok) fs::permissions(dst, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
   return ok;
-}
-
-// The node's own text data: the text of result 1 written to the node's text
-// file of output 1, else the data file the node names when it is not a
-// binary sheet.
-std::string ownDataText(qelNode& node, bool setParOnly) {
-  if (auto& hook = dataViewServices().setDataResultToText) return hook(node, setParOnly);
-  if (!node.isData() || node.myIoMatchInfo->m_nOutput < 1) return "";
-  NodeFlowWindow* flow = node.getPrjFlow();
-  auto r1 = node.getMyResult(1);
-  if (!r1) {
-    r1 = std::make_shared<NodeIOData>();
-    node.setMyResult(1, r1);
-  }
-  const std::string qdt = node.myNodeQdtPathName1();
-  if (platform::fileExists(qdt)) r1->setQdtPathName(qdt);
-  std::string text = r1->getDataAsTextPath(node.myNodeTextPathName(outputName(node, 1)), flow, "", "", false, true);
-  if (!text.empty()) r1->setTxtPathName(text);
-  if (!text.empty() && sizeOf(text) > 0) return text;
-  const std::string ext = fs::path(node.pathName).extension().string();
-  if (!node.pathName.empty() && ext != ".qdt") {
-    auto fresh = std::make_shared<NodeIOData>();
-    fresh->setTxtPathName(node.pathName);
-    if (platform::fileExists(node.pathName + ".qdt")) fresh->setQdtPathName(node.pathName + ".qdt");
-    node.setMyResult(1, fresh);
-    return node.pathName;
-  }
-  return text;
 }
 
 // The node's data-sheet and info files of its work folder
@@ -442,7 +416,7 @@ bool editMyData_tableData(qelNode& node) {
     return false;
   }
 
-  const std::string text = ownDataText(node, false);
+  const std::string text = dataNode::setDataResultToText(node, false);
   if (text.empty() || !platform::fileExists(text)) {
     prtMessage("データ定義ファイル " + (text.empty() ? node.pathName : text) + " が存在しません。");
     return false;

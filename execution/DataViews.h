@@ -26,9 +26,6 @@ struct DataViewServices {
   // The report window opened on a model-data file of the node; true when
   // shown.  Not connected: false.
   std::function<bool(qelNode&, const std::string& path)> openReportForDataEdit;
-  // The data node's data as its own text file (path, "" on failure).  Not
-  // connected: the text or data file the node already has (see the .cpp).
-  std::function<std::string(qelNode&, bool setParOnly)> setDataResultToText;
 };
 
 DataViewServices& dataViewServices();

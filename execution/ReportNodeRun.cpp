@@ -1,5 +1,7 @@
 #include "execution/ReportNodeRun.h"
 
+#include "execution/DataResultText.h"
+
 #include <filesystem>
 
 #include "execution/RunServices.h"
@@ -14,33 +16,6 @@ namespace fs = std::filesystem;
 
 namespace execution::reporting {
 namespace {
-
-bool nonEmptyFile(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0;
-}
-
-// A data node's text through result 1 (made from the output's qdt file when
-// missing), else its own text data file, copied to the temporary path.
-std::string dataAsTemporaryText(qelNode& node, const std::string& temp) {
-  if (temp.empty()) return "";
-  std::shared_ptr<NodeIOData> r = node.getMyResult(1);
-  if (!r) {
-    r = std::make_shared<NodeIOData>();
-    node.setMyResult(1, r);
-  }
-  const std::string qdt = node.myNodeQdtPathName1();
-  if (fs::exists(qdt)) r->setQdtPathName(qdt);
-  std::string answer = r->getDataAsTextPath(temp, node.getPrjFlow(), "", "", false, true);
-  if (!nonEmptyFile(answer)) {
-    const std::string& own = node.pathName;
-    if (own.empty() || fs::path(own).extension() == ".qdt") return "";
-    answer = own;
-  }
-  std::error_code ec;
-  if (answer != temp) fs::copy_file(answer, temp, fs::copy_options::overwrite_existing, ec);
-  return fs::exists(temp, ec) ? temp : std::string();
-}
 
 // The title of an input's sheet, by the rules of the table display.
 std::string sheetTitle(qelNode& node, qelNode& parent, int32_t output) {
@@ -84,8 +59,7 @@ bool runPrintTableAndReportCore(qelNode& node) {
     const std::string temp = Module1::makeUniqTempPath(initGS::systemTemp, "txt");
     std::string path;
     if (parent->isData()) {
-      auto& hook = reportNodeHooks().dataResultToTemporaryText;
-      path = hook ? hook(*parent, temp) : dataAsTemporaryText(*parent, temp);
+      path = dataNode::setDataResultToTextForTemporary(*parent, false, temp);
     } else {
       std::shared_ptr<NodeIOData> r = parent->getMyResult(output);
       if (!r) {

@@ -27,9 +27,6 @@ struct ReportNodeHooks {
   // and is shown for editing, captioned; true when shown.  Not connected:
   // false.
   std::function<bool(qelNode& node, const ReportSheets& sheets, const std::string& caption)> showSheets;
-  // A data node's data as a text file at the temporary path; the path, ""
-  // when there is none.  Not connected: the data's text through its result 1.
-  std::function<std::string(qelNode& node, const std::string& tempPath)> dataResultToTemporaryText;
 };
 ReportNodeHooks& reportNodeHooks();
 

@@ -1,6 +1,7 @@
 // The report node's sheets in a data-sheet window, shown for printing.
 #include "execution/gui/ReportNodeSheets.h"
 
+#include "datasheet/DataNodeEdit.h"
 #include "datasheet/DataSheet.h"
 #include "execution/ReportNodeRun.h"
 #include "model/qelNode.h"
@@ -19,10 +20,7 @@ void installReportNodeSheets() {
       return false;
     }
     window->setWindowTitle(QString::fromStdString(caption));
-    window->show();
-    window->initPosition();
-    window->activateWindow();
-    return true;
+    return datasheet::showDataSheetForEdit(*window, node);
   };
 }
 
