@@ -15,6 +15,7 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
+#include "tests/support/QdtTables.h"
 #include "tests/support/SheetRows.h"
 
 namespace fs = std::filesystem;
@@ -41,22 +42,8 @@ class RowPickTest : public ::testing::Test {
   // are texts in the string list that no row uses.
   std::string table(const std::string& file, const std::vector<std::pair<std::string, double>>& rows,
                     const std::vector<std::string>& extraStrings = {}, const std::string& secondName = "x") {
-    DataSheet s(100);
-    s.create(2, {"name", secondName}, {dslib::kStringColumn, dslib::kRealColumn}, 0);
-    s.reset_strings();
-    for (const auto& t : extraStrings) s.intern_string(t.c_str(), 0);
-    std::vector<char> row(s.row_width());
-    for (const auto& [name, x] : rows) {
-      const int32_t code = s.intern_string(name.c_str(), 0);
-      std::memcpy(row.data() + s.cell_offset(0), &code, 4);
-      std::memcpy(row.data() + s.cell_offset(1), &x, 8);
-      s.append_row(row.data());
-    }
-    s.end_strings();
-    s.set_row_count(static_cast<int>(rows.size()));
-    s.finish();
     const std::string path = (root / file).string();
-    EXPECT_TRUE(s.write_to_binary_file(path));
+    EXPECT_TRUE(testsupport::writeNameValueQdt(path, rows, extraStrings, secondName));
     return path;
   }
   // Every row of a table as texts joined by "|".

@@ -1,6 +1,7 @@
 #pragma once
 // Small binary data-sheet files for tests: a text column "name" and a real
-// column "x", one row per pair.
+// column ("x" unless named), one row per pair; `extraStrings` are texts in
+// the string list that no row uses.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -10,10 +11,13 @@
 
 namespace testsupport {
 
-inline bool writeNameValueQdt(const std::string& path, const std::vector<std::pair<std::string, double>>& rows) {
+inline bool writeNameValueQdt(const std::string& path, const std::vector<std::pair<std::string, double>>& rows,
+                              const std::vector<std::string>& extraStrings = {},
+                              const std::string& secondName = "x") {
   dslib::DataSheet s(100);
-  s.create(2, {"name", "x"}, {dslib::kStringColumn, dslib::kRealColumn}, 0);
+  s.create(2, {"name", secondName}, {dslib::kStringColumn, dslib::kRealColumn}, 0);
   s.reset_strings();
+  for (const auto& t : extraStrings) s.intern_string(t.c_str(), 0);
   std::vector<char> row(s.row_width());
   for (const auto& [name, x] : rows) {
     const int32_t code = s.intern_string(name.c_str(), 0);
