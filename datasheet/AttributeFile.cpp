@@ -79,6 +79,8 @@ bool readAttributes(const std::string& atrPath, std::vector<Column>& columns) {
   if (lines->size() < 2) return true;
   int64_t m = 0;
   if (!sheettools::parseInteger((*lines)[0], m) || m < 0) return true;
+  // Only the columns the file has lines for: a larger count stops the reading there.
+  m = std::min<int64_t>(m, static_cast<int64_t>(lines->size()) - 2);
   if (static_cast<size_t>(m) > columns.size()) columns.resize(m);
   const auto keys = sheettools::splitCells((*lines)[1]);
   for (int64_t i = 1; i <= m; ++i) {

@@ -1,6 +1,7 @@
 #include "model/ModelFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -169,19 +170,22 @@ bool readModelDescription(int32_t capType, const std::string& path, ModelDescrip
     d.kind = at(0);
     d.modelType = at(1);
     d.target = at(2);
-    const int m = std::atoi(at(3).c_str());
-    const int n = std::atoi(at(4).c_str());
+    const long m = std::strtol(at(3).c_str(), nullptr, 10);
+    const long n = std::strtol(at(4).c_str(), nullptr, 10);
+    // Counts the file has no lines for are refused, not taken as empty lines.
+    const long room = lines.size() > 5 ? static_cast<long>(lines.size() - 5) : 0;
+    if (m < 0 || n < 0 || m > room || n > room - m) return false;
     size_t i = 5;
     d.inputNames.clear();
     d.inputTypes.clear();
     d.modelNames.clear();
-    for (int k = 0; k < n; ++k, ++i) {
+    for (long k = 0; k < n; ++k, ++i) {
       const std::string line = at(i);
       const size_t comma = line.find(',');
       d.inputNames.push_back(line.substr(0, comma));
       d.inputTypes.push_back(comma == std::string::npos ? "" : line.substr(comma + 1));
     }
-    for (int k = 0; k < m; ++k, ++i) d.modelNames.push_back(at(i));
+    for (long k = 0; k < m; ++k, ++i) d.modelNames.push_back(at(i));
     return true;
   }
   const std::string info = withoutExtension(path) + ".ifo";

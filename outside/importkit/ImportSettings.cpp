@@ -1,5 +1,7 @@
 #include "outside/importkit/ImportSettings.h"
 
+#include <cmath>
+
 #include "platform/Encoding.h"
 #include "plugins/dslib/InformationReader.h"
 
@@ -8,7 +10,8 @@ namespace {
 
 bool parseWhole(const std::string& text, int32_t& out) {
   double v = 0;
-  if (!parseNumber(text, v) || v != static_cast<double>(static_cast<int32_t>(v))) return false;
+  // Tested in range before the conversion, which is undefined outside it.
+  if (!parseNumber(text, v) || !(v >= -2147483648.0 && v <= 2147483647.0) || v != std::trunc(v)) return false;
   out = static_cast<int32_t>(v);
   return true;
 }

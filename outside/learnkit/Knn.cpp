@@ -1,6 +1,7 @@
 #include "outside/learnkit/Knn.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <nanoflann.hpp>
 
@@ -101,15 +102,21 @@ bool readKnnModel(const std::string& path, KnnModel& m) {
   m.train.rows = static_cast<int>(std::strtol(value.c_str(), &end, 10));
   m.train.cols = static_cast<int>(std::strtol(end, nullptr, 10));
   if (m.train.rows <= 0 || m.train.cols <= 0 || m.train.cols != m.header.encoder.width()) return false;
-  m.train.x.resize(static_cast<size_t>(m.train.rows) * m.train.cols);
-  m.train.y.resize(m.train.rows);
-  m.train.w.resize(m.train.rows);
+  // Row by row: a row count the file has no lines for ends at its last line.
+  m.train.x.clear();
+  m.train.y.clear();
+  m.train.w.clear();
+  const bool isClass = m.header.target.isClass();
+  const double classes = static_cast<double>(m.header.target.classes.size());
   for (int r = 0; r < m.train.rows; ++r) {
     if (!readLine(in, line)) return false;
     const char* p = line.c_str();
-    for (int c = 0; c < m.train.cols; ++c) m.train.x[static_cast<size_t>(r) * m.train.cols + c] = std::strtod(p, const_cast<char**>(&p));
-    m.train.y[r] = std::strtod(p, const_cast<char**>(&p));
-    m.train.w[r] = std::strtod(p, const_cast<char**>(&p));
+    for (int c = 0; c < m.train.cols; ++c) m.train.x.push_back(std::strtod(p, const_cast<char**>(&p)));
+    const double y = std::strtod(p, const_cast<char**>(&p));
+    // A class target's value is the number of one of its classes.
+    if (isClass && !(y >= 0 && y < classes && y == std::floor(y))) return false;
+    m.train.y.push_back(y);
+    m.train.w.push_back(std::strtod(p, const_cast<char**>(&p)));
   }
   return true;
 }

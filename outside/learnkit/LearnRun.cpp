@@ -236,6 +236,15 @@ std::optional<Learner> learnerOfKind(const std::string& kindLine) {
   return std::nullopt;
 }
 
+namespace {
+
+// The outputs of a network that scores the target: one per class, or the value.
+int outputsFor(const TargetInfo& target) {
+  return target.isClass() ? static_cast<int>(target.classes.size()) : 1;
+}
+
+}  // namespace
+
 int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, ScoredRows& out, std::string& why) {
   Dataset data;
   const std::string unreadable = "モデルファイルを読めません: " + modelPath;
@@ -253,7 +262,7 @@ int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, 
       ModelHeader h;
       Network net;
       if (!in || !readHeader(in, h) || h.kind != "NeuralNetwork" || !readNetwork(in, net) ||
-          net.inputs != h.encoder.width())
+          net.inputs != h.encoder.width() || net.outputs != outputsFor(h.target))
         return why = unreadable, dslib::kResultParameterRead;
       out.target = h.target;
       why = buildScoring(sheet, out.target, h.encoder, data, out.actual);
@@ -262,7 +271,8 @@ int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, 
     }
     case Learner::Rbfn: {
       RbfnModel m;
-      if (!readRbfnModel(modelPath, m)) return why = unreadable, dslib::kResultParameterRead;
+      if (!readRbfnModel(modelPath, m) || m.out.outputs != outputsFor(m.header.target))
+        return why = unreadable, dslib::kResultParameterRead;
       out.target = m.header.target;
       why = buildScoring(sheet, out.target, m.header.encoder, data, out.actual);
       if (why.empty()) networkScore(m.out, out.target, rbfnFeatures(m, data), out.scores);

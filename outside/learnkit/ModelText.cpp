@@ -38,7 +38,6 @@ bool readNumbers(std::istream& in, const std::string& name, std::vector<double>&
   const long n = std::strtol(count.c_str(), nullptr, 10);
   if (n < 0) return false;
   values.clear();
-  values.reserve(n);
   for (long i = 0; i < n; ++i) {
     if (!readLine(in, line)) return false;
     values.push_back(std::strtod(line.c_str(), nullptr));

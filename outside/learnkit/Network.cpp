@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <istream>
 #include <ostream>
 
@@ -296,8 +297,11 @@ bool readNetwork(std::istream& in, Network& net) {
   if (!readField(in, "decay", value)) return false;
   net.decay = std::strtod(value.c_str(), nullptr);
   if (!readNumbers(in, "weights", net.w)) return false;
-  return net.inputs >= 0 && net.hidden >= 0 && net.outputs > 0 &&
-         static_cast<int>(net.w.size()) == net.weightCount();
+  if (net.inputs < 0 || net.hidden < 0 || net.outputs <= 0) return false;
+  // The weights the layer sizes need, counted without overflow.
+  const int64_t ins = net.inputs, hid = net.hidden, outs = net.outputs;
+  const int64_t need = hid > 0 ? hid * (ins + 1) + outs * (hid + 1) : outs * (ins + 1);
+  return static_cast<int64_t>(net.w.size()) == need;
 }
 
 void printNetwork(std::ostream& out, const Network& net, const std::vector<std::string>& in,

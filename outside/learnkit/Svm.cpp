@@ -20,7 +20,22 @@ void quiet(const char*) {}
 
 // libsvm opened with its own symbols first: the library that holds these
 // calls also exports an `svm_predict` of its own, which must not take the
-// place of libsvm's inside libsvm.
+// place of libsvm's inside libsvm.  AddressSanitizer refuses RTLD_DEEPBIND,
+// so its builds (the fuzz programs, which export no such call) go without.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KBX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KBX_ADDRESS_SANITIZER 1
+#endif
+#ifdef KBX_ADDRESS_SANITIZER
+constexpr int kBindFlags = RTLD_NOW | RTLD_LOCAL;
+#else
+constexpr int kBindFlags = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+
 struct LibSvm {
   decltype(&::svm_train) train = nullptr;
   decltype(&::svm_check_parameter) checkParameter = nullptr;
@@ -36,8 +51,8 @@ struct LibSvm {
   static const LibSvm& get() {
     static const LibSvm lib = [] {
       LibSvm l;
-      void* h = ::dlopen("libsvm.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-      if (!h) h = ::dlopen("libsvm.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+      void* h = ::dlopen("libsvm.so.3", kBindFlags);
+      if (!h) h = ::dlopen("libsvm.so", kBindFlags);
       if (!h) return l;
       auto bind = [h](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(h, name)); };
       bind(l.train, "svm_train");
@@ -198,8 +213,11 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   }
   const int K = static_cast<int>(model.header.target.classes.size());
   const int nr = lib.nrClass(lm.m);
-  std::vector<int> labels(nr);
+  std::vector<int> labels(std::max(nr, 0));
   lib.labels(lm.m, labels.data());
+  // The model's class labels index the target's classes.
+  for (int label : labels)
+    if (label < 0 || label >= K) return "モデルを読めません。";
   s.predicted.resize(data.rows);
   s.confidence.resize(data.rows);
   s.perClass.assign(static_cast<size_t>(data.rows) * K, 0.0);

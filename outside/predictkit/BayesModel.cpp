@@ -53,7 +53,7 @@ std::string readBayesModel(const std::string& path, BayesModel& m) {
     if (f[0] == "category" && f.size() == 3) {
       c.name = f[1];
       double n = 0;
-      if (!parseNumber(f[2], n) || n < 1) return bad;
+      if (!parseNumber(f[2], n) || !(n >= 1 && n <= 2147483647.0)) return bad;
       std::vector<std::pair<std::string, std::vector<double>>> rows;
       for (int v = 0; v < static_cast<int>(n); ++v) {
         if (!learnkit::readLine(in, line)) return bad;

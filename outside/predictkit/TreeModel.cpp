@@ -70,10 +70,12 @@ std::string readTreeModel(const std::string& path, TreeModel& m) {
   if (!readFields(in, "nodes", f) || f.size() != 2) return bad;
   double count = 0;
   if (!parseNumber(f[1], count) || count < 1 || count > 1e8 || count != std::floor(count)) return bad;
-  m.nodes.assign(static_cast<size_t>(count), TreeNode{});
+  // Node by node: a count the file has no lines for ends at its last line.
+  m.nodes.clear();
   std::map<int, int> byId;
-  for (TreeNode& n : m.nodes) {
+  for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
     if (!learnkit::readLine(in, line)) return bad;
+    TreeNode& n = m.nodes.emplace_back();
     f = splitText(line, '\t');
     double id = 0, parent = 0;
     if (f.size() != 5 || !parseNumber(f[0], id) || !parseNumber(f[1], parent) || id < 1 || parent < 0 ||
@@ -94,7 +96,7 @@ std::string readTreeModel(const std::string& path, TreeModel& m) {
       for (double v : n.counts) n.cases += v;
     else
       n.cases = n.counts[0];
-    if (!byId.emplace(n.id, static_cast<int>(&n - m.nodes.data())).second) return bad;
+    if (!byId.emplace(n.id, static_cast<int>(k)).second) return bad;
   }
   int roots = 0;
   for (size_t i = 0; i < m.nodes.size(); ++i) {

@@ -34,6 +34,8 @@ struct PredictionRequest {
 
 // 0 success, 1 weight file missing or empty, 2 bad model count or weights.
 int makePrediction(const PredictionRequest& request);
+// Model k's data file: "<base><k>.qdt".
+std::string modelFileName(const std::string& base, int k);
 
 // The base of the output names: the target column's name without ".Data"
 // (or its ".目的変数" ending), else without its last 9 bytes.

@@ -71,6 +71,10 @@ ENSEMBLE_EXPORT int32_t ensembleCore(int16_t task, const int32_t* columns, const
   if (task == 2)
     return buildWeightSet(v[0].c_str(), v[1].c_str(), v[2].c_str(), v[3].c_str(), std::atoll(v[4].c_str()), "");
   const int n = std::atoi(v[5].c_str());
+  // A model count past the model files there are is refused before the
+  // prediction columns are sized, and read from `columns`, by it.
+  for (int k = 1; k <= n; ++k)
+    if (!std::ifstream(ensemble::modelFileName(v[3], k), std::ios::binary)) return 1;
   std::vector<int> predictionColumns(static_cast<size_t>(std::max(n, 0) + 1), -1);
   for (int k = 1; k <= n && columns; ++k) predictionColumns[k] = columns[k];
   return predict(v[0].c_str(), v[1].c_str(), v[2].c_str(), v[3].c_str(), v[4].c_str(), n, v[6].c_str(),

@@ -111,9 +111,22 @@ std::string outputBaseName(const std::string& name) {
   return name.substr(0, cut);
 }
 
+std::string modelFileName(const std::string& base, int k) {
+  char name[4096];
+  std::snprintf(name, sizeof name, "%s%d.qdt", base.c_str(), k);
+  return name;
+}
+
 int makePrediction(const PredictionRequest& q) {
   ::setenv("ROOTDIR", q.rootDir.c_str(), 1);
   const int n = q.modelCount;
+  // The model files first: a count past the models there are is refused
+  // before anything is sized by it.
+  std::vector<std::string> files;
+  for (int k = 1; k <= n; ++k) {
+    files.push_back(modelFileName(q.modelBase, k));
+    if (!std::ifstream(files.back(), std::ios::binary)) return 1;
+  }
   std::vector<double> weights;
   {
     std::ifstream in(q.weightFile, std::ios::binary);
@@ -139,12 +152,6 @@ int makePrediction(const PredictionRequest& q) {
   }
   weights[n - 1] = 1.0 - others;
 
-  std::vector<std::string> files;
-  for (int k = 1; k <= n; ++k) {
-    char name[4096];
-    std::snprintf(name, sizeof name, "%s%d.qdt", q.modelBase.c_str(), k);
-    files.push_back(name);
-  }
   const bool classification = q.modelKind == "判別モデル";
   std::fstream matrix(q.matrixFile, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
   if (!matrix) return 1;

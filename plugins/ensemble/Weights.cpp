@@ -42,8 +42,10 @@ bool readParameters(const std::string& path, WeightParameters& p) {
   size_t at = 0;
   auto next = [&]() -> std::string { return at < lines.size() ? lines[at++] : std::string(); };
   p.modelKind = next();
-  const int n = std::atoi(next().c_str());
-  for (int i = 0; i < n; ++i) p.modelFiles.push_back(next());
+  // Counts of models and class weights past the file's lines are refused.
+  const long n = std::strtol(next().c_str(), nullptr, 10);
+  if (n > static_cast<long>(lines.size() - at)) return false;
+  for (long i = 0; i < n; ++i) p.modelFiles.push_back(next());
   p.dataFile = next();
   p.classColumn = next();
   p.method = next();
@@ -52,8 +54,9 @@ bool readParameters(const std::string& path, WeightParameters& p) {
   p.weightSpec = next();
   p.underColumn = next();
   p.overColumn = next();
-  const int m = std::atoi(next().c_str());
-  for (int i = 0; i < m; ++i) {
+  const long m = std::strtol(next().c_str(), nullptr, 10);
+  if (m > static_cast<long>(lines.size() - at) / 2) return false;
+  for (long i = 0; i < m; ++i) {
     std::string label = next();
     p.classWeights.emplace_back(label, std::atof(next().c_str()));
   }

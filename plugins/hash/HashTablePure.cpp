@@ -238,12 +238,13 @@ HashTablePure* HashTablePure::load(const std::string& path, bool& missing) {
     return nullptr;
   auto* table = new HashTablePure();
   table->table_.assign(static_cast<size_t>(buckets), nullptr);
-  std::vector<Object*> tails(static_cast<size_t>(buckets), nullptr);
   bool ok = true;
   while (ok && table->count_ < count) {
     int32_t b = 0, length = 0;
+    // Each bucket's chain comes once, whole (as dump writes it).
     ok = in.i32(b) && in.i32(length) && b >= 0 && b < buckets && length > 0 &&
-         length <= count - table->count_;
+         length <= count - table->count_ && !table->table_[b];
+    Object* tail = nullptr;
     for (int32_t i = 0; ok && i < length; ++i) {
       int32_t content = 0, key = 0;
       uint8_t kind = 0;
@@ -251,9 +252,9 @@ HashTablePure* HashTablePure::load(const std::string& path, bool& missing) {
       ok = in.i32(content) && in.u8(kind) && kind <= 1 && (kind == 1 ? in.i32(key) : in.text(text));
       if (!ok) break;
       Object* e = kind == 1 ? new Object(content, key) : new Object(content, text.c_str());
-      if (tails[b]) tails[b]->next = e;
+      if (tail) tail->next = e;
       else table->table_[b] = e;
-      tails[b] = e;
+      tail = e;
       ++table->count_;
     }
   }

@@ -248,6 +248,13 @@ TEST(AttributeFile, GuessReadCheckWrite) {
   EXPECT_EQ(readFile(dir + "/sales.atr"),
             "3\r\n2,1\r\nid,Category,なし,a,b\r\namount,Numeric,id\r\nname,Character,なし\r\n");
 
+  // A column count the file has no lines for adds only the columns it has.
+  writeFile(dir + "/huge.atr", "2000000000\r\n0\r\nid,Category\r\n");
+  std::vector<attributefile::Column> few;
+  ASSERT_TRUE(attributefile::readAttributes(dir + "/huge.atr", few));
+  ASSERT_EQ(few.size(), 1u);
+  EXPECT_EQ(few[0].type, "Category");
+
   auto bad = cols;
   bad[2].parent = "name";  // itself
   EXPECT_FALSE(attributefile::checkParents(bad));

@@ -383,6 +383,15 @@ TEST_F(ProjectArchiveTest, ModelDescriptionsTellTargetAndType) {
   ASSERT_TRUE(initGS::readModelDescription(nodekind::AddOn65, root + "/good.modlist", d));
   EXPECT_EQ(d.kind, "Bagging");
   EXPECT_EQ(d.modelNames, (std::vector<std::string>{"m1", "m2"}));
+  // Counts of inputs or models that the file has no lines for.
+  for (const char* counts : {"2\r\n1\r\na,0\r\nm1\r\n", "1\r\n2000000000\r\na,0\r\nm1\r\n",
+                             "-1\r\n1\r\na,0\r\n"}) {
+    SCOPED_TRACE(counts);
+    makeArchive(root + "/short.modlist",
+                {{"ModelListDirTemp/"},
+                 {"ModelListDirTemp/describe.txt", std::string("Bagging\r\n判別モデル\r\nY\r\n") + counts}});
+    EXPECT_FALSE(initGS::readModelDescription(nodekind::AddOn65, root + "/short.modlist", d));
+  }
   makeArchive(root + "/bad.modlist", {{"Other/"}, {"Other/describe.txt", "x\r\n"}});
   EXPECT_FALSE(initGS::readModelDescription(nodekind::AddOn65, root + "/bad.modlist", d));
   EXPECT_TRUE(tree(initGS::systemTemp).empty());

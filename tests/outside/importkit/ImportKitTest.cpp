@@ -258,6 +258,13 @@ TEST(ImportText, PositionalFileMapsItsCodesToTheSameRules) {
   const Rows rows = importRows(param, code);
   ASSERT_EQ(code, 0);
   EXPECT_EQ(rows, (Rows{{"1", "1"}, {"0", "2"}, {"3", "3"}}));
+
+  // Codes that are no whole number of the code range are refused.
+  for (const char* codes : {"1,2,1e308,3,0", "1,2,5,-1e10,0", "1,2.5,5,3,0", "1,2,nan,3,0"}) {
+    const std::string bad = plugintest::writeFile("posbad.txt", csv + "\n,\n1\n" + codes + "\n300\n0\n");
+    importRows(bad, code);
+    EXPECT_EQ(code, 102) << codes;
+  }
 }
 
 // ---------------------------------------------------------------- cleaning

@@ -22,6 +22,7 @@
 #include "outside/learnkit/Svm.h"
 #include "platform/CRand.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 using namespace learntest;
 using plugintest::writeInfoFile;
@@ -438,4 +439,71 @@ TEST(Svm, RowWeightsAndTargetsOfTheWrongKindEndWith102) {
                   learnFile("svm_fault", "SupportVectorMachine", entries, c.target, "sepal_length", c.weighting));
     EXPECT_EQ(o->result, c.fn + ",102") << c.fn << " " << c.target;
   }
+}
+
+// ---------------------------------------------------------------- damaged model files
+
+namespace {
+
+// Two numbers and a category predicting "go" (yes / no), as the kit writes it.
+std::string modelHead(const std::string& kind, const std::string& classes = "classes\t2\nyes\nno\n") {
+  return kind + "\ntarget\t1\tgo\n" + classes +
+         "inputs\t3\ncolumn\t3\t5\t4\t0\tx\ncolumn\t3\t5\t4\t0\ty\ncolumn\t1\t0\t1\t2\tz\nblue\nred\n";
+}
+
+int scoreText(learnkit::Learner learner, const std::string& name, const std::string& text, std::string& why) {
+  std::ofstream(modelPath(name), std::ios::binary) << text;
+  std::unique_ptr<dslib::DataSheet> sheet(
+      plugintest::makeSheet({"x", "y", "z"}, {3, 3, 1}, {{"1", "9", "red"}, {"9", "1", "blue"}, {"5", "5", "red"}}));
+  learnkit::ScoredRows out;
+  return learnkit::scoreModel(learner, modelPath(name), *sheet, out, why);
+}
+
+}  // namespace
+
+TEST(DamagedModels, AreRefusedBeforeTheyIndexOrAllocatePastTheFile) {
+  using learnkit::Learner;
+  const std::string knnRows = "rows\t2\t4\n-1\t1\t0\t1\t0\t1\n1\t-1\t1\t0\t1\t1\n";
+  const std::string knn = modelHead("KNN") + "k\t1\ndistance\tEuclid\n";
+  // 2 hidden units on 4 inputs and 2 outputs: 2 x 5 + 2 x 3 weights.
+  std::string weights = "weights\t16\n";
+  for (int i = 0; i < 16; ++i) weights += std::to_string(0.1 * (i - 8)) + "\n";
+  const std::string net = "network\t4\t2\t2\nobjective\tSoftmax-Multinomial\ndecay\t0\n";
+  std::string why;
+  ASSERT_EQ(scoreText(Learner::Knn, "knn_good", knn + knnRows, why), 0) << why;
+  ASSERT_EQ(scoreText(Learner::Nnet, "nnet_good", modelHead("NeuralNetwork") + net + weights, why), 0) << why;
+
+  struct Case {
+    const char* what;
+    Learner learner;
+    std::string text;
+  } cases[] = {
+      {"a class number past the classes", Learner::Knn, knn + "rows\t1\t4\n-1\t1\t0\t1\t7\t1\n"},
+      {"a class number that is no whole number", Learner::Knn, knn + "rows\t1\t4\n-1\t1\t0\t1\t0.5\t1\n"},
+      {"more rows than the file holds", Learner::Knn, knn + "rows\t2000000000\t4\n-1\t1\t0\t1\t0\t1\n"},
+      {"more outputs than classes", Learner::Nnet,
+       modelHead("NeuralNetwork", "classes\t1\nyes\n") + net + weights},
+      {"more weights than the file holds", Learner::Nnet,
+       modelHead("NeuralNetwork") + net + "weights\t9000000000000000000\n0\n"},
+      {"layer sizes whose weight count overflows", Learner::Nnet,
+       modelHead("NeuralNetwork") + "network\t4\t2147483647\t2147483647\nobjective\tSoftmax-Multinomial\ndecay\t0\n" +
+           weights},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(scoreText(c.learner, "damaged" + std::to_string(i++), c.text, why), dslib::kResultParameterRead);
+  }
+
+  // libsvm's class labels must name the model's classes.
+  const std::string svm = "svm_type c_svc\nkernel_type linear\nnr_class 2\ntotal_sv 2\nrho 0\nlabel 0 LABEL\nnr_sv 1 1\n"
+                          "SV\n1 1:-1 2:1 3:0 4:1\n-1 1:1 2:-1 3:1 4:0\n";
+  auto svmWith = [&](const std::string& label) {
+    std::string text = svm;
+    text.replace(text.find("LABEL"), 5, label);
+    return modelHead("SVM") + "libsvm\n" + text;
+  };
+  ASSERT_EQ(scoreText(Learner::Svm, "svm_good", svmWith("1"), why), 0) << why;
+  EXPECT_EQ(scoreText(Learner::Svm, "svm_label", svmWith("5"), why), dslib::kResultInputContent);
+  EXPECT_EQ(why, "モデルを読めません。");
 }

@@ -159,6 +159,7 @@ TEST(TreePredict, MalformedTreesAreRefused) {
       {"a test at the root", "nodes\t1\r\n1\t0\tx\t<= 1\t2,2\r\n"},
       {"an unknown test", "nodes\t2\r\n" + root + "2\t1\tx\t< 1\t1,1\r\n"},
       {"fewer lines than nodes", "nodes\t3\r\n" + root + "2\t1\tx\t<= 1\t1,1\r\n"},
+      {"a node count far past the file's lines", "nodes\t100000000\r\n" + root},
       {"a number target with classes", "nodes\t1\r\n1\t0\t\t\t2,2\r\n"},
   };
   for (const Case& c : cases) {

@@ -178,6 +178,11 @@ TEST(Ensemble, LinearProgrammeFavoursTheModelThatIsAlwaysRight) {
             "Model Weight\n0.000000\n0.000000\n1.000000\n");
   // The solver library missing: no weight file.
   EXPECT_EQ(weights("nolib", weightParameters("回帰モデル", reg, "LP最適化", ""), rootDir()), "<none>");
+  // Counts of models or class weights past the parameter file's lines: no weight file.
+  EXPECT_EQ(weights("many", "回帰モデル\n2000000000\n" + file("lr1.qdt") + "\n"), "<none>");
+  std::string classes = weightParameters("判別モデル", cls, "LP最適化", "", 1);
+  classes.replace(classes.rfind("0\n0\n"), 4, "2000000000\n");
+  EXPECT_EQ(weights("manyclasses", classes), "<none>");
 }
 
 TEST(Ensemble, CommonEntryReadsItsParameterFile) {
@@ -194,6 +199,10 @@ TEST(Ensemble, CommonEntryReadsItsParameterFile) {
   writeAll(file("core.param"), file("core.w") + "\n" + file("core.qdt") + "\n" + file("core.mat") + "\n" +
                                    file("core") + "\n回帰モデル\n2\n" + rootDir() + "\n\n10\n\n0\n0\n");
   const int32_t columns[] = {0, 0, 0};
+  // A model count past the model files is refused before anything is sized by it.
+  writeAll(file("many.param"), file("core.w") + "\n" + file("core.qdt") + "\n" + file("core.mat") + "\n" +
+                                   file("core") + "\n回帰モデル\n2000000000\n" + rootDir() + "\n\n10\n\n0\n0\n");
+  EXPECT_EQ(core(1, columns, file("many.param").c_str(), ""), 1);
   ASSERT_EQ(core(1, columns, file("core.param").c_str(), ""), 0);
   dslib::DataSheet sheet(10);
   ASSERT_TRUE(sheet.read_from_binary_file(file("core.qdt")));

@@ -294,6 +294,16 @@ TEST(HashPlugDeathTest, BadRestartFilesEndTheProcessWithTheMessage) {
       {"count.bin", [&] { std::string b = bytes; b[4] = 0x70; return b; }()},
       {"kind.bin", [&] { std::string b = bytes; b[20] = 7; return b; }()},
       {"text.bin", [&] { std::string b = bytes; b[20] = 0; return b.substr(0, 22); }()},
+      // The second chain written into the first chain's bucket again.
+      {"twice.bin",
+       [&] {
+         std::string b = bytes;
+         int32_t length = 0;
+         std::memcpy(&length, b.data() + 12, 4);
+         const size_t second = 16 + static_cast<size_t>(length) * 9;  // integer entries take 9 bytes
+         b.replace(second, 4, b.substr(8, 4));
+         return b;
+       }()},
   };
   for (const auto& c : cases) {
     std::string file = path(c.name);
