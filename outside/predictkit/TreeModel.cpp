@@ -145,48 +145,56 @@ struct Walk {
     }
   }
 
-  // The distribution of the row below node i; false when undecided.  `stop`
-  // is the node that answers: the leaf, or where the row was not taken on.
-  bool below(int i, int row, std::vector<double>& out, int& stop) const {
+  // The node where the row stops going down from node i: a leaf, or the
+  // first node none of whose children takes the row.
+  int descend(int i, int row) const {
     for (;;) {
       const TreeNode& n = model.nodes[i];
-      if (n.children.empty()) {
-        stop = i;
-        own(n, out);
-        return true;
-      }
       int next = -1;
       for (int c : n.children)
         if (passes(model.nodes[c], *columnOf[c], row)) {
           next = c;
           break;
         }
-      if (next >= 0) {
-        i = next;
-        continue;
-      }
-      stop = i;
-      switch (rule) {
-        case MissingRule::Undecided: return false;
-        case MissingRule::StopAtNode: own(n, out); return true;
-        case MissingRule::Children: break;
-      }
-      double total = 0;
-      for (int c : n.children) total += model.nodes[c].cases;
-      if (!(total > 0)) {
-        own(n, out);
-        return true;
-      }
-      std::fill(out.begin(), out.end(), 0.0);
-      std::vector<double> part(out.size());
-      for (int c : n.children) {
-        int ignored = 0;
-        below(c, row, part, ignored);  // the children rule always decides
-        const double w = model.nodes[c].cases / total;
-        for (size_t k = 0; k < out.size(); ++k) out[k] += w * part[k];
-      }
+      if (next < 0) return i;
+      i = next;
+    }
+  }
+
+  // The distribution of the row below node i; false when undecided.  `stop`
+  // is the node that answers: the leaf, or where the row was not taken on.
+  bool below(int i, int row, std::vector<double>& out, int& stop) const {
+    stop = descend(i, row);
+    const TreeNode& n = model.nodes[stop];
+    if (n.children.empty()) {
+      own(n, out);
       return true;
     }
+    switch (rule) {
+      case MissingRule::Undecided: return false;
+      case MissingRule::StopAtNode: own(n, out); return true;
+      case MissingRule::Children: break;
+    }
+    // The children rule: every child's answer weighted by its share of the
+    // cases, again below each child. Walked with a list of its own, so a
+    // deep tree never runs out of call stack.
+    std::fill(out.begin(), out.end(), 0.0);
+    std::vector<double> part(out.size());
+    std::vector<std::pair<int, double>> todo{{stop, 1.0}};
+    while (!todo.empty()) {
+      const auto [at, weight] = todo.back();
+      todo.pop_back();
+      const TreeNode& m = model.nodes[descend(at, row)];
+      double total = 0;
+      for (int c : m.children) total += model.nodes[c].cases;
+      if (m.children.empty() || !(total > 0)) {
+        own(m, part);
+        for (size_t k = 0; k < out.size(); ++k) out[k] += weight * part[k];
+        continue;
+      }
+      for (int c : m.children) todo.emplace_back(c, weight * (model.nodes[c].cases / total));
+    }
+    return true;
   }
 };
 

@@ -144,6 +144,19 @@ TEST(TreePredict, NumberTargetTakesTheMeanAndUnseenCategoriesAreMissing) {
   EXPECT_TRUE(std::isnan(realColumn(*o->out[0], "予測値")[2]));
 }
 
+// A chain 200,000 levels deep over a value the row lacks: the children rule
+// walks down to the one leaf without running out of call stack.
+TEST(TreePredict, TheChildrenRuleWalksADeepChain) {
+  std::string text = "DecisionTree\r\ntarget\t0\tprice\r\nclasses\r\nnodes\t200000\r\n1\t0\t\t\t10,5\r\n";
+  for (int k = 2; k <= 200000; ++k)
+    text += std::to_string(k) + "\t" + std::to_string(k - 1) + "\tx\t<= 1\t10," + (k == 200000 ? "7" : "5") + "\r\n";
+  const std::string model = plugintest::writeFile("chain.mod", text);
+  auto o = run("TreePredict.so", "predictTree1", plugintest::makeSheet({"x", "price"}, {3, 3}, {{"nan", "1"}}),
+               predictFile("chain", model, {"欠損値対処方法=子ノードによる予測"}));
+  ASSERT_EQ(o->result, "predictTree1,0");
+  EXPECT_DOUBLE_EQ(realColumn(*o->out[0], "予測値")[0], 7);
+}
+
 TEST(TreePredict, MalformedTreesAreRefused) {
   const std::string head = "DecisionTree\r\ntarget\t1\tspecies\r\nclasses\ta\tb\r\n";
   const std::string root = "1\t0\t\t\t2,2\r\n";
