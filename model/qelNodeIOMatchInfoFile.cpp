@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "model/NodeIOText.h"
 #include "model/NodeServices.h"
@@ -59,18 +61,29 @@ void qelNodeIOMatchInfo::restoreFromFile(std::istream& in, qelNode* nd) {
   const bool fixed = readFlag(in);
   const int nInput = readNumber(in);
   if (nInput < 0) throw std::runtime_error("negative input count in the input/output block");
+  // The entries are read before anything is sized by the count, so a count
+  // the block has no lines for ends at the block's end, not in an allocation.
+  struct Entry {
+    int32_t key = 0, seqNo = 0, outputNumber = 0;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  for (int i = 1; i <= nInput; ++i) {
+    Entry& e = entries.emplace_back();
+    if (fixed) {
+      e.key = readNumber(in);
+      e.seqNo = readNumber(in);
+      e.outputNumber = readNumber(in);
+    }
+    e.name = readLine(in);
+  }
   resizeInputs(nInput);
   for (int i = 1; i <= nInput; ++i) {
-    if (fixed) {
-      m_parentKey[i] = readNumber(in);
-      m_parentSeqNo[i] = readNumber(in);
-      m_parentOutputNumber[i] = readNumber(in);
-    } else {
-      m_parentKey[i] = 0;
-      m_parentSeqNo[i] = 0;
-      m_parentOutputNumber[i] = 0;
-    }
-    m_inputName[i] = readLine(in);
+    const Entry& e = entries[static_cast<size_t>(i - 1)];
+    m_parentKey[i] = e.key;
+    m_parentSeqNo[i] = e.seqNo;
+    m_parentOutputNumber[i] = e.outputNumber;
+    m_inputName[i] = e.name;
   }
   const int nOutput = readNumber(in);
   if (nOutput < 0) throw std::runtime_error("negative output count in the input/output block");

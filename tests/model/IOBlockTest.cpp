@@ -112,6 +112,11 @@ TEST_F(IOBlockTest, ReaderAcceptsLfAndBlanksAndRefusesBadNumbers) {
   EXPECT_THROW(n.myIoMatchInfo->restoreFromFile(bad, &n), std::runtime_error);
   std::istringstream cut("\r\nFalse\r\n 2 \r\na\r\n");
   EXPECT_THROW(n.myIoMatchInfo->restoreFromFile(cut, &n), std::runtime_error);
+  // A count the block has no lines for ends at its end, before anything is
+  // sized by it; the node keeps the inputs it had.
+  std::istringstream huge("\r\nTrue\r\n 2147483647 \r\n1\r\n2\r\n3\r\na\r\n");
+  EXPECT_THROW(n.myIoMatchInfo->restoreFromFile(huge, &n), std::runtime_error);
+  EXPECT_EQ(n.myIoMatchInfo->getMyInputName(1), "in");
 }
 
 TEST_F(IOBlockTest, AddOnBlocksKeepTheirDetailFile) {
