@@ -53,5 +53,8 @@ inline RangeTable g_rangeTable;
 inline bool g_resultInvalid = false;
 // True while the editor serves the CPT-update node (no structural edits).
 inline bool g_isStructureFixed = false;
+// True from the moment a CPT-update or EM dialog is prepared until the user
+// confirms it; read by the caller after the modal dialog closes.
+inline bool g_isUpdateDlgCanceled = false;
 
 }  // namespace cvmodule
