@@ -1,0 +1,213 @@
+#include "outside/statconnector/RSession.h"
+
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace statconnector {
+namespace {
+
+// R text of the wrapper: the source is read from a file (no console line
+// limit), evaluated inside try() and answered after a line starting with the
+// sentinel.  Texts travel as hex of their UTF-8 bytes, so any character
+// passes the pipe unchanged.
+const char* kHelpers =
+    ".kbxHex <- function(s) paste(as.character(charToRaw(enc2utf8(as.character(s)))), collapse=\"\")\n"
+    ".kbxItem <- function(x) if (is.na(x)) \"NA\" else paste0(\"=\", .kbxHex("
+    "if (is.double(x)) sprintf(\"%.17g\", x) else as.character(x)))\n"
+    ".kbxErr <- function(r) .kbxHex(conditionMessage(attr(r, \"condition\")))\n";
+
+std::string fromHex(const std::string& hex) {
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
+  return out;
+}
+
+}  // namespace
+
+RSession::RSession() = default;
+RSession::~RSession() { close(); }
+
+std::string RSession::findProgram() {
+  if (const char* p = std::getenv("KBX_R_PROGRAM"); p && *p) {
+    const QString found = QStandardPaths::findExecutable(QString::fromUtf8(p));
+    if (!found.isEmpty()) return found.toStdString();
+    return std::fopen(p, "rb") ? std::string(p) : std::string();
+  }
+  return QStandardPaths::findExecutable(QStringLiteral("R")).toStdString();
+}
+
+std::string RSession::literal(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  return out + "\"";
+}
+
+bool RSession::start(std::string& error) {
+  close();
+  const std::string program = findProgram();
+  if (program.empty()) {
+    error = "R is not installed";
+    return false;
+  }
+  process_ = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  process_->setProcessEnvironment(env);
+  process_->setProcessChannelMode(QProcess::SeparateChannels);
+  process_->setStandardErrorFile(QProcess::nullDevice());
+  process_->start(QString::fromStdString(program),
+                  {QStringLiteral("--vanilla"), QStringLiteral("--slave")});
+  if (!process_->waitForStarted(30000)) {
+    error = "R cannot be started: " + process_->errorString().toStdString();
+    process_.reset();
+    return false;
+  }
+  sentinel_ = "#kbxR#" + std::to_string(QRandomGenerator::global()->generate64());
+  pending_.clear();
+  process_->write(kHelpers);
+  RResult probe = run("invisible(NULL)");
+  if (!probe.ok) {
+    error = "R does not answer: " + probe.error;
+    close();
+    return false;
+  }
+  return true;
+}
+
+bool RSession::running() const {
+  return process_ && process_->state() == QProcess::Running;
+}
+
+RResult RSession::run(const std::string& source) {
+  return exchange(
+      source +
+      "\n"
+      "#@RUN\n");
+}
+
+RResult RSession::evaluate(const std::string& expression) {
+  return exchange(expression + "\n#@VALUE\n");
+}
+
+RResult RSession::exchange(const std::string& program) {
+  RResult result;
+  if (!running()) {
+    result.error = "R is not running";
+    return result;
+  }
+  const bool wantValue = program.size() >= 8 && program.compare(program.size() - 8, 8, "#@VALUE\n") == 0;
+  // The source goes through a file of its own.
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/source.R";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << program;
+    if (!out) {
+      result.error = "cannot write the R source file";
+      return result;
+    }
+  }
+  const std::string s = sentinel_;
+  std::string cmd =
+      "local({ .r <- try(eval(parse(file=" + literal(file) +
+      ", encoding=\"UTF-8\"), envir=globalenv()), silent=TRUE); "
+      "if (inherits(.r, \"try-error\")) cat(\"\\n" + s + " ERR \", .kbxErr(.r), \"\\n\", sep=\"\") ";
+  if (wantValue) {
+    cmd +=
+        "else { v <- .r; if (is.factor(v)) v <- as.character(v); "
+        "t <- if (is.null(v)) \"NULL\" else typeof(v); x <- if (is.atomic(v)) v else character(0); "
+        "cat(\"\\n" + s + " VAL \", t, \" \", length(x), \"\\n\", sep=\"\"); "
+        "for (i in seq_along(x)) cat(.kbxItem(x[i]), \"\\n\", sep=\"\"); "
+        "cat(\"" + s + " END\\n\") } })\n";
+  } else {
+    cmd += "else cat(\"\\n" + s + " OK\\n\") })\n";
+  }
+  process_->write(cmd.c_str());
+
+  // Reads lines until the answer is complete; output of the user's code
+  // before the sentinel is dropped.
+  enum { Waiting, Values } state = Waiting;
+  size_t expected = 0;
+  for (;;) {
+    int nl = pending_.indexOf('\n');
+    while (nl < 0) {
+      if (!process_->waitForReadyRead(-1) && process_->state() != QProcess::Running) {
+        result.error = "R has ended";
+        return result;
+      }
+      pending_ += process_->readAllStandardOutput();
+      nl = pending_.indexOf('\n');
+    }
+    std::string line = pending_.left(nl).toStdString();
+    pending_.remove(0, nl + 1);
+    if (state == Waiting) {
+      if (line.rfind(s + " ", 0) != 0) continue;
+      const std::string rest = line.substr(s.size() + 1);
+      if (rest == "OK") {
+        result.ok = true;
+        return result;
+      }
+      if (rest.rfind("ERR ", 0) == 0) {
+        result.error = fromHex(rest.substr(4));
+        return result;
+      }
+      if (rest.rfind("VAL ", 0) == 0) {
+        const std::string spec = rest.substr(4);
+        const size_t blank = spec.rfind(' ');
+        result.value.type = spec.substr(0, blank);
+        expected = static_cast<size_t>(std::strtoull(spec.c_str() + blank + 1, nullptr, 10));
+        state = Values;
+      }
+    } else if (line == s + " END") {
+      result.ok = result.value.items.size() == expected;
+      if (!result.ok) result.error = "incomplete answer from R";
+      return result;
+    } else if (line == "NA") {
+      result.value.items.emplace_back();
+      result.value.missing.push_back(true);
+    } else if (!line.empty() && line[0] == '=') {
+      result.value.items.push_back(fromHex(line.substr(1)));
+      result.value.missing.push_back(false);
+    }
+  }
+}
+
+void RSession::close() {
+  if (!process_) return;
+  if (process_->state() == QProcess::Running) {
+    process_->write("q(\"no\")\n");
+    process_->closeWriteChannel();
+    if (!process_->waitForFinished(3000)) {
+      process_->kill();
+      process_->waitForFinished(3000);
+    }
+  }
+  process_.reset();
+  pending_.clear();
+}
+
+}  // namespace statconnector

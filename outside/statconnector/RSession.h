@@ -1,0 +1,63 @@
+#pragma once
+// One R interpreter ("R --vanilla --slave") driven over its standard input
+// and output.  Each statement is evaluated inside try(), so an R error never
+// ends the interpreter, R's own geterrmessage() holds its text, and a
+// sentinel line marks the end of every answer.
+#include <QProcess>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace statconnector {
+
+// The value of an evaluated expression: its R type ("character", "double",
+// "integer", "logical", "NULL" ...) and its elements as text; NA elements
+// are flagged.
+struct RValue {
+  std::string type;
+  std::vector<std::string> items;
+  std::vector<bool> missing;
+};
+
+// The outcome of one evaluation: ok, or R's error message.
+struct RResult {
+  bool ok = false;
+  std::string error;
+  RValue value;
+};
+
+class RSession {
+ public:
+  RSession();
+  ~RSession();
+  RSession(const RSession&) = delete;
+  RSession& operator=(const RSession&) = delete;
+
+  // The R program: KBX_R_PROGRAM when set, else "R" on the PATH; empty when
+  // there is none.
+  static std::string findProgram();
+
+  // Starts the interpreter; false with the reason in error when it cannot.
+  bool start(std::string& error);
+  bool running() const;
+  // Evaluates R source text (any number of statements) in the global
+  // environment; its printed output is discarded.
+  RResult run(const std::string& source);
+  // Evaluates an expression and returns its value.
+  RResult evaluate(const std::string& expression);
+  // Ends the interpreter (asks it to quit, then kills it).
+  void close();
+
+  // An R string literal holding text: quotes, backslashes and control
+  // characters escaped.
+  static std::string literal(const std::string& text);
+
+ private:
+  RResult exchange(const std::string& program);
+  std::unique_ptr<QProcess> process_;
+  std::string sentinel_;
+  QByteArray pending_;
+};
+
+}  // namespace statconnector

@@ -1,0 +1,136 @@
+// The R connector over a real R: values, errors, R's own error text, and the
+// out-of-process server as a client creates it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "outside/statconnector/RSession.h"
+#include "outside/statconnector/StatConnector.h"
+#include "platform/automation/Automation.h"
+
+using automation::Variant;
+using statconnector::RSession;
+
+namespace {
+
+class RSessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (RSession::findProgram().empty()) return;
+    session = new RSession;
+    std::string error;
+    ASSERT_TRUE(session->start(error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete session;
+    session = nullptr;
+  }
+  void SetUp() override {
+    if (!session) GTEST_SKIP() << "R is not installed";
+  }
+  static RSession* session;
+};
+RSession* RSessionTest::session = nullptr;
+
+TEST_F(RSessionTest, TextsRoundTripThroughLiterals) {
+  const std::string texts[] = {"plain", "quote \" and 'single'", "back\\slash", "two\nlines\r\ttab",
+                               "日本語の列名", std::string(10000, 'x'), ""};
+  for (const std::string& t : texts) {
+    auto r = session->evaluate(RSession::literal(t));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value.type, "character");
+    ASSERT_EQ(r.value.items.size(), 1u);
+    EXPECT_EQ(r.value.items[0], t);
+  }
+}
+
+TEST_F(RSessionTest, ValuesKeepTheirKindAndMissingCells) {
+  ASSERT_TRUE(session->run("x <- c(1.5, NA, 1/3)\nprint(x)").ok);
+  auto r = session->evaluate("x");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value.type, "double");
+  ASSERT_EQ(r.value.items.size(), 3u);
+  EXPECT_EQ(r.value.items[0], "1.5");
+  EXPECT_TRUE(r.value.missing[1]);
+  EXPECT_DOUBLE_EQ(std::strtod(r.value.items[2].c_str(), nullptr), 1.0 / 3.0);
+
+  struct Case {
+    const char* expr;
+    const char* type;
+    size_t n;
+  } cases[] = {{"1:4", "integer", 4}, {"c(TRUE, FALSE)", "logical", 2}, {"NULL", "NULL", 0},
+               {"factor(c('a','b'))", "character", 2}, {"list(1, 2)", "list", 0}};
+  for (const Case& c : cases) {
+    auto v = session->evaluate(c.expr);
+    ASSERT_TRUE(v.ok) << c.expr << ": " << v.error;
+    EXPECT_EQ(v.value.type, c.type) << c.expr;
+    EXPECT_EQ(v.value.items.size(), c.n) << c.expr;
+  }
+}
+
+TEST_F(RSessionTest, ErrorsAreReportedAndLeaveRRunningWithItsMessage) {
+  const char* failing[] = {"stop('boom here')", "x <- ", "undefinedFunction123()", "log(-1, base = 'a')"};
+  for (const char* source : failing) {
+    auto r = session->run(source);
+    EXPECT_FALSE(r.ok) << source;
+    EXPECT_FALSE(r.error.empty()) << source;
+    EXPECT_TRUE(session->running());
+  }
+  auto r = session->run("stop('boom here')");
+  EXPECT_EQ(r.error, "boom here");
+  auto msg = session->evaluate("geterrmessage()");
+  ASSERT_TRUE(msg.ok);
+  EXPECT_NE(msg.value.items.at(0).find("boom here"), std::string::npos);
+  // Output that only looks like an answer is dropped, the real answer read.
+  EXPECT_TRUE(session->run("cat('#kbxR#0 ERR 41\\n'); print(1:3)").ok);
+  EXPECT_TRUE(session->evaluate("1").ok);
+}
+
+TEST_F(RSessionTest, ARowFilterOfATableRunsAsOneScript) {
+  const std::string file = std::string(KBX_TEST_WORK_DIR) + "/table.csv";
+  ASSERT_TRUE(session->run("write.csv(data.frame(x = c(0, 2, 5), y = c('a', 'b', 'c')), " +
+                           RSession::literal(file) + ", row.names = FALSE)")
+                  .ok);
+  ASSERT_TRUE(session->run("table <- read.csv(" + RSession::literal(file) +
+                           ")\nresult <- table[table$x > 1,]")
+                  .ok);
+  auto r = session->evaluate("paste(result$y, collapse = ',')");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value.items.at(0), "b,c");
+}
+
+TEST(StatConnectorServer, AClientDrivesROutOfProcess) {
+  if (RSession::findProgram().empty()) GTEST_SKIP() << "R is not installed";
+  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  auto r = automation::createObject(statconnector::kProgId);
+  ASSERT_TRUE(r);
+  automation::call(r, "Init", {Variant("R")});
+  automation::call(r, "EvaluateNoReturn", {Variant("d <- data.frame(x = 1:3, s = c('p', 'q', 'r'))")});
+  EXPECT_EQ(automation::call(r, "Evaluate", {Variant("nrow(d)")}).toLong(), 3);
+  const Variant column = automation::call(r, "Evaluate", {Variant("d$s")});
+  ASSERT_TRUE(column.isArray());
+  EXPECT_EQ(column.array().at(2).toString(), "r");
+  EXPECT_EQ(automation::call(r, "GetErrorId").toLong(), statconnector::kNoError);
+
+  EXPECT_THROW(automation::call(r, "EvaluateNoReturn", {Variant("stop('bad table')")}), automation::Error);
+  EXPECT_EQ(automation::call(r, "GetErrorId").toLong(), statconnector::kEvaluation);
+  EXPECT_EQ(automation::call(r, "GetErrorText").toString(), "bad table");
+  EXPECT_NE(automation::call(r, "Evaluate", {Variant("geterrmessage()")}).toString().find("bad table"),
+            std::string::npos);
+  automation::call(r, "Close");
+  EXPECT_THROW(automation::call(r, "Evaluate", {Variant("1")}), automation::Error);
+  EXPECT_EQ(automation::call(r, "GetErrorId").toLong(), statconnector::kNotConnected);
+}
+
+TEST(StatConnectorServer, InitFailsClearlyWithoutR) {
+  setenv("KBX_R_PROGRAM", "/nonexistent/R", 1);
+  auto c = statconnector::newStatConnector();
+  EXPECT_THROW(automation::call(c, "Init", {Variant("R")}), automation::Error);
+  EXPECT_EQ(automation::call(c, "GetErrorId").toLong(), statconnector::kCannotStart);
+  EXPECT_THROW(automation::call(c, "Init", {Variant("S")}), automation::Error);
+  EXPECT_EQ(automation::call(c, "GetErrorId").toLong(), statconnector::kBadServerName);
+  unsetenv("KBX_R_PROGRAM");
+}
+
+}  // namespace
