@@ -131,6 +131,8 @@ TEST_F(SplusBridge, WithoutSplusNothingIsSent) {
   EXPECT_EQ(modSplus::getSObjectType("a"), 0);
   EXPECT_EQ(modSplus::getSObjectType("a b"), 0);
   EXPECT_FALSE(modSplus::getSList(1));
+  modSplus::removeSObject("a");
+  EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(fs::exists(temp("kbxSCommandFile.txt")));
   EXPECT_TRUE(gone->executed.empty());
 
