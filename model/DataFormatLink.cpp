@@ -1,11 +1,14 @@
 #include "model/DataFormatLink.h"
 
+#include <filesystem>
+
 #include "model/NodeServices.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module1Outside.h"
+#include "shell/Module2.h"
 #include "shell/ShellHooks.h"
 
 namespace {
@@ -46,6 +49,11 @@ class NoticeWindow {
 DataFormatHooks& dataFormatHooks() {
   static DataFormatHooks hooks;
   return hooks;
+}
+
+SObjectConversions& sObjectConversions() {
+  static SObjectConversions conversions;
+  return conversions;
 }
 
 namespace modTransDataFormat {
@@ -165,24 +173,54 @@ bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const 
 // ---------------------------------------------------------------- S objects
 
 int16_t getSObjectType(const std::string& sObjName) {
+  if (auto& f = sObjectConversions().getSObjectType) return f(sObjName);
   if (sObjName.find(' ') != std::string::npos || sObjName.find('=') != std::string::npos) return 4;
   return 0;  // S-PLUS is not running
 }
 
-bool writeDsToSObj(int32_t, const std::string&, NodeFlowWindow*) { return false; }
+namespace {
+// A new temporary file for a data sheet on its way to or from S-PLUS.
+std::string tempQdtPath() { return platform::toSlashPath(Module2::getTempFileName()); }
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+}  // namespace
 
-bool writeQdtFileToSObj(const std::string&, const std::string&, NodeFlowWindow*) { return false; }
+bool writeDsToSObj(int32_t handle, const std::string& sObjName, NodeFlowWindow* flow) {
+  const std::string temp = tempQdtPath();
+  const bool made = writeDsToQdtFile(handle, temp) && writeQdtFileToSObj(temp, sObjName, flow);
+  removeQuietly(temp);
+  return made;
+}
 
-bool readFileToSObj(const std::string& path, const std::string&) {
+bool writeQdtFileToSObj(const std::string& path, const std::string& sObjName, NodeFlowWindow* flow) {
+  auto& f = sObjectConversions().writeQdtFileToSObj;
+  return f && f(path, sObjName, flow);
+}
+
+bool readFileToSObj(const std::string& path, const std::string& sObjName) {
+  if (auto& f = sObjectConversions().readFileToSObj) return f(path, sObjName);
   if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".sgr") == 0)
     nodeservice::prtMessage("sgr.　ファイルを S-PLUS オブジェクトへ変換できません");
   return false;
 }
 
-bool writeSObjToQdtFile(const std::string&, const std::string&) { return false; }
+bool writeSObjToQdtFile(const std::string& sObjName, const std::string& path) {
+  auto& f = sObjectConversions().writeSObjToQdtFile;
+  return f && f(sObjName, path);
+}
 
-int32_t writeSObjToDs(const std::string&, NodeFlowWindow*) { return 0; }
+int32_t writeSObjToDs(const std::string& sObjName, NodeFlowWindow* flow) {
+  const std::string temp = tempQdtPath();
+  const int32_t handle = writeSObjToQdtFile(sObjName, temp) ? readQdtFileToDs(temp, flow) : 0;
+  removeQuietly(temp);
+  return handle;
+}
 
-bool writeSObjToTextFile(const std::string&, const std::string&) { return false; }
+bool writeSObjToTextFile(const std::string& sObjName, const std::string& path) {
+  auto& f = sObjectConversions().writeSObjToTextFile;
+  return f && f(sObjName, path);
+}
 
 }  // namespace modTransDataFormat
