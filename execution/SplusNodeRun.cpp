@@ -480,6 +480,7 @@ void install() {
   routines[nk::SMenuFunction] = runSMenuFunction;
   routines[nk::STextReport] = runSReport;
   routines[nk::SBrushSpin] = runBrushSpin;
+  nodeServices().transSObjToQdt = transSObjToQdt;
 }
 
 }  // namespace execution::splusNode

@@ -40,9 +40,13 @@ bool splusIsIncluded(qelNode& node) {
 }
 
 void transSObjToQdt(qelNode& node) {
+  if (node.capType != nodekind::NotSet && node.capType != nodekind::BinaryData) return;
+  if (node.getMyResult(1) || !modSplus::isSyntacticSName(node.name)) return;
+  // A result only when the object became a file: an empty one would stand
+  // in the way of the node's own data file.
   auto r = std::make_shared<NodeIOData>();
-  if (modSplus::checkSName(node.name)) r->getDataAsQdtPathFromSObj(node.myNodeQdtPathName1(), node.getPrjFlow(), node.name);
-  node.setMyResult(1, r);
+  if (!r->getDataAsQdtPathFromSObj(node.myNodeQdtPathName1(), node.getPrjFlow(), node.name).empty())
+    node.setMyResult(1, r);
 }
 
 bool runSScript(const std::string& name, const std::string& body, const std::vector<std::string>& inputs,

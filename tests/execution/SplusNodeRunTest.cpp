@@ -293,6 +293,20 @@ TEST_F(SplusNodeRunTest, AReportPrintsTheSObjectAndFallsBackToTextWhenS_PLUSNoLo
   EXPECT_EQ(std::get<2>(reports[1]), "Report  sdata");
 }
 
+TEST_F(SplusNodeRunTest, AnSObjectDataNodeWithoutResultTakesItsObjectAsItsFile) {
+  qelNode* sData = make(63, "sdata");
+  sData->name = "sdata";
+  sData->pathName.clear();
+  splusNode::transSObjToQdt(*sData);
+  EXPECT_FALSE(sData->getMyResult(1));  // no such object
+
+  splus->frames["sdata"] = {{"1"}};
+  splusNode::transSObjToQdt(*sData);
+  ASSERT_TRUE(sData->getMyResult(1));
+  EXPECT_EQ(sData->getMyResult(1)->storedQdtPathName(), sData->myNodeQdtPathName1());
+  EXPECT_TRUE(sent("kbxWriteBinDataSheetFromSplus(\"" + sData->myNodeQdtPathName1() + "\""));
+}
+
 TEST_F(SplusNodeRunTest, NamesThatAreNoSNamesNeverReachS_PLUS) {
   const std::string bad = "a;rm(x)";
   // A statistics-menu node whose name is no function name.
