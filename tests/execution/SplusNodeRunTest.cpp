@@ -293,6 +293,50 @@ TEST_F(SplusNodeRunTest, AReportPrintsTheSObjectAndFallsBackToTextWhenS_PLUSNoLo
   EXPECT_EQ(std::get<2>(reports[1]), "Report  sdata");
 }
 
+TEST_F(SplusNodeRunTest, BrushAndSpinShowsTheParentsOutputObject) {
+  qelNode* brush = under(20, data);
+  ASSERT_TRUE(run(brush));
+  const std::string object = data->myNodeSObjName(1);
+  EXPECT_TRUE(sent(object + " <- kbxReadBinDataSheetToSplus("));
+  EXPECT_TRUE(sent("brush(" + object + ",hist=T,spin=T);"));
+
+  auto prior = splus->handler;
+  splus->handler = [prior](const std::string& text, bool function) -> std::optional<FakeSplus::Reply> {
+    if (text.rfind("brush(", 0) == 0) return FakeSplus::Reply("1");
+    return prior(text, function);
+  };
+  EXPECT_FALSE(run(brush));
+  EXPECT_TRUE(printed(object + "を表示できません。"));
+}
+
+TEST_F(SplusNodeRunTest, TheSummaryCommandShowsTheTreeSummaryOrThePrintedResult) {
+  // A decision tree shows its summary file.
+  qelNode* tree = under(32, data);
+  EXPECT_FALSE(splusNode::runSysFunSummary(*tree));
+  EXPECT_TRUE(printed("サマリ情報がありませんでした。"));
+  writeFile(work + "/qelNode" + std::to_string(tree->key()) + ".smy", "summary");
+  ASSERT_TRUE(splusNode::runSysFunSummary(*tree));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(std::get<1>(reports[0]), "summary");
+  EXPECT_EQ(std::get<2>(reports[0]), "Report  " + data->captionN());
+
+  // A statistics node prints its result object.
+  qelNode* menu = under(3, data, "menuLm");
+  EXPECT_FALSE(splusNode::runSysFunSummary(*menu));
+  EXPECT_TRUE(printed("S-PLUS統計関数の結果がないので、サマリの取得が失敗しました。"));
+  const std::string dump = work + "/menu.sdd";
+  writeFile(dump, "dump");
+  auto r = std::make_shared<NodeIOData>();
+  r->setOtherPathName(dump);
+  menu->setMyResult(1, r);
+  ASSERT_TRUE(splusNode::runSysFunSummary(*menu));
+  EXPECT_TRUE(sent("rm(result);"));
+  EXPECT_TRUE(sent("result<- kbxSystemSDDObject;"));
+  EXPECT_TRUE(sent("kbxSinkKanSuu(\"" + platform::toSlashPath(initGS::systemTemp) + "/qelReportTemp.rtf\",result); "));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(std::get<2>(reports[1]), "Report  menuLm's Summary");
+}
+
 TEST_F(SplusNodeRunTest, AnSObjectDataNodeWithoutResultTakesItsObjectAsItsFile) {
   qelNode* sData = make(63, "sdata");
   sData->name = "sdata";
