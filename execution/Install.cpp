@@ -1,12 +1,15 @@
 #include "execution/Install.h"
 
 #include "execution/AddOnRun.h"
+#include "execution/ChartNodeRun.h"
 #include "execution/DataViews.h"
 #include "execution/DecisionTreeRun.h"
 #include "execution/ModuleRun.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/SObjectConversions.h"
 #include "execution/ScriptNodeRun.h"
+#include "execution/SplusNodeRun.h"
 #include "execution/TextImport.h"
 #include "execution/TextProcRun.h"
 #include "execution/modClient.h"
@@ -18,6 +21,9 @@ void install() {
   connection::install();
   modClient::install();
   scriptNode::install();
+  splusNode::install();
+  sObjects::install();
+  chartNode::install();
   moduleRun::install();
   addOnRun::install();
   decisionTree::install();

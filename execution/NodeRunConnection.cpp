@@ -161,14 +161,6 @@ void install() {
   hooks.runScriptForOneSheet = [](const std::string& file, const std::string& var, const std::string& caption,
                                   int32_t& handle) { return scriptRun::runExprEvalFile(file, var, caption, handle); };
   nodeServices().findRootPrjFlow = findRootPrjFlow;
-  auto& splus = splusBridgeHooks();
-  splus.getSObjectType = modSplus::getSObjectType;
-  splus.readQdtToSObj = modSplus::readQdtToSObj;
-  splus.writeSObjToQdt = modSplus::writeSObjToQdt;
-  splus.callSCommand = modSplus::callSCommand;
-  splus.removeSObject = modSplus::removeSObject;
-  splus.checkSName = modSplus::checkSName;
-  splus.sStringLiteral = modSplus::sStringLiteral;
 }
 
 bool connectDllRunNode() {

@@ -6,7 +6,10 @@
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
+#include "execution/SplusNodeRun.h"
+#include "execution/modSplus.h"
 #include "model/CapType.h"
+#include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
@@ -240,9 +243,28 @@ bool formRun(qelNode& node, ScriptDefinition& def, const std::string& name,
       // The R connector is no automation server of this platform.
       prtMessage("R を起動することができません。");
       return false;
-    case kSScript:
-      prtMessage("SPLUS が起動されていません。");
-      return false;
+    case kSScript: {
+      // Each input becomes the S object named like the input.
+      NodeFlowWindow* flow = node.getPrjFlow();
+      std::vector<std::string> inS;
+      for (int i = 0; i < io.m_nInput; ++i) {
+        const std::string& input = def.inputs[i];
+        const auto& r = i < static_cast<int>(pResult.size()) ? pResult[i] : nullptr;
+        std::string made;
+        if (r && modSplus::checkSName(input)) {
+          modSplus::removeSObject(input);
+          made = r->getDataAsSObjName(input, flow);
+        }
+        inS.push_back(made);
+      }
+      for (const auto& r : pResult) {
+        if (!r || r->getDataSheetP() == 0) continue;
+        modTransDataFormat::deleteDataSheet(r->getDataSheetP());
+        r->setDataSheetP(0);
+      }
+      resultsRemade = true;
+      return splusNode::runSScript(name, def.body, def.inputs, inS, def.outputs, results);
+    }
     default:
       prtMessage("internal error : NodeSpecDefineForm::formRun()");
       return false;
@@ -349,9 +371,14 @@ bool checkSyntax(const ScriptDefinition& def) {
   return ok;
 }
 
-bool runScriptNode(qelNode& node, int16_t& setParFlg) {
-  if (node.capType == nk::SScript) return runSplusKind(node, setParFlg);
+bool runScriptNode(qelNode& node, int16_t& /*setParFlg*/) {
+  const bool sScript = node.capType == nk::SScript;
+  if (sScript && !modSplus::splusIsAlive()) {
+    prtMessage(splusNode::kNoSplus);
+    return false;
+  }
   connection::connectDllRunNode();
+  modSplus::captureSError(node.name, true);
   std::vector<std::shared_ptr<NodeIOData>> pResult;
   if (!nodeRun::collectParentResult(node, pResult, node.capType == nk::Script ? "kbx" : "all", true)) return false;
   auto def = readDefinitionFile(node.scriptDefinitionPath());
@@ -361,7 +388,7 @@ bool runScriptNode(qelNode& node, int16_t& setParFlg) {
   prtMessage("スクリプト(" + name + ")が開始...");
   std::vector<std::shared_ptr<NodeIOData>> results;
   bool remade = false;
-  const bool ok = formRun(node, *def, name, pResult, results, remade);
+  bool ok = formRun(node, *def, name, pResult, results, remade);
   prtMessage("スクリプト(" + name + ")の実行が終了しました。");
 
   const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
@@ -372,9 +399,19 @@ bool runScriptNode(qelNode& node, int16_t& setParFlg) {
     for (int j = 1; j <= io.m_nOutput; ++j)
       node.setMyResult(j, ok && j < static_cast<int>(results.size()) ? results[j] : nullptr);
   }
-  if (ok && node.saveResultToQdt) {
+  if (ok && sScript && !splusNode::saveSScriptOutputs(node)) {
+    ok = false;
+  } else if (ok && node.saveResultToQdt && !sScript) {
     for (int j = 1; j <= io.m_nOutput; ++j)
       if (auto r = node.getMyResult(j)) r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow);
+  }
+  if (ok && sScript && !node.saveResultToQdt) {
+    for (int j = 1; j <= io.m_nOutput; ++j) {
+      if (auto r = node.getMyResult(j)) {
+        r->setTxtPathName("");
+        r->setQdtPathName("");
+      }
+    }
   }
   // The parents' sheets were taken over by the run.
   for (int i = 1; i <= io.m_nInput; ++i) {
@@ -386,26 +423,6 @@ bool runScriptNode(qelNode& node, int16_t& setParFlg) {
   node.clearParentResultIfNeed();
   if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
   return ok;
-}
-
-bool runSplusKind(qelNode& /*node*/, int16_t& /*setParFlg*/) {
-  // S-PLUS is never running on this platform.
-  prtMessage("SPLUS が起動されていません。");
-  return false;
-}
-
-bool runBrushSpin(qelNode& node, int16_t& /*setParFlg*/) {
-  // The brush window shows an S object made from parent 1's result; without
-  // S-PLUS no object can be made.
-  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
-  qelNode* p = io.m_nInput >= 1 ? io.getParent(1) : nullptr;
-  std::shared_ptr<NodeIOData> data = p ? p->getResultData(io.getParentOutputNumber(1)) : nullptr;
-  if (data && p->resultSizeIsZero(data)) {
-    prtMessage("グラフシートの対象データのサイズはゼロです");
-    return false;
-  }
-  prtMessage("グラフシートの対象データを開けません。");
-  return false;
 }
 
 void install() {
@@ -422,11 +439,8 @@ void install() {
     };
   }
   auto& routines = runServices().kindRoutines;
-  routines[nk::SGraphSheet] = runSplusKind;
-  routines[nk::SMenuFunction] = runSplusKind;
-  routines[nk::SScript] = runSplusKind;
-  routines[nk::SBrushSpin] = runBrushSpin;
   routines[nk::Script] = runScriptNode;
+  routines[nk::SScript] = runScriptNode;
   routines[nk::RScript] = runScriptNode;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The run of the script node kinds: a Script (kind 34) runs its definition
 // through the export "script" of the script plug-in on the parents' data
-// sheets; S-Script (35) and R-Script (71) need S-PLUS and the R connector,
-// which this platform does not have, as do the S graph (2), the
-// statistics-menu function (3) and the brush-and-spin view (20).  The script editor window is not needed for
+// sheets; an S-Script (35) sends its body to S-PLUS with the inputs as S
+// objects (SplusNodeRun.h); an R-Script (71) needs the R connector, which
+// this platform does not have.  The script editor window is not needed for
 // a run: the definition file is read and, when it is of the older block
 // layout, rewritten in the info layout first.
 #include <cstdint>
@@ -46,11 +46,6 @@ bool checkSyntax(const ScriptDefinition& def);
 
 // The kind routine of 34, 35 and 71.
 bool runScriptNode(qelNode& node, int16_t& setParFlg);
-// The kind routine of the S-PLUS kinds 2, 3 (and 35): S-PLUS does not
-// answer here.
-bool runSplusKind(qelNode& node, int16_t& setParFlg);
-// The brush-and-spin kind (20): its data cannot become an S object here.
-bool runBrushSpin(qelNode& node, int16_t& setParFlg);
 
 // Enters the routines above in the run dispatch, and the definition reader
 // as the source of a script node's input and output names (when no script

@@ -310,6 +310,7 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
   nd->pathName = real;
   placeNewIcon(f, *nd, x, y, f.isVisible());
   initNewNode(*nd);
+  if (auto& sObj = nodeServices().transSObjToQdt) sObj(*nd);
   nd->transQdtPathToQdt();
   return nd;
 }
@@ -480,6 +481,7 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
   placeNewIcon(f, *nd, x, y, true);
   if (!filePath.empty()) nd->pathName = filePath;
   if (fresh) initNewNode(*nd);
+  if (auto& sObj = nodeServices().transSObjToQdt) sObj(*nd);
   nd->transQdtPathToQdt();
   return true;
 }

@@ -18,11 +18,6 @@ namespace {
 automation::ObjectPtr& currentServer() { return modDLL::dllRunNode; }
 
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
-
 // A late-bound call answering 0 for success; false on any error.
 bool callAnsweringZero(const char* member, automation::Args&& args) {
   modTransDataFormat::connectDllRunNode();
@@ -51,14 +46,14 @@ class NoticeWindow {
 
 }  // namespace
 
-SplusBridgeHooks& splusBridgeHooks() {
-  static SplusBridgeHooks hooks;
-  return hooks;
-}
-
 DataFormatHooks& dataFormatHooks() {
   static DataFormatHooks hooks;
   return hooks;
+}
+
+SObjectConversions& sObjectConversions() {
+  static SObjectConversions conversions;
+  return conversions;
 }
 
 namespace modTransDataFormat {
@@ -178,65 +173,54 @@ bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const 
 // ---------------------------------------------------------------- S objects
 
 int16_t getSObjectType(const std::string& sObjName) {
-  if (auto& bridge = splusBridgeHooks().getSObjectType) return bridge(sObjName);
+  if (auto& f = sObjectConversions().getSObjectType) return f(sObjName);
   if (sObjName.find(' ') != std::string::npos || sObjName.find('=') != std::string::npos) return 4;
   return 0;  // S-PLUS is not running
 }
 
+namespace {
+// A new temporary file for a data sheet on its way to or from S-PLUS.
+std::string tempQdtPath() { return platform::toSlashPath(Module2::getTempFileName()); }
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+}  // namespace
+
 bool writeDsToSObj(int32_t handle, const std::string& sObjName, NodeFlowWindow* flow) {
-  if (!splusBridgeHooks().readQdtToSObj) return false;
-  const std::string temp = platform::toSlashPath(Module2::getTempFileName());
-  if (temp.empty()) return false;
-  const bool ok = writeDsToQdtFile(handle, temp) && writeQdtFileToSObj(temp, sObjName, flow);
+  const std::string temp = tempQdtPath();
+  const bool made = writeDsToQdtFile(handle, temp) && writeQdtFileToSObj(temp, sObjName, flow);
   removeQuietly(temp);
-  return ok;
+  return made;
 }
 
 bool writeQdtFileToSObj(const std::string& path, const std::string& sObjName, NodeFlowWindow* flow) {
-  auto& bridge = splusBridgeHooks().readQdtToSObj;
-  return bridge && bridge(resolveDataFilePath(platform::toSlashPath(path), flow), sObjName);
+  auto& f = sObjectConversions().writeQdtFileToSObj;
+  return f && f(path, sObjName, flow);
 }
 
 bool readFileToSObj(const std::string& path, const std::string& sObjName) {
-  const std::string p = platform::toSlashPath(path);
-  const std::string ext = p.size() >= 4 ? p.substr(p.size() - 4) : std::string();
-  if (ext == ".sgr") {
+  if (auto& f = sObjectConversions().readFileToSObj) return f(path, sObjName);
+  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".sgr") == 0)
     nodeservice::prtMessage("sgr.　ファイルを S-PLUS オブジェクトへ変換できません");
-    return false;
-  }
-  const SplusBridgeHooks& bridge = splusBridgeHooks();
-  if (!bridge.callSCommand || !bridge.checkSName || !bridge.sStringLiteral || !bridge.checkSName(sObjName))
-    return false;
-  if (ext == ".sdd") {
-    // A dump restores into a fixed working object, then goes under its name.
-    if (bridge.removeSObject) bridge.removeSObject("kbxSystemSDDObject");
-    if (bridge.callSCommand("data.restore(" + bridge.sStringLiteral(p) + ")") != 0) return false;
-    return bridge.callSCommand(sObjName + "<- kbxSystemSDDObject") == 0;
-  }
-  return bridge.callSCommand(sObjName + "<- read.table(" + bridge.sStringLiteral(p) +
-                             ", sep=\",\", row.names=NULL,as.is=T,header=T)") == 0;
+  return false;
 }
 
 bool writeSObjToQdtFile(const std::string& sObjName, const std::string& path) {
-  auto& bridge = splusBridgeHooks().writeSObjToQdt;
-  return bridge && bridge(sObjName, path);
+  auto& f = sObjectConversions().writeSObjToQdtFile;
+  return f && f(sObjName, path);
 }
 
 int32_t writeSObjToDs(const std::string& sObjName, NodeFlowWindow* flow) {
-  if (!splusBridgeHooks().writeSObjToQdt) return 0;
-  const std::string temp = platform::toSlashPath(Module2::getTempFileName());
-  if (temp.empty()) return 0;
+  const std::string temp = tempQdtPath();
   const int32_t handle = writeSObjToQdtFile(sObjName, temp) ? readQdtFileToDs(temp, flow) : 0;
   removeQuietly(temp);
   return handle;
 }
 
 bool writeSObjToTextFile(const std::string& sObjName, const std::string& path) {
-  const SplusBridgeHooks& bridge = splusBridgeHooks();
-  if (!bridge.callSCommand || !bridge.checkSName || !bridge.sStringLiteral || !bridge.checkSName(sObjName))
-    return false;
-  return bridge.callSCommand("write.table(" + sObjName + "," + bridge.sStringLiteral(platform::toSlashPath(path)) +
-                             ", dimnames=\"colnames\", sep=\",\")") == 0;
+  auto& f = sObjectConversions().writeSObjToTextFile;
+  return f && f(sObjName, path);
 }
 
 }  // namespace modTransDataFormat

@@ -7,7 +7,10 @@
 // replacing the object (setDllRunNode, disconnectDllRunNode) voids every
 // handle held.  The node-execution subsystem installs its connection
 // sequence, placeholder resolver and dialogs through dataFormatHooks(); an
-// entry that is not installed takes the branch written beside it.
+// entry that is not installed takes the branch written beside it.  The
+// conversions to and from S objects go through sObjectConversions(), which
+// the node execution fills over its S-PLUS bridge; without it every such
+// conversion fails.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,25 +65,20 @@ struct DataFormatHooks {
       runScriptForOneSheet;
 };
 
-// The S-PLUS bridge as the S-object conversions use it, installed by the
-// node execution subsystem.  Not installed: there is no S-PLUS and every
-// conversion to or from an S object fails.
-struct SplusBridgeHooks {
-  std::function<int16_t(const std::string& name)> getSObjectType;
-  // .qdt file to S object and back.
-  std::function<bool(const std::string& qdtPath, const std::string& name)> readQdtToSObj;
-  std::function<bool(const std::string& name, const std::string& qdtPath)> writeSObjToQdt;
-  // S commands through the file protocol: 0 on success.
-  std::function<int16_t(const std::string& command)> callSCommand;
-  std::function<void(const std::string& name)> removeSObject;
-  // A syntactic S name (a refused one is printed); an escaped S string literal.
-  std::function<bool(const std::string& name)> checkSName;
-  std::function<std::string(const std::string& text)> sStringLiteral;
-};
-
-SplusBridgeHooks& splusBridgeHooks();
-
 DataFormatHooks& dataFormatHooks();
+
+// The conversions to and from S objects.  Not installed: S-PLUS is not
+// there (type 0, or 4 for a name holding a blank or "="; every conversion
+// fails).
+struct SObjectConversions {
+  std::function<int16_t(const std::string& sObjName)> getSObjectType;
+  std::function<bool(const std::string& qdtPath, const std::string& sObjName, NodeFlowWindow* flow)>
+      writeQdtFileToSObj;
+  std::function<bool(const std::string& path, const std::string& sObjName)> readFileToSObj;
+  std::function<bool(const std::string& sObjName, const std::string& qdtPath)> writeSObjToQdtFile;
+  std::function<bool(const std::string& sObjName, const std::string& textPath)> writeSObjToTextFile;
+};
+SObjectConversions& sObjectConversions();
 
 namespace modTransDataFormat {
 
@@ -111,8 +109,8 @@ bool deleteDataSheet(int32_t handle);
 // Builds a qdt file from a csv file and its ".atr" type list.
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName);
 
-// S objects through the S-PLUS bridge (splusBridgeHooks); without it the
-// failure branches.
+// S objects (through sObjectConversions(); a data sheet passes through a
+// temporary qdt file).
 int16_t getSObjectType(const std::string& sObjName);
 bool writeDsToSObj(int32_t handle, const std::string& sObjName, NodeFlowWindow* flow);
 bool writeQdtFileToSObj(const std::string& path, const std::string& sObjName, NodeFlowWindow* flow);

@@ -91,6 +91,9 @@ struct NodeServices {
   // The run-all step of one node (the run layer's runAll with the flag).
   // Not connected: nothing runs.
   std::function<bool(qelNode&, int16_t flg)> runAll;
+  // A new S object data node (kinds 0, 63) without result takes the S object
+  // of its name as its qdt file.  Not connected: nothing (no S-PLUS).
+  std::function<void(qelNode&)> transSObjToQdt;
 };
 
 // The process-wide services.

@@ -12,6 +12,7 @@
 #include "execution/ResultSave.h"
 #include "execution/RunServices.h"
 #include "execution/gui/ReportNodeSheets.h"
+#include "execution/gui/SplusNodeWindows.h"
 #include "model/NodeServices.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/qt/InputBox.h"
@@ -48,6 +49,7 @@ void installExecutionGui() {
   methodRun::installMethodRoutines();
   dataNode::install();
   reporting::installReportNodeSheets();
+  splusNode::installSplusNodeWindows();
   // What the nodes print during a run goes to the message window.
   if (!nodeServices().prtMessage) nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   auto& s = methodRunServices();

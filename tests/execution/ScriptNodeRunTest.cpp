@@ -220,7 +220,7 @@ TEST_F(ScriptNodeRunTest, KindsThatNeedSplusOrRSayWhyTheyDoNotRun) {
   for (const Case& c : std::vector<Case>{{2, "SPLUS が起動されていません。"},
                                         {3, "SPLUS が起動されていません。"},
                                         {35, "SPLUS が起動されていません。"},
-                                        {20, "グラフシートの対象データを開けません。"},
+                                        {20, "SPLUS が起動されていません。"},
                                         {71, "R を起動することができません。"}}) {
     SCOPED_TRACE(c.kind);
     messages.clear();

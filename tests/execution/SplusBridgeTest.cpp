@@ -12,6 +12,7 @@
 #include "ScratchFiles.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
+#include "execution/SObjectConversions.h"
 #include "execution/modSplus.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
@@ -50,7 +51,7 @@ class SplusBridge : public ::testing::Test {
     nodeServices().prtMessage = nullptr;
     execution::runServices().runExprEvalOnText = nullptr;
     modTransDataFormat::setDllRunNode(nullptr);
-    splusBridgeHooks() = {};
+    sObjectConversions() = {};
     dataFormatHooks() = {};
     modDLL::routines() = {};
     nodeServices().findRootPrjFlow = nullptr;
@@ -442,6 +443,7 @@ TEST_F(SplusBridge, NodeModelConversionsGoThroughTheBridge) {
   EXPECT_TRUE(splus->sent().empty());
 
   execution::connection::install();
+  execution::sObjects::install();
   auto store = std::make_shared<DataStore>();
   modTransDataFormat::setDllRunNode(store);
   EXPECT_TRUE(NodeIOData().isSObjDataFrame("d"));
