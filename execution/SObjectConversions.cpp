@@ -13,7 +13,7 @@
 namespace execution::sObjects {
 namespace {
 
-using modSplus::isSyntacticSName;
+using modSplus::checkSName;
 using modSplus::sStringLiteral;
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -38,17 +38,18 @@ void install() {
   auto& c = sObjectConversions();
   c.getSObjectType = [](const std::string& name) -> int16_t {
     // A name that is no S name never reaches S-PLUS; it is no data frame.
-    if (!isSyntacticSName(name)) return modSplus::splusIsAlive() ? 4 : 0;
+    if (!modSplus::splusIsAlive()) return 0;
+    if (!checkSName(name)) return 4;
     return modSplus::getSObjectType(name);
   };
   c.writeQdtFileToSObj = [](const std::string& qdtPath, const std::string& name, NodeFlowWindow* flow) {
-    if (!isSyntacticSName(name)) return false;
+    if (!checkSName(name)) return false;
     std::string path = modTransDataFormat::resolveDataFilePath(qdtPath, flow);
     if (!serverCopy(path)) return false;
     return modSplus::readQdtToSObj(path, name);
   };
   c.readFileToSObj = [](const std::string& file, const std::string& name) {
-    if (!isSyntacticSName(name)) return false;
+    if (!checkSName(name)) return false;
     std::string path = platform::toSlashPath(file);
     if (endsWith(path, ".sdd")) {
       modSplus::removeSObject("kbxSystemSDDObject");
@@ -65,7 +66,7 @@ void install() {
                                      ", sep=\",\", row.names=NULL,as.is=T,header=T)"));
   };
   c.writeSObjToQdtFile = [](const std::string& name, const std::string& qdtPath) {
-    if (!isSyntacticSName(name) || !modSplus::writeSObjToQdt(name, qdtPath)) return false;
+    if (!checkSName(name) || !modSplus::writeSObjToQdt(name, qdtPath)) return false;
     if (modClient::clientServerMode() && modClient::putFileToServer(qdtPath)) {
       // The local file stays as the placeholder of the server copy.
       std::ofstream placeholder(qdtPath, std::ios::trunc);
@@ -73,7 +74,7 @@ void install() {
     return true;
   };
   c.writeSObjToTextFile = [](const std::string& name, const std::string& textPath) {
-    if (!isSyntacticSName(name)) return false;
+    if (!checkSName(name)) return false;
     return ok(modSplus::callSCommand("write.table(" + name + "," + sStringLiteral(platform::toSlashPath(textPath)) +
                                      ", dimnames=\"colnames\", sep=\",\")"));
   };
