@@ -19,25 +19,13 @@ using cvmodule::modUtility::isValidNumber;
 // The line the info file's header puts the start type on.
 constexpr size_t kStartTypeLine = 6;
 
-// The parts of text between its "=" signs.
-std::vector<std::string> splitAtEquals(const std::string& text) {
+// The parts of text between its separators.
+std::vector<std::string> splitAt(const std::string& text, char separator) {
   std::vector<std::string> parts;
   size_t from = 0;
-  for (size_t eq = text.find('='); eq != std::string::npos; eq = text.find('=', from)) {
-    parts.push_back(text.substr(from, eq - from));
-    from = eq + 1;
-  }
-  parts.push_back(text.substr(from));
-  return parts;
-}
-
-std::vector<std::string> splitAtCommas(const std::string& text) {
-  std::vector<std::string> parts;
-  if (text.empty()) return parts;
-  size_t from = 0;
-  for (size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', from)) {
-    parts.push_back(text.substr(from, comma - from));
-    from = comma + 1;
+  for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
+    parts.push_back(text.substr(from, at - from));
+    from = at + 1;
   }
   parts.push_back(text.substr(from));
   return parts;
@@ -93,7 +81,7 @@ bool EmSettings::restore(const std::string& infoFile) {
     return false;
   }
   if (lines.size() < kStartTypeLine) return false;
-  const std::vector<std::string> startType = splitAtEquals(lines[kStartTypeLine - 1]);
+  const std::vector<std::string> startType = splitAt(lines[kStartTypeLine - 1], '=');
   if (startType.size() < 2 || startType[1] != kStartTypeEm) return false;
   for (size_t i = kStartTypeLine; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
@@ -103,7 +91,7 @@ bool EmSettings::restore(const std::string& infoFile) {
 }
 
 bool EmSettings::apply(const std::string& line) {
-  const std::vector<std::string> parts = splitAtEquals(line);
+  const std::vector<std::string> parts = splitAt(line, '=');
   if (parts.size() < 2) return false;  // no value to take
   const std::string& key = parts[0];
   const std::string& value = parts[1];
@@ -118,7 +106,7 @@ bool EmSettings::apply(const std::string& line) {
   } else if (key == "inference value") {
     controls.value = value;
   } else if (key == "missing value") {
-    controls.hidden = splitAtCommas(value);
+    controls.hidden = value.empty() ? std::vector<std::string>() : splitAt(value, ',');
   } else if (key == "epsiron") {
     if (restoresEpsilonAndSeed_) {
       controls.epsilonTicked = true;
