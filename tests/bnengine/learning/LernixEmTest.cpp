@@ -125,6 +125,12 @@ TEST_F(LernixEm, TheRunEndsAtTheFixedPointKnownByHand) {
       EXPECT_EQ(out->findNode("B")->parents().size(), 1u) << what;
     }
   }
+  // The tables are scored by the quality ("2": chm) on their counts.
+  ASSERT_EQ(lernix::runEm(settings(data(kComplete), "5", "", "")), lernix::kOk);
+  auto out = readNetwork(dir_ + "/out.xml");
+  const double chmA = std::lgamma(2.0) - std::lgamma(12.0) + std::lgamma(5.0) + std::lgamma(7.0);
+  EXPECT_NEAR(std::stod(out->findNode("A")->table().attribute("info_chm")), chmA, 1e-5);
+  EXPECT_EQ(out->findNode("B")->table().attributes().size(), 1u);
 }
 
 TEST_F(LernixEm, IterationsEpsilonAndTheStartTables) {
