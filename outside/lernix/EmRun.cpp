@@ -15,6 +15,7 @@
 #include "bnengine/files/XmlBifReader.h"
 #include "bnengine/files/XmlBifWriter.h"
 #include "outside/lernix/DataTable.h"
+#include "outside/lernix/FamilyScore.h"
 #include "outside/lernix/RunControl.h"
 #include "platform/CRand.h"
 
@@ -217,6 +218,30 @@ std::vector<std::vector<double>> expectedCounts(const std::vector<Pattern>& patt
   return counts;
 }
 
+// The family's score by the criterion on expected counts, as FamilyScore
+// gives it on counted ones.
+double expectedScore(const std::vector<double>& counts, const Family& f, double rows, int criterion) {
+  const size_t r = static_cast<size_t>(f.states);
+  double ll = 0.0, chm = 0.0;
+  for (size_t conf = 0; conf < f.configurations; ++conf) {
+    double n = 0.0;
+    for (size_t s = 0; s < r; ++s) n += counts[conf * r + s];
+    if (!(n > 0.0)) continue;
+    chm += std::lgamma(static_cast<double>(r)) - std::lgamma(n + static_cast<double>(r));
+    for (size_t s = 0; s < r; ++s) {
+      const double c = counts[conf * r + s];
+      chm += std::lgamma(c + 1.0);
+      if (c > 0.0) ll += c * std::log(c / n);
+    }
+  }
+  const double k = static_cast<double>(f.configurations) * (static_cast<double>(r) - 1.0);
+  switch (criterion) {
+    case kAIC: return ll - k;
+    case kBIC: return ll - k / 2.0 * std::log(rows);
+    default: return chm;
+  }
+}
+
 }  // namespace
 
 bool readEmSettings(const std::string& file, EmSettings& out) {
@@ -250,6 +275,10 @@ bool readEmSettings(const std::string& file, EmSettings& out) {
   if (const std::string& text = entries["initialization"]; !text.empty()) {
     s.randomStart = true;
     if (wholeNumber(text, 0, number) && number <= 0xFFFFFFFFll) s.seed = static_cast<uint32_t>(number);
+    else ok = false;
+  }
+  if (const std::string& text = entries["quality"]; !text.empty()) {
+    if (wholeNumber(text, kAIC, number) && number <= kCHM) s.quality = static_cast<int>(number);
     else ok = false;
   }
   out = std::move(s);
@@ -295,9 +324,10 @@ int estimateTables(bn::BayesianNet& net, const std::vector<EmRow>& rows, const E
   for (const auto& [row, weight] : distinct) patterns.push_back(patternOf(row, weight, families));
 
   std::vector<std::vector<double>> tables = startTables(families, settings);
+  std::vector<std::vector<double>> counts;
   int done = 0;
   while (done < settings.iterations) {
-    const std::vector<std::vector<double>> counts = expectedCounts(patterns, families, tables);
+    counts = expectedCounts(patterns, families, tables);
     double moved = 0.0;
     for (size_t fi = 0; fi < families.size(); ++fi) {
       const size_t r = static_cast<size_t>(families[fi].states);
@@ -315,7 +345,19 @@ int estimateTables(bn::BayesianNet& net, const std::vector<EmRow>& rows, const E
     ++done;
     if (settings.hasEpsilon && moved < settings.epsilon) break;
   }
-  for (size_t fi = 0; fi < families.size(); ++fi) families[fi].node->table().setValues(tables[fi]);
+  for (size_t fi = 0; fi < families.size(); ++fi) {
+    bn::ProbTable& table = families[fi].node->table();
+    table.setValues(tables[fi]);
+    if (settings.quality < 0 || counts.empty()) continue;
+    std::vector<std::string> old;
+    for (const auto& [key, value] : table.attributes())
+      if (key.rfind("info_", 0) == 0) old.push_back(key);
+    for (const auto& key : old) table.removeAttribute(key);
+    char text[64];
+    std::snprintf(text, sizeof text, "%f",
+                  expectedScore(counts[fi], families[fi], static_cast<double>(rows.size()), settings.quality));
+    table.setAttribute(std::string("info_") + criterionName(settings.quality), text);
+  }
   return done;
 }
 

@@ -20,6 +20,7 @@ struct EmSettings {
   double epsilon = 0.0;
   bool randomStart = false;  // "initialization" holds a seed
   uint32_t seed = 0;
+  int quality = -1;  // "quality": 0 aic, 1 bic, 2 chm; -1 none
 };
 
 // Reads the settings file into out; false when it cannot be read (out
@@ -43,6 +44,9 @@ int readEmRows(const std::string& file, const bn::BayesianNet& net, const std::v
 // counts of every family under the present tables and makes them the new
 // tables; a parent configuration without weight becomes uniform.  It stops
 // after settings.iterations, or once no cell moved by epsilon or more.
+// With a quality, each table's attributes "info_..." give way to one
+// "info_<aic|bic|chm>" holding the family's score on the last expected
+// counts, as the "cpt" run scores counted ones.
 // Throws std::runtime_error when a row's missing cells span more joint
 // states than can be summed.
 int estimateTables(bn::BayesianNet& net, const std::vector<EmRow>& rows, const EmSettings& settings);
