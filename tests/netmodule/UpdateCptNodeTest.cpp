@@ -26,15 +26,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A -> B with tables far from the data's; with `cycle` B -> A as well.
+// A -> B with tables far from the data's, scored by chm; with `cycle`
+// B -> A as well.
 std::string pairModel(bool cycle) {
   return std::string(
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BIF VERSION=\"0.3\">\r\n<NETWORK>\r\n<NAME>pair</NAME>\r\n"
              "<VARIABLE TYPE=\"nature\"><NAME>A</NAME><OUTCOME>a0</OUTCOME><OUTCOME>a1</OUTCOME></VARIABLE>\r\n"
              "<VARIABLE TYPE=\"nature\"><NAME>B</NAME><OUTCOME>b0</OUTCOME><OUTCOME>b1</OUTCOME></VARIABLE>\r\n") +
-         (cycle ? "<DEFINITION><FOR>A</FOR><GIVEN>B</GIVEN><TABLE>0.9 0.1 0.5 0.5</TABLE></DEFINITION>\r\n"
-                : "<DEFINITION><FOR>A</FOR><TABLE>0.9 0.1</TABLE></DEFINITION>\r\n") +
-         "<DEFINITION><FOR>B</FOR><GIVEN>A</GIVEN><TABLE>0.1 0.9 0.8 0.2</TABLE></DEFINITION>\r\n"
+         (cycle ? "<DEFINITION><FOR>A</FOR><GIVEN>B</GIVEN><TABLE>0.9 0.1 0.5 0.5</TABLE>"
+                : "<DEFINITION><FOR>A</FOR><TABLE>0.9 0.1</TABLE>") +
+         "<PROPERTY>info_chm = 0</PROPERTY></DEFINITION>\r\n"
+         "<DEFINITION><FOR>B</FOR><GIVEN>A</GIVEN><TABLE>0.1 0.9 0.8 0.2</TABLE>"
+         "<PROPERTY>info_chm = 0</PROPERTY></DEFINITION>\r\n"
          "</NETWORK>\r\n</BIF>\r\n";
 }
 
@@ -260,11 +263,27 @@ TEST_F(UpdateCptNode, StartTypesOfTheInfoFile) {
   EXPECT_TRUE(fs::exists(dir_ + "/cpt.qdt"));
 }
 
-TEST_F(UpdateCptNode, AMissingModelIsPrintedNotShown) {
-  platform::ScriptedMsgBox boxes;
-  EXPECT_FALSE(load("none"));
-  EXPECT_TRUE(boxes.shown().empty());
-  EXPECT_EQ(lines(), std::vector<std::string>{"モデルが存在しません"});
+TEST_F(UpdateCptNode, LoadRefusalsArePrintedNotShown) {
+  // A model whose node A is numeric, against the table's text column A.
+  std::string numeric = pairModel(false);
+  numeric.replace(numeric.find("<OUTCOME>a0"), 0, "<PROPERTY>001 = 0</PROPERTY><PROPERTY>002 = 5</PROPERTY>");
+  testsupport::writeFile(dir_ + "/numeric.mod", numeric);
+  const struct {
+    std::string model, property;
+    std::vector<std::string> printed;
+  } cases[] = {
+      {"none", property_, {"モデルが存在しません"}},
+      {"numeric", property_, {"Aの列属性が異なります"}},
+      {"model", dir_ + "/no-property.txt", {}},
+  };
+  for (const auto& c : cases) {
+    property_ = c.property;
+    window_->lines.clear();
+    platform::ScriptedMsgBox boxes;
+    EXPECT_FALSE(load(c.model)) << c.model;
+    EXPECT_TRUE(boxes.shown().empty()) << c.model;
+    EXPECT_EQ(lines(), c.printed) << c.model;
+  }
 }
 
 TEST_F(UpdateCptNode, ShowConfirmedRewritesTheInfoFileAndRunsCancelledLeavesNoResult) {
