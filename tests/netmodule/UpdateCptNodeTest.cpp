@@ -4,6 +4,8 @@
 // the info file, the missing model, and the CPT-update dialog confirmed or
 // cancelled.
 #include <QAction>
+#include <QPushButton>
+#include <QRadioButton>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +15,7 @@
 #include "netmodule/nodes/UpdateCptDialog.h"
 #include "netmodule/nodes/clsKBXILearning.h"
 #include "netmodule/nodes/clsKBXIUpdateCPT.h"
+#include "netmodule/nodes/gui/frmUpdateCPT.h"
 #include "netmodule/windows/clsCVProApp.h"
 #include "netmodule/windows/frmMain.h"
 #include "platform/automation/Automation.h"
@@ -311,6 +314,29 @@ TEST_F(UpdateCptNode, ShowConfirmedRewritesTheInfoFileAndRunsCancelledLeavesNoRe
   EXPECT_TRUE(lines().empty());
   EXPECT_TRUE(g_resultInvalid);
   EXPECT_FALSE(result());
+}
+
+TEST_F(UpdateCptNode, TheModuleDialogConfirmedForEmWritesItsSettingsAndRuns) {
+  installUpdateCptDialog();
+  testsupport::writeFile(info_, header("cpt update"));
+  ASSERT_TRUE(load());
+  window_->lines.clear();
+  std::vector<std::string> seen;
+  wintest::Responder dialogs([&seen](QDialog& d) {
+    seen.push_back(d.objectName().toStdString());
+    d.findChild<QRadioButton*>(QStringLiteral("opMissing"))->click();
+    d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    return d.result();
+  });
+  automation::call(node_, "Show");
+  EXPECT_EQ(seen, std::vector<std::string>{"frmUpdateCPT"});
+  EXPECT_EQ(testsupport::readFile(info_),
+            header("em algorithm") + "input file=" + dir_ + "/data.csv\r\noutput file=" + updated_ +
+                "\r\nmodel file=" + dir_ + "/model.mod\r\ninference type=1\r\ninference value=1000\r\n"
+                "missing value=NULL,NA\r\niteration=100\r\n");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"開始: 不完全データによる CPT 更新", "終了: 不完全データによる CPT 更新"}));
+  EXPECT_TRUE(result());
+  EXPECT_NEAR(tableOf(updated_, "B")[0], 0.75, 1e-6);
 }
 
 }  // namespace
