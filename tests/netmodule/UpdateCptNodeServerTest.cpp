@@ -1,13 +1,10 @@
 // The CPT-update node as the workbench drives it: created by ProgID in a
 // CVModule process, loaded and run late-bound on complete data, until its
 // disconnection ends that process.
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "bnengine/com/CPTable.h"
 #include "bnengine/com/Node.h"
-#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "tests/netmodule/NodeTestKit.h"
 
@@ -18,17 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class UpdateCptNodeServer : public nodetest::NodeFixture {
- protected:
-  void SetUp() override {
-    NodeFixture::SetUp();
-    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
-  }
-  void TearDown() override {
-    automation::setRegistrationFolder("");
-    NodeFixture::TearDown();
-  }
-};
+class UpdateCptNodeServer : public nodetest::NodeServerFixture {};
 
 TEST_F(UpdateCptNodeServer, CptUpdateRelearnsTheTablesFromTheTable) {
   // A -> B scored by chm; counts a0 b0 3, a0 b1 1, a1 b0 2, a1 b1 4.  The
@@ -57,8 +44,7 @@ TEST_F(UpdateCptNodeServer, CptUpdateRelearnsTheTablesFromTheTable) {
                          "icon_name=ベイジアンネットCPT更新\r\nmemo=ベイジアンネットCPT更新\r\nStartType=cpt update\r\n");
 
   automation::ObjectPtr node = automation::createObjectOrThrow("CVModule.clsKBXIUpdateCPT");
-  const long pid = automation::serverProcessId(node);
-  ASSERT_GT(pid, 0);
+  ASSERT_GT(automation::serverProcessId(node), 0);
   auto window = std::make_shared<nodetest::MessageWindow>();
   EXPECT_TRUE(automation::tryPut(node, "dllRunNode", Variant(std::make_shared<nodetest::MessageWindow>())));
   EXPECT_TRUE(automation::tryCall(node, "setMsgWindow", {Variant(window)}));
@@ -84,11 +70,7 @@ TEST_F(UpdateCptNodeServer, CptUpdateRelearnsTheTablesFromTheTable) {
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->toBool());
   EXPECT_EQ(handles.positional[0], Variant(automation::makeArray(std::vector<int32_t>{0, 0})));
-  EXPECT_TRUE(automation::tryCall(node, "disconnection"));
-  for (int i = 0; i < 500 && platform::process::isRunning(pid); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(platform::process::isRunning(pid));
-  node.reset();
+  disconnect(node);
 
   EXPECT_EQ(window->lines, (std::vector<std::string>{"開始: CPT 更新", "終了: CPT 更新"}));
   for (const char* gone : {"data.transe.qdt", "data.revise.csv", "out.qdt/result.csv", "out.qdt/cpt.csv"})

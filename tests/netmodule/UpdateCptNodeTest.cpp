@@ -133,11 +133,7 @@ class UpdateCptNode : public nodetest::NodeFixture {
     updated_ = dir_ + "/result.mod";
   }
   void TearDown() override {
-    if (node_ && node_->app() && node_->app()->mainForm()) {
-      for (const ProjectPtr& prj : manager().Projects()) prj->IsModified(false);
-      platform::ScriptedMsgBox yes;
-      node_->app()->ExitApp();
-    }
+    closeEditor(node_.get());
     node_.reset();
     setUpdateCptDialogFactory({});
     NodeFixture::TearDown();
