@@ -135,6 +135,8 @@ void clsKBXIUpdateCPT::Show() {
 bool clsKBXIUpdateCPT::Run() {
   runError_ = nullptr;
   try {
+    // Nothing to run on before a successful loadObject.
+    if (!app()) throw automation::Error(automation::kObjectRequired, "Object required");
     bool updated = false;
     switch (startType_) {
       case eStartTypeEdit:

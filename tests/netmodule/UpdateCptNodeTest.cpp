@@ -262,6 +262,12 @@ TEST_F(UpdateCptNode, StartTypesOfTheInfoFile) {
   EXPECT_TRUE(fs::exists(dir_ + "/cpt.qdt"));
 }
 
+TEST_F(UpdateCptNode, RunBeforeALoadGivesFalse) {
+  node_ = std::make_shared<clsKBXIUpdateCPT>();
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(lines().empty());
+}
+
 TEST_F(UpdateCptNode, LoadRefusalsArePrintedNotShown) {
   // A model whose node A is numeric, against the table's text column A.
   std::string numeric = pairModel(false);
