@@ -1,5 +1,6 @@
 #include "bnengine/com/System.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 
@@ -11,6 +12,7 @@
 #include "bnengine/learning/LearningJob.h"
 #include "bnengine/learning/LearningRecord.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Paths.h"
 
 namespace cvapi {
 
@@ -28,6 +30,17 @@ const char* qualityMeasureName(int32_t code) {
     case 2: return "chm";
     default: return nullptr;
   }
+}
+
+// A "Lernix.dll" that is not where the caller looks for it (the workbench's
+// command folder) is the learning library of the engine's own bridge.
+bool openLearningLibrary(platform::DynamicLibrary& library, std::string_view dllName) {
+  const std::string file = platform::toSlashPath(dllName);
+  std::string name = file.substr(file.find_last_of('/') + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name != "lernix.dll") return false;
+  const std::string folder = bn::learningLibraryFolder();
+  return !folder.empty() && library.open(folder + "Lernix.dll");
 }
 
 }  // namespace
@@ -91,7 +104,7 @@ HRESULT CSystem::UpdateEM(std::string_view fileName, std::string_view dllName, s
   out->reset();
   try {
     platform::DynamicLibrary library;
-    if (!library.open(dllName)) return E_FAIL;
+    if (!library.open(dllName) && !openLearningLibrary(library, dllName)) return E_FAIL;
     auto em = reinterpret_cast<EmExport>(library.symbol("em"));
     if (!em) return E_FAIL;
     library.keepLoaded();

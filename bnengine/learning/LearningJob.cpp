@@ -71,6 +71,13 @@ struct RemoveFiles {
 
 void setLearningLibraryFolder(std::string folder) { libraryFolderSetting() = std::move(folder); }
 
+std::string learningLibraryFolder() {
+  std::string folder = libraryFolderSetting();
+  if (folder.empty()) return platform::moduleFolder(reinterpret_cast<const void*>(&learningMemoryLimit));
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
 int32_t learningMemoryLimit() {
   const double limit = static_cast<double>(platform::memoryStatus().totalPhys) * 0.9;
   if (limit >= 2147483647.0) return 2147483647;
@@ -105,9 +112,7 @@ HRESULT LearningJob::prepare(const std::string& tempFolder) {
   }
   if (::setenv("ROOTDIR", home.c_str(), 1) != 0) return systemFailure();
 
-  std::string folder = libraryFolderSetting();
-  if (folder.empty()) folder = platform::moduleFolder(reinterpret_cast<const void*>(&learningMemoryLimit));
-  else if (folder.back() != '/') folder += '/';
+  const std::string folder = learningLibraryFolder();
   if (folder.empty()) return systemFailure();
   libraryPath_ = folder + "Lernix.dll";
   sortLibraryPath_ = folder + "Pellmond_32.Dll";

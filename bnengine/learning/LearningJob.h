@@ -72,6 +72,8 @@ class LearningJob {
 // The folder the learning library is looked for in: the engine's own folder,
 // unless a folder was set here (an empty text: the engine's folder again).
 void setLearningLibraryFolder(std::string folder);
+// That folder with a trailing "/"; empty when it cannot be found.
+std::string learningLibraryFolder();
 // 90% of the machine's physical memory in bytes, at most 2147483647.
 int32_t learningMemoryLimit();
 

@@ -406,4 +406,18 @@ std::string replaceQdtExtension(const std::string& path, const std::string& exte
   return cvmodule::modUtility::removeExtension(cvmodule::outputCsvPath(path)) + extension;
 }
 
+bool writeModelTables(const std::string& modelFile, const ModelTables& tables) {
+  if (!cvmodule::modUtility::fileExists(modelFile)) return false;
+  auto network = cvmodule::modSingleton::getSystem().LoadNetFile(modelFile, 0);
+  std::string target = tables.result;
+  cvmodule::modKBXUtil::writeSummaryCsv(tables.resultCsv, *network);
+  cvmodule::modKBXUtil::convertCsvToQdt(cvmodule::g_sysInfo, tables.resultCsv, "2,str,str", target);
+  cvmodule::toolbox::removeFile(tables.resultCsv);
+  target = tables.cpt;
+  cvmodule::modKBXUtil::writeCPTCsv(tables.cptCsv, *network);
+  cvmodule::modKBXUtil::convertCsvToQdt(cvmodule::g_sysInfo, tables.cptCsv, "5,str,str,str,str,dbl", target);
+  cvmodule::toolbox::removeFile(tables.cptCsv);
+  return true;
+}
+
 }  // namespace netnodes

@@ -79,4 +79,13 @@ bool learnModel(const LearningJob& job);
 // given (".csv", ".mod"), else with it appended.
 std::string replaceQdtExtension(const std::string& path, const std::string& extension);
 
+// The output tables of a node holding a model: the summary ("result") and
+// the CPT table ("cpt") written from the network file through their CSV
+// twins (deleted after the conversion).  False, writing nothing, when the
+// network file is missing; failures of the engine or the runner are thrown.
+struct ModelTables {
+  std::string result, resultCsv, cpt, cptCsv;
+};
+bool writeModelTables(const std::string& modelFile, const ModelTables& tables);
+
 }  // namespace netnodes

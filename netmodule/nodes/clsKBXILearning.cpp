@@ -146,17 +146,7 @@ bool clsKBXILearning::Run() {
 }
 
 bool clsKBXILearning::writeOutputs() {
-  if (!fileExists(modelFile_)) return false;
-  auto network = cvmodule::modSingleton::getSystem().LoadNetFile(modelFile_, 0);
-  std::string target = resultFile_;
-  kbx::writeSummaryCsv(resultCsv_, *network);
-  kbx::convertCsvToQdt(cvmodule::g_sysInfo, resultCsv_, "2,str,str", target);
-  cvmodule::toolbox::removeFile(resultCsv_);
-  target = cptFile_;
-  kbx::writeCPTCsv(cptCsv_, *network);
-  kbx::convertCsvToQdt(cvmodule::g_sysInfo, cptCsv_, "5,str,str,str,str,dbl", target);
-  cvmodule::toolbox::removeFile(cptCsv_);
-  return true;
+  return writeModelTables(modelFile_, {resultFile_, resultCsv_, cptFile_, cptCsv_});
 }
 
 void clsKBXILearning::startEditor() {

@@ -13,6 +13,7 @@
 #include "netmodule/nodes/gui/frmUpdateCPT.h"
 #include "netmodule/nodes/clsKBXIInference.h"
 #include "netmodule/nodes/clsKBXILearning.h"
+#include "netmodule/nodes/clsKBXIUpdateCPT.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/windows/clsCVProApp.h"
 #include "netmodule/windows/frmMain.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   return automation::serveMain(argc, argv,
                                {{"CVModule.clsCVProApp", cvmodule::newCVProAppObject},
                                 {netnodes::kLearningProgId, netnodes::newKBXILearningObject},
-                                {netnodes::kInferenceProgId, netnodes::newKBXIInferenceObject}},
+                                {netnodes::kInferenceProgId, netnodes::newKBXIInferenceObject},
+                                {netnodes::kUpdateCptProgId, netnodes::newKBXIUpdateCPTObject}},
                                [argc, argv] { return runAlone(argc, argv); });
 }

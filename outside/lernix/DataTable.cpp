@@ -8,9 +8,7 @@
 
 namespace lernix {
 
-namespace {
-
-bool readLine(std::istream& in, std::string& line) {
+bool readTextLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   // Files of the Windows system come in the Japanese code page.
@@ -18,13 +16,11 @@ bool readLine(std::istream& in, std::string& line) {
   return true;
 }
 
-}  // namespace
-
 bool readHeader(const std::string& file, std::vector<std::string>& names) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::string line;
-  if (!readLine(in, line)) return false;
+  if (!readTextLine(in, line)) return false;
   names = bn::splitCsv(line);
   return true;
 }
@@ -34,7 +30,7 @@ ReadOutcome readColumns(const std::string& file, const std::vector<int>& columns
   std::ifstream in(file, std::ios::binary);
   if (!in) return ReadOutcome::Unreadable;
   std::string line;
-  if (!readLine(in, line)) return ReadOutcome::Unreadable;
+  if (!readTextLine(in, line)) return ReadOutcome::Unreadable;
   const std::vector<std::string> header = bn::splitCsv(line);
   const size_t n = columns.size();
   out = DataTable{};
@@ -47,7 +43,7 @@ ReadOutcome readColumns(const std::string& file, const std::vector<int>& columns
   std::vector<std::unordered_map<std::string, uint16_t>> numbers(n);
   std::vector<uint16_t> row(n);
   size_t lineCount = 0;
-  while (readLine(in, line)) {
+  while (readTextLine(in, line)) {
     if ((++lineCount & 4095) == 0 && !keepGoing()) return ReadOutcome::Stopped;
     if (line.empty()) continue;
     const std::vector<std::string> cells = bn::splitCsv(line);

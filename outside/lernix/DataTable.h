@@ -5,6 +5,7 @@
 // UTF-8, or in the Japanese code page when they are not valid UTF-8.
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct DataTable {
 
   int stateCount(int column) const { return static_cast<int>(labels[static_cast<size_t>(column)].size()); }
 };
+
+// The next line without its line end, as UTF-8; false at the end.
+bool readTextLine(std::istream& in, std::string& line);
 
 // The names on the file's first line; false when the file cannot be opened.
 bool readHeader(const std::string& file, std::vector<std::string>& names);

@@ -1,8 +1,10 @@
 // The exports of the learning library: "structure" learns a network from a
 // data file as its parameter file says, "cpt" one node's table.  Both report
-// through the status, return-code and stop files named in files.
+// through the status, return-code and stop files named in files.  "em"
+// re-estimates a network's tables as its EM settings file says.
 #include <exception>
 
+#include "outside/lernix/EmRun.h"
 #include "outside/lernix/RunControl.h"
 
 namespace {
@@ -29,4 +31,12 @@ extern "C" __attribute__((visibility("default"))) int structure(int, void*, int*
 extern "C" __attribute__((visibility("default"))) int cpt(int argc, const char** argv, const char** files) {
   lernix::RunControl control("cpt", files);
   return guarded(control, [&] { return lernix::runTable(argc, argv, control); });
+}
+
+extern "C" __attribute__((visibility("default"))) int em(void*, void*, void*, const char* settingsFile) {
+  try {
+    return lernix::runEm(settingsFile ? settingsFile : "");
+  } catch (...) {
+    return lernix::kBadData;
+  }
 }

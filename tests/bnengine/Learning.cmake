@@ -15,7 +15,7 @@ set_target_properties(em_test_library no_em_library PROPERTIES PREFIX ""
 
 kbx_test(bnengine_learning_tests SOURCES
   learning/LearningJobTest.cpp learning/NodeLearningTest.cpp learning/SystemTest.cpp
-  learning/LernixTest.cpp learning/LernixScoreTest.cpp
+  learning/LernixTest.cpp learning/LernixScoreTest.cpp learning/LernixEmTest.cpp
   LIBS kbx_bncom kbx_lernix)
 add_dependencies(bnengine_learning_tests Lernix lernix_probe em_test_library no_em_library)
 target_compile_definitions(bnengine_learning_tests PRIVATE

@@ -5,14 +5,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "model/InfoReaderAutomation.h"
-#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "tests/netmodule/NodeTestKit.h"
 
@@ -50,17 +47,7 @@ std::vector<std::map<std::string, std::string>> rowsOf(const std::string& csv) {
   return rows;
 }
 
-class InferenceNodeServer : public nodetest::NodeFixture {
- protected:
-  void SetUp() override {
-    NodeFixture::SetUp();
-    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
-  }
-  void TearDown() override {
-    automation::setRegistrationFolder("");
-    NodeFixture::TearDown();
-  }
-};
+class InferenceNodeServer : public nodetest::NodeServerFixture {};
 
 TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
   // The evidence cases of the reference file, one row each; "NULL" where a
@@ -88,8 +75,7 @@ TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
                          "algo=Modified Systematic Sampling Method\r\nparam=Sample,100000\r\nhidden=\r\n");
 
   automation::ObjectPtr node = automation::createObjectOrThrow("CVModule.clsKBXIInference");
-  const long pid = automation::serverProcessId(node);
-  ASSERT_GT(pid, 0);
+  ASSERT_GT(automation::serverProcessId(node), 0);
   auto window = std::make_shared<nodetest::MessageWindow>();
   EXPECT_TRUE(automation::tryPut(node, "dllRunNode", Variant(std::make_shared<nodetest::MessageWindow>())));
   EXPECT_TRUE(automation::tryPut(node, "infoObject", Variant(infoReaderAutomation::newReaderObject())));
@@ -121,11 +107,7 @@ TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->toBool());
   EXPECT_EQ(handles.positional[0], Variant(automation::makeArray(std::vector<int32_t>{0, 0})));
-  EXPECT_TRUE(automation::tryCall(node, "disconnection"));
-  for (int i = 0; i < 500 && platform::process::isRunning(pid); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(platform::process::isRunning(pid));
-  node.reset();
+  disconnect(node);
 
   EXPECT_EQ(window->lines, (std::vector<std::string>{"開始: 確率推論", "終了: 確率推論"}));
   EXPECT_EQ(rowsOf(tableText(dir_ + "/MAP.qdt")).size(), 3u);

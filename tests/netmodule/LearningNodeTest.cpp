@@ -115,11 +115,7 @@ class LearningNode : public nodetest::NodeFixture {
     setLearningDialogFactory([this] { return std::make_unique<ScriptedDialog>(script_); });
   }
   void TearDown() override {
-    if (node_ && node_->app() && node_->app()->mainForm()) {
-      for (const ProjectPtr& prj : manager().Projects()) prj->IsModified(false);
-      platform::ScriptedMsgBox yes;
-      node_->app()->ExitApp();
-    }
+    closeEditor(node_.get());
     node_.reset();
     setLearningDialogFactory({});
     NodeFixture::TearDown();

@@ -4,6 +4,7 @@
 
 #include "netmodule/nodes/clsKBXIInference.h"
 #include "netmodule/nodes/clsKBXILearning.h"
+#include "netmodule/nodes/clsKBXIUpdateCPT.h"
 #include "netmodule/toolbox/NodeGlobals.h"
 #include "platform/automation/Automation.h"
 #include "tests/netmodule/NodeTestKit.h"
@@ -25,6 +26,7 @@ TEST_F(NodeProtocol, TheSharedMembersAnswerPerClass) {
   } cases[] = {
       {netnodes::newKBXILearningObject(), 2000, "cvpro-lrng32.ico", {"table", ""}, {"result", "cpt", ""}},
       {netnodes::newKBXIInferenceObject(), 5000, "cvpro-prpgt32.ico", {"model", "table", ""}, {"MAP", "Belief", ""}},
+      {netnodes::newKBXIUpdateCPTObject(), 3000, "cvpro-lrng32.ico", {"model", "table", ""}, {"result", "cpt", ""}},
   };
   for (const auto& c : cases) {
     const auto& node = c.node;

@@ -3,13 +3,19 @@
 // fixture with the workbench's property file, a message window that records
 // its lines, tables made from CSV text by the script runner, and the file
 // arrays the workbench hands to loadObject.
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "netmodule/nodes/EditorNodeObject.h"
 #include "netmodule/toolbox/NodeGlobals.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "netmodule/windows/clsCVProApp.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "tests/netmodule/WindowsTestKit.h"
 
@@ -64,10 +70,41 @@ class NodeFixture : public wintest::WindowsFixture {
     return testsupport::readFile(csv);
   }
   const std::vector<std::string>& lines() const { return window_->lines; }
+  // Closes the editor the node opened, its projects taken as saved.
+  void closeEditor(netnodes::EditorNodeObject* node) {
+    if (!node || !node->app() || !node->app()->mainForm()) return;
+    for (const cvmodule::ProjectPtr& prj : manager().Projects()) prj->IsModified(false);
+    platform::ScriptedMsgBox yes;
+    node->app()->ExitApp();
+  }
 
   std::string property_;
   cvmodule::NodeSystemInfo record_;
   std::shared_ptr<MessageWindow> window_;
+};
+
+// Node objects created by ProgID, each served by a CVModule process of the
+// build.
+class NodeServerFixture : public NodeFixture {
+ protected:
+  void SetUp() override {
+    NodeFixture::SetUp();
+    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  }
+  void TearDown() override {
+    automation::setRegistrationFolder("");
+    NodeFixture::TearDown();
+  }
+  // Calls disconnection, waits for the serving process to end and releases
+  // the node.
+  static void disconnect(automation::ObjectPtr& node) {
+    const long pid = automation::serverProcessId(node);
+    EXPECT_TRUE(automation::tryCall(node, "disconnection"));
+    for (int i = 0; i < 500 && platform::process::isRunning(pid); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(platform::process::isRunning(pid));
+    node.reset();
+  }
 };
 
 }  // namespace nodetest
