@@ -285,6 +285,24 @@ TEST_F(Diagram, BothButtonsDraggedFromANodeTurnIntoALink) {
   EXPECT_EQ(y, 220);
 }
 
+TEST_F(Diagram, LookPropertiesPaintTheDrawing) {
+  g.setBackColor(QColor(0x80, 0xFF, 0xFF));
+  g.setNodeBackColor(QColor(0xFF, 0xFF, 0xC0));
+  g.setLinkColor(QColor(0xFF, 0, 0));
+  g.setLinkWidth(4);
+  g.Redraw();
+  const QImage shot = g.viewport()->grab().toImage();
+  if (qEnvironmentVariableIsSet("DIAGRAM_SHOT")) shot.save(qEnvironmentVariable("DIAGRAM_SHOT"));
+  EXPECT_EQ(shot.pixelColor(380, 280), QColor(0x80, 0xFF, 0xFF));
+  EXPECT_EQ(shot.pixelColor(100, 220 - 15), QColor(0xFF, 0xFF, 0xC0));  // inside C, above its text
+  EXPECT_EQ(shot.pixelColor(200, 100), QColor(0xFF, 0, 0));            // on the arrow from A to B
+
+  g.setDrawEnabled(false);  // the widget is left as it was until drawing is enabled again
+  g.setBackColor(QColor(0, 0, 0xFF));
+  g.setDrawEnabled(true);
+  EXPECT_EQ(g.viewport()->grab().toImage().pixelColor(380, 280), QColor(0, 0, 0xFF));
+}
+
 TEST_F(Diagram, PrintOutWritesAPdfPage) {
   const QString pdf = QString::fromStdString((std::filesystem::current_path() / "diagram.pdf").string());
   QFile::remove(pdf);
