@@ -5,15 +5,30 @@
 // layouts (Graphviz) and printing.
 //
 // Mouse modes: 1 selects and moves, 2 zooms to a rubber band, 3 pans,
-// 4 selects by band, 5 draws a link ending in LinkRequest.
+// 4 selects by band, 5 draws a link ending in LinkRequest.  Modes 2 to 5
+// last one drag: at its release the control is back in mode 1.  The mouse
+// events are raised before the control acts on the press, so a handler may
+// still change the mode for the drag that follows.
 // Hit kinds in the mouse events: 0 background, 1 node, 2 link.
+//
+// Positions, borders and mouse coordinates are in diagram units (a node
+// centre at its position).  The current borders are drawn onto the logical
+// size (or, with FitToWindow, onto the widget), stretched unless KeepAspect.
 #include <QColor>
 #include <QFont>
 #include <QGraphicsView>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
+
+class QPrinter;
+namespace cvmodule::graphlayout {
+struct Point;
+}
 
 class Graph_Corvane : public QGraphicsView {
   Q_OBJECT
@@ -25,11 +40,18 @@ class Graph_Corvane : public QGraphicsView {
   // Nodes, 1-based index over the nodes in insertion order.
   QString NodeKeyAt(int index) const;
   QString NodeText(const QString& key) const;
+  // The first node (in insertion order) with this text, through an index;
+  // "" when none.
+  QString NodeKeyByText(const QString& text) const;
   void SetNodeText(const QString& key, const QString& text);
   void GetNodePosition(const QString& key, int16_t& x, int16_t& y) const;
+  // A size of zero or less gives the NodeWidth x NodeHeight shape, a positive
+  // one that width at the same proportions.  A key in use is ignored.
   void InsertNode(const QString& key, double size, bool visible, double x, double y,
                   const QString& text);
   // At most one link per ordered pair: a repeated insert keeps one arrow.
+  // Unknown keys and a node linked to itself add nothing; kind is kept for
+  // the caller's sake only.
   void InsertLink(const QString& fromKey, const QString& toKey, int kind);
   void DeleteNode(const QString& key);  // with its links
   void DeleteLink(const QString& linkKey);
@@ -45,11 +67,20 @@ class Graph_Corvane : public QGraphicsView {
   void SetGraphSize(int16_t width, int16_t height);
 
   void Redraw();
-  bool PrintOut();    // through Qt's print support
+  // Prints the current borders on one page, through the print setup (by
+  // default the print dialog); false when it is cancelled or fails.
+  bool PrintOut();
   void ResetZoom();   // back to the before-zoom borders
+  // Prepares the printer and answers whether to print; tests hand one that
+  // sets PDF output.  Returns the previous one; an empty one restores the
+  // dialog.
+  using PrintSetup = std::function<bool(QPrinter&)>;
+  static PrintSetup setPrintSetup(PrintSetup setup);
 
   int ArrangeType = 1;      // 1 hierarchical (dot), 2 circular
   int AutoArrangeType = 1;  // spring layout (neato)
+  // Both move the nodes and set both borders around them; a layout that
+  // Graphviz cannot make moves nothing.
   void Arrange();
   void AutoArrange(int iterations);
 
@@ -73,6 +104,8 @@ class Graph_Corvane : public QGraphicsView {
 
   // Names of the selected nodes' texts, in selection order.
   QStringList selectedNodeTexts() const;
+  // Where a diagram point lies in the widget, in pixels.
+  QPointF mapFromDiagram(double x, double y) const;
 
  signals:
   void GraphMouseDown(int button, int shift, double x, double y, int hitKind, const QString& key);
@@ -84,7 +117,21 @@ class Graph_Corvane : public QGraphicsView {
   void GraphKeyDown(const QStringList& selectedNames, int keyCode, int shift);
   void GraphDblClick();
 
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
  private:
+  void applyView();
+  void finishGesture(const QPoint& pixel);
+  void startGesture();
+  void placeNodes(const std::vector<cvmodule::graphlayout::Point>& at);
+
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,2 @@
+add_executable(diagram_bench diagram_bench.cpp)
+target_link_libraries(diagram_bench PRIVATE kbx_netmodule_gui kbx_bnengine)

@@ -1,0 +1,220 @@
+// The network window's diagram control on a seeded random network of 1,000
+// nodes and about 1,500 links, offscreen: opening a network file with saved
+// coordinates (read by the engine, shapes inserted at their places, drawn)
+// beside xmllint reading the same file; a full redraw beside Graphviz
+// drawing the same graph at the same places (neato -n2); a click selection;
+// and each arrangement beside the Graphviz program of that layout on the
+// same graph (dot, neato, circo), timed in the same run.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+
+#include "bnengine/core/BayesianNet.h"
+#include "bnengine/files/XmlBifReader.h"
+#include "bnengine/files/XmlBifWriter.h"
+#include "netmodule/windows/GraphLayout.h"
+#include "netmodule/windows/Graph_Corvane.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+namespace layout = cvmodule::graphlayout;
+
+namespace {
+
+constexpr int kNodes = 1000;
+constexpr int kLinks = 1500;
+
+double ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+template <class F>
+double bestMs(int times, F f) {
+  double b = 1e30;
+  for (int i = 0; i < times; ++i) {
+    const auto t = Clock::now();
+    if (!f()) return -1;
+    b = std::min(b, ms(t));
+  }
+  return b;
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// "(x, y)" as the engine keeps a node's position.
+bool parsePosition(const std::string& text, double& x, double& y) {
+  return std::sscanf(text.c_str(), "(%lf, %lf)", &x, &y) == 2;
+}
+
+// Builds the diagram from a network file as the network window does: the
+// engine reads it, the shapes go to their saved places, the saved borders
+// and size are applied and the whole is drawn.
+bool openNetwork(const std::string& file, Graph_Corvane& g) {
+  std::unique_ptr<bn::BayesianNet> net;
+  try {
+    net = bn::XmlBifReader().read(bn::XmlBifReader::kFormatXmlBif03, file);
+  } catch (const std::exception& e) {
+    std::printf("cannot read the network: %s\n", e.what());
+    return false;
+  }
+  if (!net) return false;
+  g.setDrawEnabled(false);
+  int i = 0;
+  for (bn::NetNode* n : net->nodes()) {
+    double x = 0, y = 0;
+    parsePosition(n->attribute("position"), x, y);
+    g.InsertNode(QStringLiteral("Node%1").arg(i++), -1.0, true, x, y, QString::fromStdString(n->name()));
+  }
+  for (const bn::Edge* e : net->links())
+    g.InsertLink(g.NodeKeyByText(QString::fromStdString(static_cast<bn::NetNode*>(e->from())->name())),
+                 g.NodeKeyByText(QString::fromStdString(static_cast<bn::NetNode*>(e->to())->name())), 1);
+  auto number = [&](const char* key) { return std::atof(net->attribute(key).c_str()); };
+  g.SetBorder(number("graph_border_min_x"), number("graph_border_min_y"), number("graph_border_max_x"),
+              number("graph_border_max_y"), false);
+  g.SetBorder(number("graph_beforezoom_border_min_x"), number("graph_beforezoom_border_min_y"),
+              number("graph_beforezoom_border_max_x"), number("graph_beforezoom_border_max_y"), true);
+  g.SetGraphSize(int16_t(number("graph_width")), int16_t(number("graph_height")));
+  g.setDrawEnabled(true);
+  return !g.viewport()->grab().isNull();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string dir = (fs::temp_directory_path() / "diagram_bench").string();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+
+  // The random network: links only from a lower to a higher number, so it
+  // has no cycle; saved places from the circle the window would draw.
+  std::mt19937 rng(20261214);
+  layout::LayoutGraph graph;
+  graph.nodeCount = kNodes;
+  std::set<std::pair<int, int>> pairs;
+  std::uniform_int_distribution<int> pick(0, kNodes - 1);
+  while (int(pairs.size()) < kLinks) {
+    int a = pick(rng), b = pick(rng);
+    if (a == b) continue;
+    if (a > b) std::swap(a, b);
+    if (b - a > 60) b = a + 1 + (b - a) % 60;  // local links, few parents per node
+    if (b >= kNodes) continue;
+    if (pairs.insert({a, b}).second) graph.links.emplace_back(a, b);
+  }
+  const auto circle = layout::circleLayout(kNodes, graph.nodeWidth, graph.nodeHeight, 0);
+  double extent = 0;
+  for (const auto& p : circle) extent = std::max({extent, p.x, p.y});
+  extent += graph.nodeWidth;
+
+  const std::string xml = dir + "/network.xml";
+  {
+    bn::BayesianNet net("bench");
+    std::vector<bn::NetNode*> nodes;
+    for (int i = 0; i < kNodes; ++i) {
+      nodes.push_back(net.addNode("N" + std::to_string(i), 2));
+      char pos[64];
+      std::snprintf(pos, sizeof pos, "(%d, %d)", int(circle[size_t(i)].x), int(circle[size_t(i)].y));
+      nodes.back()->setAttribute("position", pos);
+    }
+    for (const auto& [a, b] : graph.links) net.connect(nodes[size_t(a)], nodes[size_t(b)]);
+    const std::string e = std::to_string(extent);
+    for (const char* k : {"graph_border_min_x", "graph_border_min_y", "graph_beforezoom_border_min_x",
+                          "graph_beforezoom_border_min_y"})
+      net.setAttribute(k, "0");
+    for (const char* k : {"graph_border_max_x", "graph_border_max_y", "graph_beforezoom_border_max_x",
+                          "graph_beforezoom_border_max_y"})
+      net.setAttribute(k, e);
+    net.setAttribute("graph_width", "1000");
+    net.setAttribute("graph_height", "1000");
+    bn::XmlBifWriter(xml).write(net);
+  }
+  std::printf("network file of %d nodes and %zu links: %.1f MB\n", kNodes, graph.links.size(),
+              fs::file_size(xml) / 1e6);
+
+  // Open: the engine's reader and the diagram, beside xmllint.
+  std::unique_ptr<Graph_Corvane> g;
+  const double openMs = bestMs(3, [&] {
+    g = std::make_unique<Graph_Corvane>();
+    g->resize(1000, 1000);
+    g->show();
+    return openNetwork(xml, *g);
+  });
+  const double xmllintMs = bestMs(3, [&] { return run("xmllint --noout '" + xml + "'"); });
+  if (openMs < 0 || xmllintMs < 0 || g->NodeCount() != kNodes) {
+    std::printf("run failed\n");
+    return 1;
+  }
+
+  // A full redraw, beside Graphviz drawing the graph at the same places.
+  const double redrawMs = bestMs(5, [&] {
+    g->Redraw();
+    return !g->viewport()->grab().isNull();
+  });
+  const std::string placed = dir + "/placed.gv";
+  {
+    std::string text = layout::gvText(graph);
+    std::string pins;
+    for (int i = 0; i < kNodes; ++i)
+      pins += "  n" + std::to_string(i) + " [pos=\"" + std::to_string(circle[size_t(i)].x) + "," +
+              std::to_string(extent - circle[size_t(i)].y) + "!\"];\n";
+    text.insert(text.rfind('}'), pins);
+    std::ofstream(placed) << text;
+  }
+  const double neatoDrawMs =
+      bestMs(3, [&] { return run("neato -n2 -Tpng '" + placed + "' -o '" + dir + "/placed.png'"); });
+
+  // A click selection: press and release on a node and the redraw it needs.
+  const QPointF at = g->mapFromDiagram(circle[500].x, circle[500].y) - QPointF(g->viewport()->pos());
+  const double clickMs = bestMs(5, [&] {
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, g->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, g->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QCoreApplication::sendEvent(g->viewport(), &press);
+    QCoreApplication::sendEvent(g->viewport(), &release);
+    g->viewport()->repaint();
+    return g->selectedNodeTexts() == QStringList{"N500"};
+  });
+
+  // The arrangements beside the Graphviz programs on the same graph.
+  const std::string gv = dir + "/graph.gv", gvNeato = dir + "/graph-neato.gv";
+  std::ofstream(gv) << layout::gvText(graph);
+  std::ofstream(gvNeato) << layout::gvText(graph, 1000);
+  auto arrange = [&](int type) {
+    return bestMs(1, [&] {
+      g->ArrangeType = type;
+      g->Arrange();
+      g->Redraw();
+      return true;
+    });
+  };
+  const double dotMs = arrange(1);
+  const double dotProgramMs = bestMs(1, [&] { return run("dot -Tplain '" + gv + "' -o /dev/null"); });
+  const double neatoMs = bestMs(1, [&] {
+    g->AutoArrange(1000);
+    g->Redraw();
+    return true;
+  });
+  const double neatoProgramMs = bestMs(1, [&] { return run("neato -Tplain '" + gvNeato + "' -o /dev/null"); });
+  const double circleMs = arrange(2);
+  const double circoProgramMs = bestMs(1, [&] { return run("circo -Tplain '" + gv + "' -o /dev/null"); });
+  fs::remove_all(dir);
+  if (dotProgramMs < 0 || neatoProgramMs < 0 || circoProgramMs < 0 || neatoDrawMs < 0 || clickMs < 0) {
+    std::printf("run failed (a Graphviz program or the click)\n");
+    return 1;
+  }
+  std::printf("BENCH diagram-open-1000 %.1f ms vs xmllint-noout %.1f ms\n", openMs, xmllintMs);
+  std::printf("BENCH diagram-redraw-1000 %.1f ms vs neato-n2-png %.1f ms\n", redrawMs, neatoDrawMs);
+  std::printf("BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0);
+  std::printf("BENCH diagram-arrange-hierarchical %.0f ms vs dot %.0f ms\n", dotMs, dotProgramMs);
+  std::printf("BENCH diagram-arrange-spring %.0f ms vs neato %.0f ms\n", neatoMs, neatoProgramMs);
+  std::printf("BENCH diagram-arrange-circular %.1f ms vs circo %.0f ms\n", circleMs, circoProgramMs);
+  return 0;
+}
