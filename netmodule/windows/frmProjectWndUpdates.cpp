@@ -6,6 +6,7 @@
 
 #include "bnengine/com/Network.h"
 #include "netmodule/commands/EngineCall.h"
+#include "platform/automation/Automation.h"
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/settings/StringTable.h"
 #include "netmodule/settings/clsLogger.h"
@@ -15,6 +16,7 @@
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/toolbox/gui/modKBXUtilGui.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "netmodule/windows/frmEM.h"
 #include "netmodule/windows/frmMain.h"
 #include "netmodule/windows/frmProjectWnd.h"
 
@@ -64,11 +66,59 @@ void frmProjectWnd::UpdateCPT() {
   logStep(kMsgEnd, kCptStep);
 }
 
-}  // namespace cvmodule
-
-namespace cvmodule {
-
-// TEMP until the EM dialog lands.
-void frmProjectWnd::UpdateEM() { logStep(kMsgStart, kEmStep); }
+void frmProjectWnd::UpdateEM() {
+  logStep(kMsgStart, kEmStep);
+  NodeSystemInfo record;
+  if (!m_mainWnd || !m_Owner || !modKBXUtil::readNodePropertyFile(m_mainWnd->propertyfile(), record)) return;
+  const std::string input = m_mainWnd->inputQDTFile();
+  const std::string tableBase = modUtility::removeExtension(input);
+  const std::string transe = tableBase + ".transe.qdt", revise = tableBase + ".revise.csv";
+  std::string tmpMod, tmpIfo;
+  const auto removeWorkFiles = [&] { removeAll({&transe, &revise, &tmpMod, &tmpIfo}); };
+  try {
+    const std::string csv = m_mainWnd->InputCSVFile();
+    const std::string csvBase = modUtility::removeExtension(csv.empty() ? input : csv);
+    tmpMod = csvBase + ".tmp.mod";
+    tmpIfo = csvBase + ".tmp.ifo";
+    const std::string library = record.systemCmd + "/Lernix.dll";
+    // Saving a copy renames the network after the copy; it keeps the
+    // project's file, which the updated network takes over too.
+    const std::string projectFile = m_Owner->fileName();
+    checkHr(m_Owner->Network()->SaveToFile(kXmlBif, automation::Variant(tmpMod)));
+    checkHr(m_Owner->Network()->put_FileName(projectFile));
+    // A table that cannot be discretised or completed ends the update with
+    // the message already shown.
+    if (!modKBXUtil::discretizeTable(input, transe, record, g_rangeTable) ||
+        !modKBXUtil::addMissingColumns(transe, *m_Owner->Network(), record, revise)) {
+      removeWorkFiles();
+      return;
+    }
+    frmEM dialog(this);
+    modKBXUtil::setTopMostWindow(&dialog, true);
+    dialog.loadFile(revise, tmpMod, tmpIfo, tmpMod);
+    dialog.showModal();
+    if (g_isUpdateDlgCanceled) {
+      removeWorkFiles();
+      return;
+    }
+    const automation::Variant fileNo =
+        automation::call(g_infoReader, "open_output_info_file", {automation::Variant(tmpIfo)});
+    dialog.makeInfoFile(static_cast<int16_t>(fileNo.toInt()), true);
+    automation::call(g_infoReader, "close_info_file", {fileNo});
+    if (::setenv("ROOTDIR", record.systemUserRoot.c_str(), 1) != 0) modCVError::raiseAppError(3, kEnvFailedText, "");
+    NetworkPtr updated = modSingleton::getSystem().UpdateEM(tmpIfo, library, tmpMod);
+    // Refused (a cycle) or failed: the engine call keeps the error to show.
+    if (!updated) modCVError::raiseAppError(0, "", "");
+    checkHr(updated->put_FileName(projectFile));
+    m_Owner->Init(updated);
+  } catch (...) {
+    removeWorkFiles();
+    modCVError::showErrInfo(std::current_exception());
+    return;
+  }
+  removeWorkFiles();
+  m_Owner->IsModified(true);
+  logStep(kMsgEnd, kEmStep);
+}
 
 }  // namespace cvmodule

@@ -6,10 +6,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <cmath>
 #include <filesystem>
 
 #include "bnengine/com/CPTable.h"
+#include "model/InfoReaderAutomation.h"
 #include "netmodule/commands/clsNodeCmds.h"
 #include "netmodule/commands/clsProjectFileCmds.h"
 #include "netmodule/settings/INIFileManager.h"
@@ -489,4 +491,94 @@ TEST_F(ProjectWindowUpdates, FailuresEndTheUpdateAndRemoveTheWorkFiles) {
   EXPECT_FALSE(log.has("終了: CPT更新"));
   EXPECT_FALSE(fs::exists(dir_ + "/input.transe.qdt"));
   EXPECT_FALSE(prj->IsModified());
+}
+
+// ---- the EM update
+
+class ProjectWindowEm : public ProjectWindowUpdates {
+ protected:
+  void SetUp() override {
+    ProjectWindowUpdates::SetUp();
+    // The command folder: the built one, with the EM test library as the
+    // learning library.
+    const std::string cmd = dir_ + "/cmd";
+    fs::create_directories(cmd);
+    for (const auto& entry : fs::directory_iterator(std::string(KBX_BUILD_ROOT) + "/Cmd"))
+      fs::create_symlink(entry.path(), cmd + "/" + entry.path().filename().string());
+    fs::create_symlink(EM_TEST_LIBRARY, cmd + "/Lernix.so");
+    std::string text = testsupport::readFile(property_);
+    const std::string built = std::string(KBX_BUILD_ROOT) + "/Cmd";
+    text.replace(text.find(built), built.size(), cmd);
+    testsupport::writeFile(property_, text);
+    g_infoReader = infoReaderAutomation::newReaderObject();
+  }
+  void TearDown() override {
+    g_infoReader = nullptr;
+    ProjectWindowUpdates::TearDown();
+  }
+  std::vector<std::string> workFilesLeft() const {
+    std::vector<std::string> left;
+    for (const char* suffix : {".transe.qdt", ".revise.csv", ".tmp.mod", ".tmp.ifo"})
+      if (fs::exists(dir_ + "/input" + suffix)) left.push_back(suffix);
+    return left;
+  }
+};
+
+TEST_F(ProjectWindowEm, ConfirmedGivesTheProjectANewNetworkUnderItsFileName) {
+  const std::string model = dir_ + "/cancer.xml";
+  fs::copy_file(std::string(KBX_TEST_DATA_DIR) + "/bn/cancer.xml", model);
+  const ProjectPtr prj = load(model);
+  frmProjectWnd& wnd = open(prj, frame_);
+  const NetworkPtr before = prj->Network();
+  wintest::Responder ok([](QDialog& d) {
+    if (auto* b = d.findChild<QPushButton*>(QStringLiteral("cmdOK"))) b->click();
+    return d.result();
+  });
+  wintest::LogLines log;
+  platform::ScriptedMsgBox boxes;
+  wnd.UpdateEM();
+  EXPECT_TRUE(boxes.shown().empty()) << (boxes.shown().empty() ? "" : boxes.texts().front());
+  EXPECT_NE(prj->Network(), before);
+  std::string name;
+  prj->Network()->get_Name(&name);
+  EXPECT_EQ(name, "updated by em");
+  EXPECT_EQ(prj->fileName(), model);
+  EXPECT_TRUE(prj->IsModified());
+  EXPECT_TRUE(workFilesLeft().empty());
+  EXPECT_TRUE(log.has("開始: 不完全データによるCPT更新"));
+  EXPECT_TRUE(log.has("終了: 不完全データによるCPT更新"));
+}
+
+TEST_F(ProjectWindowEm, CancelledOrRefusedLeavesNoWorkFileAndTheNetwork) {
+  const struct {
+    const char* what;
+    bool cyclic;
+    bool confirm;
+    std::vector<std::string> boxes;
+  } cases[] = {{"cancelled", false, false, {}},
+               {"cyclic", true, true, {"ネットワークに巡回があります。"}}};
+  for (const auto& c : cases) {
+    const std::string file = std::string(c.what) + ".xml";
+    const ProjectPtr prj =
+        load(c.cyclic ? saveNetwork(file, c.what, {"Smoker", "Cancer", "Xray"},
+                                   {{"Smoker", "Cancer"}, {"Cancer", "Xray"}, {"Xray", "Smoker"}})
+                      : saveNetwork(file, c.what, {"Smoker", "Cancer"}, {{"Smoker", "Cancer"}}));
+    frmProjectWnd& wnd = open(prj, frame_);
+    const NetworkPtr before = prj->Network();
+    wintest::Responder answer([confirm = c.confirm](QDialog& d) {
+      if (auto* b = d.findChild<QPushButton*>(QString::fromLatin1(confirm ? "cmdOK" : "cmdCancel"))) b->click();
+      return d.result();
+    });
+    wintest::LogLines log;
+    platform::ScriptedMsgBox boxes;
+    wnd.UpdateEM();
+    EXPECT_EQ(boxes.texts(), c.boxes) << c.what;
+    EXPECT_EQ(prj->Network(), before) << c.what;
+    EXPECT_EQ(prj->fileName(), dir_ + "/" + file) << c.what;
+    EXPECT_FALSE(prj->IsModified()) << c.what;
+    EXPECT_EQ(workFilesLeft(), std::vector<std::string>{}) << c.what;
+    EXPECT_FALSE(log.has("終了: 不完全データによるCPT更新")) << c.what;
+    windows_.clear();
+    manager().RemoveProject(prj);
+  }
 }
