@@ -256,24 +256,8 @@ void frmProjectWnd::queueCommand(const CommandPtr& cmd) const { modSingleton::ge
 
 // ---- shapes
 
-QString frmProjectWnd::findNodeKey(const std::string& name) {
-  const QString text = QString::fromStdString(name);
-  auto it = nameIndex_.constFind(text);
-  if (it != nameIndex_.constEnd() && Graph_Corvane1->NodeText(*it) == text) return *it;
-  // A shape renamed or removed behind the index: read the diagram again.
-  rebuildNameIndex();
-  it = nameIndex_.constFind(text);
-  return it != nameIndex_.constEnd() ? *it : QString();
-}
-
-void frmProjectWnd::rebuildNameIndex() {
-  nameIndex_.clear();
-  const int count = Graph_Corvane1->NodeCount();
-  for (int i = 1; i <= count; ++i) {
-    const QString key = Graph_Corvane1->NodeKeyAt(i);
-    const QString text = Graph_Corvane1->NodeText(key);
-    if (!nameIndex_.contains(text)) nameIndex_.insert(text, key);
-  }
+QString frmProjectWnd::findNodeKey(const std::string& name) const {
+  return Graph_Corvane1->NodeKeyByText(QString::fromStdString(name));
 }
 
 NodePtr frmProjectWnd::getNodeByKey(const QString& key) const {
@@ -292,7 +276,6 @@ void frmProjectWnd::addNodeShape(const NodePtr& node) {
   const QString name = QString::fromStdString(toolbox::nameOf(*node));
   Graph_Corvane1->InsertNode(key, -1.0, true, double(x), double(y), name);
   ++m_nodeCounter;
-  if (!nameIndex_.contains(name)) nameIndex_.insert(name, key);
 }
 
 void frmProjectWnd::addLinkShape(const NodePtr& from, const NodePtr& to) {
@@ -319,10 +302,7 @@ void frmProjectWnd::removeLinkShape(const NodePtr& from, const NodePtr& to) {
 void frmProjectWnd::removeNodeShape(const NodePtr& node) {
   const std::string name = toolbox::nameOf(*node);
   const QString key = findNodeKey(name);
-  if (!key.isEmpty()) {
-    Graph_Corvane1->DeleteNode(key);
-    nameIndex_.remove(QString::fromStdString(name));
-  }
+  if (!key.isEmpty()) Graph_Corvane1->DeleteNode(key);
   clearSelection();
   deleteStateMonitor(key);
 }

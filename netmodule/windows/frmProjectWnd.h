@@ -10,8 +10,7 @@
 //
 // Node shapes have the keys "Node0", "Node1", ... (never reused while the
 // window lives) and the node's name as text; shapes and network nodes are
-// matched by name through an index kept by the window.
-#include <QHash>
+// matched by name (the diagram keeps an index of its texts).
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -102,7 +101,7 @@ class frmProjectWnd : public QWidget {
 
   // Shape lookups: the key of the first shape named name ("" for none), and
   // the network node named as the shape (null for none).
-  QString findNodeKey(const std::string& name);
+  QString findNodeKey(const std::string& name) const;
   NodePtr getNodeByKey(const QString& key) const;
 
   // State monitors by shape key.
@@ -124,7 +123,6 @@ class frmProjectWnd : public QWidget {
   void removeLinkShape(const NodePtr& from, const NodePtr& to);
   void removeNodeShape(const NodePtr& node);
   void storeNodePosition(const NodePtr& node);
-  void rebuildNameIndex();
 
   bool loadGraphCoordinate();
   // Applies one settings section ("prjwnd", "node" or "link").
@@ -162,8 +160,6 @@ class frmProjectWnd : public QWidget {
   QString m_lastKey;
   QString m_lastHitKind;
   int32_t m_clickX = 0, m_clickY = 0;
-  // Node name -> key of its shape; checked against the diagram on each use.
-  QHash<QString, QString> nameIndex_;
   QPointer<QMdiSubWindow> sub_;
   bool loaded_ = false;
   bool unloaded_ = false;

@@ -2,6 +2,8 @@
 // the layout attributes through a saved file, the look settings, the
 // project's events, rearranging, the CPT updates and the window's life.
 #include <QAction>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +18,7 @@
 #include "netmodule/commands/clsProjectFileCmds.h"
 #include "netmodule/settings/INIFileManager.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "netmodule/windows/GraphItems.h"
 #include "netmodule/windows/Graph_Corvane.h"
 #include "netmodule/windows/frmMain.h"
 #include "netmodule/windows/frmPrjWndMenu.h"
@@ -313,6 +316,52 @@ TEST_F(ProjectWindow, BackgroundColourComesFromTheSettings) {
     INIFileManager::setIniValue(ini, "prjwnd", "bgcolor", automation::Variant(std::string(c.value)));
     emit modSingleton::getProperty().OnPropertyChange(QString::fromLatin1(c.section));
     EXPECT_EQ(corner(), c.colour) << c.section << " " << c.value;
+  }
+}
+
+TEST_F(ProjectWindow, NodeSettingsApplyOnTheirSectionOnly) {
+  const std::string ini = dir_ + "/home/CVModule.ini";
+  saveProjectDefaults(ini);
+  const ProjectPtr prj = load(chain());
+  frmProjectWnd& wnd = open(prj);
+  wnd.show();
+  Graph_Corvane& g = *wnd.graph();
+  const auto shape = [&] {
+    for (QGraphicsItem* item : g.scene()->items())
+      if (item->type() == diagram::NodeItem::Type) {
+        auto* node = static_cast<diagram::NodeItem*>(item);
+        return std::make_pair(node->rx() * 2, node->ry() * 2);
+      }
+    return std::make_pair(0.0, 0.0);
+  };
+  // Inside the first node's ellipse, left of its text.
+  const auto fill = [&] {
+    int16_t x = 0, y = 0;
+    g.GetNodePosition(QStringLiteral("Node0"), x, y);
+    const QPointF at = g.mapFromDiagram(x - shape().first * 0.4, y);
+    return g.viewport()->grab().toImage().pixelColor(at.toPoint()).name().toUpper().toStdString();
+  };
+  // The new file's "80,40" and 12648447 (#FFFFC0).
+  EXPECT_EQ(shape(), std::make_pair(80.0, 40.0));
+  EXPECT_EQ(fill(), "#FFFFC0");
+
+  const struct {
+    const char* section;
+    const char* size;
+    const char* colour;
+    std::pair<double, double> shape;
+    const char* fill;
+  } cases[] = {{"misc", "120,60", "255", {80, 40}, "#FFFFC0"},
+               {"node", "120,60", "255", {120, 60}, "#FF0000"},
+               {"node", "100", "", {120, 60}, "#FF0000"},
+               {"node", "90,50,10", "x", {120, 60}, "#FF0000"},
+               {"node", "", "65280", {120, 60}, "#00FF00"}};
+  for (const auto& c : cases) {
+    INIFileManager::setIniValue(ini, "node", "size", automation::Variant(std::string(c.size)));
+    INIFileManager::setIniValue(ini, "node", "bgcolor", automation::Variant(std::string(c.colour)));
+    emit modSingleton::getProperty().OnPropertyChange(QString::fromLatin1(c.section));
+    EXPECT_EQ(shape(), c.shape) << c.section << " " << c.size;
+    EXPECT_EQ(fill(), c.fill) << c.section << " " << c.colour;
   }
 }
 
