@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QFontDatabase>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +20,7 @@
 #include "netmodule/settings/INIFileManager.h"
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/windows/GraphItems.h"
+#include "netmodule/windows/ProjectWndLook.h"
 #include "netmodule/windows/Graph_Corvane.h"
 #include "netmodule/windows/frmMain.h"
 #include "netmodule/windows/frmPrjWndMenu.h"
@@ -71,6 +73,29 @@ std::string attributeOf(const NetworkPtr& net, const char* key) {
 }
 
 }  // namespace
+
+TEST(ProjectWindowLook, ColoursAreBlueGreenRedAndJapaneseFacesFallBack) {
+  wintest::app();
+  const struct {
+    const char* value;
+    const char* colour;  // "" for none
+  } colours[] = {{"16777088", "#80FFFF"}, {"12648447", "#FFFFC0"}, {"255", "#FF0000"},
+                 {" 65280 ", "#00FF00"}, {"", ""},              {"blue", ""}, {"12,5", ""}};
+  for (const auto& c : colours) {
+    const auto got = colorFromSetting(c.value);
+    EXPECT_EQ(got ? got->name().toUpper().toStdString() : "", c.colour) << c.value;
+  }
+
+  const QFont japanese = fontFromSetting("True,False,ＭＳ Ｐゴシック,9");
+  EXPECT_TRUE(QFontDatabase::hasFamily(japanese.family())) << japanese.family().toStdString();
+  EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Japanese).contains(japanese.family()));
+  EXPECT_TRUE(japanese.bold());
+  EXPECT_FALSE(japanese.italic());
+  EXPECT_EQ(japanese.pointSizeF(), 9.0);
+  // An installed face is kept.
+  const QString installed = QFontDatabase::families().first();
+  EXPECT_EQ(fontFromSetting("False,True," + installed.toStdString() + ",12").family(), installed);
+}
 
 class ProjectWindow : public wintest::WindowsFixture {
  protected:
@@ -436,6 +461,23 @@ TEST_F(ProjectWindow, UnloadingSavesTheLayoutAndClearsTheActiveProject) {
   EXPECT_EQ(platform::profile::getString("frmProjectWnd", "Height", "", ini), "300");
   EXPECT_NE(platform::profile::getString("frmProjectWnd", "Left", "", ini), "");
   EXPECT_EQ(wnd.Owner(), nullptr);
+}
+
+TEST_F(ProjectWindow, ClosingTheWindowDeletesItsProject) {
+  auto* frame = new frmMain;
+  frame->setOwner(&system());
+  const ProjectPtr prj = load(chain());
+  // The frame opened the project's window in its MDI area.
+  ASSERT_EQ(frame->projectWindows().size(), 1u);
+  frmProjectWnd* wnd = frame->projectWindows().front();
+  EXPECT_EQ(wnd->PrjName(), "chain");
+  EXPECT_FALSE(prj->IsModified());
+  platform::ScriptedMsgBox boxes;
+  EXPECT_TRUE(wnd->close());
+  EXPECT_EQ(manager().Project("chain"), nullptr);
+  EXPECT_TRUE(frame->projectWindows().empty());
+  EXPECT_TRUE(boxes.shown().empty());
+  delete frame;
 }
 
 // ---- the CPT update from complete data
