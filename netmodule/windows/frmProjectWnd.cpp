@@ -53,15 +53,7 @@ constexpr const char* kFrameStructureEntries[] = {"mnuUpdateCPT",    "mnuEdit", 
 constexpr const char* kPopupStructureEntries[] = {"mnuPrjWndUpdateCPT", "mnuNodeDelete", "mnuPrjWndAddNode",
                                                   "mnuPrjWndAddLink", "mnuRink"};
 
-// Runs a handler; its failure is shown (message box and log) and ends it.
-template <class F>
-void guarded(F&& handler) {
-  try {
-    handler();
-  } catch (...) {
-    modCVError::showErrInfo(std::current_exception());
-  }
-}
+using modCVError::guarded;
 
 // A report at level 2: an exclamation box, also written to the log.
 void reportWarning(const std::string& text) {
@@ -552,29 +544,17 @@ void frmProjectWnd::deleteStateMonitor(const QString& key) {
   if (monitor) monitor->close();
 }
 
-void frmProjectWnd::UpdateAllStateMonitor() {
+void frmProjectWnd::forEachNodeKey(void (frmProjectWnd::*action)(const QString&)) {
   if (!m_Owner) return;
   for (const NodePtr& node : toolbox::nodesOf(*m_Owner->Network())) {
     const QString key = findNodeKey(toolbox::nameOf(*node));
-    if (!key.isEmpty()) updateStateMonitor(key);
+    if (!key.isEmpty()) (this->*action)(key);
   }
 }
 
-void frmProjectWnd::ShowAllStateMonitor() {
-  if (!m_Owner) return;
-  for (const NodePtr& node : toolbox::nodesOf(*m_Owner->Network())) {
-    const QString key = findNodeKey(toolbox::nameOf(*node));
-    if (!key.isEmpty()) showStateMonitor(key);
-  }
-}
-
-void frmProjectWnd::DeleteAllStateMonitor() {
-  if (!m_Owner) return;
-  for (const NodePtr& node : toolbox::nodesOf(*m_Owner->Network())) {
-    const QString key = findNodeKey(toolbox::nameOf(*node));
-    if (!key.isEmpty()) deleteStateMonitor(key);
-  }
-}
+void frmProjectWnd::UpdateAllStateMonitor() { forEachNodeKey(&frmProjectWnd::updateStateMonitor); }
+void frmProjectWnd::ShowAllStateMonitor() { forEachNodeKey(&frmProjectWnd::showStateMonitor); }
+void frmProjectWnd::DeleteAllStateMonitor() { forEachNodeKey(&frmProjectWnd::deleteStateMonitor); }
 
 // ---- the pop-up menus
 

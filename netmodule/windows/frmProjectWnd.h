@@ -123,6 +123,8 @@ class frmProjectWnd : public QWidget {
   void removeLinkShape(const NodePtr& from, const NodePtr& to);
   void removeNodeShape(const NodePtr& node);
   void storeNodePosition(const NodePtr& node);
+  // The action on the shape key of each network node that has a shape.
+  void forEachNodeKey(void (frmProjectWnd::*action)(const QString&));
 
   bool loadGraphCoordinate();
   // Applies one settings section ("prjwnd", "node" or "link").

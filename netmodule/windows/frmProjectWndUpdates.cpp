@@ -39,6 +39,15 @@ void removeAll(std::initializer_list<const std::string*> files) {
   for (const std::string* file : files) toolbox::removeFile(*file);
 }
 
+// The input table discretised into `discretised` and completed with a
+// column per network node into `completed`.  A table that cannot be made
+// gives false with its message already shown, which ends an update.
+bool prepareTable(const NodeSystemInfo& record, const std::string& input, const std::string& discretised,
+                  cvapi::CNetwork& network, const std::string& completed) {
+  return modKBXUtil::discretizeTable(input, discretised, record, g_rangeTable) &&
+         modKBXUtil::addMissingColumns(discretised, network, record, completed);
+}
+
 }  // namespace
 
 void frmProjectWnd::UpdateCPT() {
@@ -49,10 +58,7 @@ void frmProjectWnd::UpdateCPT() {
   const std::string base = modUtility::removeExtension(input);
   const std::string transe = base + ".transe.qdt", csv = base + ".csv";
   try {
-    // A table that cannot be discretised or completed ends the update with
-    // the message already shown.
-    if (!modKBXUtil::discretizeTable(input, transe, record, g_rangeTable) ||
-        !modKBXUtil::addMissingColumns(transe, *m_Owner->Network(), record, csv)) {
+    if (!prepareTable(record, input, transe, *m_Owner->Network(), csv)) {
       removeAll({&transe, &csv});
       return;
     }
@@ -86,10 +92,7 @@ void frmProjectWnd::UpdateEM() {
     const std::string projectFile = m_Owner->fileName();
     checkHr(m_Owner->Network()->SaveToFile(kXmlBif, automation::Variant(tmpMod)));
     checkHr(m_Owner->Network()->put_FileName(projectFile));
-    // A table that cannot be discretised or completed ends the update with
-    // the message already shown.
-    if (!modKBXUtil::discretizeTable(input, transe, record, g_rangeTable) ||
-        !modKBXUtil::addMissingColumns(transe, *m_Owner->Network(), record, revise)) {
+    if (!prepareTable(record, input, transe, *m_Owner->Network(), revise)) {
       removeWorkFiles();
       return;
     }
