@@ -1,10 +1,13 @@
 // The network window's diagram control on a seeded random network of 1,000
 // nodes and about 1,500 links, offscreen: opening a network file with saved
 // coordinates (read by the engine, drawn by the network window)
-// beside xmllint reading the same file; a full redraw beside Graphviz
-// drawing the same graph at the same places (neato -n2); a click selection;
-// and each arrangement beside the Graphviz program of that layout on the
-// same graph (dot, neato, circo), timed in the same run.
+// beside xmllint reading the same file; a full redraw of 1000 x 1000 pixels
+// beside Graphviz drawing the same graph at the same places into a PNG of
+// that size (neato -n2); a click selection;
+// and each arrangement beside Graphviz on the same graph: the hierarchy
+// beside dot, the spring layout beside neato, the circle (placed, not
+// searched) beside neato taking given places (-n2).  circo is left out: it
+// takes minutes on this graph.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <unistd.h>
 #include <string>
 
 #include "bnengine/core/BayesianNet.h"
@@ -77,7 +81,7 @@ bool openNetwork(const std::string& file, std::unique_ptr<cvmodule::frmProjectWn
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const std::string dir = (fs::temp_directory_path() / "diagram_bench").string();
+  const std::string dir = (fs::temp_directory_path() / ("diagram_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir);
   // The module's home (settings file) in the bench's folder.
@@ -133,6 +137,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<cvmodule::frmProjectWnd> wnd;
   const double openMs = bestMs(3, [&] { return openNetwork(xml, wnd); });
   Graph_Corvane* g = wnd ? wnd->graph() : nullptr;
+  std::printf("open %.1f ms\n", openMs);
+  std::fflush(stdout);
   const double xmllintMs = bestMs(3, [&] { return run("xmllint --noout '" + xml + "'"); });
   if (openMs < 0 || xmllintMs < 0 || !g || g->NodeCount() != kNodes) {
     std::printf("run failed\n");
@@ -155,7 +161,9 @@ int main(int argc, char** argv) {
     std::ofstream(placed) << text;
   }
   const double neatoDrawMs =
-      bestMs(3, [&] { return run("neato -n2 -Tpng '" + placed + "' -o '" + dir + "/placed.png'"); });
+      bestMs(1, [&] {
+        return run("neato -n2 -Tpng -Gdpi=72 -Gsize=13.89,13.89 '" + placed + "' -o '" + dir + "/placed.png'");
+      });
 
   // A click selection: press and release on a node and the redraw it needs.
   const QPointF at = g->mapFromDiagram(circle[500].x, circle[500].y) - QPointF(g->viewport()->pos());
@@ -182,6 +190,8 @@ int main(int argc, char** argv) {
       return true;
     });
   };
+  std::printf("redraw %.1f ms, click %.2f ms\n", redrawMs, clickMs);
+  std::fflush(stdout);
   const double dotMs = arrange(1);
   const double dotProgramMs = bestMs(1, [&] { return run("dot -Tplain '" + gv + "' -o /dev/null"); });
   const double neatoMs = bestMs(1, [&] {
@@ -191,9 +201,9 @@ int main(int argc, char** argv) {
   });
   const double neatoProgramMs = bestMs(1, [&] { return run("neato -Tplain '" + gvNeato + "' -o /dev/null"); });
   const double circleMs = arrange(2);
-  const double circoProgramMs = bestMs(1, [&] { return run("circo -Tplain '" + gv + "' -o /dev/null"); });
+  const double placedProgramMs = bestMs(1, [&] { return run("neato -n2 -Tplain '" + placed + "' -o /dev/null"); });
   fs::remove_all(dir);
-  if (dotProgramMs < 0 || neatoProgramMs < 0 || circoProgramMs < 0 || neatoDrawMs < 0 || clickMs < 0) {
+  if (dotProgramMs < 0 || neatoProgramMs < 0 || placedProgramMs < 0 || neatoDrawMs < 0 || clickMs < 0) {
     std::printf("run failed (a Graphviz program or the click)\n");
     return 1;
   }
@@ -202,6 +212,6 @@ int main(int argc, char** argv) {
   std::printf("BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0);
   std::printf("BENCH diagram-arrange-hierarchical %.0f ms vs dot %.0f ms\n", dotMs, dotProgramMs);
   std::printf("BENCH diagram-arrange-spring %.0f ms vs neato %.0f ms\n", neatoMs, neatoProgramMs);
-  std::printf("BENCH diagram-arrange-circular %.1f ms vs circo %.0f ms\n", circleMs, circoProgramMs);
+  std::printf("BENCH diagram-arrange-circular %.1f ms vs neato-n2 %.0f ms\n", circleMs, placedProgramMs);
   return 0;
 }

@@ -50,8 +50,8 @@ class Graph_Corvane : public QGraphicsView {
   void InsertNode(const QString& key, double size, bool visible, double x, double y,
                   const QString& text);
   // At most one link per ordered pair: a repeated insert keeps one arrow.
-  // Unknown keys and a node linked to itself add nothing; kind is kept for
-  // the caller's sake only.
+  // Unknown keys and a node linked to itself add nothing; every kind (the
+  // network window passes 1) is drawn as the same arrow.
   void InsertLink(const QString& fromKey, const QString& toKey, int kind);
   void DeleteNode(const QString& key);  // with its links
   void DeleteLink(const QString& linkKey);

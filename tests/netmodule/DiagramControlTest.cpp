@@ -263,6 +263,46 @@ TEST_F(Diagram, DrawnLinkRaisesLinkRequestWithBothKeys) {
   EXPECT_EQ(req[0][1].toString(), "Node2");
 }
 
+TEST_F(Diagram, BothButtonsDraggedFromANodeTurnIntoALink) {
+  // As the network window does: a move with left and right held, after a
+  // press on a node, switches to link drawing in the middle of the drag.
+  QObject::connect(&g, &Graph_Corvane::GraphMouseMove, &g,
+                   [this](int button, int, double, double) { if (button == 3) g.SetMouseMode(5); });
+  QSignalSpy req(&g, &Graph_Corvane::LinkRequest);
+  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {100, 220});
+  send(QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, {100, 220});
+  send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton, {200, 160});
+  send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton, {300, 100});
+  send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, {300, 100});
+  EXPECT_EQ(req.size(), 0);  // the drag belongs to the first button
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {300, 100});
+  ASSERT_EQ(req.size(), 1);
+  EXPECT_EQ(req[0][0].toString(), "Node2");
+  EXPECT_EQ(req[0][1].toString(), "Node1");
+  int16_t x = 0, y = 0;
+  g.GetNodePosition("Node2", x, y);  // the node was not dragged along
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 220);
+}
+
+TEST_F(Diagram, LookPropertiesPaintTheDrawing) {
+  g.setBackColor(QColor(0x80, 0xFF, 0xFF));
+  g.setNodeBackColor(QColor(0xFF, 0xFF, 0xC0));
+  g.setLinkColor(QColor(0xFF, 0, 0));
+  g.setLinkWidth(4);
+  g.Redraw();
+  const QImage shot = g.viewport()->grab().toImage();
+  if (qEnvironmentVariableIsSet("DIAGRAM_SHOT")) shot.save(qEnvironmentVariable("DIAGRAM_SHOT"));
+  EXPECT_EQ(shot.pixelColor(380, 280), QColor(0x80, 0xFF, 0xFF));
+  EXPECT_EQ(shot.pixelColor(100, 220 - 15), QColor(0xFF, 0xFF, 0xC0));  // inside C, above its text
+  EXPECT_EQ(shot.pixelColor(200, 100), QColor(0xFF, 0, 0));            // on the arrow from A to B
+
+  g.setDrawEnabled(false);  // the widget is left as it was until drawing is enabled again
+  g.setBackColor(QColor(0, 0, 0xFF));
+  g.setDrawEnabled(true);
+  EXPECT_EQ(g.viewport()->grab().toImage().pixelColor(380, 280), QColor(0, 0, 0xFF));
+}
+
 TEST_F(Diagram, PrintOutWritesAPdfPage) {
   const QString pdf = QString::fromStdString((std::filesystem::current_path() / "diagram.pdf").string());
   QFile::remove(pdf);
