@@ -1,6 +1,6 @@
 // The network window's diagram control on a seeded random network of 1,000
 // nodes and about 1,500 links, offscreen: opening a network file with saved
-// coordinates (read by the engine, shapes inserted at their places, drawn)
+// coordinates (read by the engine, drawn by the network window)
 // beside xmllint reading the same file; a full redraw of 1000 x 1000 pixels
 // beside Graphviz drawing the same graph at the same places into a PNG of
 // that size (neato -n2); a click selection;
@@ -22,10 +22,12 @@
 #include <string>
 
 #include "bnengine/core/BayesianNet.h"
-#include "bnengine/files/XmlBifReader.h"
 #include "bnengine/files/XmlBifWriter.h"
+#include "netmodule/commands/clsProject.h"
+#include "netmodule/commands/clsSystem.h"
 #include "netmodule/windows/GraphLayout.h"
 #include "netmodule/windows/Graph_Corvane.h"
+#include "netmodule/windows/frmProjectWnd.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -51,41 +53,27 @@ double bestMs(int times, F f) {
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-// "(x, y)" as the engine keeps a node's position.
-bool parsePosition(const std::string& text, double& x, double& y) {
-  return std::sscanf(text.c_str(), "(%lf, %lf)", &x, &y) == 2;
-}
-
-// Builds the diagram from a network file as the network window does: the
-// engine reads it, the shapes go to their saved places, the saved borders
-// and size are applied and the whole is drawn.
-bool openNetwork(const std::string& file, Graph_Corvane& g) {
-  std::unique_ptr<bn::BayesianNet> net;
+// Opens a network file as the editor does: the engine reads it into a
+// project, and the project's network window draws it with its saved
+// coordinates.
+bool openNetwork(const std::string& file, std::unique_ptr<cvmodule::frmProjectWnd>& wnd) {
+  cvmodule::ProjectPtr prj;
   try {
-    net = bn::XmlBifReader().read(bn::XmlBifReader::kFormatXmlBif03, file);
+    prj = std::make_shared<cvmodule::clsProject>();
+    prj->Init(cvmodule::modSingleton::getSystem().LoadNetFile(file, 0));
+    wnd = std::make_unique<cvmodule::frmProjectWnd>();
+    wnd->Init(0, nullptr, nullptr);
+    wnd->setOwner(prj);
+    wnd->resize(1000, 1000);
+    wnd->BuildNetwork();
+    wnd->initModified(false);
+    wnd->show();
   } catch (const std::exception& e) {
-    std::printf("cannot read the network: %s\n", e.what());
+    std::printf("cannot open the network: %s\n", e.what());
     return false;
   }
-  if (!net) return false;
-  g.setDrawEnabled(false);
-  int i = 0;
-  for (bn::NetNode* n : net->nodes()) {
-    double x = 0, y = 0;
-    parsePosition(n->attribute("position"), x, y);
-    g.InsertNode(QStringLiteral("Node%1").arg(i++), -1.0, true, x, y, QString::fromStdString(n->name()));
-  }
-  for (const bn::Edge* e : net->links())
-    g.InsertLink(g.NodeKeyByText(QString::fromStdString(static_cast<bn::NetNode*>(e->from())->name())),
-                 g.NodeKeyByText(QString::fromStdString(static_cast<bn::NetNode*>(e->to())->name())), 1);
-  auto number = [&](const char* key) { return std::atof(net->attribute(key).c_str()); };
-  g.SetBorder(number("graph_border_min_x"), number("graph_border_min_y"), number("graph_border_max_x"),
-              number("graph_border_max_y"), false);
-  g.SetBorder(number("graph_beforezoom_border_min_x"), number("graph_beforezoom_border_min_y"),
-              number("graph_beforezoom_border_max_x"), number("graph_beforezoom_border_max_y"), true);
-  g.SetGraphSize(int16_t(number("graph_width")), int16_t(number("graph_height")));
-  g.setDrawEnabled(true);
-  return !g.viewport()->grab().isNull();
+  // Drawn from the saved layout: nothing was rearranged.
+  return !prj->IsModified() && !wnd->graph()->viewport()->grab().isNull();
 }
 
 }  // namespace
@@ -96,6 +84,9 @@ int main(int argc, char** argv) {
   const std::string dir = (fs::temp_directory_path() / ("diagram_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir);
+  // The module's home (settings file) in the bench's folder.
+  ::setenv("CVPRO_HOME", (dir + "/home").c_str(), 1);
+  cvmodule::modSingleton::getSystem().Init("", dir);
 
   // The random network: links only from a lower to a higher number, so it
   // has no cycle; saved places from the circle the window would draw.
@@ -142,18 +133,14 @@ int main(int argc, char** argv) {
   std::printf("network file of %d nodes and %zu links: %.1f MB\n", kNodes, graph.links.size(),
               fs::file_size(xml) / 1e6);
 
-  // Open: the engine's reader and the diagram, beside xmllint.
-  std::unique_ptr<Graph_Corvane> g;
-  const double openMs = bestMs(3, [&] {
-    g = std::make_unique<Graph_Corvane>();
-    g->resize(1000, 1000);
-    g->show();
-    return openNetwork(xml, *g);
-  });
+  // Open: the engine's reader and the network window, beside xmllint.
+  std::unique_ptr<cvmodule::frmProjectWnd> wnd;
+  const double openMs = bestMs(3, [&] { return openNetwork(xml, wnd); });
+  Graph_Corvane* g = wnd ? wnd->graph() : nullptr;
   std::printf("open %.1f ms\n", openMs);
   std::fflush(stdout);
   const double xmllintMs = bestMs(3, [&] { return run("xmllint --noout '" + xml + "'"); });
-  if (openMs < 0 || xmllintMs < 0 || g->NodeCount() != kNodes) {
+  if (openMs < 0 || xmllintMs < 0 || !g || g->NodeCount() != kNodes) {
     std::printf("run failed\n");
     return 1;
   }

@@ -22,7 +22,6 @@ namespace cvmodule {
 namespace {
 
 constexpr int kMsgBadParameter = 151;  // "不正なパラメータが指定されました"
-constexpr const char* kNetworkHasCycleText = "ネットワークに巡回があります。";
 // What a failure without a description of its own is called.
 constexpr const char* kNoDescriptionText = "Application-defined or object-defined error";
 

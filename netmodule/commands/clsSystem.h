@@ -36,6 +36,8 @@ class clsPrjManager;
 
 // The text of a command added from event processing while another runs.
 inline constexpr const char* kCommandBusyText = "他のコマンドを実行中です。";
+// The text of a network refused for its directed cycle.
+inline constexpr const char* kNetworkHasCycleText = "ネットワークに巡回があります。";
 
 class clsSystem : public QObject {
   Q_OBJECT

@@ -82,6 +82,16 @@ void showMessage(int32_t level, const std::string& description, const std::strin
 // Shows the last error (or the handled error's own text at level 0) and
 // clears the last error.
 void showErrInfo(std::exception_ptr current = std::current_exception());
+// Runs the handler of a user's action; its failure is shown as showErrInfo
+// shows it and ends the handler.
+template <class F>
+void guarded(F&& handler) {
+  try {
+    handler();
+  } catch (...) {
+    showErrInfo(std::current_exception());
+  }
+}
 // Hands the description to the host message window's prtMessage; without a
 // host window shows it as showErrInfo does.  Clears the last error.
 void printErrToHost(std::exception_ptr current = std::current_exception());

@@ -206,6 +206,7 @@ void frmMain::closeProjectWindow(const ProjectPtr& prj) {
     if ((*it)->PrjName() != prj->name()) continue;
     frmProjectWnd* wnd = *it;
     m_PrjWnds.erase(it);
+    wnd->unloadForm();
     // Deleted once the event that closes it is done with it.
     QWidget* sub = wnd->parentWidget();
     if (sub && qobject_cast<QMdiSubWindow*>(sub)) {

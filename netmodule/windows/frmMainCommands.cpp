@@ -30,15 +30,8 @@ constexpr const char* kOpenQuestion = "読み込んだファイルを現在の�
 
 QString number(int id) { return QString::number(id); }
 
-// Runs a menu or toolbar command; its failure is shown and logged.
-template <class F>
-void guarded(F&& command) {
-  try {
-    command();
-  } catch (...) {
-    modCVError::showErrInfo(std::current_exception());
-  }
-}
+// Menu and toolbar commands show their failure.
+using modCVError::guarded;
 
 void queue(clsSystem* owner, const CommandPtr& cmd) {
   (owner ? *owner : modSingleton::getSystem()).AddCommand(cmd);
