@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "execution/modSplus.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -39,6 +40,22 @@ bool bindDataFile(Files& files, const std::string& dataFile, const std::string& 
   files.parameterFile = replaceLastThree(resultFile, "par");
   files.answerFile = replaceLastThree(resultFile, "ans");
   return true;
+}
+
+bool bindSObject(Files& files, const std::string& sName, const std::string& resultFile,
+                 const std::string& referencePath) {
+  if (!referencePath.empty()) return bindDataFile(files, referencePath, resultFile);
+  try {
+    // The name enters the command (and the file name) only as an S name.
+    if (!modSplus::checkSName(sName)) return false;
+    const std::string temporary = platform::toSlashPath(initGS::systemTemp + "/" + sName + ".tmp");
+    const std::string command =
+        "write.table(" + sName + "," + modSplus::sStringLiteral(temporary) + ", dimnames=\"colnames\", sep=\",\")";
+    if (!modSplus::callSCommandWithWarning(command, "loadSObject")) return false;
+    return bindDataFile(files, temporary, resultFile);
+  } catch (...) {
+    return false;
+  }
 }
 
 std::string keyColumnList(const std::string& attributeFile) {

@@ -85,8 +85,13 @@ bool RunEditorForm::copyBackModelFile(qelNode* node, const std::string& filePath
   std::error_code ec;
   const std::string copy = platform::getTempFileName(fs::current_path(ec).string(), "kbx");
   if (copy.empty()) return false;
-  bool copied = fs::copy_file(filePath, copy, fs::copy_options::overwrite_existing, ec) &&
-                fs::copy_file(copy, node->myNodeZeltoModelDefPathName(), fs::copy_options::overwrite_existing, ec);
+  // Both copies keep the saved file's time: the model file may be the file
+  // watched, and a copy stamped "now" would look like the next save.
+  const auto saved = modifiedTime(filePath);
+  const std::string model = node->myNodeZeltoModelDefPathName();
+  bool copied = saved && fs::copy_file(filePath, copy, fs::copy_options::overwrite_existing, ec) &&
+                fs::copy_file(copy, model, fs::copy_options::overwrite_existing, ec);
+  if (copied) fs::last_write_time(model, *saved, ec);
   fs::remove(copy, ec);
   if (!copied) return false;
   node->funForgetResult(true, false);

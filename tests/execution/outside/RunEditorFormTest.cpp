@@ -37,6 +37,7 @@ class RunEditorFormTest : public NodeFixture {
     writeFile(model->myNodeZeltoModelDefPathName(), "var x;\n");
     edited = flow.workPath + "/edited.mod";
     writeFile(edited, "var x;\n");
+    forgotten.clear();  // what making the node forgot
   }
   void TearDown() override {
     execution::runServices() = execution::RunServices{};
@@ -78,22 +79,29 @@ TEST_F(RunEditorFormTest, EverySaveIsCopiedIntoTheNodeUntilTheEditorEnds) {
   EXPECT_EQ(forgotten.size(), 2u);
 }
 
-TEST_F(RunEditorFormTest, APollWithTheSameTimeCopiesNothing) {
+TEST_F(RunEditorFormTest, OnlyANewerTimeIsASave) {
+  // The node's own model file, last saved well before now.
+  const std::string file = model->myNodeZeltoModelDefPathName();
+  const auto kept = fs::file_time_type::clock::now() - std::chrono::seconds(100);
+  fs::last_write_time(file, kept);
   RunEditorForm watcher;
-  ASSERT_TRUE(watcher.launchEditor(SCRIPTED_EDITOR, edited, model));
+  ASSERT_TRUE(watcher.startEditor(SCRIPTED_EDITOR, model));
   watcher.timer()->stop();  // the test polls by hand
-  const auto kept = fs::last_write_time(edited);
-  writeFile(edited, "changed but not newer\n");
-  fs::last_write_time(edited, kept);
+
+  writeFile(file, "changed, same time\n");
+  fs::last_write_time(file, kept);
   watcher.m_Timer_processChecker_Timer();
   EXPECT_TRUE(forgotten.empty());
-  EXPECT_EQ(readFile(model->myNodeZeltoModelDefPathName()), "var x;\n");
 
-  fs::last_write_time(edited, kept + std::chrono::seconds(1));
+  fs::last_write_time(file, kept + std::chrono::seconds(1));
   watcher.m_Timer_processChecker_Timer();
   EXPECT_EQ(forgotten.size(), 1u);
-  EXPECT_EQ(readFile(model->myNodeZeltoModelDefPathName()), "changed but not newer\n");
-  order(edited, "quit");
+  // Copying the file into itself is no new save.
+  watcher.m_Timer_processChecker_Timer();
+  watcher.m_Timer_processChecker_Timer();
+  EXPECT_EQ(forgotten.size(), 1u);
+  EXPECT_EQ(readFile(file), "changed, same time\n");
+  order(file, "quit");
 }
 
 TEST_F(RunEditorFormTest, AFailedCopyShowsTheInternalErrorAndTheWatchGoesOn) {
@@ -124,6 +132,7 @@ TEST_F(RunEditorFormTest, AFileWithoutNodeIsWatchedButNeverCopied) {
 TEST_F(RunEditorFormTest, TheStartChecksTheEditorTheKindAndTheFiles) {
   qelNode* other = make(10, "method");
   qelNode* noModel = make(36, "empty model");
+  forgotten.clear();
   const std::string missing = flow.workPath + "/missing";
   RunEditorForm watcher;
   EXPECT_FALSE(watcher.startEditor(SCRIPTED_EDITOR, other));
@@ -140,7 +149,8 @@ TEST_F(RunEditorFormTest, TheStartChecksTheEditorTheKindAndTheFiles) {
   // The model node's own file: the editor saves it in place.
   ASSERT_TRUE(watcher.startEditor(SCRIPTED_EDITOR, model));
   order(model->myNodeZeltoModelDefPathName(), "var w;\n");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return forgotten.size() == 1; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !forgotten.empty(); }, 10000));
+  EXPECT_EQ(forgotten, (std::vector<std::pair<int, bool>>{{model->key(), true}}));
   EXPECT_EQ(readFile(model->myNodeZeltoModelDefPathName()), "var w;\n");
   order(model->myNodeZeltoModelDefPathName(), "quit");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.isWatching(); }, 10000));
