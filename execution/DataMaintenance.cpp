@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "execution/TextTail.h"
 #include "execution/modSplus.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -10,23 +11,8 @@
 #include "shell/SystemPaths.h"
 
 namespace dataMaintenance {
-namespace {
-
-// Byte length of the last n characters of a UTF-8 text (the whole text when
-// it is shorter).
-size_t tailBytes(const std::string& text, int n) {
-  size_t pos = text.size();
-  while (n > 0 && pos > 0) {
-    --pos;
-    if ((static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80) --n;
-  }
-  return text.size() - pos;
-}
-
-}  // namespace
-
 std::string replaceLastThree(const std::string& path, const std::string& extension) {
-  return path.substr(0, path.size() - tailBytes(path, 3)) + extension;
+  return path.substr(0, execution::lastCharsStart(path, 3)) + extension;
 }
 
 std::string attributeFile(const std::string& dataFile) { return replaceLastThree(dataFile, "atr"); }
@@ -90,7 +76,7 @@ bool writeParameterFile(const Files& files, const std::string& separator) {
 
 void prepareRun(const Files& files, const std::string& separator) {
   writeParameterFile(files, separator);
-  Module2::deleteResultFiles(files.resultFile.substr(0, files.resultFile.size() - tailBytes(files.resultFile, 4)));
+  Module2::deleteResultFiles(files.resultFile.substr(0, execution::lastCharsStart(files.resultFile, 4)));
 }
 
 std::string programPath() { return initGS::systemCmd + "/qelDataMaintenance.exe"; }
