@@ -6,6 +6,7 @@
 
 #include "execution/RunServices.h"
 #include "execution/ScriptRun.h"
+#include "execution/modSplus.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeServices.h"
@@ -160,6 +161,14 @@ void install() {
   hooks.runScriptForOneSheet = [](const std::string& file, const std::string& var, const std::string& caption,
                                   int32_t& handle) { return scriptRun::runExprEvalFile(file, var, caption, handle); };
   nodeServices().findRootPrjFlow = findRootPrjFlow;
+  auto& splus = splusBridgeHooks();
+  splus.getSObjectType = modSplus::getSObjectType;
+  splus.readQdtToSObj = modSplus::readQdtToSObj;
+  splus.writeSObjToQdt = modSplus::writeSObjToQdt;
+  splus.callSCommand = modSplus::callSCommand;
+  splus.removeSObject = modSplus::removeSObject;
+  splus.checkSName = modSplus::checkSName;
+  splus.sStringLiteral = modSplus::sStringLiteral;
 }
 
 bool connectDllRunNode() {

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "shell/Module1Outside.h"
 #include "shell/Module2.h"
+#include "shell/StartUpHooks.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 
@@ -119,26 +120,10 @@ bool checkSName(const std::string& name) {
 
 // ---- The automation object ------------------------------------------------------
 
-bool splusIsAlive() {
-  auto app = Module1::getSplusApp();
-  if (!app) return false;
-  try {
-    if (app->execute(";")) return true;
-  } catch (...) {
-  }
-  Module1::setSplusApp(nullptr);
-  return false;
-}
+// The shell's start-up already holds these two for its own S-PLUS commands.
+bool splusIsAlive() { return startUpHooks::splusIsAlive(); }
 
-bool splusExecute(const std::string& command) {
-  if (!splusIsAlive()) return false;
-  try {
-    return Module1::getSplusApp()->execute(command);
-  } catch (...) {
-    Module1::setSplusApp(nullptr);
-    return false;
-  }
-}
+bool splusExecute(const std::string& command) { return startUpHooks::splusExecute(command); }
 
 bool executeWithFlush(const std::string& command, const std::string&) {
   if (!splusIsAlive()) return false;
@@ -206,7 +191,8 @@ bool sObjectExists(const std::string& name) {
 }
 
 void removeSObject(const std::string& name) {
-  if (!checkSName(name)) return;
+  // Without S-PLUS there is nothing to remove, and no failure to report.
+  if (!Module1::getSplusApp() || !checkSName(name)) return;
   bool failed = false;
   for (const std::string& object : {name, name + ".sobj"}) {
     const std::string literal = sStringLiteral(object);

@@ -46,12 +46,15 @@ int16_t callSFunction(const std::string& expression, std::string& answer);
 bool callSCommandWithWarning(const std::string& command, const std::string& position);
 bool sourceSCommand(const std::string& text);
 
+// Names that are not S names fail with a message and send nothing.
 bool sObjectExists(const std::string& name);
+// Removes the object and "<name>.sobj"; a failure is printed.
 void removeSObject(const std::string& name);
 // Empty when the object cannot be read.
 std::optional<SArray> getDataFrameCore(const std::string& name);
-// 0 without S-PLUS, 4 for a name holding a blank or "=", else the S type
-// code (1 a data frame).
+// 0 without S-PLUS, 4 for a name holding a blank or "=" or any other name
+// that is not an S name (nothing is sent), else the S type code (1 a data
+// frame); 0 when S-PLUS could not tell.
 int16_t getSObjectType(const std::string& name);
 // kind 1 data objects, 2 functions: column 1 names, column 2 a number.
 std::optional<SArray> getSList(int kind);
@@ -60,9 +63,13 @@ void captureSError(const std::string& title, bool start);
 bool clearGraphSheets();
 bool saveGraphSheet(const std::string& path, bool& hasGraph);
 
+// From version 6 on through a comma-separated file and the script engine
+// (S object to .qdt) or the node-run server's data store (.qdt to S object);
+// before through the S library's own data-sheet routines.
 bool writeSObjToQdt(const std::string& sName, const std::string& qdtPath);
 bool readQdtToSObj(const std::string& qdtPath, const std::string& sName);
 
+// S-PLUS's home folder in "/" form, read back through the clipboard.
 std::optional<std::string> getSplusHomeDir();
 std::string stripBackquotes(const std::string& text);
 void stripBackquotesInFile(const std::string& path);

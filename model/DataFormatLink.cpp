@@ -1,11 +1,14 @@
 #include "model/DataFormatLink.h"
 
+#include <filesystem>
+
 #include "model/NodeServices.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module1Outside.h"
+#include "shell/Module2.h"
 #include "shell/ShellHooks.h"
 
 namespace {
@@ -14,6 +17,11 @@ namespace {
 // window.
 automation::ObjectPtr& currentServer() { return modDLL::dllRunNode; }
 
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
 
 // A late-bound call answering 0 for success; false on any error.
 bool callAnsweringZero(const char* member, automation::Args&& args) {
@@ -42,6 +50,11 @@ class NoticeWindow {
 };
 
 }  // namespace
+
+SplusBridgeHooks& splusBridgeHooks() {
+  static SplusBridgeHooks hooks;
+  return hooks;
+}
 
 DataFormatHooks& dataFormatHooks() {
   static DataFormatHooks hooks;
@@ -165,24 +178,65 @@ bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const 
 // ---------------------------------------------------------------- S objects
 
 int16_t getSObjectType(const std::string& sObjName) {
+  if (auto& bridge = splusBridgeHooks().getSObjectType) return bridge(sObjName);
   if (sObjName.find(' ') != std::string::npos || sObjName.find('=') != std::string::npos) return 4;
   return 0;  // S-PLUS is not running
 }
 
-bool writeDsToSObj(int32_t, const std::string&, NodeFlowWindow*) { return false; }
-
-bool writeQdtFileToSObj(const std::string&, const std::string&, NodeFlowWindow*) { return false; }
-
-bool readFileToSObj(const std::string& path, const std::string&) {
-  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".sgr") == 0)
-    nodeservice::prtMessage("sgr.　ファイルを S-PLUS オブジェクトへ変換できません");
-  return false;
+bool writeDsToSObj(int32_t handle, const std::string& sObjName, NodeFlowWindow* flow) {
+  if (!splusBridgeHooks().readQdtToSObj) return false;
+  const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+  if (temp.empty()) return false;
+  const bool ok = writeDsToQdtFile(handle, temp) && writeQdtFileToSObj(temp, sObjName, flow);
+  removeQuietly(temp);
+  return ok;
 }
 
-bool writeSObjToQdtFile(const std::string&, const std::string&) { return false; }
+bool writeQdtFileToSObj(const std::string& path, const std::string& sObjName, NodeFlowWindow* flow) {
+  auto& bridge = splusBridgeHooks().readQdtToSObj;
+  return bridge && bridge(resolveDataFilePath(platform::toSlashPath(path), flow), sObjName);
+}
 
-int32_t writeSObjToDs(const std::string&, NodeFlowWindow*) { return 0; }
+bool readFileToSObj(const std::string& path, const std::string& sObjName) {
+  const std::string p = platform::toSlashPath(path);
+  const std::string ext = p.size() >= 4 ? p.substr(p.size() - 4) : std::string();
+  if (ext == ".sgr") {
+    nodeservice::prtMessage("sgr.　ファイルを S-PLUS オブジェクトへ変換できません");
+    return false;
+  }
+  const SplusBridgeHooks& bridge = splusBridgeHooks();
+  if (!bridge.callSCommand || !bridge.checkSName || !bridge.sStringLiteral || !bridge.checkSName(sObjName))
+    return false;
+  if (ext == ".sdd") {
+    // A dump restores into a fixed working object, then goes under its name.
+    if (bridge.removeSObject) bridge.removeSObject("kbxSystemSDDObject");
+    if (bridge.callSCommand("data.restore(" + bridge.sStringLiteral(p) + ")") != 0) return false;
+    return bridge.callSCommand(sObjName + "<- kbxSystemSDDObject") == 0;
+  }
+  return bridge.callSCommand(sObjName + "<- read.table(" + bridge.sStringLiteral(p) +
+                             ", sep=\",\", row.names=NULL,as.is=T,header=T)") == 0;
+}
 
-bool writeSObjToTextFile(const std::string&, const std::string&) { return false; }
+bool writeSObjToQdtFile(const std::string& sObjName, const std::string& path) {
+  auto& bridge = splusBridgeHooks().writeSObjToQdt;
+  return bridge && bridge(sObjName, path);
+}
+
+int32_t writeSObjToDs(const std::string& sObjName, NodeFlowWindow* flow) {
+  if (!splusBridgeHooks().writeSObjToQdt) return 0;
+  const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+  if (temp.empty()) return 0;
+  const int32_t handle = writeSObjToQdtFile(sObjName, temp) ? readQdtFileToDs(temp, flow) : 0;
+  removeQuietly(temp);
+  return handle;
+}
+
+bool writeSObjToTextFile(const std::string& sObjName, const std::string& path) {
+  const SplusBridgeHooks& bridge = splusBridgeHooks();
+  if (!bridge.callSCommand || !bridge.checkSName || !bridge.sStringLiteral || !bridge.checkSName(sObjName))
+    return false;
+  return bridge.callSCommand("write.table(" + sObjName + "," + bridge.sStringLiteral(platform::toSlashPath(path)) +
+                             ", dimnames=\"colnames\", sep=\",\")") == 0;
+}
 
 }  // namespace modTransDataFormat

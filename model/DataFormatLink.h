@@ -7,8 +7,7 @@
 // replacing the object (setDllRunNode, disconnectDllRunNode) voids every
 // handle held.  The node-execution subsystem installs its connection
 // sequence, placeholder resolver and dialogs through dataFormatHooks(); an
-// entry that is not installed takes the branch written beside it.  S-PLUS is
-// not on this platform: every conversion to or from an S object fails.
+// entry that is not installed takes the branch written beside it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +62,24 @@ struct DataFormatHooks {
       runScriptForOneSheet;
 };
 
+// The S-PLUS bridge as the S-object conversions use it, installed by the
+// node execution subsystem.  Not installed: there is no S-PLUS and every
+// conversion to or from an S object fails.
+struct SplusBridgeHooks {
+  std::function<int16_t(const std::string& name)> getSObjectType;
+  // .qdt file to S object and back.
+  std::function<bool(const std::string& qdtPath, const std::string& name)> readQdtToSObj;
+  std::function<bool(const std::string& name, const std::string& qdtPath)> writeSObjToQdt;
+  // S commands through the file protocol: 0 on success.
+  std::function<int16_t(const std::string& command)> callSCommand;
+  std::function<void(const std::string& name)> removeSObject;
+  // A syntactic S name (a refused one is printed); an escaped S string literal.
+  std::function<bool(const std::string& name)> checkSName;
+  std::function<std::string(const std::string& text)> sStringLiteral;
+};
+
+SplusBridgeHooks& splusBridgeHooks();
+
 DataFormatHooks& dataFormatHooks();
 
 namespace modTransDataFormat {
@@ -94,7 +111,8 @@ bool deleteDataSheet(int32_t handle);
 // Builds a qdt file from a csv file and its ".atr" type list.
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName);
 
-// S objects (no S-PLUS here: the failure branches).
+// S objects through the S-PLUS bridge (splusBridgeHooks); without it the
+// failure branches.
 int16_t getSObjectType(const std::string& sObjName);
 bool writeDsToSObj(int32_t handle, const std::string& sObjName, NodeFlowWindow* flow);
 bool writeQdtFileToSObj(const std::string& path, const std::string& sObjName, NodeFlowWindow* flow);

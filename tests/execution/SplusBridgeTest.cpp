@@ -10,13 +10,16 @@
 
 #include "FakeSplus.h"
 #include "ScratchFiles.h"
+#include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
 #include "execution/modSplus.h"
 #include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "platform/Clipboard.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Object.h"
+#include "nodeservers/framework/modDLL.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 
@@ -47,6 +50,10 @@ class SplusBridge : public ::testing::Test {
     nodeServices().prtMessage = nullptr;
     execution::runServices().runExprEvalOnText = nullptr;
     modTransDataFormat::setDllRunNode(nullptr);
+    splusBridgeHooks() = {};
+    dataFormatHooks() = {};
+    modDLL::routines() = {};
+    nodeServices().findRootPrjFlow = nullptr;
   }
   std::string temp(const std::string& name) const { return initGS::systemTemp + "/" + name; }
   // Answers the command files with the status "1" when they hold `text`.
@@ -124,6 +131,8 @@ TEST_F(SplusBridge, WithoutSplusNothingIsSent) {
   EXPECT_EQ(modSplus::getSObjectType("a"), 0);
   EXPECT_EQ(modSplus::getSObjectType("a b"), 0);
   EXPECT_FALSE(modSplus::getSList(1));
+  modSplus::removeSObject("a");
+  EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(fs::exists(temp("kbxSCommandFile.txt")));
   EXPECT_TRUE(gone->executed.empty());
 
@@ -423,6 +432,56 @@ TEST_F(SplusBridge, DataSheetFileToObject) {
                                                       root + "/Cmd/kbxDataSheet.dll\",\"" + root + "\", 300);"});
   failOn("kbxReadBin");
   EXPECT_FALSE(modSplus::readQdtToSObj(root + "/d.qdt", "e"));
+}
+
+TEST_F(SplusBridge, NodeModelConversionsGoThroughTheBridge) {
+  // Not installed: no S-PLUS for the node model.
+  splus->frames["d"] = {{"1"}};
+  EXPECT_FALSE(modTransDataFormat::readFileToSObj(root + "/d.csv", "d"));
+  EXPECT_FALSE(NodeIOData().isSObjDataFrame("d"));
+  EXPECT_TRUE(splus->sent().empty());
+
+  execution::connection::install();
+  auto store = std::make_shared<DataStore>();
+  modTransDataFormat::setDllRunNode(store);
+  EXPECT_TRUE(NodeIOData().isSObjDataFrame("d"));
+
+  // A dump restores into the working object, then takes its name.
+  splus->commands.clear();
+  EXPECT_TRUE(modTransDataFormat::readFileToSObj(root + "/d.sdd", "s"));
+  EXPECT_EQ(splus->commands,
+            (std::vector<std::string>{"if( exists(\"kbxSystemSDDObject\")) remove(\"kbxSystemSDDObject\");",
+                                      "if( exists(\"kbxSystemSDDObject.sobj\")) remove(\"kbxSystemSDDObject.sobj\");",
+                                      "data.restore(\"" + root + "/d.sdd\");", "s<- kbxSystemSDDObject;"}));
+  // The extension test is exact: ".SDD" is a text table.
+  EXPECT_TRUE(modTransDataFormat::readFileToSObj(root + "/d.SDD", "t"));
+  EXPECT_EQ(splus->commands.back(),
+            "t<- read.table(\"" + root + "/d.SDD\", sep=\",\", row.names=NULL,as.is=T,header=T);");
+  EXPECT_TRUE(modTransDataFormat::writeSObjToTextFile("t", root + "/t.csv"));
+  EXPECT_EQ(splus->commands.back(), "write.table(t,\"" + root + "/t.csv\", dimnames=\"colnames\", sep=\",\");");
+  failOn("data.restore");
+  splus->commands.clear();
+  EXPECT_FALSE(modTransDataFormat::readFileToSObj(root + "/d.sdd", "s"));
+  EXPECT_EQ(splus->commands.back(), "data.restore(\"" + root + "/d.sdd\");");
+
+  // A .qdt result reaches S-PLUS through the data store.
+  splus->handler = nullptr;
+  EXPECT_TRUE(modTransDataFormat::writeQdtFileToSObj(root + "/d.qdt", "q", nullptr));
+  EXPECT_EQ(splus->frames["q"], (FakeSplus::Array{{"1", "a"}, {"2", "b"}}));
+
+  // A name that is not an S name never reaches S-PLUS.
+  splus->executed.clear();
+  messages.clear();
+  EXPECT_FALSE(modTransDataFormat::readFileToSObj(root + "/d.csv", "a;rm(x)"));
+  EXPECT_FALSE(modTransDataFormat::writeSObjToTextFile("a;rm(x)", root + "/t.csv"));
+  EXPECT_FALSE(modTransDataFormat::writeQdtFileToSObj(root + "/d.qdt", "a;rm(x)", nullptr));
+  EXPECT_EQ(modTransDataFormat::getSObjectType("a;rm(x)"), 4);
+  EXPECT_TRUE(splus->sent().empty());
+  EXPECT_EQ(messages.size(), 4u);
+
+  // A graph file is never an S object.
+  EXPECT_FALSE(modTransDataFormat::readFileToSObj(root + "/g.sgr", "g"));
+  EXPECT_EQ(messages.back(), "sgr.　ファイルを S-PLUS オブジェクトへ変換できません");
 }
 
 TEST_F(SplusBridge, HomeFolderThroughTheClipboard) {
