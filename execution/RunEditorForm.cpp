@@ -1,6 +1,7 @@
 #include "execution/RunEditorForm.h"
 
 #include <QTimer>
+#include <optional>
 
 #include "execution/RunServices.h"
 #include "model/NodeFlowWindow.h"
