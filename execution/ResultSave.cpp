@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "execution/NodeRunConnection.h"
+#include "execution/TextTail.h"
 #include "model/CapType.h"
 #include "model/ModelFile.h"
 #include "model/NodeFlowWindow.h"
@@ -16,16 +17,6 @@ namespace fs = std::filesystem;
 
 namespace execution::resultSave {
 namespace {
-
-// Byte offset where the last n characters (UTF-8) of s begin.
-size_t lastCharsStart(const std::string& s, int n) {
-  size_t at = s.size();
-  while (n > 0 && at > 0) {
-    --at;
-    if ((static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) --n;
-  }
-  return at;
-}
 
 std::string withoutLast4(const std::string& s) { return s.substr(0, lastCharsStart(s, 4)); }
 std::string last4(const std::string& s) { return s.substr(lastCharsStart(s, 4)); }

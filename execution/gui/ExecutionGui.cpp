@@ -23,17 +23,8 @@
 namespace execution {
 namespace {
 
-// Library runs of the node execution (statistics calls, script texts) go
-// through one progress window: the workbench's own when there is one, so the
-// main window's auto-save and run-in-progress checks see these runs too.
 bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
-  // Without the workbench's window one of our own is made once and kept.
-  static QPointer<PrgrssForm> own;
-  PrgrssForm* progress = Module1::progressWindow;
-  if (!progress) {
-    if (!own) own = new PrgrssForm;
-    progress = own;
-  }
+  PrgrssForm* progress = &runProgressWindow();
   if (!caption.empty()) progress->setWindowTitle(QString::fromStdString(caption));
   if (&rec != &DllCallRecord) DllCallRecord = rec;
   int32_t resultPointer = 0;
@@ -43,6 +34,17 @@ bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
 }
 
 }  // namespace
+
+// Library runs of the node execution (statistics calls, script texts) go
+// through one progress window: the workbench's own when there is one, so the
+// main window's auto-save and run-in-progress checks see these runs too.
+PrgrssForm& runProgressWindow() {
+  // Without the workbench's window one of our own is made once and kept.
+  static QPointer<PrgrssForm> own;
+  if (PrgrssForm* progress = Module1::progressWindow) return *progress;
+  if (!own) own = new PrgrssForm;
+  return *own;
+}
 
 void installExecutionGui() {
   runServices().runDll = runDllWithProgress;
