@@ -24,8 +24,21 @@ bool splusIsAlive();
 bool splusExecute(const std::string& command);
 bool executeWithFlush(const std::string& command, const std::string& label);
 
-// 0 on success, 2 on a failed evaluation (see the implementation for the
-// no-S-PLUS case).
+// User text never becomes S code: a name enters a command only when it is a
+// syntactic S name (an ASCII letter, or "." not followed by a digit, then
+// letters, digits and "."; no reserved word), and every other text only as an
+// escaped string literal.
+bool isSyntacticSName(const std::string& name);
+// The text as an S string literal in double quotes: backslash, quote and
+// control characters escaped.
+std::string sStringLiteral(const std::string& text);
+// isSyntacticSName; a refused name is printed in the message window.
+bool checkSName(const std::string& name);
+
+// Runs S commands through the file protocol.  0 on success; 2 without
+// S-PLUS (nothing is sent), when the status is not "0", or when S-PLUS died
+// during the call.  A live S-PLUS that writes no status file counts as
+// success.
 int16_t callSCommand(const std::string& command);
 // 0 with the first line of the value in answer, 2 when the command failed,
 // 3 when S-PLUS wrote no answer file.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/Encoding.h"
@@ -19,6 +20,10 @@
 #include "shell/initGSUtil.h"
 
 namespace shell {
+std::vector<std::vector<std::string>> SplusApp::getDataFrame(const std::string& frame) {
+  throw std::runtime_error("the S-PLUS object cannot read the data frame " + frame);
+}
+
 OutsideFactories& outsideFactories() {
   static OutsideFactories f;
   return f;

@@ -21,6 +21,10 @@ class SplusApp {
   virtual bool execute(const std::string& command) = 0;  // runs an S command
   // Element (row, col) of an S data frame.
   virtual std::string getDataFrameElement(const std::string& frame, int row, int col) = 0;
+  // The whole data frame as a two-dimensional array ([row][column] from 0),
+  // as GetObject("DataFrame", name).DataAsArray reads it; throws when the
+  // object cannot be read.
+  virtual std::vector<std::vector<std::string>> getDataFrame(const std::string& frame);
   // Closes S-PLUS through an external-run object.
   virtual void close() = 0;
 };

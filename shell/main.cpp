@@ -22,6 +22,7 @@
 #include "outside/linkdiagram/LinkDiagramClass.h"
 #include "platform/MsgBox.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/MessageWindowObject.h"
 #include "shell/Module1StartUp.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   // from here is handed it; it goes at the exit.
   platform::runtimeFolder();
   platform::installQtMsgBox();
+  platform::installQtClipboard();
   // A workbench a test program drives answers its own message boxes: each
   // text goes to the file KBX_MSGBOX_LOG names and the default button is taken.
   if (const char* log = std::getenv("KBX_MSGBOX_LOG"); log && *log) {
