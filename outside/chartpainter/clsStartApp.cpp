@@ -32,7 +32,7 @@ clsStartApp::clsStartApp() {
   // Each setting is a property that can also be called with its value.
   const auto setting = [this](const char* name, std::string* field) {
     method(name, [field](Args& a) {
-      if (!a.empty()) *field = a[0].toString();
+      if (a.size() > 0) *field = a[0].toString();
       return Variant(*field);
     });
     propertyPut(name, [field](const Variant& v) { *field = v.toString(); });
@@ -45,7 +45,7 @@ clsStartApp::clsStartApp() {
   setting("setFilePath", &filePath_);
   setting("setParFilePath", &parFilePath_);
   method("setMaxMemory", [this](Args& a) {
-    if (!a.empty()) maxMemory_ = a[0].toLong();
+    if (a.size() > 0) maxMemory_ = a[0].toLong();
     return Variant(static_cast<int32_t>(maxMemory_));
   });
   propertyPut("setMaxMemory", [this](const Variant& v) { maxMemory_ = v.toLong(); });
