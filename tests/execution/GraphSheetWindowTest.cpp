@@ -208,6 +208,35 @@ TEST_F(GraphSheetWindowTest, AnObjectNameThatIsNoSNameNeverReachesSplus) {
   EXPECT_TRUE(sourced.empty());
 }
 
+TEST_F(GraphSheetWindowTest, AddedPlotGoesOnGraphOneAndTheSheetIsSavedAgain) {
+  auto splus = install(5);
+  platform::ScriptedMsgBox boxes;
+  std::ofstream(graphFile) << "sheet";
+  splus->nextChoice = {{"2D Plots", "Line"}};
+  splus->nextObjects = {"LinePlot|qelNode5$$1$1", "LinePlot|qelNode5$$1$2"};
+  GSPagesForm form;
+  ASSERT_TRUE(form.initGGS(graphFile, "d", false));
+  // The window's S object must exist in S-PLUS.
+  form.mnuAddPlot_Click();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"dataset not found"}));
+  EXPECT_TRUE(sourced.empty());
+
+  splus->frames["d"] = {{"1"}};
+  form.mnuAddPlot_Click();
+  // The five plot commands with ";" after guiClose, and ";" after the save.
+  ASSERT_EQ(sourced.size(), 7u);
+  EXPECT_EQ(sourced[6], ";");
+  EXPECT_EQ(sourced[2], "guiPlot(PlotType = \"Line\",DataSet=\"d\",GraphSheet=\"qelNode5\", Graph=\"1\")");
+  EXPECT_EQ(sourced[3], "guiClose(\"DataFrame\",\"d\")");
+  EXPECT_EQ(sourced[4], ";");
+  // The last plot's dialog, then the sheet saved into the graph file and reopened.
+  EXPECT_TRUE(contains(splus->sheets[0]->log, "ShowDialogInParent LinePlot qelNode5$$1$2"));
+  EXPECT_EQ(readAll(graphFile), "saved by S-PLUS");
+  EXPECT_EQ(splus->sheets.size(), 2u);
+  EXPECT_EQ(form.memoN(), "2D Plots: Line");
+  EXPECT_EQ(form.windowTitle(), "2D Plots: Line");
+}
+
 TEST_F(GraphSheetWindowTest, SaveAsTakesOnlyExactPictureExtensions) {
   std::ofstream(graphFile) << "sheet";
   struct Case {
