@@ -2,31 +2,14 @@
 
 #include <QDir>
 #include <QIcon>
-#include <cstdlib>
-#include <filesystem>
 
 #include "platform/automation/Server.h"
+#include "plugins/dslib/RowStoreRoot.h"
 
 using automation::Args;
 using automation::Variant;
 
 namespace chartpainter {
-
-namespace {
-
-// The data-sheet library keeps its row stores under "<ROOTDIR>/temp/ds".
-// Started without ROOTDIR the program takes the user root it was given,
-// else a folder of its own.
-void ensureRootDir(const std::string& userRoot) {
-  const char* set = std::getenv("ROOTDIR");
-  std::string root = set && *set ? set : userRoot;
-  if (root.empty()) root = QDir::tempPath().toStdString() + "/ChartPainter";
-  std::error_code ec;
-  std::filesystem::create_directories(root + "/temp/ds", ec);
-  if (!set || !*set) setenv("ROOTDIR", root.c_str(), 1);
-}
-
-}  // namespace
 
 clsStartApp::clsStartApp() {
   // Each setting is a property that can also be called with its value.
@@ -65,7 +48,8 @@ clsStartApp::~clsStartApp() {
 }
 
 bool clsStartApp::open(const std::string& dataPath, const std::string& settingsPath, bool keptChoice) {
-  ensureRootDir(userRoot_);
+  // Started without ROOTDIR, the row stores go under the user root given.
+  dslib::ensureRowStoreRoot(userRoot_.empty() ? QDir::tempPath().toStdString() + "/ChartPainter" : userRoot_);
   ChartTable table;
   // The memory setting is in megabytes; an unusable one leaves the default.
   const int64_t memory = maxMemory_ > 0 && maxMemory_ < 100000 ? maxMemory_ : 0;
