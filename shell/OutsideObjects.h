@@ -13,6 +13,8 @@ class qelNode;
 
 namespace shell {
 
+class SplusGraphSheet;
+
 // The S-PLUS application object ("S-PLUS.Application") with the bridge calls.
 class SplusApp {
  public:
@@ -26,6 +28,39 @@ class SplusApp {
   // object cannot be read.
   virtual std::vector<std::vector<std::string>> getDataFrame(const std::string& frame);
   // Closes S-PLUS through an external-run object.
+  virtual void close() = 0;
+
+  // ---- graph sheets of the graph-sheet window ----
+  // A new, empty sheet of the embedding class, or the sheet saved in a
+  // graph-sheet file; nullptr (or an exception) when S-PLUS cannot give one.
+  virtual std::shared_ptr<SplusGraphSheet> newGraphSheet(const std::string& /*embeddingClass*/) { return nullptr; }
+  virtual std::shared_ptr<SplusGraphSheet> openGraphSheet(const std::string& /*file*/,
+                                                          const std::string& /*embeddingClass*/) {
+    return nullptr;
+  }
+};
+
+// A graph sheet of S-PLUS as the graph-sheet window holds it.  There is no
+// document embedding on this platform: the window shows the sheet by name
+// and works on it through these calls.  A failing call throws.
+class SplusGraphSheet {
+ public:
+  virtual ~SplusGraphSheet() = default;
+  // The sheet's name in S-PLUS (newName).
+  virtual std::string newName() = 0;
+  // The names of its pages (containees("GraphSheetPage")), in order.
+  virtual std::vector<std::string> pages() = 0;
+  // CurrentPage = page.
+  virtual void setCurrentPage(const std::string& page) = 0;
+  // S-PLUS's chooser of graph and plot type; false when it was cancelled.
+  virtual bool chooseGraphAndPlotType(std::string& graphType, std::string& plotType, int64_t parentWindow) = 0;
+  // Whether GetObject(objectClass, path) gives an object.
+  virtual bool hasObject(const std::string& objectClass, const std::string& path) = 0;
+  // The object's own dialog (ShowDialogInParent).
+  virtual void showDialog(const std::string& objectClass, const std::string& path, int64_t parentWindow) = 0;
+  // Opens the sheet in S-PLUS's own window.
+  virtual void openInSplus() = 0;
+  // The window lets go of the sheet.
   virtual void close() = 0;
 };
 

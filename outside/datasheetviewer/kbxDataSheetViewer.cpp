@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QIcon>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "platform/automation/Server.h"
+#include "plugins/dslib/RowStoreRoot.h"
 
 using automation::Args;
 using automation::CallKind;
@@ -33,16 +33,11 @@ std::vector<bool> flags(const Variant& v, int count) {
   return out;
 }
 
-// The data-sheet library keeps its row stores under "<ROOTDIR>/temp/ds".  A
-// viewer started without ROOTDIR takes the user root the caller named (the
-// folder of its property file, or v_systemRoot), else a folder of its own.
+// A viewer started without ROOTDIR keeps its row stores under the user root
+// the caller named (the folder of its property file, or v_systemRoot), else
+// under a folder of its own.
 void ensureRootDir(const std::string& hint) {
-  const char* set = std::getenv("ROOTDIR");
-  std::string root = set && *set ? set : hint;
-  if (root.empty()) root = QDir::tempPath().toStdString() + "/kbxDataSheetViewer";
-  std::error_code ec;
-  std::filesystem::create_directories(root + "/temp/ds", ec);
-  if (!set || !*set) setenv("ROOTDIR", root.c_str(), 1);
+  dslib::ensureRowStoreRoot(hint.empty() ? QDir::tempPath().toStdString() + "/kbxDataSheetViewer" : hint);
 }
 
 }  // namespace

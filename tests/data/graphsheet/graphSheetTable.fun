@@ -1,0 +1,5 @@
+guiPlot(PlotType = "Scatter";
+"LinePlot"
+-
+guiPlot(PlotType = "Line";
+"LinePlot"
