@@ -444,8 +444,11 @@ TEST_F(ProjectWindow, ActivationFollowsTheMdiWindows) {
   EXPECT_EQ(manager().ActivePrj(), second);
   EXPECT_EQ(subs[0]->windowTitle().toStdString(), "chain");
   // The system menu's close is greyed.
-  for (QAction* a : subs[0]->systemMenu()->actions())
-    if (a->shortcut() == QKeySequence(QKeySequence::Close)) EXPECT_FALSE(a->isEnabled());
+  for (QAction* a : subs[0]->systemMenu()->actions()) {
+    if (a->shortcut() == QKeySequence(QKeySequence::Close)) {
+      EXPECT_FALSE(a->isEnabled());
+    }
+  }
 }
 
 TEST_F(ProjectWindow, UnloadingSavesTheLayoutAndClearsTheActiveProject) {
