@@ -16,10 +16,6 @@ namespace {
 using modSplus::checkSName;
 using modSplus::sStringLiteral;
 
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // In the client/server package the server copy of the file is read into a
 // new temporary file; false when that fails.
 bool serverCopy(std::string& path) {
@@ -51,13 +47,13 @@ void install() {
   c.readFileToSObj = [](const std::string& file, const std::string& name) {
     if (!checkSName(name)) return false;
     std::string path = platform::toSlashPath(file);
-    if (endsWith(path, ".sdd")) {
+    if (path.ends_with(".sdd")) {
       modSplus::removeSObject("kbxSystemSDDObject");
       int16_t code = modSplus::callSCommand("data.restore(" + sStringLiteral(path) + ")");
       if (ok(code)) code = modSplus::callSCommand(name + "<- kbxSystemSDDObject");
       return ok(code);
     }
-    if (endsWith(path, ".sgr")) {
+    if (path.ends_with(".sgr")) {
       nodeservice::prtMessage("sgr.　ファイルを S-PLUS オブジェクトへ変換できません");
       return false;
     }

@@ -43,10 +43,6 @@ std::string sgrBeside(const std::string& path) {
   return (p.parent_path() / p.stem()).string() + ".sgr";
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Parent 1 and the result bound to input 1.
 struct Bound {
   qelNode* parent = nullptr;
@@ -103,7 +99,7 @@ struct GraphData {
 // S object (or its data as the dump object).
 void fromScriptResult(qelNode& node, const Bound& b, std::string& graphFile, GraphData& d) {
   const std::string other = b.result ? b.result->getOtherPathName() : "";
-  if (!other.empty() && platform::fileExists(other) && endsWith(other, "sgr")) {
+  if (!other.empty() && platform::fileExists(other) && other.ends_with("sgr")) {
     graphFile = other;
     d.systemObject = true;
     return;
@@ -138,7 +134,7 @@ GraphData graphDataOf(qelNode& node, const Bound& b, std::string& graphFile) {
     const std::string qdt = b.result ? b.result->getQdtPathName() : "";
     std::string beside = qdt.empty() ? "" : sgrBeside(qdt);
     if (beside.empty() || !platform::fileExists(beside)) beside = qdt;
-    if (!beside.empty() && platform::fileExists(beside) && endsWith(beside, "sgr")) {
+    if (!beside.empty() && platform::fileExists(beside) && beside.ends_with("sgr")) {
       graphFile = beside;
       d.systemObject = true;
       if (Module1::splusMajorVersion > 5) modSplus::callSCommand("kbxClearGS()");
