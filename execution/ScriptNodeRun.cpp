@@ -28,6 +28,9 @@
 namespace fs = std::filesystem;
 
 namespace execution::scriptNode {
+
+bool checkSyntax(const ScriptDefinition& def);
+
 namespace {
 
 using nodeservice::prtMessage;
@@ -42,113 +45,6 @@ std::string joinComma(const std::vector<std::string>& items) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
   return out;
-}
-
-// The names of an entry; a single value that is blank means none.
-std::vector<std::string> namesOf(const clsInfoReader& reader, int32_t index) {
-  int32_t n = 0;
-  std::vector<std::string> parts;
-  reader.get_contents(index, n, parts);
-  parts.resize(std::max<int32_t>(n, 0));
-  if (parts.size() == 1 && platform::trimBlanks(parts[0]).empty()) parts.clear();
-  return parts;
-}
-
-std::optional<ScriptDefinition> readInfoLayout(const std::string& path) {
-  clsInfoReader reader;
-  if (!reader.read_info_file(path)) return std::nullopt;
-  ScriptDefinition def;
-  int32_t n = 0;
-  std::vector<std::string> parts;
-  reader.get_contents(0, n, parts);
-  def.name = n > 0 && !parts.empty() ? parts[0] : std::string();
-  const std::string type = reader.get_full_content(1);
-  if (type == "スクリプト")
-    def.type = kScript;
-  else if (type == "S-スクリプト")
-    def.type = kSScript;
-  else if (type == "R-スクリプト")
-    def.type = kRScript;
-  else
-    return std::nullopt;
-  def.inputs = namesOf(reader, 2);
-  def.outputs = namesOf(reader, 3);
-  def.body = reader.get_full_content_by_name("定義");
-  def.infoLayout = true;
-  return def;
-}
-
-// The block layout of earlier versions (read only).
-std::optional<ScriptDefinition> readBlockLayout(const std::string& path) {
-  auto lines = platform::readTextLines(path);
-  if (!lines) return std::nullopt;
-  size_t pos = 0;
-  auto next = [&]() -> std::optional<std::string> {
-    if (pos >= lines->size()) return std::nullopt;
-    return (*lines)[pos++];
-  };
-  auto skip = [&](int count) {
-    for (int i = 0; i < count; ++i)
-      if (!next()) return false;
-    return true;
-  };
-  auto count = [&]() -> std::optional<int32_t> {
-    auto line = next();
-    if (!line) return std::nullopt;
-    auto v = platform::trimSpace(*line);
-    try {
-      size_t used = 0;
-      const long n = std::stol(v, &used);
-      if (used != v.size() || n < 0) return std::nullopt;
-      return static_cast<int32_t>(n);
-    } catch (...) {
-      return std::nullopt;
-    }
-  };
-  auto first = next();
-  if (!first || *first != "Begin of NodeSpecDefineFormData" || !skip(1)) return std::nullopt;
-  ScriptDefinition def;
-  def.infoLayout = false;
-  auto name = next();
-  if (!name || !skip(1)) return std::nullopt;
-  def.name = *name;
-  auto take = [&](int32_t n, std::vector<std::string>& into) {
-    for (int32_t i = 0; i < n; ++i) {
-      auto l = next();
-      if (!l) return false;
-      into.push_back(*l);
-    }
-    return true;
-  };
-  auto nIn = count();
-  if (!nIn || !skip(1) || !take(*nIn, def.inputs)) return std::nullopt;
-  if (!skip(1) || !skip(*nIn) || !skip(1)) return std::nullopt;  // the default values
-  auto nOut = count();
-  if (!nOut || !skip(1) || !take(*nOut, def.outputs)) return std::nullopt;
-  if (!skip(2)) return std::nullopt;
-  std::vector<std::string> body;
-  for (;;) {
-    auto l = next();
-    if (!l) return std::nullopt;
-    if (*l == "End of LineList") break;
-    body.push_back(*l);
-  }
-  for (size_t i = 0; i < body.size(); ++i) def.body += (i ? "\r\n" : "") + body[i];
-  if (!skip(1)) return std::nullopt;
-  auto type = count();
-  if (!type || (*type != kSScript && *type != kScript && *type != kRScript)) return std::nullopt;
-  def.type = static_cast<int16_t>(*type);
-  auto last = next();
-  if (!last || *last != "End of NodeSpecDefineFormData") return std::nullopt;
-  return def;
-}
-
-const char* typeWord(int16_t type) {
-  return type == kSScript ? "S-Script" : type == kRScript ? "R-Script" : "Script";
-}
-
-const char* typeValue(int16_t type) {
-  return type == kSScript ? "S-スクリプト" : type == kRScript ? "R-スクリプト" : "スクリプト";
 }
 
 std::string runResultFile() { return initGS::systemTemp + "/runDllResult.txt"; }
@@ -273,58 +169,6 @@ bool formRun(qelNode& node, ScriptDefinition& def, const std::string& name,
 
 }  // namespace
 
-std::optional<ScriptDefinition> readDefinitionFile(const std::string& path) {
-  if (path.empty() || !platform::fileExists(path)) return std::nullopt;
-  try {
-    return infoGetMod::isInfoFile(path) ? readInfoLayout(path) : readBlockLayout(path);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-bool writeDefinitionFile(const std::string& path, const ScriptDefinition& def) {
-  const std::string eol = "\r\n";
-  std::string out;
-  out += std::string("## ") + typeWord(def.type) + eol;
-  out += std::string("function=") + typeWord(def.type) + eol;
-  out += "key=0" + eol;
-  out += "icon_name=" + def.name + eol;
-  out += "memo=" + def.name + eol;
-  out += std::string("関数名=") + typeWord(def.type) + eol;
-  out += std::string("タイプ=") + typeValue(def.type) + eol;
-  out += "入力テーブル名=" + joinComma(def.inputs) + eol;
-  out += "出力テーブル名=" + joinComma(def.outputs) + eol;
-  out += "定義=" + eol;
-  out += "$$$start" + eol;
-  out += def.body + eol;
-  out += "$$$end" + eol;
-  out += "max_memory=" + std::to_string(Module1::maxWorkMemory) + eol;
-  return platform::writeFileBytes(path, out);
-}
-
-std::string copyDefinitionWithMemory(const std::string& path) {
-  auto bytes = platform::readFileBytes(path);
-  if (!bytes) return "";
-  const std::string memoryLine = "max_memory=" + std::to_string(Module1::maxWorkMemory);
-  std::string out;
-  size_t pos = 0;
-  while (pos < bytes->size()) {
-    size_t end = bytes->find('\n', pos);
-    const size_t stop = end == std::string::npos ? bytes->size() : end + 1;
-    std::string line = bytes->substr(pos, stop - pos);
-    if (line.rfind("max_memory=", 0) == 0) {
-      const bool crlf = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0;
-      const bool lf = !crlf && !line.empty() && line.back() == '\n';
-      line = memoryLine + (crlf ? "\r\n" : lf ? "\n" : "");
-    }
-    out += line;
-    pos = stop;
-  }
-  const std::string copy = Module2::getTempFileName();
-  if (copy.empty() || !platform::writeFileBytes(copy, out)) return "";
-  return copy;
-}
-
 bool checkSyntax(const ScriptDefinition& def) {
   const int nIn = static_cast<int>(def.inputs.size());
   const int nOut = static_cast<int>(def.outputs.size());
@@ -369,6 +213,11 @@ bool checkSyntax(const ScriptDefinition& def) {
   removeQuietly(bodyFile);
   removeQuietly(answer);
   return ok;
+}
+
+ScriptEditorHooks& scriptEditorHooks() {
+  static ScriptEditorHooks hooks;
+  return hooks;
 }
 
 bool runScriptNode(qelNode& node, int16_t& /*setParFlg*/) {

@@ -7,42 +7,32 @@
 // a run: the definition file is read and, when it is of the older block
 // layout, rewritten in the info layout first.
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "execution/ScriptDefinitionFile.h"
+
 class qelNode;
+class NodeIOData;
 
 namespace execution::scriptNode {
 
-// Script types of a definition: 1 S-Script, 2 Script, 3 R-Script.
-inline constexpr int16_t kSScript = 1;
-inline constexpr int16_t kScript = 2;
-inline constexpr int16_t kRScript = 3;
-
-struct ScriptDefinition {
-  std::string name;
-  int16_t type = kScript;
-  std::vector<std::string> inputs;
-  std::vector<std::string> outputs;
-  std::string body;
-  bool infoLayout = true;  // false: the older block layout
+// The script editor that reads a node's definition and runs it, filled by
+// the flow library's editor form (a hidden instance per call).
+struct ScriptEditorHooks {
+  // Loads the node's definition and runs it on the parents' results
+  // (input order); results receive one result per output at 1..nOut.
+  std::function<bool(qelNode& node, std::vector<std::shared_ptr<NodeIOData>>& parentResults,
+                     std::vector<std::shared_ptr<NodeIOData>>& results)>
+      runHidden;
+  // The input and output names of a definition file; node may be null.
+  std::function<bool(qelNode* node, const std::string& defPath, std::vector<std::string>& inputs,
+                     std::vector<std::string>& outputs)>
+      readNames;
 };
-
-// Reads a definition file of either layout; nullopt when it is missing or
-// cannot be read.
-std::optional<ScriptDefinition> readDefinitionFile(const std::string& path);
-// Writes the info layout ("## Script" ...) of a Script or R-Script
-// definition; false when the file cannot be written.
-bool writeDefinitionFile(const std::string& path, const ScriptDefinition& def);
-// A new temporary copy of the definition file whose "max_memory=" lines
-// carry the current memory setting; "" when it cannot be made.
-std::string copyDefinitionWithMemory(const std::string& path);
-
-// The syntax check of a Script through the script engine (export exprParse
-// of Norvex); a node run holds no parent info files, so the inputs are
-// checked by name only.  False after its message.
-bool checkSyntax(const ScriptDefinition& def);
+ScriptEditorHooks& scriptEditorHooks();
 
 // The kind routine of 34, 35 and 71.
 bool runScriptNode(qelNode& node, int16_t& setParFlg);
