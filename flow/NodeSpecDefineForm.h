@@ -1,0 +1,98 @@
+#pragma once
+// The editor of the script node kinds (Script 34, S-Script 35, R-Script 71):
+// a body, the input and output name grids and the buttons.  It is also the
+// one reader and writer of script definition files: hidden instances load
+// and run a node's definition, rename it, or give its names; the create
+// commands use one to save a default definition, which makes the node.
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NodeIOData;
+class PrjFlow;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class qelNode;
+
+namespace platform {
+class FlexGrid;
+}
+
+class NodeSpecDefineForm : public QWidget {
+ public:
+  explicit NodeSpecDefineForm(QWidget* parent = nullptr);
+  ~NodeSpecDefineForm() override;
+
+  // ---- life cycle
+  // An empty editor for a node still to be made at (iconX, iconY); nodeType
+  // 1 S-Script, 2 Script, 3 R-Script.
+  void formInitForCreateNewIcon(int16_t nodeType, float iconX, float iconY, const std::string& nodeName);
+  void formInit(int16_t nodeType, const std::string& nodeName);
+  // Saves the default definition (input "table", output "result"), which
+  // creates the node through the registering flow window; then unloads.
+  void make_default_definition();
+  // Loads a definition file; parentOutInfoPath holds one parent output info
+  // file per input when given.  False when the file is missing or unreadable.
+  bool formLoad(const std::string& infoFilePath, const std::vector<std::string>& parentOutInfoPath,
+                qelNode* targetNode);
+  // Shows the editor, or starts the external editor program instead.
+  void formShow();
+  bool formSave();
+  bool formSave02(bool forgetNodeResult);
+  // Runs the loaded definition: parentResult in input order, myResult
+  // receives one result per output at 1..nOut.
+  bool formRun(std::vector<std::shared_ptr<NodeIOData>>& parentResult,
+               std::vector<std::shared_ptr<NodeIOData>>& myResult);
+
+  // ---- names
+  bool setNodeName(const std::string& nodeName);
+  std::string dataGetNodeName() const;
+  void dataGetNodeInputArg(int& count, std::vector<std::string>& names, std::vector<std::string>& defaults);
+  void dataGetNodeOutputArg(int& count, std::vector<std::string>& names);
+  bool isSScript() const;
+  PrjFlow* getParentPrjFlow() const;
+
+  // ---- window
+  void disconnect();
+  void set_disp_in_front(int16_t flg);
+  void disp_in_front();
+  bool startEditor(const std::string& txtFile);
+  // The parameter listing of an old-layout definition into the open options
+  // file fn; false for the info layout or a read error.
+  bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName);
+
+  // ---- buttons (also reached by shortcut keys)
+  void m_Button_OK_Click();
+  void m_Button_Cancel_Click();
+  void m_Button_reflect_Click();
+  void m_Button_run_Click();
+  void m_Button_viewer_Click();
+
+  // ---- state the flow window and callers set
+  qelNode* m_targetNode = nullptr;
+  PrjFlow* myParentPrj = nullptr;
+  int16_t myParentPrj_index = 0;
+
+  // ---- the controls, for callers and tests
+  QPlainTextEdit* m_TextBox_bodyDefine = nullptr;
+  platform::FlexGrid* m_MSFlexGrid_inputName = nullptr;
+  platform::FlexGrid* m_MSFlexGrid_outputName = nullptr;
+  QLineEdit* m_TextBox_inputNameInput = nullptr;
+  QLineEdit* m_TextBox_outputNameInput = nullptr;
+  QLabel* m_TextBox_name = nullptr;
+  QLabel* lblPosition = nullptr;
+  QLabel* lblHint = nullptr;
+  QCheckBox* Check1 = nullptr;
+  QPushButton* m_Button_OK = nullptr;
+  QPushButton* m_Button_Cancel = nullptr;
+  QPushButton* m_Button_reflect = nullptr;
+  QPushButton* m_Button_check = nullptr;
+  QPushButton* m_Button_run = nullptr;
+  QPushButton* m_Button_viewer = nullptr;
+  QPushButton* m_Button_help = nullptr;
+};
