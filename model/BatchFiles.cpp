@@ -7,7 +7,9 @@
 
 #include "model/CapType.h"
 #include "model/NodeServices.h"
+#include "model/clsInfoReader.h"
 #include "model/qelNode.h"
+#include "platform/Encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +122,37 @@ bool writeBatchParameterFile(const std::vector<qelNode*>& published, const std::
   out << text;
   out.close();
   return static_cast<bool>(out);
+}
+
+int printEnsembleParameters(int16_t fn, qelNode& node, const std::string& descriptionFile) {
+  if (!node.isEnsembleModel()) return 2;
+  if (!node.HasResult()) return 1;
+  const auto lines = platform::readTextLines(descriptionFile);
+  if (!lines || lines->size() < 4) return 1;
+  const std::vector<std::string>& l = *lines;
+  std::vector<std::string> block = {"---------- KobixStudio Parameter List ----------", "function=Ensemble",
+                                    "SeqNo=" + std::to_string(node.key()), "Icon_Name=" + node.captionN(),
+                                    "モデル形式=" + l[0], "目的変数=" + l[1], "統合モデル数=" + l[2],
+                                    "重み決定方法=" + l[3]};
+  const std::string& method = l[3];
+  if (method == "LP最適化" || method == "択一") {
+    if (l.size() < 5) return 1;
+    block.push_back((method == "LP最適化" ? "Slack係数=" : "択一判断基準=") + l[4]);
+  } else if (method == "手動") {
+    // One weight line per model follows the method line.
+    size_t models = 0;
+    try {
+      models = static_cast<size_t>(std::stoul(platform::trimSpace(l[2])));
+    } catch (...) {
+      return 1;
+    }
+    if (l.size() < 4 + models) return 1;
+    std::string weights;
+    for (size_t i = 0; i < models; ++i) weights += (i ? "," : "") + l[4 + i];
+    block.push_back("手動基準=" + weights);
+  }
+  for (const std::string& line : block) clsInfoReader::print_message(fn, line);
+  return 0;
 }
 
 }  // namespace initGS

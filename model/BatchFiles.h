@@ -2,6 +2,7 @@
 // The description files a batch program needs to run an exported project on
 // other data: the map of the published nodes, their parameter blocks and the
 // note whether S-PLUS is needed.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,11 @@ bool writeBatchParameterFile(const std::vector<qelNode*>& published, const std::
 // the node with "key=<index>" and emptied "input_qdt_file*" values.  Nothing
 // when the file is missing.
 void printProcessIconParameters(const qelNode& node, const std::string& index, std::string& out);
+
+// The parameter block of an ensemble node into the open file fn, from the
+// lines of its ensemble description file: 0 written, 1 not written (the
+// node has no result, or the file is missing or too short; nothing is
+// printed then), 2 the node is no ensemble model.
+int printEnsembleParameters(int16_t fn, qelNode& node, const std::string& descriptionFile);
 
 }  // namespace initGS

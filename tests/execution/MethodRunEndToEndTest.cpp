@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -20,6 +21,7 @@
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
+#include "execution/ScriptGeneration.h"
 #include "execution/ScriptNodeRun.h"
 #include "execution/gui/ExecutionGui.h"
 #include "flow/PrjFlow.h"
@@ -356,6 +358,77 @@ TEST_F(MethodRunEndToEnd, ScriptNodeWithoutInputsIsCheckedByTheEngineFirst) {
   const std::string text = printMessageWindow();
   // The engine's answer is printed; the script itself does not run.
   EXPECT_NE(text.find("構文エラー: 1行目"), std::string::npos) << text;
+  EXPECT_TRUE(boxes.texts().empty());
+  flow.tearDown();
+}
+
+// The program written out for data → Script → Script passes the engine's
+// syntax check, and the script runner, with the data beside it under the
+// data node's caption and key, writes the same table as the flow's own run.
+TEST_F(MethodRunEndToEnd, TheProgramOfAScriptChainGivesTheResultOfTheFlow) {
+  auto made = newFlow();
+  ProjectFlow& flow = *made;
+  qelNode* data = add(flow, nodekind::DataFile, "売上");
+  plugintest::Rows rows;
+  for (int i = 0; i < kRows; ++i)
+    rows.push_back({std::to_string(i), "n" + std::to_string(i % 7), std::to_string(i * 0.25)});
+  std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet({"id", "name", "score"}, {2, 1, 3}, rows));
+  sheet->reopen();
+  ASSERT_TRUE(sheet->write_to_binary_file(data->myNodeQdtPathName1()));
+  auto input = std::make_shared<NodeIOData>();
+  input->setQdtPathName(data->myNodeQdtPathName1());
+  data->setMyResult(1, input);
+
+  auto scriptNode = [&](const std::string& caption, qelNode* parent, const std::string& in,
+                        const std::string& out, const std::string& body) {
+    qelNode* s = add(flow, nodekind::Script, caption);
+    s->myIoMatchInfo->setIOInfoInput({in});
+    s->myIoMatchInfo->setIOInfoOutput({out});
+    EXPECT_TRUE(s->putMe(parent, qelNode::emptyNode(), true));
+    platform::writeFileBytes(s->myNodeExpressionDefPathName(),
+                             "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=" + caption + "\r\nmemo=\r\n"
+                             "関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=" + in + "\r\n出力テーブル名=" + out +
+                             "\r\n定義=\r\n$$$start\r\n" + body + "\r\n$$$end\r\nmax_memory=100\r\n");
+    return s;
+  };
+  qelNode* pick = scriptNode("抽出", data, "table", "picked",
+                             "picked = sel(table(\"id\") >= 5, table(\"id\", \"name\", \"score\"));");
+  qelNode* sum = scriptNode("集計", pick, "t", "合計",
+                            "w(\"w\") = t(\"score\") * 2;\r\nsys_funs(\"集計\", cbind(t, w), ?合計, 集計方法=\"サマリ\", "
+                            "サマリ項目=\"合計,最大\", 集計キー列名=\"name\", 集計対象列名=\"id,w\");");
+
+  platform::ScriptedMsgBox boxes;
+  ASSERT_TRUE(execution::nodeRun::newRunProc(*sum, 0, 0)) << printMessageWindow();
+  ASSERT_TRUE(pick->HasResult());
+
+  const std::string out = root + "/exported";
+  fs::create_directories(out);
+  fs::copy_file(data->myNodeQdtPathName1(), out + "/売上." + std::to_string(data->key()) + ".qdt");
+  ASSERT_TRUE(execution::scriptGeneration::exportNodeScript(*sum, out + "/program.txt", out + "/options.txt"));
+  const std::string program = platform::readFileBytes(out + "/program.txt").value_or("");
+  EXPECT_NE(program.find("sys_proc(" + std::to_string(pick->key()) + ",var." + std::to_string(data->key()) +
+                         ".1,?var." + std::to_string(pick->key()) + ".1); //抽出\r\n"),
+            std::string::npos)
+      << program;
+
+  int16_t flag = 1;
+  double memory = 100;
+  intptr_t argv[3] = {0, 0, 0};
+  plugintest::loadExport("Norvex.so", "exprParse")(&flag, &memory, argv, (out + "/program.txt").c_str(), "",
+                                                   nullptr);
+  EXPECT_EQ(flag, 0) << platform::readFileBytes(out + "/program.txt.ans").value_or("");
+
+  // The flow's result as text by the same writer, then the program itself.
+  platform::writeFileBytes(out + "/flow.txt", "a=read_file(\"" + sum->myNodeQdtPathName1() + "\");\r\n"
+                                              "dump_to_file(a,\"" + out + "/flow.csv\");\r\n");
+  const std::string runner = "'" + std::string(KBX_BUILD_ROOT) + "/Cmd/kbxScript' '" + root + "' '";
+  ASSERT_EQ(std::system((runner + out + "/flow.txt' 100 >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((runner + out + "/program.txt' 100 >/dev/null").c_str()), 0)
+      << platform::readFileBytes(out + "/program.txt.ans").value_or("");
+  const auto expected = platform::readFileBytes(out + "/flow.csv");
+  ASSERT_TRUE(expected);
+  EXPECT_NE(expected->find("n1,"), std::string::npos) << *expected;
+  EXPECT_EQ(platform::readFileBytes(out + "/finalResult1.合計.csv"), expected);
   EXPECT_TRUE(boxes.texts().empty());
   flow.tearDown();
 }
