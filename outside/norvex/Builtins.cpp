@@ -1,7 +1,9 @@
 // The functions of the script language.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -236,6 +238,14 @@ std::vector<std::string> splitNames(const std::string& text) {
   return out;
 }
 
+bool isModelFile(const std::string& path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (auto& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return ext == "qmodel";
+}
+
 // Runs the text of a parameter block as a script of its own: the inputs
 // bound to their names, the named outputs bound to the caller's ?variables.
 void runNested(Interpreter& in, int k, const std::string& text, const std::vector<std::string>& inNames,
@@ -268,6 +278,12 @@ std::map<std::string, Builtin> makeTable() {
     std::string second = a.values.size() > 1 && !a.values[1].empty() ? a.values[1].textAt(0, 0) : "";
     std::vector<std::string> opts = a.values.size() > 2 ? flattenTexts(a.values[2]) : std::vector<std::string>{};
     if (isBinarySheetFile(path) && second.empty()) return readBinaryTable(path, in.budget());
+    // A data-model file is handed on by its path: the model table "A1" of
+    // the rows "Model" and the path, as the script nodes pass models.
+    if (isModelFile(path) && a.values.size() == 1) {
+      if (!std::filesystem::is_regular_file(path)) fail("ファイル(" + path + ")を読み込めません");
+      return strColumn({"Model", path}, "A1");
+    }
     bool isSpec = !second.empty() && std::isdigit(static_cast<unsigned char>(second[0]));
     return readTextTable(path, isSpec ? second : "", isSpec || second.empty() ? "" : in.resolvePath(second),
                          TextReadOptions::parse(opts));

@@ -185,6 +185,20 @@ TEST(Evaluate, RuntimeFaultsFailTheRunWithTheirLine) {
   }
 }
 
+// A data-model file reaches a script as the model table that script nodes
+// receive: "Model" and the file's path, found through the work directory.
+TEST(Evaluate, ADataModelFileIsReadAsItsModelTable) {
+  writeText(path("m.qModel"), "archive");
+  writeText(path("u.QMODEL"), "archive");
+  EXPECT_EQ(result("work_directory(\"" + work() + "\"); r=read_file(\"m.qModel\");"),
+            "A1\nModel\n" + path("m.qModel") + "\n");
+  EXPECT_EQ(result("r=read_file(\"" + path("u.QMODEL") + "\");"), "A1\nModel\n" + path("u.QMODEL") + "\n");
+  Outcome missing = run("r=read_file(\"" + path("none.qModel") + "\");", "r", {}, 1);
+  EXPECT_EQ(missing.flag, 1);
+  EXPECT_NE(missing.answer.find("ファイル(" + path("none.qModel") + ")を読み込めません"), std::string::npos)
+      << missing.answer;
+}
+
 TEST(Evaluate, InputSheetsAreBoundAndOutputsAreNewSheets) {
   makeQdt(path("in.qdt"), "k,v\na,1\nb,2\n");
   auto in = loadQdt(path("in.qdt"));
