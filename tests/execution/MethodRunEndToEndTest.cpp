@@ -433,4 +433,30 @@ TEST_F(MethodRunEndToEnd, TheProgramOfAScriptChainGivesTheResultOfTheFlow) {
   flow.tearDown();
 }
 
+// The sampling node's block comes from a new sampling dialog of the form
+// factory, reading the node's parameter file of the older positional layout.
+TEST_F(MethodRunEndToEnd, TheSamplingBlockOfAProgramIsWrittenByItsDialog) {
+  auto made = newFlow();
+  ProjectFlow& flow = *made;
+  qelNode* data = add(flow, nodekind::DataFile, "売上");
+  qelNode* sampling = add(flow, 10, "抽出");
+  ASSERT_TRUE(sampling->putMe(data, qelNode::emptyNode(), true));
+  platform::writeFileBytes(sampling->getMyInfoFullPath(),
+                           "3\r\nid,2\r\nname,1\r\nscore,3\r\n1\r\nid,2\r\n7\r\nランダム\r\n30\r\n"
+                           "score\r\nid,name\r\n1,0,0\r\n");
+  const std::string out = root + "/exported";
+  fs::create_directories(out);
+  ASSERT_TRUE(execution::scriptGeneration::exportNodeScript(*sampling, out + "/program.txt", out + "/options.txt"));
+  EXPECT_EQ(platform::readFileBytes(out + "/options.txt"),
+            "---------- KobixStudio Parameter List ----------\r\nfunction=サンプリング\r\nSeqNo=" +
+                std::to_string(sampling->key()) + "\r\nIcon_Name=抽出\r\nサンプリング方法=ランダム\r\n"
+                "サンプル数=30\r\n乱数・間隔=7\r\n対象列=id,name\r\n対象キー列=id\r\n");
+  const std::string program = platform::readFileBytes(out + "/program.txt").value_or("");
+  EXPECT_NE(program.find("sys_proc(" + std::to_string(sampling->key()) + ",var." + std::to_string(data->key()) +
+                         ".1,?var." + std::to_string(sampling->key()) + ".1); //抽出\r\n"),
+            std::string::npos)
+      << program;
+  flow.tearDown();
+}
+
 }  // namespace
