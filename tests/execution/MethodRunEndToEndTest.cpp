@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "PluginHarness.h"
@@ -174,6 +175,20 @@ class MethodRunEndToEnd : public ProjectFixture {
     ASSERT_EQ(n, 1);
     sampling = found[1];
   }
+  // A data node "売上" whose result is a data sheet of kRows rows: id,
+  // name and the score of each row.
+  qelNode* addSalesData(ProjectFlow& flow, const std::function<std::string(int)>& score) {
+    qelNode* data = add(flow, nodekind::DataFile, "売上");
+    plugintest::Rows rows;
+    for (int i = 0; i < kRows; ++i) rows.push_back({std::to_string(i), "n" + std::to_string(i % 7), score(i)});
+    std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet({"id", "name", "score"}, {2, 1, 3}, rows));
+    sheet->reopen();
+    if (!sheet->write_to_binary_file(data->myNodeQdtPathName1())) return data;
+    auto input = std::make_shared<NodeIOData>();
+    input->setQdtPathName(data->myNodeQdtPathName1());
+    data->setMyResult(1, input);
+    return data;
+  }
   std::string printMessageWindow() {
     const std::string text = window->text().toStdString();
     std::cout << "---- message window\n" << text << "---- end\n";
@@ -299,15 +314,8 @@ TEST_F(MethodRunEndToEnd, DoubleClickOnTheSamplingIconRunsItThroughItsDialog) {
 TEST_F(MethodRunEndToEnd, ScriptNodeRunsThroughTheScriptPluginAndTheEngine) {
   auto made = newFlow();
   ProjectFlow& flow = *made;
-  qelNode* data = add(flow, nodekind::DataFile, "売上");
-  plugintest::Rows rows;
-  for (int i = 0; i < kRows; ++i) rows.push_back({std::to_string(i), "n" + std::to_string(i % 7), "1.5"});
-  std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet({"id", "name", "score"}, {2, 1, 3}, rows));
-  sheet->reopen();
-  ASSERT_TRUE(sheet->write_to_binary_file(data->myNodeQdtPathName1()));
-  auto input = std::make_shared<NodeIOData>();
-  input->setQdtPathName(data->myNodeQdtPathName1());
-  data->setMyResult(1, input);
+  qelNode* data = addSalesData(flow, [](int) { return std::string("1.5"); });
+  ASSERT_TRUE(data->getMyResult(1));
 
   qelNode* script = add(flow, nodekind::Script, "加工");
   script->myIoMatchInfo->setIOInfoInput({"table"});
@@ -368,16 +376,8 @@ TEST_F(MethodRunEndToEnd, ScriptNodeWithoutInputsIsCheckedByTheEngineFirst) {
 TEST_F(MethodRunEndToEnd, TheProgramOfAScriptChainGivesTheResultOfTheFlow) {
   auto made = newFlow();
   ProjectFlow& flow = *made;
-  qelNode* data = add(flow, nodekind::DataFile, "売上");
-  plugintest::Rows rows;
-  for (int i = 0; i < kRows; ++i)
-    rows.push_back({std::to_string(i), "n" + std::to_string(i % 7), std::to_string(i * 0.25)});
-  std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet({"id", "name", "score"}, {2, 1, 3}, rows));
-  sheet->reopen();
-  ASSERT_TRUE(sheet->write_to_binary_file(data->myNodeQdtPathName1()));
-  auto input = std::make_shared<NodeIOData>();
-  input->setQdtPathName(data->myNodeQdtPathName1());
-  data->setMyResult(1, input);
+  qelNode* data = addSalesData(flow, [](int i) { return std::to_string(i * 0.25); });
+  ASSERT_TRUE(data->getMyResult(1));
 
   auto scriptNode = [&](const std::string& caption, qelNode* parent, const std::string& in,
                         const std::string& out, const std::string& body) {
