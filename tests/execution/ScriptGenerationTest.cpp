@@ -136,6 +136,21 @@ TEST_F(ScriptGenerationTest, ADiamondReadsItsDataOnceAndThenReadsItAgain) {
       << options;
 }
 
+TEST_F(ScriptGenerationTest, ADataModelIsReadFromItsModelFile) {
+  qelNode* m = make(69, "判別");
+  qelNode* a = script("左", {{m, 1}}, {"l"});
+  qelNode* b = script("右", {{m, 1}}, {"r"});
+  qelNode* t = script("合流", {{a, 1}, {b, 1}}, {"結果"});
+  ASSERT_TRUE(exportNodeScript(*t, scriptFile, optionsFile));
+  const std::string text = readFile(scriptFile);
+  const size_t first = text.find("var.1.1=read_file(\"判別.1.qModel\"); //判別モデル入力\r\n");
+  const size_t again = text.find("var.1.1=read_file(\"判別.1.qModel\"); //判別モデル再取得\r\n");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_NE(again, std::string::npos) << text;
+  EXPECT_LT(first, again);
+  EXPECT_EQ(readFile(optionsFile).find("SeqNo=1"), std::string::npos);  // no block of its own
+}
+
 TEST_F(ScriptGenerationTest, ASharedNodeIsDumpedOnceAndReadBackAndUnusedOutputsAreFreed) {
   qelNode* d = make(61, "売上");
   qelNode* p = script("分割", {{d, 1}}, {"x", "y"});
