@@ -58,7 +58,9 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
-// The parameter listing of a script node, from its definition file.
+// The parameter listing of a script node, from its definition file.  The
+// definition reader takes both layouts, so definitions saved by the script
+// editor (the info layout) are listed as well as the older block layout.
 bool printScriptDefinition(const qelNode& node, int16_t optionsFile) {
   const std::string path = node.scriptDefinitionPath();
   if (!platform::fileExists(path)) return false;
