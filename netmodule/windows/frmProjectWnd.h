@@ -13,6 +13,7 @@
 // matched by name (the diagram keeps an index of its texts).
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -104,11 +105,19 @@ class frmProjectWnd : public QWidget {
   QString findNodeKey(const std::string& name) const;
   NodePtr getNodeByKey(const QString& key) const;
 
-  // State monitors by shape key.
+  // State monitors by shape key; opening one that is open reopens it at the
+  // node's place.
   void showStateMonitor(const QString& key);
   void updateStateMonitor(const QString& key);
   void deleteStateMonitor(const QString& key);
   frmStateMon* stateMonitor(const QString& key) const;
+
+  // The node dialog of the shape's node; its OK queues the property and
+  // state commands and renames the shape.
+  void showNodeDialog(const QString& key);
+  // The project dialog with the network's criterion values; its OK queues
+  // the project's property command.
+  void showProjectDialog();
 
  protected:
   bool event(QEvent* e) override;
@@ -145,9 +154,26 @@ class frmProjectWnd : public QWidget {
   void m_Owner_OnDisconnectNodes(const NodePtr& from, const NodePtr& to);
   void m_Owner_OnUpdateNodeProperty(const NodePtr& node);
 
-  // The pop-up menus' events (the dialogs' entries are the interaction's).
+  // The diagram's events.
+  void connectGraph();
+  void GraphMouseDown(int button, int shift, double x, double y, int hitKind, const QString& key);
+  void GraphMouseMove(int button, int shift, double x, double y);
+  void GraphMouseUp(int button, int shift, double x, double y, int hitKind, const QString& key);
+  void GraphDblClick();
+  void GraphKeyDown(const QStringList& selectedNames, int keyCode, int shift);
+  void LinkRequest(const QString& fromKey, const QString& toKey);
+
+  // The pop-up menus' events.
   void connectMenu();
+  // The link dialog; its OK queues a connect command.
+  void showConnectDialog();
+  // An add-node command at the last pressed point, the command choosing the name.
+  void addNodeAtClick();
   void queueCommand(const CommandPtr& cmd) const;
+  // The shape's network node; a shape naming none fails ("Object required").
+  NodePtr requireNode(const QString& key) const;
+  // A message at level 2: an exclamation box, also written to the log.
+  static void reportWarning(const std::string& text);
 
   ProjectPtr m_Owner;
   frmPrjWndMenu* m_Menu = nullptr;
