@@ -24,6 +24,9 @@
 #include "netmodule/commands/clsProject.h"
 
 class Graph_Corvane;
+namespace cvapi {
+class CNetwork;
+}
 class QMdiSubWindow;
 
 namespace cvmodule {
@@ -118,6 +121,9 @@ class frmProjectWnd : public QWidget {
   // The project dialog with the network's criterion values; its OK queues
   // the project's property command.
   void showProjectDialog();
+  // The project dialog's information: the criterion, the model quality and
+  // each node's criterion value, on CR LF separated lines.
+  static std::string projectInfo(cvapi::CNetwork& network);
 
  protected:
   bool event(QEvent* e) override;

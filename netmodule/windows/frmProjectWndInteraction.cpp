@@ -16,6 +16,7 @@
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/toolbox/NodeGlobals.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
+#include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/windows/Graph_Corvane.h"
 #include "netmodule/windows/frmCPTMonitor.h"
 #include "netmodule/windows/frmMain.h"
@@ -309,4 +310,15 @@ namespace cvmodule {
 void frmProjectWnd::showNodeDialog(const QString&) {}
 void frmProjectWnd::showProjectDialog() {}
 void frmProjectWnd::showConnectDialog() {}
+
+std::string frmProjectWnd::projectInfo(cvapi::CNetwork& network) {
+  std::shared_ptr<cvapi::CNode> first;
+  const QString criterion = QString::fromStdString(modKBXUtil::getInfoCriterion(network, first));
+  std::string info = "情報量規準関数=" + criterion.toUpper().toStdString();
+  info += "\r\nモデルの良さ=" + modKBXUtil::numberText(modKBXUtil::getModelQuality(network));
+  info += "\r\n\r\n[ノード毎の情報量規準値]";
+  for (const NodePtr& node : toolbox::nodesOf(network))
+    info += "\r\n" + toolbox::nameOf(*node) + "=" + modKBXUtil::numberText(modKBXUtil::getCPTInfoValue(*node));
+  return info;
+}
 }  // namespace cvmodule

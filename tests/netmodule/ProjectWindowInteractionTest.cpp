@@ -434,4 +434,17 @@ TEST_F(Interaction, FailingCommandShowsItsErrorAndEndsTheHandler) {
   EXPECT_EQ(childrenOf("C"), std::vector<std::string>{});
 }
 
+TEST_F(Interaction, ProjectInfoListsTheCriterionTheQualityAndEachNode) {
+  openChain();
+  const std::pair<const char*, const char*> values[] = {{"A", "-12.5"}, {"B", "-3"}, {"C", "-0.00001"}};
+  for (const auto& [name, value] : values) {
+    std::shared_ptr<cvapi::CCPTable> table;
+    cvapi::test::node(net(), name)->get_CPT(&table);
+    table->put_Attribute("info_aic", value);
+  }
+  EXPECT_EQ(frmProjectWnd::projectInfo(net()),
+            "情報量規準関数=AIC\r\nモデルの良さ=-15.50001\r\n\r\n[ノード毎の情報量規準値]"
+            "\r\nA=-12.5\r\nB=-3\r\nC=-1E-05");
+}
+
 }  // namespace
