@@ -12,6 +12,8 @@
 #include "bnengine/com/NodeCollection.h"
 #include "netmodule/commands/EngineCall.h"
 #include "netmodule/commands/clsNodeCmds.h"
+#include "netmodule/commands/clsPropertyCmds.h"
+#include "netmodule/commands/clsSetNodeStateCmd.h"
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/toolbox/NodeGlobals.h"
@@ -20,6 +22,7 @@
 #include "netmodule/windows/Graph_Corvane.h"
 #include "netmodule/windows/frmCPTMonitor.h"
 #include "netmodule/windows/frmMain.h"
+#include "netmodule/windows/frmNodeDlg.h"
 #include "netmodule/windows/frmPrjWndMenu.h"
 #include "netmodule/windows/frmProjectWnd.h"
 #include "netmodule/windows/frmStateMon.h"
@@ -228,6 +231,29 @@ void frmProjectWnd::connectMenu() {
   on(&frmPrjWndMenu::OnUpdateEM, [](frmProjectWnd* w) { w->UpdateEM(); });
 }
 
+// ---- the property dialogs
+
+void frmProjectWnd::showNodeDialog(const QString& key) {
+  const NodePtr node = requireNode(key);
+  // The dialog shows the shape's current place.
+  storeNodePosition(node);
+  frmNodeDlg dialog(this);
+  dialog.Owner(node);
+  dialog.showModal();
+  if (!dialog.OnOK()) return;
+  // The window's own project, the active one while the user works in it.
+  const std::string project = PrjName();
+  const std::string newName = dialog.nodeName();
+  auto update = std::make_shared<clsUpdateNodePropCmd>();
+  update->SetArg(project, toolbox::nameOf(*node), newName, dialog.NodeType(), dialog.NodePosX(),
+                 dialog.NodePosY(), dialog.Attrs());
+  queueCommand(update);
+  auto states = std::make_shared<clsSetNodeStateCmd>();
+  states->SetArg(project, toolbox::nameOf(*node), dialog.states());
+  queueCommand(states);
+  Graph_Corvane1->SetNodeText(key, QString::fromStdString(newName));
+}
+
 // ---- selection and the CPT monitor
 
 void frmProjectWnd::clearSelection() {
@@ -307,7 +333,6 @@ void frmProjectWnd::deleteStateMonitor(const QString& key) {
 
 namespace cvmodule {
 // ---- the dialogs (pending)
-void frmProjectWnd::showNodeDialog(const QString&) {}
 void frmProjectWnd::showProjectDialog() {}
 void frmProjectWnd::showConnectDialog() {}
 

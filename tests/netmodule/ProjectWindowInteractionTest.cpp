@@ -2,7 +2,9 @@
 // releases, double clicks and the Delete key as synthetic events, the pop-up
 // commands, the selection feeding the CPT table check, the state monitors
 // and the node and project dialogs answered by the test.
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -445,6 +447,53 @@ TEST_F(Interaction, ProjectInfoListsTheCriterionTheQualityAndEachNode) {
   EXPECT_EQ(frmProjectWnd::projectInfo(net()),
             "情報量規準関数=AIC\r\nモデルの良さ=-15.50001\r\n\r\n[ノード毎の情報量規準値]"
             "\r\nA=-12.5\r\nB=-3\r\nC=-1E-05");
+}
+
+TEST_F(Interaction, DoubleClickOnANodeEditsItThroughItsDialog) {
+  openChain();
+  drag({100, 220}, {140, 240});  // the dialog shows the shape's place
+  std::vector<std::string> seen;  // the dialogs opened, with their position boxes
+  wintest::Responder answer([&](QDialog& d) {
+    seen.push_back(d.objectName().toStdString() + " " + d.findChild<QLineEdit*>("txtPos0")->text().toStdString() +
+                   "," + d.findChild<QLineEdit*>("txtPos1")->text().toStdString());
+    d.findChild<QLineEdit*>("txtName")->setText("Renamed");
+    d.findChild<QPushButton*>("OKButton")->click();
+    return d.result();
+  });
+  std::vector<std::string> shapeTexts;  // the shape's text as each command starts
+  const auto spy = QObject::connect(&system(), &clsSystem::OnCommandStart, [&](const CommandPtr&) {
+    shapeTexts.push_back(g().NodeText(QStringLiteral("Node2")).toStdString());
+  });
+  const QPointF at{140, 240};
+  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+  QObject::disconnect(spy);
+  EXPECT_EQ(seen, std::vector<std::string>{"frmNodeDlg 140,240"});
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].rfind("UpdateNodeProp net C ", 0), 0u) << commands[0];
+  EXPECT_EQ(commands[1].rfind("SetNodeState net Renamed", 0), 0u) << commands[1];
+  EXPECT_EQ(shapeTexts, (std::vector<std::string>{"C", "C"}));
+  EXPECT_EQ(g().NodeText(QStringLiteral("Node2")), QStringLiteral("Renamed"));
+  EXPECT_EQ(nodeNames(), (std::vector<std::string>{"A", "B", "Renamed"}));
+  EXPECT_EQ(childrenOf("B"), std::vector<std::string>{"Renamed"});
+
+  // Cancelled: no command.  A double click on a link opens nothing.
+  commands.clear();
+  seen.clear();
+  wintest::Responder cancel([&](QDialog& d) {
+    seen.push_back(d.objectName().toStdString());
+    return int(QDialog::Rejected);
+  });
+  for (QPointF where : {QPointF(140, 240), QPointF(200, 100)}) {
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, where);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, where);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, where);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, where);
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"frmNodeDlg"});
+  EXPECT_TRUE(commands.empty());
 }
 
 }  // namespace
