@@ -9,8 +9,12 @@ const std::map<int, std::string>& table() {
   static const std::map<int, std::string> texts = {
       {101, "同名のプロジェクトが既に存在します"},
       {103, "プロジェクトが選択されていません"},
+      {104, "ノード名が入力されていません"},
+      {107, "存在しないノードが指定されました"},
       {108, "状態の数は 2 以上である必要があります"},
+      {112, "プロジェクト名が指定されていません"},
       {114, "存在しないプロジェクトが指定されました"},
+      {115, "同一のノードが指定されています"},
       {116, "corvane module GUI 起動"},
       {117, "corvane module GUI 終了"},
       {118, "Value 欄が指定されていません"},
@@ -53,6 +57,7 @@ const std::map<int, std::string>& table() {
       {1050, "corvane module"},
       {1052, "corvane module Option Dialog"},
       {1067, "corvane module プロジェクトファイル (*.xml)|*.xml"},
+      {1068, "untitled"},
       {1069, "ノードの作成(&A)..."},
       {1070, "ノードの削除(&R)..."},
       {1071, "リンクの作成(&C)..."},
@@ -78,6 +83,7 @@ const std::map<int, std::string>& table() {
       {1105, "Learning"},
       {1106, "ログファイル (*.log)|*.log|すべてのファイル(*.*)|*.*"},
       {1117, "Misc"},
+      {1132, "指定したリンクは既に存在しています"},
       {1133, "拡大解除"},
       {1134, "corvane moduleを終了してよろしいですか?"},
   };
