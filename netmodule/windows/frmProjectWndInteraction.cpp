@@ -15,6 +15,7 @@
 #include "netmodule/commands/clsPropertyCmds.h"
 #include "netmodule/commands/clsSetNodeStateCmd.h"
 #include "netmodule/commands/clsSystem.h"
+#include "netmodule/settings/StringTable.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/toolbox/NodeGlobals.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
@@ -22,7 +23,9 @@
 #include "netmodule/windows/Graph_Corvane.h"
 #include "netmodule/windows/frmCPTMonitor.h"
 #include "netmodule/windows/frmMain.h"
+#include "netmodule/windows/frmConnectNodesDlg.h"
 #include "netmodule/windows/frmNodeDlg.h"
+#include "netmodule/windows/frmProjectDlg.h"
 #include "netmodule/windows/frmPrjWndMenu.h"
 #include "netmodule/windows/frmProjectWnd.h"
 #include "netmodule/windows/frmStateMon.h"
@@ -33,7 +36,7 @@ namespace cvmodule {
 namespace {
 
 constexpr const char* kTooLargeText = "リンク数または状態数が大きすぎます";
-constexpr const char* kLinkExistsText = "指定したリンクは既に存在しています";
+constexpr int kMsgLinkExists = 1132;  // "指定したリンクは既に存在しています"
 constexpr const char* kDeleteQuestion = "選択されたノードを全て削除しますがよろしいですか?";
 constexpr double kMaxCptCells = 350000;
 constexpr int kDeleteKey = 46;
@@ -172,7 +175,7 @@ void frmProjectWnd::LinkRequest(const QString& fromKey, const QString& toKey) {
     const NodePtr from = requireNode(fromKey), to = requireNode(toKey);
     const std::string fromName = toolbox::nameOf(*from), toName = toolbox::nameOf(*to);
     if (hasChildNamed(*from, toName) || hasChildNamed(*to, fromName)) {
-      reportWarning(kLinkExistsText);
+      reportWarning(loadResString(kMsgLinkExists));
       return;
     }
     bool ok = false;
@@ -254,6 +257,38 @@ void frmProjectWnd::showNodeDialog(const QString& key) {
   Graph_Corvane1->SetNodeText(key, QString::fromStdString(newName));
 }
 
+void frmProjectWnd::showProjectDialog() {
+  if (!m_Owner) return;
+  frmProjectDlg dialog(this);
+  dialog.info(projectInfo(*m_Owner->Network()));
+  dialog.Owner(m_Owner);
+  dialog.showModal();
+  if (!dialog.OnOK()) return;
+  auto cmd = std::make_shared<clsUpdatePrjPropCmd>();
+  cmd->SetArg(m_Owner->name(), dialog.PrjName(), dialog.FilePath(), dialog.Attrs());
+  queueCommand(cmd);
+}
+
+std::string frmProjectWnd::projectInfo(cvapi::CNetwork& network) {
+  std::shared_ptr<cvapi::CNode> first;
+  const QString criterion = QString::fromStdString(modKBXUtil::getInfoCriterion(network, first));
+  std::string info = "情報量規準関数=" + criterion.toUpper().toStdString();
+  info += "\r\nモデルの良さ=" + modKBXUtil::numberText(modKBXUtil::getModelQuality(network));
+  info += "\r\n\r\n[ノード毎の情報量規準値]";
+  for (const NodePtr& node : toolbox::nodesOf(network))
+    info += "\r\n" + toolbox::nameOf(*node) + "=" + modKBXUtil::numberText(modKBXUtil::getCPTInfoValue(*node));
+  return info;
+}
+
+void frmProjectWnd::showConnectDialog() {
+  frmConnectNodesDlg dialog(this);
+  dialog.showModal();
+  if (!dialog.OnOK()) return;
+  auto cmd = std::make_shared<clsConnectNodesCmd>();
+  cmd->SetArg(PrjName(), dialog.NodeFrom(), dialog.NodeTo());
+  queueCommand(cmd);
+}
+
 // ---- selection and the CPT monitor
 
 void frmProjectWnd::clearSelection() {
@@ -331,19 +366,3 @@ void frmProjectWnd::deleteStateMonitor(const QString& key) {
 
 }  // namespace cvmodule
 
-namespace cvmodule {
-// ---- the dialogs (pending)
-void frmProjectWnd::showProjectDialog() {}
-void frmProjectWnd::showConnectDialog() {}
-
-std::string frmProjectWnd::projectInfo(cvapi::CNetwork& network) {
-  std::shared_ptr<cvapi::CNode> first;
-  const QString criterion = QString::fromStdString(modKBXUtil::getInfoCriterion(network, first));
-  std::string info = "情報量規準関数=" + criterion.toUpper().toStdString();
-  info += "\r\nモデルの良さ=" + modKBXUtil::numberText(modKBXUtil::getModelQuality(network));
-  info += "\r\n\r\n[ノード毎の情報量規準値]";
-  for (const NodePtr& node : toolbox::nodesOf(network))
-    info += "\r\n" + toolbox::nameOf(*node) + "=" + modKBXUtil::numberText(modKBXUtil::getCPTInfoValue(*node));
-  return info;
-}
-}  // namespace cvmodule

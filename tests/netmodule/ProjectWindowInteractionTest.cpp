@@ -4,7 +4,9 @@
 // and the node and project dialogs answered by the test.
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -14,6 +16,7 @@
 #include "netmodule/windows/clsCPTGrid.h"
 #include "platform/qt/FlexGrid.h"
 #include "netmodule/windows/frmCPTMonitor.h"
+#include "netmodule/windows/frmConnectNodesDlg.h"
 #include "netmodule/windows/frmPrjWndMenu.h"
 #include "netmodule/windows/frmProjectWnd.h"
 #include "netmodule/windows/frmStateMon.h"
@@ -494,6 +497,83 @@ TEST_F(Interaction, DoubleClickOnANodeEditsItThroughItsDialog) {
   }
   EXPECT_EQ(seen, std::vector<std::string>{"frmNodeDlg"});
   EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(Interaction, PopUpCommandsWithADialogQueueWhatItsOkGives) {
+  const struct {
+    const char* entry;
+    QPointF at;
+    const char* dialog;
+    std::function<void(QDialog&)> fill;
+    std::vector<std::string> commands;
+  } rows[] = {
+      {"mnuPrjWndAddLink", {350, 250}, "frmConnectNodesDlg",
+       [](QDialog& d) {
+         auto& link = dynamic_cast<frmConnectNodesDlg&>(d);
+         link.cmbNodes(0)->setText("A");
+         link.cmbNodes(1)->setText("C");
+       },
+       {"ConnectNodes net A C"}},
+      {"mnuPrjWndProp", {350, 250}, "frmProjectDlg",
+       [](QDialog& d) { d.findChild<QLineEdit*>("txtName")->setText("renamed"); },
+       {"UpdatePrjProp net renamed"}},
+      {"mnuNodeProp", {300, 100}, "frmNodeDlg", [](QDialog& d) { d.findChild<QLineEdit*>("txtName")->setText("B2"); },
+       {"UpdateNodeProp net B ", "SetNodeState net B2"}},
+  };
+  for (const auto& r : rows) {
+    openChain();
+    for (const char* name : {"A", "B", "C"}) {
+      std::shared_ptr<cvapi::CCPTable> table;
+      cvapi::test::node(net(), name)->get_CPT(&table);
+      table->put_Attribute("info_bic", "-2");
+    }
+    for (bool confirm : {false, true}) {
+      std::vector<std::string> seen;
+      wintest::Responder answer([&](QDialog& d) {
+        seen.push_back(d.objectName().toStdString());
+        if (!confirm) return int(QDialog::Rejected);
+        r.fill(d);
+        d.findChild<QPushButton*>("OKButton")->click();
+        return d.result();
+      });
+      platform::ScriptedMsgBox boxes;
+      popUp(r.at, r.entry);
+      EXPECT_EQ(seen, std::vector<std::string>{r.dialog}) << r.entry;
+      EXPECT_TRUE(boxes.shown().empty()) << r.entry << (boxes.shown().empty() ? "" : boxes.texts()[0]);
+      ASSERT_EQ(commands.size(), confirm ? r.commands.size() : 0u) << r.entry;
+      for (size_t i = 0; confirm && i < commands.size(); ++i)
+        EXPECT_EQ(commands[i].rfind(r.commands[i], 0), 0u) << commands[i];
+    }
+  }
+  EXPECT_EQ(wnd_->windowTitle(), QStringLiteral("net"));
+}
+
+TEST_F(Interaction, DoubleClickOnTheBackgroundShowsTheProjectWithItsInformation) {
+  openChain();
+  const std::pair<const char*, const char*> values[] = {{"A", "-1.5"}, {"B", "-2"}, {"C", "-0.5"}};
+  for (const auto& [name, value] : values) {
+    std::shared_ptr<cvapi::CCPTable> table;
+    cvapi::test::node(net(), name)->get_CPT(&table);
+    table->put_Attribute("info_aic", value);
+  }
+  std::string description;
+  wintest::Responder answer([&](QDialog& d) {
+    description = d.findChild<QPlainTextEdit*>("txtDesc")->toPlainText().toStdString();
+    d.findChild<QLineEdit*>("txtName")->setText("renamed");
+    d.findChild<QPushButton*>("OKButton")->click();
+    return d.result();
+  });
+  const QPointF at{350, 250};
+  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+  const std::string info =
+      "情報量規準関数=AIC\nモデルの良さ=-4\n\n[ノード毎の情報量規準値]\nA=-1.5\nB=-2\nC=-0.5";
+  ASSERT_GE(description.size(), info.size()) << description;
+  EXPECT_EQ(description.substr(description.size() - info.size()), info);
+  EXPECT_EQ(prj_->name(), "renamed");
+  EXPECT_EQ(wnd_->windowTitle(), QStringLiteral("renamed"));
 }
 
 }  // namespace
