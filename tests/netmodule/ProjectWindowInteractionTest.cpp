@@ -100,6 +100,11 @@ class Interaction : public montest::MonitorFixture {
     send(QEvent::MouseButtonPress, button, button, at, mods);
     send(QEvent::MouseButtonRelease, button, Qt::NoButton, at, mods);
   }
+  void doubleClick(QPointF at) {
+    click(at);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+  }
   void drag(QPointF from, QPointF to, Qt::MouseButton button = Qt::LeftButton) {
     send(QEvent::MouseButtonPress, button, button, from);
     for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, Qt::NoButton, button, from + (to - from) * i / 4.0);
@@ -133,6 +138,12 @@ class Interaction : public montest::MonitorFixture {
   // Gives the node that many states.
   static void setStates(cvapi::CNode& node, int count) {
     for (int i = 2; i < count; ++i) node.AddState("s" + std::to_string(i));
+  }
+  // The node's criterion value as a learned network holds it.
+  void setInfo(const char* node, const char* key, const char* value) {
+    std::shared_ptr<cvapi::CCPTable> table;
+    cvapi::test::node(net(), node)->get_CPT(&table);
+    table->put_Attribute(key, value);
   }
   QPointF pixelOf(double x, double y) { return g().mapFromDiagram(x, y); }
 
@@ -442,11 +453,7 @@ TEST_F(Interaction, FailingCommandShowsItsErrorAndEndsTheHandler) {
 TEST_F(Interaction, ProjectInfoListsTheCriterionTheQualityAndEachNode) {
   openChain();
   const std::pair<const char*, const char*> values[] = {{"A", "-12.5"}, {"B", "-3"}, {"C", "-0.00001"}};
-  for (const auto& [name, value] : values) {
-    std::shared_ptr<cvapi::CCPTable> table;
-    cvapi::test::node(net(), name)->get_CPT(&table);
-    table->put_Attribute("info_aic", value);
-  }
+  for (const auto& [name, value] : values) setInfo(name, "info_aic", value);
   EXPECT_EQ(frmProjectWnd::projectInfo(net()),
             "情報量規準関数=AIC\r\nモデルの良さ=-15.50001\r\n\r\n[ノード毎の情報量規準値]"
             "\r\nA=-12.5\r\nB=-3\r\nC=-1E-05");
@@ -467,11 +474,7 @@ TEST_F(Interaction, DoubleClickOnANodeEditsItThroughItsDialog) {
   const auto spy = QObject::connect(&system(), &clsSystem::OnCommandStart, [&](const CommandPtr&) {
     shapeTexts.push_back(g().NodeText(QStringLiteral("Node2")).toStdString());
   });
-  const QPointF at{140, 240};
-  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
-  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
-  send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at);
-  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+  doubleClick({140, 240});
   QObject::disconnect(spy);
   EXPECT_EQ(seen, std::vector<std::string>{"frmNodeDlg 140,240"});
   ASSERT_EQ(commands.size(), 2u);
@@ -489,12 +492,7 @@ TEST_F(Interaction, DoubleClickOnANodeEditsItThroughItsDialog) {
     seen.push_back(d.objectName().toStdString());
     return int(QDialog::Rejected);
   });
-  for (QPointF where : {QPointF(140, 240), QPointF(200, 100)}) {
-    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, where);
-    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, where);
-    send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, where);
-    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, where);
-  }
+  for (QPointF where : {QPointF(140, 240), QPointF(200, 100)}) doubleClick(where);
   EXPECT_EQ(seen, std::vector<std::string>{"frmNodeDlg"});
   EXPECT_TRUE(commands.empty());
 }
@@ -522,11 +520,7 @@ TEST_F(Interaction, PopUpCommandsWithADialogQueueWhatItsOkGives) {
   };
   for (const auto& r : rows) {
     openChain();
-    for (const char* name : {"A", "B", "C"}) {
-      std::shared_ptr<cvapi::CCPTable> table;
-      cvapi::test::node(net(), name)->get_CPT(&table);
-      table->put_Attribute("info_bic", "-2");
-    }
+    for (const char* name : {"A", "B", "C"}) setInfo(name, "info_bic", "-2");
     for (bool confirm : {false, true}) {
       std::vector<std::string> seen;
       wintest::Responder answer([&](QDialog& d) {
@@ -551,11 +545,7 @@ TEST_F(Interaction, PopUpCommandsWithADialogQueueWhatItsOkGives) {
 TEST_F(Interaction, DoubleClickOnTheBackgroundShowsTheProjectWithItsInformation) {
   openChain();
   const std::pair<const char*, const char*> values[] = {{"A", "-1.5"}, {"B", "-2"}, {"C", "-0.5"}};
-  for (const auto& [name, value] : values) {
-    std::shared_ptr<cvapi::CCPTable> table;
-    cvapi::test::node(net(), name)->get_CPT(&table);
-    table->put_Attribute("info_aic", value);
-  }
+  for (const auto& [name, value] : values) setInfo(name, "info_aic", value);
   std::string description;
   wintest::Responder answer([&](QDialog& d) {
     description = d.findChild<QPlainTextEdit*>("txtDesc")->toPlainText().toStdString();
@@ -563,11 +553,7 @@ TEST_F(Interaction, DoubleClickOnTheBackgroundShowsTheProjectWithItsInformation)
     d.findChild<QPushButton*>("OKButton")->click();
     return d.result();
   });
-  const QPointF at{350, 250};
-  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
-  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
-  send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at);
-  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+  doubleClick({350, 250});
   const std::string info =
       "情報量規準関数=AIC\nモデルの良さ=-4\n\n[ノード毎の情報量規準値]\nA=-1.5\nB=-2\nC=-0.5";
   ASSERT_GE(description.size(), info.size()) << description;
