@@ -6,7 +6,9 @@
 // diagram's borders and size as network attributes ("graph_*") so that they
 // travel in the network file, applies the look settings of the sections
 // "prjwnd", "node" and "link", and offers the main window rearranging,
-// printing, state monitors, saving support and the CPT updates.
+// printing, state monitors, saving support and the CPT updates.  Its
+// interaction (mouse, keys, pop-up commands, selection, state monitors and
+// the property dialogs) turns the user's edits into queued commands.
 //
 // Node shapes have the keys "Node0", "Node1", ... (never reused while the
 // window lives) and the node's name as text; shapes and network nodes are

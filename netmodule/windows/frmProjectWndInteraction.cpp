@@ -345,8 +345,10 @@ void frmProjectWnd::showStateMonitor(const QString& key) {
   int32_t nodeX = 0, nodeY = 0;
   checkHr(node->get_PosX(&nodeX));
   checkHr(node->get_PosY(&nodeY));
-  const int x = posX() + (nodeX < width() ? nodeX : width());
-  const int y = posY() + (nodeY < height() ? nodeY : height());
+  // The node's place in the window's pixels, at most the window's size.
+  const QPoint at = Graph_Corvane1->mapFromDiagram(nodeX, nodeY).toPoint();
+  const int x = posX() + (at.x() < width() ? at.x() : width());
+  const int y = posY() + (at.y() < height() ? at.y() : height());
   monitor->Init(m_Owner, node, x, y);
   monitor->load();
 }

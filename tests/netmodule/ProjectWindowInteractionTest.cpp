@@ -356,6 +356,19 @@ TEST_F(Interaction, StateMonitorOpenedTwiceReopensAtTheNodesPlace) {
   int32_t x = 0;
   cvapi::test::node(net(), "C")->get_PosX(&x);
   EXPECT_EQ(x, 150);
+
+  // Zoomed in twice: the place on the screen, at most the window's size.
+  g().SetBorder(0, 0, 200, 150, false);
+  wnd_->ShowAllStateMonitor();
+  const struct {
+    const char* key;
+    QPoint at;
+  } places[] = {{"Node0", {200, 200}}, {"Node1", {400, 200}}, {"Node2", {300, 300}}};
+  for (const auto& p : places) {
+    ASSERT_NE(wnd_->stateMonitor(QString::fromLatin1(p.key)), nullptr) << p.key;
+    EXPECT_EQ(wnd_->stateMonitor(QString::fromLatin1(p.key))->pos(), QPoint(wnd_->posX(), wnd_->posY()) + p.at)
+        << p.key;
+  }
 }
 
 TEST_F(Interaction, PopUpCommandsWithoutADialogDoTheirRows) {
