@@ -49,6 +49,31 @@ void renumber(platform::FlexGrid& grid) {
   for (int r = 1; r < grid.Rows(); ++r) grid.setTextMatrix(r, 0, QString::number(r));
 }
 
+// A grid of one empty data row under the headers, its number column 500
+// twips wide, the first cell current.
+void setupGrid(platform::FlexGrid& grid, std::initializer_list<const char*> headers) {
+  grid.reset();
+  grid.setCols(static_cast<int>(headers.size()));
+  grid.setRows(2);
+  int col = 0;
+  for (const char* header : headers) grid.setTextMatrix(0, col++, QString::fromLatin1(header));
+  grid.setColWidth(0, kNumberColWidth);
+  grid.selectBlock(1, 1, 1, 1);
+}
+
+// Writes the rows' texts from column 1 on, each row after the first
+// inserted below the current one, then renumbers.
+void fillRows(platform::FlexGrid& grid, const std::vector<std::vector<std::string>>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    if (i > 0) grid.AddItem(grid.Row() + 1);
+    grid.setRow(row);
+    for (size_t c = 0; c < rows[i].size(); ++c) grid.setText(row, static_cast<int>(c) + 1, rows[i][c]);
+  }
+  renumber(grid);
+  grid.selectBlock(1, 1, 1, 1);
+}
+
 platform::FlexGrid* newGrid(const char* name) {
   auto* grid = platform::named(new platform::FlexGrid, name);
   grid->setFixedSize(platform::twipsToPixels(kGridWidth), platform::twipsToPixels(kGridHeight));
@@ -176,58 +201,30 @@ int frmNodeDlg::showModal() {
 }
 
 void frmNodeDlg::setupStateGrid() {
-  platform::FlexGrid& g = *grdStates_;
-  g.reset();
-  g.setCols(2);
-  g.setRows(2);
-  g.setTextMatrix(0, 0, QStringLiteral("No."));
-  g.setTextMatrix(0, 1, QStringLiteral("State Name"));
-  g.setColWidth(0, kNumberColWidth);
-  g.setColWidth(1, kGridWidth - 600);
-  g.selectBlock(1, 1, 1, 1);
+  setupGrid(*grdStates_, {"No.", "State Name"});
+  grdStates_->setColWidth(1, kGridWidth - 600);
 }
 
 void frmNodeDlg::setupAttrGrid() {
-  platform::FlexGrid& g = *grdAttrs_;
-  g.reset();
-  g.setCols(3);
-  g.setRows(2);
-  g.setTextMatrix(0, 0, QStringLiteral("No."));
-  g.setTextMatrix(0, 1, QStringLiteral("Key"));
-  g.setTextMatrix(0, 2, QStringLiteral("Value"));
-  g.setColWidth(0, kNumberColWidth);
+  setupGrid(*grdAttrs_, {"No.", "Key", "Value"});
   const int half = static_cast<int>(std::lround((kGridWidth - kNumberColWidth) / 2.0 - 60));
-  g.setColWidth(1, half);
-  g.setColWidth(2, half);
-  g.setTextMatrix(1, 0, QStringLiteral("1"));
-  g.selectBlock(1, 1, 1, 1);
+  grdAttrs_->setColWidth(1, half);
+  grdAttrs_->setColWidth(2, half);
+  grdAttrs_->setTextMatrix(1, 0, QStringLiteral("1"));
 }
 
 void frmNodeDlg::fillStates(const std::vector<std::string>& names) {
   setupStateGrid();
-  platform::FlexGrid& g = *grdStates_;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const int row = static_cast<int>(i) + 1;
-    if (i > 0) g.AddItem(g.Row() + 1);
-    g.setRow(row);
-    g.setText(row, 1, names[i]);
-  }
-  renumber(g);
-  g.selectBlock(1, 1, 1, 1);
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& name : names) rows.push_back({name});
+  fillRows(*grdStates_, rows);
 }
 
-void frmNodeDlg::fillAttrs(const NodeAttrRows& rows) {
+void frmNodeDlg::fillAttrs(const NodeAttrRows& attrs) {
   setupAttrGrid();
-  platform::FlexGrid& g = *grdAttrs_;
-  for (size_t i = 0; i < rows.rows.size(); ++i) {
-    const int row = static_cast<int>(i) + 1;
-    if (i > 0) g.AddItem(g.Row() + 1);
-    g.setRow(row);
-    g.setText(row, 1, rows.rows[i].key);
-    g.setText(row, 2, rows.rows[i].value);
-  }
-  renumber(g);
-  g.selectBlock(1, 1, 1, 1);
+  std::vector<std::vector<std::string>> rows;
+  for (const NodeAttrRow& row : attrs.rows) rows.push_back({row.key, row.value});
+  fillRows(*grdAttrs_, rows);
 }
 
 void frmNodeDlg::applyLocks() {

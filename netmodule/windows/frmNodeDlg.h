@@ -67,7 +67,7 @@ class frmNodeDlg : public QDialog {
   void setupStateGrid();
   void setupAttrGrid();
   void fillStates(const std::vector<std::string>& names);
-  void fillAttrs(const NodeAttrRows& rows);
+  void fillAttrs(const NodeAttrRows& attrs);
   void applyLocks();
   NodeDlgInput input() const;
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "netmodule/windows/NodeDlgValues.h"
 #include "netmodule/windows/frmNodeDlg.h"
@@ -119,6 +120,17 @@ TEST_F(NodeDialog, CancelLeavesOnOKFalse) {
   EXPECT_FALSE(dlg.OnOK());
 }
 
+TEST_F(NodeDialog, PositionAndSizeBoxesKeepOnlyWholeNumberCharacters) {
+  frmNodeDlg dlg;
+  dlg.load();
+  const std::vector<std::pair<QString, QString>> cases = {{"1x5", "15"}, {"-7", "-7"}, {"3-", "3"}, {"a b", ""}};
+  for (const char* name : {"txtPos0", "txtSize1"})
+    for (const auto& [typed, kept] : cases) {
+      box(dlg, name)->setText(typed);
+      EXPECT_EQ(box(dlg, name)->text(), kept) << name << " " << typed.toStdString();
+    }
+}
+
 // Each step breaks its own check and every later one, so each message shows
 // that no later check ran first.
 TEST_F(NodeDialog, ChecksFireInTheirOrderWithTheirTexts) {
@@ -132,10 +144,10 @@ TEST_F(NodeDialog, ChecksFireInTheirOrderWithTheirTexts) {
     frmNodeDlg dlg;
     dlg.load();
     box(dlg, "txtName")->setText(k == 0 ? "" : k == 1 ? "Other" : "New");
-    const QString pos = k <= 2 ? "1x" : k == 3 ? "-1" : "5";
+    const QString pos = k <= 2 ? "70000" : k == 3 ? "-1" : "5";
     box(dlg, "txtPos0")->setText("5");
     box(dlg, "txtPos1")->setText(pos);
-    const QString size = k <= 4 ? "big" : k == 5 ? "-3" : "0";
+    const QString size = k <= 4 ? "1.2.3" : k == 5 ? "-3" : "0";
     box(dlg, "txtSize0")->setText(size);
     box(dlg, "txtSize1")->setText("7");
     if (k <= 6) setStates(dlg, {"s", "", "s"});
@@ -239,6 +251,15 @@ TEST_F(NodeDialog, GridFocusFeedsTheEditBoxWhichEditsTheCell) {
   box(dlg, "txtStateName")->setText("high");
   EXPECT_EQ(dlg.states(), (std::vector<std::string>{"state1", "high"}));
 
+  // A real focus change passes the focus on to the edit box.
+  activate(&dlg);
+  dlg.findChild<QTabWidget*>("tabNodeProp")->setCurrentIndex(1);
+  states->setRow(1);
+  states->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), box(dlg, "txtStateName"));
+  EXPECT_EQ(box(dlg, "txtStateName")->text(), "state1");
+
   // Attribute rows: only the last row may go; rows lacking a key or a value
   // are not returned; decorations are cut off.
   platform::FlexGrid* attrs = grid(dlg, "grdAttrs");
@@ -291,7 +312,11 @@ TEST_F(NodeDialog, StructureLockForbidsRenamingAndEditing) {
   for (const char* name : {"txtAttr", "txtStateName"}) EXPECT_FALSE(box(dlg, name)->isEnabled());
   for (const char* name : {"cmdAddAttr", "cmdDelAttr", "cmdAddState", "cmdDelState"})
     EXPECT_FALSE(button(dlg, name)->isEnabled());
-  grid(dlg, "grdStates")->onGotFocus();
+  activate(&dlg);
+  dlg.findChild<QTabWidget*>("tabNodeProp")->setCurrentIndex(1);
+  grid(dlg, "grdStates")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), grid(dlg, "grdStates"));
   grid(dlg, "grdAttrs")->onGotFocus();
   EXPECT_EQ(box(dlg, "txtStateName")->text(), "");
   EXPECT_EQ(box(dlg, "txtAttr")->text(), "");
