@@ -12,7 +12,6 @@
 #include "bnengine/com/NodeCollection.h"
 #include "netmodule/commands/CommandSupport.h"
 #include "netmodule/commands/EngineCall.h"
-#include "netmodule/commands/clsNodeCmds.h"
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/commands/clsProjectFileCmds.h"
 #include "netmodule/commands/clsSystem.h"
@@ -26,16 +25,12 @@
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/windows/Graph_Corvane.h"
 #include "netmodule/windows/ProjectWndLook.h"
-#include "netmodule/windows/frmCPTMonitor.h"
 #include "netmodule/windows/frmMain.h"
 #include "netmodule/windows/frmPrjWndMenu.h"
 #include "netmodule/windows/frmStateMon.h"
 
 namespace cvmodule {
 namespace {
-
-constexpr const char* kTooLargeText = "リンク数または状態数が大きすぎます";
-constexpr double kMaxCptCells = 350000;
 
 // The diagram's attributes in the network, current borders first.
 constexpr const char* kBorderKeys[8] = {
@@ -54,15 +49,6 @@ constexpr const char* kPopupStructureEntries[] = {"mnuPrjWndUpdateCPT", "mnuNode
                                                   "mnuPrjWndAddLink", "mnuRink"};
 
 using modCVError::guarded;
-
-// A report at level 2: an exclamation box, also written to the log.
-void reportWarning(const std::string& text) {
-  try {
-    modCVError::raiseAppError(2, text, "");
-  } catch (...) {
-    modCVError::showErrInfo(std::current_exception());
-  }
-}
 
 std::string attribute(cvapi::CNetwork& net, const char* key) {
   std::string value;
@@ -96,11 +82,20 @@ QAction* frameEntry(QWidget* frame, const char* name) {
 
 }  // namespace
 
+void frmProjectWnd::reportWarning(const std::string& text) {
+  try {
+    modCVError::raiseAppError(2, text, "");
+  } catch (...) {
+    modCVError::showErrInfo(std::current_exception());
+  }
+}
+
 frmProjectWnd::frmProjectWnd(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmProjectWnd"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   Graph_Corvane1 = new Graph_Corvane(this);
   Graph_Corvane1->setObjectName(QStringLiteral("Graph_Corvane1"));
+  connectGraph();
 }
 
 frmProjectWnd::~frmProjectWnd() {
@@ -467,83 +462,6 @@ void frmProjectWnd::m_Owner_OnUpdateNodeProperty(const NodePtr&) {
   guarded([&] { applySettings("node"); });
 }
 
-// ---- selection and the CPT monitor
-
-void frmProjectWnd::clearSelection() {
-  while (!m_selection.empty()) {
-    if (m_cptMonitor) m_cptMonitor->RemoveNode(m_selection.front());
-    m_selection.erase(m_selection.begin());
-  }
-}
-
-void frmProjectWnd::addToSelection(const NodePtr& node) {
-  m_selection.push_back(node);
-  if (m_cptMonitor) m_cptMonitor->AddNode(node);
-}
-
-bool frmProjectWnd::checkCPTSize(const NodePtr& node) const {
-  const std::vector<NodePtr> parents = toolbox::parentsOf(*node);
-  double configurations = 1;
-  for (const NodePtr& parent : parents) configurations *= toolbox::stateCount(*parent);
-  const double cells = (double(parents.size()) + 1 + toolbox::stateCount(*node)) * (configurations + 1);
-  return cells <= kMaxCptCells;
-}
-
-void frmProjectWnd::SelectNodeIcon(const std::string& nodeName) {
-  const NodePtr node = getNodeByKey(findNodeKey(nodeName));
-  clearSelection();
-  if (!node) return;
-  if (!checkCPTSize(node)) {
-    reportWarning(kTooLargeText);
-    return;
-  }
-  addToSelection(node);
-}
-
-// ---- state monitors
-
-frmStateMon* frmProjectWnd::stateMonitor(const QString& key) const {
-  const auto it = m_stateMonitors.find(key);
-  return it == m_stateMonitors.end() ? nullptr : it->second.data();
-}
-
-void frmProjectWnd::showStateMonitor(const QString& key) {
-  const NodePtr node = getNodeByKey(key);
-  // An open monitor is closed and opened again at the node's place.
-  if (stateMonitor(key)) deleteStateMonitor(key);
-  QWidget* owner = m_mainWnd ? static_cast<QWidget*>(m_mainWnd) : this;
-  auto* monitor = new frmStateMon(owner);
-  m_stateMonitors[key] = monitor;
-  connect(monitor, &frmStateMon::OnUnload, this, [this, key, monitor] {
-    const auto it = m_stateMonitors.find(key);
-    if (it != m_stateMonitors.end() && it->second == monitor) m_stateMonitors.erase(it);
-    monitor->deleteLater();
-  });
-  storeNodePosition(node);
-  int32_t nodeX = 0, nodeY = 0;
-  if (node) {
-    checkHr(node->get_PosX(&nodeX));
-    checkHr(node->get_PosY(&nodeY));
-  }
-  const int x = posX() + (nodeX < width() ? nodeX : width());
-  const int y = posY() + (nodeY < height() ? nodeY : height());
-  monitor->Init(m_Owner, node, x, y);
-  monitor->load();
-}
-
-void frmProjectWnd::updateStateMonitor(const QString& key) {
-  frmStateMon* monitor = stateMonitor(key);
-  if (monitor && monitor->isVisible()) monitor->UpdateFormat();
-}
-
-void frmProjectWnd::deleteStateMonitor(const QString& key) {
-  const auto it = m_stateMonitors.find(key);
-  if (it == m_stateMonitors.end()) return;
-  QPointer<frmStateMon> monitor = it->second;
-  m_stateMonitors.erase(it);
-  if (monitor) monitor->close();
-}
-
 void frmProjectWnd::forEachNodeKey(void (frmProjectWnd::*action)(const QString&)) {
   if (!m_Owner) return;
   for (const NodePtr& node : toolbox::nodesOf(*m_Owner->Network())) {
@@ -555,45 +473,5 @@ void frmProjectWnd::forEachNodeKey(void (frmProjectWnd::*action)(const QString&)
 void frmProjectWnd::UpdateAllStateMonitor() { forEachNodeKey(&frmProjectWnd::updateStateMonitor); }
 void frmProjectWnd::ShowAllStateMonitor() { forEachNodeKey(&frmProjectWnd::showStateMonitor); }
 void frmProjectWnd::DeleteAllStateMonitor() { forEachNodeKey(&frmProjectWnd::deleteStateMonitor); }
-
-// ---- the pop-up menus
-
-void frmProjectWnd::connectMenu() {
-  frmPrjWndMenu* m = m_Menu;
-  connect(m, &frmPrjWndMenu::OnAddNode, this, [this] {
-    guarded([this] {
-      auto cmd = std::make_shared<clsAddNodeCmd>();
-      cmd->SetArg(PrjName(), "", 0, m_clickX, m_clickY);
-      queueCommand(cmd);
-    });
-  });
-  connect(m, &frmPrjWndMenu::OnReposCircular, this, [this] { guarded([this] { ReposCircular(); }); });
-  connect(m, &frmPrjWndMenu::OnReposLinear, this, [this] { guarded([this] { ReposLinear(); }); });
-  connect(m, &frmPrjWndMenu::OnreposFree, this, [this] { guarded([this] { ReposFree(); }); });
-  connect(m, &frmPrjWndMenu::OnResetZoom, this, [this] {
-    guarded([this] {
-      Graph_Corvane1->ResetZoom();
-      if (m_Owner) m_Owner->IsModified(true);
-    });
-  });
-  connect(m, &frmPrjWndMenu::OnNodeState, this, [this] { guarded([this] { showStateMonitor(m_lastKey); }); });
-  connect(m, &frmPrjWndMenu::OnNodeDelete, this, [this] {
-    guarded([this] {
-      auto cmd = std::make_shared<clsRemoveNodeCmd>();
-      cmd->SetArg(PrjName(), Graph_Corvane1->NodeText(m_lastKey).toStdString());
-      queueCommand(cmd);
-    });
-  });
-  connect(m, &frmPrjWndMenu::OnRinkDelete, this, [this] {
-    guarded([this] {
-      auto cmd = std::make_shared<clsDisconnectNodesCmd>();
-      cmd->SetArg(PrjName(), Graph_Corvane1->NodeText(Graph_Corvane1->LinkFromKey(m_lastKey)).toStdString(),
-                  Graph_Corvane1->NodeText(Graph_Corvane1->LinkToKey(m_lastKey)).toStdString());
-      queueCommand(cmd);
-    });
-  });
-  connect(m, &frmPrjWndMenu::OnUpdateCPT, this, [this] { guarded([this] { UpdateCPT(); }); });
-  connect(m, &frmPrjWndMenu::OnUpdateEM, this, [this] { guarded([this] { UpdateEM(); }); });
-}
 
 }  // namespace cvmodule

@@ -6,13 +6,16 @@
 // diagram's borders and size as network attributes ("graph_*") so that they
 // travel in the network file, applies the look settings of the sections
 // "prjwnd", "node" and "link", and offers the main window rearranging,
-// printing, state monitors, saving support and the CPT updates.
+// printing, state monitors, saving support and the CPT updates.  Its
+// interaction (mouse, keys, pop-up commands, selection, state monitors and
+// the property dialogs) turns the user's edits into queued commands.
 //
 // Node shapes have the keys "Node0", "Node1", ... (never reused while the
 // window lives) and the node's name as text; shapes and network nodes are
 // matched by name (the diagram keeps an index of its texts).
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -23,6 +26,9 @@
 #include "netmodule/commands/clsProject.h"
 
 class Graph_Corvane;
+namespace cvapi {
+class CNetwork;
+}
 class QMdiSubWindow;
 
 namespace cvmodule {
@@ -104,11 +110,22 @@ class frmProjectWnd : public QWidget {
   QString findNodeKey(const std::string& name) const;
   NodePtr getNodeByKey(const QString& key) const;
 
-  // State monitors by shape key.
+  // State monitors by shape key; opening one that is open reopens it at the
+  // node's place.
   void showStateMonitor(const QString& key);
   void updateStateMonitor(const QString& key);
   void deleteStateMonitor(const QString& key);
   frmStateMon* stateMonitor(const QString& key) const;
+
+  // The node dialog of the shape's node; its OK queues the property and
+  // state commands and renames the shape.
+  void showNodeDialog(const QString& key);
+  // The project dialog with the network's criterion values; its OK queues
+  // the project's property command.
+  void showProjectDialog();
+  // The project dialog's information: the criterion, the model quality and
+  // each node's criterion value, on CR LF separated lines.
+  static std::string projectInfo(cvapi::CNetwork& network);
 
  protected:
   bool event(QEvent* e) override;
@@ -145,9 +162,26 @@ class frmProjectWnd : public QWidget {
   void m_Owner_OnDisconnectNodes(const NodePtr& from, const NodePtr& to);
   void m_Owner_OnUpdateNodeProperty(const NodePtr& node);
 
-  // The pop-up menus' events (the dialogs' entries are the interaction's).
+  // The diagram's events.
+  void connectGraph();
+  void GraphMouseDown(int button, int shift, double x, double y, int hitKind, const QString& key);
+  void GraphMouseMove(int button, int shift, double x, double y);
+  void GraphMouseUp(int button, int shift, double x, double y, int hitKind, const QString& key);
+  void GraphDblClick();
+  void GraphKeyDown(const QStringList& selectedNames, int keyCode, int shift);
+  void LinkRequest(const QString& fromKey, const QString& toKey);
+
+  // The pop-up menus' events.
   void connectMenu();
+  // The link dialog; its OK queues a connect command.
+  void showConnectDialog();
+  // An add-node command at the last pressed point, the command choosing the name.
+  void addNodeAtClick();
   void queueCommand(const CommandPtr& cmd) const;
+  // The shape's network node; a shape naming none fails ("Object required").
+  NodePtr requireNode(const QString& key) const;
+  // A message at level 2: an exclamation box, also written to the log.
+  static void reportWarning(const std::string& text);
 
   ProjectPtr m_Owner;
   frmPrjWndMenu* m_Menu = nullptr;
