@@ -12,6 +12,7 @@
 
 #include "execution/ScriptDefinitionFile.h"
 #include "flow/IconNodeHooks.h"
+#include "flow/NameGridEditor.h"
 #include "flow/PrjFlow.h"
 #include "model/NodeIOCommon.h"
 #include "model/NodeServices.h"
@@ -54,16 +55,6 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption) {
   return b;
 }
 
-// The non-empty names of a one-column name grid in row order.
-std::vector<std::string> gridNames(const platform::FlexGrid* grid) {
-  std::vector<std::string> names;
-  for (int r = 1; r < grid->Rows(); ++r) {
-    std::string name = grid->text(r, 1);
-    if (!name.empty()) names.push_back(std::move(name));
-  }
-  return names;
-}
-
 void fillGrid(platform::FlexGrid* grid, const std::string& header, const std::vector<std::string>& names) {
   grid->setRows(static_cast<int>(names.size()) + 2);
   grid->setText(0, 1, header);
@@ -75,7 +66,6 @@ void fillGrid(platform::FlexGrid* grid, const std::string& header, const std::ve
 
 NodeSpecDefineForm::NodeSpecDefineForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("NodeSpecDefineForm");
-  setWindowIcon(Module1::getAppIcon());
   m_Label_bodyDefine = named(new QLabel(QStringLiteral("定義"), this), "m_Label_bodyDefine");
   m_TextBox_bodyDefine = named(new QPlainTextEdit(this), "m_TextBox_bodyDefine");
   m_TextBox_bodyDefine->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -88,8 +78,8 @@ NodeSpecDefineForm::NodeSpecDefineForm(QWidget* parent) : QWidget(parent, Qt::Wi
   }
   m_TextBox_inputNameInput = named(new QLineEdit(QStringLiteral("入力名を入力"), this), "m_TextBox_inputNameInput");
   m_TextBox_outputNameInput = named(new QLineEdit(QStringLiteral("出力名を入力"), this), "m_TextBox_outputNameInput");
-  m_TextBox_inputNameInput->hide();
-  m_TextBox_outputNameInput->hide();
+  inputNames = new NameGridEditor(m_MSFlexGrid_inputName, m_TextBox_inputNameInput, this);
+  outputNames = new NameGridEditor(m_MSFlexGrid_outputName, m_TextBox_outputNameInput, this);
   lblHint = named(new QLabel(QString::fromUtf8(kHint), this), "lblHint");
   Check1 = named(new QCheckBox(QStringLiteral("ウィンドウを最前面に表示"), this), "Check1");
   m_Button_help = button(this, "m_Button_help", "HELP");
@@ -218,6 +208,7 @@ void NodeSpecDefineForm::setGUIData(const std::vector<std::string>& inNames, con
   fillGrid(m_MSFlexGrid_outputName, "出力結果名", outNames);
   m_TextBox_name->setText(QString::fromStdString(name));
   setBodyText(body);
+  layoutControls();
 }
 
 std::string NodeSpecDefineForm::bodyText() const {
@@ -241,13 +232,13 @@ void NodeSpecDefineForm::setBodyText(const std::string& body) {
 
 void NodeSpecDefineForm::getInputArgList(std::vector<std::string>& names, std::vector<std::string>& defaults,
                                          int& count) {
-  names = gridNames(m_MSFlexGrid_inputName);
+  names = inputNames->names();
   defaults.assign(names.size(), "");
   count = static_cast<int>(names.size());
 }
 
 void NodeSpecDefineForm::getOutputArgList(std::vector<std::string>& names, int& count) {
-  names = gridNames(m_MSFlexGrid_outputName);
+  names = outputNames->names();
   count = static_cast<int>(names.size());
 }
 
@@ -346,6 +337,8 @@ void NodeSpecDefineForm::unloadForm() {
 }
 
 void NodeSpecDefineForm::showEvent(QShowEvent* event) {
+  // Hidden editors (runs, renames, name readers) never need the icon.
+  if (!everShown) setWindowIcon(Module1::getAppIcon());
   everShown = true;
   QWidget::showEvent(event);
 }
@@ -376,8 +369,6 @@ void NodeSpecDefineForm::resizeEvent(QResizeEvent* event) {
 void NodeSpecDefineForm::layoutControls() {
   if (isMinimized()) return;
   commitGridEdits();
-  m_TextBox_inputNameInput->hide();
-  m_TextBox_outputNameInput->hide();
   const int w = pixelsToTwips(width()), h = pixelsToTwips(height());
   const int bottom = h - 450;
   int left = w - kButtonWidth - 100;
@@ -402,7 +393,13 @@ void NodeSpecDefineForm::layoutControls() {
   const int gridHeight = std::max(0, (bodyHeight - 105) / 2);
   placeTwips(m_MSFlexGrid_inputName, gridLeft, bodyTop, kGridWidth, gridHeight);
   placeTwips(m_MSFlexGrid_outputName, gridLeft, bodyTop + gridHeight + 105, kGridWidth, gridHeight);
-  for (platform::FlexGrid* g : {m_MSFlexGrid_inputName, m_MSFlexGrid_outputName})
-    g->setColWidth(1, std::max(0, kGridWidth - 400));
+  // Rows as high as the edit boxes, the column and the boxes as wide as the
+  // grid less 400.
+  for (auto* e : {inputNames, outputNames}) {
+    const int rowHeight = std::max(pixelsToTwips(e->box()->sizeHint().height()), 255);
+    for (int r = 0; r < e->grid()->Rows(); ++r) e->grid()->setRowHeight(r, rowHeight);
+    e->grid()->setColWidth(1, std::max(0, kGridWidth - 400));
+    e->box()->resize(twipsToPixels(std::max(0, kGridWidth - 400)), twipsToPixels(rowHeight));
+  }
   placeTwips(lblPosition, bodyLeft, bodyTop + bodyHeight + 90, 1500, labelHeight);
 }

@@ -22,6 +22,7 @@ class QShowEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class NameGridEditor;
 class qelNode;
 
 namespace platform {
@@ -100,6 +101,7 @@ class NodeSpecDefineForm : public QWidget {
   // One tick of the external editor's watcher (every 100 ms while it runs).
   void TimerProcessChecker_Timer();
   bool externalEditorRunning() const { return externalEditorProcess > 0; }
+  const std::string& getExternalTextPath() const { return externalTextPath; }
   int16_t getScriptType() const { return scriptType; }
   const std::string& getDefinitionPath() const { return definitionPath; }
   bool isTestRunDone() const { return testRunDone; }
@@ -159,5 +161,7 @@ class NodeSpecDefineForm : public QWidget {
   std::filesystem::file_time_type externalTextTime{};
   long externalEditorProcess = 0;
   QTimer* TimerProcessChecker = nullptr;
+  NameGridEditor* inputNames = nullptr;
+  NameGridEditor* outputNames = nullptr;
   bool everShown = false;
 };

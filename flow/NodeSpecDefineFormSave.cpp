@@ -8,6 +8,7 @@
 
 #include "execution/ScriptDefinitionFile.h"
 #include "flow/IconCreation.h"
+#include "flow/NameGridEditor.h"
 #include "flow/NodeSpecDefineForm.h"
 #include "flow/PrjFlow.h"
 #include "model/CapType.h"
@@ -50,13 +51,8 @@ bool NodeSpecDefineForm::formSave() { return formSave02(true); }
 bool NodeSpecDefineForm::formSave02(bool forgetNodeResult) { return saveDefinition(forgetNodeResult); }
 
 void NodeSpecDefineForm::commitGridEdits() {
-  const std::pair<platform::FlexGrid*, QLineEdit*> pairs[] = {{m_MSFlexGrid_inputName, m_TextBox_inputNameInput},
-                                                              {m_MSFlexGrid_outputName, m_TextBox_outputNameInput}};
-  for (auto [grid, box] : pairs) {
-    if (box->isHidden()) continue;
-    if (grid->Row() >= 1) grid->setTextMatrix(grid->Row(), 1, box->text());
-    box->hide();
-  }
+  inputNames->commit();
+  outputNames->commit();
 }
 
 void NodeSpecDefineForm::readForm(std::vector<std::string>& inputs, std::vector<std::string>& outputs,

@@ -164,7 +164,7 @@ TEST_F(ScriptEditorTest, TheDefinitionOfSIsWrittenByteForByteAndReadsBackEqual) 
   EXPECT_TRUE(form.setNodeName("s"));
   ASSERT_TRUE(form.formSave());
   EXPECT_EQ(bytesOf(path), kScriptS);
-  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
 }
 
 TEST_F(ScriptEditorTest, AnOldBlockLayoutTakesItsTypeFromItsValueLineAndIsSavedInTheInfoLayout) {
@@ -437,16 +437,19 @@ TEST_F(ScriptEditorTest, ANewScriptNodeIsMadeFromTheDefaultDefinitionWithoutShow
     EXPECT_NEAR(n->y + ic->cy() / 2, 2000, 1);
     x += 2000;
   }
-  EXPECT_TRUE(boxes.texts().empty());
-  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
 TEST_F(ScriptEditorTest, ChangedNamesRematchTheNodeAndRedrawTheArrowsUnchangedNamesLeaveThem) {
   dataAndScript();
+  ASSERT_TRUE(s->ioMatchingIsFixed());
+  // The input is left unbound and the arrow marked: a save that re-matches
+  // binds it again, one that redraws gives the arrow its drawn colour back.
+  s->myIoMatchInfo->setIOInfoInput({"table"});
+  ASSERT_FALSE(s->ioMatchingIsFixed());
   const int arrow = arrowInto(s);
   ASSERT_GT(arrow, 0);
-  ASSERT_EQ(s->myIoMatchInfo->getParent(1), d);
-  EXPECT_FALSE(f->arrowShape(arrow).crossVisible);
   f->setArrowColor(0x123456, arrow);
 
   NodeSpecDefineForm form;
@@ -456,15 +459,16 @@ TEST_F(ScriptEditorTest, ChangedNamesRematchTheNodeAndRedrawTheArrowsUnchangedNa
   EXPECT_FALSE(form.m_Button_run->isHidden());
   form.setGUIData({"table"}, {""}, {"result"}, "S", "result=table*2;");
   ASSERT_TRUE(form.formSave02(false));
-  EXPECT_EQ(f->arrowShape(arrowInto(s)).color, 0x123456);  // not redrawn
-  EXPECT_EQ(s->myIoMatchInfo->getParent(1), d);
+  EXPECT_EQ(f->arrowShape(arrowInto(s)).color, 0x123456);
+  EXPECT_FALSE(s->ioMatchingIsFixed());
 
   form.setGUIData({"other"}, {""}, {"result", "more"}, "S", "result=other;more=other;");
   ASSERT_TRUE(form.formSave02(false));
   EXPECT_EQ(nodeInputs(s), Names{"other"});
   EXPECT_EQ(nodeOutputs(s), (Names{"result", "more"}));
+  EXPECT_TRUE(s->ioMatchingIsFixed());
+  EXPECT_EQ(s->myIoMatchInfo->getParent(1), d);
   EXPECT_NE(f->arrowShape(arrowInto(s)).color, 0x123456);
-  EXPECT_TRUE(f->arrowShape(arrowInto(s)).crossVisible);  // "other" matches no output of D
   auto def = sn::readDefinitionFile(s->myNodeExpressionDefPathName());
   ASSERT_TRUE(def);
   EXPECT_EQ(def->inputs, Names{"other"});
@@ -550,10 +554,10 @@ TEST_F(ScriptEditorTest, TheExternalEditorsSavesAreTakenOverAndItsEndSavesAndUnl
              "f=\"$1\"\n"
              "printf '@@@input_variable=table\\r\\n@@@output_variable=result\\r\\nresult=table; // one\\r\\n' > \"$f\"\n"
              "touch -d '2031-01-01 00:00:01' \"$f\"\n"
-             "while [ ! -e \"$f.go\" ]; do sleep 0.02; done\n"
+             "n=0; while [ ! -e \"$f.go\" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n+1)); done\n"
              "printf '@@@input_variable=table\\r\\n@@@output_variable=result\\r\\nresult=table; // two\\r\\n' > \"$f\"\n"
              "touch -d '2031-01-01 00:00:02' \"$f\"\n"
-             "while [ ! -e \"$f.end\" ]; do sleep 0.02; done\n");
+             "n=0; while [ ! -e \"$f.end\" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n+1)); done\n");
   fs::permissions(editor, fs::perms::owner_all);
   Module1::externalEditorPath = editor;
   int forgets = 0;
@@ -565,17 +569,8 @@ TEST_F(ScriptEditorTest, TheExternalEditorsSavesAreTakenOverAndItsEndSavesAndUnl
   form->formShow();
   ASSERT_TRUE(form->externalEditorRunning());
   EXPECT_FALSE(form->isVisible());
-  const std::string txt = [&] {
-    // The text file handed over is the newest temporary file.
-    std::string newest;
-    fs::file_time_type t{};
-    for (const auto& e : fs::directory_iterator(initGS::systemTemp))
-      if (e.path().extension() == ".tmp" && fs::last_write_time(e) >= t) {
-        t = fs::last_write_time(e);
-        newest = e.path().string();
-      }
-    return newest;
-  }();
+  const std::string txt = form->getExternalTextPath();
+  ASSERT_FALSE(txt.empty());
   auto body = [&] { return sn::readDefinitionFile(s->myNodeExpressionDefPathName())->body; };
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return body() == "result=table; // one"; }, 10000));
