@@ -353,9 +353,7 @@ void NodeSpecDefineForm::closeEvent(QCloseEvent* event) {
   }
   TimerProcessChecker->stop();
   // The flow window's table of open editors forgets this one.
-  // FLOW-EDITOR-TABLE: the one call site of the flow window's removal.
-  if (myParentPrj) {
-  }
+  if (myParentPrj) myParentPrj->destory_editwin_called(this);
   QWidget::closeEvent(event);
 }
 

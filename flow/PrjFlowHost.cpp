@@ -101,6 +101,7 @@ void installFlowHost() {
   memocmd::install();
   prjreport::install();
   flowdata::install();
+  installScriptEditorCommands();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;
     int32_t n = 0;
