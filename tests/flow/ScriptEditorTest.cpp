@@ -437,6 +437,16 @@ TEST_F(ScriptEditorTest, ANewScriptNodeIsMadeFromTheDefaultDefinitionWithoutShow
     EXPECT_NEAR(n->y + ic->cy() / 2, 2000, 1);
     x += 2000;
   }
+  // The flow window's create command does the same through an editor of its own.
+  const int before = f->getProject()->nNode();
+  f->mnuCreateIconScript02(9000, 4000);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(f->getProject()->nNode(), before + 1);
+  qelNode* n = f->getProject()->getNode(before + 1);
+  EXPECT_EQ(n->capType, nodekind::Script);
+  EXPECT_EQ(sn::readDefinitionFile(n->scriptDefinitionPath())->body, "result=table;");
+  EXPECT_NEAR(n->x + f->icon(n->key())->cx() / 2, 9000, 1);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<NodeSpecDefineForm*>(w), nullptr);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
   EXPECT_EQ(messages, std::vector<std::string>{});
 }
