@@ -17,6 +17,7 @@
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
+#include "nodeservers/framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "shell/SystemParameters.h"
@@ -608,6 +609,36 @@ TEST_F(ScriptEditorTest, AnEditorProgramThatCannotStartLeavesTheFormShown) {
   EXPECT_FALSE(form.externalEditorRunning());
   EXPECT_TRUE(form.isVisible());
   form.hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptEditorTest, TheWindowOpensAtTheKeptPlaceNeverGetsTooSmallAndKeepsItsPlaceOnClosing) {
+  {
+    NodeSpecDefineForm form;  // nothing kept: the designed size
+    EXPECT_EQ(form.width(), 11895 / 15);
+    EXPECT_EQ(form.height(), 6330 / 15);
+  }
+  Module1::scriptEditorPlacement[0] = -30;
+  Module1::scriptEditorPlacement[1] = 300;
+  Module1::scriptEditorPlacement[2] = 12000;
+  Module1::scriptEditorPlacement[3] = 7500;
+  NodeSpecDefineForm form;
+  EXPECT_EQ(form.width(), 12000 / 15);
+  EXPECT_EQ(form.height(), 7500 / 15);
+  EXPECT_EQ(form.pos(), QPoint(0, 0));  // a negative place opens at the corner
+  form.resize(100, 100);
+  EXPECT_EQ(form.size(), QSize(9595 / 15, 5900 / 15));
+  form.show();
+  form.resize(700, 450);
+  form.close();
+  EXPECT_EQ(Module1::scriptEditorPlacement[2], 700 * 15);
+  EXPECT_EQ(Module1::scriptEditorPlacement[3], 450 * 15);
+  // The buttons stand right to left from the window's right edge.
+  EXPECT_GT(form.m_Button_Cancel->x(), form.m_Button_OK->x());
+  EXPECT_LE(form.m_Button_Cancel->geometry().right(), form.width());
 }
 
 }  // namespace
