@@ -174,7 +174,7 @@ std::string definitionText(const ScriptDefinition& def) {
   if (def.type == kSScript) {
     const std::string home = platform::toSlashPath(initGS::splusHome);
     out += "SHOME=" + home + eol;
-    out += "HOME=" + home + "/users/" + firstEntryOf(home + "/users") + eol;
+    out += "HOME=" + home + "/users/" + (home.empty() ? std::string() : firstEntryOf(home + "/users")) + eol;
   }
   out += "定義=" + eol;
   out += "$$$start" + eol;
