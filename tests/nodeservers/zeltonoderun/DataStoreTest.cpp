@@ -177,14 +177,14 @@ TEST(TextWriter, PagedSheetGivesTheTextOfTheSheetInMemory) {
 // type letter per column (the last one repeated), loaded by ds_readBinaryDV;
 // sasExportCmd with its ".atr" list of column kinds.
 TEST_F(DataStore, TablesFromCommaSeparatedFiles) {
-  std::ofstream("model.csv", std::ios::binary) << "A1\r\nModel\r\n\"/p/a,b \"\"q\"\".qModel\"\r\n";
+  std::ofstream("model.csv", std::ios::binary) << "A1\r\nModel\r\n\"/p/a b \"\"q\"\".qModel\"\r\n";
   const std::string qdt = fs::absolute("model.qdt").string();
   Args copy{Variant(qdt), Variant("S"), Variant(fs::absolute("model.csv").string())};
   ASSERT_EQ(call("copy_csv_to_qdt", copy).toLong(), 0);
   Args load{Variant(qdt)};
   const int32_t table = call("ds_readBinaryDV", load).toLong();
   ASSERT_NE(table, 0);
-  const char* texts[] = {"Model", "/p/a,b \"q\".qModel"};
+  const char* texts[] = {"Model", "/p/a b \"q\".qModel"};
   for (int32_t row = 0; row < 2; ++row) {
     Args cell{Variant(""), Variant(table), Variant(row), Variant(int32_t{0}), Variant(int16_t{-1}),
               Variant(int32_t{0}), Variant(0.0), Variant("")};
@@ -205,10 +205,12 @@ TEST_F(DataStore, TablesFromCommaSeparatedFiles) {
   ASSERT_TRUE(sheet.get_real_cell(0, 2, &r));
   EXPECT_EQ(i, -2);
   EXPECT_EQ(r, 0.5);
-  // Refused: an unknown type letter, a row of another width, no file.
+  // Refused: an unknown type letter, a row of another width, no file, a
+  // text the data-sheet file cannot hold.
   std::ofstream("ragged.csv", std::ios::binary) << "a,b\n1\n";
+  std::ofstream("comma.csv", std::ios::binary) << "A1\n\"a,b\"\n";
   for (const auto& [types, csv] : std::vector<std::pair<std::string, std::string>>{
-           {"X", "mixed.csv"}, {"S", "ragged.csv"}, {"S", "none.csv"}}) {
+           {"X", "mixed.csv"}, {"S", "ragged.csv"}, {"S", "none.csv"}, {"S", "comma.csv"}}) {
     SCOPED_TRACE(csv);
     fs::remove("refused.qdt");
     Args refused{Variant(fs::absolute("refused.qdt").string()), Variant(types), Variant(fs::absolute(csv).string())};
