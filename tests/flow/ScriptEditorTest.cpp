@@ -642,3 +642,49 @@ TEST_F(ScriptEditorTest, TheWindowOpensAtTheKeptPlaceNeverGetsTooSmallAndKeepsIt
 }
 
 }  // namespace
+
+namespace {
+
+// The script engine's syntax check is played by the plug-in call service:
+// "bad" in the body is a syntax error.
+TEST_F(ScriptEditorTest, AScriptWithoutInputsIsSyntaxCheckedBeforeItIsSaved) {
+  int checks = 0;
+  execution::runServices().runDll = [&](DllCallRec& rec, const std::string&) {
+    if (rec.funName != "exprParse") return false;
+    ++checks;
+    const bool bad = bytesOf(rec.strArg1).find("bad") != std::string::npos;
+    rec.intArgs[0] = bad ? 1 : 0;
+    if (bad) writeBytes(rec.strArg1 + ".ans", "構文エラー: 1行目: bad\r\n詳細\r\n");
+    return true;
+  };
+  struct Case {
+    const char* what;
+    Names in, out;
+    std::string body;
+    bool saved;
+    int checks;
+    std::vector<std::string> boxes, lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no names at all", {}, {}, "r=1;", false, 0, {"入・出力が指定されていないものがエラーです"}, {}},
+           {"a syntax error", {}, {"r"}, "r=bad;", false, 1, {}, {"構文エラー: 1行目: bad"}},
+           {"a correct script", {}, {"r"}, "r=1;", true, 1, {}, {}},
+           {"inputs and no parent information: no check", {"a"}, {"r"}, "r=bad;", true, 0, {}, {}}}) {
+    SCOPED_TRACE(c.what);
+    const std::string path = file("syntax.edf");
+    writeBytes(path, kScriptS);
+    NodeSpecDefineForm form;
+    ASSERT_TRUE(form.formLoad(path, {}, nullptr));
+    form.setGUIData(c.in, Names(c.in.size()), c.out, "s", c.body);
+    boxes.clear();
+    messages.clear();
+    checks = 0;
+    EXPECT_EQ(form.formSave(), c.saved);
+    EXPECT_EQ(checks, c.checks);
+    EXPECT_EQ(boxes.texts(), c.boxes);
+    EXPECT_EQ(messages, c.lines);
+    EXPECT_EQ(bytesOf(path) == kScriptS, !c.saved);
+  }
+}
+
+}  // namespace
