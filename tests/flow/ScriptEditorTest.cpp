@@ -11,6 +11,7 @@
 #include "FlowWindowTest.h"
 #include "execution/RunServices.h"
 #include "execution/ScriptDefinitionFile.h"
+#include "execution/ScriptNodeRun.h"
 #include "flow/NodeSpecDefineForm.h"
 #include "flow/UsrIcon.h"
 #include "model/NodeIOData.h"
@@ -685,6 +686,35 @@ TEST_F(ScriptEditorTest, AScriptWithoutInputsIsSyntaxCheckedBeforeItIsSaved) {
     EXPECT_EQ(messages, c.lines);
     EXPECT_EQ(bytesOf(path) == kScriptS, !c.saved);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptEditorTest, TheHiddenEditorServesTheNodeRunAndTheNameReaders) {
+  dataAndScript();
+  auto& hooks = sn::scriptEditorHooks();
+  ASSERT_TRUE(hooks.runHidden && hooks.readNames);
+  Names in, out;
+  ASSERT_TRUE(hooks.readNames(s, s->myNodeExpressionDefPathName(), in, out));
+  EXPECT_EQ(in, Names{"table"});
+  EXPECT_EQ(out, Names{"result"});
+  in.clear();
+  out.clear();
+  ASSERT_TRUE(nodeServices().loadScriptDefinition(*s, s->myNodeExpressionDefPathName(), in, out));
+  EXPECT_EQ(in, Names{"table"});
+  EXPECT_FALSE(hooks.readNames(nullptr, file("missing.edf"), in, out));
+
+  // The run goes through the loaded editor: one input, no parent result.
+  std::vector<std::shared_ptr<NodeIOData>> parents, results;
+  EXPECT_FALSE(hooks.runHidden(*s, parents, results));
+  EXPECT_EQ(messages, std::vector<std::string>{
+                          "スクリプト(S)の入力テーブル数と実引数が一致しません。編集で再指定して下さい。"});
+  fs::remove(s->myNodeExpressionDefPathName());
+  messages.clear();
+  EXPECT_FALSE(hooks.runHidden(*s, parents, results));
+  EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
 }  // namespace
