@@ -34,6 +34,9 @@ struct RunServices {
   // The node's I/O box on the canvas.  Not connected: nothing is drawn.
   std::function<void(NodeFlowWindow*, int key)> iconIOInfoDrow;
   std::function<void(NodeFlowWindow*, int key)> iconIOInfoDelete;
+  // Writes the flow's list of icon names ("<work>/iconNameListFile.txt")
+  // that scripts read.  Not connected: nothing is written.
+  std::function<void(NodeFlowWindow*)> makeListOfIconName;
 
   // ---- main window (not connected: nothing happens)
   // Window state (0 normal, 1 minimised, 2 maximised) read and restored.

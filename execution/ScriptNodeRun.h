@@ -1,11 +1,11 @@
 #pragma once
 // The run of the script node kinds: a Script (kind 34) runs its definition
 // through the export "script" of the script plug-in on the parents' data
-// sheets; an S-Script (35) sends its body to S-PLUS with the inputs as S
-// objects (SplusNodeRun.h); an R-Script (71) needs the R connector, which
-// this platform does not have.  The script editor window is not needed for
-// a run: the definition file is read and, when it is of the older block
-// layout, rewritten in the info layout first.
+// sheets, an S-Script (35) sends its body to S-PLUS with the inputs as S
+// objects, an R-Script (71) runs its body in R through the R connector.
+// The node's definition is loaded and run by a hidden script editor (the
+// hooks below, filled by the flow library's editor form; ScriptRuns.h holds
+// the runs themselves).
 #include <cstdint>
 #include <functional>
 #include <memory>

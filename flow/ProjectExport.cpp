@@ -364,6 +364,10 @@ void install() {
     auto& zelto = execution::runServices().isZeltoGui;
     return zelto && zelto();
   };
+  // Script runs read the list of icon names of the outermost project.
+  execution::runServices().makeListOfIconName = [](NodeFlowWindow* w) {
+    if (auto* f = dynamic_cast<ProjectFlow*>(w)) makeListOfIconName(*f);
+  };
   // A data-model node's ".qModel" file becomes the node's own model files.
   nodeServices().unpackModelFile = [](qelNode& nd, const std::string& modelFile) {
     std::string info = nd.getMyInfoFullPath();

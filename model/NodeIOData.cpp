@@ -1,4 +1,5 @@
 #include "model/NodeIOData.h"
+#include "model/RLanguage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -279,15 +280,18 @@ std::string NodeIOData::getDataAsSObjName(const std::string& newSObjName, NodeFl
 
 bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::string& objName,
                                 const std::string& qdtFile) {
+  // Only a syntactic R name enters a statement; the paths travel as R
+  // string literals.
+  if (!rlang::isSyntacticName(objName)) return false;
   try {
     const std::string csv = platform::toSlashPath(Module2::getTempFileName());
-    const std::string q = "\"";
     for (const std::string& statement :
-         {"write.table(" + objName + "," + q + csv + q + ",quote=FALSE,sep=\",\", row.names=FALSE);",
+         {"write.table(" + objName + "," + rlang::stringLiteral(csv) + ",quote=FALSE,sep=\",\", row.names=FALSE);",
           "kbx.dump.atr.obj <-lapply(as.list(" + objName + "),is.numeric);",
           std::string("kbx.dump.atr.obj <- data.frame(name=names(kbx.dump.atr.obj),"
                       "type=as.vector(unlist(kbx.dump.atr.obj))+0);"),
-          "write.table(kbx.dump.atr.obj," + q + csv + ".atr" + q + ",quote=FALSE,sep=\",\", row.names=FALSE);"})
+          "write.table(kbx.dump.atr.obj," + rlang::stringLiteral(csv + ".atr") +
+              ",quote=FALSE,sep=\",\", row.names=FALSE);"})
       automation::call(rObj, "EvaluateNoReturn", {statement});
     bool both = false;
     for (int check = 0; check < 100; ++check) {

@@ -2,6 +2,7 @@
 // with the current folder switched to the command folder, sizes the buffers
 // at 1024 bytes per expected item and turns the loader's item lists (each item
 // ended by a NUL) into the caller's string arrays.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,34 @@ void kbxNodeRun::addDataStoreMembers() {
     LoaderCall c;
     if (!c.lib.read_from_binary_file) return Variant(int32_t{0});
     return Variant(c.lib.read_from_binary_file(a[0].toString().c_str()));
+  });
+
+  // The same load under the name the script runs use.
+  method("ds_readBinaryDV", [](Args& a) {
+    LoaderCall c;
+    if (!c.lib.read_from_binary_file) return Variant(int32_t{0});
+    return Variant(c.lib.read_from_binary_file(a[0].toString().c_str()));
+  });
+
+  // (qdt path, column type letters, csv path) -> 0 on success.
+  method("copy_csv_to_qdt", [](Args& a) {
+    LoaderCall c;
+    if (!c.lib.copyCsvToQdt) return Variant(int32_t{-1});
+    return Variant(c.lib.copyCsvToQdt(a[0].toString().c_str(), a[1].toString().c_str(),
+                                      a[2].toString().c_str()));
+  });
+
+  // (qdt path, csv path, object name): the csv file and its ".atr" column
+  // kinds become the qdt file; the caller tests whether that file exists.
+  method("sasExportCmd", [](Args& a) {
+    LoaderCall c;
+    if (c.lib.sasExportCmd) {
+      const ProcessSettings& s = processSettings();
+      const char* root = std::getenv("ROOTDIR");
+      c.lib.sasExportCmd(a[0].toString().c_str(), a[1].toString().c_str(), a[2].toString().c_str(),
+                         root ? root : s.systemRoot.c_str(), s.maxMemory > 0 ? s.maxMemory : 500);
+    }
+    return Variant();
   });
 
   method("ds_write_to_text_file", [](Args& a) {

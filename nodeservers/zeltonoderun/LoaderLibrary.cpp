@@ -30,7 +30,7 @@ void bind(void* lib, const char* name, Fn*& out) {
 
 const LoaderLibrary& LoaderLibrary::get(const std::string& commandFolder) {
   static LoaderLibrary lib;
-  static bool loaderBound = false, envBound = false;
+  static bool loaderBound = false, envBound = false, sasBound = false;
   static std::mutex m;
   std::lock_guard lock(m);
   if (!loaderBound) {
@@ -49,12 +49,19 @@ const LoaderLibrary& LoaderLibrary::get(const std::string& commandFolder) {
       bind(h, "delete_ds", lib.delete_ds);
       bind(h, "getDataSheetVersion", lib.getDataSheetVersion);
       bind(h, "set_max_work_memory_size", lib.set_max_work_memory_size);
+      bind(h, "copyCsvToQdt", lib.copyCsvToQdt);
     }
   }
   if (!envBound) {
     if (void* h = openLibrary(commandFolder, "kbxEnvTest")) {
       envBound = true;
       bind(h, "setEnvVariable", lib.setEnvVariable);
+    }
+  }
+  if (!sasBound) {
+    if (void* h = openLibrary(commandFolder, "SasPlug")) {
+      sasBound = true;
+      bind(h, "sasExportCmd", lib.sasExportCmd);
     }
   }
   return lib;

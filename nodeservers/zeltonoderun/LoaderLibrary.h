@@ -1,6 +1,7 @@
 #pragma once
 // The outside libraries of the node-run server: the loader and data store
-// (kbxDynLoad) and the environment library (kbxEnvTest), found in the command
+// (kbxDynLoad), the environment library (kbxEnvTest) and the comma-separated
+// import of SasPlug, found in the command
 // folder ("X.dll" is X.so there) and loaded once per process.
 #include <string>
 
@@ -22,7 +23,12 @@ struct LoaderLibrary {
   DeleteDsFn* delete_ds = nullptr;
   GetDataSheetVersionFn* getDataSheetVersion = nullptr;
   SetMaxWorkMemorySizeFn* set_max_work_memory_size = nullptr;
+  CopyCsvToQdtFn* copyCsvToQdt = nullptr;
   SetEnvVariableFn* setEnvVariable = nullptr;
+  // SasPlug: a comma-separated file and its column kinds into a data-sheet
+  // file (sheet, csv, unused, root folder, memory budget).
+  using SasExportFn = void(const char*, const char*, const char*, const char*, int64_t);
+  SasExportFn* sasExportCmd = nullptr;
 
   // The loaded libraries (null members for what could not be loaded); the
   // command folder is searched first, then the folder "Cmd" of the program.

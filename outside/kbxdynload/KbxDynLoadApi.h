@@ -71,6 +71,11 @@ typedef int32_t DeleteDsFn(int32_t ds);
 typedef int32_t GetDataSheetVersionFn(const char* name, int32_t ds, char* buffer,
                                       int32_t bufferSize);
 typedef int32_t SetMaxWorkMemorySizeFn(int32_t size);
+// A comma-separated file (header line of column names, then one row per
+// record; fields may be quoted) written as a data-sheet file; types holds one
+// letter per column (S string, I integer, R real), its last letter standing
+// for the remaining columns.  0 on success.
+typedef int32_t CopyCsvToQdtFn(const char* qdtPath, const char* types, const char* csvPath);
 
 // kbxEnvTest: sets the variable in the calling process; 0 on success.
 typedef int32_t SetEnvVariableFn(const char* name, const char* value);

@@ -135,6 +135,8 @@ RResult RSession::exchange(const std::string& program) {
   std::string cmd =
       "local({ .r <- try(eval(parse(file=" + literal(file) +
       ", encoding=\"UTF-8\"), envir=globalenv()), silent=TRUE); "
+      // An output sink the code left open would take the answer away.
+      "while (sink.number() > 0L) sink(); "
       "if (inherits(.r, \"try-error\")) cat(\"\\n" + s + " ERR \", .kbxErr(.r), \"\\n\", sep=\"\") ";
   if (wantValue) {
     cmd +=

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "RunFixture.h"
+#include "ScriptEditorDouble.h"
 #include "execution/DataNodeSetUp.h"
 #include "execution/ScriptNodeRun.h"
 #include "model/NodeIOData.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 #include "shell/ShellHooks.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
@@ -30,6 +33,7 @@ struct Call {
   DllCallRec record;
   std::string caption;
   std::string definition;  // the file strArg1 named, as it was during the run
+  std::string firstInput;  // the sheet of lngArgs(0), as it was during the run
 };
 
 class ScriptNodeRunTest : public RunFixture {
@@ -43,7 +47,9 @@ class ScriptNodeRunTest : public RunFixture {
     // The plug-in: answers with `code` and one new sheet per output
     // (handle 0 for the outputs listed in `missing`).
     runServices().runDll = [this](DllCallRec& rec, const std::string& caption) {
-      calls.push_back({rec, caption, platform::readFileBytes(rec.strArg1).value_or("")});
+      const auto in = rec.lngArgs.empty() ? server().sheets.end() : server().sheets.find(rec.lngArgs[0]);
+      calls.push_back({rec, caption, platform::readFileBytes(rec.strArg1).value_or(""),
+                       in == server().sheets.end() ? std::string() : in->second});
       if (rec.funName == "exprParse") {
         rec.intArgs[0] = syntaxOk ? 0 : 1;
         if (!syntaxOk) platform::writeTextLines(rec.strArg1 + ".ans", {"3行目: 構文エラー"});
@@ -52,17 +58,20 @@ class ScriptNodeRunTest : public RunFixture {
       platform::writeTextLines(initGS::systemTemp + "/runDllResult.txt", {"script," + std::to_string(code)});
       for (int j = 0; j < nOut; ++j) {
         rec.lngArgs[j] = missing == j + 1 ? 0 : 500 + j;
-        if (rec.lngArgs[j] != 0) server().sheets[rec.lngArgs[j]] = "made " + std::to_string(j + 1);
+        if (rec.lngArgs[j] != 0)
+          server().sheets[rec.lngArgs[j]] = outputSheets.count(j + 1) ? outputSheets[j + 1] : "made " + std::to_string(j + 1);
       }
       return true;
     };
     data = dataNode("in.csv");
     giveResult(data);
+    testsupport::installScriptEditorDouble();
   }
   void TearDown() override {
     shellHooks::hooks().prtMessage = nullptr;
     nodeServices().setDataResultToBinary = nullptr;
     nodeServices().loadScriptDefinition = nullptr;
+    testsupport::uninstallScriptEditorDouble();
     Module1::maxWorkMemory = savedMemory;
     RunFixture::TearDown();
   }
@@ -88,6 +97,7 @@ class ScriptNodeRunTest : public RunFixture {
   std::vector<Call> calls;
   qelNode* data = nullptr;
   int code = 0, nOut = 1, missing = 0;
+  std::map<int, std::string> outputSheets;  // sheet texts of outputs 1.. the plug-in makes
   int32_t savedMemory = 0;
   bool syntaxOk = true;
 };
@@ -238,6 +248,134 @@ TEST_F(ScriptNodeRunTest, KindsThatNeedSplusOrRSayWhyTheyDoNotRun) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end());
     EXPECT_TRUE(calls.empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string modelBeside(const std::string& qdt) {
+  const fs::path p(qdt);
+  return (p.parent_path() / p.stem()).string() + ".qModel";
+}
+
+TEST_F(ScriptNodeRunTest, AModelTravelsAsTheTableOfItsFileAndComesBackBesideTheResult) {
+  // The parent's result is a model placeholder with its model file beside it.
+  writeFile(data->myNodeQdtPathName1(), "A1\r\nModel\r\n***\r\n");
+  const std::string parentModel = modelBeside(data->myNodeQdtPathName1());
+  writeFile(parentModel, "model of data");
+  // The script answers with a table naming a model file of its own.
+  const std::string made = root + "/made.QMODEL";
+  writeFile(made, "model made");
+  outputSheets[1] = "A1\r\nModel\r\n" + made + "\r\n";
+  qelNode* s = scriptNode(1, {"result"}, infoDefinition("table", "result", "result = table;"));
+  writeFile(modelBeside(s->myNodeQdtPathName1()), "stale model");
+  ASSERT_TRUE(runNode(s));
+
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].firstInput, "A1\r\nModel\r\n" + platform::toSlashPath(parentModel) + "\r\n");
+  EXPECT_EQ(readFile(modelBeside(s->myNodeQdtPathName1())), "model made");
+  auto r = s->getMyResult(1);
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->getDataSheetP(), 500);
+  EXPECT_EQ(server().sheets.count(500), 0u);  // the script's own table is freed
+  EXPECT_EQ(readFile(s->myNodeQdtPathName1()), "A1\r\nModel\r\n***\r\n");
+}
+
+TEST_F(ScriptNodeRunTest, TablesThatOnlyLookLikeModelsStayAsTheyAre) {
+  struct Case {
+    const char* what;
+    std::string parentSheet;  // the parent's result
+    bool parentModelFile;
+    std::string resultSheet;  // what the script answers
+  };
+  const std::string notAModel = root + "/model.txt";
+  writeFile(notAModel, "text");
+  for (const Case& c : std::vector<Case>{
+           {"placeholder without its model file", "A1\r\nModel\r\n***\r\n", false, "A1\r\nModel\r\n/nowhere/x.qModel\r\n"},
+           {"other second cell", "A1\r\nModel\r\nmore\r\n", true, "A1\r\nModel\r\n" + notAModel + "\r\n"},
+           {"other first cell", "A1\r\nmodel\r\n***\r\n", true, "A1\r\nData\r\n***\r\n"},
+           {"one row", "A1\r\nModel\r\n", true, "A1\r\nModel\r\n"}}) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    writeFile(data->myNodeQdtPathName1(), c.parentSheet);
+    std::error_code ec;
+    fs::remove(modelBeside(data->myNodeQdtPathName1()), ec);
+    if (c.parentModelFile) writeFile(modelBeside(data->myNodeQdtPathName1()), "model");
+    giveResult(data);
+    writeFile(data->myNodeQdtPathName1(), c.parentSheet);
+    outputSheets[1] = c.resultSheet;
+    qelNode* s = scriptNode(1, {"result"}, infoDefinition("table", "result", "result = table;"));
+    ASSERT_TRUE(runNode(s));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].firstInput, c.parentSheet);
+    EXPECT_EQ(s->getMyResult(1)->getDataSheetP(), 500);
+    EXPECT_FALSE(fs::exists(modelBeside(s->myNodeQdtPathName1())));
+  }
+}
+
+// The syntax check with the parents' output info files.
+class SyntaxCheckTest : public ScriptNodeRunTest {
+ protected:
+  std::string infoFile(const std::string& name, const std::string& text) {
+    const std::string p = path(name);
+    writeFile(p, text);
+    return p;
+  }
+  scriptNode::ScriptEditorState state(std::vector<std::string> inputs, std::vector<std::string> infos) {
+    scriptNode::ScriptEditorState st;
+    st.name = "s";
+    st.inputs = std::move(inputs);
+    st.outputs = {"r"};
+    st.body = "r = a;";
+    st.parentOutInfoPaths = std::move(infos);
+    return st;
+  }
+};
+
+TEST_F(SyntaxCheckTest, TheParentsColumnsGoWithTheCheck) {
+  const std::string a = infoFile("a.ifo", "2\r\nskip\r\nskip\r\n2\r\nx,2\r\ny,1\r\n");
+  const std::string b = infoFile("b.ifo", "0\r\n3\r\np,3\r\nq,1\r\n日本,2\r\n");
+  ASSERT_TRUE(scriptNode::checkSyntax(state({"a", "b"}, {a, b})));
+  ASSERT_EQ(calls.size(), 1u);
+  const DllCallRec& rec = calls[0].record;
+  EXPECT_EQ(rec.strArg2, "a,b,r,x,y,p,q,日本");
+  EXPECT_EQ(rec.lngArgs.at(0), 2);
+  EXPECT_EQ(rec.lngArgs.at(1), 3);
+  ASSERT_GE(rec.intArgs.size(), 6u);  // room for every type code
+  EXPECT_EQ(std::vector<int16_t>(rec.intArgs.begin(), rec.intArgs.begin() + 5), (std::vector<int16_t>{2, 1, 3, 1, 2}));
+  EXPECT_EQ(calls[0].definition, "r = a;");
+  EXPECT_FALSE(fs::exists(rec.strArg1));
+}
+
+TEST_F(SyntaxCheckTest, MissingOrBrokenInfoFilesStopTheCheck) {
+  const std::string zero = infoFile("zero.ifo", "0\r\n0\r\n");
+  const std::string broken = infoFile("broken.ifo", "1\r\nskip\r\n2\r\nx,2\r\n");
+  const std::string text = infoFile("text.ifo", "one\r\n");
+  struct Case {
+    std::vector<std::string> inputs, infos;
+    std::string box;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"a"}, {}, "入力情報ファイルが不足しています"},
+           {{"a", "b"}, {zero}, "入力情報ファイルが不足しています"},
+           {{"a"}, {""}, "入力情報ファイルが不足しています"},
+           {{"a"}, {path("none.ifo")}, "入力情報ファイル(" + path("none.ifo") + ")が存在しません。"},
+           {{"a"}, {zero}, "情報ファイル " + zero + " の列数が０となっています。"},
+           {{"a"}, {broken}, "情報ファイル " + broken + " のフォーマットが正しくありません。"},
+           {{"a"}, {text}, "情報ファイル " + text + " のフォーマットが正しくありません。"}}) {
+    SCOPED_TRACE(c.box);
+    platform::ScriptedMsgBox boxes;
+    EXPECT_FALSE(scriptNode::checkSyntax(state(c.inputs, c.infos)));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.box});
+  }
+  EXPECT_TRUE(calls.empty());
+
+  platform::ScriptedMsgBox boxes;
+  scriptNode::ScriptEditorState none = state({}, {});
+  none.outputs.clear();
+  EXPECT_FALSE(scriptNode::checkSyntax(none));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"入・出力が指定されていないものがエラーです"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "FakeSplus.h"
 #include "RunFixture.h"
+#include "ScriptEditorDouble.h"
 #include "execution/DataNodeSetUp.h"
 #include "execution/SplusNodeRun.h"
 #include "execution/modSplus.h"
@@ -100,8 +101,10 @@ class SplusNodeRunTest : public RunFixture {
     };
     data = dataNode("in.csv");
     giveResult(data);
+    testsupport::installScriptEditorDouble();
   }
   void TearDown() override {
+    testsupport::uninstallScriptEditorDouble();
     // What S-PLUS was sent and what was printed, for a failed test.
     if (HasFailure()) {
       for (const std::string& m : messages) std::cerr << "message: " << m << "\n";

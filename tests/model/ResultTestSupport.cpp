@@ -1,5 +1,7 @@
 #include "ResultTestSupport.h"
 
+#include <sstream>
+
 #include "model/DataFormatLink.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
@@ -45,6 +47,39 @@ FakeNodeRunServer::FakeNodeRunServer() {
     a.ref(4) = Variant(int32_t{2});
     a.ref(5) = Variant(automation::makeArray(std::vector<std::string>{"a", "b"}));
     return Variant(true);
+  });
+  // A sheet's text read as comma-separated lines: the first line the titles,
+  // then row 0, 1 ...; every cell a string.
+  method("ds_getOneCell", [this](Args& a) {
+    auto it = sheets.find(a[1].toLong());
+    if (it == sheets.end()) return Variant(int32_t{0});
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::istringstream in(it->second); std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    const size_t row = static_cast<size_t>(a[2].toLong()) + 1;
+    if (row >= lines.size()) return Variant(int32_t{0});
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::istringstream in(lines[row]); std::getline(in, cell, ',');) cells.push_back(cell);
+    const size_t col = static_cast<size_t>(a[3].toLong());
+    if (col >= cells.size()) return Variant(int32_t{0});
+    a.ref(4) = Variant(int16_t{1});
+    a.ref(7) = Variant(cells[col]);
+    return Variant(int32_t{1});
+  });
+  // The qdt file is the csv text; loading it gives a new sheet.
+  method("copy_csv_to_qdt", [](Args& a) {
+    auto text = platform::readFileBytes(a[2].toString());
+    return Variant(int32_t{text && platform::writeFileBytes(a[0].toString(), *text) ? 0 : 1});
+  });
+  method("ds_readBinaryDV", [this](Args& a) {
+    auto text = platform::readFileBytes(a[0].toString());
+    if (!text) return Variant(int32_t{0});
+    sheets[nextHandle] = *text;
+    return Variant(nextHandle++);
   });
   method("sasExportCmd", [](Args& a) {
     platform::writeFileBytes(a[0].toString(), "qdt of " + a[2].toString());

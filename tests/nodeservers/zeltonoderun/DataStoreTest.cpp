@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "NodeRunTestKit.h"
 #include "ProbeSheets.h"
@@ -170,6 +171,62 @@ TEST(TextWriter, PagedSheetGivesTheTextOfTheSheetInMemory) {
   EXPECT_EQ(readAll("paged.csv"), text);
   EXPECT_EQ(text.substr(0, 34), "i,s,d\n-5,t0,0.00\n-4,t1,0.25\n-3,t2,");
   EXPECT_NE(text.find("\n119994,t5,29999.75\n"), std::string::npos);
+}
+
+// Small tables made from comma-separated files: copy_csv_to_qdt with one
+// type letter per column (the last one repeated), loaded by ds_readBinaryDV;
+// sasExportCmd with its ".atr" list of column kinds.
+TEST_F(DataStore, TablesFromCommaSeparatedFiles) {
+  std::ofstream("model.csv", std::ios::binary) << "A1\r\nModel\r\n\"/p/a b \"\"q\"\".qModel\"\r\n";
+  const std::string qdt = fs::absolute("model.qdt").string();
+  Args copy{Variant(qdt), Variant("S"), Variant(fs::absolute("model.csv").string())};
+  ASSERT_EQ(call("copy_csv_to_qdt", copy).toLong(), 0);
+  Args load{Variant(qdt)};
+  const int32_t table = call("ds_readBinaryDV", load).toLong();
+  ASSERT_NE(table, 0);
+  const char* texts[] = {"Model", "/p/a b \"q\".qModel"};
+  for (int32_t row = 0; row < 2; ++row) {
+    Args cell{Variant(""), Variant(table), Variant(row), Variant(int32_t{0}), Variant(int16_t{-1}),
+              Variant(int32_t{0}), Variant(0.0), Variant("")};
+    EXPECT_EQ(call("ds_getOneCell", cell).toLong(), 1);
+    EXPECT_EQ(cell[4].toInt(), 1);
+    EXPECT_EQ(cell[7].toString(), texts[row]);
+  }
+
+  std::ofstream("mixed.csv", std::ios::binary) << "s,i,r\n" << "a,1,0.5\n" << "b,-2,3\n";
+  Args typed{Variant(fs::absolute("typed.qdt").string()), Variant("SIR"), Variant(fs::absolute("mixed.csv").string())};
+  ASSERT_EQ(call("copy_csv_to_qdt", typed).toLong(), 0);
+  dslib::DataSheet sheet(100);
+  ASSERT_TRUE(sheet.read_from_binary_file("typed.qdt"));
+  EXPECT_EQ(sheet.column_types(), (std::vector<int32_t>{1, 2, 3}));
+  int32_t i = 0;
+  double r = 0;
+  ASSERT_TRUE(sheet.get_int_cell(1, 1, &i));
+  ASSERT_TRUE(sheet.get_real_cell(0, 2, &r));
+  EXPECT_EQ(i, -2);
+  EXPECT_EQ(r, 0.5);
+  // Refused: an unknown type letter, a row of another width, no file, a
+  // text the data-sheet file cannot hold.
+  std::ofstream("ragged.csv", std::ios::binary) << "a,b\n1\n";
+  std::ofstream("comma.csv", std::ios::binary) << "A1\n\"a,b\"\n";
+  for (const auto& [types, csv] : std::vector<std::pair<std::string, std::string>>{
+           {"X", "mixed.csv"}, {"S", "ragged.csv"}, {"S", "none.csv"}, {"S", "comma.csv"}}) {
+    SCOPED_TRACE(csv);
+    fs::remove("refused.qdt");
+    Args refused{Variant(fs::absolute("refused.qdt").string()), Variant(types), Variant(fs::absolute(csv).string())};
+    EXPECT_NE(call("copy_csv_to_qdt", refused).toLong(), 0);
+    EXPECT_FALSE(fs::exists("refused.qdt"));
+  }
+
+  std::ofstream("r.csv", std::ios::binary) << "x,y\n2,b\n5,c\n";
+  std::ofstream("r.csv.atr", std::ios::binary) << "name,type\nx,1\ny,0\n";
+  Args sas{Variant(fs::absolute("r.qdt").string()), Variant(fs::absolute("r.csv").string()), Variant("result")};
+  call("sasExportCmd", sas);
+  dslib::DataSheet fromR(100);
+  ASSERT_TRUE(fromR.read_from_binary_file("r.qdt"));
+  EXPECT_EQ(fromR.row_count(), 2);
+  EXPECT_EQ(fromR.column_types(), (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(fromR.string_cell(1, 1), "c");
 }
 
 }  // namespace

@@ -87,6 +87,17 @@ TEST_F(RSessionTest, ErrorsAreReportedAndLeaveRRunningWithItsMessage) {
   EXPECT_TRUE(session->evaluate("1").ok);
 }
 
+TEST_F(RSessionTest, ASinkLeftOpenByFailingCodeDoesNotSwallowTheAnswer) {
+  const std::string file = std::string(KBX_TEST_WORK_DIR) + "/sunk.txt";
+  auto r = session->run("sink(" + RSession::literal(file) + ")\nprint('before')\nstop('in the middle')");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "in the middle");
+  EXPECT_TRUE(session->run("sink(" + RSession::literal(file + "2") + ")").ok);
+  auto v = session->evaluate("1 + 1");
+  ASSERT_TRUE(v.ok) << v.error;
+  EXPECT_EQ(v.value.items.at(0), "2");
+}
+
 TEST_F(RSessionTest, ARowFilterOfATableRunsAsOneScript) {
   const std::string file = std::string(KBX_TEST_WORK_DIR) + "/table.csv";
   ASSERT_TRUE(session->run("write.csv(data.frame(x = c(0, 2, 5), y = c('a', 'b', 'c')), " +

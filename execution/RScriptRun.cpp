@@ -1,0 +1,161 @@
+// The R-Script run: the inputs are read into R as data frames from their
+// text tables, the body runs as one sourced script with its printed output
+// sunk into a file, and each output is collected from the R object of its
+// name.  R is reached through the R connector automation server.
+#include <filesystem>
+
+#include "execution/NodeRunConnection.h"
+#include "execution/ScriptRunParts.h"
+#include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "model/RLanguage.h"
+#include "model/qelNode.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module2.h"
+
+namespace fs = std::filesystem;
+
+namespace execution::scriptNode::parts {
+
+namespace {
+
+using automation::Variant;
+using nodeservice::prtMessage;
+
+constexpr const char* kRConnectorProgId = "StatConnectorSrv.StatConnector";
+
+// The connector, made once and kept until closeR.
+automation::ObjectPtr& rConnector() {
+  static automation::ObjectPtr connector;
+  return connector;
+}
+
+bool connectR() {
+  if (rConnector()) return true;
+  try {
+    rConnector() = automation::createObject(kRConnectorProgId);
+  } catch (...) {
+    rConnector().reset();
+  }
+  return rConnector() != nullptr;
+}
+
+void closeR() {
+  automation::ObjectPtr connector = std::move(rConnector());
+  rConnector().reset();
+  if (connector) automation::tryCall(connector, "Close");
+}
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+std::string tempPath() { return platform::toSlashPath(Module2::getTempFileName()); }
+
+// A name refused as an R object name, printed.
+bool checkRName(const std::string& name) {
+  if (rlang::isSyntacticName(name)) return true;
+  prtMessage("「" + name + "」は R のオブジェクト名に使えません。");
+  return false;
+}
+
+std::string trimEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The report of an R failure: the connector's error, then R's own message.
+void reportRFailure() {
+  automation::ObjectPtr connector = rConnector();
+  if (!connector) {
+    prtMessage("R-Server は有効ではありません");
+    return;
+  }
+  std::string id, text, message;
+  if (auto v = automation::tryCall(connector, "GetErrorId")) id = v->toString();
+  if (auto v = automation::tryCall(connector, "GetErrorText")) text = v->toString();
+  if (auto v = automation::tryCall(connector, "Evaluate", {Variant("geterrmessage()")})) message = v->toString();
+  prtMessage("R関数実行に失敗しました:" + id + "-" + text);
+  prtMessage(trimEnd(message));
+  closeR();
+}
+
+}  // namespace
+
+bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
+                std::vector<std::shared_ptr<NodeIOData>>& myResult) {
+  if (!connectR()) {
+    prtMessage("R を起動することができません。");
+    return false;
+  }
+  try {
+    automation::call(rConnector(), "Init", {Variant("R")});
+  } catch (...) {
+    closeR();
+    prtMessage("R を起動することができません。");
+    return false;
+  }
+  std::string sinkFile;
+  try {
+    for (size_t i = 0; i < state.inputs.size(); ++i) {
+      const std::string& input = state.inputs[i];
+      const std::string path = i < textPaths.size() ? textPaths[i] : std::string();
+      if (path.empty() || !platform::fileExists(path) || !checkRName(input)) {
+        prtMessage(input + " に、値設定が失敗しました。");
+        closeR();
+        return false;
+      }
+      automation::call(rConnector(), "EvaluateNoReturn",
+                       {Variant(input + "<-read.table(" + rlang::stringLiteral(path) +
+                                ",sep=\",\", row.names=NULL,as.is=TRUE,header=T);")});
+    }
+    // A body of three characters or fewer is no script: nothing is sent, and
+    // no output can be collected.
+    const bool sent = state.body.size() > 3;
+    if (sent) {
+      const std::string scriptFile = tempPath();
+      sinkFile = tempPath();
+      const std::string script =
+          "sink(" + rlang::stringLiteral(sinkFile) + ");\n" + state.body + "\nsink();\n";
+      if (scriptFile.empty() || sinkFile.empty() || !platform::writeFileBytes(scriptFile, script))
+        throw std::runtime_error("script file");
+      automation::call(rConnector(), "EvaluateNoReturn",
+                       {Variant("source(" + rlang::stringLiteral(scriptFile) + ");")});
+    }
+    myResult.assign(state.outputs.size() + 1, nullptr);
+    for (size_t j = 0; j < state.outputs.size(); ++j) {
+      const std::string& output = state.outputs[j];
+      auto r = std::make_shared<NodeIOData>();
+      myResult[j + 1] = r;
+      bool collected = sent && checkRName(output);
+      if (collected && state.targetNode) {
+        const std::string qdt = state.targetNode->myNodeQdtPathName(output);
+        collected = r->exportQdtFromR(rConnector(), output, qdt);
+        if (collected) r->setQdtPathName(qdt);
+      }
+      if (!collected) {
+        prtMessage("R からの結果収集（" + output + "）に失敗しました");
+        closeR();
+        removeQuietly(sinkFile);
+        return false;
+      }
+    }
+  } catch (...) {
+    reportRFailure();
+    removeQuietly(sinkFile);
+    connection::disconnectDllRunNode();
+    return false;
+  }
+  closeR();
+  if (!sinkFile.empty()) {
+    if (auto lines = platform::readTextLines(sinkFile))
+      for (const std::string& line : *lines) prtMessage(line);
+    removeQuietly(sinkFile);
+  }
+  return true;
+}
+
+}  // namespace execution::scriptNode::parts

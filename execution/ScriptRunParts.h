@@ -1,0 +1,36 @@
+#pragma once
+// The parts of the script editor's runs (ScriptRuns.h) shared by their
+// source files: the three runs, the model tables of a Script run and the R
+// connector.  Not for other callers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "execution/ScriptRuns.h"
+
+namespace execution::scriptNode::parts {
+
+// A Script run on the input handles (the run takes the sheets over).
+bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
+                   std::vector<std::shared_ptr<NodeIOData>>& myResult);
+// An R-Script run on the inputs written as text tables (one path per input,
+// "" when it could not be written).
+bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
+                std::vector<std::shared_ptr<NodeIOData>>& myResult);
+
+// The data-model file beside output `outputName` of a node:
+// "<work>/qelNode<key>.<output>.qModel".
+std::string modelPathOf(const qelNode& node, const std::string& outputName);
+// A Script input: a placeholder sheet whose model file exists (or, with
+// forceModel, any sheet of at least two rows) becomes the one-column table
+// "A1" of "Model" and the model path.  The new handle (the old sheet freed),
+// or the handle as it was.
+int32_t attachModelToInput(int32_t handle, const std::string& modelPath, bool forceModel);
+// A Script result whose first column reads "Model" and the path of an
+// existing ".qModel" file: the file is copied to modelPath and the result
+// becomes the placeholder table of "Model" and "***".  The node's old model
+// file is deleted first.  The new handle, or the handle as it was.
+int32_t storeModelOfOutput(int32_t handle, const std::string& modelPath);
+
+}  // namespace execution::scriptNode::parts

@@ -1,0 +1,340 @@
+// The run of a script definition held by the script editor, the Script run
+// through the script plug-in and the syntax check through the script engine.
+#include "execution/ScriptRuns.h"
+
+#include <filesystem>
+
+#include "execution/NodeRunConnection.h"
+#include "execution/ResultSave.h"
+#include "execution/RunServices.h"
+#include "execution/ScriptRunParts.h"
+#include "execution/SplusNodeRun.h"
+#include "execution/modClient.h"
+#include "execution/modSplus.h"
+#include "model/CapType.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "model/infoGetMod.h"
+#include "model/qelNode.h"
+#include "nodeservers/framework/DllCallRecord.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shell/Module2.h"
+#include "shell/RunResult.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace execution::scriptNode {
+
+namespace {
+
+using nodeservice::prtMessage;
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+std::string joinComma(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+  return out;
+}
+
+bool runDll(const std::string& caption) {
+  auto& run = runServices().runDll;
+  return run && run(DllCallRecord, caption);
+}
+
+// The definition file a run reads: the target node's own, else the one the
+// editor read.
+std::string definitionFile(const ScriptEditorState& state) {
+  return state.targetNode ? state.targetNode->scriptDefinitionPath() : state.definitionPath;
+}
+
+// The column facts of one parent output, from its info file.
+struct ParentOutputInfo {
+  int32_t columns = 0;
+  std::vector<int16_t> types;
+  std::string names;  // joined by ","
+};
+
+// Line 1 a count k, k lines skipped, the column count c, then c lines of
+// "name,type".  False after its message box.
+bool readParentOutputInfo(const std::string& path, ParentOutputInfo& info) {
+  const auto badFormat = [&] {
+    platform::msgBox("情報ファイル " + path + " のフォーマットが正しくありません。", platform::vbOKOnly);
+    return false;
+  };
+  auto lines = platform::readTextLines(path);
+  if (!lines) return badFormat();
+  try {
+    size_t at = 0;
+    const auto next = [&]() -> const std::string& {
+      if (at >= lines->size()) throw std::out_of_range("info file");
+      return (*lines)[at++];
+    };
+    const long skipped = std::stol(next());
+    for (long i = 0; i < skipped; ++i) next();
+    const long columns = std::stol(next());
+    if (columns <= 0) {
+      platform::msgBox("情報ファイル " + path + " の列数が０となっています。", platform::vbOKOnly);
+      return false;
+    }
+    info = ParentOutputInfo{};
+    info.columns = static_cast<int32_t>(columns);
+    std::vector<std::string> names;
+    for (long c = 0; c < columns; ++c) {
+      const std::string& line = next();
+      const size_t comma = line.find(',');
+      if (comma == std::string::npos) return badFormat();
+      names.push_back(line.substr(0, comma));
+      info.types.push_back(static_cast<int16_t>(std::stoi(line.substr(comma + 1))));
+    }
+    info.names = joinComma(names);
+    return true;
+  } catch (const std::exception&) {
+    return badFormat();
+  }
+}
+
+// Frees the data-store handles of the parents' results after an S-Script or
+// R-Script run, when the node-run server is connected.
+void freeParentHandles(std::vector<std::shared_ptr<NodeIOData>>& parentResult) {
+  if (!modTransDataFormat::dllRunNode()) return;
+  for (const auto& r : parentResult) {
+    if (!r) continue;
+    if (const int32_t handle = r->getDataSheetP()) modTransDataFormat::deleteDataSheet(handle);
+    r->setDataSheetP(0);
+  }
+}
+
+bool runSScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<NodeIOData>>& parentResult,
+                  std::vector<std::shared_ptr<NodeIOData>>& myResult) {
+  NodeFlowWindow* flow = state.targetNode ? state.targetNode->getPrjFlow() : nullptr;
+  std::vector<std::string> inS;
+  for (size_t i = 0; i < state.inputs.size(); ++i) {
+    const std::string& input = state.inputs[i];
+    std::string made;
+    // Only a syntactic S name enters an S command.
+    if (parentResult[i] && modSplus::checkSName(input)) {
+      modSplus::removeSObject(input);
+      made = parentResult[i]->getDataAsSObjName(input, flow);
+    }
+    inS.push_back(made);
+  }
+  const bool ok = splusNode::runSScript(state.name, state.body, state.inputs, inS, state.outputs, myResult);
+  freeParentHandles(parentResult);
+  return ok;
+}
+
+bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<NodeIOData>>& parentResult,
+                  std::vector<std::shared_ptr<NodeIOData>>& myResult) {
+  NodeFlowWindow* flow = state.targetNode ? state.targetNode->getPrjFlow() : nullptr;
+  std::vector<std::string> textPaths;
+  for (const auto& r : parentResult) {
+    const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+    std::string written;
+    // The data store's writer: a title row, then the rows, comma-separated.
+    if (r && !temp.empty()) written = platform::toSlashPath(r->getDataAsTextPath(temp, flow, "", "", false, true));
+    textPaths.push_back(written);
+  }
+  const bool ok = parts::runRScript(state, textPaths, myResult);
+  freeParentHandles(parentResult);
+  return ok;
+}
+
+}  // namespace
+
+bool formRun(const ScriptEditorState& state, std::vector<std::shared_ptr<NodeIOData>>& parentResult,
+             std::vector<std::shared_ptr<NodeIOData>>& myResult) {
+  if (state.inputs.size() != parentResult.size()) {
+    prtMessage("スクリプト(" + state.name + ")の入力テーブル数と実引数が一致しません。編集で再指定して下さい。");
+    return false;
+  }
+  if (qelNode* node = state.targetNode) {
+    if (static_cast<int>(state.outputs.size()) != node->myIoMatchInfo->m_nOutput) {
+      prtMessage("スクリプト(" + state.name + ")の入力テーブル数と実結果が一致しません。編集で再指定して下さい。");
+      return false;
+    }
+    // A definition of the older block layout is saved in the info layout
+    // first: the plug-in reads only that.
+    if (!infoGetMod::isInfoFile(definitionFile(state)) && state.formSave) state.formSave();
+  }
+  switch (state.type) {
+    case kSScript:
+      return runSScriptOf(state, parentResult, myResult);
+    case kRScript:
+      return runRScriptOf(state, parentResult, myResult);
+    case kScript: {
+      NodeFlowWindow* flow = state.targetNode ? state.targetNode->getPrjFlow() : nullptr;
+      std::vector<int32_t> handles;
+      for (const auto& r : parentResult) {
+        handles.push_back(r ? r->getDataAsDataSheetPointer(flow) : 0);
+        if (r) r->setDataSheetP(0);  // the run takes the sheet over
+      }
+      return parts::runScriptBody(state, std::move(handles), myResult);
+    }
+    default:
+      prtMessage("internal error : NodeSpecDefineForm::formRun()");
+      return false;
+  }
+}
+
+bool checkSyntax(const ScriptEditorState& state) {
+  const int nIn = static_cast<int>(state.inputs.size());
+  const int nOut = static_cast<int>(state.outputs.size());
+  if (nIn == 0 && nOut == 0) {
+    platform::msgBox("入・出力が指定されていないものがエラーです", platform::vbOKOnly);
+    return false;
+  }
+  DllCallRec rec{};
+  rec.funName = "exprParse";
+  rec.dllPath = initGS::systemCmd + "/Norvex.dll";
+  rec.intLen = static_cast<int16_t>(nIn + 1);
+  rec.intArgs.assign(nIn + 2, 0);
+  rec.intArgs[0] = 1;
+  rec.dblLen = 1;
+  rec.dblArgs.assign(2, 0.0);
+  rec.dblArgs[0] = Module1::maxWorkMemory;
+  rec.lngLen = static_cast<int16_t>(nIn + nOut + 2);
+  rec.lngArgs.assign(nIn + nOut + 3, 0);
+  rec.lngArgs[0] = nIn;
+  rec.lngArgs[1] = nOut;
+  std::vector<std::string> names = state.inputs;
+  names.insert(names.end(), state.outputs.begin(), state.outputs.end());
+  rec.strArg2 = joinComma(names);
+
+  // The columns of each input, from its parent's output info file: the
+  // counts over lngArgs from element 0, the names after the argument names,
+  // the type codes one after the other over intArgs from element 0.
+  if (static_cast<int>(state.parentOutInfoPaths.size()) != nIn) {
+    platform::msgBox("入力情報ファイルが不足しています", platform::vbOKOnly);
+    return false;
+  }
+  size_t typeAt = 0;
+  for (int j = 0; j < nIn; ++j) {
+    const std::string& path = state.parentOutInfoPaths[j];
+    if (path.empty()) {
+      platform::msgBox("入力情報ファイルが不足しています", platform::vbOKOnly);
+      return false;
+    }
+    if (!platform::fileExists(path)) {
+      platform::msgBox("入力情報ファイル(" + path + ")が存在しません。", platform::vbOKOnly);
+      return false;
+    }
+    ParentOutputInfo info;
+    if (!readParentOutputInfo(path, info)) return false;
+    rec.lngArgs[j] = info.columns;
+    rec.strArg2 += "," + info.names;
+    if (rec.intArgs.size() < typeAt + info.types.size() + 1) rec.intArgs.resize(typeAt + info.types.size() + 1, 0);
+    for (int16_t t : info.types) rec.intArgs[typeAt++] = t;
+  }
+
+  const std::string bodyFile = Module2::getTempFileName();
+  if (bodyFile.empty() || !platform::writeFileBytes(bodyFile, state.body)) return false;
+  const bool remote = modClient::clientServerMode();
+  rec.strArg1 = bodyFile;
+  if (remote) {
+    if (!modClient::putFileToServer(bodyFile)) return false;
+    rec.strArg1 = modClient::toServerPath(bodyFile);
+  }
+  DllCallRecord = rec;
+  const bool ran = runDll("Syntax Check");
+  const bool ok = ran && !DllCallRecord.intArgs.empty() && DllCallRecord.intArgs[0] == 0;
+  const std::string answer = bodyFile + ".ans";
+  if (ok) {
+    if (remote) modClient::serverRemoveFile(rec.strArg1);
+    removeQuietly(bodyFile);
+    return true;
+  }
+  if (remote) modClient::getFileFromServer(answer);
+  auto lines = platform::readTextLines(answer);
+  if (lines && !lines->empty()) prtMessage(lines->front());
+  // The checked text and the answer are temporary files.
+  removeQuietly(answer);
+  removeQuietly(bodyFile);
+  return false;
+}
+
+namespace parts {
+
+bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
+                   std::vector<std::shared_ptr<NodeIOData>>& myResult) {
+  qelNode* node = state.targetNode;
+  const int nIn = static_cast<int>(state.inputs.size());
+  const int nOut = static_cast<int>(state.outputs.size());
+  // Scripts see the work folder of the outermost project, its list of icon
+  // names and the node's own file stem.
+  std::string workPath;
+  if (node) {
+    if (NodeFlowWindow* root = node->get_root_prjFlow()) {
+      if (auto& list = runServices().makeListOfIconName) list(root);
+      workPath = platform::toSlashPath(root->getWorkPath());
+    }
+  }
+  connection::setScriptWorkPath(workPath);
+  connection::connectDllRunNode();
+  if (node) connection::setIconNodePathEnv(platform::toSlashPath(node->getSysWork()) + "/qelNode" + std::to_string(node->key()));
+  if ((!state.parentOutInfoPaths.empty() || nIn == 0) && !checkSyntax(state)) return false;
+
+  const std::string definition = copyDefinitionWithMemory(definitionFile(state));
+  if (definition.empty()) return false;
+  handles.resize(nIn, 0);
+  if (node) {
+    // A model reaches the script as the table of "Model" and its file.
+    const qelNodeIOMatchInfo& io = *node->myIoMatchInfo;
+    for (int i = 0; i < nIn; ++i) {
+      qelNode* parent = handles[i] != 0 ? io.getParent(i + 1) : nullptr;
+      if (!parent || !parent->isValid()) continue;
+      const std::string output = parent->myIoMatchInfo->getMyOutputName(io.getParentOutputNumber(i + 1));
+      if (parent->capType == nodekind::DataModel) {
+        const std::string dumped = platform::toSlashPath(Module2::getTempFileName()) + ".qModel";
+        if (resultSave::dumpToQModelFile(*parent, dumped)) handles[i] = attachModelToInput(handles[i], dumped, true);
+      } else {
+        handles[i] = attachModelToInput(handles[i], modelPathOf(*parent, output), false);
+      }
+    }
+  }
+
+  DllCallRec& rec = DllCallRecord;
+  rec = DllCallRec{};
+  rec.funName = "script";
+  rec.dllPath = initGS::systemCmd + "/ScriptPlug.dll";
+  rec.intLen = 3;
+  rec.intArgs.assign(4, 0);
+  rec.intArgs[0] = 1;
+  rec.dblLen = 3;
+  rec.dblArgs.assign(4, 0.0);
+  rec.lngLen = static_cast<int16_t>(nIn + nOut);
+  rec.lngArgs.assign(nIn + nOut + 1, 0);
+  for (int i = 0; i < nIn; ++i) rec.lngArgs[i] = handles[i];
+  rec.strArg1 = definition;
+  rec.strArg2.clear();
+  const bool ran = runDll("スクリプト (" + state.name + ") 実行");
+  removeQuietly(definition);
+
+  myResult.assign(nOut + 1, nullptr);
+  if (!ran || !initGS::checkRunResultFile(initGS::systemTemp + "/runDllResult.txt", "スクリプト", true)) return false;
+  for (int j = 1; j <= nOut; ++j) {
+    int32_t handle = j - 1 < static_cast<int>(DllCallRecord.lngArgs.size()) ? DllCallRecord.lngArgs[j - 1] : 0;
+    if (handle == 0) {
+      platform::msgBox("結果データシートが作成されませんでした。", platform::vbOKOnly);
+      return false;
+    }
+    if (node) handle = storeModelOfOutput(handle, modelPathOf(*node, state.outputs[j - 1]));
+    auto r = std::make_shared<NodeIOData>();
+    r->setDataSheetP(handle);
+    myResult[j] = r;
+  }
+  return true;
+}
+
+}  // namespace parts
+
+}  // namespace execution::scriptNode

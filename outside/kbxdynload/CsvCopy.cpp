@@ -1,0 +1,113 @@
+// The export copyCsvToQdt of kbxDynLoad: a comma-separated file with a header
+// line becomes a binary data-sheet file.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "outside/kbxdynload/DataStore.h"
+#include "outside/kbxdynload/KbxDynLoadApi.h"
+#include "plugins/dslib/DataSheet.h"
+
+#define KBX_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Splits the records of the text: fields end at a comma or a line end; a
+// field in double quotes may hold commas, line ends and doubled quotes.
+bool readRecords(std::istream& in, std::vector<std::vector<std::string>>& records) {
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false, fieldStarted = false;
+  const auto endRecord = [&] {
+    record.push_back(field);
+    records.push_back(std::move(record));
+    record.clear();
+    field.clear();
+    fieldStarted = false;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"' && field.empty()) {
+      quoted = fieldStarted = true;
+    } else if (c == ',') {
+      record.push_back(field);
+      field.clear();
+      fieldStarted = true;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      continue;
+    } else if (c == '\n') {
+      endRecord();
+    } else {
+      field += c;
+      fieldStarted = true;
+    }
+  }
+  if (quoted) return false;
+  if (fieldStarted || !record.empty()) endRecord();
+  return true;
+}
+
+// Column type of letter: S string, I integer, R or D real.
+int32_t typeOf(char letter) {
+  switch (letter) {
+    case 'S': case 's': return dslib::kStringColumn;
+    case 'I': case 'i': return dslib::kIntegerColumn;
+    case 'R': case 'r': case 'D': case 'd': return dslib::kRealColumn;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const char* csvPath) {
+  if (!qdtPath || !*qdtPath || !csvPath || !types || !*types) return 1;
+  std::ifstream in(csvPath, std::ios::binary);
+  std::vector<std::vector<std::string>> records;
+  if (!in || !readRecords(in, records) || records.empty() || records[0].empty()) return 2;
+  const std::vector<std::string>& names = records[0];
+  const int columns = static_cast<int>(names.size());
+  const int rows = static_cast<int>(records.size()) - 1;
+  // One letter per column; the last letter stands for the columns after it.
+  const std::string spec(types);
+  std::vector<int32_t> columnTypes;
+  for (int c = 0; c < columns; ++c) {
+    const int32_t t = typeOf(spec[std::min<size_t>(c, spec.size() - 1)]);
+    if (t == 0) return 3;
+    columnTypes.push_back(t);
+  }
+  for (int r = 1; r <= rows; ++r)
+    if (static_cast<int>(records[r].size()) != columns) return 4;
+
+  kbxdynload::DataStore::ensureWorkRoot();
+  dslib::DataSheet sheet(kbxdynload::DataStore::instance().budgetBytes());
+  if (!sheet.create(columns, names, columnTypes, rows)) return 5;
+  sheet.begin_strings();
+  for (int c = 0; c < columns; ++c) {
+    if (columnTypes[c] == dslib::kStringColumn) {
+      for (int r = 0; r < rows; ++r)
+        if (!sheet.set_string_cell(r, c, records[r + 1][c].c_str())) return 5;
+    } else if (columnTypes[c] == dslib::kIntegerColumn) {
+      std::vector<int32_t> values(rows);
+      for (int r = 0; r < rows; ++r) values[r] = static_cast<int32_t>(std::strtol(records[r + 1][c].c_str(), nullptr, 10));
+      if (rows > 0 && !sheet.fill_column(c, values.data())) return 5;
+    } else {
+      std::vector<double> values(rows);
+      for (int r = 0; r < rows; ++r) values[r] = std::strtod(records[r + 1][c].c_str(), nullptr);
+      if (rows > 0 && !sheet.fill_column(c, values.data())) return 5;
+    }
+  }
+  sheet.end_strings();
+  sheet.finish();
+  return sheet.write_to_binary_file(qdtPath) ? 0 : 6;
+}

@@ -1,0 +1,153 @@
+// R-Script nodes over the R connector program and a real R (skipped where R
+// is not installed); the node-run server is the test double, whose text and
+// data-sheet files are the comma-separated texts themselves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "RunFixture.h"
+#include "ScriptEditorDouble.h"
+#include "execution/DataNodeSetUp.h"
+#include "model/NodeIOData.h"
+#include "platform/Encoding.h"
+#include "platform/automation/Automation.h"
+#include "shell/Module1Outside.h"
+#include "shell/ShellHooks.h"
+
+namespace fs = std::filesystem;
+using namespace execution;
+using automation::Args;
+using automation::Variant;
+
+namespace {
+
+bool rInstalled() {
+  if (const char* set = std::getenv("KBX_R_PROGRAM"); set && *set) return fs::exists(set);
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && fs::exists(dir + "/R")) return true;
+  return false;
+}
+
+// Sheets written as text as they are; R's table and type list become the
+// data-sheet file as the table's text.
+class TextServer : public FakeNodeRunServer {
+ public:
+  TextServer() {
+    method("ds_write_to_text_file", [this](Args& a) {
+      auto it = sheets.find(a[0].toLong());
+      return Variant(int32_t{it != sheets.end() && platform::writeFileBytes(a[1].toString(), it->second) ? 0 : 1});
+    });
+    method("sasExportCmd", [](Args& a) {
+      if (auto text = platform::readFileBytes(a[1].toString())) platform::writeFileBytes(a[0].toString(), *text);
+      return Variant();
+    });
+  }
+};
+
+std::string rDefinition(const std::string& inputs, const std::string& outputs, const std::string& body) {
+  return "## R-Script\r\nfunction=R-Script\r\nkey=0\r\nicon_name=r\r\nmemo=r\r\n関数名=R-Script\r\n"
+         "タイプ=R-スクリプト\r\n入力テーブル名=" + inputs + "\r\n出力テーブル名=" + outputs +
+         "\r\n定義=\r\n$$$start\r\n" + body + "\r\n$$$end\r\nmax_memory=1\r\n";
+}
+
+class RScriptRunTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    automation::registerClass(Module1::dllRunNodeProgId(), [] { return std::make_shared<TextServer>(); });
+    automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+    dataNode::install();
+    shellHooks::hooks().prtMessage = [this](const std::string& t) { messages.push_back(t); };
+    testsupport::installScriptEditorDouble();
+    data = dataNode("in.csv");
+    giveResult(data);
+    writeFile(data->myNodeQdtPathName1(), "x,y\n0,a\n2,b\n5,c\n");
+  }
+  void TearDown() override {
+    testsupport::uninstallScriptEditorDouble();
+    shellHooks::hooks().prtMessage = nullptr;
+    automation::setRegistrationFolder("");
+    unsetenv("KBX_R_PROGRAM");
+    RunFixture::TearDown();
+  }
+
+  qelNode* rNode(const std::vector<std::string>& outputs, const std::string& definition) {
+    qelNode* n = make(71, "r処理");
+    link(n, data);
+    bindInputs(n, {{data, 1, 1}});
+    n->myIoMatchInfo->setIOInfoOutput(outputs);
+    writeFile(n->myNodeRDefPathName(), definition);
+    return n;
+  }
+  bool runNode(qelNode* n) {
+    int16_t flag = 0;
+    return runServices().kindRoutines.at(n->capType)(*n, flag);
+  }
+  bool printed(const std::string& text) const {
+    return std::find(messages.begin(), messages.end(), text) != messages.end();
+  }
+
+  qelNode* data = nullptr;
+};
+
+TEST_F(RScriptRunTest, ARowFilterGivesThoseRowsAndPrintsWhatRPrinted) {
+  if (!rInstalled()) GTEST_SKIP() << "R is not installed";
+  qelNode* n = rNode({"result"}, rDefinition("table", "result", "result <- table[table$x > 1,]\nprint(nrow(result))"));
+  ASSERT_TRUE(runNode(n)) << ::testing::PrintToString(messages);
+  auto r = n->getMyResult(1);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->storedQdtPathName(), n->myNodeQdtPathName("result"));
+  EXPECT_EQ(platform::splitLines(readFile(n->myNodeQdtPathName("result"))),
+            (std::vector<std::string>{"x,y", "2,b", "5,c"}));
+  EXPECT_TRUE(printed("[1] 2"));
+}
+
+TEST_F(RScriptRunTest, AnRErrorIsReportedWithRsOwnMessage) {
+  if (!rInstalled()) GTEST_SKIP() << "R is not installed";
+  qelNode* n = rNode({"result"}, rDefinition("table", "result", "result <- stop('bad table')"));
+  EXPECT_FALSE(runNode(n));
+  EXPECT_FALSE(n->HasResult());
+  auto failure = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
+    return m.rfind("R関数実行に失敗しました:3-", 0) == 0 && m.find("bad table") != std::string::npos;
+  });
+  ASSERT_NE(failure, messages.end()) << ::testing::PrintToString(messages);
+  ASSERT_NE(failure + 1, messages.end());
+  EXPECT_NE(failure[1].find("bad table"), std::string::npos);
+  EXPECT_NE(failure[1].find("Error"), std::string::npos);
+}
+
+TEST_F(RScriptRunTest, NamesAndBodiesRFailsOnAreRefused) {
+  if (!rInstalled()) GTEST_SKIP() << "R is not installed";
+  struct Case {
+    std::string inputs, outputs, body;
+    std::vector<std::string> messages;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"table", "result", "r;", {"R からの結果収集（result）に失敗しました"}},
+           {"表", "result", "result <- 1", {"「表」は R のオブジェクト名に使えません。", "表 に、値設定が失敗しました。"}},
+           {"t", "_x", "`_x` <- t", {"「_x」は R のオブジェクト名に使えません。", "R からの結果収集（_x）に失敗しました"}},
+           {"x\");system(\"touch hacked", "result", "result <- 1",
+            {"「x\");system(\"touch hacked」は R のオブジェクト名に使えません。",
+             "x\");system(\"touch hacked に、値設定が失敗しました。"}}}) {
+    SCOPED_TRACE(c.inputs + " " + c.outputs + " " + c.body);
+    messages.clear();
+    qelNode* n = rNode({c.outputs}, rDefinition(c.inputs, c.outputs, c.body));
+    EXPECT_FALSE(runNode(n));
+    for (const std::string& m : c.messages) EXPECT_TRUE(printed(m)) << m << ::testing::PrintToString(messages);
+  }
+  EXPECT_FALSE(fs::exists("hacked"));
+}
+
+TEST_F(RScriptRunTest, WithoutRTheNodeSaysSo) {
+  setenv("KBX_R_PROGRAM", "/nonexistent/R", 1);
+  qelNode* n = rNode({"result"}, rDefinition("table", "result", "result <- table"));
+  EXPECT_FALSE(runNode(n));
+  EXPECT_TRUE(printed("R を起動することができません。")) << ::testing::PrintToString(messages);
+}
+
+}  // namespace
