@@ -1,6 +1,7 @@
 #include "execution/ScriptDefinitionFile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
@@ -8,6 +9,9 @@
 #include "platform/Paths.h"
 #include "shell/Module2.h"
 #include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
 
 namespace execution::scriptNode {
 namespace {
@@ -52,8 +56,9 @@ std::optional<ScriptDefinition> readInfoLayout(const std::string& path) {
   return def;
 }
 
-// The block layout of earlier versions (read only).
-std::optional<ScriptDefinition> readBlockLayout(const std::string& path) {
+// The block layout of earlier versions (read only); bodyLines receives the
+// body's lines as they stand in the file.
+std::optional<ScriptDefinition> readBlockLayout(const std::string& path, std::vector<std::string>* bodyLines = nullptr) {
   auto lines = platform::readTextLines(path);
   if (!lines) return std::nullopt;
   size_t pos = 0;
@@ -108,6 +113,7 @@ std::optional<ScriptDefinition> readBlockLayout(const std::string& path) {
     body.push_back(*l);
   }
   for (size_t i = 0; i < body.size(); ++i) def.body += (i ? "\r\n" : "") + body[i];
+  if (bodyLines) *bodyLines = body;
   if (!skip(1)) return std::nullopt;
   auto type = count();
   if (!type || (*type != kSScript && *type != kScript && *type != kRScript)) return std::nullopt;
@@ -115,6 +121,17 @@ std::optional<ScriptDefinition> readBlockLayout(const std::string& path) {
   auto last = next();
   if (!last || *last != "End of NodeSpecDefineFormData") return std::nullopt;
   return def;
+}
+
+// The first entry of a folder by name ("" when it has none or is missing).
+std::string firstEntryOf(const std::string& folder) {
+  std::error_code ec;
+  std::string first;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (first.empty() || name < first) first = name;
+  }
+  return first;
 }
 
 const char* typeWord(int16_t type) {
@@ -136,7 +153,13 @@ std::optional<ScriptDefinition> readDefinitionFile(const std::string& path) {
   }
 }
 
-bool writeDefinitionFile(const std::string& path, const ScriptDefinition& def) {
+bool bodyHasMarkerLine(const std::string& body) {
+  for (const std::string& line : platform::splitLines(body))
+    if (line == "$$$start" || line.rfind("$$$end", 0) == 0) return true;  // the reader ends a value there
+  return false;
+}
+
+std::string definitionText(const ScriptDefinition& def) {
   const std::string eol = "\r\n";
   std::string out;
   out += std::string("## ") + typeWord(def.type) + eol;
@@ -148,12 +171,82 @@ bool writeDefinitionFile(const std::string& path, const ScriptDefinition& def) {
   out += std::string("タイプ=") + typeValue(def.type) + eol;
   out += "入力テーブル名=" + joinComma(def.inputs) + eol;
   out += "出力テーブル名=" + joinComma(def.outputs) + eol;
+  if (def.type == kSScript) {
+    const std::string home = platform::toSlashPath(initGS::splusHome);
+    out += "SHOME=" + home + eol;
+    out += "HOME=" + home + "/users/" + (home.empty() ? std::string() : firstEntryOf(home + "/users")) + eol;
+  }
   out += "定義=" + eol;
   out += "$$$start" + eol;
   out += def.body + eol;
   out += "$$$end" + eol;
   out += "max_memory=" + std::to_string(Module1::maxWorkMemory) + eol;
-  return platform::writeFileBytes(path, out);
+  return out;
+}
+
+bool writeDefinitionFile(const std::string& path, const ScriptDefinition& def) {
+  if (path.empty() || bodyHasMarkerLine(def.body)) return false;
+  return platform::replaceFileBytes(path, definitionText(def));
+}
+
+std::string editorText(const ScriptDefinition& def) {
+  const std::string eol = "\r\n";
+  const bool script = def.type == kScript;
+  std::string out;
+  if (platform::trimBlanks(def.body).empty()) {
+    out += "@@@input_variable=table" + eol;
+    out += "@@@output_variable=result" + eol;
+    out += std::string(script ? "// Icon Name=" : "## Icon Name=") + def.name + eol;
+    out += std::string(script ? "result = table;" : "result <- table;") + eol;
+    return out;
+  }
+  if (def.inputs.empty() && def.outputs.empty()) {
+    out += "//@@@input_variable=table" + eol;
+    out += "//@@@output_variable=result" + eol;
+  }
+  for (const auto& name : def.inputs) out += "@@@input_variable=" + name + eol;
+  for (const auto& name : def.outputs) out += "@@@output_variable=" + name + eol;
+  return out + def.body + eol;
+}
+
+void parseEditorText(const std::string& text, ScriptDefinition& def) {
+  static const std::string kIn = "@@@input_variable=", kOut = "@@@output_variable=";
+  const std::vector<std::string> lines = platform::splitLines(text);
+  def.inputs.clear();
+  def.outputs.clear();
+  size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    if (lines[i].rfind(kIn, 0) == 0)
+      def.inputs.push_back(lines[i].substr(kIn.size()));
+    else if (lines[i].rfind(kOut, 0) == 0)
+      def.outputs.push_back(lines[i].substr(kOut.size()));
+    else
+      break;
+  }
+  def.body.clear();
+  for (size_t j = i; j < lines.size(); ++j) def.body += (j > i ? "\n" : "") + lines[j];
+}
+
+std::optional<std::vector<std::string>> scriptOptionLines(const std::string& path, int32_t capType, int32_t key,
+                                                          const std::string& caption) {
+  auto lines = platform::readTextLines(path);
+  if (!lines || lines->empty() || (*lines)[0] != "Begin of NodeSpecDefineFormData") return std::nullopt;
+  std::vector<std::string> body;
+  std::optional<ScriptDefinition> def;
+  try {
+    def = readBlockLayout(path, &body);
+  } catch (...) {
+  }
+  if (!def) return std::nullopt;
+  std::vector<std::string> out = {"---------- KobixStudio Parameter List ----------",
+                                  capType == 35 ? "function=S-スクリプト" : "function=スクリプト",
+                                  "SeqNo=" + std::to_string(key),
+                                  "Icon_Name=" + caption,
+                                  "入力変数名=" + joinComma(def->inputs),
+                                  "出力変数名=" + joinComma(def->outputs),
+                                  "定義本体="};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
 }
 
 std::string copyDefinitionWithMemory(const std::string& path) {

@@ -1,6 +1,5 @@
 #include "flow/ModuleIODefineForm.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -8,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "flow/NameGridEditor.h"
 #include "model/ModuleDefinitionFiles.h"
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
@@ -28,21 +28,19 @@ ModuleIODefineForm::ModuleIODefineForm(QWidget* parent) : QDialog(parent) {
   m_grid->setCols(2);
   m_edit = named(new QLineEdit(this), "Text1");
   m_edit->setText(QStringLiteral("入力名を入力"));
-  m_edit->hide();
-  m_edit->installEventFilter(this);
   m_ok = named(new QPushButton(QStringLiteral("OK"), this), "OKButton");
   m_cancel = named(new QPushButton(QStringLiteral("キャンセル"), this), "CancelButton");
   m_help = named(new QPushButton(QStringLiteral("ヘルプ"), this), "HelpButton");
   m_help->hide();
   connect(m_ok, &QPushButton::clicked, this, [this] { okClicked(); });
   connect(m_cancel, &QPushButton::clicked, this, [this] { hide(); reject(); });
-  m_grid->onClick = [this] { startEdit(); };
-  m_grid->onDblClick = [this] { startEdit(); };
-  m_grid->onKeyPress = [this](int& k) { gridKeyPress(k); };
-  m_grid->onKeyDown = [this](int k, Qt::KeyboardModifiers s) { gridKeyDown(k, s); };
-  m_grid->onLeaveCell = [this] { storeEdit(); };
-  m_grid->onScroll = [this] { storeEdit(); };
-  m_grid->onGotFocus = [this] { storeEdit(); };
+  // Only printable characters open a name; Enter stores without moving on;
+  // Delete is ignored with Shift alone held.
+  NameGridEditor::Rules rules;
+  rules.controlKeysEdit = false;
+  rules.enterMovesDown = false;
+  rules.deleteBlockedBy = Qt::ShiftModifier;
+  m_names = new NameGridEditor(m_grid, m_edit, rules, this);
   setWindowIcon(Module1::getAppIcon());
   resize(platform::twipsToPixels(3090), platform::twipsToPixels(3405));
 }
@@ -83,92 +81,12 @@ bool ModuleIODefineForm::createInitIOFile(const std::string& path, int type) {
   return moduledef::createInitIOFile(path, type);
 }
 
-std::vector<std::string> ModuleIODefineForm::dataGetNodeIoArg() const {
-  std::vector<std::string> names;
-  for (int r = 1; r < m_grid->Rows(); ++r) {
-    const std::string name = m_grid->text(r, 1);
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
-// ---------------------------------------------------------------- editing
-
-void ModuleIODefineForm::startEdit(const QString* text) {
-  if (m_grid->Row() < 1 || m_grid->Col() < 1) return;
-  m_edit->setText(text ? *text : m_grid->TextMatrix(m_grid->Row(), m_grid->Col()));
-  const QPoint at = m_grid->mapTo(this, QPoint(0, 0));
-  m_edit->setGeometry(at.x() + platform::twipsToPixels(m_grid->CellLeft()),
-                      at.y() + platform::twipsToPixels(m_grid->CellTop()),
-                      platform::twipsToPixels(m_grid->CellWidth()), platform::twipsToPixels(m_grid->CellHeight()));
-  m_edit->show();
-  m_edit->setFocus();
-  m_edit->setCursorPosition(m_edit->text().size());
-}
-
-void ModuleIODefineForm::storeEdit() {
-  if (!m_edit->isVisible()) return;
-  m_grid->setTextMatrix(m_grid->Row(), m_grid->Col(), m_edit->text());
-  m_edit->hide();
-}
-
-void ModuleIODefineForm::hideEdit() { m_edit->hide(); }
-
-void ModuleIODefineForm::gridKeyPress(int& keyAscii) {
-  if (!(keyAscii < 0 || keyAscii > 32)) return;
-  const QString typed = QString(QChar(keyAscii));
-  if (m_grid->Row() == m_grid->Rows() - 1) {
-    m_grid->setRows(m_grid->Rows() + 1);
-    m_grid->setRowHeight(m_grid->Rows() - 1, pixelsToTwips(m_edit->height()));
-  }
-  startEdit(&typed);
-  keyAscii = 0;
-}
-
-void ModuleIODefineForm::gridKeyDown(int key, Qt::KeyboardModifiers shift) {
-  if (key == Qt::Key_Delete && !(shift & Qt::ShiftModifier) && m_grid->Row() >= 1)
-    m_grid->setTextMatrix(m_grid->Row(), m_grid->Col(), QString());
-}
-
-bool ModuleIODefineForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_edit && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    switch (key->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-        storeEdit();
-        m_grid->setFocus();
-        return true;
-      case Qt::Key_Escape:
-        hideEdit();
-        m_grid->setFocus();
-        return true;
-      case Qt::Key_Left:
-      case Qt::Key_Right:
-      case Qt::Key_Up:
-      case Qt::Key_Down: {
-        storeEdit();
-        int r = m_grid->Row(), c = m_grid->Col();
-        if (key->key() == Qt::Key_Left) c = std::max(1, c - 1);
-        if (key->key() == Qt::Key_Right) c = std::min(m_grid->Cols() - 1, c + 1);
-        if (key->key() == Qt::Key_Up) r = std::max(1, r - 1);
-        if (key->key() == Qt::Key_Down) r = std::min(m_grid->Rows() - 1, r + 1);
-        m_grid->setRow(r);
-        m_grid->setCol(c);
-        m_grid->setFocus();
-        return true;
-      }
-      default:
-        break;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
+std::vector<std::string> ModuleIODefineForm::dataGetNodeIoArg() const { return m_names->names(); }
 
 // ---------------------------------------------------------------- OK
 
 void ModuleIODefineForm::okClicked() {
-  storeEdit();
+  m_names->commit();
   std::vector<std::string> names;
   for (int r = 1; r < m_grid->Rows(); ++r) {
     const std::string name = m_grid->text(r, 1);

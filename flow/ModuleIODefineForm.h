@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class NameGridEditor;
 class QLineEdit;
 class QPushButton;
 class qelNode;
@@ -46,22 +47,16 @@ class ModuleIODefineForm : public QDialog {
   QLineEdit* editBox() const { return m_edit; }
   QPushButton* okButton() const { return m_ok; }
   QPushButton* cancelButton() const { return m_cancel; }
-  // Starts editing the current cell with the text (the cell's own when null).
-  void startEdit(const QString* text = nullptr);
+  NameGridEditor* nameEditor() const { return m_names; }
   void okClicked();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void storeEdit();
-  void hideEdit();
-  void gridKeyPress(int& keyAscii);
-  void gridKeyDown(int key, Qt::KeyboardModifiers shift);
-
   platform::FlexGrid* m_grid = nullptr;
   QLineEdit* m_edit = nullptr;
+  NameGridEditor* m_names = nullptr;
   QPushButton* m_ok = nullptr;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_help = nullptr;

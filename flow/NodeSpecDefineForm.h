@@ -6,6 +6,7 @@
 // commands use one to save a default definition, which makes the node.
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,14 +16,21 @@ class PrjFlow;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QCloseEvent;
+class QResizeEvent;
+class QShowEvent;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
+class NameGridEditor;
 class qelNode;
 
 namespace platform {
 class FlexGrid;
 }
 
+// Unloading closes the window: a form made with new for the flow window
+// carries Qt::WA_DeleteOnClose; hidden helpers live on the caller's stack.
 class NodeSpecDefineForm : public QWidget {
  public:
   explicit NodeSpecDefineForm(QWidget* parent = nullptr);
@@ -73,6 +81,33 @@ class NodeSpecDefineForm : public QWidget {
   void m_Button_run_Click();
   void m_Button_viewer_Click();
 
+  // ---- the pieces behind the members above, for the flow window and tests
+  void initEnvSet();
+  // Fills the form: defaults are not shown (one per input, ignored).
+  void setGUIData(const std::vector<std::string>& inNames, const std::vector<std::string>& inDefaults,
+                  const std::vector<std::string>& outNames, const std::string& name, const std::string& body);
+  // The names of the grids in row order, empty cells skipped; one empty
+  // default per name.
+  void getInputArgList(std::vector<std::string>& names, std::vector<std::string>& defaults, int& count);
+  void getOutputArgList(std::vector<std::string>& names, int& count);
+  // The body with CR LF line breaks.
+  std::string bodyText() const;
+  bool saveDefinition(bool forgetNodeResult);
+  bool validateDefinition();
+  // Writes the editor text file of the form's definition as a new temporary
+  // file, loads it back and gives its path ("" when it cannot be written).
+  std::string writeEditorText();
+  bool loadEditorText(const std::string& path);
+  // One tick of the external editor's watcher (every 100 ms while it runs).
+  void TimerProcessChecker_Timer();
+  bool externalEditorRunning() const { return externalEditorProcess > 0; }
+  const std::string& getExternalTextPath() const { return externalTextPath; }
+  int16_t getScriptType() const { return scriptType; }
+  const std::string& getDefinitionPath() const { return definitionPath; }
+  bool isTestRunDone() const { return testRunDone; }
+  // Hides the form and unloads it (the closing steps; no save).
+  void unloadForm();
+
   // ---- state the flow window and callers set
   qelNode* m_targetNode = nullptr;
   PrjFlow* myParentPrj = nullptr;
@@ -95,4 +130,38 @@ class NodeSpecDefineForm : public QWidget {
   QPushButton* m_Button_run = nullptr;
   QPushButton* m_Button_viewer = nullptr;
   QPushButton* m_Button_help = nullptr;
+  QLabel* m_Label_bodyDefine = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void formInitCore(int16_t nodeType, const std::string& nodeName);
+  void commitGridEdits();
+  void readForm(std::vector<std::string>& inputs, std::vector<std::string>& outputs, std::string& name,
+                std::string& body);
+  bool checkNames(platform::FlexGrid* grid, const std::string& duplicateMessage, bool& ok);
+  bool writeDefinition(const std::string& path, const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& outputs, const std::string& name, const std::string& body);
+  void applyToNode(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+  bool checkSyntax();
+  bool launchExternalEditor(const std::string& txtFile);
+  void layoutControls();
+  void setBodyText(const std::string& body);
+  std::string nodeDefinitionPath() const;
+
+  int16_t scriptType = 2;
+  std::string definitionPath;
+  float iconX = 0, iconY = 0;
+  std::vector<std::string> parentOutInfoPath;
+  bool testRunDone = false;
+  std::string externalTextPath;
+  std::filesystem::file_time_type externalTextTime{};
+  long externalEditorProcess = 0;
+  QTimer* TimerProcessChecker = nullptr;
+  NameGridEditor* inputNames = nullptr;
+  NameGridEditor* outputNames = nullptr;
+  bool everShown = false;
 };

@@ -192,7 +192,10 @@ PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) {
   resize(800, 600);
 }
 
-PrjFlow::~PrjFlow() { modGrabCtrl::unhookMouseWheelHook(); }
+PrjFlow::~PrjFlow() {
+  unloadScriptEditors();
+  modGrabCtrl::unhookMouseWheelHook();
+}
 
 QScrollBar* PrjFlow::HScroll1() const { return m_picture1->horizontalScrollBar(); }
 QScrollBar* PrjFlow::VScroll1() const { return m_picture1->verticalScrollBar(); }

@@ -12,6 +12,7 @@
 
 #include "flow/ArrowGeometry.h"
 #include "flow/CanvasMenuState.h"
+#include "flow/EditorSlots.h"
 #include "flow/IntegerResource.h"
 #include "model/ProjectFlow.h"
 
@@ -22,6 +23,7 @@ class QScrollBar;
 class QTextEdit;
 class UsrIcon;
 class FlowCanvas;
+class NodeSpecDefineForm;
 namespace automation {
 class Object;
 }
@@ -191,6 +193,27 @@ class PrjFlow : public QWidget, public ProjectFlow {
   std::vector<std::shared_ptr<automation::Object>> viewerList;
   int viewerCount() const { return static_cast<int>(viewerList.size()); }
 
+  // ---- script editors opened from this window, one per node
+  // (PrjFlowScriptEditors.cpp).
+  // Opens the editor of a script, S-Script or R-Script node, or brings its
+  // open editor to the front.
+  void openScriptEditor(qelNode& node);
+  // Enters the editor in the slot table for the node (none: a node still to
+  // be made); true when it was entered for the node and is to be shown,
+  // false when the node's open editor was brought forward instead.
+  bool registerScriptEditor(NodeSpecDefineForm* editor, qelNode* node);
+  NodeSpecDefineForm* get_editwin_by_vnode(const qelNode* node) const;
+  // Disconnects and unloads the node's editor (the node is being removed).
+  void destory_editwin_by_vnode(qelNode* node) override;
+  // The editor is closing: its slot is emptied and it is unloaded.
+  void destory_editwin_called(NodeSpecDefineForm* editor);
+  const EditorSlots<NodeSpecDefineForm>& scriptEditorSlots() const { return m_scriptEditors; }
+  // New Script, S-Script and R-Script nodes at (x, y) canvas twips, made by
+  // an unshown editor saving its default definition.
+  void mnuCreateIconScript02(double x, double y);
+  void mnuCreateIconSScript02(double x, double y);
+  void mnuCreateIconRScript02(double x, double y);
+
   // Canvas colour and arrow colour and width from the settings.
   static int32_t boardColor();
   static int32_t arrowColor();
@@ -209,6 +232,8 @@ class PrjFlow : public QWidget, public ProjectFlow {
   void ensureArrowSlot(int n);
   // Calls fn for the open sub-project window of every module node.
   void forEachSubProjectWindow(const std::function<void(PrjFlow&)>& fn);
+  void unloadScriptEditors();
+  void createScriptIcon(int16_t editorType, double x, double y, const std::string& name);
 
   bool m_unloading = false;
   QScrollArea* m_picture1 = nullptr;
@@ -237,4 +262,5 @@ class PrjFlow : public QWidget, public ProjectFlow {
   bool m_ioBoxesHidden = true;
   std::array<QTextEdit*, kMemoBoxes + 1> m_rtBox{};  // 0 unused
   std::array<qelNode*, kMemoBoxes + 1> m_memoNode{};
+  EditorSlots<NodeSpecDefineForm> m_scriptEditors;
 };

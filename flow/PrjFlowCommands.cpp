@@ -57,6 +57,9 @@ class PrjFlowCommands : public shell::FlowWindowCommands {
   }
   void createIcon(PrjFlow& flow, const std::string& kind, double x, double y) override {
     if (kind == "ZeltoModel") return iconcreate::mnuCreateIconZeltoModel02(flow, x, y);
+    if (kind == "Script") return flow.mnuCreateIconScript02(x, y);
+    if (kind == "SScript") return flow.mnuCreateIconSScript02(x, y);
+    if (kind == "RScript") return flow.mnuCreateIconRScript02(x, y);
     notYet("アイコン(" + kind + ")の作成");
   }
   void setCanvasBackColor(PrjFlow& flow, int32_t rgb) override { flow.applyBoardColor(rgb); }

@@ -8,6 +8,7 @@
 #include "flow/IconNodeHooks.h"
 #include "flow/MemoCommands.h"
 #include "flow/ModuleForms.h"
+#include "flow/NodeSpecDefineHooks.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowReporting.h"
 #include "flow/PrjFlowDataViews.h"
@@ -95,10 +96,12 @@ void installFlowHost() {
   shell::setFlowHost(&host);
   runcmd::install();
   installModuleForms();
+  installScriptEditor();
   iconclip::install();
   memocmd::install();
   prjreport::install();
   flowdata::install();
+  installScriptEditorCommands();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;
     int32_t n = 0;

@@ -5,5 +5,8 @@ namespace flow {
 
 // Installs the flow windows' host (once per process).
 void installFlowHost();
+// Connects the script editor commands of the flow windows (the double click,
+// "編集" and the new-script commands of the canvas menu).
+void installScriptEditorCommands();
 
 }  // namespace flow
