@@ -48,11 +48,6 @@ void closeR() {
   if (connector) automation::tryCall(connector, "Close");
 }
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
-
 std::string tempPath() { return platform::toSlashPath(Module2::getTempFileName()); }
 
 // A name refused as an R object name, printed.

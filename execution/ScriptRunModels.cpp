@@ -25,11 +25,6 @@ using automation::Variant;
 constexpr const char* kModelMark = "Model";
 constexpr const char* kPlaceholderMark = "***";
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
-
 // A field of a comma-separated line: quoted when it holds a comma, a quote
 // or a line break.
 std::string csvField(const std::string& text) {

@@ -11,6 +11,9 @@
 
 namespace execution::scriptNode::parts {
 
+// Deletes a file; a missing one is no error.
+void removeQuietly(const std::string& path);
+
 // A Script run on the input handles (the run takes the sheets over).
 bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
                    std::vector<std::shared_ptr<NodeIOData>>& myResult);

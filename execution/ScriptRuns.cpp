@@ -34,11 +34,7 @@ namespace execution::scriptNode {
 namespace {
 
 using nodeservice::prtMessage;
-
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using parts::removeQuietly;
 
 std::string joinComma(const std::vector<std::string>& items) {
   std::string out;
@@ -263,6 +259,11 @@ bool checkSyntax(const ScriptEditorState& state) {
 }
 
 namespace parts {
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
 
 bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
                    std::vector<std::shared_ptr<NodeIOData>>& myResult) {

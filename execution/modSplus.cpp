@@ -10,6 +10,7 @@
 #include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
+#include "model/RLanguage.h"
 #include "platform/Clipboard.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -90,27 +91,8 @@ bool isSyntacticSName(const std::string& name) {
   return std::none_of(reserved.begin(), reserved.end(), [&](const char* r) { return name == r; });
 }
 
-std::string sStringLiteral(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+// S writes its strings as R does.
+std::string sStringLiteral(const std::string& text) { return rlang::stringLiteral(text); }
 
 bool checkSName(const std::string& name) {
   if (isSyntacticSName(name)) return true;

@@ -41,7 +41,7 @@ std::string stringLiteral(const std::string& text) {
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
+          std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned>(c));
           out += buf;
         } else {
           out += static_cast<char>(c);

@@ -9,8 +9,8 @@ namespace rlang {
 // A syntactic R name: ASCII letters, digits, "." and "_", starting with a
 // letter or "." (not "." and a digit), and no reserved word.
 bool isSyntacticName(const std::string& name);
-// The text as an R string literal in double quotes: backslash, quote and
-// control characters escaped.
+// The text as an R (and S) string literal in double quotes: backslash, quote
+// and control characters escaped.
 std::string stringLiteral(const std::string& text);
 
 }  // namespace rlang

@@ -414,6 +414,25 @@ TEST_F(SplusNodeRunTest, AnSScriptRunsItsBodyAndSavesItsOutputsInOneCommand) {
   EXPECT_FALSE(splus->frames.count("second"));
 }
 
+TEST_F(SplusNodeRunTest, AnSScriptOutputTheBodyDidNotMakeFailsTheRun) {
+  qelNode* script = makeWithOutputs(35, {"o1", "o2"}, "s");
+  link(script, data);
+  bindInputs(script, {{data, 1, 1}});
+  writeFile(script->myNodeSDefPathName(),
+            "## S-Script\r\nfunction=S-Script\r\nkey=0\r\nicon_name=s\r\nmemo=s\r\n関数名=S-Script\r\n"
+            "タイプ=S-スクリプト\r\n入力テーブル名=in1\r\n出力テーブル名=o1,o2\r\n定義=\r\n$$$start\r\n"
+            "o1 <- in1\r\n$$$end\r\n");
+  auto prior = splus->handler;
+  splus->handler = [this, prior](const std::string& text, bool function) -> std::optional<FakeSplus::Reply> {
+    if (text == "o1 <- in1;") splus->frames["o1"] = {{"1"}};
+    return prior(text, function);
+  };
+  EXPECT_FALSE(run(script));
+  EXPECT_TRUE(printed("結果(o2)が作成されていません。"));
+  EXPECT_FALSE(script->HasResult());
+  EXPECT_FALSE(sent("kbxSaveSScriptGS("));
+}
+
 TEST_F(SplusNodeRunTest, WithoutS_PLUSTheS_PLUSKindsSayWhyAndOpenNothing) {
   FakeSplus::uninstall();
   qelNode* sData = make(63, "sdata");

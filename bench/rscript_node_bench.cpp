@@ -1,0 +1,120 @@
+// An R-Script node ("s": result <- table[table$x > 500,]) run on a table of
+// 1,000,000 rows: the input read into R, the body sourced, the result
+// written back and made the node's data-sheet file by the node-run server.
+// The anchor is Rscript reading, filtering and writing the same CSV in the
+// same run.  Figures: seconds of each.
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "NodeRunTestKit.h"
+#include "execution/ScriptRuns.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeIOData.h"
+#include "model/qelNode.h"
+#include "plugins/dslib/DataSheet.h"
+#include "shell/SystemPaths.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int kRows = 1000000;  // a smaller count may be given as the first argument
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The flow window of the benchmark's one node.
+class BenchFlow : public NodeFlowWindow {
+ public:
+  explicit BenchFlow(std::string work) : work_(std::move(work)) {}
+  std::string getWorkPath() const override { return work_; }
+  void setEditFLG(bool) override {}
+  void setPrjName(const std::string&) override {}
+  void reCreateAllArrow() override {}
+  qelNode* getQelNode(int) override { return qelNode::emptyNode(); }
+  void destory_editwin_by_vnode(qelNode*) override {}
+  void HasResult(int, bool, const std::string&) override {}
+  void setIconPicture(qelNode*) override {}
+  qelNode* getModuleNode() const override { return nullptr; }
+
+ private:
+  std::string work_;
+};
+
+// x from 0 to 999, a real and a category; 499,000 rows have x > 500.
+void writeCsv(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "x,v,c\n";
+  for (int i = 0; i < kRows; ++i) out << (int64_t{i} * 7919) % 1000 << ',' << i * 0.25 << ",c" << i % 13 << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc > 1) kRows = std::atoi(argv[1]);
+  const std::string dir = fs::absolute("rscript-node-bench").string();
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/work");
+  fs::create_directories(dir + "/temp/ds");
+  ::setenv("ROOTDIR", dir.c_str(), 1);  // the data-sheet library's working files
+  initGS::systemTemp = dir + "/temp";
+  const std::string csv = dir + "/in.csv";
+  writeCsv(csv);
+
+  // Rscript on the same file, the same statements.
+  const std::string out = dir + "/out.csv";
+  const std::string rscript = "Rscript --vanilla -e \"table <- read.table('" + csv +
+                              "', sep=',', header=TRUE, as.is=TRUE); result <- table[table\\$x > 500,]; "
+                              "write.table(result, '" + out + "', sep=',', quote=FALSE, row.names=FALSE)\"";
+  auto t = Clock::now();
+  if (std::system(rscript.c_str()) != 0) {
+    std::fprintf(stderr, "Rscript failed (is R installed?)\n");
+    return 1;
+  }
+  const double anchor = seconds(t);
+
+  kbxtest::NodeRunTestKit kit(dir + "/root");
+  modTransDataFormat::setDllRunNode(kit.server());
+  BenchFlow flow(dir + "/work");
+  qelNode node;
+  node.setKey(1);
+  node.capType = 71;
+  node.setPrjFlow(&flow);
+  node.setCaptionN("s");
+  node.initEachCapType();
+  node.myIoMatchInfo->setIOInfoOutput({"result"});
+
+  execution::scriptNode::ScriptEditorState state;
+  state.type = execution::scriptNode::kRScript;
+  state.name = "s";
+  state.inputs = {"table"};
+  state.outputs = {"result"};
+  state.body = "result <- table[table$x > 500,]";
+  state.targetNode = &node;
+  auto input = std::make_shared<NodeIOData>();
+  input->setTxtPathName(csv);
+  std::vector<std::shared_ptr<NodeIOData>> parents{input}, results;
+  t = Clock::now();
+  const bool ran = execution::scriptNode::formRun(state, parents, results);
+  const double run = seconds(t);
+  dslib::DataSheet sheet(int64_t(512));
+  if (!ran || !sheet.read_from_binary_file(node.myNodeQdtPathName("result"))) {
+    std::fprintf(stderr, "the node run failed\n");
+    return 1;
+  }
+  std::printf("R-Script node: %.2f s for %d of %d rows; Rscript: %.2f s\n", run, sheet.row_count(), kRows,
+              anchor);
+  std::printf("BENCH rscript-node %.2f s vs Rscript %.2f s\n", run, anchor);
+  modTransDataFormat::setDllRunNode(nullptr);
+  fs::remove_all(dir);
+  return 0;
+}
