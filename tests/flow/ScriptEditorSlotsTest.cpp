@@ -158,8 +158,8 @@ TEST_F(ScriptEditorSlotsTest, RemovingTheNodeOrClosingTheEditorEmptiesTheSlot) {
   ASSERT_TRUE(ea && eb);
   EXPECT_EQ(eb->myParentPrj_index, 2);
 
-  // the editor closing itself
-  f->destory_editwin_called(ea);
+  // the editor closing itself (Cancel)
+  ea->m_Button_Cancel_Click();
   flushDeletes();
   EXPECT_TRUE(ea.isNull());
   EXPECT_EQ(f->get_editwin_by_vnode(a), nullptr);
