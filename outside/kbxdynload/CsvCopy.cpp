@@ -7,56 +7,12 @@
 
 #include "outside/kbxdynload/DataStore.h"
 #include "outside/kbxdynload/KbxDynLoadApi.h"
+#include "platform/CsvText.h"
 #include "plugins/dslib/DataSheet.h"
 
 #define KBX_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-
-// Splits the records of the text: fields end at a comma or a line end; a
-// field in double quotes may hold commas, line ends and doubled quotes.
-bool readRecords(std::istream& in, std::vector<std::vector<std::string>>& records) {
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> record;
-  std::string field;
-  bool quoted = false, fieldStarted = false;
-  const auto endRecord = [&] {
-    record.push_back(field);
-    records.push_back(std::move(record));
-    record.clear();
-    field.clear();
-    fieldStarted = false;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"' && field.empty()) {
-      quoted = fieldStarted = true;
-    } else if (c == ',') {
-      record.push_back(field);
-      field.clear();
-      fieldStarted = true;
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      continue;
-    } else if (c == '\n') {
-      endRecord();
-    } else {
-      field += c;
-      fieldStarted = true;
-    }
-  }
-  if (quoted) return false;
-  if (fieldStarted || !record.empty()) endRecord();
-  return true;
-}
 
 // Column type of letter: S string, I integer, R or D real.
 int32_t typeOf(char letter) {
@@ -73,8 +29,13 @@ int32_t typeOf(char letter) {
 KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const char* csvPath) {
   if (!qdtPath || !*qdtPath || !csvPath || !types || !*types) return 1;
   std::ifstream in(csvPath, std::ios::binary);
+  if (!in) return 2;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const platform::CsvText csv = platform::readCsvText(text);
+  if (!csv.ok() || csv.records.empty() || csv.records[0].fields.empty()) return 2;
   std::vector<std::vector<std::string>> records;
-  if (!in || !readRecords(in, records) || records.empty() || records[0].empty()) return 2;
+  records.reserve(csv.records.size());
+  for (const auto& record : csv.records) records.push_back(record.fields);
   const std::vector<std::string>& names = records[0];
   const int columns = static_cast<int>(names.size());
   const int rows = static_cast<int>(records.size()) - 1;
