@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "netmodule/gui/DialogButtons.h"
 #include "netmodule/gui/modUtilityGui.h"
 #include "netmodule/options/NamedControl.h"
 #include "netmodule/options/AppHelpFile.h"
@@ -78,14 +79,11 @@ frmInferenceDlg::frmInferenceDlg(QWidget* parent) : QDialog(parent) {
   evidenceBox->addWidget(hidden);
   tabs->addTab(evidence, QStringLiteral("Evidence"));
 
-  auto* okButton = named(new QPushButton(QStringLiteral("OK")), "OKButton");
-  auto* cancelButton = named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ")), "CancelButton");
+  const cvmodule::DialogButtons row = cvmodule::makeOkCancelRow();
+  QPushButton* okButton = row.ok;
+  QPushButton* cancelButton = row.cancel;
   auto* helpButton = named(new QPushButton(QStringLiteral("Help")), "cmdHelp");
-  okButton->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  QHBoxLayout* buttons = row.row;
   buttons->addWidget(helpButton);
   auto* main = new QVBoxLayout(this);
   main->addWidget(tabs);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "netmodule/gui/DialogButtons.h"
 #include "netmodule/options/NamedControl.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/windows/DialogChecks.h"
@@ -55,14 +56,11 @@ frmLinkNodesDlg::frmLinkNodesDlg(const char* formName, const char* caption, bool
   grid->addWidget(named(new QLabel(QStringLiteral("Node To:")), "lblTo"), 0, 1);
   grid->addWidget(cmbNodes_[0], 1, 0);
   grid->addWidget(cmbNodes_[1], 1, 1);
-  auto* okButton = named(new QPushButton(QStringLiteral("OK")), "OKButton");
-  auto* cancelButton = named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ")), "CancelButton");
-  okButton->setDefault(true);
+  const cvmodule::DialogButtons row = cvmodule::makeOkCancelRow();
+  QPushButton* okButton = row.ok;
+  QPushButton* cancelButton = row.cancel;
   okButton->setAutoDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  QHBoxLayout* buttons = row.row;
   auto* box = new QVBoxLayout(this);
   box->addLayout(grid);
   box->addLayout(buttons);

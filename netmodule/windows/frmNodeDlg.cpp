@@ -17,6 +17,7 @@
 #include "netmodule/commands/EngineCall.h"
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/commands/clsSystem.h"
+#include "netmodule/gui/DialogButtons.h"
 #include "netmodule/gui/modUtilityGui.h"
 #include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/clsProperty.h"
@@ -143,13 +144,10 @@ frmNodeDlg::frmNodeDlg(QWidget* parent) : QDialog(parent) {
   cmdDelAttr_ = platform::named(new QPushButton(QStringLiteral("Delete")), "cmdDelAttr");
   page(grdAttrs_, txtAttr_, cmdAddAttr_, cmdDelAttr_, "Attribute");
 
-  auto* okButton = platform::named(new QPushButton(QStringLiteral("OK")), "OKButton");
-  auto* cancelButton = platform::named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ")), "CancelButton");
-  okButton->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  const cvmodule::DialogButtons row = cvmodule::makeOkCancelRow();
+  QPushButton* okButton = row.ok;
+  QPushButton* cancelButton = row.cancel;
+  QHBoxLayout* buttons = row.row;
   auto* main = new QVBoxLayout(this);
   main->addWidget(tabNodeProp_);
   main->addLayout(buttons);

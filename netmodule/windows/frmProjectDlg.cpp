@@ -11,6 +11,7 @@
 
 #include "bnengine/com/Network.h"
 #include "netmodule/commands/clsSystem.h"
+#include "netmodule/gui/DialogButtons.h"
 #include "netmodule/gui/modUtilityGui.h"
 #include "netmodule/options/NamedControl.h"
 #include "netmodule/settings/StringTable.h"
@@ -72,13 +73,10 @@ frmProjectDlg::frmProjectDlg(QWidget* parent) : QDialog(parent) {
   tabProjProp_->addTab(attribute, QStringLiteral("Attribute"));
   attrs_ = new AttributeGrid(grdAttrs_, txtAttr_, cmdAddAttr_, cmdDelAttr_, this);
 
-  auto* okButton = named(new QPushButton(QStringLiteral("OK")), "OKButton");
-  auto* cancelButton = named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ")), "CancelButton");
-  okButton->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  const cvmodule::DialogButtons row = cvmodule::makeOkCancelRow();
+  QPushButton* okButton = row.ok;
+  QPushButton* cancelButton = row.cancel;
+  QHBoxLayout* buttons = row.row;
   auto* box = new QVBoxLayout(this);
   box->addWidget(tabProjProp_);
   box->addLayout(buttons);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "netmodule/gui/DialogButtons.h"
 #include "netmodule/options/NamedControl.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/windows/DialogChecks.h"
@@ -18,13 +19,10 @@ frmRemoveNodeDlg::frmRemoveNodeDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Delete Node"));
   lstNodes_ = named(new QListWidget, "lstNodes");
   lstNodes_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  auto* okButton = named(new QPushButton(QStringLiteral("OK")), "OKButton");
-  auto* cancelButton = named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ")), "CancelButton");
-  okButton->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  const cvmodule::DialogButtons row = cvmodule::makeOkCancelRow();
+  QPushButton* okButton = row.ok;
+  QPushButton* cancelButton = row.cancel;
+  QHBoxLayout* buttons = row.row;
   auto* box = new QVBoxLayout(this);
   box->addWidget(named(new QLabel(QStringLiteral("Node:")), "lblNode"));
   box->addWidget(lstNodes_);
