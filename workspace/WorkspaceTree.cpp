@@ -24,19 +24,19 @@ TreeNode* WorkspaceTree::add(TreeNode* parent, const std::string& key, const std
   node->parent = parent;
   TreeNode* raw = node.get();
   nodes_.push_back(std::move(node));
-  if (parent) {
-    auto& siblings = parent->children;
-    if (parent->sorted) {
-      const std::string t = lowerAscii(text);
-      auto at = std::find_if(siblings.begin(), siblings.end(),
-                             [&](TreeNode* n) { return lowerAscii(n->text) > t; });
-      siblings.insert(at, raw);
-    } else {
-      siblings.push_back(raw);
-    }
-  }
+  if (parent) insertChild(parent, raw);
   ++revision_;
   return raw;
+}
+
+void WorkspaceTree::insertChild(TreeNode* parent, TreeNode* node) {
+  auto& siblings = parent->children;
+  auto at = siblings.end();
+  if (parent->sorted) {
+    const std::string t = lowerAscii(node->text);
+    at = std::find_if(siblings.begin(), siblings.end(), [&](TreeNode* n) { return lowerAscii(n->text) > t; });
+  }
+  siblings.insert(at, node);
 }
 
 void WorkspaceTree::remove(TreeNode* node) {
@@ -50,6 +50,20 @@ void WorkspaceTree::remove(TreeNode* node) {
                               [&](const std::unique_ptr<TreeNode>& n) { return n.get() == node; }),
                nodes_.end());
   ++revision_;
+}
+
+bool WorkspaceTree::move(TreeNode* node, TreeNode* newParent) {
+  if (!node || !newParent) return false;
+  for (const TreeNode* p = newParent; p; p = p->parent)
+    if (p == node) return false;
+  if (node->parent) {
+    auto& s = node->parent->children;
+    s.erase(std::remove(s.begin(), s.end(), node), s.end());
+  }
+  node->parent = newParent;
+  insertChild(newParent, node);
+  ++revision_;
+  return true;
 }
 
 void WorkspaceTree::clear() {

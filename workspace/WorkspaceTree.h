@@ -29,6 +29,9 @@ class WorkspaceTree {
                 const std::string& image);
   // Removes the node and everything below it.
   void remove(TreeNode* node);
+  // Moves the node with everything below it under newParent; false (nothing
+  // moved) when newParent is the node itself or lies below it.
+  bool move(TreeNode* node, TreeNode* newParent);
   void clear();
 
   // Nodes in index order and the top-level nodes in order.
@@ -52,6 +55,7 @@ class WorkspaceTree {
   unsigned revision() const { return revision_; }
 
  private:
+  void insertChild(TreeNode* parent, TreeNode* node);
   TreeNode* lookUp(const std::string& keyString, TreeNode*& parentNode, bool folder) const;
 
   std::vector<std::unique_ptr<TreeNode>> nodes_;

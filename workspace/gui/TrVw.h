@@ -72,6 +72,14 @@ class TrVw : public QWidget {
   bool TrVwAddNewProject(const std::string& projectName);
   bool TrVwAddNewProject(ProjectFlow& flow) { return TrVwAddNewProject(flow.getPrjName()); }
   void TrVwDelNode2(const std::string& key);
+  // The tree menu's folder, editing and help commands on the selected node.
+  bool TrVwAddFolder(const std::string& name, const std::string& pathName);
+  void TrVwChangeNodeName();
+  void TrVwCutFolder();
+  void TrVwPasteFolder();
+  void TrVwDelNode();
+  void TrVwEditNode();
+  void TrVwHelp();
   // The main window's print command while the browser is active.
   void actvPrint();
 

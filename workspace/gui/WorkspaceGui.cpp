@@ -23,6 +23,7 @@
 #include "workspace/WorkspaceServices.h"
 #include "workspace/gui/SelPrjName.h"
 #include "workspace/gui/TrVw.h"
+#include "workspace/gui/TrVwFolders.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
 #include "workspace/gui/CommonFolderDialog.h"
 #include "platform/Process.h"
@@ -159,6 +160,7 @@ void installWorkspace() {
   shell::holderCommands()["respecifyCommonFolder"] = respecifyCommonFolder;
   shell::holderCommands()["openTreeProject"] = openTreeProject;
   shell::holderCommands()["exportTreeProject"] = exportTreeProject;
+  installTreeCommands();
   connectProjectTree();
   workspace::installClientServerFiles();
   // The nodes' debug-log lines go to the opt-in debug log.
