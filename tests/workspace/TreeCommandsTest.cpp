@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "../support/AppWindow.h"
+#include "../support/FakeSplus.h"
 #include "WorkspaceFixture.h"
 #include "execution/ScriptDefinitionFile.h"
 #include "flow/NodeSpecDefineForm.h"
@@ -89,15 +90,16 @@ class TreeCommands : public ::testing::Test {
 // The shared add-on object: records its calls and names a help file.
 class RecordingAddOn : public automation::Dispatch {
  public:
-  RecordingAddOn(std::vector<std::string>& calls, std::vector<std::string>& initialSet) {
+  RecordingAddOn(std::vector<std::string>& calls, std::vector<std::string>& initialSet,
+                 std::string helpFile = "addon.chm") {
     method("initialSetForCommonActiveX", [&calls, &initialSet](automation::Args& a) {
       calls.push_back("initialSetForCommonActiveX");
       for (size_t i = 0; i < a.size(); ++i) initialSet.push_back(a[i].toString());
       return automation::Variant();
     });
-    method("getHelpInfo", [&calls](automation::Args& a) {
+    method("getHelpInfo", [&calls, helpFile](automation::Args& a) {
       calls.push_back("getHelpInfo");
-      a.ref(0) = std::string("addon.chm");
+      a.ref(0) = helpFile;
       a.ref(1) = int32_t(77);
       return automation::Variant();
     });
@@ -239,4 +241,20 @@ TEST_F(TreeCommands, HelpOfAPaletteItemAndOfASharedAddOn) {
   EXPECT_EQ(opened[0].path, f->root + "/Cmd/addon.chm");
   EXPECT_EQ(opened[0].context, 77);
   EXPECT_EQ(contexts.size(), 1u);
+
+  // An add-on object of its own ProgID whose help is S-PLUS help.
+  testsupport::writeFile(f->user + "/アドオン/変換.ado", "1\r\n2\r\n3\r\n4\r\n5\r\nOther.clsStart\r\n");
+  calls.clear();
+  initialSet.clear();
+  automation::registerClass("Other.clsStart", [&] {
+    return std::make_shared<RecordingAddOn>(calls, initialSet, "c:\\help\\lm.S-PLUS-HELP");
+  });
+  auto splus = testsupport::FakeSplus::install();
+  initGS::systemTemp = f->user + "/temp";
+  pick(node("アドオン\\変換"), "mnuTreeHelp");
+  testsupport::FakeSplus::uninstall();
+  automation::unregisterClass("Other.clsStart");
+  EXPECT_EQ(calls, (std::vector<std::string>{"getHelpInfo", "disconnection"}));
+  ASSERT_EQ(splus->commands.size(), 1u);
+  EXPECT_NE(splus->commands[0].find("help(\"lm\")"), std::string::npos) << splus->commands[0];
 }
