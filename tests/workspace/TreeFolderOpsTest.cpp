@@ -11,22 +11,17 @@
 using namespace workspace;
 using testsupport::readFile;
 using testsupport::writeFile;
-using wsfixture::Fixture;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Ops {
-  Fixture f;
-  ObjectBrowser b;
+struct Ops : wsfixture::Browser {
   std::vector<std::string> messages;
   platform::ScriptedMsgBox box;
   std::vector<std::string> asked;  // prompt, title, default of each question
   std::string answer;
 
-  explicit Ops(const std::string& name) : f(name) {
-    b.setSettingsSource([this] { return f.settings(); });
-    b.makeTree();
+  explicit Ops(const std::string& name) : Browser(name) {
     shellHooks::hooks().prtMessage = [this](const std::string& m) { messages.push_back(m); };
     publicationSteps() = PublicationSteps{};
     deleteOfferedByMenu() = nullptr;
@@ -38,14 +33,6 @@ struct Ops {
       asked.insert(asked.end(), {prompt, title, def});
       return answer;
     };
-  }
-  TreeNode* item(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return b.getTreeNodeByName(path, parent);
-  }
-  TreeNode* folder(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return b.getTreeFolderNodeByName(path, parent);
   }
   std::string rows(const std::string& top) const { return wsfixture::rowsOf(b.tree(), top); }
 };
