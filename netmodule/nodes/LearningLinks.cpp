@@ -1,4 +1,4 @@
-#include "netmodule/nodes/gui/LearningLinks.h"
+#include "netmodule/nodes/LearningLinks.h"
 
 #include <algorithm>
 #include <memory>
