@@ -23,21 +23,10 @@ constexpr int kNoNodeData = 122;     // "データソース内にノードデー
 constexpr int kNoneSelected = 144;   // "対象ノードが選択されていません"
 constexpr int kFirstTitleId = 1087;  // "データソース指定", then one id per step
 
-Collection parentsMax(const cvapi::CParamLearning& p) {
-  Collection c;
-  p.get_ParentsMaxSize(&c);
-  return c;
-}
-Collection required(const cvapi::CParamLearning& p) {
-  Collection c;
-  p.get_NeccessaryLink(&c);
-  return c;
-}
-Collection forbidden(const cvapi::CParamLearning& p) {
-  Collection c;
-  p.get_ProhibitionLink(&c);
-  return c;
-}
+using links::forbiddenLinks;
+using links::makeAttribute;
+using links::parentsMaxima;
+using links::requiredLinks;
 
 std::shared_ptr<cvapi::CAttribute> firstKeyed(const Collection& c, const std::string& key) {
   for (const auto& a : c->items())
@@ -54,14 +43,6 @@ int toInt16(const std::string& text) {
   } catch (...) {
     return 0;
   }
-}
-
-std::vector<bool> flagsOf(const cvapi::CParamLearning& param) {
-  automation::SafeArray array;
-  param.get_TargetColumn(&array);
-  std::vector<bool> flags;
-  for (size_t i = 0; i < array.size(); ++i) flags.push_back(array.at(i).toBool());
-  return flags;
 }
 
 void writeFlags(cvapi::CParamLearning& param, const std::vector<bool>& flags) {
@@ -98,15 +79,23 @@ std::vector<std::string> readDataColumns(const std::string& dataFile) {
 }
 
 std::vector<bool> markTargets(cvapi::CParamLearning& param, const std::vector<std::string>& names) {
-  const Collection sizes = parentsMax(param);
+  const Collection sizes = parentsMaxima(param);
   std::vector<bool> flags;
   for (const std::string& name : names) flags.push_back(firstKeyed(sizes, name) != nullptr);
   writeFlags(param, flags);
   return flags;
 }
 
+std::vector<bool> targetFlags(const cvapi::CParamLearning& param) {
+  automation::SafeArray array;
+  param.get_TargetColumn(&array);
+  std::vector<bool> flags;
+  for (size_t i = 0; i < array.size(); ++i) flags.push_back(array.at(i).toBool());
+  return flags;
+}
+
 void setTarget(cvapi::CParamLearning& param, size_t index, bool on) {
-  std::vector<bool> flags = flagsOf(param);
+  std::vector<bool> flags = targetFlags(param);
   if (index >= flags.size()) return;
   flags[index] = on;
   writeFlags(param, flags);
@@ -117,30 +106,26 @@ void requireSelection(const std::vector<std::string>& selected) {
 }
 
 void resetConstraints(cvapi::CParamLearning& param, const std::vector<std::string>& names) {
-  required(param)->Clear();
-  forbidden(param)->Clear();
-  parentsMax(param)->Clear();
+  requiredLinks(param)->Clear();
+  forbiddenLinks(param)->Clear();
+  parentsMaxima(param)->Clear();
   for (const std::string& name : names) {
-    auto a = std::make_shared<cvapi::CAttribute>();
-    a->Init(name, std::to_string(maxParentsOf(param, name)));
-    parentsMax(param)->Add(a);
+    parentsMaxima(param)->Add(makeAttribute(name, std::to_string(maxParentsOf(param, name))));
   }
 }
 
 int maxParentsOf(const cvapi::CParamLearning& param, const std::string& name) {
-  if (const auto a = firstKeyed(parentsMax(param), name)) return toInt16(a->value());
+  if (const auto a = firstKeyed(parentsMaxima(param), name)) return toInt16(a->value());
   return toInt16(cvmodule::modSingleton::getProperty().GetValue("max_parents", "learning"));
 }
 
 void setMaxParents(cvapi::CParamLearning& param, const std::string& name, const std::string& text) {
-  const Collection sizes = parentsMax(param);
+  const Collection sizes = parentsMaxima(param);
   if (const auto a = firstKeyed(sizes, name)) {
     a->put_Value(text);
     return;
   }
-  auto a = std::make_shared<cvapi::CAttribute>();
-  a->Init(name, text);
-  sizes->Add(a);
+  sizes->Add(makeAttribute(name, text));
 }
 
 std::string nextConstraint(const std::string& shown) {
@@ -177,13 +162,13 @@ std::string summary(const std::vector<std::string>& selected, const cvapi::CPara
 
   section(1089);
   out.print(loadResString(1126) + ":");
-  printLinks(out, required(param));
+  printLinks(out, requiredLinks(param));
   out.print(loadResString(1127) + ":");
-  printLinks(out, forbidden(param));
+  printLinks(out, forbiddenLinks(param));
   out.print("");
 
   section(1121);
-  for (const auto& a : parentsMax(param)->items())
+  for (const auto& a : parentsMaxima(param)->items())
     if (a) out.print(a->key() + " : " + a->value());
   out.print("");
 

@@ -36,6 +36,8 @@ std::vector<std::string> readDataColumns(const std::string& dataFile);
 // Writes TargetColumn with one flag per name, set when the maxima of
 // parents hold an entry keyed by that name; returns the flags.
 std::vector<bool> markTargets(cvapi::CParamLearning& param, const std::vector<std::string>& names);
+// The flags TargetColumn holds.
+std::vector<bool> targetFlags(const cvapi::CParamLearning& param);
 // Sets one flag of TargetColumn (index from 0) and writes the whole array
 // back; an index past the array changes nothing.
 void setTarget(cvapi::CParamLearning& param, size_t index, bool on);

@@ -44,14 +44,6 @@ Pairs pairsOf(const std::shared_ptr<cvapi::CAttributeCollection>& c) {
   return out;
 }
 
-std::vector<bool> flags(const cvapi::CParamLearning& p) {
-  automation::SafeArray a;
-  p.get_TargetColumn(&a);
-  std::vector<bool> out;
-  for (size_t i = 0; i < a.size(); ++i) out.push_back(a.at(i).toBool());
-  return out;
-}
-
 class ModelWizardSteps : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,11 +99,11 @@ TEST_F(ModelWizardSteps, TargetsFollowTheMaximaOfParentsAndOneFlagChanges) {
   add(parentsMax(param_), "c", "2");
   add(parentsMax(param_), "A", "2");  // keys compare exactly
   EXPECT_EQ(wiz::markTargets(param_, {"a", "b", "c"}), (std::vector<bool>{false, false, true}));
-  EXPECT_EQ(flags(param_), (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(wiz::targetFlags(param_), (std::vector<bool>{false, false, true}));
   wiz::setTarget(param_, 0, true);
   wiz::setTarget(param_, 2, false);
   wiz::setTarget(param_, 7, true);  // past the array: nothing
-  EXPECT_EQ(flags(param_), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(wiz::targetFlags(param_), (std::vector<bool>{true, false, false}));
 
   EXPECT_NO_THROW(wiz::requireSelection({"a"}));
   try {

@@ -23,11 +23,14 @@
 #include "netmodule/nodes/gui/frmModelCnstWiz.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/windows/clsCVProApp.h"
+#include "netmodule/options/AppHelpFile.h"
 #include "platform/qt/FlexGrid.h"
+#include "platform/qt/Help.h"
 #include "tests/bnengine/learning/LearningTestSupport.h"
 #include "tests/netmodule/WindowsTestKit.h"
 
 using netnodes::frmModelCnstWiz;
+namespace wiz = netnodes::wizard;
 using Names = std::vector<std::string>;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 namespace fs = std::filesystem;
@@ -72,14 +75,6 @@ Pairs required(const cvapi::CParamLearning& p) { return pairsOf(p, 0); }
 Pairs forbidden(const cvapi::CParamLearning& p) { return pairsOf(p, 1); }
 Pairs maxima(const cvapi::CParamLearning& p) { return pairsOf(p, 2); }
 
-std::vector<bool> flags(const cvapi::CParamLearning& p) {
-  automation::SafeArray a;
-  p.get_TargetColumn(&a);
-  std::vector<bool> out;
-  for (size_t i = 0; i < a.size(); ++i) out.push_back(a.at(i).toBool());
-  return out;
-}
-
 class ModelWizard : public wintest::WindowsFixture {
  protected:
   void SetUp() override {
@@ -97,6 +92,7 @@ class ModelWizard : public wintest::WindowsFixture {
   void run(frmModelCnstWiz& w, const std::function<void(frmModelCnstWiz&)>& script) {
     wintest::Responder answer([&](QDialog& d) {
       if (auto* files = qobject_cast<QFileDialog*>(&d)) {
+        EXPECT_EQ(files->windowTitle(), QStringLiteral("File Data Source"));
         if (chosen_.empty()) return int(QDialog::Rejected);
         files->selectFile(QString::fromStdString(chosen_));
         return int(QDialog::Accepted);
@@ -136,13 +132,13 @@ TEST_F(ModelWizard, AGivenFileOpensOnStepTwoWithBackDisabled) {
     EXPECT_EQ(column(g, 2), (Names{"a", "b", "c", "d"}));
     EXPECT_EQ(column(g, 1), Names(4, ""));  // a fresh parameter selects nothing
     EXPECT_EQ(child<QLabel>(w, "lblNodes").text(), QStringLiteral("4"));
-    EXPECT_EQ(flags(*w.LearningParam()), std::vector<bool>(4, false));
+    EXPECT_EQ(wiz::targetFlags(*w.LearningParam()), std::vector<bool>(4, false));
 
     // A click on the mark column toggles the mark and its flag; elsewhere nothing.
     clickCell(g, 2, 1);
     clickCell(g, 3, 2);
     EXPECT_EQ(column(g, 1), (Names{"", "■", "", ""}));
-    EXPECT_EQ(flags(*w.LearningParam()), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(wiz::targetFlags(*w.LearningParam()), (std::vector<bool>{false, true, false, false}));
     // Nothing selected: message 144 and no move.
     clickCell(g, 2, 1);
     button(w, "cmdNext").click();
@@ -371,7 +367,7 @@ TEST_F(ModelWizard, StepFourChecksThresholdsAndFinishOnlyOnStepFive) {
   });
   EXPECT_TRUE(w.OnOK());
   const cvapi::CParamLearning& p = *w.LearningParam();
-  EXPECT_EQ(flags(p), (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(wiz::targetFlags(p), (std::vector<bool>{false, true, false, true}));
   EXPECT_EQ(required(p), (Pairs{{"b", "d"}}));
   int32_t criterion = 0;
   p.get_InfoCriterion(&criterion);
@@ -390,6 +386,27 @@ TEST_F(ModelWizard, CancelOnAnyStepLeavesOnOKFalse) {
     });
     EXPECT_FALSE(w.OnOK()) << last;
   }
+}
+
+TEST_F(ModelWizard, HelpOpensTopic2000OfTheHelpFileWhenItExists) {
+  std::vector<platform::OpenRequest> opened;
+  const platform::DocumentOpener previous = platform::setDocumentOpener([&](const platform::OpenRequest& r) {
+    opened.push_back(r);
+    return true;
+  });
+  const std::string help = dir_ + "/CVModule.chm";
+  for (const bool exists : {false, true}) {
+    if (exists) testsupport::writeFile(help, "help");
+    cvmodule::appHelpFile() = help;
+    frmModelCnstWiz w;
+    w.setDataFile(data_);
+    run(w, [](frmModelCnstWiz& w) { button(w, "cmdHelp").click(); });
+  }
+  platform::setDocumentOpener(previous);
+  ASSERT_EQ(opened.size(), 1u) << "a missing help file opens nothing";
+  EXPECT_EQ(opened[0].path, help);
+  EXPECT_EQ(opened[0].command, platform::HelpCommand::Topic);
+  EXPECT_EQ(opened[0].context, 2000);
 }
 
 TEST_F(ModelWizard, SettingsApplyOnlyToAParameterTheWizardMade) {
