@@ -113,13 +113,14 @@ void clsCVProApp::m_frmMain_OnFormExit() {
 int32_t clsCVProApp::LearningStructure(const std::string& DataFile, const std::string& OutFile,
                                        const automation::ObjectPtr& Param, bool withWizard) {
   automation::ObjectPtr param = Param;
+  std::string dataFile = DataFile;
   if (!param && withWizard) {
     if (!modelWizard()) {
       modCVError::saveErrInfo(
           std::make_exception_ptr(automation::Error(automation::kObjectRequired, "Object required")));
       return -1;
     }
-    std::optional<automation::ObjectPtr> chosen;
+    std::optional<ModelWizardChoice> chosen;
     try {
       chosen = modelWizard()(DataFile);
     } catch (...) {
@@ -127,9 +128,10 @@ int32_t clsCVProApp::LearningStructure(const std::string& DataFile, const std::s
       return -1;
     }
     if (!chosen) return 0;
-    param = *chosen;
+    param = chosen->param;
+    if (!chosen->dataFile.empty()) dataFile = chosen->dataFile;
   }
-  return cvproBatch::LearningStructure(DataFile, OutFile, param);
+  return cvproBatch::LearningStructure(dataFile, OutFile, param);
 }
 
 int32_t clsCVProApp::ExecuteInference(const std::string& NetFile, const std::string& EvdFile,

@@ -23,10 +23,16 @@ namespace cvmodule {
 
 class frmMain;
 
+// What the model-construction wizard hands back on Finish: the data file
+// (another one when the user had to choose again) and the learning
+// parameter object the user confirmed.
+struct ModelWizardChoice {
+  std::string dataFile;
+  automation::ObjectPtr param;
+};
 // The model-construction wizard as LearningStructure shows it: given the
-// data file, the learning parameter object the user confirmed, or nullopt
-// when the user cancelled.
-using ModelWizard = std::function<std::optional<automation::ObjectPtr>(const std::string& dataFile)>;
+// data file, the user's choice, or nullopt when the user cancelled.
+using ModelWizard = std::function<std::optional<ModelWizardChoice>(const std::string& dataFile)>;
 // Installed by the wizard's form; without one a wizard request fails.
 void setModelWizard(ModelWizard wizard);
 
@@ -55,7 +61,7 @@ class clsCVProApp : public QObject {
   void ExitApp();
 
   // 0 success, -1 failure.  With Param null and withWizard, the wizard gives
-  // the parameters; cancelled there: 0 and nothing learned.
+  // the parameters and the data file; cancelled there: 0 and nothing learned.
   int32_t LearningStructure(const std::string& DataFile, const std::string& OutFile,
                             const automation::ObjectPtr& Param = nullptr, bool withWizard = false);
   int32_t ExecuteInference(const std::string& NetFile, const std::string& EvdFile, const std::string& BELFile,

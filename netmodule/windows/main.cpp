@@ -10,6 +10,7 @@
 
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/nodes/gui/frmMakeNetwork.h"
+#include "netmodule/nodes/gui/frmModelCnstWiz.h"
 #include "netmodule/nodes/gui/frmUpdateCPT.h"
 #include "netmodule/nodes/clsKBXIInference.h"
 #include "netmodule/nodes/clsKBXILearning.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   platform::installQtMsgBox();
   netnodes::installLearningDialog();
+  netnodes::installModelWizard();
   netnodes::installUpdateCptDialog();
   try {
     cvmodule::modSingleton::getSystem().Init(platform::programFolder(), userRoot());

@@ -194,13 +194,13 @@ TEST_F(CVProApp, LearningStructureAsksTheWizardOnlyWithoutParameters) {
   const std::string data = sample("cancer.xml", 500, "wiz.csv");
   int asked = 0;
   bool confirm = false;
-  setModelWizard([&](const std::string& file) -> std::optional<automation::ObjectPtr> {
+  setModelWizard([&](const std::string& file) -> std::optional<ModelWizardChoice> {
     ++asked;
     EXPECT_EQ(file, data);
     if (!confirm) return std::nullopt;
     std::shared_ptr<cvapi::CParamLearning> p;
     cvapi::makeObject(&p);
-    return p;
+    return ModelWizardChoice{file, p};
   });
   EXPECT_EQ(app_.LearningStructure(data, dir_ + "/cancelled.xml", nullptr, true), 0);
   EXPECT_EQ(asked, 1);

@@ -14,7 +14,8 @@
 
 #include "bnengine/com/ParamLearning.h"
 #include "netmodule/gui/modUtilityGui.h"
-#include "netmodule/nodes/gui/LearningLinks.h"
+#include "netmodule/nodes/LearningLinks.h"
+#include "netmodule/nodes/gui/GridCorner.h"
 #include "netmodule/options/AppHelpFile.h"
 #include "netmodule/settings/StringTable.h"
 #include "netmodule/settings/clsLogger.h"
@@ -77,22 +78,6 @@ QPushButton* button(const char* text, const char* name, QWidget* parent) {
 
 QLabel* label(const char* text, const char* name, QWidget* parent) {
   return named(new QLabel(QString::fromUtf8(text), parent), name);
-}
-
-// The grid draws its top-left header cell without text; a label over that
-// cell shows it.  Called after the fixed column's width was set.
-void showCornerText(platform::FlexGrid& g, int fixedColTwips) {
-  auto* corner = g.findChild<QLabel*>(QStringLiteral("cornerText"));
-  if (!corner) {
-    corner = named(new QLabel(&g), "cornerText");
-    corner->setAlignment(Qt::AlignCenter);
-    corner->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  corner->setText(g.TextMatrix(0, 0));
-  corner->setGeometry(g.frameWidth(), g.frameWidth(), twipsToPixels(fixedColTwips),
-                      g.horizontalHeader()->sizeHint().height());
-  corner->raise();
-  corner->show();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "netmodule/nodes/gui/LearningLinks.h"
+#include "netmodule/nodes/LearningLinks.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,31 +11,9 @@ namespace {
 
 using Collection = std::shared_ptr<cvapi::CAttributeCollection>;
 
-Collection required(const cvapi::CParamLearning& p) {
-  Collection c;
-  p.get_NeccessaryLink(&c);
-  return c;
-}
-Collection forbidden(const cvapi::CParamLearning& p) {
-  Collection c;
-  p.get_ProhibitionLink(&c);
-  return c;
-}
-Collection parentsMax(const cvapi::CParamLearning& p) {
-  Collection c;
-  p.get_ParentsMaxSize(&c);
-  return c;
-}
-
 bool holds(const Collection& links, const std::string& key, const std::string& value) {
   return std::any_of(links->items().begin(), links->items().end(),
                      [&](const auto& a) { return a && a->key() == key && a->value() == value; });
-}
-
-std::shared_ptr<cvapi::CAttribute> attribute(const std::string& key, const std::string& value) {
-  auto a = std::make_shared<cvapi::CAttribute>();
-  a->Init(key, value);
-  return a;
 }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
@@ -53,48 +31,72 @@ void prune(const Collection& links, const std::vector<std::string>& names) {
 
 }  // namespace
 
+Collection requiredLinks(const cvapi::CParamLearning& p) {
+  Collection c;
+  p.get_NeccessaryLink(&c);
+  return c;
+}
+
+Collection forbiddenLinks(const cvapi::CParamLearning& p) {
+  Collection c;
+  p.get_ProhibitionLink(&c);
+  return c;
+}
+
+Collection parentsMaxima(const cvapi::CParamLearning& p) {
+  Collection c;
+  p.get_ParentsMaxSize(&c);
+  return c;
+}
+
+std::shared_ptr<cvapi::CAttribute> makeAttribute(const std::string& key, const std::string& value) {
+  auto a = std::make_shared<cvapi::CAttribute>();
+  a->Init(key, value);
+  return a;
+}
+
 std::string constraintOf(const cvapi::CParamLearning& param, const std::string& from, const std::string& to) {
-  if (holds(required(param), from, to)) return kRequired;
-  if (holds(forbidden(param), from, to)) return kForbidden;
+  if (holds(requiredLinks(param), from, to)) return kRequired;
+  if (holds(forbiddenLinks(param), from, to)) return kForbidden;
   return "";
 }
 
 void setConstraint(cvapi::CParamLearning& param, const std::string& from, const std::string& to,
                    const std::string& constraint) {
-  const auto link = attribute(from, to);
-  required(param)->Remove(automation::Variant(automation::ObjectPtr(link)));
-  forbidden(param)->Remove(automation::Variant(automation::ObjectPtr(link)));
-  if (constraint == kRequired) required(param)->Add(link);
-  else if (constraint == kForbidden) forbidden(param)->Add(link);
+  const auto link = makeAttribute(from, to);
+  requiredLinks(param)->Remove(automation::Variant(automation::ObjectPtr(link)));
+  forbiddenLinks(param)->Remove(automation::Variant(automation::ObjectPtr(link)));
+  if (constraint == kRequired) requiredLinks(param)->Add(link);
+  else if (constraint == kForbidden) forbiddenLinks(param)->Add(link);
 }
 
 void pruneLinks(cvapi::CParamLearning& param, const std::vector<std::string>& names) {
-  prune(required(param), names);
-  prune(forbidden(param), names);
+  prune(requiredLinks(param), names);
+  prune(forbiddenLinks(param), names);
 }
 
 void setParentsMax(cvapi::CParamLearning& param, const std::vector<std::string>& names, const std::string& text) {
-  const Collection sizes = parentsMax(param);
+  const Collection sizes = parentsMaxima(param);
   sizes->Clear();
-  for (const std::string& name : names) sizes->Add(attribute(name, text));
+  for (const std::string& name : names) sizes->Add(makeAttribute(name, text));
 }
 
 std::vector<std::string> parentsMaxKeys(const cvapi::CParamLearning& param) {
   std::vector<std::string> keys;
-  for (const auto& a : parentsMax(param)->items())
+  for (const auto& a : parentsMaxima(param)->items())
     if (a) keys.push_back(a->key());
   return keys;
 }
 
 bool firstParentsMax(const cvapi::CParamLearning& param, std::string& value) {
-  const Collection sizes = parentsMax(param);
+  const Collection sizes = parentsMaxima(param);
   if (sizes->items().empty() || !sizes->items().front()) return false;
   value = sizes->items().front()->value();
   return true;
 }
 
 int requiredLinksInto(const cvapi::CParamLearning& param, const std::string& to) {
-  const auto& items = required(param)->items();
+  const auto& items = requiredLinks(param)->items();
   return static_cast<int>(std::count_if(items.begin(), items.end(), [&](const auto& a) { return a && a->value() == to; }));
 }
 

@@ -3,17 +3,27 @@
 // object as the structure-learning dialog edits them: a link from one column
 // to another is required, forbidden or free, and every selected column gets
 // the same maximum number of parents.  No windows here.
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace cvapi {
+class CAttribute;
+class CAttributeCollection;
 class CParamLearning;
-}
+}  // namespace cvapi
 
 namespace netnodes::links {
 
 inline constexpr const char* kRequired = "必須";
 inline constexpr const char* kForbidden = "禁止";
+
+// The parameter's own collections, filled in place.
+std::shared_ptr<cvapi::CAttributeCollection> requiredLinks(const cvapi::CParamLearning& param);
+std::shared_ptr<cvapi::CAttributeCollection> forbiddenLinks(const cvapi::CParamLearning& param);
+std::shared_ptr<cvapi::CAttributeCollection> parentsMaxima(const cvapi::CParamLearning& param);
+// A new attribute holding the key and the value.
+std::shared_ptr<cvapi::CAttribute> makeAttribute(const std::string& key, const std::string& value);
 
 // "必須" when the required links hold (from, to), else "禁止" when the
 // forbidden ones do, else "".
