@@ -229,6 +229,36 @@ TEST_F(Publication, DestinationsTakenOnDiskOrBySomebodyElseAreRefused) {
   }
 }
 
+TEST_F(Publication, NodesThatAreNotSharedAreRefusedOrLeftAlone) {
+  writeFile(f->user + "/外部ソフト/R-スクリプト/r.rdf", "r");
+  writeFile(f->user + "/外部ソフト/S-スクリプト/s.sdf", "s");
+  browser.setSettingsSource([this] { return f->settings(/*splus=*/true); });
+  browser.makeTree();
+  struct Case {
+    std::string node;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"データ", {"取り込みできません。"}},
+      {"データ操作\\サンプリング", {"取り込みできません。"}},
+      {"共通", {"共有できません。"}},
+      {"共通\\データ", {}},                      // a fixed folder has no place to go
+      {"外部ソフト\\R-スクリプト\\r.rdf", {}},  // R-scripts have no common folder
+  };
+  platform::ScriptedMsgBox boxes;
+  for (const Case& c : cases) {
+    lines.clear();
+    const size_t nodes = browser.tree().nodes().size();
+    run(c.node);
+    EXPECT_EQ(lines, c.lines) << c.node;
+    EXPECT_EQ(browser.tree().nodes().size(), nodes) << c.node;
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_FALSE(fs::exists(f->user + "/データ/データ"));
+  // An S-script goes to the common S-script folder.
+  run("外部ソフト\\S-スクリプト\\s.sdf");
+  EXPECT_EQ(readFile(f->common + "/S-スクリプト/s.sdf"), "s");
+}
+
 TEST_F(Publication, ACommonNodeRemovedByAnotherUserCopiesNothing) {
   fs::remove(f->common + "/データ/共有.csv");
   run("共通\\データ\\共有.csv");
