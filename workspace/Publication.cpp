@@ -82,13 +82,18 @@ struct Transfer {
   std::string destination;
 };
 
+// The node of the tree path that is a folder when node is one, an item otherwise.
+TreeNode* sameKindNode(ObjectBrowser& browser, const TreeNode* node, const std::string& treePath) {
+  TreeNode* parent = nullptr;
+  return node->isFolder() ? browser.getTreeFolderNodeByName(treePath, parent)
+                          : browser.getTreeNodeByName(treePath, parent);
+}
+
 // Asks before replacing a node of the same kind; refuses a destination taken
 // on disk that the tree does not show, or one that leaves the area's folder.
 // nullopt: stop; otherwise the node to overwrite (nullptr: a new node).
 std::optional<TreeNode*> checkDestination(ObjectBrowser& browser, const Transfer& t) {
-  TreeNode* parent = nullptr;
-  TreeNode* existing = t.node->isFolder() ? browser.getTreeFolderNodeByName(t.newTreePath, parent)
-                                          : browser.getTreeNodeByName(t.newTreePath, parent);
+  TreeNode* existing = sameKindNode(browser, t.node, t.newTreePath);
   if (existing) {
     const std::string question = "既に同名のノード \"" + t.newTreePath + "\" が存在します。上書きしますか？";
     if (platform::msgBox(question, platform::vbYesNo | platform::vbQuestion) != platform::vbYes) return std::nullopt;
@@ -203,12 +208,15 @@ void takeInFromCommon(ObjectBrowser& browser, TreeNode* node, const std::functio
   if (!t.rootNode) return;
   t.source = copySource(node, Module1::commonFolder + "/" + slashed(withoutFirst(treePath)));
   t.destination = userRoot + "/" + slashed(t.newTreePath);
+  const bool project = std::string(pair->user) == "プロジェクト";
+  // An open project is never replaced under its window.
+  if (TreeNode* mine = sameKindNode(browser, node, t.newTreePath); project && mine && !canCutOrShare(mine)) return;
   auto existing = checkDestination(browser, t);
   if (!existing) return;
   const bool isFolder = node->isFolder();
   TreeNode* copied = carryOut(browser, t, *existing);
   if (!copied) return;
-  if (std::string(pair->user) == "プロジェクト") {
+  if (project) {
     deleteColorForPubProjects(copied);
     updateColorForPubProjects(copied);
   }

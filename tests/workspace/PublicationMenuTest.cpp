@@ -4,7 +4,12 @@
 
 #include "../support/AppWindow.h"
 #include "WorkspaceFixture.h"
+#include "flow/PrjFlow.h"
+#include "flow/PrjFlowHost.h"
 #include "platform/MsgBox.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/ShellHooks.h"
+#include "shell/SystemParameters.h"
 #include "shell/ContextMenus.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"
@@ -61,5 +66,48 @@ TEST(PublicationMenu, TheTreeItemCopiesTheSelectedNodeAndTheWindowShowsIt) {
   EXPECT_TRUE(fs::exists(f.user + "/データ/共有.csv"));
   ASSERT_NE(w.itemOf(nodeAt(w, "データ\\共有.csv")), nullptr);
   EXPECT_TRUE(boxes.shown().empty());
+  services() = Services{};
+}
+
+TEST(PublicationMenu, AnOpenProjectIsNotReplacedByTakingInItsNamesake) {
+  testsupport::ensureAppWithMainWindow();
+  Fixture f("pub_open");
+  const std::string sample = std::string(KBX_INSTALL_SOURCE) + "/InitialSampleDataAndProject/Project/サンプル.pr0";
+  fs::copy(sample, f.user + "/プロジェクト/サンプル.pr0", fs::copy_options::recursive);
+  fs::copy(sample, f.common + "/プロジェクト/サンプル.pr0", fs::copy_options::recursive);
+  testsupport::writeFile(f.common + "/プロジェクト/サンプル.pr0/共通だけ.txt", "c");
+  initGS::systemTemp = f.user + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  Module1::maxOpenProjects = 0;
+  flow::installFlowHost();
+  installWorkspace();
+  TrVw w;
+  BuildSettings settings = f.settings();
+  w.browser().setSettingsSource([&] { return settings; });
+  w.makeTree();
+  std::vector<std::string> lines;
+  shellHooks::hooks().prtMessage = [&](const std::string& line) { lines.push_back(line); };
+  w.doubleClicked(nodeAt(w, "プロジェクト\\サンプル.pr0"));
+  PrjFlow* flow = Module1::findOpenPrjFlow("プロジェクト\\サンプル.pr0");
+  ASSERT_NE(flow, nullptr);
+
+  platform::ScriptedMsgBox boxes;
+  boxes.answer(platform::vbYes);
+  w.selectNode(nodeAt(w, "共通\\プロジェクト\\サンプル.pr0"));
+  shell::pickMenuItem("mnuTree", "mnuTreePublication");
+  EXPECT_EQ(lines, (std::vector<std::string>{"プロジェクトが開いているので，切り取り/貼り付けができません"}));
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_FALSE(fs::exists(f.user + "/プロジェクト/サンプル.pr0/共通だけ.txt"));
+
+  // Closed, it is replaced after the question.
+  Module1::closePrjFlow(flow);
+  lines.clear();
+  w.selectNode(nodeAt(w, "共通\\プロジェクト\\サンプル.pr0"));
+  shell::pickMenuItem("mnuTree", "mnuTreePublication");
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(testsupport::readFile(f.user + "/プロジェクト/サンプル.pr0/共通だけ.txt"), "c");
+  EXPECT_EQ(nodeAt(w, "プロジェクト\\サンプル.pr0")->image, "module");
+  shellHooks::hooks().prtMessage = nullptr;
   services() = Services{};
 }
