@@ -326,6 +326,32 @@ TEST_F(Publication, APasteIntoTheCommonAreaDeletesTheSourceOnlyAfterAWholeCopy) 
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 
+TEST_F(Publication, PastingAProjectInAndOutOfTheCommonAreaKeepsItsAttributeFileImageAndLock) {
+  connectPublicationSteps();
+  auto tools = std::make_shared<RecordingTools>();
+  tools->attrFile = initGS::systemTemp + "/attr.txt";
+  services().tools = tools;
+  services().updateColorForPubProjects = [this](const std::string& p) { updateColorForPubProjects(browser.tree(), p); };
+  browser.makeTree();
+  platform::ScriptedMsgBox boxes;
+
+  cutFolder(browser, node("プロジェクト\\a.pr0"));
+  pasteFolder(browser, node("共通\\プロジェクト"));
+  EXPECT_EQ(readFile(f->common + "/プロジェクト/a.pr0/attr.txt"), "attr");
+  ASSERT_NE(node("共通\\プロジェクト\\a.pr0"), nullptr);
+  EXPECT_EQ(node("共通\\プロジェクト\\a.pr0")->image, "project_public");
+
+  tools->calls.clear();
+  cutFolder(browser, node("共通\\プロジェクト\\a.pr0"));
+  pasteFolder(browser, node("プロジェクト"));
+  ASSERT_NE(node("プロジェクト\\a.pr0"), nullptr);
+  EXPECT_EQ(node("プロジェクト\\a.pr0")->image, "module");
+  EXPECT_TRUE(fs::exists(f->user + "/プロジェクト/a.pr0/projDefFile.txt"));
+  EXPECT_EQ(tools->calls.back(), "releaseProjLock " + f->user + "/プロジェクト/a.pr0");
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
 TEST_F(Publication, ADestinationThatLeadsOutOfTheAreaIsRefused) {
   // A common folder that is a link to a folder outside the common area.
   fs::create_directories(f->root + "/outside");
