@@ -13,22 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Browser {
-  Fixture f;
-  ObjectBrowser b;
-  explicit Browser(const std::string& name, bool splus = false) : f(name) {
-    b.setSettingsSource([this, splus] { return f.settings(splus); });
-    b.makeTree();
-  }
-  TreeNode* item(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return b.getTreeNodeByName(path, parent);
-  }
-  TreeNode* folder(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return b.getTreeFolderNodeByName(path, parent);
-  }
-};
+using wsfixture::Browser;
 
 }  // namespace
 

@@ -76,6 +76,24 @@ struct Fixture {
   }
 };
 
+// The window-free browser over a fixture's tree, with look-ups by tree path.
+struct Browser {
+  Fixture f;
+  workspace::ObjectBrowser b;
+  explicit Browser(const std::string& name, bool splus = false) : f(name) {
+    b.setSettingsSource([this, splus] { return f.settings(splus); });
+    b.makeTree();
+  }
+  workspace::TreeNode* item(const std::string& path) {
+    workspace::TreeNode* parent = nullptr;
+    return b.getTreeNodeByName(path, parent);
+  }
+  workspace::TreeNode* folder(const std::string& path) {
+    workspace::TreeNode* parent = nullptr;
+    return b.getTreeFolderNodeByName(path, parent);
+  }
+};
+
 // One row a node: its tree path, key and image.
 inline std::string rowsOf(const workspace::WorkspaceTree& tree, const std::string& topText) {
   std::ostringstream out;
