@@ -125,6 +125,13 @@ TreeNode* carryOut(ObjectBrowser& browser, const Transfer& t, TreeNode* existing
   return browser.tree().add(t.rootNode, "num" + std::to_string(info->key), info->captionN, info->iconImageName);
 }
 
+// The checks, then the copy: the node that stands for it, nullptr when
+// refused or failed.
+TreeNode* transfer(ObjectBrowser& browser, const Transfer& t) {
+  auto existing = checkDestination(browser, t);
+  return existing ? carryOut(browser, t, *existing) : nullptr;
+}
+
 TreeNode* folderNode(ObjectBrowser& browser, const std::string& treePath) {
   TreeNode* parent = nullptr;
   return browser.getTreeFolderNodeByName(treePath, parent);
@@ -180,10 +187,8 @@ void copyToCommon(ObjectBrowser& browser, TreeNode* node, const std::function<vo
   if (!t.rootNode) return;
   t.source = copySource(node, initGS::systemUserRoot + "/" + slashed(treePath));
   t.destination = common + "/" + slashed(withoutFirst(t.newTreePath));
-  auto existing = checkDestination(browser, t);
-  if (!existing) return;
   const bool isFolder = node->isFolder();
-  TreeNode* copied = carryOut(browser, t, *existing);
+  TreeNode* copied = transfer(browser, t);
   if (!copied) return;
   if (project) {
     copyAttrFileToPublishedProject(attrFile, t.destination);
@@ -211,10 +216,8 @@ void takeInFromCommon(ObjectBrowser& browser, TreeNode* node, const std::functio
   const bool project = std::string(pair->user) == "プロジェクト";
   // An open project is never replaced under its window.
   if (TreeNode* mine = sameKindNode(browser, node, t.newTreePath); project && mine && !canCutOrShare(mine)) return;
-  auto existing = checkDestination(browser, t);
-  if (!existing) return;
   const bool isFolder = node->isFolder();
-  TreeNode* copied = carryOut(browser, t, *existing);
+  TreeNode* copied = transfer(browser, t);
   if (!copied) return;
   if (project) {
     deleteColorForPubProjects(copied);
