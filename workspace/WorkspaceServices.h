@@ -18,6 +18,15 @@ class ToolsObject {
   virtual bool isVisiblePrj(const std::string& projectPath) = 0;
   // 0 module, 1 published, any other value protected.
   virtual int getProjImageOffsetIconNo(const std::string& projectPath) = 0;
+  // Writes the attribute file of a publication; path comes in as the temp
+  // folder and may be replaced by the file written.  False: no publication.
+  virtual bool addProjAttr(std::string& path) {
+    (void)path;
+    return true;
+  }
+  // Deletes the lock of a project taken out of the common area (its
+  // top-level entry in the user's project folder).
+  virtual void releaseProjLock(std::string& path) { (void)path; }
 };
 
 // File operations on the server of the client/server package (paths are

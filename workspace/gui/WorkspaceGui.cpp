@@ -24,6 +24,7 @@
 #include "workspace/gui/SelPrjName.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/TrVwFolders.h"
+#include "workspace/gui/TrVwPublication.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
 #include "workspace/gui/CommonFolderDialog.h"
 #include "platform/Process.h"
@@ -162,6 +163,7 @@ void installWorkspace() {
   shell::holderCommands()["exportTreeProject"] = exportTreeProject;
   installTreeCommands();
   connectProjectTree();
+  installPublication();
   workspace::installClientServerFiles();
   // The nodes' debug-log lines go to the opt-in debug log.
   nodeServices().writeDebugMessageLog = [](const std::string& text) { writeDebugMessageLog(text, true); };
