@@ -36,14 +36,6 @@ std::string stemOf(const std::string& name) {
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
-// The second element of a tree path ("" when it has none).
-std::string secondOf(const std::string& treePath) {
-  const auto first = treePath.find('\\');
-  if (first == std::string::npos) return {};
-  const auto second = treePath.find('\\', first + 1);
-  return treePath.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-}
-
 // The caption with the file's extension appended when the two differ.
 std::string withExtensionOf(const std::string& caption, const std::string& file) {
   const std::string ext = extensionOf(file);

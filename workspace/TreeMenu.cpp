@@ -10,14 +10,6 @@ namespace workspace {
 
 namespace {
 
-// The second element of a tree path ("" when it has none).
-std::string secondOf(const std::string& treePath) {
-  const auto first = treePath.find('\\');
-  if (first == std::string::npos) return {};
-  const auto second = treePath.find('\\', first + 1);
-  return treePath.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-}
-
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }

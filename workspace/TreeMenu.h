@@ -20,7 +20,6 @@ struct TreeMenuState {
        publication = false, del = false, rename = false, newFolder = false, help = false;
   // "共通へコピー", or "取り込み" in the common area.
   std::string publicationCaption = "共通へコピー";
-  bool operator==(const TreeMenuState&) const = default;
 };
 
 // True when the cut node may be pasted into target: both in the same area,

@@ -20,14 +20,8 @@ struct Browser {
     b.setSettingsSource([this, splus] { return f.settings(splus); });
     b.makeTree();
   }
-  TreeNode* item(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return b.getTreeNodeByName(path, parent);
-  }
-  TreeNode* folder(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return b.getTreeFolderNodeByName(path, parent);
-  }
+  TreeNode* item(const std::string& path) { return wsfixture::itemAt(b, path); }
+  TreeNode* folder(const std::string& path) { return wsfixture::folderAt(b, path); }
 };
 
 }  // namespace

@@ -38,14 +38,8 @@ class TreeDrops : public ::testing::Test {
   }
   void TearDown() override { shellHooks::hooks() = keepHooks; }
 
-  TreeNode* item(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return b.getTreeNodeByName(path, parent);
-  }
-  TreeNode* folder(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return b.getTreeFolderNodeByName(path, parent);
-  }
+  TreeNode* item(const std::string& path) { return wsfixture::itemAt(b, path); }
+  TreeNode* folder(const std::string& path) { return wsfixture::folderAt(b, path); }
   // The first line of a link file.
   std::string linked(const std::string& file) {
     auto lines = platform::readTextLines(file);

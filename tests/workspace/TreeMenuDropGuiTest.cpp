@@ -61,14 +61,8 @@ class BrowserMenuAndDrops : public ::testing::Test {
       Module1::closePrjFlow(w);
     }
   }
-  TreeNode* item(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return browser->browser().getTreeNodeByName(path, parent);
-  }
-  TreeNode* folder(const std::string& path) {
-    TreeNode* parent = nullptr;
-    return browser->browser().getTreeFolderNodeByName(path, parent);
-  }
+  TreeNode* item(const std::string& path) { return wsfixture::itemAt(browser->browser(), path); }
+  TreeNode* folder(const std::string& path) { return wsfixture::folderAt(browser->browser(), path); }
   // The enabled items of the tree menu, by caption.
   std::vector<std::string> enabledTreeItems() {
     std::vector<std::string> out;

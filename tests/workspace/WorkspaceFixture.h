@@ -76,6 +76,16 @@ struct Fixture {
   }
 };
 
+// The item (not folder) and the folder node of a tree path.
+inline workspace::TreeNode* itemAt(const workspace::ObjectBrowser& b, const std::string& path) {
+  workspace::TreeNode* parent = nullptr;
+  return b.getTreeNodeByName(path, parent);
+}
+inline workspace::TreeNode* folderAt(const workspace::ObjectBrowser& b, const std::string& path) {
+  workspace::TreeNode* parent = nullptr;
+  return b.getTreeFolderNodeByName(path, parent);
+}
+
 // One row a node: its tree path, key and image.
 inline std::string rowsOf(const workspace::WorkspaceTree& tree, const std::string& topText) {
   std::ostringstream out;
