@@ -1,5 +1,7 @@
 #include "workspace/TreeFolderOps.h"
 
+#include "workspace/TreeMenu.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -39,7 +41,11 @@ PublicationSteps& publicationSteps() {
 }
 
 std::function<bool(ObjectBrowser&, TreeNode*)>& deleteOfferedByMenu() {
-  static std::function<bool(ObjectBrowser&, TreeNode*)> offered;
+  // The menu's own rule: a node whose menu has no enabled "削除" is kept.
+  static std::function<bool(ObjectBrowser&, TreeNode*)> offered = [](ObjectBrowser& browser, TreeNode* node) {
+    const auto state = prepareTreeMenu(browser, node, false);
+    return state && state->del;
+  };
   return offered;
 }
 

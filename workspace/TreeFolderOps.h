@@ -32,8 +32,8 @@ struct PublicationSteps {
 // (The project images are recoloured through services().updateColorForPubProjects.)
 PublicationSteps& publicationSteps();
 
-// Whether the tree menu would offer "削除" for the node (the menu
-// preparation installs it; unset: offered).
+// Whether the tree menu would offer "削除" for the node (by default the
+// menu preparation's answer; unset: offered).
 std::function<bool(ObjectBrowser& browser, TreeNode* node)>& deleteOfferedByMenu();
 
 // ---- checks shared with publication -----------------------------------------

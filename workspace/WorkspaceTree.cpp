@@ -15,6 +15,13 @@ std::string areaOf(const std::string& treePath) {
   return sep == std::string::npos ? treePath : treePath.substr(0, sep);
 }
 
+std::string secondOf(const std::string& treePath) {
+  const auto first = treePath.find('\\');
+  if (first == std::string::npos) return {};
+  const auto second = treePath.find('\\', first + 1);
+  return treePath.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
 TreeNode* WorkspaceTree::add(TreeNode* parent, const std::string& key, const std::string& text,
                              const std::string& image) {
   auto node = std::make_unique<TreeNode>();

@@ -66,5 +66,7 @@ class WorkspaceTree {
 std::string lowerAscii(std::string text);
 // The area of a tree path: its first element.
 std::string areaOf(const std::string& treePath);
+// The second element of a tree path ("" when it has none).
+std::string secondOf(const std::string& treePath);
 
 }  // namespace workspace

@@ -76,6 +76,16 @@ struct Fixture {
   }
 };
 
+// The item (not folder) and the folder node of a tree path.
+inline workspace::TreeNode* itemAt(const workspace::ObjectBrowser& b, const std::string& path) {
+  workspace::TreeNode* parent = nullptr;
+  return b.getTreeNodeByName(path, parent);
+}
+inline workspace::TreeNode* folderAt(const workspace::ObjectBrowser& b, const std::string& path) {
+  workspace::TreeNode* parent = nullptr;
+  return b.getTreeFolderNodeByName(path, parent);
+}
+
 // The window-free browser over a fixture's tree, with look-ups by tree path.
 struct Browser {
   Fixture f;
@@ -84,14 +94,8 @@ struct Browser {
     b.setSettingsSource([this, splus] { return f.settings(splus); });
     b.makeTree();
   }
-  workspace::TreeNode* item(const std::string& path) {
-    workspace::TreeNode* parent = nullptr;
-    return b.getTreeNodeByName(path, parent);
-  }
-  workspace::TreeNode* folder(const std::string& path) {
-    workspace::TreeNode* parent = nullptr;
-    return b.getTreeFolderNodeByName(path, parent);
-  }
+  workspace::TreeNode* item(const std::string& path) { return itemAt(b, path); }
+  workspace::TreeNode* folder(const std::string& path) { return folderAt(b, path); }
 };
 
 // One row a node: its tree path, key and image.
