@@ -56,6 +56,12 @@ ExcelWorkbook::ExcelWorkbook(std::shared_ptr<ExcelApplication> app, std::unique_
   },
          {"Filename", "FileFormat", "Password", "WriteResPassword", "ReadOnlyRecommended", "CreateBackup",
           "AccessMode", "ConflictResolution", "AddToMru", "TextCodepage", "TextVisualLayout", "Local"});
+  method("SaveCopyAs", [this](Args& a) {
+    const std::string path = a[0].toString();
+    if (path.empty()) throw Error(kSpreadsheetError, "SaveCopyAs needs a file name");
+    book_->saveCopyAs(path);
+    return Variant();
+  }, {"Filename"});
   method("Close", [this](Args& a) {
     if (!a[0].isEmpty() && a[0].toBool()) {
       if (!a[1].isEmpty()) book_->saveAs(a[1].toString(), SaveFormat::ByExtension);
@@ -120,6 +126,21 @@ Variant ExcelWorkbook::sheetsCollection(Args& a) {
         book->app()->setActiveBook(book);
         return Variant(book->worksheet(added));
       }, {"Before", "After", "Count", "Type"});
+      // Every sheet, in order, copied before or after a sheet of another
+      // workbook.
+      method("Copy", [book](Args& b) -> Variant {
+        auto before = asWorksheet(b[0]);
+        auto after = asWorksheet(b[1]);
+        if (!before && !after) throw Error(kSpreadsheetError, "Copy needs the sheet to go before or after");
+        const SheetPtr& at = before ? before->sheet() : after->sheet();
+        CalcBook& dest = at->book();
+        int position = at->index() + (before ? 0 : 1);
+        CalcBook& from = book->book();
+        const int n = from.sheetCount();
+        for (int i = 0; i < n; ++i) from.copySheet(*from.sheet(i), dest, position++);
+        if (auto target = book->app()->findBook(dest)) book->app()->setActiveBook(target);
+        return Variant();
+      }, {"Before", "After"});
     }
   };
   return Variant(ObjectPtr(std::make_shared<Sheets>(book, item)));
