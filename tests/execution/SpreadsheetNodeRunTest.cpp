@@ -46,6 +46,8 @@ class SpreadsheetNodeTest : public NodeFixture {
     sheetNode = make(37, "表計算");
     ASSERT_TRUE(link(sheetNode, first));
     ASSERT_TRUE(link(sheetNode, second));
+    sheetNode->clearInputMatching();
+    sheetNode->tryAutoNodeIOMatch();  // one input per parent output
     ASSERT_EQ(sheetNode->myIoMatchInfo->m_nInput, 2);
     names = {sheetNode->myIoMatchInfo->getMyInputName(1), sheetNode->myIoMatchInfo->getMyInputName(2)};
     giveText(first, "name,amount\r\neast,1.5\r\nwest,2\r\n");
@@ -139,8 +141,13 @@ TEST_F(SpreadsheetNodeTest, TheShownApplicationIsReusedAndAClosedOneStartsFromTh
 }
 
 TEST_F(SpreadsheetNodeTest, AFailedStartPrintsTheMessageAndLeavesNothingRunning) {
-  // A node book Calc cannot open.
-  writeFile(sheetNode->myNodeExcelBookPathName(), "this is no workbook at all");
+  // The last input's worksheet is the first one set up: a name Calc refuses
+  // for a sheet fails the start.
+  auto& io = *sheetNode->myIoMatchInfo;
+  io.setIOInfoInput({"table_1", "bad:name?"});
+  io.bindInput(1, first, 1, 1);
+  io.bindInput(2, second, 2, 1);
+  io.set_machingFixedFlg(true);
   platform::ScriptedMsgBox boxes;
   std::error_code ec;
   fs::remove(calctest::callLogPath(), ec);
@@ -150,7 +157,9 @@ TEST_F(SpreadsheetNodeTest, AFailedStartPrintsTheMessageAndLeavesNothingRunning)
   EXPECT_EQ(sheetNode->excelApp(), nullptr);
   // Every workbook was marked saved and the application told to quit.
   const std::string log = testsupport::readFile(calctest::callLogPath());
-  EXPECT_NE(log.find("Workbooks.Open("), std::string::npos) << log;
+  EXPECT_NE(log.find("Worksheet.Name =(\"bad:name?\")"), std::string::npos) << log;
+  EXPECT_NE(log.find("Workbook.Saved =(True)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Application.Visible =(True)"), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1), "Application.Quit()\n") << log;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!spreadsheet::CalcBook::openBooks().empty() && std::chrono::steady_clock::now() < deadline)
