@@ -18,6 +18,7 @@
 #include "flow/PrjFlowHost.h"
 #include "model/AddOnActiveX.h"
 #include "model/InfoReaderAutomation.h"
+#include "outside/filerights/FileRights.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "outside/linkdiagram/LinkDiagramClass.h"
 #include "platform/MsgBox.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   iconNodeHooks().askBatchOutput = askBatchOutput;
   iconNodeHooks().askExportOutput = askExportOutput;
   kbxreport::registerKBXWriterOfFiles();
+  filerights::registerFileRights();
   infoReaderAutomation::registerClasses();
   dbDriverAutomation::registerClass();
   execution::install();

@@ -187,16 +187,31 @@ bool ObjectBrowser::TrVwCheckPrj(const std::string& prjPath) const {
   return platform::folderExists(platform::toSlashPath(prjPath));
 }
 
-void ObjectBrowser::TrVwPrjList(std::vector<std::string>& treePaths, std::vector<std::string>& keys) const {
-  treePaths.clear();
-  keys.clear();
+std::vector<std::string> ObjectBrowser::TrVwPrjList(int& n, std::vector<std::string>& keyList) const {
+  std::vector<std::string> list(tree_.nodes().size() + 1);
+  keyList.assign(list.size(), std::string());
+  n = 1;
   for (const auto& node : tree_.nodes()) {
     if (node->image != "module") continue;
     const std::string path = WorkspaceTree::fullPath(node.get());
     if (areaOf(path) != "プロジェクト") continue;
-    treePaths.push_back(path);
-    keys.push_back(node->key);
+    list[n] = path;
+    keyList[n] = node->key;
+    ++n;
   }
+  return list;
+}
+
+std::vector<std::string> ObjectBrowser::TrVwDataList(int& n) const {
+  std::vector<std::string> list(1);
+  for (const TreeNode* root : tree_.roots()) {
+    if (lowerAscii(root->text) != lowerAscii("データ")) continue;
+    for (const TreeNode* child : root->children)
+      if (!child->isFolder()) list.push_back(child->text);
+    break;
+  }
+  n = static_cast<int>(list.size());
+  return list;
 }
 
 void ObjectBrowser::TrVwDelNode2(const std::string& key) {

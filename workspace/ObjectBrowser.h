@@ -55,9 +55,14 @@ class ObjectBrowser : public DebugDumpable {
   bool TrVwCheckPrj(const std::string& prjPath) const;
   // Deletes the node of that key through the tree's delete command.
   void TrVwDelNode2(const std::string& key);
-  // The user's projects for the project chooser, in the tree's order: the
-  // tree paths and keys of the "module" items of the area "プロジェクト".
-  void TrVwPrjList(std::vector<std::string>& treePaths, std::vector<std::string>& keys) const;
+  // The chooser lists.  The user's projects in the tree's order (the
+  // "module" items of the area "プロジェクト"; published ones are left out):
+  // their tree paths at 1 .. n - 1 of an array as long as the tree has
+  // nodes plus 1, their keys at the same places of keyList, other entries
+  // empty.
+  std::vector<std::string> TrVwPrjList(int& n, std::vector<std::string>& keyList) const;
+  // The items (not folders) directly in "データ", their texts at 1 .. n - 1.
+  std::vector<std::string> TrVwDataList(int& n) const;
 
   // The node remembered by the cut command.
   TreeNode* cutNode = nullptr;

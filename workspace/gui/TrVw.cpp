@@ -115,6 +115,8 @@ TrVw::TrVw(QWidget* parent) : QWidget(parent), tree_(new BrowserTreeView(*this))
       item->setIcon(0, imageOf(n->image));
     }
   });
+  contextMenu = [this](TreeNode* node, const QPoint&) { popTreeMenu(*this, node); };
+  dropped = [this](TreeNode* target, const QMimeData& data) { dropOnTree(*this, target, data); };
   dragRunner_ = [this](QMimeData* data, const QIcon& icon) {
     auto* drag = new QDrag(tree_);
     drag->setMimeData(data);

@@ -116,4 +116,9 @@ class TrVw : public QWidget {
 // closed).
 TrVw* objectBrowser();
 
+// What the window's hooks do by default: the context menu of a node
+// (TrVwMenu.cpp) and a drop on the tree (TrVwDrops.cpp).
+void popTreeMenu(TrVw& browser, TreeNode* node);
+void dropOnTree(TrVw& browser, TreeNode* target, const QMimeData& data);
+
 }  // namespace workspace

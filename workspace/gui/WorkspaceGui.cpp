@@ -179,12 +179,7 @@ void installWorkspace() {
     if (TrVw* browser = objectBrowser()) browser->makeTree();
   };
   shell::mainWindowHooks().createObjectBrowser = [] {
-    auto* browser = new TrVw;
-    // The root of the common area opens the common-folder menu.
-    browser->contextMenu = [](TreeNode* node, const QPoint&) {
-      if (node && !node->parent && node->text == "共通") shell::popMenu("mnuCommon");
-    };
-    return static_cast<QWidget*>(browser);
+    return static_cast<QWidget*>(new TrVw);
   };
   // The main window's "開く": the project chooser, modal.
   shell::mainWindowHooks().selectProject = [](PrjFlow& flow) {

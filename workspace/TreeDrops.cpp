@@ -1,0 +1,329 @@
+#include "workspace/TreeDrops.h"
+
+#include <filesystem>
+
+#include "model/DataFormatLink.h"
+#include "model/ModelFile.h"
+#include "model/ProjectFlow.h"
+#include "model/qelNode.h"
+#include "platform/Encoding.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shell/OpenPrjFlows.h"
+#include "shell/ShellHooks.h"
+#include "shell/StartUpState.h"
+#include "shell/SystemPaths.h"
+#include "workspace/FileRoutines.h"
+#include "workspace/IconInfoPool.h"
+#include "workspace/ObjectBrowser.h"
+
+namespace fs = std::filesystem;
+
+namespace workspace::treedrops {
+
+namespace {
+
+std::string extensionOf(const std::string& name) {
+  const std::string file = fs::path(name).filename().string();
+  const auto dot = file.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : file.substr(dot + 1);
+}
+
+std::string stemOf(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+// The second element of a tree path ("" when it has none).
+std::string secondOf(const std::string& treePath) {
+  const auto first = treePath.find('\\');
+  if (first == std::string::npos) return {};
+  const auto second = treePath.find('\\', first + 1);
+  return treePath.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
+// The caption with the file's extension appended when the two differ.
+std::string withExtensionOf(const std::string& caption, const std::string& file) {
+  const std::string ext = extensionOf(file);
+  if (ext.empty() || lowerAscii(ext) == lowerAscii(extensionOf(caption))) return caption;
+  return caption + "." + ext;
+}
+
+// An item target stands for its folder.
+TreeNode* folderOf(TreeNode* target) {
+  return target && !target->isFolder() && target->parent ? target->parent : target;
+}
+
+std::string areaOfNode(const TreeNode* node) { return areaOf(WorkspaceTree::fullPath(node)); }
+
+TreeNode* childNamed(ObjectBrowser& browser, TreeNode* target, const std::string& name, bool folder) {
+  TreeNode* parent = nullptr;
+  const std::string path = WorkspaceTree::fullPath(target) + "\\" + name;
+  return folder ? browser.getTreeFolderNodeByName(path, parent) : browser.getTreeNodeByName(path, parent);
+}
+
+bool askOverwrite(const std::string& name) {
+  return platform::msgBox("同名のノード \"" + name + "\" が存在します。上書きしますか？", platform::vbYesNoCancel) ==
+         platform::vbYes;
+}
+
+void refuseHidden(const std::string& name) {
+  platform::msgBox("既に同名の(隠し)ノード \"" + name + "\" が存在します。", platform::vbOKOnly);
+}
+
+// Deletes what the node stands for on disk (errors ignored) and the node.
+void removeWithFiles(ObjectBrowser& browser, TreeNode* node) {
+  std::error_code ec;
+  const std::string real = browser.getNodeRealPath(node);
+  if (!real.empty()) fs::remove_all(real, ec);
+  browser.tree().remove(node);
+}
+
+// The overwrite rules of an object named `name` whose file is `destination`:
+// a node of that name is replaced only after a Yes; a file on disk without a
+// node refuses the drop.  True when the object may be written.
+bool makeRoom(ObjectBrowser& browser, TreeNode* target, const std::string& name, const std::string& destination,
+              bool folder = false) {
+  if (TreeNode* existing = childNamed(browser, target, name, folder)) {
+    if (!askOverwrite(name)) return false;
+    removeWithFiles(browser, existing);
+    return true;
+  }
+  if (platform::pathExists(destination)) {
+    refuseHidden(name);
+    return false;
+  }
+  return true;
+}
+
+TreeNode* addRecord(ObjectBrowser& browser, TreeNode* parent, const std::string& path, const std::string& caption,
+                    const std::string& image) {
+  auto info = makePaletteIconInfo(path, caption, image);
+  return browser.tree().add(parent, "num" + std::to_string(info->key), info->captionN, info->iconImageName);
+}
+
+bool copyOver(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+}  // namespace
+
+bool writeLinkFile(const std::string& linkFile, const std::string& linked) {
+  return platform::writeTextLines(linkFile, {linked});
+}
+
+bool addScriptFileToTree(ObjectBrowser& browser, TreeNode* target, const std::string& definitionFile,
+                         const std::string& caption, ScriptKind kind) {
+  if (!target) return false;
+  const std::string path = WorkspaceTree::fullPath(target);
+  bool inArea = false;
+  switch (kind) {
+    case ScriptKind::sScript:
+      inArea = path.rfind("外部ソフト\\S-スクリプト", 0) == 0 && secondOf(path) == "S-スクリプト";
+      break;
+    case ScriptKind::rScript:
+      inArea = path.rfind("外部ソフト\\R-スクリプト", 0) == 0 && secondOf(path) == "R-スクリプト";
+      break;
+    case ScriptKind::script:
+      inArea = areaOf(path) == "スクリプト" && secondOf(path) != "組み込み関数";
+      break;
+  }
+  if (!inArea) return false;
+  const std::string destination = browser.getNodeRealPath(target) + "/" + caption;
+  if (!makeRoom(browser, target, caption, destination)) return false;
+  copyOver(definitionFile, destination);
+  const std::string ext = lowerAscii(extensionOf(caption));
+  addRecord(browser, target, destination, caption, ext == "sdf" || ext == "rdf" ? "t4" : "t2");
+  return true;
+}
+
+bool addModelToTree(ObjectBrowser& browser, TreeNode* target, const std::string& caption, qelNode& node) {
+  if (!target || areaOfNode(target) != "データ") return false;
+  const std::string output = node.myIoMatchInfo ? node.myIoMatchInfo->getMyOutputName(1) : std::string();
+  std::string model = node.myNodeModelPathName(output);
+  if (!platform::pathExists(model)) model = node.myNodeModelListPathName(output);
+  if (!platform::pathExists(model)) return false;
+  const std::string name = stemOf(caption) + ".qModel";
+  const std::string destination = browser.getNodeRealPath(target) + "/" + name;
+  if (!makeRoom(browser, target, name, destination)) return false;
+  initGS::packModelFile(node.getPrjFlow(), node.capType, model, node.getMyInfoFullPath(), destination, node.name);
+  addRecord(browser, target, destination, name, "t1");
+  return true;
+}
+
+bool addModuleAsProject(ObjectBrowser& browser, TreeNode* target, qelNode& node, const std::string& caption) {
+  if (!target || areaOfNode(target) != "プロジェクト") return false;
+  const std::string projectName = WorkspaceTree::fullPath(target) + "\\" + caption;
+  const std::string folder = browser.getNodeRealPath(target) + "/" + caption;
+  if (TreeNode* existing = childNamed(browser, target, caption, false)) {
+    if (Module1::findOpenPrjFlow(projectName)) {
+      platform::msgBox("編集中の同名プロジェクトが存在するので、登録できません", platform::vbOKOnly);
+      return false;
+    }
+    if (!askOverwrite(caption)) return false;
+    removeWithFiles(browser, existing);
+  } else if (platform::pathExists(folder)) {
+    refuseHidden(caption);
+    return false;
+  }
+  auto* sub = dynamic_cast<ProjectFlow*>(node.m_module_project);
+  if (!sub) return false;
+  std::error_code ec;
+  if (platform::folderExists(sub->getPrjPath()))
+    fs::copy(sub->getPrjPath(), folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  // The sub-project is saved as a top-level project into the new folder and
+  // then given back to its module node unchanged: its name, folder, module
+  // node and edited state.
+  const std::string keepName = sub->getProjectName(), keepFolder = sub->getPrjPath();
+  qelNode* keepModule = sub->getModuleNode();
+  const bool keepEdited = sub->EditFLG;
+  sub->setModuleNode(nullptr);
+  sub->setProjectName(projectName);
+  sub->setPrjPath(folder);
+  bool saved = false;
+  try {
+    saved = sub->mnuPrjFlowSaveCore();
+  } catch (...) {
+  }
+  sub->setPrjPath(keepFolder);
+  sub->setProjectName(keepName);
+  sub->setModuleNode(keepModule);
+  sub->EditFLG = keepEdited;
+  if (saved) browser.TrVwAddNewProject(projectName);
+  return saved;
+}
+
+bool addDatabaseLinkToTree(ObjectBrowser& browser, TreeNode* target, qelNode& node) {
+  target = folderOf(target);
+  if (!target || areaOfNode(target) != "データベース") return false;
+  const bool access = node.capType == nodekind::AccessDb;
+  std::string ext;
+  if (access) ext = ".rf1";
+  else if (node.capType == nodekind::Odbc) ext = ".odbc";
+  else if (node.capType == nodekind::Db2) ext = ".db2";
+  const std::string file = browser.getNodeRealPath(target) + "/" + node.captionN() + ext;
+  const std::string shown = access ? node.captionN() + ".mdb" : fileNameOf(file);
+  if (childNamed(browser, target, shown, false) || platform::pathExists(file)) {
+    if (!askOverwrite(shown)) return false;
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (TreeNode* existing = childNamed(browser, target, shown, false)) browser.tree().remove(existing);
+  }
+  if (access) writeLinkFile(file, node.pathName);
+  else platform::writeTextLines(file, {node.name, std::to_string(node.capType)});
+  addRecord(browser, target, file, shown, access ? "t9" : "odbc1");
+  return true;
+}
+
+bool addDataFileToTree(ObjectBrowser& browser, TreeNode* target, const std::string& source,
+                       const std::string& caption, int mode) {
+  if (!target || areaOfNode(target) != "データ") return false;
+  if (platform::fileExists(browser.getNodeRealPath(target)) && target->parent) target = target->parent;
+  const std::string folder = browser.getNodeRealPath(target);
+  const std::string destination = folder + "/" + (mode == kLinkMode ? stemOf(caption) + ".rf1" : caption);
+  if (!makeRoom(browser, target, caption, destination)) return false;
+  // A file that cannot be written leaves the item until the next refresh.
+  if (mode == kLinkMode) writeLinkFile(destination, source);
+  else copyOver(source, destination);
+  addRecord(browser, target, destination, caption, "t1");
+  return true;
+}
+
+bool mirrorFolderAsLinks(ObjectBrowser& browser, TreeNode* target, const std::string& sourceFolder) {
+  const std::string name = fileNameOf(sourceFolder);
+  const std::string mirror = browser.getNodeRealPath(target) + "/" + name;
+  std::error_code ec;
+  fs::create_directories(mirror, ec);
+  if (!platform::folderExists(mirror)) return false;
+  TreeNode* mirrorNode = addRecord(browser, target, mirror, name, "close");
+  for (const std::string& file : listFileNames(sourceFolder)) {
+    const std::string ext = lowerAscii(extensionOf(file));
+    if (ext != "csv" && ext != "dat" && ext != "txt") continue;
+    // "a.csv" and "a.txt" share one link name: the later one wins.
+    const std::string link = mirror + "/" + stemOf(file) + ".rf1";
+    writeLinkFile(link, sourceFolder + "/" + file);
+    addRecord(browser, mirrorNode, link, file, "t1");
+  }
+  // The whole list first: the recursion lists other folders.
+  const std::vector<std::string> subfolders = listFolderNames(sourceFolder);
+  for (const std::string& sub : subfolders)
+    if (!mirrorFolderAsLinks(browser, mirrorNode, sourceFolder + "/" + sub)) return false;
+  return true;
+}
+
+bool addDataFolderToTree(ObjectBrowser& browser, TreeNode* target, const std::string& sourceFolder,
+                         const std::string& caption) {
+  if (!target || areaOfNode(target) != "データ") return false;
+  const std::string destination = browser.getNodeRealPath(target) + "/" + fileNameOf(sourceFolder);
+  if (!makeRoom(browser, target, caption, destination, true)) return false;
+  return mirrorFolderAsLinks(browser, target, sourceFolder);
+}
+
+TreeNode* dropNode(ObjectBrowser& browser, TreeNode* target, qelNode& node) {
+  if (!target || browser.isCommonTreeArea(WorkspaceTree::fullPath(target))) return nullptr;
+  target = folderOf(target);
+  const std::string caption = node.captionN();
+  const int32_t kind = node.capType;
+  auto script = [&](const std::string& definition, ScriptKind k) {
+    addScriptFileToTree(browser, target, definition, withExtensionOf(caption, definition), k);
+  };
+  if (kind == nodekind::OptimisationModel) {
+  } else if (kind == nodekind::SScript) {
+    script(node.myNodeSDefPathName(), ScriptKind::sScript);
+  } else if (kind == nodekind::RScript) {
+    script(node.myNodeRDefPathName(), ScriptKind::rScript);
+  } else if (kind == nodekind::Script) {
+    script(node.myNodeExpressionDefPathName(), ScriptKind::script);
+  } else if (kind == nodekind::NeuralNet || kind == nodekind::KNearest || kind == nodekind::DecisionTree ||
+             kind == nodekind::RbfNet || kind == nodekind::Svm || node.isEnsembleModel() ||
+             (nodekind::isAddOnKind(kind) && !node.getActiveXModelType(1).empty())) {
+    addModelToTree(browser, target, caption, node);
+  } else if (kind == nodekind::Module) {
+    const std::string name = lowerAscii(extensionOf(caption)) == "pr0" ? caption : caption + ".pr0";
+    addModuleAsProject(browser, target, node, name);
+  } else if (node.isDatabase()) {
+    addDatabaseLinkToTree(browser, target, node);
+  } else if (!node.isData()) {
+  } else if (kind == nodekind::DataFolder) {
+    shellHooks::prtMessage("フォルダをオブジェクトブラウザへはドロップできません");
+  } else if (node.isZeltoDataNode()) {
+    const std::string output = node.myIoMatchInfo ? node.myIoMatchInfo->getMyOutputName(1) : std::string();
+    addDataFileToTree(browser, target, node.myNodeZeltoDataPathName(output), caption, kCopyMode);
+  } else if (kind == nodekind::DataModel) {
+    std::string base = node.getMyInfoFullPath();
+    if (const auto dot = base.rfind('.'); dot != std::string::npos && base.find('/', dot) == std::string::npos)
+      base.erase(dot);
+    const bool complete = platform::fileExists(base + ".modType") &&
+                          (platform::pathExists(base + ".mod") || platform::pathExists(base + ".modList"));
+    if (!complete) shellHooks::prtMessage("このモデルアイコンをオブジェクトブラウザに移動できません");
+    else addModelToTree(browser, target, caption, node);
+  } else {
+    const std::string sheet = node.myNodeQdtPathName1();
+    if (!platform::fileExists(sheet)) {
+      shellHooks::prtMessage("内部データ形式アイコンのみ，移動が可能です");
+    } else {
+      const std::string real = modTransDataFormat::resolveDataFilePath(sheet, node.getPrjFlow());
+      addDataFileToTree(browser, target, real, withExtensionOf(caption, real), kCopyMode);
+    }
+  }
+  return target;
+}
+
+TreeNode* dropFiles(ObjectBrowser& browser, TreeNode* target, const std::vector<std::string>& paths) {
+  if (!target) return nullptr;
+  target = folderOf(target);
+  for (const std::string& path : paths) {
+    try {
+      if (platform::folderExists(path)) addDataFolderToTree(browser, target, path, fileNameOf(path));
+      else addDataFileToTree(browser, target, path, fileNameOf(path), kLinkMode);
+    } catch (...) {
+      break;
+    }
+  }
+  return target;
+}
+
+}  // namespace workspace::treedrops
