@@ -1,6 +1,6 @@
 #pragma once
 // The dialogs of the database-table and SQL node runs (DbNodeRun.h): the
-// SQL dialog, and the table chooser once it is connected.
+// table chooser and the SQL dialog.
 namespace execution {
 
 void installDbNodeDialogs();

@@ -19,6 +19,7 @@
 #include "ScratchFiles.h"
 #include "datasheet/SQLFrm.h"
 #include "datasheet/SelectDBFrm.h"
+#include "dialogs/prep/CleaningFrm.h"
 #include "dslib/TestRoot.h"
 #include "execution/DbCredentials.h"
 #include "execution/DbNodeRun.h"
@@ -27,14 +28,17 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/qt/Modal.h"
 #include "plugins/dslib/DataSheet.h"
+#include "shell/ShellHooks.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 #include "tests/nodeservers/framework/ExtRunSupport.h"
 #include "tests/support/AppWindow.h"
+#include "workspace/gui/SelPrjName.h"
 
 namespace fs = std::filesystem;
 using testsupport::readFile;
@@ -69,7 +73,8 @@ class OdbcEnvironment : public ::testing::Environment {
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new OdbcEnvironment);
 
 // Answers the dialogs a user would meet: the login dialog (user and the
-// password), and the SQL dialog (the query, then OK).  The progress window
+// password), the SQL dialog (the query, then OK), the table chooser (the
+// table typed, then OK) and the import dialog (OK).  The progress window
 // goes to the driver below.
 class UserAnswers {
  public:
@@ -88,11 +93,22 @@ class UserAnswers {
         form->Command1->click();
         return 0;
       }
+      if (auto* chooser = dynamic_cast<workspace::SelPrjName*>(&d)) {
+        ++chooserShows;
+        chooser->Text1->setText(QString::fromStdString(query_));
+        chooser->Command1->click();
+        return 0;
+      }
+      if (auto* import = dynamic_cast<CleaningFrm*>(&d)) {
+        ++importShows;
+        import->Command2->click();
+        return 0;
+      }
       return previous_ ? previous_(d) : 0;
     });
   }
   ~UserAnswers() { platform::setModalResponder(previous_); }
-  int logins = 0, sqlShows = 0;
+  int logins = 0, sqlShows = 0, chooserShows = 0, importShows = 0;
 
  private:
   std::string query_;
@@ -123,6 +139,7 @@ class DbNodeEndToEnd : public NodeFixture {
     modDLL::dllRunNode = kit->server();
     execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
     execution::dbcred::forgetSession();
+    shellHooks::hooks().prtMessage = [this](const std::string& t) { messages.push_back(t); };
     execution::dbNode::install();
     execution::installDbNodeDialogs();
     flow.workPath = root + "/work";
@@ -138,6 +155,7 @@ class DbNodeEndToEnd : public NodeFixture {
     kit.reset();
     execution::dbNodeServices() = execution::DbNodeServices{};
     execution::runServices() = execution::RunServices{};
+    shellHooks::hooks().prtMessage = nullptr;
     NodeFixture::TearDown();
   }
   bool runNode(qelNode* n) {
@@ -210,10 +228,70 @@ TEST_F(DbNodeEndToEnd, AQueryTheDriverRefusesFailsAndKeepsThePreviousFiles) {
   EXPECT_FALSE(runNode(sql));
   EXPECT_EQ(readFile(base + ".ifo"), "old");
   EXPECT_FALSE(sql->getMyResult(1));
+  // The run result is reported (code 103, the driver's refusal).
   bool reported = false;
-  for (const auto& m : messages) reported |= m.find("nosuch") != std::string::npos;
+  for (const auto& m : messages) reported |= m.find("失敗しました") != std::string::npos;
   EXPECT_TRUE(reported) << testing::PrintToString(messages);
   expectNoPasswordAnywhere();
+}
+
+TEST_F(DbNodeEndToEnd, ADatabaseTableNodeImportsTheChosenTableByItsOwnName) {
+  database->m_DBUserName.clear();  // the chooser asks for user and password
+  qelNode* table = make(21, "テーブル");
+  ASSERT_TRUE(link(table, database));
+  table->saveResultToQdt = true;
+  {
+    extrun::ModalDriver driver;
+    UserAnswers user(kOddTable);
+    ASSERT_TRUE(runNode(table)) << testing::PrintToString(messages);
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_EQ(user.logins, 1);
+    EXPECT_EQ(user.chooserShows, 1);
+    EXPECT_EQ(user.importShows, 1);
+  }
+  std::vector<std::string> names;
+  EXPECT_EQ(rows(table, &names), (plugintest::Rows{{"1", "odd"}, {"2", "name"}}));
+  EXPECT_EQ(names, (std::vector<std::string>{"k", "name"}));
+  EXPECT_EQ(table->memoN(), kOddTable);
+  {
+    // The table named like a statement was only ever a name: y is still there.
+    platform::odbc::Connection db;
+    db.connect("kbxlite", "", "");
+    platform::odbc::Statement st(db);
+    ASSERT_TRUE(st.execute("SELECT v FROM y"));
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.integer(1).value_or(0), 7);
+  }
+
+  // Stored parameters: the chosen table is imported again unseen.
+  table->setPar = false;
+  fs::remove(table->myNodeQdtPathName("result"));
+  {
+    extrun::ModalDriver driver;
+    UserAnswers user("sales");
+    ASSERT_TRUE(runNode(table)) << testing::PrintToString(messages);
+    EXPECT_EQ(user.chooserShows + user.importShows + user.logins, 0);
+  }
+  EXPECT_EQ(rows(table).size(), 2u);
+  expectNoPasswordAnywhere();
+}
+
+TEST_F(DbNodeEndToEnd, ClosingTheChooserIsACancelThatKeepsThePreviousFiles) {
+  qelNode* table = make(21, "テーブル");
+  ASSERT_TRUE(link(table, database));
+  const std::string base = flow.workPath + "/qelNode" + std::to_string(table->key());
+  testsupport::writeFile(base + ".ifo", "old");
+  auto previous = platform::setModalResponder([&](QDialog& d) {
+    if (auto* chooser = dynamic_cast<workspace::SelPrjName*>(&d)) {
+      chooser->Command2->click();  // Cancel
+      return 0;
+    }
+    return 0;
+  });
+  EXPECT_FALSE(runNode(table));
+  platform::setModalResponder(previous);
+  EXPECT_EQ(readFile(base + ".ifo"), "old");
+  EXPECT_FALSE(table->getMyResult(1));
 }
 
 }  // namespace
