@@ -8,6 +8,7 @@
 
 #include "RunFixture.h"
 #include "execution/DbNodeRun.h"
+#include "execution/NodeRun.h"
 #include "model/NodeIOData.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "platform/Encoding.h"
@@ -168,3 +169,16 @@ TEST_F(DbNodeRunTest, AFailedImportPutsTheNodesFilesBack) {
 }
 
 }  // namespace
+
+TEST_F(DbNodeRunTest, TheOptimisationModelsRunGivesFalseAndChangesNothing) {
+  qelNode* data = dataNode("in.csv");
+  giveResult(data);
+  qelNode* model = make(36, "最適化");
+  ASSERT_TRUE(link(model, data));
+  writeFile(base(model) + ".ifo", "model parameters");
+  int16_t flag = 0;
+  EXPECT_FALSE(nodeRun::run(*model, flag));
+  EXPECT_EQ(readFile(base(model) + ".ifo"), "model parameters");
+  EXPECT_TRUE(made.empty());
+  EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+}
