@@ -7,6 +7,7 @@
 #include "execution/AddOnRun.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
 #include "model/CapType.h"
 #include "model/DataFormatLink.h"
@@ -46,34 +47,6 @@ void renameWhenMissing(const std::string& from, const std::string& to) {
 
 std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
 
-// The node's eight result files and results, kept to be put back.
-struct Saved {
-  std::string base;
-  Module2::ResultFileSet files;
-  std::vector<std::shared_ptr<NodeIOData>> results;
-
-  void keep(qelNode& node) {
-    base = node.getSysWork() + "/qelNode" + std::to_string(node.key());
-    const int n = node.myIoMatchInfo->m_nOutput;
-    results.assign(n + 1, nullptr);
-    for (int j = 1; j <= n; ++j) results[j] = node.getMyResult(j);
-    for (auto& name : files) name = Module2::getTempFileName();
-    try {
-      Module2::copyResultToFiles(base, files);
-    } catch (...) {
-    }
-  }
-  void putBack(qelNode& node) {
-    try {
-      Module2::copyFilesToResult(base, files);
-    } catch (...) {
-    }
-    for (int j = 1; j < static_cast<int>(results.size()); ++j) node.setMyResult(j, results[j]);
-  }
-  ~Saved() {
-    for (const auto& f : files) removeQuietly(f);
-  }
-};
 
 }  // namespace
 
@@ -98,8 +71,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   std::ofstream(alive, std::ios::binary) << "AA";
 
   // 2. the former files and results
-  Saved saved;
-  saved.keep(node);
+  ResultBackup saved(node);
   removeQuietly(initGS::systemTemp + "/runDllResult.txt");
 
   // 3. the input

@@ -3,12 +3,15 @@
 #include "execution/AddOnRun.h"
 #include "execution/ChartNodeRun.h"
 #include "execution/DataViews.h"
+#include "execution/DbNodeRun.h"
 #include "execution/DecisionTreeRun.h"
 #include "execution/ModuleRun.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/PredictNodeRun.h"
 #include "execution/SObjectConversions.h"
 #include "execution/ScriptNodeRun.h"
+#include "execution/SpreadsheetNodeRun.h"
 #include "execution/SplusNodeRun.h"
 #include "execution/TextImport.h"
 #include "execution/TextProcRun.h"
@@ -27,6 +30,9 @@ void install() {
   moduleRun::install();
   addOnRun::install();
   decisionTree::install();
+  predictNode::install();
+  dbNode::install();
+  spreadsheetNode::install();
   textProc::install();
   dataView::install();
   nodeServices().runAll = [](qelNode& node, int16_t flg) { return nodeRun::runAll(node, flg); };

@@ -5,6 +5,7 @@
 
 #include "dialogs/prep/NodeDialog.h"
 #include "execution/NodeRun.h"
+#include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOCommon.h"
@@ -114,16 +115,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   }
 
   // The results and the eight files of the node are kept for a failed run.
-  const int nOutput = node.myIoMatchInfo->m_nOutput;
-  std::vector<std::shared_ptr<NodeIOData>> savedResults(nOutput + 1);
-  for (int j = 1; j <= nOutput; ++j) savedResults[j] = node.getMyResult(j);
-  const std::string base = node.getSysWork() + "/qelNode" + std::to_string(node.key());
-  Module2::ResultFileSet saved;
-  for (auto& name : saved) name = Module2::getTempFileName();
-  try {
-    Module2::copyResultToFiles(base, saved);
-  } catch (...) {
-  }
+  ResultBackup saved(node);
 
   removeQuietly(runResultFile());
   form->myQelnode = &node;
@@ -149,14 +141,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   }
 
   bool answer = postRunDllProc(node, runResultFile());
-  if (!answer) {
-    try {
-      Module2::copyFilesToResult(base, saved);
-    } catch (...) {
-      nodeservice::writeDebugMessageLog("qelNode::runDllProc: 結果ファイルを戻せませんでした(" + node.captionN() + ")");
-    }
-    for (int j = 1; j <= nOutput; ++j) node.setMyResult(j, savedResults[j]);
-  }
+  if (!answer) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
 
   if (kind == kWebGraph && answer && node.getMyResult(1)) takeWebDiagram(node);

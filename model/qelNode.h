@@ -166,6 +166,7 @@ class qelNode {
   void setViewObject(std::shared_ptr<AddOnObject> obj) { m_viewObject = std::move(obj); }
   void close_view_object(bool doKill);
   void setExcelApp(std::shared_ptr<SpreadsheetApplication> app) { m_excelApp = std::move(app); }
+  const std::shared_ptr<SpreadsheetApplication>& excelApp() const { return m_excelApp; }
 
   // ---- results (one per output, 1-based; an entry may be empty)
   std::shared_ptr<NodeIOData> getMyResult(int i) const;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <algorithm>
 #include <filesystem>
 
 #include "dialogs/analysis/PredictRun.h"
@@ -279,6 +280,11 @@ bool PredictFrm::loadInputs(const std::vector<predictdlg::PredictInput>& inputs,
   if (nodedlg::savedFileFits(tName, s.table)) s.restoreParameters(tName);
   showSetup();
   return true;
+}
+
+std::vector<std::string> PredictFrm::outputNames() const {
+  const auto n = static_cast<size_t>(std::clamp<int32_t>(nOutput, 0, static_cast<int32_t>(outputName.size()) - 1));
+  return std::vector<std::string>(outputName.begin() + 1, outputName.begin() + 1 + static_cast<std::ptrdiff_t>(n));
 }
 
 bool PredictFrm::run(bool) {

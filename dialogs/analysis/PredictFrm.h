@@ -9,6 +9,7 @@
 
 #include "dialogs/analysis/PredictSetup.h"
 #include "dialogs/prep/NodeForm.h"
+#include "execution/PredictNodeRun.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -18,7 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-class PredictFrm : public NodeForm {
+class PredictFrm : public NodeForm, public execution::PredictionNodeDialog {
  public:
   explicit PredictFrm(QWidget* parent = nullptr);
 
@@ -29,6 +30,11 @@ class PredictFrm : public NodeForm {
   // With the inputs already gathered (the node's parents, or a test's).
   bool loadInputs(const std::vector<predictdlg::PredictInput>& inputs, const std::string& tName, bool parflg);
   bool run(bool withShowMe) override;
+
+  // The node run's view of the dialog.
+  bool loadPrediction(const std::string& infoPath, bool parflg) override { return loadObject(infoPath, parflg); }
+  bool runSucceeded() const override { return run_succ; }
+  std::vector<std::string> outputNames() const override;
 
   predictdlg::PredictSetup& setup() { return setup_; }
 

@@ -11,6 +11,7 @@
 #include "execution/MethodRun.h"
 #include "execution/ResultSave.h"
 #include "execution/RunServices.h"
+#include "execution/gui/DbNodeDialogs.h"
 #include "execution/gui/ReportNodeSheets.h"
 #include "execution/gui/SplusNodeWindows.h"
 #include "model/NodeServices.h"
@@ -52,6 +53,7 @@ void installExecutionGui() {
   dataNode::install();
   reporting::installReportNodeSheets();
   splusNode::installSplusNodeWindows();
+  installDbNodeDialogs();
   // What the nodes print during a run goes to the message window.
   if (!nodeServices().prtMessage) nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
   auto& s = methodRunServices();

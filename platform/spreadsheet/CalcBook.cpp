@@ -497,6 +497,24 @@ void CalcBook::moveSheet(CalcSheet& s, CalcBook& dest, int position) {
   }
 }
 
+SheetPtr CalcBook::copySheet(const CalcSheet& s, CalcBook& dest, int position) {
+  impl_->check();
+  dest.impl_->check();
+  if (&dest == this) fail("A sheet is copied into another workbook only");
+  try {
+    const std::string name = s.name();
+    Reference<css::sheet::XSpreadsheets2> to(dest.impl_->doc->getSheets(), UNO_QUERY_THROW);
+    position = std::clamp(position, 0, dest.sheetCount());
+    const bool nameFree = !dest.impl_->doc->getSheets()->hasByName(str(name));
+    sal_Int32 at = to->importSheet(impl_->doc, str(name), position);
+    Reference<css::sheet::XSpreadsheet> copied(dest.impl_->sheets()->getByIndex(at), UNO_QUERY_THROW);
+    if (nameFree && sheetName(copied) != name) Reference<css::container::XNamed>(copied, UNO_QUERY_THROW)->setName(str(name));
+    return std::make_shared<CalcSheet>(std::make_unique<CalcSheet::Impl>(CalcSheet::Impl{&dest, copied}));
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
 SheetPtr CalcBook::activeSheet() const {
   impl_->check();
   try {
@@ -653,6 +671,20 @@ void CalcBook::saveAs(const std::string& path, SaveFormat format) {
     std::string sheet = filter == kCsvFilter ? activeSheet()->name() : std::string();
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), seq);
     if (filter == kCsvFilter) finishCsv(path, sheet);
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
+void CalcBook::saveCopyAs(const std::string& path) {
+  impl_->check();
+  const std::string filter = filterForPath(path);
+  if (filter.empty() || filter == kCsvFilter) fail("Calc has no workbook format for " + path);
+  try {
+    Sequence<css::beans::PropertyValue> seq(2);
+    seq.getArray()[0] = prop("Overwrite", Any(true));
+    seq.getArray()[1] = prop("FilterName", Any(str(filter)));
+    Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeToURL(fileUrl(path), seq);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }

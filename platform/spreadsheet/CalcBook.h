@@ -70,6 +70,9 @@ class CalcBook {
   void removeSheet(CalcSheet& sheet);
   // Moves the sheet into `dest` at `position`; `sheet` then refers to it there.
   void moveSheet(CalcSheet& sheet, CalcBook& dest, int position);
+  // A copy of the sheet (cells, formulas, formats) into another book at
+  // `position`, under the sheet's name when `dest` has no sheet of that name.
+  SheetPtr copySheet(const CalcSheet& sheet, CalcBook& dest, int position);
   SheetPtr activeSheet() const;
   void activate(const CalcSheet& sheet);
   // The cell of the sheet's view that has the cursor (1-based row, column).
@@ -88,6 +91,9 @@ class CalcBook {
   // Stores as `path` and takes it as the book's file.  Csv writes the active
   // sheet as UTF-8 comma-separated text.
   void saveAs(const std::string& path, SaveFormat format);
+  // Stores a copy as `path` (format by extension); the book keeps its own
+  // file and its modified state.
+  void saveCopyAs(const std::string& path);
   bool modified() const;
   void setModified(bool modified);
   // Shown or hidden: its window in Calc, or where Calc has no display a

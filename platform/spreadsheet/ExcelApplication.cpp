@@ -369,6 +369,7 @@ void ExcelApplication::end(bool closeBooks) {
   }
   books_.clear();
   ended_ = true;
+  visible_ = false;  // an application that quit shows nothing
   if (cookie_) {
     int c = std::exchange(cookie_, 0);
     automation::revokeActiveObject(c);  // may drop the last reference

@@ -25,6 +25,16 @@ std::shared_ptr<ExcelWorksheet> asWorksheet(const Variant& v) {
   return sheet;
 }
 
+// Where Before / After (one of them given) put a sheet: the book, and the
+// position counted in it before the move or copy.
+std::pair<CalcBook*, int> placeOf(Args& a, const char* what) {
+  auto before = asWorksheet(a[0]);
+  auto after = asWorksheet(a[1]);
+  if (!before && !after) throw Error(kSpreadsheetError, std::string(what) + " needs the sheet to go before or after");
+  const SheetPtr& at = before ? before->sheet() : after->sheet();
+  return {&at->book(), at->index() + (before ? 0 : 1)};
+}
+
 }  // namespace
 
 // ---- ExcelWorkbook -----------------------------------------------------------------
@@ -56,6 +66,12 @@ ExcelWorkbook::ExcelWorkbook(std::shared_ptr<ExcelApplication> app, std::unique_
   },
          {"Filename", "FileFormat", "Password", "WriteResPassword", "ReadOnlyRecommended", "CreateBackup",
           "AccessMode", "ConflictResolution", "AddToMru", "TextCodepage", "TextVisualLayout", "Local"});
+  method("SaveCopyAs", [this](Args& a) {
+    const std::string path = a[0].toString();
+    if (path.empty()) throw Error(kSpreadsheetError, "SaveCopyAs needs a file name");
+    book_->saveCopyAs(path);
+    return Variant();
+  }, {"Filename"});
   method("Close", [this](Args& a) {
     if (!a[0].isEmpty() && a[0].toBool()) {
       if (!a[1].isEmpty()) book_->saveAs(a[1].toString(), SaveFormat::ByExtension);
@@ -120,6 +136,17 @@ Variant ExcelWorkbook::sheetsCollection(Args& a) {
         book->app()->setActiveBook(book);
         return Variant(book->worksheet(added));
       }, {"Before", "After", "Count", "Type"});
+      // Every sheet, in order, copied before or after a sheet of another
+      // workbook.
+      method("Copy", [book](Args& b) -> Variant {
+        auto [destBook, position] = placeOf(b, "Copy");
+        CalcBook& dest = *destBook;
+        CalcBook& from = book->book();
+        const int n = from.sheetCount();
+        for (int i = 0; i < n; ++i) from.copySheet(*from.sheet(i), dest, position++);
+        if (auto target = book->app()->findBook(dest)) book->app()->setActiveBook(target);
+        return Variant();
+      }, {"Before", "After"});
     }
   };
   return Variant(ObjectPtr(std::make_shared<Sheets>(book, item)));
@@ -166,12 +193,8 @@ ExcelWorksheet::ExcelWorksheet(std::shared_ptr<ExcelApplication> app, SheetPtr s
 }
 
 void ExcelWorksheet::move(Args& a) {
-  auto before = asWorksheet(a[0]);
-  auto after = asWorksheet(a[1]);
-  if (!before && !after) throw Error(kSpreadsheetError, "Move needs the sheet to go before or after");
-  const SheetPtr& target = before ? before->sheet() : after->sheet();
-  CalcBook& dest = target->book();
-  int position = target->index() + (before ? 0 : 1);
+  auto [destBook, position] = placeOf(a, "Move");
+  CalcBook& dest = *destBook;
   // Within a book Calc places the sheet before the sheet at `position` as
   // counted with the moved sheet still in place, as Excel does.
   CalcBook& from = sheet_->book();

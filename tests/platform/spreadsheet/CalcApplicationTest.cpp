@@ -194,6 +194,49 @@ TEST_F(CalcApplicationTest, MovesASheetBeforeASheetOfAnotherWorkbook) {
             automation::get(to, "Name").toString());
 }
 
+TEST_F(CalcApplicationTest, CopiesEverySheetIntoAnotherWorkbookAndSavesACopy) {
+  ObjectPtr from = addBook();
+  automation::put(sheet(from, 1), "Name", "b");
+  automation::call(obj(automation::get(from, "Worksheets")), "Add");
+  automation::put(sheet(from, 1), "Name", "a");
+  setCell(sheet(from, "a"), 1, 1, "first");
+  setCell(sheet(from, "b"), 2, 2, 7.0);
+
+  ObjectPtr to = addBook();
+  automation::put(sheet(to, 1), "Name", "own");
+  automation::call(obj(automation::get(from, "Worksheets")), "Copy", Args().add("Before", sheet(to, 1)));
+  ObjectPtr toSheets = obj(automation::get(to, "Worksheets"));
+  ASSERT_EQ(automation::get(toSheets, "Count").toLong(), 3);
+  EXPECT_EQ(automation::get(sheet(to, 1), "Name").toString(), "a");
+  EXPECT_EQ(automation::get(sheet(to, 2), "Name").toString(), "b");
+  EXPECT_EQ(automation::get(sheet(to, 3), "Name").toString(), "own");
+  EXPECT_EQ(value(sheet(to, "a"), 1, 1), Variant("first"));
+  EXPECT_EQ(value(sheet(to, "b"), 2, 2), Variant(7.0));
+  EXPECT_EQ(automation::get(obj(automation::get(from, "Worksheets")), "Count").toLong(), 2);  // still there
+
+  // A copy of a saved book goes to another file; the book keeps its own.
+  const std::string own = scratch("own.xls"), copy = scratch("copy.xls");
+  fs::remove(copy);
+  automation::call(to, "SaveAs", {Variant(own)});
+  setCell(sheet(to, "own"), 1, 1, "after");
+  automation::call(to, "SaveCopyAs", {Variant(copy)});
+  EXPECT_EQ(automation::get(to, "FullName").toString(), own);
+  EXPECT_FALSE(automation::get(to, "Saved").toBool());
+  ObjectPtr reopened = obj(automation::call(books(), "Open", {Variant(copy)}));
+  EXPECT_EQ(value(sheet(reopened, "own"), 1, 1), Variant("after"));
+  EXPECT_EQ(value(sheet(reopened, "b"), 2, 2), Variant(7.0));
+}
+
+// An application that quit shows nothing.
+TEST(CalcApplicationQuit, AQuitApplicationIsNotVisible) {
+  ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
+  automation::call(obj(automation::get(app, "Workbooks")), "Add");
+  automation::put(app, "Visible", true);
+  EXPECT_TRUE(automation::get(app, "Visible").toBool());
+  automation::call(app, "Quit");
+  EXPECT_FALSE(automation::get(app, "Visible").toBool());
+}
+
 TEST_F(CalcApplicationTest, CopiesEveryCellOfASheetAndDeletesASheet) {
   ObjectPtr from = addBook();
   ObjectPtr src = sheet(from, 1);

@@ -1,0 +1,74 @@
+// A database-table node's import as the node runs it: the import library's
+// "db_import" reads every row of a 200,000-row SQLite table (an integer, a
+// real and a text column) through unixODBC under the "##DatabaseImport"
+// file the import dialog writes, and the sheet is written as the node's
+// data-sheet file.  Beside it, in the same run, the sqlite3 shell writes the
+// same table as CSV.  Both row counts are checked.
+#include <cstdio>
+#include <string>
+
+#include "bench/BenchRun.h"
+
+namespace {
+
+constexpr int kRows = 200000;
+
+}  // namespace
+
+int main() {
+  using benchrun::Clock;
+  const std::string dir = benchrun::scratchRoot("kbx-db-table-import-bench");
+  const std::string db = dir + "/rows.sqlite", csv = dir + "/rows.csv", qdt = dir + "/qelNode1.result.qdt";
+  {
+    // The table is made by the sqlite3 shell from a generated script.
+    std::ofstream sql(dir + "/make.sql");
+    sql << "CREATE TABLE t (id INTEGER, value DOUBLE, label VARCHAR(40));\nBEGIN;\n";
+    for (int r = 0; r < kRows; ++r)
+      sql << "INSERT INTO t VALUES (" << r << "," << r * 0.25 + 0.5 << ",'label" << r % 997 << "');\n";
+    sql << "COMMIT;\n";
+  }
+  if (std::system(("sqlite3 '" + db + "' < '" + dir + "/make.sql'").c_str()) != 0)
+    return std::printf("sqlite3 could not make the table\n"), 1;
+  std::ofstream(dir + "/odbcinst.ini") << "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n";
+  std::ofstream(dir + "/odbc.ini") << "[kbxbench]\nDriver=SQLite3\nDatabase=" << db << "\n";
+  ::setenv("ODBCSYSINI", dir.c_str(), 1);
+  ::setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+
+  const std::string params = dir + "/qelNode1.result.ifo";
+  std::ofstream(params, std::ios::binary)
+      << "##DatabaseImport\r\nfunction=Not Defined\r\nkey=1\r\nicon_name=t\r\nmemo=\r\n行選択方法=全件選択\r\n"
+      << "USE_REMARKS=NO\r\n対象列数=3\r\n対象列名1=id,整数,なし,,ユーザ指定,0\r\n"
+      << "対象列名2=value,実数,なし,,ユーザ指定,0.0\r\n対象列名3=label,文字列,なし,,ユーザ指定,NA\r\n"
+      << "table_name=t\r\nmax_memory=1000\r\ninput=id,2,value,3,label,1\r\n"
+      << "DB接続文字列=DSN=kbxbench;UID=***;PWD=***\r\n";
+  PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "db_import");
+  if (!fn) return 1;
+
+  const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
+                    statusFile = dir + "/temp/status.txt";
+  std::ofstream(stop) << "0";
+  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, 1000);
+  int16_t intArgs[4] = {-1, 0, 0, 0};
+  double dblArgs[4] = {};
+  intptr_t handles[4] = {0, 0, 0, 0};
+  const auto t0 = Clock::now();
+  fn(intArgs, dblArgs, handles, params.c_str(), "DSN=kbxbench", &status);
+  auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
+  const bool written = status.result == 0 && sheet && sheet->write_to_binary_file(qdt);
+  const double ownSec = benchrun::seconds(t0);
+  const int rows = sheet ? sheet->row_count() : 0;
+  delete sheet;
+
+  const auto t1 = Clock::now();
+  const bool dumped = std::system(("sqlite3 -csv -header '" + db + "' 'SELECT * FROM t' > '" + csv + "'").c_str()) == 0;
+  const double shellSec = benchrun::seconds(t1);
+  const int64_t csvRows = benchrun::lineCount(csv) - 1;
+  std::filesystem::remove_all(dir);
+  if (!written || rows != kRows || !dumped || csvRows != kRows)
+    return std::printf("run failed (import %d rows, result %d; sqlite3 %lld rows)\n", rows, status.result,
+                       static_cast<long long>(csvRows)),
+           1;
+  std::printf("%d rows, 3 columns: ODBC into qdt %.3f s, sqlite3 to CSV %.3f s\n", kRows, ownSec, shellSec);
+  std::printf("BENCH db-table-import %.0f rows/s vs sqlite3-csv %.0f rows/s\n", kRows / ownSec, kRows / shellSec);
+  return 0;
+}

@@ -1,0 +1,297 @@
+// The SQL node (and the database-table node) run as the dispatch runs them,
+// offscreen, on an SQLite data source of the test's own odbc.ini through
+// unixODBC: the real dialogs, the import library and the node-run server
+// program of the install tree.  The password the user gives never reaches a
+// file.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QLineEdit>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "NodeRunTestKit.h"
+#include "NodeTestSupport.h"
+#include "OdbcTestSources.h"
+#include "PluginHarness.h"
+#include "ScratchFiles.h"
+#include "datasheet/SQLFrm.h"
+#include "datasheet/SelectDBFrm.h"
+#include "dialogs/prep/CleaningFrm.h"
+#include "dslib/TestRoot.h"
+#include "execution/DbCredentials.h"
+#include "execution/DbNodeRun.h"
+#include "execution/RunServices.h"
+#include "execution/gui/DbNodeDialogs.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
+#include "nodeservers/framework/ServerGlobals.h"
+#include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/modDLL.h"
+#include "platform/odbc/Odbc.h"
+#include "platform/qt/Modal.h"
+#include "plugins/dslib/DataSheet.h"
+#include "shell/ShellHooks.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/support/AppWindow.h"
+#include "workspace/gui/SelPrjName.h"
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+
+namespace {
+
+constexpr const char* kPassword = "pw-Node-Secret-5821";
+constexpr const char* kOddTable = "x\"; DROP TABLE y; --";
+
+std::string g_folder;
+
+class OdbcEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_folder = testsupport::freshFolder("dbnode");
+    testsupport::OdbcSources sources(g_folder + "/odbc");
+    sources.addSqlite("kbxlite", g_folder + "/lite.sqlite");
+    sources.write();
+    platform::odbc::Connection db;
+    db.connect("kbxlite", "", "");
+    for (const char* sql : {"CREATE TABLE sales (id INTEGER, region VARCHAR(10), amount DOUBLE)",
+                            "INSERT INTO sales VALUES (1, 'east', 1.5), (2, 'west', 2.5), (3, 'east', 3.5)",
+                            "CREATE TABLE y (v INTEGER)", "INSERT INTO y VALUES (7)",
+                            "CREATE TABLE \"x\"\"; DROP TABLE y; --\" (k INTEGER, name VARCHAR(10))",
+                            "INSERT INTO \"x\"\"; DROP TABLE y; --\" VALUES (1, 'odd'), (2, 'name')"}) {
+      platform::odbc::Statement st(db);
+      st.execute(sql);
+    }
+  }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new OdbcEnvironment);
+
+// Answers the dialogs a user would meet: the login dialog (user and the
+// password), the SQL dialog (the query, then OK), the table chooser (the
+// table typed, then OK) and the import dialog (OK).  The progress window
+// goes to the driver below.
+class UserAnswers {
+ public:
+  explicit UserAnswers(std::string query) : query_(std::move(query)) {
+    previous_ = platform::setModalResponder([this](QDialog& d) {
+      if (auto* login = dynamic_cast<SelectDBFrm*>(&d)) {
+        ++logins;
+        login->Text2->setText("dave");
+        login->Text3->setText(kPassword);
+        login->Command1->click();
+        return 0;
+      }
+      if (auto* form = dynamic_cast<SQLFrm*>(&d)) {
+        ++sqlShows;
+        form->SQL_Text->setPlainText(QString::fromStdString(query_));
+        form->Command1->click();
+        return 0;
+      }
+      if (auto* chooser = dynamic_cast<workspace::SelPrjName*>(&d)) {
+        ++chooserShows;
+        chooser->Text1->setText(QString::fromStdString(query_));
+        chooser->Command1->click();
+        return 0;
+      }
+      if (auto* import = dynamic_cast<CleaningFrm*>(&d)) {
+        ++importShows;
+        import->Command2->click();
+        return 0;
+      }
+      return previous_ ? previous_(d) : 0;
+    });
+  }
+  ~UserAnswers() { platform::setModalResponder(previous_); }
+  int logins = 0, sqlShows = 0, chooserShows = 0, importShows = 0;
+
+ private:
+  std::string query_;
+  platform::ModalResponder previous_;
+};
+
+bool anyFileHolds(const std::string& folder, const std::string& text) {
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec))
+    if (e.is_regular_file() && readFile(e.path().string()).find(text) != std::string::npos) return true;
+  return false;
+}
+
+class DbNodeEndToEnd : public NodeFixture {
+ protected:
+  void SetUp() override {
+    NodeFixture::SetUp();
+    testsupport::ensureAppWithMainWindow();
+    root = testsupport::freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    kit = std::make_unique<kbxtest::NodeRunTestKit>(root + "/user");
+    initGS::systemTemp = kit->temp();
+    initGS::systemCmd = kit->commandFolder();
+    serverGlobals::systemTemp = kit->temp();
+    serverGlobals::isStandAlone = true;
+    serverGlobals::isCalledByBatch = false;
+    Module1::maxWorkMemory = 256;
+    modTransDataFormat::setDllRunNode(kit->server());
+    modDLL::dllRunNode = kit->server();
+    execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+    execution::dbcred::forgetSession();
+    shellHooks::hooks().prtMessage = [this](const std::string& t) { messages.push_back(t); };
+    execution::dbNode::install();
+    execution::installDbNodeDialogs();
+    flow.workPath = root + "/work";
+    fs::create_directories(flow.workPath);
+    database = make(51, "売上DB");
+    database->name = "kbxlite";
+    database->pathName = "kbxlite";
+    database->m_DBUserName = "dave";
+  }
+  void TearDown() override {
+    modTransDataFormat::setDllRunNode(nullptr);
+    modDLL::dllRunNode.reset();
+    kit.reset();
+    execution::dbNodeServices() = execution::DbNodeServices{};
+    execution::runServices() = execution::RunServices{};
+    shellHooks::hooks().prtMessage = nullptr;
+    NodeFixture::TearDown();
+  }
+  bool runNode(qelNode* n) {
+    int16_t flag = 0;
+    return execution::runServices().kindRoutines.at(n->capType)(*n, flag);
+  }
+  // The rows of the node's kept result, as texts.
+  plugintest::Rows rows(qelNode* n, std::vector<std::string>* names = nullptr) {
+    dslibtest::rootDir();
+    dslib::DataSheet sheet(100);
+    EXPECT_TRUE(sheet.read_from_binary_file(n->myNodeQdtPathName("result")));
+    if (names) *names = sheet.column_names();
+    return plugintest::cells(sheet);
+  }
+  void expectNoPasswordAnywhere() {
+    EXPECT_FALSE(anyFileHolds(root, kPassword));
+    EXPECT_FALSE(anyFileHolds(g_folder, kPassword));
+    for (const auto& line : debugLog) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+    for (const auto& line : messages) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+    std::ostringstream project;
+    for (const auto& n : nodes) n->dumpToFile(project);
+    EXPECT_EQ(project.str().find(kPassword), std::string::npos);
+  }
+
+  std::string root;
+  std::unique_ptr<kbxtest::NodeRunTestKit> kit;
+  qelNode* database = nullptr;
+};
+
+TEST_F(DbNodeEndToEnd, AnSqlNodeGivesTheRowsOfTheUsersQuery) {
+  qelNode* sql = make(54, "問合せ");
+  ASSERT_TRUE(link(sql, database));
+  sql->saveResultToQdt = true;
+  {
+    extrun::ModalDriver driver;  // the progress window
+    UserAnswers user("SELECT region, amount\nFROM sales WHERE amount > 2 ORDER BY id");
+    ASSERT_TRUE(runNode(sql)) << testing::PrintToString(messages);
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_EQ(user.sqlShows, 1);
+    EXPECT_EQ(user.logins, 1);
+  }
+  EXPECT_TRUE(sql->setPar);  // the first run set the parameters
+  std::vector<std::string> names;
+  EXPECT_EQ(rows(sql, &names), (plugintest::Rows{{"west", "2.5"}, {"east", "3.5"}}));
+  EXPECT_EQ(names, (std::vector<std::string>{"region", "amount"}));
+  ASSERT_FALSE(flow.resultMarks.empty());
+  EXPECT_TRUE(std::get<1>(flow.resultMarks.back()));
+
+  // With its parameters stored the node runs unseen.
+  sql->setPar = false;
+  fs::remove(sql->myNodeQdtPathName("result"));
+  {
+    extrun::ModalDriver driver;
+    UserAnswers user("not used");
+    ASSERT_TRUE(runNode(sql));
+    EXPECT_EQ(user.sqlShows, 0);
+    EXPECT_EQ(user.logins, 0);  // the password is held for the session
+  }
+  EXPECT_EQ(rows(sql).size(), 2u);
+  expectNoPasswordAnywhere();
+}
+
+TEST_F(DbNodeEndToEnd, AQueryTheDriverRefusesFailsAndKeepsThePreviousFiles) {
+  qelNode* sql = make(54, "問合せ");
+  ASSERT_TRUE(link(sql, database));
+  const std::string base = flow.workPath + "/qelNode" + std::to_string(sql->key());
+  testsupport::writeFile(base + ".ifo", "old");
+  extrun::ModalDriver driver;
+  UserAnswers user("SELECT nosuch FROM sales");
+  EXPECT_FALSE(runNode(sql));
+  EXPECT_EQ(readFile(base + ".ifo"), "old");
+  EXPECT_FALSE(sql->getMyResult(1));
+  // The run result is reported (code 103, the driver's refusal).
+  bool reported = false;
+  for (const auto& m : messages) reported |= m.find("失敗しました") != std::string::npos;
+  EXPECT_TRUE(reported) << testing::PrintToString(messages);
+  expectNoPasswordAnywhere();
+}
+
+TEST_F(DbNodeEndToEnd, ADatabaseTableNodeImportsTheChosenTableByItsOwnName) {
+  database->m_DBUserName.clear();  // the chooser asks for user and password
+  qelNode* table = make(21, "テーブル");
+  ASSERT_TRUE(link(table, database));
+  table->saveResultToQdt = true;
+  {
+    extrun::ModalDriver driver;
+    UserAnswers user(kOddTable);
+    ASSERT_TRUE(runNode(table)) << testing::PrintToString(messages);
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_EQ(user.logins, 1);
+    EXPECT_EQ(user.chooserShows, 1);
+    EXPECT_EQ(user.importShows, 1);
+  }
+  std::vector<std::string> names;
+  EXPECT_EQ(rows(table, &names), (plugintest::Rows{{"1", "odd"}, {"2", "name"}}));
+  EXPECT_EQ(names, (std::vector<std::string>{"k", "name"}));
+  EXPECT_EQ(table->memoN(), kOddTable);
+  {
+    // The table named like a statement was only ever a name: y is still there.
+    platform::odbc::Connection db;
+    db.connect("kbxlite", "", "");
+    platform::odbc::Statement st(db);
+    ASSERT_TRUE(st.execute("SELECT v FROM y"));
+    ASSERT_TRUE(st.fetch());
+    EXPECT_EQ(st.integer(1).value_or(0), 7);
+  }
+
+  // Stored parameters: the chosen table is imported again unseen.
+  table->setPar = false;
+  fs::remove(table->myNodeQdtPathName("result"));
+  {
+    extrun::ModalDriver driver;
+    UserAnswers user("sales");
+    ASSERT_TRUE(runNode(table)) << testing::PrintToString(messages);
+    EXPECT_EQ(user.chooserShows + user.importShows + user.logins, 0);
+  }
+  EXPECT_EQ(rows(table).size(), 2u);
+  expectNoPasswordAnywhere();
+}
+
+TEST_F(DbNodeEndToEnd, ClosingTheChooserIsACancelThatKeepsThePreviousFiles) {
+  qelNode* table = make(21, "テーブル");
+  ASSERT_TRUE(link(table, database));
+  const std::string base = flow.workPath + "/qelNode" + std::to_string(table->key());
+  testsupport::writeFile(base + ".ifo", "old");
+  auto previous = platform::setModalResponder([&](QDialog& d) {
+    if (auto* chooser = dynamic_cast<workspace::SelPrjName*>(&d)) {
+      chooser->Command2->click();  // Cancel
+      return 0;
+    }
+    return 0;
+  });
+  EXPECT_FALSE(runNode(table));
+  platform::setModalResponder(previous);
+  EXPECT_EQ(readFile(base + ".ifo"), "old");
+  EXPECT_FALSE(table->getMyResult(1));
+}
+
+}  // namespace
