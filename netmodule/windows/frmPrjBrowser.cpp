@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHash>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTreeWidget>
+#include <memory>
 
 #include "bnengine/com/Node.h"
 #include "netmodule/commands/CommandSupport.h"
@@ -41,16 +43,17 @@ std::string text(const QTreeWidgetItem* item, int role) { return item->data(0, r
 QString tagOf(const QTreeWidgetItem* item) { return item ? item->data(0, frmPrjBrowser::TagRole).toString() : QString(); }
 
 void setImage(QTreeWidgetItem* item, const char* image) {
-  static const struct {
-    const char* key;
-    QStyle::StandardPixmap pixmap;
-  } images[] = {{"prj_close16", QStyle::SP_DirClosedIcon},
-                {"prj_open16", QStyle::SP_DirOpenIcon},
-                {"node16", QStyle::SP_FileIcon},
-                {"state16", QStyle::SP_ArrowRight}};
-  for (const auto& i : images) {
-    if (std::string_view(i.key) != image) continue;
-    item->setIcon(0, QApplication::style()->standardIcon(i.pixmap));
+  // Made once: the style's icons are costly to look up per item.
+  static const std::vector<std::pair<std::string, QIcon>> images = [] {
+    QStyle* style = QApplication::style();
+    return std::vector<std::pair<std::string, QIcon>>{{"prj_close16", style->standardIcon(QStyle::SP_DirClosedIcon)},
+                                                      {"prj_open16", style->standardIcon(QStyle::SP_DirOpenIcon)},
+                                                      {"node16", style->standardIcon(QStyle::SP_FileIcon)},
+                                                      {"state16", style->standardIcon(QStyle::SP_ArrowRight)}};
+  }();
+  for (const auto& [key, icon] : images) {
+    if (key != image) continue;
+    item->setIcon(0, icon);
     item->setData(0, frmPrjBrowser::ImageRole, QString::fromLatin1(image));
   }
 }
@@ -178,27 +181,37 @@ QTreeWidgetItem* frmPrjBrowser::nodeItem(const std::string& prj, const std::stri
 void frmPrjBrowser::addProject(const ProjectPtr& prj) {
   const std::string name = prj->name();
   QTreeWidgetItem* item = makeItem(kTagProject, name, "", "", name, "prj_close16");
+  // The items are made before the tree holds them, so that it lays them out
+  // once.
+  // A node that cannot be read ends the listing; the project stays.
+  QList<QTreeWidgetItem*> nodes;
+  try {
+    for (const NodePtr& node : toolbox::nodesOf(*prj->Network())) nodes.push_back(makeNodeItem(name, node));
+  } catch (...) {
+  }
+  item->addChildren(nodes);
   tvwPrj->addTopLevelItem(item);
   placeSorted(item);
-  for (const NodePtr& node : toolbox::nodesOf(*prj->Network())) addNode(name, node);
 }
 
 void frmPrjBrowser::addNode(const std::string& prj, const NodePtr& node) {
   QTreeWidgetItem* project = projectItem(prj);
   if (!project) return;
+  project->addChild(makeNodeItem(prj, node));
+}
+
+QTreeWidgetItem* frmPrjBrowser::makeNodeItem(const std::string& prj, const NodePtr& node) {
   const std::string name = toolbox::nameOf(*node);
-  QTreeWidgetItem* item = makeItem(kTagNode, prj, name, "", name, "node16");
+  std::unique_ptr<QTreeWidgetItem> item(makeItem(kTagNode, prj, name, "", name, "node16"));
   int32_t states = 0;
   checkHr(node->get_NumberOfStates(&states));
-  QList<QTreeWidgetItem*> children;
   for (int32_t i = 0; i < states; ++i) {
     std::string label;
     checkHr(node->get_StateLabel(i, &label));
-    children.push_back(makeItem(kTagState, prj, name, label, label, "state16"));
+    item->addChild(makeItem(kTagState, prj, name, label, label, "state16"));
   }
-  item->addChildren(children);
-  project->addChild(item);
-  refreshItem(item, node);
+  refreshItem(item.get(), node);
+  return item.release();
 }
 
 // Project items in alphabetical order of their text (letter case aside);

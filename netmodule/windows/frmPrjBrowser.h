@@ -67,6 +67,8 @@ class frmPrjBrowser : public QWidget {
   void layoutTree();
   void addProject(const ProjectPtr& prj);
   void addNode(const std::string& prj, const NodePtr& node);
+  // A node's item with its state items, not yet in the tree.
+  QTreeWidgetItem* makeNodeItem(const std::string& prj, const NodePtr& node);
   void refreshStates(const std::string& prj, const std::string& node);
   void refreshItem(QTreeWidgetItem* item, const NodePtr& node);
   void refreshProject(const ProjectPtr& prj);
