@@ -118,6 +118,21 @@ TEST_F(Commands, AddNodeQueuesThreeCommandsAndKeepsTheNodeWhenTheSecondFails) {
   EXPECT_NE(node("Moved"), nullptr);
 }
 
+TEST_F(Commands, NewProjectCreatesItAndSetsItsProperties) {
+  frmMain* form = open();
+  wintest::Responder answer([](QDialog& d) {
+    d.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("fresh"));
+    d.findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+    return d.result();
+  });
+  form->basicButton(0)->trigger();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], "CreatePrj fresh");
+  EXPECT_TRUE(startsWith(commands[1], "UpdatePrjProp fresh fresh ")) << commands[1];
+  EXPECT_EQ(form->projectWindows().size(), 1u);
+  EXPECT_NE(form->prjBrowser()->projectItem("fresh"), nullptr);
+}
+
 TEST_F(Commands, RemoveNodeQueuesOneCommandPerChosenName) {
   open({"A", "B", "C"});
   wintest::Responder answer([](QDialog& d) {
