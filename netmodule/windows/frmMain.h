@@ -132,6 +132,8 @@ class frmMain : public QMainWindow {
   void mnuEditRemoveNode_Click();
   void mnuEditAddLink_Click();
   void mnuEditRemoveLink_Click();
+  // The link or unlink dialog, then a connect or disconnect command.
+  void linkNodes(bool connectThem);
   void mnuView_Show();
   void mnuViewToolbar_Click();
   void mnuViewStatusBar_Click();

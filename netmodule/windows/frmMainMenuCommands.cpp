@@ -129,27 +129,23 @@ void frmMain::mnuEditRemoveNode_Click() {
   });
 }
 
-void frmMain::mnuEditAddLink_Click() {
-  guarded([this] {
-    const std::string project = getActiveProject()->name();
-    frmConnectNodesDlg dialog(this);
-    dialog.showModal();
-    if (!dialog.OnOK()) return;
-    auto link = std::make_shared<clsConnectNodesCmd>();
-    link->SetArg(project, dialog.NodeFrom(), dialog.NodeTo());
-    queueCommand(link);
-  });
-}
+void frmMain::mnuEditAddLink_Click() { linkNodes(true); }
 
-void frmMain::mnuEditRemoveLink_Click() {
-  guarded([this] {
+void frmMain::mnuEditRemoveLink_Click() { linkNodes(false); }
+
+void frmMain::linkNodes(bool connectThem) {
+  guarded([this, connectThem] {
     const std::string project = getActiveProject()->name();
-    frmDisconnectNodesDlg dialog(this);
-    dialog.showModal();
-    if (!dialog.OnOK()) return;
-    auto unlink = std::make_shared<clsDisconnectNodesCmd>();
-    unlink->SetArg(project, dialog.NodeFrom(), dialog.NodeTo());
-    queueCommand(unlink);
+    std::unique_ptr<frmLinkNodesDlg> dialog;
+    if (connectThem) dialog = std::make_unique<frmConnectNodesDlg>(this);
+    else dialog = std::make_unique<frmDisconnectNodesDlg>(this);
+    dialog->showModal();
+    if (!dialog->OnOK()) return;
+    std::shared_ptr<clsLinkCmd> link;
+    if (connectThem) link = std::make_shared<clsConnectNodesCmd>();
+    else link = std::make_shared<clsDisconnectNodesCmd>();
+    link->SetArg(project, dialog->NodeFrom(), dialog->NodeTo());
+    queueCommand(link);
   });
 }
 
