@@ -1,6 +1,7 @@
 // The network window's diagram control on a seeded random network of 1,000
 // nodes and about 1,500 links, offscreen: opening a network file with saved
-// coordinates (read by the engine, drawn by the network window)
+// coordinates (read by the engine, listed by the project browser, drawn by
+// the network window)
 // beside xmllint reading the same file; a full redraw of 1000 x 1000 pixels
 // beside Graphviz drawing the same graph at the same places into a PNG of
 // that size (neato -n2); a click selection;
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +25,12 @@
 
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/files/XmlBifWriter.h"
+#include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/commands/clsProject.h"
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/windows/GraphLayout.h"
 #include "netmodule/windows/Graph_Corvane.h"
+#include "netmodule/windows/frmPrjBrowser.h"
 #include "netmodule/windows/frmProjectWnd.h"
 
 namespace fs = std::filesystem;
@@ -54,13 +58,19 @@ double bestMs(int times, F f) {
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 // Opens a network file as the editor does: the engine reads it into a
-// project, and the project's network window draws it with its saved
-// coordinates.
+// project, the project browser lists its nodes and states as the project
+// manager announces it, and the project's network window draws it with its
+// saved coordinates.  The previous run's project leaves the manager first.
 bool openNetwork(const std::string& file, std::unique_ptr<cvmodule::frmProjectWnd>& wnd) {
+  cvmodule::clsPrjManager& manager = *cvmodule::modSingleton::getSystem().PrjManager();
+  wnd.reset();
+  for (const cvmodule::ProjectPtr& open : std::vector<cvmodule::ProjectPtr>(manager.Projects()))
+    manager.RemoveProject(open);
   cvmodule::ProjectPtr prj;
   try {
     prj = std::make_shared<cvmodule::clsProject>();
     prj->Init(cvmodule::modSingleton::getSystem().LoadNetFile(file, 0));
+    manager.AddProject(prj);
     wnd = std::make_unique<cvmodule::frmProjectWnd>();
     wnd->Init(0, nullptr, nullptr);
     wnd->setOwner(prj);
@@ -133,14 +143,20 @@ int main(int argc, char** argv) {
   std::printf("network file of %d nodes and %zu links: %.1f MB\n", kNodes, graph.links.size(),
               fs::file_size(xml) / 1e6);
 
-  // Open: the engine's reader and the network window, beside xmllint.
+  // Open: the engine's reader, the browser and the network window, beside
+  // xmllint.
+  std::vector<cvmodule::frmProjectWnd*> windows;
+  cvmodule::frmPrjBrowser browser;
+  browser.Init(cvmodule::modSingleton::getSystem().PrjManager(), &windows);
+  browser.show();
   std::unique_ptr<cvmodule::frmProjectWnd> wnd;
   const double openMs = bestMs(3, [&] { return openNetwork(xml, wnd); });
+  const bool listed = browser.nodeItem("bench", "N999") && browser.nodeItem("bench", "N999")->childCount() == 2;
   Graph_Corvane* g = wnd ? wnd->graph() : nullptr;
   std::printf("open %.1f ms\n", openMs);
   std::fflush(stdout);
   const double xmllintMs = bestMs(3, [&] { return run("xmllint --noout '" + xml + "'"); });
-  if (openMs < 0 || xmllintMs < 0 || !g || g->NodeCount() != kNodes) {
+  if (openMs < 0 || xmllintMs < 0 || !g || g->NodeCount() != kNodes || !listed) {
     std::printf("run failed\n");
     return 1;
   }

@@ -261,6 +261,7 @@ void frmMain::unloadForm() {
   unloaded_ = true;
   modSingleton::getLogger().Log(LogInfo, loadResString(kMsgFormEnd));
   if (m_LogMonitor) m_LogMonitor->unloadForm();
+  if (m_PrjBrowser) m_PrjBrowser->unloadForm();
   if (m_CPTMonitor) m_CPTMonitor->unloadForm();
   while (!m_ProgressBars.empty()) m_Owner_OnCommandEnd();
   if (m_Owner) disconnect(m_Owner, nullptr, this, nullptr);

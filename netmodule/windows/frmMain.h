@@ -63,6 +63,9 @@ class frmMain : public QMainWindow {
   const std::vector<frmProjectWnd*>& projectWindows() const { return m_PrjWnds; }
   int32_t EditMode() const { return m_EditMode; }
   const std::string& ModelFile() const { return m_ModelFile; }
+  frmPrjBrowser* prjBrowser() const { return m_PrjBrowser; }
+  frmLogMonitor* logMonitor() const { return m_LogMonitor; }
+  frmCPTMonitor* cptMonitor() const { return m_CPTMonitor; }
   // The progress window of the running command, or null.
   frmProgressBar* progressBar() const;
   // Toolbar buttons by 0-based index (separators included).
@@ -98,6 +101,8 @@ class frmMain : public QMainWindow {
   void m_Prjs_OnRemoveProject(const ProjectPtr& prj);
 
   // Operations of the commands.
+  // Hands the command to the core's queue, which runs it at once.
+  void queueCommand(const CommandPtr& cmd) const;
   ProjectPtr getActiveProject() const;
   frmProjectWnd* windowOf(const ProjectPtr& prj) const;
   void saveProject(const ProjectPtr& prj);
@@ -111,10 +116,34 @@ class frmMain : public QMainWindow {
   void unloadForm();
 
   // File commands.
+  void mnuFileNew_Click();
   void mnuFileOpen_Click();
   void mnuFileSave_Click();
   void mnuFileSaveAs_Click();
+  void mnuFilePrint_Click();
   void mnuFileExit_Click();
+
+  // The other menus' commands.
+  void connectCommands();
+  // The action on the active project's network window (103 without an
+  // active project, nothing without its window).
+  void onActiveWindow(void (frmProjectWnd::*action)());
+  void mnuEditAddNode_Click();
+  void mnuEditRemoveNode_Click();
+  void mnuEditAddLink_Click();
+  void mnuEditRemoveLink_Click();
+  // The link or unlink dialog, then a connect or disconnect command.
+  void linkNodes(bool connectThem);
+  void mnuView_Show();
+  void mnuViewToolbar_Click();
+  void mnuViewStatusBar_Click();
+  void toggleToolWindow(QWidget* window, const char* item);
+  void mnuViewStateMonitor_Click();
+  void mnuPropagationClear_Click();
+  void mnuPropagationExecute_Click();
+  void mnuToolsOptions_Click();
+  void showHelp(bool index);
+  void mnuHelpAbout_Click();
 
   clsSystem* m_Owner = nullptr;
   clsPrjManager* m_Prjs = nullptr;
@@ -137,6 +166,7 @@ class frmMain : public QMainWindow {
   NodeOutputs outputs_;
   bool loaded_ = false;
   bool unloaded_ = false;
+  bool viewMenuShown_ = false;
 };
 
 }  // namespace cvmodule

@@ -1,5 +1,6 @@
 // The main window's menus and toolbars, their enabled state by the start
-// mode, the edit mode, and the File commands.
+// mode, the edit mode, and the File commands (new project, open, save, save
+// as, print, exit).
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -10,6 +11,7 @@
 
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/commands/clsProjectFileCmds.h"
+#include "netmodule/commands/clsPropertyCmds.h"
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/gui/modUtilityGui.h"
 #include "netmodule/settings/StringTable.h"
@@ -17,6 +19,7 @@
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/NodeGlobals.h"
 #include "netmodule/windows/frmMain.h"
+#include "netmodule/windows/frmProjectDlg.h"
 #include "netmodule/windows/frmProjectWnd.h"
 #include "platform/MsgBox.h"
 
@@ -32,10 +35,6 @@ QString number(int id) { return QString::number(id); }
 
 // Menu and toolbar commands show their failure.
 using modCVError::guarded;
-
-void queue(clsSystem* owner, const CommandPtr& cmd) {
-  (owner ? *owner : modSingleton::getSystem()).AddCommand(cmd);
-}
 
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -62,7 +61,8 @@ void frmMain::buildMenus() {
   QAction* save = menuItem(file, "mnuFileSave", number(1004));
   QAction* saveAs = menuItem(file, "mnuFileSaveAs", number(1005));
   file->addSeparator();
-  menuItem(file, "mnuFilePrint", number(1010));
+  QAction* print = menuItem(file, "mnuFilePrint", number(1010));
+  connect(print, &QAction::triggered, this, [this] { mnuFilePrint_Click(); });
   file->addSeparator();
   QAction* exit = menuItem(file, "mnuFileExit", number(1012));
   connect(open, &QAction::triggered, this, [this] { mnuFileOpen_Click(); });
@@ -120,6 +120,7 @@ void frmMain::buildMenus() {
   menuItem(help, "mnuHelpSearch", number(1035));
   help->addSeparator();
   menuItem(help, "mnuHelpAbout", number(1036));
+  connectCommands();
 }
 
 void frmMain::initBasicToolbar() {
@@ -190,8 +191,10 @@ void frmMain::setEditMode(int32_t mode) {
 }
 
 void frmMain::m_tbBasic_TBClick(int index) {
-  if (index == 1) mnuFileOpen_Click();
+  if (index == 0) mnuFileNew_Click();
+  else if (index == 1) mnuFileOpen_Click();
   else if (index == 2) mnuFileSave_Click();
+  else if (index == 4) mnuFilePrint_Click();
 }
 
 void frmMain::m_tbEdit_TBClick(int index) {
@@ -201,10 +204,15 @@ void frmMain::m_tbEdit_TBClick(int index) {
     setEditMode(pressedBefore ? 0 : 1);
     return;
   }
+  if (index == 2) mnuPropagationExecute_Click();
   setEditMode(0);
 }
 
 // ---- operations on projects
+
+void frmMain::queueCommand(const CommandPtr& cmd) const {
+  (m_Owner ? *m_Owner : modSingleton::getSystem()).AddCommand(cmd);
+}
 
 ProjectPtr frmMain::getActiveProject() const {
   ProjectPtr active = m_Prjs ? m_Prjs->ActivePrj() : nullptr;
@@ -231,7 +239,7 @@ void frmMain::saveProject(const ProjectPtr& prj) {
   auto cmd = std::make_shared<clsSaveProjectCmd>();
   cmd->SetArg(prj->name(), kXmlBif, prj->fileName());
   try {
-    queue(m_Owner, cmd);
+    queueCommand(cmd);
   } catch (...) {
     // Not written: the project still holds unsaved changes.
     prj->IsModified(true);
@@ -255,10 +263,24 @@ void frmMain::saveProjectAs(const ProjectPtr& prj) {
   } restore{prj, previous};
   auto cmd = std::make_shared<clsSaveProjectCmd>();
   cmd->SetArg(prj->name(), kXmlBif, file);
-  queue(m_Owner, cmd);
+  queueCommand(cmd);
 }
 
 // ---- File commands
+
+void frmMain::mnuFileNew_Click() {
+  guarded([this] {
+    frmProjectDlg dialog(this);
+    dialog.showModal();
+    if (!dialog.OnOK()) return;
+    auto create = std::make_shared<clsCreateProjectCmd>();
+    create->SetArg(dialog.PrjName());
+    queueCommand(create);
+    auto props = std::make_shared<clsUpdatePrjPropCmd>();
+    props->SetArg(dialog.PrjName(), dialog.PrjName(), dialog.FilePath(), dialog.Attrs());
+    queueCommand(props);
+  });
+}
 
 void frmMain::mnuFileOpen_Click() {
   guarded([this] {
@@ -269,13 +291,13 @@ void frmMain::mnuFileOpen_Click() {
       active->IsModified(false);
       auto remove = std::make_shared<clsDeleteProjectCmd>();
       remove->SetArg(active->name());
-      queue(m_Owner, remove);
+      queueCommand(remove);
     }
     if (!sameFile(file, m_ModelFile))
       std::filesystem::copy_file(file, m_ModelFile, std::filesystem::copy_options::overwrite_existing);
     auto load = std::make_shared<clsLoadProjectCmd>();
     load->SetArg(m_ModelFile, kXmlBif);
-    queue(m_Owner, load);
+    queueCommand(load);
   });
 }
 
@@ -290,6 +312,8 @@ void frmMain::mnuFileSave_Click() {
 void frmMain::mnuFileSaveAs_Click() {
   guarded([this] { saveProjectAs(getActiveProject()); });
 }
+
+void frmMain::mnuFilePrint_Click() { onActiveWindow(&frmProjectWnd::PrintGraph); }
 
 void frmMain::mnuFileExit_Click() { close(); }
 
