@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "datasheet/frmSearchText.h"
 #include "execution/ScriptDefinitionFile.h"
 #include "flow/IconNodeHooks.h"
 #include "flow/NameGridEditor.h"
@@ -352,6 +353,8 @@ void NodeSpecDefineForm::closeEvent(QCloseEvent* event) {
     Module1::scriptEditorPlacement[3] = static_cast<float>(pixelsToTwips(height()));
   }
   TimerProcessChecker->stop();
+  if (searchDialog) searchDialog->disconnect();
+  call_from_searching_frm_disconnect();
   // The flow window's table of open editors forgets this one.
   if (myParentPrj) myParentPrj->destory_editwin_called(this);
   QWidget::closeEvent(event);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "datasheet/TextSearch.h"
+
 class NodeIOData;
 class PrjFlow;
 class QCheckBox;
@@ -22,6 +24,7 @@ class QShowEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class frmSearchText;
 class NameGridEditor;
 class qelNode;
 
@@ -31,7 +34,7 @@ class FlexGrid;
 
 // Unloading closes the window: a form made with new for the flow window
 // carries Qt::WA_DeleteOnClose; hidden helpers live on the caller's stack.
-class NodeSpecDefineForm : public QWidget {
+class NodeSpecDefineForm : public QWidget, public textsearch::SearchTextOwner {
  public:
   explicit NodeSpecDefineForm(QWidget* parent = nullptr);
   ~NodeSpecDefineForm() override;
@@ -107,6 +110,16 @@ class NodeSpecDefineForm : public QWidget {
   bool isTestRunDone() const { return testRunDone; }
   // Hides the form and unloads it (the closing steps; no save).
   void unloadForm();
+
+  // ---- the find-and-replace dialog's calls: search and replace in the body
+  bool call_from_searching_frm_search_next(const std::string& sText) override;
+  bool call_from_searching_frm_replace_next(const std::string& sText, const std::string& rpsText) override;
+  bool call_from_searching_frm_replace_all(const std::string& sText, const std::string& rpsText) override;
+  // The dialog is gone: the editor forgets it.
+  void call_from_searching_frm_disconnect();
+  // The editor's find-and-replace dialog while it is open; told to close
+  // when the editor closes.
+  frmSearchText* searchDialog = nullptr;
 
   // ---- state the flow window and callers set
   qelNode* m_targetNode = nullptr;
