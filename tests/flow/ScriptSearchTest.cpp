@@ -299,6 +299,24 @@ TEST_F(ScriptSearchTest, TheFlowWindowsSearchOpensTheDialogModallyOrSaysThereIsN
   EXPECT_EQ(dialogs, 1);
 }
 
+TEST_F(ScriptSearchTest, TheListsStayOnTheRightAndTheTextFillsTheRestAtAnySize) {
+  frmSearchScript d;
+  EXPECT_EQ(d.minimumSize(), QSize(9655 / 15, 7450 / 15));
+  EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+  for (QSize size : {QSize(700, 540), QSize(1000, 800)}) {
+    d.resize(size);
+    const int w = size.width(), h = size.height();
+    EXPECT_EQ(d.List1->x(), (w * 15 - 2400 - 150) / 15);
+    EXPECT_EQ(d.Label4->x(), (w * 15 - 2400) / 15);
+    EXPECT_EQ(d.List1->height(), d.List2->height());
+    EXPECT_GT(d.List2->y(), d.List1->y() + d.List1->height());
+    EXPECT_LE(d.List2->y() + d.List2->height(), h);
+    EXPECT_EQ(d.RichTextBox1->width(), (w * 15 - 2400 - 250) / 15);
+    EXPECT_LT(d.RichTextBox1->x() + d.RichTextBox1->width(), d.List1->x());
+    EXPECT_EQ(d.Combo1->x() + d.Combo1->width(), (w * 15 - 2400 - 100) / 15);
+  }
+}
+
 // ---------------------------------------------------------------- the editor
 
 TEST_F(ScriptSearchTest, TheEditorAsksBeforeSearchingFromTheTopAndNoGivesFalse) {
