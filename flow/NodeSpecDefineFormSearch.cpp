@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include "datasheet/frmSearchText.h"
 #include "flow/NodeSpecDefineForm.h"
+#include "flow/NodeSpecDefineFormEditing.h"
 #include "flow/PlainTextView.h"
 #include "platform/MsgBox.h"
 
@@ -36,4 +36,6 @@ bool NodeSpecDefineForm::call_from_searching_frm_replace_all(const std::string& 
   return sts::replaceAll(body, u16(sText), u16(rpsText), askFromStart);
 }
 
-void NodeSpecDefineForm::call_from_searching_frm_disconnect() { searchDialog = nullptr; }
+void NodeSpecDefineForm::call_from_searching_frm_disconnect() {
+  if (editing) editing->search = nullptr;
+}

@@ -4,11 +4,14 @@
 // load, the flow window's search routine; and the script editor's side of
 // the find-and-replace dialog.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTabBar>
+#include <QTest>
 #include <QTextCursor>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +306,7 @@ TEST_F(ScriptSearchTest, TheListsStayOnTheRightAndTheTextFillsTheRestAtAnySize) 
   frmSearchScript d;
   EXPECT_EQ(d.minimumSize(), QSize(9655 / 15, 7450 / 15));
   EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+  d.show();
   for (QSize size : {QSize(700, 540), QSize(1000, 800)}) {
     d.resize(size);
     const int w = size.width(), h = size.height();
@@ -353,9 +357,12 @@ TEST_F(ScriptSearchTest, TheFindAndReplaceDialogReplacesAllInTheEditorAskingOnce
   QTextCursor c = form.m_TextBox_bodyDefine->textCursor();
   c.setPosition(2);
   form.m_TextBox_bodyDefine->setTextCursor(c);
-  auto* dialog = new frmSearchText;
-  dialog->obj = &form;
-  form.searchDialog = dialog;
+  // Ctrl+F opens the editor's dialog, which calls the editor.
+  form.m_TextBox_bodyDefine->setFocus();
+  QTest::keyClick(form.m_TextBox_bodyDefine, Qt::Key_F, Qt::ControlModifier);
+  QPointer<frmSearchText> dialog = form.searchDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->obj, &form);
   dialog->Text1->setText("a");
   dialog->Text2->setText("aa");
   boxes.answer(platform::vbYes);
@@ -364,7 +371,7 @@ TEST_F(ScriptSearchTest, TheFindAndReplaceDialogReplacesAllInTheEditorAskingOnce
   EXPECT_EQ(boxes.texts(), Names{"文章の最後に達しました．最初から検索しますか？"});
   // The editor closing lets the dialog go and forgets it.
   form.close();
-  EXPECT_EQ(form.searchDialog, nullptr);
-  EXPECT_EQ(dialog->obj, nullptr);
+  EXPECT_EQ(form.searchDialog(), nullptr);
   QApplication::processEvents();
+  EXPECT_TRUE(dialog.isNull());
 }
