@@ -40,6 +40,22 @@ int replaceRange(TextView& view, const std::u16string& sText, const std::u16stri
   return replaced;
 }
 
+// The first part of a replace-all: the selected match, when there is one,
+// then every match from the search start to the end of the text.  from
+// takes where the search began, firstAt the first replacement (-1: none).
+int replaceFromCaret(TextView& view, const std::u16string& sText, const std::u16string& rpsText, int& firstAt,
+                     int& from) {
+  int replaced = 0;
+  from = replaceSelected(view, sText, rpsText);
+  if (from >= 0) {
+    firstAt = from - size(rpsText);
+    ++replaced;
+  } else {
+    from = searchStart(view);
+  }
+  return replaced + replaceRange(view, sText, rpsText, from, -1, firstAt < 0 ? &firstAt : nullptr);
+}
+
 bool searchSetFrom(TextSet& set, const std::u16string& sText, int from) {
   const int start = set.shown();
   if (start <= 0 || sText.empty()) return false;
@@ -95,15 +111,8 @@ bool replaceAll(TextSet& set, const std::u16string& sText, const std::u16string&
   const int start = set.shown();
   if (start <= 0 || sText.empty()) return false;
   const int n = set.count();
-  int replaced = 0, firstAt = -1;
-  int from = replaceSelected(set.view(), sText, rpsText);
-  if (from >= 0) {
-    firstAt = from - size(rpsText);
-    ++replaced;
-  } else {
-    from = searchStart(set.view());
-  }
-  replaced += replaceRange(set.view(), sText, rpsText, from, -1, firstAt < 0 ? &firstAt : nullptr);
+  int firstAt = -1, from = 0;
+  int replaced = replaceFromCaret(set.view(), sText, rpsText, firstAt, from);
   for (int k = 1; k < n; ++k) {
     set.show((start - 1 + k) % n + 1);
     replaced += replaceRange(set.view(), sText, rpsText, 0, -1, nullptr);
@@ -131,15 +140,8 @@ bool replaceNext(TextView& view, const std::u16string& sText, const std::u16stri
 bool replaceAll(TextView& view, const std::u16string& sText, const std::u16string& rpsText,
                 const AskFromStart& ask) {
   if (sText.empty()) return false;
-  int replaced = 0, firstAt = -1;
-  int from = replaceSelected(view, sText, rpsText);
-  if (from >= 0) {
-    firstAt = from - size(rpsText);
-    ++replaced;
-  } else {
-    from = searchStart(view);
-  }
-  replaced += replaceRange(view, sText, rpsText, from, -1, firstAt < 0 ? &firstAt : nullptr);
+  int firstAt = -1, from = 0;
+  int replaced = replaceFromCaret(view, sText, rpsText, firstAt, from);
   if (from > 0 && ask && ask()) replaced += replaceRange(view, sText, rpsText, 0, firstAt, nullptr);
   return replaced > 0;
 }
