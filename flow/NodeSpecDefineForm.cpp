@@ -13,6 +13,7 @@
 #include "execution/ScriptDefinitionFile.h"
 #include "flow/IconNodeHooks.h"
 #include "flow/NameGridEditor.h"
+#include "flow/NodeSpecDefineFormEditing.h"
 #include "flow/PrjFlow.h"
 #include "model/NodeIOCommon.h"
 #include "model/NodeServices.h"
@@ -113,6 +114,7 @@ NodeSpecDefineForm::NodeSpecDefineForm(QWidget* parent) : QWidget(parent, Qt::Wi
   externalTextPath.clear();
   externalEditorProcess = 0;
   testRunDone = false;
+  setUpBodyEditing();
 }
 
 NodeSpecDefineForm::~NodeSpecDefineForm() = default;
@@ -190,7 +192,7 @@ bool NodeSpecDefineForm::formLoad(const std::string& infoFilePath, const std::ve
   m_Button_run->setVisible(node && script);
   m_Button_viewer->setVisible(node && script);
   if (node && script) m_Button_viewer->setEnabled(m_targetNode->HasResult());
-  m_TextBox_bodyDefine->setTabStopDistance(m_TextBox_bodyDefine->fontMetrics().horizontalAdvance("ABC"));
+  bodyLoaded();
   layoutControls();
   return true;
 }
@@ -352,6 +354,8 @@ void NodeSpecDefineForm::closeEvent(QCloseEvent* event) {
     Module1::scriptEditorPlacement[3] = static_cast<float>(pixelsToTwips(height()));
   }
   TimerProcessChecker->stop();
+  closeSearchDialog();
+  call_from_searching_frm_disconnect();
   // The flow window's table of open editors forgets this one.
   if (myParentPrj) myParentPrj->destory_editwin_called(this);
   QWidget::closeEvent(event);

@@ -7,9 +7,12 @@
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "datasheet/TextSearch.h"
 
 class NodeIOData;
 class PrjFlow;
@@ -17,13 +20,17 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QCloseEvent;
+class QListWidget;
+class QMenu;
 class QResizeEvent;
 class QShowEvent;
 class QPlainTextEdit;
+class QString;
 class QPushButton;
 class QTimer;
 class NameGridEditor;
 class qelNode;
+class frmSearchText;
 
 namespace platform {
 class FlexGrid;
@@ -31,7 +38,7 @@ class FlexGrid;
 
 // Unloading closes the window: a form made with new for the flow window
 // carries Qt::WA_DeleteOnClose; hidden helpers live on the caller's stack.
-class NodeSpecDefineForm : public QWidget {
+class NodeSpecDefineForm : public QWidget, public textsearch::SearchTextOwner {
  public:
   explicit NodeSpecDefineForm(QWidget* parent = nullptr);
   ~NodeSpecDefineForm() override;
@@ -108,6 +115,13 @@ class NodeSpecDefineForm : public QWidget {
   // Hides the form and unloads it (the closing steps; no save).
   void unloadForm();
 
+  // ---- the find-and-replace dialog's calls: search and replace in the body
+  bool call_from_searching_frm_search_next(const std::string& sText) override;
+  bool call_from_searching_frm_replace_next(const std::string& sText, const std::string& rpsText) override;
+  bool call_from_searching_frm_replace_all(const std::string& sText, const std::string& rpsText) override;
+  // The dialog is gone: the editor forgets it.
+  void call_from_searching_frm_disconnect();
+
   // ---- state the flow window and callers set
   qelNode* m_targetNode = nullptr;
   PrjFlow* myParentPrj = nullptr;
@@ -132,6 +146,52 @@ class NodeSpecDefineForm : public QWidget {
   QPushButton* m_Button_help = nullptr;
   QLabel* m_Label_bodyDefine = nullptr;
 
+  // ---- editing of the body (NodeSpecDefineFormEdit.cpp)
+  // Changes of the body are recorded for undo only while this is true.
+  bool trapUndo() const;
+  void setTrapUndo(bool on);
+  void Undo();
+  void Redo();
+  // Line positions in the body (1-based).
+  int32_t getNextRowStartPos(int32_t CurPos) const;
+  int32_t getCurrentRowStartPos(int32_t CurPos) const;
+  int32_t getCurrentRowEndPos(int32_t CurPos) const;
+  void commentOut();
+  void unCommentOut();
+  void doReturnPositionChange();
+  void resetTabWidth();
+  void resetTabWidthBySel();
+  // The body's key, change and mouse handlers; keyCode and keyAscii are
+  // cleared when the key is handled (swallowed).  shift: 1 Shift, 2 Ctrl.
+  void m_TextBox_bodyDefine_KeyDown(int& keyCode, int shift);
+  void m_TextBox_bodyDefine_KeyPress(int& keyAscii);
+  void m_TextBox_bodyDefine_KeyUp(int& keyCode, int shift);
+  void m_TextBox_bodyDefine_Change();
+  void m_TextBox_bodyDefine_MouseDown(int button);
+  // Plain-text copy and paste of the menu and Ctrl+V.
+  void copyText();
+  void pasteText();
+  // The help of a word of the script language (what the help timer opens).
+  void showKeywordHelp(const std::string& word);
+  void TimerHelp_Timer();
+  void TimerPrefix_Timer();
+  int undoDepth() const;
+  int16_t caretLine() const;
+  const QString& typedPrefix() const;
+  // The editor's one text search dialog (null before the first Ctrl+F).
+  frmSearchText* searchDialog() const;
+  // How the shortcut menu pops up (tests answer it); empty: at the mouse.
+  using MenuPopper = std::function<void(QMenu&)>;
+  static void setMenuPopper(MenuPopper popper);
+
+  QMenu* mnuEdit = nullptr;
+  QListWidget* lstFunction = nullptr;
+  QListWidget* lstTitle = nullptr;
+  QTimer* TimerHelp = nullptr;
+  QTimer* TimerPrefix = nullptr;
+  // The body's editing state and commands (NodeSpecDefineFormEditing.h).
+  struct BodyEditing;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -151,6 +211,10 @@ class NodeSpecDefineForm : public QWidget {
   void layoutControls();
   void setBodyText(const std::string& body);
   std::string nodeDefinitionPath() const;
+  void setUpBodyEditing();
+  void bodyLoaded();
+  void closeSearchDialog();
+  std::unique_ptr<BodyEditing> editing;
 
   int16_t scriptType = 2;
   std::string definitionPath;

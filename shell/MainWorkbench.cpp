@@ -46,6 +46,7 @@ MainWorkbench::~MainWorkbench() {
   delete main_.data();
   startUpHooks::hooks().setAutoSaveTimer = nullptr;
   shellHooks::hooks().prtHelp = nullptr;
+  shellHooks::hooks().prtHelpByHelpFile = nullptr;
   shellHooks::hooks().prjFlowCreated = nullptr;
   shellHooks::hooks().prjFlowClosing = nullptr;
   modNewForm::setMainWindowRect(nullptr);
@@ -69,6 +70,9 @@ void MainWorkbench::createMainWindow(bool hidden) {
   };
   shellHooks::hooks().prtHelp = [](int context, bool inFront) {
     if (Module1::mainForm) Module1::mainForm->prtHelp(context, inFront);
+  };
+  shellHooks::hooks().prtHelpByHelpFile = [](const std::string& helpFile, int context, bool inFront) {
+    if (Module1::mainForm) Module1::mainForm->prtHelpByHelpFile(helpFile, static_cast<int16_t>(context), inFront);
   };
   modNewForm::setMainWindowRect([](double& l, double& t, double& w, double& h) {
     if (!Module1::mainForm) return false;

@@ -34,6 +34,8 @@ struct Hooks {
   std::function<void(PrjFlow*)> prjFlowClosing;
   // The main window's help: shows the topic of a help context.
   std::function<void(int context, bool inFront)> prtHelp;
+  // ... the topic of a context in a given help file.
+  std::function<void(const std::string& helpFile, int context, bool inFront)> prtHelpByHelpFile;
 };
 
 // The one set of hooks of the process.
