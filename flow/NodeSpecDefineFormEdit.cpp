@@ -346,23 +346,17 @@ void Editing::alignClosingBrace() {
 
 // ---------------------------------------------------------------- comments
 
-void NodeSpecDefineForm::commentOut() {
-  Editing& e = *editing;
-  e.keepSelectionForUndo();
-  const QString all = e.text();
-  const se::LineSpan span = se::selectedLines(all, e.keptCaret, e.keptLength);
-  e.rewrite(span.start, span.end - span.start, se::commentLines(all.mid(span.start, span.end - span.start)),
-            false);
+// The whole lines of the selection rewritten by one of the comment rewrites.
+void Editing::rewriteSelectedLines(QString (*lineRewrite)(const QString&)) {
+  keepSelectionForUndo();
+  const QString all = text();
+  const se::LineSpan span = se::selectedLines(all, keptCaret, keptLength);
+  rewrite(span.start, span.end - span.start, lineRewrite(all.mid(span.start, span.end - span.start)), false);
 }
 
-void NodeSpecDefineForm::unCommentOut() {
-  Editing& e = *editing;
-  e.keepSelectionForUndo();
-  const QString all = e.text();
-  const se::LineSpan span = se::selectedLines(all, e.keptCaret, e.keptLength);
-  e.rewrite(span.start, span.end - span.start, se::uncommentLines(all.mid(span.start, span.end - span.start)),
-            false);
-}
+void NodeSpecDefineForm::commentOut() { editing->rewriteSelectedLines(se::commentLines); }
+
+void NodeSpecDefineForm::unCommentOut() { editing->rewriteSelectedLines(se::uncommentLines); }
 
 // ---------------------------------------------------------------- copy and paste
 

@@ -51,6 +51,7 @@ struct NodeSpecDefineForm::BodyEditing {
   void recordUndo();
   void restore(const scriptedit::UndoElement& state);
   void rewrite(int start, int length, const QString& result, bool selectResult);
+  void rewriteSelectedLines(QString (*lineRewrite)(const QString&));
 
   // ---- commands
   void indent();
