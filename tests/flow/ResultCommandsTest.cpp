@@ -1,0 +1,161 @@
+// The flow window's result commands: the names they choose (text and model
+// files, tree keys and per-output files), the text save through its dialog,
+// the data icons made from a result and the re-import that keeps the info
+// file when it fails.
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "FlowWindowTest.h"
+#include "flow/FlowCommands.h"
+#include "flow/PrjFlowResultCommands.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
+#include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
+#include "platform/MsgBox.h"
+#include "platform/qt/Modal.h"
+#include "shell/gui/frmSaveToTxtDialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Restores the real exec() when the test ends.
+struct Responder {
+  explicit Responder(platform::ModalResponder r) { platform::setModalResponder(std::move(r)); }
+  ~Responder() { platform::setModalResponder(nullptr); }
+};
+
+class ResultCommandsTest : public FlowWindowTest {
+ protected:
+  // A one-node flow whose node's first result is a CSV file.
+  qelNode* nodeWithTextResult(PrjFlow*& f) {
+    f = newFlow(1);
+    qelNode* nd = f->getQelNode(1);
+    const std::string csv = root + "/result.csv";
+    writeFile(csv, "a,b\r\n1,2\r\n");
+    auto r = std::make_shared<NodeIOData>();
+    r->setTxtPathName(csv);
+    nd->setResultFromArray(1, {r});
+    f->setCurIcon(nd->key());
+    return nd;
+  }
+};
+
+}  // namespace
+
+TEST(ResultNames, TextAndModelFileNames) {
+  const std::vector<std::pair<std::string, std::string>> text = {
+      {"/d/out", "/d/out.csv"},         {"/d/x.TXT", "/d/x.TXT"},   {"/d/x.Csv", "/d/x.Csv"},
+      {"/d/x.dat", "/d/x.dat.csv"},     {"/d.v/out", "/d.v/out.csv"}};
+  for (const auto& [in, out] : text) EXPECT_EQ(prjresult::textSaveName(in), out) << in;
+  EXPECT_EQ(prjresult::modelSaveName("/d/m"), "/d/m.qModel");
+  EXPECT_EQ(prjresult::modelSaveName("/d/m.qModel"), "/d/m.qModel");
+}
+
+TEST(ResultNames, TreeKeysStayInTheDataArea) {
+  const std::string userRoot = (fs::current_path() / "TreeKeysRoot").string();
+  fs::remove_all(userRoot);
+  fs::create_directories(userRoot + "/データ/sub");
+  struct Case {
+    std::string folder, name, key, error;
+  };
+  const std::vector<Case> cases = {
+      {"データ", "x", "データ\\x.qdt", ""},
+      {"データ\\sub", "y.qdt", "データ\\sub\\y.qdt", ""},
+      {"データ\\sub\\.", "z", "データ\\sub\\z.qdt", ""},
+      {"データ", "..\\x", "", "データ名が正しくありません"},
+      {"データ\\sub", "..\\..\\x", "", "データ名が正しくありません"},
+      {"データ\\missing", "x", "", "「データ」以下のフォルダ名が存在しません"},
+      {"プロジェクト", "x", "", "名前は，「データ」からはじめて下さい"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(prjresult::treeSaveKey(c.folder, c.name, userRoot, error), c.key) << c.folder << " " << c.name;
+    EXPECT_EQ(error, c.error) << c.folder << " " << c.name;
+  }
+  EXPECT_EQ(prjresult::treeSaveTargets("データ\\r.qdt", {"out"}, "/u"), std::vector<std::string>{"/u/データ/r.qdt"});
+  EXPECT_EQ(prjresult::treeSaveTargets("データ\\r.qdt", {"a", "b"}, "/u"),
+            (std::vector<std::string>{"/u/データ/r.a.qdt", "/u/データ/r.b.qdt"}));
+}
+
+TEST_F(ResultCommandsTest, TextSaveAppendsCsvAndKeepsTxt) {
+  PrjFlow* f = nullptr;
+  nodeWithTextResult(f);
+  std::string typed;
+  Responder r([&](QDialog& d) {
+    auto* dlg = dynamic_cast<frmSaveToTxtDialog*>(&d);
+    if (!dlg) return int(QDialog::Rejected);
+    dlg->filePath->setText(QString::fromStdString(typed));
+    dlg->cmdOK_Click();
+    return int(QDialog::Accepted);
+  });
+  platform::ScriptedMsgBox boxes;
+  typed = root + "/saved";
+  flowCommands().menuCommand(*f, "mnuIconSave", 0);
+  EXPECT_EQ(readFile(root + "/saved.csv"), "a,b\r\n1,2\r\n");
+  typed = root + "/x.TXT";
+  flowCommands().menuCommand(*f, "mnuIconSave", 0);
+  EXPECT_TRUE(fs::exists(root + "/x.TXT"));
+  EXPECT_FALSE(fs::exists(root + "/x.TXT.csv"));
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(ResultCommandsTest, NoResultShowsTheMessage) {
+  PrjFlow* f = newFlow(1);
+  f->setCurIcon(1);
+  platform::ScriptedMsgBox boxes;
+  for (const char* c : {"mnuIconSave", "mnuPrjIconFuncBinarySave", "mnuPrjIconFuncResultAsDataIcon"})
+    flowCommands().menuCommand(*f, c, 0);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>(3, "結果がありません")));
+  boxes.clear();
+  flowCommands().menuCommand(*f, "mnuIconSaveRuleTable", 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"保存可能な結果が存在しません"});
+}
+
+TEST_F(ResultCommandsTest, FailedReimportWithNewFormatKeepsTheInfoFile) {
+  PrjFlow* f = newFlow(1);
+  qelNode* nd = f->getQelNode(1);
+  f->setCurIcon(1);
+  const std::string source = root + "/source.csv";
+  writeFile(source, "a,b\n1,2\n");
+  const std::string info = nd->getMyInfoFullPath();
+  const std::string text = "## Data\r\nfunction=import\r\nkey=0\r\nicon_name=N1\r\nmemo=N1\r\ninput_file=" + source +
+                           "\r\nseparator=,\r\n";
+  writeFile(info, text);
+  // The import is asked for while the info file is away, and fails.
+  bool infoGoneWhileAsking = false;
+  dataFormatHooks().newDataImportForm = [&]() -> std::unique_ptr<DataImportForm> {
+    infoGoneWhileAsking = !fs::exists(info);
+    return nullptr;
+  };
+  platform::ScriptedMsgBox boxes;
+  flowCommands().menuCommand(*f, "mnuPrjIconDataReRead", 1);
+  EXPECT_TRUE(infoGoneWhileAsking);
+  EXPECT_EQ(readFile(info), text);
+  EXPECT_TRUE(boxes.texts().empty());
+
+  // A missing source text is named, the info file untouched.
+  writeFile(info, "## Data\r\nfunction=import\r\nkey=0\r\nicon_name=N1\r\nmemo=N1\r\ninput_file=" + root +
+                      "/gone.csv\r\n");
+  flowCommands().menuCommand(*f, "mnuPrjIconDataReRead", 0);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "元のテキストファイル（" + root + "/gone.csv）が存在しません");
+  EXPECT_EQ(boxes.shown()[0].title, "Kobix Studio");
+  EXPECT_TRUE(fs::exists(info));
+  dataFormatHooks().newDataImportForm = nullptr;
+}
