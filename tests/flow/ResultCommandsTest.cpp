@@ -10,6 +10,9 @@
 #include <iterator>
 
 #include "FlowWindowTest.h"
+#include "execution/RunServices.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
 #include "flow/FlowCommands.h"
 #include "flow/PrjFlowResultCommands.h"
 #include "model/DataFormatLink.h"
@@ -158,4 +161,35 @@ TEST_F(ResultCommandsTest, FailedReimportWithNewFormatKeepsTheInfoFile) {
   EXPECT_EQ(boxes.shown()[0].title, "Kobix Studio");
   EXPECT_TRUE(fs::exists(info));
   dataFormatHooks().newDataImportForm = nullptr;
+}
+
+TEST_F(ResultCommandsTest, NeuralNetworkModelSavedUnderTheChosenName) {
+  PrjFlow* f = nullptr;
+  qelNode* nd = nodeWithTextResult(f);
+  nd->capType = nodekind::NeuralNet;
+  initGS::systemCmd = fs::path(KBX_TAR11).parent_path().string();
+  initGS::systemTemp = root + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  const std::string info = nd->getMyInfoFullPath();
+  writeFile(info, "## NN\r\n");
+  writeFile(fs::path(info).replace_extension(".mod").string(), "weights");
+  // The model printer of the engine writes the text it is asked for.
+  std::vector<std::string> printed;
+  execution::runServices().runDll = [&](DllCallRec& rec, const std::string&) {
+    printed.push_back(rec.strArg2);
+    writeFile(rec.strArg2, "model text");
+    return true;
+  };
+  Responder r([&](QDialog& d) {
+    auto* fd = dynamic_cast<QFileDialog*>(&d);
+    if (!fd) return int(QDialog::Rejected);
+    fd->selectFile(QString::fromStdString(root + "/m"));
+    return int(QDialog::Accepted);
+  });
+  flowCommands().menuCommand(*f, "mnuSaveModel", 0);
+  execution::runServices().runDll = nullptr;
+  EXPECT_TRUE(fs::is_regular_file(root + "/m.qModel"));
+  EXPECT_FALSE(fs::exists(root + "/m"));
+  EXPECT_EQ(printed, std::vector<std::string>{root + "/m.txt"});
+  EXPECT_EQ(Module1::lastSaveFolder, root);
 }
