@@ -15,6 +15,7 @@
 #include "shell/SystemPaths.h"
 #include "flow/FlowCommands.h"
 #include "flow/PrjFlowResultCommands.h"
+#include "flow/UsrIcon.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
@@ -192,4 +193,44 @@ TEST_F(ResultCommandsTest, NeuralNetworkModelSavedUnderTheChosenName) {
   EXPECT_FALSE(fs::exists(root + "/m"));
   EXPECT_EQ(printed, std::vector<std::string>{root + "/m.txt"});
   EXPECT_EQ(Module1::lastSaveFolder, root);
+}
+
+TEST_F(ResultCommandsTest, RuleTableBecomesADataIconBesideTheNode) {
+  PrjFlow* f = newFlow(1);
+  qelNode* nd = f->getQelNode(1);
+  f->setCurIcon(1);
+  initGS::systemTemp = root + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  // The tree workbench leaves its rule table beside the first result.
+  const std::string qdt = nd->myNodeQdtPathName(nd->myIoMatchInfo->getMyOutputName(1));
+  writeFile(qdt, "qdt");
+  auto r = std::make_shared<NodeIOData>();
+  r->setQdtPathName(qdt);
+  nd->setResultFromArray(1, {r});
+  const std::string rtb = (fs::path(qdt).parent_path() / (fs::path(qdt).stem().string() + ".rtb")).string();
+  platform::ScriptedMsgBox boxes;
+  flowCommands().menuCommand(*f, "mnuIconSaveRuleTable", 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"保存可能なファイルが存在しません"});
+  writeFile(rtb, "1,a,b,0.5,1.5,c,2,3,d,4\r\n");
+  // The engine reads the table and dumps it where the script says.
+  std::string script, dumped;
+  execution::runServices().runExprEvalOnText = [&](const std::string& text, const std::string&, const std::string&) {
+    script = text;
+    const auto at = text.find("dump_to_file(a,\"") + 16;
+    dumped = text.substr(at, text.find('"', at) - at);
+    writeFile(dumped, "sorted table");
+    return true;
+  };
+  flowCommands().menuCommand(*f, "mnuIconSaveRuleTable", 0);
+  execution::runServices().runExprEvalOnText = nullptr;
+  EXPECT_NE(script.find("a=read_file(\"" + rtb + "\",\"10,int,str,str,dbl,dbl,str,dbl,dbl,str,int\");a=sort(a,1,2,0);"),
+            std::string::npos);
+  qelNode* made = f->getQelNode(2);
+  ASSERT_TRUE(made && made->isValid());
+  EXPECT_EQ(made->captionN(), "N1 RuleTable");
+  EXPECT_FALSE(fs::exists(dumped));  // the temporary file is gone
+  UsrIcon* from = f->icon(1);
+  UsrIcon* to = f->icon(2);
+  ASSERT_TRUE(from && to);
+  EXPECT_GT(to->Left(), from->Left());
 }
