@@ -3,13 +3,18 @@
 // the data icons made from a result and the re-import that keeps the info
 // file when it fails.
 #include <QDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "../support/OdbcTestSources.h"
 #include "FlowWindowTest.h"
+#include "datasheet/SelectDBFrm.h"
 #include "execution/RunServices.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
@@ -233,4 +238,60 @@ TEST_F(ResultCommandsTest, RuleTableBecomesADataIconBesideTheNode) {
   UsrIcon* to = f->icon(2);
   ASSERT_TRUE(from && to);
   EXPECT_GT(to->Left(), from->Left());
+}
+
+TEST_F(ResultCommandsTest, OdbcTableOnlyOnceTheSourceOpensAndWithoutThePassword) {
+  PrjFlow* f = newFlow(1);
+  qelNode* nd = f->getQelNode(1);
+  f->setCurIcon(1);
+  initGS::systemTemp = root + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  const std::string qdt = nd->myNodeQdtPathName(nd->myIoMatchInfo->getMyOutputName(1));
+  writeFile(qdt, "qdt");
+  auto r = std::make_shared<NodeIOData>();
+  r->setQdtPathName(qdt);
+  nd->setResultFromArray(1, {r});
+  testsupport::OdbcSources odbc(root + "/odbc");
+  odbc.addSqlite("kbxresult", root + "/export.sqlite");
+  odbc.addDsn("broken", "NoSuchDriver", {});
+  odbc.write();
+  const char* password = "pw-Qx4-not-in-any-script";
+  std::string source;
+  int tableAsked = 0;
+  Responder resp([&](QDialog& d) {
+    if (auto* s = dynamic_cast<SelectDBFrm*>(&d)) {
+      s->Combo1->setCurrentText(QString::fromStdString(source));
+      s->Text1->setText(QString::fromStdString(source));
+      s->Text2->setText("ann");
+      s->Text3->setText(password);
+      s->Command1->click();
+      return int(QDialog::Accepted);
+    }
+    if (auto* in = dynamic_cast<QInputDialog*>(&d)) {
+      ++tableAsked;
+      in->setTextValue("t");
+      return int(QDialog::Accepted);
+    }
+    return int(QDialog::Rejected);
+  });
+  std::vector<std::string> scripts;
+  execution::runServices().runDll = [&](DllCallRec& rec, const std::string&) {
+    scripts.push_back(readFile(rec.strArg1));
+    return false;
+  };
+  platform::ScriptedMsgBox boxes;
+  // A source that does not open: the driver's text, no table asked for.
+  source = "broken";
+  flowCommands().menuCommand(*f, "mnuPrjIconFuncResultAsDBODBC", 51);
+  EXPECT_EQ(tableAsked, 0);
+  EXPECT_TRUE(scripts.empty());
+  EXPECT_FALSE(messages.empty());
+  // An open source: the table is asked for and written by the engine.
+  source = "kbxresult";
+  flowCommands().menuCommand(*f, "mnuPrjIconFuncResultAsDBODBC", 51);
+  execution::runServices().runDll = nullptr;
+  EXPECT_EQ(tableAsked, 1);
+  ASSERT_FALSE(scripts.empty());
+  EXPECT_NE(scripts[0].find("write_table_to_db(db_def, \"t\", data);"), std::string::npos) << scripts[0];
+  for (const auto& s : scripts) EXPECT_EQ(s.find(password), std::string::npos);
 }
