@@ -25,6 +25,7 @@
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
@@ -50,16 +51,6 @@ std::string extensionOf(const std::string& path) {
   const std::string leaf = fs::path(path).filename().string();
   const auto dot = leaf.rfind('.');
   return dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
-}
-
-std::string backslashed(std::string s) {
-  std::replace(s.begin(), s.end(), '/', '\\');
-  return s;
-}
-
-std::string slashed(std::string s) {
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
 }
 
 qelNode* current(PrjFlow& f) {
@@ -104,12 +95,12 @@ std::string askSavePath(PrjFlow& f, const std::string& fileName, const std::stri
                         const std::string& title = "ファイルを保存する") {
   platform::FileDialogSpec spec;
   spec.title = title;
-  spec.folder = backslashed(Module1::lastSaveFolder);
+  spec.folder = Module1::lastSaveFolder;
   spec.fileName = fileName;
   spec.filter = filter;
   spec.save = true;
   const std::string path = platform::chooseFile(spec, &f);
-  if (!path.empty()) Module1::lastSaveFolder = fs::path(slashed(path)).parent_path().string();
+  if (!path.empty()) Module1::lastSaveFolder = fs::path(platform::toSlashPath(path)).parent_path().string();
   return path;
 }
 
@@ -147,7 +138,7 @@ std::string modelSaveName(const std::string& path) {
 std::string treeSaveKey(const std::string& folder, const std::string& name, const std::string& userRoot,
                         std::string& error) {
   std::string key = folder + "\\" + name;
-  if (lower(extensionOf(slashed(key))) != "qdt") key += ".qdt";
+  if (lower(extensionOf(platform::toSlashPath(key))) != "qdt") key += ".qdt";
   const std::string top = "データ";
   if (key.rfind(top + "\\", 0) != 0) {
     error = "名前は，「データ」からはじめて下さい";
@@ -177,7 +168,7 @@ std::string treeSaveKey(const std::string& folder, const std::string& name, cons
   }
   std::string resolved;
   for (const auto& p : parts) resolved += (resolved.empty() ? "" : "\\") + p;
-  const fs::path target = fs::path(userRoot) / slashed(resolved);
+  const fs::path target = fs::path(userRoot) / platform::toSlashPath(resolved);
   std::error_code ec;
   if (!fs::is_directory(target.parent_path(), ec)) {
     error = "「データ」以下のフォルダ名が存在しません";
@@ -189,7 +180,7 @@ std::string treeSaveKey(const std::string& folder, const std::string& name, cons
 
 std::vector<std::string> treeSaveTargets(const std::string& key, const std::vector<std::string>& outputNames,
                                          const std::string& userRoot) {
-  const std::string whole = userRoot + "/" + slashed(key);
+  const std::string whole = userRoot + "/" + platform::toSlashPath(key);
   if (outputNames.size() <= 1) return {whole};
   const std::string stem = whole.substr(0, whole.size() - 4);
   std::vector<std::string> out;
@@ -202,7 +193,7 @@ void mnuIconSave(PrjFlow& f) {
   if (!nd) return;
   if (nd->isAddOnProcIcon() && Module1::saveZeltoModelResult(nd, "csv")) return;
   frmSaveToTxtDialog dlg(&f);
-  dlg.loadObject(nd->captionN(), backslashed(Module1::lastSaveFolder));
+  dlg.loadObject(nd->captionN(), Module1::lastSaveFolder);
   dlg.move(int(f.width() * 0.4), int(f.height() * 0.4));
   platform::execModal(dlg);
   if (dlg.cancelButtonIsPressed || dlg.m_filePath.empty()) return;
@@ -211,7 +202,7 @@ void mnuIconSave(PrjFlow& f) {
                             dlg.m_includeHeader)) {
     platform::msgBox("結果が存在されませんでした");
   } else {
-    Module1::lastSaveFolder = fs::path(slashed(path)).parent_path().string();
+    Module1::lastSaveFolder = fs::path(platform::toSlashPath(path)).parent_path().string();
   }
   afterDialogSave();
 }
@@ -222,7 +213,7 @@ void mnuPrjIconFuncBinarySave(PrjFlow& f) {
   if (nd->isAddOnProcIcon() && Module1::saveZeltoModelResult(nd, "qdt")) return;
   const std::string path = askSavePath(f, nd->captionN(), "データファイル (*.qdt)|*.qdt");
   if (path.empty()) return;
-  if (!rs::saveResultToBinary(*nd, slashed(path), true)) platform::msgBox("結果が存在しません");
+  if (!rs::saveResultToBinary(*nd, platform::toSlashPath(path), true)) platform::msgBox("結果が存在しません");
   afterDialogSave();
 }
 
@@ -231,7 +222,7 @@ void mnuIconSaveRule(PrjFlow& f) {
   if (!nd) return;
   const std::string path = askSavePath(f, "", "データファイル (*.rul)|*.rul");
   if (path.empty()) return;
-  if (!rs::saveDecisionRuleToText(*nd, slashed(path))) platform::msgBox("ルールファイルが存在しません");
+  if (!rs::saveDecisionRuleToText(*nd, platform::toSlashPath(path))) platform::msgBox("ルールファイルが存在しません");
   afterDialogSave();
 }
 
@@ -240,7 +231,7 @@ void mnuIconSaveRuleTable(PrjFlow& f) {
   if (!nd) return;
   std::string first = nd->getMyRealResultQdtPath(1);
   if (first.empty()) first = nd->myNodeQdtPathName(outputName(*nd, 1));
-  const fs::path firstPath(slashed(first));
+  const fs::path firstPath(platform::toSlashPath(first));
   const std::string rtb = (firstPath.parent_path() / (firstPath.stem().string() + ".rtb")).string();
   std::error_code ec;
   if (!fs::is_regular_file(rtb, ec)) {
@@ -249,9 +240,9 @@ void mnuIconSaveRuleTable(PrjFlow& f) {
   }
   const std::string temp = Module1::makeUniqTempPath(initGS::systemTemp, "qdt");
   if (temp.empty()) return;
-  const std::string script = "a=read_file(\"" + slashed(rtb) +
+  const std::string script = "a=read_file(\"" + platform::toSlashPath(rtb) +
                              "\",\"10,int,str,str,dbl,dbl,str,dbl,dbl,str,int\");a=sort(a,1,2,0);dump_to_file(a,\"" +
-                             slashed(temp) + "\");";
+                             platform::toSlashPath(temp) + "\");";
   if (execution::scriptRun::runExprEvalOnText(script, "a", nd->captionN()) && fs::is_regular_file(temp, ec))
     addFileIcon(f, *nd, 1, nd->captionN() + " RuleTable", 0, temp);
   fs::remove(temp, ec);
@@ -293,7 +284,7 @@ void mnuPrjIconFuncResultAsDataIcon(PrjFlow& f) {
   int made = 0;
   std::error_code ec;
   for (int i = 1; i <= outputCount(*nd); ++i) {
-    const std::string file = slashed(nd->getMyRealResultQdtPath(i));
+    const std::string file = platform::toSlashPath(nd->getMyRealResultQdtPath(i));
     if (file.empty() || !fs::is_regular_file(file, ec)) continue;
     ++made;
     addFileIcon(f, *nd, made, nd->captionN() + " " + outputName(*nd, i) + ".qdt", 0, file);
@@ -321,7 +312,7 @@ void mnuSaveModel(PrjFlow& f) {
   if (!nd) return;
   const std::string chosen = askSavePath(f, "", "データファイル (*.qModel)|*.qModel");
   if (chosen.empty()) return;
-  const std::string path = slashed(chosen);
+  const std::string path = platform::toSlashPath(chosen);
   std::string desc = infoFolderFile(*nd, ".mod");
   std::error_code ec;
   if (!fs::is_regular_file(desc, ec)) desc = infoFolderFile(*nd, ".modlist");
@@ -359,7 +350,7 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
   bool ok = false;
   if (source.empty()) {
     platform::msgBox("元のテキストファイルが存在しません", platform::vbOKOnly, title);
-  } else if (!fs::is_regular_file(slashed(source), ec)) {
+  } else if (!fs::is_regular_file(platform::toSlashPath(source), ec)) {
     platform::msgBox("元のテキストファイル（" + source + "）が存在しません", platform::vbOKOnly, title);
   } else {
     NodeIOData data;

@@ -16,6 +16,7 @@
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 #include "platform/qt/Modal.h"
 #include "shell/Module1Util.h"
 #include "shell/SystemPaths.h"
@@ -29,20 +30,15 @@ namespace workspace {
 
 namespace {
 
-std::string slashed(std::string s) {
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
-
 // Where the result of output i is read from: its binary file followed to the
 // project folder, or a file made from its data.
 std::string outputSource(PrjFlow& f, qelNode& nd, int i) {
   std::string src = nd.getMyRealResultQdtPath(i);
   if (!src.empty()) src = execution::connection::resolveDataFilePath(src, &f);
   std::error_code ec;
-  if (!src.empty() && fs::is_regular_file(slashed(src), ec)) return slashed(src);
+  if (!src.empty() && fs::is_regular_file(platform::toSlashPath(src), ec)) return platform::toSlashPath(src);
   if (auto r = nd.getResultData(i))
-    return slashed(r->getDataAsQdtPath(nd.myNodeQdtPathName(nd.myIoMatchInfo->getMyOutputName(i)), &f));
+    return platform::toSlashPath(r->getDataAsQdtPath(nd.myNodeQdtPathName(nd.myIoMatchInfo->getMyOutputName(i)), &f));
   return {};
 }
 
@@ -99,7 +95,7 @@ void saveResultToTree(PrjFlow& f) {
   std::error_code ec;
   TreeNode* dummy = nullptr;
   if (TreeNode* old = tree.getTreeNodeByName(key, dummy)) {
-    fs::remove(userRoot + "/" + slashed(key), ec);
+    fs::remove(userRoot + "/" + platform::toSlashPath(key), ec);
     tree.remove(old);
   }
   std::vector<std::string> outputs;
