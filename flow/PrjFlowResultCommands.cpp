@@ -262,6 +262,28 @@ void mnuPrjIconFuncResultAsSObj(PrjFlow& f) {
   }
 }
 
+void mnuPrjIconFuncResultAsDBAccess(PrjFlow& f) {
+  qelNode* nd = nodeWithResult(f);
+  if (!nd) return;
+  const std::string chosen = askSavePath(f, "", "Access File (*.mdb)|*.mdb", "アクセスファイルを選択する");
+  if (chosen.empty()) return;
+  const std::string path = platform::toSlashPath(chosen);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    platform::msgBox("アクセスファイル " + chosen + " が存在しません.");
+    return;
+  }
+  std::string password;
+  if (datasheet::DBDriver().needPasswordOnAccessFile(path)) {
+    password = platform::inputBox("パスワードを入力してください.", "パスワード入力");
+    if (password.empty()) return;
+  }
+  const std::string table = platform::inputBox("出力するテーブル名を入力してください.", "結果をアクセスファイルに保存");
+  if (table.empty()) return;
+  // Access files are read only here: the save refuses them with its message.
+  if (!rs::saveResultToDB(*nd, rs::kDbAccess, path, "", password, table)) platform::msgBox("結果が存在しません.");
+}
+
 void mnuPrjIconFuncResultAsDBODBC(PrjFlow& f, int /*kind*/) {
   qelNode* nd = nodeWithResult(f);
   if (!nd) return;
@@ -383,6 +405,7 @@ void install() {
     if (command == "mnuIconSaveRule") return mnuIconSaveRule(f);
     if (command == "mnuIconSaveRuleTable") return mnuIconSaveRuleTable(f);
     if (command == "mnuPrjIconFuncResultAsSObj") return mnuPrjIconFuncResultAsSObj(f);
+    if (command == "mnuPrjIconFuncResultAsDBAccess") return mnuPrjIconFuncResultAsDBAccess(f);
     if (command == "mnuPrjIconFuncResultAsDBODBC") return mnuPrjIconFuncResultAsDBODBC(f, arg);
     if (command == "mnuPrjIconFuncResultAsDataIcon") return mnuPrjIconFuncResultAsDataIcon(f);
     if (command == "mnuMakeAModelIcon") return mnuMakeAModelIcon(f);

@@ -34,6 +34,7 @@ void mnuPrjIconFuncBinarySave(PrjFlow& f);
 void mnuIconSaveRule(PrjFlow& f);
 void mnuIconSaveRuleTable(PrjFlow& f);
 void mnuPrjIconFuncResultAsSObj(PrjFlow& f);
+void mnuPrjIconFuncResultAsDBAccess(PrjFlow& f);
 void mnuPrjIconFuncResultAsDBODBC(PrjFlow& f, int kind);
 void mnuPrjIconFuncResultAsDataIcon(PrjFlow& f);
 void mnuMakeAModelIcon(PrjFlow& f);

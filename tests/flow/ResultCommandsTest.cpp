@@ -295,3 +295,17 @@ TEST_F(ResultCommandsTest, OdbcTableOnlyOnceTheSourceOpensAndWithoutThePassword)
   EXPECT_NE(scripts[0].find("write_table_to_db(db_def, \"t\", data);"), std::string::npos) << scripts[0];
   for (const auto& s : scripts) EXPECT_EQ(s.find(password), std::string::npos);
 }
+
+TEST_F(ResultCommandsTest, AccessTableNeedsAnExistingFile) {
+  PrjFlow* f = nullptr;
+  nodeWithTextResult(f);
+  Responder r([&](QDialog& d) {
+    auto* fd = dynamic_cast<QFileDialog*>(&d);
+    if (!fd) return int(QDialog::Rejected);
+    fd->selectFile(QString::fromStdString(root + "/none.mdb"));
+    return int(QDialog::Accepted);
+  });
+  platform::ScriptedMsgBox boxes;
+  flowCommands().menuCommand(*f, "mnuPrjIconFuncResultAsDBAccess", 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"アクセスファイル " + root + "/none.mdb が存在しません."});
+}
