@@ -12,6 +12,7 @@
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowReporting.h"
 #include "flow/PrjFlowDataViews.h"
+#include "flow/PrjFlowResultCommands.h"
 #include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
@@ -101,6 +102,7 @@ void installFlowHost() {
   memocmd::install();
   prjreport::install();
   flowdata::install();
+  prjresult::install();
   installScriptEditorCommands();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;

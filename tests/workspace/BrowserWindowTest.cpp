@@ -19,7 +19,9 @@
 #include "flow/PrjFlowHost.h"
 #include "model/CapType.h"
 #include "model/NodeServices.h"
+#include "model/NodeIOData.h"
 #include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/StartUpHooks.h"
@@ -444,4 +446,51 @@ TEST_F(BrowserWindow, TreeMenuExportsTheSelectedProjectAndTheCommonMenuRebuildsT
   shell::pickMenuItem("mnuCommon", "mnuCommonUpdate");
   EXPECT_NE(node("共通\\データ\\後から.csv"), nullptr);
   Module1::msgWindow = nullptr;
+}
+
+TEST_F(BrowserWindow, ResultOfTwoOutputsSavedToTheTreeAfterARefusedName) {
+  flow::installFlowHost();
+  installWorkspace();
+  TrVw& w = make();
+  PrjFlow* flow = Module1::newPrjFlow();
+  ASSERT_TRUE(flow);
+  flow->mnuPrjFlowNew();
+  qelNode* nd = flow->getProject()->newNode("R", flow->getWorkPath());
+  nd->setCaptionN("R");
+  nd->capType = nodekind::Filtering;
+  nd->setPrjFlow(flow);
+  nd->myIoMatchInfo->setIOInfoOutput({"out", "rest"});
+  std::vector<std::shared_ptr<NodeIOData>> results;
+  for (const char* o : {"out", "rest"}) {
+    const std::string file = nd->myNodeQdtPathName(o);
+    testsupport::writeFile(file, std::string("qdt of ") + o);
+    results.push_back(std::make_shared<NodeIOData>());
+    results.back()->setQdtPathName(file);
+  }
+  nd->setResultFromArray(2, results);
+  flow->setCurIcon(nd->key());
+  // The first name leaves the data area: refused, and the dialog comes back.
+  std::vector<std::string> names = {"..\\x", "結果"};
+  size_t shown = 0;
+  platform::setModalResponder([&](QDialog& d) {
+    auto* dlg = dynamic_cast<frmObjBrwPathInput*>(&d);
+    if (!dlg || shown >= names.size()) return int(QDialog::Rejected);
+    dlg->m_okIsPressed = true;
+    dlg->m_result_path = "データ";
+    dlg->m_name = names[shown++];
+    return int(QDialog::Accepted);
+  });
+  platform::ScriptedMsgBox boxes;
+  flowCommands().menuCommand(*flow, "mnuPrjIconFuncResultAsObjBrows", 0);
+  platform::setModalResponder(nullptr);
+  EXPECT_EQ(shown, 2u);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"データ名が正しくありません"});
+  EXPECT_FALSE(fs::exists(f->user + "/x.qdt"));
+  EXPECT_EQ(testsupport::readFile(f->user + "/データ/結果.out.qdt"), "qdt of out");
+  EXPECT_EQ(testsupport::readFile(f->user + "/データ/結果.rest.qdt"), "qdt of rest");
+  EXPECT_TRUE(node("データ\\結果.out.qdt"));
+  EXPECT_TRUE(node("データ\\結果.rest.qdt"));
+  flow->closeWithOutSave = true;
+  Module1::closePrjFlow(flow);
+  (void)w;
 }

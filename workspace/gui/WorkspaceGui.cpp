@@ -25,6 +25,7 @@
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/TrVwFolders.h"
 #include "workspace/gui/TrVwPublication.h"
+#include "workspace/gui/TrVwResultSave.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
 #include "workspace/gui/CommonFolderDialog.h"
 #include "platform/Process.h"
@@ -164,6 +165,7 @@ void installWorkspace() {
   installTreeCommands();
   connectProjectTree();
   installPublication();
+  installResultSave();
   workspace::installClientServerFiles();
   // The nodes' debug-log lines go to the opt-in debug log.
   nodeServices().writeDebugMessageLog = [](const std::string& text) { writeDebugMessageLog(text, true); };

@@ -1,0 +1,131 @@
+// "オブジェクトブラウザへ保存" of the flow window: the current node's
+// results copied into the data area of the workspace tree under a name the
+// user picks, one file per output.
+#include "workspace/gui/TrVwResultSave.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "execution/NodeRunConnection.h"
+#include "flow/FlowCommands.h"
+#include "flow/PrjFlow.h"
+#include "flow/PrjFlowResultCommands.h"
+#include "model/CapType.h"
+#include "model/NodeIOData.h"
+#include "model/ProjectFlow.h"
+#include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/qt/Modal.h"
+#include "shell/Module1Util.h"
+#include "shell/SystemPaths.h"
+#include "workspace/IconInfoPool.h"
+#include "workspace/gui/TrVw.h"
+#include "workspace/gui/frmObjBrwPathInput.h"
+
+namespace fs = std::filesystem;
+
+namespace workspace {
+
+namespace {
+
+// Where the result of output i is read from: its binary file followed to the
+// project folder, or a file made from its data.
+std::string outputSource(PrjFlow& f, qelNode& nd, int i) {
+  std::string src = nd.getMyRealResultQdtPath(i);
+  if (!src.empty()) src = execution::connection::resolveDataFilePath(src, &f);
+  std::error_code ec;
+  if (!src.empty() && fs::is_regular_file(platform::toSlashPath(src), ec)) return platform::toSlashPath(src);
+  if (auto r = nd.getResultData(i))
+    return platform::toSlashPath(r->getDataAsQdtPath(nd.myNodeQdtPathName(nd.myIoMatchInfo->getMyOutputName(i)), &f));
+  return {};
+}
+
+}  // namespace
+
+void saveResultToTree(PrjFlow& f) {
+  qelNode* nd = f.getQelNode(f.curIcon());
+  if (!nd || !nd->isValid()) return;
+  if (!nd->HasResult()) {
+    platform::msgBox("結果がありません");
+    return;
+  }
+  if (nd->capType == nodekind::Module) {
+    auto* sub = dynamic_cast<ProjectFlow*>(nd->m_module_project);
+    nd = sub ? sub->output_to_outside : nullptr;
+    if (!nd) return;
+  }
+  if (nd->capType == nodekind::DataFolder) {
+    platform::msgBox("結果がフォルダなので，オブジェクトブラウザへ保存できません");
+    return;
+  }
+  TrVw* browser = objectBrowser();
+  if (!browser) return;
+  WorkspaceTree& tree = browser->browser().tree();
+  TreeNode* parent = nullptr;
+  TreeNode* dataRoot = tree.getTreeFolderNodeByName("データ", parent);
+  const std::string userRoot = initGS::systemUserRoot;
+
+  std::string key;
+  for (;;) {
+    frmObjBrwPathInput dlg(browser->window());
+    dlg.loadObject("ディレクトリ名を選択し、データ名を入力して下さい。", dataRoot, nd->captionN(), dataRoot,
+                   "data_binary");
+    platform::execModal(dlg);
+    if (!dlg.m_okIsPressed) return;
+    std::string error;
+    key = prjresult::treeSaveKey(dlg.m_result_path, dlg.m_name, userRoot, error);
+    if (key.empty()) {
+      platform::msgBox(error);
+      continue;
+    }
+    TreeNode* dummy = nullptr;
+    if (tree.getTreeNodeByName(key, dummy)) {
+      if (platform::msgBox("同名データが存在しています．上書きしますか？", platform::vbYesNo) != platform::vbYes)
+        continue;
+      break;
+    }
+    if (!Module1::checkPathName(key)) {
+      platform::msgBox("データ名が正しくありません");
+      continue;
+    }
+    break;
+  }
+  std::error_code ec;
+  TreeNode* dummy = nullptr;
+  if (TreeNode* old = tree.getTreeNodeByName(key, dummy)) {
+    fs::remove(userRoot + "/" + platform::toSlashPath(key), ec);
+    tree.remove(old);
+  }
+  std::vector<std::string> outputs;
+  for (int i = 1; i <= nd->myIoMatchInfo->m_nOutput; ++i) outputs.push_back(nd->myIoMatchInfo->getMyOutputName(i));
+  const auto targets = prjresult::treeSaveTargets(key, outputs, userRoot);
+  TreeNode* folderParent = nullptr;
+  const std::string folderKey = key.substr(0, key.rfind('\\'));
+  TreeNode* folder = tree.getTreeFolderNodeByName(folderKey, folderParent);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const std::string src = outputSource(f, *nd, int(i) + 1);
+    if (!src.empty() && fs::is_regular_file(src, ec) && src != targets[i])
+      fs::copy_file(src, targets[i], fs::copy_options::overwrite_existing, ec);
+    const std::string leaf = fs::path(targets[i]).filename().string();
+    if (fs::is_regular_file(targets[i], ec)) {
+      auto info = makePaletteIconInfo(targets[i], leaf, "t1");
+      tree.add(folder, "num" + std::to_string(info->key), info->captionN, info->iconImageName);
+    } else {
+      platform::msgBox("(" + leaf + ") をオブジェクトブラウザに作成失敗");
+    }
+  }
+  execution::connection::disconnectDllRunNode();
+}
+
+void installResultSave() {
+  auto& fc = flowCommands();
+  auto previous = fc.menuCommand;
+  fc.menuCommand = [previous](PrjFlow& f, const std::string& command, int arg) {
+    if (command == "mnuPrjIconFuncResultAsObjBrows") return saveResultToTree(f);
+    if (previous) previous(f, command, arg);
+  };
+}
+
+}  // namespace workspace
