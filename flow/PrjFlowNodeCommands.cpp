@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@
 #include "shell/ShellHooks.h"
 #include "shell/gui/GetPathForm.h"
 #include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
 
 namespace fs = std::filesystem;
@@ -314,6 +316,31 @@ void mnuEnvVarScrn(PrjFlow& f) {
   platform::execModal(editor);
 }
 
+// The project's folders and every valid node, a module's sub-project after
+// its module node.
+void dumpDebugInfo(ProjectFlow& flow, std::ostream& out) {
+  out << " \r\n"
+      << "Project start name==" << flow.getPrjName() << "\r\n"
+      << "-> work_path=" << flow.getWorkPath() << "\r\n"
+      << "-> proj_path=" << flow.getPrjPath() << "\r\n"
+      << " \r\n";
+  qelProject* project = flow.getProject();
+  for (int k = 1; project && k <= project->nNode(); ++k) {
+    qelNode* node = project->getNode(k);
+    if (!node || !node->isValid()) continue;
+    node->dump_debug_info(out);
+    if (node->capType == nodekind::Module)
+      if (ProjectFlow* sub = ProjectFlow::subProjectOf(*node)) dumpDebugInfo(*sub, out);
+  }
+  out << "Project end name=" << flow.getPrjName() << "\r\n";
+}
+
+// The debug dump of the window, written under the user root.
+void startDumpDebugInfo(PrjFlow& f) {
+  std::ofstream out(initGS::systemUserRoot + "/kbx_debug_msg.txt", std::ios::binary);
+  if (out) dumpDebugInfo(f, out);
+}
+
 }  // namespace
 
 namespace flow {
@@ -339,6 +366,7 @@ void installNodeCommands() {
       {"mnuIconZeltoModelSave", mnuIconZeltoModelSave},
       {"mnuEnvVarScrn", mnuEnvVarScrn},
       {"mnuEditZeltoOptionEditorSelect", mnuEditZeltoOptionEditorSelect},
+      {"start_dump_debug_info", startDumpDebugInfo},
       // the change-file items of the data menu and the chooser do nothing here
       {"mnuIconChangeFile", [](PrjFlow&) {}},
       {"mnuIconChangeObj", [](PrjFlow&) {}},

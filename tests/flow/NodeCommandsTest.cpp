@@ -21,6 +21,7 @@
 #include "platform/automation/Dispatch.h"
 #include "shell/Module1Outside.h"
 #include "shell/Module2.h"
+#include "shell/SystemPaths.h"
 
 namespace {
 
@@ -245,6 +246,18 @@ TEST_F(NodeCommandsTest, EditingScriptsKeepsOneEditorPerNodeAndAnEleventhGrowsTh
   EXPECT_EQ(f->get_editwin_by_vnode(scripts[2]), third) << "a second edit brings the same editor forward";
   EXPECT_EQ(table.count(), 11);
   EXPECT_EQ(table.upperBound(), 20);
+}
+
+TEST_F(NodeCommandsTest, TheDebugDumpListsTheProjectAndItsNodesUnderTheUserRoot) {
+  PrjFlow* f = newFlow(2);
+  flowCommands().menuCommand(*f, "start_dump_debug_info", 0);
+  std::ifstream in(initGS::systemUserRoot + "/kbx_debug_msg.txt", std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(text.rfind(" \r\nProject start name==", 0), 0u) << text;
+  EXPECT_NE(text.find("-> work_path=" + f->getWorkPath() + "\r\n"), std::string::npos);
+  EXPECT_NE(text.find("qelNode name=N1, key=1"), std::string::npos);
+  EXPECT_NE(text.find("qelNode name=N2, key=2"), std::string::npos);
+  EXPECT_NE(text.find("Project end name="), std::string::npos);
 }
 
 TEST_F(NodeCommandsTest, TheCanvasSearchKeyReachesTheScriptSearch) {
