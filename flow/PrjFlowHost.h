@@ -8,5 +8,8 @@ void installFlowHost();
 // Connects the script editor commands of the flow windows (the double click,
 // "編集" and the new-script commands of the canvas menu).
 void installScriptEditorCommands();
+// Connects the node commands of the icon menus (edit by kind, property,
+// help, rename, ...) and the script search.
+void installNodeCommands();
 
 }  // namespace flow

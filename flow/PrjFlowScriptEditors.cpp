@@ -8,6 +8,7 @@
 #include "flow/IconNodeHooks.h"
 #include "flow/NodeSpecDefineForm.h"
 #include "flow/PrjFlow.h"
+#include "flow/PrjFlowHost.h"
 #include "model/CapType.h"
 #include "model/qelNode.h"
 #include "shell/SystemParameters.h"
@@ -145,6 +146,7 @@ void installScriptEditorCommands() {
     }
     if (previous) previous(f, command, arg);
   };
+  installNodeCommands();
 }
 
 }  // namespace flow

@@ -175,4 +175,27 @@ TEST_F(ScriptEditorSlotsTest, RemovingTheNodeOrClosingTheEditorEmptiesTheSlot) {
   EXPECT_EQ(openEditors(), 1);
 }
 
+TEST_F(ScriptEditorSlotsTest, RenamingIsRefusedWhileTheNodesEditorIsOpen) {
+  qelNode* n = newScript(1000, 1000);
+  ASSERT_NE(n, nullptr);
+  UsrIcon* icon = f->icon(n->key());
+  auto* nameBox = icon->findChild<QWidget*>("m_Text_editIconName");
+  ASSERT_NE(nameBox, nullptr);
+  f->setCurIcon(n->key());
+  flowCommands().menuCommand(*f, "mnuNodeEdit", 0);
+  ASSERT_NE(f->get_editwin_by_vnode(n), nullptr);
+  boxes.clear();
+
+  flowCommands().menuCommand(*f, "mnuIconNameEdit", 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"編集中アイコン名を変更できません"});
+  EXPECT_TRUE(nameBox->isHidden());
+
+  f->get_editwin_by_vnode(n)->m_Button_Cancel_Click();
+  flushDeletes();
+  boxes.clear();
+  flowCommands().menuCommand(*f, "mnuIconNameEdit", 0);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_FALSE(nameBox->isHidden()) << "the in-place name box opens once the editor is closed";
+}
+
 }  // namespace

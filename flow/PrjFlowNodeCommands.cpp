@@ -1,0 +1,381 @@
+// The node commands of the flow window's icon menus: edit by kind, property,
+// help, rename, input matching, summary, the model-definition copy and save,
+// the model-text editor choice, the environment-variable file and the
+// script search.  Each acts on the node of the window's current icon.
+#include <QDir>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "execution/NodeRun.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/RunEditorForm.h"
+#include "execution/SplusNodeRun.h"
+#include "execution/modSplus.h"
+#include "execution/Module3.h"
+#include "flow/FlowCommands.h"
+#include "flow/IconNodeHooks.h"
+#include "flow/ModuleIODefineForm.h"
+#include "flow/PrjFlow.h"
+#include "flow/PrjFlowHost.h"
+#include "flow/UsrIcon.h"
+#include "flow/frmForEdit.h"
+#include "flow/frmSearchScript.h"
+#include "model/AddOnActiveX.h"
+#include "model/CapType.h"
+#include "model/DataFormatLink.h"
+#include "model/InfoReaderAutomation.h"
+#include "model/NodeServices.h"
+#include "model/ProjectFlow.h"
+#include "model/clsInfoReader.h"
+#include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
+#include "model/qelProject.h"
+#include "platform/MsgBox.h"
+#include "platform/automation/Automation.h"
+#include "platform/qt/FileDialog.h"
+#include "platform/qt/Modal.h"
+#include "shell/Module2.h"
+#include "shell/ShellHooks.h"
+#include "shell/gui/GetPathForm.h"
+#include "shell/SystemParameters.h"
+#include "shell/SystemPaths.h"
+#include "shell/initGSUtil.h"
+
+namespace fs = std::filesystem;
+using automation::Args;
+using automation::ObjectPtr;
+using automation::Variant;
+
+namespace {
+
+qelNode* currentNode(PrjFlow& f) {
+  qelNode* node = f.getQelNode(f.curIcon());
+  return node && node->isValid() ? node : nullptr;
+}
+
+void prtMessage(const std::string& text) {
+  if (auto& p = nodeServices().prtMessage) return p(text);
+  shellHooks::prtMessage(text);
+}
+
+bool isAddOnNode(const qelNode& node) { return initGS::isAddOnCapType(node.capType); }
+
+// The late-bound object of an add-on node, told about its node through the
+// shared info-file object; null when it cannot be made.
+ObjectPtr createAddOnObject(qelNode& node) {
+  clsInfoReader& info = sharedInfoReader();
+  info.vNodeKey = node.key();
+  info.vNodeIconName = node.captionN();
+  info.vNodeMemo = node.memoN();
+  std::shared_ptr<AddOnObject> made = node.myIoMatchInfo->createActiveXObject("");
+  auto* late = dynamic_cast<addon::AutomationAddOn*>(made.get());
+  if (!late || !late->object()) return nullptr;
+  automation::put(late->object(), "infoObject", Variant(infoReaderAutomation::sharedReaderObject()));
+  return late->object();
+}
+
+std::vector<std::string> texts(const Variant& v, long n) {
+  std::vector<std::string> out;
+  if (!v.isArray()) return out;
+  const auto& items = v.array().items;
+  for (long i = 0; i < n && i < static_cast<long>(items.size()); ++i) out.push_back(items[i].toString());
+  return out;
+}
+
+// The outputs and inputs the object gives; each side only when it answers
+// True.
+void takeInputsAndOutputs(const ObjectPtr& obj, qelNode& node, bool redraw, PrjFlow& f) {
+  qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  Args out{int32_t(0), Variant(), Variant(false)};
+  if (automation::call(obj, "getOutputInfo", out).toBool()) {
+    io.setIOInfoOutputX(texts(out.positional[1], out.positional[0].toLong()));
+    io.activeX_outputChangeAble = out.positional[2].toBool();
+  }
+  Args in{int32_t(0), Variant(), Variant(false)};
+  if (automation::call(obj, "getInputInfo", in).toBool()) {
+    io.setIOInfoInputX(texts(in.positional[1], in.positional[0].toLong()));
+    io.activeX_inputChangeAble = in.positional[2].toBool();
+    if (redraw) f.reCreateAllArrow();
+  }
+}
+
+void editAddOnNode(PrjFlow& f, qelNode& node) {
+  try {
+    ObjectPtr obj = createAddOnObject(node);
+    if (!obj) throw automation::Error(automation::kCannotCreate, "no object");
+    if (!modTransDataFormat::dllRunNode()) execution::connection::connectDllRunNode();
+    automation::put(obj, "dllRunNode", Variant(modTransDataFormat::dllRunNode()));
+    automation::call(obj, "setExternalEditor", Args{Module1::externalEditorPath});
+    automation::call(obj, "mnuEdit", Args{addon::propertyFilePath(), node.getMyInfoFullPath()});
+    takeInputsAndOutputs(obj, node, true, f);
+    automation::call(obj, "disconnection");
+  } catch (const std::exception&) {
+    prtMessage("「" + node.captionN() + "」の編集はできませんでした．");
+  }
+}
+
+// Shows the module's sub-project window and gives it the focus.
+void showModuleFlow(qelNode& node) {
+  if (auto* w = dynamic_cast<QWidget*>(ProjectFlow::subProjectOf(node))) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+void editModuleIONode(qelNode& node) {
+  ModuleIODefineForm form;
+  if (!form.formLoad(&node, "")) {
+    prtMessage(node.captionN() + " は編集できません。");
+    return;
+  }
+  platform::execModal(form);
+}
+
+void editZeltoModelNode(PrjFlow& f, qelNode& node) {
+  const std::string editor = f.getProject() ? f.getProject()->getEditorForZelto() : std::string();
+  if (!editor.empty() && fs::is_regular_file(editor)) {
+    // The watch lives while the editor runs; it copies each save back.
+    static std::vector<std::unique_ptr<RunEditorForm>> watches;
+    auto watch = std::make_unique<RunEditorForm>();
+    if (!watch->startEditor(editor, &node)) {
+      platform::msgBox("internal error : PrjFlow::editZeltoModelNode()");
+      return;
+    }
+    watches.push_back(std::move(watch));
+    return;
+  }
+  auto& form = iconNodeHooks().editZeltoModelNode;
+  if (!form || !form(node)) prtMessage("Sabrelモデル " + node.captionN() + " は編集できません。");
+}
+
+void mnuNodeEdit(PrjFlow& f) {
+  f.EditFLG = true;
+  qelNode* node = currentNode(f);
+  if (!node) return;
+  switch (node->capType) {
+    case nodekind::Script:
+    case nodekind::SScript:
+    case nodekind::RScript:
+      return f.openScriptEditor(*node);
+    case 36:
+      return editZeltoModelNode(f, *node);
+    case 56:
+    case 57:
+      return editModuleIONode(*node);
+    case nodekind::Module:
+      return showModuleFlow(*node);
+    default:
+      if (isAddOnNode(*node)) editAddOnNode(f, *node);
+  }
+}
+
+void mnuIconProperty(PrjFlow& f) {
+  qelNode* node = currentNode(f);
+  if (!node) return;
+  if (node->isExcelIcon()) {
+    if (auto& c = flowCommands().menuCommand) c(f, "mnuReSpecIOName", 0);
+  } else if (isAddOnNode(*node)) {
+    try {
+      ObjectPtr obj = createAddOnObject(*node);
+      if (!obj) throw automation::Error(automation::kCannotCreate, "no object");
+      automation::call(obj, "setExternalEditor", Args{Module1::externalEditorPath});
+      ObjectPtr messages = addon::links().messageWindow ? addon::links().messageWindow() : ObjectPtr();
+      automation::call(obj, "dispProperty", Args{node->getMyInfoFullPath(), Variant(messages)});
+      if (node->isAddOnProcIcon()) takeInputsAndOutputs(obj, *node, false, f);
+      automation::call(obj, "disconnection");
+    } catch (const std::exception&) {
+      prtMessage("「" + node->captionN() + "」のプロパーティ表示はできませんでした．");
+      return;
+    }
+  } else {
+    execution::nodeRun::runPropertyForm(*node, 1);
+  }
+  f.EditFLG = true;
+}
+
+std::string upperExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+void mnuIconHelp(PrjFlow& f) {
+  qelNode* node = currentNode(f);
+  if (!node) return;
+  if (node->capType == 3) {
+    std::string key = node->name;
+    if (auto topic = Module3::getSplusHelpTopic(key)) modSplus::callSCommand("help(\"" + *topic + "\")");
+    return;
+  }
+  if (node->capType == nodekind::Script) return Module2::showNodeHelp("スクリプト", false);
+  if (node->capType == nodekind::SScript) return Module2::showNodeHelp("S-スクリプト", false);
+  if (isAddOnNode(*node)) {
+    const qelNodeIOMatchInfo& io = *node->myIoMatchInfo;
+    if (upperExtension(io.activeX_helpFile) != "S-PLUS-HELP") {
+      if (auto& help = shellHooks::hooks().prtHelpByHelpFile) help(io.activeX_helpFile, io.activeX_helpContext, false);
+    } else {
+      modSplus::callSCommand("help(\"" + fs::path(io.activeX_helpFile).stem().string() + "\")");
+    }
+    return;
+  }
+  const std::string& name = node->name;
+  const size_t dot = name.rfind('.');
+  Module2::showNodeHelp(dot == std::string::npos ? name : name.substr(dot + 1), false);
+}
+
+void mnuIconNameEdit(PrjFlow& f) {
+  qelNode* node = currentNode(f);
+  if (!node) return;
+  if (nodekind::isScriptKind(node->capType) && f.get_editwin_by_vnode(node)) {
+    platform::msgBox("編集中アイコン名を変更できません");
+    return;
+  }
+  UsrIcon* icon = f.icon(node->key());
+  if (icon && icon->renameAbleCaptionName()) icon->showNameEditBox();
+}
+
+// Copies this model node's definition over every namesake model node.
+void mnuIconNodeDefineCopy(PrjFlow& f) {
+  qelNode* node = currentNode(f);
+  if (!node || node->capType != 36) return;
+  if (platform::msgBox("ボード上の全てのSabrelモデルアイコン " + node->captionN() +
+                           " にモデル定義をコピーします。よろしいですか？",
+                       platform::vbYesNo) != platform::vbYes)
+    return;
+  const std::string source = node->myNodeZeltoModelDefPathName();
+  qelProject* project = f.getProject();
+  for (int k = 1; project && k <= project->nNode(); ++k) {
+    qelNode* other = project->getNode(k);
+    if (!other || other == node || !other->isValid() || other->capType != 36) continue;
+    if (other->captionN() != node->captionN()) continue;
+    if (!fs::is_regular_file(source)) {
+      prtMessage("Sabrelモデル定義ファイル " + source + " が存在しません。");
+      return;
+    }
+    std::error_code ec;
+    fs::copy_file(source, other->myNodeZeltoModelDefPathName(), fs::copy_options::overwrite_existing, ec);
+    other->funForgetResult(false, false);
+  }
+}
+
+void mnuIconZeltoModelSave(PrjFlow& f) {
+  qelNode* node = currentNode(f);
+  if (!node) return;
+  platform::FileDialogSpec spec;
+  spec.title = "モデルを保存する";
+  spec.folder = QDir::toNativeSeparators(QString::fromStdString(Module1::lastSaveFolder)).toStdString();
+  spec.filter = "Sabrelモデルファイル (*.sbm)|*.sbm";
+  spec.save = true;
+  const std::string target = platform::chooseFile(spec, &f);
+  if (target.empty()) return;
+  const std::string source = node->myNodeZeltoModelDefPathName();
+  if (!fs::is_regular_file(source)) {
+    platform::msgBox("Sabrelモデルファイルが存在しません。");
+    return;
+  }
+  std::error_code ec;
+  fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+}
+
+// The model-text editor of the project: an existing program, or the default
+// editor for the fixed choice; any other text changes nothing.
+void mnuEditZeltoOptionEditorSelect(PrjFlow& f) {
+  qelProject* project = f.getProject();
+  if (!project) return;
+  const std::string useDefault = "デフォルトの編集エディタを使用";
+  const std::string current = project->getEditorForZelto();
+  GetPathForm form(&f);
+  std::string chosen;
+  if (!form.formRun("Sabrelモデル編集エディタ指定", "Sabrelモデル編集エディタ", current.empty() ? useDefault : current, 1,
+                    {useDefault}, chosen, "Editor (*.exe)|*.exe"))
+    return;
+  if (chosen == useDefault) {
+    project->setEditorForZelto("");
+  } else if (fs::is_regular_file(chosen)) {
+    project->setEditorForZelto(chosen);
+  }
+}
+
+void mnuEnvVarScrn(PrjFlow& f) {
+  NodeFlowWindow* root = &f;
+  if (auto& find = nodeServices().findRootPrjFlow) root = find(&f);
+  std::string work = root ? root->getWorkPath() : f.getWorkPath();
+  for (char& c : work)
+    if (c == '\\') c = '/';
+  frmForEdit editor(&f);
+  editor.loadObject(work + "/EnvironmentVarDef.txt");
+  editor.setWindowTitle(QStringLiteral("プロジェクト環境変数設定"));
+  editor.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  platform::execModal(editor);
+}
+
+// The project's folders and every valid node, a module's sub-project after
+// its module node.
+void dumpDebugInfo(ProjectFlow& flow, std::ostream& out) {
+  out << " \r\n"
+      << "Project start name==" << flow.getPrjName() << "\r\n"
+      << "-> work_path=" << flow.getWorkPath() << "\r\n"
+      << "-> proj_path=" << flow.getPrjPath() << "\r\n"
+      << " \r\n";
+  qelProject* project = flow.getProject();
+  for (int k = 1; project && k <= project->nNode(); ++k) {
+    qelNode* node = project->getNode(k);
+    if (!node || !node->isValid()) continue;
+    node->dump_debug_info(out);
+    if (node->capType == nodekind::Module)
+      if (ProjectFlow* sub = ProjectFlow::subProjectOf(*node)) dumpDebugInfo(*sub, out);
+  }
+  out << "Project end name=" << flow.getPrjName() << "\r\n";
+}
+
+// The debug dump of the window, written under the user root.
+void startDumpDebugInfo(PrjFlow& f) {
+  std::ofstream out(initGS::systemUserRoot + "/kbx_debug_msg.txt", std::ios::binary);
+  if (out) dumpDebugInfo(f, out);
+}
+
+}  // namespace
+
+namespace flow {
+
+void installNodeCommands() {
+  auto& fc = flowCommands();
+  fc.scriptSearch = [](PrjFlow& f) { scriptsearch::mnuScriptSearch(f); };
+  using Cmd = void (*)(PrjFlow&);
+  static const std::map<std::string, Cmd> commands = {
+      {"mnuNodeEdit", mnuNodeEdit},
+      {"mnuIconProperty", mnuIconProperty},
+      {"mnuIconHelp", mnuIconHelp},
+      {"mnuIconNameEdit", mnuIconNameEdit},
+      {"mnuIconIOMatching",
+       [](PrjFlow& f) {
+         if (qelNode* n = currentNode(f)) execution::nodeRun::runMatchingForm(*n);
+       }},
+      {"mnuFuncSummary",
+       [](PrjFlow& f) {
+         if (qelNode* n = currentNode(f)) execution::splusNode::runSysFunSummary(*n);
+       }},
+      {"mnuIconNodeDefineCopy", mnuIconNodeDefineCopy},
+      {"mnuIconZeltoModelSave", mnuIconZeltoModelSave},
+      {"mnuEnvVarScrn", mnuEnvVarScrn},
+      {"mnuEditZeltoOptionEditorSelect", mnuEditZeltoOptionEditorSelect},
+      {"start_dump_debug_info", startDumpDebugInfo},
+      // the change-file items of the data menu and the chooser do nothing here
+      {"mnuIconChangeFile", [](PrjFlow&) {}},
+      {"mnuIconChangeObj", [](PrjFlow&) {}},
+  };
+  auto previous = fc.menuCommand;
+  fc.menuCommand = [previous](PrjFlow& f, const std::string& command, int arg) {
+    if (auto c = commands.find(command); c != commands.end()) return c->second(f);
+    if (previous) previous(f, command, arg);
+  };
+}
+
+}  // namespace flow
