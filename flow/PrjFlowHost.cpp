@@ -12,6 +12,7 @@
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowReporting.h"
 #include "flow/PrjFlowDataViews.h"
+#include "flow/PrjFlowEntryCommands.h"
 #include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
@@ -102,6 +103,7 @@ void installFlowHost() {
   prjreport::install();
   flowdata::install();
   installScriptEditorCommands();
+  entrycmd::install();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;
     int32_t n = 0;
