@@ -273,9 +273,10 @@ TEST_F(EntryCommandsTest, AnOdbcNodeIsMadeOnlyOnceItsSourceOpens) {
   expectCentre(*f, *nd, 2500, 1800);
 
   // The password is kept for the session, never in the project's files.
-  f->setPrjName("EntryOdbc");
-  f->mnuPrjFlowSave(false);
+  ASSERT_TRUE(f->mnuPrjFlowSave(false));
+  ASSERT_FALSE(fs::is_empty(f->getPrjPath()));
   EXPECT_FALSE(anyFileHolds(root, kPassword));
+  EXPECT_FALSE(anyFileHolds(f->getWorkPath(), kPassword));
   for (const auto& m : messages) EXPECT_EQ(m.find(kPassword), std::string::npos) << m;
 }
 
