@@ -8,6 +8,8 @@
 #include "datasheet/DBDriver.h"
 #include "datasheet/SelectDBFrm.h"
 #include "execution/DbCredentials.h"
+#include "execution/gui/frmSObjSelection.h"
+#include "execution/gui/selectServerCommonFile.h"
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
 #include "flow/IconInfo.h"
@@ -17,9 +19,11 @@
 #include "model/NodeServices.h"
 #include "model/DataFormatLink.h"
 #include "model/qelNode.h"
+#include "platform/MsgBox.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
+#include "shell/ClientPackage.h"
 #include "shell/Module1Util.h"
 #include "shell/SystemParameters.h"
 
@@ -78,6 +82,37 @@ void mnuEntryFile(PrjFlow& f, double x, double y) {
     drop(f, path, x, y);
   } catch (...) {
     nodeservice::prtMessage(path + "を開けません。");
+  }
+}
+
+void mnuEntrySObj(PrjFlow& f, double x, double y) {
+  frmSObjSelection chooser(&f);
+  if (!chooser.loadObject()) {
+    platform::msgBox("選択可能なS-オブジェクトが一件もありません");
+    return;
+  }
+  const std::string name = chooser.showForm();
+  if (name.empty()) return;
+  qelNode* nd = nullptr;
+  if (!iconcreate::makeNewIconOfKind(f, x, y, name, 63, nd) || !nd) return;
+  if (auto& sObj = nodeServices().transSObjToQdt) sObj(*nd);
+}
+
+void mnuEntryServerCommonFile(PrjFlow& f) {
+  std::string serverPath, clientPath;
+  {
+    selectServerCommonFile chooser(&f);
+    if (!chooser.selectFile(serverPath, clientPath)) return;
+  }
+  shell::ClientPackage* client = shell::clientPackage();
+  if (!client || !client->serverFileExists(serverPath)) return;
+  try {
+    // the current icon's node becomes the data node of the shared file
+    qelNode* nd = f.getQelNode(f.curIcon());
+    if (!nd || !nd->isValid() || !iconcreate::addIcon1(f, baseName(clientPath), clientPath, "データ", *nd, 0))
+      throw std::runtime_error("not filled");
+  } catch (...) {
+    nodeservice::prtMessage(clientPath + "を開けません。");
   }
 }
 
@@ -208,6 +243,8 @@ void install() {
     double x = 0, y = 0;
     f.getMenuPosition(x, y);
     if (command == "mnuEntryFile") return mnuEntryFile(f, x, y);
+    if (command == "mnuEntrySObj") return mnuEntrySObj(f, x, y);
+    if (command == "mnuEntryServerCommonFile") return mnuEntryServerCommonFile(f);
     if (command == "mnuEntryDBAccess") return mnuEntryDBAccess(f, x, y);
     if (command == "mnuEntryDBODBC") return mnuEntryDatabase(f, x, y, datasheet::kDbOdbc);
     if (command == "mnuEntryDBDB2") return mnuEntryDatabase(f, x, y, datasheet::kDbDb2);

@@ -11,6 +11,11 @@ namespace entrycmd {
 
 // At the canvas point (x, y) in twips.
 void mnuEntryFile(PrjFlow& f, double x, double y);
+// The chosen S object as a kind-63 node.
+void mnuEntrySObj(PrjFlow& f, double x, double y);
+// Client/server: the current icon's node becomes the chosen shared file of
+// the server (no new icon).
+void mnuEntryServerCommonFile(PrjFlow& f);
 void mnuEntryDBAccess(PrjFlow& f, double x, double y);
 // kind 51 (ODBC) or 68 (DB2): the node is made once the source opens.
 void mnuEntryDatabase(PrjFlow& f, double x, double y, int16_t kind);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include "platform/qt/Modal.h"
 #include "shell/FlowWindowCommands.h"
 #include "shell/OpenPrjFlows.h"
+#include "shell/SystemParameters.h"
 
 namespace fs = std::filesystem;
 
@@ -205,6 +207,47 @@ TEST_F(EntryCommandsTest, ChangingADataFileNeedsTheSameColumns) {
   EXPECT_FALSE(entrycmd::changeFileCore(*f, folder + "/same.csv", static_cast<int16_t>(bare->key())));
 }
 
+TEST_F(EntryCommandsTest, FilesChosenInTheOpenDialogBecomeNodes) {
+  const std::string dir = root + "/data";
+  fs::create_directories(dir);
+  writeText(dir + "/shop.mdb", "");
+  writeText(dir + "/sales.csv", "a\n1\n");
+  std::vector<std::string> titles;
+  std::string pick;
+  auto previous = platform::setModalResponder([&](QDialog& d) {
+    auto* fd = dynamic_cast<QFileDialog*>(&d);
+    if (!fd) return 0;
+    titles.push_back(d.windowTitle().toStdString());
+    if (pick.empty()) return int(QDialog::Rejected);
+    fd->selectFile(QString::fromStdString(pick));
+    return int(QDialog::Accepted);
+  });
+  std::vector<std::string> dropped;
+  auto drop = flowCommands().oleDragDropProc;
+  flowCommands().oleDragDropProc = [&](PrjFlow&, const std::string& file, double x, double y) {
+    dropped.push_back(file + "@" + std::to_string(int(x)) + "," + std::to_string(int(y)));
+  };
+
+  command(*f, "mnuEntryDBAccess", 900, 900);  // cancelled
+  EXPECT_TRUE(nodes(*f).empty());
+  pick = dir + "/shop.mdb";
+  command(*f, "mnuEntryDBAccess", 1500, 1600);
+  pick = dir + "/sales.csv";
+  command(*f, "mnuEntryFile", 3000, 1000);
+  platform::setModalResponder(previous);
+  flowCommands().oleDragDropProc = drop;
+
+  EXPECT_EQ(titles, (std::vector<std::string>{"データベースを選択する", "データベースを選択する", "ファイルを開く"}));
+  const auto made = nodes(*f);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->capType, 39);
+  EXPECT_EQ(made[0]->captionN(), "shop");
+  EXPECT_EQ(fs::path(made[0]->pathName), fs::path(dir + "/shop.mdb"));
+  expectCentre(*f, *made[0], 1500, 1600);
+  EXPECT_EQ(dropped, (std::vector<std::string>{fs::path(dir + "/sales.csv").string() + "@3000,1000"}));
+  EXPECT_EQ(fs::path(Module1::lastOpenFolder), fs::path(dir));
+}
+
 // The data-source dialog answered as a user would: the source, the user and
 // the password, then OK.
 class SourceAnswer {
@@ -237,6 +280,7 @@ TEST_F(EntryCommandsTest, AnOdbcNodeIsMadeOnlyOnceItsSourceOpens) {
   testsupport::OdbcSources sources(folder);
   sources.addSqlite("kbxlite", folder + "/lite.sqlite");
   sources.addSqlite("kbxbroken", folder + "/no/such/folder/x.sqlite");
+  sources.addDsn("kbxdb2", "IBM DB2 ODBC DRIVER", {{"Database", folder + "/db2.sqlite"}});
   sources.write();
   execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
 
@@ -271,6 +315,15 @@ TEST_F(EntryCommandsTest, AnOdbcNodeIsMadeOnlyOnceItsSourceOpens) {
   EXPECT_EQ(nd->m_DBPassWord, kPassword);
   EXPECT_EQ(nd->pathName, "kbxlite");
   expectCentre(*f, *nd, 2500, 1800);
+
+  {
+    SourceAnswer answer("kbxdb2", true);
+    command(*f, "mnuEntryDBDB2", 5000, 1800);
+    EXPECT_TRUE(answer.listed) << "the DB2 sources are offered";
+  }
+  ASSERT_EQ(nodes(*f).size(), 2u);
+  EXPECT_EQ(nodes(*f)[1]->capType, 68);
+  EXPECT_EQ(nodes(*f)[1]->m_DBDataSourceName, "kbxdb2");
 
   // The password is kept for the session, never in the project's files.
   ASSERT_TRUE(f->mnuPrjFlowSave(false));
