@@ -4,6 +4,7 @@
 
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
+#include "flow/PrjFlowEntryCommands.h"
 #include "flow/ProjectExport.h"
 #include "flow/UndoCommand.h"
 #include "flow/WheelHook.h"
@@ -60,6 +61,9 @@ class PrjFlowCommands : public shell::FlowWindowCommands {
     if (kind == "Script") return flow.mnuCreateIconScript02(x, y);
     if (kind == "SScript") return flow.mnuCreateIconSScript02(x, y);
     if (kind == "RScript") return flow.mnuCreateIconRScript02(x, y);
+    if (kind == "TableData") return entrycmd::mnuCreateIconTableData02(flow, x, y);
+    if (kind == "ZeltoData") return entrycmd::mnuCreateIconZeltoData02(flow, x, y);
+    if (kind == "Module") return entrycmd::mnuPrjCreateIconModule02(flow, x, y);
     notYet("アイコン(" + kind + ")の作成");
   }
   void setCanvasBackColor(PrjFlow& flow, int32_t rgb) override { flow.applyBoardColor(rgb); }

@@ -13,6 +13,7 @@
 #include "flow/PrjFlowReporting.h"
 #include "flow/PrjFlowDataViews.h"
 #include "flow/PrjFlowResultCommands.h"
+#include "flow/PrjFlowEntryCommands.h"
 #include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
@@ -104,6 +105,7 @@ void installFlowHost() {
   flowdata::install();
   prjresult::install();
   installScriptEditorCommands();
+  entrycmd::install();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {
     AddOnMenu m;
     int32_t n = 0;

@@ -3,6 +3,7 @@
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
+#include "flow/PrjFlowEntryCommands.h"
 
 namespace kbxautomation {
 
@@ -59,6 +60,7 @@ void installDefaults() {
   if (!h.newRunProc) h.newRunProc = [](qelNode& node) { return execution::nodeRun::newRunProc(node, 0, 0); };
   if (!h.saveResultToBinary) h.saveResultToBinary = execution::resultSave::saveResultToBinary;
   if (!h.saveResultToText) h.saveResultToText = execution::resultSave::saveResultToText;
+  if (!h.changeFileCore) h.changeFileCore = entrycmd::changeFileCore;
 }
 
 }  // namespace kbxautomation
