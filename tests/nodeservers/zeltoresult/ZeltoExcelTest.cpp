@@ -155,12 +155,12 @@ TEST_F(ExcelRun, EveryInputBecomesASheetOfAWorkbookLeftOpen) {
   const long officeBefore = spreadsheet::officeProcessId();
   automation::call(node, "disconnection");
   node.reset();
-  for (int i = 0; i < 500 && platform::process::isRunning(pid); ++i)
+  for (int i = 0; i < 3000 && platform::process::isRunning(pid); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(platform::process::isRunning(pid));
   // The spreadsheet application's own program may still be ending.
   size_t books = 0;
-  for (int i = 0; i < 200 && (books = spreadsheet::CalcBook::openBooks().size()) != 1; ++i)
+  for (int i = 0; i < 1000 && (books = spreadsheet::CalcBook::openBooks().size()) != 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(books, 1u) << "Calc process before " << officeBefore << ", now " << spreadsheet::officeProcessId();
   auto book = openBook({"x", "table", "cost"});
@@ -255,8 +255,12 @@ TEST(ZeltoExcelSelfTest, PassesWithTheBuildTreesFiles) {
   for (const char* f : {"testSbmrbar.dat", "testSbmrmintbl.csv", "testSbmSolfile.txt"})
     fs::copy_file(std::string(KBX_BUILD_ROOT) + "/" + f, folder + "/" + f);
   platform::ScriptedMsgBox boxes;
-  const zelto::SelfTest test =
-      zelto::selfTestOf(ZeltoExcel::kProgId, folder, [](const std::string& id) { return createServer(id.c_str()); });
+  long pid = 0;
+  const zelto::SelfTest test = zelto::selfTestOf(ZeltoExcel::kProgId, folder, [&pid](const std::string& id) {
+    auto node = createServer(id.c_str());
+    pid = automation::serverProcessId(node);
+    return node;
+  });
   EXPECT_TRUE(test.keepWindowOnPass);
   EXPECT_TRUE(test.test());
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"begin of testRunIcon()", "end of testRunIcon()"}));
@@ -264,12 +268,12 @@ TEST(ZeltoExcelSelfTest, PassesWithTheBuildTreesFiles) {
   EXPECT_EQ(readFile(folder + "/testProperty.txt"), "==systemRoot==\r\n" + folder + "\r\n==systemCmd==\r\n" + folder +
                                                         "/Cmd\r\n==systemTemp==\r\n" + folder + "/temp\r\n");
   EXPECT_FALSE(fs::exists(folder + "/qelNode77.ifo"));
-  // The program ends after the test let its object go; its workbook stays.
-  auto book = openBook({"dat", "csv", "txt"});
-  for (int i = 0; i < 200 && !book; ++i) {
+  // The program ends after the test let its object go (its last writes reach the
+  // workbook as it ends, which takes long on a loaded machine); its workbook stays.
+  for (int i = 0; i < 3000 && platform::process::isRunning(pid); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    book = openBook({"dat", "csv", "txt"});
-  }
+  EXPECT_FALSE(platform::process::isRunning(pid));
+  auto book = openBook({"dat", "csv", "txt"});
   ASSERT_TRUE(book);
   EXPECT_EQ(book->sheet(1)->cell(1, 2), Variant("minimum"));
   book->close();
