@@ -9,6 +9,7 @@
 #include "flow/IconNodeHooks.h"
 #include "flow/ModuleIODefineForm.h"
 #include "flow/PrjFlow.h"
+#include "flow/PrjFlowEntryCommands.h"
 #include "flow/UsrIcon.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
@@ -213,8 +214,7 @@ qelNode* makeTextProcModule(PrjFlow& f, double x, double y, const IconInfo& info
   if (!makeNewIconOfKind(f, x, y, info.captionN, 58, nd)) return nullptr;
   // the sub-project window stays hidden: the output is made in it directly
   if (auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*nd))) {
-    qelNode* out = nullptr;
-    makeNewIconOfKind(*sub, 4300, 3300, Module1::getModuleOutputCaption(), 57, out);
+    entrycmd::mnuCreateIconModuleOutput(*sub, 4300, 3300);
     f.setFocus();
   }
   return nd;
