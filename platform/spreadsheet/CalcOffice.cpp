@@ -271,11 +271,15 @@ void connectOffice() {
     pid = startOffice(s);
     if (pid <= 0) throw Error(automation::kCannotCreate, "Calc cannot be started");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kConnectLimitSeconds);
+    // A new profile makes Calc restart once (exit code 81); a Calc of the
+    // same profile still shutting down makes the new one hand over to it and
+    // end.  Either way it is started again, a few times at most.
+    int restarts = 0;
     while (!(remote = tryConnect(s)).is()) {
       if (!platform::process::isRunning(pid)) {
-        // A new profile makes Calc restart once (exit code 81).
-        auto code = platform::process::wait(pid, std::chrono::milliseconds(0));
-        if (code && *code == 81 && std::chrono::steady_clock::now() < deadline) {
+        platform::process::wait(pid, std::chrono::milliseconds(0));
+        if (++restarts <= 3 && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
           pid = startOffice(s);
           if (pid > 0) continue;
         }
