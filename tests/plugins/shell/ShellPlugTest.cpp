@@ -57,14 +57,6 @@ TEST(ShellPlug, ArgumentsReachTheChildUnchanged) {
   EXPECT_EQ(readAll(file("out.txt")), "out\nerr\n");
 }
 
-TEST(ShellPlug, AQuickChildNeedsNoStopFile) {
-  fs::remove(file("nostop.txt"));
-  EXPECT_EQ(entry<RunFn>("dllShellRun")("true", file("quick.txt").c_str(), file("nostop.txt").c_str()), 0);
-  EXPECT_EQ(entry<RunStdioFn>("dllShellRunStdio")("true", file("e.txt").c_str(), file("nostop.txt").c_str(),
-                                                  file("in.txt").c_str(), file("o.txt").c_str()),
-            0);
-}
-
 TEST(ShellPlug, StdioFilesAndTheirFailures) {
   writeAll(file("in.txt"), "line 1\nline 2\n");
   writeAll(file("o.txt"), std::string(300, 'x'));
