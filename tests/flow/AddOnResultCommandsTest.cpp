@@ -348,6 +348,20 @@ TEST_F(RunButtonTest, NoButtonWithoutABatchProgram) {
   EXPECT_TRUE(contains(messages, "プロジェクトのエクスポートに失敗しました。"));
 }
 
+TEST_F(RunButtonTest, RealSpreadsheetLinkObjectRefusesAMissingWorkbook) {
+  // The node server program itself; the workbook is missing, so no
+  // spreadsheet application is started.
+  automation::unregisterClass(kSheetProgId);
+  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  PrjFlow* f = nullptr;
+  sheetNode(f);
+  initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+  program = root + "/out/run.bch";
+  flowCommands().menuCommand(*f, "mnuMakeButtonInExcel", 0);
+  automation::setRegistrationFolder("");
+  EXPECT_TRUE(contains(messages, "Excel (" + book + ") に実行ボタン作成に失敗しました")) << testing::PrintToString(messages);
+}
+
 TEST(PublishedNames, FirstFieldOfEachLineAfterTheHeader) {
   const std::string file = (fs::current_path() / "PublishedNames.csv").string();
   writeFile(file, "caption,memo\r\n\"a, b\",x\r\nc\r\n\r\nd,e,f\r\n");
