@@ -4,6 +4,9 @@
 // button of a spreadsheet-link node after its batch program; and a result
 // shared on the server of the client/server package, with a recording SOAP
 // client over a local folder.
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <QDialog>
 #include <QInputDialog>
 #include <filesystem>
@@ -348,18 +351,43 @@ TEST_F(RunButtonTest, NoButtonWithoutABatchProgram) {
   EXPECT_TRUE(contains(messages, "プロジェクトのエクスポートに失敗しました。"));
 }
 
-TEST_F(RunButtonTest, RealSpreadsheetLinkObjectRefusesAMissingWorkbook) {
-  // The node server program itself; the workbook is missing, so no
-  // spreadsheet application is started.
+// One member of a zip file (an OpenDocument workbook); "" when absent.
+std::string zipEntry(const std::string& zip, const std::string& name) {
+  archive* a = archive_read_new();
+  archive_read_support_format_zip(a);
+  std::string text;
+  if (archive_read_open_filename(a, zip.c_str(), 10240) == ARCHIVE_OK) {
+    archive_entry* e = nullptr;
+    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+      if (name != archive_entry_pathname(e)) continue;
+      char buf[8192];
+      for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+      break;
+    }
+  }
+  archive_read_free(a);
+  return text;
+}
+
+TEST_F(RunButtonTest, RealSpreadsheetLinkObjectPutsTheButtonIntoTheWorkbook) {
+  // The node server program itself, on the spreadsheet application.
   automation::unregisterClass(kSheetProgId);
   automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
   PrjFlow* f = nullptr;
-  sheetNode(f);
+  qelNode* n = sheetNode(f);
   initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
   program = root + "/out/run.bch";
+  // A missing workbook is refused without starting the application.
+  flowCommands().menuCommand(*f, "mnuMakeButtonInExcel", 0);
+  EXPECT_TRUE(contains(messages, "Excel (" + book + ") に実行ボタン作成に失敗しました"));
+  fs::copy_file(std::string(KBX_TEST_DATA_DIR) + "/sheetbridge/link.ods", book);
+  messages.clear();
   flowCommands().menuCommand(*f, "mnuMakeButtonInExcel", 0);
   automation::setRegistrationFolder("");
-  EXPECT_TRUE(contains(messages, "Excel (" + book + ") に実行ボタン作成に失敗しました")) << testing::PrintToString(messages);
+  EXPECT_FALSE(contains(messages, "Excel (" + book + ") に実行ボタン作成に失敗しました"));
+  const std::string content = zipEntry(book, "content.xml");
+  EXPECT_NE(content.find("規則"), std::string::npos);
+  EXPECT_NE(content.find("kbxRunNode" + std::to_string(n->key())), std::string::npos);
 }
 
 TEST(PublishedNames, FirstFieldOfEachLineAfterTheHeader) {
