@@ -108,6 +108,15 @@ std::string otherItemCaption(qelNode& nd, int index) {
   return caption;
 }
 
+// The info file is named after the first output: a new first name takes
+// the node's settings along instead of leaving them under the old name.
+void keepInfoFile(qelNode& nd, const std::string& before) {
+  const std::string after = platform::toSlashPath(nd.getMyInfoFullPath());
+  std::error_code ec;
+  if (after == before || !fs::is_regular_file(before, ec) || fs::exists(after, ec)) return;
+  fs::rename(before, after, ec);
+}
+
 }  // namespace
 
 std::vector<std::string> publishedNames(const std::string& mapFile) {
@@ -136,6 +145,7 @@ void mnuReSpecIOName(PrjFlow& f) {
       io.setIOInfoInput(texts(names.positional[2], names.positional[1]));
       nd->tryAutoNodeIOMatch();
       io.setIOInfoOutput(texts(names.positional[4], names.positional[3]));
+      keepInfoFile(*nd, a.infoFile);
       nd->tryChildrenAutoNodeIOMatch();
       f.reCreateAllArrow();
     }

@@ -171,6 +171,7 @@ TEST_F(AddOnResultCommandsTest, NewInputAndOutputNamesComeFromTheLoadedObject) {
   PrjFlow* f = newFlow();
   qelNode* n = objectNode(*f);
   const std::string info = n->getMyInfoFullPath();
+  writeFile(info, "function=x\r\nkey=1\r\nicon_name=規則\r\nmemo=\r\n");
   flowCommands().menuCommand(*f, "mnuReSpecIOName", 0);
   EXPECT_EQ(inputs(*n), (std::vector<std::string>{"learn", "test"}));
   EXPECT_EQ(outputs(*n), std::vector<std::string>{"scores"});
@@ -182,6 +183,10 @@ TEST_F(AddOnResultCommandsTest, NewInputAndOutputNamesComeFromTheLoadedObject) {
   EXPECT_EQ(script().loadArgs[1].toLong(), 1);
   EXPECT_EQ(script().loadArgs[4].toLong(), 1);
   EXPECT_EQ(script().loadArgs[7].toString(), info);
+  // The settings follow the first output's new name.
+  EXPECT_NE(n->getMyInfoFullPath(), info);
+  EXPECT_FALSE(fs::exists(info));
+  EXPECT_EQ(readFile(n->getMyInfoFullPath()), "function=x\r\nkey=1\r\nicon_name=規則\r\nmemo=\r\n");
   EXPECT_TRUE(messages.empty());
 }
 
