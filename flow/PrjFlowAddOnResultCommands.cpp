@@ -46,16 +46,13 @@ struct LoadArguments {
   std::string infoFile;
 };
 
-bool loadArguments(qelNode& nd, LoadArguments& a) {
+// The node's loadObject arguments and its object; null when the arguments
+// cannot be made, or after the message when the object cannot.
+ObjectPtr nodeObject(qelNode& nd, LoadArguments& a) {
   if (!addonrun::addOnActiveXLoadObjInfos(nd, a.nInput, a.inputFile, a.inputDsp, a.nOutput, a.outputFile,
                                           a.outputDsp, a.infoFile, false, {}))
-    return false;
+    return nullptr;
   a.infoFile = platform::toSlashPath(a.infoFile);
-  return true;
-}
-
-// The node's object; null after the message when it cannot be made.
-ObjectPtr nodeObject(qelNode& nd) {
   ObjectPtr obj = addon::createObject(*nd.myIoMatchInfo, "");
   if (!obj) nodeservice::prtMessage("Add-On Object（ \"" + nd.myIoMatchInfo->activeX_objectName + "\" ）が見つかりません");
   return obj;
@@ -131,10 +128,8 @@ std::vector<std::string> publishedNames(const std::string& mapFile) {
 
 void mnuReSpecIOName(PrjFlow& f) {
   qelNode* nd = current(f);
-  if (!nd) return;
   LoadArguments a;
-  if (!loadArguments(*nd, a)) return;
-  ObjectPtr obj = nodeObject(*nd);
+  ObjectPtr obj = nd ? nodeObject(*nd, a) : nullptr;
   if (!obj) return;
   handWindowAndMode(obj);
   automation::tryPut(obj, "infoObject", infoObjectOf(*nd));
@@ -157,10 +152,8 @@ void mnuReSpecIOName(PrjFlow& f) {
 
 void mnuOthersProcSub(PrjFlow& f, int index) {
   qelNode* nd = current(f);
-  if (!nd) return;
   LoadArguments a;
-  if (!loadArguments(*nd, a)) return;
-  ObjectPtr obj = nodeObject(*nd);
+  ObjectPtr obj = nd ? nodeObject(*nd, a) : nullptr;
   if (!obj) return;
   if (loadObject(obj, a)) {
     execution::connection::connectDllRunNode();

@@ -4,15 +4,9 @@
 // button of a spreadsheet-link node after its batch program; and a result
 // shared on the server of the client/server package, with a recording SOAP
 // client over a local folder.
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <QDialog>
 #include <QInputDialog>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 
 #include "FlowWindowTest.h"
 #include "execution/NodeRunConnection.h"
@@ -31,6 +25,9 @@
 #include "shell/Module1Outside.h"
 #include "shell/Module2.h"
 #include "shell/SystemPaths.h"
+#include "tests/support/PackageMode.h"
+#include "tests/support/ScratchFiles.h"
+#include "tests/support/ZipEntry.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -41,14 +38,12 @@ namespace {
 constexpr const char* kObjectProgId = "KbxTest.ResultAddOn";
 constexpr const char* kSheetProgId = "SheetBridge.clsStart";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
+using testsupport::zipEntry;
 
 void writeFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+  testsupport::writeFile(path, text);
 }
 
 // Restores the real exec() when the test ends.
@@ -356,24 +351,6 @@ TEST_F(RunButtonTest, NoButtonWithoutABatchProgram) {
   EXPECT_TRUE(contains(messages, "プロジェクトのエクスポートに失敗しました。"));
 }
 
-// One member of a zip file (an OpenDocument workbook); "" when absent.
-std::string zipEntry(const std::string& zip, const std::string& name) {
-  archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
-  std::string text;
-  if (archive_read_open_filename(a, zip.c_str(), 10240) == ARCHIVE_OK) {
-    archive_entry* e = nullptr;
-    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-      if (name != archive_entry_pathname(e)) continue;
-      char buf[8192];
-      for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-      break;
-    }
-  }
-  archive_read_free(a);
-  return text;
-}
-
 TEST_F(RunButtonTest, RealSpreadsheetLinkObjectPutsTheButtonIntoTheWorkbook) {
   // The node server program itself, on the spreadsheet application.
   automation::unregisterClass(kSheetProgId);
@@ -445,13 +422,16 @@ class ServerShareTest : public FlowWindowTest {
     modClient::srvClientDir.clear();
     FlowWindowTest::TearDown();
   }
-  static void setClientServer(bool on) {
-    const std::string file = Module2::getPackageTypeFilePath();
-    if (on)
-      Module2::writePackageTypeFile(1, 0, file);
-    else
-      fs::remove(file);
-    Module2::resetPackageTypeCache();
+  static void setClientServer(bool on) { testsupport::setClientServerPackage(on); }
+  // The input box answered with that shared name.
+  static platform::ModalResponder answerName(const std::string& name, std::string* title = nullptr) {
+    return [name, title](QDialog& d) {
+      auto* in = dynamic_cast<QInputDialog*>(&d);
+      if (!in) return int(QDialog::Rejected);
+      if (title) *title = in->windowTitle().toStdString();
+      in->setTextValue(QString::fromStdString(name));
+      return int(QDialog::Accepted);
+    };
   }
   // A node with results on outputs of those names, its files on the server
   // when `onServer`.
@@ -489,13 +469,7 @@ TEST_F(ServerShareTest, EachOutputIsCopiedUnderTheSharedName) {
   nodeWithResults(f, {"a", "b"}, true);
   setClientServer(true);
   std::string title;
-  Responder r([&](QDialog& d) {
-    auto* in = dynamic_cast<QInputDialog*>(&d);
-    if (!in) return int(QDialog::Rejected);
-    title = in->windowTitle().toStdString();
-    in->setTextValue("共有1");
-    return int(QDialog::Accepted);
-  });
+  Responder r(answerName("共有1", &title));
   platform::ScriptedMsgBox boxes;
   flowCommands().menuCommand(*f, "mnuPrjIconDataPutServerCommon", 0);
   EXPECT_EQ(title, "共有データ名を入力");
@@ -508,12 +482,7 @@ TEST_F(ServerShareTest, AnExistingNameIsOverwrittenOnlyOnYes) {
   PrjFlow* f = nullptr;
   nodeWithResults(f, {"out"}, true);
   setClientServer(true);
-  Responder r([&](QDialog& d) {
-    auto* in = dynamic_cast<QInputDialog*>(&d);
-    if (!in) return int(QDialog::Rejected);
-    in->setTextValue("x");
-    return int(QDialog::Accepted);
-  });
+  Responder r(answerName("x"));
   const std::string target = common() + "/x.qdt";
   const std::pair<int, std::string> cases[] = {
       {platform::vbNo, "old"}, {platform::vbCancel, "old"}, {platform::vbYes, "result out"}};
@@ -549,12 +518,7 @@ TEST_F(ServerShareTest, NameLeavingTheSharedFolderIsRefused) {
   PrjFlow* f = nullptr;
   nodeWithResults(f, {"out"}, true);
   setClientServer(true);
-  Responder r([&](QDialog& d) {
-    auto* in = dynamic_cast<QInputDialog*>(&d);
-    if (!in) return int(QDialog::Rejected);
-    in->setTextValue("../clients/other/x");
-    return int(QDialog::Accepted);
-  });
+  Responder r(answerName("../clients/other/x"));
   platform::ScriptedMsgBox boxes;
   flowCommands().menuCommand(*f, "mnuPrjIconDataPutServerCommon", 0);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"データ名が正しくありません"});
