@@ -156,6 +156,8 @@ std::string toServerRootPath(const std::string& path) {
 
 std::string getServerDummyDataDir() { return srvClientDir + "\\sData"; }
 
+std::string commonDataFolder() { return initGS::systemRoot + "/CommonData"; }
+
 // ---- Helpers --------------------------------------------------------------------------------
 
 void splitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& pieces,

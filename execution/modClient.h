@@ -38,6 +38,9 @@ std::string toServerPath(const std::string& path);
 std::string toServerDataPath(const std::string& path);
 std::string toServerRootPath(const std::string& path);
 std::string getServerDummyDataDir();
+// The shared data of every client: "<system root>/CommonData" on this side,
+// under the server root (toServerRootPath) on the server.
+std::string commonDataFolder();
 
 // ---- Transfers
 bool putFilesToServer(int32_t count, const std::vector<std::string>& locals,

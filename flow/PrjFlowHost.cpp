@@ -12,6 +12,7 @@
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowReporting.h"
 #include "flow/PrjFlowDataViews.h"
+#include "flow/PrjFlowAddOnResultCommands.h"
 #include "flow/PrjFlowResultCommands.h"
 #include "flow/PrjFlowEntryCommands.h"
 #include "flow/RunCommands.h"
@@ -104,6 +105,7 @@ void installFlowHost() {
   prjreport::install();
   flowdata::install();
   prjresult::install();
+  prjresult::installAddOnResultCommands();
   installScriptEditorCommands();
   entrycmd::install();
   iconNodeHooks().additionalMenu = [](qelNode& nd) {

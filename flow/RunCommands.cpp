@@ -340,11 +340,6 @@ void install() {
          std::string path;
          mnuBatchProc(f, path, nullptr);
        }},
-      {"mnuMakeButtonInExcel",
-       [](PrjFlow& f, int) {
-         std::string path;
-         mnuBatchProc(f, path, current(f));
-       }},
       {"mnuIconNodeExternalTarget", [](PrjFlow& f, int) { mnuIconNodeExternalTarget(f); }},
       {"mnuPrjIconParamCopy", [](PrjFlow& f, int a) { sysproc::mnuPrjIconParamCopy(f, a != 0); }},
       {"mnuPrjIconParamFunCopy", [](PrjFlow& f, int) { sysproc::mnuPrjIconParamFunCopy(f); }},

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PackageMode.h"
 #include "ScratchFiles.h"
 #include "execution/modClient.h"
 #include "loopback/LoopbackAttachment.h"
@@ -32,14 +33,7 @@ inline void ensureApp() {
   }
 }
 
-inline void setClientServer(bool on) {
-  const std::string file = Module2::getPackageTypeFilePath();
-  if (on)
-    Module2::writePackageTypeFile(1, 0, file);
-  else
-    fs::remove(file);
-  Module2::resetPackageTypeCache();
-}
+inline void setClientServer(bool on) { testsupport::setClientServerPackage(on); }
 
 // The operations the loopback server saw, in order.
 inline std::vector<std::string> serverCalls() {

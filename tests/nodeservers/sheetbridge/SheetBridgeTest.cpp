@@ -3,9 +3,6 @@
 // output sheets back into data-sheet files through the real script runner.
 #include <gtest/gtest.h>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -25,32 +22,16 @@
 #include "tests/nodeservers/sheetbridge/SheetBridgeFixture.h"
 #include "tests/support/CalcTestEnvironment.h"
 #include "tests/support/NodeRunTestKit.h"
+#include "tests/support/ZipEntry.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
 using automation::ObjectPtr;
 using automation::Variant;
 using namespace sbtest;
+using testsupport::zipEntry;
 
 namespace {
-
-// One member of a zip file (an OpenDocument file); "" when absent.
-std::string zipEntry(const std::string& zip, const std::string& name) {
-  archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
-  std::string text;
-  if (archive_read_open_filename(a, zip.c_str(), 10240) == ARCHIVE_OK) {
-    archive_entry* e = nullptr;
-    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-      if (name != archive_entry_pathname(e)) continue;
-      char buf[8192];
-      for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-      break;
-    }
-  }
-  archive_read_free(a);
-  return text;
-}
 
 std::string quoteRegex(const std::string& s) {
   static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
