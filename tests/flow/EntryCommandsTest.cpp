@@ -10,14 +10,17 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "../support/FakeSplus.h"
 #include "../support/OdbcTestSources.h"
 #include "../support/ScratchUserRoot.h"
 #include "datasheet/SelectDBFrm.h"
+#include "execution/gui/frmSObjSelection.h"
 #include "execution/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
@@ -331,6 +334,46 @@ TEST_F(EntryCommandsTest, AnOdbcNodeIsMadeOnlyOnceItsSourceOpens) {
   EXPECT_FALSE(anyFileHolds(root, kPassword));
   EXPECT_FALSE(anyFileHolds(f->getWorkPath(), kPassword));
   for (const auto& m : messages) EXPECT_EQ(m.find(kPassword), std::string::npos) << m;
+}
+
+TEST_F(EntryCommandsTest, AChosenSObjectBecomesANodeOfItsNameWithItsData) {
+  std::vector<std::string> fetched;
+  nodeServices().transSObjToQdt = [&](qelNode& n) {
+    fetched.push_back(n.captionN() + " " + std::to_string(n.capType));
+  };
+  // Nothing to choose: the message, no node.
+  command(*f, "mnuEntrySObj", 2000, 1500);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"選択可能なS-オブジェクトが一件もありません"});
+  EXPECT_TRUE(nodes(*f).empty());
+
+  auto splus = testsupport::FakeSplus::install();
+  splus->dataList = testsupport::FakeSplus::Array{{"sales", "2"}, {"stock", "3"}};
+  std::string pick;
+  auto previous = platform::setModalResponder([&](QDialog& d) {
+    auto* chooser = dynamic_cast<frmSObjSelection*>(&d);
+    if (!chooser) return int(QDialog::Rejected);
+    const auto found = chooser->List1->findItems(QString::fromStdString(pick), Qt::MatchExactly);
+    if (found.isEmpty()) return int(QDialog::Rejected);  // closed without a choice
+    chooser->List1->setCurrentItem(found[0]);
+    emit chooser->List1->itemDoubleClicked(found[0]);
+    return chooser->result();
+  });
+  pick = "";
+  command(*f, "mnuEntrySObj", 2000, 1500);
+  EXPECT_TRUE(nodes(*f).empty());
+  pick = "stock";
+  command(*f, "mnuEntrySObj", 2000, 1500);
+  platform::setModalResponder(previous);
+  testsupport::FakeSplus::uninstall();
+  nodeServices().transSObjToQdt = nullptr;
+
+  const auto made = nodes(*f);
+  ASSERT_EQ(made.size(), 1u) << (messages.empty() ? "" : messages.back());
+  EXPECT_EQ(made[0]->capType, 63);
+  EXPECT_EQ(made[0]->captionN(), "stock");
+  expectCentre(*f, *made[0], 2000, 1500);
+  EXPECT_EQ(fetched, std::vector<std::string>{"stock 63"});
+  EXPECT_EQ(boxes.texts().size(), 1u);
 }
 
 }  // namespace
