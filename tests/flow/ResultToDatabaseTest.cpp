@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../support/OdbcExec.h"
 #include "../support/OdbcTestSources.h"
 #include "FlowWindowTest.h"
 #include "datasheet/SelectDBFrm.h"
@@ -29,7 +30,6 @@
 #include "nodeservers/framework/ServerGlobals.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
-#include "platform/odbc/Odbc.h"
 #include "platform/qt/Modal.h"
 #include "shell/GUIConfig.h"
 #include "shell/Module1Outside.h"
@@ -48,25 +48,7 @@ std::string readAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Rows of a query on the data source, cells joined by "|", rows ended by
-// "\n"; the driver's error in angle brackets.
-std::string query(const std::string& sql) {
-  std::string out;
-  try {
-    platform::odbc::Connection db;
-    db.connect("kbxresult", "", "");
-    platform::odbc::Statement st(db);
-    if (!st.execute(sql)) return out;
-    const int n = st.columnCount();
-    while (st.fetch()) {
-      for (int c = 1; c <= n; ++c) out += (c > 1 ? "|" : "") + st.text(c).value_or("NULL");
-      out += "\n";
-    }
-  } catch (const platform::odbc::Error& e) {
-    out += "<" + std::string(e.what()) + ">";
-  }
-  return out;
-}
+std::string query(const std::string& sql) { return testsupport::queryOdbc("kbxresult", sql); }
 
 // Files under the folder that hold the text.
 std::vector<std::string> filesHolding(const std::string& folder, const std::string& text) {
