@@ -1,8 +1,9 @@
 // The commands that put new nodes on the canvas, offscreen: module nodes
 // with their input and output nodes, the module input and output refused a
 // second time, database nodes made only once their data source opens (SQLite
-// through unixODBC with the test's own odbc.ini), new table data, and the
-// replacement of a data node's file.
+// through unixODBC with the test's own odbc.ini; a PostgreSQL server for a
+// refused password), nodes of S objects, new table data, and the replacement
+// of a data node's file.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -255,16 +256,17 @@ TEST_F(EntryCommandsTest, FilesChosenInTheOpenDialogBecomeNodes) {
 // the password, then OK.
 class SourceAnswer {
  public:
-  SourceAnswer(std::string source, bool confirm) : source_(std::move(source)) {
-    previous_ = platform::setModalResponder([this, confirm](QDialog& d) {
+  SourceAnswer(std::string source, bool confirm, std::string user = "dave", std::string password = kPassword)
+      : source_(std::move(source)) {
+    previous_ = platform::setModalResponder([this, confirm, user, password](QDialog& d) {
       auto* login = dynamic_cast<SelectDBFrm*>(&d);
       if (!login) return previous_ ? previous_(d) : 0;
       ++shown;
       listed = login->Combo1->findText(QString::fromStdString(source_)) >= 0;
       login->Combo1->setEditable(true);
       login->Combo1->setCurrentText(QString::fromStdString(source_));
-      login->Text2->setText("dave");
-      login->Text3->setText(kPassword);
+      login->Text2->setText(QString::fromStdString(user));
+      login->Text3->setText(QString::fromStdString(password));
       (confirm ? login->Command1 : login->Command2)->click();
       return 0;
     });
@@ -334,6 +336,32 @@ TEST_F(EntryCommandsTest, AnOdbcNodeIsMadeOnlyOnceItsSourceOpens) {
   EXPECT_FALSE(anyFileHolds(root, kPassword));
   EXPECT_FALSE(anyFileHolds(f->getWorkPath(), kPassword));
   for (const auto& m : messages) EXPECT_EQ(m.find(kPassword), std::string::npos) << m;
+}
+
+TEST_F(EntryCommandsTest, ASourceRefusingThePasswordMakesNoNodeAndPrintsTheDriversText) {
+  auto& pg = testsupport::PgServer::shared();
+  if (!pg.available()) GTEST_SKIP() << pg.why();
+  testsupport::OdbcSources sources(root + "/odbc");
+  sources.addPostgres("kbxpg", pg);
+  sources.write();
+  execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+  {
+    SourceAnswer answer("kbxpg", true, testsupport::PgServer::user(), "wrong");
+    command(*f, "mnuEntryDBODBC", 1000, 1000);
+  }
+  EXPECT_TRUE(nodes(*f).empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("password"), std::string::npos) << messages[0];
+
+  messages.clear();
+  {
+    SourceAnswer answer("kbxpg", true, testsupport::PgServer::user(), testsupport::PgServer::password());
+    command(*f, "mnuEntryDBODBC", 1000, 1000);
+  }
+  const auto made = nodes(*f);
+  ASSERT_EQ(made.size(), 1u) << (messages.empty() ? "" : messages.back());
+  EXPECT_EQ(made[0]->capType, 51);
+  EXPECT_EQ(made[0]->m_DBUserName, testsupport::PgServer::user());
 }
 
 TEST_F(EntryCommandsTest, AChosenSObjectBecomesANodeOfItsNameWithItsData) {
