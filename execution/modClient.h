@@ -37,6 +37,9 @@ bool disconnectServerQuiet();  // errors reach the caller
 std::string toServerPath(const std::string& path);
 std::string toServerDataPath(const std::string& path);
 std::string toServerRootPath(const std::string& path);
+// The client's mirror of the server's shared data: "<system root>/CommonData".
+// toServerPath maps a path in it under the server root.
+std::string sharedDataFolder();
 std::string getServerDummyDataDir();
 
 // ---- Transfers

@@ -63,6 +63,7 @@ class ServerEntryTest : public ClientFixture {
     entry = flowfixture::addNode(*f, 8, "外部データ", 2000, 1500);
     f->loadIcon(*entry);
     f->setCurIcon(entry->key());
+    messages.clear();  // the picture table has none for the entry kind
   }
   void TearDown() override {
     nodeServices().prtMessage = nullptr;
@@ -89,6 +90,8 @@ class ServerEntryTest : public ClientFixture {
 }  // namespace
 
 TEST_F(ServerEntryTest, TheEntryNodeBecomesTheDataNodeOfTheChosenSharedFile) {
+  // The server holds the project's work folder.
+  fs::create_directories(clientFolder() + "/" + f->getWorkPath().substr(initGS::systemUserRoot.size() + 1));
   // The copy on the server is asked from the client path into the node's
   // first output.
   std::vector<std::string> copies;
@@ -103,6 +106,7 @@ TEST_F(ServerEntryTest, TheEntryNodeBecomesTheDataNodeOfTheChosenSharedFile) {
     EXPECT_EQ(pick.shown, 1);
   }
   nodeServices().srvCopyFile = copy;
+  for (const auto& m : messages) EXPECT_EQ(m.find("を開けません"), std::string::npos) << m;
   EXPECT_EQ(nodeCount(), 1) << "no new node";
   EXPECT_EQ(entry->capType, 0);
   EXPECT_EQ(entry->captionN(), "sales");
@@ -116,6 +120,9 @@ TEST_F(ServerEntryTest, TheEntryNodeBecomesTheDataNodeOfTheChosenSharedFile) {
   EXPECT_TRUE(fs::is_regular_file(qdt));
   EXPECT_EQ(fs::file_size(qdt), 0u);
   EXPECT_EQ(copies, std::vector<std::string>{initGS::systemRoot + "/CommonData/sales.csv > " + qdt});
+  // The shared file's data is in the node's first output on the server.
+  const std::string onServer = clientFolder() + "/" + qdt.substr(initGS::systemUserRoot.size() + 1);
+  EXPECT_EQ(testsupport::readFile(onServer), "region,amount\r\neast,1.5\r\n") << onServer;
 }
 
 TEST_F(ServerEntryTest, AFileGoneFromTheServerOrNoNodeToFill) {
