@@ -30,7 +30,9 @@ bool callExprEval(const std::string& scriptFile, const std::string& extraText, c
   rec.intLen = 1;
   rec.dblLen = 1;
   rec.lngLen = lngLen;
-  rec.intArgs.assign(1, 0);
+  // The answer code reads "failed" until the run's values come back: the
+  // progress window gives none back from a run that ended in an error.
+  rec.intArgs.assign(1, 1);
   // The data sheets' memory budget in bytes.
   rec.dblArgs.assign(1, static_cast<double>(Module1::maxWorkMemory) * 1024.0 * 1024.0);
   rec.lngArgs.assign(rec.lngLen, 0);

@@ -126,6 +126,18 @@ bool mapDummyData(const std::string& path, std::string& mapped) {
   return true;
 }
 
+// The shared-data rule: a path in the system root's shared-data folder, the
+// client's mirror of the server root's one, maps under the server root.
+bool mapSharedData(const std::string& path, std::string& mapped) {
+  if (initGS::systemRoot.empty()) return false;
+  const std::string root = detail::slashForm(initGS::systemRoot);
+  const std::string shared = detail::slashForm(sharedDataFolder());
+  const std::string p = detail::slashForm(path);
+  if (p != shared && p.rfind(shared + "/", 0) != 0) return false;
+  mapped = srvRootDir + p.substr(root.size());
+  return true;
+}
+
 // The part of a path after the user root and its separator, under `folder`;
 // a path not longer than the user root stays.
 std::string underFolder(const std::string& folder, const std::string& path) {
@@ -140,6 +152,7 @@ std::string toServerPath(const std::string& path) {
   if (!clientServerMode()) return path;
   std::string mapped;
   if (mapDummyData(path, mapped)) return mapped;
+  if (mapSharedData(path, mapped)) return mapped;
   return underFolder(srvClientDir, path);
 }
 
@@ -154,9 +167,9 @@ std::string toServerRootPath(const std::string& path) {
   return underFolder(srvRootDir, path);
 }
 
-std::string getServerDummyDataDir() { return srvClientDir + "\\sData"; }
+std::string sharedDataFolder() { return initGS::systemRoot + "/CommonData"; }
 
-std::string commonDataFolder() { return initGS::systemRoot + "/CommonData"; }
+std::string getServerDummyDataDir() { return srvClientDir + "\\sData"; }
 
 // ---- Helpers --------------------------------------------------------------------------------
 

@@ -37,10 +37,10 @@ bool disconnectServerQuiet();  // errors reach the caller
 std::string toServerPath(const std::string& path);
 std::string toServerDataPath(const std::string& path);
 std::string toServerRootPath(const std::string& path);
+// The client's mirror of the server's shared data: "<system root>/CommonData".
+// toServerPath maps a path in it under the server root.
+std::string sharedDataFolder();
 std::string getServerDummyDataDir();
-// The shared data of every client: "<system root>/CommonData" on this side,
-// under the server root (toServerRootPath) on the server.
-std::string commonDataFolder();
 
 // ---- Transfers
 bool putFilesToServer(int32_t count, const std::vector<std::string>& locals,

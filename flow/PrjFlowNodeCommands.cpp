@@ -22,6 +22,7 @@
 #include "flow/ModuleIODefineForm.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
+#include "flow/PrjFlowNodeCommands.h"
 #include "flow/UsrIcon.h"
 #include "flow/frmForEdit.h"
 #include "flow/frmSearchScript.h"
@@ -344,6 +345,27 @@ void startDumpDebugInfo(PrjFlow& f) {
 }  // namespace
 
 namespace flow {
+
+void reportUserSFunctionChange(PrjFlow& f, const std::string& name) {
+  qelProject* pj = f.getProject();
+  if (!pj) return;
+  // Every S-Script node of that S function takes its new layout and starts
+  // again without results or parameters.
+  for (int k = 1; k <= pj->nNode(); ++k) {
+    qelNode* nd = pj->getNode(k);
+    if (!nd || !nd->isValid() || nd->capType != nodekind::SScript || nd->name != name) continue;
+    nd->initEachCapType();
+    nd->funForgetResult(true, false);
+  }
+  f.reCreateAllArrow();
+}
+
+bool CheckS(PrjFlow& f, std::string& outName) {
+  qelNode* nd = f.getQelNode(f.curIcon());
+  if (!nd) return false;
+  outName = nd->name;
+  return nd->capType == 0;
+}
 
 void installNodeCommands() {
   auto& fc = flowCommands();

@@ -53,7 +53,7 @@ void mnuPrjIconDataPutServerCommon(PrjFlow& f) {
     platform::msgBox("データ名が正しくありません");
     return;
   }
-  const std::string folder = modClient::toServerRootPath(modClient::commonDataFolder());
+  const std::string folder = modClient::toServerRootPath(modClient::sharedDataFolder());
   const std::vector<std::string> targets = sharedDataTargets(folder, name, outputNames);
   for (const auto& t : targets) {
     if (!modClient::serverFileExists(t)) continue;

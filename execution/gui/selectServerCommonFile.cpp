@@ -51,7 +51,7 @@ selectServerCommonFile::selectServerCommonFile(QWidget* parent) : QDialog(parent
 
 bool selectServerCommonFile::selectFile(std::string& serverPath, std::string& localPath) {
   if (!modClient::clientServerMode()) return false;
-  const std::string common = modClient::commonDataFolder();
+  const std::string common = modClient::sharedDataFolder();
   const std::string serverCommon = modClient::toServerRootPath(common);
   int32_t count = 0;
   std::vector<std::string> entries;

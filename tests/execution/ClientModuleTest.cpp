@@ -86,6 +86,9 @@ TEST_F(ClientFixture, ClientServerPathMapping) {
     EXPECT_EQ(modClient::toServerRootPath(c.path), c.rootPath) << c.path;
   }
   EXPECT_EQ(modClient::getServerDummyDataDir(), "/srv/clients/c\\sData");
+  // The shared data mirrors the server root's folder.
+  EXPECT_EQ(modClient::toServerPath(initGS::systemRoot + "/CommonData/s.csv"), "/srv/CommonData/s.csv");
+  EXPECT_EQ(modClient::toServerPath(root + "/CommonData/s.csv"), "/srv/clients/c/CommonData/s.csv");
 }
 
 TEST(ClientSplitString, PiecesFromIndexOne) {

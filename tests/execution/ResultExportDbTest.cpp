@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "OdbcExec.h"
 #include "RunFixture.h"
 #include "ServerRun.h"
 #include "execution/DbCredentials.h"
@@ -18,7 +19,6 @@
 #include "model/NodeIOData.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
-#include "platform/odbc/Odbc.h"
 #include "shell/Module1Outside.h"
 #include "shell/SystemPaths.h"
 
@@ -29,24 +29,7 @@ namespace {
 
 const char* const kPassword = "pw-Zq7-never-written";
 
-// Rows of a query, cells joined by "|", rows ended by "\n".
-std::string query(const std::string& sql) {
-  std::string out;
-  try {
-    platform::odbc::Connection db;
-    db.connect("kbxresult", "", "");
-    platform::odbc::Statement st(db);
-    if (!st.execute(sql)) return out;
-    const int n = st.columnCount();
-    while (st.fetch()) {
-      for (int c = 1; c <= n; ++c) out += (c > 1 ? "|" : "") + st.text(c).value_or("NULL");
-      out += "\n";
-    }
-  } catch (const platform::odbc::Error& e) {
-    out += "<" + std::string(e.what()) + (e.diagnostics().empty() ? "" : ": " + e.diagnostics().front().text) + ">";
-  }
-  return out;
-}
+std::string query(const std::string& sql) { return testsupport::queryOdbc("kbxresult", sql); }
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // The commands that put new nodes on the canvas, offscreen: module nodes
 // with their input and output nodes, the module input and output refused a
 // second time, database nodes made only once their data source opens (SQLite
-// through unixODBC with the test's own odbc.ini), new table data, and the
-// replacement of a data node's file.
+// through unixODBC with the test's own odbc.ini; a PostgreSQL server for a
+// refused password), nodes of S objects, new table data, and the replacement
+// of a data node's file.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,14 +11,17 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "../support/FakeSplus.h"
 #include "../support/OdbcTestSources.h"
 #include "../support/ScratchUserRoot.h"
 #include "datasheet/SelectDBFrm.h"
+#include "execution/gui/frmSObjSelection.h"
 #include "execution/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
@@ -252,16 +256,17 @@ TEST_F(EntryCommandsTest, FilesChosenInTheOpenDialogBecomeNodes) {
 // the password, then OK.
 class SourceAnswer {
  public:
-  SourceAnswer(std::string source, bool confirm) : source_(std::move(source)) {
-    previous_ = platform::setModalResponder([this, confirm](QDialog& d) {
+  SourceAnswer(std::string source, bool confirm, std::string user = "dave", std::string password = kPassword)
+      : source_(std::move(source)) {
+    previous_ = platform::setModalResponder([this, confirm, user, password](QDialog& d) {
       auto* login = dynamic_cast<SelectDBFrm*>(&d);
       if (!login) return previous_ ? previous_(d) : 0;
       ++shown;
       listed = login->Combo1->findText(QString::fromStdString(source_)) >= 0;
       login->Combo1->setEditable(true);
       login->Combo1->setCurrentText(QString::fromStdString(source_));
-      login->Text2->setText("dave");
-      login->Text3->setText(kPassword);
+      login->Text2->setText(QString::fromStdString(user));
+      login->Text3->setText(QString::fromStdString(password));
       (confirm ? login->Command1 : login->Command2)->click();
       return 0;
     });
@@ -331,6 +336,72 @@ TEST_F(EntryCommandsTest, AnOdbcNodeIsMadeOnlyOnceItsSourceOpens) {
   EXPECT_FALSE(anyFileHolds(root, kPassword));
   EXPECT_FALSE(anyFileHolds(f->getWorkPath(), kPassword));
   for (const auto& m : messages) EXPECT_EQ(m.find(kPassword), std::string::npos) << m;
+}
+
+TEST_F(EntryCommandsTest, ASourceRefusingThePasswordMakesNoNodeAndPrintsTheDriversText) {
+  auto& pg = testsupport::PgServer::shared();
+  if (!pg.available()) GTEST_SKIP() << pg.why();
+  testsupport::OdbcSources sources(root + "/odbc");
+  sources.addPostgres("kbxpg", pg);
+  sources.write();
+  execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+  {
+    SourceAnswer answer("kbxpg", true, testsupport::PgServer::user(), "wrong");
+    command(*f, "mnuEntryDBODBC", 1000, 1000);
+  }
+  EXPECT_TRUE(nodes(*f).empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("password"), std::string::npos) << messages[0];
+
+  messages.clear();
+  {
+    SourceAnswer answer("kbxpg", true, testsupport::PgServer::user(), testsupport::PgServer::password());
+    command(*f, "mnuEntryDBODBC", 1000, 1000);
+  }
+  const auto made = nodes(*f);
+  ASSERT_EQ(made.size(), 1u) << (messages.empty() ? "" : messages.back());
+  EXPECT_EQ(made[0]->capType, 51);
+  EXPECT_EQ(made[0]->m_DBUserName, testsupport::PgServer::user());
+}
+
+TEST_F(EntryCommandsTest, AChosenSObjectBecomesANodeOfItsNameWithItsData) {
+  std::vector<std::string> fetched;
+  nodeServices().transSObjToQdt = [&](qelNode& n) {
+    fetched.push_back(n.captionN() + " " + std::to_string(n.capType));
+  };
+  // Nothing to choose: the message, no node.
+  command(*f, "mnuEntrySObj", 2000, 1500);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"選択可能なS-オブジェクトが一件もありません"});
+  EXPECT_TRUE(nodes(*f).empty());
+
+  auto splus = testsupport::FakeSplus::install();
+  splus->dataList = testsupport::FakeSplus::Array{{"sales", "2"}, {"stock", "3"}};
+  std::string pick;
+  auto previous = platform::setModalResponder([&](QDialog& d) {
+    auto* chooser = dynamic_cast<frmSObjSelection*>(&d);
+    if (!chooser) return int(QDialog::Rejected);
+    const auto found = chooser->List1->findItems(QString::fromStdString(pick), Qt::MatchExactly);
+    if (found.isEmpty()) return int(QDialog::Rejected);  // closed without a choice
+    chooser->List1->setCurrentItem(found[0]);
+    emit chooser->List1->itemDoubleClicked(found[0]);
+    return chooser->result();
+  });
+  pick = "";
+  command(*f, "mnuEntrySObj", 2000, 1500);
+  EXPECT_TRUE(nodes(*f).empty());
+  pick = "stock";
+  command(*f, "mnuEntrySObj", 2000, 1500);
+  platform::setModalResponder(previous);
+  testsupport::FakeSplus::uninstall();
+  nodeServices().transSObjToQdt = nullptr;
+
+  const auto made = nodes(*f);
+  ASSERT_EQ(made.size(), 1u) << (messages.empty() ? "" : messages.back());
+  EXPECT_EQ(made[0]->capType, 63);
+  EXPECT_EQ(made[0]->captionN(), "stock");
+  expectCentre(*f, *made[0], 2000, 1500);
+  EXPECT_EQ(fetched, std::vector<std::string>{"stock 63"});
+  EXPECT_EQ(boxes.texts().size(), 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "flow/FlowCommands.h"
 #include "flow/NodeSpecDefineForm.h"
 #include "flow/PrjFlowHost.h"
+#include "flow/PrjFlowNodeCommands.h"
 #include "model/AddOnActiveX.h"
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
@@ -268,3 +269,54 @@ TEST_F(NodeCommandsTest, TheCanvasSearchKeyReachesTheScriptSearch) {
 }
 
 }  // namespace
+
+TEST_F(NodeCommandsTest, AChangedSFunctionResetsOnlyTheSScriptNodesOfThatName) {
+  PrjFlow* f = newFlow();
+  qelNode* mine = flowfixture::addNode(*f, nodekind::SScript, "A", 1000, 1000);
+  qelNode* other = flowfixture::addNode(*f, nodekind::SScript, "B", 3000, 1000);
+  qelNode* script = flowfixture::addNode(*f, nodekind::Script, "C", 5000, 1000);
+  mine->name = script->name = "myfun";
+  other->name = "otherfun";
+  for (qelNode* n : {mine, other, script}) n->myIoMatchInfo->setIOInfoOutputX({"p", "q", "r"});
+  // The S function's new layout, read from the node's definition.
+  std::vector<std::string> reread, forgotten;
+  nodeServices().loadScriptDefinition = [&](qelNode& n, const std::string&, std::vector<std::string>& inputs,
+                                            std::vector<std::string>& outputs) {
+    reread.push_back(n.captionN());
+    inputs = {"x"};
+    outputs = {"fitted"};
+    return true;
+  };
+  nodeServices().forgetResult = [&](qelNode& n, bool alsoPar, bool upToParent) {
+    forgotten.push_back(n.captionN() + (alsoPar ? " par" : "") + (upToParent ? " up" : ""));
+  };
+  flow::reportUserSFunctionChange(*f, "myfun");
+  nodeServices().forgetResult = nullptr;
+  nodeServices().loadScriptDefinition = nullptr;
+  EXPECT_EQ(reread, std::vector<std::string>{"A"});
+  // The new layout itself may forget; the results and parameter files go last.
+  ASSERT_FALSE(forgotten.empty());
+  EXPECT_EQ(forgotten.back(), "A par");
+  for (const auto& n : forgotten) EXPECT_EQ(n[0], 'A') << n;
+  EXPECT_EQ(mine->myIoMatchInfo->m_nOutput, 1);
+  EXPECT_EQ(mine->myIoMatchInfo->getMyOutputName(1), "fitted");
+  EXPECT_EQ(other->myIoMatchInfo->m_nOutput, 3);
+  EXPECT_EQ(script->myIoMatchInfo->m_nOutput, 3);
+}
+
+TEST_F(NodeCommandsTest, TheDataNodeCheckGivesTheNameBackInEveryCase) {
+  PrjFlow* f = newFlow();
+  const struct {
+    int kind;
+    const char* name;
+    bool data;
+  } cases[] = {{0, "データ.sales", true}, {nodekind::Filtering, "データ操作.ソート", false}, {8, "entry", false}};
+  for (const auto& c : cases) {
+    qelNode* n = flowfixture::addNode(*f, c.kind, "N", 1000, 1000);
+    n->name = c.name;
+    f->setCurIcon(n->key());
+    std::string name = "before";
+    EXPECT_EQ(flow::CheckS(*f, name), c.data) << c.name;
+    EXPECT_EQ(name, c.name);
+  }
+}
