@@ -48,7 +48,8 @@ void runExprEval(int32_t nIn, int32_t nOut, const std::string& script, const std
   rec.strArg1 = script;
   rec.strArg2 = names;
   rec.intLen = 1;
-  rec.intArgs = {0};
+  // "failed" until the run's values come back (a run ending in an error gives none back)
+  rec.intArgs = {1};
   rec.dblLen = 1;
   rec.dblArgs = {static_cast<double>(serverGlobals::maxWorkMemory)};
   rec.lngLen = static_cast<int16_t>(nIn + 2);

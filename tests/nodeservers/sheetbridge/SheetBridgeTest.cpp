@@ -283,6 +283,17 @@ TEST_F(LinkRun, AHandleOnlyInputIsWrittenToItsFileThroughExprEval) {
   EXPECT_EQ(inDsp2.array().at(0).toLong(), 987654);
 }
 
+TEST(SheetBridgeExprEval, ARunThatGivesNothingBackLeavesTheOutputs) {
+  // The progress window gives no values back from a run that ended in an
+  // error: the call record's own arguments must not pass for answer handles.
+  auto real = sheetbridge::modOthers::runDll;
+  sheetbridge::modOthers::runDll = [](const std::string&) {};
+  std::vector<int32_t> out{7};
+  sheetbridge::modOthers::runExprEval(1, 1, "s.txt", "a,a", {42}, out, "Sheei-Bridge");
+  sheetbridge::modOthers::runDll = real;
+  EXPECT_EQ(out, std::vector<int32_t>{7});
+}
+
 TEST_F(LinkRun, LoadObjectChecksTheInfoFileAndItsWorkbook) {
   const std::string property = writeProperty(commandFolder());
   const std::string in = work + "/has.qdt";
