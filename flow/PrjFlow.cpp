@@ -282,6 +282,11 @@ UsrIcon* PrjFlow::icon(int key) const {
   return key > 0 && key < static_cast<int>(m_icons.size()) ? m_icons[key] : nullptr;
 }
 
+qelNode* PrjFlow::curNode() {
+  qelNode* nd = getQelNode(m_curIcon);
+  return nd && nd->isValid() ? nd : nullptr;
+}
+
 void PrjFlow::setCurIcon(int16_t key) {
   m_curIcon = key;
   if (UsrIcon* i = icon(key)) i->setFocus();

@@ -71,6 +71,8 @@ class PrjFlow : public QWidget, public ProjectFlow {
   // ---- canvas
   int16_t curIcon() const { return m_curIcon; }
   void setCurIcon(int16_t key);
+  // The valid node of the current icon, or null.
+  qelNode* curNode();
   int32_t iconCount() const { return m_iconCount; }
   UsrIcon* icon(int key) const;
   QScrollBar* HScroll1() const;

@@ -33,11 +33,6 @@ namespace prjresult {
 
 namespace {
 
-qelNode* current(PrjFlow& f) {
-  qelNode* nd = f.getQelNode(f.curIcon());
-  return nd && nd->isValid() ? nd : nullptr;
-}
-
 // What loadObject of an add-on object is given for the node.
 struct LoadArguments {
   int32_t nInput = 0, nOutput = 0;
@@ -127,7 +122,7 @@ std::vector<std::string> publishedNames(const std::string& mapFile) {
 }
 
 void mnuReSpecIOName(PrjFlow& f) {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   LoadArguments a;
   ObjectPtr obj = nd ? nodeObject(*nd, a) : nullptr;
   if (!obj) return;
@@ -151,7 +146,7 @@ void mnuReSpecIOName(PrjFlow& f) {
 }
 
 void mnuOthersProcSub(PrjFlow& f, int index) {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   LoadArguments a;
   ObjectPtr obj = nd ? nodeObject(*nd, a) : nullptr;
   if (!obj) return;
@@ -169,7 +164,7 @@ void mnuOthersProcSub(PrjFlow& f, int index) {
 }
 
 void mnuMakeButtonInExcel(PrjFlow& f) {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (!nd) return;
   // The batch program of the project with this node published as well.
   std::string program;

@@ -28,11 +28,6 @@ namespace flowdata {
 
 namespace {
 
-qelNode* current(PrjFlow& f) {
-  qelNode* nd = f.getQelNode(f.curIcon());
-  return nd && nd->isValid() ? nd : nullptr;
-}
-
 bool zeltoEdition() { return Module2::getAppTitle() == "ZELTO"; }
 
 bool dataView(qelNode& node, bool onFront) { return execution::dataView::dataTableView(node, onFront); }
@@ -104,7 +99,7 @@ void close_view_object(PrjFlow& flow, int key) {
 // ---------------------------------------------------------------- commands
 
 void mnuPrjIconDataTableView(PrjFlow& flow) {
-  qelNode* nd = current(flow);
+  qelNode* nd = flow.curNode();
   if (!nd) return;
   qelNodeIOMatchInfo& io = *nd->myIoMatchInfo;
   if (io.activeX_objectName == "ZeltoCsv.clsStart" && !nd->HasResult()) {
@@ -138,11 +133,11 @@ void mnuPrjIconDataTableView(PrjFlow& flow) {
 }
 
 void mnuPrjIconWebDiagramView(PrjFlow& flow) {
-  if (qelNode* nd = current(flow)) execution::dataView::webDiagramView(*nd);
+  if (qelNode* nd = flow.curNode()) execution::dataView::webDiagramView(*nd);
 }
 
 void mnuIconDataEdit(PrjFlow& flow) {
-  qelNode* nd = current(flow);
+  qelNode* nd = flow.curNode();
   if (!nd) return;
   flow.EditFLG = true;
   if (!execution::dataView::editMyData(*nd)) nodeservice::prtMessage(nd->captionN() + " のデータは編集できません。");

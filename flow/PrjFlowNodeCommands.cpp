@@ -54,11 +54,6 @@ using automation::Variant;
 
 namespace {
 
-qelNode* currentNode(PrjFlow& f) {
-  qelNode* node = f.getQelNode(f.curIcon());
-  return node && node->isValid() ? node : nullptr;
-}
-
 void prtMessage(const std::string& text) {
   if (auto& p = nodeServices().prtMessage) return p(text);
   shellHooks::prtMessage(text);
@@ -157,7 +152,7 @@ void editZeltoModelNode(PrjFlow& f, qelNode& node) {
 
 void mnuNodeEdit(PrjFlow& f) {
   f.EditFLG = true;
-  qelNode* node = currentNode(f);
+  qelNode* node = f.curNode();
   if (!node) return;
   switch (node->capType) {
     case nodekind::Script:
@@ -177,7 +172,7 @@ void mnuNodeEdit(PrjFlow& f) {
 }
 
 void mnuIconProperty(PrjFlow& f) {
-  qelNode* node = currentNode(f);
+  qelNode* node = f.curNode();
   if (!node) return;
   if (node->isExcelIcon()) {
     if (auto& c = flowCommands().menuCommand) c(f, "mnuReSpecIOName", 0);
@@ -208,7 +203,7 @@ std::string upperExtension(const std::string& path) {
 }
 
 void mnuIconHelp(PrjFlow& f) {
-  qelNode* node = currentNode(f);
+  qelNode* node = f.curNode();
   if (!node) return;
   if (node->capType == 3) {
     std::string key = node->name;
@@ -232,7 +227,7 @@ void mnuIconHelp(PrjFlow& f) {
 }
 
 void mnuIconNameEdit(PrjFlow& f) {
-  qelNode* node = currentNode(f);
+  qelNode* node = f.curNode();
   if (!node) return;
   if (nodekind::isScriptKind(node->capType) && f.get_editwin_by_vnode(node)) {
     platform::msgBox("編集中アイコン名を変更できません");
@@ -244,7 +239,7 @@ void mnuIconNameEdit(PrjFlow& f) {
 
 // Copies this model node's definition over every namesake model node.
 void mnuIconNodeDefineCopy(PrjFlow& f) {
-  qelNode* node = currentNode(f);
+  qelNode* node = f.curNode();
   if (!node || node->capType != 36) return;
   if (platform::msgBox("ボード上の全てのSabrelモデルアイコン " + node->captionN() +
                            " にモデル定義をコピーします。よろしいですか？",
@@ -267,7 +262,7 @@ void mnuIconNodeDefineCopy(PrjFlow& f) {
 }
 
 void mnuIconZeltoModelSave(PrjFlow& f) {
-  qelNode* node = currentNode(f);
+  qelNode* node = f.curNode();
   if (!node) return;
   platform::FileDialogSpec spec;
   spec.title = "モデルを保存する";
@@ -378,11 +373,11 @@ void installNodeCommands() {
       {"mnuIconNameEdit", mnuIconNameEdit},
       {"mnuIconIOMatching",
        [](PrjFlow& f) {
-         if (qelNode* n = currentNode(f)) execution::nodeRun::runMatchingForm(*n);
+         if (qelNode* n = f.curNode()) execution::nodeRun::runMatchingForm(*n);
        }},
       {"mnuFuncSummary",
        [](PrjFlow& f) {
-         if (qelNode* n = currentNode(f)) execution::splusNode::runSysFunSummary(*n);
+         if (qelNode* n = f.curNode()) execution::splusNode::runSysFunSummary(*n);
        }},
       {"mnuIconNodeDefineCopy", mnuIconNodeDefineCopy},
       {"mnuIconZeltoModelSave", mnuIconZeltoModelSave},

@@ -53,14 +53,9 @@ std::string extensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
 }
 
-qelNode* current(PrjFlow& f) {
-  qelNode* nd = f.getQelNode(f.curIcon());
-  return nd && nd->isValid() ? nd : nullptr;
-}
-
 // The current node when it has a result; the message box otherwise.
 qelNode* nodeWithResult(PrjFlow& f, const char* missing = "結果がありません") {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (!nd) return nullptr;
   if (!nd->HasResult()) {
     platform::msgBox(missing);
@@ -218,7 +213,7 @@ void mnuPrjIconFuncBinarySave(PrjFlow& f) {
 }
 
 void mnuIconSaveRule(PrjFlow& f) {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (!nd) return;
   const std::string path = askSavePath(f, "", "データファイル (*.rul)|*.rul");
   if (path.empty()) return;
@@ -345,16 +340,16 @@ void mnuSaveModel(PrjFlow& f) {
 }
 
 void mnuPrjIconFuncSaveZelto(PrjFlow& f) {
-  if (qelNode* nd = current(f)) Module1::saveZeltoModelResult(nd, "csv");
+  if (qelNode* nd = f.curNode()) Module1::saveZeltoModelResult(nd, "csv");
 }
 
 void mnuObjectViewer(PrjFlow& f) {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (nd && nd->isAddOnProcIcon()) execution::addOnRun::runAddOnActiveX(*nd, false, true);
 }
 
 void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (!nd) return;
   const char* title = "Kobix Studio";
   const std::string info = nd->getMyInfoFullPath();

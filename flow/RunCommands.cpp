@@ -41,11 +41,6 @@ IconNodeHooks& iconNodeHooks() {
 namespace runcmd {
 namespace {
 
-qelNode* current(PrjFlow& f) {
-  qelNode* nd = f.getQelNode(f.curIcon());
-  return nd && nd->isValid() ? nd : nullptr;
-}
-
 // Clears the canvas drawing (the running mark) and redraws the arrows.
 void afterRun(PrjFlow& f) {
   f.blinking = false;
@@ -54,7 +49,7 @@ void afterRun(PrjFlow& f) {
 }
 
 void runCurrent(PrjFlow& f, int16_t setParFlg) {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (!nd) return;
   execution::nodeRun::newRunProc(*nd, setParFlg, 0);
   afterRun(f);
@@ -118,7 +113,7 @@ void mnuIconRun(PrjFlow& f) { runCurrent(f, 1); }
 void mnuIconReRun(PrjFlow& f) { runCurrent(f, 0); }
 
 void mnuIconRunFirst(PrjFlow& f) {
-  if (qelNode* nd = current(f)) nd->funForgetResult(true, true);
+  if (qelNode* nd = f.curNode()) nd->funForgetResult(true, true);
   mnuIconReRun(f);
 }
 
@@ -134,14 +129,14 @@ bool clearQelNodeDataSheetPointer(PrjFlow& f) {
 }
 
 void mnuIconSetSaveResult(PrjFlow& f, bool flag) {
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (!nd) return;
   nd->setSaveResultToQdt(flag);
   if (!flag) nd->funForgetMyResult(false);
 }
 
 void mnuIconRemovePar(PrjFlow& f) {
-  if (qelNode* nd = current(f)) nd->funForgetResult(true, false);
+  if (qelNode* nd = f.curNode()) nd->funForgetResult(true, false);
   f.EditFLG = true;
 }
 
@@ -164,7 +159,7 @@ qelNode* getExternalTargetNode(PrjFlow& f) {
 
 void mnuIconNodeExternalTarget(PrjFlow& f) {
   qelProject* pj = f.getProject();
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (!pj || !nd) return;
   pj->setExternalTargetNode(pj->getExternalTargetNode() == nd ? nullptr : nd);
 }
@@ -186,7 +181,7 @@ bool dbl_click_run_and_view(PrjFlow& f, qelNode& nd) {
 
 void iconDblClick(PrjFlow& f, int key) {
   f.setCurIcon(static_cast<int16_t>(key));
-  qelNode* nd = current(f);
+  qelNode* nd = f.curNode();
   if (!nd) return;
   const int k = nd->capType;
   static const std::set<int> runKinds = {1, 38, 2, 53, 3, 4, 5, 6, 20};
