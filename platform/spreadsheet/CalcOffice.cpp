@@ -71,6 +71,9 @@ std::string cacheFolder() {
 std::string pidFile(const OfficeSettings& s) { return s.profile + "/kbx-soffice.pid"; }
 std::string clientFolder(const OfficeSettings& s) { return s.profile + "/kbx-clients"; }
 
+// How long a running Calc may stay silent before it is ended and started anew.
+constexpr int kDeafSeconds = 10;
+
 bool alive(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
 
 // The Calc of the pid file, when that process still runs Calc (a process id
@@ -265,7 +268,14 @@ void connectOffice() {
   const OfficeSettings s = officeSettings();
   ProfileLock lock(s);
   long pid = readPid(s);
-  Reference<css::uno::XComponentContext> remote = pid ? tryConnect(s) : Reference<css::uno::XComponentContext>();
+  Reference<css::uno::XComponentContext> remote;
+  if (pid) {
+    // A busy Calc may miss one try; other processes use it, so it is only
+    // taken for deaf after several seconds without an answer.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kDeafSeconds);
+    while (!(remote = tryConnect(s)).is() && alive(pid) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   if (!remote.is()) {
     if (pid) killOffice(pid);  // running but deaf
     pid = startOffice(s);
