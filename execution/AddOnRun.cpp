@@ -220,6 +220,14 @@ bool takeFileResult(qelNode& node, int j, NodeIOData& r) {
 
 }  // namespace
 
+std::vector<std::string> firstTexts(const Variant& array, long n) {
+  std::vector<std::string> out;
+  if (!array.isArray()) return out;
+  const auto& items = array.array().items;
+  for (long i = 0; i < n && i < static_cast<long>(items.size()); ++i) out.push_back(items[i].toString());
+  return out;
+}
+
 bool answeredTrue(const std::optional<Variant>& answer) {
   if (!answer) return false;
   try {

@@ -69,6 +69,9 @@ void waitWhile(const std::function<bool()>& still, int milliseconds);
 // and a node marked busy in a set for the life of the mark.
 bool answeredTrue(const std::optional<automation::Variant>& answer);
 automation::Variant messageWindowArgument();
+// The first n texts of an array an object filled (from its lower bound);
+// none when it is not an array.
+std::vector<std::string> firstTexts(const automation::Variant& array, long n);
 class BusyMark {
  public:
   BusyMark(std::set<const qelNode*>& busy, const qelNode* node) : busy_(busy), node_(node) { busy_.insert(node_); }

@@ -12,7 +12,6 @@
 #include "model/DataFormatLink.h"
 #include "model/InfoReaderAutomation.h"
 #include "model/NodeServices.h"
-#include "model/clsInfoReader.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/CsvText.h"
@@ -66,28 +65,13 @@ void handWindowAndMode(const ObjectPtr& obj) {
   automation::tryCall(obj, "setIsStandAlone", Args{Variant(Module2::isStandAlone())});
 }
 
-// The shared info-file object, told about the node.
-Variant infoObjectOf(qelNode& nd) {
-  clsInfoReader& info = sharedInfoReader();
-  info.vNodeKey = nd.key();
-  info.vNodeIconName = nd.captionN();
-  info.vNodeMemo = nd.memoN();
-  return Variant(infoReaderAutomation::sharedReaderObject());
-}
-
-// The first n texts of an array the object filled (from its lower bound).
+// The names an object gave with their count; none when the count is not a number.
 std::vector<std::string> texts(const Variant& v, const Variant& count) {
-  std::vector<std::string> out;
-  if (!v.isArray()) return out;
-  long n = 0;
   try {
-    n = count.toLong();
+    return addonrun::firstTexts(v, count.toLong());
   } catch (...) {
-    return out;
+    return {};
   }
-  const auto& items = v.array().items;
-  for (long i = 0; i < n && i < static_cast<long>(items.size()); ++i) out.push_back(items[i].toString());
-  return out;
 }
 
 // The caption of the index-th item under "その他" as the icon menu shows it;
@@ -127,7 +111,7 @@ void mnuReSpecIOName(PrjFlow& f) {
   ObjectPtr obj = nd ? nodeObject(*nd, a) : nullptr;
   if (!obj) return;
   handWindowAndMode(obj);
-  automation::tryPut(obj, "infoObject", infoObjectOf(*nd));
+  automation::tryPut(obj, "infoObject", Variant(infoReaderAutomation::sharedReaderObjectFor(*nd)));
   if (loadObject(obj, a)) {
     Args names{a.infoFile, int32_t(0), Variant(), int32_t(0), Variant()};
     if (addonrun::answeredTrue(automation::tryCall(obj, "resetIOName", names))) {
@@ -176,7 +160,7 @@ void mnuMakeButtonInExcel(PrjFlow& f) {
   const std::string book = nd->getExcelFilePath();
   try {
     ObjectPtr obj = automation::createObjectOrThrow("SheetBridge.clsStart");
-    automation::put(obj, "infoObject", infoObjectOf(*nd));
+    automation::put(obj, "infoObject", Variant(infoReaderAutomation::sharedReaderObjectFor(*nd)));
     const Variant made = automation::call(
         obj, "make_run_Button",
         Args{initGS::systemCmd + "/kobixstudioApp.xla", nd->captionN(), book, initGS::systemCmd,

@@ -12,7 +12,6 @@
 #include "model/AddOnActiveX.h"
 #include "model/InfoReaderAutomation.h"
 #include "model/NodeServices.h"
-#include "model/clsInfoReader.h"
 #include "model/qelNode.h"
 #include "platform/automation/Automation.h"
 #include "shell/GUIConfig.h"
@@ -110,13 +109,10 @@ void mnuPrjIconDataTableView(PrjFlow& flow) {
   }
   if (nd->isAddOnProcIcon()) {
     if (nd->isPerlTextProcIcon() && !execution::textProc::makeAddedInfoForText(*nd)) return;
-    clsInfoReader& reader = sharedInfoReader();
-    reader.vNodeKey = nd->key();
-    reader.vNodeIconName = nd->captionN();
-    reader.vNodeMemo = nd->memoN();
+    ObjectPtr infoObject = infoReaderAutomation::sharedReaderObjectFor(*nd);
     ObjectPtr obj = addon::createObject(io, "");
     if (!obj) return;
-    automation::tryPut(obj, "infoObject", Variant(infoReaderAutomation::sharedReaderObject()));
+    automation::tryPut(obj, "infoObject", Variant(infoObject));
     const auto shown = automation::tryCall(
         obj, "myViewer", Args{Variant(initGS::systemUserRoot + "/systemInformationsForActiveX.txt"),
                               Variant(nd->getMyInfoFullPath())});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "execution/AddOnRun.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunEditorForm.h"
@@ -32,7 +33,6 @@
 #include "model/InfoReaderAutomation.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
-#include "model/clsInfoReader.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
@@ -64,23 +64,12 @@ bool isAddOnNode(const qelNode& node) { return initGS::isAddOnCapType(node.capTy
 // The late-bound object of an add-on node, told about its node through the
 // shared info-file object; null when it cannot be made.
 ObjectPtr createAddOnObject(qelNode& node) {
-  clsInfoReader& info = sharedInfoReader();
-  info.vNodeKey = node.key();
-  info.vNodeIconName = node.captionN();
-  info.vNodeMemo = node.memoN();
+  ObjectPtr infoObject = infoReaderAutomation::sharedReaderObjectFor(node);
   std::shared_ptr<AddOnObject> made = node.myIoMatchInfo->createActiveXObject("");
   auto* late = dynamic_cast<addon::AutomationAddOn*>(made.get());
   if (!late || !late->object()) return nullptr;
-  automation::put(late->object(), "infoObject", Variant(infoReaderAutomation::sharedReaderObject()));
+  automation::put(late->object(), "infoObject", Variant(infoObject));
   return late->object();
-}
-
-std::vector<std::string> texts(const Variant& v, long n) {
-  std::vector<std::string> out;
-  if (!v.isArray()) return out;
-  const auto& items = v.array().items;
-  for (long i = 0; i < n && i < static_cast<long>(items.size()); ++i) out.push_back(items[i].toString());
-  return out;
 }
 
 // The outputs and inputs the object gives; each side only when it answers
@@ -89,12 +78,12 @@ void takeInputsAndOutputs(const ObjectPtr& obj, qelNode& node, bool redraw, PrjF
   qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
   Args out{int32_t(0), Variant(), Variant(false)};
   if (automation::call(obj, "getOutputInfo", out).toBool()) {
-    io.setIOInfoOutputX(texts(out.positional[1], out.positional[0].toLong()));
+    io.setIOInfoOutputX(execution::addOnRun::firstTexts(out.positional[1], out.positional[0].toLong()));
     io.activeX_outputChangeAble = out.positional[2].toBool();
   }
   Args in{int32_t(0), Variant(), Variant(false)};
   if (automation::call(obj, "getInputInfo", in).toBool()) {
-    io.setIOInfoInputX(texts(in.positional[1], in.positional[0].toLong()));
+    io.setIOInfoInputX(execution::addOnRun::firstTexts(in.positional[1], in.positional[0].toLong()));
     io.activeX_inputChangeAble = in.positional[2].toBool();
     if (redraw) f.reCreateAllArrow();
   }

@@ -32,8 +32,8 @@ std::vector<std::string> sharedDataTargets(const std::string& folder, const std:
 
 void mnuPrjIconDataPutServerCommon(PrjFlow& f) {
   if (!modClient::clientServerMode()) return;
-  qelNode* nd = f.getQelNode(f.curIcon());
-  if (!nd || !nd->isValid()) return;
+  qelNode* nd = f.curNode();
+  if (!nd) return;
   const int outputs = nd->myIoMatchInfo->m_nOutput;
   std::vector<std::string> sources, outputNames;
   bool ready = outputs > 0 && nd->HasResult();

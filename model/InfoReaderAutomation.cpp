@@ -1,6 +1,7 @@
 #include "model/InfoReaderAutomation.h"
 
 #include "model/clsInfoReader.h"
+#include "model/qelNode.h"
 #include "platform/automation/Automation.h"
 
 namespace {
@@ -143,6 +144,14 @@ automation::ObjectPtr sharedReaderObject() {
   static automation::ObjectPtr shared = std::make_shared<InfoReaderObject>(
       std::shared_ptr<clsInfoReader>(&sharedInfoReader(), [](clsInfoReader*) {}));
   return shared;
+}
+
+automation::ObjectPtr sharedReaderObjectFor(const qelNode& node) {
+  clsInfoReader& info = sharedInfoReader();
+  info.vNodeKey = node.key();
+  info.vNodeIconName = node.captionN();
+  info.vNodeMemo = node.memoN();
+  return sharedReaderObject();
 }
 
 void registerClasses() {

@@ -7,6 +7,7 @@
 #include "platform/automation/Dispatch.h"
 
 class clsInfoReader;
+class qelNode;
 
 namespace infoReaderAutomation {
 
@@ -19,6 +20,9 @@ inline constexpr const char* kNetworkProgId = "prjInfoFile.clsInfoReader";
 automation::ObjectPtr newReaderObject();
 // An object over the shared reader (handed on as the infoObject property).
 automation::ObjectPtr sharedReaderObject();
+// The same object, the shared reader first told the node's key, caption and
+// memo (what an add-on node object is handed for its node).
+automation::ObjectPtr sharedReaderObjectFor(const qelNode& node);
 // Registers both ProgIDs (each creation makes a reader of its own).
 void registerClasses();
 
