@@ -163,14 +163,6 @@ bool buildArrays(qelNode& node, const std::vector<std::shared_ptr<NodeIOData>>& 
   return true;
 }
 
-std::vector<std::string> textsOf(const Variant& v, int n) {
-  std::vector<std::string> out;
-  if (!v.isArray()) return out;
-  const auto& items = v.array().items;
-  for (int i = 0; i < n && i < static_cast<int>(items.size()); ++i) out.push_back(items[i].toString());
-  return out;
-}
-
 // The settings every add-on object is handed before loadObject.
 void handSettings(const ObjectPtr& obj, qelNode& node, const Variant& captions, int32_t nCaptions) {
   automation::tryPut(obj, "dllRunNode", Variant(modTransDataFormat::dllRunNode()));
@@ -339,7 +331,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
     std::vector<std::string> names;
     try {
       changed = info.positional[2].toBool();
-      names = textsOf(info.positional[1], info.positional[0].toLong());
+      names = firstTexts(info.positional[1], info.positional[0].toLong());
     } catch (...) {
       changed = false;
     }
@@ -470,7 +462,7 @@ bool additionalMenu(qelNode& node, int32_t& nMenuList, std::vector<std::string>&
   const bool answer = answeredTrue(automation::tryCall(obj, "getPopupMenu", menu));
   try {
     nMenuList = menu.positional[0].toLong();
-    menuList = textsOf(menu.positional[1], nMenuList);
+    menuList = firstTexts(menu.positional[1], nMenuList);
   } catch (...) {
   }
   hasViewer = answeredTrue(automation::tryCall(obj, "hasViewer"));

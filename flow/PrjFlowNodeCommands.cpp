@@ -33,6 +33,7 @@
 #include "model/InfoReaderAutomation.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
+#include "model/ProjectFolder.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
@@ -45,6 +46,7 @@
 #include "shell/gui/GetPathForm.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "shell/TextCase.h"
 #include "shell/initGSUtil.h"
 
 namespace fs = std::filesystem;
@@ -184,13 +186,6 @@ void mnuIconProperty(PrjFlow& f) {
   f.EditFLG = true;
 }
 
-std::string upperExtension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 void mnuIconHelp(PrjFlow& f) {
   qelNode* node = f.curNode();
   if (!node) return;
@@ -203,7 +198,7 @@ void mnuIconHelp(PrjFlow& f) {
   if (node->capType == nodekind::SScript) return Module2::showNodeHelp("S-スクリプト", false);
   if (isAddOnNode(*node)) {
     const qelNodeIOMatchInfo& io = *node->myIoMatchInfo;
-    if (upperExtension(io.activeX_helpFile) != "S-PLUS-HELP") {
+    if (!shell::equalsNoCase(projectfolder::extensionOf(projectfolder::fileNameOf(io.activeX_helpFile)), "S-PLUS-HELP")) {
       if (auto& help = shellHooks::hooks().prtHelpByHelpFile) help(io.activeX_helpFile, io.activeX_helpContext, false);
     } else {
       modSplus::callSCommand("help(\"" + fs::path(io.activeX_helpFile).stem().string() + "\")");

@@ -1,6 +1,5 @@
 #include "flow/PrjFlowResultCommands.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "datasheet/DBDriver.h"
@@ -21,6 +20,7 @@
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
 #include "model/clsInfoReader.h"
+#include "model/ProjectFolder.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/Encoding.h"
@@ -33,6 +33,7 @@
 #include "shell/Module1Util.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "shell/TextCase.h"
 #include "shell/gui/frmSaveToTxtDialog.h"
 
 namespace fs = std::filesystem;
@@ -42,15 +43,9 @@ namespace prjresult {
 
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
-
-std::string extensionOf(const std::string& path) {
-  const std::string leaf = fs::path(path).filename().string();
-  const auto dot = leaf.rfind('.');
-  return dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
+// The extension of the path's last element, compared without regard to case.
+bool hasExtension(const std::string& path, std::string_view extension) {
+  return shell::equalsNoCase(projectfolder::extensionOf(projectfolder::fileNameOf(path)), extension);
 }
 
 // The current node when it has a result; the message box otherwise.
@@ -122,18 +117,17 @@ std::string infoFolderFile(qelNode& nd, const std::string& extension) {
 }  // namespace
 
 std::string textSaveName(const std::string& path) {
-  const std::string e = lower(extensionOf(path));
-  return e == "csv" || e == "txt" ? path : path + ".csv";
+  return hasExtension(path, "csv") || hasExtension(path, "txt") ? path : path + ".csv";
 }
 
 std::string modelSaveName(const std::string& path) {
-  return lower(extensionOf(path)) == "qmodel" ? path : path + ".qModel";
+  return hasExtension(path, "qmodel") ? path : path + ".qModel";
 }
 
 std::string treeSaveKey(const std::string& folder, const std::string& name, const std::string& userRoot,
                         std::string& error) {
   std::string key = folder + "\\" + name;
-  if (lower(extensionOf(platform::toSlashPath(key))) != "qdt") key += ".qdt";
+  if (!hasExtension(key, "qdt")) key += ".qdt";
   const std::string top = "データ";
   if (key.rfind(top + "\\", 0) != 0) {
     error = "名前は，「データ」からはじめて下さい";
