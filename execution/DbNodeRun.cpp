@@ -9,6 +9,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
+#include "shell/RunResult.h"
 #include "shell/SystemPaths.h"
 
 namespace execution {
@@ -21,14 +22,13 @@ DbNodeServices& dbNodeServices() {
 namespace dbNode {
 namespace {
 
-std::string runResultFile() { return initGS::systemTemp + "/runDllResult.txt"; }
 
 // Steps 1 to 3 of both runs: the backup, the dialog loaded and shown or run.
 // The dialog is handed back (null when it was unloaded on the way).
 std::unique_ptr<DbNodeDialog> runDialog(qelNode& node, int16_t dbKind, bool& loaded) {
   loaded = false;
   std::error_code ec;
-  std::filesystem::remove(runResultFile(), ec);
+  std::filesystem::remove(initGS::runResultFilePath(), ec);
   auto& make = dbNodeServices().makeDialog;
   std::unique_ptr<DbNodeDialog> dialog = make ? make(node.capType, node) : nullptr;
   qelNode* source = node.getParent(1);
@@ -64,7 +64,7 @@ bool runDbTable(qelNode& node, int16_t dbKind) {
   std::unique_ptr<DbNodeDialog> dialog = runDialog(node, dbKind, loaded);
   if (!loaded) return false;
   dialog.reset();
-  const bool answer = methodRun::postRunDllProc(node, runResultFile());
+  const bool answer = methodRun::postRunDllProc(node, initGS::runResultFilePath());
   if (answer) redrawResultMark(node);
   else saved.putBack(node);
   return answer;
@@ -78,7 +78,7 @@ bool runDbSql(qelNode& node, int16_t dbKind) {
   dialog.reset();
   if (!loaded) return false;
   bool answer = false;
-  if (platform::fileExists(runResultFile())) answer = methodRun::postRunDllProc(node, runResultFile());
+  if (platform::fileExists(initGS::runResultFilePath())) answer = methodRun::postRunDllProc(node, initGS::runResultFilePath());
   if (answer) {
     redrawResultMark(node);
   } else {

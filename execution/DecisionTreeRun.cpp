@@ -19,6 +19,7 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module2.h"
+#include "shell/RunResult.h"
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
@@ -72,7 +73,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
 
   // 2. the former files and results
   ResultBackup saved(node);
-  removeQuietly(initGS::systemTemp + "/runDllResult.txt");
+  removeQuietly(initGS::runResultFilePath());
 
   // 3. the input
   std::vector<std::shared_ptr<NodeIOData>> pResult;

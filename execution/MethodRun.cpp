@@ -17,6 +17,7 @@
 #include "shell/Module1Util.h"
 #include "shell/Module2.h"
 #include "shell/OpenPrjFlows.h"
+#include "shell/RunResult.h"
 #include "shell/SystemPaths.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,6 @@ constexpr int32_t kWebGraph = 16;
 constexpr int32_t kMerge = 18;
 constexpr int32_t kGrouping = 59;
 
-std::string runResultFile() { return initGS::systemTemp + "/runDllResult.txt"; }
 
 void removeQuietly(const std::string& path) {
   std::error_code ec;
@@ -117,7 +117,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   // The results and the eight files of the node are kept for a failed run.
   ResultBackup saved(node);
 
-  removeQuietly(runResultFile());
+  removeQuietly(initGS::runResultFilePath());
   form->myQelnode = &node;
 
   std::vector<std::shared_ptr<NodeIOData>> pResult;
@@ -140,7 +140,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
     release(kind, form);
   }
 
-  bool answer = postRunDllProc(node, runResultFile());
+  bool answer = postRunDllProc(node, initGS::runResultFilePath());
   if (!answer) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
 

@@ -117,7 +117,7 @@ bool printModel(const char* library, const char* exportName, const std::string& 
   rec.lngArgs.assign(1, 0);
   rec.strArg1 = modelFile;
   rec.strArg2 = outputFile;
-  const std::string resultFile = initGS::systemTemp + "/runDllResult.txt";
+  const std::string resultFile = initGS::runResultFilePath();
   std::error_code ec;
   std::filesystem::remove(resultFile, ec);  // an earlier run's result never counts
   auto& run = execution::runServices().runDll;

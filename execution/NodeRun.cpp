@@ -424,7 +424,7 @@ bool collectParentResult(qelNode& node, std::vector<std::shared_ptr<NodeIOData>>
     }
     pResult.resize(io.m_nInput);
   }
-  removeQuietly(initGS::systemTemp + "/runDllResult.txt");
+  removeQuietly(initGS::runResultFilePath());
   return true;
 }
 

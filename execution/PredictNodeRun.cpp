@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "shell/Module1Util.h"
 #include "shell/OpenPrjFlows.h"
+#include "shell/RunResult.h"
 #include "shell/SystemPaths.h"
 
 namespace execution::predictNode {
@@ -102,7 +103,7 @@ bool runPredict(qelNode& node, int16_t& setParFlg) {
   }
   ResultBackup saved(node);
   std::error_code ec;
-  std::filesystem::remove(initGS::systemTemp + "/runDllResult.txt", ec);
+  std::filesystem::remove(initGS::runResultFilePath(), ec);
   connection::connectDllRunNode();
 
   auto& get = methodRunServices().getNodeForm;

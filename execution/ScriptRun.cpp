@@ -10,6 +10,7 @@
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
 #include "shell/Module2.h"
+#include "shell/RunResult.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 
@@ -61,7 +62,7 @@ void removeScript(const std::string& scriptFile) {
 // Without a progress window to run the library the engine counts as missing.
 bool engineMissing(const std::string& caption) {
   if (runServices().runDll) return false;
-  platform::writeTextLines(initGS::systemTemp + "/runDllResult.txt", {caption + ",9991"});
+  platform::writeTextLines(initGS::runResultFilePath(), {caption + ",9991"});
   return true;
 }
 

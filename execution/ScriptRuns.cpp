@@ -321,7 +321,7 @@ bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
   removeQuietly(definition);
 
   myResult.assign(nOut + 1, nullptr);
-  if (!ran || !initGS::checkRunResultFile(initGS::systemTemp + "/runDllResult.txt", "スクリプト", true)) return false;
+  if (!ran || !initGS::checkRunResultFile(initGS::runResultFilePath(), "スクリプト", true)) return false;
   for (int j = 1; j <= nOut; ++j) {
     int32_t handle = j - 1 < static_cast<int>(DllCallRecord.lngArgs.size()) ? DllCallRecord.lngArgs[j - 1] : 0;
     if (handle == 0) {

@@ -99,7 +99,7 @@ bool checkResultFile(const std::string& resultFile, const std::string& caption) 
 }
 
 void writeCancelResult(const std::string& caption, const std::string& /*base*/) {
-  writeCancelLine(initGS::systemTemp + "/runDllResult.txt", caption);
+  writeCancelLine(initGS::runResultFilePath(), caption);
 }
 
 void writeCancelAnsResult(const std::string& caption, const std::string& base) {
@@ -109,6 +109,9 @@ void writeCancelAnsResult(const std::string& caption, const std::string& base) {
 }  // namespace Module2
 
 namespace initGS {
+
+std::string runResultFilePath() { return systemTemp + "/runDllResult.txt"; }
+
 
 bool checkRunResultFile(const std::string& resultFile, const std::string& caption, bool quiet) {
   if (!platform::fileExists(resultFile)) {

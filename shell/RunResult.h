@@ -21,6 +21,9 @@ void writeCancelAnsResult(const std::string& caption, const std::string& base);
 
 namespace initGS {
 
+// The run-result file of a library run: systemTemp + "/runDllResult.txt".
+std::string runResultFilePath();
+
 // True exactly when the file exists and its code is 0.  Not quiet: prints
 // "<caption>：<message>" and, after a success, the message lines.  A missing
 // file is reported as "強制終了" even when quiet.

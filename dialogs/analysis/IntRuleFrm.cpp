@@ -573,7 +573,7 @@ void IntRuleFrm::nextClick() {
   stepRan_ = true;
   // The server hands the input sheet back in the first slot.
   if (!DllCallRecord.lngArgs.empty() && DllCallRecord.lngArgs[0] != 0) state_.table.handle = DllCallRecord.lngArgs[0];
-  const std::string result = initGS::systemTemp + "/runDllResult.txt";
+  const std::string result = initGS::runResultFilePath();
   const int32_t code = intrule::readRunResultCode(result);
   if (code >= 0) {
     shellHooks::prtMessage("Interactive Rule");

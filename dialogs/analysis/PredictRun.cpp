@@ -15,6 +15,7 @@
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module2.h"
+#include "shell/RunResult.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
 
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string runResultFile() { return initGS::systemTemp + "/runDllResult.txt"; }
 
 std::string tempTable() { return Module2::getTempFileName() + ".qdt"; }
 
@@ -160,7 +160,7 @@ bool PredictRun::predictModelSet(const ModelEntry& m, const std::string& answerF
   auto answer = automation::tryCall(obj, "prediction", {m.modelPath, dataPath, answerFile, mode, int16_t(0)});
   modTransDataFormat::disconnectDllRunNode();
   const bool ok = answer && answer->toBool();
-  if (ok) platform::writeTextLines(runResultFile(), {"Prediction,0"});
+  if (ok) platform::writeTextLines(initGS::runResultFilePath(), {"Prediction,0"});
   automation::tryCall(obj, "disconnection");
   return ok;
 }
@@ -187,7 +187,7 @@ bool PredictRun::doPrediction(size_t i, const std::string& answerFile) {
   rec.dllPath = nodedlg::commandLibrary(lib.library, '\\');
   if (!execution::runServices().runDll || !execution::runServices().runDll(rec, "Prediction")) return false;
   if (rec.lngArgs.empty() || rec.lngArgs[0] == 0) return false;
-  if (!node_ || !execution::nodeRun::prtErrMsg(*node_, runResultFile())) return false;
+  if (!node_ || !execution::nodeRun::prtErrMsg(*node_, initGS::runResultFilePath())) return false;
   return modTransDataFormat::writeDsToQdtFile(rec.lngArgs[0], answerFile);
 }
 
@@ -267,7 +267,7 @@ bool PredictRun::makeResultLift(const std::string& kind, int32_t handle, const s
   rec.funName = "lift_chart";
   if (!execution::runServices().runDll || !execution::runServices().runDll(rec, "Prediction")) return false;
   newFiles(out);
-  if (rec.lngArgs[0] == 0 || !node_ || !execution::nodeRun::prtErrMsg(*node_, runResultFile())) return false;
+  if (rec.lngArgs[0] == 0 || !node_ || !execution::nodeRun::prtErrMsg(*node_, initGS::runResultFilePath())) return false;
   return modTransDataFormat::writeDsToQdtFile(rec.lngArgs[1], out.count) &&
          modTransDataFormat::writeDsToQdtFile(rec.lngArgs[2], out.rowRate) &&
          modTransDataFormat::writeDsToQdtFile(rec.lngArgs[3], out.columnRate);

@@ -76,7 +76,7 @@ bool NodeForm::writeAndStart(const std::string& caption, const std::function<voi
 void NodeForm::showHelp(const std::string& caption) { Module2::showNodeHelp(caption, true); }
 
 bool NodeForm::takeRunResult() {
-  const bool ok = initGS::checkRunResultFile(initGS::systemTemp + "/runDllResult.txt",
+  const bool ok = initGS::checkRunResultFile(initGS::runResultFilePath(),
                                              myQelnode ? myQelnode->captionN() : std::string(), true);
   if (!ok && myQelnode) myQelnode->funForgetResult(false, false);
   return ok;
