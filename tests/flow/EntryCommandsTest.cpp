@@ -14,11 +14,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "../support/FakeSplus.h"
 #include "../support/OdbcTestSources.h"
+#include "../support/ScratchFiles.h"
 #include "../support/ScratchUserRoot.h"
 #include "datasheet/SelectDBFrm.h"
 #include "execution/gui/frmSObjSelection.h"
@@ -53,14 +52,6 @@ void app() {
   if (!qApp) new QApplication(argc, argv);
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class EntryCommandsTest : public ::testing::Test {
  protected:
@@ -103,7 +94,7 @@ class EntryCommandsTest : public ::testing::Test {
   bool anyFileHolds(const std::string& folder, const std::string& text) {
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec))
-      if (e.is_regular_file() && readAll(e.path().string()).find(text) != std::string::npos) return true;
+      if (e.is_regular_file() && testsupport::readFile(e.path().string()).find(text) != std::string::npos) return true;
     return false;
   }
 
@@ -178,15 +169,15 @@ TEST_F(EntryCommandsTest, NewTableDataAsksItsNameAndAnEmptyAnswerEnds) {
   EXPECT_EQ(made[0]->captionN(), "売上");
   EXPECT_EQ(made[0]->capType, 61);
   ASSERT_TRUE(fs::exists(made[0]->pathName));
-  EXPECT_EQ(readAll(made[0]->pathName).substr(0, 1), "A");
+  EXPECT_EQ(testsupport::readFile(made[0]->pathName).substr(0, 1), "A");
 }
 
 TEST_F(EntryCommandsTest, ChangingADataFileNeedsTheSameColumns) {
   const std::string folder = root + "/data";
   fs::create_directories(folder);
-  writeText(folder + "/cur.csv", "a,b\n1,2\n");
-  writeText(folder + "/same.csv", "a,b\n5,6\n");
-  writeText(folder + "/other.csv", "a,c\n5,6\n");
+  testsupport::writeFile(folder + "/cur.csv", "a,b\n1,2\n");
+  testsupport::writeFile(folder + "/same.csv", "a,b\n5,6\n");
+  testsupport::writeFile(folder + "/other.csv", "a,c\n5,6\n");
   qelNode* nd = f->getProject()->newNode("d", f->getWorkPath());
   nd->setCaptionN("d");
   nd->capType = 61;
@@ -214,8 +205,8 @@ TEST_F(EntryCommandsTest, ChangingADataFileNeedsTheSameColumns) {
 TEST_F(EntryCommandsTest, FilesChosenInTheOpenDialogBecomeNodes) {
   const std::string dir = root + "/data";
   fs::create_directories(dir);
-  writeText(dir + "/shop.mdb", "");
-  writeText(dir + "/sales.csv", "a\n1\n");
+  testsupport::writeFile(dir + "/shop.mdb", "");
+  testsupport::writeFile(dir + "/sales.csv", "a\n1\n");
   std::vector<std::string> titles;
   std::string pick;
   auto previous = platform::setModalResponder([&](QDialog& d) {

@@ -63,6 +63,21 @@ class ResultCommandsTest : public FlowWindowTest {
     f->setCurIcon(nd->key());
     return nd;
   }
+  // A one-node flow, current, whose node's first result is its binary file
+  // (a scratch folder set up); the file's path.
+  std::string nodeWithBinaryResult(PrjFlow*& f) {
+    f = newFlow(1);
+    qelNode* nd = f->getQelNode(1);
+    f->setCurIcon(1);
+    initGS::systemTemp = root + "/temp";
+    fs::create_directories(initGS::systemTemp);
+    const std::string qdt = nd->myNodeQdtPathName(nd->myIoMatchInfo->getMyOutputName(1));
+    writeFile(qdt, "qdt");
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(qdt);
+    nd->setResultFromArray(1, {r});
+    return qdt;
+  }
 };
 
 }  // namespace
@@ -201,17 +216,9 @@ TEST_F(ResultCommandsTest, NeuralNetworkModelSavedUnderTheChosenName) {
 }
 
 TEST_F(ResultCommandsTest, RuleTableBecomesADataIconBesideTheNode) {
-  PrjFlow* f = newFlow(1);
-  qelNode* nd = f->getQelNode(1);
-  f->setCurIcon(1);
-  initGS::systemTemp = root + "/temp";
-  fs::create_directories(initGS::systemTemp);
+  PrjFlow* f = nullptr;
   // The tree workbench leaves its rule table beside the first result.
-  const std::string qdt = nd->myNodeQdtPathName(nd->myIoMatchInfo->getMyOutputName(1));
-  writeFile(qdt, "qdt");
-  auto r = std::make_shared<NodeIOData>();
-  r->setQdtPathName(qdt);
-  nd->setResultFromArray(1, {r});
+  const std::string qdt = nodeWithBinaryResult(f);
   const std::string rtb = (fs::path(qdt).parent_path() / (fs::path(qdt).stem().string() + ".rtb")).string();
   platform::ScriptedMsgBox boxes;
   flowCommands().menuCommand(*f, "mnuIconSaveRuleTable", 0);
@@ -241,16 +248,8 @@ TEST_F(ResultCommandsTest, RuleTableBecomesADataIconBesideTheNode) {
 }
 
 TEST_F(ResultCommandsTest, OdbcTableOnlyOnceTheSourceOpensAndWithoutThePassword) {
-  PrjFlow* f = newFlow(1);
-  qelNode* nd = f->getQelNode(1);
-  f->setCurIcon(1);
-  initGS::systemTemp = root + "/temp";
-  fs::create_directories(initGS::systemTemp);
-  const std::string qdt = nd->myNodeQdtPathName(nd->myIoMatchInfo->getMyOutputName(1));
-  writeFile(qdt, "qdt");
-  auto r = std::make_shared<NodeIOData>();
-  r->setQdtPathName(qdt);
-  nd->setResultFromArray(1, {r});
+  PrjFlow* f = nullptr;
+  const std::string qdt = nodeWithBinaryResult(f);
   testsupport::OdbcSources odbc(root + "/odbc");
   odbc.addSqlite("kbxresult", root + "/export.sqlite");
   odbc.addDsn("broken", "NoSuchDriver", {});
