@@ -34,8 +34,10 @@ using namespace kbxdynload;
 namespace {
 
 // After the stop file has gone, a routine that does not end by itself within
-// this time is ended by the loader.
-constexpr auto kStopGrace = std::chrono::seconds(1);
+// this time is ended by the loader; the stop file is looked for at every
+// poll, so the routine ends within a second of the stop.
+constexpr auto kStopGrace = std::chrono::milliseconds(900);
+constexpr int kPollMillis = 100;
 
 std::string text(const char* s) { return s ? s : ""; }
 
@@ -213,7 +215,7 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
   std::chrono::steady_clock::time_point stopSeen{};
   for (;;) {
     pollfd p{host.fd(), POLLIN, 0};
-    int n = ::poll(&p, 1, 200);
+    int n = ::poll(&p, 1, kPollMillis);
     if (n < 0 && errno != EINTR) break;
     if (n > 0) {
       FrameType type;
@@ -226,14 +228,14 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
         replied = outcome.decode(payload);
         break;
       }
-      continue;
     }
     // The stop request reaches a routine only where it reports progress; one
-    // that does not end soon after it is ended here.
+    // that does not end soon after it is ended here (also one that keeps
+    // sending messages).
     if (!call.stopFile.empty() && !fs::exists(call.stopFile)) {
       auto now = std::chrono::steady_clock::now();
       if (stopSeen == std::chrono::steady_clock::time_point{}) stopSeen = now;
-      else if (now - stopSeen > kStopGrace) {
+      else if (now - stopSeen >= kStopGrace) {
         host.terminate(kStopGrace);
         killedForStop = true;
         break;

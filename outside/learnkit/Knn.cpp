@@ -1,4 +1,5 @@
 #include "outside/learnkit/Knn.h"
+#include "outside/learnkit/RunSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,7 @@ void score(const KnnModel& m, const Dataset& q, Scores& s) {
     s.value.resize(q.rows);
   }
   for (int r = 0; r < q.rows; ++r) {
+    if (r % 1024 == 0) runStep(10, 95, r, q.rows);
     const size_t found = tree.knnSearch(&q.x[static_cast<size_t>(r) * q.cols], k, idx.data(), dist.data());
     if (isClass) {
       double* votes = &s.perClass[static_cast<size_t>(r) * K];

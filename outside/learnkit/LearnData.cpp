@@ -57,7 +57,9 @@ std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
   if (!readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
   spec.inputPath = spec.value("input_qdt_file");
   spec.modelPath = spec.value("model_qdt_file");
-  spec.target = spec.value("目的変数");
+  // The target's name, without the type code a finished run adds after it.
+  const auto target = splitComma(spec.value("目的変数"));
+  spec.target = target.empty() ? "" : target[0];
   for (auto& f : splitComma(spec.value("説明変数")))
     if (!f.empty()) spec.features.push_back(f);
   spec.memoryMB = std::atoll(spec.value("max_memory", "0").c_str());
@@ -122,30 +124,60 @@ int Encoder::width() const {
   return w;
 }
 
-void Encoder::fit(const std::vector<RawColumn>& raw) {
+bool RawColumn::missing(size_t r) const { return type == 1 ? texts[r].empty() : std::isnan(numbers[r]); }
+
+std::vector<int> completeRows(const std::vector<const RawColumn*>& columns, int n) {
+  std::vector<int> rows;
+  rows.reserve(n);
+  for (int r = 0; r < n; ++r)
+    if (std::none_of(columns.begin(), columns.end(), [r](const RawColumn* c) { return c->missing(r); }))
+      rows.push_back(r);
+  return rows;
+}
+
+void Encoder::fit(const std::vector<RawColumn>& raw, const std::vector<int>& rows) {
   columns.clear();
   for (const auto& r : raw) {
     InputColumn c;
     c.name = r.name;
     c.type = r.type;
     if (r.type == 1) {
-      std::set<std::string> levels(r.texts.begin(), r.texts.end());
+      std::set<std::string> levels;
+      for (int i : rows) levels.insert(r.texts[i]);
       c.levels.assign(levels.begin(), levels.end());
-    } else if (!r.numbers.empty()) {
+    } else if (!rows.empty()) {
       double sum = 0;
-      for (double v : r.numbers) sum += v;
-      c.mean = sum / r.numbers.size();
+      for (int i : rows) sum += r.numbers[i];
+      c.mean = sum / rows.size();
       double ss = 0;
-      for (double v : r.numbers) ss += (v - c.mean) * (v - c.mean);
-      c.sd = std::sqrt(ss / r.numbers.size());
-      if (!(c.sd > 0)) c.sd = 1;
+      for (int i : rows) ss += (r.numbers[i] - c.mean) * (r.numbers[i] - c.mean);
+      c.sd = std::sqrt(ss / rows.size());
+      if (!(c.sd > 0) || !std::isfinite(c.sd)) c.sd = 1;
     }
     columns.push_back(std::move(c));
   }
 }
 
-std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw) const {
-  const size_t n = raw.empty() ? 0 : (raw[0].type == 1 ? raw[0].texts.size() : raw[0].numbers.size());
+namespace {
+
+std::vector<int> allRows(const std::vector<RawColumn>& raw) {
+  std::vector<int> rows(raw.empty() ? 0 : raw[0].size());
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  return rows;
+}
+
+}  // namespace
+
+void Encoder::fit(const std::vector<RawColumn>& raw) {
+  std::vector<const RawColumn*> used;
+  for (const auto& c : raw) used.push_back(&c);
+  fit(raw, completeRows(used, raw.empty() ? 0 : static_cast<int>(raw[0].size())));
+}
+
+std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw) const { return encode(raw, allRows(raw)); }
+
+std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw, const std::vector<int>& rows) const {
+  const size_t n = rows.size();
   const int w = width();
   std::vector<double> x(n * w, 0.0);
   int offset = 0;
@@ -154,11 +186,12 @@ std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw) const {
     const RawColumn& r = raw[k];
     if (c.type == 1) {
       for (size_t i = 0; i < n; ++i) {
-        auto it = std::lower_bound(c.levels.begin(), c.levels.end(), r.texts[i]);
-        if (it != c.levels.end() && *it == r.texts[i]) x[i * w + offset + (it - c.levels.begin())] = 1.0;
+        const std::string& text = r.texts[rows[i]];
+        auto it = std::lower_bound(c.levels.begin(), c.levels.end(), text);
+        if (it != c.levels.end() && *it == text) x[i * w + offset + (it - c.levels.begin())] = 1.0;
       }
     } else {
-      for (size_t i = 0; i < n; ++i) x[i * w + offset] = (r.numbers[i] - c.mean) / c.sd;
+      for (size_t i = 0; i < n; ++i) x[i * w + offset] = (r.numbers[rows[i]] - c.mean) / c.sd;
     }
     offset += c.width();
   }
@@ -185,29 +218,41 @@ std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, Target
   if (raw.empty()) return "説明変数が指定されていません。";
   const int n = sheet.row_count();
   if (n <= 0) return "データがありません。";
+  RawColumn wc;
+  std::vector<const RawColumn*> used = {&t};
+  for (const auto& c : raw) used.push_back(&c);
+  if (spec.weighting == Weighting::Column) {
+    if (!readColumn(sheet, spec.weightColumn, wc) || wc.type == 1)
+      return "重み列(" + spec.weightColumn + ")が数値列ではありません。";
+    used.push_back(&wc);
+  }
+  const std::vector<int> rows = completeRows(used, n);
+  if (rows.empty()) return "欠損値のない行がありません。";
+  const int m = static_cast<int>(rows.size());
   target.name = spec.target;
   target.type = t.type;
   target.classes.clear();
-  data.y.assign(n, 0.0);
+  data.y.assign(m, 0.0);
   if (target.isClass()) {
-    std::set<std::string> classes(t.texts.begin(), t.texts.end());
+    std::set<std::string> classes;
+    for (int r : rows) classes.insert(t.texts[r]);
     target.classes.assign(classes.begin(), classes.end());
-    for (int i = 0; i < n; ++i) data.y[i] = target.classIndex(t.texts[i]);
+    for (int i = 0; i < m; ++i) data.y[i] = target.classIndex(t.texts[rows[i]]);
   } else {
-    data.y = t.numbers;
+    for (int i = 0; i < m; ++i) data.y[i] = t.numbers[rows[i]];
   }
-  encoder.fit(raw);
-  data.rows = n;
+  encoder.fit(raw, rows);
+  data.rows = m;
   data.cols = encoder.width();
-  data.x = encoder.encode(raw);
-  data.w.assign(n, 1.0);
+  data.x = encoder.encode(raw, rows);
+  data.sheetRows = rows;
+  data.sheetRowCount = n;
+  data.w.assign(m, 1.0);
   if (spec.weighting == Weighting::Column) {
-    RawColumn wc;
-    if (!readColumn(sheet, spec.weightColumn, wc) || wc.type == 1)
-      return "重み列(" + spec.weightColumn + ")が数値列ではありません。";
-    for (int i = 0; i < n; ++i) {
-      if (!(wc.numbers[i] >= 0)) return "重み列(" + spec.weightColumn + ")に負の値があります。";
-      data.w[i] = wc.numbers[i];
+    for (int i = 0; i < m; ++i) {
+      const double v = wc.numbers[rows[i]];
+      if (!(v >= 0)) return "重み列(" + spec.weightColumn + ")に負の値があります。";
+      data.w[i] = v;
     }
   } else if (spec.weighting == Weighting::Class && target.isClass()) {
     std::vector<double> byClass(target.classes.size(), 1.0);
@@ -215,7 +260,7 @@ std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, Target
       const int k = target.classIndex(name);
       if (k >= 0) byClass[k] = weight;
     }
-    for (int i = 0; i < n; ++i) data.w[i] = byClass[static_cast<int>(data.y[i])];
+    for (int i = 0; i < m; ++i) data.w[i] = byClass[static_cast<int>(data.y[i])];
   }
   return "";
 }
@@ -229,15 +274,21 @@ std::string buildScoring(dslib::DataSheet& sheet, const TargetInfo& target, cons
     if ((r.type == 1) != (c.type == 1)) return "説明変数(" + c.name + ")の型がモデルと異なります。";
     raw.push_back(std::move(r));
   }
-  data.rows = sheet.row_count();
+  std::vector<const RawColumn*> used;
+  for (const auto& c : raw) used.push_back(&c);
+  data.sheetRowCount = sheet.row_count();
+  data.sheetRows = completeRows(used, data.sheetRowCount);
+  data.rows = static_cast<int>(data.sheetRows.size());
   data.cols = encoder.width();
-  data.x = encoder.encode(raw);
+  data.x = encoder.encode(raw, data.sheetRows);
   data.w.assign(data.rows, 1.0);
   data.y.assign(data.rows, 0.0);
   targetColumn = actualColumn(sheet, target);
   if (targetColumn)
-    for (int i = 0; i < data.rows; ++i)
-      data.y[i] = target.isClass() ? target.classIndex(targetColumn->texts[i]) : targetColumn->numbers[i];
+    for (int i = 0; i < data.rows; ++i) {
+      const int r = data.sheetRows[i];
+      data.y[i] = target.isClass() ? target.classIndex(targetColumn->texts[r]) : targetColumn->numbers[r];
+    }
   return "";
 }
 

@@ -58,7 +58,12 @@ struct RawColumn {
   int type = 0;  // 1 string, 2 integer, 3 real
   std::vector<double> numbers;
   std::vector<std::string> texts;
+  // True when row r holds the sheet's missing value: NaN, or an empty text.
+  bool missing(size_t r) const;
+  size_t size() const { return type == 1 ? texts.size() : numbers.size(); }
 };
+// The rows (ascending) in which none of the columns is missing; n rows.
+std::vector<int> completeRows(const std::vector<const RawColumn*>& columns, int n);
 // The column of that name; false when the sheet has none.
 bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out);
 
@@ -76,10 +81,15 @@ struct InputColumn {
 struct Encoder {
   std::vector<InputColumn> columns;
   int width() const;
-  // Learns means, deviations and levels from the training columns.
+  // Learns means, deviations and levels from the given rows of the training
+  // columns (rows without a missing value).
+  void fit(const std::vector<RawColumn>& raw, const std::vector<int>& rows);
+  // The same over the rows of the columns without a missing value.
   void fit(const std::vector<RawColumn>& raw);
-  // Row-major design matrix of the columns (same order as `columns`); an
-  // unknown level gives zeros.
+  // Row-major design matrix of the given rows of the columns (same order as
+  // `columns`); an unknown level gives zeros.
+  std::vector<double> encode(const std::vector<RawColumn>& raw, const std::vector<int>& rows) const;
+  // Every row; a missing value gives NaN or zeros.
   std::vector<double> encode(const std::vector<RawColumn>& raw) const;
 };
 
@@ -93,17 +103,23 @@ struct TargetInfo {
   int classIndex(const std::string& text) const;
 };
 
-// Training rows ready for a learner.
+// Training rows ready for a learner: the sheet's rows without a missing
+// value in a used column.
 struct Dataset {
   int rows = 0, cols = 0;
   std::vector<double> x;  // rows x cols, row-major
   std::vector<double> y;  // class index or value
   std::vector<double> w;  // row weights
+  std::vector<int> sheetRows;  // the sheet row of each row
+  int sheetRowCount = 0;       // rows of the sheet, those left out included
+  int leftOut() const { return sheetRowCount - rows; }
   double at(int r, int c) const { return x[static_cast<size_t>(r) * cols + c]; }
 };
 
 // The training set of a spec from the sheet: target, design, weights (the
-// weight column's values or the class weights, else 1).  "" or the reason.
+// weight column's values or the class weights, else 1), leaving out the rows
+// with a missing value in the target, an explanatory or the weight column.
+// "" or the reason.
 std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, TargetInfo& target, Encoder& encoder,
                           Dataset& data);
 
@@ -111,8 +127,9 @@ std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, Target
 // number target); null when the sheet has none of that kind.
 std::unique_ptr<RawColumn> actualColumn(dslib::DataSheet& sheet, const TargetInfo& target);
 
-// Rows to score: the design of the encoder's columns read by name, and the
-// target column when the sheet has it.  "" or the reason.
+// Rows to score: the design of the encoder's columns read by name (rows with
+// a missing value in one of them left out), and the target column when the
+// sheet has it.  "" or the reason.
 std::string buildScoring(dslib::DataSheet& sheet, const TargetInfo& target, const Encoder& encoder, Dataset& data,
                          std::unique_ptr<RawColumn>& targetColumn);
 

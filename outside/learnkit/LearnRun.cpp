@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <new>
 
 #include "outside/learnkit/Knn.h"
 #include "outside/learnkit/LearnData.h"
 #include "outside/learnkit/Network.h"
 #include "outside/learnkit/Rbfn.h"
+#include "outside/learnkit/RunSteps.h"
 #include "outside/learnkit/Svm.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
@@ -72,6 +75,32 @@ std::string networkSettings(const LearnSpec& spec, const TargetInfo& target, Net
   net.outputs = target.isClass() ? static_cast<int>(target.classes.size()) : 1;
   maxIter = static_cast<int>(*iterations);
   return "";
+}
+
+// The node's file names the target of a learnt model with its type code
+// ("目的変数=<name>,1" for classes, ",0" for a number), which the readers of
+// the model's description take from there.  False when it cannot be written.
+bool writeTargetType(const std::string& path, const TargetInfo& target) {
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string key = "目的変数=";
+  size_t at = text.find("\n" + key);  // the first line is the method line
+  if (at == std::string::npos) return false;
+  ++at;
+  const size_t from = at + key.size();
+  size_t end = text.find('\n', from);
+  if (end == std::string::npos) end = text.size();
+  if (end > from && text[end - 1] == '\r') --end;
+  const std::string value = target.name + "," + (target.isClass() ? "1" : "0");
+  if (text.compare(from, end - from, value) == 0) return true;
+  text.replace(from, end - from, value);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out.flush());
 }
 
 // Reads spec and training rows; the outcome carries a failure.
@@ -215,7 +244,11 @@ RunOutcome learnAndScore(Learner learner, Training& t) {
   }
   RawColumn targetColumn;
   readColumn(*t.sheet, target.name, targetColumn);
-  return scoredOutcome(target, &targetColumn, scores, t.data.rows, t.spec.memoryMB);
+  RunOutcome o = scoredOutcome(target, &targetColumn, spreadScores(scores, target, t.data), t.data.sheetRowCount,
+                               t.spec.memoryMB);
+  if (o.code == 0 && t.data.leftOut() > 0)
+    o.message = "欠損値のある" + std::to_string(t.data.leftOut()) + "行を除いて学習しました。";
+  return o;
 }
 
 }  // namespace
@@ -224,7 +257,10 @@ RunOutcome learn(Learner learner, const std::string& parameterFile, std::unique_
   Training t;
   RunOutcome o = prepare(parameterFile, std::move(input), t);
   if (o.code != 0) return o;
-  return learnAndScore(learner, t);
+  o = learnAndScore(learner, t);
+  if (o.code == 0 && !writeTargetType(parameterFile, t.header.target))
+    return failure(dslib::kResultOutputWrite, "パラメータファイルに目的変数の型を書き込めません。");
+  return o;
 }
 
 std::optional<Learner> learnerOfKind(const std::string& kindLine) {
@@ -289,12 +325,18 @@ int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, 
       break;
     }
   }
-  out.rows = data.rows;
-  return why.empty() ? 0 : dslib::kResultInputContent;
+  if (!why.empty()) return dslib::kResultInputContent;
+  out.scores = spreadScores(out.scores, out.target, data);
+  out.rows = data.sheetRowCount;
+  out.missingRows = data.leftOut();
+  return 0;
 }
 
 RunOutcome answerOf(const ScoredRows& s, int64_t memoryMB) {
-  return scoredOutcome(s.target, s.actual.get(), s.scores, s.rows, memoryMB);
+  RunOutcome o = scoredOutcome(s.target, s.actual.get(), s.scores, s.rows, memoryMB);
+  if (o.code == 0 && s.missingRows > 0)
+    o.message = "欠損値のある" + std::to_string(s.missingRows) + "行は予測値を欠損としました。";
+  return o;
 }
 
 RunOutcome predictWith(const Scorer& scorer, const std::string& parameterFile, std::unique_ptr<DataSheet> input) {
@@ -357,6 +399,7 @@ void finishExport(RunOutcome& o, intptr_t* lngArgs, dslib::KbxRunStatus* status,
   }
   lngArgs[0] = reinterpret_cast<intptr_t>(o.scored.release());
   if (status) {
+    if (!o.message.empty()) status->put_message_format("%s", o.message.c_str());
     status->set_progress(100);
     status->report_timing(label);
     status->set_result(dslib::kResultSuccess);
@@ -373,13 +416,41 @@ std::unique_ptr<DataSheet> takeSlot(intptr_t* lngArgs) {
 
 }  // namespace
 
+RunOutcome guardedRun(const std::function<RunOutcome()>& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return failure(dslib::kResultOutOfMemory, "メモリが不足したため、処理を中断しました。");
+  } catch (const std::exception& e) {
+    return failure(dslib::kResultForcedEnd, std::string("処理中にエラーが発生しました: ") + e.what());
+  } catch (...) {
+    return failure(dslib::kResultForcedEnd, "処理中にエラーが発生しました。");
+  }
+}
+
 void runExport(const ExportRun& run, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                const char* label) {
   if (status) status->start_timing();
-  auto input = takeSlot(lngArgs);
-  if (status) status->set_progress(1);
-  RunOutcome o = run(strArg1 ? strArg1 : "", std::move(input));
+  RunStepScope steps(status);
+  RunOutcome o = guardedRun([&] {
+    auto input = takeSlot(lngArgs);
+    if (status) status->set_progress(1);
+    return run(strArg1 ? strArg1 : "", std::move(input));
+  });
   finishExport(o, lngArgs, status, label);
+}
+
+void printExport(Learner learner, intptr_t* lngArgs, const char* strArg1, const char* strArg2,
+                 dslib::KbxRunStatus* status) {
+  RunOutcome o = guardedRun([&] {
+    RunOutcome printed;
+    printed.code = printModel(learner, strArg1 ? strArg1 : "", strArg2 ? strArg2 : "");
+    return printed;
+  });
+  if (lngArgs) lngArgs[0] = 0;
+  if (!status) return;
+  if (!o.message.empty()) status->put_message(o.message.c_str());
+  status->set_result(o.code);
 }
 
 void learnExport(Learner learner, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,

@@ -61,12 +61,21 @@ RunOutcome learn(Learner learner, const std::string& parameterFile, std::unique_
 RunOutcome predict(Learner learner, const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input);
 // Writes the model of a network (Nnet or Rbfn) as text; 0 or a result code.
 int printModel(Learner learner, const std::string& modelFile, const std::string& outputFile);
+// The export frame of printModel: slot 0 cleared, the result (and a failure's
+// message) through the status.
+void printExport(Learner learner, intptr_t* lngArgs, const char* strArg1, const char* strArg2,
+                 dslib::KbxRunStatus* status);
+
+// The outcome of the body, or the failure any exception ends it in: out of
+// memory (124) or any other failure (1), with a message; nothing escapes.
+RunOutcome guardedRun(const std::function<RunOutcome()>& body);
 
 // A run of an export: the parameter file and the input sheet (null: the file
 // the parameters name) give the outcome.
 using ExportRun = std::function<RunOutcome(const std::string&, std::unique_ptr<dslib::DataSheet>)>;
-// The frame of every export: slot 0 taken and reopened, the run, its answer
-// sheet left in slot 0, progress, messages and the result through the status.
+// The frame of every export: slot 0 taken and reopened, the run (guarded, its
+// steps reported to the status), its answer sheet left in slot 0, progress,
+// messages and the result through the status.
 void runExport(const ExportRun& run, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
                const char* label);
 

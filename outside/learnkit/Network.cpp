@@ -1,4 +1,5 @@
 #include "outside/learnkit/Network.h"
+#include "outside/learnkit/RunSteps.h"
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_multimin.h>
@@ -224,6 +225,7 @@ double trainNetwork(Network& net, const Dataset& data, const std::vector<double>
     gsl_multimin_fdfminimizer_set(s, &fdf, start, round == 0 ? 0.1 : 1e-3, 0.1);
     bool converged = false;
     for (; used < maxIter; ++used) {
+      runStep(5, 80, used, maxIter);
       if (gsl_multimin_fdfminimizer_iterate(s) != GSL_SUCCESS) break;
       const double f = gsl_multimin_fdfminimizer_minimum(s);
       if (gsl_multimin_test_gradient(gsl_multimin_fdfminimizer_gradient(s), 1e-12 * (1 + std::fabs(f))) ==

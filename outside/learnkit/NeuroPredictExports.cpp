@@ -11,7 +11,5 @@ extern "C" __attribute__((visibility("default"))) void nnetpredict(int16_t*, dou
 extern "C" __attribute__((visibility("default"))) void nnetprint(int16_t*, double*, intptr_t* lngArgs,
                                                                  const char* strArg1, const char* strArg2,
                                                                  dslib::KbxRunStatus* status) {
-  const int code = learnkit::printModel(learnkit::Learner::Nnet, strArg1 ? strArg1 : "", strArg2 ? strArg2 : "");
-  if (lngArgs) lngArgs[0] = 0;
-  if (status) status->set_result(code);
+  learnkit::printExport(learnkit::Learner::Nnet, lngArgs, strArg1, strArg2, status);
 }

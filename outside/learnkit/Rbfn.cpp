@@ -1,4 +1,5 @@
 #include "outside/learnkit/Rbfn.h"
+#include "outside/learnkit/RunSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@ std::vector<double> kMeans(const Dataset& data, int k, int maxIter, uint32_t see
   for (int it = 0; it < std::max(1, maxIter); ++it) {
     bool changed = false;
     for (int r = 0; r < n; ++r) {
+      if (r % 4096 == 0) runStep(5, 40, it, maxIter);
       int best = 0;
       double bestD = std::numeric_limits<double>::infinity();
       for (int j = 0; j < k; ++j) {

@@ -1,11 +1,37 @@
 #include "outside/learnkit/Scored.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "plugins/dslib/DataSheet.h"
 
 namespace learnkit {
+
+Scores spreadScores(const Scores& s, const TargetInfo& target, const Dataset& data) {
+  const size_t n = static_cast<size_t>(data.sheetRowCount);
+  const size_t K = target.classes.size();
+  Scores out;
+  if (target.isClass()) {
+    out.predicted.assign(n, -1);
+    out.confidence.assign(n, 0.0);
+    out.perClass.assign(n * K, 0.0);
+  } else {
+    out.value.assign(n, std::numeric_limits<double>::quiet_NaN());
+  }
+  for (size_t i = 0; i < data.sheetRows.size(); ++i) {
+    const size_t r = static_cast<size_t>(data.sheetRows[i]);
+    if (target.isClass()) {
+      out.predicted[r] = s.predicted[i];
+      out.confidence[r] = s.confidence[i];
+      std::copy(s.perClass.begin() + i * K, s.perClass.begin() + (i + 1) * K, out.perClass.begin() + r * K);
+    } else {
+      out.value[r] = s.value[i];
+    }
+  }
+  return out;
+}
 
 dslib::DataSheet* makeScoredSheet(const TargetInfo& target, const RawColumn* targetColumn, const Scores& scores,
                                   int rows, int64_t memoryMB) {

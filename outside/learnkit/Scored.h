@@ -23,6 +23,11 @@ struct Scores {
   std::vector<int32_t> nodeCount;  // cases of that node
 };
 
+// The scores of a dataset's rows laid out over the rows of its sheet: a row
+// left out for a missing value gets the missing prediction (class -1 with
+// confidence 0 and no class scores, NaN for a number).
+Scores spreadScores(const Scores& scores, const TargetInfo& target, const Dataset& data);
+
 // A sheet scored by a model: the model's target, the scores and the sheet's
 // own target column when it has one.
 struct ScoredRows {
@@ -30,6 +35,7 @@ struct ScoredRows {
   Scores scores;
   std::unique_ptr<RawColumn> actual;
   int rows = 0;
+  int missingRows = 0;  // rows given the missing prediction for a missing value
 };
 
 // A new finished sheet; the target cells come from `targetColumn` (empty texts

@@ -1,4 +1,5 @@
 #include "outside/learnkit/Svm.h"
+#include "outside/learnkit/RunSteps.h"
 
 #include <dlfcn.h>
 #include <libsvm/svm.h>
@@ -16,7 +17,9 @@ namespace learnkit {
 
 namespace {
 
-void quiet(const char*) {}
+// libsvm's printing: nothing is printed; the solver prints now and then
+// while it trains, which is where a stop request can be seen.
+void quiet(const char*) { runStep(10); }
 
 // libsvm opened with its own symbols first: the library that holds these
 // calls also exports an `svm_predict` of its own, which must not take the
@@ -178,6 +181,7 @@ std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& setti
   param.weight_label = weightLabel.data();
   param.weight = weight.data();
   if (const char* why = lib.checkParameter(&prob, &param)) return why;
+  runStep(5);
   svm_model* trained = lib.train(&prob, &param);
   TempFile file;
   const bool saved = !file.path().empty() && lib.saveModel(file.path().c_str(), trained) == 0;
@@ -208,7 +212,10 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   if (model.kind == SvmKind::Regression) {
     s.value.resize(data.rows);
     double value = 0;
-    for (int r = 0; r < data.rows; ++r) s.value[r] = lib.predictValues(lm.m, nodes.row(r), &value);
+    for (int r = 0; r < data.rows; ++r) {
+      if (r % 1024 == 0) runStep(80, 95, r, data.rows);
+      s.value[r] = lib.predictValues(lm.m, nodes.row(r), &value);
+    }
     return "";
   }
   const int K = static_cast<int>(model.header.target.classes.size());
@@ -223,6 +230,7 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   s.perClass.assign(static_cast<size_t>(data.rows) * K, 0.0);
   std::vector<double> dec(std::max(1, nr * (nr - 1) / 2));
   for (int r = 0; r < data.rows; ++r) {
+    if (r % 1024 == 0) runStep(80, 95, r, data.rows);
     double* per = &s.perClass[static_cast<size_t>(r) * K];
     if (nr < 2) {  // one class only in the training rows
       s.predicted[r] = labels.empty() ? 0 : labels[0];

@@ -29,28 +29,6 @@ using plugintest::writeInfoFile;
 
 namespace {
 
-std::string modelPath(const std::string& name) { return (std::filesystem::current_path() / (name + ".mod")).string(); }
-
-// A learning node's parameter file.
-std::string learnFile(const std::string& name, const std::string& method, const std::vector<std::string>& entries,
-                      const std::string& target, const std::string& features,
-                      const std::vector<std::string>& weighting = {"重み付け方法=なし"}) {
-  std::vector<std::string> all = entries;
-  all.push_back("目的変数=" + target);
-  all.push_back("説明変数=" + features);
-  for (const auto& w : weighting) all.push_back(w);
-  all.push_back("input_qdt_file=");
-  all.push_back("model_qdt_file=" + modelPath(name));
-  all.push_back("max_memory=100");
-  return writeInfoFile(name + ".ifo", method, all);
-}
-
-std::string predictFile(const std::string& name) {
-  return writeInfoFile(name + ".predict.ifo", "予測",
-                       {"モデルタイプ=判別", "予測オプション=予測", "input_qdt_file=", "input_mod_file=" + modelPath(name),
-                        "max_memory=100"});
-}
-
 // Calls an export with the table's sheet; the outcome keeps the scored sheet.
 std::unique_ptr<plugintest::Outcome> call(const std::string& library, const std::string& fn, const Table& t,
                                           const std::string& param) {

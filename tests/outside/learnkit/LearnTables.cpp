@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/CRand.h"
@@ -89,6 +90,27 @@ std::vector<std::vector<double>> standardised(const Table& t, const std::vector<
     for (size_t i = 0; i < t.rows.size(); ++i) x[i].push_back((std::stod(t.rows[i][c]) - mean) / sd);
   }
   return x;
+}
+
+std::string modelPath(const std::string& name) { return (std::filesystem::current_path() / (name + ".mod")).string(); }
+
+std::string learnFile(const std::string& name, const std::string& method, const std::vector<std::string>& entries,
+                      const std::string& target, const std::string& features,
+                      const std::vector<std::string>& weighting) {
+  std::vector<std::string> all = entries;
+  all.push_back("目的変数=" + target);
+  all.push_back("説明変数=" + features);
+  for (const auto& w : weighting) all.push_back(w);
+  all.push_back("input_qdt_file=");
+  all.push_back("model_qdt_file=" + modelPath(name));
+  all.push_back("max_memory=100");
+  return plugintest::writeInfoFile(name + ".ifo", method, all);
+}
+
+std::string predictFile(const std::string& name) {
+  return plugintest::writeInfoFile(name + ".predict.ifo", "予測",
+                       {"モデルタイプ=判別", "予測オプション=予測", "input_qdt_file=", "input_mod_file=" + modelPath(name),
+                        "max_memory=100"});
 }
 
 }  // namespace learntest

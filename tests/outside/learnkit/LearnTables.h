@@ -28,4 +28,14 @@ std::vector<std::string> textColumn(dslib::DataSheet& sheet, const std::string& 
 // The design of numeric columns as the kit makes it: (v - mean) / population sd.
 std::vector<std::vector<double>> standardised(const Table& t, const std::vector<std::string>& columns);
 
+// The model file of a learning node of that name in the work folder.
+std::string modelPath(const std::string& name);
+// A learning node's parameter file: the method entries, target, explanatory
+// columns, weighting, the model file and the memory setting.
+std::string learnFile(const std::string& name, const std::string& method, const std::vector<std::string>& entries,
+                      const std::string& target, const std::string& features,
+                      const std::vector<std::string>& weighting = {"重み付け方法=なし"});
+// A prediction node's parameter file for the model of that name.
+std::string predictFile(const std::string& name);
+
 }  // namespace learntest
