@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <new>
 
 #include "outside/learnkit/Knn.h"
@@ -103,6 +104,15 @@ bool writeTargetType(const std::string& path, const TargetInfo& target) {
   return static_cast<bool>(out.flush());
 }
 
+// Whether a network of that many hidden units fits the memory setting: the
+// minimiser keeps about sixteen vectors of the weights.
+bool fitsMemory(long hidden, int inputs, int outputs, int64_t memoryMB) {
+  const double weights = hidden > 0 ? static_cast<double>(hidden) * (inputs + 1) + static_cast<double>(outputs) * (hidden + 1)
+                                    : static_cast<double>(outputs) * (inputs + 1);
+  const double budget = static_cast<double>(DataSheet::budget_bytes(memoryMB > 0 ? memoryMB : 500));
+  return weights < static_cast<double>(std::numeric_limits<int>::max()) && weights * sizeof(double) * 16 <= budget;
+}
+
 // Reads spec and training rows; the outcome carries a failure.
 struct Training {
   LearnSpec spec;
@@ -157,6 +167,8 @@ RunOutcome learnAndScore(Learner learner, Training& t) {
       if (!hidden || *hidden < 0) return failure(dslib::kResultParameterContent, "隠れ層のユニット数が正しくありません。");
       std::string why = networkSettings(t.spec, target, net, maxIter);
       if (!why.empty()) return failure(dslib::kResultParameterContent, why);
+      if (!fitsMemory(*hidden, t.data.cols, net.outputs, t.spec.memoryMB))
+        return failure(dslib::kResultParameterContent, "隠れ層のユニット数が多すぎます。");
       net.inputs = t.data.cols;
       net.hidden = static_cast<int>(*hidden);
       initWeights(net, seedOf(t.spec));
@@ -420,7 +432,7 @@ RunOutcome guardedRun(const std::function<RunOutcome()>& body) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    return failure(dslib::kResultOutOfMemory, "メモリが不足したため、処理を中断しました。");
+    return failure(kResultOutOfMemory, "メモリが不足したため、処理を中断しました。");
   } catch (const std::exception& e) {
     return failure(dslib::kResultForcedEnd, std::string("処理中にエラーが発生しました: ") + e.what());
   } catch (...) {

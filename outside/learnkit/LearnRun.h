@@ -24,6 +24,9 @@ namespace learnkit {
 
 enum class Learner { Knn, Nnet, Rbfn, Svm, DagSvm, Svr };
 
+// The result code of a run that ran out of memory ("作業用メモリーが不足しています。").
+inline constexpr int kResultOutOfMemory = 124;
+
 struct RunOutcome {
   int code = 0;
   std::string message;

@@ -68,7 +68,6 @@ enum RunResult : int32_t {
   kResultInputRead = 103,
   kResultInputContent = 104,
   kResultOutputWrite = 109,
-  kResultOutOfMemory = 124,
   kResultNoResult = 131,
   kResultColumnMismatch = 9900,
   kResultStopped = 9990,

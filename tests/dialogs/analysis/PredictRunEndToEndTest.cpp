@@ -4,9 +4,11 @@
 // the lift-chart library of the command folder.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "FormFixture.h"
 #include "LearnTables.h"
@@ -64,13 +66,6 @@ class PredictRunEndToEnd : public FormFixture {
     form.Combo1_Click();
     extrun::ModalDriver driver;
     EXPECT_TRUE(form.run(true));
-    // The learners' info file names the target without its type code, which
-    // the model readers take from there.
-    std::string text = readFile(info);
-    const std::string target = t.names.back();
-    const size_t at = text.find("\r\n目的変数=" + target + "\r\n");
-    if (at != std::string::npos) text.insert(at + 2 + std::string("目的変数=").size() + target.size(), ",1");
-    std::ofstream(info, std::ios::binary) << text;
     PredictInput in;
     in.isModel = true;
     in.kind = kind;
@@ -158,6 +153,43 @@ TEST_F(PredictRunEndToEnd, KnnAndSvmValidatedOnIris) {
   EXPECT_EQ(names, (std::vector<std::string>{"species", "一致度"}));
   EXPECT_EQ(agreement.size(), 3u);
   if (disagreements == 0) EXPECT_EQ(agreement[0][1], "100");
+}
+
+// Every learning dialog's model tells its target's kind to the prediction
+// node through the files the learner leaves: classes offer "評価", a number
+// target reads as "回帰".
+TEST_F(PredictRunEndToEnd, LearntModelsKeepTheirTargetKind) {
+  const learntest::Table iris = learntest::iris();
+  const learntest::Table numbers = learntest::madeUp(120, 3);
+  struct Case {
+    std::unique_ptr<LearnForm> form;
+    std::string kind;
+    const learntest::Table* table;
+    std::string type;
+  };
+  Case cases[] = {{std::make_unique<kNNFrm>(), "kNN", &iris, "判別"},
+                  {std::make_unique<NNetFrm>(), "Neural Network", &iris, "判別"},
+                  {std::make_unique<RBFNfrm>(), "Radial Basis Function Network", &iris, "判別"},
+                  {std::make_unique<SVMFrm>(), "SVM", &iris, "判別"},
+                  {std::make_unique<NNetFrm>(), "Neural Network", &numbers, "回帰"}};
+  int key = 4;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.kind + " " + c.type);
+    const PredictInput model = learn(*c.form, *c.table, std::to_string(key++), c.kind);
+    form = std::make_unique<PredictFrm>();
+    form->myQelnode = &node;
+    ASSERT_TRUE(form->loadInputs({model, dataInput(*c.table)}, root + "/qelNode9.out1.ifo", false))
+        << testing::PrintToString(messages);
+    EXPECT_EQ(form->Label5->text().toStdString(), c.type);
+    EXPECT_EQ(form->Label4->text().toStdString(), c.table->names.back());
+    EXPECT_EQ(form->Option3->isHidden(), c.type == "回帰");
+  }
+  // Evaluation runs on a network classifier without any file touched.
+  NNetFrm nnetForm;
+  const PredictInput nnet = learn(nnetForm, iris, "12", "Neural Network");
+  ASSERT_TRUE(predict({nnet, dataInput(iris)}, Mode::Evaluate, false)) << testing::PrintToString(messages);
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"result", "summary", "recall", "precision", "lift", "cumulative",
+                                                 "roc"}));
 }
 
 TEST_F(PredictRunEndToEnd, DataColumnsFirstAndPredictionOnlyResult) {

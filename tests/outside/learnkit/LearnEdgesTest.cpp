@@ -5,10 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 
 #include "LearnTables.h"
@@ -113,13 +111,6 @@ double accuracy(const std::vector<std::string>& predicted, const Table& t) {
     right += predicted[r] == t.rows[r].back();
   }
   return static_cast<double>(right) / rows;
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace

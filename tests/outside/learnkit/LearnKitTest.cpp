@@ -269,7 +269,10 @@ TEST(NeuralNetwork, SoftmaxOnANumberTargetAndBadEntriesEndWith102) {
            {"隠れ層のユニット数=1", "WeightDecay=0", "繰り返し最大数=10", "目的関数=Softmax-Multinomial"},
            {"隠れ層のユニット数=-1", "WeightDecay=0", "繰り返し最大数=10", "目的関数=Linear-Sum of Square"},
            {"隠れ層のユニット数=1", "WeightDecay=-1", "繰り返し最大数=10", "目的関数=Linear-Sum of Square"},
-           {"隠れ層のユニット数=1", "WeightDecay=0", "繰り返し最大数=10", "目的関数=Cubic"}}) {
+           {"隠れ層のユニット数=1", "WeightDecay=0", "繰り返し最大数=10", "目的関数=Cubic"},
+           // More weights than the memory setting holds, and more than an int counts.
+           {"隠れ層のユニット数=2000000", "WeightDecay=0", "繰り返し最大数=10", "目的関数=Linear-Sum of Square"},
+           {"隠れ層のユニット数=2000000000", "WeightDecay=0", "繰り返し最大数=10", "目的関数=Linear-Sum of Square"}}) {
     auto o = call("NeuroLearn.so", "nnet", t, learnFile("nnet_bad", "NeuralNetwork", entries, "y", "x1"));
     EXPECT_EQ(o->result, "nnet,102") << entries[0] << entries[1] << entries[3];
   }
@@ -312,18 +315,6 @@ TEST(RbfNetwork, OutputWeightsEqualRidgeOnItsUnits) {
 }
 
 // ---------------------------------------------------------------- SVM
-
-namespace {
-
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 TEST(Svm, TwoClassModelScoresAsSvmPredictDoes) {
   Table t = iris();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/CRand.h"
 
@@ -105,6 +106,13 @@ std::string learnFile(const std::string& name, const std::string& method, const 
   all.push_back("model_qdt_file=" + modelPath(name));
   all.push_back("max_memory=100");
   return plugintest::writeInfoFile(name + ".ifo", method, all);
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 std::string predictFile(const std::string& name) {

@@ -35,6 +35,8 @@ std::string modelPath(const std::string& name);
 std::string learnFile(const std::string& name, const std::string& method, const std::vector<std::string>& entries,
                       const std::string& target, const std::string& features,
                       const std::vector<std::string>& weighting = {"重み付け方法=なし"});
+// The whole text of a file; "" when it cannot be read.
+std::string readText(const std::string& path);
 // A prediction node's parameter file for the model of that name.
 std::string predictFile(const std::string& name);
 
