@@ -107,6 +107,7 @@ TEST(LearnStop, StopDuringAMillionRowSvmTrainingEndsTheRunWithinTwoSeconds) {
   fs::remove(kit.stopFile());
   const kbxtest::ExportRun run = kit.waitExport(std::chrono::seconds(10));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stop);
+  ::testing::Test::RecordProperty("stop_to_end_ms", std::to_string(took.count()));
   EXPECT_LT(took.count(), 2000);
   EXPECT_EQ(run.result, 9990);
   EXPECT_EQ(run.answerLine, "svm,9990");
