@@ -35,8 +35,9 @@ namespace {
 
 // After the stop file has gone, a routine that does not end by itself within
 // this time is ended by the loader; the stop file is looked for at every
-// poll, so the routine ends within a second of the stop.
-constexpr auto kStopGrace = std::chrono::milliseconds(900);
+// poll, so the run has ended before the progress window looks again, a
+// second after the stop.
+constexpr auto kStopGrace = std::chrono::milliseconds(800);
 constexpr int kPollMillis = 100;
 
 std::string text(const char* s) { return s ? s : ""; }
