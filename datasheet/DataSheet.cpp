@@ -187,6 +187,7 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
 
   nCol_ = -1;
   dataPath_ = fname;
+  cp932_ = !platform::isValidUtf8File(fname);
   sheettext::Header header;
   nCol_ = 0;
   if (sheettext::readHeader(dataPath_, header)) {

@@ -189,6 +189,7 @@ class DataSheet : public QWidget,
   QTextEdit* m_RichTextBox_directPrint = nullptr;
 
   std::string dataPath_;
+  bool cp932_ = false;  // the sheet's file was CP932: saving back writes CP932
   std::string pageBase_;
   std::vector<int32_t> pageRows_;
   int32_t nCol_ = 0;

@@ -49,7 +49,13 @@ bool DataSheet::saveFile(const std::string& fname) {
 
 bool DataSheet::writePage() {
   if (pageBase_.empty() || curPage_ < 1) return false;
-  return saveFile(sheetpages::pageFile(pageBase_, curPage_));
+  if (!saveFile(sheetpages::pageFile(pageBase_, curPage_))) return false;
+  if (curPage_ == 1) return true;
+  // The joined table takes its header from page 1: it gets the header shown
+  // here, renames included.
+  std::string header;
+  for (int c = 1; c < MSFlexGrid1->Cols(); ++c) header += (c > 1 ? "," : "") + MSFlexGrid1->text(0, c);
+  return sheetpages::setHeaderLine(sheetpages::pageFile(pageBase_, 1), header);
 }
 
 void DataSheet::mnuSave_Click() {
@@ -86,7 +92,17 @@ bool DataSheet::saveBack() {
   const std::string target = savePaths_[curSheet_ - 1];
   // The joined table is written beside the target and renamed over it; only
   // then does the node drop its results and take the new file.
-  if (!sheettools::joinPages(target, pages)) {
+  // A sheet read from a CP932 file is written back in CP932, unless it now
+  // holds a character CP932 lacks: then in UTF-8, and the user is told.
+  std::string unwritable;
+  bool joined = sheettools::joinPages(target, pages, cp932_, &unwritable);
+  if (!joined && !unwritable.empty()) {
+    joined = sheettools::joinPages(target, pages);
+    if (joined)
+      platform::msgBox("「" + unwritable + "」はCP932(Shift_JIS)で表せないため、" + target +
+                       " をUTF-8で保存しました。");
+  }
+  if (!joined) {
     platform::msgBox("internal error : mnuSaveUwagaki_Click()");
     return false;
   }

@@ -24,6 +24,24 @@ struct ScratchName {
   ~ScratchName() { removeQuietly(path); }
 };
 
+// A command line longer than this (in bytes) hands its page files over in a
+// list file: it stays within what every system's command line holds.
+constexpr size_t kCommandLineBytes = 32000;
+
+// Appends the page files to argv, or "@<list>" with the page files written
+// into `list`, one a line, when the command line would grow too long.
+void addPages(std::vector<std::string>& argv, const std::vector<std::string>& pages, const std::string& list) {
+  size_t bytes = 0;
+  for (const auto& arg : argv) bytes += arg.size() + 3;
+  for (const auto& page : pages) bytes += page.size() + 3;
+  if (bytes <= kCommandLineBytes) {
+    argv.insert(argv.end(), pages.begin(), pages.end());
+    return;
+  }
+  platform::writeTextLines(list, pages, "\n");
+  argv.push_back("@" + list);
+}
+
 }  // namespace
 
 ProgramRunner& programRunner() {
@@ -47,6 +65,15 @@ std::vector<std::string> pageFiles(const std::string& base, int32_t count) {
   std::vector<std::string> files;
   for (int32_t n = 1; n <= count; ++n) files.push_back(pageFile(base, n));
   return files;
+}
+
+bool setHeaderLine(const std::string& page, const std::string& line) {
+  auto bytes = platform::readFileBytes(page);
+  if (!bytes) return false;
+  const size_t end = bytes->find('\n');
+  std::string text = line + "\r\n";
+  if (end != std::string::npos) text.append(*bytes, end + 1);
+  return platform::replaceFileBytes(page, text);
 }
 
 void deletePages(const std::string& base) {
@@ -74,6 +101,8 @@ void pageTable(const std::string& dataPath, const std::string& headerLine, int32
     std::string resume = "0";
     while (resume != "-1") {
       const int32_t n = static_cast<int32_t>(paging.rows.size()) + 1;
+      // Made anew, not truncated: a truncated file is written out at once.
+      removeQuietly(par);
       platform::writeTextLines(par, {dataPath, std::to_string(rowsPerPage), resume, pageFile(paging.base, n)});
       removeQuietly(ans);
       runProgram({commandPath("sheetCut"), par, "dumy", "dumy", ans});
@@ -94,22 +123,23 @@ void pageTable(const std::string& dataPath, const std::string& headerLine, int32
 }
 
 void spliceColumn(const std::string& name, int32_t pos, const std::vector<std::string>& pages) {
-  ScratchName scratch;
+  ScratchName scratch, list;
   std::vector<std::string> argv = {commandPath("colSplice"), name, std::to_string(pos), scratch.path};
-  argv.insert(argv.end(), pages.begin(), pages.end());
+  addPages(argv, pages, list.path);
   runProgram(argv);
 }
 
 void dropColumns(int32_t first, int32_t end, const std::vector<std::string>& pages) {
-  ScratchName scratch;
+  ScratchName scratch, list;
   std::vector<std::string> argv = {commandPath("colDrop"), std::to_string(first), std::to_string(end), scratch.path};
-  argv.insert(argv.end(), pages.begin(), pages.end());
+  addPages(argv, pages, list.path);
   runProgram(argv);
 }
 
 void duplicate(const std::string& dest, const std::vector<std::string>& pages) {
+  ScratchName list;
   std::vector<std::string> argv = {commandPath("fileDup"), dest};
-  argv.insert(argv.end(), pages.begin(), pages.end());
+  addPages(argv, pages, list.path);
   runProgram(argv);
 }
 

@@ -2,7 +2,8 @@
 // The page files of a shown table and the command-folder programs that make
 // and change them: sheetCut cuts the table into pages, colSplice and colDrop
 // put a column into or out of every page, fileDup joins the pages.  The
-// programs start with argument lists and are waited for.
+// programs start with argument lists and are waited for; a page list too long
+// for a command line reaches them through a list file ("@<file>").
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,9 @@ std::string commandPath(const std::string& program);
 // "<base>.<n>" and the files of pages 1..count.
 std::string pageFile(const std::string& base, int32_t n);
 std::vector<std::string> pageFiles(const std::string& base, int32_t count);
+// Puts `line` in place of the first line of a page file; false when the
+// file cannot be read or written.
+bool setHeaderLine(const std::string& page, const std::string& line);
 // Deletes every "<base>.*" file; errors ignored.
 void deletePages(const std::string& base);
 

@@ -12,6 +12,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "nodeservers/framework/MatrixData.h"
+#include "nodeservers/framework/TextConvert.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -131,7 +132,8 @@ void writeTable(const ObjectPtr& ws, const MatrixData& table) {
     for (int32_t c = 1; c <= table.getNCol(); ++c)
       skipping([&] {
         ObjectPtr cell = object(automation::call(object(automation::call(ws, "Cells")), "_Default", {r, c}));
-        automation::put(cell, "Value", table.getData(r, c));
+        // A text that would run as a formula is written as text.
+        automation::put(cell, "Value", framework::spreadsheetText(table.getData(r, c)));
       });
 }
 

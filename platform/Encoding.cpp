@@ -101,6 +101,30 @@ std::optional<std::string> readFileBytes(const std::string& path) {
   return ss.str();
 }
 
+bool isValidUtf8File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::vector<char> chunk(1 << 20);
+  std::string buffer;
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    buffer.append(chunk.data(), got);
+    // The last character may go on in the next block: it waits.
+    size_t cut = buffer.size();
+    for (size_t k = 1; k <= 4 && k <= buffer.size(); ++k) {
+      const auto c = static_cast<unsigned char>(buffer[buffer.size() - k]);
+      if ((c & 0xC0) == 0x80) continue;
+      if (c >= 0xC0) cut = buffer.size() - k;
+      break;
+    }
+    if (!isValidUtf8(std::string_view(buffer).substr(0, cut))) return false;
+    buffer.erase(0, cut);
+  }
+  return isValidUtf8(buffer);
+}
+
 std::optional<std::string> readTextFile(const std::string& path) {
   auto bytes = readFileBytes(path);
   if (!bytes) return std::nullopt;

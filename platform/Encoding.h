@@ -10,6 +10,9 @@
 namespace platform {
 
 bool isValidUtf8(std::string_view bytes);
+// The same test over a whole file, read in blocks; false when the file
+// cannot be read.
+bool isValidUtf8File(const std::string& path);
 // Conversions through iconv; characters that cannot be converted become "?".
 std::string cp932ToUtf8(std::string_view bytes);
 std::string utf8ToCp932(std::string_view text);

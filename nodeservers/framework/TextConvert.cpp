@@ -85,4 +85,9 @@ std::vector<std::string> splitAt(std::string_view text, char separator) {
   }
 }
 
+std::string spreadsheetText(const std::string& text) {
+  if (!text.empty() && (text[0] == '=' || text[0] == '\'')) return "'" + text;
+  return text;
+}
+
 }  // namespace framework

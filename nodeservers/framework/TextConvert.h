@@ -21,4 +21,10 @@ std::optional<bool> parseBool(std::string_view text);
 // texts; the empty text gives one empty text).  No quoting, no trimming.
 std::vector<std::string> splitAt(std::string_view text, char separator);
 
+// The cell value that puts a table's text into a spreadsheet as that text: a
+// text the spreadsheet would run as a formula ("=...") or whose leading
+// apostrophe it would take as the text prefix gets an apostrophe in front.
+// Data never becomes a formula in the user's workbook.
+std::string spreadsheetText(const std::string& text);
+
 }  // namespace framework

@@ -2,7 +2,10 @@
 // ProjectMover: moves the projects of a previous installation, kept as
 // "<root>/GUI/Users/default/プロジェクト.a.b.pr0", into the nested folders
 // "<root>/Users/default/プロジェクト/a/b.pr0" of the current layout, after
-// unpacking the default user tree from "<root>/Users/default.tar".
+// unpacking the default user tree from "<root>/Users/default.tar".  Nothing
+// already in the current tree is overwritten: a file of the archive that
+// differs from the one there is named and left unpacked, a project whose
+// target exists is named and left where it is.
 #include <ostream>
 #include <string>
 

@@ -2,8 +2,10 @@
 #include "nodeservers/sheetbridge/StepHelpers.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/TextConvert.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -36,6 +38,60 @@ ObjectPtr worksheet(const std::string& name) {
   } catch (...) {
     return nullptr;
   }
+}
+
+// A field of a comma-separated file that the spreadsheet would run as a
+// formula, taken out of the file (1-based row and column).
+struct HeldCell {
+  int32_t row, col;
+  std::string text;
+};
+
+bool startsFormula(const std::string& line) { return (!line.empty() && line[0] == '=') || line.find(",=") != std::string::npos; }
+
+// Empties every field of the file that begins with "=" and gives them back,
+// so that the spreadsheet opening the file runs none of them; they are
+// written into the sheet as text afterwards.
+std::vector<HeldCell> holdFormulaTexts(const std::string& csvPath) {
+  std::vector<HeldCell> held;
+  std::string line;
+  {
+    std::ifstream in(csvPath, std::ios::binary);
+    bool any = false;
+    while (!any && std::getline(in, line)) any = startsFormula(line);
+    if (!any) return held;
+  }
+  const std::string work = csvPath + ".held";
+  {
+    std::ifstream in(csvPath, std::ios::binary);
+    std::ofstream out(work, std::ios::binary | std::ios::trunc);
+    for (int32_t row = 1; std::getline(in, line); ++row) {
+      if (startsFormula(line)) {
+        const bool cr = line.back() == '\r';
+        if (cr) line.pop_back();
+        auto fields = framework::splitAt(line, ',');
+        line.clear();
+        for (size_t c = 0; c < fields.size(); ++c) {
+          if (!fields[c].empty() && fields[c][0] == '=') {
+            held.push_back({row, static_cast<int32_t>(c) + 1, fields[c]});
+            fields[c].clear();
+          }
+          line += (c ? "," : "") + fields[c];
+        }
+        if (cr) line += '\r';
+      }
+      out << line << '\n';
+    }
+    out.flush();
+    if (!out) held.clear();
+  }
+  std::error_code ec;
+  if (!held.empty()) std::filesystem::rename(work, csvPath, ec);
+  if (held.empty() || ec) {
+    std::filesystem::remove(work, ec);
+    held.clear();
+  }
+  return held;
 }
 
 // The window of the open workbook in its application.  Calc keeps one
@@ -125,6 +181,7 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
     xlSheet.reset();
     xlSheet = worksheet(names[i]);
     if (!xlSheet) return missingSheetText(names[i]);
+    const std::vector<HeldCell> held = holdFormulaTexts(csvPaths[i]);
     ObjectPtr csvBook;
     passOver([&] { csvBook = object(automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(csvPaths[i])))); });
     passOver([&] {
@@ -132,6 +189,11 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
       automation::call(object(automation::get(from, "Cells")), "Copy",
                        Args{automation::get(xlSheet, "Cells", {Variant(int32_t{1}), Variant(int32_t{1})})});
     });
+    for (const HeldCell& cell : held)
+      passOver([&] {
+        automation::put(object(automation::get(xlSheet, "Cells", {Variant(cell.row), Variant(cell.col)})), "Value",
+                        Variant(framework::spreadsheetText(cell.text)));
+      });
     passOver([&] { automation::put(xlSheet, "Visible", Variant(true)); });
     passOver([&] { automation::put(csvBook, "Saved", Variant(true)); });
     passOver([&] { automation::call(csvBook, "Close"); });

@@ -9,6 +9,7 @@
 #include "nodeservers/framework/MatrixData.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
+#include "nodeservers/framework/TextConvert.h"
 #include "nodeservers/framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"
@@ -136,7 +137,8 @@ bool clsStart::run() {
   std::vector<MatrixData> tables(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) tables[static_cast<size_t>(i)].initFromCsvFile(textPaths[static_cast<size_t>(i)]);
 
-  // Cell by cell: Cells, its default member (r, c), and the cell's Value.
+  // Cell by cell: Cells, its default member (r, c), and the cell's Value; a
+  // text that would run as a formula is written as text.
   for (int32_t i = 1; i <= n; ++i) {
     const MatrixData& table = tables[static_cast<size_t>(i - 1)];
     const ObjectPtr& ws = sheets[static_cast<size_t>(i)];
@@ -145,7 +147,7 @@ bool clsStart::run() {
         skipping([&] {
           ObjectPtr cells = object(automation::call(ws, "Cells"));
           ObjectPtr cell = object(automation::call(cells, "_Default", {Variant(r), Variant(c)}));
-          automation::put(cell, "Value", Variant(table.getData(r, c)));
+          automation::put(cell, "Value", Variant(framework::spreadsheetText(table.getData(r, c))));
         });
   }
 

@@ -49,7 +49,11 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
 bool replacePage(const std::string& page, const std::string& tempFile, const std::vector<std::string>& lines) {
   const std::string work = tempFile.empty() ? page + ".work" : tempFile;
   if (!writeLines(work, lines)) return false;
+  // The page goes before the rename: renamed over an existing file, the
+  // file system would write each page out at once (slow over many pages),
+  // and a page is a scratch file that its table can give again.
   std::error_code ec;
+  fs::remove(page, ec);
   fs::rename(work, page, ec);
   if (!ec) return true;
   // Another file system: copy, then drop the work file.
@@ -78,6 +82,23 @@ bool editPages(const std::string& tempFile, const std::vector<std::string>& page
   return ok;
 }
 
+bool cp932Holds(const std::string& text) { return platform::cp932ToUtf8(platform::utf8ToCp932(text)) == text; }
+
+// The first character of UTF-8 lines that CP932 cannot hold exactly.
+std::string firstUnwritable(const std::string& lines) {
+  for (const auto& line : platform::splitLines(lines)) {
+    if (cp932Holds(line)) continue;
+    for (size_t i = 0; i < line.size();) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      const std::string ch = line.substr(i, n);
+      if (!cp932Holds(ch)) return ch;
+      i += n;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::vector<std::string> splitCells(const std::string& line) {
@@ -95,6 +116,20 @@ std::vector<std::string> splitCells(const std::string& line) {
 }
 
 void fitCells(std::vector<std::string>& cells, size_t n) { cells.resize(n); }
+
+bool pageArguments(const std::vector<std::string>& args, std::vector<std::string>& pages) {
+  for (const auto& arg : args) {
+    if (arg.empty() || arg[0] != '@') {
+      pages.push_back(arg);
+      continue;
+    }
+    std::vector<std::string> listed;
+    if (!readLines(arg.substr(1), listed)) return false;
+    for (auto& path : listed)
+      if (!path.empty()) pages.push_back(std::move(path));
+  }
+  return true;
+}
 
 bool parseInteger(const std::string& text, int64_t& value) {
   const std::string t = platform::trimSpace(text);
@@ -215,21 +250,38 @@ bool dropColumns(int64_t first, int64_t end, const std::string& tempFile, const 
   });
 }
 
-bool joinPages(const std::string& dest, const std::vector<std::string>& pages) {
+bool joinPages(const std::string& dest, const std::vector<std::string>& pages, bool cp932, std::string* unwritable) {
   const std::string work = dest + ".joining";
+  auto fail = [&work](std::ofstream& out) {
+    out.close();
+    std::error_code ec;
+    fs::remove(work, ec);
+    return false;
+  };
   {
     std::ofstream out(work, std::ios::binary | std::ios::trunc);
     if (!out) return false;
+    // Lines gather into blocks that are converted and written together.
+    std::string block;
+    auto put = [&](bool last) {
+      if (block.size() < (1u << 20) && !last) return true;
+      if (cp932) {
+        std::string bytes = platform::utf8ToCp932(block);
+        if (platform::cp932ToUtf8(bytes) != block) {  // a character CP932 lacks
+          if (unwritable) *unwritable = firstUnwritable(block);
+          return false;
+        }
+        block.swap(bytes);
+      }
+      out << block;
+      block.clear();
+      return true;
+    };
     bool first = true;
     std::string line;
     for (const auto& page : pages) {
       std::ifstream in(page, std::ios::binary);
-      if (!in) {
-        out.close();
-        std::error_code ec;
-        fs::remove(work, ec);
-        return false;
-      }
+      if (!in) return fail(out);
       bool headerLine = true;
       while (std::getline(in, line)) {
         dropCr(line);
@@ -238,17 +290,15 @@ bool joinPages(const std::string& dest, const std::vector<std::string>& pages) {
           continue;
         }
         headerLine = false;
-        out << line << "\r\n";
+        block += line;
+        block += "\r\n";
+        if (!put(false)) return fail(out);
       }
       first = false;
     }
+    if (!put(true)) return fail(out);
     out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(work, ec);
-      return false;
-    }
+    if (!out) return fail(out);
   }
   std::error_code ec;
   fs::rename(work, dest, ec);

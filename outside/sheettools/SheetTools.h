@@ -46,11 +46,20 @@ bool spliceColumn(const std::string& name, int64_t pos, const std::string& tempF
 bool dropColumns(int64_t first, int64_t end, const std::string& tempFile, const std::vector<std::string>& pages);
 // Writes the pages into one table: the first page whole, the later ones
 // without their header line.  The file is written beside dest and renamed
-// over it, so a failed join leaves dest as it was.
-bool joinPages(const std::string& dest, const std::vector<std::string>& pages);
+// over it, so a failed join leaves dest as it was.  With cp932 the table is
+// written in CP932; a text CP932 cannot hold exactly fails the join (dest
+// kept) and is given in `unwritable` when asked for.
+bool joinPages(const std::string& dest, const std::vector<std::string>& pages, bool cp932 = false,
+               std::string* unwritable = nullptr);
 // True when the joined pages hold the same lines as the file (line ends
 // aside); false when a file cannot be read.
 bool sameAsJoined(const std::string& file, const std::vector<std::string>& pages);
+
+// The page files of a program's command line, in order: an argument names a
+// page file, or, beginning with "@", a list file holding page file paths one
+// a line (long page lists do not fit a command line).  False when a list file
+// cannot be read.
+bool pageArguments(const std::vector<std::string>& args, std::vector<std::string>& pages);
 
 // Integer argument of the programs: blanks around it allowed; false when it
 // is no integer.

@@ -288,6 +288,18 @@ Variant CalcSheet::cell(int row, int col) const {
   }
 }
 
+std::string CalcSheet::formula(int row, int col) const {
+  impl_->book->impl().check();
+  if (row < 1 || col < 1) throw Error(kSpreadsheetError, "Application-defined or object-defined error");
+  try {
+    auto cell = impl_->sheet->getCellByPosition(col - 1, row - 1);
+    if (cell->getType() != css::table::CellContentType_FORMULA) return "";
+    return str(cell->getFormula());
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+}
+
 namespace {
 // A formula that names a sheet ("=$In.A1", "='My data'.B$2"): a "." after a
 // name or a quoted name, before a cell address; text in double quotes does
@@ -552,6 +564,48 @@ std::pair<int, int> CalcBook::activeCell() const {
   return {1, 1};
 }
 
+namespace {
+
+// Calc's errors of a formula that does not compile (as opposed to one that
+// computes an error value, like #DIV/0! or #N/A), with Calc's words for them.
+const char* compileError(sal_Int32 code) {
+  switch (code) {
+    case 501: return "Invalid character";
+    case 504: return "Error in parameter list";
+    case 507: return "Missing pair";
+    case 508: return "Missing bracket";
+    case 509: return "Missing operator";
+    case 510: return "Missing variable";
+    case 511: return "Missing variable";
+    case 512: return "Formula overflow";
+    case 520: return "Internal syntactical error";
+    default: return nullptr;
+  }
+}
+
+// A cell as it was before a write, to be put back when the write fails.
+struct SavedCell {
+  Reference<css::table::XCell> cell;
+  Reference<css::sheet::XCellRangeData> data;
+  bool formula = false;
+  rtl::OUString text;
+  Sequence<Sequence<Any>> value;
+
+  SavedCell(const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col) {
+    cell = sheet->getCellByPosition(col - 1, row - 1);
+    data.set(sheet->getCellRangeByPosition(col - 1, row - 1, col - 1, row - 1), UNO_QUERY_THROW);
+    formula = cell->getType() == css::table::CellContentType_FORMULA;
+    if (formula) text = cell->getFormula();
+    else value = data->getDataArray();
+  }
+  void restore() {
+    if (formula) cell->setFormula(text);
+    else data->setDataArray(value);
+  }
+};
+
+}  // namespace
+
 void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
   impl_->check();
   if (cells.empty()) return;
@@ -596,7 +650,10 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
           double number = 0;
           if (w.value.type() == VarType::String) {
             const std::string text = w.value.toString();
-            if (text.size() > 1 && text[0] == '=') {
+            if (!text.empty() && text[0] == '\'') {
+              // The apostrophe prefix: the rest is text as it stands.
+              items[c] <<= str(text.substr(1));
+            } else if (text.size() > 1 && text[0] == '=') {
               formulas.emplace_back(&w, str(calcFormula(text)));
               items[c] <<= rtl::OUString();
             } else if (readsAsNumber(text, number)) {
@@ -615,11 +672,23 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
         }
         rows[k - r] = line;
       }
+      std::vector<SavedCell> before;
+      for (const auto& f : formulas) before.emplace_back(sheet, f.first->row, f.first->col);
       Reference<css::sheet::XCellRangeData> range(
           sheet->getCellRangeByPosition(runs[r].col0 - 1, runs[r].row - 1, runs[r].col1 - 1, runs[end - 1].row - 1),
           UNO_QUERY_THROW);
       range->setDataArray(block);
-      for (const auto& [w, formula] : formulas) sheet->getCellByPosition(w->col - 1, w->row - 1)->setFormula(formula);
+      for (size_t f = 0; f < formulas.size(); ++f) {
+        auto cell = before[f].cell;
+        cell->setFormula(formulas[f].second);
+        // A text that is no formula fails the write, as typing it would; the
+        // cell, and those whose formulas were still to come, stay as they were.
+        if (const char* reason = compileError(cell->getError())) {
+          const std::string shown = str(Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->getString());
+          for (size_t k = f; k < formulas.size(); ++k) before[k].restore();
+          fail("The formula " + formulas[f].first->value.toString() + " is not valid: " + shown + " (" + reason + ")");
+        }
+      }
       r = end;
     }
   } catch (const css::uno::Exception& e) {

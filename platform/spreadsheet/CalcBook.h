@@ -30,6 +30,9 @@ class CalcSheet {
   int index() const;
   // Cell values: numbers are doubles, texts strings; an empty cell is Empty.
   automation::Variant cell(int row, int col) const;
+  // The formula of a cell as Calc writes it ("=SUM(A1;B1)"); "" when the
+  // cell holds no formula.
+  std::string formula(int row, int col) const;
   // Copies the used cells, formulas included, to `to` starting at row/col.
   void copyCellsTo(CalcSheet& to, int row, int col) const;
   // Empties every cell (values, texts, formulas and notes).
@@ -80,7 +83,9 @@ class CalcBook {
 
   // Writes cells of one sheet; runs of neighbouring cells go to Calc as one
   // block.  A text starting with "=" is a formula (Excel's comma-separated
-  // arguments), a text that reads as a number is that number.
+  // arguments), a text that reads as a number is that number, and a text
+  // starting with an apostrophe is the rest as text.  A formula that does not
+  // compile throws with Calc's reason and leaves its cell as it was.
   void write(CalcSheet& sheet, std::vector<CellWrite> cells);
 
   void calculate();

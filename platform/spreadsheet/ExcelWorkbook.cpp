@@ -216,6 +216,16 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
   auto write = [this](const Variant& v) {
     if (row_ == 0) throw Error(kSpreadsheetError, "The value of every cell cannot be set as one");
     if (v.isObject() || v.isArray()) throw Error(automation::kTypeMismatch, "Type mismatch");
+    if (v.type() == automation::VarType::String) {
+      const std::string text = v.toString();
+      if (text.size() > 1 && text[0] == '=') {
+        // A formula is written at once, so that one that does not compile
+        // fails this call.
+        flushWrites();
+        sheet_->book().write(*sheet_, {CellWrite{row_, col_, v}});
+        return;
+      }
+    }
     queueWrite(sheet_, row_, col_, v);
   };
   property("Value", read, write);
@@ -243,6 +253,8 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
       sheet_->copyCellsTo(*dest->sheet_, row, col);
     } else {
       Variant v = sheet_->cell(row_, col_);
+      // A text stays text ("=1+1" or "007" is not read again as typed in).
+      if (v.type() == VarType::String) v = Variant("'" + v.toString());
       dest->sheet_->book().write(*dest->sheet_, {CellWrite{row, col, v}});
     }
     return Variant(true);

@@ -20,6 +20,8 @@
 #include "datasheet/DataSheetGui.h"
 #include "datasheet/SheetPages.h"
 #include "execution/MethodRun.h"
+#include "outside/sheettools/SheetTools.h"
+#include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
@@ -369,6 +371,122 @@ TEST_F(DataSheetTest, SaveBackJoinsThePagesAndEmptyCellsStayEmpty) {
   EXPECT_EQ(callsOf("fileDup").size(), 1u);
   EXPECT_EQ(readFile("copy.csv"), saved);
   EXPECT_EQ(Module1::lastSaveFolder, fs::current_path().string());
+}
+
+TEST_F(DataSheetTest, SavingKeepsTheHeaderShownOnALaterPage) {
+  writeFile("t.csv", makeTable(3 * 8999, 3));
+  open("t.csv", true);
+  ASSERT_EQ(window->pageCount(), 3);
+  window->selectPage(3);
+  auto& g = grid();
+  shell::menuPopper() = [](const std::string&) {};
+  g.onMouseDown(Qt::RightButton, g.ColWidth(0) + 30, g.RowHeight(0) / 2);
+  answerInput("renamed");
+  shell::pickMenuItem("mnuEditColName", "mnuEditColNameEdit");
+  ASSERT_EQ(g.text(0, 1), "renamed");
+
+  window->mnuSaveUwagaki_Click();
+  const std::string saved = readFile("t.csv");
+  EXPECT_EQ(saved.substr(0, 22), "renamed,h2,h3\r\n11,12,1");
+  EXPECT_EQ(lineCount(saved), 26998u);
+  // The CSV copy carries it too, and the saved table counts as unchanged.
+  platform::setModalResponder([](QDialog& d) {
+    if (auto* f = qobject_cast<QFileDialog*>(&d)) f->selectFile(QString::fromStdString(fs::absolute("copy.csv").string()));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  window->mnuSave_Click();
+  EXPECT_EQ(readFile("copy.csv"), saved);
+  window->close();
+  settle();
+  EXPECT_TRUE(window.isNull());
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(DataSheetTest, ACp932SheetIsSavedBackInCp932) {
+  const std::string table = "番号,氏名,所属\r\n1,山田太郎,営業部\r\n2,ｶﾀｶﾅ～①,総務課\r\n3,髙橋,ＡＢＣ\r\n";
+  const std::string bytes = platform::utf8ToCp932(table);
+  ASSERT_FALSE(platform::isValidUtf8(bytes));
+  writeFile("sjis.csv", bytes);
+  open("sjis.csv", true);
+  EXPECT_EQ(grid().text(0, 2), "氏名");
+  EXPECT_EQ(grid().text(2, 2), "ｶﾀｶﾅ～①");
+  window->mnuSaveUwagaki_Click();
+  EXPECT_EQ(readFile("sjis.csv"), bytes);  // byte for byte
+
+  grid().setText(1, 3, "開発部");
+  window->mnuSaveUwagaki_Click();
+  std::string edited = table;
+  edited.replace(edited.find("営業部"), std::string("営業部").size(), "開発部");
+  EXPECT_EQ(readFile("sjis.csv"), platform::utf8ToCp932(edited));
+  EXPECT_TRUE(boxes.texts().empty());
+
+  // A character CP932 lacks: the table is kept whole in UTF-8, and the user
+  // is told which character made the change.
+  grid().setText(3, 2, "𠮷野");
+  window->mnuSaveUwagaki_Click();
+  const std::string saved = readFile("sjis.csv");
+  EXPECT_TRUE(platform::isValidUtf8(saved));
+  EXPECT_NE(saved.find("\r\n3,𠮷野,ＡＢＣ\r\n"), std::string::npos);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_NE(boxes.texts()[0].find("「𠮷」"), std::string::npos) << boxes.texts()[0];
+  EXPECT_NE(boxes.texts()[0].find("UTF-8"), std::string::npos);
+}
+
+// A table of 30,000 pages: sheetCut is run in this process with one row a
+// page; the column programs run for real and get the pages in a list file.
+TEST_F(DataSheetTest, ColumnProgramsReachThirtyThousandPages) {
+  constexpr int kPages = 30000;
+  sheetpages::programRunner() = [this](const std::vector<std::string>& argv) {
+    calls.push_back(argv);
+    if (fs::path(argv[0]).filename() == "sheetCut") {
+      auto par = platform::readTextLines(argv[1]).value();
+      par[1] = "1";
+      fs::remove(argv[1]);
+      platform::writeTextLines(argv[1], par);
+      return sheettools::runSheetCut(argv[1], argv[4]);
+    }
+    auto saved = std::move(sheetpages::programRunner());
+    const int code = sheetpages::runProgram(argv);
+    sheetpages::programRunner() = std::move(saved);
+    return code;
+  };
+  writeFile("t.csv", makeTable(kPages, 4));
+  open("t.csv");
+  ASSERT_EQ(window->pageCount(), kPages);
+  const auto pages = sheetpages::pageFiles(window->pageBase(), kPages);
+  auto& g = grid();
+
+  g.selectBlock(1, 2, 1, 3);  // columns 2 and 3
+  window->mnuDSC_Click();
+  answerInput("new");
+  g.selectBlock(1, 2, 1, 2);  // before column 2
+  window->mnuInsertC_Click();
+  for (const char* program : {"colDrop", "colSplice"}) {
+    const auto run = callsOf(program);
+    ASSERT_EQ(run.size(), 1u) << program;
+    ASSERT_EQ(run[0].size(), 5u) << program;
+    EXPECT_EQ(run[0][4][0], '@') << program;
+    EXPECT_FALSE(fs::exists(run[0][4].substr(1))) << "the list file is removed";
+  }
+  for (int page : {1, 2, 15000, kPages}) {
+    const int64_t r = page;
+    EXPECT_EQ(readFile(pages[page - 1]), "h1,new,h4\r\n" + std::to_string(r * 10 + 1) + ",," + std::to_string(r * 10 + 4) +
+                                             "\r\n")
+        << page;
+  }
+
+  // The CSV copy through fileDup holds every page.
+  platform::setModalResponder([](QDialog& d) {
+    if (auto* f = qobject_cast<QFileDialog*>(&d)) f->selectFile(QString::fromStdString(fs::absolute("copy.csv").string()));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  window->mnuSave_Click();
+  ASSERT_EQ(callsOf("fileDup").size(), 1u);
+  EXPECT_EQ(callsOf("fileDup")[0].size(), 3u);
+  const std::string copy = readFile("copy.csv");
+  EXPECT_EQ(lineCount(copy), static_cast<size_t>(kPages) + 1);
+  EXPECT_EQ(copy.substr(0, 21), "h1,new,h4\r\n11,,14\r\n21");
+  EXPECT_EQ(copy.substr(copy.size() - 18), "\r\n300001,,300004\r\n");
 }
 
 TEST_F(DataSheetTest, CloseQuestionOnlyAfterAChange) {

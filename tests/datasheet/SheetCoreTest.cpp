@@ -223,6 +223,27 @@ TEST(SheetTools, ColumnProgramsAndJoin) {
   EXPECT_FALSE(fs::exists("cols/x.csv"));
 }
 
+TEST(SheetTools, PageListFilesAndCp932Joins) {
+  testsupport::freshFolder("list");
+  writeFile("list/pages.txt", "list/2\nlist/3\n\n");
+  std::vector<std::string> pages;
+  ASSERT_TRUE(sheettools::pageArguments({"list/1", "@list/pages.txt", "list/4"}, pages));
+  EXPECT_EQ(pages, (std::vector<std::string>{"list/1", "list/2", "list/3", "list/4"}));
+  EXPECT_FALSE(sheettools::pageArguments({"@list/missing.txt"}, pages));
+
+  writeFile("list/1", "名前,値\r\n東京,1\r\n");
+  writeFile("list/2", "名前,値\r\n大阪,2\r\n");
+  ASSERT_TRUE(sheettools::joinPages("list/sjis.csv", {"list/1", "list/2"}, true));
+  EXPECT_EQ(readFile("list/sjis.csv"), platform::utf8ToCp932("名前,値\r\n東京,1\r\n大阪,2\r\n"));
+  // A character CP932 lacks fails the join and leaves the file as it was.
+  writeFile("list/2", "名前,値\r\n𠮷,2\r\n");
+  std::string unwritable;
+  EXPECT_FALSE(sheettools::joinPages("list/sjis.csv", {"list/1", "list/2"}, true, &unwritable));
+  EXPECT_EQ(unwritable, "𠮷");
+  EXPECT_EQ(readFile("list/sjis.csv"), platform::utf8ToCp932("名前,値\r\n東京,1\r\n大阪,2\r\n"));
+  EXPECT_FALSE(fs::exists("list/sjis.csv.joining"));
+}
+
 TEST(AttributeFile, GuessReadCheckWrite) {
   const std::string dir = testsupport::freshFolder("atr");
   writeFile(dir + "/sales.csv", "id,amount,name\r\n1,,\"a,b\"\r\n2,2.5,x\r\n");

@@ -140,6 +140,26 @@ TEST_F(SpreadsheetNodeTest, TheShownApplicationIsReusedAndAClosedOneStartsFromTh
   EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
 }
 
+TEST_F(SpreadsheetNodeTest, DataThatLooksLikeAFormulaArrivesAsText) {
+  const std::string link = "=HYPERLINK(\"https://example.com/\")";
+  giveText(first, "name,=amount\r\n=1+1," + link + "\r\n'x,=not a formula?\r\n");
+  ASSERT_TRUE(run()) << testing::PrintToString(messages);
+  const std::string copy = root + "/copy.ods";
+  sheetNode->excelApp()->saveFirstWorkbookCopyAs(copy);
+  auto saved = spreadsheet::CalcBook::open(copy, false);
+  auto sheet = saved->sheet(names[0]);
+  ASSERT_TRUE(sheet);
+  struct Case {
+    int row, col;
+    std::string text;
+  } cases[] = {{1, 2, "=amount"}, {2, 1, "=1+1"}, {2, 2, link}, {3, 1, "'x"}, {3, 2, "=not a formula?"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sheet->cell(c.row, c.col), Variant(c.text)) << c.row << "," << c.col;
+    EXPECT_EQ(sheet->formula(c.row, c.col), "") << c.row << "," << c.col;
+  }
+  saved->close();
+}
+
 TEST_F(SpreadsheetNodeTest, AFailedStartPrintsTheMessageAndLeavesNothingRunning) {
   // The last input's worksheet is the first one set up: a name Calc refuses
   // for a sheet fails the start.

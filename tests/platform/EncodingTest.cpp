@@ -18,6 +18,27 @@ TEST(Encoding, Cp932AndUtf8FilesReadTheSame) {
   EXPECT_EQ(cp932ToUtf8(sjis), utf8);
 }
 
+TEST(Encoding, WholeFileUtf8TestAcrossItsReadBlocks) {
+  // Characters of 2, 3 and 4 bytes placed across the 1 MiB read block, and a
+  // fault in a later block.
+  for (const std::string ch : {"é", "日", "𠮷"}) {
+    for (size_t before = (1u << 20) - 3; before <= (1u << 20); ++before) {
+      std::string text(before, 'a');
+      text += ch + "b";
+      writeFileBytes("big.txt", text);
+      EXPECT_TRUE(isValidUtf8File("big.txt")) << ch << " at " << before;
+      text.erase(before + 1, 1);  // the character cut short
+      writeFileBytes("big.txt", text);
+      EXPECT_FALSE(isValidUtf8File("big.txt")) << ch << " at " << before;
+    }
+  }
+  writeFileBytes("big.txt", std::string(3u << 20, 'a') + utf8ToCp932("データ"));
+  EXPECT_FALSE(isValidUtf8File("big.txt"));
+  writeFileBytes("big.txt", "");
+  EXPECT_TRUE(isValidUtf8File("big.txt"));
+  EXPECT_FALSE(isValidUtf8File("no-such-file.txt"));
+}
+
 TEST(Encoding, ByteOrderMarkIsDropped) {
   EXPECT_EQ(decodeText("\xEF\xBB\xBF" "abc"), "abc");
 }

@@ -91,6 +91,35 @@ TEST(ProjectMover, AnExistingTargetIsSkippedAndNamed) {
   EXPECT_TRUE(fs::exists(users / "プロジェクト" / "b.pr0" / "projDefFile.txt"));
 }
 
+TEST(ProjectMover, ASecondRunKeepsWhatTheUserChanged) {
+  const fs::path root = makeRoot("again", {"プロジェクト.a.pr0"}, "プロジェクト/packed.pr0");
+  std::ostringstream err;
+  ASSERT_EQ(projectmover::run(root.string(), err), 0) << err.str();
+  const fs::path users = root / "Users" / "default";
+  touch(users / "readme.txt", "edited by the user");
+  touch(users / "プロジェクト" / "a.pr0" / "projDefFile.txt", "edited project");
+  fs::remove(users / "プロジェクト" / "packed.pr0" / "projDefFile.txt");
+  touch(root / "GUI" / "Users" / "default" / "プロジェクト.b.pr0" / "projDefFile.txt", "b");
+
+  err.str("");
+  EXPECT_EQ(projectmover::run(root.string(), err), 1);
+  EXPECT_EQ(contents(users / "readme.txt"), "edited by the user");
+  EXPECT_EQ(contents(users / "プロジェクト" / "a.pr0" / "projDefFile.txt"), "edited project");
+  // The clash is named; a file that is missing comes back from the archive;
+  // the new previous project still moves.
+  EXPECT_NE(err.str().find((users / "readme.txt").string() + " exists"), std::string::npos) << err.str();
+  EXPECT_EQ(contents(users / "プロジェクト" / "packed.pr0" / "projDefFile.txt"), "packed");
+  EXPECT_EQ(contents(users / "プロジェクト" / "b.pr0" / "projDefFile.txt"), "b");
+  // Nothing of the unpacking is left beside the tree.
+  for (const auto& entry : fs::directory_iterator(root / "Users"))
+    EXPECT_TRUE(entry.path().filename() == "default" || entry.path().filename() == "default.tar") << entry.path();
+
+  // Unchanged files are no clash: a third run names nothing.
+  touch(users / "readme.txt", "x");
+  err.str("");
+  EXPECT_EQ(projectmover::run(root.string(), err), 0) << err.str();
+}
+
 TEST(ProjectMover, MissingPiecesAreReportedAndTheMovesGoOn) {
   const fs::path root = makeRoot("no archive", {"プロジェクト.c.pr0"});
   fs::remove(root / "Users" / "default.tar");

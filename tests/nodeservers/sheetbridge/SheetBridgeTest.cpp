@@ -19,6 +19,7 @@
 #include "nodeservers/sheetbridge/modExcel.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/spreadsheet/CalcBook.h"
 #include "tests/nodeservers/sheetbridge/SheetBridgeFixture.h"
 #include "tests/support/CalcTestEnvironment.h"
 #include "tests/support/NodeRunTestKit.h"
@@ -144,6 +145,32 @@ TEST_F(LinkRun, InputsFillSheetsTheMacroRunsAndRecalculatedSheetsComeBack) {
   Variant dsp;
   EXPECT_TRUE(node.getResult(dsp));
   EXPECT_EQ(dsp.array().items, (std::vector<Variant>{Variant(int32_t{0}), Variant(int32_t{0})}));
+}
+
+TEST_F(LinkRun, DataThatLooksLikeAFormulaArrivesAsText) {
+  const std::string book = copyBook();
+  const std::string in = work + "/in.qdt", out = work + "/out.qdt";
+  const std::string link = "=HYPERLINK(\"https://example.com/\")";
+  makeQdt("t,=u\r\n=1+1," + link + "\r\n'x,=not a formula?\r\n", in);
+  const std::string info = writeInfo("qelNode7.Out.ifo", book, "", "In", "Out");
+  sheetbridge::clsStart node;
+  ASSERT_TRUE(load(node, writeProperty(commandFolder()), info, {in}, {out}));
+  node.run();
+
+  // The workbook was saved with the inputs in: every such cell is its text.
+  auto saved = spreadsheet::CalcBook::open(book, false);
+  auto sheet = saved->sheet("In");
+  ASSERT_TRUE(sheet);
+  struct Case {
+    int row, col;
+    std::string text;
+  } cases[] = {{1, 2, "=u"}, {2, 1, "=1+1"}, {2, 2, link}, {3, 1, "'x"}, {3, 2, "=not a formula?"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sheet->cell(c.row, c.col), Variant(c.text)) << c.row << "," << c.col;
+    EXPECT_EQ(sheet->formula(c.row, c.col), "") << c.row << "," << c.col;
+  }
+  EXPECT_EQ(sheet->cell(1, 1), Variant("t"));
+  saved->close();
 }
 
 TEST_F(LinkRun, TheUsersApplicationKeepsItsWorkbookOrLosesOnlyOurs) {

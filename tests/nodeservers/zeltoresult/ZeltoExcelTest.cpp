@@ -177,6 +177,40 @@ TEST_F(ExcelRun, EveryInputBecomesASheetOfAWorkbookLeftOpen) {
   book->close();
 }
 
+TEST_F(ExcelRun, DataThatLooksLikeAFormulaArrivesAsText) {
+  const std::string link = "=HYPERLINK(\"https://example.com/\")";
+  const std::string table = dirs.work + "/qelNode4.f.csv";
+  writeFile(table, "a,=b\r\n=1+1," + link + "\r\n'x,=not a formula?\r\n");
+  auto node = createServer(ZeltoExcel::kProgId);
+  automation::put(node, "dllRunNode", Variant(kit.server()));
+  ASSERT_TRUE(load(node, dirs.propertyFile, {table}));
+  ASSERT_TRUE(automation::call(node, "run").toBool());
+  automation::call(node, "disconnection");
+  node.reset();
+
+  // The spreadsheet application's own program may still be busy.
+  auto book = openBook({"f"});
+  for (int i = 0; i < 1000 && !book; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    book = openBook({"f"});
+  }
+  ASSERT_TRUE(book);
+  const std::string path = dirs.root + "/f.ods";
+  std::filesystem::remove(path);
+  book->saveCopyAs(path);
+  book->close();
+  auto saved = spreadsheet::CalcBook::open(path, false);
+  struct Case {
+    int row, col;
+    std::string text;
+  } cases[] = {{1, 2, "=b"}, {2, 1, "=1+1"}, {2, 2, link}, {3, 1, "'x"}, {3, 2, "=not a formula?"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(saved->sheet(0)->cell(c.row, c.col), Variant(c.text)) << c.row << "," << c.col;
+    EXPECT_EQ(saved->sheet(0)->formula(c.row, c.col), "") << c.row << "," << c.col;
+  }
+  saved->close();
+}
+
 TEST_F(ExcelRun, NoSpreadsheetApplication) {
   auto node = std::make_shared<ZeltoExcel::clsStart>();
   writeFile(dirs.work + "/a.b.csv", "h\r\n1\r\n");

@@ -118,6 +118,55 @@ TEST_F(CalcApplicationTest, CellWritesArriveAsTheirKindsAndFormulasFollowTheirCe
   EXPECT_DOUBLE_EQ(value(ws, 2, 2).toDouble(), 17.0);
 }
 
+TEST_F(CalcApplicationTest, ATextThatIsNoFormulaFailsAndTheApostropheKeepsText) {
+  ObjectPtr book = addBook();
+  ObjectPtr ws = sheet(book, 1);
+  setCell(ws, 1, 1, 4.0);
+  setCell(ws, 2, 1, "before");
+  // As typed in: a text that does not compile is refused with Calc's reason
+  // and the cell keeps what it held.
+  for (const char* text : {"=not a formula?", "=1 2", "=1+", "=)", "=ROUND()"}) {
+    try {
+      setCell(ws, 2, 1, text);
+      ADD_FAILURE() << text << " was stored";
+    } catch (const automation::Error& e) {
+      EXPECT_EQ(e.number(), 1004) << text;
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << std::string(e.what());
+      EXPECT_NE(std::string(e.what()).find("Err:5"), std::string::npos) << std::string(e.what());
+    }
+    EXPECT_EQ(value(ws, 2, 1), Variant("before")) << text;
+  }
+  // Formulas that compute an error value are formulas all the same.
+  setCell(ws, 3, 1, "=1/0");
+  setCell(ws, 4, 1, "=NA()");
+  setCell(ws, 9, 1, "=SQRT(-1)");
+  setCell(ws, 10, 1, "=\"a\"+1");
+  setCell(ws, 11, 1, "=nosuchname");
+  setCell(ws, 5, 1, "=HYPERLINK(\"https://example.com/\",\"link\")");
+  // The apostrophe prefix: the rest is text, whatever it looks like.
+  setCell(ws, 6, 1, "'=1+1");
+  setCell(ws, 7, 1, "'007");
+  setCell(ws, 8, 1, "''quoted");
+  EXPECT_EQ(value(ws, 5, 1), Variant("link"));
+  EXPECT_EQ(value(ws, 6, 1), Variant("=1+1"));
+  EXPECT_EQ(value(ws, 7, 1), Variant("007"));
+  EXPECT_EQ(value(ws, 8, 1), Variant("'quoted"));
+
+  const std::string path = scratch("formulas.ods");
+  fs::remove(path);
+  automation::call(book, "SaveAs", Args().add("Filename", path));
+  automation::call(book, "Close", Args().add("SaveChanges", false));
+  auto saved = spreadsheet::CalcBook::open(path, false);
+  auto s = saved->sheet(0);
+  EXPECT_EQ(s->formula(3, 1), "=1/0");
+  EXPECT_EQ(s->formula(4, 1), "=NA()");
+  EXPECT_EQ(s->formula(11, 1), "=nosuchname");
+  EXPECT_EQ(s->formula(2, 1), "");
+  EXPECT_EQ(s->formula(6, 1), "");
+  EXPECT_EQ(s->cell(6, 1), Variant("=1+1"));
+  saved->close();
+}
+
 TEST_F(CalcApplicationTest, SavesAsXlsAndReopens) {
   ObjectPtr book = addBook();
   ObjectPtr ws = sheet(book, 1);
