@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
@@ -69,15 +68,16 @@ automation::ObjectPtr LoopInfo::getARowPick() {
 }
 
 void LoopInfo::releaseRowPick() {
+  namespace proc = platform::process;
+  const long pid = rowPick_ ? automation::serverProcessId(rowPick_) : 0;
   if (rowPick_) automation::tryCall(rowPick_, "disconnection");
   rowPick_.reset();
-  namespace proc = platform::process;
-  for (int i = 0; i < 10; ++i) {
-    const auto pid = proc::findWindow(rowpick::kWindowTitle);
-    if (!pid || !proc::isRunning(*pid)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  proc::closeWindowByTitle(rowpick::kWindowTitle);
+  // The selector ends right after answering `disconnection`: wait for that end
+  // (generous, it is the process's own end and not a timer), and close it only
+  // when it did not go, or when an earlier one is still about.
+  if (pid > 0) proc::wait(pid, std::chrono::seconds(10));
+  const auto left = proc::findWindow(rowpick::kWindowTitle);
+  if (left && proc::isRunning(*left)) proc::closeWindowByTitle(rowpick::kWindowTitle);
 }
 
 std::string LoopInfo::addTempFileName() {
