@@ -2,6 +2,7 @@
 // What every learner of the kit shares: the learning node's "##" parameter
 // file, the columns read from a data sheet, the design matrix (numbers
 // standardised, categories one-hot) and the target (classes or a number).
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,6 +59,8 @@ struct RawColumn {
   int type = 0;  // 1 string, 2 integer, 3 real
   std::vector<double> numbers;
   std::vector<std::string> texts;
+  // A missing cell: NaN in a number column, an empty text in a string column.
+  bool missing(size_t row) const { return type == 1 ? texts[row].empty() : std::isnan(numbers[row]); }
 };
 // The column of that name; false when the sheet has none.
 bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out);

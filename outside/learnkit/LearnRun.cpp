@@ -357,6 +357,8 @@ void finishExport(RunOutcome& o, intptr_t* lngArgs, dslib::KbxRunStatus* status,
   }
   lngArgs[0] = reinterpret_cast<intptr_t>(o.scored.release());
   if (status) {
+    // A successful run's message tells what the run did besides its result.
+    if (!o.message.empty()) status->put_message(o.message.c_str());
     status->set_progress(100);
     status->report_timing(label);
     status->set_result(dslib::kResultSuccess);

@@ -26,7 +26,7 @@ enum class Learner { Knn, Nnet, Rbfn, Svm, DagSvm, Svr };
 
 struct RunOutcome {
   int code = 0;
-  std::string message;
+  std::string message;  // the reason of a failure; on success a note for the message window
   std::unique_ptr<dslib::DataSheet> scored;
 };
 

@@ -57,10 +57,6 @@ Stats statsOf(const Data& d, const std::vector<int>& rows) {
   return s;
 }
 
-bool isMissing(const learnkit::RawColumn& c, int r) {
-  return c.type == 1 ? c.texts[r].empty() : std::isnan(c.numbers[r]);
-}
-
 struct Split {
   double gain = 0;
   int input = -1;
@@ -146,7 +142,7 @@ void setCounts(Node& n, const Stats& s, bool isClass) {
 }
 
 bool passes(const Node& child, const learnkit::RawColumn& c, int r) {
-  if (isMissing(c, r)) return false;
+  if (c.missing(r)) return false;
   switch (child.test) {
     case Node::Test::AtMost: return c.numbers[r] <= child.cut;
     case Node::Test::Above: return c.numbers[r] > child.cut;
@@ -230,7 +226,7 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   d.hasTarget.assign(nRows, 0);
   std::vector<int> rows;
   for (size_t r = 0; r < nRows; ++r) {
-    if (isMissing(target, static_cast<int>(r))) continue;
+    if (target.missing(r)) continue;
     d.y[r] = d.isClass ? tree.target.classIndex(target.texts[r]) : target.numbers[r];
     d.hasTarget[r] = 1;
     rows.push_back(static_cast<int>(r));
