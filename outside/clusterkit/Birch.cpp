@@ -43,9 +43,12 @@ Cf cfOfRow(const Matrix& x, int row) {
 }
 
 double cfDistance(CfDistance m, const Cf& a, const Cf& b) {
+  // The centroids' difference as an expression: no temporary vectors in the
+  // tree's many comparisons.
+  const auto apart = a.ls / a.n - b.ls / b.n;
   switch (m) {
-    case CfDistance::D0: return (a.centroid() - b.centroid()).norm();
-    case CfDistance::D1: return (a.centroid() - b.centroid()).lpNorm<1>();
+    case CfDistance::D0: return apart.norm();
+    case CfDistance::D1: return apart.lpNorm<1>();
     case CfDistance::D2:
       return std::sqrt(std::max(0.0, (b.n * a.ss + a.n * b.ss - 2 * a.ls.dot(b.ls)) / (a.n * b.n)));
     case CfDistance::D3: {
@@ -53,7 +56,7 @@ double cfDistance(CfDistance m, const Cf& a, const Cf& b) {
       if (n <= 1) return 0;
       return std::sqrt(std::max(0.0, (2 * n * ss - 2 * (a.ls + b.ls).squaredNorm()) / (n * (n - 1))));
     }
-    case CfDistance::D4: return a.n * b.n / (a.n + b.n) * (a.centroid() - b.centroid()).squaredNorm();
+    case CfDistance::D4: return a.n * b.n / (a.n + b.n) * apart.squaredNorm();
     case CfDistance::Cosine: {
       const double nn = a.ls.norm() * b.ls.norm();
       return nn > 0 ? 1.0 - a.ls.dot(b.ls) / nn : 1.0;
@@ -213,12 +216,11 @@ double spreadOf(double n, double ss, double lsq) { return n <= 1 ? 0 : std::max(
 
 double mergeCost(CfDistance m, const Cf& a, const Cf& b) {
   const double weight = a.n * b.n / (a.n + b.n);
-  // Written out, without the temporaries of the centroids: the global step asks often.
   switch (m) {
     case CfDistance::D0:
-    case CfDistance::D4: return weight * (a.ls / a.n - b.ls / b.n).squaredNorm();
+    case CfDistance::D4: return cfDistance(CfDistance::D4, a, b);
     case CfDistance::D1: {
-      const double d = (a.ls / a.n - b.ls / b.n).lpNorm<1>();
+      const double d = cfDistance(m, a, b);
       return weight * d * d;
     }
     case CfDistance::D2: {
