@@ -219,10 +219,7 @@ double mergeCost(CfDistance m, const Cf& a, const Cf& b) {
   switch (m) {
     case CfDistance::D0:
     case CfDistance::D4: return cfDistance(CfDistance::D4, a, b);
-    case CfDistance::D1: {
-      const double d = cfDistance(m, a, b);
-      return weight * d * d;
-    }
+    case CfDistance::D1:
     case CfDistance::D2: {
       const double d = cfDistance(m, a, b);
       return weight * d * d;
