@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <nanoflann.hpp>
+
+#include "outside/clusterkit/RowSource.h"
 
 namespace clusterkit {
 
@@ -40,9 +43,12 @@ Cf cfOfRow(const Matrix& x, int row) {
 }
 
 double cfDistance(CfDistance m, const Cf& a, const Cf& b) {
+  // The centroids' difference as an expression: no temporary vectors in the
+  // tree's many comparisons.
+  const auto apart = a.ls / a.n - b.ls / b.n;
   switch (m) {
-    case CfDistance::D0: return (a.centroid() - b.centroid()).norm();
-    case CfDistance::D1: return (a.centroid() - b.centroid()).lpNorm<1>();
+    case CfDistance::D0: return apart.norm();
+    case CfDistance::D1: return apart.lpNorm<1>();
     case CfDistance::D2:
       return std::sqrt(std::max(0.0, (b.n * a.ss + a.n * b.ss - 2 * a.ls.dot(b.ls)) / (a.n * b.n)));
     case CfDistance::D3: {
@@ -50,7 +56,7 @@ double cfDistance(CfDistance m, const Cf& a, const Cf& b) {
       if (n <= 1) return 0;
       return std::sqrt(std::max(0.0, (2 * n * ss - 2 * (a.ls + b.ls).squaredNorm()) / (n * (n - 1))));
     }
-    case CfDistance::D4: return a.n * b.n / (a.n + b.n) * (a.centroid() - b.centroid()).squaredNorm();
+    case CfDistance::D4: return a.n * b.n / (a.n + b.n) * apart.squaredNorm();
     case CfDistance::Cosine: {
       const double nn = a.ls.norm() * b.ls.norm();
       return nn > 0 ? 1.0 - a.ls.dot(b.ls) / nn : 1.0;
@@ -90,8 +96,10 @@ class Tree {
     for (const auto& c : node.cf) s.add(c);
     return s;
   }
+  // The nearest entry; the first when no distance compares (an infinite or
+  // undefined one), -1 only for an empty node.
   int closest(const Node& node, const Cf& c) const {
-    int best = -1;
+    int best = node.cf.empty() ? -1 : 0;
     double bestD = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < node.cf.size(); ++i) {
       const double d = cfDistance(o_.distance, node.cf[i], c);
@@ -198,6 +206,35 @@ std::vector<Cf> buildLeafEntries(const Matrix& x, BirchOptions& options) {
   return out;
 }
 
+namespace {
+
+// n D3² / 2 of an entry of n rows, linear sum with the squared norm lsq and
+// square sum ss: its sum of squared pairwise distances over n - 1.
+double spreadOf(double n, double ss, double lsq) { return n <= 1 ? 0 : std::max(0.0, n * ss - lsq) / (n - 1); }
+
+}  // namespace
+
+double mergeCost(CfDistance m, const Cf& a, const Cf& b) {
+  const double weight = a.n * b.n / (a.n + b.n);
+  switch (m) {
+    case CfDistance::D0:
+    case CfDistance::D4: return cfDistance(CfDistance::D4, a, b);
+    case CfDistance::D1:
+    case CfDistance::D2: {
+      const double d = cfDistance(m, a, b);
+      return weight * d * d;
+    }
+    case CfDistance::D3: {
+      const double la = a.ls.squaredNorm(), lb = b.ls.squaredNorm();
+      return spreadOf(a.n + b.n, a.ss + b.ss, la + lb + 2 * a.ls.dot(b.ls)) - spreadOf(a.n, a.ss, la) -
+             spreadOf(b.n, b.ss, lb);
+    }
+    // One minus the cosine is half the squared distance of the unit directions.
+    case CfDistance::Cosine: return weight * cfDistance(m, a, b);
+  }
+  return 0;
+}
+
 std::vector<std::vector<int>> mergeEntries(const std::vector<Cf>& entries, int k, CfDistance m) {
   const int n = static_cast<int>(entries.size());
   std::vector<Cf> cf = entries;
@@ -211,8 +248,8 @@ std::vector<std::vector<int>> mergeEntries(const std::vector<Cf>& entries, int k
     nearestD[i] = std::numeric_limits<double>::infinity();
     for (int j = 0; j < n; ++j) {
       if (j == i || !alive[j]) continue;
-      const double d = cfDistance(m, cf[i], cf[j]);
-      if (d < nearestD[i]) nearestD[i] = d, nearest[i] = j;
+      const double d = mergeCost(m, cf[i], cf[j]);
+      if (d < nearestD[i] || nearest[i] < 0) nearestD[i] = d, nearest[i] = j;
     }
   };
   for (int i = 0; i < n; ++i) refresh(i);
@@ -231,7 +268,7 @@ std::vector<std::vector<int>> mergeEntries(const std::vector<Cf>& entries, int k
     // The merged entry may now be nearest to others.
     for (int i = 0; i < n; ++i) {
       if (!alive[i] || i == a) continue;
-      const double d = cfDistance(m, cf[i], cf[a]);
+      const double d = mergeCost(m, cf[i], cf[a]);
       if (d < nearestD[i]) nearestD[i] = d, nearest[i] = a;
     }
   }
@@ -241,41 +278,66 @@ std::vector<std::vector<int>> mergeEntries(const std::vector<Cf>& entries, int k
   return out;
 }
 
+namespace {
+
+// The group of each row: the group of its nearest leaf entry, nearness by the
+// centroids in the run's measure (cosine as the Euclidean distance of the
+// directions).  A k-d tree over the entries keeps this fast for many rows.
+std::vector<int> rowGroups(const Matrix& x, const std::vector<Cf>& leaves, const std::vector<int>& groupOf,
+                           CfDistance m) {
+  const int n = static_cast<int>(x.rows()), d = static_cast<int>(x.cols());
+  const bool cosine = m == CfDistance::Cosine;
+  Matrix centres(static_cast<Eigen::Index>(leaves.size()), d);
+  for (size_t e = 0; e < leaves.size(); ++e) centres.row(static_cast<Eigen::Index>(e)) = leaves[e].centroid().transpose();
+  auto direction = [](auto&& row) {
+    const double norm = row.norm();
+    if (norm > 0) row /= norm;
+  };
+  if (cosine)
+    for (Eigen::Index e = 0; e < centres.rows(); ++e) direction(centres.row(e));
+  std::vector<int> out(n, 0);
+  Eigen::RowVectorXd row(d);
+  auto search = [&](auto& tree) {
+    for (int r = 0; r < n; ++r) {
+      row = x.row(r);
+      if (cosine) direction(row);
+      size_t nearest = 0;
+      double dist = 0;
+      tree.knnSearch(row.data(), 1, &nearest, &dist);
+      out[r] = groupOf[nearest];
+    }
+  };
+  const RowSource source{centres};
+  if (m == CfDistance::D1) {
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, RowSource>, RowSource, -1, size_t> tree(
+        d, source, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    search(tree);
+  } else {
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Adaptor<double, RowSource>, RowSource, -1, size_t> tree(
+        d, source, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    search(tree);
+  }
+  return out;
+}
+
+}  // namespace
+
 BirchResult birch(const Matrix& x, BirchOptions options) {
   BirchResult res;
   res.leaves = buildLeafEntries(x, options);
   res.threshold = options.threshold;
   const auto groups = mergeEntries(res.leaves, options.clusters, options.distance);
-  const int k = static_cast<int>(groups.size()), d = static_cast<int>(x.cols()), n = static_cast<int>(x.rows());
+  const int k = static_cast<int>(groups.size()), d = static_cast<int>(x.cols());
   res.centres.resize(k, d);
+  std::vector<int> groupOf(res.leaves.size(), 0);
   for (int j = 0; j < k; ++j) {
     Cf c;
-    for (int e : groups[j]) c.add(res.leaves[e]);
+    for (int e : groups[j]) c.add(res.leaves[e]), groupOf[e] = j;
     res.centres.row(j) = c.centroid().transpose();
   }
-  // Refinement passes: nearest centre, then the centres to their rows' means.
-  const Metric metric = options.distance == CfDistance::D1       ? Metric::Manhattan
-                        : options.distance == CfDistance::Cosine ? Metric::Cosine
-                                                                 : Metric::Euclid;
-  res.cluster.assign(n, -1);
-  for (int pass = 0; pass < std::max(1, options.maxPasses); ++pass) {
-    bool changed = false;
-    for (int r = 0; r < n; ++r) {
-      int best = 0;
-      double bestD = std::numeric_limits<double>::infinity();
-      for (int j = 0; j < k; ++j) {
-        const double dist = distance(metric, &x(r, 0), &res.centres(j, 0), d);
-        if (dist < bestD) bestD = dist, best = j;
-      }
-      if (res.cluster[r] != best) res.cluster[r] = best, changed = true;
-    }
-    if (!changed) break;
-    Matrix sum = Matrix::Zero(k, d);
-    std::vector<int> count(k, 0);
-    for (int r = 0; r < n; ++r) sum.row(res.cluster[r]) += x.row(r), ++count[res.cluster[r]];
-    for (int j = 0; j < k; ++j)
-      if (count[j] > 0) res.centres.row(j) = sum.row(j) / count[j];
-  }
+  res.cluster = rowGroups(x, res.leaves, groupOf, options.distance);
   return res;
 }
 

@@ -1,5 +1,6 @@
 #include "outside/clusterkit/ClusterData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,24 +23,48 @@ std::string readClusterSpec(const std::string& path, ClusterSpec& spec) {
   return "";
 }
 
-std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x) {
+std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept) {
   std::vector<learnkit::RawColumn> raw;
   for (const auto& name : spec.columns) {
     learnkit::RawColumn c;
     if (!learnkit::readColumn(sheet, name, c)) return "対象列(" + name + ")がデータにありません。";
     raw.push_back(std::move(c));
   }
+  const int n = sheet.row_count();
+  if (n <= 0) return "データがありません。";
+  kept.clear();
+  for (int r = 0; r < n; ++r)
+    if (std::none_of(raw.begin(), raw.end(), [r](const learnkit::RawColumn& c) { return c.missing(r); }))
+      kept.push_back(r);
+  if (kept.empty()) return "対象列のすべての行に欠損値があります。";
+  // Only the complete rows: the encoder's means, deviations and levels are theirs.
+  if (static_cast<int>(kept.size()) < n)
+    for (auto& c : raw) {
+      if (c.type == dslib::kStringColumn) {
+        for (size_t i = 0; i < kept.size(); ++i) c.texts[i] = std::move(c.texts[kept[i]]);
+        c.texts.resize(kept.size());
+      } else {
+        for (size_t i = 0; i < kept.size(); ++i) c.numbers[i] = c.numbers[kept[i]];
+        c.numbers.resize(kept.size());
+      }
+    }
   learnkit::Encoder encoder;
   encoder.fit(raw);
   // Numbers are taken as read unless the node asks for z-scores.
   if (!spec.normalise)
     for (auto& c : encoder.columns) c.mean = 0, c.sd = 1;
   const std::vector<double> v = encoder.encode(raw);
-  const int n = sheet.row_count(), d = encoder.width();
-  if (n <= 0) return "データがありません。";
+  const int d = encoder.width();
   if (d <= 0) return "対象列に値がありません。";
-  x = Eigen::Map<const Matrix>(v.data(), n, d);
+  x = Eigen::Map<const Matrix>(v.data(), static_cast<Eigen::Index>(kept.size()), d);
   return "";
+}
+
+AddedColumn spreadOver(const AddedColumn& column, const std::vector<int>& kept, int rows) {
+  AddedColumn out{column.name, column.type,
+                  std::vector<double>(rows, column.type == dslib::kRealColumn ? std::nan("") : kNotClustered)};
+  for (size_t i = 0; i < kept.size(); ++i) out.values[kept[i]] = column.values[i];
+  return out;
 }
 
 bool wholeEntry(const ClusterSpec& spec, const std::string& name, int64_t min, int64_t& out) {

@@ -31,8 +31,11 @@ struct ClusterSpec : learnkit::SpecEntries {
 // Reads the parameter file; "" or why it cannot be used.
 std::string readClusterSpec(const std::string& path, ClusterSpec& spec);
 
-// The rows of the spec's columns from the sheet; "" or the reason.
-std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x);
+// The rows of the spec's columns from the sheet, leaving out every row with a
+// missing value (NaN, an empty text) in one of them, so that no missing value
+// enters a mean, a spread or a distance; `kept` gets the sheet row of each row
+// of x.  "" or the reason.
+std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept);
 
 // A whole-number entry at least `min`; false when it is not one.
 bool wholeEntry(const ClusterSpec& spec, const std::string& name, int64_t min, int64_t& out);
@@ -51,6 +54,12 @@ struct AddedColumn {
   int type = 2;  // 2 integer, 3 real
   std::vector<double> values;
 };
+// The value of a row left out of a run: NaN in a real column; an integer
+// column holds no missing value, so it takes kNotClustered.
+inline constexpr int kNotClustered = -1;
+// The column's values per kept row spread over all `rows` sheet rows, the
+// rows left out given the missing value of the column's type.
+AddedColumn spreadOver(const AddedColumn& column, const std::vector<int>& kept, int rows);
 // The input's rows (every column, string lists kept) followed by the added
 // columns; null when the sheet cannot be made.
 dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedColumn>& added, int64_t memoryMB);

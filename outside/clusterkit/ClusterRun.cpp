@@ -1,6 +1,7 @@
 #include "outside/clusterkit/ClusterRun.h"
 
 #include <functional>
+#include <string>
 
 #include "outside/clusterkit/Birch.h"
 #include "outside/clusterkit/KMeans.h"
@@ -16,22 +17,32 @@ namespace {
 
 // The frame of every run: the spec, the sheet, the rows; the method gives the
 // added columns or the reason it cannot run.
-RunOutcome runWith(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input,
-                   const std::function<std::string(const ClusterSpec&, const Matrix&, std::vector<AddedColumn>&)>& method) {
+// The method sees the rows of x and, for each, its sheet row (kept) among the
+// sheet's rows.
+using Method = std::function<std::string(const ClusterSpec& spec, const Matrix& x, const std::vector<int>& kept,
+                                         int rows, std::vector<AddedColumn>& out)>;
+
+RunOutcome runWith(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input, const Method& method) {
   ClusterSpec spec;
   std::string why = readClusterSpec(parameterFile, spec);
   if (!why.empty()) return failure(dslib::kResultParameterRead, why);
   std::unique_ptr<dslib::DataSheet> sheet = learnkit::inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
   if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
   Matrix x;
-  why = buildRows(*sheet, spec, x);
+  std::vector<int> kept;
+  why = buildRows(*sheet, spec, x, kept);
   if (!why.empty()) return failure(dslib::kResultInputRead, why);
   std::vector<AddedColumn> added;
-  why = method(spec, x, added);
+  const int rows = sheet->row_count();
+  why = method(spec, x, kept, rows, added);
   if (!why.empty()) return failure(dslib::kResultParameterContent, why);
+  for (auto& c : added) c = spreadOver(c, kept, rows);
   RunOutcome o;
   o.scored.reset(withColumns(*sheet, added, spec.memoryMB));
   if (!o.scored) return failure(dslib::kResultOutputWrite, "結果のデータシートを作れません。");
+  if (const int left = rows - static_cast<int>(kept.size()); left > 0)
+    o.message = "対象列に欠損値のある" + std::to_string(left) + "行はクラスタリングから除きました（" + kClusterColumn +
+                " = " + std::to_string(kNotClustered) + "）。";
   return o;
 }
 
@@ -45,20 +56,22 @@ AddedColumn clusterColumn(const std::vector<int>& cluster, int shift) {
 }  // namespace
 
 RunOutcome runKMeans(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input) {
-  return runWith(parameterFile, std::move(input), [](const ClusterSpec& spec, const Matrix& x, std::vector<AddedColumn>& out) {
+  return runWith(parameterFile, std::move(input), [](const ClusterSpec& spec, const Matrix& x, const std::vector<int>& kept, int rows,
+                                                   std::vector<AddedColumn>& out) {
     int64_t k = 0, passes = 0;
     KMeansDistance d;
     if (!wholeEntry(spec, "クラスターの数", 2, k)) return std::string("クラスターの数が正しくありません。");
     if (!wholeEntry(spec, "繰り返し最大数", 1, passes)) return std::string("繰り返し最大数が正しくありません。");
     if (!kmeansDistanceOf(spec.distance, d)) return "距離計算方法が正しくありません: " + spec.distance;
-    const KMeansResult r = kMeans(x, static_cast<int>(k), static_cast<int>(passes), d, seedEntry(spec));
+    const KMeansResult r = kMeans(x, static_cast<int>(k), static_cast<int>(passes), d, seedEntry(spec), kept, rows);
     out.push_back(clusterColumn(r.cluster, 1));
     return std::string();
   });
 }
 
 RunOutcome runOptics(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input) {
-  return runWith(parameterFile, std::move(input), [](const ClusterSpec& spec, const Matrix& x, std::vector<AddedColumn>& out) {
+  return runWith(parameterFile, std::move(input), [](const ClusterSpec& spec, const Matrix& x, const std::vector<int>&, int,
+                                                   std::vector<AddedColumn>& out) {
     double eps = 0, epsPrime = 0;
     int64_t minPts = 0;
     if (!numberEntry(spec, "近傍値", eps) || !(eps > 0)) return std::string("近傍値が正しくありません。");
@@ -88,15 +101,16 @@ RunOutcome runOptics(const std::string& parameterFile, std::unique_ptr<dslib::Da
 }
 
 RunOutcome runBirch(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input) {
-  return runWith(parameterFile, std::move(input), [](const ClusterSpec& spec, const Matrix& x, std::vector<AddedColumn>& out) {
+  return runWith(parameterFile, std::move(input), [](const ClusterSpec& spec, const Matrix& x, const std::vector<int>&, int,
+                                                   std::vector<AddedColumn>& out) {
     BirchOptions o;
     int64_t k = 0, passes = 0;
     if (!numberEntry(spec, "閾値", o.threshold) || o.threshold < 0) return std::string("閾値が正しくありません。");
     if (!wholeEntry(spec, "クラスターの数", 2, k)) return std::string("クラスターの数が正しくありません。");
+    // Checked as the dialog writes it; the method ends with its global step and makes no passes.
     if (!wholeEntry(spec, "繰り返し最大数", 1, passes)) return std::string("繰り返し最大数が正しくありません。");
     if (!cfDistanceOf(spec.distance, o.distance)) return "距離計算方法が正しくありません: " + spec.distance;
     o.clusters = static_cast<int>(k);
-    o.maxPasses = static_cast<int>(passes);
     out.push_back(clusterColumn(birch(x, o).cluster, 1));
     return std::string();
   });

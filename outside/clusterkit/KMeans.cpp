@@ -20,15 +20,20 @@ bool kmeansDistanceOf(const std::string& text, KMeansDistance& out) {
 
 namespace {
 
-// k distinct row numbers drawn by the generator (30-bit draws).
-std::vector<int> drawRows(int n, int k, uint32_t seed) {
+// k distinct rows of n drawn by the generator (30-bit draws) among the sheet
+// rows, each a row number of rowNumbers or, without them, of n.
+std::vector<int> drawRows(int n, int k, uint32_t seed, const std::vector<int>& rowNumbers, int sheetRows) {
+  const bool placed = !rowNumbers.empty();
+  const int range = placed ? std::max(sheetRows, rowNumbers.back() + 1) : n;
+  std::vector<int> rowAt(placed ? range : 0, -1);
+  for (int i = 0; placed && i < n; ++i) rowAt[rowNumbers[i]] = i;
   platform::CRand rng(seed);
   std::vector<int> picked;
   std::vector<char> taken(n, 0);
   while (static_cast<int>(picked.size()) < k) {
     const int64_t draw = (static_cast<int64_t>(rng.next()) << 15) | rng.next();
-    const int r = static_cast<int>(draw % n);
-    if (!taken[r]) taken[r] = 1, picked.push_back(r);
+    const int r = placed ? rowAt[draw % range] : static_cast<int>(draw % n);
+    if (r >= 0 && !taken[r]) taken[r] = 1, picked.push_back(r);
   }
   return picked;
 }
@@ -48,12 +53,14 @@ void medianCentre(const Matrix& x, const std::vector<int>& rows, double* centre)
 
 }  // namespace
 
-KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distance, uint32_t seed) {
+KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distance, uint32_t seed,
+                    const std::vector<int>& rowNumbers, int sheetRows) {
   const int n = static_cast<int>(x.rows()), d = static_cast<int>(x.cols());
   k = std::max(1, std::min(k, n));
   KMeansResult res;
   res.centres.resize(k, d);
-  const std::vector<int> start = drawRows(n, k, seed);
+  const std::vector<int> start =
+      drawRows(n, k, seed, static_cast<int>(rowNumbers.size()) == n ? rowNumbers : std::vector<int>(), sheetRows);
   for (int j = 0; j < k; ++j) res.centres.row(j) = x.row(start[j]);
   if (distance == KMeansDistance::Cosine)
     for (int j = 0; j < k; ++j)

@@ -23,8 +23,12 @@ struct KMeansResult {
   bool converged = false;
 };
 
-// k clusters of the rows (k at most the row count).
-KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distance, uint32_t seed);
+// k clusters of the rows (k at most the row count).  The starting rows are
+// drawn among `sheetRows` sheet rows, x's row i being sheet row rowNumbers[i]
+// (ascending; none: x's own rows), and a sheet row not in x is drawn again:
+// rows left out of x do not change which of the others start the clusters.
+KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distance, uint32_t seed,
+                    const std::vector<int>& rowNumbers = {}, int sheetRows = 0);
 
 // The within-cluster sum of squared Euclidean distances to each cluster's mean.
 double withinSumOfSquares(const Matrix& x, const std::vector<int>& cluster);

@@ -6,19 +6,11 @@
 #include <nanoflann.hpp>
 #include <queue>
 
+#include "outside/clusterkit/RowSource.h"
+
 namespace clusterkit {
 
 namespace {
-
-struct RowSource {
-  const Matrix& x;
-  size_t kdtree_get_point_count() const { return static_cast<size_t>(x.rows()); }
-  double kdtree_get_pt(size_t i, size_t dim) const { return x(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(dim)); }
-  template <class Box>
-  bool kdtree_get_bbox(Box&) const {
-    return false;
-  }
-};
 
 using Neighbours = std::vector<std::pair<size_t, double>>;  // row, distance
 using Query = std::function<void(int row, Neighbours& out)>;

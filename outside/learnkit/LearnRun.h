@@ -29,7 +29,7 @@ inline constexpr int kResultOutOfMemory = 124;
 
 struct RunOutcome {
   int code = 0;
-  std::string message;
+  std::string message;  // the reason of a failure; on success a note for the message window
   std::unique_ptr<dslib::DataSheet> scored;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <set>
@@ -45,17 +46,35 @@ bool subsetsFrequent(const std::vector<int>& candidate, const std::set<std::vect
   return true;
 }
 
+// Bytes of a small vector of n ints on the heap, with the allocator's share.
+int64_t vectorBytes(size_t n) { return static_cast<int64_t>(sizeof(std::vector<int>) + 4 * n + 32); }
+
+// A set kept in the answer (the answer vector may hold twice its size) with
+// its entry in the counts the rules look up, and a set of a level with its row
+// list and its place among the known sets.
+int64_t setBytes(size_t items) { return 2 * static_cast<int64_t>(sizeof(FrequentSet)) + 2 * vectorBytes(items) + 64; }
+int64_t levelBytes(size_t items, size_t rows) {
+  return 2 * static_cast<int64_t>(sizeof(LevelSet)) + 2 * vectorBytes(items) + vectorBytes(rows) + 64;
+}
+
 }  // namespace
 
 std::vector<FrequentSet> frequentSets(const Transactions& transactions, int itemCount, const Compatible& compatible,
-                                      int minCount, int maxLength) {
+                                      int minCount, int maxLength, Budget& budget) {
+  std::vector<FrequentSet> out;
+  int64_t listed = 0;
+  for (const auto& t : transactions) listed += static_cast<int64_t>(t.size());
+  if (!budget.pay(static_cast<int64_t>(itemCount) * vectorBytes(0) + 4 * listed)) return out;
   std::vector<RowList> itemRows(itemCount);
   for (size_t t = 0; t < transactions.size(); ++t)
     for (int item : transactions[t]) itemRows[item].push_back(static_cast<int>(t));
-  std::vector<FrequentSet> out;
   std::vector<LevelSet> level;
+  int64_t levelCost = 0;
   for (int i = 0; i < itemCount; ++i)
     if (static_cast<int>(itemRows[i].size()) >= minCount) {
+      const int64_t cost = levelBytes(1, itemRows[i].size());
+      if (!budget.pay(setBytes(1) + cost)) return out;
+      levelCost += cost;
       out.push_back({{i}, static_cast<int>(itemRows[i].size())});
       level.push_back({{i}, itemRows[i]});
     }
@@ -63,6 +82,7 @@ std::vector<FrequentSet> frequentSets(const Transactions& transactions, int item
     std::set<std::vector<int>> known;
     for (const auto& s : level) known.insert(s.items);
     std::vector<LevelSet> next;
+    int64_t nextCost = 0;
     for (size_t a = 0; a < level.size(); ++a) {
       for (size_t b = a + 1; b < level.size(); ++b) {
         const auto& x = level[a].items;
@@ -72,13 +92,23 @@ std::vector<FrequentSet> frequentSets(const Transactions& transactions, int item
         std::vector<int> candidate = x;
         candidate.push_back(y.back());
         if (!subsetsFrequent(candidate, known)) continue;
+        // The row list is at most the shorter of the two joined.
+        const size_t bound = std::min(level[a].rows.size(), itemRows[y.back()].size());
+        if (static_cast<int>(bound) < minCount) continue;
+        if (!budget.pay(vectorBytes(bound))) return out;
         RowList rows = intersect(level[a].rows, itemRows[y.back()]);
+        budget.refund(vectorBytes(bound));
         if (static_cast<int>(rows.size()) < minCount) continue;
+        const int64_t cost = levelBytes(k, rows.size());
+        if (!budget.pay(setBytes(k) + cost)) return out;
+        nextCost += cost;
         out.push_back({candidate, static_cast<int>(rows.size())});
         next.push_back({std::move(candidate), std::move(rows)});
       }
     }
     level = std::move(next);
+    budget.refund(levelCost);
+    levelCost = nextCost;
   }
   return out;
 }
@@ -99,18 +129,31 @@ bool Thresholds::passes(const RuleMeasures& m) const {
   return m.support >= support && m.confidence >= confidence && m.lift >= lift && m.conviction >= conviction;
 }
 
-std::vector<ItemRule> associationRules(const std::vector<FrequentSet>& sets, int n, const Thresholds& t) {
+int64_t ruleBytes(const std::vector<int>& items, const std::vector<int64_t>& itemBytes) {
+  // The rule with its two lists, in a vector that may hold twice its size.
+  int64_t bytes = 2 * static_cast<int64_t>(sizeof(ItemRule)) + 2 * vectorBytes(items.size());
+  for (int i : items) bytes += static_cast<size_t>(i) < itemBytes.size() ? itemBytes[i] : 0;
+  return bytes;
+}
+
+std::vector<ItemRule> associationRules(const std::vector<FrequentSet>& sets, int n, const Thresholds& t,
+                                       Budget& budget, const std::vector<int64_t>& itemBytes) {
+  std::vector<ItemRule> rules;
   std::map<std::vector<int>, int> counts;
   for (const auto& s : sets) counts[s.items] = s.count;
-  std::vector<ItemRule> rules;
   for (const auto& s : sets) {
     const size_t k = s.items.size();
     if (k < 2) continue;
+    // Rules are counted by a mask of the set's items: at most 31 of them.
+    if (k > 31) return budget.pay(INT64_MAX), rules;
+    const int64_t cost = ruleBytes(s.items, itemBytes);
     for (unsigned mask = 1; mask + 1 < (1u << k); ++mask) {
       ItemRule r;
       for (size_t i = 0; i < k; ++i) (mask & (1u << i) ? r.premise : r.conclusion).push_back(s.items[i]);
       r.measures = measuresOf(s.count, counts.at(r.premise), counts.at(r.conclusion), n);
-      if (t.passes(r.measures)) rules.push_back(std::move(r));
+      if (!t.passes(r.measures)) continue;
+      if (!budget.pay(cost)) return rules;
+      rules.push_back(std::move(r));
     }
   }
   std::stable_sort(rules.begin(), rules.end(), [](const ItemRule& a, const ItemRule& b) {

@@ -5,10 +5,31 @@
 // is frequent; each is counted by intersecting the row lists of the joined
 // set and the added item.  A set never holds two items the caller calls
 // related (an item and one of its ancestors).
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace rulemine {
+
+// The memory a miner may still take, in bytes.  Each part is paid for before
+// it is made; a part that does not fit is not made, and the budget stays
+// exceeded, so that the run is refused instead of building on.
+class Budget {
+ public:
+  explicit Budget(int64_t bytes) : left_(bytes) {}
+  bool pay(int64_t bytes) {
+    if (exceeded_ || bytes > left_) return exceeded_ = true, false;
+    left_ -= bytes;
+    return true;
+  }
+  // Bytes of parts given up again.
+  void refund(int64_t bytes) { left_ += bytes; }
+  bool exceeded() const { return exceeded_; }
+
+ private:
+  int64_t left_;
+  bool exceeded_ = false;
+};
 
 // Transactions: each a sorted list of distinct item ids (0 .. itemCount - 1).
 using Transactions = std::vector<std::vector<int>>;
@@ -25,9 +46,10 @@ struct FrequentSet {
 int minimumCount(double minSupportPercent, int n);
 
 // Every set of at most maxLength items held by at least minCount transactions,
-// level by level, each level in ascending order of its items.
+// level by level, each level in ascending order of its items.  Stops, with
+// the budget exceeded, at the first set or row list that does not fit.
 std::vector<FrequentSet> frequentSets(const Transactions& transactions, int itemCount, const Compatible& compatible,
-                                      int minCount, int maxLength);
+                                      int minCount, int maxLength, Budget& budget);
 
 struct RuleMeasures {
   double support = 0;     // percent of the transactions holding premise and conclusion
@@ -48,9 +70,15 @@ struct ItemRule {
   std::vector<int> premise, conclusion;
   RuleMeasures measures;
 };
+// What a kept rule costs: its own bytes and, per item, `itemBytes[item]` (what
+// the caller builds from it, such as the item's text in the answer).
+int64_t ruleBytes(const std::vector<int>& items, const std::vector<int64_t>& itemBytes);
+
 // Every rule A => B of a frequent set of two or more items (A, B non-empty,
 // disjoint, together the set) that meets the thresholds; ordered by support,
-// then confidence, descending.
-std::vector<ItemRule> associationRules(const std::vector<FrequentSet>& sets, int n, const Thresholds& t);
+// then confidence, descending.  Each kept rule is paid for by ruleBytes;
+// stops, with the budget exceeded, at the first that does not fit.
+std::vector<ItemRule> associationRules(const std::vector<FrequentSet>& sets, int n, const Thresholds& t,
+                                       Budget& budget, const std::vector<int64_t>& itemBytes);
 
 }  // namespace rulemine

@@ -94,19 +94,22 @@ std::string realText(double v) {
   return buffer;
 }
 
+// Each cell of a read column as text.
+std::vector<std::string> textsOf(learnkit::RawColumn& raw) {
+  if (raw.type == dslib::kStringColumn) return std::move(raw.texts);
+  std::vector<std::string> out;
+  out.reserve(raw.numbers.size());
+  for (double v : raw.numbers)
+    out.push_back(raw.type == dslib::kIntegerColumn ? std::to_string(static_cast<int64_t>(v)) : realText(v));
+  return out;
+}
+
 }  // namespace
 
 bool columnTexts(dslib::DataSheet& sheet, const std::string& name, std::vector<std::string>& out) {
   learnkit::RawColumn raw;
   if (!learnkit::readColumn(sheet, name, raw)) return false;
-  if (raw.type == dslib::kStringColumn) {
-    out = std::move(raw.texts);
-    return true;
-  }
-  out.clear();
-  out.reserve(raw.numbers.size());
-  for (double v : raw.numbers)
-    out.push_back(raw.type == dslib::kIntegerColumn ? std::to_string(static_cast<int64_t>(v)) : realText(v));
+  out = textsOf(raw);
   return true;
 }
 
@@ -211,24 +214,39 @@ std::vector<int> groupsOf(const std::vector<std::vector<std::string>>& keys, int
   return group;
 }
 
-std::string targetItems(dslib::DataSheet& sheet, ItemCatalog& catalog, std::vector<std::vector<int>>& items) {
+// Each target cell's item, -1 for a missing cell (an absent item).
+std::string targetItems(dslib::DataSheet& sheet, ItemCatalog& catalog, std::vector<std::vector<int>>& items,
+                        ReadNotes& notes) {
   for (int t = 0; t < catalog.targetCount(); ++t) {
-    std::vector<std::string> texts;
-    if (!columnTexts(sheet, catalog.columns()[t].name, texts)) return "入力データを読めません。";
+    learnkit::RawColumn raw;
+    if (!learnkit::readColumn(sheet, catalog.columns()[t].name, raw)) return "入力データを読めません。";
+    std::vector<bool> missing(raw.type == dslib::kStringColumn ? raw.texts.size() : raw.numbers.size());
+    for (size_t r = 0; r < missing.size(); ++r) missing[r] = raw.missing(r);
+    const std::vector<std::string> texts = textsOf(raw);
     items.emplace_back();
     items.back().reserve(texts.size());
-    for (const auto& v : texts) items.back().push_back(catalog.idOf(t, v));
+    for (size_t r = 0; r < texts.size(); ++r) {
+      if (missing[r]) ++notes.absentCells;
+      items.back().push_back(missing[r] ? -1 : catalog.idOf(t, texts[r]));
+    }
   }
   return "";
 }
 
 // The catalog bound to the sheet, each target cell's item and the key texts.
 std::string itemsAndKeys(dslib::DataSheet& sheet, const MiningSpec& spec, ItemCatalog& catalog,
-                         std::vector<std::vector<int>>& items, std::vector<std::vector<std::string>>& keys) {
+                         std::vector<std::vector<int>>& items, std::vector<std::vector<std::string>>& keys,
+                         ReadNotes& notes) {
   std::string why = catalog.bind(sheet, spec);
-  if (why.empty()) why = targetItems(sheet, catalog, items);
+  if (why.empty()) why = targetItems(sheet, catalog, items, notes);
   if (why.empty()) why = keyTexts(sheet, spec, keys);
   return why;
+}
+
+// The row's items of the target columns, absent ones left out.
+void addItems(const std::vector<std::vector<int>>& items, int row, std::vector<int>& to) {
+  for (const auto& column : items)
+    if (column[row] >= 0) to.push_back(column[row]);
 }
 
 void normalise(std::vector<int>& items) {
@@ -239,43 +257,41 @@ void normalise(std::vector<int>& items) {
 }  // namespace
 
 std::string readTransactions(dslib::DataSheet& sheet, const MiningSpec& spec, ItemCatalog& catalog,
-                             Transactions& out) {
+                             Transactions& out, ReadNotes& notes) {
   std::vector<std::vector<int>> items;
   std::vector<std::vector<std::string>> keys;
-  std::string why = itemsAndKeys(sheet, spec, catalog, items, keys);
+  std::string why = itemsAndKeys(sheet, spec, catalog, items, keys, notes);
   if (!why.empty()) return why;
   const int rows = sheet.row_count();
   int groups = rows;
   const std::vector<int> group = keys.empty() ? std::vector<int>() : groupsOf(keys, rows, groups);
   out.assign(groups, {});
-  for (int r = 0; r < rows; ++r) {
-    auto& t = out[keys.empty() ? r : group[r]];
-    for (const auto& column : items) t.push_back(column[r]);
-  }
+  for (int r = 0; r < rows; ++r) addItems(items, r, out[keys.empty() ? r : group[r]]);
   for (auto& t : out) normalise(t);
   return "";
 }
 
 std::string readSequences(dslib::DataSheet& sheet, const MiningSpec& spec, ItemCatalog& catalog,
-                          std::vector<Sequence>& out) {
+                          std::vector<Sequence>& out, ReadNotes& notes) {
   std::vector<std::vector<int>> items;
   std::vector<std::vector<std::string>> keys;
-  std::string why = itemsAndKeys(sheet, spec, catalog, items, keys);
+  std::string why = itemsAndKeys(sheet, spec, catalog, items, keys, notes);
   if (!why.empty()) return why;
-  std::vector<std::string> timeTexts;
-  std::vector<double> timeNumbers;
-  bool numeric = false;
-  if (!columnTexts(sheet, spec.time, timeTexts) || !columnNumbers(sheet, spec.time, timeNumbers, numeric))
-    return "時系列(" + spec.time + ")がデータにありません。";
+  learnkit::RawColumn time;
+  if (!learnkit::readColumn(sheet, spec.time, time)) return "時系列(" + spec.time + ")がデータにありません。";
+  const bool numeric = time.type != dslib::kStringColumn;
   const int rows = sheet.row_count();
   int groups = 0;
   const std::vector<int> group = groupsOf(keys, rows, groups);
   // Per sequence: the rows' time values in order, each with its items.
   std::vector<std::map<std::pair<double, std::string>, Element>> byTime(groups);
   for (int r = 0; r < rows; ++r) {
-    const std::pair<double, std::string> when{numeric ? timeNumbers[r] : 0.0, numeric ? "" : timeTexts[r]};
-    Element& e = byTime[group[r]][when];
-    for (const auto& column : items) e.push_back(column[r]);
+    if (time.missing(r)) {
+      ++notes.untimedRows;
+      continue;
+    }
+    const std::pair<double, std::string> when{numeric ? time.numbers[r] : 0.0, numeric ? "" : time.texts[r]};
+    addItems(items, r, byTime[group[r]][when]);
   }
   out.assign(groups, {});
   for (int g = 0; g < groups; ++g)
@@ -284,6 +300,19 @@ std::string readSequences(dslib::DataSheet& sheet, const MiningSpec& spec, ItemC
       out[g].push_back(std::move(e));
     }
   return "";
+}
+
+std::string ReadNotes::text() const {
+  std::string out;
+  if (absentCells > 0) out += "対象列の欠損値" + std::to_string(absentCells) + "個は項目なしとして扱いました。";
+  if (untimedRows > 0) out += "時系列に欠損値のある" + std::to_string(untimedRows) + "行は系列から除きました。";
+  return out;
+}
+
+std::vector<int64_t> itemTextBytes(const ItemCatalog& catalog, ItemLabel how) {
+  std::vector<int64_t> out(catalog.itemCount());
+  for (int i = 0; i < catalog.itemCount(); ++i) out[i] = 3 * (static_cast<int64_t>(catalog.label(i, how).size()) + 1);
+  return out;
 }
 
 dslib::DataSheet* makeRuleSheet(const std::vector<RuleRow>& rows, int64_t memoryMB) {

@@ -78,13 +78,27 @@ bool columnTexts(dslib::DataSheet& sheet, const std::string& name, std::vector<s
 // The numbers of a numeric column, or nothing for a string column.
 bool columnNumbers(dslib::DataSheet& sheet, const std::string& name, std::vector<double>& out, bool& numeric);
 
+// What the reading left out: a missing target cell (NaN, an empty text) is an
+// absent item, its row stays; a row whose time is missing has no place in its
+// sequence.
+struct ReadNotes {
+  int absentCells = 0;
+  int untimedRows = 0;
+  // The message telling of them; "" when nothing was left out.
+  std::string text() const;
+};
+
 // Rows as transactions: each row, or with keys the rows sharing every key value.
 std::string readTransactions(dslib::DataSheet& sheet, const MiningSpec& spec, ItemCatalog& catalog,
-                             Transactions& out);
+                             Transactions& out, ReadNotes& notes);
 // One sequence per key; an element holds the items of the rows sharing a time
 // value, ordered by the time column (numbers by value, texts by text).
 std::string readSequences(dslib::DataSheet& sheet, const MiningSpec& spec, ItemCatalog& catalog,
-                          std::vector<Sequence>& out);
+                          std::vector<Sequence>& out, ReadNotes& notes);
+
+// Per item the bytes its text adds to a rule of the answer: the text in the
+// rule's row and in the answer sheet's strings, with its separator.
+std::vector<int64_t> itemTextBytes(const ItemCatalog& catalog, ItemLabel how);
 
 // The answer sheet: "前提", "結論", "サポート(%)", "信頼度(%)", "Lift", "Conviction".
 struct RuleRow {

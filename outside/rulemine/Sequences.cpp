@@ -52,11 +52,17 @@ class Buckets {
 
 class Growth {
  public:
-  Growth(const std::vector<Sequence>& db, const Compatible& compatible, int minCount, int maxItems, int items)
-      : db_(db), compatible_(compatible), minCount_(minCount), maxItems_(maxItems), buckets_(items) {}
+  Growth(const std::vector<Sequence>& db, const Compatible& compatible, int minCount, int maxItems, int items,
+         Budget& budget)
+      : db_(db), compatible_(compatible), minCount_(minCount), maxItems_(maxItems), buckets_(items), budget_(budget) {}
 
   void grow(SequencePattern& pattern, int items, const Projections& projections) {
+    if (budget_.exceeded()) return;
     if (items > 0) {
+      // The pattern kept (in a vector that may hold twice its size) and its entry among the known counts.
+      const int64_t bytes = 3 * static_cast<int64_t>(sizeof(SequencePattern) + 32) +
+                            static_cast<int64_t>(pattern.elements.size()) * (sizeof(Element) + 32) * 2 + 8 * items;
+      if (!budget_.pay(bytes)) return;
       pattern.count = static_cast<int>(projections.size());
       out.push_back(pattern);
     }
@@ -98,17 +104,18 @@ class Growth {
   const Compatible& compatible_;
   int minCount_, maxItems_;
   Buckets buckets_;
+  Budget& budget_;
 };
 
 }  // namespace
 
 std::vector<SequencePattern> frequentSequences(const std::vector<Sequence>& db, const Compatible& compatible,
-                                               int minCount, int maxItems) {
+                                               int minCount, int maxItems, Budget& budget) {
   int items = 0;
   for (const auto& s : db)
     for (const auto& e : s)
       for (int x : e) items = std::max(items, x + 1);
-  Growth g(db, compatible, std::max(minCount, 1), maxItems, items);
+  Growth g(db, compatible, std::max(minCount, 1), maxItems, items, budget);
   Projections all;
   for (size_t i = 0; i < db.size(); ++i) all.push_back({static_cast<int>(i), {-1}});
   SequencePattern empty;
@@ -116,7 +123,8 @@ std::vector<SequencePattern> frequentSequences(const std::vector<Sequence>& db, 
   return std::move(g.out);
 }
 
-std::vector<SequenceRule> sequenceRules(const std::vector<SequencePattern>& patterns, int n, const Thresholds& t) {
+std::vector<SequenceRule> sequenceRules(const std::vector<SequencePattern>& patterns, int n, const Thresholds& t,
+                                        Budget& budget, const std::vector<int64_t>& itemBytes) {
   std::map<std::vector<Element>, int> counts;
   for (const auto& p : patterns) counts[p.elements] = p.count;
   std::vector<SequenceRule> rules;
@@ -126,7 +134,11 @@ std::vector<SequenceRule> sequenceRules(const std::vector<SequencePattern>& patt
     r.prefix.assign(p.elements.begin(), p.elements.end() - 1);
     r.last = p.elements.back();
     r.measures = measuresOf(p.count, counts.at(r.prefix), counts.at({r.last}), n);
-    if (t.passes(r.measures)) rules.push_back(std::move(r));
+    if (!t.passes(r.measures)) continue;
+    std::vector<int> items;
+    for (const auto& e : p.elements) items.insert(items.end(), e.begin(), e.end());
+    if (!budget.pay(ruleBytes(items, itemBytes))) break;
+    rules.push_back(std::move(r));
   }
   std::stable_sort(rules.begin(), rules.end(), [](const SequenceRule& a, const SequenceRule& b) {
     if (a.measures.support != b.measures.support) return a.measures.support > b.measures.support;

@@ -22,8 +22,10 @@ struct SequencePattern {
 };
 
 // Every pattern of at most maxItems items held by at least minCount sequences.
+// Each pattern is paid for before it is kept; the growth stops, with the
+// budget exceeded, at the first that does not fit.
 std::vector<SequencePattern> frequentSequences(const std::vector<Sequence>& db, const Compatible& compatible,
-                                               int minCount, int maxItems);
+                                               int minCount, int maxItems, Budget& budget);
 
 struct SequenceRule {
   std::vector<Element> prefix;
@@ -31,7 +33,10 @@ struct SequenceRule {
   RuleMeasures measures;  // lift and conviction against the last element alone
 };
 // "<prefix> => <last element>" for every pattern of two or more elements that
-// meets the thresholds; ordered by support, then confidence, descending.
-std::vector<SequenceRule> sequenceRules(const std::vector<SequencePattern>& patterns, int n, const Thresholds& t);
+// meets the thresholds; ordered by support, then confidence, descending.  Each
+// kept rule is paid for as ruleBytes of its items; stops, with the budget
+// exceeded, at the first that does not fit.
+std::vector<SequenceRule> sequenceRules(const std::vector<SequencePattern>& patterns, int n, const Thresholds& t,
+                                        Budget& budget, const std::vector<int64_t>& itemBytes);
 
 }  // namespace rulemine

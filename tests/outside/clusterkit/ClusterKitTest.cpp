@@ -242,27 +242,101 @@ TEST(ClusterKit, OpticsOrderingMatchesHandValuesOnALine) {
   EXPECT_EQ(clusterkit::extractClusters(o, 0.5), (std::vector<int>{0, 0, 0, 0}));
 }
 
-TEST(ClusterKit, BirchFindsSeparatedBlobsAndWithThresholdZeroEqualsKMeans) {
+namespace {
+
+// Ward's agglomeration of the rows, pair by pair, by the rise of the squared error.
+std::vector<int> wardOf(const clusterkit::Matrix& x, int k) {
+  std::vector<std::vector<int>> groups;
+  for (int r = 0; r < x.rows(); ++r) groups.push_back({r});
+  auto centre = [&](const std::vector<int>& g) {
+    Eigen::RowVectorXd c = Eigen::RowVectorXd::Zero(x.cols());
+    for (int r : g) c += x.row(r);
+    return Eigen::RowVectorXd(c / static_cast<double>(g.size()));
+  };
+  while (static_cast<int>(groups.size()) > k) {
+    size_t a = 0, b = 1;
+    double best = INFINITY;
+    for (size_t i = 0; i < groups.size(); ++i)
+      for (size_t j = i + 1; j < groups.size(); ++j) {
+        const double ni = groups[i].size(), nj = groups[j].size();
+        const double cost = ni * nj / (ni + nj) * (centre(groups[i]) - centre(groups[j])).squaredNorm();
+        if (cost < best) best = cost, a = i, b = j;
+      }
+    groups[a].insert(groups[a].end(), groups[b].begin(), groups[b].end());
+    groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(b));
+  }
+  std::vector<int> out(x.rows());
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (int r : groups[g]) out[r] = static_cast<int>(g);
+  return out;
+}
+
+}  // namespace
+
+TEST(ClusterKit, BirchFindsSeparatedBlobsAndWithThresholdZeroIsWardsClustering) {
   const Table t = blobs(50, 3);
-  for (const char* d : {"Euclid", "Manhattan", "Inter Cluster", "Intra Cluster", "Variance Increase"}) {
-    auto o = run("CfTree.so", "birch", "BIRCH", t,
+  for (const char* d : {"Euclid", "Manhattan", "Cosine", "Inter Cluster", "Intra Cluster", "Variance Increase"}) {
+    // Cosine sees directions: the blobs are moved away from the origin.
+    Table moved = t;
+    if (std::string(d) == "Cosine")
+      for (auto& r : moved.rows) r[0] = std::to_string(std::stod(r[0]) + 5), r[1] = std::to_string(std::stod(r[1]) + 5);
+    auto o = run("CfTree.so", "birch", "BIRCH", moved,
                  {"閾値=0.5", "クラスターの数=3", "繰り返し最大数=10", std::string("距離計算方法=") + d}, "x,y");
     ASSERT_EQ(o->result, "birch,0") << d;
     EXPECT_TRUE(samePartition(clusterColumn(*o->out[0]), groupsOf(t))) << d;
   }
-  // Threshold 0: every row its own leaf entry; the result is a k-means fixed
-  // point, here the iris optimum that k-means reaches.
+  // Threshold 0: every distinct row its own leaf entry; the global step by
+  // the rise of the squared error is Ward's clustering of the rows.
   const clusterkit::Matrix x = rowsOf(fisherIris(), 4);
   clusterkit::BirchOptions options;
   options.threshold = 0;
   options.clusters = 3;
-  options.distance = clusterkit::CfDistance::D4;
-  const clusterkit::BirchResult b = clusterkit::birch(x, options);
-  EXPECT_GE(b.leaves.size(), 140u);  // iris repeats a few rows
-  EXPECT_EQ(b.threshold, 0);
-  const clusterkit::KMeansResult k = clusterkit::kMeans(x, 3, 100, clusterkit::KMeansDistance::Euclid, 1);
-  EXPECT_TRUE(samePartition(b.cluster, k.cluster));
-  EXPECT_NEAR(clusterkit::withinSumOfSquares(x, b.cluster), 78.851, 0.005);
+  for (auto d : {clusterkit::CfDistance::D0, clusterkit::CfDistance::D4}) {
+    options.distance = d;
+    const clusterkit::BirchResult b = clusterkit::birch(x, options);
+    EXPECT_GE(b.leaves.size(), 140u);  // iris repeats a few rows
+    EXPECT_EQ(b.threshold, 0);
+    EXPECT_TRUE(samePartition(b.cluster, wardOf(x, 3)));
+  }
+}
+
+TEST(ClusterKit, BirchJoinsAFarOutlierToAClusterUnlessItIsOneOfTheClusters) {
+  // Two tight groups 10 apart and a row 20 away from both: three clusters
+  // keep the outlier alone (the data says so); two clusters give it to a
+  // group instead of joining both groups beside it.
+  Table t = blobs(40, 7);
+  t.rows.resize(80);
+  t.rows.push_back({"5", "20", "z"});
+  for (const char* d : {"Euclid", "Manhattan", "Inter Cluster", "Intra Cluster", "Variance Increase"}) {
+    auto two = run("CfTree.so", "birch", "BIRCH", t, {"閾値=0", "クラスターの数=2", "繰り返し最大数=1", std::string("距離計算方法=") + d}, "x,y");
+    ASSERT_EQ(two->result, "birch,0") << d;
+    std::map<int, int> sizes;
+    for (int c : clusterColumn(*two->out[0])) ++sizes[c];
+    ASSERT_EQ(sizes.size(), 2u) << d;
+    for (const auto& [c, n] : sizes) EXPECT_GE(n, 40) << d;
+    auto three = run("CfTree.so", "birch", "BIRCH", t, {"閾値=0", "クラスターの数=3", "繰り返し最大数=1", std::string("距離計算方法=") + d}, "x,y");
+    const std::vector<int> c = clusterColumn(*three->out[0]);
+    EXPECT_EQ(std::count(c.begin(), c.end(), c[80]), 1) << d;
+  }
+}
+
+TEST(ClusterKit, BirchSurvivesRowsWhoseDistancesAreUndefined) {
+  // The runs leave out NaN rows; the tree itself still takes rows whose
+  // distances compare with nothing (NaN, infinity) without a crash.
+  clusterkit::Matrix x = rowsOf(blobs(30, 2), 2);
+  x(3, 0) = NAN;
+  x(40, 1) = INFINITY;
+  x(41, 0) = -INFINITY;
+  clusterkit::BirchOptions options;
+  options.threshold = 0.5;
+  options.clusters = 3;
+  for (auto d : {clusterkit::CfDistance::D0, clusterkit::CfDistance::D1, clusterkit::CfDistance::D2,
+                 clusterkit::CfDistance::D3, clusterkit::CfDistance::D4, clusterkit::CfDistance::Cosine}) {
+    options.distance = d;
+    const clusterkit::BirchResult b = clusterkit::birch(x, options);
+    ASSERT_EQ(b.cluster.size(), 90u);
+    for (int c : b.cluster) EXPECT_TRUE(c >= 0 && c < 3);
+  }
 }
 
 TEST(ClusterKit, BirchRebuildsWithALargerThresholdWhenTheLeavesOverflow) {
