@@ -30,6 +30,7 @@ namespace iconclip {
 namespace {
 
 constexpr const char* kPositionsFile = "soutaiPos.csv";
+constexpr const char* kPasteFailed = "貼り付けに失敗しました。何も貼り付けていません。";
 
 using nodeservice::prtMessage;
 
@@ -247,7 +248,7 @@ void mnuPrjPaste(PrjFlow& f) {
     if (!nd->restoreFromFolder(nodeFolder(folder, k), newKey, true)) {
       pasted.push_back(nd);
       undoPaste();
-      prtMessage("貼り付けに失敗しました。何も貼り付けていません。");
+      prtMessage(kPasteFailed);
       return;
     }
     nd->setPrjFlow(&f);
@@ -257,6 +258,7 @@ void mnuPrjPaste(PrjFlow& f) {
     info.capType = static_cast<int16_t>(nd->capType);
     if (!iconcreate::makeNewIconWithFile(f, x0 + row.left, y0 + row.top, info, nd->capType, "", "", nd)) {
       undoPaste();
+      prtMessage(kPasteFailed);
       return;
     }
     oldKeys.push_back(row.oldKey);

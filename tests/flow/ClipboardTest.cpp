@@ -164,6 +164,8 @@ TEST_F(ClipboardTest, AFailedRestoreRemovesTheNodesPastedSoFar) {
   qelProject& pj = *g->getProject();
   for (int k = 1; k <= pj.nNode(); ++k) EXPECT_FALSE(pj.getNode(k)->isValid()) << k;
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(g->icon(k), nullptr) << k;
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "貼り付けに失敗しました。何も貼り付けていません。");
 }
 
 // Every file below the folders with its bytes (the clipboard left out).
