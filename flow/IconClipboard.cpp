@@ -30,6 +30,7 @@ namespace iconclip {
 namespace {
 
 constexpr const char* kPositionsFile = "soutaiPos.csv";
+constexpr const char* kPasteFailed = "貼り付けに失敗しました。何も貼り付けていません。";
 
 using nodeservice::prtMessage;
 
@@ -133,7 +134,12 @@ void copyIconsToClipboardFolder(PrjFlow& f, const std::vector<qelNode*>& nodes) 
   const std::string folder = Module1::makeUniqTempPath(clip, "");
   if (folder.empty()) return;
   initGS::setIconCopyFolder(folder);
-  writeCopiedIcons(f, folder, nodes);
+  if (!writeCopiedIcons(f, folder, nodes)) {
+    // A copy that is not whole is never pasted.
+    fs::remove_all(folder, ec);
+    initGS::setIconCopyFolder("");
+    prtMessage("アイコンをコピーできませんでした。");
+  }
 }
 
 bool writeCopiedIcons(PrjFlow& f, const std::string& folder, const std::vector<qelNode*>& nodes) {
@@ -146,7 +152,7 @@ bool writeCopiedIcons(PrjFlow& f, const std::string& folder, const std::vector<q
     qelNode* nd = nodes[i];
     const std::string dir = nodeFolder(folder, static_cast<int>(i + 1));
     fs::create_directories(dir, ec);
-    nd->dumpToFolder(dir);
+    if (!nd->dumpToFolder(dir)) return false;
     double left = nd->x, top = nd->y;
     if (UsrIcon* ic = f.icon(nd->key())) {
       left = ic->Left();
@@ -169,8 +175,7 @@ bool writeCopiedIcons(PrjFlow& f, const std::string& folder, const std::vector<q
     table.setData(row, 4, keyList(nodes[i]->getChildNode()));
     table.setData(row, 5, keyList(parentsOf(*nodes[i])));
   }
-  table.saveToFile(folder + "/" + kPositionsFile);
-  return true;
+  return table.saveToFile(folder + "/" + kPositionsFile);
 }
 
 // ---------------------------------------------------------------- paste
@@ -243,6 +248,7 @@ void mnuPrjPaste(PrjFlow& f) {
     if (!nd->restoreFromFolder(nodeFolder(folder, k), newKey, true)) {
       pasted.push_back(nd);
       undoPaste();
+      prtMessage(kPasteFailed);
       return;
     }
     nd->setPrjFlow(&f);
@@ -252,6 +258,7 @@ void mnuPrjPaste(PrjFlow& f) {
     info.capType = static_cast<int16_t>(nd->capType);
     if (!iconcreate::makeNewIconWithFile(f, x0 + row.left, y0 + row.top, info, nd->capType, "", "", nd)) {
       undoPaste();
+      prtMessage(kPasteFailed);
       return;
     }
     oldKeys.push_back(row.oldKey);
@@ -271,7 +278,15 @@ void mnuPrjPaste(PrjFlow& f) {
   f.EditFLG = true;
   iconcreate::RefreshIcon(f);
   f.reCreateAllArrow();
-  for (qelNode* nd : pasted) nd->funForgetResult(false, false);
+  // A pasted node keeps its results while every parent it had came along; one
+  // cut off from a parent forgets them, and its children theirs.
+  for (size_t i = 0; i < pasted.size(); ++i) {
+    const std::vector<int16_t>& parents = rows[i].parents;
+    const bool allCame = std::all_of(parents.begin(), parents.end(), [&](int16_t k) {
+      return std::find(oldKeys.begin(), oldKeys.end(), k) != oldKeys.end();
+    });
+    if (!allCame) pasted[i]->funForgetResult(false, false);
+  }
 }
 
 // ---------------------------------------------------------------- delete

@@ -108,9 +108,7 @@ PrjFlow* loadModuleProject(PrjFlow& f, qelNode& nd, const std::string& source, c
   PrjFlow* sub = newSubProjectWindow(f, nd);
   if (!sub) return nullptr;
   sub->mnuPrjFlowLoad(caption, source, &nd);
-  std::error_code ec;
-  fs::copy(source, nd.myNodeModulePathName(), fs::copy_options::recursive | fs::copy_options::overwrite_existing,
-           ec);
+  projectfolder::copyTree(source, nd.myNodeModulePathName());
   if (auto& srv = nodeServices().srvCopyFolder; srv && !Module2::isStandAlone()) srv(source, nd.myNodeModulePathName());
   sub->renamePrjWholePath(f, nd);
   return sub;
@@ -464,8 +462,7 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
         break;
       case 58:
         if (fs::is_directory(info.captionN, ec)) {
-          fs::copy(info.captionN, nd->myNodeModulePathName(),
-                   fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+          projectfolder::copyTree(info.captionN, nd->myNodeModulePathName());
           if (auto& srv = nodeServices().srvCopyFolder; srv && !Module2::isStandAlone())
             srv(info.captionN, nd->myNodeModulePathName());
         }

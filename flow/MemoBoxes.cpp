@@ -86,8 +86,9 @@ qelNode*& PrjFlow::memoNode(int i) { return m_memoNode.at(static_cast<size_t>(i)
 
 // ---------------------------------------------------------------- writing
 
-void PrjFlow::doExportMemoInfo() {
-  const std::string work = getWorkPath();
+void PrjFlow::doExportMemoInfo() { doExportMemoInfo(getWorkPath()); }
+
+void PrjFlow::doExportMemoInfo(const std::string& work) {
   if (work.empty()) return;
   std::ofstream list(work + kListFile, std::ios::binary | std::ios::trunc);
   std::error_code ec;

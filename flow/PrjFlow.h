@@ -143,8 +143,11 @@ class PrjFlow : public QWidget, public ProjectFlow {
   // The memos written to and read from the work folder (memoInfomation.txt
   // and memoItem<n>.rtf).
   void doExportMemoInfo();
+  // The memo list and texts written into another folder.
+  void doExportMemoInfo(const std::string& folder);
   void doImportMemoInfo();
   void saveMemos() override { doExportMemoInfo(); }
+  void saveMemosTo(const std::string& folder) override { doExportMemoInfo(folder); }
   void readMemos() override { doImportMemoInfo(); }
 
   // ---- arrows

@@ -42,12 +42,14 @@ class NodeFlowWindow {
     (void)x;
     (void)y;
   }
-  // Project name and folder as the save uses them, and the save itself
-  // (mnuPrjFlowSave); false when the project was not saved.
+  // Project name and folder as the save uses them.
   virtual std::string getPrjName() const { return ""; }
   virtual void setPrjPath(const std::string& path) { (void)path; }
-  virtual bool saveProject(bool showMessage) {
-    (void)showMessage;
+  // Writes the project as it stands, results included, into a new folder laid
+  // out as a saved project folder; the project's own folders are left as they
+  // are.  False when the copy is not whole.
+  virtual bool saveCopyTo(const std::string& folder) {
+    (void)folder;
     return false;
   }
 };

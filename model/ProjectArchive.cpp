@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "model/ArchivePaths.h"
 #include "model/CapType.h"
 #include "model/BatchFiles.h"
 #include "model/NodeServices.h"
@@ -70,11 +71,24 @@ bool moveFolder(const std::string& from, const std::string& to) {
   return true;
 }
 
+// A fresh private folder under systemTemp ("<prefix><pid>_<n>.tmp"; a
+// leftover one is swept at start-up), or "" when none could be made.
+std::string makePrivateFolder(const std::string& prefix) {
+  std::error_code ec;
+  fs::create_directories(initGS::systemTemp, ec);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = initGS::systemTemp + "/" + prefix + std::to_string(::getpid()) + "_" +
+                                  std::to_string(std::rand() % 1000000) + ".tmp";
+    if (fs::create_directory(candidate, ec)) return candidate;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string checkMembers(const std::string& archive,
                          const std::function<bool(const std::string& top)>& acceptTop,
-                         std::string& error) {
+                         std::string& error, std::string* link) {
   std::vector<tar11::Member> members;
   if (!tar11::list(archive, members, error)) return "";
   std::string top;
@@ -96,20 +110,14 @@ std::string checkMembers(const std::string& archive,
       error = "the top folder is no folder: " + m.name;
       return "";
     }
-    if (!m.symlink.empty() && (rest.empty() || !tar11::isSafeSymlink(rest, m.symlink))) {
-      error = "link leaves the top folder: " + m.name;
+    // The workbench writes no links, and one that looks harmless by its text
+    // may lead anywhere through another (a/b -> .., c -> a/b/../..).
+    if (!m.symlink.empty() || !m.hardlink.empty()) {
+      error = "link member: " + m.name;
+      if (link) *link = m.name;
       return "";
     }
-    if (!m.hardlink.empty()) {
-      const std::string target = withoutDotSlash(m.hardlink);
-      std::string targetTop, targetRest;
-      splitTop(target, targetTop, targetRest);
-      if (!tar11::isSafeMemberName(target) || targetTop != top || targetRest.empty()) {
-        error = "hard link leaves the top folder: " + m.name;
-        return "";
-      }
-    }
-    if (!m.isDirectory && !m.isRegular && m.symlink.empty() && m.hardlink.empty()) {
+    if (!m.isDirectory && !m.isRegular) {
       error = "special file: " + m.name;
       return "";
     }
@@ -133,17 +141,10 @@ bool runArchiver(const std::string& workingFolder, const std::vector<std::string
 Unpacked unpackChecked(const std::string& archive,
                        const std::function<bool(const std::string& top)>& acceptTop) {
   Unpacked u;
-  const std::string top = checkMembers(archive, acceptTop, u.error);
+  const std::string top = checkMembers(archive, acceptTop, u.error, &u.link);
   if (top.empty()) return u;
   std::error_code ec;
-  fs::create_directories(initGS::systemTemp, ec);
-  // A fresh private folder; a leftover "*.tmp" folder is swept at start-up.
-  std::string folder;
-  for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
-    const std::string candidate = initGS::systemTemp + "/unpack" + std::to_string(::getpid()) + "_" +
-                                  std::to_string(std::rand() % 1000000) + ".tmp";
-    if (fs::create_directory(candidate, ec)) folder = candidate;
-  }
+  const std::string folder = makePrivateFolder("unpack");
   if (folder.empty()) {
     u.error = "cannot make a private folder";
     return u;
@@ -187,6 +188,22 @@ bool packFolder(const std::string& folder, const std::string& archivePath) {
   fs::rename(temporary, target, ec);
   if (ec) fs::remove(temporary, ec);
   return !ec;
+}
+
+bool packProjectCopy(const std::string& projectFolder, const std::string& archivePath,
+                     const std::vector<std::string>& ownFolders) {
+  const std::string folder = makePrivateFolder("export");
+  if (folder.empty()) return false;
+  const fs::path source = fs::absolute(projectFolder).lexically_normal();
+  std::string name = source.filename().string();
+  if (name.empty()) name = source.parent_path().filename().string();
+  const std::string copy = folder + "/" + name;
+  // Data files are linked, not copied; a rewritten file is written anew.
+  const bool ok = projectfolder::linkOrCopyTree(projectFolder, copy) &&
+                  rewriteFolders(copy, ownFolders, kProjectFolderToken) && packFolder(copy, archivePath);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return ok;
 }
 
 bool placeProject(const std::string& unpackedFolder, const std::string& projectPath) {
@@ -280,6 +297,10 @@ std::string importProject(const std::string& archivePath) {
     return top == "aInternalBatchProc" || (top.size() > 4 && top.compare(top.size() - 4, 4, ".pr0") == 0);
   });
   if (hooks.showNotice) hooks.showNotice(false);
+  if (!u.link.empty()) {
+    platform::msgBox("プロジェクトファイルにリンク(" + u.link + ")が含まれているため、インポートできません。");
+    return "";
+  }
   if (!u) {
     platform::msgBox("エクスポートされたプロジェクトではありません。");
     platform::msgBox(initGS::systemTemp + "     \"" + initGS::systemCmd + "/tar11\" xvf \"" + archivePath +
@@ -324,6 +345,8 @@ std::string importProject(const std::string& archivePath) {
     if (open && hooks.closeProject) hooks.closeProject(treePath);
   }
   if (zelto) keepFilesFolder(name);
+  // Paths of the exporter's project folder name this one from now on.
+  projectarchive::rewriteFolders(u.topPath(), {projectarchive::kProjectFolderToken}, target);
   if (!projectarchive::placeProject(u.topPath(), target)) {
     platform::msgBox("プロジェクトフォルダ移動（" + u.topPath() + " <to> " + target + ")が失敗しました");
     projectarchive::discard(u);
@@ -356,9 +379,19 @@ bool exportProject(ProjectFlow& flow, const std::string& projectFolder, const st
     }
   }
   project->callAddonActiveXExport(flow);
+  // An archive holds no links: one would be refused by every import.
+  if (const std::string link = projectfolder::firstLinkIn(projectFolder); !link.empty()) {
+    platform::msgBox("プロジェクトフォルダにリンク(" + link + ")が含まれているため、エクスポートできません。");
+    return false;
+  }
   const bool batch = !published.empty();
   if (batch) writeBatchFiles(projectFolder, archivePath, published, flow);
-  const bool ok = packFolder(projectFolder, archivePath);
+  // The exporter's own folders do not travel: a token stands for them.
+  const std::string userRoot = initGS::systemUserRoot.empty() ? std::string() : initGS::systemUserRoot + "/Work_*";
+  std::vector<std::string> own{projectFolder, fs::absolute(projectFolder).lexically_normal().string(),
+                               flow.getWorkPath()};
+  if (!userRoot.empty()) own.push_back(userRoot);
+  const bool ok = projectarchive::packProjectCopy(projectFolder, archivePath, own);
   if (batch)
     for (const char* f : {kMapFile, kParameterFile, kDescriptionFile}) fs::remove(projectFolder + "/" + f, ec);
   return ok;

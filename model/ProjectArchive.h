@@ -18,17 +18,18 @@ struct Unpacked {
   std::string privateFolder;
   std::string top;
   std::string error;
+  std::string link;  // the first link member, when that refused the archive
   std::string topPath() const { return privateFolder + "/" + top; }
   explicit operator bool() const { return !privateFolder.empty(); }
 };
 
 // The archive's member names checked without placing anything: all lie
-// inside one top folder that `acceptTop` accepts; symbolic and hard links
-// stay inside it; only folders, files and links.  The top folder's name, or
-// empty with `error` set.
+// inside one top folder that `acceptTop` accepts; only folders and regular
+// files, no symbolic or hard link (the first one is named in `link`).  The top
+// folder's name, or empty with `error` set.
 std::string checkMembers(const std::string& archive,
                          const std::function<bool(const std::string& top)>& acceptTop,
-                         std::string& error);
+                         std::string& error, std::string* link = nullptr);
 
 // Checks the members, then unpacks with the archiver into a fresh private
 // folder under systemTemp and checks that only the top folder came out.
@@ -46,6 +47,12 @@ bool runArchiver(const std::string& workingFolder, const std::vector<std::string
 // entry).  The archive is written beside the target under a temporary name
 // and renamed over it only when the archiver succeeded.
 bool packFolder(const std::string& folder, const std::string& archivePath);
+
+// Archives a copy of the project folder in which every path under one of
+// `ownFolders` (the exporter's project and work folders) names the project
+// folder by a token instead; the project folder itself is not changed.
+bool packProjectCopy(const std::string& projectFolder, const std::string& archivePath,
+                     const std::vector<std::string>& ownFolders);
 
 // Puts an unpacked project folder in place of `projectPath` by renames: the
 // new folder is staged beside the target, the old one set aside, the new one
@@ -72,7 +79,8 @@ bool exportProject(ProjectFlow& flow, const std::string& projectFolder, const st
 bool packFolder(const std::string& folder, const std::string& archivePath);
 
 // Unpacks and places the archive under systemProjects; the project folder's
-// name, or "" when nothing was imported.
+// name, or "" when nothing was imported (an archive holding a link is
+// refused, the link named, before anything is written).
 std::string importProject(const std::string& archivePath);
 
 // Hooks the window side connects.  Not connected: no project is open, and

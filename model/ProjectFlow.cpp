@@ -441,9 +441,7 @@ bool ProjectFlow::mnuPrjFlowSaveAs() {
     const std::string target = projectFolderOf(name);
     initGS::myDeleteFolder(target);
     if (platform::folderExists(m_prjPath)) {
-      std::error_code ec;
-      fs::create_directories(target, ec);
-      fs::copy(m_prjPath, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+      projectfolder::copyTree(m_prjPath, target);
     }
     setPrjName(name);
     setPrjPath(target);

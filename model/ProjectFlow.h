@@ -47,7 +47,7 @@ class ProjectFlow : public NodeFlowWindow {
   void clearResultProj(bool reserveStartIcons) override;
   std::string getPrjName() const override { return m_projectName; }
   void setPrjPath(const std::string& projectPath) override;
-  bool saveProject(bool showMessage) override { return mnuPrjFlowSave(showMessage); }
+  bool saveCopyTo(const std::string& folder) override;
 
   // ---- project state
   void setWorkPath(const std::string& path);
@@ -130,6 +130,7 @@ class ProjectFlow : public NodeFlowWindow {
                               std::string& folder, std::string& name);
   // The memos of the canvas, written to and read from the work folder.
   virtual void saveMemos() {}
+  virtual void saveMemosTo(const std::string& folder) { (void)folder; }
   virtual void readMemos() {}
   // A new hidden window for a module node's sub-project.
   virtual std::unique_ptr<ProjectFlow> createSubProjectWindow();

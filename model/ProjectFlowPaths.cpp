@@ -11,6 +11,8 @@
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "shell/Module1Util.h"
+#include "shell/Module2.h"
 #include "shell/SystemPaths.h"
 #include "shell/TextCase.h"
 #include "shell/initGSUtil.h"
@@ -126,6 +128,51 @@ void ProjectFlow::pickUpQdtFileFromPrjToWork() {
   }
 }
 
+bool ProjectFlow::saveCopyTo(const std::string& folder) {
+  if (!m_project) return false;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder, ec);
+  if (ec) return false;
+  // The definition as a save writes it; the renumbering it needs renames
+  // work files only, and the next save still finds every stored file.
+  storeIconPositions();
+  const std::string definition = m_project->definitionText(*this);
+  bool whole = platform::writeFileBytes(folder + "/projDefFile.txt", definition) &&
+               Module1::writeOneLineFile(folder + "/" + Module2::getVersionNumberFileName(),
+                                         Module1::getSystemVersionNumber());
+  const auto copyFile = [&whole](const std::string& from, const std::string& to) {
+    std::error_code copyError;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, copyError);
+    if (copyError) whole = false;
+  };
+  for (const std::string& name : projectfolder::fileNames(m_workPath)) {
+    if (name == "projDefFile.txt" || name == Module2::getVersionNumberFileName()) continue;
+    const std::string file = m_workPath + "/" + name;
+    std::error_code sizeError;
+    // A data placeholder stands for the project folder's file.
+    if (projectfolder::isDataFileName(name) && fs::file_size(file, sizeError) == 0 && !sizeError) {
+      const std::string stored = m_prjPath + "/" + m_project->nameBeforeRenumbering(name);
+      if (!m_prjPath.empty() && fs::is_regular_file(stored, sizeError)) {
+        copyFile(stored, folder + "/" + name);
+        continue;
+      }
+    }
+    copyFile(file, folder + "/" + name);
+  }
+  for (const std::string& name : projectfolder::folderNames(m_workPath))
+    if (!projectfolder::isModuleFolderName(name) && name != "undoStackFolder")
+      whole = projectfolder::copyTree(m_workPath + "/" + name, folder + "/" + name) && whole;
+  saveMemosTo(folder);
+  for (int k = 1; k <= m_project->nNode(); ++k) {
+    qelNode* node = m_project->getNode(k);
+    if (!node->isValid()) continue;
+    if (ProjectFlow* sub = subProjectOf(*node))
+      whole = sub->saveCopyTo(folder + "/" + fileNameOf(node->myNodeModulePathName())) && whole;
+  }
+  return whole;
+}
+
 void ProjectFlow::savePrjDir() {
   initGS::showSplashMsg();
   std::error_code ec;
@@ -133,9 +180,7 @@ void ProjectFlow::savePrjDir() {
     fs::copy_file(m_workPath + "/" + name, m_prjPath + "/" + name, fs::copy_options::overwrite_existing, ec);
   for (const std::string& name : projectfolder::folderNames(m_workPath)) {
     if (projectfolder::isModuleFolderName(name)) continue;
-    fs::create_directories(m_prjPath + "/" + name, ec);
-    fs::copy(m_workPath + "/" + name, m_prjPath + "/" + name,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    projectfolder::copyTree(m_workPath + "/" + name, m_prjPath + "/" + name);
   }
   const std::string tempDir = initGS::systemTemp + "/tempQdtFileDir";
   if (platform::folderExists(tempDir)) {

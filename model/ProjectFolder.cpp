@@ -35,9 +35,11 @@ std::vector<std::string> entries(const std::string& folder, bool folders) {
   std::vector<std::string> out;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // A link is neither: nothing of a project is reached through one.
     std::error_code typeError;
-    const bool isDir = it->is_directory(typeError);
-    if (isDir != folders || (!isDir && !it->is_regular_file(typeError))) continue;
+    const fs::file_status st = it->symlink_status(typeError);
+    const bool isDir = fs::is_directory(st);
+    if (isDir != folders || (!isDir && !fs::is_regular_file(st))) continue;
     const std::string name = it->path().filename().string();
     if (folders && !name.empty() && name[0] == '.') continue;
     out.push_back(name);
@@ -53,14 +55,27 @@ bool makeEmptyFile(const std::string& path) {
   return static_cast<bool>(out);
 }
 
+}  // namespace
+
 bool copyTree(const std::string& src, const std::string& dst) {
   std::error_code ec;
+  if (fs::is_symlink(src, ec)) return false;
   fs::create_directories(dst, ec);
-  fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::skip_symlinks,
+           ec);
   return !ec;
 }
 
-}  // namespace
+std::string firstLinkIn(const std::string& folder) {
+  std::error_code ec;
+  if (fs::is_symlink(folder, ec)) return folder;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_symlink(typeError)) return it->path().string();
+  }
+  return "";
+}
 
 bool isDataFileName(const std::string& name) {
   const std::string ext = lower(extensionOf(name));
@@ -164,9 +179,10 @@ bool linkOrCopyTree(const std::string& src, const std::string& dst) {
   for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code typeError;
-    if (it->is_directory(typeError))
+    const fs::file_status st = it->symlink_status(typeError);
+    if (fs::is_directory(st))
       ok = linkOrCopyTree(it->path().string(), dst + "/" + name) && ok;
-    else
+    else if (fs::is_regular_file(st))
       ok = linkOrCopyFile(it->path().string(), dst + "/" + name) && ok;
   }
   return ok && !ec;

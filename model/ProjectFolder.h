@@ -61,9 +61,15 @@ struct SavePlan {
 // False when the new folder could not be made (the old one is unchanged).
 bool saveWorkToProject(const SavePlan& plan);
 
+// Copies a folder tree (folders and regular files; links are neither
+// followed nor copied).  False when something could not be copied.
+bool copyTree(const std::string& src, const std::string& dst);
+// The first symbolic link at or below the folder, or "" when there is none.
+std::string firstLinkIn(const std::string& folder);
+
 // Hard links a file (a copy when the file system refuses links).
 bool linkOrCopyFile(const std::string& src, const std::string& dst);
-// The same for a whole folder tree.
+// The same for a whole folder tree (links inside are left out).
 bool linkOrCopyTree(const std::string& src, const std::string& dst);
 
 }  // namespace projectfolder

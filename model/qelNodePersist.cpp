@@ -3,9 +3,7 @@
 // node, and the rewriting of stored paths when keys or folders change.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -74,10 +72,7 @@ std::vector<fs::path> entriesWithPrefix(const std::string& folder, const std::st
   return out;
 }
 
-void copyTree(const fs::path& src, const fs::path& dst) {
-  fs::create_directories(dst);
-  fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
+using projectfolder::copyTree;
 
 std::string renamedForKey(const std::string& name, const std::string& oldHead, const std::string& newHead) {
   return name.compare(0, oldHead.size(), oldHead) == 0 ? newHead + name.substr(oldHead.size()) : name;
@@ -269,34 +264,15 @@ bool qelNode::dumpToFolder(const std::string& folderPath) {
       if (!dumpToFileWithKey(out)) throw std::runtime_error("アイコンの情報を書き出せません。");
       if (!out.flush()) throw std::runtime_error("ファイル " + folderPath + "/qelNode.txt に書き込めません。");
     }
-    const std::string work = getSysWork();
     if (capType == nodekind::Module && m_module_project) {
+      // A copy of the sub-project as it stands; the live one keeps its folders.
       const std::string target = folderPath + "/" + fileNameOf(myNodeModulePathName());
-      const std::string subPrj = m_module_project->getPrjPath();
-      if (!subPrj.empty() && platform::folderExists(subPrj)) copyTree(subPrj, target);
-      // The sub-project is saved into the target under a passing name.
-      const std::string oldName = m_module_project->getPrjName();
-      const std::string oldPath = subPrj;
-      const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-      std::tm local{};
-      localtime_r(&now, &local);
-      const float seconds = static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-      m_module_project->setPrjName("foo_" + singleText(seconds));
-      m_module_project->setPrjPath(target);
-      m_module_project->saveProject(false);
-      m_module_project->setPrjName(oldName);
-      m_module_project->setPrjPath(oldPath);
+      if (!m_module_project->saveCopyTo(target))
+        throw std::runtime_error("モジュール(" + m_caption + ")のプロジェクトをコピーできません。");
       return true;
     }
-    std::vector<std::string> files = myWorkFiles();
-    if (!isData()) {
-      std::vector<std::string> chosen;
-      for (const std::string& f : files) {
-        const std::string ext = lowerText(fs::path(f).extension().string());
-        if (ext != ".qdt" && ext != ".reporting") chosen.push_back(f);
-      }
-      if (!chosen.empty()) files = std::move(chosen);
-    }
+    // Every file of the node, its results included.
+    const std::vector<std::string> files = myWorkFiles();
     const std::string project = m_prjFlow ? m_prjFlow->getPrjPath() : std::string();
     for (const std::string& f : files) {
       const std::string name = fileNameOf(f);
@@ -304,7 +280,9 @@ bool qelNode::dumpToFolder(const std::string& folderPath) {
       // A placeholder stands for the project folder's file.
       if (fs::file_size(f) == 0 && !project.empty() && platform::fileExists(project + "/" + name))
         source = project + "/" + name;
-      fs::copy_file(source, folderPath + "/" + name, fs::copy_options::overwrite_existing);
+      std::error_code ec;
+      fs::copy_file(source, folderPath + "/" + name, fs::copy_options::overwrite_existing, ec);
+      if (ec) throw std::runtime_error("ファイル " + source + " をコピーできません。");
     }
     return true;
   } catch (const std::exception& e) {
@@ -330,6 +308,12 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
   std::string dst = work + "/qelNode" + std::to_string(newKey) + ".";
   changePathName(src, dst);
 
+  // Every file of the copy must arrive; the first that does not is named and
+  // the caller takes the half-restored node out again.
+  std::string missing;
+  const auto failed = [&missing](const std::string& what) {
+    if (missing.empty()) missing = what;
+  };
   const std::string oldHead = "qelNode" + std::to_string(oldKey) + ".";
   const std::string newHead = "qelNode" + std::to_string(newKey) + ".";
   // In the client/server package the server keeps its own copy as well.
@@ -339,12 +323,14 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
     try {
       hook(from, to);
     } catch (...) {
+      failed(from);
     }
   };
-  std::error_code ec;
   for (const fs::path& f : entriesWithPrefix(folderPath, oldHead, false)) {
     const std::string to = work + "/" + renamedForKey(f.filename().string(), oldHead, newHead);
+    std::error_code ec;
     fs::copy_file(f, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) failed(f.string());
     serverCopy(nodeServices().srvCopyFile, f.string(), to);
   }
 
@@ -364,6 +350,7 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
         try {
           restoreModule(*this, source, caption);
         } catch (...) {
+          failed(source);
         }
         myIoMatchInfo = std::move(kept);
       } else if (parent) {
@@ -371,12 +358,10 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
         sub = parent->loadHiddenSubProject(*this, caption, source);
       }
     } catch (...) {
+      failed(source);
     }
     if (platform::folderExists(source)) {
-      try {
-        copyTree(source, myNodeModulePathName());
-      } catch (...) {
-      }
+      if (!copyTree(source, myNodeModulePathName())) failed(source);
       serverCopy(nodeServices().srvCopyFolder, source, myNodeModulePathName());
     }
     if (sub) {
@@ -389,10 +374,7 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
   } else {
     for (const fs::path& d : entriesWithPrefix(folderPath, oldHead, true)) {
       const std::string to = work + "/" + renamedForKey(d.filename().string(), oldHead, newHead);
-      try {
-        copyTree(d, to);
-      } catch (...) {
-      }
+      if (!copyTree(d.string(), to)) failed(d.string());
       serverCopy(nodeServices().srvCopyFolder, d.string(), to);
     }
   }
@@ -403,6 +385,10 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
   m_parents.fill(emptyNode());
   m_parentNo.clear();
   m_pastedParentOldKey.clear();
+  if (!missing.empty()) {
+    nodeservice::prtMessage("アイコン(" + m_caption + ")の貼り付けに失敗しました。" + missing + " をコピーできません。");
+    return false;
+  }
   return true;
 }
 

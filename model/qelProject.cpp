@@ -342,17 +342,25 @@ void qelProject::renameNodeFiles(int16_t oldKey, int16_t newKey, ProjectFlow& fl
 }
 
 void qelProject::renumber(ProjectFlow& tPrj) {
-  m_movedOldKeys.assign(1, 0);
-  m_movedNewKeys.assign(1, 0);
+  // The map goes from a node's key in the project folder to its current key;
+  // a renumbering that no save followed (a copy of the project) is kept in it.
+  const auto storedKey = [this](int16_t key) {
+    for (size_t j = 1; j < m_movedNewKeys.size() && j < m_movedOldKeys.size(); ++j)
+      if (m_movedNewKeys[j] == key) return m_movedOldKeys[j];
+    return key;
+  };
+  std::vector<int16_t> oldKeys{0}, newKeys{0};
   int16_t t = 0;
   for (int16_t s = 1; s <= m_nKey; ++s) {
     qelNode* nd = m_nodes[s].get();
     if (!nd->isValid()) continue;
     ++t;
     nd->newKey = t;
+    if (const int16_t stored = storedKey(s); stored != t) {
+      oldKeys.push_back(stored);
+      newKeys.push_back(t);
+    }
     if (t >= s) continue;
-    m_movedOldKeys.push_back(s);
-    m_movedNewKeys.push_back(t);
     nd->rewriteAllResultKeyNo(t);
     renameNodeFiles(s, t, tPrj);
     nd->renumberKeyOnlyFromSaveProc(t);
@@ -360,6 +368,8 @@ void qelProject::renumber(ProjectFlow& tPrj) {
     std::swap(m_nodes[t], m_nodes[s]);
   }
   m_nKey = t;
+  m_movedOldKeys = std::move(oldKeys);
+  m_movedNewKeys = std::move(newKeys);
 }
 
 std::string qelProject::nameBeforeRenumbering(const std::string& fileName) const {

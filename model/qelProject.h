@@ -51,6 +51,8 @@ class qelProject {
   // Renumbers the nodes and writes projDefFile.txt and KBXVersionNumber.txt
   // into the work folder of tPrj; always true.
   bool saveProj(bool copyFromWorkToUserProj, ProjectFlow& tPrj);
+  // Renumbers the nodes and gives the text of projDefFile.txt.
+  std::string definitionText(ProjectFlow& tPrj);
   // Prepares the work folder from the project folder and reads the project;
   // false when the folder holds no project or an unknown version.  A count
   // line or node block that cannot be parsed throws std::runtime_error.
@@ -90,8 +92,14 @@ class qelProject {
   const std::vector<std::pair<std::string, std::string>>& pendingProjectRenames() const {
     return m_pendingProjectRenames;
   }
-  void clearPendingProjectRenames() { m_pendingProjectRenames.clear(); }
-  // The name a work-folder file had before the last renumbering.
+  // A save went through: the project folder now matches the current keys.
+  void clearPendingProjectRenames() {
+    m_pendingProjectRenames.clear();
+    m_movedOldKeys.assign(1, 0);
+    m_movedNewKeys.assign(1, 0);
+  }
+  // The name a work-folder file has in the project folder, that is before the
+  // renumberings since the last save.
   std::string nameBeforeRenumbering(const std::string& fileName) const;
 
  private:

@@ -48,10 +48,16 @@ std::string requireLine(std::istream& in) {
 
 bool qelProject::saveProj(bool copyFromWorkToUserProj, ProjectFlow& tPrj) {
   (void)copyFromWorkToUserProj;
+  const std::string work = tPrj.getWorkPath();
+  const std::string text = definitionText(tPrj);
+  Module1::writeOneLineFile(work + "/" + Module2::getVersionNumberFileName(), Module1::getSystemVersionNumber());
+  platform::writeFileBytes(work + "/projDefFile.txt", text);
+  return true;
+}
+
+std::string qelProject::definitionText(ProjectFlow& tPrj) {
   qelNode* target = getExternalTargetNode();
   renumber(tPrj);
-  const std::string work = tPrj.getWorkPath();
-  Module1::writeOneLineFile(work + "/" + Module2::getVersionNumberFileName(), Module1::getSystemVersionNumber());
   std::ostringstream out;
   out << nodeiotext::printNumber(m_nKey) << kEol;
   for (int k = 1; k <= m_nKey; ++k) {
@@ -61,8 +67,7 @@ bool qelProject::saveProj(bool copyFromWorkToUserProj, ProjectFlow& tPrj) {
   setExternalTargetNode(target && target->isValid() ? target : nullptr);
   out << kTargetLabel << kEol << nodeiotext::printNumber(m_externalTargetKey) << kEol;
   out << kEditorLabel << kEol << m_editorForZelto << kEol;
-  platform::writeFileBytes(work + "/projDefFile.txt", out.str());
-  return true;
+  return out.str();
 }
 
 void qelProject::prepareWorkFolder(ProjectFlow& prj) {

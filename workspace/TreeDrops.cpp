@@ -163,27 +163,16 @@ bool addModuleAsProject(ObjectBrowser& browser, TreeNode* target, qelNode& node,
   }
   auto* sub = dynamic_cast<ProjectFlow*>(node.m_module_project);
   if (!sub) return false;
-  std::error_code ec;
-  if (platform::folderExists(sub->getPrjPath()))
-    fs::copy(sub->getPrjPath(), folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  // The sub-project is saved as a top-level project into the new folder and
-  // then given back to its module node unchanged: its name, folder, module
-  // node and edited state.
-  const std::string keepName = sub->getProjectName(), keepFolder = sub->getPrjPath();
-  qelNode* keepModule = sub->getModuleNode();
-  const bool keepEdited = sub->EditFLG;
-  sub->setModuleNode(nullptr);
-  sub->setProjectName(projectName);
-  sub->setPrjPath(folder);
+  // A copy of the sub-project as it stands; the module keeps its own folders.
   bool saved = false;
   try {
-    saved = sub->mnuPrjFlowSaveCore();
+    saved = sub->saveCopyTo(folder);
   } catch (...) {
   }
-  sub->setPrjPath(keepFolder);
-  sub->setProjectName(keepName);
-  sub->setModuleNode(keepModule);
-  sub->EditFLG = keepEdited;
+  if (!saved) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
   if (saved) browser.TrVwAddNewProject(projectName);
   return saved;
 }

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "FlowFixture.h"
 #include "FlowWindowTest.h"
@@ -15,6 +16,7 @@
 #include "flow/UndoCommand.h"
 #include "flow/UsrIcon.h"
 #include "model/CapType.h"
+#include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
@@ -162,6 +164,180 @@ TEST_F(ClipboardTest, AFailedRestoreRemovesTheNodesPastedSoFar) {
   qelProject& pj = *g->getProject();
   for (int k = 1; k <= pj.nNode(); ++k) EXPECT_FALSE(pj.getNode(k)->isValid()) << k;
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(g->icon(k), nullptr) << k;
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "貼り付けに失敗しました。何も貼り付けていません。");
+}
+
+// Every file below the folders with its bytes (the clipboard left out).
+std::map<std::string, std::string> snapshot(const std::vector<std::string>& folders) {
+  std::map<std::string, std::string> out;
+  for (const std::string& folder : folders) {
+    if (folder.empty() || !fs::exists(folder)) continue;
+    for (auto& e : fs::recursive_directory_iterator(folder))
+      out[e.path().string()] = e.is_regular_file() ? readFile(e.path().string()) : "<dir>";
+  }
+  return out;
+}
+
+// The bytes of a node's first result; a placeholder in the work folder is
+// read from the same place in the project folder.
+std::string resultBytes(const PrjFlow& top, qelNode& n) {
+  if (!n.HasResult() || !n.getMyResult(1)) return "<no result>";
+  const std::string path = n.getMyResult(1)->getQdtPathName();
+  if (!fs::exists(path)) return "<missing " + path + ">";
+  if (fs::file_size(path) > 0) return readFile(path);
+  return readFile((fs::path(top.getPrjPath()) / fs::relative(path, top.getWorkPath())).string());
+}
+
+void giveResult(qelNode& n, const std::string& bytes) {
+  const std::string qdt = n.myNodeQdtPathName1();
+  std::ofstream(qdt, std::ios::binary | std::ios::trunc) << bytes;
+  auto r = std::make_shared<NodeIOData>();
+  r->setQdtPathName(qdt);
+  n.setMyResult(1, r);
+}
+
+class RunNodesClipboardTest : public ClipboardTest {
+ protected:
+  // D (key 1), a data node feeding F (key 2), a filter node that has run,
+  // and M (key 3), a module whose sub-project's node I has run and feeds the
+  // output node.
+  PrjFlow* windowWithRunNodes() {
+    PrjFlow* f = newFlow();
+    qelNode* data = flowfixture::addNode(*f, nodekind::DataFile, "D", 1000, 600);
+    f->loadIcon(*data);
+    giveResult(*data, "D data");
+    method = flowfixture::addNode(*f, nodekind::Filtering, "F", 1000, 3000);
+    f->loadIcon(*method);
+    EXPECT_TRUE(f->getProject()->addAafterB(method->key(), data->key(), true));
+    method->myIoMatchInfo->setIOInfoOutput({"out"});
+    std::ofstream(method->getMyInfoFullPath(), std::ios::binary) << "function=flt\r\nkey=2\r\n";
+    giveResult(*method, "F result");
+    EXPECT_TRUE(iconcreate::makeNewIconOfKind(*f, 3000, 600, "Module", nodekind::Module, module));
+    sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*module));
+    EXPECT_NE(sub, nullptr);
+    inner = flowfixture::addNode(*sub, nodekind::Filtering, "I", 1000, 1000);
+    sub->loadIcon(*inner);
+    inner->myIoMatchInfo->setIOInfoOutput({"out"});
+    qelNode* out = nullptr;
+    EXPECT_TRUE(iconcreate::makeNewIconOfKind(*sub, 1000, 4000, "外部への出力", nodekind::ModuleOutput, out));
+    EXPECT_TRUE(sub->getProject()->addAafterB(out->key(), inner->key(), true));
+    giveResult(*inner, "I result");
+    out->setMyResult(1, inner->getMyResult(1));
+    module->setResultFromQelNode(*out);
+    return f;
+  }
+  // The module's inner node in whatever sub-project window the node has now.
+  static qelNode* innerOf(qelNode& m) {
+    ProjectFlow* s = ProjectFlow::subProjectOf(m);
+    return s ? s->getQelNode(1) : nullptr;
+  }
+
+  qelNode* method = nullptr;
+  qelNode* module = nullptr;
+  PrjFlow* sub = nullptr;
+  qelNode* inner = nullptr;
+};
+
+TEST_F(RunNodesClipboardTest, CopyingRunNodesLeavesTheirFilesAndThePasteHoldsTheCurrentResults) {
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved project" : "unsaved project");
+    PrjFlow* f = windowWithRunNodes();
+    if (saved) {
+      ASSERT_TRUE(f->mnuPrjFlowSave(false));
+      // Run again after the save: the current results differ from the saved ones.
+      giveResult(*method, "F result 2");
+      giveResult(*inner, "I result 2");
+    }
+    const std::string work = f->getWorkPath();
+    const std::string folder = f->getPrjPath();
+    const auto before = snapshot({work, folder});
+    const auto beforeFolder = snapshot({folder});
+    for (const int key : {1, 2, 3}) f->iconIOInfoDrow(key);
+    iconclip::mnuPrjIconCopy(*f);
+    EXPECT_EQ(snapshot({work, folder}), before) << "the copy changed the source's files";
+    iconclip::mnuPrjIconCopy(*f);  // a second copy empties the clipboard
+    EXPECT_EQ(snapshot({work, folder}), before);
+    const std::string methodResult = saved ? "F result 2" : "F result";
+    const std::string innerResult = saved ? "I result 2" : "I result";
+    ASSERT_TRUE(module->HasResult());
+    EXPECT_EQ(resultBytes(*f, *inner), innerResult);
+
+    f->hideIconIOInfo();
+    f->setMenuPosition(1000, 8000);
+    messages.clear();
+    flowCommands().paste(*f);
+    ASSERT_EQ(f->getProject()->nNode(), 6) << ::testing::PrintToString(messages);
+    EXPECT_EQ(f->getQelNode(5)->getParent(1), f->getQelNode(4));
+    qelNode* pastedModule = f->getQelNode(6);
+    ASSERT_EQ(pastedModule->capType, nodekind::Module);
+    ASSERT_NE(innerOf(*pastedModule), nullptr);
+    EXPECT_EQ(resultBytes(*f, *innerOf(*pastedModule)), innerResult);
+    EXPECT_EQ(resultBytes(*f, *f->getQelNode(5)), methodResult);
+    EXPECT_EQ(snapshot({folder}), beforeFolder) << "the paste changed the saved project";
+
+    // Saved and opened again: source and paste both keep their results.
+    f->closeWithOutSave = false;
+    ASSERT_TRUE(f->mnuPrjFlowSave(false));
+    const std::string treePath = f->getProjectName();
+    f->closeWithOutSave = true;
+    Module1::closePrjFlow(f);
+    PrjFlow* again = Module1::newPrjFlow();
+    ASSERT_TRUE(again->mnuPrjFlowOpen(treePath));
+    ASSERT_EQ(again->getProject()->nNode(), 6);
+    for (const int key : {2, 5}) EXPECT_EQ(resultBytes(*again, *again->getQelNode(key)), methodResult) << key;
+    for (const int key : {3, 6}) {
+      qelNode* m = again->getQelNode(key);
+      ASSERT_EQ(m->capType, nodekind::Module) << key;
+      EXPECT_TRUE(m->HasResult()) << key;
+      ASSERT_NE(innerOf(*m), nullptr) << key;
+      EXPECT_EQ(resultBytes(*again, *innerOf(*m)), innerResult) << key;
+    }
+    again->closeWithOutSave = true;
+    Module1::closePrjFlow(again);
+    fs::remove_all(folder);
+  }
+}
+
+TEST_F(RunNodesClipboardTest, APasteThatCannotCopyAFileAddsNothingAndSaysSo) {
+  PrjFlow* f = windowWithRunNodes();
+  for (const int key : {1, 2, 3}) f->iconIOInfoDrow(key);
+  iconclip::mnuPrjIconCopy(*f);
+  PrjFlow* g = newFlow();
+  // F's result cannot be written where the paste puts it.
+  const std::string blocked = g->getWorkPath() + "/qelNode2.out.qdt";
+  fs::create_directories(blocked + "/in-the-way");
+  g->setMenuPosition(1000, 1000);
+  messages.clear();
+  flowCommands().paste(*g);
+  qelProject& pj = *g->getProject();
+  for (int k = 1; k <= pj.nNode(); ++k) {
+    EXPECT_FALSE(pj.getNode(k)->isValid()) << k;
+    EXPECT_EQ(g->icon(k), nullptr) << k;
+  }
+  ASSERT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
+  EXPECT_NE(messages[0].find("アイコン(F)の貼り付けに失敗しました。"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("qelNode2.out.qdt をコピーできません。"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[1], "貼り付けに失敗しました。何も貼り付けていません。");
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(g->getWorkPath()))
+    if (e.path().filename().string().rfind("qelNode", 0) == 0) left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+}
+
+TEST_F(RunNodesClipboardTest, APastedNodeCutOffFromItsParentForgetsItsResults) {
+  PrjFlow* f = windowWithRunNodes();
+  f->setCurIcon(2);  // F alone, without its data node
+  iconclip::mnuPrjIconCopy(*f);
+  f->setMenuPosition(1000, 8000);
+  flowCommands().paste(*f);
+  ASSERT_EQ(f->getProject()->nNode(), 4);
+  qelNode* pasted = f->getQelNode(4);
+  EXPECT_EQ(pasted->captionN(), "F");
+  EXPECT_EQ(pasted->nParent, 0);
+  EXPECT_FALSE(pasted->HasResult());
+  EXPECT_FALSE(fs::exists(f->getWorkPath() + "/qelNode4.out.qdt"));
+  EXPECT_EQ(resultBytes(*f, *method), "F result");
 }
 
 TEST_F(ClipboardTest, ModuleInputOrOutputInTheSelectionIsNotCopied) {

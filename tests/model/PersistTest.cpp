@@ -219,7 +219,7 @@ TEST_F(PersistTest, PastedNodeComesBackUnderItsNewKeyWithoutLinks) {
   ASSERT_TRUE(n->dumpToFolder(copy));
   EXPECT_TRUE(fs::exists(copy + "/qelNode.txt"));
   EXPECT_TRUE(fs::exists(copy + "/qelNode2.out.ifo"));
-  EXPECT_FALSE(fs::exists(copy + "/qelNode2.out.qdt")) << "a processing node's data sheets stay behind";
+  EXPECT_EQ(readFile(copy + "/qelNode2.out.qdt"), "sheet") << "the copy holds the node's results";
   EXPECT_FALSE(fs::exists(copy + "/qelNode20.out.ifo"));
   const std::string kept = readFile(copy + "/qelNode.txt");
   EXPECT_NE(kept.find("\r\nkey =\r\n 2 \r\n"), std::string::npos);
@@ -237,6 +237,7 @@ TEST_F(PersistTest, PastedNodeComesBackUnderItsNewKeyWithoutLinks) {
   EXPECT_EQ(readFile(path("qelNode9.out.ifo")), "info");
   EXPECT_EQ(readFile(path("qelNode9.pre")), "pre");
   EXPECT_EQ(pasted.getMyResult(1)->storedQdtPathName(), path("qelNode9.out.qdt"));
+  EXPECT_EQ(readFile(path("qelNode9.out.qdt")), "sheet");
 
   qelNode none;
   EXPECT_FALSE(none.restoreFromFolder(root + "/nothing", 3, true));
@@ -279,15 +280,18 @@ TEST_F(PersistTest, FirstDeletionMakesTheUndoFolderAndKeepsADataNodesProjectFile
   EXPECT_FALSE(fs::exists(path("qelNode1.out.qdt")));
 }
 
-// A sub-project window that records its saves.
+// A sub-project window that records the copies made of it.
 class SubProjectFlow : public TestFlow {
  public:
-  std::vector<std::pair<std::string, std::string>> saves;  // name, folder at the save
+  std::vector<std::string> copies;  // target folders
+  bool copyFails = false;
   std::string getPrjName() const override { return prjName; }
   void setPrjPath(const std::string& p) override { prjPath = p; }
-  bool saveProject(bool showMessage) override {
-    EXPECT_FALSE(showMessage);
-    saves.emplace_back(prjName, prjPath);
+  bool saveCopyTo(const std::string& folder) override {
+    copies.push_back(folder);
+    if (copyFails) return false;
+    fs::create_directories(folder);
+    fs::copy_file(prjPath + "/projDefFile.txt", folder + "/projDefFile.txt");
     return true;
   }
 };
@@ -305,11 +309,13 @@ TEST_F(PersistTest, ModuleNodeTravelsWithItsSubProject) {
   fs::create_directories(copy);
   ASSERT_TRUE(m->dumpToFolder(copy));
   EXPECT_EQ(readFile(copy + "/qelNode1.module/projDefFile.txt"), "nodes");
-  ASSERT_EQ(sub.saves.size(), 1u);
-  EXPECT_EQ(sub.saves[0].first.substr(0, 4), "foo_");
-  EXPECT_EQ(sub.saves[0].second, copy + "/qelNode1.module");
+  EXPECT_EQ(sub.copies, std::vector<std::string>{copy + "/qelNode1.module"});
+  // the sub-project itself keeps its name and folder
   EXPECT_EQ(sub.prjName, "inner");
   EXPECT_EQ(sub.prjPath, root + "/inner.pr0");
+  sub.copyFails = true;
+  EXPECT_FALSE(m->dumpToFolder(root + "/copy"));
+  sub.copyFails = false;
 
   std::string source, caption;
   nodeServices().restoreModuleFromFolder = [&](qelNode& n, const std::string& s, const std::string& c) {

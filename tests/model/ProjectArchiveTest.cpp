@@ -12,6 +12,7 @@
 
 #include "../support/ScratchUserRoot.h"
 #include "ProjectTestSupport.h"
+#include "model/ArchivePaths.h"
 #include "model/BatchFiles.h"
 #include "model/CapType.h"
 #include "model/ModelFile.h"
@@ -137,16 +138,34 @@ TEST_F(ProjectArchiveTest, HostileArchivesPlaceNothing) {
   struct Case {
     const char* what;
     std::vector<Entry> extra;
+    std::string message = "エクスポートされたプロジェクトではありません。";
+  };
+  const auto linkMessage = [](const std::string& member) {
+    return "プロジェクトファイルにリンク(" + member + ")が含まれているため、インポートできません。";
   };
   const std::vector<Case> cases = {
       {"climbing name", {{"../x", "bad"}}},
       {"absolute name", {{"/x", "bad"}}},
       {"climbing inside the top", {{"Project1.pr0/../../x", "bad"}}},
-      {"symbolic link out", {{"Project1.pr0/l", "", "../other.pr0"}}},
-      {"hard link out", {{"Project1.pr0/h", "", "", "../y"}}},
+      {"symbolic link out", {{"Project1.pr0/l", "", "../other.pr0"}}, linkMessage("Project1.pr0/l")},
+      {"hard link out", {{"Project1.pr0/h", "", "", "../y"}}, linkMessage("Project1.pr0/h")},
       {"file beside the top", {{"x", "bad"}}},
       {"second project beside", {{"Other.pr0/"}, {"Other.pr0/KBXVersionNumber.txt", "2.2"}}},
-      {"absolute symbolic link", {{"Project1.pr0/l", "", "/etc"}}},
+      {"absolute symbolic link", {{"Project1.pr0/l", "", "/etc"}}, linkMessage("Project1.pr0/l")},
+      // Links that look harmless by their own text or stay inside the
+      // project: every one is refused at the first link member.
+      {"link chain",
+       {{"Project1.pr0/a/"}, {"Project1.pr0/a/b", "", ".."}, {"Project1.pr0/c", "", "a/b/../.."},
+        {"Project1.pr0/c/x", "bad"}},
+       linkMessage("Project1.pr0/a/b")},
+      {"self-loop", {{"Project1.pr0/loop", "", "."}, {"Project1.pr0/qelNode1.ifo", "x"}},
+       linkMessage("Project1.pr0/loop")},
+      {"link to the user root", {{"Project1.pr0/home", "", root}}, linkMessage("Project1.pr0/home")},
+      {"link inside a sub-folder",
+       {{"Project1.pr0/sub/"}, {"Project1.pr0/sub/deep/"}, {"Project1.pr0/sub/deep/l", "", "../../projDefFile.txt"}},
+       linkMessage("Project1.pr0/sub/deep/l")},
+      {"hard link inside", {{"Project1.pr0/sub/"}, {"Project1.pr0/sub/h", "", "", "Project1.pr0/projDefFile.txt"}},
+       linkMessage("Project1.pr0/sub/h")},
   };
   const std::string existing = root + "/プロジェクト/Project1.pr0";
   writeFile(existing + "/KBXVersionNumber.txt", "2.2\r\n");
@@ -162,11 +181,13 @@ TEST_F(ProjectArchiveTest, HostileArchivesPlaceNothing) {
     box.answer(platform::vbYes);  // would allow the overwrite
     EXPECT_EQ(sFunctions::importProject(archive), "");
     ASSERT_FALSE(box.shown().empty());
-    EXPECT_EQ(box.shown()[0].text, "エクスポートされたプロジェクトではありません。");
+    EXPECT_EQ(box.shown()[0].text, c.message);
+    if (c.message.find("リンク") != std::string::npos) EXPECT_EQ(box.shown().size(), 1u);
     EXPECT_EQ(tree(root), before);
     EXPECT_EQ(readFile(existing + "/projDefFile.txt"), "old\r\n");
     EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
     EXPECT_FALSE(fs::exists(fs::path(root).parent_path() / "x"));
+    EXPECT_FALSE(fs::exists(fs::path(root).parent_path().parent_path() / "x"));
     EXPECT_FALSE(fs::exists(fs::path(root) / "x"));
   }
 }
@@ -202,6 +223,110 @@ TEST_F(ProjectArchiveTest, RefusalsLeaveTheProjectAndNoUnpackedFolder) {
     EXPECT_EQ(readFile(existing + "/projDefFile.txt"), "new\r\n");
     EXPECT_EQ(names(root + "/プロジェクト"), std::vector<std::string>{"Project1.pr0/"});
   }
+}
+
+TEST_F(ProjectArchiveTest, NoCopyOfAProjectFolderFollowsALink) {
+  makeProject();
+  const std::string folder = projectFolder("プロジェクト\\Project1.pr0");
+  const std::string outside = root + "/private";
+  writeFile(outside + "/secret.txt", "secret");
+  fs::create_directory_symlink(".", folder + "/loop");
+  {
+    // The export names the link and writes no archive.
+    auto flow = openFlow("プロジェクト\\Project1.pr0");
+    platform::ScriptedMsgBox box;
+    fs::create_directories(root + "/out");
+    EXPECT_FALSE(sFunctions::exportProject(*flow, flow->getPrjPath(), root + "/out/p.prj", {}));
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"プロジェクトフォルダにリンク(" + folder +
+                                                    "/loop)が含まれているため、エクスポートできません。"});
+    EXPECT_FALSE(fs::exists(root + "/out/p.prj"));
+    flow->tearDown();
+  }
+  // Open, save and save as: nothing behind a link is copied anywhere.
+  fs::create_directory_symlink(outside, folder + "/c");
+  fs::create_symlink(outside + "/secret.txt", folder + "/s.txt");
+  auto flow = openFlow("プロジェクト\\Project1.pr0");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  EXPECT_EQ(readFile(folder + "/qelNode1.out.qdt"), "result bytes");
+  int secrets = 0, depth = 0;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path().filename() == "secret.txt" && !it->is_symlink()) ++secrets;
+    depth = std::max(depth, it.depth());
+  }
+  EXPECT_EQ(secrets, 1);
+  EXPECT_LT(depth, 6);
+  flow->tearDown();
+}
+
+TEST_F(ProjectArchiveTest, AnArchiveNamesNoFolderOfTheExporterAndTheImportNamesItsOwn) {
+  auto flow = newFlow();
+  qelNode* a = add(*flow, nodekind::Filtering, "A");
+  const std::string work = flow->getWorkPath();
+  writeFile(work + "/qelNode1.out.qdt", "result bytes");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  const std::string folder = flow->getPrjPath();
+  // Info files of a run name the work folder, an earlier session's work
+  // folder and the project folder; the node names its own file.
+  const std::string info = "input_qdt_file=" + work + "/qelNode1.out.qdt\r\nlast=" + root +
+                           "/Work_77/qelNode1.pre\r\nmodel=" + folder + "/qelNode1.mod\r\n";
+  writeFile(work + "/qelNode1.ifo", info);
+  a->pathName = work + "/qelNode1.table.txt";
+  writeFile(a->pathName, "a\r\n1\r\n");
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  const std::string archive = root + "/out/p.prj";
+  fs::create_directories(root + "/out");
+  ASSERT_TRUE(sFunctions::exportProject(*flow, folder, archive, {}));
+  flow->tearDown();
+  EXPECT_EQ(readFile(folder + "/qelNode1.ifo"), info) << "the project folder itself is not changed";
+
+  // Not one file of the unpacked archive names a folder of the exporter.
+  const std::string unpacked = fs::current_path().string() + "/unpacked";
+  fs::remove_all(unpacked);
+  fs::create_directories(unpacked);
+  ASSERT_TRUE(tar11::extract(archive, unpacked).ok);
+  int files = 0;
+  for (auto& e : fs::recursive_directory_iterator(unpacked)) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(readFile(e.path().string()).find(root), std::string::npos) << e.path();
+  }
+  EXPECT_GT(files, 4);
+  EXPECT_EQ(readFile(unpacked + "/Project1.pr0/KBXVersionNumber.txt").substr(0, 3), "2.2");
+
+  const std::string first = root;
+  root = testsupport::freshUserRoot(std::string("ProjectArchiveTest.importer"));
+  platform::ScriptedMsgBox box;
+  ASSERT_EQ(sFunctions::importProject(archive), "Project1.pr0");
+  const std::string mine = projectFolder("プロジェクト\\Project1.pr0");
+  EXPECT_EQ(readFile(mine + "/qelNode1.ifo"),
+            "input_qdt_file=" + mine + "/qelNode1.out.qdt\r\nlast=" + mine + "/qelNode1.pre\r\nmodel=" + mine +
+                "/qelNode1.mod\r\n");
+  EXPECT_EQ(readFile(mine + "/qelNode1.out.qdt"), "result bytes");
+  auto again = openFlow("プロジェクト\\Project1.pr0");
+  ASSERT_EQ(again->getNumOfQelNode(), 1);
+  EXPECT_EQ(again->getQelNode(1)->pathName.find(first), std::string::npos) << again->getQelNode(1)->pathName;
+  EXPECT_EQ(readFile(again->getQelNode(1)->pathName), "a\r\n1\r\n");
+  again->tearDown();
+}
+
+TEST(ArchivePathsTest, OnlyWholeFoldersAreReplaced) {
+  const std::vector<std::string> own{"/u/P.pr0", "/u/Work_12", "/u/Work_*"};
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"f=/u/P.pr0/a.qdt\r\n", "f=%T/a.qdt\r\n"},
+      {"/u/P.pr0", "%T"},
+      {"x,/u/P.pr0,y", "x,%T,y"},
+      {"f=/u/P.pr0.bak/a", "f=/u/P.pr0.bak/a"},
+      {"f=/u/P.pr01/a", "f=/u/P.pr01/a"},
+      {"f=/u/Work_12/qelNode4.module/a", "f=%T/qelNode4.module/a"},
+      {"f=/u/Work_345/a and /u/Work_/b", "f=%T/a and /u/Work_/b"},
+      {"f=C:\\x\\P.pr0\\a", "f=C:\\x\\P.pr0\\a"},
+      {"f=/u/P.pr0\\a", "f=%T\\a"},
+      {"/u/プロジェクト/a", "/u/プロジェクト/a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(projectarchive::replaceFolders(c.text, own, "%T"), c.expected) << c.text;
 }
 
 TEST_F(ProjectArchiveTest, AnImportCutOffAtAnyStepLeavesAWholeProject) {

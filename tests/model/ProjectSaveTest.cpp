@@ -95,6 +95,32 @@ TEST_F(ProjectSaveTest, RenumberingClosesHolesInBothFolders) {
   EXPECT_EQ(reopened->getNumOfQelNode(), 1);
 }
 
+TEST_F(ProjectSaveTest, ACopyBetweenTwoSavesRenumbersWithoutLosingStoredData) {
+  makeFiveNodeProject(*this);
+  auto flow = openFlow("プロジェクト\\Project1.pr0");
+  const std::string folder = flow->getPrjPath();
+  const auto saved = names(folder);
+  ASSERT_TRUE(flow->getProject()->removeNode(2));
+  ASSERT_TRUE(flow->getProject()->removeNode(4));
+  // The copy is whole and laid out as a saved project; the project folder
+  // stays as it was.
+  const std::string copy = root + "/copy";
+  ASSERT_TRUE(flow->saveCopyTo(copy));
+  EXPECT_EQ(names(folder), saved);
+  EXPECT_EQ(fs::file_size(copy + "/qelNode2.out.qdt"), kBig);
+  EXPECT_EQ(readFile(copy + "/qelNode2.par"), "three");
+  EXPECT_EQ(readFile(copy + "/projDefFile.txt").substr(0, 5), " 3 \r\n");
+  EXPECT_TRUE(fs::exists(copy + "/qelNode3.module/projDefFile.txt"));
+  // The next save still finds the moved node's data under its old name.
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  EXPECT_EQ(fs::file_size(folder + "/qelNode2.out.qdt"), kBig);
+  EXPECT_TRUE(fs::exists(folder + "/qelNode3.module/projDefFile.txt"));
+  flow->tearDown();
+  auto again = openFlow("プロジェクト\\Project1.pr0");
+  EXPECT_EQ(again->getNumOfQelNode(), 3);
+  ASSERT_NE(ProjectFlow::subProjectOf(*again->getQelNode(3)), nullptr);
+}
+
 TEST_F(ProjectSaveTest, APastedModuleNodeOpensItsSubProjectUnderItsNewKey) {
   makeFiveNodeProject(*this);
   auto flow = openFlow("プロジェクト\\Project1.pr0");

@@ -3,6 +3,8 @@
 // area, and names already taken are replaced only after a Yes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "WorkspaceFixture.h"
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
@@ -184,9 +186,14 @@ TEST_F(TreeDrops, AModuleIsSavedAsAProjectAndKeepsItsOwnWindow) {
   sub.setModuleNode(&module);
   sub.EditFLG = true;
   module.m_module_project = &sub;
+  // F has run: its result is a real file of the module's work folder.
+  const std::string result = sub.getWorkPath() + "/qelNode1.out.qdt";
+  { std::ofstream(result, std::ios::binary) << "F result"; }
   EXPECT_EQ(treedrops::dropNode(b, folder("プロジェクト\\グループ"), module), folder("プロジェクト\\グループ"));
-  // Saved as a project of the tree.
+  // Saved as a project of the tree, with the result; the module keeps its own.
   EXPECT_TRUE(fs::exists(f->user + "/プロジェクト/グループ/部品.pr0/projDefFile.txt"));
+  EXPECT_EQ(readFile(f->user + "/プロジェクト/グループ/部品.pr0/qelNode1.out.qdt"), "F result");
+  EXPECT_EQ(readFile(result), "F result");
   ASSERT_TRUE(item("プロジェクト\\グループ\\部品.pr0"));
   EXPECT_EQ(item("プロジェクト\\グループ\\部品.pr0")->image, "module");
   // The module's window still edits the module.
