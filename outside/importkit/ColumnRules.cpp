@@ -11,18 +11,28 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The value a numeric column holds: integers are whole and within 32 bits.
-bool fitsType(int32_t type, double v) {
-  if (type != 2) return std::isfinite(v);
-  return v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX;
-}
-
 double integral(int32_t type, double v) {
   if (type != 2) return v;
   return std::clamp(std::nearbyint(v), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
 }
 
 }  // namespace
+
+bool fitsType(int32_t type, double v) {
+  if (type != 2) return std::isfinite(v);
+  return v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX;
+}
+
+bool needsNoStatistic(const ColumnRule& rule) {
+  return rule.detection == Detection::None &&
+         (rule.completion == Completion::User || rule.completion == Completion::Drop);
+}
+
+double userNumber(const ColumnRule& rule) {
+  double fill = 0;
+  if (!parseNumber(rule.userValue, fill)) fill = 0;
+  return integral(rule.type, fill);
+}
 
 bool parseNumber(const std::string& text, double& out) {
   size_t b = 0, e = text.size();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "outside/importkit/CleanSheet.h"
+#include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
@@ -111,17 +112,59 @@ int32_t layColumns(const ImportSettings& s, const std::vector<std::string>& head
   return 0;
 }
 
+// One cell under a rule that needs no statistic; false when the cell is
+// missing and its rule drops the row.
+bool putCell(SheetRows& rows, size_t k, const ColumnRule& rule, const std::string& cell) {
+  if (rule.type == dslib::kStringColumn) {
+    if (!cell.empty()) return rows.text(k, storableText(cell)), true;
+    if (rule.completion == Completion::Drop) return false;
+    rows.text(k, rule.userValue);
+    return true;
+  }
+  double v = 0;
+  if (!parseNumber(cell, v) || !fitsType(rule.type, v)) {
+    if (rule.completion == Completion::Drop) return false;
+    v = userNumber(rule);
+  }
+  if (rule.type == dslib::kIntegerColumn) rows.integer(k, static_cast<int32_t>(v));
+  else rows.real(k, v);
+  return true;
+}
+
+// The quoted file record by record.  Rules that need no statistic write
+// each row into the sheet at once; others gather the columns first.
 int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet) {
-  auto text = platform::readTextFile(s.source);
-  if (!text) return 103;
-  const platform::CsvText csv = platform::readCsvText(*text, s.delimiter);
-  if (!csv.ok() || csv.records.empty()) return 104;
+  platform::CsvReader csv(s.source, s.delimiter, true);
+  if (!csv.opened()) return 103;
+  platform::CsvRecord record;
+  if (!csv.next(record) || !csv.ok()) return 104;
   std::vector<size_t> source;
   std::vector<CleanColumn> columns;
-  if (int32_t code = layColumns(s, csv.records[0].fields, source, columns)) return code;
+  if (int32_t code = layColumns(s, record.fields, source, columns)) return code;
   if (columns.empty()) return 102;
-  for (size_t r = 1; r < csv.records.size(); ++r) addRow(csv.records[r].fields, 0, source, columns, true);
-  return buildSheet(columns, budget, sheet);
+  bool streamed = true;
+  for (const CleanColumn& c : columns) streamed = streamed && needsNoStatistic(c.rule);
+  if (!streamed) {
+    while (csv.next(record)) {
+      if (!csv.ok()) return 104;
+      addRow(record.fields, 0, source, columns, true);
+    }
+    return buildSheet(columns, budget, sheet);
+  }
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  for (const CleanColumn& c : columns) names.push_back(c.rule.name), types.push_back(c.rule.type);
+  SheetRows rows(names, types, budget);
+  const std::string none;
+  while (csv.next(record)) {
+    if (!csv.ok()) return 104;
+    bool keep = true;
+    for (size_t k = 0; k < columns.size() && keep; ++k)
+      keep = putCell(rows, k, columns[k].rule, source[k] < record.fields.size() ? record.fields[source[k]] : none);
+    if (keep && !rows.endRow()) return 109;
+  }
+  sheet = rows.finish();
+  return sheet ? 0 : 109;
 }
 
 int32_t importPlain(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet) {
