@@ -37,6 +37,7 @@ struct Run {
 // Runs the command (argv) as a child process; its time and peak memory.
 Run runChild(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
   Run run;
+  std::fflush(nullptr);  // nothing buffered is written twice
   const auto t = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -67,7 +68,7 @@ int csvImport(const std::string& root, const std::string& csv) {
   double sec = 0;
   dslib::DataSheet* sheet = fn ? benchrun::call(fn, root, params, {0}, kBudgetMb, sec) : nullptr;
   if (!sheet || !sheet->write_to_binary_file(qdt)) return 1;
-  std::printf("%d\n", sheet->row_count());
+  std::printf("rows %d\n", sheet->row_count());
   delete sheet;
   return 0;
 }
@@ -89,7 +90,7 @@ int sqlImport(const std::string& root, const std::string& dsn) {
   fn(intArgs, dblArgs, handles, query.c_str(), ("DSN=" + dsn).c_str(), &status);
   auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
   if (status.result != 0 || !sheet || !sheet->write_to_binary_file(qdt)) return 1;
-  std::printf("%d\n", sheet->row_count());
+  std::printf("rows %d\n", sheet->row_count());
   delete sheet;
   return 0;
 }
@@ -109,6 +110,14 @@ std::string firstLine(const std::string& path) {
   std::string line;
   std::getline(in, line);
   return line;
+}
+
+// The row count a child printed ("rows N"), beside the import's own lines.
+std::string rowsOf(const std::string& path) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("rows ", 0) == 0) return line.substr(5);
+  return "none";
 }
 
 }  // namespace
@@ -157,7 +166,7 @@ int main(int argc, char** argv) {
                                ".import --csv --skip 1 " + csv + " t"});
     const Run own = runChild({self, "csv", root, csv}, root + "/csv.out");
     const Run sql = runChild({self, "sql", root, "rows" + std::to_string(n)}, root + "/sql.out");
-    const std::string csvRows = firstLine(root + "/csv.out"), sqlRows = firstLine(root + "/sql.out");
+    const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
     if (!lite.ok || !own.ok || !sql.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n)) {
       std::printf("%s: a run failed (sqlite3 %d, csv %d rows %s, sql %d rows %s)\n", name.c_str(), lite.ok, own.ok,
                   csvRows.c_str(), sql.ok, sqlRows.c_str());

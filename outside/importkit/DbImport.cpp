@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 
 #include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/SheetText.h"
@@ -106,11 +107,18 @@ void addCell(odbc::Statement& st, int column, bool floating, CleanColumn& c, pla
     c.addText("");  // NULL: missing
     return;
   }
-  if (c.numeric() && platform::integerNeedsText(*v)) {
-    takeAsText(c);
+  const bool needsText = platform::integerNeedsText(*v);
+  if (needsText && (c.numeric() || notes.count(k, platform::ImportNotes::KeptAsText) > 0)) {
+    if (c.numeric()) takeAsText(c);
     notes.note(k, platform::ImportNotes::KeptAsText, row, *v);
   }
   if (c.numeric()) {
+    // A whole number beyond the sheet's 32-bit integers makes an integer
+    // column real, so that no value is cut.
+    double number = 0;
+    if (c.rule.type == dslib::kIntegerColumn && parseNumber(*v, number) && number == std::floor(number) &&
+        !fitsType(dslib::kIntegerColumn, number) && std::isfinite(number))
+      c.rule.type = dslib::kRealColumn;
     c.addText(*v);
     return;
   }
