@@ -149,7 +149,11 @@ int main(int argc, char** argv) {
     std::fclose(small);
   }
   testsupport::OdbcSources odbc(dir + "/odbc");
-  for (int n : sizes) odbc.addSqlite("rows" + std::to_string(n), dir + "/rows" + std::to_string(n) + ".sqlite");
+  // StepAPI: the SQLite driver steps through a result instead of reading it
+  // whole into memory first.
+  for (int n : sizes)
+    odbc.addDsn("rows" + std::to_string(n), "SQLite3",
+                {{"Database", dir + "/rows" + std::to_string(n) + ".sqlite"}, {"StepAPI", "1"}});
   auto& pg = testsupport::PgServer::shared();
   if (pg.available()) odbc.addPostgres("kbxpg", pg);
   odbc.write();
