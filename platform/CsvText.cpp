@@ -101,8 +101,19 @@ bool CsvReader::lineEnd() {
 }
 
 bool CsvReader::next(CsvRecord& record) {
-  record.fields.clear();
-  if (done_) return false;
+  // The record's strings are used again, so that a large file allocates once.
+  size_t used = 0;
+  auto nextField = [&]() -> std::string& {
+    if (used == record.fields.size()) record.fields.emplace_back();
+    std::string& f = record.fields[used++];
+    f.clear();
+    return f;
+  };
+  auto done = [&] { record.fields.resize(used); };
+  if (done_) {
+    done();
+    return false;
+  }
   const int sep = static_cast<unsigned char>(separator_);
   auto endsField = [&](int c) { return c < 0 || c == sep || c == '\r' || c == '\n'; };
   while (peek() >= 0) {
@@ -116,7 +127,7 @@ bool CsvReader::next(CsvRecord& record) {
     pendingBlank_.clear();
     record.line = recordLine;
     for (;;) {
-      std::string field;
+      std::string& field = nextField();
       if (peek() == '"') {
         const size_t openedOn = line_;
         advance();
@@ -126,6 +137,8 @@ bool CsvReader::next(CsvRecord& record) {
             errorLine_ = openedOn;
             error_ = "引用符（\"）で始まる値が閉じられていません";
             done_ = true;
+            --used;  // the unclosed field is not given
+            done();
             return true;
           }
           if (c == '"') {
@@ -144,6 +157,8 @@ bool CsvReader::next(CsvRecord& record) {
           errorLine_ = line_;
           error_ = "引用符（\"）で閉じた値の後に区切りのカンマがありません";
           done_ = true;
+          --used;
+          done();
           return true;
         }
       } else {
@@ -158,7 +173,6 @@ bool CsvReader::next(CsvRecord& record) {
           pos_ = to;
         }
       }
-      record.fields.push_back(std::move(field));
       if (peek() == sep) {
         advance();
         continue;  // another field follows, empty at the end of the record
@@ -166,9 +180,11 @@ bool CsvReader::next(CsvRecord& record) {
       break;
     }
     if (lineEnd()) ++line_;
+    done();
     return true;
   }
   done_ = true;
+  done();
   return false;
 }
 

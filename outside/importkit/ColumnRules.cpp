@@ -24,8 +24,7 @@ bool fitsType(int32_t type, double v) {
 }
 
 bool needsNoStatistic(const ColumnRule& rule) {
-  return rule.detection == Detection::None &&
-         (rule.completion == Completion::User || rule.completion == Completion::Drop);
+  return rule.detection == Detection::None && rule.completion == Completion::User;
 }
 
 double userNumber(const ColumnRule& rule) {

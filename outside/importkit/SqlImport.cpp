@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
@@ -39,7 +41,7 @@ enum Tag : char { kNull = 0, kInteger = 1, kReal = 2, kText = 3 };
 
 class Spill {
  public:
-  Spill() : f_(std::tmpfile()) {}
+  Spill() : f_(std::tmpfile()) { buffer_.reserve(kBlock + 4096); }
   ~Spill() {
     if (f_) std::fclose(f_);
   }
@@ -50,34 +52,66 @@ class Spill {
   void text(const std::string& t) {
     const auto n = static_cast<uint32_t>(t.size());
     put(kText, &n, 4);
-    if (n && std::fwrite(t.data(), 1, n, f_) != n) failed_ = true;
+    buffer_.append(t);
+    if (buffer_.size() >= kBlock) flush();
   }
-  bool rewind() { return f_ && std::fflush(f_) == 0 && std::fseek(f_, 0, SEEK_SET) == 0; }
+  // Back to the first cell, for reading.
+  bool rewind() {
+    flush();
+    buffer_.clear();
+    at_ = 0;
+    return ok() && std::fflush(f_) == 0 && std::fseek(f_, 0, SEEK_SET) == 0;
+  }
   // The next cell; false at a read error.
   bool read(Tag& tag, int64_t& i, double& r, std::string& t) {
     char c = 0;
-    if (std::fread(&c, 1, 1, f_) != 1) return false;
+    if (!take(&c, 1)) return false;
     tag = static_cast<Tag>(c);
     switch (tag) {
       case kNull: return true;
-      case kInteger: return std::fread(&i, 8, 1, f_) == 1;
-      case kReal: return std::fread(&r, 8, 1, f_) == 1;
+      case kInteger: return take(&i, 8);
+      case kReal: return take(&r, 8);
       case kText: {
         uint32_t n = 0;
-        if (std::fread(&n, 4, 1, f_) != 1) return false;
+        if (!take(&n, 4)) return false;
         t.resize(n);
-        return n == 0 || std::fread(t.data(), 1, n, f_) == n;
+        return n == 0 || take(t.data(), n);
       }
     }
     return false;
   }
 
  private:
+  static constexpr size_t kBlock = 1 << 20;
   void put(Tag tag, const void* bytes, size_t n) {
-    const char c = tag;
-    if (std::fwrite(&c, 1, 1, f_) != 1 || (n && std::fwrite(bytes, 1, n, f_) != n)) failed_ = true;
+    buffer_ += static_cast<char>(tag);
+    buffer_.append(static_cast<const char*>(bytes), n);
+    if (buffer_.size() >= kBlock) flush();
+  }
+  void flush() {
+    if (!f_ || buffer_.empty()) return;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+  }
+  bool take(void* out, size_t n) {
+    char* to = static_cast<char*>(out);
+    while (n > 0) {
+      if (at_ == buffer_.size()) {
+        buffer_.resize(kBlock);
+        const size_t got = std::fread(buffer_.data(), 1, kBlock, f_);
+        buffer_.resize(got);
+        at_ = 0;
+        if (got == 0) return false;
+      }
+      const size_t k = std::min(n, buffer_.size() - at_);
+      std::memcpy(to, buffer_.data() + at_, k);
+      at_ += k, to += k, n -= k;
+    }
+    return true;
   }
   std::FILE* f_;
+  std::string buffer_;  // cells not yet written, or read and not yet taken
+  size_t at_ = 0;
   bool failed_ = false;
 };
 
