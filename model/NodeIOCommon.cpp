@@ -50,15 +50,18 @@ std::string_view trimmed(std::string_view t) {
 // The column type a data cell asks for, given the type so far.  An integer
 // a number column would not give back as written ("007", beyond 2^53) asks
 // for text.
-int16_t typeAfter(int16_t current, const std::string& cell) {
-  std::optional<double> v = framework::parseNumber(cell);
-  if (!v) return NodeIOCommon::kColumnText;
-  if (platform::integerNeedsText(trimmed(cell))) return NodeIOCommon::kColumnText;
-  const double whole = std::nearbyint(*v);
+int16_t typeAfterNumber(int16_t current, double v) {
+  const double whole = std::nearbyint(v);
   const bool int32 = whole >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
                      whole <= static_cast<double>(std::numeric_limits<int32_t>::max());
-  if (!int32 || whole != *v) return NodeIOCommon::kColumnReal;
+  if (!int32 || whole != v) return NodeIOCommon::kColumnReal;
   return current;
+}
+
+int16_t typeAfter(int16_t current, const std::string& cell) {
+  std::optional<double> v = framework::parseNumber(cell);
+  if (!v || platform::integerNeedsText(trimmed(cell))) return NodeIOCommon::kColumnText;
+  return typeAfterNumber(current, *v);
 }
 
 // "ファイル「<path>」の<line>行目" and, for more places, "ほか<k>か所".
@@ -178,11 +181,13 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
       if (cell.empty()) notes.note(c, platform::ImportNotes::EmptyAsMissing, record.line, "NA");
       if (numberType[c] == NodeIOCommon::kColumnText) continue;
       std::optional<double> v = framework::parseNumber(cell);
-      if (v && platform::integerNeedsText(trimmed(cell))) {
+      if (!v) {
+        numberType[c] = NodeIOCommon::kColumnText;
+      } else if (platform::integerNeedsText(trimmed(cell))) {
         needsText[c] = 1;
         notes.note(c, platform::ImportNotes::KeptAsText, record.line, cell);
       } else {
-        numberType[c] = typeAfter(numberType[c], cell);
+        numberType[c] = typeAfterNumber(numberType[c], *v);
       }
     }
   }

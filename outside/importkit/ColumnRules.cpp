@@ -1,6 +1,7 @@
 #include "outside/importkit/ColumnRules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -43,6 +44,14 @@ bool parseNumber(const std::string& text, double& out) {
     const char c = text[i];
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
       return false;
+  }
+  // The fast conversion first; anything it does not take whole (a leading
+  // "+", a value out of range) goes through strtod.
+  double fast = 0;
+  const auto [stop, ec] = std::from_chars(text.data() + b, text.data() + e, fast);
+  if (ec == std::errc() && stop == text.data() + e) {
+    out = fast;
+    return true;
   }
   const std::string t = text.substr(b, e - b);
   char* end = nullptr;

@@ -1,15 +1,15 @@
 #include "outside/importkit/SqlImport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
-#include "platform/ImportNotes.h"
 #include "platform/Encoding.h"
+#include "platform/ImportNotes.h"
 #include "platform/odbc/Odbc.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
