@@ -3,7 +3,8 @@
 // - the CSV import of a dropped file: the column analysis, the import
 //   library's "import" and the data-sheet file written;
 // - the SQL node's import: the import library's "sql_import1" of SELECT * on
-//   a SQLite table through unixODBC, the data-sheet file written;
+//   a SQLite table through unixODBC (and on a 5M-row PostgreSQL table), the
+//   data-sheet file written;
 // each on 1M and 10M rows (an integer, a real, a text and a leading-zero
 // code kept as text) under a 64 MB data-sheet budget, beside sqlite3
 // .import of the same file into a table; and the column listing of the
@@ -74,10 +75,10 @@ int csvImport(const std::string& root, const std::string& csv) {
 }
 
 // Child: the SQL node's import of the table into a data-sheet file.
-int sqlImport(const std::string& root, const std::string& dsn) {
+int sqlImport(const std::string& root, const std::string& connection, const std::string& table) {
   ::setenv("ROOTDIR", root.c_str(), 1);
   const std::string query = root + "/query.sql", qdt = root + "/sql.qdt";
-  std::ofstream(query) << "SELECT * FROM t";
+  std::ofstream(query) << "SELECT * FROM " << table;
   PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "sql_import1");
   if (!fn) return 1;
   const std::string result = root + "/temp/runDllResult.txt", stop = root + "/temp/stop.txt",
@@ -87,7 +88,7 @@ int sqlImport(const std::string& root, const std::string& dsn) {
   int16_t intArgs[4] = {-1, 0, 0, 0};
   double dblArgs[4] = {};
   intptr_t handles[4] = {0, 0, 0, 0};
-  fn(intArgs, dblArgs, handles, query.c_str(), ("DSN=" + dsn).c_str(), &status);
+  fn(intArgs, dblArgs, handles, query.c_str(), connection.c_str(), &status);
   auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
   if (status.result != 0 || !sheet || !sheet->write_to_binary_file(qdt)) return 1;
   std::printf("rows %d\n", sheet->row_count());
@@ -125,7 +126,7 @@ std::string rowsOf(const std::string& path) {
 int main(int argc, char** argv) {
   const std::string self = argv[0];
   if (argc == 4 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3]);
-  if (argc == 4 && std::string(argv[1]) == "sql") return sqlImport(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "sql") return sqlImport(argv[2], argv[3], argv[4]);
   if (argc == 5 && std::string(argv[1]) == "list") return listColumns(argv[2], argv[3], argv[4]);
   if (argc == 2 && std::string(argv[1]) == "idle") return 0;
 
@@ -149,11 +150,7 @@ int main(int argc, char** argv) {
     std::fclose(small);
   }
   testsupport::OdbcSources odbc(dir + "/odbc");
-  // StepAPI: the SQLite driver steps through a result instead of reading it
-  // whole into memory first.
-  for (int n : sizes)
-    odbc.addDsn("rows" + std::to_string(n), "SQLite3",
-                {{"Database", dir + "/rows" + std::to_string(n) + ".sqlite"}, {"StepAPI", "1"}});
+  for (int n : sizes) odbc.addSqlite("rows" + std::to_string(n), dir + "/rows" + std::to_string(n) + ".sqlite");
   auto& pg = testsupport::PgServer::shared();
   if (pg.available()) odbc.addPostgres("kbxpg", pg);
   odbc.write();
@@ -169,7 +166,7 @@ int main(int argc, char** argv) {
     const Run lite = runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
                                ".import --csv --skip 1 " + csv + " t"});
     const Run own = runChild({self, "csv", root, csv}, root + "/csv.out");
-    const Run sql = runChild({self, "sql", root, "rows" + std::to_string(n)}, root + "/sql.out");
+    const Run sql = runChild({self, "sql", root, "DSN=rows" + std::to_string(n), "t"}, root + "/sql.out");
     const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
     if (!lite.ok || !own.ok || !sql.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n)) {
       std::printf("%s: a run failed (sqlite3 %d, csv %d rows %s, sql %d rows %s)\n", name.c_str(), lite.ok, own.ok,
@@ -212,6 +209,11 @@ int main(int argc, char** argv) {
     std::printf("BENCH column-listing-5M-postgresql %.3f s %.1f MB peak (%s)\n", list.sec, list.peakMb,
                 list.ok ? firstLine(root + "/list.out").c_str() : "failed");
     status |= list.ok ? 0 : 1;
+    // The SQL node's import of the same table from PostgreSQL.
+    const Run sql = load.ok ? runChild({self, "sql", root, odbcConn, "t5"}, root + "/sql.out") : Run{};
+    std::printf("BENCH sql-import-5M-postgresql %.2f s %.1f MB peak (budget %d MB, %s rows)\n", sql.sec, sql.peakMb,
+                kBudgetMb, sql.ok ? rowsOf(root + "/sql.out").c_str() : "failed");
+    status |= sql.ok ? 0 : 1;
   } else {
     std::printf("no PostgreSQL server: %s\n", pg.why().c_str());
   }

@@ -10,6 +10,7 @@
 #include "outside/importkit/SheetText.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
+#include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
@@ -179,7 +180,17 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
   try {
     odbc::Connection db;
     db.open(connectionString);
-    odbc::Statement st(db);
+    // A driver that would read the whole result into memory first is
+    // connected again with the options that make it read row by row.
+    odbc::Connection streaming;
+    if (const std::string options = db.streamingOptions(); !options.empty()) {
+      try {
+        streaming.driverConnect(odbc::toOdbcConnectionString(connectionString) + ";" + options);
+      } catch (const odbc::Error&) {
+        // The first connection serves as it is.
+      }
+    }
+    odbc::Statement st(streaming.isOpen() ? streaming : db);
     if (!st.execute(query)) {
       out.code = dslib::kResultNoResult;
       return out;
