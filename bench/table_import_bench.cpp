@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     const Run sql = runChild({self, "sql", root, "DSN=rows" + std::to_string(n), "t"}, root + "/sql.out");
     const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
     if (!lite.ok || !own.ok || !sql.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n)) {
+      std::filesystem::remove_all(root);
       std::printf("%s: a run failed (sqlite3 %d, csv %d rows %s, sql %d rows %s)\n", name.c_str(), lite.ok, own.ok,
                   csvRows.c_str(), sql.ok, sqlRows.c_str());
       status = 1;
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
                 name.c_str(), own.sec, own.peakMb, kBudgetMb, lite.sec, lite.peakMb);
     std::printf("BENCH sql-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-import %.2f s %.1f MB peak\n",
                 name.c_str(), sql.sec, sql.peakMb, kBudgetMb, lite.sec, lite.peakMb);
+    std::filesystem::remove_all(root);  // the data-sheet files made
   }
 
   // The column listing of a 5M-row table.
