@@ -41,15 +41,7 @@ const char* missingValueOf(int16_t type) {
   }
 }
 
-std::string_view trimmed(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  return t;
-}
-
-// The column type a data cell asks for, given the type so far.  An integer
-// a number column would not give back as written ("007", beyond 2^53) asks
-// for text.
+// The column type a number cell asks for, given the type so far.
 int16_t typeAfterNumber(int16_t current, double v) {
   const double whole = std::nearbyint(v);
   const bool int32 = whole >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
@@ -58,9 +50,12 @@ int16_t typeAfterNumber(int16_t current, double v) {
   return current;
 }
 
+// The column type a data cell asks for, given the type so far.  An integer
+// a number column would not give back as written ("007", beyond 2^53) asks
+// for text.
 int16_t typeAfter(int16_t current, const std::string& cell) {
   std::optional<double> v = framework::parseNumber(cell);
-  if (!v || platform::integerNeedsText(trimmed(cell))) return NodeIOCommon::kColumnText;
+  if (!v || platform::integerNeedsText(cell)) return NodeIOCommon::kColumnText;
   return typeAfterNumber(current, *v);
 }
 
@@ -183,7 +178,7 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
       std::optional<double> v = framework::parseNumber(cell);
       if (!v) {
         numberType[c] = NodeIOCommon::kColumnText;
-      } else if (platform::integerNeedsText(trimmed(cell))) {
+      } else if (platform::integerNeedsText(cell)) {
         needsText[c] = 1;
         notes.note(c, platform::ImportNotes::KeptAsText, record.line, cell);
       } else {

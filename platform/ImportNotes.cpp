@@ -13,6 +13,8 @@ std::string storableText(std::string_view cell) {
 }
 
 bool integerNeedsText(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
   size_t i = t.size() > 0 && (t[0] == '-' || t[0] == '+') ? 1 : 0;
   const size_t digits = t.size() - i;
   if (digits == 0) return false;

@@ -21,8 +21,8 @@ namespace platform {
 // full-width comma and line ends are dropped.
 std::string storableText(std::string_view cell);
 
-// True when the text is an integer (optional sign, digits only) that a
-// number column would not give back as written.
+// True when the text is an integer (optional sign, digits only, blanks
+// around allowed) that a number column would not give back as written.
 bool integerNeedsText(std::string_view text);
 
 class ImportNotes {

@@ -73,10 +73,7 @@ int16_t guessType(int16_t current, const std::string& field) {
   if (!v) return 1;
   // An integer a number column would not give back as written ("007",
   // beyond 2^53) keeps its column text.
-  std::string_view t(field);
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  if (platform::integerNeedsText(t)) return 1;
+  if (platform::integerNeedsText(field)) return 1;
   const bool whole = *v == std::floor(*v) && *v >= INT32_MIN && *v <= INT32_MAX;
   return whole ? current : 3;
 }

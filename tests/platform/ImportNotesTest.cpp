@@ -13,7 +13,7 @@ TEST(ImportNotes, IntegersANumberColumnWouldNotGiveBack) {
       {"9007199254740992", false}, {"-9007199254740992", false},   // 2^53
       {"9007199254740993", true},  {"-9007199254740993", true},    // one beyond
       {"9223372036854775807", true}, {"-9223372036854775808", true}, {"18446744073709551616", true},
-      {"", false}, {"-", false}, {"abc", false}, {"12a", false},
+      {"", false}, {"-", false}, {"abc", false}, {"12a", false}, {" 007 ", true}, {"\t12\t", false}, {"0 7", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::integerNeedsText(c.text), c.needsText) << c.text;
 }
