@@ -278,6 +278,12 @@ bool DBDriver::needPasswordOnAccessFile(const std::string& fileName) {
 
 // ---- Table information ------------------------------------------------------
 
+std::string DBDriver::columnListingSql(const std::string& quotedTable) {
+  // A condition no row meets: the driver describes the columns and the
+  // database reads no row.
+  return "SELECT * FROM " + quotedTable + " WHERE 1 = 0";
+}
+
 bool DBDriver::getTableInfoOnODBCLocal(const std::string& connectionStr, const std::string& tableName,
                                        const std::string& outputFilePath) {
   int64_t rows = 0;
@@ -318,7 +324,7 @@ bool DBDriver::getTableInfoOnODBCLocal(const std::string& connectionStr, const s
     }
     try {
       odbc::Statement table(db);
-      if (table.execute("SELECT * FROM " + db.quoteTableName(tableName))) {
+      if (table.execute(columnListingSql(db.quoteTableName(tableName)))) {
         const int n = table.columnCount();
         for (int c = 1; c <= n; ++c) {
           const odbc::ResultColumn col = table.describe(c);

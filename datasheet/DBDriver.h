@@ -47,6 +47,8 @@ class DBDriver {
                           int32_t& nRow, std::vector<std::string>& colname, std::vector<int16_t>& colType);
   bool getTableInfoOnODBCLocal(const std::string& connectionStr, const std::string& tableName,
                                const std::string& outputFilePath);
+  // The statement whose result describes a table's columns without a row.
+  static std::string columnListingSql(const std::string& quotedTable);
   bool needPasswordOnAccessFile(const std::string& fileName);
   bool getTableListOnAccessFile(const std::string& fileName, const std::string& passwd, int16_t& nTable,
                                 std::vector<std::string>& tableList);

@@ -16,6 +16,7 @@
 #include "nodeservers/framework/modOthers.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
+#include "platform/ImportNotes.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/TempName.h"
@@ -40,15 +41,22 @@ const char* missingValueOf(int16_t type) {
   }
 }
 
-// The column type a data cell asks for, given the type so far.
-int16_t typeAfter(int16_t current, const std::string& cell) {
-  std::optional<double> v = framework::parseNumber(cell);
-  if (!v) return NodeIOCommon::kColumnText;
-  const double whole = std::nearbyint(*v);
+// The column type a number cell asks for, given the type so far.
+int16_t typeAfterNumber(int16_t current, double v) {
+  const double whole = std::nearbyint(v);
   const bool int32 = whole >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
                      whole <= static_cast<double>(std::numeric_limits<int32_t>::max());
-  if (!int32 || whole != *v) return NodeIOCommon::kColumnReal;
+  if (!int32 || whole != v) return NodeIOCommon::kColumnReal;
   return current;
+}
+
+// The column type a data cell asks for, given the type so far.  An integer
+// a number column would not give back as written ("007", beyond 2^53) asks
+// for text.
+int16_t typeAfter(int16_t current, const std::string& cell) {
+  std::optional<double> v = framework::parseNumber(cell);
+  if (!v || platform::integerNeedsText(cell)) return NodeIOCommon::kColumnText;
+  return typeAfterNumber(current, *v);
 }
 
 // "ファイル「<path>」の<line>行目" and, for more places, "ほか<k>か所".
@@ -58,10 +66,19 @@ std::string placeText(const std::string& path, size_t line, size_t more, const c
   return s;
 }
 
+void tellRagged(const std::string& path, size_t first, size_t count, size_t fields, size_t titles) {
+  nodeservice::prtMessage(placeText(path, first, count - 1, "行") + "：項目の数が" + std::to_string(fields) +
+                          "個で、1行目（列名）の" + std::to_string(titles) + "個と違います。データを取り込めません。");
+}
+
+void tellBlankLines(const std::string& path, size_t first, size_t count) {
+  nodeservice::prtMessage(placeText(path, first, count - 1, "行") + "：空行を読み飛ばしました。");
+}
+
 // Reads a user's comma-separated file into the table (row 1 the titles).  A
 // file that cannot be taken as a table is refused with its place and reason
 // in the message window (reported = true); skipped empty lines are told.
-bool readCsvTable(const std::string& path, MatrixData& table, std::vector<size_t>& rowLines, bool& reported) {
+bool readCsvTable(const std::string& path, MatrixData& table, bool& reported) {
   auto text = platform::readTextFile(path);
   if (!text) return false;
   const platform::CsvText csv = platform::readCsvText(*text);
@@ -70,7 +87,6 @@ bool readCsvTable(const std::string& path, MatrixData& table, std::vector<size_t
     reported = true;
     return false;
   }
-  rowLines.assign(1, 0);
   if (csv.records.empty()) return table.initFromSize(0, 0);
   const size_t n = csv.records[0].fields.size();
   size_t firstRagged = 0, ragged = 0, raggedFields = 0;
@@ -79,33 +95,27 @@ bool readCsvTable(const std::string& path, MatrixData& table, std::vector<size_t
     if (ragged++ == 0) firstRagged = r.line, raggedFields = r.fields.size();
   }
   if (ragged > 0) {
-    nodeservice::prtMessage(placeText(path, firstRagged, ragged - 1, "行") + "：項目の数が" +
-                            std::to_string(raggedFields) + "個で、1行目（列名）の" + std::to_string(n) +
-                            "個と違います。データを取り込めません。");
+    tellRagged(path, firstRagged, ragged, raggedFields, n);
     reported = true;
     return false;
   }
-  if (!csv.blankLines.empty())
-    nodeservice::prtMessage(placeText(path, csv.blankLines[0], csv.blankLines.size() - 1, "行") +
-                            "：空行を読み飛ばしました。");
+  if (!csv.blankLines.empty()) tellBlankLines(path, csv.blankLines[0], csv.blankLines.size());
   const auto rows = static_cast<int32_t>(csv.records.size());
   if (!table.initFromSize(rows, static_cast<int32_t>(n))) return false;
   for (int32_t r = 0; r < rows; ++r)
     for (size_t c = 0; c < n; ++c)
       table.setData(r + 1, static_cast<int32_t>(c) + 1, csv.records[r].fields[c]);
-  for (const platform::CsvRecord& r : csv.records) rowLines.push_back(r.line);
   return true;
 }
 
 // The column analysis: the table read and each column typed (1 text, 2
-// integer, 3 real); rowLines[r] is the file line of table row r.
-bool analyseTable(const std::string& csvPath, MatrixData& table, std::vector<int16_t>& colTypes,
-                  std::vector<size_t>& rowLines, bool& reported) {
+// integer, 3 real).
+bool analyseTable(const std::string& csvPath, MatrixData& table, std::vector<int16_t>& colTypes, bool& reported) {
   if (!platform::fileExists(csvPath)) {
     NodeIOCommon::NodeIOCommon_showMessage("internal error NodeIOCommon::NodeIOCommon_getTableInfo()");
     return false;
   }
-  if (!readCsvTable(csvPath, table, rowLines, reported)) return false;
+  if (!readCsvTable(csvPath, table, reported)) return false;
   const int32_t nCol = table.getNCol(), nRow = table.getNRow();
   if (nCol > 0) colTypes.assign(static_cast<size_t>(nCol) + 1, 0);
   for (int32_t c = 1; c <= nCol; ++c) {
@@ -116,33 +126,90 @@ bool analyseTable(const std::string& csvPath, MatrixData& table, std::vector<int
   return true;
 }
 
-// A data-sheet file holds no comma or line end in a text and takes an empty
-// text cell as the missing value "NA": each such change the import makes is
-// told, with the first place and the number of others.
-void tellStoredChanges(const std::string& csvPath, const MatrixData& table, const std::vector<int16_t>& colTypes,
-                       const std::vector<size_t>& rowLines) {
-  struct Change {
-    const char* what;
-    size_t first = 0, count = 0;
-  };
-  Change comma{"値の中のカンマ（,）を全角の「，」にして取り込みました"},
-      lineEnd{"値の中の改行を取り除いて取り込みました"}, empty{"空の値を欠損値「NA」として取り込みました"};
-  auto note = [](Change& c, size_t line) {
-    if (c.count++ == 0) c.first = line;
-  };
-  const int32_t nCol = table.getNCol(), nRow = table.getNRow();
-  for (int32_t r = 1; r <= nRow; ++r) {
-    const size_t line = static_cast<size_t>(r) < rowLines.size() ? rowLines[r] : 0;
-    for (int32_t c = 1; c <= nCol; ++c) {
-      if (r > 1 && colTypes[c] != NodeIOCommon::kColumnText) continue;
-      const std::string cell = table.getData(r, c);
-      if (cell.find(',') != std::string::npos) note(comma, line);
-      if (cell.find_first_of("\r\n") != std::string::npos) note(lineEnd, line);
-      if (r > 1 && cell.empty()) note(empty, line);
+// The same analysis record by record, for the import: the titles, the
+// column types and what the import changes in the values, without holding
+// the file.  A file that cannot be taken as a table is refused with its
+// place and reason in the message window (reported = true).
+struct CsvColumns {
+  std::vector<std::string> titles;
+  std::vector<int16_t> types;  // from 1
+};
+
+bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reported) {
+  if (!platform::fileExists(csvPath)) {
+    NodeIOCommon::NodeIOCommon_showMessage("internal error NodeIOCommon::NodeIOCommon_getTableInfo()");
+    return false;
+  }
+  platform::CsvReader reader(csvPath, ',', true);
+  if (!reader.opened()) return false;
+  platform::ImportNotes notes("ファイル「" + csvPath + "」");
+  platform::CsvRecord record;
+  size_t n = 0, records = 0, firstRagged = 0, ragged = 0, raggedFields = 0, firstBlank = 0, blanks = 0;
+  // Per column: the type by the numbers alone, and whether a value asks for
+  // text because a number column would not give it back as written.
+  std::vector<int16_t> numberType;
+  std::vector<uint8_t> needsText;
+  while (reader.next(record)) {
+    if (!reader.ok()) break;
+    if (!reader.blankLines.empty()) {
+      if (blanks == 0) firstBlank = reader.blankLines.front();
+      blanks += reader.blankLines.size();
+      reader.blankLines.clear();
+    }
+    if (records++ == 0) {
+      n = record.fields.size();
+      out.titles = record.fields;
+      numberType.assign(n, NodeIOCommon::kColumnInteger);
+      needsText.assign(n, 0);
+      continue;
+    }
+    if (record.fields.size() != n) {
+      if (ragged++ == 0) firstRagged = record.line, raggedFields = record.fields.size();
+      continue;
+    }
+    if (ragged) continue;
+    for (size_t c = 0; c < n; ++c) {
+      const std::string& cell = record.fields[c];
+      if (cell.find(',') != std::string::npos) notes.note(c, platform::ImportNotes::Comma, record.line, cell);
+      if (cell.find_first_of("\r\n") != std::string::npos)
+        notes.note(c, platform::ImportNotes::LineBreak, record.line, cell);
+      if (cell.empty()) notes.note(c, platform::ImportNotes::EmptyAsMissing, record.line, "NA");
+      if (numberType[c] == NodeIOCommon::kColumnText) continue;
+      std::optional<double> v = framework::parseNumber(cell);
+      if (!v) {
+        numberType[c] = NodeIOCommon::kColumnText;
+      } else if (platform::integerNeedsText(cell)) {
+        needsText[c] = 1;
+        notes.note(c, platform::ImportNotes::KeptAsText, record.line, cell);
+      } else {
+        numberType[c] = typeAfterNumber(numberType[c], *v);
+      }
     }
   }
-  for (Change* c : {&comma, &lineEnd, &empty})
-    if (c->count > 0) nodeservice::prtMessage(placeText(csvPath, c->first, c->count - 1) + "：" + c->what + "。");
+  if (!reader.ok()) {
+    nodeservice::prtMessage(placeText(csvPath, reader.errorLine(), 0) + "：" + reader.error() +
+                            "。データを取り込めません。");
+    reported = true;
+    return false;
+  }
+  if (ragged > 0) {
+    tellRagged(csvPath, firstRagged, ragged, raggedFields, n);
+    reported = true;
+    return false;
+  }
+  if (blanks > 0) tellBlankLines(csvPath, firstBlank, blanks);
+  out.types.assign(n + 1, 0);
+  std::vector<std::string> names;
+  for (size_t c = 0; c < n; ++c) {
+    const bool text = numberType[c] == NodeIOCommon::kColumnText || needsText[c];
+    out.types[c + 1] = text ? NodeIOCommon::kColumnText : numberType[c];
+    // In a column of texts anyway, such a value is taken as it is.
+    if (numberType[c] == NodeIOCommon::kColumnText) notes.forget(c, platform::ImportNotes::KeptAsText);
+    names.push_back(platform::storableText(out.titles[c]));
+    notes.noteName(c, out.titles[c], names.back());
+  }
+  for (const std::string& line : notes.lines(names)) nodeservice::prtMessage(line);
+  return true;
 }
 
 }  // namespace
@@ -241,9 +308,8 @@ void NodeIOCommon_getLineCrossPoint(double x1, double y1, double x2, double y2, 
 }
 
 bool NodeIOCommon_getTableInfo(const std::string& csvPath, MatrixData& table, std::vector<int16_t>& colTypes) {
-  std::vector<size_t> rowLines;
   bool reported = false;
-  return analyseTable(csvPath, table, colTypes, rowLines, reported);
+  return analyseTable(csvPath, table, colTypes, reported);
 }
 
 bool NodeIOCommon_writeColumnInfoFile(const MatrixData& table, const std::vector<int16_t>& colTypes,
@@ -268,26 +334,33 @@ bool NodeIOCommon_writeImportDefFile(const std::string& csvPath, const MatrixDat
   return platform::writeTextLines(path, lines);
 }
 
+bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string& columnInfoPath,
+                                   const std::string& parFile, bool& reported) {
+  CsvColumns columns;
+  MatrixData table;  // the title row: what the column and import files need
+  try {
+    if (!analyseForImport(csvPath, columns, reported)) return false;
+    const auto n = static_cast<int32_t>(columns.titles.size());
+    if (!table.initFromSize(n > 0 ? 1 : 0, n)) return false;
+    for (int32_t c = 0; c < n; ++c) table.setData(1, c + 1, columns.titles[c]);
+    return NodeIOCommon_writeColumnInfoFile(table, columns.types, columnInfoPath) &&
+           NodeIOCommon_writeImportDefFile(csvPath, table, columns.types, parFile);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::string& qdtPath,
                                          const std::string& columnInfoPath, std::chrono::milliseconds timeout) {
   auto fail = [] {
     NodeIOCommon_showMessage("internal error : NodeIOCommon_makeQdtFileFromCsvFile()");
     return false;
   };
-  MatrixData table;
-  std::vector<int16_t> colTypes;
-  std::vector<size_t> rowLines;
-  bool reported = false;
-  try {
-    // A file refused with its place and reason needs no internal-error box.
-    if (!analyseTable(csvPath, table, colTypes, rowLines, reported)) return reported ? false : fail();
-    if (!NodeIOCommon_writeColumnInfoFile(table, colTypes, columnInfoPath)) return fail();
-  } catch (...) {
-    return fail();
-  }
-  tellStoredChanges(csvPath, table, colTypes, rowLines);
   const std::string parFile = Module2::getTempFileName();
-  if (parFile.empty() || !NodeIOCommon_writeImportDefFile(csvPath, table, colTypes, parFile)) return fail();
+  bool reported = false;
+  // A file refused with its place and reason needs no internal-error box.
+  if (parFile.empty() || !NodeIOCommon_prepareCsvImport(csvPath, columnInfoPath, parFile, reported))
+    return reported ? false : fail();
 
   DllCallRec& rec = DllCallRecord;
   rec.funName = "import";

@@ -65,6 +65,16 @@ bool NodeIOCommon_writeColumnInfoFile(const MatrixData& table, const std::vector
 bool NodeIOCommon_writeImportDefFile(const std::string& csvPath, const MatrixData& table,
                                      const std::vector<int16_t>& colTypes, const std::string& path);
 
+// The column analysis of the csv file for its import, record by record: the
+// column information file and the import parameter file are written, and
+// the changes the import makes to values are told in the message window, one
+// line per column and kind.  A column holding an integer a number column
+// would not give back as written ("007", beyond 2^53) is typed text.  False
+// when the file is refused (reported: its reason told) or a file cannot be
+// written.
+bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string& columnInfoPath,
+                                   const std::string& parFile, bool& reported);
+
 // Converts the csv file into a binary data sheet at qdtPath through the
 // "import" of the import library, run by the connected node-run server, and
 // writes the column information file.  Cells the data-sheet file cannot hold

@@ -1,81 +1,204 @@
 #include "platform/CsvText.h"
 
-namespace platform {
+#include "platform/Encoding.h"
 
-CsvText readCsvText(std::string_view text, char separator) {
-  CsvText out;
-  size_t line = 1;
-  size_t i = 0;
-  const size_t n = text.size();
-  // Consumes a line end at i (CR LF, LF or CR); false when there is none.
-  auto lineEnd = [&](size_t& at) {
-    if (at >= n) return false;
-    if (text[at] == '\r') {
-      at += at + 1 < n && text[at + 1] == '\n' ? 2 : 1;
-      return true;
-    }
-    if (text[at] == '\n') {
-      ++at;
-      return true;
-    }
-    return false;
-  };
-  std::vector<size_t> blank;  // told only when a record follows them
-  while (i < n) {
-    const size_t recordLine = line;
-    if (lineEnd(i)) {
-      blank.push_back(recordLine);
-      ++line;
+namespace platform {
+namespace {
+
+constexpr size_t kBlock = 1 << 20;
+
+// True when every line-aligned block of the file is UTF-8 (a leading byte
+// order mark passed over).
+bool fileIsUtf8(std::FILE* f) {
+  std::string block(kBlock, '\0'), carry;
+  bool first = true;
+  for (;;) {
+    const size_t n = std::fread(block.data(), 1, block.size(), f);
+    std::string_view part(block.data(), n);
+    if (first && part.substr(0, 3) == "\xEF\xBB\xBF") part.remove_prefix(3);
+    first = false;
+    if (n == 0) return isValidUtf8(carry);
+    const size_t cut = part.find_last_of('\n');
+    if (cut == std::string_view::npos) {
+      carry.append(part);
       continue;
     }
-    out.blankLines.insert(out.blankLines.end(), blank.begin(), blank.end());
-    blank.clear();
-    CsvRecord record;
+    carry.append(part.substr(0, cut + 1));
+    if (!isValidUtf8(carry)) return false;
+    carry.assign(part.substr(cut + 1));
+  }
+}
+
+}  // namespace
+
+CsvReader::CsvReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
+
+CsvReader::CsvReader(const std::string& path, char separator, bool) : separator_(separator) {
+  file_ = std::fopen(path.c_str(), "rb");
+  opened_ = file_ != nullptr;
+  if (!file_) return;
+  cp932_ = !fileIsUtf8(file_);
+  std::rewind(file_);
+  eof_ = false;
+  refill();
+  // A byte order mark is no text.
+  if (!cp932_ && buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+}
+
+CsvReader::~CsvReader() {
+  if (file_) std::fclose(file_);
+}
+
+// Takes the next line-aligned block of the file, decoded, after what is left
+// of the current one.
+bool CsvReader::refill() {
+  if (eof_) return false;
+  std::string raw(std::move(rest_));
+  rest_.clear();
+  std::string block(kBlock, '\0');
+  for (;;) {
+    const size_t n = std::fread(block.data(), 1, block.size(), file_);
+    if (n == 0) {
+      eof_ = true;
+      break;
+    }
+    std::string_view part(block.data(), n);
+    const size_t cut = part.find_last_of("\r\n");
+    if (cut == std::string_view::npos) {
+      raw.append(part);
+      continue;
+    }
+    raw.append(part.substr(0, cut + 1));
+    rest_.assign(part.substr(cut + 1));
+    break;
+  }
+  if (raw.empty()) return false;
+  buffer_.erase(0, pos_);
+  pos_ = 0;
+  buffer_ += cp932_ ? cp932ToUtf8(raw) : raw;
+  text_ = buffer_;
+  return true;
+}
+
+int CsvReader::peek(size_t ahead) {
+  while (pos_ + ahead >= text_.size())
+    if (!file_ || !refill()) return -1;
+  return static_cast<unsigned char>(text_[pos_ + ahead]);
+}
+
+// Consumes a line end (CR LF, LF or CR); false when there is none.
+bool CsvReader::lineEnd() {
+  const int c = peek();
+  if (c == '\r') {
+    advance(peek(1) == '\n' ? 2 : 1);
+    return true;
+  }
+  if (c == '\n') {
+    advance();
+    return true;
+  }
+  return false;
+}
+
+bool CsvReader::next(CsvRecord& record) {
+  // The record's strings are used again, so that a large file allocates once.
+  size_t used = 0;
+  auto nextField = [&]() -> std::string& {
+    if (used == record.fields.size()) record.fields.emplace_back();
+    std::string& f = record.fields[used++];
+    f.clear();
+    return f;
+  };
+  auto done = [&] { record.fields.resize(used); };
+  if (done_) {
+    done();
+    return false;
+  }
+  const int sep = static_cast<unsigned char>(separator_);
+  auto endsField = [&](int c) { return c < 0 || c == sep || c == '\r' || c == '\n'; };
+  while (peek() >= 0) {
+    const size_t recordLine = line_;
+    if (lineEnd()) {
+      pendingBlank_.push_back(recordLine);  // told only when a record follows
+      ++line_;
+      continue;
+    }
+    blankLines.insert(blankLines.end(), pendingBlank_.begin(), pendingBlank_.end());
+    pendingBlank_.clear();
     record.line = recordLine;
     for (;;) {
-      std::string field;
-      if (i < n && text[i] == '"') {
-        const size_t openedOn = line;
-        ++i;
+      std::string& field = nextField();
+      if (peek() == '"') {
+        const size_t openedOn = line_;
+        advance();
         for (;;) {
-          if (i >= n) {
-            out.errorLine = openedOn;
-            out.error = "引用符（\"）で始まる値が閉じられていません";
-            out.records.push_back(std::move(record));
-            return out;
+          const int c = peek();
+          if (c < 0) {
+            errorLine_ = openedOn;
+            error_ = "引用符（\"）で始まる値が閉じられていません";
+            done_ = true;
+            --used;  // the unclosed field is not given
+            done();
+            return true;
           }
-          const char c = text[i];
           if (c == '"') {
-            if (i + 1 < n && text[i + 1] == '"') {
+            if (peek(1) == '"') {
               field += '"';
-              i += 2;
+              advance(2);
               continue;
             }
-            ++i;
+            advance();
             break;
           }
-          if (c == '\r' || c == '\n') ++line, field += '\n', lineEnd(i);
-          else field += c, ++i;
+          if (c == '\r' || c == '\n') ++line_, field += '\n', lineEnd();
+          else field += static_cast<char>(c), advance();
         }
-        if (i < n && text[i] != separator && text[i] != '\r' && text[i] != '\n') {
-          out.errorLine = line;
-          out.error = "引用符（\"）で閉じた値の後に区切りのカンマがありません";
-          out.records.push_back(std::move(record));
-          return out;
+        if (!endsField(peek())) {
+          errorLine_ = line_;
+          error_ = "引用符（\"）で閉じた値の後に区切りのカンマがありません";
+          done_ = true;
+          --used;
+          done();
+          return true;
         }
       } else {
-        while (i < n && text[i] != separator && text[i] != '\r' && text[i] != '\n') field += text[i++];
+        // The plain run of the field taken at once from the block.
+        for (;;) {
+          const int c = peek();
+          if (endsField(c)) break;
+          const size_t from = pos_;
+          size_t to = from;
+          while (to < text_.size() && text_[to] != separator_ && text_[to] != '\r' && text_[to] != '\n') ++to;
+          field.append(text_.substr(from, to - from));
+          pos_ = to;
+        }
       }
-      record.fields.push_back(std::move(field));
-      if (i < n && text[i] == separator) {
-        ++i;
+      if (peek() == sep) {
+        advance();
         continue;  // another field follows, empty at the end of the record
       }
       break;
     }
-    out.records.push_back(std::move(record));
-    if (lineEnd(i)) ++line;
+    if (lineEnd()) ++line_;
+    done();
+    return true;
   }
+  done_ = true;
+  done();
+  return false;
+}
+
+CsvText readCsvText(std::string_view text, char separator) {
+  CsvText out;
+  CsvReader reader(text, separator);
+  CsvRecord record;
+  while (reader.next(record)) {
+    out.records.push_back(std::move(record));
+    if (!reader.ok()) break;
+  }
+  out.blankLines = std::move(reader.blankLines);
+  out.errorLine = reader.errorLine();
+  out.error = reader.error();
   return out;
 }
 

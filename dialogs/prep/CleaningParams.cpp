@@ -8,6 +8,7 @@
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/TextConvert.h"
 #include "platform/Encoding.h"
+#include "platform/ImportNotes.h"
 #include "shell/Module2.h"
 
 namespace cleaning {
@@ -70,6 +71,9 @@ int16_t guessType(int16_t current, const std::string& field) {
   if (field.empty() || current == 1) return current;
   auto v = framework::parseNumber(field);
   if (!v) return 1;
+  // An integer a number column would not give back as written ("007",
+  // beyond 2^53) keeps its column text.
+  if (platform::integerNeedsText(field)) return 1;
   const bool whole = *v == std::floor(*v) && *v >= INT32_MIN && *v <= INT32_MAX;
   return whole ? current : 3;
 }

@@ -1,6 +1,7 @@
 #include "nodeservers/framework/TextConvert.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -47,8 +48,13 @@ std::optional<double> parseNumber(std::string_view text) {
     if (exp == 0) return std::nullopt;
   }
   if (i != n) return std::nullopt;
+  // The fast conversion first; a leading "+" or a value out of range goes
+  // through strtod (both round correctly).
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + n, v);
+  if (ec == std::errc() && end == s.data() + n) return v;
   std::string copy(s);
-  double v = std::strtod(copy.c_str(), nullptr);
+  v = std::strtod(copy.c_str(), nullptr);
   if (!std::isfinite(v)) return std::nullopt;
   return v;
 }

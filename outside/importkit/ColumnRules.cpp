@@ -1,6 +1,7 @@
 #include "outside/importkit/ColumnRules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -11,18 +12,27 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The value a numeric column holds: integers are whole and within 32 bits.
-bool fitsType(int32_t type, double v) {
-  if (type != 2) return std::isfinite(v);
-  return v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX;
-}
-
 double integral(int32_t type, double v) {
   if (type != 2) return v;
   return std::clamp(std::nearbyint(v), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
 }
 
 }  // namespace
+
+bool fitsType(int32_t type, double v) {
+  if (type != 2) return std::isfinite(v);
+  return v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX;
+}
+
+bool needsNoStatistic(const ColumnRule& rule) {
+  return rule.detection == Detection::None && rule.completion == Completion::User;
+}
+
+double userNumber(const ColumnRule& rule) {
+  double fill = 0;
+  if (!parseNumber(rule.userValue, fill)) fill = 0;
+  return integral(rule.type, fill);
+}
 
 bool parseNumber(const std::string& text, double& out) {
   size_t b = 0, e = text.size();
@@ -34,6 +44,14 @@ bool parseNumber(const std::string& text, double& out) {
     const char c = text[i];
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
       return false;
+  }
+  // The fast conversion first; anything it does not take whole (a leading
+  // "+", a value out of range) goes through strtod.
+  double fast = 0;
+  const auto [stop, ec] = std::from_chars(text.data() + b, text.data() + e, fast);
+  if (ec == std::errc() && stop == text.data() + e) {
+    out = fast;
+    return true;
   }
   const std::string t = text.substr(b, e - b);
   char* end = nullptr;

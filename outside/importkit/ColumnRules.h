@@ -39,6 +39,15 @@ bool ruleIsUsable(const ColumnRule& rule);
 // signed decimal number with an optional exponent.
 bool parseNumber(const std::string& text, double& out);
 
+// The value a numeric column holds: integers are whole and within 32 bits.
+bool fitsType(int32_t type, double v);
+// A rule whose cells can be completed one at a time: no detection, and the
+// user value for a missing cell (a dropped row would leave its texts in the
+// sheet's lists).
+bool needsNoStatistic(const ColumnRule& rule);
+// The user value of a numeric rule as its column holds it (0 when unreadable).
+double userNumber(const ColumnRule& rule);
+
 // One column's cells while the rules are applied.  Numeric columns keep
 // doubles; string columns keep an index into their own list of texts.
 struct CleanColumn {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "outside/importkit/CleanSheet.h"
+#include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
@@ -111,17 +112,49 @@ int32_t layColumns(const ImportSettings& s, const std::vector<std::string>& head
   return 0;
 }
 
+// One cell under a rule that needs no statistic: a missing cell takes the
+// user value.
+void putCell(SheetRows& rows, size_t k, const ColumnRule& rule, const std::string& cell) {
+  if (rule.type == dslib::kStringColumn) return rows.text(k, cell.empty() ? rule.userValue : storableText(cell));
+  double v = 0;
+  if (!parseNumber(cell, v) || !fitsType(rule.type, v)) v = userNumber(rule);
+  if (rule.type == dslib::kIntegerColumn) rows.integer(k, static_cast<int32_t>(v));
+  else rows.real(k, v);
+}
+
+// The quoted file record by record.  Rules that need no statistic write
+// each row into the sheet at once; others gather the columns first.
 int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet) {
-  auto text = platform::readTextFile(s.source);
-  if (!text) return 103;
-  const platform::CsvText csv = platform::readCsvText(*text, s.delimiter);
-  if (!csv.ok() || csv.records.empty()) return 104;
+  platform::CsvReader csv(s.source, s.delimiter, true);
+  if (!csv.opened()) return 103;
+  platform::CsvRecord record;
+  if (!csv.next(record) || !csv.ok()) return 104;
   std::vector<size_t> source;
   std::vector<CleanColumn> columns;
-  if (int32_t code = layColumns(s, csv.records[0].fields, source, columns)) return code;
+  if (int32_t code = layColumns(s, record.fields, source, columns)) return code;
   if (columns.empty()) return 102;
-  for (size_t r = 1; r < csv.records.size(); ++r) addRow(csv.records[r].fields, 0, source, columns, true);
-  return buildSheet(columns, budget, sheet);
+  bool streamed = true;
+  for (const CleanColumn& c : columns) streamed = streamed && needsNoStatistic(c.rule);
+  if (!streamed) {
+    while (csv.next(record)) {
+      if (!csv.ok()) return 104;
+      addRow(record.fields, 0, source, columns, true);
+    }
+    return buildSheet(columns, budget, sheet);
+  }
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  for (const CleanColumn& c : columns) names.push_back(c.rule.name), types.push_back(c.rule.type);
+  SheetRows rows(names, types, budget);
+  const std::string none;
+  while (csv.next(record)) {
+    if (!csv.ok()) return 104;
+    for (size_t k = 0; k < columns.size(); ++k)
+      putCell(rows, k, columns[k].rule, source[k] < record.fields.size() ? record.fields[source[k]] : none);
+    if (!rows.endRow()) return 109;
+  }
+  sheet = rows.finish();
+  return sheet ? 0 : 109;
 }
 
 int32_t importPlain(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet) {
@@ -135,16 +168,32 @@ int32_t importPlain(const ImportSettings& s, int64_t budget, std::unique_ptr<dsl
   if (int32_t code = layColumns(s, header, source, columns)) return code;
   if (columns.empty()) return 102;
   int64_t rows = 0;
-  std::vector<std::string> fields;
+  // Rules that need no statistic write each row into the sheet at once.
+  bool streamed = true;
+  for (const CleanColumn& c : columns) streamed = streamed && needsNoStatistic(c.rule);
+  std::unique_ptr<SheetRows> direct;
+  if (streamed) {
+    std::vector<std::string> names;
+    std::vector<int32_t> types;
+    for (const CleanColumn& c : columns) names.push_back(c.rule.name), types.push_back(c.rule.type);
+    direct = std::make_unique<SheetRows>(names, types, budget);
+  }
+  bool written = true;
   auto take = [&](const std::string& l) {
     if (l.empty()) return true;
     if (++rows > INT_MAX) return false;
-    return addRow(splitPlain(l, s.delimiter), header.size(), source, columns, false);
+    const std::vector<std::string> fields = splitPlain(l, s.delimiter);
+    if (!direct) return addRow(fields, header.size(), source, columns, false);
+    if (fields.size() != header.size()) return false;
+    for (size_t k = 0; k < columns.size(); ++k) putCell(*direct, k, columns[k].rule, fields[source[k]]);
+    return written = direct->endRow();
   };
-  if (!s.firstRowNames && !take(line)) return 104;
+  if (!s.firstRowNames && !take(line)) return written ? 104 : 109;
   while (in.next(line))
-    if (!take(line)) return 104;
-  return buildSheet(columns, budget, sheet);
+    if (!take(line)) return written ? 104 : 109;
+  if (!direct) return buildSheet(columns, budget, sheet);
+  sheet = direct->finish();
+  return sheet ? 0 : 109;
 }
 
 }  // namespace

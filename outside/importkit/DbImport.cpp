@@ -1,10 +1,13 @@
 #include "outside/importkit/DbImport.h"
 
+#include <charconv>
 #include <climits>
+#include <cmath>
 
 #include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/CRand.h"
+#include "platform/ImportNotes.h"
 #include "platform/odbc/Odbc.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -51,14 +54,77 @@ std::string firstDiagnostic(const odbc::Error& e) {
   return text.empty() ? e.what() : text;
 }
 
-void addCell(odbc::Statement& st, int column, CleanColumn& c) {
-  if (!c.numeric()) {
-    c.addText(storableText(st.text(column).value_or("")));
-  } else if (auto v = st.real(column)) {
-    c.addNumber(*v);
-  } else {
-    c.addText("");  // NULL: missing
+// What a missing cell of the column becomes, for the notes.
+std::string missingText(const ColumnRule& rule) {
+  switch (rule.completion) {
+    case Completion::User: return rule.userValue;
+    case Completion::Drop: return "除外";
+    case Completion::Mean: return "平均値";
+    case Completion::Median: return "中央値";
+    case Completion::Max: return "最大値";
+    case Completion::Min: return "最小値";
+    case Completion::Mode: return "最頻値";
   }
+  return rule.userValue;
+}
+
+// A number column that met a value it would not give back as written is
+// taken as text: the cells so far are written back as the shortest texts of
+// their numbers (missing cells stay missing) and a missing cell becomes "NA".
+void takeAsText(CleanColumn& c) {
+  CleanColumn text(c.rule);
+  text.rule.type = dslib::kStringColumn;
+  text.rule.detection = Detection::None;
+  text.rule.completion = Completion::User;
+  text.rule.userValue = "NA";
+  text.marked.reserve(c.size());
+  text.textIds.reserve(c.size());
+  char buffer[64];
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (c.marked[i]) {
+      text.addText("");
+      continue;
+    }
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, c.numbers[i]).ptr;
+    text.addText(std::string(buffer, end));
+  }
+  c = std::move(text);
+}
+
+// One cell of the row.  Numbers are read as the database writes them, so
+// that a value a number column would not give back is seen.
+// Floating-point columns are read as doubles, whose text a driver may round.
+void addCell(odbc::Statement& st, int column, bool floating, CleanColumn& c, platform::ImportNotes& notes, size_t k,
+             size_t row) {
+  if (floating && c.numeric()) {
+    if (auto v = st.real(column)) return c.addNumber(*v);
+    notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
+    return c.addText("");
+  }
+  const std::optional<std::string> v = st.text(column);
+  if (!v) {
+    notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
+    c.addText("");  // NULL: missing
+    return;
+  }
+  const bool needsText = platform::integerNeedsText(*v);
+  if (needsText && (c.numeric() || notes.count(k, platform::ImportNotes::KeptAsText) > 0)) {
+    if (c.numeric()) takeAsText(c);
+    notes.note(k, platform::ImportNotes::KeptAsText, row, *v);
+  }
+  if (c.numeric()) {
+    // A whole number beyond the sheet's 32-bit integers makes an integer
+    // column real, so that no value is cut.
+    double number = 0;
+    if (c.rule.type == dslib::kIntegerColumn && parseNumber(*v, number) && number == std::floor(number) &&
+        !fitsType(dslib::kIntegerColumn, number) && std::isfinite(number))
+      c.rule.type = dslib::kRealColumn;
+    c.addText(*v);
+    return;
+  }
+  if (v->find(',') != std::string::npos) notes.note(k, platform::ImportNotes::Comma, row, *v);
+  if (v->find_first_of("\r\n") != std::string::npos) notes.note(k, platform::ImportNotes::LineBreak, row, *v);
+  c.addText(storableText(*v));
 }
 
 }  // namespace
@@ -102,9 +168,11 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
     return out;
   }
   std::vector<CleanColumn> columns;
+  platform::ImportNotes notes("テーブル「" + s.table + "」");
   for (const ColumnEntry& e : s.columns) {
     ColumnRule rule = e.rule;
     rule.name = storableText(e.key);
+    notes.noteName(columns.size(), e.key, rule.name);
     columns.emplace_back(std::move(rule));
   }
   try {
@@ -138,6 +206,11 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
       out.code = dslib::kResultNoResult;
       return out;
     }
+    std::vector<uint8_t> floating;
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const int16_t ado = odbc::adoTypeOf(st.describe(static_cast<int>(k) + 1).sqlType);
+      floating.push_back(ado == 4 || ado == 5 ? 1 : 0);
+    }
     int64_t row = 0, taken = 0;
     while (st.fetch()) {
       const int64_t r = row++;  // from 0
@@ -152,7 +225,8 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
       if (keep) {
         if (taken == INT_MAX) throw odbc::Error("行数が多すぎます", {});
         ++taken;
-        for (size_t k = 0; k < columns.size(); ++k) addCell(st, static_cast<int>(k) + 1, columns[k]);
+        for (size_t k = 0; k < columns.size(); ++k)
+          addCell(st, static_cast<int>(k) + 1, floating[k], columns[k], notes, k, static_cast<size_t>(row));
       }
       if (status && row % 10000 == 0) status->add_progress(1);
       if ((sel.pick == Pick::FromTop || sel.pick == Pick::Where || sel.pick == Pick::Interval) &&
@@ -165,7 +239,14 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
     return out;
   }
   out.code = buildSheet(columns, budgetBytes, out.sheet);
-  if (out.code) out.sheet.reset();
+  if (out.code) {
+    out.sheet.reset();
+    return out;
+  }
+  std::vector<std::string> names;
+  for (const CleanColumn& c : columns) names.push_back(c.rule.name);
+  if (status)
+    for (const std::string& line : notes.lines(names)) status->put_message_format("%s", line.c_str());
   return out;
 }
 

@@ -1,9 +1,16 @@
 #include "outside/importkit/SqlImport.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/Encoding.h"
+#include "platform/ImportNotes.h"
+#include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
@@ -14,14 +21,114 @@ namespace odbc = platform::odbc;
 namespace importkit {
 namespace {
 
-// The cells of one result column while the rows are fetched.
-struct Buffer {
-  int32_t type = dslib::kStringColumn;
-  std::vector<int64_t> ints;
-  std::vector<double> reals;
-  std::vector<std::string> texts;
-  bool beyond32Bits = false;
+// How a result column is fetched, and what its values asked for.
+enum class Fetch { Integer, Real, Decimal, Text };
+
+struct ColumnState {
+  Fetch fetch = Fetch::Text;
+  bool beyond32Bits = false;  // an integer outside the sheet's 32-bit integers
+  bool needsText = false;     // a value a number column would not give back
+  int32_t type() const {
+    if (fetch == Fetch::Text || needsText) return dslib::kStringColumn;
+    if (fetch == Fetch::Integer && !beyond32Bits) return dslib::kIntegerColumn;
+    return dslib::kRealColumn;
+  }
 };
+
+// The fetched rows wait in an unnamed temporary file until the column types
+// are known: per cell a tag (0 NULL, 1 integer, 2 real, 3 text) and its
+// bytes.
+enum Tag : char { kNull = 0, kInteger = 1, kReal = 2, kText = 3 };
+
+class Spill {
+ public:
+  Spill() : f_(std::tmpfile()) { buffer_.reserve(kBlock + 4096); }
+  ~Spill() {
+    if (f_) std::fclose(f_);
+  }
+  bool ok() const { return f_ && !failed_; }
+  void null() { put(kNull, nullptr, 0); }
+  void integer(int64_t v) { put(kInteger, &v, 8); }
+  void real(double v) { put(kReal, &v, 8); }
+  void text(const std::string& t) {
+    const auto n = static_cast<uint32_t>(t.size());
+    put(kText, &n, 4);
+    buffer_.append(t);
+    if (buffer_.size() >= kBlock) flush();
+  }
+  // Back to the first cell, for reading.
+  bool rewind() {
+    flush();
+    buffer_.clear();
+    at_ = 0;
+    return ok() && std::fflush(f_) == 0 && std::fseek(f_, 0, SEEK_SET) == 0;
+  }
+  // The next cell; false at a read error.
+  bool read(Tag& tag, int64_t& i, double& r, std::string& t) {
+    char c = 0;
+    if (!take(&c, 1)) return false;
+    tag = static_cast<Tag>(c);
+    switch (tag) {
+      case kNull: return true;
+      case kInteger: return take(&i, 8);
+      case kReal: return take(&r, 8);
+      case kText: {
+        uint32_t n = 0;
+        if (!take(&n, 4)) return false;
+        t.resize(n);
+        return n == 0 || take(t.data(), n);
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  void put(Tag tag, const void* bytes, size_t n) {
+    buffer_ += static_cast<char>(tag);
+    buffer_.append(static_cast<const char*>(bytes), n);
+    if (buffer_.size() >= kBlock) flush();
+  }
+  void flush() {
+    if (!f_ || buffer_.empty()) return;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+  }
+  bool take(void* out, size_t n) {
+    char* to = static_cast<char*>(out);
+    while (n > 0) {
+      if (at_ == buffer_.size()) {
+        buffer_.resize(kBlock);
+        const size_t got = std::fread(buffer_.data(), 1, kBlock, f_);
+        buffer_.resize(got);
+        at_ = 0;
+        if (got == 0) return false;
+      }
+      const size_t k = std::min(n, buffer_.size() - at_);
+      std::memcpy(to, buffer_.data() + at_, k);
+      at_ += k, to += k, n -= k;
+    }
+    return true;
+  }
+  std::FILE* f_;
+  std::string buffer_;  // cells not yet written, or read and not yet taken
+  size_t at_ = 0;
+  bool failed_ = false;
+};
+
+Fetch fetchOf(int16_t ado) {
+  switch (ado) {
+    case 21: case 14: case 131: return Fetch::Decimal;  // unsigned 64-bit, decimals: as text
+    default: break;
+  }
+  switch (columnTypeOfAdoCode(ado)) {
+    case dslib::kIntegerColumn: return Fetch::Integer;
+    case dslib::kRealColumn: return Fetch::Real;
+    default: return Fetch::Text;
+  }
+}
+
+bool needsText(int64_t v) { return v > (int64_t{1} << 53) || v < -(int64_t{1} << 53); }
 
 std::string firstDiagnostic(const odbc::Error& e) {
   std::string text;
@@ -62,12 +169,28 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
                              dslib::KbxRunStatus* status) {
   SqlImportOutcome out;
   std::vector<std::string> names;
-  std::vector<Buffer> columns;
+  std::vector<ColumnState> columns;
+  platform::ImportNotes notes("SQLの結果");
+  Spill spill;
   int rows = 0;
+  if (!spill.ok()) {
+    out.code = dslib::kResultOutputWrite;
+    return out;
+  }
   try {
     odbc::Connection db;
     db.open(connectionString);
-    odbc::Statement st(db);
+    // A driver that would read the whole result into memory first is
+    // connected again with the options that make it read row by row.
+    odbc::Connection streaming;
+    if (const std::string options = db.streamingOptions(); !options.empty()) {
+      try {
+        streaming.driverConnect(odbc::toOdbcConnectionString(connectionString) + ";" + options);
+      } catch (const odbc::Error&) {
+        // The first connection serves as it is.
+      }
+    }
+    odbc::Statement st(streaming.isOpen() ? streaming : db);
     if (!st.execute(query)) {
       out.code = dslib::kResultNoResult;
       return out;
@@ -75,27 +198,63 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     const int n = st.columnCount();
     for (int c = 1; c <= n; ++c) {
       const odbc::ResultColumn rc = st.describe(c);
-      names.push_back(rc.name);
-      Buffer b;
-      b.type = columnTypeOfAdoCode(odbc::adoTypeOf(rc.sqlType));
-      columns.push_back(std::move(b));
+      // Names are cleaned as every import cleans them.
+      names.push_back(storableText(rc.name));
+      notes.noteName(c - 1, rc.name, names.back());
+      ColumnState state;
+      state.fetch = fetchOf(odbc::adoTypeOf(rc.sqlType));
+      columns.push_back(state);
     }
     while (st.fetch()) {
       if (rows == INT_MAX) throw odbc::Error("行数が多すぎます", {});
+      ++rows;
       for (int c = 0; c < n; ++c) {
-        Buffer& b = columns[c];
-        if (b.type == dslib::kIntegerColumn) {
-          const int64_t v = st.integer(c + 1).value_or(0);
-          if (v < INT32_MIN || v > INT32_MAX) b.beyond32Bits = true;
-          b.ints.push_back(v);
-        } else if (b.type == dslib::kRealColumn) {
-          b.reals.push_back(st.real(c + 1).value_or(0.0));
-        } else {
-          b.texts.push_back(storableText(st.text(c + 1).value_or("")));
+        ColumnState& col = columns[c];
+        switch (col.fetch) {
+          case Fetch::Integer: {
+            const std::optional<int64_t> v = st.integer(c + 1);
+            if (!v) {
+              spill.null();
+              break;
+            }
+            if (*v < INT32_MIN || *v > INT32_MAX) col.beyond32Bits = true;
+            if (needsText(*v)) {
+              col.needsText = true;
+              notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(*v));
+            }
+            spill.integer(*v);
+            break;
+          }
+          case Fetch::Real: {
+            const std::optional<double> v = st.real(c + 1);
+            if (v) spill.real(*v);
+            else spill.null();
+            break;
+          }
+          case Fetch::Decimal:
+          case Fetch::Text: {
+            const std::optional<std::string> v = st.text(c + 1);
+            if (!v) {
+              spill.null();
+              break;
+            }
+            if (col.fetch == Fetch::Decimal) {
+              if (platform::integerNeedsText(*v)) {
+                col.needsText = true;
+                notes.note(c, platform::ImportNotes::KeptAsText, rows, *v);
+              }
+              spill.text(*v);
+              break;
+            }
+            if (v->find(',') != std::string::npos) notes.note(c, platform::ImportNotes::Comma, rows, *v);
+            if (v->find_first_of("\r\n") != std::string::npos)
+              notes.note(c, platform::ImportNotes::LineBreak, rows, *v);
+            spill.text(storableText(*v));
+            break;
+          }
         }
       }
       // Progress (and the stop request) every 10,000 rows.
-      ++rows;
       if (status && rows % 10000 == 0) status->add_progress(1);
     }
   } catch (const odbc::Error& e) {
@@ -104,43 +263,42 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     return out;
   }
 
-  // An integer column whose values do not fit the sheet's 32-bit integers
-  // becomes a real column, so that no value is cut.
+  // The rows into the sheet by the column types the values asked for; a
+  // NULL is the missing value of its column ("NA", 0).
   std::vector<int32_t> types;
-  for (Buffer& b : columns) {
-    if (b.type == dslib::kIntegerColumn && b.beyond32Bits) {
-      b.type = dslib::kRealColumn;
-      b.reals.assign(b.ints.begin(), b.ints.end());
-      b.ints.clear();
+  for (const ColumnState& c : columns) types.push_back(c.type());
+  SheetRows sheet(names, types, budgetBytes);
+  bool ok = spill.ok() && spill.rewind();
+  Tag tag = kNull;
+  int64_t i = 0;
+  double r = 0;
+  std::string t;
+  for (int row = 1; ok && row <= rows; ++row) {
+    for (size_t c = 0; ok && c < columns.size(); ++c) {
+      ok = spill.read(tag, i, r, t);
+      const int32_t type = types[c];
+      if (tag == kNull) {
+        notes.note(c, platform::ImportNotes::NullAsMissing, row, type == dslib::kStringColumn ? "NA" : "0");
+        if (type == dslib::kStringColumn) sheet.text(c, "NA");
+        else if (type == dslib::kIntegerColumn) sheet.integer(c, 0);
+        else sheet.real(c, 0.0);
+      } else if (type == dslib::kStringColumn) {
+        sheet.text(c, tag == kInteger ? std::to_string(i) : t);
+      } else if (type == dslib::kIntegerColumn) {
+        sheet.integer(c, static_cast<int32_t>(i));
+      } else {
+        sheet.real(c, tag == kInteger ? static_cast<double>(i) : tag == kReal ? r : std::strtod(t.c_str(), nullptr));
+      }
     }
-    types.push_back(b.type);
+    ok = ok && sheet.endRow();
   }
-  auto sheet = std::make_unique<dslib::DataSheet>(budgetBytes);
-  if (!sheet->create(static_cast<int>(columns.size()), names, types, rows)) {
+  out.sheet = ok ? sheet.finish() : nullptr;
+  if (!out.sheet) {
     out.code = dslib::kResultOutputWrite;
     return out;
   }
-  sheet->begin_strings();
-  for (size_t k = 0; k < columns.size(); ++k) {
-    Buffer& b = columns[k];
-    const int col = static_cast<int>(k);
-    if (b.type == dslib::kStringColumn) {
-      for (int r = 0; r < rows; ++r)
-        if (!sheet->set_string_cell(r, col, b.texts[r].c_str())) out.code = dslib::kResultOutputWrite;
-    } else if (b.type == dslib::kIntegerColumn && rows) {
-      std::vector<int32_t> values(b.ints.begin(), b.ints.end());
-      if (!sheet->fill_column(col, values.data())) out.code = dslib::kResultOutputWrite;
-    } else if (rows) {
-      if (!sheet->fill_column(col, b.reals.data())) out.code = dslib::kResultOutputWrite;
-    }
-    if (out.code) return out;
-  }
-  sheet->end_strings();
-  if (!sheet->finish()) {
-    out.code = dslib::kResultOutputWrite;
-    return out;
-  }
-  out.sheet = std::move(sheet);
+  if (status)
+    for (const std::string& line : notes.lines(names)) status->put_message_format("%s", line.c_str());
   return out;
 }
 

@@ -2,6 +2,11 @@
 // The import of a query's result into a data sheet: the query is the "SQL"
 // entry of a "##SQL" parameter file (an older file is the query as a whole),
 // run as written through the connection string the caller hands over.
+// Column names are cleaned as every import cleans them; a column holding an
+// integer a number column would not give back (beyond 2^53) is text; a NULL
+// is the missing value ("NA", 0).  The fetched rows wait in a temporary file
+// until the column types are known, so memory stays within the sheet's
+// budget; each change is told through the run status, once per column.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -167,6 +167,13 @@ void Connection::open(const std::string& anyConnectionString) {
   driverConnect(toOdbcConnectionString(anyConnectionString));
 }
 
+std::string Connection::streamingOptions() {
+  const std::string driver = infoText(SQL_DRIVER_NAME);
+  if (driver.find("sqlite3odbc") != std::string::npos) return "StepAPI=1";
+  if (driver.find("psqlodbc") != std::string::npos) return "UseDeclareFetch=1;Fetch=10000";
+  return "";
+}
+
 std::string Connection::infoText(uint16_t infoType) {
   SQLCHAR buffer[1024] = {};
   SQLSMALLINT length = 0;

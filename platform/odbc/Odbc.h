@@ -117,6 +117,11 @@ class Connection {
   // A connection string of the workbench's forms (connectionString.h) or an
   // ODBC one.
   void open(const std::string& anyConnectionString);
+  // The driver options under which a result is read row by row, for the
+  // driver of an open connection: the SQLite and PostgreSQL drivers read a
+  // whole result into memory before its first row unless told otherwise.
+  // Empty for other drivers.
+  std::string streamingOptions();
   bool isOpen() const { return open_; }
 
   std::string infoText(uint16_t infoType);

@@ -20,6 +20,7 @@
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
 #include "shell/ClientPackage.h"
 #include "shell/Module2.h"
 #include "shell/SystemPaths.h"
@@ -34,6 +35,17 @@ namespace {
 std::string g_folder;
 
 using testsupport::execOdbc;
+
+// 64-bit ids around 2^53 and 2^63, leading-zero codes, NULLs, a comma and
+// a line break in texts.
+std::vector<std::string> idsTable() {
+  return {"CREATE TABLE ids (k INTEGER, id BIGINT, code VARCHAR(10), tv VARCHAR(20), n INTEGER)",
+          "INSERT INTO ids VALUES (1, 9007199254740992, '007', 'a,b', 1)",
+          "INSERT INTO ids VALUES (2, 9007199254740993, '010', 'line\nbreak', NULL)",
+          "INSERT INTO ids VALUES (3, 9223372036854775807, NULL, '東京', 3)",
+          "INSERT INTO ids VALUES (4, -9223372036854775808, '0', NULL, 4)",
+          "INSERT INTO ids VALUES (5, NULL, '12', 'x', 5)"};
+}
 
 class DatabaseEnvironment : public ::testing::Environment {
  public:
@@ -59,6 +71,7 @@ class DatabaseEnvironment : public ::testing::Environment {
           "INSERT INTO t VALUES (NULL, 5, 5.5, 6, 'line\nbreak')",
           "CREATE VIEW v AS SELECT id FROM t",
           "CREATE TABLE seq (k INTEGER PRIMARY KEY AUTOINCREMENT)"});
+    execOdbc("kbxlite", "", "", idsTable());
     if (PgServer::shared().available()) {
       execOdbc("kbxpg", PgServer::user(), PgServer::password(),
            {"CREATE TABLE t (id INTEGER, big BIGINT, x DOUBLE PRECISION, amount NUMERIC(10,2), name VARCHAR(20))",
@@ -66,6 +79,7 @@ class DatabaseEnvironment : public ::testing::Environment {
             " (4, 4, 4.5, 5, '東京'), (NULL, 5, 5.5, 6, 'x')",
             "COMMENT ON COLUMN t.id IS '番号'", "COMMENT ON COLUMN t.name IS '名前'",
             "CREATE TABLE plain (a INTEGER, b INTEGER)"});
+      execOdbc("kbxpg", PgServer::user(), PgServer::password(), idsTable());
     }
   }
 };
@@ -222,6 +236,24 @@ TEST(TableInformation, FileLinesAndMappedTypesOnBothDrivers) {
     EXPECT_EQ(nRow, 5);
     EXPECT_EQ(names, (std::vector<std::string>{"", "id", "big", "x", "amount", "name"}));
     EXPECT_EQ(types, (std::vector<int16_t>{0, 3, 20, 5, static_cast<int16_t>(std::stoi(s.numeric)), 200}));
+  }
+}
+
+// The columns of a table come from a statement that fetches no row, so a
+// large table is never read to list them.
+TEST(TableInformation, ListingTheColumnsFetchesNoRow) {
+  std::vector<std::pair<std::string, std::string>> sources{{datasheet::odbcConnectionString("kbxlite", "", ""), "t"}};
+  if (PgServer::shared().available())
+    sources.push_back(
+        {datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password()), "public.t"});
+  for (const auto& [connection, table] : sources) {
+    odbc::Connection db;
+    db.open(connection);
+    odbc::Statement st(db);
+    ASSERT_TRUE(st.execute(DBDriver::columnListingSql(db.quoteTableName(table)))) << connection;
+    EXPECT_EQ(st.columnCount(), 5) << connection;
+    EXPECT_EQ(st.describe(2).name, "big");
+    EXPECT_FALSE(st.fetch()) << connection;
   }
 }
 
@@ -443,7 +475,7 @@ TEST(SqlImport, RowsBecomeASheetOnBothDrivers) {
     EXPECT_EQ(r, 0);  // NULL
     ASSERT_TRUE(s.get_real_cell(4, 3, &r));
     EXPECT_EQ(r, 2.25);
-    EXPECT_EQ(s.string_cell(0, 4), "");  // NULL
+    EXPECT_EQ(s.string_cell(0, 4), "NA");  // NULL: the missing value
     EXPECT_EQ(s.string_cell(2, 4), "東京");
     EXPECT_EQ(s.string_cell(4, 4), "a，b");
   }
@@ -451,6 +483,87 @@ TEST(SqlImport, RowsBecomeASheetOnBothDrivers) {
   ASSERT_EQ(lineBreak.code, 0);
   lineBreak.sheet->reopen();
   EXPECT_EQ(lineBreak.sheet->string_cell(0, 0), "linebreak");
+}
+
+namespace {
+
+// The message lines a plug-in export prints through its run-status object.
+struct StatusLines : dslib::KbxTextWindow {
+  StatusLines() {
+    setText = [](dslib::KbxTextWindow* self, const char* text) {
+      std::string line(text);
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      static_cast<StatusLines*>(self)->lines.push_back(line);
+    };
+    stop = g_folder + "/stop.txt";
+    platform::writeTextLines(stop, {"0"});
+    const auto handle = reinterpret_cast<uintptr_t>(static_cast<dslib::KbxTextWindow*>(this));
+    status = std::make_unique<dslib::KbxRunStatus>("t", (g_folder + "/status.txt").c_str(),
+                                                   (g_folder + "/result.txt").c_str(), stop.c_str(), nullptr,
+                                                   static_cast<uint32_t>(handle), static_cast<uint32_t>(handle >> 32),
+                                                   100);
+  }
+  std::string stop;
+  std::unique_ptr<dslib::KbxRunStatus> status;
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+// Every value comes back as the database holds it, or its column is text
+// and the import says so once per column: ids beyond 2^53 up to 2^63, NULLs,
+// a comma and a line break in texts, a comma in a name.
+TEST(SqlImport, ValuesComeBackExactlyOrAsTextWithOneMessagePerColumn) {
+  dslibtest::rootDir();
+  std::vector<std::string> connections{datasheet::odbcConnectionString("kbxlite", "", "")};
+  if (PgServer::shared().available())
+    connections.push_back(datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password()));
+  for (const auto& connection : connections) {
+    SCOPED_TRACE(connection);
+    StatusLines printed;
+    auto out = importkit::importQuery(connection, "SELECT k, id, code, tv AS \"テキスト,列\", n FROM ids ORDER BY k",
+                                      100, printed.status.get());
+    ASSERT_EQ(out.code, 0) << out.diagnostic;
+    dslib::DataSheet& s = *out.sheet;
+    s.reopen();
+    EXPECT_EQ(s.column_names(), (std::vector<std::string>{"k", "id", "code", "テキスト，列", "n"}));
+    EXPECT_EQ(s.column_types(), (std::vector<int32_t>{2, 1, 1, 1, 2}));
+    const std::vector<std::vector<std::string>> expected{
+        {"9007199254740992", "007", "a，b", "1"},
+        {"9007199254740993", "010", "linebreak", "0"},
+        {"9223372036854775807", "NA", "東京", "3"},
+        {"-9223372036854775808", "0", "NA", "4"},
+        {"NA", "12", "x", "5"},
+    };
+    ASSERT_EQ(s.row_count(), 5);
+    for (int r = 0; r < 5; ++r) {
+      int32_t n = -1;
+      ASSERT_TRUE(s.get_int_cell(r, 4, &n));
+      EXPECT_EQ((std::vector<std::string>{s.string_cell(r, 1), s.string_cell(r, 2), s.string_cell(r, 3),
+                                          std::to_string(n)}),
+                expected[r]);
+    }
+    const std::string kept = "：数として正確に保てない値があるため、列全体を文字列として取り込みました。";
+    EXPECT_EQ(printed.lines,
+              (std::vector<std::string>{
+                  "SQLの結果の2行目ほか2か所" + kept + "（列「id」、3個、例：「9007199254740993」）",
+                  "SQLの結果の5行目：NULLを欠損値「NA」として取り込みました。（列「id」、1個）",
+                  "SQLの結果の3行目：NULLを欠損値「NA」として取り込みました。（列「code」、1個）",
+                  "SQLの結果の1行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「テキスト，列」、1個、例：「a,b」）",
+                  "SQLの結果の2行目：値の中の改行を取り除いて取り込みました。（列「テキスト，列」、1個、例：「line↵break」）",
+                  "SQLの結果の4行目：NULLを欠損値「NA」として取り込みました。（列「テキスト，列」、1個）",
+                  "SQLの結果：列名「テキスト,列」を「テキスト，列」として取り込みました。",
+                  "SQLの結果の2行目：NULLを欠損値「0」として取り込みました。（列「n」、1個）",
+              }));
+    // 2^53 itself is a number a real column gives back.
+    auto exact = importkit::importQuery(connection, "SELECT id FROM ids WHERE k = 1", 100, nullptr);
+    ASSERT_EQ(exact.code, 0);
+    exact.sheet->reopen();
+    EXPECT_EQ(exact.sheet->column_types(), std::vector<int32_t>{3});
+    double v = 0;
+    ASSERT_TRUE(exact.sheet->get_real_cell(0, 0, &v));
+    EXPECT_EQ(v, 9007199254740992.0);
+  }
 }
 
 TEST(SqlImport, NoResultSetAndDriverErrors) {

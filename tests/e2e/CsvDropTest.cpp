@@ -13,7 +13,7 @@ using Table = std::vector<std::vector<std::string>>;
 
 class CsvDropTest : public e2e::E2eFixture {
  protected:
-  // The text cells of a data-sheet file, the titles first; empty when it
+  // The cells of a data-sheet file as texts, the titles first; empty when it
   // cannot be read.
   Table cellsOf(const std::string& qdt) {
     fs::create_directories(tree->base / "reader/temp/ds");
@@ -23,7 +23,19 @@ class CsvDropTest : public e2e::E2eFixture {
     Table t{sheet.column_names()};
     for (int r = 0; r < sheet.row_count(); ++r) {
       std::vector<std::string> row;
-      for (int c = 0; c < sheet.column_count(); ++c) row.push_back(sheet.string_cell(r, c));
+      for (int c = 0; c < sheet.column_count(); ++c) {
+        int32_t i = 0;
+        double v = 0;
+        if (sheet.column_type(c) == dslib::kIntegerColumn && sheet.get_int_cell(r, c, &i)) {
+          row.push_back(std::to_string(i));
+        } else if (sheet.column_type(c) == dslib::kRealColumn && sheet.get_real_cell(r, c, &v)) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%.17g", v);
+          row.push_back(text);
+        } else {
+          row.push_back(sheet.string_cell(r, c));
+        }
+      }
       t.push_back(row);
     }
     return t;
@@ -56,6 +68,24 @@ TEST_F(CsvDropTest, EachFileGivesItsExactDataOrSaysWhereAndWhy) {
       {"引用符", "天気,ゴルフ\r\n\"晴れ,時々雨\",する\r\n雨,\"しな\"\"い\"\"\"\r\n",
        {{"天気", "ゴルフ"}, {"晴れ，時々雨", "する"}, {"雨", "しな\"い\""}},
        {"」の2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。"}},
+      // 64-bit ids around 2^53 and 2^63 and leading-zero codes come back
+      // as written, their columns text; a comma in a name, a line break and
+      // an empty value are told per column.
+      {"識別子",
+       "番号,天気,ゴルフ,\"名前,カナ\",id\r\n1,\"晴れ,時々雨\",007,山田,9007199254740993\r\n"
+       "2,\"二\r\n行\",010,,-9223372036854775808\r\n3,雨,0,田中,9007199254740992\r\n",
+       {{"番号", "天気", "ゴルフ", "名前，カナ", "id"},
+        {"1", "晴れ，時々雨", "007", "山田", "9007199254740993"},
+        {"2", "二行", "010", "NA", "-9223372036854775808"},
+        {"3", "雨", "0", "田中", "9007199254740992"}},
+       {"」の2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「天気」、1個、例：「晴れ,時々雨」）",
+        "」の3行目：値の中の改行を取り除いて取り込みました。（列「天気」、1個、例：「二↵行」）",
+        "」の2行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+        "（列「ゴルフ」、2個、例：「007」）",
+        "」の3行目：空の値を欠損値「NA」として取り込みました。（列「名前，カナ」、1個）",
+        "」：列名「名前,カナ」を「名前，カナ」として取り込みました。",
+        "」の2行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+        "（列「id」、2個、例：「9007199254740993」）"}},
       {"行の長さ違い", "天気,ゴルフ\r\n晴れ,する\r\n雨\r\n曇り,する,x\r\n",
        {},
        {"」の3行目ほか1行：項目の数が1個で、1行目（列名）の2個と違います。データを取り込めません。"}},

@@ -50,12 +50,24 @@ constexpr const char* kOddTable = "x\"; DROP TABLE y; --";
 
 std::string g_folder;
 
+// 64-bit ids around 2^53 and 2^63, leading-zero codes, NULLs, a comma and
+// a line break in texts, Japanese texts.
+std::vector<std::string> idsTable() {
+  return {"CREATE TABLE ids (k INTEGER, id BIGINT, code VARCHAR(10), tv VARCHAR(20), n INTEGER)",
+          "INSERT INTO ids VALUES (1, 9007199254740992, '007', 'a,b', 1)",
+          "INSERT INTO ids VALUES (2, 9007199254740993, '010', '改\n行', NULL)",
+          "INSERT INTO ids VALUES (3, 9223372036854775807, NULL, '東京', 3)",
+          "INSERT INTO ids VALUES (4, -9223372036854775808, '0', NULL, 4)",
+          "INSERT INTO ids VALUES (5, NULL, '12', 'x', 5)"};
+}
+
 class OdbcEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     g_folder = testsupport::freshFolder("dbnode");
     testsupport::OdbcSources sources(g_folder + "/odbc");
     sources.addSqlite("kbxlite", g_folder + "/lite.sqlite");
+    if (testsupport::PgServer::shared().available()) sources.addPostgres("kbxpg", testsupport::PgServer::shared());
     sources.write();
     platform::odbc::Connection db;
     db.connect("kbxlite", "", "");
@@ -66,6 +78,18 @@ class OdbcEnvironment : public ::testing::Environment {
                             "INSERT INTO \"x\"\"; DROP TABLE y; --\" VALUES (1, 'odd'), (2, 'name')"}) {
       platform::odbc::Statement st(db);
       st.execute(sql);
+    }
+    for (const std::string& sql : idsTable()) {
+      platform::odbc::Statement st(db);
+      st.execute(sql);
+    }
+    if (testsupport::PgServer::shared().available()) {
+      platform::odbc::Connection pg;
+      pg.connect("kbxpg", testsupport::PgServer::user(), testsupport::PgServer::password());
+      for (const std::string& sql : idsTable()) {
+        platform::odbc::Statement st(pg);
+        st.execute(sql);
+      }
     }
   }
 };
@@ -78,12 +102,13 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new OdbcEnvironmen
 // goes to the driver below.
 class UserAnswers {
  public:
-  explicit UserAnswers(std::string query) : query_(std::move(query)) {
+  explicit UserAnswers(std::string query, std::string user = "dave", std::string password = kPassword)
+      : query_(std::move(query)), user_(std::move(user)), password_(std::move(password)) {
     previous_ = platform::setModalResponder([this](QDialog& d) {
       if (auto* login = dynamic_cast<SelectDBFrm*>(&d)) {
         ++logins;
-        login->Text2->setText("dave");
-        login->Text3->setText(kPassword);
+        login->Text2->setText(QString::fromStdString(user_));
+        login->Text3->setText(QString::fromStdString(password_));
         login->Command1->click();
         return 0;
       }
@@ -111,7 +136,7 @@ class UserAnswers {
   int logins = 0, sqlShows = 0, chooserShows = 0, importShows = 0;
 
  private:
-  std::string query_;
+  std::string query_, user_, password_;
   platform::ModalResponder previous_;
 };
 
@@ -292,6 +317,82 @@ TEST_F(DbNodeEndToEnd, ClosingTheChooserIsACancelThatKeepsThePreviousFiles) {
   platform::setModalResponder(previous);
   EXPECT_EQ(readFile(base + ".ifo"), "old");
   EXPECT_FALSE(table->getMyResult(1));
+}
+
+// Every value of a table comes back exactly through the SQL node (SQLite
+// and PostgreSQL) and the database-table node, or its column is text and
+// the run says so once per column.
+TEST_F(DbNodeEndToEnd, SqlAndTableNodesKeepEveryValueOrSayWhatChanged) {
+  struct Source {
+    std::string dsn, user, password;
+  };
+  std::vector<Source> sources{{"kbxlite", "dave", kPassword}};
+  if (testsupport::PgServer::shared().available())
+    sources.push_back({"kbxpg", testsupport::PgServer::user(), testsupport::PgServer::password()});
+  const plugintest::Rows expected{
+      {"1", "9007199254740992", "007", "a，b", "1"},
+      {"2", "9007199254740993", "010", "改行", "0"},
+      {"3", "9223372036854775807", "NA", "東京", "3"},
+      {"4", "-9223372036854775808", "0", "NA", "4"},
+      {"5", "NA", "12", "x", "5"},
+  };
+  // The lines the import printed reach the workbench's message window.
+  std::vector<std::string>& printed = kit->messageWindow().lines;
+  auto told = [&](const std::string& text) {
+    for (const auto& m : printed)
+      if (m.find(text) != std::string::npos) return true;
+    return false;
+  };
+  const std::string kept = "：数として正確に保てない値があるため、列全体を文字列として取り込みました。";
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.dsn);
+    qelNode* db = make(51, "DB");
+    db->name = db->pathName = source.dsn;
+    db->m_DBUserName = source.user;
+    qelNode* sql = make(54, "問合せ");
+    ASSERT_TRUE(link(sql, db));
+    sql->saveResultToQdt = true;
+    printed.clear();
+    {
+      extrun::ModalDriver driver;
+      UserAnswers user("SELECT k, id, code, tv AS \"テキスト,列\", n FROM ids ORDER BY k", source.user,
+                       source.password);
+      ASSERT_TRUE(runNode(sql)) << testing::PrintToString(messages);
+    }
+    std::vector<std::string> names;
+    EXPECT_EQ(rows(sql, &names), expected);
+    EXPECT_EQ(names, (std::vector<std::string>{"k", "id", "code", "テキスト，列", "n"}));
+    EXPECT_TRUE(told("SQLの結果の2行目ほか2か所" + kept + "（列「id」、3個、例：「9007199254740993」）"))
+        << testing::PrintToString(printed);
+    EXPECT_TRUE(told("SQLの結果：列名「テキスト,列」を「テキスト，列」として取り込みました。"));
+    EXPECT_TRUE(told("SQLの結果の2行目：値の中の改行を取り除いて取り込みました。（列「テキスト，列」、1個、例：「改↵行」）"));
+    EXPECT_TRUE(told("SQLの結果の2行目：NULLを欠損値「0」として取り込みました。（列「n」、1個）"));
+  }
+
+  // The table node, with the import dialog's default rules.
+  database->m_DBUserName.clear();
+  qelNode* table = make(21, "テーブル");
+  ASSERT_TRUE(link(table, database));
+  table->saveResultToQdt = true;
+  printed.clear();
+  {
+    extrun::ModalDriver driver;
+    UserAnswers user("ids");
+    ASSERT_TRUE(runNode(table)) << testing::PrintToString(messages);
+  }
+  std::vector<std::string> names;
+  const plugintest::Rows got = rows(table, &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"k", "id", "code", "tv", "n"}));
+  ASSERT_EQ(got.size(), 5u);
+  for (size_t r = 0; r < 5; ++r) {
+    EXPECT_EQ(got[r][1], expected[r][1]) << r;
+    EXPECT_EQ(got[r][2], expected[r][2]) << r;
+    EXPECT_EQ(got[r][3], expected[r][3]) << r;
+  }
+  EXPECT_TRUE(told("テーブル「ids」の2行目ほか2か所" + kept + "（列「id」、3個、例：「9007199254740993」）"))
+      << testing::PrintToString(printed);
+  EXPECT_TRUE(told("テーブル「ids」の1行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「tv」、1個、例：「a,b」）"));
+  expectNoPasswordAnywhere();
 }
 
 }  // namespace

@@ -267,10 +267,21 @@ TEST_F(QdtFromCsv, RefusalsAndChangedCellsNameTheFileLineAndReason) {
   } cases[] = {
       {"a,b\r\n1,2\r\n", true, {}},
       {"a,b\r\n1,2\r\n\r\n\r\n3,4\r\n\r\n5,6\r\n\r\n", true, {"3行目ほか2行：空行を読み飛ばしました。"}},
-      {"a,b\r\nx,\r\ny,1\r\n", true, {"2行目：空の値を欠損値「NA」として取り込みました。"}},
+      {"a,b\r\nx,\r\ny,1\r\n", true, {"2行目：空の値を欠損値「NA」として取り込みました。（列「b」、1個）"}},
       {"a,b\r\n\"x,y\",1\r\n\"p\r\nq\",2\r\n", true,
-       {"2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。",
-        "3行目：値の中の改行を取り除いて取り込みました。"}},
+       {"2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「a」、1個、例：「x,y」）",
+        "3行目：値の中の改行を取り除いて取り込みました。（列「a」、1個、例：「p↵q」）"}},
+      // Integers a number column would not give back as written: their
+      // columns are text, told once per column.
+      {"id,code,big\r\n1,007,9007199254740993\r\n2,010,9007199254740992\r\n3,0,1\r\n", true,
+       {"2行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+        "（列「code」、2個、例：「007」）",
+        "2行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+        "（列「big」、1個、例：「9007199254740993」）"}},
+      // In a column of texts anyway such a value is no change; "0" and
+      // "0.5" are numbers.
+      {"t,n\r\nabc,0\r\n007,0.5\r\n", true, {}},
+      {"\"名前,カナ\",b\r\n1,2\r\n", true, {"：列名「名前,カナ」を「名前，カナ」として取り込みました。"}},
       {"a,b\r\n1,2\r\n3\r\n4,5,6\r\n", false,
        {"3行目ほか1行：項目の数が1個で、1行目（列名）の2個と違います。データを取り込めません。"}},
       {"a,b\r\n1,2\r\n\"x\"y,3\r\n", false,
@@ -285,10 +296,23 @@ TEST_F(QdtFromCsv, RefusalsAndChangedCellsNameTheFileLineAndReason) {
     EXPECT_EQ(NodeIOCommon_makeQdtFileFromCsvFile(source, path("m.qdt"), path("m.col")), c.converted);
     EXPECT_EQ(importer->funName, c.converted ? "import" : "");
     std::vector<std::string> expected;
-    for (const std::string& m : c.messages) expected.push_back("ファイル「" + source + "」の" + m);
+    for (const std::string& m : c.messages)
+      expected.push_back("ファイル「" + source + "」" + (m.rfind("：", 0) == 0 ? "" : "の") + m);
     EXPECT_EQ(printed, expected);
   }
   EXPECT_TRUE(box.texts().empty());
+  nodeServices().prtMessage = savedPrinter;
+}
+
+TEST_F(QdtFromCsv, ValuesANumberColumnWouldNotGiveBackMakeTheirColumnsText) {
+  const auto savedPrinter = nodeServices().prtMessage;
+  nodeServices().prtMessage = [](const std::string&) {};
+  const std::string source = csv("codes.csv",
+                                 "id,code,big,small,r,t\r\n"
+                                 "1,007,9007199254740993,9007199254740992,0,abc\r\n"
+                                 "-2,-010,-9223372036854775808,-9007199254740992,0.5,007\r\n");
+  ASSERT_TRUE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("c.qdt"), path("c.col")));
+  EXPECT_EQ(readFile(path("c.col")), "0\r\n 6 \r\nid,2\r\ncode,1\r\nbig,1\r\nsmall,3\r\nr,3\r\nt,1\r\n");
   nodeServices().prtMessage = savedPrinter;
 }
 

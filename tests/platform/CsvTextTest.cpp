@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Encoding.h"
+
 using platform::readCsvText;
 
 namespace {
@@ -71,4 +76,59 @@ TEST(CsvText, BrokenQuotingIsRefusedWithItsLine) {
     EXPECT_EQ(t.errorLine, c.line);
     EXPECT_FALSE(t.error.empty());
   }
+}
+
+// A large file read record by record gives what the whole text gives: quoted
+// fields, CR LF pairs and three-byte characters across the reader's blocks,
+// empty lines, and a CP932 file read as CP932.
+TEST(CsvText, AFileReadInBlocksGivesTheRecordsOfTheWholeText) {
+  const std::string dir = ::testing::TempDir() + "/csv-reader";
+  std::filesystem::create_directories(dir);
+  std::string text = "id,名前,memo\r\n";
+  for (int r = 0; r < 100000; ++r) {
+    text += std::to_string(r) + ",天気" + std::to_string(r % 7) + ",";
+    if (r % 5 == 0) text += "\"a,\"\"b\"\"\r\nc\"";
+    else text += "雨雨雨";
+    text += r % 1000 == 3 ? "\r\n\r\n" : r % 2 ? "\n" : "\r\n";
+  }
+  ASSERT_GT(text.size(), 2u << 20);  // more than two blocks
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;  // the text the records should match
+  };
+  const Case cases[] = {
+      {"utf8", text, text},
+      {"byte order mark", "\xEF\xBB\xBF" + text, text},
+      {"cp932", platform::utf8ToCp932(text), text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name + ".csv";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const platform::CsvText whole = readCsvText(c.expected);
+    platform::CsvReader reader(path, ',', true);
+    ASSERT_TRUE(reader.opened());
+    platform::CsvRecord record;
+    size_t k = 0;
+    bool same = true;
+    while (reader.next(record)) {
+      ASSERT_LT(k, whole.records.size());
+      same = same && record.fields == whole.records[k].fields && record.line == whole.records[k].line;
+      ++k;
+    }
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(reader.ok()) << reader.error();
+    EXPECT_EQ(k, whole.records.size());
+    EXPECT_EQ(reader.blankLines, whole.blankLines);
+  }
+  // An unclosed quote is found at its line in a file as in a text.
+  std::ofstream(dir + "/open.csv", std::ios::binary) << "a,b\r\n1,2\r\n\"3,4\r\n";
+  platform::CsvReader open(dir + "/open.csv", ',', true);
+  platform::CsvRecord record;
+  while (open.next(record) && open.ok()) {
+  }
+  EXPECT_EQ(open.errorLine(), 3u);
+  EXPECT_FALSE(open.ok());
+  EXPECT_FALSE(platform::CsvReader(dir + "/none.csv", ',', true).opened());
 }

@@ -115,6 +115,15 @@ TEST_F(CleaningDialogTest, TypesAreGuessedFromTheRowsRead) {
   EXPECT_EQ(form.MSFlexGrid1->currentColumn(), 3);
 }
 
+// Integers a number column would not give back as written are guessed text.
+TEST_F(CleaningDialogTest, LeadingZeroCodesAndIdsBeyondTwoToThe53AreGuessedText) {
+  const std::string file =
+      text("codes.csv", "code,id,edge,r\n007,9007199254740993,9007199254740992,0\n-010,1,-9007199254740992,0.5\n");
+  CleaningFrm form;
+  ASSERT_TRUE(form.loadQdtFile(file, root + "/none.ifo"));
+  EXPECT_EQ(column(form.MSFlexGrid1, 1), (std::vector<std::string>{"文字列", "文字列", "実数", "実数"}));
+}
+
 TEST_F(CleaningDialogTest, LineEndsEmptyLinesShortLinesAndANulByte) {
   CleaningFrm lf, crlf, nul;
   ASSERT_TRUE(lf.loadQdtFile(text("lf.csv", "a,b\n1,2\n\n\n3\n4,5,6\n"), root + "/none.ifo"));

@@ -267,6 +267,44 @@ TEST(ImportText, PositionalFileMapsItsCodesToTheSameRules) {
   }
 }
 
+// A file larger than the sheet's memory budget is written row by row into
+// the paged sheet: every row comes back, in both layouts, missing cells
+// taking the user value.
+TEST(ImportText, RowsBeyondTheBudgetAllComeBackInBothLayouts) {
+  constexpr int kRows = 100000;  // 1.6 MB of cells against a 200,000-byte budget
+  std::string plain = "n,x,s\n", quoted = "n,x,s\n";
+  for (int r = 0; r < kRows; ++r) {
+    const std::string n = r % 1000 == 7 ? "" : std::to_string(r - 50000);
+    const std::string x = std::to_string(r) + ".25";
+    plain += n + "," + x + ",t" + std::to_string(r % 97) + "\n";
+    quoted += n + "," + x + ",\"t" + std::to_string(r % 97) + (r % 5 ? "" : ",\"\"q\"\"") + "\"\n";
+  }
+  const std::string plainFile = plugintest::writeFile("big.csv", plain);
+  const std::string quotedFile = plugintest::writeFile("bigq.csv", quoted);
+  const std::vector<std::string> entries{"n,整数,なし,,ユーザ指定,-1", "x,実数,なし,,ユーザ指定,0", "s,文字列,なし,,ユーザ指定,NA"};
+  const std::string positional = plugintest::writeFile("bigq.txt", quotedFile + "\n,\n3\n1,2,5,3,-1\n1,3,5,3,0\n1,1,5,3,NA\n1\n0\n");
+  for (const std::string& param : {dataImportFile("big.ifo", plainFile, "カンマ", true, entries), positional}) {
+    SCOPED_TRACE(param);
+    ImportSettings s;
+    ASSERT_EQ(readSettings(param, s), 0);
+    std::unique_ptr<dslib::DataSheet> sheet;
+    ASSERT_EQ(importText(s, 200000, sheet), 0);
+    ASSERT_TRUE(sheet->reopen());
+    ASSERT_EQ(sheet->row_count(), kRows);
+    EXPECT_FALSE(sheet->all_in_memory());
+    bool same = true;
+    for (int r = 0; r < kRows && same; ++r) {
+      int32_t n = 0;
+      double x = 0;
+      same = sheet->get_int_cell(r, 0, &n) && n == (r % 1000 == 7 ? -1 : r - 50000) && sheet->get_real_cell(r, 1, &x) &&
+             x == r + 0.25;
+      const std::string text = "t" + std::to_string(r % 97) + (s.quoted && r % 5 == 0 ? "，\"q\"" : "");
+      same = same && sheet->string_cell(r, 2) == text;
+      EXPECT_TRUE(same) << r;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- cleaning
 
 TEST(Cleaning, ExportCleansTheInputSheetByName) {

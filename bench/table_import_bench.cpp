@@ -1,0 +1,224 @@
+// Tables brought in as users bring them, each run in its own process so that
+// its peak resident memory is its own:
+// - the CSV import of a dropped file: the column analysis, the import
+//   library's "import" and the data-sheet file written;
+// - the SQL node's import: the import library's "sql_import1" of SELECT * on
+//   a SQLite table through unixODBC (and on a 5M-row PostgreSQL table), the
+//   data-sheet file written;
+// each on 1M and 10M rows (an integer, a real, a text and a leading-zero
+// code kept as text) under a 64 MB data-sheet budget, beside sqlite3
+// .import of the same file into a table; and the column listing of the
+// table-import dialog on a 5M-row table on SQLite and on a private
+// PostgreSQL server.  The data is made once in the scratch folder.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "OdbcTestSources.h"
+#include "bench/BenchRun.h"
+#include "datasheet/DBDriver.h"
+#include "model/NodeIOCommon.h"
+#include "platform/Encoding.h"
+#include "shell/SystemParameters.h"
+
+namespace {
+
+using benchrun::Clock;
+constexpr int kBudgetMb = 64;
+
+struct Run {
+  bool ok = false;
+  double sec = 0, peakMb = 0;
+};
+
+// Runs the command (argv) as a child process; its time and peak memory.
+Run runChild(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
+  Run run;
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const auto t = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (!std::freopen(output.c_str(), "w", stdout)) ::_exit(126);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
+  run.sec = benchrun::seconds(t);
+  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// Child: the CSV import of a dropped file into a data-sheet file.
+int csvImport(const std::string& root, const std::string& csv) {
+  ::setenv("ROOTDIR", root.c_str(), 1);
+  Module1::maxWorkMemory = kBudgetMb;
+  const std::string columns = root + "/columns.txt", params = root + "/import.par", qdt = root + "/csv.qdt";
+  bool reported = false;
+  if (!NodeIOCommon::NodeIOCommon_prepareCsvImport(csv, columns, params, reported)) return 1;
+  PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "import");
+  double sec = 0;
+  dslib::DataSheet* sheet = fn ? benchrun::call(fn, root, params, {0}, kBudgetMb, sec) : nullptr;
+  if (!sheet || !sheet->write_to_binary_file(qdt)) return 1;
+  std::printf("rows %d\n", sheet->row_count());
+  delete sheet;
+  return 0;
+}
+
+// Child: the SQL node's import of the table into a data-sheet file.
+int sqlImport(const std::string& root, const std::string& connection, const std::string& table) {
+  ::setenv("ROOTDIR", root.c_str(), 1);
+  const std::string query = root + "/query.sql", qdt = root + "/sql.qdt";
+  std::ofstream(query) << "SELECT * FROM " << table;
+  PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "sql_import1");
+  if (!fn) return 1;
+  const std::string result = root + "/temp/runDllResult.txt", stop = root + "/temp/stop.txt",
+                    statusFile = root + "/temp/status.txt";
+  std::ofstream(stop) << "0";
+  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, kBudgetMb);
+  int16_t intArgs[4] = {-1, 0, 0, 0};
+  double dblArgs[4] = {};
+  intptr_t handles[4] = {0, 0, 0, 0};
+  fn(intArgs, dblArgs, handles, query.c_str(), connection.c_str(), &status);
+  auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
+  if (status.result != 0 || !sheet || !sheet->write_to_binary_file(qdt)) return 1;
+  std::printf("rows %d\n", sheet->row_count());
+  delete sheet;
+  return 0;
+}
+
+// Child: the column listing of the table-import dialog.
+int listColumns(const std::string& root, const std::string& connection, const std::string& table) {
+  const std::string file = root + "/info.txt";
+  if (!datasheet::DBDriver().getTableInfoOnODBCLocal(connection, table, file)) return 1;
+  auto lines = platform::readTextLines(file);
+  if (!lines || lines->size() < 4) return 1;
+  std::printf("%s %s\n", (*lines)[1].c_str(), (*lines)[3].c_str());
+  return 0;
+}
+
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The row count a child printed ("rows N"), beside the import's own lines.
+std::string rowsOf(const std::string& path) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("rows ", 0) == 0) return line.substr(5);
+  return "none";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string self = argv[0];
+  if (argc == 4 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "sql") return sqlImport(argv[2], argv[3], argv[4]);
+  if (argc == 5 && std::string(argv[1]) == "list") return listColumns(argv[2], argv[3], argv[4]);
+  if (argc == 2 && std::string(argv[1]) == "idle") return 0;
+
+  const std::string dir = benchrun::scratchRoot("kbx-table-import-bench");
+  const std::vector<int> sizes{1000000, 10000000};
+  // The files are made once: the 1M file is the head of the 10M one.
+  {
+    std::FILE* big = std::fopen((dir + "/rows10000000.csv").c_str(), "wb");
+    std::FILE* small = std::fopen((dir + "/rows1000000.csv").c_str(), "wb");
+    if (!big || !small) return std::printf("cannot write the data files\n"), 1;
+    const char* header = "id,value,label,code\n";
+    std::fputs(header, big);
+    std::fputs(header, small);
+    char line[128];
+    for (int r = 0; r < sizes[1]; ++r) {
+      const int n = std::snprintf(line, sizeof line, "%d,%.2f,label%d,%05d\n", r, r * 0.25 + 0.5, r % 997, r % 1000);
+      std::fwrite(line, 1, n, big);
+      if (r < sizes[0]) std::fwrite(line, 1, n, small);
+    }
+    std::fclose(big);
+    std::fclose(small);
+  }
+  testsupport::OdbcSources odbc(dir + "/odbc");
+  for (int n : sizes) odbc.addSqlite("rows" + std::to_string(n), dir + "/rows" + std::to_string(n) + ".sqlite");
+  auto& pg = testsupport::PgServer::shared();
+  if (pg.available()) odbc.addPostgres("kbxpg", pg);
+  odbc.write();
+
+  const Run idle = runChild({self, "idle"});
+  std::printf("budget %d MB; an idle bench process peaks at %.1f MB\n", kBudgetMb, idle.peakMb);
+  int status = 0;
+  for (int n : sizes) {
+    const std::string name = std::to_string(n / 1000000) + "M", csv = dir + "/rows" + std::to_string(n) + ".csv",
+                      db = dir + "/rows" + std::to_string(n) + ".sqlite";
+    const std::string root = dir + "/root" + name;
+    std::filesystem::create_directories(root + "/temp/ds");
+    const Run lite = runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
+                               ".import --csv --skip 1 " + csv + " t"});
+    const Run own = runChild({self, "csv", root, csv}, root + "/csv.out");
+    const Run sql = runChild({self, "sql", root, "DSN=rows" + std::to_string(n), "t"}, root + "/sql.out");
+    const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
+    if (!lite.ok || !own.ok || !sql.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n)) {
+      std::filesystem::remove_all(root);
+      std::printf("%s: a run failed (sqlite3 %d, csv %d rows %s, sql %d rows %s)\n", name.c_str(), lite.ok, own.ok,
+                  csvRows.c_str(), sql.ok, sqlRows.c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s rows, 4 columns (%.0f MB file): CSV import %.2f s, %.1f MB peak; SQL import %.2f s, %.1f MB peak; "
+                "sqlite3 .import %.2f s, %.1f MB peak\n",
+                name.c_str(), std::filesystem::file_size(csv) / 1e6, own.sec, own.peakMb, sql.sec, sql.peakMb, lite.sec,
+                lite.peakMb);
+    std::printf("BENCH csv-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-import %.2f s %.1f MB peak\n",
+                name.c_str(), own.sec, own.peakMb, kBudgetMb, lite.sec, lite.peakMb);
+    std::printf("BENCH sql-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-import %.2f s %.1f MB peak\n",
+                name.c_str(), sql.sec, sql.peakMb, kBudgetMb, lite.sec, lite.peakMb);
+    std::filesystem::remove_all(root);  // the data-sheet files made
+  }
+
+  // The column listing of a 5M-row table.
+  const std::string root = dir + "/rootList";
+  std::filesystem::create_directories(root + "/temp/ds");
+  const std::string big = dir + "/rows10000000.sqlite";
+  if (runChild({"sqlite3", big, "CREATE TABLE t5 AS SELECT * FROM t LIMIT 5000000"}).ok) {
+    const Run list = runChild({self, "list", root, "DSN=rows10000000", "t5"}, root + "/list.out");
+    std::printf("BENCH column-listing-5M-sqlite %.3f s %.1f MB peak (%s)\n", list.sec, list.peakMb,
+                list.ok ? firstLine(root + "/list.out").c_str() : "failed");
+    status |= list.ok ? 0 : 1;
+  }
+  if (pg.available()) {
+    const std::string conn = "host=" + pg.socketFolder() + " port=" + std::to_string(pg.port()) + " user=" +
+                             testsupport::PgServer::user() + " dbname=postgres";
+    ::setenv("PGPASSWORD", testsupport::PgServer::password(), 1);
+    const Run load = runChild({"psql", "-q", conn, "-c",
+                               "CREATE TABLE t5 (id INTEGER, value DOUBLE PRECISION, label TEXT, code TEXT)", "-c",
+                               "\\copy t5 from program 'head -n 5000001 " + dir +
+                                   "/rows10000000.csv' with (format csv, header)",
+                               "-c", "ANALYZE t5"});
+    const std::string odbcConn = datasheet::odbcConnectionString("kbxpg", testsupport::PgServer::user(),
+                                                                 testsupport::PgServer::password());
+    const Run list = load.ok ? runChild({self, "list", root, odbcConn, "public.t5"}, root + "/list.out") : Run{};
+    std::printf("BENCH column-listing-5M-postgresql %.3f s %.1f MB peak (%s)\n", list.sec, list.peakMb,
+                list.ok ? firstLine(root + "/list.out").c_str() : "failed");
+    status |= list.ok ? 0 : 1;
+    // The SQL node's import of the same table from PostgreSQL.
+    const Run sql = load.ok ? runChild({self, "sql", root, odbcConn, "t5"}, root + "/sql.out") : Run{};
+    std::printf("BENCH sql-import-5M-postgresql %.2f s %.1f MB peak (budget %d MB, %s rows)\n", sql.sec, sql.peakMb,
+                kBudgetMb, sql.ok ? rowsOf(root + "/sql.out").c_str() : "failed");
+    status |= sql.ok ? 0 : 1;
+  } else {
+    std::printf("no PostgreSQL server: %s\n", pg.why().c_str());
+  }
+  std::filesystem::remove_all(dir);
+  return status;
+}

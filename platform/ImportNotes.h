@@ -1,0 +1,57 @@
+#pragma once
+// What an import does to a user's values.  A data sheet holds integers as
+// 32-bit numbers and other numbers as doubles, so an integer beyond ±2^53, or
+// one written with a 0 before another digit ("007"), cannot come back as it
+// was written: a column holding such a value is taken as text.  Every change
+// an import makes (such a column, a comma, a line break, an empty value or a
+// NULL taken as the missing value, a cleaned name) is told once per column
+// and kind: the source, the column, how many cells and one example.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// A text as a data-sheet cell or column name keeps it: the sheet file holds
+// a column's texts as lines of comma-separated items, so a comma becomes the
+// full-width comma and line ends are dropped.
+std::string storableText(std::string_view cell);
+
+// True when the text is an integer (optional sign, digits only, blanks
+// around allowed) that a number column would not give back as written.
+bool integerNeedsText(std::string_view text);
+
+class ImportNotes {
+ public:
+  enum Kind { KeptAsText, Comma, LineBreak, EmptyAsMissing, NullAsMissing, NameCleaned };
+
+  // source: "ファイル「<path>」", "テーブル「<name>」", ...
+  explicit ImportNotes(std::string source) : source_(std::move(source)) {}
+
+  // One changed cell of a column; place is the line or row it is on, the
+  // example the value as it was (the first one noted is kept).  For
+  // EmptyAsMissing and NullAsMissing, example is the missing value.
+  void note(size_t column, Kind kind, size_t place, std::string_view example);
+  // A column's name as it was and as it is taken.
+  void noteName(size_t column, const std::string& before, const std::string& after);
+  void forget(size_t column, Kind kind) { notes_.erase({column, kind}); }
+  bool empty() const { return notes_.empty(); }
+  size_t count(size_t column, Kind kind) const;
+
+  // One line per column and kind, columns in order, for the message window.
+  std::vector<std::string> lines(const std::vector<std::string>& columnNames) const;
+
+ private:
+  struct Note {
+    size_t first = 0, count = 0;
+    std::string example;
+  };
+  std::string source_;
+  std::map<std::pair<size_t, int>, Note> notes_;
+};
+
+}  // namespace platform
