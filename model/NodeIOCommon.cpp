@@ -51,12 +51,7 @@ int16_t typeAfter(int16_t current, const std::string& cell) {
   return current;
 }
 
-// "ファイル「<path>」の<line>行目" and, for more places, "ほか<k>か所".
-std::string placeText(const std::string& path, size_t line, size_t more, const char* unit = "か所") {
-  std::string s = "ファイル「" + path + "」の" + std::to_string(line) + "行目";
-  if (more > 0) s += "ほか" + std::to_string(more) + unit;
-  return s;
-}
+using platform::csvPlaceText;
 
 // Reads a user's comma-separated file into the table (row 1 the titles).  A
 // file that cannot be taken as a table is refused with its place and reason
@@ -66,27 +61,22 @@ bool readCsvTable(const std::string& path, MatrixData& table, std::vector<size_t
   if (!text) return false;
   const platform::CsvText csv = platform::readCsvText(*text);
   if (!csv.ok()) {
-    nodeservice::prtMessage(placeText(path, csv.errorLine, 0) + "：" + csv.error + "。データを取り込めません。");
+    nodeservice::prtMessage(platform::csvErrorText(path, csv.errorLine, csv.error));
     reported = true;
     return false;
   }
   rowLines.assign(1, 0);
   if (csv.records.empty()) return table.initFromSize(0, 0);
   const size_t n = csv.records[0].fields.size();
-  size_t firstRagged = 0, ragged = 0, raggedFields = 0;
-  for (const platform::CsvRecord& r : csv.records) {
-    if (r.fields.size() == n) continue;
-    if (ragged++ == 0) firstRagged = r.line, raggedFields = r.fields.size();
-  }
-  if (ragged > 0) {
-    nodeservice::prtMessage(placeText(path, firstRagged, ragged - 1, "行") + "：項目の数が" +
-                            std::to_string(raggedFields) + "個で、1行目（列名）の" + std::to_string(n) +
-                            "個と違います。データを取り込めません。");
+  platform::CsvWidthCheck width;
+  for (const platform::CsvRecord& r : csv.records) width.take(r);
+  if (!width.ok()) {
+    nodeservice::prtMessage(platform::csvRaggedText(path, width));
     reported = true;
     return false;
   }
   if (!csv.blankLines.empty())
-    nodeservice::prtMessage(placeText(path, csv.blankLines[0], csv.blankLines.size() - 1, "行") +
+    nodeservice::prtMessage(csvPlaceText(path, csv.blankLines[0], csv.blankLines.size() - 1, "行") +
                             "：空行を読み飛ばしました。");
   const auto rows = static_cast<int32_t>(csv.records.size());
   if (!table.initFromSize(rows, static_cast<int32_t>(n))) return false;
@@ -142,7 +132,7 @@ void tellStoredChanges(const std::string& csvPath, const MatrixData& table, cons
     }
   }
   for (Change* c : {&comma, &lineEnd, &empty})
-    if (c->count > 0) nodeservice::prtMessage(placeText(csvPath, c->first, c->count - 1) + "：" + c->what + "。");
+    if (c->count > 0) nodeservice::prtMessage(csvPlaceText(csvPath, c->first, c->count - 1) + "：" + c->what + "。");
 }
 
 }  // namespace

@@ -4,6 +4,16 @@ namespace platform {
 
 CsvText readCsvText(std::string_view text, char separator) {
   CsvText out;
+  CsvText status = readCsvRecords(text, [&out](CsvRecord& r) {
+    out.records.push_back(std::move(r));
+    return true;
+  }, separator);
+  status.records = std::move(out.records);
+  return status;
+}
+
+CsvText readCsvRecords(std::string_view text, const std::function<bool(CsvRecord&)>& take, char separator) {
+  CsvText out;
   size_t line = 1;
   size_t i = 0;
   const size_t n = text.size();
@@ -41,7 +51,7 @@ CsvText readCsvText(std::string_view text, char separator) {
           if (i >= n) {
             out.errorLine = openedOn;
             out.error = "引用符（\"）で始まる値が閉じられていません";
-            out.records.push_back(std::move(record));
+            take(record);
             return out;
           }
           const char c = text[i];
@@ -60,7 +70,7 @@ CsvText readCsvText(std::string_view text, char separator) {
         if (i < n && text[i] != separator && text[i] != '\r' && text[i] != '\n') {
           out.errorLine = line;
           out.error = "引用符（\"）で閉じた値の後に区切りのカンマがありません";
-          out.records.push_back(std::move(record));
+          take(record);
           return out;
         }
       } else {
@@ -73,10 +83,35 @@ CsvText readCsvText(std::string_view text, char separator) {
       }
       break;
     }
-    out.records.push_back(std::move(record));
+    if (!take(record)) return out;
     if (lineEnd(i)) ++line;
   }
   return out;
+}
+
+void CsvWidthCheck::take(const CsvRecord& r) {
+  if (records++ == 0) {
+    width = r.fields.size();
+    return;
+  }
+  if (r.fields.size() == width) return;
+  if (ragged++ == 0) firstLine = r.line, firstFields = r.fields.size();
+}
+
+std::string csvPlaceText(const std::string& path, size_t line, size_t more, const char* unit) {
+  std::string s = "ファイル「" + path + "」の" + std::to_string(line) + "行目";
+  if (more > 0) s += "ほか" + std::to_string(more) + unit;
+  return s;
+}
+
+std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check) {
+  return csvPlaceText(path, check.firstLine, check.ragged - 1, "行") + "：項目の数が" +
+         std::to_string(check.firstFields) + "個で、1行目（列名）の" + std::to_string(check.width) +
+         "個と違います。データを取り込めません。";
+}
+
+std::string csvErrorText(const std::string& path, size_t line, const std::string& error) {
+  return csvPlaceText(path, line, 0) + "：" + error + "。データを取り込めません。";
 }
 
 }  // namespace platform
