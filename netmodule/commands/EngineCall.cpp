@@ -7,6 +7,7 @@
 #include "bnengine/com/ErrorInfo.h"
 #include "bnengine/com/MessageTable.h"
 #include "netmodule/settings/StringTable.h"
+#include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modUtility.h"
 #include "platform/CsvText.h"
@@ -32,8 +33,8 @@ std::optional<std::vector<std::string>> messageTexts(int id, const std::string& 
   size_t at = pieces.front().size();
   for (size_t i = 1; i < pieces.size(); ++i) {
     const bool last = i + 1 == pieces.size();
-    const size_t next = last ? (text.size() >= pieces[i].size() + at ? text.size() - pieces[i].size() : std::string::npos)
-                             : text.find(pieces[i], at);
+    size_t next = text.find(pieces[i], at);
+    if (last) next = text.size() >= at + pieces[i].size() ? text.size() - pieces[i].size() : std::string::npos;
     if (next == std::string::npos || next < at || text.compare(next, pieces[i].size(), pieces[i]) != 0)
       return std::nullopt;
     texts.push_back(text.substr(at, next - at));
@@ -68,7 +69,10 @@ void checkHr(cvapi::HRESULT hr) {
   std::optional<cvapi::ErrorInfo> info = cvapi::takeErrorInfo();
   if (cvapi::succeeded(hr)) return;
   if (!info || info->description.empty()) throw EngineError(hr, "Automation error", info ? info->source : "");
-  throw EngineError(hr, moduleTextOfEngine(info->description), info->source);
+  const std::string shown = moduleTextOfEngine(info->description);
+  // The engine's own words stay in the log.
+  if (shown != info->description) modSingleton::getLogger().Log(LogError, info->source + ": " + info->description);
+  throw EngineError(hr, shown, info->source);
 }
 
 }  // namespace cvmodule

@@ -15,7 +15,8 @@ namespace cvmodule {
 // thread's error information, which is taken ("Automation error" and an
 // empty source when the engine set none).
 // The refusals of the learning library's data are given in the module's own
-// words (its string table, the workbench's CSV texts).
+// words (its string table, the workbench's CSV texts), the engine's text
+// going to the log.
 void checkHr(cvapi::HRESULT hr);
 
 // The module's text for an engine description: the Japanese text of a
