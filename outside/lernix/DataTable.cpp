@@ -37,6 +37,8 @@ bool readHeader(const std::string& file, std::vector<std::string>& names) {
   if (!in) return false;
   std::string line;
   if (!readTextLine(in, line)) return false;
+  // The data reader drops a byte-order mark; the names must match its own.
+  if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
   names = bn::splitCsv(line);
   return true;
 }

@@ -253,7 +253,7 @@ TEST_F(Lernix, RefusalsOfTheDataNameTheirCause) {
       {"text after a closing quote", "a,b\r\n\"1\"x,2\r\n",
        "data file %F, line 2: a quoted cell is not closed or is followed by more than a comma."},
       {"the most labels", most, ""},
-      {"quoted cells and a line end in quotes", "a,b\r\n\"x, y\",\"1\r\n2\"\r\nz,3\r\n", ""},
+      {"quoted cells and a line end in quotes", "\xEF\xBB\xBF" "a,b\r\n\"x, y\",\"1\r\n2\"\r\nz,3\r\n", ""},
   };
   int round = 0;
   for (const auto& c : cases) {
@@ -299,6 +299,13 @@ TEST_F(Lernix, RefusalsOfTheDataNameTheirCause) {
     EXPECT_EQ(errorText(), std::regex_replace(t.error, std::regex("%F"), file));
     EXPECT_EQ(arrayData(*either), before);
   }
+  // A byte-order mark before the first name is no part of it.
+  std::shared_ptr<CNode> asiaNode = node(*asia, "asia");
+  writeFile("bom.csv", "\xEF\xBB\xBF" "asia,tub\r\nyes,no\r\nno,no\r\nno,no\r\n");
+  ASSERT_EQ(asiaNode->LearnCPT(std::filesystem::absolute("bom.csv").string()), S_OK) << errorText();
+  const std::vector<double> learned = arrayData(*asiaNode);
+  ASSERT_EQ(learned.size(), 2u);
+  EXPECT_NEAR(learned[0] + learned[1], 1.0, 1e-12);
   EXPECT_TRUE(temp_.files().empty());
 }
 
