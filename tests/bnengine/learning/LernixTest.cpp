@@ -256,6 +256,7 @@ TEST_F(Lernix, RefusalsOfTheDataNameTheirCause) {
       {"quoted cells and a line end in quotes", "\xEF\xBB\xBF" "a,b\r\n\"x, y\",\"1\r\n2\"\r\nz,3\r\n", ""},
   };
   int round = 0;
+  std::map<std::string, std::shared_ptr<CNetwork>> learned;
   for (const auto& c : cases) {
     const std::string file = std::filesystem::absolute("refused" + std::to_string(round++) + ".csv").string();
     writeFile(file, c.text);
@@ -263,6 +264,7 @@ TEST_F(Lernix, RefusalsOfTheDataNameTheirCause) {
     const HRESULT hr = learn(file, 1, &net);
     if (c.error.empty()) {
       ASSERT_EQ(hr, S_OK) << c.name << ": " << errorText();
+      learned[c.name] = net;
       continue;
     }
     EXPECT_EQ(hr, E_FAIL) << c.name;
@@ -273,12 +275,10 @@ TEST_F(Lernix, RefusalsOfTheDataNameTheirCause) {
 
   // The most labels make one node of that many states; cells are read as the
   // workbench reads them.
-  std::shared_ptr<CNetwork> net;
-  ASSERT_EQ(learn(std::filesystem::absolute("refused5.csv").string(), 1, &net), S_OK) << errorText();
-  EXPECT_EQ(net->engine().findNode("id")->states().stateCount(), 65535);
-  ASSERT_EQ(learn(std::filesystem::absolute("refused6.csv").string(), 1, &net), S_OK) << errorText();
-  EXPECT_EQ(net->engine().findNode("a")->states().labels(), (std::vector<std::string>{"x, y", "z"}));
-  EXPECT_EQ(net->engine().findNode("b")->states().labels(), (std::vector<std::string>{"1\n2", "3"}));
+  EXPECT_EQ(learned["the most labels"]->engine().findNode("id")->states().stateCount(), 65535);
+  const bn::BayesianNet& quoted = learned["quoted cells and a line end in quotes"]->engine();
+  EXPECT_EQ(quoted.findNode("a")->states().labels(), (std::vector<std::string>{"x, y", "z"}));
+  EXPECT_EQ(quoted.findNode("b")->states().labels(), (std::vector<std::string>{"1\n2", "3"}));
 
   // Learning one table refuses its data the same way and keeps the table.
   auto asia = loadNetwork(std::string(KBX_TEST_DATA_DIR) + "/bn/asia.xml");
@@ -303,9 +303,9 @@ TEST_F(Lernix, RefusalsOfTheDataNameTheirCause) {
   std::shared_ptr<CNode> asiaNode = node(*asia, "asia");
   writeFile("bom.csv", "\xEF\xBB\xBF" "asia,tub\r\nyes,no\r\nno,no\r\nno,no\r\n");
   ASSERT_EQ(asiaNode->LearnCPT(std::filesystem::absolute("bom.csv").string()), S_OK) << errorText();
-  const std::vector<double> learned = arrayData(*asiaNode);
-  ASSERT_EQ(learned.size(), 2u);
-  EXPECT_NEAR(learned[0] + learned[1], 1.0, 1e-12);
+  const std::vector<double> cells = arrayData(*asiaNode);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_NEAR(cells[0] + cells[1], 1.0, 1e-12);
   EXPECT_TRUE(temp_.files().empty());
 }
 
