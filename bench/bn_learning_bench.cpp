@@ -1,11 +1,14 @@
-// Time and BIC of structure learning (System.LearnStructure, hill climbing
-// with BIC) from 5,000 and 20,000 rows sampled from the alarm network,
-// beside Weka 3.6's BayesNet with its hill climber, arc reversal and the
-// MDL (BIC) score on the same rows, in the same run.  Both structures are
-// scored with the same BIC scorer on the rows; Weka's time is its own
-// "time taken to build model" (the Java start-up left out).
+// Time and BIC of structure learning (System.LearnStructure, hill climbing)
+// from 5,000, 20,000 and 50,000 rows sampled from the alarm network, with
+// the BIC settings (BIC pair filter at threshold 0, BIC quality) and with
+// the parameter object's defaults, beside Weka 3.6's BayesNet with its hill
+// climber, arc reversal and the MDL (BIC) score on the same rows, in the
+// same run.  Every structure is scored with the same BIC scorer on the rows
+// and set against the true structure's score; Weka's time is its own "time
+// taken to build model" (the Java start-up left out).
 //   bn_learning_bench [alarm.xml]
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,11 +129,14 @@ struct Figures {
   size_t links = 0;
 };
 
-Figures ours(const std::string& csv, const Sample& s, size_t n) {
+// bicSettings: the BIC pair filter and quality; else the defaults.
+Figures ours(const std::string& csv, const Sample& s, size_t n, bool bicSettings) {
   auto param = std::make_shared<CParamLearning>();
-  param->put_QualityMeasure(eQualityMeasureTypeBIC);
-  param->put_InfoCriterion(eInfoCriterionTypeBIC);
-  param->put_InfoThreshold(0.0);
+  if (bicSettings) {
+    param->put_QualityMeasure(eQualityMeasureTypeBIC);
+    param->put_InfoCriterion(eInfoCriterionTypeBIC);
+    param->put_InfoThreshold(0.0);
+  }
   CSystem system;
   std::shared_ptr<CNetwork> net;
   const auto t = Clock::now();
@@ -211,27 +217,39 @@ int main(int argc, char** argv) {
   const bool haveWeka = fs::exists(kWekaJar) && std::system("java -version > /dev/null 2>&1") == 0;
   if (!haveWeka) std::printf("Weka is not installed (Debian packages weka and a Java runtime): only our figures\n");
 
-  const Sample s = sample(*net, 20000);
+  const Sample s = sample(*net, 50000);
   Structure truth;
   for (const bn::NetNode* node : net->nodes()) {
     auto& parents = truth[node->name()];
     for (const bn::NetNode* p : node->parents()) parents.push_back(p->name());
   }
+  // How far below the true structure's BIC a score is, in percent.
+  const auto gap = [](double score, double trueScore) { return 100.0 * (trueScore - score) / std::fabs(trueScore); };
   int status = 0;
-  for (size_t n : {size_t{5000}, size_t{20000}}) {
+  for (size_t n : {size_t{5000}, size_t{20000}, size_t{50000}}) {
     const std::string csv = dir + "/alarm-" + std::to_string(n) + ".csv";
     const std::string arff = dir + "/alarm-" + std::to_string(n) + ".arff";
     writeCsv(s, n, csv);
-    const Figures a = ours(csv, s, n);
-    if (a.seconds < 0) status = 1;
+    const Figures a = ours(csv, s, n, true);
+    const Figures d = ours(csv, s, n, false);
+    if (a.seconds < 0 || d.seconds < 0) status = 1;
     Figures w;
     if (haveWeka) {
       writeArff(s, n, arff);
       w = weka(arff, dir, s, n);
     }
-    std::printf("%zu rows: ours %.3f s, BIC %.1f, %zu links; weka %.3f s, BIC %.1f, %zu links; true structure BIC %.1f, %zu links\n",
-                n, a.seconds, a.bic, a.links, w.seconds, w.bic, w.links, bic(s, n, truth), linkCount(truth));
     const bool wekaRan = haveWeka && w.seconds >= 0;
+    const double trueBic = bic(s, n, truth);
+    std::printf("%zu rows: true structure BIC %.1f, %zu links\n", n, trueBic, linkCount(truth));
+    std::printf("  ours, BIC settings: %.3f s, BIC %.1f (%.2f %% below the true), %zu links\n", a.seconds, a.bic,
+                gap(a.bic, trueBic), a.links);
+    std::printf("  ours, defaults:     %.3f s, BIC %.1f (%.2f %% below the true), %zu links\n", d.seconds, d.bic,
+                gap(d.bic, trueBic), d.links);
+    if (wekaRan)
+      std::printf("  weka:               %.3f s, BIC %.1f (%.2f %% below the true), %zu links\n", w.seconds, w.bic,
+                  gap(w.bic, trueBic), w.links);
+    else
+      std::printf("  weka:               did not run\n");
     char wekaSeconds[32] = "n/a", wekaBic[32] = "n/a";
     if (wekaRan) {
       std::snprintf(wekaSeconds, sizeof wekaSeconds, "%.3f", w.seconds);
@@ -241,6 +259,10 @@ int main(int argc, char** argv) {
                 wekaSeconds);
     std::printf("BENCH bn-learn-structure-alarm-%zu-bic %.1f BIC vs weka-bayesnet-hillclimber %s BIC\n", n, a.bic,
                 wekaBic);
+    std::printf("BENCH bn-learn-structure-alarm-%zu-defaults-time %.3f s vs weka-bayesnet-hillclimber %s s\n", n,
+                d.seconds, wekaSeconds);
+    std::printf("BENCH bn-learn-structure-alarm-%zu-defaults-bic %.1f BIC vs weka-bayesnet-hillclimber %s BIC\n", n,
+                d.bic, wekaBic);
   }
   fs::remove_all(dir);
   return status;

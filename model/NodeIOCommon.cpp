@@ -59,20 +59,10 @@ int16_t typeAfter(int16_t current, const std::string& cell) {
   return typeAfterNumber(current, *v);
 }
 
-// "ファイル「<path>」の<line>行目" and, for more places, "ほか<k>か所".
-std::string placeText(const std::string& path, size_t line, size_t more, const char* unit = "か所") {
-  std::string s = "ファイル「" + path + "」の" + std::to_string(line) + "行目";
-  if (more > 0) s += "ほか" + std::to_string(more) + unit;
-  return s;
-}
-
-void tellRagged(const std::string& path, size_t first, size_t count, size_t fields, size_t titles) {
-  nodeservice::prtMessage(placeText(path, first, count - 1, "行") + "：項目の数が" + std::to_string(fields) +
-                          "個で、1行目（列名）の" + std::to_string(titles) + "個と違います。データを取り込めません。");
-}
+using platform::csvPlaceText;
 
 void tellBlankLines(const std::string& path, size_t first, size_t count) {
-  nodeservice::prtMessage(placeText(path, first, count - 1, "行") + "：空行を読み飛ばしました。");
+  nodeservice::prtMessage(csvPlaceText(path, first, count - 1, "行") + "：空行を読み飛ばしました。");
 }
 
 // Reads a user's comma-separated file into the table (row 1 the titles).  A
@@ -83,19 +73,16 @@ bool readCsvTable(const std::string& path, MatrixData& table, bool& reported) {
   if (!text) return false;
   const platform::CsvText csv = platform::readCsvText(*text);
   if (!csv.ok()) {
-    nodeservice::prtMessage(placeText(path, csv.errorLine, 0) + "：" + csv.error + "。データを取り込めません。");
+    nodeservice::prtMessage(platform::csvErrorText(path, csv.errorLine, csv.error));
     reported = true;
     return false;
   }
   if (csv.records.empty()) return table.initFromSize(0, 0);
   const size_t n = csv.records[0].fields.size();
-  size_t firstRagged = 0, ragged = 0, raggedFields = 0;
-  for (const platform::CsvRecord& r : csv.records) {
-    if (r.fields.size() == n) continue;
-    if (ragged++ == 0) firstRagged = r.line, raggedFields = r.fields.size();
-  }
-  if (ragged > 0) {
-    tellRagged(path, firstRagged, ragged, raggedFields, n);
+  platform::CsvWidthCheck width;
+  for (const platform::CsvRecord& r : csv.records) width.take(r);
+  if (!width.ok()) {
+    nodeservice::prtMessage(platform::csvRaggedText(path, width));
     reported = true;
     return false;
   }
@@ -187,13 +174,15 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
     }
   }
   if (!reader.ok()) {
-    nodeservice::prtMessage(placeText(csvPath, reader.errorLine(), 0) + "：" + reader.error() +
-                            "。データを取り込めません。");
+    nodeservice::prtMessage(platform::csvErrorText(csvPath, reader.errorLine(), reader.error()));
     reported = true;
     return false;
   }
   if (ragged > 0) {
-    tellRagged(csvPath, firstRagged, ragged, raggedFields, n);
+    platform::CsvWidthCheck width;
+    width.width = n, width.records = records, width.ragged = ragged;
+    width.firstLine = firstRagged, width.firstFields = raggedFields;
+    nodeservice::prtMessage(platform::csvRaggedText(csvPath, width));
     reported = true;
     return false;
   }

@@ -202,4 +202,41 @@ CsvText readCsvText(std::string_view text, char separator) {
   return out;
 }
 
+CsvText readCsvRecords(std::string_view text, const std::function<bool(CsvRecord&)>& take, char separator) {
+  CsvReader reader(text, separator);
+  CsvRecord record;
+  while (reader.next(record))
+    if (!take(record) || !reader.ok()) break;
+  CsvText out;
+  out.blankLines = std::move(reader.blankLines);
+  out.errorLine = reader.errorLine();
+  out.error = reader.error();
+  return out;
+}
+
+void CsvWidthCheck::take(const CsvRecord& r) {
+  if (records++ == 0) {
+    width = r.fields.size();
+    return;
+  }
+  if (r.fields.size() == width) return;
+  if (ragged++ == 0) firstLine = r.line, firstFields = r.fields.size();
+}
+
+std::string csvPlaceText(const std::string& path, size_t line, size_t more, const char* unit) {
+  std::string s = "ファイル「" + path + "」の" + std::to_string(line) + "行目";
+  if (more > 0) s += "ほか" + std::to_string(more) + unit;
+  return s;
+}
+
+std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check) {
+  return csvPlaceText(path, check.firstLine, check.ragged - 1, "行") + "：項目の数が" +
+         std::to_string(check.firstFields) + "個で、1行目（列名）の" + std::to_string(check.width) +
+         "個と違います。データを取り込めません。";
+}
+
+std::string csvErrorText(const std::string& path, size_t line, const std::string& error) {
+  return csvPlaceText(path, line, 0) + "：" + error + "。データを取り込めません。";
+}
+
 }  // namespace platform

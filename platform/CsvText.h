@@ -6,6 +6,7 @@
 // no record.  Line numbers count physical lines from 1.
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +71,31 @@ class CsvReader {
   std::string error_;
   bool done_ = false;
 };
+
+// Reads the text as readCsvText does but hands each record to take as soon
+// as it is read instead of keeping it (a record cut short by an error
+// included); take returns false to end the reading.  The result holds the
+// blank lines and the error, no records.
+CsvText readCsvRecords(std::string_view text, const std::function<bool(CsvRecord&)>& take, char separator = ',');
+
+// Records whose number of fields differs from the first record's (the
+// column names): how many, and the first of them.
+struct CsvWidthCheck {
+  size_t width = 0;       // the first record's fields
+  size_t records = 0;     // records taken
+  size_t ragged = 0;      // records of another width
+  size_t firstLine = 0;   // the first such record's line
+  size_t firstFields = 0; // and its fields
+  void take(const CsvRecord& r);
+  bool ok() const { return ragged == 0; }
+};
+
+// "ファイル「<path>」の<line>行目" and, for more places, "ほか<more><unit>".
+std::string csvPlaceText(const std::string& path, size_t line, size_t more, const char* unit = "か所");
+// The refusal of a file whose rows differ in width from its first line:
+// place, the first ragged row's field count against the column names'.
+std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check);
+// The refusal of a file that cannot be read as records (CsvText::error).
+std::string csvErrorText(const std::string& path, size_t line, const std::string& error);
 
 }  // namespace platform

@@ -47,6 +47,12 @@ const std::map<int, std::string_view>& table() {
       {9991, "DLL load operation failed."},
       {9992, "function name is invalid."},
       {9993, "number of arguments is invalid."},
+      // Refusals of the learning library's data, filled with the texts it
+      // gives with the code.
+      {710, "column %s holds more than %s different labels."},
+      {711, "column name %s appears more than once in data file %s."},
+      {712, "data file %s, line %s: the row has %s cells, the first line %s (%s more rows differ)."},
+      {713, "data file %s, line %s: a quoted cell is not closed or is followed by more than a comma."},
   };
   return texts;
 }
@@ -60,6 +66,10 @@ std::optional<std::string> loadMessageText(int id) {
 }
 
 std::string formatMessage(int id, std::initializer_list<std::string_view> args) {
+  return formatMessage(id, std::vector<std::string>(args.begin(), args.end()));
+}
+
+std::string formatMessage(int id, const std::vector<std::string>& args) {
   std::optional<std::string> text = loadMessageText(id);
   if (!text) return std::to_string(id);
   std::string out;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cvapi {
 
@@ -37,6 +38,7 @@ std::optional<std::string> loadMessageText(int id);
 // no argument left is filled with nothing.  An id without text gives the id
 // in decimal.  The result is built whole, however long the arguments.
 std::string formatMessage(int id, std::initializer_list<std::string_view> args = {});
+std::string formatMessage(int id, const std::vector<std::string>& args);
 
 // The environment variable name with its %NAME% references expanded (an
 // unset name in a reference stays as written); "" when name is unset.

@@ -144,6 +144,16 @@ int32_t LearningJob::readReturnCode(const std::string& file) {
   return static_cast<int32_t>(std::strtol(pieces[1].c_str(), nullptr, 10));
 }
 
+std::vector<std::string> LearningJob::readReturnTexts(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> cells = splitCsv(line);
+  if (cells.size() <= 2) return {};
+  return std::vector<std::string>(cells.begin() + 2, cells.end());
+}
+
 bool LearningJob::createRunFiles() {
   statusFile_ = createRunFile(tempFolder_, "-status.tmp");
   returnCodeFile_ = createRunFile(tempFolder_, "-rcode.tmp");
@@ -283,7 +293,7 @@ HRESULT LearningJob::callLibrary(const char* exportName, int kind, const std::ve
   if (code == 0) return S_OK;
   if (code == -1) return failWith(cvapi::formatMessage(115, {returnCodeFile_}));
   if (code == -2) return failWith(cvapi::formatMessage(116, {returnCodeFile_}));
-  return failWith(cvapi::formatMessage(code));
+  return failWith(cvapi::formatMessage(code, readReturnTexts(returnCodeFile_)));
 }
 
 }  // namespace bn

@@ -52,6 +52,10 @@ class LearningJob {
   // first line, 0 when there is one field; -1 when the file cannot be
   // opened, -2 when it is empty.
   static int32_t readReturnCode(const std::string& file);
+  // The texts after the code on that line (comma-separated, quoting as the
+  // engine's comma splitter reads it): what the library names as the cause
+  // of a refusal, the arguments of the code's message.
+  static std::vector<std::string> readReturnTexts(const std::string& file);
 
  private:
   HRESULT failWith(std::string text);

@@ -14,6 +14,13 @@ namespace cvmodule {
 // throws EngineError with hr, and the description and source of the
 // thread's error information, which is taken ("Automation error" and an
 // empty source when the engine set none).
+// The refusals of the learning library's data are given in the module's own
+// words (its string table, the workbench's CSV texts), the engine's text
+// going to the log.
 void checkHr(cvapi::HRESULT hr);
+
+// The module's text for an engine description: the Japanese text of a
+// refusal of the learning library, else the description as it is.
+std::string moduleTextOfEngine(const std::string& text);
 
 }  // namespace cvmodule

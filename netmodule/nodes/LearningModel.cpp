@@ -144,10 +144,10 @@ std::string criterionName(int32_t qualityMeasure) {
   }
 }
 
-// A learned network names its criterion ("info_type") but its tables hold
-// no value of it; like a node added in the editor, each such table gets the
-// key "info_<criterion>" with "-99999" (no value learned yet), so that the
-// summary can list every node and a later table update fills the values.
+// A learned network names its criterion ("info_type") and its tables hold
+// their family's score under "info_<criterion>"; a table without any such
+// key (a library that gives no score) gets it with "-99999", the value of a
+// node added in the editor, so that the summary can list every node.
 void addCriterionKeys(cvapi::CNetwork& network) {
   std::string criterion;
   checked(network.get_Attribute("info_type", &criterion));
@@ -158,6 +158,12 @@ void addCriterionKeys(cvapi::CNetwork& network) {
     for (const auto& [key, value] : cvmodule::toolbox::attributesOf(*cpt)) keyed = keyed || key.rfind("info_", 0) == 0;
     if (!keyed) checked(cpt->put_Attribute("info_" + criterion, "-99999"));
   }
+}
+
+// A table file's name without its folder and extension.
+std::string dataFileName(const std::string& path) {
+  const std::string name = path.substr(path.find_last_of("/\\") + 1);
+  return cvmodule::modUtility::removeExtension(name);
 }
 
 }  // namespace
@@ -388,6 +394,7 @@ bool learnModel(const LearningJob& job) {
       if (cvmodule::cvproBatch::LearningStructure(transeCsv, job.modelFile, job.params) == 0) {
         cvmodule::clsSystem& system = cvmodule::modSingleton::getSystem();
         auto network = system.LoadNetFile(job.modelFile, kXmlBif);
+        checked(network->put_Name(job.dataName.empty() ? dataFileName(job.inputFile) : job.dataName));
         setNodeAttributes(*network, cvmodule::g_rangeTable);
         addCriterionKeys(*network);
         checked(network->SaveToFile(kXmlBif, Variant(job.modelFile)));

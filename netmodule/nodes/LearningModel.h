@@ -67,9 +67,12 @@ struct LearningJob {
   // Set after the dialog: the range table is built and the dialog's
   // parameters are in params.
   bool fromDialog = false;
+  // The learned network's name: the data node's caption; empty: the input
+  // table's file name without its folder and extension.
+  std::string dataName;
 };
-// Discretises the table, learns the network into modelFile and gives its
-// nodes their ranges, between the lines "開始: モデル学習" and
+// Discretises the table, learns the network into modelFile, names it after
+// the data (LearningJob::dataName) and gives its nodes their ranges, between the lines "開始: モデル学習" and
 // "終了: モデル学習".  Stops at the first failing step with the failure pending (or shown
 // by the step) and gives false; the converted table ".transe.csv" is deleted
 // either way.

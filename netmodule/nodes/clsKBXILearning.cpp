@@ -32,6 +32,12 @@ clsKBXILearning::clsKBXILearning()
   method("loadObject", [this](Args& a) {
     return Variant(loadObject(a[0].toString(), a[1].toLong(), a[2], a[5], a[7].toString()));
   }, {"propertyfile", "nInput", "inputFile", "inputDsp", "nOutput", "outputFile", "outputDsp", "ifoFile"});
+  // The workbench tells the captions of the input nodes: the learned
+  // network is named after the data node.
+  method("setInputCaptionName", [this](Args& a) {
+    dataCaption_ = a[1].isArray() ? fileAt(a[1], 0) : a[1].toString();
+    return Variant();
+  }, {"nIn", "captions"});
 }
 
 clsKBXILearning::~clsKBXILearning() = default;
@@ -119,7 +125,8 @@ bool clsKBXILearning::Run() {
         return true;
       }
       case eStartTypeLearning: {
-        LearningJob job{inputFile_, modelFile_, selection_, inputColumns_, inputColumnKinds_, params, false};
+        LearningJob job{inputFile_, modelFile_, selection_, inputColumns_, inputColumnKinds_, params, false,
+                        dataCaption_};
         if (learningDialog_) {
           job.fromDialog = true;
           if (auto chosen = learningDialog_->LearningParam()) job.params = chosen;

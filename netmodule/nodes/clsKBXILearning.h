@@ -58,6 +58,7 @@ class clsKBXILearning : public EditorNodeObject {
   std::string inputFile_, inputCsv_;
   std::string resultFile_, resultCsv_, cptFile_, cptCsv_, modelFile_;
   std::string ifoFile_, propertyFile_;
+  std::string dataCaption_;  // the input's node caption, from setInputCaptionName
   int32_t startType_ = eStartTypeEdit;
   bool showEditor_ = false;
   std::unique_ptr<LearningDialog> learningDialog_;

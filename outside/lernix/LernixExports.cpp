@@ -4,6 +4,7 @@
 // re-estimates a network's tables as its EM settings file says.
 #include <exception>
 
+#include "outside/lernix/DataTable.h"
 #include "outside/lernix/EmRun.h"
 #include "outside/lernix/RunControl.h"
 
@@ -11,13 +12,13 @@ namespace {
 
 template <class Run>
 int guarded(lernix::RunControl& control, Run run) {
-  int code;
   try {
-    code = run();
+    return control.finish(run());
+  } catch (const lernix::Refusal& refusal) {
+    return control.finish(refusal.code, refusal.texts);
   } catch (const std::exception&) {
-    code = lernix::kBadData;
+    return control.finish(lernix::kBadData);
   }
-  return control.finish(code);
 }
 
 }  // namespace

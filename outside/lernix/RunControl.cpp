@@ -27,10 +27,13 @@ bool RunControl::progress(int percent) {
   return !stopAsked();
 }
 
-int RunControl::finish(int code) {
+int RunControl::finish(int code, const std::vector<std::string>& texts) {
   if (code == kOk) progress(100);
-  if (!returnCode_.empty())
-    std::ofstream(returnCode_, std::ios::binary | std::ios::trunc) << exportName_ << "," << code << "\r\n";
+  if (!returnCode_.empty()) {
+    std::string line = exportName_ + "," + std::to_string(code);
+    for (const std::string& text : texts) line += "," + csvCell(text);
+    std::ofstream(returnCode_, std::ios::binary | std::ios::trunc) << line << "\r\n";
+  }
   return code;
 }
 

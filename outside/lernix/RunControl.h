@@ -18,6 +18,11 @@ enum ReturnCode {
   kColumnMissing = 704,
   kStopped = 9990,
   kBadArguments = 9993,
+  // Refusals of the data, each handed on with the texts naming its cause.
+  kTooManyLabels = 710,      // column, most labels
+  kDuplicateColumn = 711,    // column name, data file
+  kRaggedRows = 712,         // data file, line, its cells, the first line's cells, more such rows
+  kNotCsv = 713,             // data file, line
 };
 
 class RunControl {
@@ -27,8 +32,9 @@ class RunControl {
   // Writes the progress; false when the stop file is gone.
   bool progress(int percent);
   bool stopAsked() const;
-  // Writes the return code (and 100 as progress when it is 0); gives code.
-  int finish(int code);
+  // Writes the return code (and 100 as progress when it is 0), followed by
+  // the texts naming the cause of a refusal; gives code.
+  int finish(int code, const std::vector<std::string>& texts = {});
 
  private:
   std::string exportName_;

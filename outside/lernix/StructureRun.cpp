@@ -1,5 +1,6 @@
 // The "structure" run: reads the parameter and condition files, learns the
 // network by hill climbing and writes it as a network file.
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -124,9 +125,10 @@ std::string stem(const std::string& path) {
 }
 
 // The learned network with its tables: counts plus one per cell,
-// normalised; a configuration the data never reach is uniform.
+// normalised; a configuration the data never reach is uniform.  Each table
+// holds its family's score by the quality measure as "info_<criterion>".
 void writeNetwork(const DataTable& data, const std::vector<std::vector<int>>& parents, const std::string& file,
-                  const std::string& name) {
+                  const std::string& name, int quality) {
   bn::BayesianNet net(name);
   std::vector<bn::NetNode*> nodes;
   for (size_t i = 0; i < data.names.size(); ++i) {
@@ -148,6 +150,9 @@ void writeNetwork(const DataTable& data, const std::vector<std::vector<int>>& pa
         values[static_cast<size_t>(f.seen[k]) * r + s] = (f.counts[k][s] + 1.0) / (n + static_cast<double>(r));
     }
     nodes[i]->table().setValues(values);
+    char score[64];
+    std::snprintf(score, sizeof score, "%f", familyScore(f, data.rows, quality));
+    nodes[i]->table().setAttribute(std::string("info_") + criterionName(quality), score);
   }
   bn::XmlBifWriter(file).write(net);
 }
@@ -180,6 +185,7 @@ int runStructure(const std::string& parameterFile, RunControl& control) {
       columns.push_back(static_cast<int>(i));
       names.push_back(header[i]);
     }
+  refuseDuplicateNames(names, dataFile);
 
   Conditions conditions;
   if (!readConditions(lines[10], conditions)) return kBadConstraints;
@@ -195,7 +201,7 @@ int runStructure(const std::string& parameterFile, RunControl& control) {
     return kStopped;
   if (!control.progress(97)) return kStopped;
   try {
-    writeNetwork(data, parents, outFile, stem(dataFile));
+    writeNetwork(data, parents, outFile, stem(dataFile), settings.quality);
   } catch (const std::exception&) {
     return kOutputNotWritten;
   }

@@ -12,21 +12,6 @@ namespace lernix {
 
 namespace {
 
-// A cell of the result file, quoted when it holds a comma or a quote or
-// starts or ends with a blank (unquoted cells are read trimmed).
-std::string csvCell(const std::string& text) {
-  const bool plain = text.find_first_of(",\"") == std::string::npos &&
-                     (text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
-                                       text.back() != '\t'));
-  if (plain) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string number(double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%.17g", v);
@@ -51,8 +36,11 @@ int runTable(int argc, const char* const* argv, RunControl& control) {
   std::vector<int> columns;
   for (const auto& name : wanted) {
     int found = -1;
-    for (size_t i = 0; i < header.size(); ++i)
-      if (header[i] == name) found = static_cast<int>(i);
+    for (size_t i = 0; i < header.size(); ++i) {
+      if (header[i] != name) continue;
+      if (found >= 0) throw Refusal{kDuplicateColumn, {name, dataFile}};
+      found = static_cast<int>(i);
+    }
     if (found < 0) return kColumnMissing;
     columns.push_back(found);
   }

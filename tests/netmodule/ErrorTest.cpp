@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "bnengine/com/MessageTable.h"
+#include "netmodule/commands/EngineCall.h"
 #include "netmodule/settings/ModuleHome.h"
 #include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/modCVError.h"
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Dispatch.h"
@@ -144,4 +147,35 @@ TEST_F(Errors, PrintToHostWindow) {
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text, "no host");
   EXPECT_EQ(boxes_.shown()[0].style, platform::vbInformation);
+}
+
+TEST(EngineTexts, RefusalsOfTheLearningLibraryAreShownInJapanese) {
+  // The engine's English text as the learning library's code and texts fill
+  // it, and what the module shows; the CSV refusals read as the workbench's
+  // table import words them.
+  const std::string file = "/data/売上, 2024.csv";
+  platform::CsvWidthCheck ragged;
+  ragged.width = 3;
+  ragged.firstLine = 7;
+  ragged.firstFields = 2;
+  ragged.ragged = 4;
+  const struct {
+    std::string english;
+    std::string shown;
+  } cases[] = {
+      {cvapi::formatMessage(710, {"顧客ID", "65535"}),
+       "データの列「顧客ID」の値の種類が 65535 を超えています。1列に使える値は 65535 種類までです"},
+      {cvapi::formatMessage(711, {"地域", file}),
+       "データファイル「" + file + "」に列名「地域」が複数あります。列名が重複しないようにしてください"},
+      {cvapi::formatMessage(712, {file, "7", "2", "3", "3"}), platform::csvRaggedText(file, ragged)},
+      {cvapi::formatMessage(713, {file, "12"}),
+       platform::csvErrorText(file, 12,
+                              "引用符（\"）で囲んだ値が閉じられていないか、閉じた後に区切りのカンマ以外の文字があります")},
+      // Any other engine text is shown as it is.
+      {"constraint conditions are invalid.", "constraint conditions are invalid."},
+      {"column x holds more than", "column x holds more than"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cvmodule::moduleTextOfEngine(c.english), c.shown) << c.english;
+  EXPECT_EQ(platform::csvRaggedText(file, ragged),
+            "ファイル「" + file + "」の7行目ほか3行：項目の数が2個で、1行目（列名）の3個と違います。データを取り込めません。");
 }

@@ -141,3 +141,23 @@ TEST_F(LearningCommand, UnreadableDataFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LearningCommand, RaggedDataIsRefusedInTheWorkbenchsWordsAndTheEnginesGoToTheLog) {
+  const std::string csv = testsupport::freshFolder("learn-ragged") + "/ragged.csv";
+  testsupport::writeFile(csv, "a,b\r\n1,2\r\n1\r\n2,1\r\n");
+  auto cmd = std::make_shared<clsLearningCmd>();
+  cmd->SetArg(csv, nullptr);
+  const auto error = run(cmd);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description(),
+            "ファイル「" + csv + "」の3行目：項目の数が1個で、1行目（列名）の2個と違います。データを取り込めません。");
+  EXPECT_TRUE(manager().Projects().empty());
+  const std::string english = "data file " + csv + ", line 3: the row has 1 cells, the first line 2 (0 more rows differ).";
+  bool logged = false;
+  for (const auto& line : log.lines) logged = logged || line.find(english) != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+}  // namespace

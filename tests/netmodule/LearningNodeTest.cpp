@@ -143,15 +143,23 @@ class LearningNode : public nodetest::NodeFixture {
 TEST_F(LearningNode, RunFromTheInfoFileAloneLearnsTheModelAndWritesBothTables) {
   // Equal width and equal counts; the folder name holds "qdt", which the
   // derived names leave alone.
+  // The network is named after the data node the workbench tells, else
+  // after the input table.
   const struct {
     const char* method;
     std::vector<std::string> xBounds;
-  } cases[] = {{"等間隔", {"0", "9.66666666666667", "19.3333333333333"}}, {"等数", {"0", "10", "20"}}};
+    const char* caption;
+    const char* networkName;
+  } cases[] = {{"等間隔", {"0", "9.66666666666667", "19.3333333333333"}, "顧客データ", "顧客データ"},
+               {"等数", {"0", "10", "20"}, nullptr, "in"}};
   int round = 0;
   for (const auto& c : cases) {
     window_->lines.clear();
     const std::string sub = "qdtdata/run" + std::to_string(round++);
     ASSERT_TRUE(load(sub, learningInfo("x,3,c,カテゴリ,y,2", c.method))) << c.method;
+    if (c.caption)
+      call("setInputCaptionName",
+           {Variant(int32_t{1}), Variant(automation::makeArray(std::vector<std::string>{c.caption, ""}))});
     EXPECT_EQ(node_->modelFile(), folder_ + "/result.mod");
     EXPECT_TRUE(node_->Run()) << c.method;
     EXPECT_EQ(lines(), (std::vector<std::string>{"開始: モデル学習", "終了: モデル学習"})) << c.method;
@@ -179,11 +187,29 @@ TEST_F(LearningNode, RunFromTheInfoFileAloneLearnsTheModelAndWritesBothTables) {
     EXPECT_EQ(labels, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(attributeOf(*cat, "discrete"), "");
 
-    // Every node is in the summary, its criterion value not learned yet.
+    // Every node is in the summary with its learned BIC (the table's own
+    // "info_bic"), and the model's quality is their sum.
     const std::string summary = tableText(folder_ + "/result.qdt");
+    EXPECT_NE(summary.find("ネットワーク名," + std::string(c.networkName) + "\r\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("ノード総数,3"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("\r\nx,-99999\r\n"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("モデルの良さ,-299997"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("情報量規準関数,BIC"), std::string::npos) << summary;
+    const auto valueOf = [&summary](const std::string& key) {
+      const size_t at = summary.find("\r\n" + key + ",");
+      return at == std::string::npos ? 0.0 : std::stod(summary.substr(at + key.size() + 3));
+    };
+    double sum = 0.0;
+    for (const char* name : {"x", "c", "y"}) {
+      std::string score;
+      std::shared_ptr<cvapi::CCPTable> cpt;
+      cvapi::test::node(*model, name)->get_CPT(&cpt);
+      cpt->get_Attribute("info_bic", &score);
+      ASSERT_FALSE(score.empty()) << name;
+      EXPECT_LT(std::stod(score), 0.0) << name;
+      EXPECT_NEAR(valueOf(name), std::stod(score), 1e-6) << name << summary;
+      sum += std::stod(score);
+    }
+    EXPECT_NEAR(valueOf("モデルの良さ"), sum, 1e-6) << summary;
+    EXPECT_EQ(summary.find("-99999"), std::string::npos) << summary;
     const std::string cpt = tableText(folder_ + "/cpt.qdt");
     EXPECT_NE(cpt.find("x,001,"), std::string::npos) << cpt;
   }

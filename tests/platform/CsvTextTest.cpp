@@ -132,3 +132,31 @@ TEST(CsvText, AFileReadInBlocksGivesTheRecordsOfTheWholeText) {
   EXPECT_FALSE(open.ok());
   EXPECT_FALSE(platform::CsvReader(dir + "/none.csv", ',', true).opened());
 }
+
+TEST(CsvText, RecordsOneAtATimeStopWhenAskedAndCountRaggedRows) {
+  const std::string text = "a,b\r\n1,2\r\n3\r\n\r\n4,5\r\n6,7,8\r\n9,0\r\n";
+  std::vector<size_t> lines;
+  platform::CsvWidthCheck width;
+  const platform::CsvText all = platform::readCsvRecords(text, [&](platform::CsvRecord& r) {
+    lines.push_back(r.line);
+    width.take(r);
+    return true;
+  });
+  EXPECT_TRUE(all.ok());
+  EXPECT_TRUE(all.records.empty());
+  EXPECT_EQ(all.blankLines, std::vector<size_t>{4});
+  EXPECT_EQ(lines, (std::vector<size_t>{1, 2, 3, 5, 6, 7}));
+  EXPECT_FALSE(width.ok());
+  EXPECT_EQ(width.width, 2u);
+  EXPECT_EQ(width.ragged, 2u);
+  EXPECT_EQ(width.firstLine, 3u);
+  EXPECT_EQ(width.firstFields, 1u);
+  EXPECT_EQ(platform::csvRaggedText("d.csv", width),
+            "ファイル「d.csv」の3行目ほか1行：項目の数が1個で、1行目（列名）の2個と違います。データを取り込めません。");
+
+  // A taker that answers false ends the reading after that record.
+  size_t taken = 0;
+  const platform::CsvText part = platform::readCsvRecords(text, [&](platform::CsvRecord&) { return ++taken < 2; });
+  EXPECT_TRUE(part.ok());
+  EXPECT_EQ(taken, 2u);
+}

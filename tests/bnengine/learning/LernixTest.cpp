@@ -232,6 +232,83 @@ TEST_F(Lernix, TableOfANodeWhoseColumnIsMissingStaysAsItWas) {
   EXPECT_TRUE(temp_.files().empty());
 }
 
+TEST_F(Lernix, RefusalsOfTheDataNameTheirCause) {
+  // A column of 65,536 labels and one of 65,535, the most a column may hold.
+  std::string many = "id\r\n", most = "id\r\n";
+  for (int i = 0; i < 65536; ++i) {
+    many += "k" + std::to_string(i) + "\r\n";
+    if (i < 65535) most += "k" + std::to_string(i) + "\r\n";
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;  // "%F": the data file
+  } cases[] = {
+      {"too many labels", many, "column id holds more than 65535 different labels."},
+      {"column name twice", "a,b,a\r\n1,2,3\r\n2,1,3\r\n", "column name a appears more than once in data file %F."},
+      {"rows of another width", "a,b\r\n1,2\r\n1\r\n2,1\r\n\r\n1,2,3\r\n",
+       "data file %F, line 3: the row has 1 cells, the first line 2 (1 more rows differ)."},
+      {"a quote not closed", "a,b\r\n1,2\r\n\"1,2\r\n2,1\r\n",
+       "data file %F, line 3: a quoted cell is not closed or is followed by more than a comma."},
+      {"text after a closing quote", "a,b\r\n\"1\"x,2\r\n",
+       "data file %F, line 2: a quoted cell is not closed or is followed by more than a comma."},
+      {"the most labels", most, ""},
+      {"quoted cells and a line end in quotes", "\xEF\xBB\xBF" "a,b\r\n\"x, y\",\"1\r\n2\"\r\nz,3\r\n", ""},
+  };
+  int round = 0;
+  std::map<std::string, std::shared_ptr<CNetwork>> learned;
+  for (const auto& c : cases) {
+    const std::string file = std::filesystem::absolute("refused" + std::to_string(round++) + ".csv").string();
+    writeFile(file, c.text);
+    std::shared_ptr<CNetwork> net;
+    const HRESULT hr = learn(file, 1, &net);
+    if (c.error.empty()) {
+      ASSERT_EQ(hr, S_OK) << c.name << ": " << errorText();
+      learned[c.name] = net;
+      continue;
+    }
+    EXPECT_EQ(hr, E_FAIL) << c.name;
+    EXPECT_EQ(errorText(), std::regex_replace(c.error, std::regex("%F"), file)) << c.name;
+    EXPECT_FALSE(net) << c.name;
+  }
+  EXPECT_TRUE(temp_.files().empty());
+
+  // The most labels make one node of that many states; cells are read as the
+  // workbench reads them.
+  EXPECT_EQ(learned["the most labels"]->engine().findNode("id")->states().stateCount(), 65535);
+  const bn::BayesianNet& quoted = learned["quoted cells and a line end in quotes"]->engine();
+  EXPECT_EQ(quoted.findNode("a")->states().labels(), (std::vector<std::string>{"x, y", "z"}));
+  EXPECT_EQ(quoted.findNode("b")->states().labels(), (std::vector<std::string>{"1\n2", "3"}));
+
+  // Learning one table refuses its data the same way and keeps the table.
+  auto asia = loadNetwork(std::string(KBX_TEST_DATA_DIR) + "/bn/asia.xml");
+  ASSERT_TRUE(asia);
+  std::shared_ptr<CNode> either = node(*asia, "either");
+  const std::vector<double> before = arrayData(*either);
+  const struct {
+    std::string text, error;
+  } tables[] = {
+      {"tub,lung,either,tub\r\nyes,no,yes,yes\r\n", "column name tub appears more than once in data file %F."},
+      {"tub,lung,either\r\nyes,no,yes\r\nno,no\r\n",
+       "data file %F, line 3: the row has 2 cells, the first line 3 (0 more rows differ)."},
+  };
+  for (const auto& t : tables) {
+    const std::string file = std::filesystem::absolute("table" + std::to_string(round++) + ".csv").string();
+    writeFile(file, t.text);
+    EXPECT_EQ(either->LearnCPT(file), E_FAIL);
+    EXPECT_EQ(errorText(), std::regex_replace(t.error, std::regex("%F"), file));
+    EXPECT_EQ(arrayData(*either), before);
+  }
+  // A byte-order mark before the first name is no part of it.
+  std::shared_ptr<CNode> asiaNode = node(*asia, "asia");
+  writeFile("bom.csv", "\xEF\xBB\xBF" "asia,tub\r\nyes,no\r\nno,no\r\nno,no\r\n");
+  ASSERT_EQ(asiaNode->LearnCPT(std::filesystem::absolute("bom.csv").string()), S_OK) << errorText();
+  const std::vector<double> cells = arrayData(*asiaNode);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_NEAR(cells[0] + cells[1], 1.0, 1e-12);
+  EXPECT_TRUE(temp_.files().empty());
+}
+
 TEST_F(Lernix, DataInTheJapaneseCodePageMatchesTheLabels) {
   auto net = newNetwork("jp");
   std::shared_ptr<CNode> weather, umbrella;
@@ -332,6 +409,18 @@ TEST_F(LernixChild, BicStructureIsCloseToTheTrueOne) {
   EXPECT_LE(extra, static_cast<size_t>(0.2 * static_cast<double>(trueSkeleton.size()))) << "of " << trueSkeleton.size();
   const double learnedBic = bicScore(*rows_, learned), trueBic = bicScore(*rows_, truth);
   EXPECT_LE(std::fabs(learnedBic - trueBic), 0.01 * std::fabs(trueBic)) << learnedBic << " vs " << trueBic;
+  // Each learned table holds its family's BIC, so that the network's score
+  // is their sum.
+  double sum = 0.0;
+  for (const auto& [name, parents] : learned) {
+    std::shared_ptr<CCPTable> table;
+    node(*net, name)->get_CPT(&table);
+    std::string info;
+    table->get_Attribute("info_bic", &info);
+    ASSERT_FALSE(info.empty()) << name;
+    sum += std::atof(info.c_str());
+  }
+  EXPECT_NEAR(sum, learnedBic, 1e-3 * static_cast<double>(learned.size()));
   std::string type;
   net->get_Attribute("info_type", &type);
   EXPECT_EQ(type, "bic");
