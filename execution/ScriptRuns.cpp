@@ -132,15 +132,30 @@ bool runSScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
 bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<NodeIOData>>& parentResult,
                   std::vector<std::shared_ptr<NodeIOData>>& myResult) {
   NodeFlowWindow* flow = state.targetNode ? state.targetNode->getPrjFlow() : nullptr;
-  std::vector<std::string> textPaths;
+  std::vector<std::string> textPaths, temps;
+  std::vector<std::vector<int16_t>> columnTypes;
   for (const auto& r : parentResult) {
     const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+    if (!temp.empty()) temps.push_back(temp);
     std::string written;
-    // The data store's writer: a title row, then the rows, comma-separated.
-    if (r && !temp.empty()) written = platform::toSlashPath(r->getDataAsTextPath(temp, flow, "", "", false, true));
+    std::vector<int16_t> types;
+    // The data store's writer: a title row, then the rows, comma-separated,
+    // texts quoted where they need it.
+    if (r && !temp.empty()) {
+      written = platform::toSlashPath(r->getDataAsTextPath(temp, flow, "", "", false, true));
+      std::string path;
+      int32_t handle = 0, nRows = 0, nCols = 0;
+      std::vector<std::string> names;
+      if (!infoGetMod::getTableInfo(r.get(), path, handle, types, nRows, nCols, names, flow) ||
+          static_cast<int32_t>(types.size()) != nCols)
+        types.clear();
+    }
     textPaths.push_back(written);
+    columnTypes.push_back(std::move(types));
   }
-  const bool ok = parts::runRScript(state, textPaths, myResult);
+  const bool ok = parts::runRScript(state, textPaths, columnTypes, myResult);
+  // The temporary tables are the run's own; a result's own text file stays.
+  for (const std::string& t : temps) parts::removeQuietly(t);
   freeParentHandles(parentResult);
   return ok;
 }

@@ -165,6 +165,10 @@ bool deleteDataSheet(int32_t handle) {
   return automation::tryCall(currentServer(), "ds_delete_ds", {handle}).has_value();
 }
 
+bool copyCsvToQdt(const std::string& qdtPath, const std::string& types, const std::string& csvPath) {
+  return callAnsweringZero("copy_csv_to_qdt", {qdtPath, types, csvPath});
+}
+
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName) {
   connectDllRunNode();
   return automation::tryCall(currentServer(), "sasExportCmd", {qdtPath, csvPath, objName}).has_value();

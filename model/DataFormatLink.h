@@ -106,6 +106,11 @@ bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int1
 // Frees one data sheet of the data store; false when there is no server or
 // the call fails.
 bool deleteDataSheet(int32_t handle);
+// Builds a qdt file from a comma-separated file with a title row (quoted
+// fields read as such); one type letter per column (S text, I integer, R
+// real; the last letter stands for the columns after it).  A real cell that
+// is no number is missing.
+bool copyCsvToQdt(const std::string& qdtPath, const std::string& types, const std::string& csvPath);
 // Builds a qdt file from a csv file and its ".atr" type list.
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName);
 
