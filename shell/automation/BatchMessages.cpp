@@ -1,5 +1,6 @@
 #include "shell/automation/BatchMessages.h"
 
+#include <QDialog>
 #include <functional>
 
 #include "platform/automation/Automation.h"
@@ -35,6 +36,22 @@ bool printMessage(const std::string& text) {
   if (!hook) return false;
   hook(text);
   return true;
+}
+
+HeadlessRun::HeadlessRun() {
+  savedBox_ = platform::setMsgBoxHandler([](const platform::MsgBoxRequest& r) {
+    printMessage(r.text);
+    return platform::defaultButton(r.style);
+  });
+  savedModal_ = platform::setModalResponder([](QDialog& dialog) {
+    printMessage("バッチ実行では画面「" + dialog.windowTitle().toStdString() + "」を表示できません。");
+    return static_cast<int>(QDialog::Rejected);
+  });
+}
+
+HeadlessRun::~HeadlessRun() {
+  platform::setMsgBoxHandler(std::move(savedBox_));
+  platform::setModalResponder(std::move(savedModal_));
 }
 
 }  // namespace kbxautomation

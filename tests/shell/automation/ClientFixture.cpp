@@ -110,6 +110,20 @@ std::string ClientFixture::exportedProject() {
     p.count = "25%";
     p.selected = {"id", "name"};
     sampling::writeParameterFile(sampling->getMyInfoFullPath(), sampling, p, table);
+    // Parameters a batch may set: a column the data lacks, a count that is
+    // no number.
+    nodedlg::TableInfo wider = table;
+    wider.nCols = 4;
+    wider.names.push_back("gone");
+    wider.types.push_back(2);
+    sampling::SampleParams gone = p;
+    sampling::fillFromTable(gone, wider);
+    gone.count = "25%";
+    gone.selected = {"id", "gone"};
+    sampling::writeParameterFile(base + "/gone.par", sampling, gone, wider);
+    sampling::SampleParams zero = p;
+    zero.count = "なし";
+    sampling::writeParameterFile(base + "/zero.par", sampling, zero, table);
     EXPECT_TRUE(flow.mnuPrjFlowSave(false));
     archive = base + "/batch.prj";
     EXPECT_TRUE(sFunctions::exportProject(flow, flow.getPrjPath(), archive, {pub}));

@@ -39,7 +39,9 @@ class ClientFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The archive made once per test in a scratch user root of its own.
+  // The archive made once per test in a scratch user root of its own; beside
+  // it the sampling parameter files "gone.par" (a column "gone" the data
+  // lacks) and "zero.par" (a count that is no number).
   std::string exportedProject();
   // Runs the events until the condition holds or the seconds are over.
   static bool waitFor(const std::function<bool()>& done, double seconds = 60);
