@@ -139,10 +139,17 @@ bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
     if (!temp.empty()) temps.push_back(temp);
     std::string written;
     std::vector<int16_t> types;
-    // The data store's writer: a title row, then the rows, comma-separated,
-    // texts quoted where they need it.
+    // A text result as it is; a data sheet through the data store's writer:
+    // a title row, then the rows, comma-separated, texts quoted where they
+    // need it, numbers with every digit the writer keeps (not the user's
+    // print setting).
     if (r && !temp.empty()) {
-      written = platform::toSlashPath(r->getDataAsTextPath(temp, flow, "", "", false, true));
+      if (platform::fileExists(r->getTxtPathName())) {
+        written = platform::toSlashPath(r->getTxtPathName());
+      } else if (const int32_t handle = r->getDataAsDataSheetPointer(flow);
+                 handle != 0 && modTransDataFormat::writeDsToTextFile(handle, temp, "%.15g")) {
+        written = temp;
+      }
       std::string path;
       int32_t handle = 0, nRows = 0, nCols = 0;
       std::vector<std::string> names;

@@ -114,6 +114,11 @@ bool writeDsToTextFile(int32_t handle, const std::string& path) {
   return callAnsweringZero("ds_write_to_text_file", {handle, path, format ? format() : std::string()});
 }
 
+bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat) {
+  NoticeWindow notice;
+  return callAnsweringZero("ds_write_to_text_file", {handle, path, numberFormat});
+}
+
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader) {
   NoticeWindow notice;

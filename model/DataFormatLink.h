@@ -98,6 +98,9 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow);
 int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow);
 bool writeDsToQdtFile(int32_t handle, const std::string& path);
 bool writeDsToTextFile(int32_t handle, const std::string& path);
+// The same with the number format given ("%.15g": every digit the writer
+// keeps, whatever the user's print setting).
+bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat);
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader);
 // Table information of a data sheet (handle != 0) or qdt file (handle 0).
