@@ -153,8 +153,11 @@ bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
       std::string path;
       int32_t handle = 0, nRows = 0, nCols = 0;
       std::vector<std::string> names;
-      if (!infoGetMod::getTableInfo(r.get(), path, handle, types, nRows, nCols, names, flow) ||
-          static_cast<int32_t>(types.size()) != nCols)
+      // The server's lists run 0..nCols: the last item is no column.
+      if (infoGetMod::getTableInfo(r.get(), path, handle, types, nRows, nCols, names, flow) && nCols >= 0 &&
+          types.size() >= static_cast<size_t>(nCols))
+        types.resize(nCols);
+      else
         types.clear();
     }
     textPaths.push_back(written);

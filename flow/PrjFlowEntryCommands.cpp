@@ -212,7 +212,13 @@ bool columnsOf(const std::string& path, std::vector<std::string>& names, std::ve
   if (isDataSheetFile(path)) {
     std::string p = path;
     int32_t handle = 0, nRows = 0, nCols = 0;
-    return infoGetMod::getTableInfo(nullptr, p, handle, types, nRows, nCols, names, nullptr);
+    if (!infoGetMod::getTableInfo(nullptr, p, handle, types, nRows, nCols, names, nullptr)) return false;
+    // The server's lists run 0..nCols: the last item is no column.
+    if (nCols < 0 || names.size() < static_cast<size_t>(nCols) || types.size() < static_cast<size_t>(nCols))
+      return false;
+    names.resize(nCols);
+    types.resize(nCols);
+    return true;
   }
   auto lines = platform::readTextLines(path);
   if (!lines || lines->empty()) return false;
@@ -231,11 +237,9 @@ std::string currentDataFile(PrjFlow& f, qelNode* nd) {
   return !binary.empty() ? modTransDataFormat::resolveDataFilePath(binary, &f) : out->getTxtPathName();
 }
 
-}  // namespace
-
-std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key) {
-  const std::string current = currentDataFile(f, f.getQelNode(key));
-  if (current.empty()) return "データがありません";
+// The first difference between the columns of two files, as words; "" when
+// they fit.
+std::string columnsDiffer(const std::string& newPath, const std::string& current) {
   std::vector<std::string> names, currentNames;
   std::vector<int16_t> types, currentTypes;
   if (!columnsOf(newPath, names, types)) return "列を読めません";
@@ -250,6 +254,14 @@ std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key) 
   if (names.size() != currentNames.size())
     return "列の数が" + std::to_string(names.size()) + "で、データの" + std::to_string(currentNames.size()) + "と違います";
   return "";
+}
+
+}  // namespace
+
+std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key) {
+  const std::string current = currentDataFile(f, f.getQelNode(key));
+  if (current.empty()) return "データがありません";
+  return columnsDiffer(newPath, current);
 }
 
 bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
@@ -267,13 +279,15 @@ bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
     if (!isDataSheetFile(newPath)) {
       if (!binary.empty()) {
         // imported beside the current file first: a failed import keeps it
-        const std::string fresh = current + ".new";
+        const std::string fresh = current + ".new.qdt";
         std::error_code ec;
         fs::remove(fresh, ec);
         NodeIOData conversion;
         conversion.setTxtPathName(newPath);
         conversion.getDataAsQdtPathAndInfo(fresh, nd->getMyInfoFullPath(), &f);
-        if (!fs::exists(fresh, ec)) {
+        // The import must give the node's columns with their types.
+        if (!fs::exists(fresh, ec) || !columnsDiffer(fresh, current).empty()) {
+          fs::remove(fresh, ec);
           nd->pathName = before;
           return false;
         }

@@ -20,6 +20,7 @@
 #include "platform/automation/Automation.h"
 #include "shell/GUIConfig.h"
 #include "shell/Module2.h"
+#include "shell/StartUpState.h"
 
 namespace fs = std::filesystem;
 
@@ -161,7 +162,9 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
     }
     auto& showFlag = dataFormatHooks().dataImportFormShowFlag;
     const GUIConfig* config = theGUIConfig();
-    const bool showDialog = showFlag ? showFlag() : config && config->getDataImportFormShowFlag();
+    // A batch has nobody to answer the dialog: its defaults are taken.
+    const bool showDialog =
+        !Module1::batchMode && (showFlag ? showFlag() : config && config->getDataImportFormShowFlag());
     if (exists(m_infoPathName))
       form->run(false);
     else if (showDialog)

@@ -2,8 +2,10 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "platform/automation/Automation.h"
+#include "platform/qt/WorkWindow.h"
 #include "shell/ShellHooks.h"
 
 namespace kbxautomation {
@@ -43,10 +45,16 @@ HeadlessRun::HeadlessRun() {
     printMessage(r.text);
     return platform::defaultButton(r.style);
   });
-  savedModal_ = platform::setModalResponder([](QDialog& dialog) {
+  // The responder before this one answers work windows (a progress window
+  // runs the node's library); the slot is kept apart so that the saved
+  // responder comes back untouched.
+  auto previous = std::make_shared<platform::ModalResponder>();
+  *previous = platform::setModalResponder([previous](QDialog& dialog) {
+    if (platform::isWorkWindow(dialog)) return *previous ? (*previous)(dialog) : dialog.exec();
     printMessage("バッチ実行では画面「" + dialog.windowTitle().toStdString() + "」を表示できません。");
     return static_cast<int>(QDialog::Rejected);
   });
+  savedModal_ = *previous;
 }
 
 HeadlessRun::~HeadlessRun() {

@@ -191,7 +191,7 @@ TEST_F(AutomationClient, ReplaceDataTakesACsvWithTheNodesColumns) {
   writeFile(base + "/new.csv", rows);
   const std::string out = base + "/out";
   fs::create_directories(out);
-  writeFile(base + "/run.txt", "operation,icon,argument\r\nreplace data,売上," + base + "/new.csv\r\nrun,公開," + out +
+  writeFile(base + "/run.txt", "operation,icon,argument\r\nreplace data,入力," + base + "/new.csv\r\nrun,公開," + out +
                                    "/res.QDT\r\nrun,公開," + out + "/res.csv\r\n");
   auto window = std::make_shared<ClientWindow>();
   ASSERT_TRUE(automation::call(kbx, "startUp", {true, prj, window, base + "/run.txt"}).toBool())
@@ -202,7 +202,7 @@ TEST_F(AutomationClient, ReplaceDataTakesACsvWithTheNodesColumns) {
   EXPECT_FALSE(automation::call(kbx, "closeBatchProject").toBool());
 
   writeFile(base + "/other.csv", "id,nome,score\r\n1,a,2\r\n");
-  writeFile(base + "/bad.txt", "operation,icon,argument\r\nreplace data,売上," + base + "/other.csv\r\nrun,公開,\r\n");
+  writeFile(base + "/bad.txt", "operation,icon,argument\r\nreplace data,入力," + base + "/other.csv\r\nrun,公開,\r\n");
   window->lines.clear();
   EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/bad.txt"}).toBool());
   EXPECT_TRUE(window->has("実行失敗：指定されたデータファイル(" + base +
