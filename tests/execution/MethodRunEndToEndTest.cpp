@@ -497,10 +497,12 @@ TEST_F(MethodRunEndToEnd, RScriptTableComesBackExactly) {
                              "定義=\r\n$$$start\r\n" + body + "\r\n$$$end\r\nmax_memory=100\r\n");
     return r;
   };
-  auto tempFiles = [] {
+  // The files of the temp folder that were not there before the runs.
+  std::set<std::string> before;
+  auto tempFiles = [&before] {
     std::set<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(initGS::systemTemp))
-      if (e.is_regular_file()) files.insert(e.path().string());
+      if (e.is_regular_file() && !before.count(e.path().string())) files.insert(e.path().string());
     return files;
   };
   auto cellsOf = [](const std::string& qdt, std::vector<int32_t>& types) {
@@ -525,9 +527,11 @@ TEST_F(MethodRunEndToEnd, RScriptTableComesBackExactly) {
     return cells;
   };
 
-  // The node-run server's own session file is no file of a run.
+  // The node-run server's own session file is no file of a run (the server
+  // may take it along when a failed run disconnects it).
   ASSERT_TRUE(execution::connection::connectDllRunNode());
-  const std::set<std::string> before = tempFiles();
+  before = tempFiles();
+  const std::set<std::string> none;
   qelNode* same = rNode("同じ", "result <- table");
   platform::ScriptedMsgBox boxes;
   ASSERT_TRUE(execution::nodeRun::newRunProc(*same, 0, 0))
@@ -540,7 +544,7 @@ TEST_F(MethodRunEndToEnd, RScriptTableComesBackExactly) {
                                                    {"東京", "-2.25", "2020", "it's"},
                                                    {"NA", "1e+20", "0", ""}}));
   EXPECT_EQ(types, (std::vector<int32_t>{1, 3, 2, 1}));
-  EXPECT_EQ(tempFiles(), before);
+  EXPECT_EQ(tempFiles(), none);
 
   // R's own values: NA in a number column stays missing, a comma is told.
   qelNode* changed = rNode("変更", "result <- table\nresult[[2]][1] <- NA\nresult$メモ[1] <- 'a,b'");
@@ -551,12 +555,12 @@ TEST_F(MethodRunEndToEnd, RScriptTableComesBackExactly) {
   const std::string text = printMessageWindow();
   EXPECT_NE(text.find("R の結果（result）：1個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。"),
             std::string::npos) << text;
-  EXPECT_EQ(tempFiles(), before);
+  EXPECT_EQ(tempFiles(), none);
 
   // A failing script leaves nothing behind either.
   qelNode* failing = rNode("失敗", "stop('no')");
   EXPECT_FALSE(execution::nodeRun::newRunProc(*failing, 0, 0));
-  EXPECT_EQ(tempFiles(), before);
+  EXPECT_EQ(tempFiles(), none);
   flow.tearDown();
 }
 
