@@ -145,17 +145,19 @@ TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
   const std::string header = "operation,icon,argument\r\n";
   struct Case {
     std::string what, records, message;
-    bool ran;  // the node itself ran to its end
+    bool ran;            // the node itself ran to its end
+    std::string detail;  // the node's own words, when it has them
   };
   for (const Case& c : std::vector<Case>{
            {"parameters naming a column the data lacks",
-            "set parameter,公開," + base + "/gone.par\r\nrun,公開," + out + "/gone.csv\r\n", "実行失敗(公開)", false},
+            "set parameter,公開," + base + "/gone.par\r\nrun,公開," + out + "/gone.csv\r\n", "実行失敗(公開)", false,
+            "バッチ実行では画面「サンプリング」を表示できません。"},
            {"parameters the node refuses", "set parameter,公開," + base + "/zero.par\r\nrun,公開," + out + "/zero.csv\r\n",
-            "実行失敗(公開)", false},
+            "実行失敗(公開)", false, "サンプル数には1～40間の整数、または、％を指定して下さい."},
            {"a text result that cannot be written", "run,公開," + base + "/blocked/res.csv\r\n",
-            "実行失敗：結果(抽出)ファイルを取得できません。", true},
+            "実行失敗：結果(抽出)ファイルを取得できません。", true, ""},
            {"a data-sheet result that cannot be written", "run,公開," + base + "/blocked/res.qdt\r\n",
-            "実行失敗：結果(抽出)ファイルを取得できません。", true},
+            "実行失敗：結果(抽出)ファイルを取得できません。", true, ""},
        }) {
     SCOPED_TRACE(c.what);
     writeFile(base + "/case.txt", header + c.records);
@@ -165,6 +167,7 @@ TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
         << ::testing::PrintToString(window->lines);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_TRUE(window->has(c.message)) << ::testing::PrintToString(window->lines);
+    if (!c.detail.empty()) EXPECT_TRUE(window->has(c.detail)) << ::testing::PrintToString(window->lines);
     EXPECT_EQ(window->has("Batch: 「抽出:run」の実行が正常終了しました。"), c.ran)
         << ::testing::PrintToString(window->lines);
   }
