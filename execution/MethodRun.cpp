@@ -18,6 +18,7 @@
 #include "shell/Module2.h"
 #include "shell/OpenPrjFlows.h"
 #include "shell/RunResult.h"
+#include "shell/StartUpState.h"
 #include "shell/SystemPaths.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,14 @@ bool takeWebDiagram(qelNode& node) {
 bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   const int32_t kind = node.capType;
   if (!form) return false;
+  // A batch has nobody to answer the node's dialog: the node fails with its
+  // message instead.
+  if (Module1::batchMode && (node.setPar || kind == kInteractiveRules || !hasRunParameters(node, false))) {
+    if (hasRunParameters(node, true))
+      nodeservice::prtMessage("アイコン(" + node.captionN() + ")はバッチ実行ではパラメータを設定できません。");
+    release(kind, form);
+    return false;
+  }
   try {
     form->setRunNode(&node);
   } catch (...) {

@@ -78,9 +78,49 @@ void reportRFailure() {
   closeR();
 }
 
+// Removes the files it was given when it goes, however the run ends.
+class TempFiles {
+ public:
+  TempFiles() = default;
+  TempFiles(const TempFiles&) = delete;
+  TempFiles& operator=(const TempFiles&) = delete;
+  ~TempFiles() {
+    for (const std::string& f : files_) removeQuietly(f);
+  }
+  const std::string& add(const std::string& path) {
+    files_.push_back(path);
+    return files_.back();
+  }
+
+ private:
+  std::vector<std::string> files_;
+};
+
+const char* rClassOf(int16_t type) {
+  switch (type) {
+    case 1: return "\"character\"";
+    case 2: return "\"integer\"";
+    case 3: return "\"numeric\"";
+    default: return "NA";
+  }
+}
+
 }  // namespace
 
+std::string rReadStatement(const std::string& input, const std::string& path, const std::vector<int16_t>& types) {
+  std::string s = input + "<-read.table(" + rlang::stringLiteral(path) +
+                  ",sep=\",\",header=TRUE,row.names=NULL,as.is=TRUE,quote=\"\\\"\",comment.char=\"\","
+                  "check.names=FALSE,na.strings=\"NA\",encoding=\"UTF-8\"";
+  if (!types.empty()) {
+    s += ",colClasses=c(";
+    for (size_t i = 0; i < types.size(); ++i) s += std::string(i ? "," : "") + rClassOf(types[i]);
+    s += ")";
+  }
+  return s + ");";
+}
+
 bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
+                const std::vector<std::vector<int16_t>>& columnTypes,
                 std::vector<std::shared_ptr<NodeIOData>>& myResult) {
   if (!connectR()) {
     prtMessage("R を起動することができません。");
@@ -93,6 +133,7 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
     prtMessage("R を起動することができません。");
     return false;
   }
+  TempFiles temps;
   std::string sinkFile;
   try {
     for (size_t i = 0; i < state.inputs.size(); ++i) {
@@ -103,16 +144,16 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
         closeR();
         return false;
       }
+      const std::vector<int16_t> none;
       automation::call(rConnector(), "EvaluateNoReturn",
-                       {Variant(input + "<-read.table(" + rlang::stringLiteral(path) +
-                                ",sep=\",\", row.names=NULL,as.is=TRUE,header=T);")});
+                       {Variant(rReadStatement(input, path, i < columnTypes.size() ? columnTypes[i] : none))});
     }
     // A body of three characters or fewer is no script: nothing is sent, and
     // no output can be collected.
     const bool sent = state.body.size() > 3;
     if (sent) {
-      const std::string scriptFile = tempPath();
-      sinkFile = tempPath();
+      const std::string scriptFile = temps.add(tempPath());
+      sinkFile = temps.add(tempPath());
       const std::string script =
           "sink(" + rlang::stringLiteral(sinkFile) + ");\n" + state.body + "\nsink();\n";
       if (scriptFile.empty() || sinkFile.empty() || !platform::writeFileBytes(scriptFile, script))
@@ -134,13 +175,11 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
       if (!collected) {
         prtMessage("R からの結果収集（" + output + "）に失敗しました");
         closeR();
-        removeQuietly(sinkFile);
         return false;
       }
     }
   } catch (...) {
     reportRFailure();
-    removeQuietly(sinkFile);
     connection::disconnectDllRunNode();
     return false;
   }
@@ -148,7 +187,6 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
   if (!sinkFile.empty()) {
     if (auto lines = platform::readTextLines(sinkFile))
       for (const std::string& line : *lines) prtMessage(line);
-    removeQuietly(sinkFile);
   }
   return true;
 }

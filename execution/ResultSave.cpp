@@ -114,26 +114,30 @@ bool saveResultToText(qelNode& node, const std::string& file, bool confirm, cons
   const int outputs = outputCount(node);
   if (outputs < 1) return false;
   NodeFlowWindow* flow = node.getPrjFlow();
+  // A text the writer could not make is a failure, never a silent skip.
+  auto written = [](const std::string& answer, const std::string& target) {
+    return !answer.empty() && platform::fileExists(target);
+  };
   if (node.capType == nodekind::DataFolder) {
     if (!makeFolder(folderOfElements(file))) return false;
-    forEachElement(node, [&](int n, const std::string& qdt) {
+    return forEachElement(node, [&](int n, const std::string& qdt) {
+      if (qdt.empty()) return false;
       NodeIOData element;
       element.setQdtPathName(qdt);
-      element.getDataAsTextPath(elementFileName(file, n), flow, separator, precision, quote != 0, true);
-      return true;
+      const std::string target = elementFileName(file, n);
+      return written(element.getDataAsTextPath(target, flow, separator, precision, quote != 0, true), target);
     });
-    return true;
   }
   if (!node.getMyResult(1)) return false;
   for (int j = 1; j <= outputs; ++j) {
     const std::string target = outputFileName(file, outputs, outputName(node, j), false);
     if (!mayWrite(target, confirm)) continue;
     std::shared_ptr<NodeIOData> r = node.getMyResult(j);
-    if (!r) continue;
+    if (!r) return false;
     if (platform::fileExists(r->getTxtPathName())) {
-      initGS::myCopyFile(r->getTxtPathName(), target);
-    } else {
-      r->getDataAsTextPath(target, flow, separator, precision, quote != 0, header);
+      if (!initGS::myCopyFile(r->getTxtPathName(), target)) return false;
+    } else if (!written(r->getDataAsTextPath(target, flow, separator, precision, quote != 0, header), target)) {
+      return false;
     }
   }
   return true;

@@ -33,7 +33,8 @@ std::string elementFileName(const std::string& chosen, int n);
 bool saveResultToBinary(qelNode& node, const std::string& file, bool confirm);
 // Every output as text: a result that already is a text file is copied as
 // it is; the others are written with the separator, precision, quoting and
-// header line given (a data-folder node always with the header).
+// header line given (a data-folder node always with the header).  False when
+// the node has no outputs or a result (or folder element) was not written.
 bool saveResultToText(qelNode& node, const std::string& file, bool confirm, const std::string& separator,
                       const std::string& precision, int16_t quote, bool header);
 // Every output into a new table of the database: the given table for one

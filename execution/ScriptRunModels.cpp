@@ -77,8 +77,7 @@ int32_t makeModelTable(const std::string& row0, const std::string& row1) {
   const std::string csv = temp + ".csv", qdt = temp + ".qdt";
   int32_t handle = 0;
   if (platform::writeTextLines(csv, {"A1", csvField(row0), csvField(row1)})) {
-    auto made = automation::tryCall(server, "copy_csv_to_qdt", {Variant(qdt), Variant("S"), Variant(csv)});
-    if (made && platform::fileExists(qdt)) {
+    if (modTransDataFormat::copyCsvToQdt(qdt, "S", csv) && platform::fileExists(qdt)) {
       auto loaded = automation::tryCall(server, "ds_readBinaryDV", {Variant(qdt)});
       try {
         if (loaded) handle = loaded->toLong();

@@ -18,9 +18,16 @@ void removeQuietly(const std::string& path);
 bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
                    std::vector<std::shared_ptr<NodeIOData>>& myResult);
 // An R-Script run on the inputs written as text tables (one path per input,
-// "" when it could not be written).
+// "" when it could not be written) with their column type codes (1 text, 2
+// integer, 3 real; empty when unknown: R then guesses).  The run's own
+// temporary files are gone when it returns.
 bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
+                const std::vector<std::vector<int16_t>>& columnTypes,
                 std::vector<std::shared_ptr<NodeIOData>>& myResult);
+// The R statement that reads a text table of the data store into `input`:
+// quotes only as double quotes, no comment character, the names as they
+// stand, "NA" as the missing value and each column of its sheet's type.
+std::string rReadStatement(const std::string& input, const std::string& path, const std::vector<int16_t>& types);
 
 // The data-model file beside output `outputName` of a node:
 // "<work>/qelNode<key>.<output>.qModel".

@@ -132,15 +132,40 @@ bool runSScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
 bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<NodeIOData>>& parentResult,
                   std::vector<std::shared_ptr<NodeIOData>>& myResult) {
   NodeFlowWindow* flow = state.targetNode ? state.targetNode->getPrjFlow() : nullptr;
-  std::vector<std::string> textPaths;
+  std::vector<std::string> textPaths, temps;
+  std::vector<std::vector<int16_t>> columnTypes;
   for (const auto& r : parentResult) {
     const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+    if (!temp.empty()) temps.push_back(temp);
     std::string written;
-    // The data store's writer: a title row, then the rows, comma-separated.
-    if (r && !temp.empty()) written = platform::toSlashPath(r->getDataAsTextPath(temp, flow, "", "", false, true));
+    std::vector<int16_t> types;
+    // A text result as it is; a data sheet through the data store's writer:
+    // a title row, then the rows, comma-separated, texts quoted where they
+    // need it, numbers with every digit the writer keeps (not the user's
+    // print setting).
+    if (r && !temp.empty()) {
+      if (platform::fileExists(r->getTxtPathName())) {
+        written = platform::toSlashPath(r->getTxtPathName());
+      } else if (const int32_t handle = r->getDataAsDataSheetPointer(flow);
+                 handle != 0 && modTransDataFormat::writeDsToTextFile(handle, temp, "%.15g")) {
+        written = temp;
+      }
+      std::string path;
+      int32_t handle = 0, nRows = 0, nCols = 0;
+      std::vector<std::string> names;
+      // The server's lists run 0..nCols: the last item is no column.
+      if (infoGetMod::getTableInfo(r.get(), path, handle, types, nRows, nCols, names, flow) && nCols >= 0 &&
+          types.size() >= static_cast<size_t>(nCols))
+        types.resize(nCols);
+      else
+        types.clear();
+    }
     textPaths.push_back(written);
+    columnTypes.push_back(std::move(types));
   }
-  const bool ok = parts::runRScript(state, textPaths, myResult);
+  const bool ok = parts::runRScript(state, textPaths, columnTypes, myResult);
+  // The temporary tables are the run's own; a result's own text file stays.
+  for (const std::string& t : temps) parts::removeQuietly(t);
   freeParentHandles(parentResult);
   return ok;
 }

@@ -2,8 +2,10 @@
 // database, new table and optimisation data, module nodes with their input
 // and output nodes; and the replacement of a data node's file by another of
 // the same column layout (batch re-runs).
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "datasheet/DBDriver.h"
 #include "datasheet/SelectDBFrm.h"
@@ -18,8 +20,12 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/DataFormatLink.h"
+#include "model/infoGetMod.h"
 #include "model/qelNode.h"
+#include "platform/CsvText.h"
+#include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
@@ -189,6 +195,75 @@ void mnuCreateIconModuleIO(PrjFlow& f, double x, double y) {
   mnuCreateIconModuleOutput(f, x + 1000, y);
 }
 
+namespace {
+
+bool isDataSheetFile(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".qdt";
+}
+
+// The column names of a file (and, for a data-sheet file, their types): a
+// text file's first line read as comma-separated fields, as its import
+// takes them.
+bool columnsOf(const std::string& path, std::vector<std::string>& names, std::vector<int16_t>& types) {
+  names.clear();
+  types.clear();
+  if (isDataSheetFile(path)) {
+    std::string p = path;
+    int32_t handle = 0, nRows = 0, nCols = 0;
+    if (!infoGetMod::getTableInfo(nullptr, p, handle, types, nRows, nCols, names, nullptr)) return false;
+    // The server's lists run 0..nCols: the last item is no column.
+    if (nCols < 0 || names.size() < static_cast<size_t>(nCols) || types.size() < static_cast<size_t>(nCols))
+      return false;
+    names.resize(nCols);
+    types.resize(nCols);
+    return true;
+  }
+  auto lines = platform::readTextLines(path);
+  if (!lines || lines->empty()) return false;
+  const platform::CsvText header = platform::readCsvText(lines->front());
+  if (!header.ok() || header.records.empty()) return false;
+  names = header.records.front().fields;
+  return true;
+}
+
+// The data file the node's result stands for ("" when it has none).
+std::string currentDataFile(PrjFlow& f, qelNode* nd) {
+  if (!nd || !nd->isValid()) return "";
+  auto out = nd->getMyResult(1);
+  if (!out) return "";
+  const std::string binary = out->storedQdtPathName();
+  return !binary.empty() ? modTransDataFormat::resolveDataFilePath(binary, &f) : out->getTxtPathName();
+}
+
+// The first difference between the columns of two files, as words; "" when
+// they fit.
+std::string columnsDiffer(const std::string& newPath, const std::string& current) {
+  std::vector<std::string> names, currentNames;
+  std::vector<int16_t> types, currentTypes;
+  if (!columnsOf(newPath, names, types)) return "列を読めません";
+  if (!columnsOf(current, currentNames, currentTypes)) return "データの列を読めません";
+  const size_t common = std::min(names.size(), currentNames.size());
+  for (size_t i = 0; i < common; ++i) {
+    const std::string place = std::to_string(i + 1) + "列目「" + names[i] + "」";
+    if (names[i] != currentNames[i]) return place + "がデータの「" + currentNames[i] + "」と違います";
+    // A text file's types are those of the data node's import definition.
+    if (i < types.size() && i < currentTypes.size() && types[i] != currentTypes[i]) return place + "の型がデータと違います";
+  }
+  if (names.size() != currentNames.size())
+    return "列の数が" + std::to_string(names.size()) + "で、データの" + std::to_string(currentNames.size()) + "と違います";
+  return "";
+}
+
+}  // namespace
+
+std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key) {
+  const std::string current = currentDataFile(f, f.getQelNode(key));
+  if (current.empty()) return "データがありません";
+  return columnsDiffer(newPath, current);
+}
+
 bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
   try {
     qelNode* nd = f.getQelNode(key);
@@ -196,23 +271,23 @@ bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
     auto out = nd->getMyResult(1);
     if (!out) return false;
     const std::string binary = out->storedQdtPathName();
-    const std::string current = !binary.empty() ? modTransDataFormat::resolveDataFilePath(binary, &f) : out->getTxtPathName();
+    const std::string current = currentDataFile(f, nd);
     if (current.empty()) return false;
-    if (ProjectFlow::checkAtrFile(newPath, current) != 1) return false;
+    if (!platform::fileExists(newPath) || !columnMismatch(f, newPath, key).empty()) return false;
     const std::string before = nd->pathName;
     nd->pathName = newPath;
-    std::string ext = fs::path(newPath).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != ".qdt") {
+    if (!isDataSheetFile(newPath)) {
       if (!binary.empty()) {
         // imported beside the current file first: a failed import keeps it
-        const std::string fresh = current + ".new";
+        const std::string fresh = current + ".new.qdt";
         std::error_code ec;
         fs::remove(fresh, ec);
         NodeIOData conversion;
         conversion.setTxtPathName(newPath);
         conversion.getDataAsQdtPathAndInfo(fresh, nd->getMyInfoFullPath(), &f);
-        if (!fs::exists(fresh, ec)) {
+        // The import must give the node's columns with their types.
+        if (!fs::exists(fresh, ec) || !columnsDiffer(fresh, current).empty()) {
+          fs::remove(fresh, ec);
           nd->pathName = before;
           return false;
         }

@@ -28,6 +28,11 @@ void mnuCreateIconModuleIO(PrjFlow& f, double x, double y);
 // Replaces the data file of the node of that key by newPath of the same
 // column names; false (node unchanged) otherwise.
 bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key);
+// The first difference between the columns of newPath and those of the data
+// of the node of that key, as words ("2列目「x」がデータの「y」と違います");
+// "" when they fit.  A text file fits by its column names (its import takes
+// the node's column types); a data-sheet file by names and types.
+std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key);
 
 // Connects the commands to the flow windows' menu commands.
 void install();

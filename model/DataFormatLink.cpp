@@ -114,6 +114,11 @@ bool writeDsToTextFile(int32_t handle, const std::string& path) {
   return callAnsweringZero("ds_write_to_text_file", {handle, path, format ? format() : std::string()});
 }
 
+bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat) {
+  NoticeWindow notice;
+  return callAnsweringZero("ds_write_to_text_file", {handle, path, numberFormat});
+}
+
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader) {
   NoticeWindow notice;
@@ -163,6 +168,10 @@ bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int1
 bool deleteDataSheet(int32_t handle) {
   if (!currentServer()) return false;
   return automation::tryCall(currentServer(), "ds_delete_ds", {handle}).has_value();
+}
+
+bool copyCsvToQdt(const std::string& qdtPath, const std::string& types, const std::string& csvPath) {
+  return callAnsweringZero("copy_csv_to_qdt", {qdtPath, types, csvPath});
 }
 
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName) {

@@ -98,6 +98,9 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow);
 int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow);
 bool writeDsToQdtFile(int32_t handle, const std::string& path);
 bool writeDsToTextFile(int32_t handle, const std::string& path);
+// The same with the number format given ("%.15g": every digit the writer
+// keeps, whatever the user's print setting).
+bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat);
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader);
 // Table information of a data sheet (handle != 0) or qdt file (handle 0).
@@ -106,6 +109,11 @@ bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int1
 // Frees one data sheet of the data store; false when there is no server or
 // the call fails.
 bool deleteDataSheet(int32_t handle);
+// Builds a qdt file from a comma-separated file with a title row (quoted
+// fields read as such); one type letter per column (S text, I integer, R
+// real; the last letter stands for the columns after it).  A real cell that
+// is no number is missing.
+bool copyCsvToQdt(const std::string& qdtPath, const std::string& types, const std::string& csvPath);
 // Builds a qdt file from a csv file and its ".atr" type list.
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName);
 

@@ -387,9 +387,16 @@ void NodeIOCommon_cleanCsvFile(const std::string& path) {
   const std::string temp = platform::getTempFileName(fs::current_path(ec).string(), "rad");
   auto bytes = platform::readFileBytes(path);
   std::string kept;
+  // Empty lines are dropped and told; every line after them stays.
+  std::vector<size_t> blank;
   if (bytes) {
+    size_t number = 0;
     for (const std::string& line : platform::splitLines(*bytes)) {
-      if (line.empty()) break;
+      ++number;
+      if (line.empty()) {
+        blank.push_back(number);
+        continue;
+      }
       kept += line;
       kept += "\r\n";
     }
@@ -406,8 +413,13 @@ void NodeIOCommon_cleanCsvFile(const std::string& path) {
     fs::copy_file(temp, path, fs::copy_options::overwrite_existing, ec);
     std::error_code ignored;
     fs::remove(temp, ignored);
-    if (ec) NodeIOCommon_showMessage(kError);
+    if (ec) {
+      NodeIOCommon_showMessage(kError);
+      return;
+    }
   }
+  if (!blank.empty())
+    nodeservice::prtMessage(placeText(path, blank[0], blank.size() - 1, "行") + "：空行を読み飛ばしました。");
 }
 
 void NodeIOCommon_getSubFolderList(const std::string& path, std::vector<std::string>& list, int16_t& count) {

@@ -1,4 +1,5 @@
 #include "model/NodeIOData.h"
+#include "model/NodeServices.h"
 #include "model/RLanguage.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/automation/Automation.h"
 #include "shell/GUIConfig.h"
 #include "shell/Module2.h"
+#include "shell/StartUpState.h"
 
 namespace fs = std::filesystem;
 
@@ -160,7 +162,9 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
     }
     auto& showFlag = dataFormatHooks().dataImportFormShowFlag;
     const GUIConfig* config = theGUIConfig();
-    const bool showDialog = showFlag ? showFlag() : config && config->getDataImportFormShowFlag();
+    // A batch has nobody to answer the dialog: its defaults are taken.
+    const bool showDialog =
+        !Module1::batchMode && (showFlag ? showFlag() : config && config->getDataImportFormShowFlag());
     if (exists(m_infoPathName))
       form->run(false);
     else if (showDialog)
@@ -283,31 +287,45 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
   // Only a syntactic R name enters a statement; the paths travel as R
   // string literals.
   if (!rlang::isSyntacticName(objName)) return false;
+  const std::string csv = platform::toSlashPath(Module2::getTempFileName());
+  if (csv.empty()) return false;
+  bool made = false;
   try {
-    const std::string csv = platform::toSlashPath(Module2::getTempFileName());
-    for (const std::string& statement :
-         {"write.table(" + objName + "," + rlang::stringLiteral(csv) + ",quote=FALSE,sep=\",\", row.names=FALSE);",
-          "kbx.dump.atr.obj <-lapply(as.list(" + objName + "),is.numeric);",
-          std::string("kbx.dump.atr.obj <- data.frame(name=names(kbx.dump.atr.obj),"
-                      "type=as.vector(unlist(kbx.dump.atr.obj))+0);"),
-          "write.table(kbx.dump.atr.obj," + rlang::stringLiteral(csv + ".atr") +
-              ",quote=FALSE,sep=\",\", row.names=FALSE);"})
-      automation::call(rObj, "EvaluateNoReturn", {statement});
-    bool both = false;
-    for (int check = 0; check < 100; ++check) {
-      both = platform::fileExists(csv) && platform::fileExists(csv + ".atr");
-      if (both) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The table as R writes it: texts quoted (inner quotes doubled), NA for a
+    // missing value of any column, names as they stand.  A data-sheet file
+    // holds no comma or line end in a text: those become "，" and nothing,
+    // and the count of such cells is told.  The answer is one type letter
+    // per column (I whole numbers without NA, R other numbers, S anything
+    // else), ":" and that count.
+    const std::string statement =
+        "local({kbx.d<-as.data.frame(" + objName + ",stringsAsFactors=FALSE,optional=TRUE);kbx.n<-0L;"
+        "for (j in seq_along(kbx.d)) {x<-kbx.d[[j]];if (is.factor(x)) x<-as.character(x);"
+        "if (is.character(x)) {h<-!is.na(x)&grepl(\"[,\\r\\n]\",x);kbx.n<-kbx.n+sum(h);"
+        "x[h]<-gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x[h],fixed=TRUE));kbx.d[[j]]<-x}};"
+        "write.table(kbx.d," + rlang::stringLiteral(csv) +
+        ",sep=\",\",quote=TRUE,qmethod=\"double\",na=\"NA\",row.names=FALSE,col.names=TRUE,"
+        "fileEncoding=\"UTF-8\");"
+        "paste0(paste(vapply(kbx.d,function(x) if (is.integer(x) && !anyNA(x)) \"I\" else if (is.numeric(x)) "
+        "\"R\" else \"S\",\"\"),collapse=\"\"),\":\",kbx.n)})";
+    const std::string answer = automation::call(rObj, "Evaluate", {statement}).toString();
+    const size_t colon = answer.find(':');
+    const std::string types = answer.substr(0, colon);
+    const std::string changed = colon == std::string::npos ? "" : answer.substr(colon + 1);
+    if (!types.empty() && types.find_first_not_of("IRS") == std::string::npos && platform::fileExists(csv)) {
+      modTransDataFormat::connectDllRunNode();
+      std::error_code ec;
+      fs::remove(qdtFile, ec);
+      made = modTransDataFormat::copyCsvToQdt(qdtFile, types, csv) && platform::fileExists(qdtFile);
+      if (made && !changed.empty() && changed != "0")
+        nodeservice::prtMessage("R の結果（" + objName + "）：" + changed +
+                                "個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。");
     }
-    if (!both) return false;
-    modTransDataFormat::connectDllRunNode();
-    std::error_code ec;
-    fs::remove(qdtFile, ec);
-    modTransDataFormat::sasExportCmd(qdtFile, csv, objName);
-    return platform::fileExists(qdtFile);
   } catch (...) {
-    return false;
+    made = false;
   }
+  std::error_code ec;
+  fs::remove(csv, ec);
+  return made;
 }
 
 void NodeIOData::makAtrFileForTextFile(const std::string& txtFileName, NodeFlowWindow* projectFlow) {

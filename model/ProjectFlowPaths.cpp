@@ -55,6 +55,8 @@ bool columnLine(const std::string& path, std::string& line) {
   std::vector<int16_t> types;
   std::vector<std::string> names;
   if (!infoGetMod::getTableInfo(nullptr, p, handle, types, nRows, nCols, names, nullptr)) return false;
+  // The server's list runs 0..nCols: the last item is no column.
+  if (nCols >= 0 && names.size() > static_cast<size_t>(nCols)) names.resize(nCols);
   line.clear();
   for (size_t i = 0; i < names.size(); ++i) line += (i ? "," : "") + names[i];
   return true;

@@ -168,12 +168,18 @@ std::string newLineToDollar(const std::string& text) {
 }
 
 bool trimCsvCells(const std::string& csvPath) {
-  MatrixData table;
-  if (!table.initFromCsvFile(csvPath)) return false;
-  if (table.getNCol() != 2 || table.getNRow() == 0) return false;
-  for (int32_t r = 1; r <= table.getNRow(); ++r)
-    for (int32_t c = 1; c <= 2; ++c) table.setData(r, c, platform::trimSpace(table.getData(r, c)));
-  return table.saveToFile(csvPath);
+  // Line by line, so that an empty line is kept and never ends the table.
+  auto lines = platform::readTextLines(csvPath);
+  if (!lines) return false;
+  bool any = false;
+  for (std::string& line : *lines) {
+    if (line.empty()) continue;
+    std::vector<std::string> cells = MatrixData::splitLine(line);
+    if (cells.size() != 2) return false;
+    line = platform::trimSpace(cells[0]) + "," + platform::trimSpace(cells[1]);
+    any = true;
+  }
+  return any && platform::writeTextLines(csvPath, *lines);
 }
 
 std::string getModuleInputCaption() { return "外部からの入力"; }

@@ -151,6 +151,14 @@ std::string readFirstLine(const std::string& path) {
   return lines->front();
 }
 
+std::string linkShownName(const std::string& linkName, const std::string& target) {
+  const std::string link = fs::path(linkName).filename().string();
+  const std::string file = fs::path(platform::toSlashPath(target)).filename().string();
+  const auto linkDot = link.rfind('.'), fileDot = file.rfind('.');
+  const std::string stem = linkDot == std::string::npos ? link : link.substr(0, linkDot);
+  return fileDot == std::string::npos ? stem : stem + file.substr(fileDot);
+}
+
 void writeDebugMessageLog(const std::string& text, bool withTime) {
   const std::string& log = initGS::debugMessageLog;
   if (log.empty() || !platform::fileExists(log)) return;

@@ -30,6 +30,9 @@ void findFilesRecursive(const std::string& folder, const std::string& pattern,
 
 // "" when the file cannot be read.
 std::string readFirstLine(const std::string& path);
+// The name a link item (".rf1" file) shows: its own stem and the extension
+// of the file it links to.
+std::string linkShownName(const std::string& linkName, const std::string& target);
 
 // The opt-in debug log (initGS::debugMessageLog): written only while it exists.
 void writeDebugMessageLog(const std::string& text, bool withTime);

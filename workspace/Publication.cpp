@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -80,6 +81,7 @@ struct Transfer {
   std::string newTreePath;
   std::string source;
   std::string destination;
+  bool linksAsFiles = false;  // a copied folder's link items become the linked files
 };
 
 // The node of the tree path that is a folder when node is one, an item otherwise.
@@ -111,7 +113,7 @@ std::optional<TreeNode*> checkDestination(ObjectBrowser& browser, const Transfer
 // The disk first: the copy, then the node and its record.  Answers the node
 // that stands for the copy, nullptr when the copy failed.
 TreeNode* carryOut(ObjectBrowser& browser, const Transfer& t, TreeNode* existing) {
-  if (!replaceWithCopy(t.source, t.destination)) {
+  if (!replaceWithCopy(t.source, t.destination, t.linksAsFiles)) {
     reportUnchanged(t.destination);
     return nullptr;
   }
@@ -183,7 +185,7 @@ void copyToCommon(ObjectBrowser& browser, TreeNode* node, const std::function<vo
   for (const AreaPair& p : kAreaPairs)
     if (isStrictlyBelow(treePath, p.user)) pair = &p;
   if (!pair) return;
-  Transfer t{node, folderNode(browser, pair->common), std::string(pair->common) + "\\" + node->text, {}, {}};
+  Transfer t{node, folderNode(browser, pair->common), std::string(pair->common) + "\\" + node->text, {}, {}, true};
   if (!t.rootNode) return;
   t.source = copySource(node, initGS::systemUserRoot + "/" + slashed(treePath));
   t.destination = common + "/" + slashed(withoutFirst(t.newTreePath));
@@ -296,12 +298,36 @@ void deleteColorForPubProjects(TreeNode* node) {
   }
 }
 
-bool replaceWithCopy(const std::string& source, const std::string& destination) {
+bool replaceLinksByFiles(const std::string& folder) {
+  std::vector<fs::path> links;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError) && lowerAscii(it->path().extension().string()) == ".rf1")
+      links.push_back(it->path());
+  }
+  if (ec) return false;
+  for (const fs::path& link : links) {
+    const std::string target = platform::toSlashPath(readFirstLine(link.string()));
+    const fs::path file = link.parent_path() / linkShownName(link.filename().string(), target);
+    // A linked file that is gone, or a name the folder already holds, stops
+    // the publication: it would otherwise be published incomplete.
+    if (target.empty() || !platform::fileExists(target) || entryExists(file.string())) return false;
+    if (!copyOnDisk(target, file.string()) || !deleteOnDisk(link.string())) return false;
+  }
+  return true;
+}
+
+bool replaceWithCopy(const std::string& source, const std::string& destination, bool linksAsFiles) {
   // The copy is made beside the destination under a passing name and takes
   // the destination's place only when it is whole.
   const fs::path dest(destination);
   const std::string pending = (dest.parent_path() / ".~kbxcopy").string();
   if (!deleteOnDisk(pending) || !copyOnDisk(source, pending)) return false;
+  if (linksAsFiles && platform::folderExists(pending) && !replaceLinksByFiles(pending)) {
+    deleteOnDisk(pending);
+    return false;
+  }
   if (!deleteOnDisk(destination)) {
     deleteOnDisk(pending);
     return false;

@@ -42,8 +42,14 @@ void deleteColorForPubProjects(TreeNode* node);
 
 // Copies a file or a whole folder to destination, replacing what is there
 // only once the copy is complete; a failed copy is removed and the old
-// destination kept.
-bool replaceWithCopy(const std::string& source, const std::string& destination);
+// destination kept.  With linksAsFiles every link item (".rf1") of a copied
+// folder becomes a copy of the file it links to, under the name the tree
+// shows for it.
+bool replaceWithCopy(const std::string& source, const std::string& destination, bool linksAsFiles = false);
+// In the folder and below it, each link item becomes a copy of the file it
+// links to; false when a linked file is missing or cannot be copied, or its
+// name is taken in that folder.
+bool replaceLinksByFiles(const std::string& folder);
 
 // Hands the attribute file and lock steps to the folder commands' paste.
 void connectPublicationSteps();

@@ -45,11 +45,6 @@ std::string extensionOf(const std::string& name) {
   return dot == std::string::npos ? std::string() : file.substr(dot + 1);
 }
 
-std::string stemOf(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 std::string numKey(int32_t key) { return "num" + std::to_string(key); }
 
 // The image paired with an extension, pairs searched in order.
@@ -365,9 +360,7 @@ void TreeBuilder::readIconDescription(const std::string& folder, const IconInfoP
         const std::string ext = lowerAscii(extensionOf(e.name));
         image = pairedImage(lists.pairs, ext).value_or("file");
         if (ext == "rf1") {
-          const std::string target = platform::toSlashPath(readFirstLine(itemPath));
-          const std::string targetExt = extensionOf(target);
-          itemCaption = stemOf(e.name) + (targetExt.empty() ? "" : "." + targetExt);
+          itemCaption = linkShownName(e.name, readFirstLine(itemPath));
         }
       }
       auto item = makePaletteIconInfo(itemPath, itemCaption, image);

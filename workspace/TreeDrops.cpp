@@ -298,8 +298,15 @@ TreeNode* dropFiles(ObjectBrowser& browser, TreeNode* target, const std::vector<
   target = folderOf(target);
   for (const std::string& path : paths) {
     try {
-      if (platform::folderExists(path)) addDataFolderToTree(browser, target, path, fileNameOf(path));
-      else addDataFileToTree(browser, target, path, fileNameOf(path), kLinkMode);
+      std::error_code ec;
+      if (platform::folderExists(path)) {
+        addDataFolderToTree(browser, target, path, fileNameOf(path));
+      } else if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
+        // As on the canvas: an empty file holds no data to take in.
+        platform::msgBox("ゼロサイズのファイルを導入できません");
+      } else {
+        addDataFileToTree(browser, target, path, fileNameOf(path), kLinkMode);
+      }
     } catch (...) {
       break;
     }

@@ -1,7 +1,9 @@
 // The export copyCsvToQdt of kbxDynLoad: a comma-separated file with a header
-// line becomes a binary data-sheet file.
+// line becomes a binary data-sheet file.  A real cell that is no number
+// (empty, "NA") is kept as missing (NaN), never as 0.
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,16 @@ int32_t typeOf(char letter) {
     case 'R': case 'r': case 'D': case 'd': return dslib::kRealColumn;
     default: return 0;
   }
+}
+
+// A real cell: a number, else (empty, "NA" or any other text) missing.
+double realOf(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (end == begin || !end || *end != '\0') return std::numeric_limits<double>::quiet_NaN();
+  return v;
 }
 
 }  // namespace
@@ -64,7 +76,7 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
       if (rows > 0 && !sheet.fill_column(c, values.data())) return 5;
     } else {
       std::vector<double> values(rows);
-      for (int r = 0; r < rows; ++r) values[r] = std::strtod(records[r + 1][c].c_str(), nullptr);
+      for (int r = 0; r < rows; ++r) values[r] = realOf(records[r + 1][c]);
       if (rows > 0 && !sheet.fill_column(c, values.data())) return 5;
     }
   }

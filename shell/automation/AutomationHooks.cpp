@@ -17,6 +17,11 @@ bool changeFileCore(PrjFlow& flow, const std::string& file, int16_t key) {
   return f && f(flow, file, key);
 }
 
+std::string columnMismatch(PrjFlow& flow, const std::string& file, int16_t key) {
+  auto& f = hooks().columnMismatch;
+  return f ? f(flow, file, key) : std::string();
+}
+
 bool hasUnClosedDataViewWin(PrjFlow& flow) {
   auto& f = hooks().hasUnClosedDataViewWin;
   return f && f(flow);
@@ -61,6 +66,7 @@ void installDefaults() {
   if (!h.saveResultToBinary) h.saveResultToBinary = execution::resultSave::saveResultToBinary;
   if (!h.saveResultToText) h.saveResultToText = execution::resultSave::saveResultToText;
   if (!h.changeFileCore) h.changeFileCore = entrycmd::changeFileCore;
+  if (!h.columnMismatch) h.columnMismatch = entrycmd::columnMismatch;
 }
 
 }  // namespace kbxautomation

@@ -17,6 +17,9 @@ struct Hooks {
   // The flow window replaces the data of node `key` by the file (same
   // column layout); false when the layouts differ.
   std::function<bool(PrjFlow& flow, const std::string& file, int16_t key)> changeFileCore;
+  // The first column where the file differs from the data of node `key`,
+  // as words; "" when they fit or nothing can be said.
+  std::function<std::string(PrjFlow& flow, const std::string& file, int16_t key)> columnMismatch;
   // A data view window opened from the flow window is still open.
   std::function<bool(PrjFlow& flow)> hasUnClosedDataViewWin;
   // The node's outputs as binary data-sheet files (confirm: the overwrite
@@ -41,6 +44,7 @@ Hooks& hooks();
 
 // Calls that answer false when the service is missing.
 bool changeFileCore(PrjFlow& flow, const std::string& file, int16_t key);
+std::string columnMismatch(PrjFlow& flow, const std::string& file, int16_t key);
 bool hasUnClosedDataViewWin(PrjFlow& flow);
 bool saveResultToBinary(qelNode& node, const std::string& file);
 bool saveResultToText(qelNode& node, const std::string& file);

@@ -1,8 +1,11 @@
 #include "shell/automation/BatchMessages.h"
 
+#include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "platform/automation/Automation.h"
+#include "platform/qt/WorkWindow.h"
 #include "shell/ShellHooks.h"
 
 namespace kbxautomation {
@@ -35,6 +38,28 @@ bool printMessage(const std::string& text) {
   if (!hook) return false;
   hook(text);
   return true;
+}
+
+HeadlessRun::HeadlessRun() {
+  savedBox_ = platform::setMsgBoxHandler([](const platform::MsgBoxRequest& r) {
+    printMessage(r.text);
+    return platform::defaultButton(r.style);
+  });
+  // The responder before this one answers work windows (a progress window
+  // runs the node's library); the slot is kept apart so that the saved
+  // responder comes back untouched.
+  auto previous = std::make_shared<platform::ModalResponder>();
+  *previous = platform::setModalResponder([previous](QDialog& dialog) {
+    if (platform::isWorkWindow(dialog)) return *previous ? (*previous)(dialog) : dialog.exec();
+    printMessage("バッチ実行では画面「" + dialog.windowTitle().toStdString() + "」を表示できません。");
+    return static_cast<int>(QDialog::Rejected);
+  });
+  savedModal_ = *previous;
+}
+
+HeadlessRun::~HeadlessRun() {
+  platform::setMsgBoxHandler(std::move(savedBox_));
+  platform::setModalResponder(std::move(savedModal_));
 }
 
 }  // namespace kbxautomation

@@ -102,8 +102,12 @@ std::string runRecords(PrjFlow& batch, const std::string& runFile,
     if (r.operation == "replace data") {
       if (!platform::fileExists(r.argument))
         return stop("Batch: 入力データパス「" + r.argument + "」が存在しません。");
-      if (!changeFileCore(batch, r.argument, acting->key()))
-        return stop("実行失敗：指定されたデータファイル(" + r.argument + ")が列の数・型が合致しません");
+      if (!changeFileCore(batch, r.argument, acting->key())) {
+        // The first column that differs, when one does.
+        const std::string column = columnMismatch(batch, r.argument, acting->key());
+        return stop("実行失敗：指定されたデータファイル(" + r.argument + ")が列の数・型が合致しません" +
+                    (column.empty() ? "" : "：" + column));
+      }
     } else if (r.operation == "set parameter") {
       if (!platform::fileExists(r.argument))
         return stop("Batch: 指定されたパラメータファイル「" + r.argument + "」が存在しません。");

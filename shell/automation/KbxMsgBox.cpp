@@ -122,6 +122,7 @@ std::string startUpFromVB(const std::string& prjName, int16_t runNode, const std
   minimiseMainWindow();
   std::string ans = "実行失敗";
   Module1::batchMode = true;
+  HeadlessRun headless;
   closeAllFlowWindows();
   std::string failure;
   PrjFlow* flow = openImportedProject(prjName, true, failure);

@@ -106,6 +106,7 @@ class StartKobixStudio : public automation::Dispatch {
   }
 
   bool startUpCore() {
+    HeadlessRun headless;
     GUIConfig* config = theGUIConfig();
     savedNotice_ = config && config->getShinChokuShowFlag();
     savedDataViewOnTop_ = Module1::dataViewOnTop;
@@ -140,6 +141,7 @@ class StartKobixStudio : public automation::Dispatch {
   }
 
   static std::string reRunCore(const std::string& runFile) {
+    HeadlessRun headless;
     return runBatchFile(Module1::batchFlowWindow, runFile,
                         [](const std::string& text) { kbxautomation::printMessage(text); });
   }

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <cmath>
+#include <iomanip>
+#include <set>
+#include <sstream>
 
 #include "PluginHarness.h"
 #include "ProjectTestSupport.h"
@@ -456,6 +460,107 @@ TEST_F(MethodRunEndToEnd, TheSamplingBlockOfAProgramIsWrittenByItsDialog) {
                          ".1,?var." + std::to_string(sampling->key()) + ".1); //抽出\r\n"),
             std::string::npos)
       << program;
+  flow.tearDown();
+}
+
+// An R-Script node hands its input to R and takes R's table back through
+// exact text formats: quotes, "#", a quote inside a text, the missing value
+// of texts and numbers, Japanese and numeric-looking names all come back as
+// they were; a comma R puts into a text becomes "，" with a message.  The run
+// leaves none of its files in the temp folder.
+TEST_F(MethodRunEndToEnd, RScriptTableComesBackExactly) {
+  if (std::system("command -v R >/dev/null 2>&1") != 0) GTEST_SKIP() << "R is not installed";
+  flow::installFlowHost();  // the script editor that runs the node
+  auto made = newFlow();
+  ProjectFlow& flow = *made;
+  qelNode* data = add(flow, nodekind::DataFile, "顧客");
+  const std::vector<std::string> names{"名前", "売上 額", "2020", "メモ"};
+  const plugintest::Rows rows{{"O'Brien", "1.5", "3", "#5"},
+                              {"\"q\"", "nan", "4", "NA"},
+                              {"東京", "-2.25", "2020", "it's"},
+                              {"NA", "1e+20", "0", ""}};
+  std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet(names, {1, 3, 2, 1}, rows));
+  sheet->reopen();
+  ASSERT_TRUE(sheet->write_to_binary_file(data->myNodeQdtPathName1()));
+  auto input = std::make_shared<NodeIOData>();
+  input->setQdtPathName(data->myNodeQdtPathName1());
+  data->setMyResult(1, input);
+
+  auto rNode = [&](const std::string& caption, const std::string& body) {
+    qelNode* r = add(flow, nodekind::RScript, caption);
+    r->myIoMatchInfo->setIOInfoInput({"table"});
+    r->myIoMatchInfo->setIOInfoOutput({"result"});
+    EXPECT_TRUE(r->putMe(data, qelNode::emptyNode(), true));
+    platform::writeFileBytes(r->myNodeRDefPathName(),
+                             "## R-Script\r\nfunction=R-Script\r\nkey=0\r\nicon_name=" + caption + "\r\nmemo=r\r\n"
+                             "関数名=R-Script\r\nタイプ=R-スクリプト\r\n入力テーブル名=table\r\n出力テーブル名=result\r\n"
+                             "定義=\r\n$$$start\r\n" + body + "\r\n$$$end\r\nmax_memory=100\r\n");
+    return r;
+  };
+  // The files of the temp folder that were not there before the runs.
+  std::set<std::string> before;
+  auto tempFiles = [&before] {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(initGS::systemTemp))
+      if (e.is_regular_file() && !before.count(e.path().string())) files.insert(e.path().string());
+    return files;
+  };
+  auto cellsOf = [](const std::string& qdt, std::vector<int32_t>& types) {
+    dslib::DataSheet out(100);
+    std::vector<std::vector<std::string>> cells;
+    if (!out.read_from_binary_file(qdt)) return cells;
+    types = out.column_types();
+    for (int r = 0; r < out.row_count(); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < out.column_count(); ++c) {
+        double v = 0;
+        int32_t i = 0;
+        if (types[c] == dslib::kStringColumn) row.push_back(out.string_cell(r, c));
+        else if (types[c] == dslib::kIntegerColumn) row.push_back(out.get_int_cell(r, c, &i) ? std::to_string(i) : "?");
+        else if (!out.get_real_cell(r, c, &v)) row.push_back("?");
+        else if (std::isnan(v)) row.push_back("NaN");
+        else row.push_back((std::ostringstream() << std::setprecision(15) << v).str());
+      }
+      cells.push_back(row);
+    }
+    EXPECT_EQ(out.column_names(), (std::vector<std::string>{"名前", "売上 額", "2020", "メモ"}));
+    return cells;
+  };
+
+  // The node-run server's own session file is no file of a run (the server
+  // may take it along when a failed run disconnects it).
+  ASSERT_TRUE(execution::connection::connectDllRunNode());
+  before = tempFiles();
+  const std::set<std::string> none;
+  qelNode* same = rNode("同じ", "result <- table");
+  platform::ScriptedMsgBox boxes;
+  ASSERT_TRUE(execution::nodeRun::newRunProc(*same, 0, 0))
+      << printMessageWindow() << ::testing::PrintToString(boxes.texts());
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  std::vector<int32_t> types;
+  EXPECT_EQ(cellsOf(same->myNodeQdtPathName1(), types),
+            (std::vector<std::vector<std::string>>{{"O'Brien", "1.5", "3", "#5"},
+                                                   {"\"q\"", "NaN", "4", "NA"},
+                                                   {"東京", "-2.25", "2020", "it's"},
+                                                   {"NA", "1e+20", "0", ""}}));
+  EXPECT_EQ(types, (std::vector<int32_t>{1, 3, 2, 1}));
+  EXPECT_EQ(tempFiles(), none);
+
+  // R's own values: NA in a number column stays missing, a comma is told.
+  qelNode* changed = rNode("変更", "result <- table\nresult[[2]][1] <- NA\nresult$メモ[1] <- 'a,b'");
+  ASSERT_TRUE(execution::nodeRun::newRunProc(*changed, 0, 0)) << printMessageWindow();
+  const auto cells = cellsOf(changed->myNodeQdtPathName1(), types);
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[0], (std::vector<std::string>{"O'Brien", "NaN", "3", "a，b"}));
+  const std::string text = printMessageWindow();
+  EXPECT_NE(text.find("R の結果（result）：1個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。"),
+            std::string::npos) << text;
+  EXPECT_EQ(tempFiles(), none);
+
+  // A failing script leaves nothing behind either.
+  qelNode* failing = rNode("失敗", "stop('no')");
+  EXPECT_FALSE(execution::nodeRun::newRunProc(*failing, 0, 0));
+  EXPECT_EQ(tempFiles(), none);
   flow.tearDown();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "RunFixture.h"
@@ -45,6 +46,35 @@ class TextServer : public FakeNodeRunServer {
     method("sasExportCmd", [](Args& a) {
       if (auto text = platform::readFileBytes(a[1].toString())) platform::writeFileBytes(a[0].toString(), *text);
       return Variant();
+    });
+    // A sheet described by its text: the title line's names, integer columns
+    // where every cell is digits, text columns otherwise.
+    method("ds_getDataSheetInfos", [this](Args& a) {
+      const int32_t handle = a[1].toLong();
+      std::optional<std::string> text;
+      if (handle == 0) text = platform::readFileBytes(a[0].toString());
+      else if (auto it = sheets.find(handle); it != sheets.end()) text = it->second;
+      if (!text) return Variant(false);
+      const std::vector<std::string> lines = platform::splitLines(*text);
+      if (lines.empty()) return Variant(false);
+      auto fields = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+        return out;
+      };
+      const std::vector<std::string> names = fields(lines[0]);
+      std::vector<int16_t> types(names.size(), 2);
+      for (size_t r = 1; r < lines.size(); ++r) {
+        const std::vector<std::string> cells = fields(lines[r]);
+        for (size_t c = 0; c < cells.size() && c < types.size(); ++c)
+          if (cells[c].empty() || cells[c].find_first_not_of("-0123456789") != std::string::npos) types[c] = 1;
+      }
+      a.ref(2) = Variant(automation::makeArray(types));
+      a.ref(3) = Variant(static_cast<int32_t>(lines.size() - 1));
+      a.ref(4) = Variant(static_cast<int32_t>(names.size()));
+      a.ref(5) = Variant(automation::makeArray(names));
+      return Variant(true);
     });
   }
 };
@@ -103,7 +133,7 @@ TEST_F(RScriptRunTest, ARowFilterGivesThoseRowsAndPrintsWhatRPrinted) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->storedQdtPathName(), n->myNodeQdtPathName("result"));
   EXPECT_EQ(platform::splitLines(readFile(n->myNodeQdtPathName("result"))),
-            (std::vector<std::string>{"x,y", "2,b", "5,c"}));
+            (std::vector<std::string>{"\"x\",\"y\"", "2,\"b\"", "5,\"c\""}));
   EXPECT_TRUE(printed("[1] 2"));
 }
 

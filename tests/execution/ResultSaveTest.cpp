@@ -8,8 +8,10 @@
 #include "execution/DataResultText.h"
 #include "execution/ResultSave.h"
 #include "model/CapType.h"
+#include "model/DataFormatLink.h"
 #include "model/ModelFile.h"
 #include "model/NodeIOData.h"
+#include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "shell/SystemPaths.h"
 
@@ -72,10 +74,21 @@ TEST_F(ResultSaveTest, TwoOutputsAsTextAndBinaryFiles) {
   EXPECT_EQ(readFile(out("r.out1.qdt")), "sheet out1");
   EXPECT_EQ(readFile(out("r.out2.qdt")), "sheet out2");
 
-  // A result that is a text file already is copied as it is.
+  // A result that is a text file already is copied as it is; a sheet with
+  // a separator goes through the script writer.
   writeFile(path("own.txt"), "a;b\r\n1;2\r\n");
   n->getMyResult(2)->setTxtPathName(path("own.txt"));
+  auto& script = dataFormatHooks().writeQdtToTextByScript;
+  const auto savedScript = script;
+  script = nullptr;
+  // Without the writer the first output is not written: the save fails.
+  EXPECT_FALSE(saveResultToText(*n, out("s.txt"), false, ",", "3", 1, true));
+  EXPECT_FALSE(fs::exists(out("s.out1.txt")));
+  script = [](const std::string&, const std::string& text, const std::string& separator, const std::string&, bool,
+              bool) { return platform::writeFileBytes(text, "by script" + separator); };
   ASSERT_TRUE(saveResultToText(*n, out("s.txt"), false, ",", "3", 1, true));
+  script = savedScript;
+  EXPECT_EQ(readFile(out("s.out1.txt")), "by script,");
   EXPECT_EQ(readFile(out("s.out2.txt")), "a;b\r\n1;2\r\n");
 
   // A result whose file is gone: the binary save fails.

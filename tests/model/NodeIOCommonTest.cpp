@@ -149,20 +149,33 @@ TEST_F(NodeIOCommonFiles, ColumnInfoAndImportParameterFiles) {
   Module1::maxWorkMemory = 100000000;
 }
 
-TEST_F(NodeIOCommonFiles, CleanCsvKeepsLinesUpToTheFirstEmptyOne) {
+TEST_F(NodeIOCommonFiles, CleanCsvSkipsEmptyLinesAndKeepsEveryOtherLine) {
   struct Case {
     const char* in;
     const char* out;
+    const char* message;  // "" for none
   } cases[] = {
-      {"a,b\r\nc,d\r\n", "a,b\r\nc,d\r\n"},
-      {"a\r\nb\r\n\r\nc\r\n", "a\r\nb\r\n"},
-      {"\r\na\r\n", ""},
+      {"a,b\r\nc,d\r\n", "a,b\r\nc,d\r\n", ""},
+      {"a,b\nc,d", "a,b\r\nc,d\r\n", ""},
+      {"a\r\nb\r\n\r\nc\r\n", "a\r\nb\r\nc\r\n", "の3行目：空行を読み飛ばしました。"},
+      {"\r\na\r\n\n\nb\n", "a\r\nb\r\n", "の1行目ほか2行：空行を読み飛ばしました。"},
   };
+  std::vector<std::string> messages;
+  const auto savedPrinter = nodeServices().prtMessage;
+  nodeServices().prtMessage = [&](const std::string& s) { messages.push_back(s); };
   for (const Case& c : cases) {
+    messages.clear();
     const std::string p = csv("clean.csv", c.in);
     NodeIOCommon_cleanCsvFile(p);
     EXPECT_EQ(readFile(p), c.out) << c.in;
+    if (*c.message) {
+      ASSERT_EQ(messages.size(), 1u) << c.in;
+      EXPECT_EQ(messages[0], "ファイル「" + p + "」" + c.message);
+    } else {
+      EXPECT_TRUE(messages.empty()) << c.in;
+    }
   }
+  nodeServices().prtMessage = savedPrinter;
   EXPECT_TRUE(box.texts().empty());
   NodeIOCommon_cleanCsvFile(path("none.csv"));
   EXPECT_EQ(box.texts(), std::vector<std::string>{"internal error : NodeIOCommon::NodeIOCommon_cleanCsvFile()"});

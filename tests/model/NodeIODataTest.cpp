@@ -7,6 +7,8 @@
 #include "ResultTestSupport.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
+#include "model/NodeServices.h"
+#include "shell/SystemPaths.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Dispatch.h"
@@ -309,29 +311,48 @@ TEST_F(NodeIODataTest, ScriptEngineAndRepeatedImports) {
 }
 
 TEST_F(NodeIODataTest, RDataFrameBecomesAQdtFile) {
-  // The R connector double writes the two files its statements name.
+  // The R connector double writes the table file its statement names and
+  // answers the type letters; the server double's qdt file is that text.
   class FakeR : public automation::Dispatch {
    public:
     std::vector<std::string> statements;
+    std::string answer = "SR:0";
     FakeR() {
-      method("EvaluateNoReturn", [this](automation::Args& a) {
+      method("Evaluate", [this](automation::Args& a) {
         std::string s = a[0].toString();
         statements.push_back(s);
-        size_t q = s.find('"');
-        if (s.rfind("write.table", 0) == 0 && q != std::string::npos)
-          platform::writeFileBytes(s.substr(q + 1, s.find('"', q + 1) - q - 1), "x");
-        return automation::Variant();
+        const size_t at = s.find("write.table(kbx.d,\"");
+        if (at != std::string::npos) {
+          const size_t q = at + std::string("write.table(kbx.d,\"").size();
+          platform::writeFileBytes(s.substr(q, s.find('"', q) - q), "\"a\",\"b\"\n\"x\",NA\n");
+        }
+        return automation::Variant(answer);
       });
     }
   };
+  std::vector<std::string> printed;
+  const auto savedPrinter = nodeServices().prtMessage;
+  nodeServices().prtMessage = [&](const std::string& t) { printed.push_back(t); };
   auto r = std::make_shared<FakeR>();
   writeFile(path("old.qdt"), "old");
   NodeIOData d;
+  const auto tempBefore = std::distance(fs::directory_iterator(initGS::systemTemp), fs::directory_iterator());
   EXPECT_TRUE(d.exportQdtFromR(r, "df", path("old.qdt")));
-  EXPECT_EQ(readFile(path("old.qdt")), "qdt of df");
-  ASSERT_EQ(r->statements.size(), 4u);
-  EXPECT_EQ(r->statements[1], "kbx.dump.atr.obj <-lapply(as.list(df),is.numeric);");
+  EXPECT_EQ(readFile(path("old.qdt")), "\"a\",\"b\"\n\"x\",NA\n");
+  ASSERT_EQ(r->statements.size(), 1u);
+  for (const char* part : {"as.data.frame(df,", "quote=TRUE", "qmethod=\"double\"", "na=\"NA\"", "row.names=FALSE"})
+    EXPECT_NE(r->statements[0].find(part), std::string::npos) << part;
+  EXPECT_TRUE(printed.empty());
+  // Texts R held with commas are told; the table file never stays.
+  r->answer = "S:2";
+  EXPECT_TRUE(d.exportQdtFromR(r, "df", path("old.qdt")));
+  EXPECT_EQ(printed, std::vector<std::string>{
+                         "R の結果（df）：2個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(initGS::systemTemp), fs::directory_iterator()), tempBefore);
+  r->answer = "";
+  EXPECT_FALSE(d.exportQdtFromR(r, "df", path("old.qdt"))) << "no type letters";
   EXPECT_FALSE(d.exportQdtFromR(nullptr, "df", path("old.qdt"))) << "an R error gives false";
+  nodeServices().prtMessage = savedPrinter;
 }
 
 TEST_F(NodeIODataTest, AReplacedServerIsNotKeptAliveByResults) {

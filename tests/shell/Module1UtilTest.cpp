@@ -120,6 +120,10 @@ TEST_F(TrimCsv, TrimsTwoColumnTablesOnly) {
   EXPECT_FALSE(Module1::trimCsvCells(dir + "/three.csv"));
   EXPECT_EQ(readFile(dir + "/three.csv"), "a,b,c\r\n");
   EXPECT_FALSE(Module1::trimCsvCells(dir + "/missing.csv"));
+  // An empty line is kept as it is; the rows after it are trimmed too.
+  writeFile(dir + "/gap.csv", "a ,b\r\n\r\n c, d\r\n");
+  EXPECT_TRUE(Module1::trimCsvCells(dir + "/gap.csv"));
+  EXPECT_EQ(readFile(dir + "/gap.csv"), "a,b\r\n\r\nc,d\r\n");
 }
 
 TEST(Module1DebugLog, AppendsTextAndAnEmptyLine) {

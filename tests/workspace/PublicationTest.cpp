@@ -109,6 +109,44 @@ TEST_F(Publication, CopyingADataFileAddsItUnderTheCommonDataFolder) {
   EXPECT_EQ(browser.getNodeRealPath(node("データ\\共有.csv")), f->user + "/データ/共有.csv");
 }
 
+TEST_F(Publication, AFolderOfLinksIsPublishedWithTheLinkedFiles) {
+  // A folder mirrored from elsewhere: its items are links to private files.
+  const std::string away = f->root + "/private";
+  fs::create_directories(away + "/下");
+  writeFile(away + "/a.csv", "a\r\n1\r\n");
+  writeFile(away + "/下/b.txt", "b text");
+  fs::create_directories(f->user + "/データ/月次/下");
+  writeFile(f->user + "/データ/月次/a.rf1", away + "/a.csv\r\n");
+  writeFile(f->user + "/データ/月次/下/b.rf1", away + "/下/b.txt\r\n");
+  writeFile(f->user + "/データ/月次/own.csv", "own");
+  browser.makeTree();
+  run("データ\\月次");
+  // Regular files equal to the linked ones, under the names the tree shows.
+  const std::string published = f->common + "/データ/月次";
+  EXPECT_EQ(readFile(published + "/a.csv"), "a\r\n1\r\n");
+  EXPECT_EQ(readFile(published + "/下/b.txt"), "b text");
+  EXPECT_EQ(readFile(published + "/own.csv"), "own");
+  for (const auto& e : fs::recursive_directory_iterator(published)) {
+    EXPECT_FALSE(fs::is_symlink(e.symlink_status())) << e.path();
+    EXPECT_NE(e.path().extension(), ".rf1") << e.path();
+  }
+  EXPECT_EQ(rebuilds, 1);
+  EXPECT_NE(node("共通\\データ\\月次\\下\\b.txt"), nullptr);
+  // The user's own links stay links.
+  EXPECT_TRUE(fs::exists(f->user + "/データ/月次/a.rf1"));
+
+  // A link whose file is gone publishes nothing of the folder.
+  fs::create_directories(f->user + "/データ/欠け");
+  writeFile(f->user + "/データ/欠け/x.rf1", away + "/gone.csv\r\n");
+  writeFile(f->user + "/データ/欠け/y.csv", "y");
+  browser.makeTree();
+  lines.clear();
+  run("データ\\欠け");
+  EXPECT_FALSE(fs::exists(f->common + "/データ/欠け"));
+  EXPECT_EQ(node("共通\\データ\\欠け"), nullptr);
+  EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+}
+
 TEST_F(Publication, AFolderOverAnExistingOneIsReplacedOnYesAndTheTreeRebuilt) {
   writeFile(f->user + "/スクリプト/作業/新.edf", "new");
   fs::create_directories(f->common + "/スクリプト/作業");

@@ -95,6 +95,20 @@ TEST_F(TreeDrops, ADesktopFolderBecomesAMirrorOfLinks) {
   EXPECT_EQ(folder("データ")->children.size(), 4u);  // still one mirror
 }
 
+TEST_F(TreeDrops, AZeroSizeFileIsRefusedAsOnTheCanvas) {
+  writeFile(desk + "/空.csv", "");
+  writeFile(desk + "/y.csv", "y\r\n");
+  platform::ScriptedMsgBox boxes;
+  // The empty file is refused with the canvas's message; the other file of
+  // the same drop still comes in.
+  treedrops::dropFiles(b, folder("データ"), {desk + "/空.csv", desk + "/y.csv"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ゼロサイズのファイルを導入できません"});
+  EXPECT_FALSE(item("データ\\空.csv"));
+  EXPECT_FALSE(fs::exists(f->user + "/データ/空.rf1"));
+  EXPECT_TRUE(item("データ\\y.csv"));
+  EXPECT_EQ(linked(f->user + "/データ/y.rf1"), desk + "/y.csv");
+}
+
 TEST_F(TreeDrops, DesktopFilesBecomeLinksInTheFolderOfTheTarget) {
   writeFile(desk + "/x.csv", "x\r\n");
   writeFile(desk + "/隠し.csv", "x\r\n");

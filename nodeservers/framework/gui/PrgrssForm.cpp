@@ -25,6 +25,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
+#include "platform/qt/WorkWindow.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ class PrgrssFormObject : public automation::Dispatch {
 PrgrssForm::PrgrssForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("PrgrssForm");
+  platform::markWorkWindow(*this);
   setFixedSize(6135 / kTwips, 1110 / kTwips);
 
   Label1 = new QLabel(QStringLiteral("進行状況"), this);

@@ -18,6 +18,7 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
+#include "platform/qt/WorkWindow.h"
 
 extern char** environ;
 
@@ -39,6 +40,7 @@ void removeIfExists(const std::string& path) {
 
 runExeForm::runExeForm(QWidget* parent) : QDialog(parent) {
   setObjectName("runExeForm");
+  platform::markWorkWindow(*this);
   resize(4665 / kTwips, 4050 / kTwips);
 
   m_Label1 = new QLabel(QStringLiteral("実行中です．．．"), this);

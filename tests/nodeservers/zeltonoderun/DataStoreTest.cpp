@@ -2,6 +2,7 @@
 // types, by handle and by file; freed handles; the text writer's formats.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -205,6 +206,17 @@ TEST_F(DataStore, TablesFromCommaSeparatedFiles) {
   ASSERT_TRUE(sheet.get_real_cell(0, 2, &r));
   EXPECT_EQ(i, -2);
   EXPECT_EQ(r, 0.5);
+  // A real cell that is no number is missing, never 0.
+  std::ofstream("gaps.csv", std::ios::binary) << "r\n1.5\nNA\n\"\"\nx1\n";
+  Args gaps{Variant(fs::absolute("gaps.qdt").string()), Variant("R"), Variant(fs::absolute("gaps.csv").string())};
+  ASSERT_EQ(call("copy_csv_to_qdt", gaps).toLong(), 0);
+  dslib::DataSheet gapSheet(100);
+  ASSERT_TRUE(gapSheet.read_from_binary_file("gaps.qdt"));
+  ASSERT_EQ(gapSheet.row_count(), 4);
+  for (int32_t row = 0; row < 4; ++row) {
+    ASSERT_TRUE(gapSheet.get_real_cell(row, 0, &r));
+    EXPECT_EQ(std::isnan(r), row > 0) << row;
+  }
   // Refused: an unknown type letter, a row of another width, no file, a
   // text the data-sheet file cannot hold.
   std::ofstream("ragged.csv", std::ios::binary) << "a,b\n1\n";

@@ -99,6 +99,7 @@ TEST(ZeltoModelRun, LoadModuleRunFilesAndPostProcessing) {
             "for a in \"$@\"; do echo \"$a\"; done > \"$r/args.txt\"\n"
             "printf '状態, 最適 \\n目的関数値,12\\n注記,a,b,c\\n\\n後,x\\n' > \"$r/status.csv\"\n"
             "printf 'i,index.x,y\\n' > \"$r/t.csv\"\n"
+            "printf 'k,v\\n1,a\\n\\n2,b\\n\\n' > \"$r/u.csv\"\n"
             "printf 'only line\\n' > \"$r/solfile.txt\"\n"
             "printf answer > solver.exl\n"
             "exit 0\n");
@@ -132,7 +133,7 @@ TEST(ZeltoModelRun, LoadModuleRunFilesAndPostProcessing) {
   EXPECT_TRUE(rec.calls[0].show);
   EXPECT_EQ(rec.calls[0].folder, env.work());
 
-  EXPECT_EQ(out.names, (std::vector<std::string>{"status", "t", "args", "cwd", "env", "solfile"}));
+  EXPECT_EQ(out.names, (std::vector<std::string>{"status", "t", "u", "args", "cwd", "env", "solfile"}));
   const auto env4 = platform::readTextLines(env.dirs.work + "/env.txt").value_or(std::vector<std::string>{});
   ASSERT_EQ(env4.size(), 4u);
   const std::string results = env4[1].substr(std::string("KBX_ZELTO_PROGRESS_FILE=").size());
@@ -151,10 +152,12 @@ TEST(ZeltoModelRun, LoadModuleRunFilesAndPostProcessing) {
   EXPECT_EQ(fs::path(args[1]).extension(), ".csv");
   EXPECT_EQ(args[2], other);
 
-  // Status: fields joined with "，", rows padded up to the first empty line,
-  // the title line, cells trimmed.
+  // Status: fields joined with "，", the title line, cells trimmed; an empty
+  // line is skipped, never the end of the table.
   EXPECT_EQ(readFile(env.dirs.work + "/status.csv"),
-            "ZELTO状態名,ZELTO状態値\r\n状態,最適\r\n目的関数値,12\r\n注記,a，b，c\r\n");
+            "ZELTO状態名,ZELTO状態値\r\n状態,最適\r\n目的関数値,12\r\n注記,a，b，c\r\n後,x\r\n");
+  EXPECT_EQ(readFile(env.dirs.work + "/u.csv"), "k,v\r\n1,a\r\n2,b\r\n");
+  EXPECT_TRUE(fs::exists(env.dirs.work + "/u.qdt"));
   // A title-only table gets a row of blanks; "solfile.txt" never.
   EXPECT_EQ(readFile(env.dirs.work + "/t.csv"), "i,index.x,y\r\n , , \r\n");
   EXPECT_EQ(readFile(env.dirs.work + "/solfile.txt"), "only line\n");

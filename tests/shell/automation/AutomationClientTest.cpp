@@ -5,8 +5,11 @@
 // workbench's flow windows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/Encoding.h"
 
 #include "ClientFixture.h"
 #include "platform/automation/Automation.h"
@@ -126,6 +129,91 @@ TEST_F(AutomationClient, ClosingABatchOnAClientRootKeepsItsOtherProjects) {
   kbx.reset();
   EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
   EXPECT_TRUE(fs::exists(root + "/プロジェクト/A.pr0"));
+}
+
+// Nobody answers a batch: whatever would ask the user makes the node fail
+// with its message, and a result that was not written is a failure.
+TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
+  const std::string prj = exportedProject();
+  auto kbx = automation::createObject("KBX.startKobixStudio");
+  ASSERT_TRUE(kbx);
+  const long pid = automation::serverProcessId(kbx);
+  ASSERT_TRUE(automation::call(kbx, "initialSet", {false, ""}).toBool()) << boxes();
+  const std::string out = base + "/out";
+  fs::create_directories(out);
+  writeFile(base + "/blocked", "a file where a folder is needed");
+  const std::string header = "operation,icon,argument\r\n";
+  struct Case {
+    std::string what, records, message;
+    bool ran;            // the node itself ran to its end
+    std::string detail;  // the node's own words, when it has them
+  };
+  for (const Case& c : std::vector<Case>{
+           {"parameters naming a column the data lacks",
+            "set parameter,公開," + base + "/gone.par\r\nrun,公開," + out + "/gone.csv\r\n", "実行失敗(公開)", false,
+            "バッチ実行では画面「サンプリング」を表示できません。"},
+           {"parameters the node refuses", "set parameter,公開," + base + "/zero.par\r\nrun,公開," + out + "/zero.csv\r\n",
+            "実行失敗(公開)", false, "サンプル数には1～40間の整数、または、％を指定して下さい."},
+           {"a text result that cannot be written", "run,公開," + base + "/blocked/res.csv\r\n",
+            "実行失敗：結果(抽出)ファイルを取得できません。", true, ""},
+           {"a data-sheet result that cannot be written", "run,公開," + base + "/blocked/res.qdt\r\n",
+            "実行失敗：結果(抽出)ファイルを取得できません。", true, ""},
+       }) {
+    SCOPED_TRACE(c.what);
+    writeFile(base + "/case.txt", header + c.records);
+    auto window = std::make_shared<ClientWindow>();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/case.txt"}).toBool())
+        << ::testing::PrintToString(window->lines);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_TRUE(window->has(c.message)) << ::testing::PrintToString(window->lines);
+    if (!c.detail.empty()) EXPECT_TRUE(window->has(c.detail)) << ::testing::PrintToString(window->lines);
+    EXPECT_EQ(window->has("Batch: 「抽出:run」の実行が正常終了しました。"), c.ran)
+        << ::testing::PrintToString(window->lines);
+  }
+  EXPECT_TRUE(fs::is_empty(out));
+  automation::Args ask{Variant(true)};
+  EXPECT_FALSE(automation::call(kbx, "isRunning", ask).toBool());
+  EXPECT_EQ(boxes(), "");
+  automation::tryCall(kbx, "disconnect");
+  kbx.reset();
+  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
+}
+
+// "replace data" takes a text file with the data node's columns, as the data
+// node's own import does; a file of other columns is refused with the first
+// column that differs.
+TEST_F(AutomationClient, ReplaceDataTakesACsvWithTheNodesColumns) {
+  const std::string prj = exportedProject();
+  auto kbx = automation::createObject("KBX.startKobixStudio");
+  ASSERT_TRUE(kbx);
+  const long pid = automation::serverProcessId(kbx);
+  ASSERT_TRUE(automation::call(kbx, "initialSet", {false, ""}).toBool()) << boxes();
+  std::string rows = "id,name,score\r\n";
+  for (int i = 0; i < 8; ++i) rows += std::to_string(100 + i) + ",m" + std::to_string(i) + ",2.5\r\n";
+  writeFile(base + "/new.csv", rows);
+  const std::string out = base + "/out";
+  fs::create_directories(out);
+  writeFile(base + "/run.txt", "operation,icon,argument\r\nreplace data,入力," + base + "/new.csv\r\nrun,公開," + out +
+                                   "/res.QDT\r\nrun,公開," + out + "/res.csv\r\n");
+  auto window = std::make_shared<ClientWindow>();
+  ASSERT_TRUE(automation::call(kbx, "startUp", {true, prj, window, base + "/run.txt"}).toBool())
+      << ::testing::PrintToString(window->lines) << boxes();
+  EXPECT_EQ(dataRows(out + "/res.QDT"), 2);
+  const auto lines = platform::readTextLines(out + "/res.csv").value_or(std::vector<std::string>{});
+  EXPECT_EQ(lines, (std::vector<std::string>{"id,name", "100,m0", "101,m1"}));
+  EXPECT_FALSE(automation::call(kbx, "closeBatchProject").toBool());
+
+  writeFile(base + "/other.csv", "id,nome,score\r\n1,a,2\r\n");
+  writeFile(base + "/bad.txt", "operation,icon,argument\r\nreplace data,入力," + base + "/other.csv\r\nrun,公開,\r\n");
+  window->lines.clear();
+  EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/bad.txt"}).toBool());
+  EXPECT_TRUE(window->has("実行失敗：指定されたデータファイル(" + base +
+                          "/other.csv)が列の数・型が合致しません：2列目「nome」がデータの「name」と違います"))
+      << ::testing::PrintToString(window->lines);
+  automation::tryCall(kbx, "disconnect");
+  kbx.reset();
+  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
 }
 
 TEST_F(AutomationClient, ApplicationForExternalWorksOnTheActiveFlowWindow) {

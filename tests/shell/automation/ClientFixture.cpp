@@ -86,8 +86,10 @@ std::string ClientFixture::exportedProject() {
     qelNode* data = add(61, "売上");
     qelNode* sampling = add(10, "抽出");
     qelNode* pub = add(70, "公開");
+    qelNode* input = add(70, "入力");
     EXPECT_TRUE(sampling->putMe(data, qelNode::emptyNode(), true));
     EXPECT_TRUE(flow.getProject()->addAafterB(pub->key(), sampling->key(), true));
+    EXPECT_TRUE(flow.getProject()->addAafterB(input->key(), data->key(), true));
 
     plugintest::Rows rows;
     for (int i = 0; i < kRows; ++i) rows.push_back({std::to_string(i), "n" + std::to_string(i % 7), "1.5"});
@@ -110,9 +112,23 @@ std::string ClientFixture::exportedProject() {
     p.count = "25%";
     p.selected = {"id", "name"};
     sampling::writeParameterFile(sampling->getMyInfoFullPath(), sampling, p, table);
+    // Parameters a batch may set: a column the data lacks, a count that is
+    // no number.
+    nodedlg::TableInfo wider = table;
+    wider.nCols = 4;
+    wider.names.push_back("gone");
+    wider.types.push_back(2);
+    sampling::SampleParams gone = p;
+    sampling::fillFromTable(gone, wider);
+    gone.count = "25%";
+    gone.selected = {"id", "gone"};
+    sampling::writeParameterFile(base + "/gone.par", sampling, gone, wider);
+    sampling::SampleParams zero = p;
+    zero.count = "なし";
+    sampling::writeParameterFile(base + "/zero.par", sampling, zero, table);
     EXPECT_TRUE(flow.mnuPrjFlowSave(false));
     archive = base + "/batch.prj";
-    EXPECT_TRUE(sFunctions::exportProject(flow, flow.getPrjPath(), archive, {pub}));
+    EXPECT_TRUE(sFunctions::exportProject(flow, flow.getPrjPath(), archive, {pub, input}));
     flow.tearDown();
   }
   nodeServices() = saved;

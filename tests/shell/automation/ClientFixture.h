@@ -3,7 +3,8 @@
 // for the workbench program that the automation layer starts, its message
 // boxes answered into a file, and an exported project whose sampling node
 // "抽出" (key 2) takes the first quarter of the rows of data node "売上"
-// (key 1), published by the batch reference icon "公開" (key 3).
+// (key 1), published by the batch reference icon "公開" (key 3); the batch
+// reference icon "入力" (key 4) stands for the data node.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -39,7 +40,9 @@ class ClientFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The archive made once per test in a scratch user root of its own.
+  // The archive made once per test in a scratch user root of its own; beside
+  // it the sampling parameter files "gone.par" (a column "gone" the data
+  // lacks) and "zero.par" (a count that is no number).
   std::string exportedProject();
   // Runs the events until the condition holds or the seconds are over.
   static bool waitFor(const std::function<bool()>& done, double seconds = 60);
