@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
 #include "platform/Encoding.h"
 
@@ -54,42 +54,6 @@ std::pair<std::string, std::string> property(const std::string& text) {
   return {platform::trimSpace(text.substr(0, eq)), platform::trimSpace(text.substr(eq + 1))};
 }
 
-// Rows of a table sum to 1 within this tolerance: tables written with 15
-// significant digits and published networks rounded to a few digits fit.
-constexpr double kRowSumTolerance = 1e-6;
-
-std::string number(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
-
-// Every cell is a probability and every row sums to 1.  The engine's unset
-// mark (-1, the cells of a table not filled yet, which the engine writes as
-// they are) is let through, and a row holding it is not summed.
-void checkProbabilities(const NetNode& node) {
-  const std::vector<double> values = node.table().values();
-  const std::size_t states = static_cast<std::size_t>(std::max(node.table().stateCount(), 1));
-  for (std::size_t row = 0; row * states < values.size(); ++row) {
-    double sum = 0.0;
-    bool complete = true;
-    for (std::size_t s = 0; s < states && row * states + s < values.size(); ++s) {
-      const double v = values[row * states + s];
-      if (v == ProbTable::kUnset) {
-        complete = false;
-        continue;
-      }
-      if (!(v >= 0.0 && v <= 1.0))
-        throw std::invalid_argument("Node \"" + node.name() + "\"'s CPT table holds " + number(v) +
-                                    ", which is not a probability.");
-      sum += v;
-    }
-    if (complete && !(std::fabs(sum - 1.0) <= kRowSumTolerance))
-      throw std::invalid_argument("Node \"" + node.name() + "\"'s CPT table row " + std::to_string(row + 1) +
-                                  " sums to " + number(sum) + ", not 1.");
-  }
-}
-
 std::string missingNode(const std::string& name) {
   return "Couldn't find Node \"" + name + "\". it appears for the first time.";
 }
@@ -125,10 +89,12 @@ void XmlBifReader::clear() {
 
 std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& fileName) {
   if (format != kFormatXmlBif03) return nullptr;
+  // Large tables make long text nodes; their size is bounded by the table
+  // budget when the network is built, not by libxml2's default text limit.
   // Shift_JIS as Windows writes it is code page 932, a superset that iconv's
   // plain Shift_JIS does not read whole; other declarations are libxml2's own.
   const char* encoding = isShiftJis(declaredEncoding(fileName)) ? "CP932" : nullptr;
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadFile(fileName.c_str(), encoding, 0));
+  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadFile(fileName.c_str(), encoding, XML_PARSE_HUGE));
   if (!doc) throw std::invalid_argument("cannot XML parse " + fileName + ".");
   return build(doc.get(), fileName);
 }
@@ -232,22 +198,32 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
       node->setAttribute(key, value);
     }
   }
+  std::set<const NetNode*> defined;
   for (const Definition& d : definitions_) {
     NetNode* node = net->findNode(d.forName);
     if (!node) throw std::invalid_argument(missingNode(d.forName));
     for (const std::string& g : d.given) {
       NetNode* parent = net->findNode(g);
       if (!parent) throw std::invalid_argument(missingNode(g));
+      // A node given itself, or given its own child, closes a cycle the
+      // network cannot hold; a parent given twice is linked once.
+      if (parent == node || net->graph().findEdge(node, parent)) throw std::invalid_argument(cycleText(node->name()));
+      if (net->graph().findEdge(parent, node)) continue;
+      if (!linkFits(*parent, *node)) throw std::invalid_argument(tableTooLargeText(node->name()));
       net->connect(parent, node);
     }
     if (!node->table().setValues(d.table))
       throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid.");
-    checkProbabilities(*node);
+    if (std::string fault = tableFault(*node); !fault.empty()) throw std::invalid_argument(fault);
     for (const std::string& text : d.properties) {
       auto [key, value] = property(text);
       node->table().setAttribute(key, value);
     }
+    defined.insert(node);
   }
+  for (const NetNode* node : net->nodes())
+    if (!defined.count(node)) throw std::invalid_argument("Node \"" + node->name() + "\" has no CPT table.");
+  if (std::string fault = networkFault(*net); !fault.empty()) throw std::invalid_argument(fault);
   return net;
 }
 

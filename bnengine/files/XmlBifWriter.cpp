@@ -1,8 +1,11 @@
 #include "bnengine/files/XmlBifWriter.h"
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
 #include "bnengine/files/TextCode.h"
 
@@ -67,8 +70,12 @@ std::string xmlEscape(const std::string& text) {
 }
 
 XmlBifWriter::XmlBifWriter(const std::string& fileName) : fileName_(fileName) {
-  if (!fileName.empty()) out_.open(fileName, std::ios::binary | std::ios::trunc);
-  if (!out_.is_open()) throw std::runtime_error("cannot open " + fileName);
+  std::error_code ec;
+  const bool existed = !fileName.empty() && std::filesystem::exists(fileName, ec);
+  std::ofstream probe;
+  if (!fileName.empty()) probe.open(fileName, std::ios::binary | std::ios::app);
+  if (!probe.is_open()) throw std::runtime_error("cannot open " + fileName);
+  created_ = !existed;
 }
 
 std::string XmlBifWriter::text(const BayesianNet& net) {
@@ -108,10 +115,18 @@ std::string XmlBifWriter::text(const BayesianNet& net) {
 }
 
 void XmlBifWriter::write(const BayesianNet& net) {
+  if (const std::string fault = networkFault(net); !fault.empty()) {
+    if (created_) {
+      std::error_code ec;
+      std::filesystem::remove(fileName_, ec);
+    }
+    throw std::runtime_error(fault);
+  }
   const std::string bytes = TextCode::utf8ToMultibyteXml(text(net));
-  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out_.flush();
-  if (!out_) throw std::runtime_error("cannot write " + fileName_);
+  std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw std::runtime_error("cannot write " + fileName_);
 }
 
 }  // namespace bn
