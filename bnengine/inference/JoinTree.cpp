@@ -1,6 +1,7 @@
 #include "bnengine/inference/JoinTree.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -11,6 +12,9 @@
 namespace bn {
 
 namespace {
+
+using One = std::array<const std::vector<std::uint64_t>*, 1>;
+constexpr std::array<const std::vector<std::uint64_t>*, 0> kNone{};
 
 // Strides of a table over vars, the last variable fastest.
 std::vector<std::uint64_t> ownStrides(const std::vector<int>& vars, const std::vector<int>& card) {
@@ -131,20 +135,25 @@ JoinTree::JoinTree(std::vector<int> card, std::vector<std::vector<int>> families
         if (vars[j] == c.vars[k]) strides[k] = own[j];
     familyStrides_[f] = std::move(strides);
   }
+  familyStridesOf_.resize(cliques_.size());
+  for (std::size_t i = 0; i < cliques_.size(); ++i)
+    for (int f : cliques_[i].families) familyStridesOf_[i].push_back(&familyStrides_[static_cast<std::size_t>(f)]);
   for (Clique& c : cliques_) c.potential.assign(c.size, 0.0);
   evidence_.assign(n, -1);
 }
 
 void JoinTree::setTables(const std::vector<std::vector<double>>& tables) { tables_ = tables; }
 
-template <class Visit>
-void JoinTree::forEachConsistent(const Clique& c, const std::vector<const std::vector<std::uint64_t>*>& strides,
-                                 Visit visit) const {
+template <class Strides, class Visit>
+void JoinTree::forEachConsistent(const Clique& c, const Strides& strides, Visit visit) const {
   const std::size_t m = c.vars.size(), t = strides.size();
   std::uint64_t entry = 0;
-  std::vector<std::uint64_t> offsets(t, 0);
-  std::vector<std::size_t> free;
-  free.reserve(m);
+  // Scratch kept between calls: a row's propagation makes many of them.
+  std::vector<std::uint64_t>& offsets = scratchOffsets_;
+  std::vector<std::size_t>& free = scratchFree_;
+  std::vector<int>& at = scratchAt_;
+  offsets.assign(t, 0);
+  free.clear();
   for (std::size_t k = 0; k < m; ++k) {
     const int e = evidence_[static_cast<std::size_t>(c.vars[k])];
     if (e < 0) {
@@ -155,7 +164,7 @@ void JoinTree::forEachConsistent(const Clique& c, const std::vector<const std::v
     entry += s * c.strides[k];
     for (std::size_t j = 0; j < t; ++j) offsets[j] += s * (*strides[j])[k];
   }
-  std::vector<int> at(free.size(), 0);
+  at.assign(free.size(), 0);
   for (;;) {
     visit(entry, offsets.data());
     bool done = true;
@@ -184,11 +193,10 @@ bool JoinTree::propagate(const std::vector<int>& evidence) {
   // entries the evidence allows (the others are never read).
   for (Clique& c : cliques_) {
     if (c.families.empty()) {
-      forEachConsistent(c, {}, [&](std::uint64_t e, const std::uint64_t*) { c.potential[e] = 1.0; });
+      forEachConsistent(c, kNone, [&](std::uint64_t e, const std::uint64_t*) { c.potential[e] = 1.0; });
       continue;
     }
-    std::vector<const std::vector<std::uint64_t>*> strides;
-    for (int f : c.families) strides.push_back(&familyStrides_[static_cast<std::size_t>(f)]);
+    std::vector<const std::vector<std::uint64_t>*>& strides = familyStridesOf_[&c - cliques_.data()];
     const std::size_t count = c.families.size();
     forEachConsistent(c, strides, [&](std::uint64_t e, const std::uint64_t* o) {
       double p = 1.0;
@@ -203,14 +211,14 @@ bool JoinTree::propagate(const std::vector<int>& evidence) {
     if (c.parent < 0) continue;
     std::fill(c.separator.begin(), c.separator.end(), 0.0);
     double sum = 0.0;
-    forEachConsistent(c, {&sepStrides_[i]}, [&](std::uint64_t e, const std::uint64_t* o) {
+    forEachConsistent(c, One{&sepStrides_[i]}, [&](std::uint64_t e, const std::uint64_t* o) {
       c.separator[o[0]] += c.potential[e];
       sum += c.potential[e];
     });
     if (!(sum > 0.0)) return false;
     for (double& x : c.separator) x /= sum;
     Clique& p = cliques_[static_cast<std::size_t>(c.parent)];
-    forEachConsistent(p, {&sepStridesInParent_[i]},
+    forEachConsistent(p, One{&sepStridesInParent_[i]},
                       [&](std::uint64_t e, const std::uint64_t* o) { p.potential[e] *= c.separator[o[0]]; });
   }
   // Distribute from the roots: each clique takes its parent's marginal over
@@ -221,16 +229,16 @@ bool JoinTree::propagate(const std::vector<int>& evidence) {
     if (c.parent < 0) continue;
     const Clique& p = cliques_[static_cast<std::size_t>(c.parent)];
     fresh.assign(c.separator.size(), 0.0);
-    forEachConsistent(p, {&sepStridesInParent_[i]},
+    forEachConsistent(p, One{&sepStridesInParent_[i]},
                       [&](std::uint64_t e, const std::uint64_t* o) { fresh[o[0]] += p.potential[e]; });
-    forEachConsistent(c, {&sepStrides_[i]}, [&](std::uint64_t e, const std::uint64_t* o) {
+    forEachConsistent(c, One{&sepStrides_[i]}, [&](std::uint64_t e, const std::uint64_t* o) {
       const double old = c.separator[o[0]];
       c.potential[e] = old > 0.0 ? c.potential[e] * fresh[o[0]] / old : 0.0;
     });
   }
   for (Clique& c : cliques_) {
     c.total = 0.0;
-    forEachConsistent(c, {}, [&](std::uint64_t e, const std::uint64_t*) { c.total += c.potential[e]; });
+    forEachConsistent(c, kNone, [&](std::uint64_t e, const std::uint64_t*) { c.total += c.potential[e]; });
     if (!(c.total > 0.0)) return false;
   }
   return true;
@@ -241,7 +249,7 @@ void JoinTree::addFamilyPosterior(int family, double weight, std::vector<double>
   if (families_[f].empty()) return;
   const Clique& c = cliques_[static_cast<std::size_t>(familyClique_[f])];
   const double scale = weight / c.total;
-  forEachConsistent(c, {&familyStrides_[f]},
+  forEachConsistent(c, One{&familyStrides_[f]},
                     [&](std::uint64_t e, const std::uint64_t* o) { counts[o[0]] += c.potential[e] * scale; });
 }
 

@@ -47,9 +47,8 @@ class JoinTree {
 
   // Visits the clique's entries consistent with the evidence, with the
   // offset of each into the given tables (their strides by clique variable).
-  template <class Visit>
-  void forEachConsistent(const Clique& c, const std::vector<const std::vector<std::uint64_t>*>& strides,
-                         Visit visit) const;
+  template <class Strides, class Visit>
+  void forEachConsistent(const Clique& c, const Strides& strides, Visit visit) const;
   std::vector<std::uint64_t> stridesOf(const Clique& c, const std::vector<int>& vars) const;
   std::vector<std::uint64_t> separatorStrides(int clique) const;
 
@@ -61,7 +60,11 @@ class JoinTree {
   std::vector<std::vector<std::uint64_t>> familyStrides_;  // by clique variable
   std::vector<std::vector<std::uint64_t>> sepStrides_;     // by clique variable
   std::vector<std::vector<std::uint64_t>> sepStridesInParent_;
+  std::vector<std::vector<const std::vector<std::uint64_t>*>> familyStridesOf_;  // by clique
   std::vector<int> evidence_;
+  mutable std::vector<std::uint64_t> scratchOffsets_;
+  mutable std::vector<std::size_t> scratchFree_;
+  mutable std::vector<int> scratchAt_;
   std::uint64_t largest_ = 0;
 };
 
