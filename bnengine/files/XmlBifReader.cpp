@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <span>
+#include <string_view>
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
@@ -52,6 +54,35 @@ std::pair<std::string, std::string> property(const std::string& text) {
   if (eq == std::string::npos)
     throw std::invalid_argument("PROPERTY " + text + " is wrong format.");
   return {platform::trimSpace(text.substr(0, eq)), platform::trimSpace(text.substr(eq + 1))};
+}
+
+// Numbers of the TABLE elements, in turn, into cells: each text is cut at any
+// white space (so tables laid over several lines read whole), each piece
+// trimmed by the engine's rule and converted as a decimal number.  Gives how
+// many numbers the elements hold; those beyond cells are counted only.
+std::size_t readTable(xmlDoc* doc, const std::vector<xmlNode*>& tables, std::span<double> cells) {
+  std::size_t count = 0;
+  std::string piece;
+  for (const xmlNode* element : tables) {
+    xmlChar* raw = xmlNodeListGetString(doc, element->children, 1);
+    if (!raw) continue;
+    const std::string_view text(reinterpret_cast<const char*>(raw));
+    std::size_t p = 0;
+    while (p < text.size()) {
+      const std::size_t start = text.find_first_not_of(" \t\r\n", p);
+      if (start == std::string_view::npos) break;
+      std::size_t end = text.find_first_of(" \t\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
+      if (count < cells.size()) {
+        piece.assign(text.substr(start, end - start));
+        cells[count] = std::strtod(trim(piece).c_str(), nullptr);
+      }
+      ++count;
+      p = end;
+    }
+    xmlFree(raw);
+  }
+  return count;
 }
 
 std::string missingNode(const std::string& name) {
@@ -102,7 +133,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& f
 std::unique_ptr<BayesianNet> XmlBifReader::build(xmlDoc* doc, const std::string& fileName) {
   clear();
   collect(doc, fileName);
-  return makeNetwork();
+  return makeNetwork(doc);
 }
 
 void XmlBifReader::collect(xmlDoc* doc, const std::string& fileName) {
@@ -156,25 +187,14 @@ void XmlBifReader::readDefinition(xmlDoc* doc, xmlNode* element) {
     } else if (named(c, "PROPERTY")) {
       d.properties.push_back(textOf(doc, c));
     } else if (named(c, "TABLE")) {
-      // Numbers are separated by any white space, so tables laid over several
-      // lines read whole.
-      const std::string text = textOf(doc, c);
-      std::size_t p = 0;
-      while (p < text.size()) {
-        std::size_t start = text.find_first_not_of(" \t\r\n", p);
-        if (start == std::string::npos) break;
-        std::size_t end = text.find_first_of(" \t\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string piece = trim(text.substr(start, end - start));
-        d.table.push_back(std::strtod(piece.c_str(), nullptr));
-        p = end;
-      }
+      // Read when the node's table is laid out, straight into it.
+      d.tables.push_back(c);
     }
   }
   definitions_.push_back(std::move(d));
 }
 
-std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
+std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
   auto net = std::make_unique<BayesianNet>(name_);
   for (const std::string& text : properties_) {
     auto [key, value] = property(text);
@@ -212,7 +232,9 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
       if (!linkFits(*parent, *node)) throw std::invalid_argument(tableTooLargeText(node->name()));
       net->connect(parent, node);
     }
-    if (!node->table().setValues(d.table))
+    const std::span<const double> layout = node->table().data();
+    const std::span<double> cells(node->table().row(0), layout.size());
+    if (readTable(doc, d.tables, cells) != cells.size())
       throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid.");
     if (std::string fault = tableFault(*node); !fault.empty()) throw std::invalid_argument(fault);
     for (const std::string& text : d.properties) {

@@ -1,6 +1,10 @@
 #include "bnengine/files/XmlBifWriter.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <fstream>
 #include <stdexcept>
 
@@ -78,8 +82,30 @@ XmlBifWriter::XmlBifWriter(const std::string& fileName) : fileName_(fileName) {
   created_ = !existed;
 }
 
-std::string XmlBifWriter::text(const BayesianNet& net) {
+namespace {
+
+// A table of more values than this is written as several TABLE elements,
+// which the reader reads in turn: each text node stays small enough for
+// libxml2 however large the table.
+constexpr std::size_t kTableElementValues = std::size_t{1} << 22;
+// The text is handed on in pieces of about this size.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+void appendNumber(std::string& out, double v) {
+  char buf[64];
+  const int n = std::snprintf(buf, sizeof buf, "%.15g", v);
+  out.append(buf, static_cast<std::size_t>(n));
+  out += ' ';
+}
+
+// Hands the whole file text (UTF-8) to emit in pieces: whole lines, or the
+// ASCII middle of a table line, so a piece never cuts a character.
+void produce(const BayesianNet& net, const std::function<void(const std::string&)>& emit) {
   std::string out;
+  const auto flush = [&] {
+    emit(out);
+    out.clear();
+  };
   for (const char* h : kHeader) line(out, h);
   element(out, "", "NAME", net.name());
   line(out, "");
@@ -102,16 +128,33 @@ std::string XmlBifWriter::text(const BayesianNet& net) {
     line(out, "<DEFINITION>");
     element(out, "\t", "FOR", n->name());
     for (const NetNode* p : n->parents()) element(out, "\t", "GIVEN", p->name());
-    std::string table;
-    for (double v : n->table().data()) table += doubleToString(v) + " ";
-    line(out, "\t<TABLE>" + table + "</TABLE>");
+    const std::span<const double> cells = n->table().data();
+    std::size_t i = 0;
+    do {
+      const std::size_t end = std::min(cells.size(), i + kTableElementValues);
+      out += "\t<TABLE>";
+      for (; i < end; ++i) {
+        appendNumber(out, cells[i]);
+        if (out.size() >= kPieceBytes) flush();
+      }
+      line(out, "</TABLE>");
+    } while (i < cells.size());
     properties(out, n->table().attributes());
     line(out, "</DEFINITION>");
     line(out, "");
+    if (out.size() >= kPieceBytes) flush();
   }
   line(out, "</NETWORK>");
   line(out, "</BIF>");
-  return out;
+  flush();
+}
+
+}  // namespace
+
+std::string XmlBifWriter::text(const BayesianNet& net) {
+  std::string all;
+  produce(net, [&](const std::string& piece) { all += piece; });
+  return all;
 }
 
 void XmlBifWriter::write(const BayesianNet& net) {
@@ -122,9 +165,11 @@ void XmlBifWriter::write(const BayesianNet& net) {
     }
     throw std::runtime_error(fault);
   }
-  const std::string bytes = TextCode::utf8ToMultibyteXml(text(net));
   std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  produce(net, [&](const std::string& piece) {
+    const std::string bytes = TextCode::utf8ToMultibyteXml(piece);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  });
   out.flush();
   if (!out) throw std::runtime_error("cannot write " + fileName_);
 }

@@ -66,7 +66,7 @@ TEST_F(TableCommands, CellsThatAreNoProbabilityAndRowsOffOneAreNeverSaved) {
   const std::string before = platform::readFileBytes(file).value_or("");
 
   auto set = std::make_shared<clsSetCPTValueCmd>();
-  for (double refused : {1.5, -0.5, NAN, INFINITY}) {
+  for (double refused : std::initializer_list<double>{1.5, -0.5, NAN, INFINITY}) {
     set->SetArg("net1", "B", 0, 1, refused);
     const auto error = run(set);
     ASSERT_TRUE(error) << refused;
@@ -79,12 +79,20 @@ TEST_F(TableCommands, CellsThatAreNoProbabilityAndRowsOffOneAreNeverSaved) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->description(), "Node \"B\"'s CPT table row 2 sums to 1.1, not 1.");
   EXPECT_EQ(platform::readFileBytes(file).value_or(""), before);
+
+  // Edited back to a row of 1, the save goes through and reads back equal.
+  set->SetArg("net1", "B", 1, 1, 0.6);
+  ASSERT_FALSE(run(set));
+  ASSERT_FALSE(run(save));
+  auto reread = cvapi::test::loadNetwork(file);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(cvapi::test::arrayData(*cvapi::test::node(*reread, "B")), (std::vector<double>{0.9, 0.1, 0.4, 0.6}));
 }
 
 TEST_F(TableCommands, NormalizeAnnouncesATableChange) {
   auto prj = open("net1", {"A"}, {});
   NodePtr a = cvapi::test::node(*prj->Network(), "A");
-  cvapi::test::putArrayData(*a, {3.0, 1.0});
+  ASSERT_EQ(cvapi::test::putArrayData(*a, {0.375, 0.125}), cvapi::S_OK);
   auto cmd = std::make_shared<clsNormalizeCPTCmd>();
   cmd->SetArg("net1", "A");
   ASSERT_FALSE(run(cmd));
