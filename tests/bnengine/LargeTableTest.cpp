@@ -1,10 +1,14 @@
 // The largest table the budget allows: a binary node with 28 binary parents
 // (2^29 cells, 4 GiB) is written and read back equal.  The network written
 // is freed before the file is read, so the test holds one such table at a
-// time; it runs alone (RUN_SERIAL).
+// time; it runs alone (RUN_SERIAL), and is skipped with a note on a machine
+// without the room for it (6 GiB of memory, 2 GiB of disk).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/NetworkCheck.h"
@@ -14,6 +18,17 @@
 using namespace bn;
 
 namespace {
+
+// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
+std::uint64_t availableMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  std::uint64_t kb = 0;
+  std::string unit;
+  while (in >> key >> kb >> unit)
+    if (key == "MemAvailable:") return kb * 1024;
+  return 0;
+}
 
 // Rows alternate (1, 0) and (0, 1); every 1,000th row is edited to
 // (0.25, 0.75), the last row to (0.125, 0.875).
@@ -28,6 +43,10 @@ double expected(std::size_t cell, std::size_t cells) {
 
 TEST(LargeTable, TwentyEightBinaryParentsReadBackEqual) {
   const std::string file = "parents28.xml";
+  std::error_code ec;
+  const std::uint64_t disk = std::filesystem::space(".", ec).available;
+  if (availableMemory() < (std::uint64_t{6} << 30) || ec || disk < (std::uint64_t{2} << 30))
+    GTEST_SKIP() << "needs 6 GiB of free memory and 2 GiB of free disk";
   std::size_t cells = 0;
   {
     BayesianNet net("largest");
