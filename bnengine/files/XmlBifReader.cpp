@@ -1,6 +1,7 @@
 #include "bnengine/files/XmlBifReader.h"
 
 #include <libxml/parser.h>
+#include <libxml/entities.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -25,12 +26,35 @@ bool named(const xmlNode* n, const char* name) {
   return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
+// Text that entity references may add to one element's text.  The file's
+// own text is not bounded (large tables are long), but nested entities could
+// make a small file expand without end.
+constexpr std::size_t kMostEntityText = 10000000;
+
+void appendText(const xmlNode* n, std::string& out, std::size_t& fromEntities, bool inEntity, int depth) {
+  for (; n; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      if (!n->content) continue;
+      const std::size_t length = xmlStrlen(n->content);
+      if (inEntity && (fromEntities += length) > kMostEntityText)
+        throw std::invalid_argument("entities expand beyond " + std::to_string(kMostEntityText) + " characters.");
+      out.append(reinterpret_cast<const char*>(n->content), length);
+    } else if (n->type == XML_ENTITY_REF_NODE) {
+      const xmlEntity* entity = xmlGetDocEntity(n->doc, n->name);
+      if (!entity) {
+        if (n->content) out += reinterpret_cast<const char*>(n->content);
+      } else if (depth < 40) {
+        appendText(entity->children, out, fromEntities, true, depth + 1);
+      }
+    }
+  }
+}
+
 // The element's text with entities substituted; empty when it has none.
-std::string textOf(xmlDoc* doc, const xmlNode* n) {
-  xmlChar* s = xmlNodeListGetString(doc, n->children, 1);
-  if (!s) return {};
-  std::string out(reinterpret_cast<const char*>(s));
-  xmlFree(s);
+std::string textOf(xmlDoc*, const xmlNode* n) {
+  std::string out;
+  std::size_t fromEntities = 0;
+  appendText(n->children, out, fromEntities, false, 0);
   return out;
 }
 
@@ -64,9 +88,8 @@ std::size_t readTable(xmlDoc* doc, const std::vector<xmlNode*>& tables, std::spa
   std::size_t count = 0;
   std::string piece;
   for (const xmlNode* element : tables) {
-    xmlChar* raw = xmlNodeListGetString(doc, element->children, 1);
-    if (!raw) continue;
-    const std::string_view text(reinterpret_cast<const char*>(raw));
+    const std::string all = textOf(doc, element);
+    const std::string_view text(all);
     std::size_t p = 0;
     while (p < text.size()) {
       const std::size_t start = text.find_first_not_of(" \t\r\n", p);
@@ -80,7 +103,6 @@ std::size_t readTable(xmlDoc* doc, const std::vector<xmlNode*>& tables, std::spa
       ++count;
       p = end;
     }
-    xmlFree(raw);
   }
   return count;
 }

@@ -259,3 +259,26 @@ TEST(NetworkCheckTest, LargeTablesAndJapaneseNamesReadBackEqual) {
     if (doubleToString(again[i]) != doubleToString(cells[i])) ++differ;
   EXPECT_EQ(differ, 0u);
 }
+
+TEST(NetworkCheckTest, NestedEntitiesCannotBlowASmallFileUp) {
+  // Ten levels of ten references: 10^10 characters if expanded.  Large files
+  // are read whole, so the expansion of entities has its own bound.
+  std::string dtd = "<!DOCTYPE BIF [\n<!ENTITY e0 \"ha\">\n";
+  for (int i = 1; i <= 10; ++i) {
+    dtd += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) dtd += "&e" + std::to_string(i - 1) + ";";
+    dtd += "\">\n";
+  }
+  dtd += "]>\n";
+  const auto file = [&](const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + dtd + "<BIF VERSION=\"0.3\"><NETWORK><NAME>" + name +
+           "</NAME></NETWORK></BIF>\n";
+  };
+  ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file("&e10;")));
+  EXPECT_EQ(readerError("laughs.xml"), "entities expand beyond 10000000 characters.");
+  // A few levels expand as they always did.
+  ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file("&e2;")));
+  auto net = load("laughs.xml");
+  ASSERT_NE(net, nullptr);
+  EXPECT_EQ(net->name().size(), 200u);
+}
