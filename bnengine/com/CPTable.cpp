@@ -8,7 +8,9 @@
 #include "bnengine/com/Node.h"
 #include "bnengine/com/NodeCollection.h"
 #include "bnengine/core/NetNode.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/ProbTable.h"
+#include "bnengine/core/TextUtil.h"
 
 namespace cvapi {
 
@@ -75,6 +77,9 @@ HRESULT CCPTable::put_Data(int32_t row, int32_t col, double value) {
   if (row < 0 || row >= t->stateCount()) return fail(E_INVALIDARG, kMsgIndexOutOfBounds, {std::to_string(row)});
   if (col < 0 || col >= t->configurationCount())
     return fail(E_INVALIDARG, kMsgIndexOutOfBounds, {std::to_string(col)});
+  // One value can break its table only by being no probability; whether its
+  // row sums to 1 is settled when the network is saved.
+  if (!bn::isProbability(value)) return fail(E_INVALIDARG, kMsgNotProbability, {bn::doubleToString(value)});
   t->cellAt(row, col) = value;
   return S_OK;
 }
@@ -113,6 +118,11 @@ HRESULT CCPTable::put_ArrayData(const Variant& values) {
     if (v.type() != automation::VarType::Double) return noArrayOfDoubles();
     cells.push_back(v.toDouble());
   }
+  if (cells.size() != table()->data().size()) return fail(E_INVALIDARG, kMsgDataSizeNotEqual);
+  // The unset mark of cells not filled yet goes back as the getter gave it.
+  for (double v : cells)
+    if (v != bn::ProbTable::kUnset && !bn::isProbability(v))
+      return fail(E_INVALIDARG, kMsgNotProbability, {bn::doubleToString(v)});
   if (!table()->setValues(cells)) return fail(E_INVALIDARG, kMsgDataSizeNotEqual);
   return S_OK;
 }

@@ -29,6 +29,7 @@ enum MessageId : int {
   kMsgDuplicateState = 119,
   kMsgNodeNotFound = 120,
   kMsgSaveFileNameEmpty = 121,
+  kMsgNotProbability = 125,       // "value %s is not a probability."
 };
 
 // The raw text of id, or nullopt when the table has none.

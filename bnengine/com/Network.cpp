@@ -8,6 +8,7 @@
 #include "bnengine/com/Node.h"
 #include "bnengine/com/NodeCollection.h"
 #include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TopologicalSort.h"
 #include "bnengine/files/XmlBifWriter.h"
 
@@ -190,6 +191,7 @@ HRESULT CNetwork::ConnectNodes(const std::shared_ptr<INode>& from, const std::sh
   bn::NetNode* na = a->engineNode();
   bn::NetNode* nb = b->engineNode();
   if (net_->isLinked(na, nb)) return fail(E_INVALIDARG, kMsgLinkExists, {na->name(), nb->name()});
+  if (!bn::linkFits(*na, *nb)) return failWithText(E_INVALIDARG, bn::tableTooLargeText(nb->name()));
   net_->connect(na, nb);
   return S_OK;
 }

@@ -9,6 +9,7 @@
 #include "bnengine/com/NodeCollection.h"
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/NetNode.h"
+#include "bnengine/core/NetworkCheck.h"
 
 namespace cvapi {
 
@@ -165,6 +166,15 @@ HRESULT CNode::put_Belief(int32_t index, double belief) {
 HRESULT CNode::AddState(std::string_view label) {
   if (HRESULT hr = checkChangeable(kNodeClass); failed(hr)) return hr;
   if (!node_->states().addState(std::string(label))) return fail(E_INVALIDARG, kMsgDuplicateState, {label});
+  // A state more must leave the node's table and its children's within the
+  // table budget; else it is taken back.
+  std::vector<bn::NetNode*> tables = node_->children();
+  tables.push_back(node_);
+  for (const bn::NetNode* n : tables)
+    if (n->table().oversize()) {
+      node_->states().removeState(node_->states().stateCount() - 1);
+      return failWithText(E_INVALIDARG, bn::tableTooLargeText(n->name()));
+    }
   resetBeliefs();
   return S_OK;
 }

@@ -109,7 +109,10 @@ HRESULT CSystem::UpdateEM(std::string_view fileName, std::string_view dllName, s
     if (!em) return E_FAIL;
     library.keepLoaded();
     const std::string settings(fileName);
-    em(nullptr, nullptr, nullptr, settings.c_str());
+    // The library's own code says what failed; its output is read only
+    // after a run that reports success.
+    if (const int code = em(nullptr, nullptr, nullptr, settings.c_str()); code != 0)
+      return failWithText(E_FAIL, formatMessage(code) + " (code " + std::to_string(code) + ")");
     return LoadNetworkFromFile(netFile, 0, out);
   } catch (const std::exception& e) {
     return failWithText(E_FAIL, e.what());

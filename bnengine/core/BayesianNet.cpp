@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "bnengine/core/NetworkCheck.h"
+
 namespace bn {
 
 BayesianNet::BayesianNet(std::string name) : name_(std::move(name)) {}
@@ -54,7 +56,7 @@ std::vector<NetNode*> BayesianNet::nodes() const {
 }
 
 bool BayesianNet::connect(NetNode* from, NetNode* to) {
-  if (!from || !to) return false;
+  if (!from || !to || !linkFits(*from, *to)) return false;
   auto edge = std::make_unique<DirectedEdge>(from, to);
   if (!graph_.addEdge(edge.get())) return false;
   links_.push_back(std::move(edge));

@@ -37,7 +37,8 @@ class BayesianNet : public Attributed {
   const std::vector<Edge*>& links() const { return graph_.edges(); }
   int nodeCount() const { return graph_.vertexCount(); }
 
-  // False when a link from -> to exists or a node is not in this network.
+  // False when a link from -> to exists, a node is not in this network, or
+  // to's table would grow beyond the table budget (NetworkCheck.h).
   bool connect(NetNode* from, NetNode* to);
   void disconnect(NetNode* from, NetNode* to);
   // A link in either direction.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bnengine/core/NetNode.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/StateSet.h"
 #include "bnengine/core/TextUtil.h"
 
@@ -25,6 +26,7 @@ ProbTable::ProbTable(const ProbTable& other)
       strides_(other.strides_),
       keyed_(other.keyed_),
       dirty_(other.dirty_),
+      oversize_(other.oversize_),
       stateCount_(other.stateCount_),
       configurations_(other.configurations_),
       cells_(other.cells_) {
@@ -56,6 +58,7 @@ void ProbTable::discard() {
   strides_.clear();
   cells_.clear();
   configurations_ = 0;
+  oversize_ = false;
   dirty_ = true;
 }
 
@@ -76,6 +79,18 @@ void ProbTable::layOut() const {
   while (used < counts_.size() && counts_[used] > 0) ++used;
   keyed_ = used == counts_.size();
   strides_.assign(counts_.size(), 0);
+  dirty_ = false;
+  // Sizes are counted in 64 bits against the budget before anything is made:
+  // a table beyond it stays empty, and every lookup in it finds nothing.
+  const std::span<const int> keyed(counts_.data(), used);
+  oversize_ = !tableCells(static_cast<std::uint64_t>(std::max(stateCount_, 1)), keyed);
+  if (oversize_) {
+    keyed_ = false;
+    configurations_ = 0;
+    cells_.clear();
+    cells_.shrink_to_fit();
+    return;
+  }
   int stride = 1;
   for (std::size_t k = used; k-- > 0;) {
     strides_[k] = stride;
@@ -84,7 +99,6 @@ void ProbTable::layOut() const {
   configurations_ = stride;
   cells_.assign(static_cast<std::size_t>(configurations_) * static_cast<std::size_t>(stateCount_),
                 kUnset);
-  dirty_ = false;
 }
 
 double& ProbTable::unsetCell() const {
@@ -95,6 +109,11 @@ double& ProbTable::unsetCell() const {
 int ProbTable::stateCount() const {
   layOut();
   return stateCount_;
+}
+
+bool ProbTable::oversize() const {
+  layOut();
+  return oversize_;
 }
 
 int ProbTable::configurationCount() const {
@@ -127,6 +146,7 @@ int ProbTable::configurationIndex(std::span<const int> parentStates) const {
 std::vector<int> ProbTable::configuration(int configuration) const {
   layOut();
   std::vector<int> out;
+  if (oversize_) return out;
   for (std::size_t k = 0; k < counts_.size() && counts_[k] > 0; ++k)
     out.push_back(configuration / strides_[k] % counts_[k]);
   return out;

@@ -41,6 +41,9 @@ class ProbTable : public Observer, public Attributed {
   NetNode* owner() const { return owner_; }
   int stateCount() const;
   int configurationCount() const;
+  // True when the layout would hold more cells than a table may (see
+  // NetworkCheck.h): the table then has no configurations and no cells.
+  bool oversize() const;
   // The parents the table is laid out for, in the owner's parent order.
   const std::vector<NetNode*>& parents() const;
   // The parents' state counts, in parent order.
@@ -103,6 +106,7 @@ class ProbTable : public Observer, public Attributed {
   mutable std::vector<int> strides_;  // configuration stride of each parent
   mutable bool keyed_ = true;         // false when a parent has no states
   mutable bool dirty_ = true;
+  mutable bool oversize_ = false;
   mutable int stateCount_ = 0;
   mutable int configurations_ = 0;
   mutable std::vector<double> cells_;

@@ -1,17 +1,20 @@
 #include "bnengine/files/XmlBifReader.h"
 
 #include <libxml/parser.h>
+#include <libxml/entities.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <span>
+#include <string_view>
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
 #include "platform/Encoding.h"
 
@@ -23,12 +26,35 @@ bool named(const xmlNode* n, const char* name) {
   return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
+// Text that entity references may add to one element's text.  The file's
+// own text is not bounded (large tables are long), but nested entities could
+// make a small file expand without end.
+constexpr std::size_t kMostEntityText = 10000000;
+
+void appendText(const xmlNode* n, std::string& out, std::size_t& fromEntities, bool inEntity, int depth) {
+  for (; n; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      if (!n->content) continue;
+      const std::size_t length = xmlStrlen(n->content);
+      if (inEntity && (fromEntities += length) > kMostEntityText)
+        throw std::invalid_argument("entities expand beyond " + std::to_string(kMostEntityText) + " characters.");
+      out.append(reinterpret_cast<const char*>(n->content), length);
+    } else if (n->type == XML_ENTITY_REF_NODE) {
+      const xmlEntity* entity = xmlGetDocEntity(n->doc, n->name);
+      if (!entity) {
+        if (n->content) out += reinterpret_cast<const char*>(n->content);
+      } else if (depth < 40) {
+        appendText(entity->children, out, fromEntities, true, depth + 1);
+      }
+    }
+  }
+}
+
 // The element's text with entities substituted; empty when it has none.
-std::string textOf(xmlDoc* doc, const xmlNode* n) {
-  xmlChar* s = xmlNodeListGetString(doc, n->children, 1);
-  if (!s) return {};
-  std::string out(reinterpret_cast<const char*>(s));
-  xmlFree(s);
+std::string textOf(xmlDoc*, const xmlNode* n) {
+  std::string out;
+  std::size_t fromEntities = 0;
+  appendText(n->children, out, fromEntities, false, 0);
   return out;
 }
 
@@ -54,40 +80,31 @@ std::pair<std::string, std::string> property(const std::string& text) {
   return {platform::trimSpace(text.substr(0, eq)), platform::trimSpace(text.substr(eq + 1))};
 }
 
-// Rows of a table sum to 1 within this tolerance: tables written with 15
-// significant digits and published networks rounded to a few digits fit.
-constexpr double kRowSumTolerance = 1e-6;
-
-std::string number(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
-
-// Every cell is a probability and every row sums to 1.  The engine's unset
-// mark (-1, the cells of a table not filled yet, which the engine writes as
-// they are) is let through, and a row holding it is not summed.
-void checkProbabilities(const NetNode& node) {
-  const std::vector<double> values = node.table().values();
-  const std::size_t states = static_cast<std::size_t>(std::max(node.table().stateCount(), 1));
-  for (std::size_t row = 0; row * states < values.size(); ++row) {
-    double sum = 0.0;
-    bool complete = true;
-    for (std::size_t s = 0; s < states && row * states + s < values.size(); ++s) {
-      const double v = values[row * states + s];
-      if (v == ProbTable::kUnset) {
-        complete = false;
-        continue;
+// Numbers of the TABLE elements, in turn, into cells: each text is cut at any
+// white space (so tables laid over several lines read whole), each piece
+// trimmed by the engine's rule and converted as a decimal number.  Gives how
+// many numbers the elements hold; those beyond cells are counted only.
+std::size_t readTable(xmlDoc* doc, const std::vector<xmlNode*>& tables, std::span<double> cells) {
+  std::size_t count = 0;
+  std::string piece;
+  for (const xmlNode* element : tables) {
+    const std::string all = textOf(doc, element);
+    const std::string_view text(all);
+    std::size_t p = 0;
+    while (p < text.size()) {
+      const std::size_t start = text.find_first_not_of(" \t\r\n", p);
+      if (start == std::string_view::npos) break;
+      std::size_t end = text.find_first_of(" \t\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
+      if (count < cells.size()) {
+        piece.assign(text.substr(start, end - start));
+        cells[count] = std::strtod(trim(piece).c_str(), nullptr);
       }
-      if (!(v >= 0.0 && v <= 1.0))
-        throw std::invalid_argument("Node \"" + node.name() + "\"'s CPT table holds " + number(v) +
-                                    ", which is not a probability.");
-      sum += v;
+      ++count;
+      p = end;
     }
-    if (complete && !(std::fabs(sum - 1.0) <= kRowSumTolerance))
-      throw std::invalid_argument("Node \"" + node.name() + "\"'s CPT table row " + std::to_string(row + 1) +
-                                  " sums to " + number(sum) + ", not 1.");
   }
+  return count;
 }
 
 std::string missingNode(const std::string& name) {
@@ -125,10 +142,12 @@ void XmlBifReader::clear() {
 
 std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& fileName) {
   if (format != kFormatXmlBif03) return nullptr;
+  // Large tables make long text nodes; their size is bounded by the table
+  // budget when the network is built, not by libxml2's default text limit.
   // Shift_JIS as Windows writes it is code page 932, a superset that iconv's
   // plain Shift_JIS does not read whole; other declarations are libxml2's own.
   const char* encoding = isShiftJis(declaredEncoding(fileName)) ? "CP932" : nullptr;
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadFile(fileName.c_str(), encoding, 0));
+  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadFile(fileName.c_str(), encoding, XML_PARSE_HUGE));
   if (!doc) throw std::invalid_argument("cannot XML parse " + fileName + ".");
   return build(doc.get(), fileName);
 }
@@ -136,7 +155,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& f
 std::unique_ptr<BayesianNet> XmlBifReader::build(xmlDoc* doc, const std::string& fileName) {
   clear();
   collect(doc, fileName);
-  return makeNetwork();
+  return makeNetwork(doc);
 }
 
 void XmlBifReader::collect(xmlDoc* doc, const std::string& fileName) {
@@ -190,25 +209,14 @@ void XmlBifReader::readDefinition(xmlDoc* doc, xmlNode* element) {
     } else if (named(c, "PROPERTY")) {
       d.properties.push_back(textOf(doc, c));
     } else if (named(c, "TABLE")) {
-      // Numbers are separated by any white space, so tables laid over several
-      // lines read whole.
-      const std::string text = textOf(doc, c);
-      std::size_t p = 0;
-      while (p < text.size()) {
-        std::size_t start = text.find_first_not_of(" \t\r\n", p);
-        if (start == std::string::npos) break;
-        std::size_t end = text.find_first_of(" \t\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string piece = trim(text.substr(start, end - start));
-        d.table.push_back(std::strtod(piece.c_str(), nullptr));
-        p = end;
-      }
+      // Read when the node's table is laid out, straight into it.
+      d.tables.push_back(c);
     }
   }
   definitions_.push_back(std::move(d));
 }
 
-std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
+std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
   auto net = std::make_unique<BayesianNet>(name_);
   for (const std::string& text : properties_) {
     auto [key, value] = property(text);
@@ -232,22 +240,34 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
       node->setAttribute(key, value);
     }
   }
+  std::set<const NetNode*> defined;
   for (const Definition& d : definitions_) {
     NetNode* node = net->findNode(d.forName);
     if (!node) throw std::invalid_argument(missingNode(d.forName));
     for (const std::string& g : d.given) {
       NetNode* parent = net->findNode(g);
       if (!parent) throw std::invalid_argument(missingNode(g));
+      // A node given itself, or given its own child, closes a cycle the
+      // network cannot hold; a parent given twice is linked once.
+      if (parent == node || net->graph().findEdge(node, parent)) throw std::invalid_argument(cycleText(node->name()));
+      if (net->graph().findEdge(parent, node)) continue;
+      if (!linkFits(*parent, *node)) throw std::invalid_argument(tableTooLargeText(node->name()));
       net->connect(parent, node);
     }
-    if (!node->table().setValues(d.table))
+    const std::span<const double> layout = node->table().data();
+    const std::span<double> cells(node->table().row(0), layout.size());
+    if (readTable(doc, d.tables, cells) != cells.size())
       throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid.");
-    checkProbabilities(*node);
+    if (std::string fault = tableFault(*node); !fault.empty()) throw std::invalid_argument(fault);
     for (const std::string& text : d.properties) {
       auto [key, value] = property(text);
       node->table().setAttribute(key, value);
     }
+    defined.insert(node);
   }
+  for (const NetNode* node : net->nodes())
+    if (!defined.count(node)) throw std::invalid_argument("Node \"" + node->name() + "\" has no CPT table.");
+  if (std::string fault = networkFault(*net); !fault.empty()) throw std::invalid_argument(fault);
   return net;
 }
 

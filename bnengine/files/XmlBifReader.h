@@ -33,7 +33,7 @@ class XmlBifReader {
   struct Definition {
     std::string forName;
     std::vector<std::string> given;
-    std::vector<double> table;
+    std::vector<xmlNode*> tables;  // TABLE elements, read in turn
     std::vector<std::string> properties;
   };
 
@@ -41,7 +41,7 @@ class XmlBifReader {
   void collect(xmlDoc* doc, const std::string& fileName);
   void readVariable(xmlDoc* doc, xmlNode* element);
   void readDefinition(xmlDoc* doc, xmlNode* element);
-  std::unique_ptr<BayesianNet> makeNetwork() const;
+  std::unique_ptr<BayesianNet> makeNetwork(xmlDoc* doc) const;
 
   std::string name_;
   std::vector<std::string> properties_;

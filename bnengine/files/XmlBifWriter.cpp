@@ -1,8 +1,15 @@
 #include "bnengine/files/XmlBifWriter.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <fstream>
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
 #include "bnengine/files/TextCode.h"
 
@@ -67,12 +74,38 @@ std::string xmlEscape(const std::string& text) {
 }
 
 XmlBifWriter::XmlBifWriter(const std::string& fileName) : fileName_(fileName) {
-  if (!fileName.empty()) out_.open(fileName, std::ios::binary | std::ios::trunc);
-  if (!out_.is_open()) throw std::runtime_error("cannot open " + fileName);
+  std::error_code ec;
+  const bool existed = !fileName.empty() && std::filesystem::exists(fileName, ec);
+  std::ofstream probe;
+  if (!fileName.empty()) probe.open(fileName, std::ios::binary | std::ios::app);
+  if (!probe.is_open()) throw std::runtime_error("cannot open " + fileName);
+  created_ = !existed;
 }
 
-std::string XmlBifWriter::text(const BayesianNet& net) {
+namespace {
+
+// A table of more values than this is written as several TABLE elements,
+// which the reader reads in turn: each text node stays small enough for
+// libxml2 however large the table.
+constexpr std::size_t kTableElementValues = std::size_t{1} << 22;
+// The text is handed on in pieces of about this size.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+void appendNumber(std::string& out, double v) {
+  char buf[64];
+  const int n = std::snprintf(buf, sizeof buf, "%.15g", v);
+  out.append(buf, static_cast<std::size_t>(n));
+  out += ' ';
+}
+
+// Hands the whole file text (UTF-8) to emit in pieces: whole lines, or the
+// ASCII middle of a table line, so a piece never cuts a character.
+void produce(const BayesianNet& net, const std::function<void(const std::string&)>& emit) {
   std::string out;
+  const auto flush = [&] {
+    emit(out);
+    out.clear();
+  };
   for (const char* h : kHeader) line(out, h);
   element(out, "", "NAME", net.name());
   line(out, "");
@@ -95,23 +128,50 @@ std::string XmlBifWriter::text(const BayesianNet& net) {
     line(out, "<DEFINITION>");
     element(out, "\t", "FOR", n->name());
     for (const NetNode* p : n->parents()) element(out, "\t", "GIVEN", p->name());
-    std::string table;
-    for (double v : n->table().data()) table += doubleToString(v) + " ";
-    line(out, "\t<TABLE>" + table + "</TABLE>");
+    const std::span<const double> cells = n->table().data();
+    std::size_t i = 0;
+    do {
+      const std::size_t end = std::min(cells.size(), i + kTableElementValues);
+      out += "\t<TABLE>";
+      for (; i < end; ++i) {
+        appendNumber(out, cells[i]);
+        if (out.size() >= kPieceBytes) flush();
+      }
+      line(out, "</TABLE>");
+    } while (i < cells.size());
     properties(out, n->table().attributes());
     line(out, "</DEFINITION>");
     line(out, "");
+    if (out.size() >= kPieceBytes) flush();
   }
   line(out, "</NETWORK>");
   line(out, "</BIF>");
-  return out;
+  flush();
+}
+
+}  // namespace
+
+std::string XmlBifWriter::text(const BayesianNet& net) {
+  std::string all;
+  produce(net, [&](const std::string& piece) { all += piece; });
+  return all;
 }
 
 void XmlBifWriter::write(const BayesianNet& net) {
-  const std::string bytes = TextCode::utf8ToMultibyteXml(text(net));
-  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out_.flush();
-  if (!out_) throw std::runtime_error("cannot write " + fileName_);
+  if (const std::string fault = networkFault(net); !fault.empty()) {
+    if (created_) {
+      std::error_code ec;
+      std::filesystem::remove(fileName_, ec);
+    }
+    throw std::runtime_error(fault);
+  }
+  std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
+  produce(net, [&](const std::string& piece) {
+    const std::string bytes = TextCode::utf8ToMultibyteXml(piece);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  });
+  out.flush();
+  if (!out) throw std::runtime_error("cannot write " + fileName_);
 }
 
 }  // namespace bn

@@ -51,18 +51,24 @@ void MssmBeliefCollector::createRows() {
   weights_.assign(nodes_.size(), {});
   for (size_t i = 0; i < nodes_.size(); ++i) weights_[i].assign(nodes_[i]->states().stateCount(), 0.0);
   total_ = 0.0;
+  squares_ = 0.0;
 }
 
 void MssmBeliefCollector::clear() {
   for (auto& row : weights_) std::fill(row.begin(), row.end(), 0.0);
   total_ = 0.0;
+  squares_ = 0.0;
 }
 
-void MssmBeliefCollector::addWeighted(const uint32_t* states, size_t count, double weight) {
+void MssmBeliefCollector::addWeighted(const uint32_t* states, size_t count, double weight, uint64_t points) {
+  const double all = static_cast<double>(points) * weight;
   for (size_t i = 0; i < count; ++i)
-    if (states[i] < weights_[i].size()) weights_[i][states[i]] += weight;  // a node without states has no row
-  total_ += weight;
+    if (states[i] < weights_[i].size()) weights_[i][states[i]] += all;  // a node without states has no row
+  total_ += all;
+  squares_ += all * weight;
 }
+
+double MssmBeliefCollector::effectiveSize() const { return squares_ > 0.0 ? total_ * total_ / squares_ : 0.0; }
 
 void MssmBeliefCollector::belief(Vector& out, const NetNode* node) const {
   if (node->hasEvidence()) {
@@ -169,6 +175,8 @@ void MSSM::reset() {
   progress_ = 0;
   quit_ = false;
   descents_ = 0;
+  points_ = 0;
+  notice_.clear();
   rng_.seed(param_->seed());
   collector_->clear();
   for (int k = 1; k <= n_; ++k)
@@ -296,6 +304,7 @@ void MSSM::sampleCount(uint64_t n, bool showProgress) {
   const double dn = static_cast<double>(n);
   uint64_t k = 1;
   stratified_ = 0;  // a new point spacing: no interval of an earlier pass is kept
+  points_ = n;
   while (k <= n && !quit_) {
     const double x = (static_cast<double>(k) - 0.5) / dn;
     descend(x, dn);
@@ -310,7 +319,7 @@ void MSSM::sampleCount(uint64_t n, bool showProgress) {
       if (m > n - k + 1) m = n - k + 1;
     }
     const double w = evidenceWeight();
-    collector_->addWeighted(states_.data() + 1, static_cast<size_t>(n_), static_cast<double>(m) * w);
+    collector_->addWeighted(states_.data() + 1, static_cast<size_t>(n_), w, m);
     if (showProgress && bar_) bar_->update(k);
     progress_ = static_cast<int>(static_cast<double>(k) * (100.0 / dn));
     k += m;
@@ -375,6 +384,19 @@ bool MSSM::propagate() {
     samplePrecision(param_->value());
   if (descents_ > 0 && !quit_ && !(collector_->total() > 0.0))
     throw std::runtime_error("[" + name() + "] evidence has probability 0 in every sample.");
+  // Evidence that leaves nearly all weight on a few points makes beliefs of
+  // those few points, however many were taken.
+  if (descents_ > 0 && !quit_) {
+    const double effective = collector_->effectiveSize();
+    const double points = static_cast<double>(points_);
+    if (trace_) *trace_ << "# effective sample size " << effective << " of " << points_ << " points" << std::endl;
+    if (effective < kFewEffectivePoints * points) {
+      notice_ = "[" + name() + "] the evidence leaves nearly all weight on a few points (effective sample size " +
+                doubleToString(effective) + " of " + std::to_string(points_) +
+                "): beliefs may be far from exact; more points or another method are needed.";
+      if (trace_) *trace_ << "# " << notice_ << std::endl;
+    }
+  }
   return true;
 }
 

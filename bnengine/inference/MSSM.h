@@ -44,9 +44,13 @@ class MssmBeliefCollector : public BeliefCollector {
   void init(NetNode* const* nodes, size_t count);
   void clear() override;
   void belief(Vector& out, const NetNode* node) const override;
-  // weights[i][states[i]] += weight for i < count; total += weight.
-  void addWeighted(const uint32_t* states, size_t count, double weight);
+  // `points` points of one path, each of this weight: weights[i][states[i]]
+  // += points x weight for i < count; total += points x weight.
+  void addWeighted(const uint32_t* states, size_t count, double weight, uint64_t points = 1);
   double total() const { return total_; }
+  // The effective sample size of the points added, (sum w)^2 / sum w^2;
+  // 0 without weight.
+  double effectiveSize() const;
 
  protected:
   void createRows() override;
@@ -54,6 +58,7 @@ class MssmBeliefCollector : public BeliefCollector {
  private:
   std::vector<std::vector<double>> weights_;
   double total_ = 0.0;
+  double squares_ = 0.0;  // sum of the squared point weights
 };
 
 class MSSM : public InferenceAlgorithm {
@@ -72,8 +77,11 @@ class MSSM : public InferenceAlgorithm {
   AlgorithmParam* param() override { return param_; }
   void setParam(AlgorithmParam* param) override;
   // Throws std::runtime_error when points were sampled but the evidence has
-  // probability 0 on every one of them (there is no belief to give).
+  // probability 0 on every one of them (there is no belief to give).  The
+  // effective sample size of the last pass goes to the trace; below
+  // kFewEffectivePoints of its points the result comes with a notice.
   bool propagate() override;
+  static constexpr double kFewEffectivePoints = 0.01;
   BeliefCollector* collector() override { return collector_.get(); }
   // Descents of the last run: one per distinct path walked, however many
   // points it stood for.
@@ -120,6 +128,7 @@ class MSSM : public InferenceAlgorithm {
   int stratified_ = 0;                 // depths of the current path placed by position
   bool impossible_ = false;            // the current path met a row without any weight
   uint64_t descents_ = 0;
+  uint64_t points_ = 0;                // points of the last pass
   platform::CRand rng_;
 };
 

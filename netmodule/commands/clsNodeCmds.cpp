@@ -12,6 +12,7 @@
 #include "netmodule/commands/EngineCall.h"
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/commands/clsSystem.h"
+#include "netmodule/settings/modCVError.h"
 
 namespace cvmodule {
 namespace {
@@ -105,6 +106,10 @@ std::string clsLinkCmd::Desc() {
 
 void clsConnectNodesCmd::Run() {
   writeStartLine();
+  // A link from a node to itself or to one of its ancestors closes a cycle;
+  // it is refused as the diagram refuses it.
+  std::string root = cmdsupport::nodeName(src_);
+  if (clsSystem::isLoopNode(tgt_, root)) modCVError::raiseAppError(2, kNetworkHasCycleText, "");
   checkHr(prj_->Network()->ConnectNodes(src_, tgt_));
   prj_->NotifyConnectNodes(src_, tgt_);
   writeEndLine(keyword());

@@ -90,6 +90,8 @@ void frmProjectWnd::UpdateEM() {
     // Saving a copy renames the network after the copy; it keeps the
     // project's file, which the updated network takes over too.
     const std::string projectFile = m_Owner->fileName();
+    // A network with a cycle cannot be saved for the run: refused first.
+    if (clsSystem::isLoopNetwork2(m_Owner->Network())) modCVError::raiseAppError(2, kNetworkHasCycleText, "");
     checkHr(m_Owner->Network()->SaveToFile(kXmlBif, automation::Variant(tmpMod)));
     checkHr(m_Owner->Network()->put_FileName(projectFile));
     if (!prepareTable(record, input, transe, *m_Owner->Network(), revise)) {

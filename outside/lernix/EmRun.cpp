@@ -5,15 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
-#include <numeric>
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/TextUtil.h"
 #include "bnengine/files/XmlBifReader.h"
 #include "bnengine/files/XmlBifWriter.h"
+#include "bnengine/inference/JoinTree.h"
 #include "outside/lernix/DataTable.h"
 #include "outside/lernix/FamilyScore.h"
 #include "outside/lernix/RunControl.h"
@@ -24,9 +25,6 @@ namespace lernix {
 namespace {
 
 struct BadSettings {};
-
-// The most joint states of one row's connected missing cells that are summed.
-constexpr size_t kMostJointStates = size_t{1} << 22;
 
 bool wholeNumber(const std::string& text, long long lowest, long long& out) {
   if (text.empty()) return false;
@@ -54,19 +52,14 @@ struct Family {
   }
 };
 
-// Missing cells of a row that share a table, summed together, and the
-// tables that hold any of them.
-struct Component {
-  std::vector<int> vars;
-  std::vector<int> families;
-};
-
-// Distinct rows with their counts, and what each needs summed.
+// Distinct rows with their counts: the tables with every cell known, and
+// those holding a missing cell, whose expected counts come from the join
+// tree.
 struct Pattern {
   EmRow values;
   double weight = 0.0;
-  std::vector<int> observedFamilies;  // tables with every cell known
-  std::vector<Component> components;
+  std::vector<int> observedFamilies;
+  std::vector<int> missingFamilies;
 };
 
 std::vector<Family> familiesOf(const bn::BayesianNet& net, std::map<const bn::NetNode*, int>& index) {
@@ -90,64 +83,33 @@ std::vector<Family> familiesOf(const bn::BayesianNet& net, std::map<const bn::Ne
   return families;
 }
 
-int findRoot(std::vector<int>& up, int v) {
-  while (up[static_cast<size_t>(v)] != v) v = up[static_cast<size_t>(v)] = up[static_cast<size_t>(up[static_cast<size_t>(v)])];
-  return v;
+std::vector<int> cardinalities(const std::vector<Family>& families) {
+  std::vector<int> out;
+  for (const Family& f : families) out.push_back(f.states);
+  return out;
+}
+
+std::vector<std::vector<int>> familyVariables(const std::vector<Family>& families) {
+  std::vector<std::vector<int>> out;
+  for (const Family& f : families) {
+    std::vector<int> vars = f.parents;
+    vars.push_back(f.self);
+    out.push_back(std::move(vars));
+  }
+  return out;
 }
 
 Pattern patternOf(const EmRow& row, double weight, const std::vector<Family>& families) {
   Pattern p;
   p.values = row;
   p.weight = weight;
-  const size_t n = row.size();
-  std::vector<int> up(n);
-  std::iota(up.begin(), up.end(), 0);
   const auto missing = [&row](int v) { return row[static_cast<size_t>(v)] < 0; };
-  // Missing cells of one table belong together.
-  for (const Family& f : families) {
-    int first = missing(f.self) ? f.self : -1;
-    for (int q : f.parents) {
-      if (!missing(q)) continue;
-      if (first < 0) first = q;
-      else up[static_cast<size_t>(findRoot(up, q))] = findRoot(up, first);
-    }
-  }
-  std::map<int, size_t> componentOfRoot;
-  for (size_t v = 0; v < n; ++v) {
-    if (!missing(static_cast<int>(v))) continue;
-    const int root = findRoot(up, static_cast<int>(v));
-    auto [it, added] = componentOfRoot.try_emplace(root, p.components.size());
-    if (added) p.components.emplace_back();
-    p.components[it->second].vars.push_back(static_cast<int>(v));
-  }
   for (size_t fi = 0; fi < families.size(); ++fi) {
     const Family& f = families[fi];
-    int touched = missing(f.self) ? f.self : -1;
-    for (int q : f.parents)
-      if (touched < 0 && missing(q)) touched = q;
-    if (touched < 0) p.observedFamilies.push_back(static_cast<int>(fi));
-    else p.components[componentOfRoot[findRoot(up, touched)]].families.push_back(static_cast<int>(fi));
+    const bool known = !missing(f.self) && std::none_of(f.parents.begin(), f.parents.end(), missing);
+    (known ? p.observedFamilies : p.missingFamilies).push_back(static_cast<int>(fi));
   }
   return p;
-}
-
-// Visits every joint state of the component's cells, written into values.
-template <class Visit>
-void forEachJointState(const Component& c, const std::vector<Family>& families, std::vector<int>& values,
-                       Visit visit) {
-  size_t joint = 1;
-  for (int v : c.vars) {
-    joint *= static_cast<size_t>(families[static_cast<size_t>(v)].states);
-    if (joint > kMostJointStates) throw std::runtime_error("too many missing cells in one row");
-  }
-  for (int v : c.vars) values[static_cast<size_t>(v)] = 0;
-  for (size_t k = 0; k < joint; ++k) {
-    visit();
-    for (int v : c.vars) {
-      if (++values[static_cast<size_t>(v)] < families[static_cast<size_t>(v)].states) break;
-      values[static_cast<size_t>(v)] = 0;
-    }
-  }
 }
 
 // The start tables: the network's own, normalised, or drawn with the seed.
@@ -181,39 +143,20 @@ std::vector<std::vector<double>> startTables(const std::vector<Family>& families
   return tables;
 }
 
-// The expected counts of every table under the present tables.
+// The expected counts of every table under the present tables: a row's
+// missing cells are summed exactly by propagating the row on the join tree;
+// a row the present tables rule out adds nothing.
 std::vector<std::vector<double>> expectedCounts(const std::vector<Pattern>& patterns,
                                                 const std::vector<Family>& families,
-                                                const std::vector<std::vector<double>>& tables) {
+                                                const std::vector<std::vector<double>>& tables, bn::JoinTree& tree) {
   std::vector<std::vector<double>> counts;
   for (const auto& t : tables) counts.emplace_back(t.size(), 0.0);
-  std::vector<double> weights;
+  tree.setTables(tables);
   for (const Pattern& p : patterns) {
-    std::vector<int> values = p.values;
     for (int fi : p.observedFamilies)
-      counts[static_cast<size_t>(fi)][families[static_cast<size_t>(fi)].cellOf(values)] += p.weight;
-    for (const Component& c : p.components) {
-      // The joint weight of each state of the missing cells, then their share.
-      weights.clear();
-      double total = 0.0;
-      forEachJointState(c, families, values, [&] {
-        double w = 1.0;
-        for (int fi : c.families)
-          w *= tables[static_cast<size_t>(fi)][families[static_cast<size_t>(fi)].cellOf(values)];
-        weights.push_back(w);
-        total += w;
-      });
-      // A row the present tables rule out adds nothing.
-      if (!(total > 0.0)) continue;
-      size_t k = 0;
-      forEachJointState(c, families, values, [&] {
-        const double share = p.weight * weights[k++] / total;
-        if (share == 0.0) return;
-        for (int fi : c.families)
-          counts[static_cast<size_t>(fi)][families[static_cast<size_t>(fi)].cellOf(values)] += share;
-      });
-      for (int v : c.vars) values[static_cast<size_t>(v)] = -1;
-    }
+      counts[static_cast<size_t>(fi)][families[static_cast<size_t>(fi)].cellOf(p.values)] += p.weight;
+    if (p.missingFamilies.empty() || !tree.propagate(p.values)) continue;
+    for (int fi : p.missingFamilies) tree.addFamilyPosterior(fi, p.weight, counts[static_cast<size_t>(fi)]);
   }
   return counts;
 }
@@ -323,11 +266,12 @@ int estimateTables(bn::BayesianNet& net, const std::vector<EmRow>& rows, const E
   std::vector<Pattern> patterns;
   for (const auto& [row, weight] : distinct) patterns.push_back(patternOf(row, weight, families));
 
+  bn::JoinTree tree(cardinalities(families), familyVariables(families));
   std::vector<std::vector<double>> tables = startTables(families, settings);
   std::vector<std::vector<double>> counts;
   int done = 0;
   while (done < settings.iterations) {
-    counts = expectedCounts(patterns, families, tables);
+    counts = expectedCounts(patterns, families, tables, tree);
     double moved = 0.0;
     for (size_t fi = 0; fi < families.size(); ++fi) {
       const size_t r = static_cast<size_t>(families[fi].states);
@@ -361,9 +305,22 @@ int estimateTables(bn::BayesianNet& net, const std::vector<EmRow>& rows, const E
   return done;
 }
 
+namespace {
+
+// Whether the two names are one existing file.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
 int runEm(const std::string& settingsFile) {
   EmSettings s;
   int code = kOk;
+  // The result goes to a file beside the output and replaces it only once
+  // whole, so a failed run never touches the output (which may be the model).
+  std::string partial;
   try {
     if (!readEmSettings(settingsFile, s)) throw BadSettings();
     std::unique_ptr<bn::BayesianNet> net = bn::XmlBifReader().read(bn::XmlBifReader::kFormatXmlBif03, s.model);
@@ -372,18 +329,28 @@ int runEm(const std::string& settingsFile) {
     if (code == kOk && rows.empty()) code = kBadData;
     if (code == kOk) {
       estimateTables(*net, rows, s);
+      partial = s.output + ".em-partial";
       try {
-        bn::XmlBifWriter(s.output).write(*net);
+        bn::XmlBifWriter(partial).write(*net);
+        std::filesystem::rename(partial, s.output);
+        partial.clear();
       } catch (const std::exception&) {
         code = kOutputNotWritten;
       }
     }
   } catch (const BadSettings&) {
     code = kBadParameterFile;
+  } catch (const std::length_error&) {
+    code = kCliqueTooLarge;
   } catch (const std::exception&) {
     code = kBadData;
   }
-  if (code != kOk && !s.output.empty()) std::remove(s.output.c_str());
+  std::error_code ec;
+  if (!partial.empty()) std::filesystem::remove(partial, ec);
+  // A stale output of an earlier run is not left to be taken for this one's,
+  // unless it is the run's own model or data.
+  if (code != kOk && !s.output.empty() && !sameFile(s.output, s.model) && !sameFile(s.output, s.input))
+    std::filesystem::remove(s.output, ec);
   return code;
 }
 

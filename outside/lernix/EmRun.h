@@ -47,14 +47,16 @@ int readEmRows(const std::string& file, const bn::BayesianNet& net, const std::v
 // With a quality, each table's attributes "info_..." give way to one
 // "info_<aic|bic|chm>" holding the family's score on the last expected
 // counts, as the "cpt" run scores counted ones.
-// Throws std::runtime_error when a row's missing cells span more joint
-// states than can be summed.
+// Throws std::length_error when a clique table of the network's join tree
+// would exceed the table budget.
 int estimateTables(bn::BayesianNet& net, const std::vector<EmRow>& rows, const EmSettings& settings);
 
 // The whole run behind the export: reads the settings, the model and the
-// data, estimates and writes the network to the output file.  Gives the
-// library's return code; on a failure the output file, when the settings
-// name it, is removed, so that no stale network is taken for the result.
+// data, estimates and writes the network to the output file (through a file
+// beside it, renamed over it once written).  Gives the library's return
+// code.  A failed run leaves the model and data as they were; an output file
+// that is neither is removed, so that no stale network is taken for the
+// result.
 int runEm(const std::string& settingsFile);
 
 }  // namespace lernix

@@ -16,6 +16,7 @@ enum ReturnCode {
   kOutputNotWritten = 109,
   kBadConstraints = 701,
   kColumnMissing = 704,
+  kCliqueTooLarge = 705,
   kStopped = 9990,
   kBadArguments = 9993,
   // Refusals of the data, each handed on with the texts naming its cause.

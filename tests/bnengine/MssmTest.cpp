@@ -173,7 +173,8 @@ TEST(MSSM, PrecisionModeDoublesUntilTheChangeIsWithinTheBound) {
             "2000,0.3335,0.6665\n"
             "4000,0.33325,0.66675\n"
             "8000,0.333375,0.666625\n"
-            "16000,0.3333125,0.6666875\n");
+            "16000,0.3333125,0.6666875\n"
+            "# effective sample size 16000 of 16000 points\n");
   EXPECT_EQ(alg.progress(), 100);
 
   // With beliefs that do not change at all the second pass ends the run.
@@ -182,7 +183,8 @@ TEST(MSSM, PrecisionModeDoublesUntilTheChangeIsWithinTheBound) {
   alg.setup(half.get(), nullptr, &trace2);
   param->setValue(3);
   alg.propagate();
-  EXPECT_EQ(trace2.str(), "N,a.state0,a.state1\n1000,0.5,0.5\n2000,0.5,0.5\n");
+  EXPECT_EQ(trace2.str(),
+            "N,a.state0,a.state1\n1000,0.5,0.5\n2000,0.5,0.5\n# effective sample size 2000 of 2000 points\n");
 }
 
 TEST(MSSM, PrecisionModeStopsAtTheLastPassWithoutError) {
@@ -199,11 +201,54 @@ TEST(MSSM, PrecisionModeStopsAtTheLastPassWithoutError) {
   std::istringstream lines(trace.str());
   std::string line, last;
   int rows = -1;  // the header
-  while (std::getline(lines, line)) ++rows, last = line;
+  while (std::getline(lines, line))
+    if (!line.starts_with("#")) ++rows, last = line;
   EXPECT_EQ(rows, 23);
   EXPECT_TRUE(last.starts_with("4194304000,")) << last;
   EXPECT_EQ(static_cast<MssmBeliefCollector*>(alg.collector())->total(), 4194304000.0);
   EXPECT_DOUBLE_EQ(beliefOf(alg, *net, "a")[0], 1398101333.0 / 4194304000.0);
+}
+
+TEST(MSSM, EvidenceOnFewPointsGivesTheEffectiveSizeAndANotice) {
+  // Ten fair coins, each with a child observed in a state that is a
+  // millionth as likely under heads: nearly all weight lies on the 1/1024 of
+  // the points where every coin shows tails.
+  std::vector<inferencetest::NodeDef> defs;
+  for (int i = 0; i < 10; ++i) {
+    const std::string c = "c" + std::to_string(i);
+    defs.push_back({c, 2, {}, {0.5, 0.5}});
+    defs.push_back({"e" + std::to_string(i), 2, {c}, {1e-6, 1.0 - 1e-6, 1.0, 0.0}});
+  }
+  auto net = makeNet(defs);
+  struct Case {
+    bool evidence;
+    bool notice;
+  } cases[] = {{false, false}, {true, true}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 10; ++i) {
+      auto& states = net->findNode("e" + std::to_string(i))->states();
+      if (c.evidence) states.setEvidenceState(0);
+      else states.clearEvidence();
+    }
+    MSSM alg;
+    static_cast<MSSMParam*>(alg.param())->setValue(100000);
+    std::ostringstream trace;
+    alg.setup(net.get(), nullptr, &trace);
+    ASSERT_TRUE(alg.propagate());
+    const double effective = static_cast<MssmBeliefCollector*>(alg.collector())->effectiveSize();
+    if (c.evidence) EXPECT_NEAR(effective, 100000.0 / 1024.0, 5.0);
+    else EXPECT_DOUBLE_EQ(effective, 100000.0);
+    std::ostringstream line;
+    line << "# effective sample size " << effective << " of 100000 points\n";
+    EXPECT_NE(trace.str().find(line.str()), std::string::npos) << trace.str();
+    EXPECT_EQ(!alg.notice().empty(), c.notice) << alg.notice();
+    if (c.notice) {
+      EXPECT_NE(alg.notice().find("beliefs may be far from exact"), std::string::npos) << alg.notice();
+      EXPECT_NE(trace.str().find("# " + alg.notice()), std::string::npos);
+      // The few points still give the right belief of a coin: tails.
+      EXPECT_GT(beliefOf(alg, *net, "c3")[1], 0.99);
+    }
+  }
 }
 
 TEST(MSSM, QuitKeepsThePartialResult) {

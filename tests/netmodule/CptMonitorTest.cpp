@@ -110,7 +110,8 @@ TEST_F(CptMonitor, ValueCellsFollowTheNumberPictureOfThePrecision) {
       {"4", {0.5, 1.0, 0.123456}, {"0.5", "1.", "0.1235"}},
       {"", {0.5, 1.0, 0.123456}, {"0.5", "1.", "0.1235"}},
       {"0", {0.6, 0.4, 0.0}, {"1.", "0.", "0."}},
-      {"2", {0.123, -0.5, 0.0}, {"0.12", "", "0."}},
+      // The unset mark of a cell not filled yet shows nothing.
+      {"2", {0.123, -1.0, 0.0}, {"0.12", "", "0."}},
   };
   for (const auto& k : cases) {
     setPrecision(k.precision);
@@ -131,10 +132,10 @@ TEST_F(CptMonitor, TypedValueIsCommittedOnEnterAndTheCursorMovesDownThenAcross) 
     std::string command;
     std::pair<int, int> to;
   } steps[] = {
-      {{1, 2}, '5', "SetCPTVal net X 0 0 5", {2, 2}},
-      {{2, 2}, '7', "SetCPTVal net X 0 1 7", {1, 3}},  // last row of a middle column
-      {{1, 3}, '3', "SetCPTVal net X 1 0 3", {2, 3}},
-      {{2, 3}, '2', "SetCPTVal net X 1 1 2", {2, 3}},  // the last cell stays
+      {{1, 2}, '1', "SetCPTVal net X 0 0 1", {2, 2}},
+      {{2, 2}, '0', "SetCPTVal net X 0 1 0", {1, 3}},  // last row of a middle column
+      {{1, 3}, '0', "SetCPTVal net X 1 0 0", {2, 3}},
+      {{2, 3}, '1', "SetCPTVal net X 1 1 1", {2, 3}},  // the last cell stays
   };
   for (const auto& s : steps) {
     commands.clear();
@@ -151,9 +152,9 @@ TEST_F(CptMonitor, TypedValueIsCommittedOnEnterAndTheCursorMovesDownThenAcross) 
     EXPECT_EQ(current(), s.to);
     EXPECT_EQ(QApplication::focusWidget(), grid());
   }
-  EXPECT_EQ(cell(x, 0, 0), 5.0);
-  EXPECT_EQ(cell(x, 0, 1), 7.0);
-  EXPECT_EQ(cell(x, 1, 1), 2.0);
+  EXPECT_EQ(cell(x, 0, 0), 1.0);
+  EXPECT_EQ(cell(x, 0, 1), 0.0);
+  EXPECT_EQ(cell(x, 1, 1), 1.0);
   EXPECT_TRUE(prj->IsModified());
 }
 
@@ -239,12 +240,12 @@ TEST_F(CptMonitor, TabAndShiftTabMoveThroughTheValueCellsAcrossRows) {
 }
 
 TEST_F(CptMonitor, NormaliseRewritesEveryValueCellFromTheNormalisedTable) {
-  setCell(x, 0, 0, 2.0);
-  setCell(x, 1, 0, 6.0);
-  setCell(x, 0, 1, 1.0);
-  setCell(x, 1, 1, 1.0);
+  setCell(x, 0, 0, 0.2);
+  setCell(x, 1, 0, 0.6);
+  setCell(x, 0, 1, 0.1);
+  setCell(x, 1, 1, 0.1);
   monitorOf(x);
-  EXPECT_EQ(grid()->text(1, 2), "2.");
+  EXPECT_EQ(grid()->text(1, 2), "0.2");
   auto* normalise = mon->findChild<QAction*>(QStringLiteral("mnuCPTNormalize"));
   ASSERT_NE(normalise, nullptr);
   EXPECT_EQ(normalise->text(), QStringLiteral("正規化(&N)"));

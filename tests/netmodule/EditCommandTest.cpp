@@ -67,6 +67,27 @@ TEST_F(EditCommands, ConnectNodesLogsAndAnnouncesAndADuplicateLinkFails) {
   EXPECT_TRUE(childrenOf(cvapi::test::node(*prj->Network(), "A")).empty());
 }
 
+TEST_F(EditCommands, ConnectNodesRefusesALinkThatClosesACycle) {
+  auto prj = open("net1", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}});
+  for (auto [from, to] : {std::pair<const char*, const char*>{"C", "A"}, {"A", "A"}}) {
+    SCOPED_TRACE(std::string(from) + " -> " + to);
+    events.clear();
+    auto cmd = std::make_shared<clsConnectNodesCmd>();
+    cmd->SetArg("net1", from, to);
+    const auto error = run(cmd);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(), kNetworkHasCycleText);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(parentsOf(cvapi::test::node(*prj->Network(), to)).size() <= 1u);
+  }
+  EXPECT_EQ(parentsOf(cvapi::test::node(*prj->Network(), "A")), std::vector<std::string>{});
+  // A link across, closing no cycle, is taken.
+  auto across = std::make_shared<clsConnectNodesCmd>();
+  across->SetArg("net1", "A", "C");
+  ASSERT_FALSE(run(across));
+  EXPECT_EQ(parentsOf(cvapi::test::node(*prj->Network(), "C")), (std::vector<std::string>{"B", "A"}));
+}
+
 TEST_F(EditCommands, LookupsFailInSetArg) {
   open("net1", {"A", "B"}, {});
   auto connect = std::make_shared<clsConnectNodesCmd>();

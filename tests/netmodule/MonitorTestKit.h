@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bnengine/com/CPTable.h"
+#include "bnengine/core/NetNode.h"
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/settings/clsProperty.h"
 #include "tests/netmodule/WindowsTestKit.h"
@@ -55,7 +56,13 @@ class MonitorFixture : public wintest::WindowsFixture {
     table->get_Data(state, config, &v);
     return v;
   }
+  // The unset mark (-1) of a cell not filled yet is no value a setter takes:
+  // it is put into the engine's table as a fresh table holds it.
   static void setCell(const cvmodule::NodePtr& n, int state, int config, double value) {
+    if (value == bn::ProbTable::kUnset) {
+      n->engineNode()->table().cellAt(state, config) = value;
+      return;
+    }
     std::shared_ptr<cvapi::CCPTable> table;
     n->get_CPT(&table);
     EXPECT_EQ(table->put_Data(state, config, value), cvapi::S_OK);

@@ -285,8 +285,9 @@ TEST_F(ProjectWindow, RenamedShapeIsFoundByItsNewName) {
 }
 
 TEST_F(ProjectWindow, HierarchicalArrangementRefusesACycle) {
-  const std::string cyclic = saveNetwork("cyclic.xml", "cyc", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}, {"C", "A"}});
-  const ProjectPtr prj = load(cyclic);
+  // No file holds a cycle: the link closing it is made on the loaded network.
+  const ProjectPtr prj = load(saveNetwork("cyclic.xml", "cyc", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}}));
+  closeCycle(prj, "C", "A");
   frmProjectWnd& wnd = open(prj);
   const auto before = positionsOf(*wnd.graph());
   platform::ScriptedMsgBox boxes;
@@ -654,9 +655,10 @@ TEST_F(ProjectWindowEm, CancelledOrRefusedLeavesNoWorkFileAndTheNetwork) {
   for (const auto& c : cases) {
     const std::string file = std::string(c.what) + ".xml";
     const ProjectPtr prj =
-        load(c.cyclic ? saveNetwork(file, c.what, {"Smoker", "Cancer", "Xray"},
-                                   {{"Smoker", "Cancer"}, {"Cancer", "Xray"}, {"Xray", "Smoker"}})
+        load(c.cyclic ? saveNetwork(file, c.what, {"Smoker", "Cancer", "Xray"}, {{"Smoker", "Cancer"}, {"Cancer", "Xray"}})
                       : saveNetwork(file, c.what, {"Smoker", "Cancer"}, {{"Smoker", "Cancer"}}));
+    // No file holds a cycle: the link closing it is made on the loaded network.
+    if (c.cyclic) closeCycle(prj, "Xray", "Smoker");
     frmProjectWnd& wnd = open(prj, frame_);
     const NetworkPtr before = prj->Network();
     wintest::Responder answer([confirm = c.confirm](QDialog& d) {

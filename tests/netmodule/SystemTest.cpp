@@ -216,20 +216,20 @@ TEST_F(SystemObject, NetworkCycleTestFailureShowsABoxAndAnswersFalse) {
 
 TEST_F(SystemObject, UpdateEmLeavesItsFailureAsTheCurrentError) {
   const std::string dir = testsupport::freshFolder("em");
-  auto cyclic = cmdtest::makeNetwork("cyc", {"A", "B", "C", "D"}, {{"A", "B"}, {"B", "C"}, {"C", "D"}, {"D", "B"}});
-  ASSERT_EQ(cyclic->SaveToFile(0, automation::Variant(dir + "/cyclic.xml")), cvapi::S_OK);
+  testsupport::writeFile(dir + "/cyclic.xml", cvapi::test::networkText("cyc", {"A", "B", "C", "D"},
+                                                                      {{"A", "B"}, {"B", "C"}, {"C", "D"}, {"D", "B"}}));
   auto plain = cmdtest::makeNetwork("plain", {"A", "B"}, {{"A", "B"}});
   ASSERT_EQ(plain->SaveToFile(0, automation::Variant(dir + "/plain.xml")), cvapi::S_OK);
   const std::string settings = dir + "/em.ini";
   testsupport::writeFile(settings, "model file=" + dir + "/plain.xml\r\noutput file=" + dir + "/out.xml\r\n");
 
-  // A cycle: no network, the module's error; the library is not called.
+  // A cycle: no network, the reader's refusal naming a node on it; the
+  // library is not called.
   testsupport::writeFile(dir + "/out.xml", "");
   EXPECT_EQ(system_.UpdateEM(settings, EM_TEST_LIBRARY, dir + "/cyclic.xml"), nullptr);
   ErrInfo current = modCVError::savedErrInfo();
-  EXPECT_EQ(current.number, kAppErrorNumber);
-  EXPECT_EQ(current.description, "ネットワークに巡回があります。");
-  EXPECT_EQ(modCVError::lastLevel(), 2);
+  EXPECT_EQ(current.number, cvapi::E_FAIL);
+  EXPECT_EQ(current.description, "network has a cycle through node \"B\".");
   EXPECT_EQ(testsupport::readFile(dir + "/out.xml"), "");
 
   // A file that cannot be loaded leaves the engine's error of that load.

@@ -6,7 +6,10 @@
 
 #include "bnengine/com/CPTable.h"
 #include "bnengine/learning/LearningJob.h"
+#include "netmodule/commands/clsProjectFileCmds.h"
 #include "netmodule/commands/clsTableCmds.h"
+#include "platform/Encoding.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/bnengine/learning/LearningTestSupport.h"
 #include "tests/netmodule/CommandFixture.h"
 
@@ -50,10 +53,46 @@ TEST_F(TableCommands, SetCptValueWritesTheCellAndACellOutsideFails) {
   EXPECT_EQ(events.size(), 1u);
 }
 
+TEST_F(TableCommands, CellsThatAreNoProbabilityAndRowsOffOneAreNeverSaved) {
+  const std::string dir = testsupport::freshFolder("cptsave");
+  auto prj = open("net1", {"A", "B"}, {{"A", "B"}});
+  NodePtr a = cvapi::test::node(*prj->Network(), "A"), b = cvapi::test::node(*prj->Network(), "B");
+  ASSERT_EQ(cvapi::test::putArrayData(*a, {0.5, 0.5}), cvapi::S_OK);
+  ASSERT_EQ(cvapi::test::putArrayData(*b, {0.9, 0.1, 0.3, 0.7}), cvapi::S_OK);
+  const std::string file = dir + "/net1.xml";
+  auto save = std::make_shared<clsSaveProjectCmd>();
+  save->SetArg("net1", 0, file);
+  ASSERT_FALSE(run(save));
+  const std::string before = platform::readFileBytes(file).value_or("");
+
+  auto set = std::make_shared<clsSetCPTValueCmd>();
+  for (double refused : std::initializer_list<double>{1.5, -0.5, NAN, INFINITY}) {
+    set->SetArg("net1", "B", 0, 1, refused);
+    const auto error = run(set);
+    ASSERT_TRUE(error) << refused;
+    EXPECT_NE(error->description().find("is not a probability."), std::string::npos) << error->description();
+  }
+  // P(b0 | a1) from 0.3 to 0.4: row 2 sums to 1.1.
+  set->SetArg("net1", "B", 0, 1, 0.4);
+  ASSERT_FALSE(run(set));
+  const auto error = run(save);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description(), "Node \"B\"'s CPT table row 2 sums to 1.1, not 1.");
+  EXPECT_EQ(platform::readFileBytes(file).value_or(""), before);
+
+  // Edited back to a row of 1, the save goes through and reads back equal.
+  set->SetArg("net1", "B", 1, 1, 0.6);
+  ASSERT_FALSE(run(set));
+  ASSERT_FALSE(run(save));
+  auto reread = cvapi::test::loadNetwork(file);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(cvapi::test::arrayData(*cvapi::test::node(*reread, "B")), (std::vector<double>{0.9, 0.1, 0.4, 0.6}));
+}
+
 TEST_F(TableCommands, NormalizeAnnouncesATableChange) {
   auto prj = open("net1", {"A"}, {});
   NodePtr a = cvapi::test::node(*prj->Network(), "A");
-  cvapi::test::putArrayData(*a, {3.0, 1.0});
+  ASSERT_EQ(cvapi::test::putArrayData(*a, {0.375, 0.125}), cvapi::S_OK);
   auto cmd = std::make_shared<clsNormalizeCPTCmd>();
   cmd->SetArg("net1", "A");
   ASSERT_FALSE(run(cmd));

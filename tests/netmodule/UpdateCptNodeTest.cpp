@@ -188,12 +188,14 @@ TEST_F(UpdateCptNode, EmOnATableWithNullCellsReachesTheKnownTables) {
 
 TEST_F(UpdateCptNode, AFailedEmUpdateDeletesTheUpdatedModel) {
   testsupport::writeFile(info_, header("em algorithm") + kEmLines);
-  // A cyclic model; a settings file that cannot be written (a folder holds
-  // its name).
+  // A cyclic model is refused when the node is loaded.
+  EXPECT_FALSE(load("cyclic"));
+  cvmodule::modCVError::saveErrInfo(nullptr);
+  // A settings file that cannot be written (a folder holds its name).
   const struct {
     const char* model;
     bool blockSettings;
-  } cases[] = {{"cyclic", false}, {"model", true}};
+  } cases[] = {{"model", true}};
   for (const auto& c : cases) {
     ASSERT_TRUE(load(c.model)) << c.model;
     if (c.blockSettings) fs::create_directories(dir_ + "/data.em.ifo/keep");

@@ -113,6 +113,13 @@ class WindowsFixture : public ::testing::Test {
     return path;
   }
 
+  // Links from -> to on the project's network through the engine, which
+  // makes no cycle test (the module's windows and commands do).
+  static void closeCycle(const cvmodule::ProjectPtr& prj, const std::string& from, const std::string& to) {
+    const auto net = prj->Network();
+    EXPECT_EQ(net->ConnectNodes(cvapi::test::node(*net, from), cvapi::test::node(*net, to)), cvapi::S_OK);
+  }
+
   // The workbench's property file pointing at the built script runner.
   std::string writePropertyFile() {
     const std::string root = dir_ + "/userroot";

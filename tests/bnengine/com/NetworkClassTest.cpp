@@ -6,6 +6,9 @@
 
 #include "bnengine/com/NodeCollection.h"
 #include "bnengine/com/Registration.h"
+#include "bnengine/com/System.h"
+#include "bnengine/core/NetworkCheck.h"
+#include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
 #include "tests/bnengine/com/NetworkTestSupport.h"
 #include "tests/bnengine/com/StandInNode.h"
@@ -351,4 +354,58 @@ TEST(NetworkClass, LateBoundFace) {
     EXPECT_EQ(e.number(), E_INVALIDARG);
     EXPECT_STREQ(e.what(), "index 9 is out of bounds.");
   }
+}
+
+TEST(NetworkClass, SavesThatCouldNotBeReadBackAreRefusedAndWriteNothing) {
+  auto net = newNetwork("net");
+  std::shared_ptr<CNode> a, b;
+  net->AddNode("a", 0, 0, &a);
+  net->AddNode("b", 0, 0, &b);
+  ASSERT_EQ(net->ConnectNodes(a, b), S_OK);
+  ASSERT_EQ(putArrayData(*a, {0.4, 0.6}), S_OK);
+  ASSERT_EQ(putArrayData(*b, {0.5, 0.5, 0.2, 0.8}), S_OK);
+  ASSERT_EQ(net->SaveToFile(0, Variant("saved.xml")), S_OK) << errorText();
+  const std::string before = platform::readFileBytes("saved.xml").value_or("");
+  // Cells each a probability, rows summing to 1.1 and 1.29.
+  std::shared_ptr<CCPTable> table;
+  b->get_CPT(&table);
+  ASSERT_EQ(table->put_Data(0, 1, 0.3), S_OK);
+  clearErrorInfo();
+  EXPECT_EQ(net->SaveToFile(0), E_FAIL);
+  EXPECT_EQ(errorText(), "Node \"b\"'s CPT table row 2 sums to 1.1, not 1.");
+  EXPECT_EQ(platform::readFileBytes("saved.xml").value_or(""), before);
+  ASSERT_EQ(table->put_Data(0, 1, 0.49), S_OK);
+  EXPECT_EQ(net->SaveToFile(0), E_FAIL);
+  EXPECT_EQ(errorText(), "Node \"b\"'s CPT table row 2 sums to 1.29, not 1.");
+  EXPECT_EQ(platform::readFileBytes("saved.xml").value_or(""), before);
+  // Normalised, the same network saves and reads back.
+  ASSERT_EQ(table->Normalize(), S_OK);
+  ASSERT_EQ(net->SaveToFile(0), S_OK) << errorText();
+  CSystem system;
+  std::shared_ptr<CNetwork> back;
+  ASSERT_EQ(system.LoadNetworkFromFile("saved.xml", 0, &back), S_OK) << errorText();
+}
+
+TEST(NetworkClass, LinksAndStatesBeyondTheTableBudgetAreRefusedByName) {
+  auto net = newNetwork("net");
+  std::shared_ptr<CNode> child;
+  net->AddNode("child", 0, 0, &child);
+  std::vector<std::shared_ptr<CNode>> parents(29);
+  for (size_t i = 0; i < parents.size(); ++i) {
+    net->AddNode("p" + std::to_string(i), 0, 0, &parents[i]);
+    if (i < 28) {
+      ASSERT_EQ(net->ConnectNodes(parents[i], child), S_OK) << i;
+    }
+  }
+  clearErrorInfo();
+  EXPECT_EQ(net->ConnectNodes(parents[28], child), E_INVALIDARG);
+  EXPECT_EQ(errorText(), bn::tableTooLargeText("child"));
+  EXPECT_EQ(parentNames(*child).size(), 28u);
+  // A third state of a parent would do the same.
+  clearErrorInfo();
+  EXPECT_EQ(parents[0]->AddState("third"), E_INVALIDARG);
+  EXPECT_EQ(errorText(), bn::tableTooLargeText("child"));
+  EXPECT_EQ(stateLabels(*parents[0]).size(), 2u);
+  // Of a parent not linked, it is taken.
+  EXPECT_EQ(parents[28]->AddState("third"), S_OK);
 }

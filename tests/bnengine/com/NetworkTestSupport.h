@@ -67,4 +67,28 @@ inline std::vector<double> beliefs(CNode& node) {
   return out;
 }
 
+// The file text of a network of two-state nodes with uniform tables and the
+// links given (from, to), cycles included: the engine's writer refuses a
+// cycle, so a test that needs such a file writes this text.
+inline std::string networkText(const std::string& name, const std::vector<std::string>& nodes,
+                               const std::vector<std::pair<std::string, std::string>>& links) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BIF VERSION=\"0.3\"><NETWORK><NAME>" + name +
+                     "</NAME>\n";
+  for (const std::string& n : nodes)
+    text += "<VARIABLE TYPE=\"nature\"><NAME>" + n + "</NAME><OUTCOME>s0</OUTCOME><OUTCOME>s1</OUTCOME></VARIABLE>\n";
+  for (const std::string& n : nodes) {
+    text += "<DEFINITION><FOR>" + n + "</FOR>";
+    std::size_t rows = 1;
+    for (const auto& [from, to] : links)
+      if (to == n) {
+        text += "<GIVEN>" + from + "</GIVEN>";
+        rows *= 2;
+      }
+    text += "<TABLE>";
+    for (std::size_t r = 0; r < rows; ++r) text += "0.5 0.5 ";
+    text += "</TABLE></DEFINITION>\n";
+  }
+  return text + "</NETWORK></BIF>\n";
+}
+
 }  // namespace cvapi::test

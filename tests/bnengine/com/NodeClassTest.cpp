@@ -2,7 +2,9 @@
 // relations and the table in cells and as an array.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "bnengine/com/NodeCollection.h"
 #include "tests/bnengine/com/NetworkTestSupport.h"
@@ -225,4 +227,41 @@ TEST_F(NodeClass, TableCellsAndArray) {
   std::string text;
   again->get_Attribute("info_aic", &text);
   EXPECT_EQ(text, "12.5");
+}
+
+TEST_F(NodeClass, TableSettersRefuseWhatNoProbabilityIs) {
+  const std::vector<double> cells{0.1, 0.9, 0.2, 0.8, 0.3, 0.7};
+  ASSERT_EQ(putArrayData(*child, cells), S_OK);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    const char* text;  // empty: taken
+  } cases[] = {
+      {-0.5, "value -0.5 is not a probability."}, {1.5, "value 1.5 is not a probability."},
+      {NAN, "value nan is not a probability."},   {inf, "value inf is not a probability."},
+      {-inf, "value -inf is not a probability."}, {-1.0, "value -1 is not a probability."},
+      {0.0, ""},
+      {1.0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_EQ(putArrayData(*child, cells), S_OK);
+    clearErrorInfo();
+    EXPECT_EQ(table->put_Data(1, 2, c.value), *c.text ? E_INVALIDARG : S_OK);
+    EXPECT_EQ(errorText(), c.text);
+    double v = 0;
+    table->get_Data(1, 2, &v);
+    EXPECT_EQ(v, *c.text ? 0.7 : c.value);
+    // A single cell may leave its row off 1 for a while: the sum is the
+    // save's to check.
+    std::vector<double> array = cells;
+    array[3] = c.value;
+    clearErrorInfo();
+    EXPECT_EQ(putArrayData(*child, array), *c.text && c.value != -1.0 ? E_INVALIDARG : S_OK);
+  }
+  // The array form takes back the unset mark it gives for cells not filled.
+  EXPECT_EQ(putArrayData(*child, {-1, -1, 0.2, 0.8, 0.3, 0.7}), S_OK);
+  EXPECT_EQ(putArrayData(*child, {0.1, 0.9, 0.2, 1.5, 0.3, 0.7}), E_INVALIDARG);
+  EXPECT_EQ(errorText(), "value 1.5 is not a probability.");
+  EXPECT_EQ(arrayData(*child), (std::vector<double>{-1, -1, 0.2, 0.8, 0.3, 0.7}));
 }

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <random>
 
 #include "bnengine/com/CPTable.h"
+#include "bnengine/com/ErrorInfo.h"
 #include "bnengine/com/Network.h"
 #include "bnengine/com/Node.h"
 #include "bnengine/com/System.h"
@@ -243,6 +247,117 @@ TEST_F(LernixEm, TheSystemResolvesTheCommandFolderNameToTheLibrary) {
   EXPECT_NEAR(p, 0.75, 1e-9);
   // Another library name is not resolved.
   EXPECT_EQ(system.UpdateEM(file, dir_ + "/cmd/Other.dll", out, &net), cvapi::E_FAIL);
+}
+
+TEST_F(LernixEm, AFailedRunLeavesTheModelAsItWasAndTheSystemSaysWhy) {
+  // The settings name the model as the output, as the network module may.
+  const std::string before = slurp(model_);
+  const std::string onlyA = dir_ + "/onlyA.csv", header = dir_ + "/header.csv";
+  writeFile(onlyA, "A\r\na0\r\n");
+  writeFile(header, "A,B\r\n");
+  const struct {
+    std::string data;
+    int code;
+    const char* text;
+  } cases[] = {
+      {onlyA, lernix::kColumnMissing, "CPT calculate operation failed. (code 704)"},
+      {header, lernix::kBadData, "cannot read input file. (code 103)"},
+      {dir_ + "/none.csv", lernix::kBadData, "cannot read input file. (code 103)"},
+  };
+  ScratchTemp temp("lernix-em-temp");
+  bn::setLearningLibraryFolder(KBX_BUILD_ROOT);
+  for (const auto& c : cases) {
+    const std::string file = settings(c.data, "5", "", "", model_);
+    EXPECT_EQ(lernix::runEm(file), c.code) << c.data;
+    EXPECT_EQ(slurp(model_), before) << c.data;
+    cvapi::CSystem system;
+    std::shared_ptr<cvapi::CNetwork> net;
+    EXPECT_EQ(system.UpdateEM(file, dir_ + "/cmd/Lernix.dll", model_, &net), cvapi::E_FAIL);
+    const std::optional<cvapi::ErrorInfo> info = cvapi::takeErrorInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->description, c.text);
+    EXPECT_EQ(slurp(model_), before) << c.data;
+  }
+  bn::setLearningLibraryFolder({});
+  // A run that succeeds replaces the model through a file beside it, which
+  // does not stay.
+  ASSERT_EQ(lernix::runEm(settings(data(kComplete), "5", "", "", model_)), lernix::kOk);
+  EXPECT_NE(slurp(model_), before);
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
+  expectNear(table(*readNetwork(model_), "A"), {0.4, 0.6}, "A");
+}
+
+// Rows drawn from the network's own tables, each cell then missing with the
+// given chance (an empty cell).
+std::string sampledRows(const bn::BayesianNet& net, int rows, double missing, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::vector<bn::NetNode*> nodes = net.nodes();
+  std::map<const bn::NetNode*, size_t> index;
+  for (size_t i = 0; i < nodes.size(); ++i) index[nodes[i]] = i;
+  // Parents before children.
+  std::vector<bn::NetNode*> order;
+  std::vector<bool> placed(nodes.size(), false);
+  while (order.size() < nodes.size())
+    for (bn::NetNode* n : nodes) {
+      if (placed[index[n]]) continue;
+      const auto parents = n->parents();
+      if (std::all_of(parents.begin(), parents.end(), [&](bn::NetNode* p) { return placed[index[p]]; })) {
+        placed[index[n]] = true;
+        order.push_back(n);
+      }
+    }
+  std::string text;
+  for (size_t i = 0; i < nodes.size(); ++i) text += (i ? "," : "") + nodes[i]->name();
+  text += "\r\n";
+  std::vector<int> state(nodes.size());
+  for (int r = 0; r < rows; ++r) {
+    for (bn::NetNode* n : order) {
+      std::vector<int> key;
+      for (bn::NetNode* p : n->parents()) key.push_back(state[index[p]]);
+      const double* row = n->table().row(n->table().configurationIndex(key));
+      double u = unit(random);
+      int s = 0;
+      const int last = n->states().stateCount() - 1;
+      while (s < last && u >= row[s]) u -= row[s++];
+      state[index[n]] = s;
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (i) text += ",";
+      if (unit(random) >= missing) text += nodes[i]->states().stateLabel(state[i]);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+TEST_F(LernixEm, AlarmWithManyMissingCellsEndsNearTheGeneratingTables) {
+  // 20,000 rows with a fifth and with three tenths of the cells missing:
+  // rows whose missing cells join dozens of nodes are summed exactly.
+  const std::string alarm = std::string(KBX_TEST_DATA_DIR) + "/bn/alarm.xml";
+  auto truth = readNetwork(alarm);
+  ASSERT_TRUE(truth);
+  for (double missing : {0.2, 0.3}) {
+    SCOPED_TRACE(missing);
+    const std::string rows = dir_ + "/alarm.csv";
+    writeFile(rows, sampledRows(*truth, 20000, missing, 17));
+    model_ = alarm;
+    const std::string out = dir_ + "/alarm-em.xml";
+    // From tables drawn with a seed, not from the generating ones.
+    ASSERT_EQ(lernix::runEm(settings(rows, "60", "0.0005", "5", out)), lernix::kOk);
+    auto learned = readNetwork(out);
+    ASSERT_TRUE(learned);
+    int roots = 0;
+    for (const bn::NetNode* n : truth->nodes()) {
+      if (!n->parents().empty()) continue;
+      ++roots;
+      const std::vector<double> want = n->table().values(), got = table(*learned, n->name());
+      ASSERT_EQ(got.size(), want.size()) << n->name();
+      for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 0.02) << n->name() << " " << i;
+    }
+    EXPECT_GE(roots, 10);
+  }
 }
 
 }  // namespace

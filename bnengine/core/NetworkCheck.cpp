@@ -1,0 +1,136 @@
+#include "bnengine/core/NetworkCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/TextUtil.h"
+
+namespace bn {
+
+namespace {
+
+std::string quoted(const NetNode& node) { return "Node \"" + node.name() + "\""; }
+
+}  // namespace
+
+std::optional<std::uint64_t> tableCells(std::uint64_t states, std::span<const int> parentStateCounts) {
+  std::uint64_t cells = states;
+  if (cells > kMostTableCells) return std::nullopt;
+  for (int count : parentStateCounts) {
+    if (count <= 0) continue;
+    // Both factors are within the budget (2^29), so the product cannot wrap.
+    cells *= static_cast<std::uint64_t>(count);
+    if (cells > kMostTableCells) return std::nullopt;
+  }
+  return cells;
+}
+
+std::string tableTooLargeText(const std::string& nodeName) {
+  return "Node \"" + nodeName + "\"'s CPT table would hold more than " + std::to_string(kMostTableCells) +
+         " cells, beyond the memory budget of a table.";
+}
+
+bool linkFits(const NetNode& from, const NetNode& to) {
+  std::vector<int> counts;
+  for (const NetNode* p : to.parents()) counts.push_back(p->states().stateCount());
+  counts.push_back(from.states().stateCount());
+  return tableCells(static_cast<std::uint64_t>(std::max(to.states().stateCount(), 0)), counts).has_value();
+}
+
+bool isProbability(double value) { return value >= 0.0 && value <= 1.0; }
+
+namespace {
+
+// The first complete row of the table not summing to 1, as (row, sum).
+std::optional<std::pair<int, double>> unnormalisedRow(const NetNode& node) {
+  const std::span<const double> values = node.table().data();
+  const std::size_t states = static_cast<std::size_t>(std::max(node.table().stateCount(), 1));
+  for (std::size_t row = 0; row * states < values.size(); ++row) {
+    double sum = 0.0;
+    bool complete = true;
+    for (std::size_t s = 0; s < states && row * states + s < values.size(); ++s) {
+      const double v = values[row * states + s];
+      if (v == ProbTable::kUnset) complete = false;
+      else sum += v;
+    }
+    if (complete && !(std::fabs(sum - 1.0) <= kRowSumTolerance)) return std::pair{static_cast<int>(row), sum};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UnnormalisedRow> firstUnnormalisedRow(const BayesianNet& net) {
+  for (const NetNode* node : net.nodes())
+    if (auto bad = unnormalisedRow(*node)) return UnnormalisedRow{node, bad->first, bad->second};
+  return std::nullopt;
+}
+
+std::string tableFault(const NetNode& node) {
+  const ProbTable& table = node.table();
+  if (table.oversize()) return tableTooLargeText(node.name());
+  // The engine's unset mark (-1, the cells of a table not filled yet) is
+  // written as it is and read back; a row holding it is not summed.
+  for (double v : table.data())
+    if (v != ProbTable::kUnset && !isProbability(v))
+      return quoted(node) + "'s CPT table holds " + doubleToString(v) + ", which is not a probability.";
+  if (auto bad = unnormalisedRow(node))
+    return quoted(node) + "'s CPT table row " + std::to_string(bad->first + 1) + " sums to " + doubleToString(bad->second) +
+           ", not 1.";
+  return {};
+}
+
+std::string cycleText(const std::string& nodeName) {
+  return "network has a cycle through node \"" + nodeName + "\".";
+}
+
+const NetNode* nodeOnCycle(const BayesianNet& net) {
+  // Nodes whose parents are all placed are placed in turn; what is left
+  // lies on a cycle or below one.  The first node left whose parents are all
+  // left too lies on the cycle itself.
+  const std::vector<NetNode*> nodes = net.nodes();
+  std::map<const NetNode*, int> waiting;
+  std::vector<const NetNode*> ready;
+  for (const NetNode* n : nodes) {
+    const int parents = static_cast<int>(n->parents().size());
+    waiting[n] = parents;
+    if (parents == 0) ready.push_back(n);
+  }
+  while (!ready.empty()) {
+    const NetNode* n = ready.back();
+    ready.pop_back();
+    for (const NetNode* c : n->children())
+      if (--waiting[c] == 0) ready.push_back(c);
+  }
+  // Walking up from a node left always reaches a cycle: follow parents left.
+  for (const NetNode* n : nodes) {
+    if (waiting[n] == 0) continue;
+    std::set<const NetNode*> seen;
+    const NetNode* at = n;
+    while (seen.insert(at).second) {
+      for (const NetNode* p : at->parents())
+        if (waiting[p] > 0) {
+          at = p;
+          break;
+        }
+    }
+    return at;
+  }
+  return nullptr;
+}
+
+std::string networkFault(const BayesianNet& net) {
+  std::set<std::string> names;
+  for (const NetNode* node : net.nodes())
+    if (!names.insert(node->name()).second) return "VARIABLE \"" + node->name() + "\" is defined twice.";
+  if (const NetNode* n = nodeOnCycle(net)) return cycleText(n->name());
+  for (const NetNode* node : net.nodes())
+    if (std::string fault = tableFault(*node); !fault.empty()) return fault;
+  return {};
+}
+
+}  // namespace bn

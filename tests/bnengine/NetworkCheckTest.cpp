@@ -1,0 +1,284 @@
+// What the file writer refuses and what the reader reads back: tables within
+// the table budget (counted without overflow), cells that are probabilities,
+// rows that sum to 1, acyclic links, unique names and nodes with tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/NetworkCheck.h"
+#include "bnengine/core/TextUtil.h"
+#include "bnengine/files/XmlBifReader.h"
+#include "bnengine/files/XmlBifWriter.h"
+#include "platform/Encoding.h"
+
+using namespace bn;
+
+namespace {
+
+std::unique_ptr<BayesianNet> load(const std::string& file) {
+  return XmlBifReader().read(XmlBifReader::kFormatXmlBif03, file);
+}
+
+std::string readFile(const std::string& file) { return platform::readFileBytes(file).value_or("<none>"); }
+
+std::string writerError(const BayesianNet& net, const std::string& file) {
+  try {
+    XmlBifWriter(file).write(net);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+std::string readerError(const std::string& file) {
+  try {
+    load(file);
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// A binary node "C" with `parents` binary parents "P0".. linked in order as
+// far as the table budget lets them; gives the number linked.
+int childOfMany(BayesianNet& net, int parents) {
+  NetNode* c = net.addNode("C", 2);
+  int linked = 0;
+  for (int i = 0; i < parents; ++i) {
+    NetNode* p = net.addNode("P" + std::to_string(i), 2);
+    p->table().setValues(std::vector<double>{0.5, 0.5});
+    if (net.connect(p, c)) ++linked;
+  }
+  return linked;
+}
+
+// A -> B, two states each, tables filled and normalised.
+std::unique_ptr<BayesianNet> pair() {
+  auto net = std::make_unique<BayesianNet>("pair");
+  NetNode* a = net->addNode("A", 2);
+  NetNode* b = net->addNode("B", 2);
+  net->connect(a, b);
+  a->table().setValues(std::vector<double>{0.3, 0.7});
+  b->table().setValues(std::vector<double>{0.9, 0.1, 0.2, 0.8});
+  return net;
+}
+
+}  // namespace
+
+TEST(TableBudgetTest, CellsAreCountedWithoutOverflow) {
+  const std::vector<int> binary28(28, 2), binary29(29, 2), binary40(40, 2), wide(10, 65535);
+  EXPECT_EQ(tableCells(2, {}), 2u);
+  EXPECT_EQ(tableCells(2, binary28), kMostTableCells);
+  EXPECT_EQ(tableCells(1, binary29), kMostTableCells);
+  EXPECT_FALSE(tableCells(2, binary29));
+  EXPECT_FALSE(tableCells(2, binary40));
+  // Products that wrap 32 and 64 bits are beyond the budget, not small.
+  EXPECT_FALSE(tableCells(2, wide));
+  EXPECT_FALSE(tableCells(kMostTableCells + 1, {}));
+}
+
+TEST(TableBudgetTest, LinksAndStatesBeyondTheBudgetLeaveAnEmptyTable) {
+  for (int parents : {29, 40}) {
+    SCOPED_TRACE(parents);
+    BayesianNet net("many");
+    // The link that would pass the budget is refused, and so is every later one.
+    // (C's table, 4 GiB at the budget, is never laid out here.)
+    EXPECT_EQ(childOfMany(net, parents), 28);
+    const NetNode* c = net.findNode("C");
+    EXPECT_EQ(c->parents().size(), 28u);
+    EXPECT_FALSE(linkFits(*net.findNode("P28"), *c));
+    EXPECT_TRUE(linkFits(*net.findNode("P28"), *net.findNode("P0")));
+  }
+  // A state more on a parent lays the child's table out beyond the budget:
+  // it holds nothing, finds nothing, and the writer refuses it by name.
+  BayesianNet net("grown");
+  ASSERT_EQ(childOfMany(net, 28), 28);
+  NetNode* c = net.findNode("C");
+  net.findNode("P0")->states().addState("third");
+  EXPECT_TRUE(c->table().oversize());
+  EXPECT_EQ(c->table().configurationCount(), 0);
+  EXPECT_TRUE(c->table().data().empty());
+  EXPECT_EQ(c->table().cellAt(0, 0), ProbTable::kUnset);
+  EXPECT_TRUE(c->table().configuration(5).empty());
+  EXPECT_EQ(tableFault(*c), tableTooLargeText("C"));
+  EXPECT_NE(tableTooLargeText("C").find("Node \"C\""), std::string::npos);
+  EXPECT_EQ(writerError(net, "grown.xml"), tableTooLargeText("C"));
+}
+
+TEST(NetworkCheckTest, TheWriterRefusesWhatTheReaderRefusesAndWritesNothing) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<double> b;  // B's table (rows a0, a1)
+    const char* error;
+  } cases[] = {
+      {"row of 1.1", {0.9, 0.2, 0.2, 0.8}, "Node \"B\"'s CPT table row 1 sums to 1.1, not 1."},
+      {"row of 1.29", {0.9, 0.1, 0.49, 0.8}, "Node \"B\"'s CPT table row 2 sums to 1.29, not 1."},
+      {"above 1", {1.5, -0.5, 0.2, 0.8}, "Node \"B\"'s CPT table holds 1.5, which is not a probability."},
+      {"below 0", {0.9, 0.1, -0.25, 1.25}, "Node \"B\"'s CPT table holds -0.25, which is not a probability."},
+      {"nan", {NAN, 0.1, 0.2, 0.8}, "Node \"B\"'s CPT table holds nan, which is not a probability."},
+      {"inf", {0.9, 0.1, inf, 0.8}, "Node \"B\"'s CPT table holds inf, which is not a probability."},
+      {"within the tolerance", {0.9, 0.1000001, 0.2, 0.8}, "no error"},
+      {"unset cells", {-1, -1, 0.2, -1}, "no error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto net = pair();
+    net->findNode("B")->table().setValues(c.b);
+    // An existing file stays byte for byte; a new one is not left behind.
+    const std::string kept = "kept.xml", fresh = "fresh.xml";
+    ASSERT_TRUE(platform::writeFileBytes(kept, "earlier contents"));
+    std::filesystem::remove(fresh);
+    EXPECT_EQ(writerError(*net, kept), c.error);
+    EXPECT_EQ(writerError(*net, fresh), c.error);
+    if (std::string(c.error) != "no error") {
+      EXPECT_EQ(readFile(kept), "earlier contents");
+      EXPECT_FALSE(std::filesystem::exists(fresh));
+    } else {
+      EXPECT_EQ(readerError(kept), "no error");
+    }
+  }
+}
+
+TEST(NetworkCheckTest, CyclesAndRepeatedNamesAreRefusedByName) {
+  auto cyclic = pair();
+  NetNode* c = cyclic->addNode("C", 2);
+  c->table().setValues(std::vector<double>{1, 0, 0, 1});
+  cyclic->connect(cyclic->findNode("B"), c);
+  cyclic->connect(c, cyclic->findNode("A"));
+  cyclic->findNode("C")->table().setValues(std::vector<double>{1, 0, 0, 1});
+  cyclic->findNode("A")->table().setValues(std::vector<double>{1, 0, 0, 1});
+  EXPECT_NE(nodeOnCycle(*cyclic), nullptr);
+  const std::string text = networkFault(*cyclic);
+  EXPECT_EQ(text.rfind("network has a cycle through node \"", 0), 0u) << text;
+  EXPECT_EQ(writerError(*cyclic, "cyclic.xml"), text);
+
+  // A node below a cycle is not on it; the one named is.
+  auto below = pair();
+  NetNode* d = below->addNode("D", 2);
+  below->connect(below->findNode("B"), below->findNode("A"));
+  below->connect(below->findNode("B"), d);
+  EXPECT_EQ(nodeOnCycle(*below) == d, false);
+  EXPECT_EQ(nodeOnCycle(*pair()), nullptr);
+
+  auto twice = pair();
+  twice->findNode("B")->setName("A");
+  EXPECT_EQ(writerError(*twice, "twice.xml"), "VARIABLE \"A\" is defined twice.");
+}
+
+TEST(NetworkCheckTest, FirstUnnormalisedRowNamesNodeAndRow) {
+  auto net = pair();
+  EXPECT_FALSE(firstUnnormalisedRow(*net));
+  net->findNode("B")->table().setValues(std::vector<double>{0.9, 0.1, 0.5, 0.6});
+  auto bad = firstUnnormalisedRow(*net);
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->node->name(), "B");
+  EXPECT_EQ(bad->row, 1);
+  EXPECT_DOUBLE_EQ(bad->sum, 1.1);
+  net->findNode("B")->table().Normalize();
+  EXPECT_FALSE(firstUnnormalisedRow(*net));
+}
+
+TEST(NetworkCheckTest, FilesWithACycleOrANodeWithoutTableAreRefusedByName) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BIF VERSION=\"0.3\"><NETWORK><NAME>n</NAME>"
+      "<VARIABLE><NAME>A</NAME><OUTCOME>y</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>"
+      "<VARIABLE><NAME>B</NAME><OUTCOME>y</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>";
+  const std::string tail = "</NETWORK></BIF>\n";
+  struct Case {
+    std::string body, error;
+  } cases[] = {
+      {"<DEFINITION><FOR>A</FOR><GIVEN>B</GIVEN><TABLE>1 0 0 1</TABLE></DEFINITION>"
+       "<DEFINITION><FOR>B</FOR><GIVEN>A</GIVEN><TABLE>1 0 0 1</TABLE></DEFINITION>",
+       "network has a cycle through node \"B\"."},
+      {"<DEFINITION><FOR>A</FOR><GIVEN>A</GIVEN><TABLE>1 0 0 1</TABLE></DEFINITION>"
+       "<DEFINITION><FOR>B</FOR><TABLE>1 0</TABLE></DEFINITION>",
+       "network has a cycle through node \"A\"."},
+      {"<DEFINITION><FOR>A</FOR><TABLE>0.5 0.5</TABLE></DEFINITION>", "Node \"B\" has no CPT table."},
+      {"<VARIABLE><NAME>C</NAME></VARIABLE>"
+       "<DEFINITION><FOR>A</FOR><GIVEN>C</GIVEN><TABLE>1 0</TABLE></DEFINITION>"
+       "<DEFINITION><FOR>B</FOR><GIVEN>A</GIVEN><TABLE>1 0 0 1</TABLE></DEFINITION>"
+       "<DEFINITION><FOR>C</FOR><GIVEN>B</GIVEN><TABLE>1 1</TABLE></DEFINITION>",
+       "network has a cycle through node \"A\"."},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::writeFileBytes("refused.xml", head + c.body + tail));
+    EXPECT_EQ(readerError("refused.xml"), c.error) << c.body;
+  }
+}
+
+TEST(NetworkCheckTest, FilesBeyondTheTableBudgetAreRefusedWithoutAborting) {
+  for (int parents : {29, 40}) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BIF VERSION=\"0.3\"><NETWORK><NAME>n</NAME>"
+                      "<VARIABLE><NAME>C</NAME><OUTCOME>y</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>";
+    std::string given;
+    for (int i = 0; i < parents; ++i) {
+      const std::string p = "P" + std::to_string(i);
+      xml += "<VARIABLE><NAME>" + p + "</NAME><OUTCOME>y</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>"
+             "<DEFINITION><FOR>" + p + "</FOR><TABLE>0.5 0.5</TABLE></DEFINITION>";
+      given += "<GIVEN>" + p + "</GIVEN>";
+    }
+    xml += "<DEFINITION><FOR>C</FOR>" + given + "<TABLE></TABLE></DEFINITION></NETWORK></BIF>\n";
+    ASSERT_TRUE(platform::writeFileBytes("huge.xml", xml));
+    EXPECT_EQ(readerError("huge.xml"), tableTooLargeText("C")) << parents;
+  }
+}
+
+TEST(NetworkCheckTest, LargeTablesAndJapaneseNamesReadBackEqual) {
+  // 19 binary parents: a table of 2^20 cells, a text node past libxml2's
+  // default limit.
+  BayesianNet net("大きな表");
+  ASSERT_EQ(childOfMany(net, 19), 19);
+  NetNode* c = net.findNode("C");
+  c->setName("子ノード");
+  c->states().renameState(0, "はい");
+  c->states().renameState(1, "いいえ");
+  std::vector<double> cells(c->table().data().size());
+  for (std::size_t r = 0; r < cells.size() / 2; ++r) {
+    cells[2 * r] = static_cast<double>(r % 997) / 997.0 + 1.0 / 3.0 / 997.0;
+    cells[2 * r + 1] = 1.0 - cells[2 * r];
+  }
+  c->table().setValues(cells);
+  XmlBifWriter("large.xml").write(net);
+  EXPECT_GT(std::filesystem::file_size("large.xml"), std::uintmax_t{10} << 20);
+  auto back = load("large.xml");
+  ASSERT_NE(back, nullptr);
+  const NetNode* d = back->findNode("子ノード");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(back->name(), "大きな表");
+  EXPECT_EQ(d->states().labels(), (std::vector<std::string>{"はい", "いいえ"}));
+  ASSERT_EQ(d->parents().size(), 19u);
+  const std::vector<double> again = d->table().values();
+  ASSERT_EQ(again.size(), cells.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (doubleToString(again[i]) != doubleToString(cells[i])) ++differ;
+  EXPECT_EQ(differ, 0u);
+}
+
+TEST(NetworkCheckTest, NestedEntitiesCannotBlowASmallFileUp) {
+  // Ten levels of ten references: 10^10 characters if expanded.  Large files
+  // are read whole, so the expansion of entities has its own bound.
+  std::string dtd = "<!DOCTYPE BIF [\n<!ENTITY e0 \"ha\">\n";
+  for (int i = 1; i <= 10; ++i) {
+    dtd += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) dtd += "&e" + std::to_string(i - 1) + ";";
+    dtd += "\">\n";
+  }
+  dtd += "]>\n";
+  const auto file = [&](const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + dtd + "<BIF VERSION=\"0.3\"><NETWORK><NAME>" + name +
+           "</NAME></NETWORK></BIF>\n";
+  };
+  ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file("&e10;")));
+  EXPECT_EQ(readerError("laughs.xml"), "entities expand beyond 10000000 characters.");
+  // A few levels expand as they always did.
+  ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file("&e2;")));
+  auto net = load("laughs.xml");
+  ASSERT_NE(net, nullptr);
+  EXPECT_EQ(net->name().size(), 200u);
+}
