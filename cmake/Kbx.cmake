@@ -21,8 +21,20 @@ function(kbx_plugin name)
     CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
+# kbx_test_environment(TEST [VAR=VALUE...]): the environment of a registered
+# test.  Every test gets its own home and XDG base folders under
+# build/testhome/TEST, so nothing a test or a program it starts writes to the
+# user's home (settings files, module folders, caches) reaches the real one.
+function(kbx_test_environment test)
+  set(home ${CMAKE_BINARY_DIR}/testhome/${test})
+  file(MAKE_DIRECTORY ${home}/home ${home}/config ${home}/data ${home}/cache)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT
+    "HOME=${home}/home;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;${ARGN}")
+endfunction()
+
 # kbx_test(NAME SOURCES a.cpp b.cpp LIBS x y): one GoogleTest program, registered
-# with CTest; GUI tests run offscreen, tests run from their own scratch folder.
+# with CTest; GUI tests run offscreen, tests run from their own scratch folder
+# with their own home folders.
 function(kbx_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
@@ -35,7 +47,6 @@ function(kbx_test name)
     KBX_TEST_WORK_DIR="${workdir}")
   file(MAKE_DIRECTORY ${workdir})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${workdir})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;KBX_TEST=1"
-    TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  kbx_test_environment(${name} QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 KBX_TEST=1)
 endfunction()

@@ -274,6 +274,9 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
       }
     }
   }
+  // A data parent's file is imported into a data sheet by the node-run
+  // server while the parents' results are collected: it is connected first.
+  connection::connectDllRunNode();
   std::vector<std::shared_ptr<NodeIOData>> pResult;
   if (!nodeRun::collectParentResult(node, pResult, "all", true)) return false;
   LoadObjectArrays a;
@@ -285,7 +288,6 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
     return false;
   }
   BusyMark slot(g_running, &node);
-  connection::connectDllRunNode();
   const ObjectPtr serverBefore = modTransDataFormat::dllRunNode();
   handSettings(obj, node, Variant(automation::makeArray(a.inputCaptions)), io.m_nInput);
 

@@ -10,6 +10,7 @@
 #include "bnengine/com/NodeCollection.h"
 #include "netmodule/commands/EngineCall.h"
 #include "netmodule/commands/clsSystem.h"
+#include "netmodule/settings/EngineMessages.h"
 #include "netmodule/settings/modCVError.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Object.h"
@@ -120,7 +121,7 @@ bool clsSystem::isLoopNetwork2(const NetworkPtr& net) {
       }
     }
   } catch (...) {
-    platform::msgBox(errInfoOf(std::current_exception()).description, platform::vbOKOnly, modCVError::kTitle);
+    platform::msgBox(userText(errInfoOf(std::current_exception()).description), platform::vbOKOnly, modCVError::kTitle);
     return false;
   }
 }

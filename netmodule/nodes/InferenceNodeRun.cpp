@@ -7,6 +7,7 @@
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/nodes/HostMessages.h"
 #include "netmodule/options/InferenceParam.h"
+#include "netmodule/settings/EngineMessages.h"
 #include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/clsProperty.h"
 #include "netmodule/settings/modCVError.h"
@@ -47,7 +48,7 @@ InferenceSettings readCurrentInfo(const std::string& infoFile) {
       throw std::runtime_error(infoFile + ": the info file cannot be read");
   } catch (...) {
     if (fileNo) automation::tryCall(reader, "close_info_file", {Variant(fileNo)});
-    platform::msgBox(cvmodule::errInfoOf(std::current_exception()).description, platform::vbOKOnly,
+    platform::msgBox(cvmodule::userText(cvmodule::errInfoOf(std::current_exception()).description), platform::vbOKOnly,
                      cvmodule::modCVError::kTitle);
     return {};
   }

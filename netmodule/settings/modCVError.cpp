@@ -1,5 +1,6 @@
 #include "netmodule/settings/modCVError.h"
 
+#include "netmodule/settings/EngineMessages.h"
 #include "netmodule/settings/clsLogger.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Object.h"
@@ -105,10 +106,15 @@ void raiseAppError(int32_t level, const std::string& description, const std::str
 }
 
 void showMessage(int32_t level, const std::string& description, const std::string& source) {
-  const std::string text = source.empty() ? description : source + ": " + description;
+  // An engine or library text is shown in Japanese; its own text goes to the
+  // log after the shown one.
+  const std::optional<std::string> japanese = japaneseEngineText(description);
+  const auto withSource = [&](const std::string& d) { return source.empty() ? d : source + ": " + d; };
+  const std::string text = withSource(japanese ? *japanese : description);
   const Style style = styleOf(level);
   platform::msgBox(text, platform::vbOKOnly | style.box, kTitle);
   modSingleton::getLogger().Log(style.logLevel, text);
+  if (japanese) modSingleton::getLogger().Log(style.logLevel, withSource(description));
 }
 
 void showErrInfo(std::exception_ptr current) {

@@ -10,6 +10,7 @@
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "platform/automation/Object.h"
 #include "platform/automation/Variant.h"
 
 namespace cvmodule::modKBXUtil {
@@ -91,6 +92,16 @@ double getCPTInfoValue(cvapi::CNode& node) {
   std::pair<std::string, std::string> info;
   firstInfoAttribute(node, info);
   return automation::Variant(info.second).toDouble();  // "" is the type error
+}
+
+std::optional<double> findCPTInfoValue(cvapi::CNode& node) {
+  std::pair<std::string, std::string> info;
+  if (!firstInfoAttribute(node, info)) return std::nullopt;
+  try {
+    return automation::Variant(info.second).toDouble();
+  } catch (const automation::Error&) {
+    return std::nullopt;
+  }
 }
 
 int32_t countLinks(cvapi::CNetwork& network) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "netmodule/settings/EngineMessages.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
@@ -88,7 +89,7 @@ void writeInfoHeader(const std::string& kind, const std::string& progId, const s
     if (!kind.empty())
       automation::call(g_infoReader, "print_one_line", {Variant(fileNo), Variant("StartType"), Variant(kind)});
   } catch (...) {
-    platform::msgBox(errInfoOf(std::current_exception()).description, platform::vbOKOnly, modCVError::kTitle);
+    platform::msgBox(userText(errInfoOf(std::current_exception()).description), platform::vbOKOnly, modCVError::kTitle);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,17 @@ void setNormalizeQuestion(NormalizeQuestion question);
 // saves the network to saveFile when it is not empty.  False when declined
 // or on an error (kept as the last error).
 bool checkCPTNormalized(cvapi::CNetwork& network, const std::string& saveFile, bool ask);
+// A row of a probability table (one parent configuration, counted from 1)
+// whose cells do not sum to 1 within the network file reader's tolerance.
+struct UnevenRow {
+  std::shared_ptr<cvapi::CNode> node;
+  int32_t row = 0;
+  double sum = 0.0;
+};
+// The first uneven row of each node's table, in network order: a network
+// saved with one cannot be opened again.  Rows holding an unset cell are
+// left alone, as the reader leaves them.
+std::vector<UnevenRow> findUnevenRows(cvapi::CNetwork& network);
 
 // ---- CSV exports and the values of the summary
 
@@ -141,6 +153,9 @@ std::string getInfoCriterion(const std::shared_ptr<cvapi::CNetwork>& network,
                              const std::shared_ptr<cvapi::CNode>& node = nullptr);
 // The value of the node's first "info_" CPT attribute; none is a type error.
 double getCPTInfoValue(cvapi::CNode& node);
+// The same value without raising: none when the node carries no criterion
+// value or its text is no number.
+std::optional<double> findCPTInfoValue(cvapi::CNode& node);
 int32_t countLinks(cvapi::CNetwork& network);
 // The sum of the nodes' criterion values; -99999 after an error (shown).
 double getModelQuality(cvapi::CNetwork& network);

@@ -1,5 +1,6 @@
 #include "netmodule/windows/GraphItems.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
@@ -24,9 +25,23 @@ constexpr double kHitWidth = 6;  // links are easier to hit than to draw
 NodeItem::NodeItem(const Look* look, QString key, QString text, double size, qint64 serial)
     : look_(look), key_(std::move(key)), text_(std::move(text)), size_(size), serial_(serial) {
   setZValue(1);
+  measureText();
 }
 
-double NodeItem::rx() const { return (size_ > 0 ? size_ : look_->nodeWidth) / 2.0; }
+void NodeItem::measureText() {
+  const QFontMetricsF metrics(look_->font);
+  textWidth_ = metrics.horizontalAdvance(text_);
+  textHeight_ = metrics.height();
+}
+
+double NodeItem::rx() const {
+  // The ellipse's chord through the text's height holds the whole text, with
+  // a little room on either side.
+  const double given = (size_ > 0 ? size_ : look_->nodeWidth) / 2.0;
+  const double half = ry(), textHalf = textHeight_ / 2.0;
+  const double chord = textHalf < half ? std::sqrt(1.0 - (textHalf * textHalf) / (half * half)) : 0.5;
+  return std::max(given, (textWidth_ / 2.0 + 4.0) / chord);
+}
 
 double NodeItem::ry() const {
   const double h = size_ > 0 && look_->nodeWidth > 0 ? size_ * look_->nodeHeight / look_->nodeWidth
@@ -57,11 +72,12 @@ void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
 
 void NodeItem::setText(const QString& text) {
   text_ = text;
-  update();
+  lookChanged();
 }
 
 void NodeItem::lookChanged() {
   prepareGeometryChange();
+  measureText();
   for (LinkItem* l : links) l->route();
 }
 

@@ -37,12 +37,13 @@ class NodeItem : public QGraphicsItem {
 
   const QString& key() const { return key_; }
   const QString& text() const { return text_; }
+  // A new text may widen the shape: it is as wide as its text needs.
   void setText(const QString& text);
   qint64 serial() const { return serial_; }
   // Half width and half height in diagram units.
   double rx() const;
   double ry() const;
-  void lookChanged();  // after a size change of the shared look
+  void lookChanged();  // after a size or font change of the shared look
   void setMarked(bool marked);
   bool marked() const { return marked_; }
   // Moves the centre and re-routes the links.
@@ -55,6 +56,9 @@ class NodeItem : public QGraphicsItem {
   QString key_;
   QString text_;
   double size_;  // a positive width overrides the look's
+  double textWidth_ = 0;  // the text in the look's font, in diagram units
+  double textHeight_ = 0;
+  void measureText();
   qint64 serial_;
   bool marked_ = false;
 };

@@ -53,7 +53,12 @@ std::string gvText(const LayoutGraph& graph, int maxIterations) {
   if (maxIterations > 0) s += "  graph [maxiter=" + std::to_string(maxIterations) + "];\n";
   s += "  node [shape=ellipse, fixedsize=true, label=\"\", width=" + number(graph.nodeWidth / 72.0) +
        ", height=" + number(graph.nodeHeight / 72.0) + "];\n";
-  for (int i = 0; i < graph.nodeCount; ++i) s += "  n" + std::to_string(i) + ";\n";
+  for (int i = 0; i < graph.nodeCount; ++i) {
+    s += "  n" + std::to_string(i);
+    if (size_t(i) < graph.nodeWidths.size() && graph.nodeWidths[size_t(i)] > graph.nodeWidth)
+      s += " [width=" + number(graph.nodeWidths[size_t(i)] / 72.0) + "]";
+    s += ";\n";
+  }
   for (const auto& [from, to] : graph.links)
     if (from >= 0 && to >= 0 && from < graph.nodeCount && to < graph.nodeCount)
       s += "  n" + std::to_string(from) + " -> n" + std::to_string(to) + ";\n";

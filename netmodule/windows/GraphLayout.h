@@ -15,6 +15,9 @@ struct LayoutGraph {
   std::vector<std::pair<int, int>> links;  // from, to
   double nodeWidth = 80;
   double nodeHeight = 40;
+  // Per node, the width of a shape wider than nodeWidth (its name needs it);
+  // empty or shorter: nodeWidth for the rest.
+  std::vector<double> nodeWidths;
 };
 
 struct Point {

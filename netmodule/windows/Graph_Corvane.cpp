@@ -123,6 +123,12 @@ QString Graph_Corvane::NodeText(const QString& key) const {
   return n ? n->text() : QString();
 }
 
+QRectF Graph_Corvane::NodeRect(const QString& key) const {
+  NodeItem* n = d->nodeByKey.value(key);
+  if (!n) return {};
+  return {n->pos().x() - n->rx(), n->pos().y() - n->ry(), 2 * n->rx(), 2 * n->ry()};
+}
+
 QString Graph_Corvane::NodeKeyByText(const QString& text) const {
   auto it = d->nodesByText.constFind(text);
   return it == d->nodesByText.cend() || it->empty() ? QString() : it->front()->key();
@@ -240,6 +246,13 @@ void Graph_Corvane::InitBorder() {
     r = QRectF(QPointF(0, 0), logical);
   } else {
     r.adjust(-margin, -margin, margin, margin);
+    // Drawn onto the widget, the borders hug the drawing, which then fills
+    // the widget however large it becomes.
+    if (d->fitToWindow && d->keepAspect) {
+      d->border = d->beforeZoom = r;
+      applyView();
+      return;
+    }
     // A drawing in the positive quarter keeps the origin and, when it fits,
     // the scale of one pixel per unit.
     if (r.left() >= 0 && r.top() >= 0) r |= QRectF(QPointF(0, 0), logical);
@@ -325,6 +338,8 @@ layout::LayoutGraph Graph_Corvane::Impl::layoutGraph() const {
   QHash<NodeItem*, int> index;
   index.reserve(g.nodeCount);
   for (int i = 0; i < g.nodeCount; ++i) index.insert(nodes[size_t(i)], i);
+  g.nodeWidths.reserve(nodes.size());
+  for (const NodeItem* n : nodes) g.nodeWidths.push_back(2 * n->rx());
   g.links.reserve(links.size());
   for (const auto& [serial, l] : links) g.links.emplace_back(index.value(l->from()), index.value(l->to()));
   return g;
@@ -381,8 +396,11 @@ void Graph_Corvane::setNodeForeColor(const QColor& c) {
 
 void Graph_Corvane::setNodeFont(const QFont& f) {
   d->look.font = f;
+  for (NodeItem* n : d->nodes) n->lookChanged();
   d->scene.update();
 }
+
+QFont Graph_Corvane::nodeFont() const { return d->look.font; }
 
 void Graph_Corvane::setNodeWidth(int w) {
   if (w <= 0 || w == d->look.nodeWidth) return;

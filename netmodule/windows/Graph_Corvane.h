@@ -18,6 +18,7 @@
 #include <QFont>
 #include <QGraphicsView>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -40,6 +41,8 @@ class Graph_Corvane : public QGraphicsView {
   // Nodes, 1-based index over the nodes in insertion order.
   QString NodeKeyAt(int index) const;
   QString NodeText(const QString& key) const;
+  // The node's ellipse in diagram units around its centre; empty when none.
+  QRectF NodeRect(const QString& key) const;
   // The first node (in insertion order) with this text, through an index;
   // "" when none.
   QString NodeKeyByText(const QString& text) const;
@@ -94,6 +97,7 @@ class Graph_Corvane : public QGraphicsView {
   void setNodeBackColor(const QColor& c);
   void setNodeForeColor(const QColor& c);
   void setNodeFont(const QFont& f);
+  QFont nodeFont() const;
   void setNodeWidth(int w);
   void setNodeHeight(int h);
   void setLinkWidth(int w);

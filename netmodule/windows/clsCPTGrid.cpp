@@ -245,9 +245,14 @@ void clsCPTGrid::commit() {
 }
 
 void clsCPTGrid::editKeyDown(int key) {
-  const int lastRow = grid_->Rows() - 1, lastCol = grid_->Cols() - 1;
+  // Leaving the box commits the value; the command and the events handled
+  // meanwhile may make the monitor drop this grid (a node removed, another
+  // project activated), so nothing is touched once it is gone.
+  const QPointer<clsCPTGrid> self(this);
   grid_->setFocus(Qt::OtherFocusReason);
   QApplication::processEvents();
+  if (!self || !grid_) return;
+  const int lastRow = grid_->Rows() - 1, lastCol = grid_->Cols() - 1;
   const int row = grid_->Row(), col = grid_->Col();
   if (key == Qt::Key_Up) {
     if (row > 1) grid_->selectBlock(row - 1, col, row - 1, col);
@@ -274,8 +279,9 @@ void clsCPTGrid::moveByTab(bool forward) {
     else if (row > 1)
       grid_->selectBlock(row - 1, lastCol, row - 1, lastCol);
   }
+  const QPointer<clsCPTGrid> self(this);
   QApplication::processEvents();
-  grid_->setFocus(Qt::OtherFocusReason);
+  if (self && grid_) grid_->setFocus(Qt::OtherFocusReason);
 }
 
 bool clsCPTGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -48,6 +48,8 @@ class clsCPTGrid : public QObject {
   // Normalises the node's table through the command queue and rewrites all
   // value cells from it.
   void Normalize();
+  // Rewrites all value cells from the node's table.
+  void Refresh() { writeValues(); }
   // Updating from data is not offered by the grid.
   void UpdateCPTFromData() {}
 

@@ -130,6 +130,10 @@ void frmCPTMonitor::clearMonitor() {
   released.clear();
 }
 
+void frmCPTMonitor::RefreshValues() {
+  for (const auto& g : m_Grids) g->Refresh();
+}
+
 clsCPTGrid* frmCPTMonitor::gridAt(int index) const {
   for (const auto& g : m_Grids)
     if (g->index() == index) return g.get();

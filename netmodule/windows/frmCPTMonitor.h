@@ -49,6 +49,8 @@ class frmCPTMonitor : public QWidget {
 
   const std::vector<std::unique_ptr<clsCPTGrid>>& grids() const { return m_Grids; }
   clsCPTGrid* currentGrid() const { return m_CurGrid; }
+  // Rewrites every grid's value cells from its node's table.
+  void RefreshValues();
   QLineEdit* editBox() const { return txtCell; }
   QMenu* cptMenu() const { return mnuCPT; }
 

@@ -7,8 +7,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStringList>
 #include <QToolBar>
+#include <algorithm>
 
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/commands/clsProjectFileCmds.h"
@@ -38,6 +40,8 @@ constexpr int kMsgExitQuestion = 1134; // "corvane moduleを終了してよろ�
 
 // The default place of a window without a stored one, in twips.
 constexpr int kDefaultLeft = 1000, kDefaultTop = 1000, kDefaultWidth = 13000, kDefaultHeight = 6500;
+// The side docks' least width in pixels, and the log dock's lines.
+constexpr int kLeastSideDockWidth = 200, kLogDockLines = 6;
 
 QDockWidget* dock(QMainWindow* frame, QWidget* content, const char* name, const QString& title,
                   Qt::DockWidgetArea area) {
@@ -139,6 +143,21 @@ void frmMain::buildToolWindows() {
   m_PrjBrowser->show();
   m_CPTMonitor->show();
   m_LogMonitor->show();
+  sizeToolWindows(browser, cpt, log);
+}
+
+void frmMain::sizeToolWindows(QDockWidget* browser, QDockWidget* cpt, QDockWidget* log) {
+  // A side dock is wide enough for its caption with the title bar's buttons,
+  // and for a useful view of its content; the log shows a few lines.
+  const auto width = [this](QDockWidget* d) {
+    const int buttons = 2 * style()->pixelMetric(QStyle::PM_TitleBarButtonIconSize, nullptr, d) +
+                        4 * style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, d) + 24;
+    const int caption = d->fontMetrics().horizontalAdvance(d->windowTitle()) + buttons;
+    return std::max({caption, d->widget()->sizeHint().width(), kLeastSideDockWidth});
+  };
+  resizeDocks({browser, cpt}, {width(browser), width(cpt)}, Qt::Horizontal);
+  const int lines = log->fontMetrics().lineSpacing() * kLogDockLines + log->fontMetrics().height() * 2;
+  resizeDocks({log}, {lines}, Qt::Vertical);
 }
 
 void frmMain::initStatusBar() {

@@ -21,6 +21,7 @@
 #include "netmodule/windows/NodeOutputs.h"
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -92,6 +93,7 @@ class frmMain : public QMainWindow {
   void initEditToolbar();
   void initStatusBar();
   void buildToolWindows();
+  void sizeToolWindows(QDockWidget* browser, QDockWidget* cpt, QDockWidget* log);
   QAction* menuItem(QMenu* menu, const char* name, const QString& text);
 
   // The core's events.
@@ -106,6 +108,9 @@ class frmMain : public QMainWindow {
   ProjectPtr getActiveProject() const;
   frmProjectWnd* windowOf(const ProjectPtr& prj) const;
   void saveProject(const ProjectPtr& prj);
+  // A table row that does not sum to 1 would make the saved file unreadable:
+  // the user has such tables normalised (true) or cancels the save (false).
+  bool normaliseBeforeSave(const ProjectPtr& prj);
   void saveProjectAs(const ProjectPtr& prj);
   void setEditMode(int32_t mode);
   void closeProjectWindow(const ProjectPtr& prj);

@@ -12,12 +12,17 @@
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/commands/clsProjectFileCmds.h"
 #include "netmodule/commands/clsPropertyCmds.h"
+#include "netmodule/commands/CommandSupport.h"
 #include "netmodule/commands/clsSystem.h"
+#include "netmodule/commands/clsTableCmds.h"
 #include "netmodule/gui/modUtilityGui.h"
 #include "netmodule/settings/StringTable.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/NodeGlobals.h"
+#include "netmodule/toolbox/gui/modKBXUtilGui.h"
+#include "netmodule/toolbox/modKBXUtil.h"
+#include "netmodule/windows/frmCPTMonitor.h"
 #include "netmodule/windows/frmMain.h"
 #include "netmodule/windows/frmProjectDlg.h"
 #include "netmodule/windows/frmProjectWnd.h"
@@ -226,11 +231,29 @@ frmProjectWnd* frmMain::windowOf(const ProjectPtr& prj) const {
   return nullptr;
 }
 
+bool frmMain::normaliseBeforeSave(const ProjectPtr& prj) {
+  const std::vector<modKBXUtil::UnevenRow> uneven = modKBXUtil::findUnevenRows(*prj->Network());
+  if (uneven.empty()) return true;
+  std::string lines;
+  for (const auto& u : uneven)
+    lines += cmdsupport::nodeName(u.node) + ": " + std::to_string(u.row) + " 行目の合計 " +
+             modKBXUtil::numberText(u.sum) + "\r\n";
+  if (!modKBXUtil::askNormalizeBeforeSave(lines)) return false;
+  for (const auto& u : uneven) {
+    auto cmd = std::make_shared<clsNormalizeCPTCmd>();
+    cmd->SetArg(prj->name(), cmdsupport::nodeName(u.node));
+    queueCommand(cmd);
+  }
+  if (m_CPTMonitor) m_CPTMonitor->RefreshValues();
+  return true;
+}
+
 void frmMain::saveProject(const ProjectPtr& prj) {
   if (prj->fileName().empty()) {
     saveProjectAs(prj);
     return;
   }
+  if (!normaliseBeforeSave(prj)) return;
   frmProjectWnd* wnd = windowOf(prj);
   if (wnd) {
     wnd->saveAllProperty();
@@ -252,6 +275,7 @@ void frmMain::saveProjectAs(const ProjectPtr& prj) {
   std::string file = previous.empty() ? prj->name() : previous;
   if (!modUtility::showFileDialog(this, "", true, "xml", loadResString(kProjectFilter), file)) return;
   if (modUtility::getExtension(file) != "xml") file += ".xml";
+  if (!normaliseBeforeSave(prj)) return;
   if (frmProjectWnd* wnd = windowOf(prj)) wnd->saveAllProperty();
   // The project keeps its file: Save As writes a copy.
   struct Restore {

@@ -6,6 +6,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "bnengine/com/Network.h"
 #include "bnengine/com/Node.h"
@@ -315,8 +317,10 @@ void frmProjectWnd::BuildNetwork() {
   load();
   if (!m_Owner) return;
   Graph_Corvane1->setDrawEnabled(false);
-  Graph_Corvane1->setFitToWindow(false);
-  Graph_Corvane1->setKeepAspect(false);
+  // The diagram's borders are drawn onto the whole canvas, whatever its
+  // size, without stretching the shapes.
+  Graph_Corvane1->setFitToWindow(true);
+  Graph_Corvane1->setKeepAspect(true);
   Graph_Corvane1->SetMouseMode(1);
   const bool restored = loadGraphCoordinate();
   const std::vector<NodePtr> nodes = toolbox::nodesOf(*m_Owner->Network());
@@ -329,9 +333,35 @@ void frmProjectWnd::BuildNetwork() {
   // The logical size follows the window; a size beyond 16 bits is left.
   if (width() <= std::numeric_limits<int16_t>::max() && height() <= std::numeric_limits<int16_t>::max())
     Graph_Corvane1->SetGraphSize(static_cast<int16_t>(width()), static_cast<int16_t>(height()));
-  if (!restored) ReposCircular();
-  else Graph_Corvane1->Redraw();
+  if (restored) {
+    Graph_Corvane1->Redraw();
+  } else {
+    if (hasPlaces(nodes)) {
+      // Placed elsewhere: the diagram is framed around the nodes' places.
+      Graph_Corvane1->InitBorder();
+    } else {
+      // No places at all: the hierarchical layout.
+      Graph_Corvane1->ArrangeType = 1;
+      Graph_Corvane1->Arrange();
+    }
+    Graph_Corvane1->Redraw();
+    // The layout is new to the network.
+    m_Owner->IsModified(true);
+  }
   Graph_Corvane1->setDrawEnabled(true);
+}
+
+bool frmProjectWnd::hasPlaces(const std::vector<NodePtr>& nodes) {
+  // A network drawn nowhere has every node at one place (the origin).
+  std::optional<std::pair<int32_t, int32_t>> first;
+  for (const NodePtr& node : nodes) {
+    int32_t x = 0, y = 0;
+    checkHr(node->get_PosX(&x));
+    checkHr(node->get_PosY(&y));
+    if (!first) first.emplace(x, y);
+    else if (*first != std::make_pair(x, y)) return true;
+  }
+  return false;
 }
 
 bool frmProjectWnd::loadGraphCoordinate() {

@@ -144,6 +144,8 @@ class frmProjectWnd : public QWidget {
   void forEachNodeKey(void (frmProjectWnd::*action)(const QString&));
 
   bool loadGraphCoordinate();
+  // True when the nodes stand at more than one place.
+  static bool hasPlaces(const std::vector<NodePtr>& nodes);
   // Applies one settings section ("prjwnd", "node" or "link").
   void applySettings(const std::string& section);
   void applyStructureFixed();

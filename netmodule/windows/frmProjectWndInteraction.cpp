@@ -5,7 +5,9 @@
 // a queued command; the diagram follows through the project's events, so
 // these handlers draw a link only after a link drawn with the mouse.
 #include <QMenu>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "bnengine/com/Network.h"
 #include "bnengine/com/Node.h"
@@ -270,13 +272,28 @@ void frmProjectWnd::showProjectDialog() {
 }
 
 std::string frmProjectWnd::projectInfo(cvapi::CNetwork& network) {
-  std::shared_ptr<cvapi::CNode> first;
+  // A network learned by this module carries a criterion value per node; one
+  // made elsewhere has none, and its dialog shows no information text.  A
+  // node without a value is listed empty and the model has no quality then.
+  const std::vector<NodePtr> nodes = toolbox::nodesOf(network);
+  std::vector<std::optional<double>> values;
+  for (const NodePtr& node : nodes) values.push_back(modKBXUtil::findCPTInfoValue(*node));
+  const auto given = [](const std::optional<double>& v) { return v.has_value(); };
+  const auto firstGiven = std::find_if(values.begin(), values.end(), given);
+  if (firstGiven == values.end()) return {};
+  std::shared_ptr<cvapi::CNode> first = nodes[firstGiven - values.begin()];
   const QString criterion = QString::fromStdString(modKBXUtil::getInfoCriterion(network, first));
   std::string info = "情報量規準関数=" + criterion.toUpper().toStdString();
-  info += "\r\nモデルの良さ=" + modKBXUtil::numberText(modKBXUtil::getModelQuality(network));
+  std::string quality;
+  if (std::all_of(values.begin(), values.end(), given)) {
+    double sum = 0;
+    for (const auto& v : values) sum += *v;
+    quality = modKBXUtil::numberText(sum);
+  }
+  info += "\r\nモデルの良さ=" + quality;
   info += "\r\n\r\n[ノード毎の情報量規準値]";
-  for (const NodePtr& node : toolbox::nodesOf(network))
-    info += "\r\n" + toolbox::nameOf(*node) + "=" + modKBXUtil::numberText(modKBXUtil::getCPTInfoValue(*node));
+  for (size_t i = 0; i < nodes.size(); ++i)
+    info += "\r\n" + toolbox::nameOf(*nodes[i]) + "=" + (values[i] ? modKBXUtil::numberText(*values[i]) : "");
   return info;
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "netmodule/toolbox/NodeGlobals.h"
@@ -237,6 +238,29 @@ TEST_F(CptMonitor, TabAndShiftTabMoveThroughTheValueCellsAcrossRows) {
   EXPECT_EQ(grid()->text(1, 2), "4");
   EXPECT_FALSE(box()->isVisible());
   EXPECT_EQ(current(), std::make_pair(1, 3));
+}
+
+TEST_F(CptMonitor, AGridDroppedWhileItsEditIsCommittedIsLeftAlone) {
+  // The keys that leave the box hand events on before moving the cursor; a
+  // removal of the node handled meanwhile unloads the grid under them.
+  const struct {
+    Qt::Key key;
+    const char* name;
+  } keys[] = {{Qt::Key_Return, "Return"}, {Qt::Key_Down, "Down"}, {Qt::Key_Up, "Up"}, {Qt::Key_Tab, "Tab"}};
+  for (const auto& k : keys) {
+    commands.clear();
+    monitorOf(x);
+    go(2, 2);
+    grid()->setFocus();
+    QTest::keyClick(grid(), '3');
+    ASSERT_TRUE(box()->isVisible()) << k.name;
+    QTimer::singleShot(0, mon.get(), [this] { mon->RemoveNode(x); });
+    QTest::keyClick(box(), k.key);
+    EXPECT_EQ(commands, std::vector<std::string>{"SetCPTVal net X 0 1 3"}) << k.name;
+    EXPECT_TRUE(mon->grids().empty()) << k.name;
+    EXPECT_FALSE(box()->isVisible()) << k.name;
+    EXPECT_EQ(cell(x, 0, 1), 3.0) << k.name;
+  }
 }
 
 TEST_F(CptMonitor, NormaliseRewritesEveryValueCellFromTheNormalisedTable) {

@@ -98,6 +98,46 @@ TEST_F(Errors, LevelsStyleBoxesAndLogLines) {
   EXPECT_EQ(boxes_.shown()[0].text, "D");
 }
 
+TEST_F(Errors, EngineTextsShowInJapaneseAndGoToTheLogAsTheyAre) {
+  const struct {
+    std::string engine;
+    std::string shown;
+  } cases[] = {
+      {cvapi::formatMessage(cvapi::kMsgNodeNameExists, {"血圧"}), "ノード名 血圧 は既に存在します。"},
+      {cvapi::formatMessage(cvapi::kMsgLinkExists, {"A", "B"}), "ノード A からノード B へのリンクは既に存在します。"},
+      {cvapi::formatMessage(cvapi::kMsgNodeNotFound, {"x.y", "net"}), "ノード x.y はネットワーク net にありません。"},
+      {cvapi::formatMessage(cvapi::kMsgNetworkHasCycle), "ノードを順序付けできません。ネットワークに巡回があります。"},
+      {"cannot read input file.", "入力ファイルを読み込めません。"},
+      {"Type mismatch", "型が一致しません。"},
+      {"cannot XML parse /w/a (1).xml.", "ファイル /w/a (1).xml を XML として読み込めません。"},
+      {"[MSSM] network has cycle. not DAG.", "ネットワークに巡回があります。"},
+      {"Node \"either\"'s CPT table row 2 sums to 1.1, not 1.",
+       "ノード \"either\" の CPT 表の 2 行目の合計が 1.1 で、1 になっていません。"},
+  };
+  for (const auto& c : cases) {
+    boxes_.clear();
+    try {
+      throw EngineError(-2147467259, c.engine, "CVAPI");
+    } catch (...) {
+      modCVError::showErrInfo();
+    }
+    ASSERT_EQ(boxes_.shown().size(), 1u) << c.engine;
+    EXPECT_EQ(boxes_.shown()[0].text, "CVAPI: " + c.shown) << c.engine;
+    const auto lines = logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(afterStamp(lines[lines.size() - 2]), "Fatal: CVAPI: " + c.shown);
+    EXPECT_EQ(afterStamp(lines.back()), "Fatal: CVAPI: " + c.engine);
+  }
+  // The module's own texts, and texts that only look alike, stay as they are.
+  for (const std::string own : {"数値を入力してください", "cannot read input file", "node name A already exists"}) {
+    boxes_.clear();
+    const size_t before = logLines().size();
+    modCVError::showMessage(2, own, "");
+    EXPECT_EQ(boxes_.shown()[0].text, own);
+    EXPECT_EQ(logLines().size(), before + 1) << own;
+  }
+}
+
 TEST_F(Errors, EmptyDescriptionRaisesWhatIsStored) {
   try {
     modCVError::raiseAppError(2, "first", "Src");

@@ -4,11 +4,16 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <filesystem>
 
 #include "bnengine/com/CPTable.h"
+#include "bnengine/com/Node.h"
+#include "bnengine/com/System.h"
 #include "netmodule/commands/clsProjectFileCmds.h"
 #include "netmodule/commands/clsTableCmds.h"
+#include "netmodule/gui/frmErrMsg.h"
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/windows/clsCVProApp.h"
 #include "netmodule/windows/frmMain.h"
@@ -23,8 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Answers a file dialog with a typed name in a folder.
-wintest::Responder choose(const std::string& folder, const std::string& typed) {
-  return wintest::Responder([folder, typed](QDialog& d) {
+platform::ModalResponder typeFileName(const std::string& folder, const std::string& typed) {
+  return [folder, typed](QDialog& d) {
     auto& dialog = dynamic_cast<QFileDialog&>(d);
     dialog.setDirectory(QString::fromStdString(folder));
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -32,7 +37,11 @@ wintest::Responder choose(const std::string& folder, const std::string& typed) {
     dialog.selectFile(QString::fromStdString(typed));
     edit->setText(QString::fromStdString(typed));
     return int(QDialog::Accepted);
-  });
+  };
+}
+
+wintest::Responder choose(const std::string& folder, const std::string& typed) {
+  return wintest::Responder(typeFileName(folder, typed));
 }
 
 TEST(NodeOutputPaths, OnlyTheTableExtensionBecomesCsv) {
@@ -249,6 +258,81 @@ TEST_F(MainWindow, SaveWithoutAFileNameAsksAndStillClearsTheFlag) {
   item(form, "mnuFileSave")->trigger();
   EXPECT_TRUE(fs::exists(dir_ + "/fresh.xml"));
   EXPECT_EQ(manager().Project("fresh")->fileName(), "") << "Save As keeps the file name";
+}
+
+TEST_F(MainWindow, SavingRowsThatDoNotSumToOneAsksToNormaliseOrCancels) {
+  const std::string net = saveNetwork("model.xml", "model", {"A", "B"}, {{"A", "B"}});
+  frmMain* form = open(1000, net);
+  ASSERT_NE(form, nullptr);
+  ProjectPtr prj = manager().Project("model");
+  const struct {
+    const char* node;
+    int16_t state, config;
+    double value;
+  } cells[] = {{"A", 0, 0, 0.2}, {"A", 1, 0, 0.2}, {"B", 0, 0, 0.5}, {"B", 1, 0, 0.5},
+               {"B", 0, 1, 0.7}, {"B", 1, 1, 0.4}};
+  for (const auto& c : cells) {
+    auto set = std::make_shared<clsSetCPTValueCmd>();
+    set->SetArg("model", c.node, c.state, c.config, c.value);
+    system().AddCommand(set);
+  }
+  const std::string before = testsupport::readFile(net);
+  const std::string copy = dir_ + "/copy.xml";
+  std::vector<std::string> listed;
+  bool accept = false;
+  const platform::ModalResponder fileDialog = typeFileName(dir_, "copy.xml");
+  auto answer = [&] {
+    return wintest::Responder([&](QDialog& d) {
+      if (auto* question = dynamic_cast<frmErrMsg*>(&d)) {
+        listed.push_back(question->txtDetail()->toPlainText().toStdString());
+        EXPECT_EQ(question->cmdOK()->text(), QStringLiteral("正規化"));
+        if (accept) question->cmdOK()->click();
+        return d.result();
+      }
+      return fileDialog(d);
+    });
+  };
+
+  // Declined: neither Save nor Save As writes, and the tables stay.
+  {
+    auto cancel = answer();
+    item(form, "mnuFileSave")->trigger();
+    item(form, "mnuFileSaveAs")->trigger();
+  }
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0], "A: 1 行目の合計 0.4\nB: 2 行目の合計 1.1\n");
+  EXPECT_EQ(testsupport::readFile(net), before);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(prj->IsModified());
+  cvapi::CNode& b = *cvapi::test::node(*prj->Network(), "B");
+  std::shared_ptr<cvapi::CCPTable> table;
+  b.get_CPT(&table);
+  double cell = 0;
+  table->get_Data(0, 1, &cell);
+  EXPECT_EQ(cell, 0.7);
+
+  // Accepted: normalised as the monitor does, then saved; the file opens.
+  accept = true;
+  {
+    auto normalise = answer();
+    item(form, "mnuFileSave")->trigger();
+  }
+  ASSERT_EQ(listed.size(), 3u);
+  table->get_Data(0, 1, &cell);
+  EXPECT_NEAR(cell, 0.7 / 1.1, 1e-12);
+  std::shared_ptr<cvapi::CSystem> sys;
+  ASSERT_EQ(cvapi::makeObject(&sys), cvapi::S_OK);
+  std::shared_ptr<cvapi::CNetwork> reopened;
+  EXPECT_EQ(sys->LoadNetworkFromFile(net, 0, &reopened), cvapi::S_OK);
+  ASSERT_NE(reopened, nullptr);
+  std::shared_ptr<cvapi::CCPTable> saved;
+  cvapi::test::node(*reopened, "A")->get_CPT(&saved);
+  saved->get_Data(0, 0, &cell);
+  EXPECT_NEAR(cell, 0.5, 1e-12);
+
+  // Nothing to normalise: no question.
+  item(form, "mnuFileSave")->trigger();
+  EXPECT_EQ(listed.size(), 3u);
 }
 
 TEST_F(MainWindow, SaveWithoutAProjectShowsMessage103) {

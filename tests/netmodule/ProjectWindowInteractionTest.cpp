@@ -575,4 +575,32 @@ TEST_F(Interaction, DoubleClickOnTheBackgroundShowsTheProjectWithItsInformation)
   EXPECT_EQ(wnd_->windowTitle(), QStringLiteral("renamed"));
 }
 
+
+TEST_F(Interaction, ANetworkWithoutCriterionValuesShowsTheProjectWithoutMessages) {
+  // Made elsewhere: no node carries a value.  Half learned: one node does.
+  const struct {
+    std::vector<std::pair<const char*, const char*>> values;
+    std::string info;
+  } rows[] = {
+      {{}, ""},
+      {{{"B", "-2"}}, "情報量規準関数=BIC\nモデルの良さ=\n\n[ノード毎の情報量規準値]\nA=\nB=-2\nC="},
+  };
+  for (const auto& r : rows) {
+    openChain();
+    for (const auto& [name, value] : r.values) setInfo(name, "info_bic", value);
+    std::vector<std::string> seen;
+    std::string description = "unset";
+    wintest::Responder answer([&](QDialog& d) {
+      seen.push_back(d.objectName().toStdString());
+      description = d.findChild<QPlainTextEdit*>("txtDesc")->toPlainText().toStdString();
+      return int(QDialog::Rejected);
+    });
+    platform::ScriptedMsgBox boxes;
+    doubleClick({350, 250});
+    EXPECT_EQ(seen, std::vector<std::string>{"frmProjectDlg"});
+    EXPECT_TRUE(boxes.shown().empty()) << (boxes.shown().empty() ? "" : boxes.texts()[0]);
+    EXPECT_EQ(description, r.info);
+  }
+}
+
 }  // namespace

@@ -138,7 +138,7 @@ class ProjectWindow : public wintest::WindowsFixture {
   wintest::Responder dialogs_;
 };
 
-TEST_F(ProjectWindow, NetworkWithoutLayoutIsDrawnOnACircleAndStaysUnmodified) {
+TEST_F(ProjectWindow, NetworkWithoutLayoutIsDrawnInLayersAndStaysUnmodified) {
   const ProjectPtr prj = load(chain());
   frmProjectWnd& wnd = open(prj);
   Graph_Corvane& g = *wnd.graph();
@@ -149,20 +149,41 @@ TEST_F(ProjectWindow, NetworkWithoutLayoutIsDrawnOnACircleAndStaysUnmodified) {
   g.GetLinkKeys(links);
   EXPECT_EQ(links.size(), 4);
 
-  // Every node equally far from the middle of the drawing.
+  // No places in the file: the hierarchical layout puts every child below
+  // its parent, and no two shapes overlap.
   const auto positions = positionsOf(g);
-  double cx = 0, cy = 0;
-  for (const auto& [x, y] : positions) cx += x, cy += y;
-  cx /= positions.size();
-  cy /= positions.size();
-  std::vector<double> radii;
-  for (const auto& [x, y] : positions) radii.push_back(std::hypot(x - cx, y - cy));
-  for (double r : radii) {
-    EXPECT_GT(r, 10.0);
-    EXPECT_NEAR(r, radii.front(), 2.0);
+  for (const QString& link : links) {
+    const int from = g.LinkFromKey(link).mid(4).toInt(), to = g.LinkToKey(link).mid(4).toInt();
+    EXPECT_GT(positions[size_t(to)].second, positions[size_t(from)].second) << from << " -> " << to;
   }
+  for (int i = 1; i <= 5; ++i)
+    for (int j = i + 1; j <= 5; ++j)
+      EXPECT_FALSE(g.NodeRect(g.NodeKeyAt(i)).intersects(g.NodeRect(g.NodeKeyAt(j)))) << i << " " << j;
   EXPECT_FALSE(prj->IsModified());
   EXPECT_FALSE(g.IsChanged());
+}
+
+TEST_F(ProjectWindow, NetworkPlacedElsewhereKeepsItsPlacesOnTheWholeCanvas) {
+  auto net = cvapi::test::loadNetwork(chain("placed.xml"));
+  const std::pair<int, int> places[] = {{100, 50}, {400, 50}, {400, 300}, {900, 300}, {100, 300}};
+  for (int i = 0; i < 5; ++i) {
+    auto node = cvapi::test::node(*net, std::string(1, char('A' + i)));
+    node->put_PosX(places[i].first);
+    node->put_PosY(places[i].second);
+  }
+  ASSERT_EQ(net->SaveToFile(0, automation::Variant(dir_ + "/placed.xml")), cvapi::S_OK);
+  frmProjectWnd& wnd = open(load(dir_ + "/placed.xml"));
+  wnd.show();
+  QApplication::processEvents();
+  Graph_Corvane& g = *wnd.graph();
+  const auto positions = positionsOf(g);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(positions[size_t(i)], places[i]) << i;
+  // The drawing is scaled onto the canvas: its widest extent reaches across.
+  const QRectF canvas(QPointF(0, 0), QSizeF(g.viewport()->size()));
+  const QPointF left = g.mapFromDiagram(g.NodeRect("Node0").left(), 0);
+  const QPointF right = g.mapFromDiagram(g.NodeRect("Node3").right(), 0);
+  EXPECT_GE(right.x() - left.x(), 0.8 * canvas.width());
+  EXPECT_LE(right.x(), canvas.right() + 2);
 }
 
 TEST_F(ProjectWindow, LayoutTravelsThroughTheSavedFile) {

@@ -17,6 +17,7 @@
 #include "netmodule/nodes/LearningLinks.h"
 #include "netmodule/nodes/gui/GridCorner.h"
 #include "netmodule/options/AppHelpFile.h"
+#include "netmodule/settings/EngineMessages.h"
 #include "netmodule/settings/StringTable.h"
 #include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/clsProperty.h"
@@ -422,7 +423,7 @@ void frmMakeNetwork::pruneAndRebuild() {
   try {
     links::pruneLinks(*param_, selNames_);
   } catch (const std::exception& e) {
-    platform::msgBox(e.what());
+    platform::msgBox(cvmodule::userText(e.what()));
     return;
   }
   try {

@@ -21,14 +21,29 @@ void setTopMostWindow(QWidget* window, bool on) {
   }
 }
 
-bool askNormalizeCPT(const std::string& nodeList) {
+namespace {
+
+// The error-message dialog listing the lines under the intro, OK captioned
+// "正規化"; true when the user confirms.
+bool askNormalize(const QString& intro, const std::string& lines) {
   frmErrMsg dialog;
   dialog.cmdOK()->setText(QStringLiteral("正規化"));
-  dialog.lblMsgIntro()->setText(QStringLiteral("下記のノードのCPT表が正規化されていません"));
-  dialog.txtDetail()->setPlainText(QString::fromStdString(nodeList).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  dialog.lblMsgIntro()->setText(intro);
+  dialog.txtDetail()->setPlainText(QString::fromStdString(lines).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   setTopMostWindow(&dialog, true);
   platform::execModal(dialog);
   return dialog.isOK();
+}
+
+}  // namespace
+
+bool askNormalizeCPT(const std::string& nodeList) {
+  return askNormalize(QStringLiteral("下記のノードのCPT表が正規化されていません"), nodeList);
+}
+
+bool askNormalizeBeforeSave(const std::string& rowList) {
+  return askNormalize(QStringLiteral("下記のノードのCPT表に合計が 1 でない行があります。正規化して保存しますか?"),
+                      rowList);
 }
 
 void installNormalizeQuestion() { setNormalizeQuestion(askNormalizeCPT); }

@@ -1,0 +1,6 @@
+AddOn
+64
+-
+ベイジアンネットCPT更新
+-
+CVModule.clsKBXIUpdateCPT

@@ -1,0 +1,6 @@
+AddOn
+64
+-
+ベイジアンネット推論
+-
+CVModule.clsKBXIInference

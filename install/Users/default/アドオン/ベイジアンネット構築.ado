@@ -1,0 +1,6 @@
+AddOn
+64
+-
+ベイジアンネット構築
+-
+CVModule.clsKBXILearning
