@@ -385,8 +385,10 @@ void setWatchdogProgram(const std::string& program) { state().watchdog = program
 int watchOffice(long pid) {
   const OfficeSettings s = officeSettings();
   Reference<css::frame::XDesktop2> desktop;  // for the look at visible workbooks
+  auto pause = std::chrono::milliseconds(200);
   while (running(pid)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(pause);
+    pause = std::chrono::milliseconds(200);
     ProfileLock lock(s);
     if (readPid(s) != pid) break;  // ended, or replaced by another Calc
     if (otherClients(s)) continue;
@@ -399,8 +401,12 @@ int watchOffice(long pid) {
           }
         }
       }
-      // A workbook left visible for the user keeps Calc.
-      if (desktop.is() && anyVisibleDocument(desktop)) continue;
+      // A workbook left visible for the user keeps Calc (looked at again
+      // now and then: Calc ends once the user has closed it).
+      if (desktop.is() && anyVisibleDocument(desktop)) {
+        pause = std::chrono::seconds(2);
+        continue;
+      }
     }
     desktop.clear();
     killOffice(pid);

@@ -6,6 +6,8 @@
 //   exit   exit at once, without Quit or releasing anything
 //   wait   wait to be killed
 //   macro  run the workbook's 20 s macro, then exit without Quit
+//   show   show the application (before the ready file), then wait to be
+//          killed
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +19,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s quit|exit|wait|macro BOOK READYFILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s quit|exit|wait|macro|show BOOK READYFILE\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     automation::ObjectPtr book = automation::call(books, "Open", {automation::Variant(argv[2])}).toObject();
     automation::ObjectPtr sheet = automation::get(book, "Worksheets", {1}).toObject();
     automation::get(automation::get(sheet, "Cells", {1, 1}).toObject(), "Value");
+    if (mode == "show") automation::put(app, "Visible", true);
     {
       const std::string ready = argv[3];
       std::ofstream(ready + ".part") << automation::serverProcessId(app) << ' ' << spreadsheet::officeProcessId()
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
       automation::call(app, "Quit");
     } else if (mode == "exit") {
       ::_exit(0);
-    } else if (mode == "wait") {
+    } else if (mode == "wait" || mode == "show") {
       for (;;) ::pause();
     } else if (mode == "macro") {
       automation::call(app, "Run", {automation::Variant("Pause"), automation::Variant(20000.0)});

@@ -16,72 +16,17 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcOffice.h"
+#include "tests/platform/spreadsheet/CalcClientRun.h"
 #include "tests/support/CalcTestEnvironment.h"
 
-namespace fs = std::filesystem;
 using automation::ObjectPtr;
 using automation::Variant;
+using namespace calctest;
 using namespace std::chrono_literals;
 
 namespace {
 
-class IsolatedCalc : public ::testing::Environment {
- public:
-  void SetUp() override {
-    calctest::isolateCalc(false);
-    ::setenv("KBX_AUTOMATION_DIR", (std::string(KBX_BUILD_ROOT) + "/Automation").c_str(), 1);
-  }
-};
-const auto* const env = ::testing::AddGlobalTestEnvironment(new IsolatedCalc);
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Polls until `done` holds or the deadline passes; its last answer.
-template <class F>
-bool pollFor(std::chrono::seconds limit, F done) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  return done();
-}
-
-// The running watchdogs of that Calc.
-int watchdogsOf(long calc) {
-  const std::string wanted = std::string("--watch-calc") + '\0' + std::to_string(calc) + '\0';
-  int count = 0;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/proc", ec)) {
-    // An ended process that is not reaped yet has no command line.
-    if (readFile(e.path().string() + "/cmdline").find(wanted) != std::string::npos) ++count;
-  }
-  return count;
-}
-
-struct Client {
-  long pid = -1;
-  long server = 0;
-  long calc = 0;
-};
-
-// Starts a client that opens a workbook with a 20 s macro, and waits until
-// it has read a cell.
-Client startClient(const std::string& mode, const std::string& name) {
-  fs::create_directories("out");
-  const std::string book = fs::absolute("out/" + name + ".ods").string();
-  fs::copy_file(KBX_TEST_DATA_DIR "/spreadsheet/slow.ods", book, fs::copy_options::overwrite_existing);
-  const std::string ready = fs::absolute("out/" + name + ".ready").string();
-  fs::remove(ready);
-  Client c;
-  c.pid = platform::process::start({KBX_BIN_DIR "/calc_client", mode, book, ready});
-  if (c.pid <= 0) return c;
-  pollFor(120s, [&] { return fs::exists(ready) || !platform::process::isRunning(c.pid); });
-  std::istringstream(readFile(ready)) >> c.server >> c.calc;
-  return c;
-}
+const auto* const env = ::testing::AddGlobalTestEnvironment(new ClientsOnly(false));
 
 TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
   enum class Kill { No, WhenReady, InTheMacro };
