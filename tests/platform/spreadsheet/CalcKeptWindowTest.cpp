@@ -28,6 +28,9 @@ TEST(CalcKeptWindow, AShownWorkbookKeepsCalcAfterItsClientIsKilled) {
   ::kill(static_cast<pid_t>(client.pid), SIGKILL);
   ASSERT_TRUE(platform::process::wait(client.pid, std::chrono::milliseconds(60000)).has_value());
   ASSERT_TRUE(endsWithin(client.server, 10s)) << "the application server is still running";
+  // No one uses Calc now; its watchdog looks several times a second and must
+  // leave it to the user.  (A correct Calc stays: this wait cannot fail it.)
+  EXPECT_FALSE(endsWithin(client.calc, 2s)) << "Calc ended with a workbook shown";
 
   // The user's workbook is still there, in the same Calc.
   std::unique_ptr<spreadsheet::CalcBook> shown;
