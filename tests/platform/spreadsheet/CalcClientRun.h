@@ -42,7 +42,8 @@ inline std::string readFile(const std::string& path) {
 template <class F>
 bool pollFor(std::chrono::seconds limit, F done) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return done();
 }
 
@@ -69,13 +70,15 @@ struct Client {
 inline Client startClient(const std::string& mode, const std::string& name) {
   std::filesystem::create_directories("out");
   const std::string book = std::filesystem::absolute("out/" + name + ".ods").string();
-  std::filesystem::copy_file(KBX_TEST_DATA_DIR "/spreadsheet/slow.ods", book, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(KBX_TEST_DATA_DIR "/spreadsheet/slow.ods", book,
+                             std::filesystem::copy_options::overwrite_existing);
   const std::string ready = std::filesystem::absolute("out/" + name + ".ready").string();
   std::filesystem::remove(ready);
   Client c;
   c.pid = platform::process::start({KBX_BIN_DIR "/calc_client", mode, book, ready});
   if (c.pid <= 0) return c;
-  pollFor(std::chrono::seconds(120), [&] { return std::filesystem::exists(ready) || !platform::process::isRunning(c.pid); });
+  pollFor(std::chrono::seconds(120),
+          [&] { return std::filesystem::exists(ready) || !platform::process::isRunning(c.pid); });
   std::istringstream(readFile(ready)) >> c.server >> c.calc;
   return c;
 }

@@ -7,11 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
@@ -40,7 +36,9 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
                {"macro", Kill::InTheMacro}};
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + (c.kill == Kill::No ? "" : c.kill == Kill::WhenReady ? ", killed" : ", killed in the macro"));
+    SCOPED_TRACE(std::string(c.mode) + (c.kill == Kill::No          ? ""
+                                        : c.kill == Kill::WhenReady ? ", killed"
+                                                                    : ", killed in the macro"));
     const std::string logBefore = readFile(calctest::callLogPath());
     Client client = startClient(c.mode, "ends" + std::to_string(n++));
     ASSERT_GT(client.pid, 0);
@@ -50,7 +48,8 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
     if (c.kill == Kill::InTheMacro) {
       // The server logs the call before it reaches Calc.
       EXPECT_TRUE(pollFor(60s, [&] {
-        return readFile(calctest::callLogPath()).find("Application.Run(\"Pause\"", logBefore.size()) != std::string::npos;
+        return readFile(calctest::callLogPath()).find("Application.Run(\"Pause\"", logBefore.size()) !=
+               std::string::npos;
       }));
     }
     if (c.kill != Kill::No) ::kill(static_cast<pid_t>(client.pid), SIGKILL);
@@ -70,7 +69,8 @@ TEST(CalcLifetime, TwentyOpenAndQuitRunsLeaveNoCalc) {
     Client client = startClient("quit", "run" + std::to_string(run));
     ASSERT_GT(client.calc, 0) << "run " << run;
     ASSERT_EQ(platform::process::wait(client.pid, std::chrono::milliseconds(120000)), 0) << "run " << run;
-    ASSERT_TRUE(calctest::endsWithin(client.calc, 10s)) << "run " << run << ": Calc " << client.calc << " is still running";
+    ASSERT_TRUE(calctest::endsWithin(client.calc, 10s))
+        << "run " << run << ": Calc " << client.calc << " is still running";
   }
 }
 
