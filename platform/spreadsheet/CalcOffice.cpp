@@ -181,8 +181,8 @@ void startWatchdog(long pid) {
 }
 
 // Drops the link when the Calc of this process has ended (after a failed
-// call, the link itself is tried too: it fails before the process is gone).  True when it has, until
-// officeEnded tells it.
+// call the link itself is tried too: it fails before the process is gone).
+// True from then until officeEnded tells it.
 bool noteOfficeEnd(bool tryLink) {
   State& st = state();
   if (st.desktop.is()) {
