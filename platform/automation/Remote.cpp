@@ -706,7 +706,7 @@ void Connection::serveCall(WireReader& in) {
   }
 }
 
-void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endRequested) {
+void serveUntilEnd(const std::shared_ptr<Connection>& conn, const std::atomic<bool>& endRequested) {
   conn->drain();
   while (!endRequested) {
     if (conn->alive()) {

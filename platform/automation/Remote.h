@@ -20,6 +20,7 @@
 // The socket is read and written directly (one write per frame, reads of
 // whatever has arrived into a buffer kept between calls); the program's event
 // loop watches it only while the connection has nothing else to do.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -149,7 +150,7 @@ ObjectPtr bindName(std::string_view name);
 bool runningObjectLinksOpen();
 
 // Serves calls on a connection of a server program until it ends.
-void serveUntilEnd(const std::shared_ptr<Connection>& conn, const bool& endRequested);
+void serveUntilEnd(const std::shared_ptr<Connection>& conn, const std::atomic<bool>& endRequested);
 
 // Local sockets: a listening socket at `path` (its folder keeps others
 // out), a connection to one, and whether the peer runs as this user and,

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,7 +12,7 @@
 namespace automation {
 namespace {
 bool g_inServer = false;
-bool g_endRequested = false;
+std::atomic<bool> g_endRequested = false;
 }  // namespace
 
 bool isAutomationStart(int argc, char** argv) {
@@ -20,6 +21,12 @@ bool isAutomationStart(int argc, char** argv) {
 
 void endServer() {
   if (g_inServer) g_endRequested = true;
+}
+
+void endServerFromAnyThread() {
+  g_endRequested = true;
+  // A queued call wakes the server's wait for the next frame.
+  if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
 }
 
 int serveMain(int argc, char** argv, const std::vector<ClassEntry>& entries,

@@ -33,6 +33,11 @@ int serveMain(int argc, char** argv, const std::vector<ClassEntry>& classes,
 // `disconnection`).  Outside a server it does nothing.
 void endServer();
 
+// Ends the server as soon as the call being served (if any) returns, as if
+// its client had gone; safe from any thread (a signal-waiting thread ends a
+// server this way).
+void endServerFromAnyThread();
+
 // True when argv is a start by createObject.
 bool isAutomationStart(int argc, char** argv);
 

@@ -817,6 +817,8 @@ void CalcBook::close() {
 
 bool CalcBook::closed() const { return impl_->closed; }
 
+void CalcBook::abandon() { impl_->closed = true; }
+
 Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& args) {
   impl_->check();
   // The routine's name, with its module and library when given.

@@ -108,6 +108,8 @@ class CalcBook {
   // Closes the document without saving; the book is unusable afterwards.
   void close();
   bool closed() const;
+  // Calc has ended: the book is gone with it and unusable afterwards.
+  void abandon();
 
   // Calls the workbook's Basic routine `name` (optionally "Module.name" or
   // "Library.Module.name") with the arguments and returns its value.  A

@@ -21,9 +21,11 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/automation/Automation.h"
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/Uno.h"
 
@@ -55,6 +57,8 @@ struct State {
   Reference<css::frame::XDesktop2> desktop;
   long pid = 0;
   bool registered = false;
+  bool ended = false;     // Calc ended under this process, not told yet
+  std::string watchdog;  // the watchdog program; empty: the registered server
 };
 
 State& state() {
@@ -75,6 +79,17 @@ std::string clientFolder(const OfficeSettings& s) { return s.profile + "/kbx-cli
 constexpr int kDeafSeconds = 10;
 
 bool alive(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+// The process runs (an ended child of this process is reaped; an ended
+// process that its parent has not reaped yet counts as ended).
+bool running(long pid) {
+  if (!platform::process::isRunning(pid)) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
 
 // The Calc of the pid file, when that process still runs Calc (a process id
 // may have been given to another program since).
@@ -150,6 +165,43 @@ long startOffice(const OfficeSettings& s) {
   options.stdoutFile = "/dev/null";
   options.stderrFile = "/dev/null";
   return platform::process::start(argv, options);
+}
+
+// Starts the watchdog of a new Calc (see watchOffice).  Without one Calc
+// still ends with the last process that releases it.
+void startWatchdog(long pid) {
+  std::string program = state().watchdog;
+  if (program.empty()) program = automation::registeredProgram("Excel.Application");
+  if (program.empty()) return;
+  platform::process::StartOptions options;
+  options.outlivesStarter = true;  // it acts when the processes that use Calc are gone
+  options.stdoutFile = "/dev/null";
+  options.stderrFile = "/dev/null";
+  platform::process::start({program, "--watch-calc", std::to_string(pid)}, options);
+}
+
+// Drops the link when the Calc of this process has ended (after a failed
+// call the link itself is tried too: it fails before the process is gone).
+// True from then until officeEnded tells it.
+bool noteOfficeEnd(bool tryLink) {
+  State& st = state();
+  if (st.desktop.is()) {
+    bool gone = !running(st.pid);
+    if (!gone && tryLink) {
+      try {
+        st.desktop->getComponents();
+      } catch (const css::uno::Exception&) {
+        gone = true;
+      }
+    }
+    if (gone) {
+      st.desktop.clear();
+      st.remote.clear();
+      st.pid = 0;
+      st.ended = true;
+    }
+  }
+  return st.ended;
 }
 
 void registerClient(const OfficeSettings& s) {
@@ -243,6 +295,7 @@ std::string urlPath(const rtl::OUString& url) {
 }
 
 std::string message(const css::uno::Exception& e) {
+  if (noteOfficeEnd(true)) return kOfficeEndedMessage;
   std::string m = str(e.Message);
   return m.empty() ? "Calc reported an error" : m;
 }
@@ -303,6 +356,7 @@ void connectOffice() {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::ofstream(pidFile(s)) << pid << '\n';
+    startWatchdog(pid);
   }
   try {
     st.desktop = css::frame::Desktop::create(remote);
@@ -316,6 +370,52 @@ void connectOffice() {
 }
 
 long officeProcessId() { return readPid(officeSettings()); }
+
+const char* const kOfficeEndedMessage =
+    "Calc, the spreadsheet program, has ended unexpectedly; its open workbooks are lost. "
+    "The next call starts it again.";
+
+bool officeEnded() {
+  noteOfficeEnd(false);
+  return std::exchange(state().ended, false);
+}
+
+void setWatchdogProgram(const std::string& program) { state().watchdog = program; }
+
+int watchOffice(long pid) {
+  const OfficeSettings s = officeSettings();
+  Reference<css::frame::XDesktop2> desktop;  // for the look at visible workbooks
+  auto pause = std::chrono::milliseconds(200);
+  while (running(pid)) {
+    std::this_thread::sleep_for(pause);
+    pause = std::chrono::milliseconds(200);
+    ProfileLock lock(s);
+    if (readPid(s) != pid) break;  // ended, or replaced by another Calc
+    if (otherClients(s)) continue;
+    if (s.windows) {
+      if (!desktop.is()) {
+        if (auto remote = tryConnect(s); remote.is()) {
+          try {
+            desktop = css::frame::Desktop::create(remote);
+          } catch (const css::uno::Exception&) {
+          }
+        }
+      }
+      // A workbook left visible for the user keeps Calc (looked at again
+      // now and then: Calc ends once the user has closed it).
+      if (desktop.is() && anyVisibleDocument(desktop)) {
+        pause = std::chrono::seconds(2);
+        continue;
+      }
+    }
+    desktop.clear();
+    killOffice(pid);
+    std::error_code ec;
+    fs::remove(pidFile(s), ec);
+    break;
+  }
+  return 0;
+}
 
 void releaseOffice() {
   State& st = state();
@@ -332,14 +432,6 @@ void releaseOffice() {
   // Calc's own terminate has crashed it: the process is ended instead.
   killOffice(readPid(s));
   fs::remove(pidFile(s), ec);
-}
-
-void endOffice(const OfficeSettings& s) {
-  ProfileLock lock(s);
-  killOffice(readPid(s));
-  std::error_code ec;
-  fs::remove(pidFile(s), ec);
-  fs::remove_all(clientFolder(s), ec);
 }
 
 }  // namespace spreadsheet

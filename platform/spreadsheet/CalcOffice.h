@@ -8,7 +8,8 @@
 // a test program sets both, so that parallel test programs never share a
 // Calc.  Calc runs headless, or with windows when DISPLAY is set.  It is
 // ended by its process id when no application process uses it and no
-// workbook is visible.
+// workbook is visible: by the last process that releases it, or, when its
+// users die without releasing it, by a watchdog process started with it.
 #include <string>
 
 namespace spreadsheet {
@@ -35,8 +36,20 @@ long officeProcessId();
 // and no workbook is visible.
 void releaseOffice();
 
-// Ends the Calc of these settings by its process id, whoever uses it (the end
-// of a test program).
-void endOffice(const OfficeSettings& settings);
+// Calc has ended under this process (crashed or killed): the link to it is
+// dropped and the next connectOffice starts Calc anew.  True once per end.
+bool officeEnded();
+
+// What a call says when it failed because Calc ended.
+extern const char* const kOfficeEndedMessage;
+
+// The program started as the watchdog of a new Calc, with the arguments
+// "--watch-calc <pid>" (by default the registered "Excel.Application" server).
+void setWatchdogProgram(const std::string& program);
+
+// The watchdog: ends the Calc of that process id once no process that uses it
+// is alive and (with a display) no workbook is visible; returns when that
+// Calc has ended.
+int watchOffice(long pid);
 
 }  // namespace spreadsheet

@@ -180,8 +180,23 @@ Variant CalcObject::invoke(std::string_view name, CallKind kind, Args& args) {
                           (member == "value" || member == "formula")) ||
                          (kind != CallKind::PropertyPut && className_ == "Worksheet" && member == "cells") ||
                          (kind != CallKind::PropertyPut && className_ == "Range" && member == "_default");
-  if (!cellWrite) flushWrites();
-  return Dispatch::invoke(name, kind, args);
+  try {
+    if (!cellWrite) flushWrites();
+    return Dispatch::invoke(name, kind, args);
+  } catch (const Error&) {
+    if (dropEndedWorkbooks()) throw Error(kSpreadsheetError, kOfficeEndedMessage);
+    throw;
+  }
+}
+
+bool dropEndedWorkbooks() {
+  if (!officeEnded()) return false;
+  // Calc took every workbook with it: no application counts them any more.
+  pending().clear();
+  flushTimer().stop();
+  for (const auto& w : applications())
+    if (auto a = w.lock()) a->dropBooks();
+  return true;
 }
 
 void queueWrite(const SheetPtr& sheet, int row, int col, Variant value) {
@@ -209,6 +224,7 @@ void flushWrites() {
 
 ExcelApplication::ExcelApplication() : CalcObject("Application") {
   method("Workbooks", [this](Args& a) -> Variant {
+    dropEndedWorkbooks();
     auto app = self();
     auto books = std::make_shared<Collection>(
         "Workbooks", [app] { return static_cast<int>(app->books().size()); },
@@ -241,6 +257,7 @@ ExcelApplication::ExcelApplication() : CalcObject("Application") {
     return Variant();
   });
   method("Windows", [this](Args& a) -> Variant {
+    dropEndedWorkbooks();
     auto app = self();
     auto item = [app](const Variant& key) {
       const auto& list = app->books();
@@ -333,6 +350,11 @@ std::shared_ptr<ExcelWorkbook> ExcelApplication::findBookByPath(const std::strin
     if (!own.empty() && fs::equivalent(own, path, ec)) return book;
   }
   return nullptr;
+}
+
+void ExcelApplication::dropBooks() {
+  for (const auto& b : books_) b->book().abandon();
+  books_.clear();
 }
 
 void ExcelApplication::forget(const ExcelWorkbook* book) {

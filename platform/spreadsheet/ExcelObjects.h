@@ -32,6 +32,10 @@ std::shared_ptr<ExcelWorkbook> findOpenWorkbook(const std::string& name);
 std::shared_ptr<ExcelWorkbook> findWorkbookWithSheet(const std::string& sheetName);
 
 // Cell writes waiting for their block.
+// When Calc has ended under this server, every application drops its
+// workbooks (they went with Calc); true then.
+bool dropEndedWorkbooks();
+
 void queueWrite(const SheetPtr& sheet, int row, int col, automation::Variant value);
 void flushWrites();
 
@@ -68,6 +72,8 @@ class ExcelApplication : public CalcObject {
   std::shared_ptr<ExcelWorkbook> findBookByName(const std::string& name) const;
   std::shared_ptr<ExcelWorkbook> findBookByPath(const std::string& path) const;
   void forget(const ExcelWorkbook* book);
+  // Calc has ended: the books went with it.
+  void dropBooks();
   void setActiveBook(const std::shared_ptr<ExcelWorkbook>& book) { active_ = book; }
   std::shared_ptr<ExcelWorkbook> activeBook() const;
   bool visible() const { return visible_; }

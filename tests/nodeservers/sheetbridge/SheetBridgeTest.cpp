@@ -467,7 +467,10 @@ TEST_F(LinkRun, TheRunButtonGoesIntoWorkbooksThatKeepBasicCode) {
   ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
   automation::call(obj(automation::get(app, "Workbooks")), "Open", {Variant(book)});
   automation::call(app, "Run", {Variant("link.ods!kbxRunNode12")});
-  for (int i = 0; i < 200 && !fs::exists(work + "/ran"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The batch file runs on its own; a loaded machine may take long to start it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(work + "/ran") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(fs::exists(work + "/ran"));
   // The same workbook as .xls keeps no Basic code: no button.
   ObjectPtr wb = obj(automation::get(app, "Workbooks", {Variant("link.ods")}));

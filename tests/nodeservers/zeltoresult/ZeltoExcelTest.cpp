@@ -73,6 +73,26 @@ std::unique_ptr<spreadsheet::CalcBook> openBook(const std::vector<std::string>& 
   return nullptr;
 }
 
+// The workbook with those sheets once it is there (the spreadsheet
+// application's own program may still be writing it); null after a minute.
+std::unique_ptr<spreadsheet::CalcBook> awaitBook(const std::vector<std::string>& names) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto book = openBook(names);
+  while (!book && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    book = openBook(names);
+  }
+  return book;
+}
+
+// Waits (a minute at most) for a process to end; true when it has.
+bool awaitEnd(long pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (platform::process::isRunning(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !platform::process::isRunning(pid);
+}
+
 void closeOpenBooks() {
   for (auto& book : spreadsheet::CalcBook::openBooks()) book->close();
 }
@@ -155,15 +175,15 @@ TEST_F(ExcelRun, EveryInputBecomesASheetOfAWorkbookLeftOpen) {
   const long officeBefore = spreadsheet::officeProcessId();
   automation::call(node, "disconnection");
   node.reset();
-  for (int i = 0; i < 3000 && platform::process::isRunning(pid); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(platform::process::isRunning(pid));
-  // The spreadsheet application's own program may still be ending.
+  EXPECT_TRUE(awaitEnd(pid));
+  // The spreadsheet application's own program may still be ending (closing
+  // its hidden workbooks).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   size_t books = 0;
-  for (int i = 0; i < 1000 && (books = spreadsheet::CalcBook::openBooks().size()) != 1; ++i)
+  while ((books = spreadsheet::CalcBook::openBooks().size()) != 1 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(books, 1u) << "Calc process before " << officeBefore << ", now " << spreadsheet::officeProcessId();
-  auto book = openBook({"x", "table", "cost"});
+  auto book = awaitBook({"x", "table", "cost"});
   ASSERT_TRUE(book);
   EXPECT_TRUE(book->visible());
   EXPECT_FALSE(book->modified());
@@ -189,11 +209,7 @@ TEST_F(ExcelRun, DataThatLooksLikeAFormulaArrivesAsText) {
   node.reset();
 
   // The spreadsheet application's own program may still be busy.
-  auto book = openBook({"f"});
-  for (int i = 0; i < 1000 && !book; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    book = openBook({"f"});
-  }
+  auto book = awaitBook({"f"});
   ASSERT_TRUE(book);
   const std::string path = dirs.root + "/f.ods";
   std::filesystem::remove(path);
@@ -304,10 +320,8 @@ TEST(ZeltoExcelSelfTest, PassesWithTheBuildTreesFiles) {
   EXPECT_FALSE(fs::exists(folder + "/qelNode77.ifo"));
   // The program ends after the test let its object go (its last writes reach the
   // workbook as it ends, which takes long on a loaded machine); its workbook stays.
-  for (int i = 0; i < 3000 && platform::process::isRunning(pid); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(platform::process::isRunning(pid));
-  auto book = openBook({"dat", "csv", "txt"});
+  EXPECT_TRUE(awaitEnd(pid));
+  auto book = awaitBook({"dat", "csv", "txt"});
   ASSERT_TRUE(book);
   EXPECT_EQ(book->sheet(1)->cell(1, 2), Variant("minimum"));
   book->close();
