@@ -14,4 +14,9 @@ namespace platform {
 // everything in it when this process exits.  Empty when none can be made.
 std::string runtimeFolder();
 
+// Removes the run-time folders of this user's processes that ended without
+// removing theirs (killed): folders of the temp folder and of
+// $XDG_RUNTIME_DIR whose owner is provably gone.  Returns how many.
+int removeOrphanRuntimeFolders();
+
 }  // namespace platform

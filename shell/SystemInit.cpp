@@ -4,9 +4,11 @@
 
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/OwnedFolder.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SystemInfo.h"
 #include "platform/TempName.h"
 #include "shell/GUIConfig.h"
@@ -336,6 +338,10 @@ bool systemInit() {
   deleteFilesIn(systemTemp);
   deleteFilesIn(systemDataSheetView);
   removeOldWorkFolders(systemUserRoot);
+  // Run-time folders and node-run data stores ("nr<pid>") of this user's
+  // processes that were killed before they could remove their own.
+  platform::removeOrphanRuntimeFolders();
+  platform::removeOrphanFolders(systemTemp + "/ds", "nr");
   recreateEmpty(systemDummyData);
   recreateEmpty(systemDataBaseFile);
   deleteFilesIn(systemTemp, ".tmp");

@@ -37,6 +37,7 @@ const LoaderLibrary& LoaderLibrary::get(const std::string& commandFolder) {
     if (void* h = openLibrary(commandFolder, "kbxDynLoad")) {
       loaderBound = true;
       bind(h, "kbxDynLoadDll", lib.kbxDynLoadDll);
+      bind(h, "kbxDynLoadAbandon", lib.kbxDynLoadAbandon);
       bind(h, "getDataSheetNumCols", lib.getDataSheetNumCols);
       bind(h, "getDataSheetInfos", lib.getDataSheetInfos);
       bind(h, "getColStringsNum", lib.getColStringsNum);

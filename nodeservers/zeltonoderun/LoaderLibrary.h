@@ -11,6 +11,7 @@ namespace zeltonoderun {
 
 struct LoaderLibrary {
   KbxDynLoadDllFn* kbxDynLoadDll = nullptr;
+  KbxDynLoadAbandonFn* kbxDynLoadAbandon = nullptr;
   GetDataSheetNumColsFn* getDataSheetNumCols = nullptr;
   GetDataSheetInfosFn* getDataSheetInfos = nullptr;
   GetColStringsNumFn* getColStringsNum = nullptr;

@@ -16,6 +16,11 @@ void writeFinishedStatus(const std::string& path) {
   f << "101.0\n";
 }
 
+void abandonRuns() {
+  if (!runActive()) return;  // the loader is loaded when a run is under way
+  if (auto* abandon = LoaderLibrary::get(processSettings().systemCmd).kbxDynLoadAbandon) abandon();
+}
+
 RunWindow::RunWindow() {
   Timer1.setSingleShot(true);
   QObject::connect(&Timer1, &QTimer::timeout, &context_, [this] { tick(); });

@@ -64,6 +64,10 @@ class RunWindow {
   std::thread worker_;
 };
 
+// The process is ending: the library call under way ends as a stopped one,
+// and so would any later one.
+void abandonRuns();
+
 // "101.0": the finished status the server writes for S-PLUS commands.
 void writeFinishedStatus(const std::string& path);
 

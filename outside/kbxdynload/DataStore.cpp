@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/OwnedFolder.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeFolder.h"
 #include "plugins/dslib/DataSheet.h"
@@ -31,6 +32,7 @@ DataStore::~DataStore() {
   sheets_.clear();
   std::error_code ec;
   if (!folder_.empty()) fs::remove_all(folder_, ec);
+  if (folderLock_ >= 0) ::close(folderLock_);
   if (!ownWorkRoot().empty()) fs::remove_all(ownWorkRoot(), ec);
 }
 
@@ -57,9 +59,13 @@ std::string DataStore::newSheetPath() {
   if (folder_.empty() || !fs::is_directory(folder_)) {
     // A folder of its own below "ds": the workbench empties "ds" of loose
     // files when another connection starts, which must not take our sheets.
-    folder_ = std::string(std::getenv("ROOTDIR")) + "/temp/ds/nr" + std::to_string(::getpid());
+    // Named after this process and locked while it runs, so that the
+    // workbench's start-up removes it when this process was killed.
+    folder_ = std::string(std::getenv("ROOTDIR")) + "/temp/ds/" + kFolderPrefix + std::to_string(::getpid());
     std::error_code ec;
     fs::create_directories(folder_, ec);
+    if (folderLock_ >= 0) ::close(folderLock_);
+    folderLock_ = platform::lockOwnedFolder(folder_);
   }
   for (;;) {
     std::string p = folder_ + "/s" + std::to_string(++fileCounter_) + ".qdt";

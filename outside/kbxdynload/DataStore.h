@@ -18,6 +18,8 @@ namespace kbxdynload {
 class DataStore {
  public:
   static constexpr int32_t kFirstHandle = 0x4B580001;
+  // The store's folder in "<ROOTDIR>/temp/ds" is this prefix and the process id.
+  static constexpr const char* kFolderPrefix = "nr";
 
   static DataStore& instance();
   ~DataStore();
@@ -56,6 +58,7 @@ class DataStore {
   int32_t budget_ = 500;
   unsigned long fileCounter_ = 0;
   std::string folder_;  // made on first use
+  int folderLock_ = -1;  // held on folder_ while this process runs
 };
 
 }  // namespace kbxdynload

@@ -39,6 +39,10 @@ typedef int32_t KbxDynLoadDllFn(LoaderCallRecord* record, int16_t* intArgs, doub
                                 const char* stopFile, const char* shareFile,
                                 KbxMessageCallback* callback, int32_t maxMemory);
 
+// The process is ending: a run under way (and any later one) ends at once as
+// a stopped run (its routine's process is ended).
+typedef void KbxDynLoadAbandonFn();
+
 // Data store.  A sheet is named by a handle (not 0) or, with handle 0, by the
 // path of a data-sheet file.  Queries on an unknown handle answer 0.
 typedef int32_t GetDataSheetNumColsFn(const char* name, int32_t ds);

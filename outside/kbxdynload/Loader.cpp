@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,10 @@ namespace {
 // second after the stop.
 constexpr auto kStopGrace = std::chrono::milliseconds(800);
 constexpr int kPollMillis = 100;
+
+// Set when the process that runs the loader is ending: a run under way ends
+// as a stopped one.
+std::atomic<bool> g_abandon{false};
 
 std::string text(const char* s) { return s ? s : ""; }
 
@@ -163,6 +168,8 @@ class HostRun {
 
 }  // namespace
 
+KBX_EXPORT void kbxDynLoadAbandon() { g_abandon = true; }
+
 KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, double* dblArgs,
                                  int32_t* lngArgs, const char* strArg1, const char* strArg2,
                                  const char* statusFile, const char* answerFile,
@@ -229,6 +236,11 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
         replied = outcome.decode(payload);
         break;
       }
+    }
+    if (g_abandon) {
+      host.terminate(kStopGrace);
+      killedForStop = true;
+      break;
     }
     // The stop request reaches a routine only where it reports progress; one
     // that does not end soon after it is ended here (also one that keeps

@@ -1,8 +1,14 @@
 #include "platform/automation/Server.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,7 +19,50 @@ namespace automation {
 namespace {
 bool g_inServer = false;
 std::atomic<bool> g_endRequested = false;
+
+std::function<void()>& terminateHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// SIGTERM reaches the main thread through a pipe.
+int g_terminatePipe[2] = {-1, -1};
+
+void onTerminateSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  ssize_t written = ::write(g_terminatePipe[1], &byte, 1);
+  (void)written;
+  errno = saved;
+}
+
+// A SIGTERM (a parent-death signal, or a client's or the system's request to
+// end) ends the server as if its client had gone: the objects are destroyed
+// and the program returns from main, so that what it made goes with it.  A
+// second SIGTERM ends the process at once.
+void endOnTerminate() {
+  static QPointer<QSocketNotifier> notifier;  // goes with the application
+  if (notifier) return;
+  if (g_terminatePipe[0] < 0 && ::pipe2(g_terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  notifier = new QSocketNotifier(g_terminatePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+    char buffer[16];
+    while (::read(g_terminatePipe[0], buffer, sizeof buffer) > 0) {
+    }
+    notifier->setEnabled(false);
+    if (auto& hook = terminateHook()) hook();
+    endServer();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminateSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
+
+void setTerminateHook(std::function<void()> hook) { terminateHook() = std::move(hook); }
 
 bool isAutomationStart(int argc, char** argv) {
   return argc >= 4 && std::strcmp(argv[1], "--automation") == 0;
@@ -41,6 +90,7 @@ int serveMain(int argc, char** argv, const std::vector<ClassEntry>& entries,
   std::unique_ptr<QCoreApplication> ownApp;
   if (!QCoreApplication::instance()) ownApp = std::make_unique<QCoreApplication>(argc, argv);
 
+  endOnTerminate();
   const int fd = detail::connectLocal(argv[2]);
   if (fd < 0) {
     std::fprintf(stderr, "%s: cannot reach the client at %s\n", argv[0], argv[2]);

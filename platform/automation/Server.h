@@ -9,8 +9,9 @@
 //
 // Started by createObject (arguments "--automation <socket> <ProgID>") it
 // connects back to its client, serves calls until the client releases its
-// last object or goes away, or until a member calls endServer(); then the
-// objects are destroyed and serveMain returns 0.  Started in any other way it
+// last object or goes away, until a member calls endServer(), or until the
+// process is sent SIGTERM; then the objects are destroyed and serveMain
+// returns 0 (a second SIGTERM ends the process at once).  Started in any other way it
 // runs `standAlone` (when given) and returns its result, else returns 1.
 // Without an application object serveMain makes a QCoreApplication.
 #include <functional>
@@ -37,6 +38,9 @@ void endServer();
 // its client had gone; safe from any thread (a signal-waiting thread ends a
 // server this way).
 void endServerFromAnyThread();
+// Called on the main thread when the server is sent SIGTERM, before it ends:
+// ends work under way that would hold the end up.
+void setTerminateHook(std::function<void()> hook);
 
 // True when argv is a start by createObject.
 bool isAutomationStart(int argc, char** argv);

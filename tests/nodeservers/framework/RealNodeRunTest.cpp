@@ -1,5 +1,6 @@
 // The progress window and the node-run server connection against the real
-// node-run server (ZeltoNodeRun of the install tree) and its probe plug-in.
+// node-run server (ZeltoNodeRun of the install tree) and its probe plug-in;
+// what servers and workbenches that end, or are killed, leave behind.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,10 +20,14 @@
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/MsgBox.h"
+#include "platform/OwnedFolder.h"
+#include "platform/Process.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/automation/Automation.h"
 #include "shell/RunResult.h"
 #include "shell/ShellHooks.h"
+#include "shell/SystemInit.h"
+#include "tests/shell/startup/InstallTree.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -247,6 +252,67 @@ TEST_F(RealNodeRunTest, AKilledStarterLeavesNoServerOrHostRunning) {
   ASSERT_GT(host, 0) << line;
   EXPECT_TRUE(spinUntil([&] { return !alive(server) && !alive(host); }, 5000))
       << "server " << alive(server) << " host " << alive(host);
+  // The server ended as at a normal end: its data store went with it.
+  EXPECT_FALSE(fs::exists(temp + "/ds/nr" + std::to_string(server)));
+}
+
+namespace {
+
+// The node-run data stores left in a "ds" folder.
+std::vector<std::string> dataStores(const std::string& ds) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(ds, ec))
+    if (e.is_directory() && e.path().filename().string().rfind("nr", 0) == 0)
+      found.push_back(e.path().filename().string());
+  return found;
+}
+
+}  // namespace
+
+// However a session ends (released, released and then terminated as the
+// workbench's release does, or only terminated), the server ends at once and
+// removes its data store, sheets and all.
+TEST_F(RealNodeRunTest, ASessionOfSeveralRunsLeavesNoDataStore) {
+  noderuntest::writeMixedQdt(root + "/mixed.qdt");
+  enum End { Release, ReleaseThenTerminate, Terminate };
+  for (End end : {Release, ReleaseThenTerminate, Terminate}) {
+    SCOPED_TRACE(end);
+    modDLL::connectDllRunNode();
+    ASSERT_TRUE(modDLL::dllRunNode);
+    const long server = automation::serverProcessId(modDLL::dllRunNode);
+    int32_t sheet = automation::call(modDLL::dllRunNode, "ds_read_from_binary_file",
+                                     Args{Variant(root + "/mixed.qdt")})
+                        .toLong();
+    ASSERT_NE(sheet, 0);
+    for (int run = 0; run < 3; ++run) {
+      DllCallRecord.funName = "passThrough";
+      DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
+      DllCallRecord.intArgs = {1};
+      DllCallRecord.dblArgs = {1.5};
+      DllCallRecord.lngArgs = {sheet};
+      PrgrssForm form;
+      int32_t pointer = 0;
+      ModalDriver driver;
+      form.runDll(pointer);
+      ASSERT_FALSE(driver.timedOut);
+      ASSERT_TRUE(modDLL::dllRunNode) << "run " << run;
+      sheet = DllCallRecord.lngArgs[0];
+    }
+    const std::string store = temp + "/ds/nr" + std::to_string(server);
+    ASSERT_TRUE(fs::is_directory(store));
+    EXPECT_GE(std::distance(fs::directory_iterator(store), fs::directory_iterator()), 4);
+    if (end != Terminate) {
+      modDLL::disconnectDllRunNode();
+    } else {
+      ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGTERM), 0);
+      EXPECT_TRUE(spinUntil([&] { return !alive(server); }, 10000));
+      modDLL::disconnectDllRunNode();
+    }
+    if (end == ReleaseThenTerminate) ::kill(static_cast<pid_t>(server), SIGTERM);
+    EXPECT_TRUE(spinUntil([&] { return !alive(server); }, 10000)) << "server " << server;
+    EXPECT_EQ(dataStores(temp + "/ds"), std::vector<std::string>{});
+  }
 }
 
 TEST_F(RealNodeRunTest, SplusRunEndsAndDisconnectCleansTheTempFolder) {
@@ -260,4 +326,112 @@ TEST_F(RealNodeRunTest, SplusRunEndsAndDisconnectCleansTheTempFolder) {
   EXPECT_FALSE(fs::exists(temp + "/ds/sheet.tmp"));
   EXPECT_FALSE(fs::exists(callExe::statusFilePath()));
   EXPECT_TRUE(fs::exists(temp + "/kbxDllShareFile"));
+}
+
+namespace {
+
+// The entries of `folder` whose names start with `prefix`.
+std::vector<std::string> entriesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path().filename().string());
+  return found;
+}
+
+// A process id that no process has any more.
+long endedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// One workbench start as far as the system initialisation, with `runtimeDir`
+// as this user's run-time base.
+bool startWorkbench(const std::string& runtimeDir) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string before = saved ? saved : "";
+  ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+  initGS::systemUserRoot.clear();
+  const bool ok = initGS::systemInit();
+  if (saved) ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+  return ok;
+}
+
+}  // namespace
+
+// A workbench and a node-run server killed outright leave their run-time
+// folder and data store; the next workbench start removes them, and nothing
+// whose owner may still run.
+TEST_F(RealNodeRunTest, StartUpRemovesWhatAKilledWorkbenchAndServerLeft) {
+  testtree::InstallTree tree("killed-leftovers");
+  Module1::installFolder = tree.root.string();
+  const std::string run = tree.base.string() + "/run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_TRUE(startWorkbench(run));
+  const std::string ds = initGS::systemTemp + "/ds";
+  fs::create_directories(ds);
+  serverGlobals::systemUserRoot = initGS::systemUserRoot;
+  serverGlobals::systemTemp = initGS::systemTemp;
+
+  // A workbench of its own, killed once it has made its run-time folder.
+  platform::process::StartOptions opt;
+  opt.addEnv = {{"XDG_RUNTIME_DIR", run},
+                {"KBX_RUNTIME_DIR", ""},
+                {"XDG_CONFIG_HOME", tree.base.string() + "/killed-config"},
+                {"KBX_HKLM", (tree.base / "HKLM.reg").string()},
+                {"KBX_MSGBOX_LOG", tree.base.string() + "/killed-boxes.txt"},
+                {"QT_QPA_PLATFORM", "offscreen"}};
+  opt.stdoutFile = opt.stderrFile = tree.base.string() + "/killed.log";
+  const long workbench = platform::process::start({std::string(KBX_BUILD_ROOT) + "/KBX"}, opt);
+  ASSERT_GT(workbench, 0);
+  const std::string workbenchPrefix = "kbx-" + std::to_string(workbench) + "-";
+  EXPECT_TRUE(spinUntil([&] { return !entriesStartingWith(run, workbenchPrefix).empty(); }, 30000));
+  ::kill(static_cast<pid_t>(workbench), SIGKILL);
+  ASSERT_TRUE(platform::process::wait(workbench, std::chrono::milliseconds(10000)).has_value());
+  ASSERT_EQ(entriesStartingWith(run, workbenchPrefix).size(), 1u);
+
+  // A node-run server with a sheet in its data store, killed.
+  modDLL::connectDllRunNode();
+  ASSERT_TRUE(modDLL::dllRunNode);
+  const long server = automation::serverProcessId(modDLL::dllRunNode);
+  noderuntest::writeMixedQdt(root + "/mixed.qdt");
+  ASSERT_NE(automation::call(modDLL::dllRunNode, "ds_read_from_binary_file",
+                             Args{Variant(root + "/mixed.qdt")})
+                .toLong(),
+            0);
+  const std::string store = ds + "/nr" + std::to_string(server);
+  ASSERT_TRUE(fs::is_directory(store));
+  ::kill(static_cast<pid_t>(server), SIGKILL);
+  EXPECT_TRUE(spinUntil([&] { return !alive(server); }, 10000));
+  modDLL::dllRunNode.reset();
+  ASSERT_TRUE(fs::is_directory(store));
+
+  // Folders whose owner may still run stay: this process's (locked, and its
+  // id lives), one locked by this process under an ended id, and names of
+  // other forms.
+  const std::string mine = ds + "/nr" + std::to_string(::getpid());
+  const std::string lockedByLiving = ds + "/nr" + std::to_string(endedProcessId());
+  const std::string myRuntime = run + "/kbx-" + std::to_string(::getpid()) + "-keep";
+  const std::vector<std::string> kept = {mine, lockedByLiving, myRuntime, ds + "/nrx1",
+                                         ds + "/nr" + std::to_string(endedProcessId()) + "-x",
+                                         run + "/kbx-" + std::to_string(endedProcessId())};
+  for (const auto& k : kept) fs::create_directories(k);
+  std::vector<int> locks;
+  for (const auto& k : {mine, lockedByLiving, myRuntime}) locks.push_back(platform::lockOwnedFolder(k));
+  for (int fd : locks) ASSERT_GE(fd, 0);
+  // An ended owner's store that nobody holds goes.
+  const std::string ended = ds + "/nr" + std::to_string(endedProcessId());
+  fs::create_directories(ended);
+
+  ASSERT_TRUE(startWorkbench(run));
+  EXPECT_EQ(entriesStartingWith(run, workbenchPrefix), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(store));
+  EXPECT_FALSE(fs::exists(ended));
+  for (const auto& k : kept) EXPECT_TRUE(fs::is_directory(k)) << k;
+  for (int fd : locks) ::close(fd);
 }

@@ -17,6 +17,12 @@ using namespace extrun;
 
 namespace {
 
+// A shell step that waits (at most about 30 s) until the file of that name
+// exists in the command's folder.
+std::string waitForFile(const std::string& name) {
+  return "n=0; while [ ! -e " + name + " ] && [ $n -lt 1500 ]; do sleep 0.02; n=$((n+1)); done; ";
+}
+
 class runExeFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,15 +139,18 @@ TEST_F(runExeFormTest, TheProgressTableIsShownInTheGrid) {
   std::string cell;
   ModalDriver driver([&](QDialog&, int) {
     auto* g = form.m_MSFlexGrid_progress;
-    if (g->isVisibleTo(&form) && g->rowCount() == 2 && g->item(1, 1)) {
+    if (!sawGrid && g->isVisibleTo(&form) && g->rowCount() == 2 && g->item(1, 1)) {
       sawGrid = true;
       cell = g->item(1, 1)->text().toStdString();
+      writeFile(dir + "/seen", "");  // the command may end now
     }
   });
   int32_t exitStatus = -1;
-  // A final comma adds no field; the table ends at its first empty line.
-  form.runCommand02("sh -c \"printf 'step,value,\\n1,0.25,\\n\\nnotes\\n' > progress.csv; sleep 0.6\"", true,
-                    "run", table, "", 0, {}, dir, exitStatus);
+  // A final comma adds no field; the table ends at its first empty line.  The
+  // command runs until the grid has shown the table (at most 30 s).
+  form.runCommand02("sh -c \"printf 'step,value,\\n1,0.25,\\n\\nnotes\\n' > progress.csv; " + waitForFile("seen") +
+                        "\"",
+                    true, "run", table, "", 0, {}, dir, exitStatus);
   EXPECT_FALSE(driver.timedOut);
   EXPECT_TRUE(sawGrid);
   EXPECT_EQ(cell, "0.25");
@@ -152,16 +161,25 @@ TEST_F(runExeFormTest, ARaggedProgressTableLeavesTheGridAsItWas) {
   runExeForm form;
   const std::string table = dir + "/progress.csv";
   std::vector<int> rowCounts;
+  // The command writes the good table, waits until the grid shows it, writes
+  // the ragged one and waits until the window has looked at it twice.
+  int looksAtRagged = 0;
+  QObject::connect(form.m_Timer_commandChecker, &QTimer::timeout, [&] {
+    if (readFile(table).find("4,5") == std::string::npos) return;
+    if (++looksAtRagged == 2) writeFile(dir + "/looked", "");
+  });
   ModalDriver driver([&](QDialog&, int) {
     auto* g = form.m_MSFlexGrid_progress;
-    if (g->isVisibleTo(&form)) rowCounts.push_back(g->rowCount());
+    if (!g->isVisibleTo(&form)) return;
+    rowCounts.push_back(g->rowCount());
+    if (g->rowCount() == 2 && !exists(dir + "/shown")) writeFile(dir + "/shown", "");
   });
   int32_t exitStatus = -1;
-  form.runCommand02(
-      "sh -c \"printf 'a,b\\n1,2\\n' > progress.csv; sleep 0.5; "
-      "printf 'a,b\\n1,2,3\\n4,5\\n' > progress.csv; sleep 0.5\"",
-      true, "run", table, "", 0, {}, dir, exitStatus);
+  form.runCommand02("sh -c \"printf 'a,b\\n1,2\\n' > progress.csv; " + waitForFile("shown") +
+                        "printf 'a,b\\n1,2,3\\n4,5\\n' > progress.csv; " + waitForFile("looked") + "\"",
+                    true, "run", table, "", 0, {}, dir, exitStatus);
   EXPECT_FALSE(driver.timedOut);
+  EXPECT_GE(looksAtRagged, 2);
   ASSERT_FALSE(rowCounts.empty());
   for (int n : rowCounts) EXPECT_EQ(n, 2);
 }
