@@ -101,7 +101,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run failed\n");
     return 1;
   }
-  spreadsheet::endOffice(spreadsheet::officeSettings());
   if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
 
   const double convertSeconds = benchrun::timedSofficeConvert(KBX_LO_PROGRAM "/soffice", dir, csv);

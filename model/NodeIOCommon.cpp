@@ -418,8 +418,7 @@ void NodeIOCommon_cleanCsvFile(const std::string& path) {
       return;
     }
   }
-  if (!blank.empty())
-    nodeservice::prtMessage(placeText(path, blank[0], blank.size() - 1, "行") + "：空行を読み飛ばしました。");
+  if (!blank.empty()) tellBlankLines(path, blank[0], blank.size());
 }
 
 void NodeIOCommon_getSubFolderList(const std::string& path, std::vector<std::string>& list, int16_t& count) {
