@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
@@ -12,6 +13,7 @@
 #include "platform/ImportNotes.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/RowBlocks.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -50,7 +52,7 @@ class Spill {
   void null() { put(kNull, nullptr, 0); }
   void integer(int64_t v) { put(kInteger, &v, 8); }
   void real(double v) { put(kReal, &v, 8); }
-  void text(const std::string& t) {
+  void text(std::string_view t) {
     const auto n = static_cast<uint32_t>(t.size());
     put(kText, &n, 4);
     buffer_.append(t);
@@ -205,57 +207,62 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       state.fetch = fetchOf(odbc::adoTypeOf(rc.sqlType));
       columns.push_back(state);
     }
-    while (st.fetch()) {
-      if (rows == INT_MAX) throw odbc::Error("行数が多すぎます", {});
-      ++rows;
-      for (int c = 0; c < n; ++c) {
-        ColumnState& col = columns[c];
-        switch (col.fetch) {
-          case Fetch::Integer: {
-            const std::optional<int64_t> v = st.integer(c + 1);
-            if (!v) {
-              spill.null();
-              break;
-            }
-            if (*v < INT32_MIN || *v > INT32_MAX) col.beyond32Bits = true;
-            if (needsText(*v)) {
-              col.needsText = true;
-              notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(*v));
-            }
-            spill.integer(*v);
-            break;
+    std::vector<odbc::RowBlocks::Kind> kinds;
+    for (const ColumnState& col : columns)
+      kinds.push_back(col.fetch == Fetch::Integer ? odbc::RowBlocks::Kind::Integer
+                      : col.fetch == Fetch::Real  ? odbc::RowBlocks::Kind::Real
+                                                  : odbc::RowBlocks::Kind::Text);
+    odbc::RowBlocks blocks(st, kinds);
+    while (const size_t got = blocks.fetch()) {
+      for (size_t b = 0; b < got; ++b) {
+        if (rows == INT_MAX) throw odbc::Error("行数が多すぎます", {});
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+          ColumnState& col = columns[c];
+          if (blocks.isNull(b, c)) {
+            spill.null();
+            continue;
           }
-          case Fetch::Real: {
-            const std::optional<double> v = st.real(c + 1);
-            if (v) spill.real(*v);
-            else spill.null();
-            break;
-          }
-          case Fetch::Decimal:
-          case Fetch::Text: {
-            const std::optional<std::string> v = st.text(c + 1);
-            if (!v) {
-              spill.null();
-              break;
-            }
-            if (col.fetch == Fetch::Decimal) {
-              if (platform::integerNeedsText(*v)) {
+          switch (col.fetch) {
+            case Fetch::Integer: {
+              const int64_t v = blocks.integer(b, c);
+              if (v < INT32_MIN || v > INT32_MAX) col.beyond32Bits = true;
+              if (needsText(v)) {
                 col.needsText = true;
-                notes.note(c, platform::ImportNotes::KeptAsText, rows, *v);
+                notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(v));
               }
-              spill.text(*v);
+              spill.integer(v);
               break;
             }
-            if (v->find(',') != std::string::npos) notes.note(c, platform::ImportNotes::Comma, rows, *v);
-            if (v->find_first_of("\r\n") != std::string::npos)
-              notes.note(c, platform::ImportNotes::LineBreak, rows, *v);
-            spill.text(storableText(*v));
-            break;
+            case Fetch::Real: spill.real(blocks.real(b, c)); break;
+            case Fetch::Decimal: {
+              const std::string_view v = blocks.text(b, c);
+              if (platform::integerNeedsText(v)) {
+                col.needsText = true;
+                notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
+              }
+              spill.text(v);
+              break;
+            }
+            case Fetch::Text: {
+              const std::string_view v = blocks.text(b, c);
+              // Most texts hold neither a comma nor a line break: kept as they are.
+              const size_t odd = v.find_first_of(",\r\n");
+              if (odd == std::string_view::npos) {
+                spill.text(v);
+                break;
+              }
+              if (v.find(',', odd) != std::string_view::npos) notes.note(c, platform::ImportNotes::Comma, rows, v);
+              if (v.find_first_of("\r\n", odd) != std::string_view::npos)
+                notes.note(c, platform::ImportNotes::LineBreak, rows, v);
+              spill.text(platform::storableText(v));
+              break;
+            }
           }
         }
+        // Progress (and the stop request) every 10,000 rows.
+        if (status && rows % 10000 == 0) status->add_progress(1);
       }
-      // Progress (and the stop request) every 10,000 rows.
-      if (status && rows % 10000 == 0) status->add_progress(1);
     }
   } catch (const odbc::Error& e) {
     out.code = dslib::kResultInputRead;
