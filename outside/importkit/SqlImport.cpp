@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "outside/importkit/FetchThread.h"
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
-#include "platform/odbc/RowBlocks.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -212,20 +212,28 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       kinds.push_back(col.fetch == Fetch::Integer ? odbc::RowBlocks::Kind::Integer
                       : col.fetch == Fetch::Real  ? odbc::RowBlocks::Kind::Real
                                                   : odbc::RowBlocks::Kind::Text);
-    odbc::RowBlocks blocks(st, kinds);
-    while (const size_t got = blocks.fetch()) {
-      for (size_t b = 0; b < got; ++b) {
+    FetchThread fetcher(st, kinds);
+    CellBatch batch;
+    while (fetcher.next(batch)) {
+      const char* at = batch.bytes.data();
+      const auto take = [&at](auto& value) {
+        std::memcpy(&value, at, sizeof value);
+        at += sizeof value;
+      };
+      for (int b = 0; b < batch.rows; ++b) {
         if (rows == INT_MAX) throw odbc::Error("行数が多すぎます", {});
         ++rows;
         for (int c = 0; c < n; ++c) {
           ColumnState& col = columns[c];
-          if (blocks.isNull(b, c)) {
+          const char tag = *at++;
+          if (tag == kNull) {
             spill.null();
             continue;
           }
           switch (col.fetch) {
             case Fetch::Integer: {
-              const int64_t v = blocks.integer(b, c);
+              int64_t v = 0;
+              take(v);
               if (v < INT32_MIN || v > INT32_MAX) col.beyond32Bits = true;
               if (needsText(v)) {
                 col.needsText = true;
@@ -234,18 +242,26 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
               spill.integer(v);
               break;
             }
-            case Fetch::Real: spill.real(blocks.real(b, c)); break;
-            case Fetch::Decimal: {
-              const std::string_view v = blocks.text(b, c);
-              if (platform::integerNeedsText(v)) {
-                col.needsText = true;
-                notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
-              }
-              spill.text(v);
+            case Fetch::Real: {
+              double v = 0;
+              take(v);
+              spill.real(v);
               break;
             }
+            case Fetch::Decimal:
             case Fetch::Text: {
-              const std::string_view v = blocks.text(b, c);
+              uint32_t length = 0;
+              take(length);
+              const std::string_view v(at, length);
+              at += length;
+              if (col.fetch == Fetch::Decimal) {
+                if (platform::integerNeedsText(v)) {
+                  col.needsText = true;
+                  notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
+                }
+                spill.text(v);
+                break;
+              }
               // Most texts hold neither a comma nor a line break: kept as they are.
               const size_t odd = v.find_first_of(",\r\n");
               if (odd == std::string_view::npos) {
