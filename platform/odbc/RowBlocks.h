@@ -33,8 +33,6 @@ class RowBlocks {
   // A text as Statement::text gives it; valid until the next call.
   std::string_view text(size_t row, size_t column);
 
-  size_t blockRows() const { return blockRows_; }
-
  private:
   struct Column {
     Kind kind = Kind::Text;
