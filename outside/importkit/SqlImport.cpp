@@ -58,6 +58,11 @@ class Spill {
     buffer_.append(t);
     if (buffer_.size() >= kBlock) flush();
   }
+  // Cells already in this form (a fetched batch's).
+  void cells(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBlock) flush();
+  }
   // Back to the first cell, for reading.
   bool rewind() {
     flush();
@@ -215,7 +220,10 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     FetchThread fetcher(st, kinds);
     CellBatch batch;
     while (fetcher.next(batch)) {
+      // The batch's cells are in the spill's form: they go to it as they
+      // are, but for the texts the sheet cannot keep as they stand.
       const char* at = batch.bytes.data();
+      const char* kept = at;  // the first byte not yet in the spill
       const auto take = [&at](auto& value) {
         std::memcpy(&value, at, sizeof value);
         at += sizeof value;
@@ -225,11 +233,8 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
         ++rows;
         for (int c = 0; c < n; ++c) {
           ColumnState& col = columns[c];
-          const char tag = *at++;
-          if (tag == kNull) {
-            spill.null();
-            continue;
-          }
+          const char* cell = at;
+          if (*at++ == kNull) continue;
           switch (col.fetch) {
             case Fetch::Integer: {
               int64_t v = 0;
@@ -239,15 +244,9 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
                 col.needsText = true;
                 notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(v));
               }
-              spill.integer(v);
               break;
             }
-            case Fetch::Real: {
-              double v = 0;
-              take(v);
-              spill.real(v);
-              break;
-            }
+            case Fetch::Real: at += sizeof(double); break;
             case Fetch::Decimal:
             case Fetch::Text: {
               uint32_t length = 0;
@@ -259,19 +258,17 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
                   col.needsText = true;
                   notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
                 }
-                spill.text(v);
                 break;
               }
-              // Most texts hold neither a comma nor a line break: kept as they are.
+              // Most texts hold neither a comma nor a line break.
               const size_t odd = v.find_first_of(",\r\n");
-              if (odd == std::string_view::npos) {
-                spill.text(v);
-                break;
-              }
+              if (odd == std::string_view::npos) break;
               if (v.find(',', odd) != std::string_view::npos) notes.note(c, platform::ImportNotes::Comma, rows, v);
               if (v.find_first_of("\r\n", odd) != std::string_view::npos)
                 notes.note(c, platform::ImportNotes::LineBreak, rows, v);
+              spill.cells({kept, static_cast<size_t>(cell - kept)});
               spill.text(platform::storableText(v));
+              kept = at;
               break;
             }
           }
@@ -279,6 +276,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
         // Progress (and the stop request) every 10,000 rows.
         if (status && rows % 10000 == 0) status->add_progress(1);
       }
+      spill.cells({kept, static_cast<size_t>(at - kept)});
     }
   } catch (const odbc::Error& e) {
     out.code = dslib::kResultInputRead;
