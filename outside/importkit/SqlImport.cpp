@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "outside/importkit/FetchThread.h"
@@ -137,6 +138,24 @@ Fetch fetchOf(int16_t ado) {
 
 bool needsText(int64_t v) { return v > (int64_t{1} << 53) || v < -(int64_t{1} << 53); }
 
+// One cell into the sheet by its column's type; a NULL is the missing value
+// of its column ("NA", 0), and noted.
+void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t type, int row, Tag tag, int64_t i,
+             double r, const std::string& t) {
+  if (tag == kNull) {
+    notes.note(c, platform::ImportNotes::NullAsMissing, row, type == dslib::kStringColumn ? "NA" : "0");
+    if (type == dslib::kStringColumn) sheet.text(c, "NA");
+    else if (type == dslib::kIntegerColumn) sheet.integer(c, 0);
+    else sheet.real(c, 0.0);
+  } else if (type == dslib::kStringColumn) {
+    sheet.text(c, tag == kInteger ? std::to_string(i) : t);
+  } else if (type == dslib::kIntegerColumn) {
+    sheet.integer(c, static_cast<int32_t>(i));
+  } else {
+    sheet.real(c, tag == kInteger ? static_cast<double>(i) : tag == kReal ? r : std::strtod(t.c_str(), nullptr));
+  }
+}
+
 std::string firstDiagnostic(const odbc::Error& e) {
   std::string text;
   for (const auto& d : e.diagnostics()) text += (text.empty() ? "" : "\n") + ("[" + d.state + "] " + d.text);
@@ -179,6 +198,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
   std::vector<ColumnState> columns;
   platform::ImportNotes notes("SQLの結果");
   Spill spill;
+  std::optional<SheetRows> direct;
   int rows = 0;
   if (!spill.ok()) {
     out.code = dslib::kResultOutputWrite;
@@ -217,6 +237,17 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       kinds.push_back(col.fetch == Fetch::Integer ? odbc::RowBlocks::Kind::Integer
                       : col.fetch == Fetch::Real  ? odbc::RowBlocks::Kind::Real
                                                   : odbc::RowBlocks::Kind::Text);
+    // The rows go straight into a sheet of the types the result declares
+    // while no value asks for another type; the spill file keeps them all
+    // for a sheet of other types.
+    std::vector<int32_t> declared;
+    for (const ColumnState& col : columns) declared.push_back(col.type());
+    direct.emplace(names, declared, budgetBytes);
+    const auto dropDirect = [&]() {
+      direct.reset();
+      for (size_t c = 0; c < columns.size(); ++c) notes.forget(c, platform::ImportNotes::NullAsMissing);
+    };
+    std::string text;
     FetchThread fetcher(st, kinds);
     CellBatch batch;
     while (fetcher.next(batch)) {
@@ -234,45 +265,56 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
         for (int c = 0; c < n; ++c) {
           ColumnState& col = columns[c];
           const char* cell = at;
-          if (*at++ == kNull) continue;
-          switch (col.fetch) {
-            case Fetch::Integer: {
-              int64_t v = 0;
-              take(v);
-              if (v < INT32_MIN || v > INT32_MAX) col.beyond32Bits = true;
-              if (needsText(v)) {
-                col.needsText = true;
-                notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(v));
-              }
-              break;
-            }
-            case Fetch::Real: at += sizeof(double); break;
-            case Fetch::Decimal:
-            case Fetch::Text: {
-              uint32_t length = 0;
-              take(length);
-              const std::string_view v(at, length);
-              at += length;
-              if (col.fetch == Fetch::Decimal) {
-                if (platform::integerNeedsText(v)) {
+          const Tag tag = static_cast<Tag>(*at++);
+          int64_t i = 0;
+          double r = 0;
+          if (tag != kNull) {
+            switch (col.fetch) {
+              case Fetch::Integer:
+                take(i);
+                if (i < INT32_MIN || i > INT32_MAX) col.beyond32Bits = true;
+                if (needsText(i)) {
                   col.needsText = true;
-                  notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
+                  notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(i));
                 }
                 break;
+              case Fetch::Real: take(r); break;
+              case Fetch::Decimal:
+              case Fetch::Text: {
+                uint32_t length = 0;
+                take(length);
+                const std::string_view v(at, length);
+                at += length;
+                if (col.fetch == Fetch::Decimal) {
+                  if (platform::integerNeedsText(v)) {
+                    col.needsText = true;
+                    notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
+                  }
+                  if (direct) text.assign(v);
+                  break;
+                }
+                // Most texts hold neither a comma nor a line break.
+                const size_t odd = v.find_first_of(",\r\n");
+                if (odd == std::string_view::npos) {
+                  if (direct) text.assign(v);
+                  break;
+                }
+                if (v.find(',', odd) != std::string_view::npos) notes.note(c, platform::ImportNotes::Comma, rows, v);
+                if (v.find_first_of("\r\n", odd) != std::string_view::npos)
+                  notes.note(c, platform::ImportNotes::LineBreak, rows, v);
+                text = platform::storableText(v);
+                spill.cells({kept, static_cast<size_t>(cell - kept)});
+                spill.text(text);
+                kept = at;
+                break;
               }
-              // Most texts hold neither a comma nor a line break.
-              const size_t odd = v.find_first_of(",\r\n");
-              if (odd == std::string_view::npos) break;
-              if (v.find(',', odd) != std::string_view::npos) notes.note(c, platform::ImportNotes::Comma, rows, v);
-              if (v.find_first_of("\r\n", odd) != std::string_view::npos)
-                notes.note(c, platform::ImportNotes::LineBreak, rows, v);
-              spill.cells({kept, static_cast<size_t>(cell - kept)});
-              spill.text(platform::storableText(v));
-              kept = at;
-              break;
             }
           }
+          if (!direct) continue;
+          if (col.type() != declared[c]) dropDirect();
+          else putCell(*direct, notes, c, declared[c], rows, tag, i, r, text);
         }
+        if (direct && !direct->endRow()) dropDirect();
         // Progress (and the stop request) every 10,000 rows.
         if (status && rows % 10000 == 0) status->add_progress(1);
       }
@@ -284,36 +326,32 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     return out;
   }
 
-  // The rows into the sheet by the column types the values asked for; a
-  // NULL is the missing value of its column ("NA", 0).
-  std::vector<int32_t> types;
-  for (const ColumnState& c : columns) types.push_back(c.type());
-  SheetRows sheet(names, types, budgetBytes);
-  bool ok = spill.ok() && spill.rewind();
-  Tag tag = kNull;
-  int64_t i = 0;
-  double r = 0;
-  std::string t;
-  for (int row = 1; ok && row <= rows; ++row) {
-    for (size_t c = 0; ok && c < columns.size(); ++c) {
-      ok = spill.read(tag, i, r, t);
-      const int32_t type = types[c];
-      if (tag == kNull) {
-        notes.note(c, platform::ImportNotes::NullAsMissing, row, type == dslib::kStringColumn ? "NA" : "0");
-        if (type == dslib::kStringColumn) sheet.text(c, "NA");
-        else if (type == dslib::kIntegerColumn) sheet.integer(c, 0);
-        else sheet.real(c, 0.0);
-      } else if (type == dslib::kStringColumn) {
-        sheet.text(c, tag == kInteger ? std::to_string(i) : t);
-      } else if (type == dslib::kIntegerColumn) {
-        sheet.integer(c, static_cast<int32_t>(i));
-      } else {
-        sheet.real(c, tag == kInteger ? static_cast<double>(i) : tag == kReal ? r : std::strtod(t.c_str(), nullptr));
-      }
-    }
-    ok = ok && sheet.endRow();
+  if (direct) {
+    out.sheet = direct->finish();
+    direct.reset();
+    if (!out.sheet)
+      for (size_t c = 0; c < columns.size(); ++c) notes.forget(c, platform::ImportNotes::NullAsMissing);
   }
-  out.sheet = ok ? sheet.finish() : nullptr;
+  // Otherwise the rows from the spill file into a sheet of the column types
+  // the values asked for.
+  if (!out.sheet) {
+    std::vector<int32_t> types;
+    for (const ColumnState& c : columns) types.push_back(c.type());
+    SheetRows sheet(names, types, budgetBytes);
+    bool ok = spill.ok() && spill.rewind();
+    Tag tag = kNull;
+    int64_t i = 0;
+    double r = 0;
+    std::string t;
+    for (int row = 1; ok && row <= rows; ++row) {
+      for (size_t c = 0; ok && c < columns.size(); ++c) {
+        ok = spill.read(tag, i, r, t);
+        if (ok) putCell(sheet, notes, c, types[c], row, tag, i, r, t);
+      }
+      ok = ok && sheet.endRow();
+    }
+    out.sheet = ok ? sheet.finish() : nullptr;
+  }
   if (!out.sheet) {
     out.code = dslib::kResultOutputWrite;
     return out;

@@ -588,6 +588,47 @@ TEST(SqlImport, ValuesComeBackExactlyOrAsTextWithOneMessagePerColumn) {
   }
 }
 
+// NULLs are told with the missing value of the column's final type, also
+// when a later value turns a column into text.
+TEST(SqlImport, NullsAreToldWithTheMissingValueOfTheFinalType) {
+  dslibtest::rootDir();
+  std::vector<std::string> connections{datasheet::odbcConnectionString("kbxlite", "", "")};
+  if (PgServer::shared().available())
+    connections.push_back(datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password()));
+  const std::string null = "：NULLを欠損値";
+  struct Case {
+    std::string query;
+    std::vector<int32_t> types;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases{
+      // No value asks for another type.
+      {"SELECT k, code, n FROM ids ORDER BY k",
+       {2, 1, 2},
+       {"SQLの結果の3行目" + null + "「NA」として取り込みました。（列「code」、1個）",
+        "SQLの結果の2行目" + null + "「0」として取り込みました。（列「n」、1個）"}},
+      // The NULL id comes first, before the ids that make the column text.
+      {"SELECT n, id FROM ids ORDER BY k DESC",
+       {2, 1},
+       {"SQLの結果の4行目" + null + "「0」として取り込みました。（列「n」、1個）",
+        "SQLの結果の2行目ほか2か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+        "（列「id」、3個、例：「-9223372036854775808」）",
+        "SQLの結果の1行目" + null + "「NA」として取り込みました。（列「id」、1個）"}},
+  };
+  for (const auto& connection : connections) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(connection + " " + c.query);
+      StatusLines printed;
+      auto out = importkit::importQuery(connection, c.query, 100, printed.status.get());
+      ASSERT_EQ(out.code, 0) << out.diagnostic;
+      out.sheet->reopen();
+      EXPECT_EQ(out.sheet->row_count(), 5);
+      EXPECT_EQ(out.sheet->column_types(), c.types);
+      EXPECT_EQ(printed.lines, c.lines);
+    }
+  }
+}
+
 // Rows arrive in blocks: texts longer than any buffer come back whole, in
 // every block of a long result, beside the integers and reals of their rows.
 TEST(SqlImport, LongTextsComeBackWholeInEveryBlock) {
