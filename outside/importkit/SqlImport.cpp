@@ -40,7 +40,7 @@ struct ColumnState {
 
 // The fetched rows wait in an unnamed temporary file until the column types
 // are known: per cell a tag (0 NULL, 1 integer, 2 real, 3 text) and its
-// bytes.
+// bytes, as the fetch thread hands them over.
 enum Tag : char { kNull = 0, kInteger = 1, kReal = 2, kText = 3 };
 
 class Spill {
@@ -50,9 +50,6 @@ class Spill {
     if (f_) std::fclose(f_);
   }
   bool ok() const { return f_ && !failed_; }
-  void null() { put(kNull, nullptr, 0); }
-  void integer(int64_t v) { put(kInteger, &v, 8); }
-  void real(double v) { put(kReal, &v, 8); }
   void text(std::string_view t) {
     const auto n = static_cast<uint32_t>(t.size());
     put(kText, &n, 4);
