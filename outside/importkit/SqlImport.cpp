@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
+#include "outside/importkit/FetchThread.h"
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/Encoding.h"
@@ -37,7 +40,7 @@ struct ColumnState {
 
 // The fetched rows wait in an unnamed temporary file until the column types
 // are known: per cell a tag (0 NULL, 1 integer, 2 real, 3 text) and its
-// bytes.
+// bytes, as the fetch thread hands them over.
 enum Tag : char { kNull = 0, kInteger = 1, kReal = 2, kText = 3 };
 
 class Spill {
@@ -47,13 +50,15 @@ class Spill {
     if (f_) std::fclose(f_);
   }
   bool ok() const { return f_ && !failed_; }
-  void null() { put(kNull, nullptr, 0); }
-  void integer(int64_t v) { put(kInteger, &v, 8); }
-  void real(double v) { put(kReal, &v, 8); }
-  void text(const std::string& t) {
+  void text(std::string_view t) {
     const auto n = static_cast<uint32_t>(t.size());
     put(kText, &n, 4);
     buffer_.append(t);
+    if (buffer_.size() >= kBlock) flush();
+  }
+  // Cells already in this form (a fetched batch's).
+  void cells(std::string_view bytes) {
+    buffer_.append(bytes);
     if (buffer_.size() >= kBlock) flush();
   }
   // Back to the first cell, for reading.
@@ -130,6 +135,24 @@ Fetch fetchOf(int16_t ado) {
 
 bool needsText(int64_t v) { return v > (int64_t{1} << 53) || v < -(int64_t{1} << 53); }
 
+// One cell into the sheet by its column's type; a NULL is the missing value
+// of its column ("NA", 0), and noted.
+void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t type, int row, Tag tag, int64_t i,
+             double r, const std::string& t) {
+  if (tag == kNull) {
+    notes.note(c, platform::ImportNotes::NullAsMissing, row, type == dslib::kStringColumn ? "NA" : "0");
+    if (type == dslib::kStringColumn) sheet.text(c, "NA");
+    else if (type == dslib::kIntegerColumn) sheet.integer(c, 0);
+    else sheet.real(c, 0.0);
+  } else if (type == dslib::kStringColumn) {
+    sheet.text(c, tag == kInteger ? std::to_string(i) : t);
+  } else if (type == dslib::kIntegerColumn) {
+    sheet.integer(c, static_cast<int32_t>(i));
+  } else {
+    sheet.real(c, tag == kInteger ? static_cast<double>(i) : tag == kReal ? r : std::strtod(t.c_str(), nullptr));
+  }
+}
+
 std::string firstDiagnostic(const odbc::Error& e) {
   std::string text;
   for (const auto& d : e.diagnostics()) text += (text.empty() ? "" : "\n") + ("[" + d.state + "] " + d.text);
@@ -172,6 +195,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
   std::vector<ColumnState> columns;
   platform::ImportNotes notes("SQLの結果");
   Spill spill;
+  std::optional<SheetRows> direct;
   int rows = 0;
   if (!spill.ok()) {
     out.code = dslib::kResultOutputWrite;
@@ -205,57 +229,93 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       state.fetch = fetchOf(odbc::adoTypeOf(rc.sqlType));
       columns.push_back(state);
     }
-    while (st.fetch()) {
-      if (rows == INT_MAX) throw odbc::Error("行数が多すぎます", {});
-      ++rows;
-      for (int c = 0; c < n; ++c) {
-        ColumnState& col = columns[c];
-        switch (col.fetch) {
-          case Fetch::Integer: {
-            const std::optional<int64_t> v = st.integer(c + 1);
-            if (!v) {
-              spill.null();
-              break;
-            }
-            if (*v < INT32_MIN || *v > INT32_MAX) col.beyond32Bits = true;
-            if (needsText(*v)) {
-              col.needsText = true;
-              notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(*v));
-            }
-            spill.integer(*v);
-            break;
-          }
-          case Fetch::Real: {
-            const std::optional<double> v = st.real(c + 1);
-            if (v) spill.real(*v);
-            else spill.null();
-            break;
-          }
-          case Fetch::Decimal:
-          case Fetch::Text: {
-            const std::optional<std::string> v = st.text(c + 1);
-            if (!v) {
-              spill.null();
-              break;
-            }
-            if (col.fetch == Fetch::Decimal) {
-              if (platform::integerNeedsText(*v)) {
-                col.needsText = true;
-                notes.note(c, platform::ImportNotes::KeptAsText, rows, *v);
+    std::vector<odbc::RowBlocks::Kind> kinds;
+    for (const ColumnState& col : columns)
+      kinds.push_back(col.fetch == Fetch::Integer ? odbc::RowBlocks::Kind::Integer
+                      : col.fetch == Fetch::Real  ? odbc::RowBlocks::Kind::Real
+                                                  : odbc::RowBlocks::Kind::Text);
+    // The rows go straight into a sheet of the types the result declares
+    // while no value asks for another type; the spill file keeps them all
+    // for a sheet of other types.
+    std::vector<int32_t> declared;
+    for (const ColumnState& col : columns) declared.push_back(col.type());
+    direct.emplace(names, declared, budgetBytes);
+    const auto dropDirect = [&]() {
+      direct.reset();
+      for (size_t c = 0; c < columns.size(); ++c) notes.forget(c, platform::ImportNotes::NullAsMissing);
+    };
+    std::string text;
+    FetchThread fetcher(st, kinds);
+    CellBatch batch;
+    while (fetcher.next(batch)) {
+      // The batch's cells are in the spill's form: they go to it as they
+      // are, but for the texts the sheet cannot keep as they stand.
+      const char* at = batch.bytes.data();
+      const char* kept = at;  // the first byte not yet in the spill
+      const auto take = [&at](auto& value) {
+        std::memcpy(&value, at, sizeof value);
+        at += sizeof value;
+      };
+      for (int b = 0; b < batch.rows; ++b) {
+        if (rows == INT_MAX) throw odbc::Error("行数が多すぎます", {});
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+          ColumnState& col = columns[c];
+          const char* cell = at;
+          const Tag tag = static_cast<Tag>(*at++);
+          int64_t i = 0;
+          double r = 0;
+          if (tag != kNull) {
+            switch (col.fetch) {
+              case Fetch::Integer:
+                take(i);
+                if (i < INT32_MIN || i > INT32_MAX) col.beyond32Bits = true;
+                if (needsText(i)) {
+                  col.needsText = true;
+                  notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(i));
+                }
+                break;
+              case Fetch::Real: take(r); break;
+              case Fetch::Decimal:
+              case Fetch::Text: {
+                uint32_t length = 0;
+                take(length);
+                const std::string_view v(at, length);
+                at += length;
+                if (col.fetch == Fetch::Decimal) {
+                  if (platform::integerNeedsText(v)) {
+                    col.needsText = true;
+                    notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
+                  }
+                  if (direct) text.assign(v);
+                  break;
+                }
+                // Most texts hold neither a comma nor a line break.
+                const size_t odd = v.find_first_of(",\r\n");
+                if (odd == std::string_view::npos) {
+                  if (direct) text.assign(v);
+                  break;
+                }
+                if (v.find(',', odd) != std::string_view::npos) notes.note(c, platform::ImportNotes::Comma, rows, v);
+                if (v.find_first_of("\r\n", odd) != std::string_view::npos)
+                  notes.note(c, platform::ImportNotes::LineBreak, rows, v);
+                text = platform::storableText(v);
+                spill.cells({kept, static_cast<size_t>(cell - kept)});
+                spill.text(text);
+                kept = at;
+                break;
               }
-              spill.text(*v);
-              break;
             }
-            if (v->find(',') != std::string::npos) notes.note(c, platform::ImportNotes::Comma, rows, *v);
-            if (v->find_first_of("\r\n") != std::string::npos)
-              notes.note(c, platform::ImportNotes::LineBreak, rows, *v);
-            spill.text(storableText(*v));
-            break;
           }
+          if (!direct) continue;
+          if (col.type() != declared[c]) dropDirect();
+          else putCell(*direct, notes, c, declared[c], rows, tag, i, r, text);
         }
+        if (direct && !direct->endRow()) dropDirect();
+        // Progress (and the stop request) every 10,000 rows.
+        if (status && rows % 10000 == 0) status->add_progress(1);
       }
-      // Progress (and the stop request) every 10,000 rows.
-      if (status && rows % 10000 == 0) status->add_progress(1);
+      spill.cells({kept, static_cast<size_t>(at - kept)});
     }
   } catch (const odbc::Error& e) {
     out.code = dslib::kResultInputRead;
@@ -263,36 +323,32 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     return out;
   }
 
-  // The rows into the sheet by the column types the values asked for; a
-  // NULL is the missing value of its column ("NA", 0).
-  std::vector<int32_t> types;
-  for (const ColumnState& c : columns) types.push_back(c.type());
-  SheetRows sheet(names, types, budgetBytes);
-  bool ok = spill.ok() && spill.rewind();
-  Tag tag = kNull;
-  int64_t i = 0;
-  double r = 0;
-  std::string t;
-  for (int row = 1; ok && row <= rows; ++row) {
-    for (size_t c = 0; ok && c < columns.size(); ++c) {
-      ok = spill.read(tag, i, r, t);
-      const int32_t type = types[c];
-      if (tag == kNull) {
-        notes.note(c, platform::ImportNotes::NullAsMissing, row, type == dslib::kStringColumn ? "NA" : "0");
-        if (type == dslib::kStringColumn) sheet.text(c, "NA");
-        else if (type == dslib::kIntegerColumn) sheet.integer(c, 0);
-        else sheet.real(c, 0.0);
-      } else if (type == dslib::kStringColumn) {
-        sheet.text(c, tag == kInteger ? std::to_string(i) : t);
-      } else if (type == dslib::kIntegerColumn) {
-        sheet.integer(c, static_cast<int32_t>(i));
-      } else {
-        sheet.real(c, tag == kInteger ? static_cast<double>(i) : tag == kReal ? r : std::strtod(t.c_str(), nullptr));
-      }
-    }
-    ok = ok && sheet.endRow();
+  if (direct) {
+    out.sheet = direct->finish();
+    direct.reset();
+    if (!out.sheet)
+      for (size_t c = 0; c < columns.size(); ++c) notes.forget(c, platform::ImportNotes::NullAsMissing);
   }
-  out.sheet = ok ? sheet.finish() : nullptr;
+  // Otherwise the rows from the spill file into a sheet of the column types
+  // the values asked for.
+  if (!out.sheet) {
+    std::vector<int32_t> types;
+    for (const ColumnState& c : columns) types.push_back(c.type());
+    SheetRows sheet(names, types, budgetBytes);
+    bool ok = spill.ok() && spill.rewind();
+    Tag tag = kNull;
+    int64_t i = 0;
+    double r = 0;
+    std::string t;
+    for (int row = 1; ok && row <= rows; ++row) {
+      for (size_t c = 0; ok && c < columns.size(); ++c) {
+        ok = spill.read(tag, i, r, t);
+        if (ok) putCell(sheet, notes, c, types[c], row, tag, i, r, t);
+      }
+      ok = ok && sheet.endRow();
+    }
+    out.sheet = ok ? sheet.finish() : nullptr;
+  }
   if (!out.sheet) {
     out.code = dslib::kResultOutputWrite;
     return out;

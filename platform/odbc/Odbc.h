@@ -92,6 +92,7 @@ class Statement {
   std::optional<double> real(int column);
 
   void* handle() const { return stmt_; }
+  Connection& connection() const { return connection_; }
 
  private:
   void check(short rc, const std::string& what);

@@ -47,6 +47,26 @@ std::vector<std::string> idsTable() {
           "INSERT INTO ids VALUES (5, NULL, '12', 'x', 5)"};
 }
 
+// Texts of lengths around every buffer a driver may fill, ASCII and
+// Japanese, and NULL, keyed 1 to 10.
+std::vector<std::string> longTexts() {
+  std::vector<std::string> texts;
+  for (size_t n : {0, 15, 16, 255, 256, 257, 1024, 1025, 5000}) texts.push_back(std::string(n, 'a' + n % 26));
+  std::string japanese;
+  for (int i = 0; i < 3000; ++i) japanese += i % 2 ? "東" : "京";
+  texts.push_back(japanese);
+  return texts;
+}
+
+std::vector<std::string> longsTable() {
+  std::vector<std::string> sql{"CREATE TABLE longs (k INTEGER, tv VARCHAR(10000))"};
+  const auto texts = longTexts();
+  for (size_t k = 0; k < texts.size(); ++k)
+    sql.push_back("INSERT INTO longs VALUES (" + std::to_string(k + 1) + ", '" + texts[k] + "')");
+  sql.push_back("INSERT INTO longs VALUES (11, NULL)");
+  return sql;
+}
+
 class DatabaseEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -72,6 +92,7 @@ class DatabaseEnvironment : public ::testing::Environment {
           "CREATE VIEW v AS SELECT id FROM t",
           "CREATE TABLE seq (k INTEGER PRIMARY KEY AUTOINCREMENT)"});
     execOdbc("kbxlite", "", "", idsTable());
+    execOdbc("kbxlite", "", "", longsTable());
     if (PgServer::shared().available()) {
       execOdbc("kbxpg", PgServer::user(), PgServer::password(),
            {"CREATE TABLE t (id INTEGER, big BIGINT, x DOUBLE PRECISION, amount NUMERIC(10,2), name VARCHAR(20))",
@@ -80,6 +101,7 @@ class DatabaseEnvironment : public ::testing::Environment {
             "COMMENT ON COLUMN t.id IS '番号'", "COMMENT ON COLUMN t.name IS '名前'",
             "CREATE TABLE plain (a INTEGER, b INTEGER)"});
       execOdbc("kbxpg", PgServer::user(), PgServer::password(), idsTable());
+      execOdbc("kbxpg", PgServer::user(), PgServer::password(), longsTable());
     }
   }
 };
@@ -563,6 +585,83 @@ TEST(SqlImport, ValuesComeBackExactlyOrAsTextWithOneMessagePerColumn) {
     double v = 0;
     ASSERT_TRUE(exact.sheet->get_real_cell(0, 0, &v));
     EXPECT_EQ(v, 9007199254740992.0);
+  }
+}
+
+// NULLs are told with the missing value of the column's final type, also
+// when a later value turns a column into text.
+TEST(SqlImport, NullsAreToldWithTheMissingValueOfTheFinalType) {
+  dslibtest::rootDir();
+  std::vector<std::string> connections{datasheet::odbcConnectionString("kbxlite", "", "")};
+  if (PgServer::shared().available())
+    connections.push_back(datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password()));
+  const std::string null = "：NULLを欠損値";
+  struct Case {
+    std::string query;
+    std::vector<int32_t> types;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases{
+      // No value asks for another type.
+      {"SELECT k, code, n FROM ids ORDER BY k",
+       {2, 1, 2},
+       {"SQLの結果の3行目" + null + "「NA」として取り込みました。（列「code」、1個）",
+        "SQLの結果の2行目" + null + "「0」として取り込みました。（列「n」、1個）"}},
+      // The NULL id comes first, before the ids that make the column text.
+      {"SELECT n, id FROM ids ORDER BY k DESC",
+       {2, 1},
+       {"SQLの結果の4行目" + null + "「0」として取り込みました。（列「n」、1個）",
+        "SQLの結果の2行目ほか2か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+        "（列「id」、3個、例：「-9223372036854775808」）",
+        "SQLの結果の1行目" + null + "「NA」として取り込みました。（列「id」、1個）"}},
+  };
+  for (const auto& connection : connections) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(connection + " " + c.query);
+      StatusLines printed;
+      auto out = importkit::importQuery(connection, c.query, 100, printed.status.get());
+      ASSERT_EQ(out.code, 0) << out.diagnostic;
+      out.sheet->reopen();
+      EXPECT_EQ(out.sheet->row_count(), 5);
+      EXPECT_EQ(out.sheet->column_types(), c.types);
+      EXPECT_EQ(printed.lines, c.lines);
+    }
+  }
+}
+
+// Rows arrive in blocks: texts longer than any buffer come back whole, in
+// every block of a long result, beside the integers and reals of their rows.
+TEST(SqlImport, LongTextsComeBackWholeInEveryBlock) {
+  dslibtest::rootDir();
+  std::vector<std::string> connections{datasheet::odbcConnectionString("kbxlite", "", "")};
+  if (PgServer::shared().available())
+    connections.push_back(datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password()));
+  const auto texts = longTexts();
+  constexpr int kRepeats = 700;  // 7,700 rows
+  for (const auto& connection : connections) {
+    SCOPED_TRACE(connection);
+    auto out = importkit::importQuery(connection,
+                                      "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " +
+                                          std::to_string(kRepeats) +
+                                          ") SELECT s.i * 100 + l.k AS n, l.tv FROM s, longs l ORDER BY s.i, l.k",
+                                      100, nullptr);
+    ASSERT_EQ(out.code, 0) << out.diagnostic;
+    dslib::DataSheet& s = *out.sheet;
+    s.reopen();
+    ASSERT_EQ(s.row_count(), kRepeats * 11);
+    // The key is an integer column, or text where the driver gives no type
+    // for a computed column.
+    const bool keyIsText = s.column_types()[0] == dslib::kStringColumn;
+    int wrong = 0;
+    for (int r = 0; r < s.row_count(); ++r) {
+      const int key = (r / 11 + 1) * 100 + r % 11 + 1;
+      int32_t n = 0;
+      const bool keyRight = keyIsText ? s.string_cell(r, 0) == std::to_string(key) : s.get_int_cell(r, 0, &n) && n == key;
+      const std::string expected = r % 11 == 10 ? "NA" : texts[r % 11];
+      if (!keyRight || s.string_cell(r, 1) != expected)
+        if (++wrong <= 3) ADD_FAILURE() << "row " << r << ": " << s.string_cell(r, 1).size() << " bytes";
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

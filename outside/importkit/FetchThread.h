@@ -1,0 +1,53 @@
+#pragma once
+// The rows of a result fetched by a thread of their own, so that the driver
+// reads the next rows while the import looks at the last ones.  The thread
+// hands over batches of about a megabyte: per cell a tag (0 NULL, 1 integer,
+// 2 real, 3 text) and its bytes (8 for an integer or a real; a 4-byte
+// length and the UTF-8 bytes for a text).
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/odbc/RowBlocks.h"
+
+namespace platform::odbc {
+class Statement;
+}
+
+namespace importkit {
+
+struct CellBatch {
+  std::string bytes;
+  int rows = 0;
+};
+
+class FetchThread {
+ public:
+  using Kind = platform::odbc::RowBlocks::Kind;
+  // Starts fetching the statement's result, one kind per column.
+  FetchThread(platform::odbc::Statement& statement, const std::vector<Kind>& kinds);
+  // Stops the thread; the statement is not touched afterwards.
+  ~FetchThread();
+  FetchThread(const FetchThread&) = delete;
+  FetchThread& operator=(const FetchThread&) = delete;
+
+  // The next batch; false at the end.  An error of the driver is thrown
+  // here once the batches before it are taken.
+  bool next(CellBatch& batch);
+
+ private:
+  void run(platform::odbc::Statement& statement, std::vector<Kind> kinds);
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<CellBatch> ready_;
+  std::exception_ptr error_;
+  bool done_ = false, stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace importkit
