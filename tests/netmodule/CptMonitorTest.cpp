@@ -252,14 +252,14 @@ TEST_F(CptMonitor, AGridDroppedWhileItsEditIsCommittedIsLeftAlone) {
     monitorOf(x);
     go(2, 2);
     grid()->setFocus();
-    QTest::keyClick(grid(), '3');
+    QTest::keyClick(grid(), '1');
     ASSERT_TRUE(box()->isVisible()) << k.name;
     QTimer::singleShot(0, mon.get(), [this] { mon->RemoveNode(x); });
     QTest::keyClick(box(), k.key);
-    EXPECT_EQ(commands, std::vector<std::string>{"SetCPTVal net X 0 1 3"}) << k.name;
+    EXPECT_EQ(commands, std::vector<std::string>{"SetCPTVal net X 0 1 1"}) << k.name;
     EXPECT_TRUE(mon->grids().empty()) << k.name;
     EXPECT_FALSE(box()->isVisible()) << k.name;
-    EXPECT_EQ(cell(x, 0, 1), 3.0) << k.name;
+    EXPECT_EQ(cell(x, 0, 1), 1.0) << k.name;
   }
 }
 
