@@ -34,7 +34,7 @@ const std::vector<Pattern>& patterns() {
   static const std::vector<Pattern> list = [] {
     std::vector<Pattern> out;
     for (int id : {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118,
-                   119, 120, 121, 122, 123, 130, 150, 701, 702, 703, 704, 9990, 9991, 9992, 9993})
+                   119, 120, 121, 122, 123, 125, 130, 150, 701, 702, 703, 704, 705, 9990, 9991, 9992, 9993})
       if (auto text = cvapi::loadMessageText(id); text && hasResString(kEngineTextBase + id))
         out.push_back({std::regex(patternOf(*text)), kEngineTextBase + id});
     const std::pair<const char*, int> others[] = {
@@ -47,6 +47,8 @@ const std::vector<Pattern>& patterns() {
         {R"re(Node "(.+)"'s CPT table size is invalid\.)re", 5906},
         {R"re(VARIABLE "(.+)" is defined twice\.)re", 5907},
         {R"re((.+) is empty document\.)re", 5908},
+        {R"re(network has a cycle through node "(.+)"\.)re", 5909},
+        {R"re(Node "(.+)" has no CPT table\.)re", 5910},
     };
     for (const auto& [english, id] : others) out.push_back({std::regex(english), id});
     return out;

@@ -113,6 +113,11 @@ TEST_F(Errors, EngineTextsShowInJapaneseAndGoToTheLogAsTheyAre) {
       {"[MSSM] network has cycle. not DAG.", "ネットワークに巡回があります。"},
       {"Node \"either\"'s CPT table row 2 sums to 1.1, not 1.",
        "ノード \"either\" の CPT 表の 2 行目の合計が 1.1 で、1 になっていません。"},
+      {"value 1.5 is not a probability.", "値 1.5 は確率ではありません。"},
+      {"network has a cycle through node \"B\".", "ノード \"B\" を通る巡回がネットワークにあります。"},
+      {"Node \"lung\" has no CPT table.", "ノード \"lung\" に CPT 表がありません。"},
+      {"a clique table of exact inference would exceed the memory budget.",
+       "厳密推論のクリーク表がメモリーの上限を超えます。"},
   };
   for (const auto& c : cases) {
     boxes_.clear();
