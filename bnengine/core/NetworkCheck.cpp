@@ -43,9 +43,6 @@ bool linkFits(const NetNode& from, const NetNode& to) {
 
 bool isProbability(double value) { return value >= 0.0 && value <= 1.0; }
 
-namespace {
-
-// The first complete row of the table not summing to 1, as (row, sum).
 std::optional<std::pair<int, double>> unnormalisedRow(const NetNode& node) {
   const std::span<const double> values = node.table().data();
   const std::size_t states = static_cast<std::size_t>(std::max(node.table().stateCount(), 1));
@@ -62,7 +59,6 @@ std::optional<std::pair<int, double>> unnormalisedRow(const NetNode& node) {
   return std::nullopt;
 }
 
-}  // namespace
 
 std::optional<UnnormalisedRow> firstUnnormalisedRow(const BayesianNet& net) {
   for (const NetNode* node : net.nodes())

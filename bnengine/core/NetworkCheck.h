@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace bn {
 
@@ -44,6 +45,10 @@ struct UnnormalisedRow {
 
 // The first such row, nodes in network order and rows in table order; none
 // when every complete row sums to 1 within kRowSumTolerance.
+// The first complete row of the node's table not summing to 1, as (row
+// counted from 0, its sum).
+std::optional<std::pair<int, double>> unnormalisedRow(const NetNode& node);
+
 std::optional<UnnormalisedRow> firstUnnormalisedRow(const BayesianNet& net);
 
 // The refusal text of the node's table (beyond the budget, a cell that is no

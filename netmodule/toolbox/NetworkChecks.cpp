@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "bnengine/com/CPTable.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/com/Network.h"
 #include "bnengine/com/Node.h"
 #include "bnengine/com/System.h"
@@ -76,32 +77,10 @@ bool checkInputColumns(const std::string& tableFile, const std::string& modelFil
 }
 
 std::vector<UnevenRow> findUnevenRows(cvapi::CNetwork& network) {
-  // The network file reader's tolerance on the sum of a row, and the mark
-  // of a cell not set yet.
-  constexpr double kRowSumTolerance = 1e-6;
-  constexpr double kUnset = -1.0;
   std::vector<UnevenRow> uneven;
-  for (const auto& node : toolbox::nodesOf(network)) {
-    std::shared_ptr<cvapi::CCPTable> cpt;
-    toolbox::checked(node->get_CPT(&cpt));
-    int32_t states = 0, configs = 0;
-    toolbox::checked(cpt->get_RowSize(&states));
-    toolbox::checked(cpt->get_ColSize(&configs));
-    for (int32_t c = 0; c < configs; ++c) {
-      double sum = 0.0;
-      bool complete = true;
-      for (int32_t s = 0; s < states && complete; ++s) {
-        double p = 0;
-        toolbox::checked(cpt->get_Data(s, c, &p));
-        if (p == kUnset) complete = false;
-        sum += p;
-      }
-      if (complete && !(std::fabs(sum - 1.0) <= kRowSumTolerance)) {
-        uneven.push_back({node, c + 1, sum});
-        break;
-      }
-    }
-  }
+  for (const auto& node : toolbox::nodesOf(network))
+    if (const bn::NetNode* engineNode = node->engineNode())
+      if (auto bad = bn::unnormalisedRow(*engineNode)) uneven.push_back({node, bad->first + 1, bad->second});
   return uneven;
 }
 
