@@ -119,10 +119,20 @@ const NetNode* nodeOnCycle(const BayesianNet& net) {
   return nullptr;
 }
 
+std::string stateLabelFault(const NetNode& node) {
+  std::set<std::string> labels;
+  for (int i = 0; i < node.states().stateCount(); ++i)
+    if (!labels.insert(node.states().stateLabel(i)).second)
+      return "VARIABLE \"" + node.name() + "\" has the state \"" + node.states().stateLabel(i) + "\" twice.";
+  return {};
+}
+
 std::string networkFault(const BayesianNet& net) {
   std::set<std::string> names;
   for (const NetNode* node : net.nodes())
     if (!names.insert(node->name()).second) return "VARIABLE \"" + node->name() + "\" is defined twice.";
+  for (const NetNode* node : net.nodes())
+    if (std::string fault = stateLabelFault(*node); !fault.empty()) return fault;
   if (const NetNode* n = nodeOnCycle(net)) return cycleText(n->name());
   for (const NetNode* node : net.nodes())
     if (std::string fault = tableFault(*node); !fault.empty()) return fault;

@@ -49,6 +49,9 @@ struct UnnormalisedRow {
 // counted from 0, its sum).
 std::optional<std::pair<int, double>> unnormalisedRow(const NetNode& node);
 
+// The refusal of a node holding one state label twice; empty when none is.
+std::string stateLabelFault(const NetNode& node);
+
 std::optional<UnnormalisedRow> firstUnnormalisedRow(const BayesianNet& net);
 
 // The refusal text of the node's table (beyond the budget, a cell that is no

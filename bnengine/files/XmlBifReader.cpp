@@ -229,6 +229,10 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
     NetNode* node = net->addNode(v.name, 1, kind);
     if (!node)
       throw std::invalid_argument("VARIABLE \"" + v.name + "\" is defined twice.");
+    std::set<std::string_view> outcomes;
+    for (const std::string& label : v.outcomes)
+      if (!outcomes.insert(label).second)
+        throw std::invalid_argument("VARIABLE \"" + v.name + "\" has the state \"" + label + "\" twice.");
     for (std::size_t i = 0; i < v.outcomes.size(); ++i) {
       if (static_cast<int>(i) < node->states().stateCount())
         node->states().renameState(static_cast<int>(i), v.outcomes[i]);

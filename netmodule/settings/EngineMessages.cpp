@@ -49,6 +49,7 @@ const std::vector<Pattern>& patterns() {
         {R"re((.+) is empty document\.)re", 5908},
         {R"re(network has a cycle through node "(.+)"\.)re", 5909},
         {R"re(Node "(.+)" has no CPT table\.)re", 5910},
+        {R"re(VARIABLE "(.+)" has the state "(.*)" twice\.)re", 5911},
     };
     for (const auto& [english, id] : others) out.push_back({std::regex(english), id});
     return out;

@@ -168,6 +168,13 @@ TEST(NetworkCheckTest, CyclesAndRepeatedNamesAreRefusedByName) {
   auto twice = pair();
   twice->findNode("B")->setName("A");
   EXPECT_EQ(writerError(*twice, "twice.xml"), "VARIABLE \"A\" is defined twice.");
+
+  // One state label twice would read back as a table of the wrong size.
+  auto states = pair();
+  NetNode* b = states->findNode("B");
+  b->states().renameState(1, b->states().stateLabel(0));
+  EXPECT_EQ(writerError(*states, "states.xml"),
+            "VARIABLE \"B\" has the state \"" + b->states().stateLabel(0) + "\" twice.");
 }
 
 TEST(NetworkCheckTest, FirstUnnormalisedRowNamesNodeAndRow) {

@@ -297,6 +297,9 @@ TEST(XmlBifReaderTest, Errors) {
             "PROPERTY p is wrong format.");
   EXPECT_EQ(readerError(network("<VARIABLE><NAME>A</NAME></VARIABLE><VARIABLE><NAME>A</NAME></VARIABLE>")),
             "VARIABLE \"A\" is defined twice.");
+  EXPECT_EQ(readerError(network("<VARIABLE><NAME>A</NAME><OUTCOME>y</OUTCOME><OUTCOME>y</OUTCOME></VARIABLE>"
+                                "<DEFINITION><FOR>A</FOR><TABLE>0.5 0.5</TABLE></DEFINITION>")),
+            "VARIABLE \"A\" has the state \"y\" twice.");
 }
 
 TEST(XmlBifReaderTest, TablesHoldProbabilitiesWhoseRowsSumToOne) {

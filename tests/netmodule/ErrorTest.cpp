@@ -116,6 +116,7 @@ TEST_F(Errors, EngineTextsShowInJapaneseAndGoToTheLogAsTheyAre) {
       {"value 1.5 is not a probability.", "値 1.5 は確率ではありません。"},
       {"network has a cycle through node \"B\".", "ノード \"B\" を通る巡回がネットワークにあります。"},
       {"Node \"lung\" has no CPT table.", "ノード \"lung\" に CPT 表がありません。"},
+      {"VARIABLE \"smoke\" has the state \"yes\" twice.", "ノード \"smoke\" に状態名 \"yes\" が重複しています。"},
       {"a clique table of exact inference would exceed the memory budget.",
        "厳密推論のクリーク表がメモリーの上限を超えます。"},
   };
