@@ -12,6 +12,7 @@
 #include "bnengine/learning/LearningJob.h"
 #include "bnengine/learning/LearningRecord.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Encoding.h"
 #include "platform/Paths.h"
 
 namespace cvapi {
@@ -107,12 +108,18 @@ HRESULT CSystem::UpdateEM(std::string_view fileName, std::string_view dllName, s
     if (!library.open(dllName) && !openLearningLibrary(library, dllName)) return E_FAIL;
     auto em = reinterpret_cast<EmExport>(library.symbol("em"));
     if (!em) return E_FAIL;
+    auto emTexts = reinterpret_cast<const char* (*)()>(library.symbol("emTexts"));
     library.keepLoaded();
     const std::string settings(fileName);
     // The library's own code says what failed; its output is read only
     // after a run that reports success.
-    if (const int code = em(nullptr, nullptr, nullptr, settings.c_str()); code != 0)
-      return failWithText(E_FAIL, formatMessage(code) + " (code " + std::to_string(code) + ")");
+    if (const int code = em(nullptr, nullptr, nullptr, settings.c_str()); code != 0) {
+      // A refusal of the data comes with the texts that name its cause.
+      std::vector<std::string> texts;
+      if (emTexts)
+        if (const char* joined = emTexts()) texts = platform::splitLines(joined);
+      return failWithText(E_FAIL, formatMessage(code, texts) + " (code " + std::to_string(code) + ")");
+    }
     return LoadNetworkFromFile(netFile, 0, out);
   } catch (const std::exception& e) {
     return failWithText(E_FAIL, e.what());

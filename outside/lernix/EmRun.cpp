@@ -230,31 +230,34 @@ bool readEmSettings(const std::string& file, EmSettings& out) {
 
 int readEmRows(const std::string& file, const bn::BayesianNet& net, const std::vector<std::string>& missing,
                std::vector<EmRow>& rows) {
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  if (!in || !readTextLine(in, line)) return kBadData;
-  const std::vector<std::string> header = bn::splitCsv(line);
   const std::vector<bn::NetNode*> nodes = net.nodes();
   std::vector<size_t> columns;
-  for (const bn::NetNode* node : nodes) {
-    const auto at = std::find(header.begin(), header.end(), node->name());
-    if (at == header.end()) return kColumnMissing;
-    columns.push_back(static_cast<size_t>(at - header.begin()));
-  }
+  bool headerRead = false, columnMissing = false;
   rows.clear();
-  while (readTextLine(in, line)) {
-    if (line.empty()) continue;
-    const std::vector<std::string> cells = bn::splitCsv(line);
+  // Through the one CSV reader of the learning runs: text that is no table
+  // and rows of another width are refused by place (Refusal).
+  const bool opened = readRecords(file, [&](std::vector<std::string>& cells) {
+    if (!headerRead) {
+      headerRead = true;
+      for (const bn::NetNode* node : nodes) {
+        const auto at = std::find(cells.begin(), cells.end(), node->name());
+        if (at == cells.end()) return !(columnMissing = true);
+        columns.push_back(static_cast<size_t>(at - cells.begin()));
+      }
+      return true;
+    }
     EmRow row(nodes.size(), -1);
     for (size_t i = 0; i < nodes.size(); ++i) {
-      if (columns[i] >= cells.size()) continue;
       const std::string& cell = cells[columns[i]];
       if (cell.empty() || std::find(missing.begin(), missing.end(), cell) != missing.end()) continue;
       row[i] = nodes[i]->states().stateIndex(cell);
       if (row[i] < 0) row[i] = -1;
     }
     rows.push_back(std::move(row));
-  }
+    return true;
+  });
+  if (!opened || !headerRead) return kBadData;
+  if (columnMissing) return kColumnMissing;
   return kOk;
 }
 
@@ -315,7 +318,13 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::vector<std::string>& lastEmTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
 int runEm(const std::string& settingsFile) {
+  lastEmTexts().clear();
   EmSettings s;
   int code = kOk;
   // The result goes to a file beside the output and replaces it only once
@@ -340,6 +349,9 @@ int runEm(const std::string& settingsFile) {
     }
   } catch (const BadSettings&) {
     code = kBadParameterFile;
+  } catch (const Refusal& refusal) {
+    code = refusal.code;
+    lastEmTexts() = refusal.texts;
   } catch (const std::length_error&) {
     code = kCliqueTooLarge;
   } catch (const std::exception&) {

@@ -57,6 +57,10 @@ int estimateTables(bn::BayesianNet& net, const std::vector<EmRow>& rows, const E
 // code.  A failed run leaves the model and data as they were; an output file
 // that is neither is removed, so that no stale network is taken for the
 // result.
+// The texts naming the cause of the last run's refusal of its data (empty
+// when the run was not refused so).
+std::vector<std::string>& lastEmTexts();
+
 int runEm(const std::string& settingsFile);
 
 }  // namespace lernix

@@ -3,6 +3,7 @@
 // through the status, return-code and stop files named in files.  "em"
 // re-estimates a network's tables as its EM settings file says.
 #include <exception>
+#include <string>
 
 #include "outside/lernix/DataTable.h"
 #include "outside/lernix/EmRun.h"
@@ -40,4 +41,13 @@ extern "C" __attribute__((visibility("default"))) int em(void*, void*, void*, co
   } catch (...) {
     return lernix::kBadData;
   }
+}
+
+// The texts of the last "em" run's refusal, one a line, for the engine's
+// message of the run's code.
+extern "C" __attribute__((visibility("default"))) const char* emTexts() {
+  static std::string joined;
+  joined.clear();
+  for (const std::string& text : lernix::lastEmTexts()) joined += text + "\n";
+  return joined.c_str();
 }
