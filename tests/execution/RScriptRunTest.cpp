@@ -23,6 +23,7 @@
 #include "model/NodeIOData.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
+#include "tests/support/ProcessLives.h"
 #include "shell/Module1Outside.h"
 #include "shell/ShellHooks.h"
 
@@ -181,15 +182,6 @@ TEST_F(RScriptRunTest, NamesAndBodiesRFailsOnAreRefused) {
   EXPECT_FALSE(fs::exists("hacked"));
 }
 
-// True while the process exists and is no zombie.
-bool processLives(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t paren = line.rfind(')');
-  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
-}
-
 // A script that sleeps is cut short while the run waits in the progress
 // window: by Stop, or by R being killed from outside.  The run ends within
 // 2 s with a message, and R is gone.
@@ -242,9 +234,9 @@ TEST_F(RScriptRunTest, ASleepingScriptEndsAtOnceOnStopOrWhenRIsKilled) {
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), c.message)) << ::testing::PrintToString(messages);
     EXPECT_FALSE(n->HasResult());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (processLives(rPid) && std::chrono::steady_clock::now() < deadline)
+    while (testsupport::processLives(rPid) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(processLives(rPid)) << "R " << rPid << " still runs";
+    EXPECT_FALSE(testsupport::processLives(rPid)) << "R " << rPid << " still runs";
   }
   stoppable = saved;
 }

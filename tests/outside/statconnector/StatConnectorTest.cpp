@@ -17,6 +17,7 @@
 #include "outside/statconnector/StatConnector.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
+#include "tests/support/ProcessLives.h"
 
 using automation::Variant;
 using statconnector::RSession;
@@ -143,15 +144,6 @@ TEST(StatConnectorServer, AClientDrivesROutOfProcess) {
   EXPECT_EQ(automation::call(r, "GetErrorId").toLong(), statconnector::kNotConnected);
 }
 
-// True while the process exists and is no zombie.
-bool processLives(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t paren = line.rfind(')');
-  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
-}
-
 // A long R statement is cut short from outside while the client waits: the
 // call must fail within 2 s, and R and its temporary folder must be gone.
 struct CutShort {
@@ -194,7 +186,7 @@ TEST(StatConnectorServer, AWaitingCallEndsAtOnceWhenStoppedOrWhenRDies) {
     r.reset();
     // R is gone: poll with a generous deadline.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const auto alive = [&] { return processLives(rPid); };
+    const auto alive = [&] { return testsupport::processLives(rPid); };
     while (alive() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(alive()) << "R " << rPid << " still runs";
