@@ -2,9 +2,11 @@
 // text tables, the body runs as one sourced script with its printed output
 // sunk into a file, and each output is collected from the R object of its
 // name.  R is reached through the R connector automation server.
+#include <chrono>
 #include <filesystem>
 
 #include "execution/NodeRunConnection.h"
+#include "execution/RunServices.h"
 #include "execution/ScriptRunParts.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
@@ -12,6 +14,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module2.h"
 
@@ -96,6 +99,10 @@ class TempFiles {
   std::vector<std::string> files_;
 };
 
+enum class RBodyOutcome { Done, Failed, RFailed };
+
+constexpr const char* kRStoppedMessage = "R-Script の実行が中止されました。";
+
 const char* rClassOf(int16_t type) {
   switch (type) {
     case 1: return "\"character\"";
@@ -119,22 +126,12 @@ std::string rReadStatement(const std::string& input, const std::string& path, co
   return s + ");";
 }
 
-bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
-                const std::vector<std::vector<int16_t>>& columnTypes,
-                std::vector<std::shared_ptr<NodeIOData>>& myResult) {
-  if (!connectR()) {
-    prtMessage("R を起動することができません。");
-    return false;
-  }
-  try {
-    automation::call(rConnector(), "Init", {Variant("R")});
-  } catch (...) {
-    closeR();
-    prtMessage("R を起動することができません。");
-    return false;
-  }
-  TempFiles temps;
-  std::string sinkFile;
+namespace {
+
+RBodyOutcome rScriptBody(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
+                         const std::vector<std::vector<int16_t>>& columnTypes,
+                         std::vector<std::shared_ptr<NodeIOData>>& myResult, TempFiles& temps,
+                         std::string& sinkFile) {
   try {
     for (size_t i = 0; i < state.inputs.size(); ++i) {
       const std::string& input = state.inputs[i];
@@ -142,7 +139,7 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
       if (path.empty() || !platform::fileExists(path) || !checkRName(input)) {
         prtMessage(input + " に、値設定が失敗しました。");
         closeR();
-        return false;
+        return RBodyOutcome::Failed;
       }
       const std::vector<int16_t> none;
       automation::call(rConnector(), "EvaluateNoReturn",
@@ -175,14 +172,59 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
       if (!collected) {
         prtMessage("R からの結果収集（" + output + "）に失敗しました");
         closeR();
-        return false;
+        return RBodyOutcome::Failed;
       }
     }
   } catch (...) {
+    return RBodyOutcome::RFailed;
+  }
+  return RBodyOutcome::Done;
+}
+
+}  // namespace
+
+bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
+                const std::vector<std::vector<int16_t>>& columnTypes,
+                std::vector<std::shared_ptr<NodeIOData>>& myResult) {
+  if (!connectR()) {
+    prtMessage("R を起動することができません。");
+    return false;
+  }
+  try {
+    automation::call(rConnector(), "Init", {Variant("R")});
+  } catch (...) {
+    closeR();
+    prtMessage("R を起動することができません。");
+    return false;
+  }
+  TempFiles temps;
+  std::string sinkFile;
+  // The run waits on R through the progress window; Stop ends the
+  // connector's server, which ends R first.
+  bool stopped = false;
+  RBodyOutcome outcome = RBodyOutcome::Failed;
+  const auto work = [&] { outcome = rScriptBody(state, textPaths, columnTypes, myResult, temps, sinkFile); };
+  const auto stop = [&] {
+    stopped = true;
+    if (const long pid = automation::serverProcessId(rConnector()))
+      platform::process::stop(pid, std::chrono::milliseconds(1000));
+  };
+  if (auto& run = runServices().runStoppable)
+    run("R-Script", work, stop);
+  else
+    work();
+  if (stopped) {
+    rConnector().reset();
+    connection::disconnectDllRunNode();
+    prtMessage(kRStoppedMessage);
+    return false;
+  }
+  if (outcome == RBodyOutcome::RFailed) {
     reportRFailure();
     connection::disconnectDllRunNode();
     return false;
   }
+  if (outcome == RBodyOutcome::Failed) return false;
   closeR();
   if (!sinkFile.empty()) {
     if (auto lines = platform::readTextLines(sinkFile))

@@ -60,6 +60,12 @@ struct RunServices {
   // leaves the caption as it is); false when it could not be run.  Not
   // connected: false.
   std::function<bool(DllCallRec&, const std::string& caption)> runDll;
+  // Runs work (which must not throw) while the progress window, with that
+  // caption, offers Stop; Stop calls stop, which must make the work end.
+  // Not connected: work runs alone.
+  std::function<void(const std::string& caption, const std::function<void()>& work,
+                     const std::function<void()>& stop)>
+      runStoppable;
 
   // ---- client/server package
   // Size of a file on the server; nullopt when it has none.  Not connected:

@@ -49,6 +49,12 @@ PrgrssForm& runProgressWindow() {
 
 void installExecutionGui() {
   runServices().runDll = runDllWithProgress;
+  runServices().runStoppable = [](const std::string& caption, const std::function<void()>& work,
+                                  const std::function<void()>& stop) {
+    PrgrssForm& progress = runProgressWindow();
+    if (!caption.empty()) progress.setWindowTitle(QString::fromStdString(caption));
+    progress.runStoppable(work, stop);
+  };
   methodRun::installMethodRoutines();
   dataNode::install();
   reporting::installReportNodeSheets();

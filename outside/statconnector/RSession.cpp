@@ -4,6 +4,10 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,7 +33,37 @@ std::string fromHex(const std::string& hex) {
   return out;
 }
 
+// SIGTERM is noted for a waiting exchange, then handed to the handler that
+// was there before (the server's orderly end).
+volatile std::sig_atomic_t g_stop = 0;
+struct sigaction g_previous {};
+
+void onTerminate(int signo) {
+  g_stop = 1;
+  if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN && g_previous.sa_handler)
+    g_previous.sa_handler(signo);
+  else if (g_previous.sa_handler == SIG_DFL)
+    ::_exit(128 + signo);
+}
+
+void watchTerminate() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = onTerminate;
+  sigemptyset(&action.sa_mask);
+  // A second SIGTERM ends the process at once.
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  ::sigaction(SIGTERM, &action, &g_previous);
+}
+
+// How long one wait for R's output lasts before the stop request is looked at.
+constexpr int kWaitSliceMs = 50;
+
 }  // namespace
+
+bool RSession::stopRequested() { return g_stop != 0; }
 
 RSession::RSession() = default;
 RSession::~RSession() { close(); }
@@ -72,11 +106,24 @@ bool RSession::start(std::string& error) {
     error = "R is not installed";
     return false;
   }
+  watchTerminate();
+  rTemp_ = std::make_unique<QTemporaryDir>();
+  if (!rTemp_->isValid()) {
+    error = "R cannot be started: no temporary folder";
+    rTemp_.reset();
+    return false;
+  }
   process_ = std::make_unique<QProcess>();
+  outputClosed_ = false;
+  QObject::connect(process_.get(), &QProcess::readChannelFinished, [this] { outputClosed_ = true; });
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  // R's own temporary folder goes inside ours, so it goes even when R is killed.
+  env.insert(QStringLiteral("TMPDIR"), rTemp_->path());
   process_->setProcessEnvironment(env);
+  // R ends with this server, however the server ends.
+  process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->setStandardErrorFile(QProcess::nullDevice());
   process_->start(QString::fromStdString(program),
@@ -84,6 +131,7 @@ bool RSession::start(std::string& error) {
   if (!process_->waitForStarted(30000)) {
     error = "R cannot be started: " + process_->errorString().toStdString();
     process_.reset();
+    rTemp_.reset();
     return false;
   }
   sentinel_ = "#kbxR#" + std::to_string(QRandomGenerator::global()->generate64());
@@ -157,11 +205,27 @@ RResult RSession::exchange(const std::string& program) {
   for (;;) {
     int nl = pending_.indexOf('\n');
     while (nl < 0) {
-      if (!process_->waitForReadyRead(-1) && process_->state() != QProcess::Running) {
+      if (stopRequested()) {
+        endR();
+        result.error = "R was stopped";
+        return result;
+      }
+      const bool ready = process_->waitForReadyRead(kWaitSliceMs);
+      pending_ += process_->readAllStandardOutput();
+      if (ready) {
+        nl = pending_.indexOf('\n');
+        continue;
+      }
+      if (process_->state() != QProcess::Running) {
         result.error = "R has ended";
         return result;
       }
-      pending_ += process_->readAllStandardOutput();
+      if (outputClosed_) {
+        // An R that closed its output can never answer.
+        endR();
+        result.error = "R closed its output";
+        return result;
+      }
       nl = pending_.indexOf('\n');
     }
     std::string line = pending_.left(nl).toStdString();
@@ -198,17 +262,27 @@ RResult RSession::exchange(const std::string& program) {
   }
 }
 
+void RSession::endR() {
+  if (!process_ || process_->state() == QProcess::NotRunning) return;
+  process_->terminate();
+  if (!process_->waitForFinished(500)) {
+    process_->kill();
+    process_->waitForFinished(2000);
+  }
+}
+
 void RSession::close() {
-  if (!process_) return;
-  if (process_->state() == QProcess::Running) {
-    process_->write("q(\"no\")\n");
-    process_->closeWriteChannel();
-    if (!process_->waitForFinished(3000)) {
-      process_->kill();
-      process_->waitForFinished(3000);
+  if (process_ && process_->state() == QProcess::Running) {
+    if (stopRequested()) {
+      endR();
+    } else {
+      process_->write("q(\"no\")\n");
+      process_->closeWriteChannel();
+      if (!process_->waitForFinished(3000)) endR();
     }
   }
   process_.reset();
+  rTemp_.reset();
   pending_.clear();
 }
 

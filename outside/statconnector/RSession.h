@@ -2,9 +2,13 @@
 // One R interpreter ("R --vanilla --slave") driven over its standard input
 // and output.  Each statement is evaluated inside try(), so an R error never
 // ends the interpreter, R's own geterrmessage() holds its text, and a
-// sentinel line marks the end of every answer.
+// sentinel line marks the end of every answer.  A wait for an answer ends at
+// once when R ends or closes its output, and on the server's SIGTERM (the
+// client's Stop), which ends R first.  R keeps its temporary files in a folder
+// of the session's own, removed with the session.
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +57,17 @@ class RSession {
   // characters escaped.
   static std::string literal(const std::string& text);
 
+  // True once this process got SIGTERM while a session was started: a
+  // waiting exchange then ends R and fails.
+  static bool stopRequested();
+
  private:
   RResult exchange(const std::string& program);
+  // Ends R: SIGTERM, then SIGKILL after a short grace.
+  void endR();
   std::unique_ptr<QProcess> process_;
+  std::unique_ptr<QTemporaryDir> rTemp_;
+  bool outputClosed_ = false;
   std::string sentinel_;
   QByteArray pending_;
 };

@@ -3,8 +3,15 @@
 // data-sheet files are the comma-separated texts themselves.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -12,9 +19,11 @@
 #include "RunFixture.h"
 #include "ScriptEditorDouble.h"
 #include "execution/DataNodeSetUp.h"
+#include "execution/RunServices.h"
 #include "model/NodeIOData.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
+#include "tests/support/ProcessLives.h"
 #include "shell/Module1Outside.h"
 #include "shell/ShellHooks.h"
 
@@ -171,6 +180,65 @@ TEST_F(RScriptRunTest, NamesAndBodiesRFailsOnAreRefused) {
     for (const std::string& m : c.messages) EXPECT_TRUE(printed(m)) << m << ::testing::PrintToString(messages);
   }
   EXPECT_FALSE(fs::exists("hacked"));
+}
+
+// A script that sleeps is cut short while the run waits in the progress
+// window: by Stop, or by R being killed from outside.  The run ends within
+// 2 s with a message, and R is gone.
+TEST_F(RScriptRunTest, ASleepingScriptEndsAtOnceOnStopOrWhenRIsKilled) {
+  if (!rInstalled()) GTEST_SKIP() << "R is not installed";
+  struct Case {
+    const char* what;
+    bool pressStop;  // else R is killed
+    std::function<bool(const std::string&)> message;
+  };
+  const Case cases[] = {
+      {"Stop", true, [](const std::string& m) { return m == "R-Script の実行が中止されました。"; }},
+      {"R killed", false,
+       [](const std::string& m) { return m.rfind("R関数実行に失敗しました:2-R has ended", 0) == 0; }},
+  };
+  auto& stoppable = runServices().runStoppable;
+  const auto saved = stoppable;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    const std::string pidFile = (fs::current_path() / "r.pid").string();
+    fs::remove(pidFile);
+    qelNode* n = rNode({"result"}, rDefinition("table", "result",
+                                               "writeLines(as.character(Sys.getpid()), " +
+                                                   std::string("\"") + pidFile + "\"); Sys.sleep(60); result <- table"));
+    long rPid = 0;
+    bool shown = false;
+    std::chrono::steady_clock::time_point cutAt{};
+    // The progress window's stand-in: it runs the work and, once R is
+    // sleeping, presses Stop or kills R.
+    stoppable = [&](const std::string&, const std::function<void()>& work, const std::function<void()>& stop) {
+      shown = true;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        std::ifstream in(pidFile);
+        if (!(in >> rPid) || rPid <= 0) return;
+        poll.stop();
+        cutAt = std::chrono::steady_clock::now();
+        if (c.pressStop) stop();
+        else ::kill(static_cast<pid_t>(rPid), SIGKILL);
+      });
+      poll.start(20);
+      work();
+    };
+    EXPECT_FALSE(runNode(n));
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_TRUE(shown);
+    ASSERT_GT(rPid, 0) << ::testing::PrintToString(messages);
+    EXPECT_LT(ended - cutAt, std::chrono::seconds(2));
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), c.message)) << ::testing::PrintToString(messages);
+    EXPECT_FALSE(n->HasResult());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (testsupport::processLives(rPid) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(testsupport::processLives(rPid)) << "R " << rPid << " still runs";
+  }
+  stoppable = saved;
 }
 
 TEST_F(RScriptRunTest, WithoutRTheNodeSaysSo) {

@@ -214,6 +214,20 @@ void PrgrssForm::runVB(automation::ObjectPtr& frm) {
   worker_.reset();
 }
 
+void PrgrssForm::runStoppable(std::function<void()> work, std::function<void()> stop) {
+  stopIsPressed = false;
+  runMode_ = 5;
+  work_ = std::move(work);
+  stop_ = std::move(stop);
+  ProgressBar1->setVisible(false);
+  Command1->setVisible(true);
+  Command1->setEnabled(true);
+  Timer1->start(10);
+  showModal();
+  work_ = nullptr;
+  stop_ = nullptr;
+}
+
 bool PrgrssForm::countUp(float& i) {
   progressValue_ += i;
   if (i >= 0) {
@@ -365,6 +379,13 @@ void PrgrssForm::Timer1_Timer() {
         hide();
         break;
       }
+      case 5: {
+        Timer1->stop();
+        if (auto work = work_) work();
+        Command1->setEnabled(true);
+        hide();
+        break;
+      }
       case 1:
         pollLibraryRun();
         break;
@@ -423,6 +444,10 @@ void PrgrssForm::Command1_Click() {
       break;
     case 3:
       if (runObject_) runObject_->stopSPLUS();
+      break;
+    case 5:
+      Command1->setEnabled(false);
+      if (auto stop = stop_) stop();
       break;
     case 4:
       worker_.reset();

@@ -6,6 +6,7 @@
 // the run has ended or was stopped.  Timer1 polls the run every 10 ms.
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ class PrgrssForm : public QDialog {
   // The worker's `run` is called with this window (as an automation object
   // offering countUp and countUp2).
   void runVB(automation::ObjectPtr& frm);
+  // Work of this program that waits on another process while the event
+  // loop runs (an automation call): Stop calls stop, which ends that process.
+  void runStoppable(std::function<void()> work, std::function<void()> stop);
   bool countUp(float& i);
   bool countUp2(float& i);
 
@@ -71,6 +75,7 @@ class PrgrssForm : public QDialog {
 
   std::unique_ptr<callExe> runObject_;
   automation::ObjectPtr worker_;
+  std::function<void()> work_, stop_;
   automation::ObjectPtr self_;
   float progressValue_ = 0;
   std::string programPath_;

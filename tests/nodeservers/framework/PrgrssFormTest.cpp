@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
 #include <limits>
@@ -259,6 +260,39 @@ TEST_F(PrgrssFormTest, InProgramWorkMovesTheBarThroughCountUp) {
   EXPECT_TRUE(form.countUp2(v));
   EXPECT_EQ(form.Label1->text().toStdString(), "進行状況 : 45.5%");
   EXPECT_EQ(form.ProgressBar1->value(), 45);
+}
+
+// Work that waits with the event loop running (as an automation call does)
+// ends through Stop: the button calls the stop routine once, and the window
+// closes when the work returns.
+TEST_F(PrgrssFormTest, StopEndsWorkThatWaitsWithTheEventLoopRunning) {
+  PrgrssForm form;
+  ModalDriver driver;
+  int stops = 0;
+  bool stopVisible = false;
+  QEventLoop* waiting = nullptr;
+  form.runStoppable(
+      [&] {
+        QEventLoop loop;
+        waiting = &loop;
+        QTimer::singleShot(30, [&] {
+          stopVisible = form.Command1->isVisible() && form.Command1->isEnabled();
+          form.Command1->click();
+          form.Command1->click();  // disabled after the first press
+        });
+        loop.exec();
+        waiting = nullptr;
+      },
+      [&] {
+        ++stops;
+        if (waiting) waiting->quit();
+      });
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_TRUE(stopVisible);
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(form.stopIsPressed);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(form.Command1->isEnabled());
 }
 
 TEST_F(PrgrssFormTest, SplusRunEndsWithTheServerDisconnected) {

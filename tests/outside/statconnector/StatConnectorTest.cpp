@@ -2,12 +2,22 @@
 // out-of-process server as a client creates it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "outside/statconnector/RSession.h"
 #include "outside/statconnector/StatConnector.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
+#include "tests/support/ProcessLives.h"
 
 using automation::Variant;
 using statconnector::RSession;
@@ -132,6 +142,56 @@ TEST(StatConnectorServer, AClientDrivesROutOfProcess) {
   automation::call(r, "Close");
   EXPECT_THROW(automation::call(r, "Evaluate", {Variant("1")}), automation::Error);
   EXPECT_EQ(automation::call(r, "GetErrorId").toLong(), statconnector::kNotConnected);
+}
+
+// A long R statement is cut short from outside while the client waits: the
+// call must fail within 2 s, and R and its temporary folder must be gone.
+struct CutShort {
+  const char* what;
+  std::function<void(long serverPid, long rPid)> cut;
+  bool serverEnds;  // the connector itself is ended (Stop), not only R
+};
+
+TEST(StatConnectorServer, AWaitingCallEndsAtOnceWhenStoppedOrWhenRDies) {
+  if (RSession::findProgram().empty()) GTEST_SKIP() << "R is not installed";
+  automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  const CutShort cases[] = {
+      {"Stop: the connector is ended as the workbench's Stop does",
+       [](long server, long) { platform::process::stop(server, std::chrono::milliseconds(1000)); }, true},
+      {"R killed from outside", [](long, long r) { ::kill(static_cast<pid_t>(r), SIGKILL); }, false},
+  };
+  for (const CutShort& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = automation::createObject(statconnector::kProgId);
+    ASSERT_TRUE(r);
+    automation::call(r, "Init", {Variant("R")});
+    const long server = automation::serverProcessId(r);
+    const long rPid = automation::call(r, "Evaluate", {Variant("Sys.getpid()")}).toLong();
+    const std::string rTemp = automation::call(r, "Evaluate", {Variant("tempdir()")}).toString();
+    ASSERT_GT(server, 0);
+    ASSERT_GT(rPid, 0);
+    ASSERT_TRUE(std::filesystem::is_directory(rTemp));
+
+    QTimer::singleShot(300, [&] { c.cut(server, rPid); });
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_THROW(automation::call(r, "EvaluateNoReturn", {Variant("Sys.sleep(60)")}), automation::Error);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    if (!c.serverEnds) {
+      // The connector is still there and says what happened.
+      EXPECT_EQ(automation::call(r, "GetErrorId").toLong(), statconnector::kNotConnected);
+      EXPECT_EQ(automation::call(r, "GetErrorText").toString(), "R has ended");
+      automation::call(r, "Close");
+    }
+    r.reset();
+    // R is gone: poll with a generous deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto alive = [&] { return testsupport::processLives(rPid); };
+    while (alive() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(alive()) << "R " << rPid << " still runs";
+    EXPECT_FALSE(std::filesystem::exists(rTemp)) << rTemp;
+  }
 }
 
 TEST(StatConnectorServer, InitFailsClearlyWithoutR) {
