@@ -203,13 +203,6 @@ TEST_F(LernixEm, SettingsAndFailures) {
   const std::string onlyA = dir_ + "/onlyA.csv", header = dir_ + "/header.csv";
   writeFile(onlyA, "A\r\na0\r\n");
   writeFile(header, "A,B\r\n");
-  const std::string ragged = dir_ + "/ragged.csv", open = dir_ + "/open.csv";
-  writeFile(ragged, "A,B\r\na0,b0\r\na1\r\na0,b1\r\na1,b0,x\r\n");
-  writeFile(open, "A,B\r\na0,b0\r\n\"a1,b0\r\n");
-  const std::string raggedText =
-      "data file " + ragged + ", line 3: the row has 1 cells, the first line 2 (1 more rows differ). (code 712)";
-  const std::string openText =
-      "data file " + open + ", line 3: a quoted cell is not closed or is followed by more than a comma. (code 713)";
   const struct {
     std::string settingsFile;
     int code;
