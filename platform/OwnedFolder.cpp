@@ -8,25 +8,13 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
-
-// Alive, and not a zombie: a zombie holds no files and no locks any more.
-bool processLives(long pid) {
-  if (pid <= 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (std::getline(stat, line)) {
-    const size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
-  }
-  // Without /proc: only "no such process" is proof.
-  return !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-}
 
 // The process id in a name "<prefix><digits>" (or "<prefix><digits>-..."
 // when suffixed); 0 when the name has another form.
@@ -58,7 +46,7 @@ int lockOwnedFolder(const std::string& folder) {
 bool ownedFolderIsOrphan(const std::string& folder, long pid) {
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-  if (processLives(pid)) return false;
+  if (platform::process::isAlive(pid)) return false;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   // Only a lock taken proves that no process holds the folder (a file

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/RuntimeFolder.h"
@@ -228,6 +230,20 @@ bool isRunning(long pid) {
   if (pid <= 0) return false;
   if (reap(pid, false, code)) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+bool isAlive(long pid) {
+  int code;
+  if (pid <= 0 || reap(pid, false, code)) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (std::getline(stat, line)) {
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return true;
+    return line[close + 2] != 'Z' && line[close + 2] != 'X';
+  }
+  // Without /proc: only "no such process" is proof of an end.
+  return !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
 }
 
 int runAndWait(const std::string& commandLine, const StartOptions& options) {

@@ -44,6 +44,9 @@ long startCommandLine(const std::string& commandLine, const StartOptions& option
 // running at the time-out or was not started by this process.
 std::optional<int> wait(long pid, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 bool isRunning(long pid);
+// Runs and is no zombie (a zombie holds no files and no locks any more); an
+// ended child of this process is reaped.
+bool isAlive(long pid);
 
 // Runs a command line and waits for it: the exit code, or -1 when it could
 // not be started.

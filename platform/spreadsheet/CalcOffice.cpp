@@ -82,14 +82,7 @@ bool alive(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0
 
 // The process runs (an ended child of this process is reaped; an ended
 // process that its parent has not reaped yet counts as ended).
-bool running(long pid) {
-  if (!platform::process::isRunning(pid)) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
-}
+bool running(long pid) { return platform::process::isAlive(pid); }
 
 // The Calc of the pid file, when that process still runs Calc (a process id
 // may have been given to another program since).
