@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -38,19 +40,32 @@ using automation::Error;
 
 namespace {
 
-// Lets Calc run the macros of the workbooks it opens (a spreadsheet link
-// runs the workbook's macro) and keep their VBA code executable.
-constexpr const char* kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Calc/Filter/Import/VBA"><prop oor:name="Load" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Calc/Filter/Import/VBA"><prop oor:name="Executable" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Calc/Filter/Import/VBA"><prop oor:name="Save" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)";
+// The settings of Calc's profile: Calc runs the macros of the workbooks it
+// opens (a spreadsheet link runs the workbook's macro) and keeps their VBA
+// code executable; no first-start dialogs; and the cell cursor is drawn
+// when its window paints, not from a timer (Calc's timed drawing has
+// crashed it when a workbook closed meanwhile, more often on a busy machine).
+struct ProfileSetting {
+  const char* path;
+  const char* name;
+  const char* value;
+};
+constexpr ProfileSetting kProfileSettings[] = {
+    {"/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "0"},
+    {"/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "false"},
+    {"/org.openoffice.Office.Calc/Filter/Import/VBA", "Load", "true"},
+    {"/org.openoffice.Office.Calc/Filter/Import/VBA", "Executable", "true"},
+    {"/org.openoffice.Office.Calc/Filter/Import/VBA", "Save", "true"},
+    {"/org.openoffice.Office.Common/Misc", "FirstRun", "false"},
+    {"/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false"},
+    {"/org.openoffice.Office.Common/Drawinglayer", "OverlayBuffer_Calc", "false"},
+};
+
+// One setting as Calc itself writes it in registrymodifications.xcu.
+std::string settingItem(const ProfileSetting& p) {
+  return std::string("<item oor:path=\"") + p.path + "\"><prop oor:name=\"" + p.name +
+         "\" oor:op=\"fuse\"><value>" + p.value + "</value></prop></item>\n";
+}
 
 struct State {
   Reference<css::uno::XComponentContext> remote;
@@ -116,7 +131,30 @@ void prepareProfile(const OfficeSettings& s) {
   const fs::path user = fs::path(s.profile) / "user";
   fs::create_directories(user);
   const fs::path settings = user / "registrymodifications.xcu";
-  if (!fs::exists(settings)) std::ofstream(settings) << kProfileSettings;
+  std::string text;
+  if (std::ifstream in(settings); in) text.assign(std::istreambuf_iterator<char>(in), {});
+  const size_t end = text.rfind("</oor:items>");
+  if (end == std::string::npos) {
+    text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    for (const auto& p : kProfileSettings) text += settingItem(p);
+    text += "</oor:items>\n";
+  } else {
+    // A profile made before a setting was added gets it; a setting the
+    // profile already holds is left as it is.
+    std::string missing;
+    for (const auto& p : kProfileSettings)
+      if (text.find(std::string("oor:path=\"") + p.path + "\"><prop oor:name=\"" + p.name + "\"") ==
+          std::string::npos)
+        missing += settingItem(p);
+    if (missing.empty()) return;
+    text.insert(end, missing);
+  }
+  const fs::path fresh = settings.string() + ".new";
+  if (std::ofstream out(fresh, std::ios::trunc); !(out << text)) return;
+  std::error_code ec;
+  fs::rename(fresh, settings, ec);
 }
 
 std::string connectString(const OfficeSettings& s) {
