@@ -132,16 +132,6 @@ Fetch fetchOf(odbc::RowBlocks::Kind kind) {
   return Fetch::Text;
 }
 
-// The database file of a connection through the SQLite driver, "" for any
-// other source (or when the driver does not say).
-std::string sqliteFileOf(odbc::Connection& db) {
-  try {
-    return db.sqliteDatabaseFile();
-  } catch (const odbc::Error&) {
-    return "";
-  }
-}
-
 Fetch fetchOf(int16_t ado) {
   switch (ado) {
     case 21: case 14: case 131: return Fetch::Decimal;  // unsigned 64-bit, decimals: as text
@@ -228,7 +218,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     // A query that only reads a SQLite data source's file is read from the
     // file itself: its driver would round every REAL to 15 digits.
     std::unique_ptr<odbc::SqliteQuery> lite;
-    if (const std::string file = sqliteFileOf(db); !file.empty()) lite = odbc::SqliteQuery::prepare(file, query);
+    if (const std::string file = db.sqliteDatabaseFile(); !file.empty()) lite = odbc::SqliteQuery::prepare(file, query);
     // A driver that would read the whole result into memory first is
     // connected again with the options that make it read row by row.
     odbc::Connection streaming;

@@ -175,8 +175,12 @@ std::string Connection::streamingOptions() {
 }
 
 std::string Connection::sqliteDatabaseFile() {
-  if (infoText(SQL_DRIVER_NAME).find("sqlite3odbc") == std::string::npos) return "";
-  return infoText(SQL_DATABASE_NAME);
+  try {
+    if (infoText(SQL_DRIVER_NAME).find("sqlite3odbc") == std::string::npos) return "";
+    return infoText(SQL_DATABASE_NAME);
+  } catch (const Error&) {
+    return "";
+  }
 }
 
 std::string Connection::infoText(uint16_t infoType) {

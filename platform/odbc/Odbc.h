@@ -124,7 +124,8 @@ class Connection {
   // Empty for other drivers.
   std::string streamingOptions();
   // The database file of a connection through the SQLite ODBC driver, as
-  // the driver opened it; "" for other drivers.
+  // the driver opened it; "" for other drivers (or when the driver does
+  // not say).
   std::string sqliteDatabaseFile();
   bool isOpen() const { return open_; }
 
