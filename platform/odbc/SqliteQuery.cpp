@@ -118,11 +118,12 @@ std::string_view SqliteQuery::text(int column) {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
       const int n = sqlite3_column_bytes(stmt_, column);
       static constexpr char kHex[] = "0123456789ABCDEF";
-      scratch_.clear();
+      scratch_ = "X'";
       for (int i = 0; i < n; ++i) {
         scratch_ += kHex[bytes[i] >> 4];
         scratch_ += kHex[bytes[i] & 15];
       }
+      scratch_ += '\'';
       return scratch_;
     }
     default: {

@@ -47,7 +47,8 @@ class SqliteQuery {
   bool step();
   enum class Cell { Null, Integer, Real, Text };
   // The current row's cells (0-based): a text is UTF-8 (bytes that are not
-  // are read as CP932, as the driver's texts are), a blob its bytes in hex;
+  // are read as CP932, as the driver's texts are), a blob its bytes in hex
+  // as the driver writes them (X'00FF');
   // text() of a number is its exact text.  A text is valid until the next
   // call.
   Cell cell(int column) const;

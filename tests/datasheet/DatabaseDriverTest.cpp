@@ -735,6 +735,26 @@ TEST(SqlImport, SqliteRealsComeBackExactlyWithTheDriversColumns) {
     EXPECT_EQ(file, driver) << rc.name;
     EXPECT_EQ(query->name(c), rc.name);
   }
+  // Cells of text columns read as the driver writes them: blobs in hex,
+  // numbers, dates, Japanese.
+  execOdbc("kbxlite", "", "",
+           {"CREATE TABLE texts (b BLOB, t TEXT, d DATE, n, h DECIMAL(10,2))",
+            "INSERT INTO texts VALUES (x'00ff1a', '東京', '2020-01-02', 12, 3.25), (x'', x'41', NULL, 'z', 7)"});
+  const std::string driverRows = testsupport::queryOdbc("kbxlite", "SELECT * FROM texts");
+  auto texts = importkit::importQuery(lite, "SELECT * FROM texts", 100, nullptr);
+  ASSERT_EQ(texts.code, 0) << texts.diagnostic;
+  texts.sheet->reopen();
+  EXPECT_EQ(texts.sheet->column_types(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
+  std::string fileRows;
+  for (int r = 0; r < texts.sheet->row_count(); ++r) {
+    for (int c = 0; c < 5; ++c) {
+      const std::string cell = texts.sheet->string_cell(r, c);
+      fileRows += (c ? "|" : "") + (cell == "NA" ? std::string("NULL") : cell);
+    }
+    fileRows += "\n";
+  }
+  EXPECT_EQ(fileRows, driverRows);
+
   // Statements that write, or that SQLite refuses, are left to the driver.
   EXPECT_FALSE(odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "INSERT INTO kinds (a) VALUES (1)"));
   EXPECT_FALSE(odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "SELECT nosuch FROM kinds"));
