@@ -49,7 +49,8 @@ std::string exactRealText(double value) {
 
 std::unique_ptr<SqliteQuery> SqliteQuery::prepare(const std::string& file, const std::string& sql) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READONLY | (startsWith(file, "file:") ? SQLITE_OPEN_URI : 0);
+  // One thread at a time uses the connection: no lock around every call.
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (startsWith(file, "file:") ? SQLITE_OPEN_URI : 0);
   if (file.empty() || sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;

@@ -26,6 +26,8 @@ RowBlocks::Kind sqliteDriverKind(const char* declaredType);
 // when it does, the shortest one that does otherwise.
 std::string exactRealText(double value);
 
+// One thread at a time may use a query (it may be another than the one that
+// prepared it).
 class SqliteQuery {
  public:
   // The query prepared on the file, or nullptr where reading it directly
