@@ -52,9 +52,9 @@ FetchThread::FetchThread(platform::odbc::SqliteQuery& query, const std::vector<K
     : thread_([this, &query, kinds] {
         using Cell = platform::odbc::SqliteQuery::Cell;
         run([&](CellBatch& batch) {
-          // A batch of rows at a time, so that the hand-over is looked at
-          // now and then only.
-          for (int n = 0; n < 1024; ++n) {
+          // Up to 1,024 rows at a time, so that the hand-over is looked at
+          // now and then only; long texts end a batch sooner.
+          for (int n = 0; n < 1024 && batch.bytes.size() < kBatchBytes; ++n) {
             if (!query.step()) return false;
             for (size_t c = 0; c < kinds.size(); ++c) {
               const int column = static_cast<int>(c);
