@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "datasheet/DBDriver.h"
 #include "model/NodeIOCommon.h"
 #include "platform/Encoding.h"
+#include "plugins/dslib/DataSheet.h"
 #include "shell/SystemParameters.h"
 
 namespace {
@@ -96,6 +99,31 @@ int sqlImport(const std::string& root, const std::string& connection, const std:
   return 0;
 }
 
+// Child: the values of a data-sheet file as the check query of the table
+// gives them: rows, sums of id and of value (times 4, whole), of the
+// label's number and of the code's, and the codes' lengths.
+int checkSheet(const std::string& root, const std::string& qdt) {
+  ::setenv("ROOTDIR", root.c_str(), 1);
+  dslib::DataSheet sheet(kBudgetMb);
+  if (!sheet.read_from_binary_file(qdt)) return 1;
+  long long ids = 0, labels = 0, codes = 0, lengths = 0;
+  double values = 0;
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    int32_t id = 0;
+    double value = 0;
+    if (!sheet.get_int_cell(r, 0, &id) || !sheet.get_real_cell(r, 1, &value)) return 1;
+    const std::string label = sheet.string_cell(r, 2), code = sheet.string_cell(r, 3);
+    ids += id;
+    values += value;
+    labels += std::atoll(label.c_str() + std::min<size_t>(5, label.size()));
+    codes += std::atoll(code.c_str());
+    lengths += static_cast<long long>(code.size());
+  }
+  std::printf("%d|%lld|%lld|%lld|%lld|%lld\n", sheet.row_count(), ids, static_cast<long long>(values * 4), labels,
+              codes, lengths);
+  return 0;
+}
+
 // Child: the column listing of the table-import dialog.
 int listColumns(const std::string& root, const std::string& connection, const std::string& table) {
   const std::string file = root + "/info.txt";
@@ -128,6 +156,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3]);
   if (argc == 5 && std::string(argv[1]) == "sql") return sqlImport(argv[2], argv[3], argv[4]);
   if (argc == 5 && std::string(argv[1]) == "list") return listColumns(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::string(argv[1]) == "check") return checkSheet(argv[2], argv[3]);
   if (argc == 2 && std::string(argv[1]) == "idle") return 0;
 
   const std::string dir = benchrun::scratchRoot("kbx-table-import-bench");
@@ -168,13 +197,25 @@ int main(int argc, char** argv) {
     const Run own = runChild({self, "csv", root, csv}, root + "/csv.out");
     const Run sql = runChild({self, "sql", root, "DSN=rows" + std::to_string(n), "t"}, root + "/sql.out");
     const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
-    if (!lite.ok || !own.ok || !sql.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n)) {
+    // Both data-sheet files hold the values sqlite3 holds in its table.
+    runChild({"sqlite3", db,
+              "SELECT count(*), sum(id), CAST(sum(value) * 4 AS INTEGER), sum(CAST(substr(label, 6) AS INTEGER)), "
+              "sum(CAST(code AS INTEGER)), sum(length(code)) FROM t"},
+             root + "/lite.check");
+    runChild({self, "check", root, root + "/csv.qdt"}, root + "/csv.check");
+    runChild({self, "check", root, root + "/sql.qdt"}, root + "/sql.check");
+    const std::string truth = firstLine(root + "/lite.check");
+    const bool same = !truth.empty() && firstLine(root + "/csv.check") == truth && firstLine(root + "/sql.check") == truth;
+    if (!lite.ok || !own.ok || !sql.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n) || !same) {
+      std::printf("%s: a run failed (sqlite3 %d, csv %d rows %s, sql %d rows %s; values %s, csv %s, sql %s)\n",
+                  name.c_str(), lite.ok, own.ok, csvRows.c_str(), sql.ok, sqlRows.c_str(), truth.c_str(),
+                  firstLine(root + "/csv.check").c_str(), firstLine(root + "/sql.check").c_str());
       std::filesystem::remove_all(root);
-      std::printf("%s: a run failed (sqlite3 %d, csv %d rows %s, sql %d rows %s)\n", name.c_str(), lite.ok, own.ok,
-                  csvRows.c_str(), sql.ok, sqlRows.c_str());
       status = 1;
       continue;
     }
+    std::printf("%s: the CSV and SQL imports' files hold the values of sqlite3's table (%s)\n", name.c_str(),
+                truth.c_str());
     std::printf("%s rows, 4 columns (%.0f MB file): CSV import %.2f s, %.1f MB peak; SQL import %.2f s, %.1f MB peak; "
                 "sqlite3 .import %.2f s, %.1f MB peak\n",
                 name.c_str(), std::filesystem::file_size(csv) / 1e6, own.sec, own.peakMb, sql.sec, sql.peakMb, lite.sec,

@@ -174,6 +174,9 @@ class DataSheet : public QWidget,
   void gridMouseDown(Qt::MouseButton button, int x, int y);
   bool writePage();
   bool saveBack();
+  // Joins the pages into target in the encoding the sheet was read in (CP932
+  // falls back to UTF-8, and the user is told, for a character CP932 lacks).
+  bool joinInReadEncoding(const std::string& target, const std::vector<std::string>& pages);
   bool tableChanged();
   void moveSavePathsToWork();
   void unloadCleanUp();
@@ -189,7 +192,7 @@ class DataSheet : public QWidget,
   QTextEdit* m_RichTextBox_directPrint = nullptr;
 
   std::string dataPath_;
-  bool cp932_ = false;  // the sheet's file was CP932: saving back writes CP932
+  bool cp932_ = false;  // the sheet's file was CP932: saving writes CP932
   std::string pageBase_;
   std::vector<int32_t> pageRows_;
   int32_t nCol_ = 0;

@@ -68,7 +68,14 @@ void DataSheet::mnuSave_Click() {
   const std::string chosen = platform::chooseFile(spec, this);
   if (chosen.empty()) return;
   writePage();
-  sheetpages::duplicate(chosen, sheetpages::pageFiles(pageBase_, pageCount()));
+  const auto pages = sheetpages::pageFiles(pageBase_, pageCount());
+  // A sheet read from a CP932 file is written in CP932, as saving back
+  // writes it; the page program writes UTF-8.
+  if (cp932_) {
+    if (!joinInReadEncoding(chosen, pages)) platform::msgBox("internal error : mnuSave_Click()");
+  } else {
+    sheetpages::duplicate(chosen, pages);
+  }
   Module1::lastSaveFolder = parentFolder(chosen);
 }
 
@@ -92,17 +99,7 @@ bool DataSheet::saveBack() {
   const std::string target = savePaths_[curSheet_ - 1];
   // The joined table is written beside the target and renamed over it; only
   // then does the node drop its results and take the new file.
-  // A sheet read from a CP932 file is written back in CP932, unless it now
-  // holds a character CP932 lacks: then in UTF-8, and the user is told.
-  std::string unwritable;
-  bool joined = sheettools::joinPages(target, pages, cp932_, &unwritable);
-  if (!joined && !unwritable.empty()) {
-    joined = sheettools::joinPages(target, pages);
-    if (joined)
-      platform::msgBox("「" + unwritable + "」はCP932(Shift_JIS)で表せないため、" + target +
-                       " をUTF-8で保存しました。");
-  }
-  if (!joined) {
+  if (!joinInReadEncoding(target, pages)) {
     platform::msgBox("internal error : mnuSaveUwagaki_Click()");
     return false;
   }
@@ -123,6 +120,20 @@ bool DataSheet::saveBack() {
     }
   }
   return true;
+}
+
+bool DataSheet::joinInReadEncoding(const std::string& target, const std::vector<std::string>& pages) {
+  // A sheet read from a CP932 file is written in CP932, unless it now holds
+  // a character CP932 lacks: then in UTF-8, and the user is told.
+  std::string unwritable;
+  bool joined = sheettools::joinPages(target, pages, cp932_, &unwritable);
+  if (!joined && !unwritable.empty()) {
+    joined = sheettools::joinPages(target, pages);
+    if (joined)
+      platform::msgBox("「" + unwritable + "」はCP932(Shift_JIS)で表せないため、" + target +
+                       " をUTF-8で保存しました。");
+  }
+  return joined;
 }
 
 void DataSheet::mnuSaveUwagaki_Click() { saveBack(); }

@@ -3,12 +3,15 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/CRand.h"
 #include "platform/ImportNotes.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/SqliteQuery.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/dslib/RandomChoice.h"
@@ -91,12 +94,36 @@ void takeAsText(CleanColumn& c) {
   c = std::move(text);
 }
 
+// The cells of the current row, through ODBC or, for a SQLite source, from
+// its file (columns 1-based).
+struct RowCells {
+  odbc::Statement* st = nullptr;
+  odbc::SqliteQuery* lite = nullptr;
+  // Whether the cell reads exactly as a double: a REAL or NULL of the
+  // file; through ODBC, any cell of a floating-point column.
+  bool realCell(int column) const {
+    if (!lite) return true;
+    const auto cell = lite->cell(column - 1);
+    return cell == odbc::SqliteQuery::Cell::Real || cell == odbc::SqliteQuery::Cell::Null;
+  }
+  std::optional<double> real(int column) const {
+    if (!lite) return st->real(column);
+    if (lite->cell(column - 1) == odbc::SqliteQuery::Cell::Null) return std::nullopt;
+    return lite->real(column - 1);
+  }
+  std::optional<std::string> text(int column) const {
+    if (!lite) return st->text(column);
+    if (lite->cell(column - 1) == odbc::SqliteQuery::Cell::Null) return std::nullopt;
+    return std::string(lite->text(column - 1));
+  }
+};
+
 // One cell of the row.  Numbers are read as the database writes them, so
 // that a value a number column would not give back is seen.
 // Floating-point columns are read as doubles, whose text a driver may round.
-void addCell(odbc::Statement& st, int column, bool floating, CleanColumn& c, platform::ImportNotes& notes, size_t k,
+void addCell(const RowCells& st, int column, bool floating, CleanColumn& c, platform::ImportNotes& notes, size_t k,
              size_t row) {
-  if (floating && c.numeric()) {
+  if (floating && c.numeric() && st.realCell(column)) {
     if (auto v = st.real(column)) return c.addNumber(*v);
     notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
     return c.addText("");
@@ -201,18 +228,30 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
       chosen = dslib::choose_positions(rows, take, 5.0 * static_cast<double>(rows));
     }
 
-    odbc::Statement st(db);
-    if (!st.execute(sql)) {
-      out.code = dslib::kResultNoResult;
-      return out;
+    // A SELECT on a SQLite source is read from its file: its driver would
+    // round every REAL to 15 digits.
+    std::unique_ptr<odbc::SqliteQuery> lite;
+    if (const std::string file = db.sqliteDatabaseFile(); !file.empty()) lite = odbc::SqliteQuery::prepare(file, sql);
+    std::optional<odbc::Statement> st;
+    if (!lite) {
+      st.emplace(db);
+      if (!st->execute(sql)) {
+        out.code = dslib::kResultNoResult;
+        return out;
+      }
     }
+    const RowCells cells{st ? &*st : nullptr, lite.get()};
     std::vector<uint8_t> floating;
     for (size_t k = 0; k < columns.size(); ++k) {
-      const int16_t ado = odbc::adoTypeOf(st.describe(static_cast<int>(k) + 1).sqlType);
+      if (lite) {
+        floating.push_back(lite->kind(static_cast<int>(k)) == odbc::RowBlocks::Kind::Real ? 1 : 0);
+        continue;
+      }
+      const int16_t ado = odbc::adoTypeOf(st->describe(static_cast<int>(k) + 1).sqlType);
       floating.push_back(ado == 4 || ado == 5 ? 1 : 0);
     }
     int64_t row = 0, taken = 0;
-    while (st.fetch()) {
+    while (lite ? lite->step() : st->fetch()) {
       const int64_t r = row++;  // from 0
       bool keep = true;
       switch (sel.pick) {
@@ -226,7 +265,7 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
         if (taken == INT_MAX) throw odbc::Error("行数が多すぎます", {});
         ++taken;
         for (size_t k = 0; k < columns.size(); ++k)
-          addCell(st, static_cast<int>(k) + 1, floating[k], columns[k], notes, k, static_cast<size_t>(row));
+          addCell(cells, static_cast<int>(k) + 1, floating[k], columns[k], notes, k, static_cast<size_t>(row));
       }
       if (status && row % 10000 == 0) status->add_progress(1);
       if ((sel.pick == Pick::FromTop || sel.pick == Pick::Where || sel.pick == Pick::Interval) &&

@@ -11,7 +11,8 @@
 // Integers and decimals are read as the database writes them: one beyond
 // 2^53 makes its column text, one beyond 32 bits makes an integer column
 // real.  Each change (NULL completed, comma, line break, name, text column)
-// is told through the run status, once per column.
+// is told through the run status, once per column.  A SQLite source's rows
+// are read from its file, so that its REALs arrive exactly.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,6 +1,9 @@
 #include "outside/importkit/FetchThread.h"
 
 #include <cstring>
+#include <memory>
+
+#include "platform/odbc/SqliteQuery.h"
 
 namespace importkit {
 namespace {
@@ -14,10 +17,58 @@ void append(std::string& out, char tag, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+void appendText(std::string& out, std::string_view t) {
+  append(out, '\3', static_cast<uint32_t>(t.size()));
+  out.append(t);
+}
+
 }  // namespace
 
 FetchThread::FetchThread(platform::odbc::Statement& statement, const std::vector<Kind>& kinds)
-    : thread_([this, &statement, kinds] { run(statement, kinds); }) {}
+    : thread_([this, &statement, kinds] {
+        std::unique_ptr<platform::odbc::RowBlocks> blocks;
+        run([&](CellBatch& batch) {
+          if (!blocks) blocks = std::make_unique<platform::odbc::RowBlocks>(statement, kinds);
+          const size_t got = blocks->fetch();
+          for (size_t r = 0; r < got; ++r) {
+            for (size_t c = 0; c < kinds.size(); ++c) {
+              if (blocks->isNull(r, c)) {
+                batch.bytes += '\0';
+                continue;
+              }
+              switch (kinds[c]) {
+                case Kind::Integer: append(batch.bytes, '\1', blocks->integer(r, c)); break;
+                case Kind::Real: append(batch.bytes, '\2', blocks->real(r, c)); break;
+                case Kind::Text: appendText(batch.bytes, blocks->text(r, c)); break;
+              }
+            }
+            ++batch.rows;
+          }
+          return got > 0;
+        });
+      }) {}
+
+FetchThread::FetchThread(platform::odbc::SqliteQuery& query, const std::vector<Kind>& kinds)
+    : thread_([this, &query, kinds] {
+        using Cell = platform::odbc::SqliteQuery::Cell;
+        run([&](CellBatch& batch) {
+          // Up to 1,024 rows at a time, so that the hand-over is looked at
+          // now and then only; long texts end a batch sooner.
+          for (int n = 0; n < 1024 && batch.bytes.size() < kBatchBytes; ++n) {
+            if (!query.step()) return false;
+            for (size_t c = 0; c < kinds.size(); ++c) {
+              const int column = static_cast<int>(c);
+              const Cell cell = query.cell(column);
+              if (cell == Cell::Null) batch.bytes += '\0';
+              else if (kinds[c] == Kind::Text || cell == Cell::Text) appendText(batch.bytes, query.text(column));
+              else if (cell == Cell::Integer) append(batch.bytes, '\1', query.integer(column));
+              else append(batch.bytes, '\2', query.real(column));
+            }
+            ++batch.rows;
+          }
+          return true;
+        });
+      }) {}
 
 FetchThread::~FetchThread() {
   {
@@ -28,44 +79,27 @@ FetchThread::~FetchThread() {
   thread_.join();
 }
 
-void FetchThread::run(platform::odbc::Statement& statement, std::vector<Kind> kinds) {
+bool FetchThread::handOver(CellBatch& batch) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return stop_ || ready_.size() < kMostWaiting; });
+  if (stop_) return false;
+  ready_.push_back(std::move(batch));
+  batch = CellBatch();
+  batch.bytes.reserve(kBatchBytes + 4096);
+  changed_.notify_all();
+  return true;
+}
+
+void FetchThread::run(const std::function<bool(CellBatch&)>& fill) {
   try {
-    platform::odbc::RowBlocks blocks(statement, kinds);
     CellBatch batch;
     batch.bytes.reserve(kBatchBytes + 4096);
-    const auto handOver = [&]() {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || ready_.size() < kMostWaiting; });
-      if (stop_) return false;
-      ready_.push_back(std::move(batch));
-      batch = CellBatch();
-      batch.bytes.reserve(kBatchBytes + 4096);
-      changed_.notify_all();
-      return true;
-    };
-    while (const size_t got = blocks.fetch()) {
-      for (size_t r = 0; r < got; ++r) {
-        for (size_t c = 0; c < kinds.size(); ++c) {
-          if (blocks.isNull(r, c)) {
-            batch.bytes += '\0';
-            continue;
-          }
-          switch (kinds[c]) {
-            case Kind::Integer: append(batch.bytes, '\1', blocks.integer(r, c)); break;
-            case Kind::Real: append(batch.bytes, '\2', blocks.real(r, c)); break;
-            case Kind::Text: {
-              const std::string_view t = blocks.text(r, c);
-              append(batch.bytes, '\3', static_cast<uint32_t>(t.size()));
-              batch.bytes.append(t);
-              break;
-            }
-          }
-        }
-        ++batch.rows;
-      }
-      if (batch.bytes.size() >= kBatchBytes && !handOver()) return;
+    bool more = true;
+    while (more) {
+      more = fill(batch);
+      if (batch.bytes.size() >= kBatchBytes && !handOver(batch)) return;
     }
-    if (batch.rows > 0 && !handOver()) return;
+    if (batch.rows > 0 && !handOver(batch)) return;
   } catch (...) {
     std::lock_guard lock(mutex_);
     error_ = std::current_exception();

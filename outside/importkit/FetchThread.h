@@ -3,8 +3,11 @@
 // reads the next rows while the import looks at the last ones.  The thread
 // hands over batches of about a megabyte: per cell a tag (0 NULL, 1 integer,
 // 2 real, 3 text) and its bytes (8 for an integer or a real; a 4-byte
-// length and the UTF-8 bytes for a text).
+// length and the UTF-8 bytes for a text).  Through ODBC a cell has its
+// column's kind; read from a SQLite file, a cell of a number column has the
+// kind of the value the file holds, and a cell of a text column is text.
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -16,6 +19,7 @@
 #include "platform/odbc/RowBlocks.h"
 
 namespace platform::odbc {
+class SqliteQuery;
 class Statement;
 }
 
@@ -31,6 +35,8 @@ class FetchThread {
   using Kind = platform::odbc::RowBlocks::Kind;
   // Starts fetching the statement's result, one kind per column.
   FetchThread(platform::odbc::Statement& statement, const std::vector<Kind>& kinds);
+  // Starts stepping the query's rows, one kind per column.
+  FetchThread(platform::odbc::SqliteQuery& query, const std::vector<Kind>& kinds);
   // Stops the thread; the statement is not touched afterwards.
   ~FetchThread();
   FetchThread(const FetchThread&) = delete;
@@ -41,7 +47,10 @@ class FetchThread {
   bool next(CellBatch& batch);
 
  private:
-  void run(platform::odbc::Statement& statement, std::vector<Kind> kinds);
+  // Runs fill (which adds rows to the batch, false at the end) until the
+  // end, handing the batches over.
+  void run(const std::function<bool(CellBatch&)>& fill);
+  bool handOver(CellBatch& batch);
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<CellBatch> ready_;

@@ -15,6 +15,7 @@
 #include "platform/ImportNotes.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/SqliteQuery.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -30,10 +31,11 @@ enum class Fetch { Integer, Real, Decimal, Text };
 struct ColumnState {
   Fetch fetch = Fetch::Text;
   bool beyond32Bits = false;  // an integer outside the sheet's 32-bit integers
+  bool fraction = false;      // a real in an integer column (SQLite keeps any value in any column)
   bool needsText = false;     // a value a number column would not give back
   int32_t type() const {
     if (fetch == Fetch::Text || needsText) return dslib::kStringColumn;
-    if (fetch == Fetch::Integer && !beyond32Bits) return dslib::kIntegerColumn;
+    if (fetch == Fetch::Integer && !beyond32Bits && !fraction) return dslib::kIntegerColumn;
     return dslib::kRealColumn;
   }
 };
@@ -121,6 +123,15 @@ class Spill {
   bool failed_ = false;
 };
 
+Fetch fetchOf(odbc::RowBlocks::Kind kind) {
+  switch (kind) {
+    case odbc::RowBlocks::Kind::Integer: return Fetch::Integer;
+    case odbc::RowBlocks::Kind::Real: return Fetch::Real;
+    case odbc::RowBlocks::Kind::Text: break;
+  }
+  return Fetch::Text;
+}
+
 Fetch fetchOf(int16_t ado) {
   switch (ado) {
     case 21: case 14: case 131: return Fetch::Decimal;  // unsigned 64-bit, decimals: as text
@@ -145,7 +156,7 @@ void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t t
     else if (type == dslib::kIntegerColumn) sheet.integer(c, 0);
     else sheet.real(c, 0.0);
   } else if (type == dslib::kStringColumn) {
-    sheet.text(c, tag == kInteger ? std::to_string(i) : t);
+    sheet.text(c, tag == kInteger ? std::to_string(i) : tag == kReal ? odbc::exactRealText(r) : t);
   } else if (type == dslib::kIntegerColumn) {
     sheet.integer(c, static_cast<int32_t>(i));
   } else {
@@ -204,29 +215,43 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
   try {
     odbc::Connection db;
     db.open(connectionString);
+    // A query that only reads a SQLite data source's file is read from the
+    // file itself: its driver would round every REAL to 15 digits.
+    std::unique_ptr<odbc::SqliteQuery> lite;
+    if (const std::string file = db.sqliteDatabaseFile(); !file.empty()) lite = odbc::SqliteQuery::prepare(file, query);
     // A driver that would read the whole result into memory first is
     // connected again with the options that make it read row by row.
     odbc::Connection streaming;
-    if (const std::string options = db.streamingOptions(); !options.empty()) {
-      try {
-        streaming.driverConnect(odbc::toOdbcConnectionString(connectionString) + ";" + options);
-      } catch (const odbc::Error&) {
-        // The first connection serves as it is.
+    std::optional<odbc::Statement> st;
+    if (!lite) {
+      if (const std::string options = db.streamingOptions(); !options.empty()) {
+        try {
+          streaming.driverConnect(odbc::toOdbcConnectionString(connectionString) + ";" + options);
+        } catch (const odbc::Error&) {
+          // The first connection serves as it is.
+        }
+      }
+      st.emplace(streaming.isOpen() ? streaming : db);
+      if (!st->execute(query)) {
+        out.code = dslib::kResultNoResult;
+        return out;
       }
     }
-    odbc::Statement st(streaming.isOpen() ? streaming : db);
-    if (!st.execute(query)) {
-      out.code = dslib::kResultNoResult;
-      return out;
-    }
-    const int n = st.columnCount();
+    const int n = lite ? lite->columnCount() : st->columnCount();
     for (int c = 1; c <= n; ++c) {
-      const odbc::ResultColumn rc = st.describe(c);
-      // Names are cleaned as every import cleans them.
-      names.push_back(storableText(rc.name));
-      notes.noteName(c - 1, rc.name, names.back());
       ColumnState state;
-      state.fetch = fetchOf(odbc::adoTypeOf(rc.sqlType));
+      std::string name;
+      if (lite) {
+        name = lite->name(c - 1);
+        state.fetch = fetchOf(lite->kind(c - 1));
+      } else {
+        const odbc::ResultColumn rc = st->describe(c);
+        name = rc.name;
+        state.fetch = fetchOf(odbc::adoTypeOf(rc.sqlType));
+      }
+      // Names are cleaned as every import cleans them.
+      names.push_back(storableText(name));
+      notes.noteName(c - 1, name, names.back());
       columns.push_back(state);
     }
     std::vector<odbc::RowBlocks::Kind> kinds;
@@ -245,9 +270,11 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       for (size_t c = 0; c < columns.size(); ++c) notes.forget(c, platform::ImportNotes::NullAsMissing);
     };
     std::string text;
-    FetchThread fetcher(st, kinds);
+    std::optional<FetchThread> fetcher;
+    if (lite) fetcher.emplace(*lite, kinds);
+    else fetcher.emplace(*st, kinds);
     CellBatch batch;
-    while (fetcher.next(batch)) {
+    while (fetcher->next(batch)) {
       // The batch's cells are in the spill's form: they go to it as they
       // are, but for the texts the sheet cannot keep as they stand.
       const char* at = batch.bytes.data();
@@ -265,46 +292,55 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
           const Tag tag = static_cast<Tag>(*at++);
           int64_t i = 0;
           double r = 0;
-          if (tag != kNull) {
-            switch (col.fetch) {
-              case Fetch::Integer:
-                take(i);
-                if (i < INT32_MIN || i > INT32_MAX) col.beyond32Bits = true;
-                if (needsText(i)) {
+          // A cell has its column's kind, but for a value of another kind
+          // that a SQLite column holds.
+          const bool number = col.fetch == Fetch::Integer || col.fetch == Fetch::Real;
+          switch (tag) {
+            case kNull: break;
+            case kInteger:
+              take(i);
+              if (!number) break;
+              if (i < INT32_MIN || i > INT32_MAX) col.beyond32Bits = true;
+              if (needsText(i)) {
+                col.needsText = true;
+                notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(i));
+              }
+              break;
+            case kReal:
+              take(r);
+              if (col.fetch == Fetch::Integer) col.fraction = true;
+              break;
+            case kText: {
+              uint32_t length = 0;
+              take(length);
+              const std::string_view v(at, length);
+              at += length;
+              if (col.fetch == Fetch::Decimal) {
+                if (platform::integerNeedsText(v)) {
                   col.needsText = true;
-                  notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(i));
+                  notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
                 }
-                break;
-              case Fetch::Real: take(r); break;
-              case Fetch::Decimal:
-              case Fetch::Text: {
-                uint32_t length = 0;
-                take(length);
-                const std::string_view v(at, length);
-                at += length;
-                if (col.fetch == Fetch::Decimal) {
-                  if (platform::integerNeedsText(v)) {
-                    col.needsText = true;
-                    notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
-                  }
-                  if (direct) text.assign(v);
-                  break;
-                }
-                // Most texts hold neither a comma nor a line break.
-                const size_t odd = v.find_first_of(",\r\n");
-                if (odd == std::string_view::npos) {
-                  if (direct) text.assign(v);
-                  break;
-                }
-                if (v.find(',', odd) != std::string_view::npos) notes.note(c, platform::ImportNotes::Comma, rows, v);
-                if (v.find_first_of("\r\n", odd) != std::string_view::npos)
-                  notes.note(c, platform::ImportNotes::LineBreak, rows, v);
-                text = platform::storableText(v);
-                spill.cells({kept, static_cast<size_t>(cell - kept)});
-                spill.text(text);
-                kept = at;
+                if (direct) text.assign(v);
                 break;
               }
+              if (number) {
+                col.needsText = true;
+                notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
+              }
+              // Most texts hold neither a comma nor a line break.
+              const size_t odd = v.find_first_of(",\r\n");
+              if (odd == std::string_view::npos) {
+                if (direct) text.assign(v);
+                break;
+              }
+              if (v.find(',', odd) != std::string_view::npos) notes.note(c, platform::ImportNotes::Comma, rows, v);
+              if (v.find_first_of("\r\n", odd) != std::string_view::npos)
+                notes.note(c, platform::ImportNotes::LineBreak, rows, v);
+              text = platform::storableText(v);
+              spill.cells({kept, static_cast<size_t>(cell - kept)});
+              spill.text(text);
+              kept = at;
+              break;
             }
           }
           if (!direct) continue;

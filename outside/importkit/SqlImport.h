@@ -1,7 +1,9 @@
 #pragma once
 // The import of a query's result into a data sheet: the query is the "SQL"
 // entry of a "##SQL" parameter file (an older file is the query as a whole),
-// run as written through the connection string the caller hands over.
+// run as written through the connection string the caller hands over (a
+// query that only reads a SQLite source is read from the source's file, so
+// that its REALs arrive exactly).
 // Column names are cleaned as every import cleans them; a column holding an
 // integer a number column would not give back (beyond 2^53) is text; a NULL
 // is the missing value ("NA", 0).  The fetched rows wait in a temporary file

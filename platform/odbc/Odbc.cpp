@@ -174,6 +174,15 @@ std::string Connection::streamingOptions() {
   return "";
 }
 
+std::string Connection::sqliteDatabaseFile() {
+  try {
+    if (infoText(SQL_DRIVER_NAME).find("sqlite3odbc") == std::string::npos) return "";
+    return infoText(SQL_DATABASE_NAME);
+  } catch (const Error&) {
+    return "";
+  }
+}
+
 std::string Connection::infoText(uint16_t infoType) {
   SQLCHAR buffer[1024] = {};
   SQLSMALLINT length = 0;

@@ -123,6 +123,10 @@ class Connection {
   // whole result into memory before its first row unless told otherwise.
   // Empty for other drivers.
   std::string streamingOptions();
+  // The database file of a connection through the SQLite ODBC driver, as
+  // the driver opened it; "" for other drivers (or when the driver does
+  // not say).
+  std::string sqliteDatabaseFile();
   bool isOpen() const { return open_; }
 
   std::string infoText(uint16_t infoType);

@@ -420,6 +420,15 @@ TEST_F(DataSheetTest, ACp932SheetIsSavedBackInCp932) {
   EXPECT_EQ(readFile("sjis.csv"), platform::utf8ToCp932(edited));
   EXPECT_TRUE(boxes.texts().empty());
 
+  // Saved under a new name, it is CP932 too.
+  platform::setModalResponder([](QDialog& d) {
+    if (auto* f = qobject_cast<QFileDialog*>(&d)) f->selectFile(QString::fromStdString(fs::absolute("copy.csv").string()));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  window->mnuSave_Click();
+  EXPECT_EQ(readFile("copy.csv"), platform::utf8ToCp932(edited));
+  EXPECT_TRUE(boxes.texts().empty());
+
   // A character CP932 lacks: the table is kept whole in UTF-8, and the user
   // is told which character made the change.
   grid().setText(3, 2, "𠮷野");

@@ -19,6 +19,7 @@
 #include "platform/Encoding.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/SqliteQuery.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "shell/ClientPackage.h"
@@ -663,6 +664,101 @@ TEST(SqlImport, LongTextsComeBackWholeInEveryBlock) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// A query on a SQLite source is read from its file: every REAL comes back
+// as the double the file holds (the driver's texts keep 15 digits), with
+// the column names and classes the driver gives; a value of another kind
+// in a SQLite column makes the column real or text, and text is told.
+TEST(SqlImport, SqliteRealsComeBackExactlyWithTheDriversColumns) {
+  dslibtest::rootDir();
+  const std::string lite = datasheet::odbcConnectionString("kbxlite", "", "");
+  std::string insert = "INSERT INTO reals VALUES ";
+  std::vector<double> expected;
+  for (int k = 1; k <= 3000; ++k) {
+    // k / 7 and k / 10 + 0.2 need 17 digits, as 0.1 + 0.2 does.
+    expected.push_back(k % 2 ? k / 7.0 : k / 10.0 + 2.0 / 10.0);
+    insert += std::string(k > 1 ? ", " : "") + "(" + std::to_string(k) + ", " + std::to_string(k) +
+                   (k % 2 ? " / 7.0" : " / 10.0 + 2.0 / 10.0") + ", 1.0 / " + std::to_string(k) + ", " +
+                   (k == 2 ? "1.5" : std::to_string(k)) + ", " + (k == 3 ? "'三,x'" : std::to_string(k)) +
+                   ", 1e300, -0.5)";
+  }
+  execOdbc("kbxlite", "", "",
+           {"CREATE TABLE reals (k INTEGER, r REAL, d DECIMAL(10,2), i INTEGER, w INTEGER, f FLOAT, e DOUBLE)", insert});
+  StatusLines printed;
+  auto out = importkit::importQuery(lite, "SELECT r, d, i, w, f, e, k * 2 AS \"計算\" FROM reals ORDER BY k", 100,
+                                    printed.status.get());
+  ASSERT_EQ(out.code, 0) << out.diagnostic;
+  dslib::DataSheet& s = *out.sheet;
+  s.reopen();
+  ASSERT_EQ(s.row_count(), 3000);
+  EXPECT_EQ(s.column_names(), (std::vector<std::string>{"r", "d", "i", "w", "f", "e", "計算"}));
+  // The driver gives DECIMAL and a computed column as text; 1.5 makes the
+  // integer column real, a text the other one text.
+  EXPECT_EQ(s.column_types(), (std::vector<int32_t>{3, 1, 3, 1, 3, 3, 1}));
+  int wrong = 0;
+  for (int r = 0; r < 3000; ++r) {
+    double v = 0, i = 0, f = 0;
+    const double k = r + 1;
+    const bool right = s.get_real_cell(r, 0, &v) && v == expected[r] && std::strtod(s.string_cell(r, 1).c_str(), nullptr) == 1.0 / k &&
+                       s.get_real_cell(r, 2, &i) && i == (r == 1 ? 1.5 : k) && s.get_real_cell(r, 4, &f) && f == 1e300 &&
+                       s.string_cell(r, 3) == (r == 2 ? "三，x" : std::to_string(r + 1)) &&
+                       s.string_cell(r, 6) == std::to_string(2 * (r + 1));
+    if (!right && ++wrong <= 3) ADD_FAILURE() << "row " << r << ": " << v << " " << s.string_cell(r, 1);
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(s.string_cell(1, 1), "0.5");  // SQLite's own text where it is exact
+  EXPECT_EQ(s.string_cell(2, 1), "0.3333333333333333");
+  EXPECT_EQ(printed.lines,
+            (std::vector<std::string>{
+                "SQLの結果の3行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。（列「w」、1個、例：「三,x」）",
+                "SQLの結果の3行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「w」、1個、例：「三,x」）",
+            }));
+
+  // The driver describes every declared type as the file reading does.
+  execOdbc("kbxlite", "", "",
+           {"CREATE TABLE kinds (a INT, b INTEGER, c BIGINT, d REAL, e DOUBLE PRECISION, f FLOAT, g NUMERIC, "
+            "h DECIMAL(10,2), i TEXT, j VARCHAR(10), k BLOB, l BOOLEAN, m DATE, n, o UNSIGNED INT, p INTERVAL, "
+            "q TINYINT, r SMALLINT, s DATETIME, t MEDIUMINT, u Int8)"});
+  odbc::Connection db;
+  db.connect("kbxlite", "", "");
+  odbc::Statement st(db);
+  ASSERT_TRUE(st.execute("SELECT * FROM kinds"));
+  auto query = odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "SELECT * FROM kinds");
+  ASSERT_TRUE(query);
+  ASSERT_EQ(query->columnCount(), st.columnCount());
+  for (int c = 0; c < query->columnCount(); ++c) {
+    const odbc::ResultColumn rc = st.describe(c + 1);
+    const int32_t driver = importkit::columnTypeOfAdoCode(odbc::adoTypeOf(rc.sqlType));
+    const odbc::RowBlocks::Kind kind = query->kind(c);
+    const int32_t file = kind == odbc::RowBlocks::Kind::Integer ? 2 : kind == odbc::RowBlocks::Kind::Real ? 3 : 1;
+    EXPECT_EQ(file, driver) << rc.name;
+    EXPECT_EQ(query->name(c), rc.name);
+  }
+  // Cells of text columns read as the driver writes them: blobs in hex,
+  // numbers, dates, Japanese.
+  execOdbc("kbxlite", "", "",
+           {"CREATE TABLE texts (b BLOB, t TEXT, d DATE, n, h DECIMAL(10,2))",
+            "INSERT INTO texts VALUES (x'00ff1a', '東京', '2020-01-02', 12, 3.25), (x'', x'41', NULL, 'z', 7)"});
+  const std::string driverRows = testsupport::queryOdbc("kbxlite", "SELECT * FROM texts");
+  auto texts = importkit::importQuery(lite, "SELECT * FROM texts", 100, nullptr);
+  ASSERT_EQ(texts.code, 0) << texts.diagnostic;
+  texts.sheet->reopen();
+  EXPECT_EQ(texts.sheet->column_types(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
+  std::string fileRows;
+  for (int r = 0; r < texts.sheet->row_count(); ++r) {
+    for (int c = 0; c < 5; ++c) {
+      const std::string cell = texts.sheet->string_cell(r, c);
+      fileRows += (c ? "|" : "") + (cell == "NA" ? std::string("NULL") : cell);
+    }
+    fileRows += "\n";
+  }
+  EXPECT_EQ(fileRows, driverRows);
+
+  // Statements that write, or that SQLite refuses, are left to the driver.
+  EXPECT_FALSE(odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "INSERT INTO kinds (a) VALUES (1)"));
+  EXPECT_FALSE(odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "SELECT nosuch FROM kinds"));
+  EXPECT_FALSE(odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "SELECT 1; SELECT 2"));
 }
 
 TEST(SqlImport, NoResultSetAndDriverErrors) {

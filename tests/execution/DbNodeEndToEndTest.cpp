@@ -51,15 +51,21 @@ constexpr const char* kOddTable = "x\"; DROP TABLE y; --";
 std::string g_folder;
 
 // 64-bit ids around 2^53 and 2^63, leading-zero codes, NULLs, a comma and
-// a line break in texts, Japanese texts.
+// a line break in texts, Japanese texts and a Japanese name, reals that
+// need 17 digits.
 std::vector<std::string> idsTable() {
-  return {"CREATE TABLE ids (k INTEGER, id BIGINT, code VARCHAR(10), tv VARCHAR(20), n INTEGER)",
-          "INSERT INTO ids VALUES (1, 9007199254740992, '007', 'a,b', 1)",
-          "INSERT INTO ids VALUES (2, 9007199254740993, '010', '改\n行', NULL)",
-          "INSERT INTO ids VALUES (3, 9223372036854775807, NULL, '東京', 3)",
-          "INSERT INTO ids VALUES (4, -9223372036854775808, '0', NULL, 4)",
-          "INSERT INTO ids VALUES (5, NULL, '12', 'x', 5)"};
+  const std::string d = " AS DOUBLE PRECISION)";
+  return {"CREATE TABLE ids (k INTEGER, id BIGINT, code VARCHAR(10), tv VARCHAR(20), n INTEGER, \"量\" DOUBLE PRECISION)",
+          "INSERT INTO ids VALUES (1, 9007199254740992, '007', 'a,b', 1, CAST(0.1" + d + " + CAST(0.2" + d + ")",
+          "INSERT INTO ids VALUES (2, 9007199254740993, '010', '改\n行', NULL, CAST(1" + d + " / 3)",
+          "INSERT INTO ids VALUES (3, 9223372036854775807, NULL, '東京', 3, CAST(2" + d + " / 3)",
+          "INSERT INTO ids VALUES (4, -9223372036854775808, '0', NULL, 4, NULL)",
+          "INSERT INTO ids VALUES (5, NULL, '12', 'x', 5, CAST(123456789" + d + " / 7)"};
 }
+
+// The reals of idsTable's last column by row (NULL left out).
+const std::vector<std::pair<int, double>> kIdsReals{
+    {0, 0.1 + 0.2}, {1, 1.0 / 3}, {2, 2.0 / 3}, {4, 123456789.0 / 7}};
 
 class OdbcEnvironment : public ::testing::Environment {
  public:
@@ -194,6 +200,16 @@ class DbNodeEndToEnd : public NodeFixture {
     EXPECT_TRUE(sheet.read_from_binary_file(n->myNodeQdtPathName("result")));
     if (names) *names = sheet.column_names();
     return plugintest::cells(sheet);
+  }
+  // The doubles of a real column of the node's kept result, by row.
+  std::vector<double> reals(qelNode* n, int column) {
+    dslibtest::rootDir();
+    dslib::DataSheet sheet(100);
+    EXPECT_TRUE(sheet.read_from_binary_file(n->myNodeQdtPathName("result")));
+    EXPECT_EQ(sheet.column_type(column), dslib::kRealColumn);
+    std::vector<double> out(sheet.row_count());
+    for (int r = 0; r < sheet.row_count(); ++r) sheet.get_real_cell(r, column, &out[r]);
+    return out;
   }
   void expectNoPasswordAnywhere() {
     EXPECT_FALSE(anyFileHolds(root, kPassword));
@@ -330,11 +346,11 @@ TEST_F(DbNodeEndToEnd, SqlAndTableNodesKeepEveryValueOrSayWhatChanged) {
   if (testsupport::PgServer::shared().available())
     sources.push_back({"kbxpg", testsupport::PgServer::user(), testsupport::PgServer::password()});
   const plugintest::Rows expected{
-      {"1", "9007199254740992", "007", "a，b", "1"},
-      {"2", "9007199254740993", "010", "改行", "0"},
-      {"3", "9223372036854775807", "NA", "東京", "3"},
-      {"4", "-9223372036854775808", "0", "NA", "4"},
-      {"5", "NA", "12", "x", "5"},
+      {"1", "9007199254740992", "007", "a，b", "1", "0.3"},
+      {"2", "9007199254740993", "010", "改行", "0", "0.333333"},
+      {"3", "9223372036854775807", "NA", "東京", "3", "0.666667"},
+      {"4", "-9223372036854775808", "0", "NA", "4", "0"},
+      {"5", "NA", "12", "x", "5", "1.76367e+07"},
   };
   // The lines the import printed reach the workbench's message window.
   std::vector<std::string>& printed = kit->messageWindow().lines;
@@ -355,13 +371,15 @@ TEST_F(DbNodeEndToEnd, SqlAndTableNodesKeepEveryValueOrSayWhatChanged) {
     printed.clear();
     {
       extrun::ModalDriver driver;
-      UserAnswers user("SELECT k, id, code, tv AS \"テキスト,列\", n FROM ids ORDER BY k", source.user,
+      UserAnswers user("SELECT k, id, code, tv AS \"テキスト,列\", n, \"量\" FROM ids ORDER BY k", source.user,
                        source.password);
       ASSERT_TRUE(runNode(sql)) << testing::PrintToString(messages);
     }
     std::vector<std::string> names;
     EXPECT_EQ(rows(sql, &names), expected);
-    EXPECT_EQ(names, (std::vector<std::string>{"k", "id", "code", "テキスト，列", "n"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"k", "id", "code", "テキスト，列", "n", "量"}));
+    const std::vector<double> got = reals(sql, 5);
+    for (const auto& [row, value] : kIdsReals) EXPECT_EQ(got.at(row), value) << row;
     EXPECT_TRUE(told("SQLの結果の2行目ほか2か所" + kept + "（列「id」、3個、例：「9007199254740993」）"))
         << testing::PrintToString(printed);
     EXPECT_TRUE(told("SQLの結果：列名「テキスト,列」を「テキスト，列」として取り込みました。"));
@@ -370,28 +388,35 @@ TEST_F(DbNodeEndToEnd, SqlAndTableNodesKeepEveryValueOrSayWhatChanged) {
   }
 
   // The table node, with the import dialog's default rules.
-  database->m_DBUserName.clear();
-  qelNode* table = make(21, "テーブル");
-  ASSERT_TRUE(link(table, database));
-  table->saveResultToQdt = true;
-  printed.clear();
-  {
-    extrun::ModalDriver driver;
-    UserAnswers user("ids");
-    ASSERT_TRUE(runNode(table)) << testing::PrintToString(messages);
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.dsn);
+    // No user yet: the chooser asks for the login.
+    qelNode* db = make(51, "DB");
+    db->name = db->pathName = source.dsn;
+    qelNode* table = make(21, "テーブル");
+    ASSERT_TRUE(link(table, db));
+    table->saveResultToQdt = true;
+    printed.clear();
+    {
+      extrun::ModalDriver driver;
+      UserAnswers user("ids", source.user, source.password);
+      ASSERT_TRUE(runNode(table)) << testing::PrintToString(messages);
+    }
+    std::vector<std::string> names;
+    const plugintest::Rows got = rows(table, &names);
+    EXPECT_EQ(names, (std::vector<std::string>{"k", "id", "code", "tv", "n", "量"}));
+    ASSERT_EQ(got.size(), 5u);
+    for (size_t r = 0; r < 5; ++r) {
+      EXPECT_EQ(got[r][1], expected[r][1]) << r;
+      EXPECT_EQ(got[r][2], expected[r][2]) << r;
+      EXPECT_EQ(got[r][3], expected[r][3]) << r;
+    }
+    const std::vector<double> values = reals(table, 5);
+    for (const auto& [row, value] : kIdsReals) EXPECT_EQ(values.at(row), value) << row;
+    EXPECT_TRUE(told("テーブル「ids」の2行目ほか2か所" + kept + "（列「id」、3個、例：「9007199254740993」）"))
+        << testing::PrintToString(printed);
+    EXPECT_TRUE(told("テーブル「ids」の1行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「tv」、1個、例：「a,b」）"));
   }
-  std::vector<std::string> names;
-  const plugintest::Rows got = rows(table, &names);
-  EXPECT_EQ(names, (std::vector<std::string>{"k", "id", "code", "tv", "n"}));
-  ASSERT_EQ(got.size(), 5u);
-  for (size_t r = 0; r < 5; ++r) {
-    EXPECT_EQ(got[r][1], expected[r][1]) << r;
-    EXPECT_EQ(got[r][2], expected[r][2]) << r;
-    EXPECT_EQ(got[r][3], expected[r][3]) << r;
-  }
-  EXPECT_TRUE(told("テーブル「ids」の2行目ほか2か所" + kept + "（列「id」、3個、例：「9007199254740993」）"))
-      << testing::PrintToString(printed);
-  EXPECT_TRUE(told("テーブル「ids」の1行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「tv」、1個、例：「a,b」）"));
   expectNoPasswordAnywhere();
 }
 

@@ -1,0 +1,140 @@
+#include "platform/odbc/SqliteQuery.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Encoding.h"
+#include "platform/odbc/Odbc.h"
+
+namespace platform::odbc {
+namespace {
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+Error sqliteError(sqlite3* db, int rc, const std::string& what) {
+  return Error(what, {{"HY000", rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)}});
+}
+
+// The ODBC driver's wait on a locked database, in milliseconds.
+constexpr int kBusyMilliseconds = 100000;
+
+}  // namespace
+
+RowBlocks::Kind sqliteDriverKind(const char* declaredType) {
+  if (!declaredType) return RowBlocks::Kind::Text;
+  std::string t(declaredType);
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // The driver looks at how the declared type begins, in this order.
+  if (startsWith(t, "inter")) return RowBlocks::Kind::Text;
+  for (const char* p : {"int", "mediumint", "tinyint", "smallint", "bigint"})
+    if (startsWith(t, p)) return RowBlocks::Kind::Integer;
+  for (const char* p : {"numeric", "float", "double", "real"})
+    if (startsWith(t, p)) return RowBlocks::Kind::Real;
+  return RowBlocks::Kind::Text;
+}
+
+std::string exactRealText(double value) {
+  char* own = sqlite3_mprintf("%!.15g", value);
+  std::string text = own ? own : "";
+  sqlite3_free(own);
+  if (!text.empty() && std::strtod(text.c_str(), nullptr) == value) return text;
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+
+std::unique_ptr<SqliteQuery> SqliteQuery::prepare(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  // One thread at a time uses the connection: no lock around every call.
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (startsWith(file, "file:") ? SQLITE_OPEN_URI : 0);
+  if (file.empty() || sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+  bool usable = rc == SQLITE_OK && stmt && sqlite3_stmt_readonly(stmt) && sqlite3_column_count(stmt) > 0;
+  // Nothing but blanks and semicolons may follow the statement.
+  for (const char* p = tail; usable && p && *p; ++p)
+    if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') usable = false;
+  if (!usable) {
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return std::unique_ptr<SqliteQuery>(new SqliteQuery(db, stmt));
+}
+
+SqliteQuery::SqliteQuery(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {
+  columns_ = sqlite3_column_count(stmt);
+}
+
+SqliteQuery::~SqliteQuery() {
+  sqlite3_finalize(stmt_);
+  sqlite3_close(db_);
+}
+
+std::string SqliteQuery::name(int column) const {
+  const char* n = sqlite3_column_name(stmt_, column);
+  const std::string text = n ? n : "";
+  return platform::isValidUtf8(text) ? text : platform::cp932ToUtf8(text);
+}
+
+RowBlocks::Kind SqliteQuery::kind(int column) const {
+  return sqliteDriverKind(sqlite3_column_decltype(stmt_, column));
+}
+
+bool SqliteQuery::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw sqliteError(db_, rc, "sqlite3_step");
+}
+
+SqliteQuery::Cell SqliteQuery::cell(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL: return Cell::Null;
+    case SQLITE_INTEGER: return Cell::Integer;
+    case SQLITE_FLOAT: return Cell::Real;
+    default: return Cell::Text;
+  }
+}
+
+int64_t SqliteQuery::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double SqliteQuery::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string_view SqliteQuery::text(int column) {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_FLOAT:
+      scratch_ = exactRealText(sqlite3_column_double(stmt_, column));
+      return scratch_;
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
+      const int n = sqlite3_column_bytes(stmt_, column);
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      scratch_ = "X'";
+      for (int i = 0; i < n; ++i) {
+        scratch_ += kHex[bytes[i] >> 4];
+        scratch_ += kHex[bytes[i] & 15];
+      }
+      scratch_ += '\'';
+      return scratch_;
+    }
+    default: {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+      const std::string_view t(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+      if (platform::isValidUtf8(t)) return t;
+      scratch_ = platform::cp932ToUtf8(t);
+      return scratch_;
+    }
+  }
+}
+
+}  // namespace platform::odbc
