@@ -1,0 +1,113 @@
+#include "platform/qt/FitContent.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QWidget>
+#include <algorithm>
+#include <vector>
+
+#include "platform/qt/Twips.h"
+
+namespace platform {
+namespace {
+
+// The widest a grid column grows to fit its texts (the widest name column
+// the forms give).
+constexpr int kMaxColumnTwips = 3100;
+// The least room kept between the rightmost control and its frame's edge.
+constexpr int kMinGap = 6;
+
+// A control whose text its width must hold.
+bool isControl(const QWidget* w) {
+  if (const auto* label = qobject_cast<const QLabel*>(w))
+    return !label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return !button->text().isEmpty();
+  return false;
+}
+
+// A frame whose children are placed by position: grown to hold them.
+bool isContainer(const QWidget* w) {
+  if (w->layout() || w->isWindow()) return false;
+  const QMetaObject* m = w->metaObject();
+  return qobject_cast<const QGroupBox*>(w) || m == &QFrame::staticMetaObject || m == &QWidget::staticMetaObject;
+}
+
+std::vector<QWidget*> childWidgets(QWidget* parent) {
+  std::vector<QWidget*> kids;
+  for (QObject* o : parent->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) kids.push_back(w);
+  return kids;
+}
+
+// The right edge that the children of `parent` reach: hidden editors placed
+// over grids do not count; hidden controls and frames (shown later) do.
+int reach(const std::vector<QWidget*>& kids) {
+  int right = 0;
+  for (const QWidget* w : kids)
+    if (!w->isHidden() || isControl(w) || isContainer(w)) right = std::max(right, w->x() + w->width());
+  return right;
+}
+
+// Grows the children of `parent` from left to right; a child that grows by d
+// moves every sibling that began at or right of its old right edge by d.
+// Gives the right edge the children reach afterwards.
+int fitChildren(QWidget* parent) {
+  std::vector<QWidget*> kids = childWidgets(parent);
+  if (parent->layout()) {
+    for (QWidget* w : kids)
+      if (auto* grid = qobject_cast<QTableView*>(w)) fitColumns(grid);
+    return reach(kids);
+  }
+  std::stable_sort(kids.begin(), kids.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+  for (QWidget* w : kids) {
+    const int oldWidth = w->width(), oldRight = w->x() + oldWidth;
+    if (auto* grid = qobject_cast<QTableView*>(w)) {
+      fitColumns(grid);
+    } else if (isControl(w)) {
+      if (w->width() < w->sizeHint().width()) w->resize(w->sizeHint().width(), w->height());
+    } else if (isContainer(w)) {
+      const int gap = std::max(kMinGap, oldWidth - reach(childWidgets(w)));
+      const int need = fitChildren(w) + gap;
+      if (need > w->width()) w->resize(need, w->height());
+    }
+    const int d = w->width() - oldWidth;
+    if (d <= 0) continue;
+    for (QWidget* s : kids)
+      if (s != w && s->x() >= oldRight) s->move(s->x() + d, s->y());
+  }
+  return reach(kids);
+}
+
+}  // namespace
+
+void fitColumns(QTableView* grid) {
+  const int cap = twipsToPixels(kMaxColumnTwips);
+  auto grown = [cap](int have, int need) { return std::max(have, std::min(need, std::max(have, cap))); };
+  QHeaderView* top = grid->horizontalHeader();
+  const int columns = grid->model() ? grid->model()->columnCount() : 0;
+  for (int c = 0; c < columns; ++c) {
+    if (grid->isColumnHidden(c) || grid->columnWidth(c) == 0) continue;
+    const int need = std::max(top->isHidden() ? 0 : top->sectionSizeHint(c), static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c));
+    const int width = grown(grid->columnWidth(c), need);
+    if (width > grid->columnWidth(c)) grid->setColumnWidth(c, width);
+  }
+  QHeaderView* side = grid->verticalHeader();
+  if (!side->isHidden() && side->width() < side->sizeHint().width() && side->minimumWidth() == side->maximumWidth())
+    side->setFixedWidth(grown(side->width(), side->sizeHint().width()));
+}
+
+void fitToContent(QWidget* form) {
+  if (!form) return;
+  const int gap = std::max(kMinGap, form->width() - reach(childWidgets(form)));
+  const int need = fitChildren(form) + gap;
+  if (form->minimumSize() == form->maximumSize()) {
+    if (need > form->width()) form->setFixedSize(need, form->height());
+  } else if (need > form->minimumWidth()) {
+    form->setMinimumWidth(need);
+  }
+}
+
+}  // namespace platform

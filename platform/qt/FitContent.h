@@ -1,0 +1,26 @@
+#pragma once
+// Forms place their controls at fixed positions and sizes (in twips).  With
+// a font wider than the one those sizes were made for (Japanese fonts), a
+// label, button or check box can be narrower than its text, and a grid
+// column narrower than its header or cells.  fitToContent keeps the
+// arrangement and grows what is too narrow: a control to its size hint,
+// moving the controls to its right by as much; a frame to hold its
+// controls; a grid column to its texts; the window last.  Nothing shrinks
+// and the font is never made smaller.
+class QTableView;
+class QWidget;
+
+namespace platform {
+
+// Grows the controls, frames and grid columns of the window `form` as
+// above, and the window itself: a window of fixed size gets a larger fixed
+// size, any other a larger minimum size.  Children arranged by a Qt layout
+// are left to it.  Calling it again changes nothing unless a text changed.
+void fitToContent(QWidget* form);
+
+// Widens each shown column of `grid` (and its row header) that is narrower
+// than its header text or its cells, up to 3100 twips; a column already
+// wider keeps its width.
+void fitColumns(QTableView* grid);
+
+}  // namespace platform
