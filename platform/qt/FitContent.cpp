@@ -14,9 +14,6 @@
 namespace platform {
 namespace {
 
-// The widest a grid column grows to fit its texts (the widest name column
-// the forms give).
-constexpr int kMaxColumnTwips = 3100;
 // The least room kept between the rightmost control and its frame's edge.
 constexpr int kMinGap = 6;
 
@@ -62,6 +59,8 @@ int fitChildren(QWidget* parent) {
     return reach(kids);
   }
   std::stable_sort(kids.begin(), kids.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+  std::vector<QRect> before;
+  for (const QWidget* w : kids) before.push_back(w->geometry());
   for (QWidget* w : kids) {
     const int oldWidth = w->width(), oldRight = w->x() + oldWidth;
     if (auto* grid = qobject_cast<QTableView*>(w)) {
@@ -78,13 +77,21 @@ int fitChildren(QWidget* parent) {
     for (QWidget* s : kids)
       if (s != w && s->x() >= oldRight) s->move(s->x() + d, s->y());
   }
+  // Frames that were stacked one above the other at one width keep one width.
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (!isContainer(kids[i])) continue;
+    for (size_t j = 0; j < kids.size(); ++j)
+      if (j != i && isContainer(kids[j]) && before[j].left() == before[i].left() &&
+          before[j].width() == before[i].width() && kids[j]->width() < kids[i]->width())
+        kids[j]->resize(kids[i]->width(), kids[j]->height());
+  }
   return reach(kids);
 }
 
 }  // namespace
 
-void fitColumns(QTableView* grid) {
-  const int cap = twipsToPixels(kMaxColumnTwips);
+void fitColumns(QTableView* grid, int maxTwips) {
+  const int cap = twipsToPixels(maxTwips);
   auto grown = [cap](int have, int need) { return std::max(have, std::min(need, std::max(have, cap))); };
   QHeaderView* top = grid->horizontalHeader();
   const int columns = grid->model() ? grid->model()->columnCount() : 0;
@@ -99,15 +106,24 @@ void fitColumns(QTableView* grid) {
     side->setFixedWidth(grown(side->width(), side->sizeHint().width()));
 }
 
+int atLeastHintTwips(const QWidget* w, int twips) { return std::max(twips, pixelsToTwips(w->sizeHint().width())); }
+
 void fitToContent(QWidget* form) {
   if (!form) return;
+  // A form that lays itself out again when it is resized fits again from
+  // its resize; that inner fit leaves the window's size alone.
+  static thread_local std::vector<const QWidget*> fitting;
+  const bool inner = std::find(fitting.begin(), fitting.end(), form) != fitting.end();
   const int gap = std::max(kMinGap, form->width() - reach(childWidgets(form)));
   const int need = fitChildren(form) + gap;
+  if (inner) return;
+  fitting.push_back(form);
   if (form->minimumSize() == form->maximumSize()) {
     if (need > form->width()) form->setFixedSize(need, form->height());
   } else if (need > form->minimumWidth()) {
     form->setMinimumWidth(need);
   }
+  fitting.pop_back();
 }
 
 }  // namespace platform

@@ -18,9 +18,13 @@ namespace platform {
 // are left to it.  Calling it again changes nothing unless a text changed.
 void fitToContent(QWidget* form);
 
+// A width in twips no smaller than the widget's size hint: for forms that
+// lay out their controls again on every resize, from the window's edges.
+int atLeastHintTwips(const QWidget* w, int twips);
+
 // Widens each shown column of `grid` (and its row header) that is narrower
-// than its header text or its cells, up to 3100 twips; a column already
-// wider keeps its width.
-void fitColumns(QTableView* grid);
+// than its header text or its cells, up to `maxTwips` (by default 3100, the
+// widest name column of the forms); a column already wider keeps its width.
+void fitColumns(QTableView* grid, int maxTwips = 3100);
 
 }  // namespace platform
