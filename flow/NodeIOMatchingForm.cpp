@@ -104,6 +104,10 @@ void NodeIOMatchingFormBase::setGridLayout() {
   setCell(0, 1, "対応データ名");
   // Names longer than half the grid widen their column (the grid scrolls).
   platform::fitColumns(m_matchingCnt, kNameTwips);
+  // The list opened over a cell shows its names whole too.
+  const int list = std::min(m_userInputCnt->sizeHint().width(), twipsToPixels(kNameTwips));
+  for (int c = m_variable ? 0 : 1; c < 2; ++c)
+    if (m_matchingCnt->columnWidth(c) < list) m_matchingCnt->setColumnWidth(c, list);
   m_userInputCnt->resize(std::max(twipsToPixels(half), m_matchingCnt->columnWidth(1)), m_userInputCnt->height());
   // The window widens until the grid shows both columns whole.
   const int frame = 2 * m_matchingCnt->frameWidth() + m_matchingCnt->verticalScrollBar()->sizeHint().width();

@@ -279,6 +279,8 @@ TEST_F(MatchingFormsTest, BothDialogsShowWholeNames) {
       QApplication::processEvents();
       form.clickCell(1, 1);  // the list of the parents' outputs open over the cell
       faults = testsupport::showAndCheck(&form, name);
+      if (form.list()->width() < form.list()->sizeHint().width())
+        faults.push_back("the open list is narrower than its names");
       form.cancelClicked();
       return form.result();
     });
