@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/qt/Twips.h"
@@ -25,11 +26,11 @@ bool isControl(const QWidget* w) {
   return false;
 }
 
-// A frame whose children are placed by position: grown to hold them.
+// A frame whose children are placed by position: grown to hold them.  A
+// control made of other widgets (a class of its own) places its parts itself.
 bool isContainer(const QWidget* w) {
   if (w->layout() || w->isWindow()) return false;
-  const QMetaObject* m = w->metaObject();
-  return qobject_cast<const QGroupBox*>(w) || m == &QFrame::staticMetaObject || m == &QWidget::staticMetaObject;
+  return typeid(*w) == typeid(QGroupBox) || typeid(*w) == typeid(QFrame) || typeid(*w) == typeid(QWidget);
 }
 
 std::vector<QWidget*> childWidgets(QWidget* parent) {

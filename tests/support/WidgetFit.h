@@ -1,7 +1,7 @@
 #pragma once
-// Screenshot checks of a window: every label, button, check box and option
-// button shown is at least as wide as its size hint and lies inside its
-// parents; every grid header section and shown cell is wide enough for its
+// Screenshot checks of a window: every label, check box and option button
+// shown is at least as wide as its size hint, every push button as wide as
+// its caption and margins, and each lies inside its parents; every grid header section and shown cell is wide enough for its
 // text in the header's or the cell's font, and no cell text wraps.  The
 // window's picture goes under the test's work folder ("screenshots/").
 #include <QAbstractButton>
@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 #include <QWidget>
@@ -57,7 +58,7 @@ inline std::vector<std::string> cutCells(const QTableView* view, int rows = 200)
     for (int i = 0; i < count; ++i) {
       if (h->isSectionHidden(i) || h->sectionSize(i) == 0) continue;
       const QString text = m->headerData(i, o, Qt::DisplayRole).toString();
-      const int need = o == Qt::Horizontal ? fm.horizontalAdvance(text) + pad : fm.horizontalAdvance(text) + pad;
+      const int need = fm.horizontalAdvance(text) + pad;
       const int have = o == Qt::Horizontal ? h->sectionSize(i) : h->width();
       if (!text.trimmed().isEmpty() && have < need)
         faults.push_back(describe(view, text) + " header " + std::to_string(have) + " < " + std::to_string(need));
@@ -103,11 +104,17 @@ inline std::vector<std::string> cutContent(const QWidget* top) {
     } else {
       continue;
     }
-    if (w->width() < w->sizeHint().width())
-      faults.push_back(describe(w, text) + " width " + std::to_string(w->width()) + " < " +
-                       std::to_string(w->sizeHint().width()));
+    // A push button's size hint has the style's floor of 80 pixels for any
+    // caption; what it must hold is its caption and margins.
+    int need = w->sizeHint().width();
+    if (qobject_cast<const QPushButton*>(w))
+      need = w->fontMetrics().horizontalAdvance(text) +
+             2 * (w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) +
+                  w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w));
+    if (w->width() < need)
+      faults.push_back(describe(w, text) + " width " + std::to_string(w->width()) + " < " + std::to_string(need));
     const QRect seen = seenRect(w, top);
-    if (seen.width() < std::min(w->width(), w->sizeHint().width()) || seen.height() < w->height() / 2)
+    if (seen.width() < std::min(w->width(), need) || seen.height() < w->height() / 2)
       faults.push_back(describe(w, text) + " cut by its parent: " + std::to_string(seen.width()) + "x" +
                        std::to_string(seen.height()) + " of " + std::to_string(w->width()) + "x" +
                        std::to_string(w->height()));
