@@ -193,8 +193,8 @@ void NodeIOMatchingFormBase::placeControls() {
   placeTwips(m_matchingCnt, kGridLeft, kGridTop, std::max(w - 330, 0), std::max(h - 1230, 0));
   // The buttons keep their distance from the right edge at the width their
   // captions need.
-  const int okWidth = platform::atLeastHintTwips(m_OKButton, kButtonWidth);
-  const int cancelWidth = platform::atLeastHintTwips(m_CancelButton, kButtonWidth);
+  const int okWidth = platform::atLeastContentTwips(m_OKButton, kButtonWidth);
+  const int cancelWidth = platform::atLeastContentTwips(m_CancelButton, kButtonWidth);
   const int cancelLeft = std::max(w - 945 - (cancelWidth - kButtonWidth), 0);
   placeTwips(m_OKButton, std::max(cancelLeft - 105 - okWidth, 0), std::max(h - 885, 0), okWidth, kButtonHeight);
   placeTwips(m_CancelButton, cancelLeft, std::max(h - 885, 0), cancelWidth, kButtonHeight);

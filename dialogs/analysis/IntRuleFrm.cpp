@@ -192,8 +192,8 @@ void IntRuleFrm::layoutControls() {
   const int w = widthTwips(this), h = heightTwips(this);
   placeTwips(TabStrip1, 100, 100, w - 200, 400);
   // Buttons at the right edge are as wide as their captions need.
-  const int helpW = platform::atLeastHintTwips(Command3, 850);
-  const int nextW = platform::atLeastHintTwips(Command1, 800), exitW = platform::atLeastHintTwips(Command2, 800);
+  const int helpW = platform::atLeastContentTwips(Command3, 850);
+  const int nextW = platform::atLeastContentTwips(Command1, 800), exitW = platform::atLeastContentTwips(Command2, 800);
   placeTwips(Command3, w - 100 - helpW, 50, helpW, 350);
   for (QFrame* f : {Frame1, Frame2, Frame3}) placeTwips(f, 200, 600, w - 400, h - 800);
   const int fw = widthTwips(Frame1), fh = heightTwips(Frame2);

@@ -161,8 +161,8 @@ void WebForm::layoutControls() {
   placeTwips(TabStrip1, 40, 100, tabW, 360);
   for (QFrame* f : {Frame1, Frame2}) placeTwips(f, 40 + 80, 100 + 360 + 900, tabW - 140, std::max(0, tabH - 480 - 900));
   // Buttons at the right edge are as wide as their captions need.
-  const int okW = platform::atLeastHintTwips(Command1, 1000), cancelW = platform::atLeastHintTwips(Command2, 1000);
-  const int helpW = platform::atLeastHintTwips(Command3, 1000);
+  const int okW = platform::atLeastContentTwips(Command1, 1000), cancelW = platform::atLeastContentTwips(Command2, 1000);
+  const int helpW = platform::atLeastContentTwips(Command3, 1000);
   const int cancelLeft = w - 100 - cancelW, buttonTop = h - 100 - buttonHeight;
   placeTwips(Command2, cancelLeft, buttonTop, cancelW, buttonHeight);
   placeTwips(Command1, cancelLeft - 100 - okW, buttonTop, okW, buttonHeight);

@@ -754,8 +754,8 @@ void CleaningFrm::layoutControls() {
   setMinimumSize(platform::twipsToPixels(7255), platform::twipsToPixels(4500));
   const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
   // Buttons at the right edge are as wide as their captions need.
-  const int bw = platform::atLeastHintTwips(Command2, 1095), bh = 375;
-  const int helpW = platform::atLeastHintTwips(Command1, 1095), cancelW = platform::atLeastHintTwips(Command3, 1095);
+  const int bw = platform::atLeastContentTwips(Command2, 1095), bh = 375;
+  const int helpW = platform::atLeastContentTwips(Command1, 1095), cancelW = platform::atLeastContentTwips(Command3, 1095);
   platform::placeTwips(Command1, W - helpW - 300, 100, helpW, bh);
   const int buttonsTop = H - bh - 100;
   platform::placeTwips(Command3, W - cancelW - 100, buttonsTop, cancelW, bh);

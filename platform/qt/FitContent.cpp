@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QWidget>
 #include <algorithm>
@@ -15,8 +17,10 @@
 namespace platform {
 namespace {
 
-// The least room kept between the rightmost control and its frame's edge.
-constexpr int kMinGap = 6;
+// The room between the rightmost control and its frame's edge that stays
+// when the frame grows: what there was, or a little when the controls
+// already overflowed.
+int keptGap(int width, int reach) { return width >= reach ? width - reach : 6; }
 
 // A control whose text its width must hold.
 bool isControl(const QWidget* w) {
@@ -24,6 +28,19 @@ bool isControl(const QWidget* w) {
     return !label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull();
   if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return !button->text().isEmpty();
   return false;
+}
+
+// The width a control needs: a push button its caption and margins (its size
+// hint adds the style's floor for any caption, which cuts nothing); any
+// other control its size hint.
+int neededWidth(const QWidget* w) {
+  if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+    const QStyle* style = w->style();
+    return w->fontMetrics().horizontalAdvance(button->text()) +
+           2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) +
+                style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w));
+  }
+  return w->sizeHint().width();
 }
 
 // A frame whose children are placed by position: grown to hold them.  A
@@ -51,26 +68,28 @@ int reach(const std::vector<QWidget*>& kids) {
 
 // Grows the children of `parent` from left to right; a child that grows by d
 // moves every sibling that began at or right of its old right edge by d.
-// Gives the right edge the children reach afterwards.
+// Gives the width `parent` needs: room for what the moves added, keeping the
+// margin it had (an overflow it had stays as it was), and room for every
+// control's text.
 int fitChildren(QWidget* parent) {
   std::vector<QWidget*> kids = childWidgets(parent);
+  const int before = reach(kids), slack = parent->width() - before;
   if (parent->layout()) {
     for (QWidget* w : kids)
       if (auto* grid = qobject_cast<QTableView*>(w)) fitColumns(grid);
-    return reach(kids);
+    return parent->width();
   }
   std::stable_sort(kids.begin(), kids.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
-  std::vector<QRect> before;
-  for (const QWidget* w : kids) before.push_back(w->geometry());
+  std::vector<QRect> placed;
+  for (const QWidget* w : kids) placed.push_back(w->geometry());
   for (QWidget* w : kids) {
     const int oldWidth = w->width(), oldRight = w->x() + oldWidth;
     if (auto* grid = qobject_cast<QTableView*>(w)) {
       fitColumns(grid);
     } else if (isControl(w)) {
-      if (w->width() < w->sizeHint().width()) w->resize(w->sizeHint().width(), w->height());
+      if (w->width() < neededWidth(w)) w->resize(neededWidth(w), w->height());
     } else if (isContainer(w)) {
-      const int gap = std::max(kMinGap, oldWidth - reach(childWidgets(w)));
-      const int need = fitChildren(w) + gap;
+      const int need = fitChildren(w);
       if (need > w->width()) w->resize(need, w->height());
     }
     const int d = w->width() - oldWidth;
@@ -82,11 +101,14 @@ int fitChildren(QWidget* parent) {
   for (size_t i = 0; i < kids.size(); ++i) {
     if (!isContainer(kids[i])) continue;
     for (size_t j = 0; j < kids.size(); ++j)
-      if (j != i && isContainer(kids[j]) && before[j].left() == before[i].left() &&
-          before[j].width() == before[i].width() && kids[j]->width() < kids[i]->width())
+      if (j != i && isContainer(kids[j]) && placed[j].left() == placed[i].left() &&
+          placed[j].width() == placed[i].width() && kids[j]->width() < kids[i]->width())
         kids[j]->resize(kids[i]->width(), kids[j]->height());
   }
-  return reach(kids);
+  int controls = 0;
+  for (const QWidget* w : kids)
+    if (isControl(w)) controls = std::max(controls, w->x() + neededWidth(w));
+  return std::max({parent->width(), reach(kids) + slack, controls + keptGap(parent->width(), before)});
 }
 
 }  // namespace
@@ -98,7 +120,8 @@ void fitColumns(QTableView* grid, int maxTwips) {
   const int columns = grid->model() ? grid->model()->columnCount() : 0;
   for (int c = 0; c < columns; ++c) {
     if (grid->isColumnHidden(c) || grid->columnWidth(c) == 0) continue;
-    const int need = std::max(top->isHidden() ? 0 : top->sectionSizeHint(c), static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c));
+    const int need = std::max(top->isHidden() ? 0 : top->sectionSizeHint(c),
+                              static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c));
     const int width = grown(grid->columnWidth(c), need);
     if (width > grid->columnWidth(c)) grid->setColumnWidth(c, width);
   }
@@ -107,7 +130,7 @@ void fitColumns(QTableView* grid, int maxTwips) {
     side->setFixedWidth(grown(side->width(), side->sizeHint().width()));
 }
 
-int atLeastHintTwips(const QWidget* w, int twips) { return std::max(twips, pixelsToTwips(w->sizeHint().width())); }
+int atLeastContentTwips(const QWidget* w, int twips) { return std::max(twips, pixelsToTwips(neededWidth(w))); }
 
 void fitToContent(QWidget* form) {
   if (!form) return;
@@ -115,8 +138,7 @@ void fitToContent(QWidget* form) {
   // its resize; that inner fit leaves the window's size alone.
   static thread_local std::vector<const QWidget*> fitting;
   const bool inner = std::find(fitting.begin(), fitting.end(), form) != fitting.end();
-  const int gap = std::max(kMinGap, form->width() - reach(childWidgets(form)));
-  const int need = fitChildren(form) + gap;
+  const int need = fitChildren(form);
   if (inner) return;
   fitting.push_back(form);
   if (form->minimumSize() == form->maximumSize()) {

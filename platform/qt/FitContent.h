@@ -3,7 +3,7 @@
 // a font wider than the one those sizes were made for (Japanese fonts), a
 // label, button or check box can be narrower than its text, and a grid
 // column narrower than its header or cells.  fitToContent keeps the
-// arrangement and grows what is too narrow: a control to its size hint,
+// arrangement and grows what is too narrow: a control to what it needs,
 // moving the controls to its right by as much; a frame to hold its
 // controls; a grid column to its texts; the window last.  Nothing shrinks
 // and the font is never made smaller.
@@ -18,9 +18,10 @@ namespace platform {
 // are left to it.  Calling it again changes nothing unless a text changed.
 void fitToContent(QWidget* form);
 
-// A width in twips no smaller than the widget's size hint: for forms that
-// lay out their controls again on every resize, from the window's edges.
-int atLeastHintTwips(const QWidget* w, int twips);
+// A width in twips no smaller than what the control needs (a push button its
+// caption and margins, any other its size hint): for forms that lay out
+// their controls again on every resize, from the window's edges.
+int atLeastContentTwips(const QWidget* w, int twips);
 
 // Widens each shown column of `grid` (and its row header) that is narrower
 // than its header text or its cells, up to `maxTwips` (by default 3100, the
