@@ -751,7 +751,13 @@ void CleaningFrm::resizeEvent(QResizeEvent* event) {
 }
 
 void CleaningFrm::layoutControls() {
-  setMinimumSize(platform::twipsToPixels(7255), platform::twipsToPixels(4500));
+  // At least the design size, and wide enough that the settings grid (which
+  // fills the window less 280 twips) shows all its columns.
+  int columns = 2 * MSFlexGrid1->frameWidth() + MSFlexGrid1->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < MSFlexGrid1->columnCount(); ++c)
+    if (!MSFlexGrid1->isColumnHidden(c)) columns += MSFlexGrid1->columnWidth(c);
+  const int least = MSFlexGrid1->columnCount() > 0 ? columns + platform::twipsToPixels(280) : 0;
+  setMinimumSize(std::max(platform::twipsToPixels(7255), least), platform::twipsToPixels(4500));
   const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
   // Buttons at the right edge are as wide as their captions need.
   const int bw = platform::atLeastContentTwips(Command2, 1095), bh = 375;

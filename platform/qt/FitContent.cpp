@@ -1,6 +1,7 @@
 #include "platform/qt/FitContent.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,11 +23,17 @@ namespace {
 // already overflowed.
 int keptGap(int width, int reach) { return width >= reach ? width - reach : 6; }
 
-// A control whose text its width must hold.
+// The widest a drop-down list or grid column grows to show its texts (the
+// widest name column of the forms).
+constexpr int kMaxTextTwips = 3100;
+
+// A control whose text its width must hold.  A drop-down list counts while
+// it is not hidden: hidden ones are the editors that open over grid cells.
 bool isControl(const QWidget* w) {
   if (const auto* label = qobject_cast<const QLabel*>(w))
     return !label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull();
   if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return !button->text().isEmpty();
+  if (qobject_cast<const QComboBox*>(w)) return !w->isHidden();
   return false;
 }
 
@@ -40,6 +47,7 @@ int neededWidth(const QWidget* w) {
            2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) +
                 style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w));
   }
+  if (qobject_cast<const QComboBox*>(w)) return std::min(w->sizeHint().width(), twipsToPixels(kMaxTextTwips));
   return w->sizeHint().width();
 }
 

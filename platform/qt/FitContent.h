@@ -1,7 +1,8 @@
 #pragma once
 // Forms place their controls at fixed positions and sizes (in twips).  With
 // a font wider than the one those sizes were made for (Japanese fonts), a
-// label, button or check box can be narrower than its text, and a grid
+// label, button, check box or drop-down list can be narrower than its text
+// (a list's widest item, up to 3100 twips), and a grid
 // column narrower than its header or cells.  fitToContent keeps the
 // arrangement and grows what is too narrow: a control to what it needs,
 // moving the controls to its right by as much; a frame to hold its

@@ -1,12 +1,15 @@
 #pragma once
-// Screenshot checks of a window: every label, check box and option button
-// shown is at least as wide as its size hint, every push button as wide as
-// its caption and margins, and each lies inside its parents; every grid header section and shown cell is wide enough for its
-// text in the header's or the cell's font, and no cell text wraps.  The
-// window's picture goes under the test's work folder ("screenshots/").
+// Screenshot checks of a window: every label, check box, option button and
+// drop-down list shown is at least as wide as its size hint (a list up to
+// 3100 twips), every push button as wide as its caption and margins, and
+// each lies inside its parents; every grid header section and shown cell is
+// wide enough for its text in the header's or the cell's font (so no cell
+// text is cut or wraps).  The window's picture goes under the test's work
+// folder ("screenshots/").
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -97,6 +100,8 @@ inline std::vector<std::string> cutContent(const QWidget* top) {
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
       if (button->text().trimmed().isEmpty()) continue;
       text = button->text();
+    } else if (const auto* list = qobject_cast<const QComboBox*>(w)) {
+      text = list->currentText();
     } else if (const auto* view = qobject_cast<const QTableView*>(w)) {
       const auto cells = cutCells(view);
       faults.insert(faults.end(), cells.begin(), cells.end());
@@ -107,6 +112,7 @@ inline std::vector<std::string> cutContent(const QWidget* top) {
     // A push button's size hint has the style's floor of 80 pixels for any
     // caption; what it must hold is its caption and margins.
     int need = w->sizeHint().width();
+    if (qobject_cast<const QComboBox*>(w)) need = std::min(need, 3100 / 15);  // lists show up to 3100 twips
     if (qobject_cast<const QPushButton*>(w))
       need = w->fontMetrics().horizontalAdvance(text) +
              2 * (w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) +
