@@ -125,7 +125,9 @@ void fitColumns(QTableView* grid, int maxTwips) {
   const int cap = twipsToPixels(maxTwips);
   auto grown = [cap](int have, int need) { return std::max(have, std::min(need, std::max(have, cap))); };
   QHeaderView* top = grid->horizontalHeader();
-  const int columns = grid->model() ? grid->model()->columnCount() : 0;
+  // The first 1000 columns, as the forms size theirs (a wide sheet would
+  // take long to measure whole).
+  const int columns = std::min(grid->model() ? grid->model()->columnCount() : 0, 1000);
   for (int c = 0; c < columns; ++c) {
     if (grid->isColumnHidden(c) || grid->columnWidth(c) == 0) continue;
     const int need = std::max(top->isHidden() ? 0 : top->sectionSizeHint(c),

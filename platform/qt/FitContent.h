@@ -1,13 +1,13 @@
 #pragma once
 // Forms place their controls at fixed positions and sizes (in twips).  With
 // a font wider than the one those sizes were made for (Japanese fonts), a
-// label, button, check box or drop-down list can be narrower than its text
-// (a list's widest item, up to 3100 twips), and a grid
-// column narrower than its header or cells.  fitToContent keeps the
-// arrangement and grows what is too narrow: a control to what it needs,
-// moving the controls to its right by as much; a frame to hold its
-// controls; a grid column to its texts; the window last.  Nothing shrinks
-// and the font is never made smaller.
+// label, button, check box or drop-down list can be narrower than its text,
+// and a grid column narrower than its header or cells.  fitToContent keeps
+// the arrangement and grows what is too narrow: a control to what it needs
+// (a drop-down list to its widest item, up to 3100 twips), moving the
+// controls to its right by as much; a frame to hold its controls; a grid
+// column to its texts; the window last.  Nothing shrinks and the font is
+// never made smaller.
 class QTableView;
 class QWidget;
 
@@ -24,9 +24,10 @@ void fitToContent(QWidget* form);
 // their controls again on every resize, from the window's edges.
 int atLeastContentTwips(const QWidget* w, int twips);
 
-// Widens each shown column of `grid` (and its row header) that is narrower
-// than its header text or its cells, up to `maxTwips` (by default 3100, the
-// widest name column of the forms); a column already wider keeps its width.
+// Widens each shown column of `grid` (of its first 1000) and its row header
+// where narrower than the header text or the cells, up to `maxTwips` (by
+// default 3100, the widest name column of the forms); a column already wider
+// keeps its width.
 void fitColumns(QTableView* grid, int maxTwips = 3100);
 
 }  // namespace platform
