@@ -11,6 +11,7 @@
 
 #include "model/NodeIOCommon.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 
@@ -27,6 +28,8 @@ constexpr int kFormWidth = 5385, kFormHeight = 4440;
 constexpr int kGridLeft = 120, kGridTop = 240, kGridWidth = 5175, kGridHeight = 3615;
 constexpr int kListWidth = 1695, kListHeight = 300;
 constexpr int kButtonWidth = 735, kButtonHeight = 375;
+// The widest a name column grows to show its names whole.
+constexpr int kNameTwips = 9000;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -97,9 +100,24 @@ void NodeIOMatchingFormBase::setGridLayout() {
   const int half = std::max(pixelsToTwips(m_matchingCnt->width()) / 2 - 400, 0);
   m_matchingCnt->setColumnWidth(0, twipsToPixels(half));
   m_matchingCnt->setColumnWidth(1, twipsToPixels(half));
-  m_userInputCnt->resize(twipsToPixels(half), m_userInputCnt->height());
   setCell(0, 0, "入力引数名");
   setCell(0, 1, "対応データ名");
+  // Names longer than half the grid widen their column (the grid scrolls).
+  platform::fitColumns(m_matchingCnt, kNameTwips);
+  // The list opened over a cell shows its names whole too.
+  const int list = std::min(m_userInputCnt->sizeHint().width(), twipsToPixels(kNameTwips));
+  for (int c = m_variable ? 0 : 1; c < 2; ++c)
+    if (m_matchingCnt->columnWidth(c) < list) m_matchingCnt->setColumnWidth(c, list);
+  m_userInputCnt->resize(std::max(twipsToPixels(half), m_matchingCnt->columnWidth(1)), m_userInputCnt->height());
+  // The window widens until the grid shows both columns whole.
+  const int frame = 2 * m_matchingCnt->frameWidth() + m_matchingCnt->verticalScrollBar()->sizeHint().width();
+  const int grid = m_matchingCnt->columnWidth(0) + m_matchingCnt->columnWidth(1) + frame;
+  const int need = grid + width() - m_matchingCnt->width();
+  if (need > minimumWidth() && grid > m_matchingCnt->width()) {
+    setMinimumWidth(need);
+    resize(std::max(width(), need), height());
+    placeControls();
+  }
 }
 
 void NodeIOMatchingFormBase::clickCell(int row, int col) {
@@ -167,11 +185,21 @@ bool NodeIOMatchingFormBase::eventFilter(QObject* watched, QEvent* event) {
 void NodeIOMatchingFormBase::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   commitList();
+  placeControls();
+}
+
+void NodeIOMatchingFormBase::placeControls() {
   const int w = pixelsToTwips(width()), h = pixelsToTwips(height());
   placeTwips(m_matchingCnt, kGridLeft, kGridTop, std::max(w - 330, 0), std::max(h - 1230, 0));
+  // The buttons keep their distance from the right edge at the width their
+  // captions need.
+  const int okWidth = platform::atLeastContentTwips(m_OKButton, kButtonWidth);
+  const int cancelWidth = platform::atLeastContentTwips(m_CancelButton, kButtonWidth);
+  const int cancelLeft = std::max(w - 945 - (cancelWidth - kButtonWidth), 0);
+  placeTwips(m_OKButton, std::max(cancelLeft - 105 - okWidth, 0), std::max(h - 885, 0), okWidth, kButtonHeight);
+  placeTwips(m_CancelButton, cancelLeft, std::max(h - 885, 0), cancelWidth, kButtonHeight);
+  // Last: a grid that needs more room widens the window and places again.
   setGridLayout();
-  placeTwips(m_OKButton, std::max(w - 1785, 0), std::max(h - 885, 0), kButtonWidth, kButtonHeight);
-  placeTwips(m_CancelButton, std::max(w - 945, 0), std::max(h - 885, 0), kButtonWidth, kButtonHeight);
 }
 
 bool NodeIOMatchingFormBase::findDuplicate(std::string& name) const {

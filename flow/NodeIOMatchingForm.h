@@ -46,6 +46,8 @@ class NodeIOMatchingFormBase : public QDialog {
   void setGridRows(int rows);  // with the header row
   void setGridLayout();
   void resizeEvent(QResizeEvent* event) override;
+  // Places the grid and the buttons by the window's size.
+  void placeControls();
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Whether two data rows hold the same name; the name when they do.
   bool findDuplicate(std::string& name) const;

@@ -12,6 +12,7 @@
 #include "datasheet/frmCalTextWidth.h"
 #include "dialogs/analysis/ComboItems.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 
@@ -150,6 +151,7 @@ void ClusterForm::initSetGrid() {
   g.setColWidth(0, std::min(width, kMaxNameWidth));
   g.setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   g.setColAlignment(1, Qt::AlignCenter);
+  platform::fitColumns(&g);
 }
 
 void ClusterForm::gridMouseUp(Qt::KeyboardModifiers shift) {

@@ -10,6 +10,7 @@
 #include "datasheet/frmCalTextWidth.h"
 #include "dialogs/analysis/ComboItems.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 
@@ -139,6 +140,7 @@ void FeatureSelection::showGrid() {
   for (int c = 0; c < 4; ++c) g.setColAlignment(c, align[c]);
   const int h = Text1->sizeHint().height() * platform::kTwipsPerPixel;
   for (int r = 0; r <= n; ++r) g.setRowHeight(r, h);
+  platform::fitColumns(&g);
 }
 
 void FeatureSelection::setMSGrid() {

@@ -26,6 +26,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 #include "shell/Module2.h"
@@ -190,7 +191,10 @@ void IntRuleFrm::resizeEvent(QResizeEvent* event) {
 void IntRuleFrm::layoutControls() {
   const int w = widthTwips(this), h = heightTwips(this);
   placeTwips(TabStrip1, 100, 100, w - 200, 400);
-  placeTwips(Command3, w - 950, 50, 850, 350);
+  // Buttons at the right edge are as wide as their captions need.
+  const int helpW = platform::atLeastContentTwips(Command3, 850);
+  const int nextW = platform::atLeastContentTwips(Command1, 800), exitW = platform::atLeastContentTwips(Command2, 800);
+  placeTwips(Command3, w - 100 - helpW, 50, helpW, 350);
   for (QFrame* f : {Frame1, Frame2, Frame3}) placeTwips(f, 200, 600, w - 400, h - 800);
   const int fw = widthTwips(Frame1), fh = heightTwips(Frame2);
   placeTwips(MSFlexGrid1, 2880, 2160, std::max(0, fw - 3000), std::max(0, fh - 2400));
@@ -199,8 +203,8 @@ void IntRuleFrm::layoutControls() {
   placeTwips(List2, 240, 400, std::max(0, fw - 1300), 600);
   placeTwips(Picture1, 240, 1080, std::max(0, fw - 480), std::max(0, fh - 1700));
   Picture2->setGeometry(0, Picture2->y(), Picture1->width(), std::max(Picture2->height(), Picture1->height()));
-  placeTwips(Command1, w - 2300, h - 1300, 800, 350);
-  placeTwips(Command2, w - 1400, h - 1300, 800, 350);
+  placeTwips(Command2, w - 600 - exitW, h - 1300, exitW, 350);
+  placeTwips(Command1, w - 700 - exitW - nextW, h - 1300, nextW, 350);
   Command1->raise();
   Command2->raise();
   for (size_t i = 1; i < Combo11.size(); ++i)

@@ -17,6 +17,7 @@
 #include "dialogs/analysis/ComboItems.h"
 #include "dialogs/analysis/ColumnStrings.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 #include "shell/Module2.h"
@@ -300,6 +301,7 @@ void LearnForm::initSetGrid() {
   g.setColWidth(0, std::min(width, kMaxNameWidth));
   g.setColWidth(1, measure.getTextWidthInPoint("カテゴリ    "));
   g.setColWidth(2, measure.getTextWidthInPoint("説明変数  "));
+  platform::fitColumns(&g);
   if (n > 0) g.selectBlock(setup_.target, 2, setup_.target, 2);
   typeEditor->clear();
   typeEditor->hide();
@@ -317,6 +319,7 @@ void LearnForm::showClassGrid() {
     g.setText(static_cast<int>(i) + 1, 0, setup_.classWeights[i].first);
     g.setText(static_cast<int>(i) + 1, 1, setup_.classWeights[i].second);
   }
+  platform::fitColumns(&g);
 }
 
 void LearnForm::showWeighting() {

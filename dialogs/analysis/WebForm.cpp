@@ -19,6 +19,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 #include "shell/Module1Outside.h"
@@ -159,10 +160,13 @@ void WebForm::layoutControls() {
   const int tabW = w - 80, tabH = h - buttonHeight - 300;
   placeTwips(TabStrip1, 40, 100, tabW, 360);
   for (QFrame* f : {Frame1, Frame2}) placeTwips(f, 40 + 80, 100 + 360 + 900, tabW - 140, std::max(0, tabH - 480 - 900));
-  const int cancelLeft = w - 100 - 1000, buttonTop = h - 100 - buttonHeight;
-  placeTwips(Command2, cancelLeft, buttonTop, 1000, buttonHeight);
-  placeTwips(Command1, cancelLeft - 100 - 1000, buttonTop, 1000, buttonHeight);
-  placeTwips(Command3, w - 200 - 1000, 100, 1000, 330);
+  // Buttons at the right edge are as wide as their captions need.
+  const int okW = platform::atLeastContentTwips(Command1, 1000), cancelW = platform::atLeastContentTwips(Command2, 1000);
+  const int helpW = platform::atLeastContentTwips(Command3, 1000);
+  const int cancelLeft = w - 100 - cancelW, buttonTop = h - 100 - buttonHeight;
+  placeTwips(Command2, cancelLeft, buttonTop, cancelW, buttonHeight);
+  placeTwips(Command1, cancelLeft - 100 - okW, buttonTop, okW, buttonHeight);
+  placeTwips(Command3, w - 200 - helpW, 100, helpW, 330);
   const int fw = twips(Frame1->width()), fh = twips(Frame1->height());
   placeTwips(MSFlexGrid1, 0, 220, fw, std::max(0, fh - 560));
   placeTwips(MSFlexGrid2, 0, 0, fw, std::max(0, fh - 480));

@@ -22,6 +22,7 @@
 #include "outside/textreform/TextReformWindow.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/Twips.h"
 #include "shell/GUIConfig.h"
 #include "shell/Module2.h"
@@ -750,13 +751,21 @@ void CleaningFrm::resizeEvent(QResizeEvent* event) {
 }
 
 void CleaningFrm::layoutControls() {
-  setMinimumSize(platform::twipsToPixels(7255), platform::twipsToPixels(4500));
+  // At least the design size, and wide enough that the settings grid (which
+  // fills the window less 280 twips) shows all its columns.
+  int columns = 2 * MSFlexGrid1->frameWidth() + MSFlexGrid1->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < MSFlexGrid1->columnCount(); ++c)
+    if (!MSFlexGrid1->isColumnHidden(c)) columns += MSFlexGrid1->columnWidth(c);
+  const int least = MSFlexGrid1->columnCount() > 0 ? columns + platform::twipsToPixels(280) : 0;
+  setMinimumSize(std::max(platform::twipsToPixels(7255), least), platform::twipsToPixels(4500));
   const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
-  const int bw = 1095, bh = 375;
-  platform::placeTwips(Command1, W - bw - 300, 100, bw, bh);
+  // Buttons at the right edge are as wide as their captions need.
+  const int bw = platform::atLeastContentTwips(Command2, 1095), bh = 375;
+  const int helpW = platform::atLeastContentTwips(Command1, 1095), cancelW = platform::atLeastContentTwips(Command3, 1095);
+  platform::placeTwips(Command1, W - helpW - 300, 100, helpW, bh);
   const int buttonsTop = H - bh - 100;
-  platform::placeTwips(Command3, W - bw - 100, buttonsTop, bw, bh);
-  platform::placeTwips(Command2, W - bw - 100 - bw - 80, buttonsTop, bw, bh);
+  platform::placeTwips(Command3, W - cancelW - 100, buttonsTop, cancelW, bh);
+  platform::placeTwips(Command2, W - cancelW - 100 - bw - 80, buttonsTop, bw, bh);
   cmdFormat->setVisible(previewShown_);
   auto fitGrid = [](QGroupBox* frame, QTableWidget* grid, int w, int h) {
     platform::placeTwips(grid, 120, 360, std::max(0, w - 240), std::max(0, h - 510));
@@ -791,6 +800,7 @@ void CleaningFrm::layoutControls() {
     platform::placeTwips(Frame1, 20, top, inner, h);
     fitGrid(Frame1, MSFlexGrid1, inner, h);
   }
+  platform::fitToContent(this);
 }
 
 // ---------------------------------------------------------------- the results' import dialog

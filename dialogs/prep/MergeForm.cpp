@@ -14,6 +14,7 @@
 
 #include "nodeservers/framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/Twips.h"
 
 namespace {
@@ -495,7 +496,10 @@ void MergeForm::layoutControls() {
   platform::placeTwips(MSFlexGrid1, 3000, 720, std::max(0, frameW - 3120), std::max(0, frameH - 800));
   platform::placeTwips(Frame4, 120, 200, std::max(0, W - 100), std::max(0, H - 900));
   platform::placeTwips(MSFlexGrid2, 100, 300, std::max(0, W - 300), std::max(0, H - 1300));
-  platform::placeTwips(Command1, W - 1750, H - 500, 800, kButtonH);
-  platform::placeTwips(Command2, W - 850, H - 500, 800, kButtonH);
-  platform::placeTwips(Command3, W - 1000, 120, 800, kButtonH);
+  // Buttons at the right edge are as wide as their captions need.
+  const int okW = platform::atLeastContentTwips(Command1, 800), cancelW = platform::atLeastContentTwips(Command2, 800);
+  const int helpW = platform::atLeastContentTwips(Command3, 800);
+  platform::placeTwips(Command2, W - 50 - cancelW, H - 500, cancelW, kButtonH);
+  platform::placeTwips(Command1, W - 150 - cancelW - okW, H - 500, okW, kButtonH);
+  platform::placeTwips(Command3, W - 200 - helpW, 120, helpW, kButtonH);
 }

@@ -12,6 +12,7 @@
 #include "nodeservers/framework/DllCallRecord.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/Modal.h"
 #include "model/qelNode.h"
 #include "shell/Module2.h"
@@ -34,6 +35,11 @@ void NodeForm::closeEvent(QCloseEvent* event) {
   // An unloaded dialog starts its next use afresh.
   state_ = {};
   QDialog::closeEvent(event);
+}
+
+void NodeForm::showEvent(QShowEvent* event) {
+  platform::fitToContent(this);
+  QDialog::showEvent(event);
 }
 
 void NodeForm::runLibrary(const std::string& caption) {

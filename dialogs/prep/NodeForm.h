@@ -10,6 +10,7 @@
 #include "dialogs/prep/NodeDialog.h"
 
 class QCloseEvent;
+class QShowEvent;
 class QScrollBar;
 class QLineEdit;
 
@@ -25,6 +26,8 @@ class NodeForm : public QDialog, public nodedlg::NodeDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Grows what its text does not fit before the window shows.
+  void showEvent(QShowEvent* event) override;
   // The progress window runs the call record; returns when the run ended.
   void runLibrary(const std::string& caption);
   void showHelp(const std::string& caption);

@@ -9,7 +9,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/FitContent.h"
+
 namespace datasheetviewer {
+namespace {
+
+// The widest a column grows to show its texts whole.
+constexpr int kMaxColumnTwips = 6000;
+
+}  // namespace
 
 ViewerWindow::ViewerWindow() : QWidget(nullptr, Qt::Window) {
   setObjectName(QStringLiteral("kbxDataSheetViewer"));
@@ -39,6 +47,8 @@ bool ViewerWindow::load(const std::vector<SheetSpec>& sheets, const NumberFormat
     selector->setVisible(pagers[i]->pageCount() > 1);
     auto* grid = new QTableWidget(page);
     grid->setObjectName(QStringLiteral("grid"));
+    // A number never breaks over lines: its column is as wide as it.
+    grid->setWordWrap(false);
     if (sheets[i].isProtected) grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     column->addWidget(selector);
     column->addWidget(grid);
@@ -83,6 +93,7 @@ void ViewerWindow::showPage(int tab, int page) {
                       new QTableWidgetItem(QString::fromStdString(rows[r][c])));
   }
   t.grid->setVerticalHeaderLabels(numbers);
+  platform::fitColumns(t.grid, kMaxColumnTwips);
   if (t.pages->currentIndex() != page - 1) {
     const QSignalBlocker block(t.pages);
     t.pages->setCurrentIndex(page - 1);

@@ -23,6 +23,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 #include "shell/OpenPrjFlows.h"
+#include "tests/support/WidgetFit.h"
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
@@ -260,3 +261,30 @@ TEST_F(MatchingFormsTest, NodesWithoutParentOutputsGetNoDialog) {
 }
 
 }  // namespace
+
+TEST_F(MatchingFormsTest, BothDialogsShowWholeNames) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  qelNode* divide = node(nodekind::FileDivide, "顧客データの学習用と検証用への分割", {"学習用Data", "検証用Data"}, 1000);
+  qelNode* filter = node(nodekind::Filtering, "フィルタ", {"result"}, 4000);
+  filter->myIoMatchInfo->setIOInfoInput({"フィルタ対象の顧客テーブル"});
+  link(filter, divide);
+  qelNode* merge = node(nodekind::Merge, "結合", {"result"}, 7000);
+  link(merge, divide);
+  merge->myIoMatchInfo->setIOInfoInput({"x"});
+  for (auto [n, name] : {std::pair{filter, "matching-fixed"}, std::pair{merge, "matching-variable"}}) {
+    std::vector<std::string> faults;
+    platform::setModalResponder([&faults, name = std::string(name)](QDialog& d) {
+      auto& form = dynamic_cast<NodeIOMatchingFormBase&>(d);
+      form.show();
+      QApplication::processEvents();
+      form.clickCell(1, 1);  // the list of the parents' outputs open over the cell
+      faults = testsupport::showAndCheck(&form, name);
+      if (form.list()->width() < form.list()->sizeHint().width())
+        faults.push_back("the open list is narrower than its names");
+      form.cancelClicked();
+      return form.result();
+    });
+    n->myIoMatchInfo->runMatchingForm();
+    EXPECT_TRUE(faults.empty()) << name << ":\n" << testsupport::lines(faults);
+  }
+}

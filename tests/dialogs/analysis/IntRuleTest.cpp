@@ -22,6 +22,7 @@
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/Encoding.h"
 #include "platform/qt/FlexGrid.h"
+#include "tests/support/WidgetFit.h"
 
 using namespace preptest;
 using intrule::Conclusion;
@@ -453,3 +454,14 @@ TEST_F(IntRuleFormTest, ClosingAfterAStepKeepsParametersAndImportsTheChain) {
 }
 
 }  // namespace
+
+TEST_F(IntRuleFormTest, EveryTabShowsItsWholeContent) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  auto f = ready();
+  for (int tab = 1; tab <= 3; ++tab) {
+    f->tabClick(tab);
+    const std::string name = "intrule-tab" + std::to_string(tab);
+    const auto faults = testsupport::showAndCheck(f.get(), name);
+    EXPECT_TRUE(faults.empty()) << name << ":\n" << testsupport::lines(faults);
+  }
+}

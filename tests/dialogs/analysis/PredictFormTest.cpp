@@ -12,6 +12,7 @@
 #include "FormFixture.h"
 #include "dialogs/analysis/PredictFrm.h"
 #include "model/NodeServices.h"
+#include "tests/support/WidgetFit.h"
 
 using namespace preptest;
 using predictdlg::Mode;
@@ -313,3 +314,27 @@ TEST_F(PredictFormTest, OlderPositionalFileRestoresModeAndOutputOption) {
 }
 
 }  // namespace
+
+TEST_F(PredictFormTest, TheWindowShowsItsWholeContent) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  plugintest::Rows rows = {{"1", "はい"}, {"2", "いいえ"}};
+  NodeIOData japanese;
+  japanese.setDataSheetP(server->addSheet(plugintest::makeSheet({"顧客番号", "今期の購入区分"}, {2, 1}, rows)));
+  PredictInput data = dataInput();
+  data.result = &japanese;
+  struct Case {
+    std::string name;
+    std::vector<PredictInput> inputs;
+  };
+  const std::vector<Case> cases = {
+      {"models", {model("4", "kNN", "今期の購入区分"), model("8", "SVM", "今期の購入区分"), data}},
+      {"tree", {model("6", "kNN"), model("5", "Decision Tree"), dataInput()}},
+      {"boosting", {ensemble("7", "Boosting", 10), dataInput()}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(load(c.inputs)) << c.name << ": " << ::testing::PrintToString(messages);
+    const auto faults = testsupport::showAndCheck(form.get(), "predict-" + c.name);
+    EXPECT_TRUE(faults.empty()) << c.name << ":\n" << testsupport::lines(faults);
+    form->hide();
+  }
+}

@@ -18,6 +18,7 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 #include "shell/OutsideObjects.h"
+#include "tests/support/WidgetFit.h"
 
 using namespace preptest;
 using webdlg::NodeRow;
@@ -255,3 +256,14 @@ TEST_F(WebFormTest, ClosingUnrunWritesTheCancelRecordAndTheWindowKeepsItsSize) {
 }
 
 }  // namespace
+
+TEST_F(WebFormTest, BothTabsShowTheirWholeContent) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  auto f = open();
+  for (int tab = 1; tab <= 2; ++tab) {
+    f->tabClick(tab);
+    const std::string name = "web-tab" + std::to_string(tab);
+    const auto faults = testsupport::showAndCheck(f.get(), name);
+    EXPECT_TRUE(faults.empty()) << name << ":\n" << testsupport::lines(faults);
+  }
+}

@@ -17,6 +17,7 @@
 #include "datasheet/DBDriver.h"
 #include "dialogs/prep/CleaningFrm.h"
 #include "platform/odbc/Odbc.h"
+#include "tests/support/WidgetFit.h"
 
 using namespace preptest;
 using testsupport::PgServer;
@@ -187,4 +188,17 @@ TEST_F(CleaningDbDialogTest, TableSelectionHandsOverToTheDialog) {
   EXPECT_EQ(server->lastFunName, "db_import");
   EXPECT_EQ(server->sheet(h)->row_count(), 10);
   EXPECT_NE(readFile(infoPath).find("function=サンプリング\r\nkey=3\r\n"), std::string::npos);
+}
+
+TEST_F(CleaningDbDialogTest, TheDatabaseLayoutShowsItsWholeContent) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  CleaningFrm form;
+  ASSERT_TRUE(form.loadDB(conn(), masked(), "t", infoPath, datasheet::kDbOdbc, false));
+  // Each row selection names its second box differently ("乱数の初期値" the longest).
+  for (const auto& [choice, name] : std::vector<std::pair<std::string, std::string>>{
+           {"全件選択", "import-db-all"}, {"ランダム", "import-db-random"}, {"SQL", "import-db-sql"}}) {
+    choose(form, choice, "5", "1");
+    const auto faults = testsupport::showAndCheck(&form, name);
+    EXPECT_TRUE(faults.empty()) << choice << ":\n" << testsupport::lines(faults);
+  }
 }

@@ -20,6 +20,7 @@
 #include "platform/qt/Modal.h"
 #include "shell/NodeFormFactory.h"
 #include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/support/WidgetFit.h"
 
 using namespace preptest;
 
@@ -417,4 +418,36 @@ TEST_F(CleaningDialogTest, CleaningNodeGetsTheSharedDialogOfKindNine) {
   EXPECT_EQ(shows, 1);
   platform::setModalResponder(previous);
   modNewForm::unloadNodeForms();
+}
+
+TEST_F(CleaningDialogTest, TheImportAndCleaningWindowsShowTheirWholeContent) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  std::string body = "顧客番号,担当地域,年間売上高,購入区分\n";
+  for (int i = 0; i < 20; ++i)
+    body += std::to_string(100000 + i) + "," + (i % 2 ? "東日本営業本部" : "西日本") + "," +
+            std::to_string(1234567.25 + i) + ",はい\n";
+  // The settings grid shows all its columns without scrolling.
+  auto settingsShown = [](CleaningFrm& form) {
+    int columns = 0;
+    for (int c = 0; c < form.MSFlexGrid1->columnCount(); ++c) columns += form.MSFlexGrid1->columnWidth(c);
+    return columns <= form.MSFlexGrid1->viewport()->width();
+  };
+  CleaningFrm import;
+  ASSERT_TRUE(import.loadQdtFile(text("顧客.csv", body), root + "/none.ifo"));
+  auto faults = testsupport::showAndCheck(&import, "import");
+  EXPECT_TRUE(faults.empty()) << "import:\n" << testsupport::lines(faults);
+  EXPECT_TRUE(settingsShown(import));
+  // Unmarking the first-row box puts the header line into the preview.
+  import.chkColOpt->click();
+  faults = testsupport::cutContent(&import);
+  testsupport::saveScreenshot(&import, "import-no-header");
+  EXPECT_TRUE(faults.empty()) << "import, no header:\n" << testsupport::lines(faults);
+  import.hide();
+
+  CleaningFrm cleaning;
+  ASSERT_TRUE(cleaning.loadObject(&input, "", infoPath, false));
+  faults = testsupport::showAndCheck(&cleaning, "cleaning");
+  EXPECT_TRUE(faults.empty()) << "cleaning:\n" << testsupport::lines(faults);
+  EXPECT_TRUE(settingsShown(cleaning));
+  cleaning.hide();
 }

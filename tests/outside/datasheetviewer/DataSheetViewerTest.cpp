@@ -17,6 +17,7 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "tests/support/QdtTables.h"
+#include "tests/support/WidgetFit.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -29,8 +30,10 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "datasheetviewer_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return a;
+  // Never destroyed: a QApplication ended among the static objects at exit
+  // crashes once a window has been drawn.
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
 }
 
 Variant oneBased(const std::vector<std::string>& v) { return Variant(automation::makeArray(v, 1)); }
@@ -92,6 +95,19 @@ TEST_F(DataSheetViewerTest, OneTabPerSheetProtectedOnesReadOnly) {
   ViewerWindow broken;
   EXPECT_FALSE(broken.load({{small, "small", true}, {root + "/missing.qdt", "gone", true}}, {}, 0));
   EXPECT_EQ(broken.tabs()->count(), 0);
+}
+
+TEST_F(DataSheetViewerTest, NumbersAndNamesShowWholeWithoutWrapping) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  const std::string path = root + "/japanese.qdt";
+  ASSERT_TRUE(testsupport::writeNameValueQdt(
+      path, {{"東日本営業本部", 123456789.123456}, {"西日本", -0.000123456789012345}, {"本社", 1.5e-300}}, {},
+      "年間売上高（千円単位の概算）"));
+  ViewerWindow window;
+  ASSERT_TRUE(window.load({{path, "売上", true}}, {}, 0));
+  const auto faults = testsupport::showAndCheck(&window, "viewer");
+  EXPECT_TRUE(faults.empty()) << testsupport::lines(faults);
+  EXPECT_FALSE(window.grid(0)->wordWrap());
 }
 
 TEST_F(DataSheetViewerTest, BothLoadFormsAndClosingEndsTheObject) {

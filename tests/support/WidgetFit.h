@@ -1,0 +1,158 @@
+#pragma once
+// Screenshot checks of a window: every label, check box, option button and
+// drop-down list shown is at least as wide as its size hint (a list up to
+// 3100 twips), every push button as wide as its caption and margins, and
+// each lies inside its parents; every grid header section and shown cell is
+// wide enough for its text in the header's or the cell's font (so no cell
+// text is cut or wraps).  The window's picture goes under the test's work
+// folder ("screenshots/").
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// True when a font that can draw Japanese text is installed (the checks are
+// only meaningful with one).
+inline bool hasJapaneseFont() { return !QFontDatabase::families(QFontDatabase::Japanese).isEmpty(); }
+
+inline std::string describe(const QWidget* w, const QString& text) {
+  return (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) +
+         " \"" + text.toStdString() + "\"";
+}
+
+// The part of a widget its ancestors up to `top` let be seen, in the
+// widget's own coordinates; an empty rectangle for a widget inside another
+// window (a drop-down list's pop-up).
+inline QRect seenRect(const QWidget* w, const QWidget* top) {
+  QRect seen = w->rect();
+  QPoint offset(0, 0);  // w's origin in the current ancestor's coordinates
+  for (const QWidget* c = w; c != top; c = c->parentWidget()) {
+    if (!c->parentWidget() || c->isWindow()) return {};
+    offset += c->pos();
+    seen &= QRect(-offset, c->parentWidget()->size());
+  }
+  return seen;
+}
+
+// Faults of the grid `view`: header sections narrower than their texts,
+// cells narrower than their texts (the first `rows` rows), wrapping cells.
+inline std::vector<std::string> cutCells(const QTableView* view, int rows = 200) {
+  std::vector<std::string> faults;
+  const QAbstractItemModel* m = view->model();
+  if (!m) return faults;
+  const int cellPad = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  auto checkHeader = [&](const QHeaderView* h, Qt::Orientation o, int count) {
+    if (h->isHidden()) return;
+    const int pad = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const QFontMetrics fm(h->font());
+    for (int i = 0; i < count; ++i) {
+      if (h->isSectionHidden(i) || h->sectionSize(i) == 0) continue;
+      const QString text = m->headerData(i, o, Qt::DisplayRole).toString();
+      const int need = fm.horizontalAdvance(text) + pad;
+      const int have = o == Qt::Horizontal ? h->sectionSize(i) : h->width();
+      if (!text.trimmed().isEmpty() && have < need)
+        faults.push_back(describe(view, text) + " header " + std::to_string(have) + " < " + std::to_string(need));
+    }
+  };
+  checkHeader(view->horizontalHeader(), Qt::Horizontal, m->columnCount());
+  checkHeader(view->verticalHeader(), Qt::Vertical, std::min(m->rowCount(), rows));
+  for (int r = 0; r < std::min(m->rowCount(), rows); ++r) {
+    if (view->isRowHidden(r)) continue;
+    for (int c = 0; c < m->columnCount(); ++c) {
+      if (view->isColumnHidden(c) || view->columnWidth(c) == 0) continue;
+      const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
+      if (text.trimmed().isEmpty()) continue;
+      QFont font = view->font();
+      if (const QVariant f = m->index(r, c).data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+      const int need = QFontMetrics(font).horizontalAdvance(text) + cellPad;
+      if (view->columnWidth(c) < need)
+        faults.push_back(describe(view, text) + " cell " + std::to_string(r) + "," + std::to_string(c) + " " +
+                         std::to_string(view->columnWidth(c)) + " < " + std::to_string(need) +
+                         (view->wordWrap() ? " (wraps)" : ""));
+    }
+  }
+  return faults;
+}
+
+// Every fault of the window `top` as it is shown now: controls cut by their
+// own width or by a parent, and the faults of its grids.
+inline std::vector<std::string> cutContent(const QWidget* top) {
+  std::vector<std::string> faults;
+  for (const QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(top) || w->window() != top) continue;
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+      if (label->wordWrap() || label->text().trimmed().isEmpty()) continue;
+      text = label->text();
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+      if (button->text().trimmed().isEmpty()) continue;
+      text = button->text();
+    } else if (const auto* list = qobject_cast<const QComboBox*>(w)) {
+      text = list->currentText();
+    } else if (const auto* view = qobject_cast<const QTableView*>(w)) {
+      const auto cells = cutCells(view);
+      faults.insert(faults.end(), cells.begin(), cells.end());
+      continue;
+    } else {
+      continue;
+    }
+    // A push button's size hint has the style's floor of 80 pixels for any
+    // caption; what it must hold is its caption and margins.
+    int need = w->sizeHint().width();
+    if (qobject_cast<const QComboBox*>(w)) need = std::min(need, 3100 / 15);  // lists show up to 3100 twips
+    if (qobject_cast<const QPushButton*>(w))
+      need = w->fontMetrics().horizontalAdvance(text) +
+             2 * (w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) +
+                  w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w));
+    if (w->width() < need)
+      faults.push_back(describe(w, text) + " width " + std::to_string(w->width()) + " < " + std::to_string(need));
+    const QRect seen = seenRect(w, top);
+    if (seen.width() < std::min(w->width(), need) || seen.height() < w->height() / 2)
+      faults.push_back(describe(w, text) + " cut by its parent: " + std::to_string(seen.width()) + "x" +
+                       std::to_string(seen.height()) + " of " + std::to_string(w->width()) + "x" +
+                       std::to_string(w->height()));
+  }
+  return faults;
+}
+
+// Saves the picture of `top` as screenshots/<name>.png under the test's
+// work folder and gives its path (empty when it could not be written).
+inline std::string saveScreenshot(QWidget* top, const std::string& name) {
+  const QString folder = QStringLiteral(KBX_TEST_WORK_DIR "/screenshots");
+  QDir().mkpath(folder);
+  const QString path = folder + "/" + QString::fromStdString(name) + ".png";
+  QApplication::processEvents();
+  return top->grab().save(path) ? path.toStdString() : std::string();
+}
+
+// The faults one a line, for a failure message.
+inline std::string lines(const std::vector<std::string>& faults) {
+  std::string out;
+  for (const auto& f : faults) out += "  " + f + "\n";
+  return out;
+}
+
+// Shows `top`, lets it settle, saves its picture and gives its faults.
+inline std::vector<std::string> showAndCheck(QWidget* top, const std::string& name) {
+  top->show();
+  QApplication::processEvents();
+  const std::string picture = saveScreenshot(top, name);
+  std::vector<std::string> faults = cutContent(top);
+  if (picture.empty()) faults.push_back("no picture written for " + name);
+  return faults;
+}
+
+}  // namespace testsupport
