@@ -346,9 +346,10 @@ bool loopRunOfOutput(qelNode& node, qelNode& module, qelNode& in, int16_t& setPa
       in.funForgetResult(false, false);
       module.clearMyResultIfNeed();
       node.clearParentResultIfNeed();
+      // A fresh node-run server for the next pass; the row selector, which
+      // keeps nothing between calls, serves every pass and ends with the loop.
       connection::disconnectDllRunNode();
       connection::connectDllRunNode();
-      loop->releaseRowPick();
     }
     if (loop->iter < 1) {
       in.module_loop_info.reset();
