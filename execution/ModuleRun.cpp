@@ -348,8 +348,7 @@ bool loopRunOfOutput(qelNode& node, qelNode& module, qelNode& in, int16_t& setPa
       node.clearParentResultIfNeed();
       // A fresh node-run server for the next pass; the row selector, which
       // keeps nothing between calls, serves every pass and ends with the loop.
-      connection::disconnectDllRunNode();
-      connection::connectDllRunNode();
+      connection::reconnectDllRunNode();
     }
     if (loop->iter < 1) {
       in.module_loop_info.reset();

@@ -177,25 +177,57 @@ bool connectDllRunNode() {
   return true;
 }
 
-void disconnectDllRunNode() {
-  if (automation::ObjectPtr server = std::move(modDLL::dllRunNode)) {
-    modDLL::dllRunNode.reset();
-    long pid = 0;
-    ignoringErrors([&] { pid = automation::serverProcessId(server); });
-    automation::tryCall(server, "disconnect");
-    server.reset();
-    // Close the window of that title only when it is the process just
-    // released (the title table may still name older, ended ones).
-    ignoringErrors([&] {
-      const auto titled = platform::process::findWindow(Module1::nodeRunServerTitle);
-      if (pid > 0 && titled && *titled == pid) closeWindowByTitle(Module1::nodeRunServerTitle);
-    });
-  }
+namespace {
+
+// Releases the server object; its process ends when its link closes.  The
+// process id when that process is this workbench's titled node-run server
+// and still runs (so that it may be closed), else 0.
+long releaseServer() {
+  automation::ObjectPtr server = std::move(modDLL::dllRunNode);
+  modDLL::dllRunNode.reset();
+  if (!server) return 0;
+  long pid = 0;
+  ignoringErrors([&] { pid = automation::serverProcessId(server); });
+  automation::tryCall(server, "disconnect");
+  server.reset();
+  // Only the process just released is closed (the title table may still
+  // name older, ended ones).
+  bool titled = false;
+  ignoringErrors([&] {
+    const auto running = platform::process::findWindow(Module1::nodeRunServerTitle);
+    titled = pid > 0 && running && *running == pid;
+  });
+  return titled ? pid : 0;
+}
+
+// Closes a released server that has not ended by itself.
+void endReleased(long pid) {
+  if (pid > 0) ignoringErrors([&] { platform::process::stop(pid); });
+}
+
+void cleanRunFiles() {
   ignoringErrors([] {
     emptySpillFolder();
     for (const char* name : {"/runDllResult.txt", "/qelRunExeStatusFile.txt", "/qelRuNExeStopFile.txt"})
       if (platform::pathExists(initGS::systemTemp + name)) removeFileQuietly(initGS::systemTemp + name);
   });
+}
+
+}  // namespace
+
+void disconnectDllRunNode() {
+  endReleased(releaseServer());
+  cleanRunFiles();
+}
+
+bool reconnectDllRunNode() {
+  // The released process ends while the new one starts; it is waited for
+  // (and closed when it lingers) once the new one is connected.
+  const long released = releaseServer();
+  cleanRunFiles();
+  const bool connected = connectDllRunNode();
+  endReleased(released);
+  return connected;
 }
 
 void setScriptWorkPath(const std::string& path) { workPathForScripts() = platform::toSlashPath(path); }
