@@ -83,6 +83,8 @@ TEST_P(ModuleLoopRefusalTest, RunIsRefusedWithTheMessage) {
   EXPECT_EQ(text.find("ループ(ループ): 1 / ") != std::string::npos, c.passesRun) << text;
   EXPECT_FALSE(m.module->HasResult()) << text;
   EXPECT_TRUE(leftoverTempFiles().empty()) << ::testing::PrintToString(leftoverTempFiles());
+  const auto selector = platform::process::findWindow(rowpick::kWindowTitle);
+  EXPECT_FALSE(selector && platform::process::isRunning(*selector)) << "a row selector outlived the loop";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,6 +65,36 @@ TEST_F(RealServerTest, OneServerProcessEndedByTheRelease) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// A restart (as between loop passes) leaves exactly one server: the new one
+// answers, the old process is gone when the call returns, and the run files
+// of the old one are deleted.
+TEST_F(RealServerTest, ARestartLeavesOnlyTheNewServer) {
+  ensureApp();
+  ASSERT_TRUE(connection::connectDllRunNode());
+  ASSERT_NE(modDLL::dllRunNode, nullptr) << "the node-run server could not be started";
+  const long before = automation::serverProcessId(modDLL::dllRunNode);
+  ASSERT_GT(before, 0);
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    const long old = automation::serverProcessId(modDLL::dllRunNode);
+    testsupport::writeFile(initGS::systemTemp + "/runDllResult.txt", "old run\r\n");
+    ASSERT_TRUE(connection::reconnectDllRunNode());
+    ASSERT_NE(modDLL::dllRunNode, nullptr);
+    const long now = automation::serverProcessId(modDLL::dllRunNode);
+    EXPECT_NE(now, old);
+    EXPECT_FALSE(platform::process::isRunning(old));
+    EXPECT_TRUE(platform::process::isRunning(now));
+    EXPECT_FALSE(fs::exists(initGS::systemTemp + "/runDllResult.txt"));
+    const auto share = automation::tryGet(modDLL::dllRunNode, "dllShareFile1");
+    ASSERT_TRUE(share.has_value());
+    EXPECT_EQ(share->toString(), connection::getDllShareFilePath());
+  }
+  const long last = automation::serverProcessId(modDLL::dllRunNode);
+  connection::disconnectDllRunNode();
+  EXPECT_FALSE(platform::process::isRunning(last));
+  EXPECT_FALSE(platform::process::isRunning(before));
+}
+
 TEST_F(RealServerTest, QdtToTextWithSeparatorThroughTheScriptEngine) {
   ensureApp();
   runServices().runDll = testsupport::runThroughServer;
