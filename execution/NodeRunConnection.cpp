@@ -66,13 +66,34 @@ void emptySpillFolder() {
     if (!entry.is_directory(ec)) removeFileQuietly(entry.path());
 }
 
+// A server program started ahead for the next restart, with its ProgID.
+struct Standby {
+  std::string progId;
+  std::unique_ptr<automation::PendingObject> pending;
+};
+Standby& standby() {
+  static auto* s = new Standby;  // dropped by its users, never at exit
+  return *s;
+}
+
+// The object of the program started ahead when it was started for this
+// ProgID, else a new one.
+automation::ObjectPtr newServerObject(const std::string& progId) {
+  Standby& ahead = standby();
+  std::unique_ptr<automation::PendingObject> pending = std::move(ahead.pending);
+  const bool fits = pending && ahead.progId == progId;
+  if (automation::ObjectPtr server = fits ? pending->take() : nullptr) return server;
+  pending.reset();  // a program started for another ProgID ends
+  return automation::createObject(progId);
+}
+
 // Creates and sets up a new server; null when it cannot be made or the
 // client/server package refused this client (refused set).
 automation::ObjectPtr makeServer(bool& refused) {
   refused = false;
   const std::string progId = Module1::dllRunNodeProgId();
   const bool client = Module2::getProductKind() != 2 && !Module2::isStandAlone();
-  automation::ObjectPtr server = automation::createObject(progId);
+  automation::ObjectPtr server = newServerObject(progId);
   if (!client) {
     // The title names the server's process in the table of processes this
     // workbench started, so that the release can close it.
@@ -216,9 +237,19 @@ void cleanRunFiles() {
 }  // namespace
 
 void disconnectDllRunNode() {
+  dropNextDllRunNode();
   endReleased(releaseServer());
   cleanRunFiles();
 }
+
+void prepareNextDllRunNode() {
+  Standby& ahead = standby();
+  if (ahead.pending) return;
+  ahead.progId = Module1::dllRunNodeProgId();
+  ahead.pending = automation::startObject(ahead.progId);
+}
+
+void dropNextDllRunNode() { standby().pending.reset(); }
 
 bool reconnectDllRunNode() {
   // The released process ends while the new one starts; it is waited for
