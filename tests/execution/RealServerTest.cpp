@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "RunFixture.h"
 #include "ServerRun.h"
+#include "ProcessLives.h"
 #include "ScratchFiles.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
@@ -100,32 +96,6 @@ TEST_F(RealServerTest, ARestartLeavesOnlyTheNewServer) {
   EXPECT_FALSE(platform::process::isRunning(before));
 }
 
-namespace {
-
-// The node-run server programs that this process runs now (zombies left out).
-std::vector<long> runningNodeRunServers() {
-  std::vector<long> pids;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    long parent = 0;
-    rest >> state >> parent;
-    if (line.substr(open + 1, close - open - 1) == "ZeltoNodeRun" && parent == ::getpid() && state != 'Z')
-      pids.push_back(std::stol(name));
-  }
-  std::sort(pids.begin(), pids.end());
-  return pids;
-}
-
-}  // namespace
-
 // A server program started ahead becomes the next server of a restart; one
 // not wanted ends when dropped or with the release.
 TEST_F(RealServerTest, AServerStartedAheadIsTheNextOneOrEndsWhenDropped) {
@@ -133,21 +103,21 @@ TEST_F(RealServerTest, AServerStartedAheadIsTheNextOneOrEndsWhenDropped) {
   ASSERT_TRUE(connection::connectDllRunNode());
   const long first = automation::serverProcessId(modDLL::dllRunNode);
   connection::prepareNextDllRunNode();
-  EXPECT_EQ(runningNodeRunServers().size(), 2u);
+  EXPECT_EQ(testsupport::childrenRunning("ZeltoNodeRun").size(), 2u);
   ASSERT_TRUE(connection::reconnectDllRunNode());
   const long second = automation::serverProcessId(modDLL::dllRunNode);
   EXPECT_NE(second, first);
-  EXPECT_EQ(runningNodeRunServers(), std::vector<long>{second});
+  EXPECT_EQ(testsupport::childrenRunning("ZeltoNodeRun"), std::vector<long>{second});
   const auto share = automation::tryGet(modDLL::dllRunNode, "dllShareFile1");
   ASSERT_TRUE(share.has_value());
   EXPECT_EQ(share->toString(), connection::getDllShareFilePath());
 
   connection::prepareNextDllRunNode();
   connection::dropNextDllRunNode();
-  EXPECT_EQ(runningNodeRunServers(), std::vector<long>{second});
+  EXPECT_EQ(testsupport::childrenRunning("ZeltoNodeRun"), std::vector<long>{second});
   connection::prepareNextDllRunNode();
   connection::disconnectDllRunNode();
-  EXPECT_TRUE(runningNodeRunServers().empty());
+  EXPECT_TRUE(testsupport::childrenRunning("ZeltoNodeRun").empty());
 }
 
 TEST_F(RealServerTest, QdtToTextWithSeparatorThroughTheScriptEngine) {
