@@ -55,7 +55,14 @@ std::vector<std::string> LoopInfo::tempFiles() const {
 }
 
 automation::ObjectPtr LoopInfo::getARowPick() {
-  if (rowPick_) return rowPick_;
+  // One selector serves the whole loop: it keeps nothing from one call to the
+  // next, and a new process for every use cost more than the pass it served.
+  // One whose process has gone is replaced.
+  if (rowPick_) {
+    const long pid = automation::serverProcessId(rowPick_);
+    if (pid <= 0 || platform::process::isRunning(pid)) return rowPick_;
+    releaseRowPick();
+  }
   rowPick_ = automation::createObject(rowpick::kProgId);
   if (!rowPick_) return nullptr;
   // The selector's process is known by its title, so that a release closes it.
@@ -145,7 +152,6 @@ bool LoopInfo::setResultForOneStep(ResultList& oneResult, NodeFlowWindow* flow) 
       rowCount_[lv] = rows;
       total_loop_counter *= rows;
     }
-    releaseRowPick();
   }
   // The odometer: the first loop variable turns fastest.
   if (nLV_ < 1) return false;
@@ -193,7 +199,6 @@ bool LoopInfo::setResultForOneStepCore(ResultList& oneResult, NodeFlowWindow* fl
     }
     oneResult[i - 1] = step;
   }
-  releaseRowPick();
   return ok;
 }
 

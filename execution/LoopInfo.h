@@ -4,7 +4,8 @@
 // they turn (an odometer over their rows, the first turning fastest), the
 // module's inputs as they came from outside (replaced by fed-back outputs),
 // the temp files made for the steps, and the outside row selector that cuts
-// single rows out of the input tables.  Its end deletes its temp files.
+// single rows out of the input tables.  Its end deletes its temp files and
+// ends the row selector.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,7 +32,8 @@ class LoopInfo {
   int32_t total_loop_counter = 0;  // steps in all, known after the first step
 
   // The row selector, created and set up on first use (null when it cannot
-  // be created); released again after each use.
+  // be created) and kept for the loop's passes; released when the loop ends
+  // (the join of its results, initSet, the end of this object).
   automation::ObjectPtr getARowPick();
   void releaseRowPick();
 

@@ -81,7 +81,6 @@ void colloctLoopResults(LoopCollection& c, const ResultList& stepResult, int32_t
     } catch (...) {
     }
   }
-  loop.releaseRowPick();
 }
 
 bool collectLoopReflection(qelNode& moduleInput, int32_t /*nResult*/, const ResultList& refResult) {

@@ -320,6 +320,10 @@ bool loopRunOfOutput(qelNode& node, qelNode& module, qelNode& in, int16_t& setPa
   for (int i = 1; i <= io.m_nInput; ++i)
     if (qelNode* parent = io.getParent(i); parent && parent->isValid()) parent->saveResultToQdt = true;
 
+  // However the loop ends, a server program started ahead goes with it.
+  struct DropNextServer {
+    ~DropNextServer() { connection::dropNextDllRunNode(); }
+  } dropNextServer;
   ResultList p;
   try {
     for (;;) {
@@ -346,9 +350,12 @@ bool loopRunOfOutput(qelNode& node, qelNode& module, qelNode& in, int16_t& setPa
       in.funForgetResult(false, false);
       module.clearMyResultIfNeed();
       node.clearParentResultIfNeed();
-      connection::disconnectDllRunNode();
-      connection::connectDllRunNode();
-      loop->releaseRowPick();
+      // A fresh node-run server for the next pass; when another restart
+      // follows that pass, the program of its server starts during it.  The
+      // row selector keeps nothing between calls: it serves every pass and
+      // ends with the loop.
+      connection::reconnectDllRunNode();
+      if (loop->iter + 1 < loop->total_loop_counter) connection::prepareNextDllRunNode();
     }
     if (loop->iter < 1) {
       in.module_loop_info.reset();

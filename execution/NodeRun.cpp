@@ -136,8 +136,7 @@ void fillInfoHeader(qelNode& node) {
 
 bool runWithServer(qelNode& node, int16_t flag) {
   auto& services = runServices();
-  connection::disconnectDllRunNode();
-  if (!connection::connectDllRunNode()) return false;  // the server refused this client
+  if (!connection::reconnectDllRunNode()) return false;  // the server refused this client
   NodeFlowWindow* flow = node.getPrjFlow();
   if (flow) callIf(services.clearQelNodeDataSheetPointer, flow);
   const bool keep = node.saveResultToQdt;
@@ -444,8 +443,7 @@ bool runAll(qelNode& node, int16_t flg) {
     return false;
   int16_t flag = flg != 0 ? 1 : 0;
   const bool result = run(node, flag);
-  connection::disconnectDllRunNode();
-  connection::connectDllRunNode();
+  connection::reconnectDllRunNode();
   return result;
 }
 

@@ -66,13 +66,34 @@ void emptySpillFolder() {
     if (!entry.is_directory(ec)) removeFileQuietly(entry.path());
 }
 
+// A server program started ahead for the next restart, with its ProgID.
+struct Standby {
+  std::string progId;
+  std::unique_ptr<automation::PendingObject> pending;
+};
+Standby& standby() {
+  static auto* s = new Standby;  // dropped by its users, never at exit
+  return *s;
+}
+
+// The object of the program started ahead when it was started for this
+// ProgID, else a new one.
+automation::ObjectPtr newServerObject(const std::string& progId) {
+  Standby& ahead = standby();
+  std::unique_ptr<automation::PendingObject> pending = std::move(ahead.pending);
+  const bool fits = pending && ahead.progId == progId;
+  if (automation::ObjectPtr server = fits ? pending->take() : nullptr) return server;
+  pending.reset();  // a program started for another ProgID ends
+  return automation::createObject(progId);
+}
+
 // Creates and sets up a new server; null when it cannot be made or the
 // client/server package refused this client (refused set).
 automation::ObjectPtr makeServer(bool& refused) {
   refused = false;
   const std::string progId = Module1::dllRunNodeProgId();
   const bool client = Module2::getProductKind() != 2 && !Module2::isStandAlone();
-  automation::ObjectPtr server = automation::createObject(progId);
+  automation::ObjectPtr server = newServerObject(progId);
   if (!client) {
     // The title names the server's process in the table of processes this
     // workbench started, so that the release can close it.
@@ -177,25 +198,67 @@ bool connectDllRunNode() {
   return true;
 }
 
-void disconnectDllRunNode() {
-  if (automation::ObjectPtr server = std::move(modDLL::dllRunNode)) {
-    modDLL::dllRunNode.reset();
-    long pid = 0;
-    ignoringErrors([&] { pid = automation::serverProcessId(server); });
-    automation::tryCall(server, "disconnect");
-    server.reset();
-    // Close the window of that title only when it is the process just
-    // released (the title table may still name older, ended ones).
-    ignoringErrors([&] {
-      const auto titled = platform::process::findWindow(Module1::nodeRunServerTitle);
-      if (pid > 0 && titled && *titled == pid) closeWindowByTitle(Module1::nodeRunServerTitle);
-    });
-  }
+namespace {
+
+// Releases the server object; its process ends when its link closes.  The
+// process id when that process is this workbench's titled node-run server
+// and still runs (so that it may be closed), else 0.
+long releaseServer() {
+  automation::ObjectPtr server = std::move(modDLL::dllRunNode);
+  modDLL::dllRunNode.reset();
+  if (!server) return 0;
+  long pid = 0;
+  ignoringErrors([&] { pid = automation::serverProcessId(server); });
+  automation::tryCall(server, "disconnect");
+  server.reset();
+  // Only the process just released is closed (the title table may still
+  // name older, ended ones).
+  bool titled = false;
+  ignoringErrors([&] {
+    const auto running = platform::process::findWindow(Module1::nodeRunServerTitle);
+    titled = pid > 0 && running && *running == pid;
+  });
+  return titled ? pid : 0;
+}
+
+// Closes a released server that has not ended by itself.
+void endReleased(long pid) {
+  if (pid > 0) ignoringErrors([&] { platform::process::stop(pid); });
+}
+
+void cleanRunFiles() {
   ignoringErrors([] {
     emptySpillFolder();
     for (const char* name : {"/runDllResult.txt", "/qelRunExeStatusFile.txt", "/qelRuNExeStopFile.txt"})
       if (platform::pathExists(initGS::systemTemp + name)) removeFileQuietly(initGS::systemTemp + name);
   });
+}
+
+}  // namespace
+
+void disconnectDllRunNode() {
+  dropNextDllRunNode();
+  endReleased(releaseServer());
+  cleanRunFiles();
+}
+
+void prepareNextDllRunNode() {
+  Standby& ahead = standby();
+  if (ahead.pending) return;
+  ahead.progId = Module1::dllRunNodeProgId();
+  ahead.pending = automation::startObject(ahead.progId);
+}
+
+void dropNextDllRunNode() { standby().pending.reset(); }
+
+bool reconnectDllRunNode() {
+  // The released process ends while the new one starts; it is waited for
+  // (and closed when it lingers) once the new one is connected.
+  const long released = releaseServer();
+  cleanRunFiles();
+  const bool connected = connectDllRunNode();
+  endReleased(released);
+  return connected;
 }
 
 void setScriptWorkPath(const std::string& path) { workPathForScripts() = platform::toSlashPath(path); }

@@ -28,6 +28,15 @@ bool connectDllRunNode();
 // Releases the server and closes its process; in every case empties
 // <temp>/ds and deletes the three run files.
 void disconnectDllRunNode();
+// disconnectDllRunNode then connectDllRunNode, with the old process ending
+// while the new one starts; nothing of the old one outlives the call.
+bool reconnectDllRunNode();
+// Starts the program of the next server ahead, so that the next connection
+// that makes a server (a restart between loop passes) finds it running and
+// only sets it up; dropNextDllRunNode (and disconnectDllRunNode) ends it
+// when it is not wanted after all.
+void prepareNextDllRunNode();
+void dropNextDllRunNode();
 // The client/server package's proxy: hands it this client's identity and
 // enters the server.  False, after the message box, when this machine's
 // address is unknown or the server refuses the client.

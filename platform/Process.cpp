@@ -1,12 +1,16 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include <fstream>
@@ -217,12 +221,32 @@ std::optional<int> wait(long pid, std::optional<std::chrono::milliseconds> timeo
     if (reap(pid, true, code)) return code;
     return std::nullopt;
   }
-  auto end = std::chrono::steady_clock::now() + *timeout;
+  const auto end = std::chrono::steady_clock::now() + *timeout;
+  // A process descriptor turns readable when the process ends, so the wait
+  // wakes at that end; without one, or when the ended process is not this
+  // process's to reap, it looks again every 5 ms.
+  int ended = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  std::optional<int> answer;
   while (true) {
-    if (reap(pid, false, code)) return code;
-    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (reap(pid, false, code)) {
+      answer = code;
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) break;
+    const long long left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+    if (ended >= 0) {
+      pollfd p{ended, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX))) > 0 && !reap(pid, false, code)) {
+        ::close(ended);
+        ended = -1;
+      }
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 5)));
   }
+  if (ended >= 0) ::close(ended);
+  return answer;
 }
 
 bool isRunning(long pid) {

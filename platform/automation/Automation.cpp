@@ -57,51 +57,110 @@ std::string privateSocketFolder() {
   return templ;  // mkdtemp makes it with mode 0700
 }
 
-std::shared_ptr<detail::Connection> startServer(const std::string& program, std::string_view progId) {
+// A server program started and the socket it is to reach; the link is
+// taken by acceptServer.  A launch never accepted closes its socket and ends
+// the program.
+struct Launch {
+  std::string program;
+  std::string folder;
+  int listener = -1;
+  long pid = -1;
+  bool accepted = false;
+  Launch() = default;
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
+  ~Launch() {
+    if (listener >= 0) ::close(listener);
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+    if (pid > 0 && !accepted) platform::process::stop(pid, std::chrono::milliseconds(500));
+  }
+};
+
+std::unique_ptr<Launch> launchServer(const std::string& program, std::string_view progId) {
   detail::ensureApplication();
   reapServers();
   if (!platform::fileExists(program))
     throw Error(kCannotCreate, "ActiveX component can't create object: no program " + program);
-  const std::string folder = privateSocketFolder();
-  const std::string path = folder + "/s";
-  struct Cleanup {
-    std::string folder;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } cleanup{folder};
-
+  auto launch = std::make_unique<Launch>();
+  launch->program = program;
+  launch->folder = privateSocketFolder();
+  const std::string path = launch->folder + "/s";
   std::string why;
-  struct Listener {
-    int fd;
-    ~Listener() {
-      if (fd >= 0) ::close(fd);
-    }
-  } listener{detail::listenLocal(path, why)};
-  if (listener.fd < 0) throw Error(kCannotCreate, "Cannot listen on " + path + ": " + why);
-  long pid = platform::process::start({program, "--automation", path, std::string(progId)});
-  if (pid <= 0) throw Error(kCannotCreate, "ActiveX component can't create object: cannot start " + program);
-  startedServers().push_back(pid);
+  launch->listener = detail::listenLocal(path, why);
+  if (launch->listener < 0) throw Error(kCannotCreate, "Cannot listen on " + path + ": " + why);
+  launch->pid = platform::process::start({program, "--automation", path, std::string(progId)});
+  if (launch->pid <= 0)
+    throw Error(kCannotCreate, "ActiveX component can't create object: cannot start " + program);
+  startedServers().push_back(launch->pid);
+  return launch;
+}
 
+std::shared_ptr<detail::Connection> acceptServer(Launch& launch) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int socket = -1;
   while (socket < 0) {
-    socket = detail::acceptLocal(listener.fd, 20);
-    if (socket >= 0 && !detail::peerIs(socket, pid)) {
+    socket = detail::acceptLocal(launch.listener, 20);
+    if (socket >= 0 && !detail::peerIs(socket, launch.pid)) {
       ::close(socket);  // only the server just started, as this user, may take the link
       socket = -1;
     }
     if (socket >= 0) break;
-    if (!platform::process::isRunning(pid))
-      throw Error(kCannotCreate, "ActiveX component can't create object: " + program + " ended");
-    if (std::chrono::steady_clock::now() > deadline) {
-      platform::process::stop(pid, std::chrono::milliseconds(500));
-      throw Error(kCannotCreate, "ActiveX component can't create object: " + program + " did not answer");
+    if (!platform::process::isRunning(launch.pid))
+      throw Error(kCannotCreate, "ActiveX component can't create object: " + launch.program + " ended");
+    if (std::chrono::steady_clock::now() > deadline)
+      throw Error(kCannotCreate, "ActiveX component can't create object: " + launch.program + " did not answer");
+  }
+  launch.accepted = true;
+  return detail::Connection::make(socket, detail::Connection::Side::Client, launch.pid);
+}
+
+ObjectPtr createOnLink(const std::shared_ptr<detail::Connection>& conn, std::string_view name) {
+  Args none;
+  ObjectPtr o = conn->call(0, name, CallKind::Method, none).toObject();
+  if (!o) throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(name));
+  return o;
+}
+
+class PendingInProgram : public PendingObject {
+ public:
+  PendingInProgram(std::unique_ptr<Launch> launch, std::string name)
+      : launch_(std::move(launch)), name_(std::move(name)) {}
+  ObjectPtr take() override {
+    if (!launch_) return nullptr;
+    std::unique_ptr<Launch> launch = std::move(launch_);
+    try {
+      return createOnLink(acceptServer(*launch), name_);
+    } catch (const Error&) {
+      return nullptr;
     }
   }
-  return detail::Connection::make(socket, detail::Connection::Side::Client, pid);
-}
+  long processId() const override { return pid_; }
+
+ private:
+  std::unique_ptr<Launch> launch_;
+  std::string name_;
+  long pid_ = launch_ ? launch_->pid : 0;
+};
+
+class PendingInProcess : public PendingObject {
+ public:
+  explicit PendingInProcess(std::string name) : name_(std::move(name)) {}
+  ObjectPtr take() override {
+    if (taken_) return nullptr;
+    taken_ = true;
+    try {
+      return detail::createInProcess(name_);
+    } catch (const Error&) {
+      return nullptr;
+    }
+  }
+  long processId() const override { return 0; }
+
+ private:
+  std::string name_;
+  bool taken_ = false;
+};
 
 }  // namespace
 
@@ -115,11 +174,8 @@ void ensureApplication() {
 }
 
 ObjectPtr createInProgram(const std::string& program, std::string_view name) {
-  auto conn = startServer(program, name);
-  Args none;
-  ObjectPtr o = conn->call(0, name, CallKind::Method, none).toObject();
-  if (!o) throw Error(kCannotCreate, "ActiveX component can't create object: " + std::string(name));
-  return o;
+  auto launch = launchServer(program, name);
+  return createOnLink(acceptServer(*launch), name);
 }
 
 ObjectPtr createInProcess(std::string_view progId) {
@@ -189,6 +245,17 @@ ObjectPtr createObjectOrThrow(std::string_view progId) {
 ObjectPtr createObject(std::string_view progId) {
   try {
     return createObjectOrThrow(progId);
+  } catch (const Error&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<PendingObject> startObject(std::string_view progId) {
+  if (classes().count(lowerName(progId))) return std::make_unique<PendingInProcess>(std::string(progId));
+  const std::string program = registeredProgram(progId);
+  if (program.empty()) return nullptr;
+  try {
+    return std::make_unique<PendingInProgram>(launchServer(program, progId), std::string(progId));
   } catch (const Error&) {
     return nullptr;
   }

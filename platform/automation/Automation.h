@@ -18,6 +18,7 @@
 // and the event loop keeps running; when idle, the program's own event loop
 // serves them.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,20 @@ std::string registeredProgram(std::string_view progId);
 ObjectPtr createObject(std::string_view progId);
 // As createObject, but throws kCannotCreate with the reason.
 ObjectPtr createObjectOrThrow(std::string_view progId);
+
+// An object whose server program is started ahead, so that the program
+// comes up while the caller goes on; take() then makes the object (null when
+// it cannot be made; once only).  A pending object dropped untaken ends its
+// program.  startObject gives null when the ProgID is not registered or its
+// program cannot be started.
+class PendingObject {
+ public:
+  virtual ~PendingObject() = default;
+  virtual ObjectPtr take() = 0;
+  // The process id of the program started, 0 for a class of this program.
+  virtual long processId() const = 0;
+};
+std::unique_ptr<PendingObject> startObject(std::string_view progId);
 
 // Late-bound calls.  They throw Error; a null object gives kObjectRequired.
 Variant invoke(const ObjectPtr& obj, std::string_view name, CallKind kind, Args& args);

@@ -6,6 +6,7 @@
 #include "outside/rowpick/RowPickNames.h"
 #include "platform/Process.h"
 #include "tests/e2e/LoopModuleFixture.h"
+#include "tests/support/ProcessLives.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ TEST_F(ModuleLoopTest, RowsAndFolderElementsTurnInLoopOrderAndAccumulate) {
   EXPECT_TRUE(leftoverTempFiles().empty()) << ::testing::PrintToString(leftoverTempFiles());
   EXPECT_FALSE(platform::process::findWindow(rowpick::kWindowTitle) &&
                platform::process::isRunning(*platform::process::findWindow(rowpick::kWindowTitle)));
+  // No server of a pass, nor one started ahead for a next pass, is left.
+  EXPECT_TRUE(testsupport::childrenRunning("ZeltoNodeRun").empty());
+  EXPECT_TRUE(testsupport::childrenRunning("RowPick").empty());
 
   // Saved, closed and opened again: the definitions stay and a re-run gives
   // the same table.
@@ -83,6 +87,8 @@ TEST_P(ModuleLoopRefusalTest, RunIsRefusedWithTheMessage) {
   EXPECT_EQ(text.find("ループ(ループ): 1 / ") != std::string::npos, c.passesRun) << text;
   EXPECT_FALSE(m.module->HasResult()) << text;
   EXPECT_TRUE(leftoverTempFiles().empty()) << ::testing::PrintToString(leftoverTempFiles());
+  EXPECT_TRUE(testsupport::childrenRunning("RowPick").empty()) << "a row selector outlived the loop";
+  EXPECT_TRUE(testsupport::childrenRunning("ZeltoNodeRun").empty()) << "a node-run server outlived the loop";
 }
 
 INSTANTIATE_TEST_SUITE_P(

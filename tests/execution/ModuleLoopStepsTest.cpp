@@ -7,11 +7,17 @@
 
 #include "execution/LoopInfo.h"
 #include "execution/ModuleRun.h"
+#include "execution/NodeRunConnection.h"
+#include "execution/RunServices.h"
+#include "execution/ScriptRun.h"
 #include "model/CapType.h"
 #include "model/NodeIOData.h"
 #include "outside/tar11/TarArchive.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
 #include "shell/SystemPaths.h"
 #include "tests/model/NodeTestSupport.h"
+#include "tests/execution/ServerRun.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +37,8 @@ class ModuleLoopStepsTest : public NodeFixture {
     fs::create_directories(root + "/work");
     keepTemp = initGS::systemTemp;
     keepCmd = initGS::systemCmd;
+    keepUserRoot = initGS::systemUserRoot;
+    keepIcon = initGS::systemIcon;
     initGS::systemTemp = root + "/temp";
     initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
     flow.workPath = root + "/work";
@@ -38,6 +46,9 @@ class ModuleLoopStepsTest : public NodeFixture {
   void TearDown() override {
     initGS::systemTemp = keepTemp;
     initGS::systemCmd = keepCmd;
+    initGS::systemUserRoot = keepUserRoot;
+    initGS::systemIcon = keepIcon;
+    automation::setRegistrationFolder("");
     fs::remove_all(root);
     NodeFixture::TearDown();
   }
@@ -63,7 +74,7 @@ class ModuleLoopStepsTest : public NodeFixture {
                                                    << target << "," << code << "\r\ninput=a,0,b,1\r\n";
     std::ofstream(base + ".mod", std::ios::binary) << "model body " << code;
   }
-  std::string root, keepTemp, keepCmd;
+  std::string root, keepTemp, keepCmd, keepUserRoot, keepIcon;
 };
 
 TEST_F(ModuleLoopStepsTest, TheFirstLoopVariableTurnsFastest) {
@@ -107,6 +118,56 @@ TEST_F(ModuleLoopStepsTest, AFedBackOutputReplacesItsInputFromTheSecondStep) {
   }
   for (const auto& t : temps) EXPECT_FALSE(fs::exists(t)) << t;
   EXPECT_TRUE(fs::exists(root + "/outside.qdt")) << "only the loop's own files go";
+}
+
+// Rows cut by the row selector program: one selector serves every pass, one
+// whose process has gone is replaced, and the loop's end ends it.
+TEST_F(ModuleLoopStepsTest, OneRowSelectorServesThePassesAndEndsWithTheLoop) {
+  // The table of three rows, made by the node-run server program.
+  testsupport::useBuiltServer(root);
+  const std::string csv = root + "/rows.csv", table = root + "/rows.qdt";
+  testsupport::writeFile(csv, "name,x\r\nr1,1\r\nr2,2\r\nr3,3\r\n");
+  {
+    struct ServerRuns {
+      decltype(execution::runServices().runDll) kept = execution::runServices().runDll;
+      ServerRuns() { execution::runServices().runDll = testsupport::runThroughServer; }
+      ~ServerRuns() {
+        execution::connection::disconnectDllRunNode();
+        execution::runServices().runDll = kept;
+      }
+    } runs;
+    ASSERT_TRUE(execution::connection::connectDllRunNode());
+    ASSERT_TRUE(execution::scriptRun::runExprEvalOnText(
+        "a=read_file(\"" + csv + "\");\r\ndump_to_file(a,\"" + table + "\");\r\n", "a", "CsvToBinary"))
+        << ::testing::PrintToString(messages);
+  }
+  ASSERT_TRUE(fs::exists(table));
+  auto in = std::make_shared<NodeIOData>();
+  in->setQdtPathName(table);
+  std::vector<long> selectors;
+  std::vector<std::string> cuts;
+  {
+    LoopInfo loop;
+    loop.initSet(1, {false, true}, {0, 1}, false);
+    ResultList one{in};
+    for (int pass = 1; pass <= 3; ++pass) {
+      SCOPED_TRACE(pass);
+      ASSERT_TRUE(loop.setResultForOneStep(one, &flow)) << ::testing::PrintToString(messages);
+      EXPECT_EQ(loop.total_loop_counter, 3);
+      EXPECT_EQ(loop.currentRows()[1], pass);
+      cuts.push_back(one[0]->storedQdtPathName());
+      EXPECT_GT(fs::file_size(cuts.back()), 0u);
+      selectors.push_back(automation::serverProcessId(loop.getARowPick()));
+      ASSERT_GT(selectors.back(), 0);
+      EXPECT_TRUE(platform::process::isRunning(selectors.back()));
+      if (pass == 2) platform::process::stop(selectors.back());  // the selector goes away mid-loop
+    }
+    EXPECT_FALSE(loop.setResultForOneStep(one, &flow));
+    EXPECT_EQ(selectors[0], selectors[1]);
+    EXPECT_NE(selectors[2], selectors[1]);
+  }
+  EXPECT_FALSE(platform::process::isRunning(selectors[2]));
+  for (const auto& cut : cuts) EXPECT_FALSE(fs::exists(cut)) << cut;
 }
 
 TEST_F(ModuleLoopStepsTest, ModelSetsOfOneKindBecomeAnArchiveAndOtherKindsAreRefused) {

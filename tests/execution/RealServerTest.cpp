@@ -9,6 +9,7 @@
 
 #include "RunFixture.h"
 #include "ServerRun.h"
+#include "ProcessLives.h"
 #include "ScratchFiles.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
@@ -63,6 +64,60 @@ TEST_F(RealServerTest, OneServerProcessEndedByTheRelease) {
   platform::process::wait(pid, std::chrono::seconds(2));
   EXPECT_FALSE(platform::process::isRunning(pid));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A restart (as between loop passes) leaves exactly one server: the new one
+// answers, the old process is gone when the call returns, and the run files
+// of the old one are deleted.
+TEST_F(RealServerTest, ARestartLeavesOnlyTheNewServer) {
+  ensureApp();
+  ASSERT_TRUE(connection::connectDllRunNode());
+  ASSERT_NE(modDLL::dllRunNode, nullptr) << "the node-run server could not be started";
+  const long before = automation::serverProcessId(modDLL::dllRunNode);
+  ASSERT_GT(before, 0);
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    const long old = automation::serverProcessId(modDLL::dllRunNode);
+    testsupport::writeFile(initGS::systemTemp + "/runDllResult.txt", "old run\r\n");
+    ASSERT_TRUE(connection::reconnectDllRunNode());
+    ASSERT_NE(modDLL::dllRunNode, nullptr);
+    const long now = automation::serverProcessId(modDLL::dllRunNode);
+    EXPECT_NE(now, old);
+    EXPECT_FALSE(platform::process::isRunning(old));
+    EXPECT_TRUE(platform::process::isRunning(now));
+    EXPECT_FALSE(fs::exists(initGS::systemTemp + "/runDllResult.txt"));
+    const auto share = automation::tryGet(modDLL::dllRunNode, "dllShareFile1");
+    ASSERT_TRUE(share.has_value());
+    EXPECT_EQ(share->toString(), connection::getDllShareFilePath());
+  }
+  const long last = automation::serverProcessId(modDLL::dllRunNode);
+  connection::disconnectDllRunNode();
+  EXPECT_FALSE(platform::process::isRunning(last));
+  EXPECT_FALSE(platform::process::isRunning(before));
+}
+
+// A server program started ahead becomes the next server of a restart; one
+// not wanted ends when dropped or with the release.
+TEST_F(RealServerTest, AServerStartedAheadIsTheNextOneOrEndsWhenDropped) {
+  ensureApp();
+  ASSERT_TRUE(connection::connectDllRunNode());
+  const long first = automation::serverProcessId(modDLL::dllRunNode);
+  connection::prepareNextDllRunNode();
+  EXPECT_EQ(testsupport::childrenRunning("ZeltoNodeRun").size(), 2u);
+  ASSERT_TRUE(connection::reconnectDllRunNode());
+  const long second = automation::serverProcessId(modDLL::dllRunNode);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(testsupport::childrenRunning("ZeltoNodeRun"), std::vector<long>{second});
+  const auto share = automation::tryGet(modDLL::dllRunNode, "dllShareFile1");
+  ASSERT_TRUE(share.has_value());
+  EXPECT_EQ(share->toString(), connection::getDllShareFilePath());
+
+  connection::prepareNextDllRunNode();
+  connection::dropNextDllRunNode();
+  EXPECT_EQ(testsupport::childrenRunning("ZeltoNodeRun"), std::vector<long>{second});
+  connection::prepareNextDllRunNode();
+  connection::disconnectDllRunNode();
+  EXPECT_TRUE(testsupport::childrenRunning("ZeltoNodeRun").empty());
 }
 
 TEST_F(RealServerTest, QdtToTextWithSeparatorThroughTheScriptEngine) {

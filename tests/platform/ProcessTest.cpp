@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "platform/Process.h"
 
@@ -46,4 +51,39 @@ TEST(Process, CloseByWindowTitleStopsTheProcess) {
   EXPECT_FALSE(isRunning(pid));
   EXPECT_FALSE(findWindow("KBX test window"));
   EXPECT_FALSE(closeWindowByTitle("KBX test window"));
+}
+
+// A timed wait ends with the process, not at its time-out; the code stays
+// known after the process was reaped; a process that runs on, or that is no
+// child of this one, gives no code once the time is up.
+TEST(Process, TimedWaitsEndWithTheProcess) {
+  const long quick = start({"sh", "-c", "exit 4"});
+  ASSERT_GT(quick, 0);
+  const auto from = std::chrono::steady_clock::now();
+  EXPECT_EQ(wait(quick, 60s), 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - from, 30s);
+  EXPECT_EQ(wait(quick, 0ms), 4);
+  EXPECT_FALSE(isRunning(quick));
+
+  const long slow = start({"sleep", "30"});
+  ASSERT_GT(slow, 0);
+  EXPECT_FALSE(wait(slow, 50ms).has_value());
+  stop(slow, 500ms);
+  EXPECT_FALSE(isRunning(slow));
+
+  EXPECT_FALSE(wait(static_cast<long>(::getppid()), 50ms).has_value());
+
+  // A grandchild that ends is not this process's to reap: no code, and the
+  // wait lasts its time.
+  const std::string out = ::testing::TempDir() + "kbx_grandchild_pid.txt";
+  StartOptions o;
+  o.stdoutFile = out;
+  ASSERT_EQ(wait(start({"sh", "-c", "sleep 0.2 & echo $!"}, o), 30s), 0);
+  std::ifstream in(out);
+  long grandchild = 0;
+  ASSERT_TRUE(in >> grandchild);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(wait(grandchild, 1s).has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 1s);
+  std::remove(out.c_str());
 }

@@ -239,6 +239,46 @@ TEST(Server, ClassNotServedByTheProgramIsNotCreated) {
   EXPECT_EQ(createObject("KbxTest.Missing"), nullptr);
 }
 
+// A server program started ahead: take() makes the object on the process
+// already running, once only; dropped untaken, its program ends; a class the
+// program does not serve gives no object; an unregistered ProgID no start.
+TEST(Server, StartedAheadServesWhenTakenAndEndsWhenDropped) {
+  auto pending = startObject(probe::kProgId);
+  ASSERT_NE(pending, nullptr);
+  const long pid = pending->processId();
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(platform::process::isRunning(pid));
+  ObjectPtr obj = pending->take();
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(serverProcessId(obj), pid);
+  EXPECT_EQ(call(obj, "Run").toString(), "ran");
+  EXPECT_EQ(pending->take(), nullptr);
+  obj.reset();
+  EXPECT_TRUE(serverEnds(pid));
+
+  auto dropped = startObject(probe::kProgId);
+  ASSERT_NE(dropped, nullptr);
+  const long droppedPid = dropped->processId();
+  ASSERT_GT(droppedPid, 0);
+  dropped.reset();
+  EXPECT_FALSE(platform::process::isRunning(droppedPid));
+
+  auto missing = startObject("KbxTest.Missing");
+  ASSERT_NE(missing, nullptr);
+  const long missingPid = missing->processId();
+  EXPECT_EQ(missing->take(), nullptr);
+  EXPECT_TRUE(serverEnds(missingPid));
+  EXPECT_EQ(startObject("KbxTest.NotRegistered"), nullptr);
+
+  auto local = startObject(kLocalProbe);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->processId(), 0);
+  ObjectPtr here = local->take();
+  ASSERT_NE(here, nullptr);
+  EXPECT_EQ(serverProcessId(here), 0);
+  EXPECT_EQ(local->take(), nullptr);
+}
+
 TEST(Server, DyingDuringACallIsAnErrorAtOnceAndTheNextCreationWorks) {
   ObjectPtr obj = createObject(probe::kProgId);
   ASSERT_NE(obj, nullptr);
