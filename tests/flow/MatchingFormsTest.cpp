@@ -305,4 +305,3 @@ TEST_F(MatchingFormsTest, NodesWithoutParentOutputsGetNoDialog) {
 }
 
 }  // namespace
-
