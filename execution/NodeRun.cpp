@@ -350,6 +350,65 @@ bool parentNodesRunCore(qelNode& node, int16_t /*setParFlg*/, int32_t i) {
   return true;
 }
 
+std::shared_ptr<NodeIOData> readParentResult(qelNode* p, int k, NodeFlowWindow* flow, const std::string& dataFormat,
+                                             bool dispMsg) {
+  if (!p || !p->isValid() || !p->HasResult()) {
+    if (dispMsg) prtMessage("親(「" + (p ? p->captionN() : std::string()) + "」)の結果を取得できません");
+    return nullptr;
+  }
+  std::shared_ptr<NodeIOData> own = p->getMyResult(k);
+  if (dataFormat == "kbx" && own && own->isOtherDataType()) {
+    if (dispMsg) prtMessage("親(「" + p->captionN() + "」)の結果形式は受け付けできません");
+    return nullptr;
+  }
+  if (p->capType == nk::DataFolder) {
+    auto folder = std::make_shared<NodeIOData>();
+    folder->m_folder_qelnode = p;
+    return folder;
+  }
+  if (p->isData()) {
+    // A data node's file is imported first, as every run of a child does.
+    auto& toBinary = nodeServices().setDataResultToBinary;
+    if (!toBinary || toBinary(*p, false).empty()) {
+      prtMessage("データアイコンである親の結果を取得できません");
+      return nullptr;
+    }
+    own = p->getMyResult(k);
+  }
+  if (own && (own->isOtherDataType() || own->getDataSheetP() != 0)) return own;
+  std::shared_ptr<NodeIOData> element = p->getResultData(k);
+  if (!element) {
+    prtMessage("処理アイコン（" + p->captionN() + ") である親の結果を取得できません");
+    return nullptr;
+  }
+  if (!element->storedQdtPathName().empty()) {
+    // A placeholder of a saved project stands for the project folder's file.
+    element->setQdtPathName(modTransDataFormat::resolveDataFilePath(element->storedQdtPathName(), flow));
+  } else if (element->getDataSheetP() == 0) {
+    bool loaded = false;
+    if (nk::isAddOnKind(p->capType)) {
+      loaded = element->getDataAsDataSheetPointerForce(flow) != 0;
+      if (loaded) element->getDataAsQdtPath(p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(k)), flow);
+    } else {
+      loaded = element->getDataAsDataSheetPointer(flow) != 0;
+    }
+    if (!loaded) {
+      if (!p->saveResultToQdt) p->funForgetMyResult(false);
+      prtMessage("KobixStudio が受け付けできないデータ形式か、データタイプの定義が中止されました。");
+      return nullptr;
+    }
+  }
+  if (p->resultSizeIsZero(element)) {
+    const std::string damaged = damagedQdtFile(*element, flow);
+    if (!damaged.empty())
+      prtMessage("「" + p->captionN() + "」のデータシートファイル「" + damaged + "」は壊れているため読み込めません。");
+    else
+      prtMessage("「" + p->captionN() + "」の結果サイズが０です");
+    return nullptr;
+  }
+  return element;
+}
+
 bool collectParentResult(qelNode& node, std::vector<std::shared_ptr<NodeIOData>>& pResult,
                          const std::string& dataFormat, bool dispMsg) {
   if (!node.doIOMatching()) return false;
@@ -359,69 +418,12 @@ bool collectParentResult(qelNode& node, std::vector<std::shared_ptr<NodeIOData>>
   if (io.m_nInput == 0) {
     pResult.push_back(std::make_shared<NodeIOData>());
   } else {
-    pResult.resize(io.m_nInput + 1);
-    for (int i = 1; i <= io.m_nInput; ++i) {
-      qelNode* p = node.getParent(io.getParentSeqNo(i));
-      const int k = io.getParentOutputNumber(i);
-      if (!p || !p->isValid() || !p->HasResult()) {
-        if (dispMsg) prtMessage("親(「" + (p ? p->captionN() : std::string()) + "」)の結果を取得できません");
-        return false;
-      }
-      std::shared_ptr<NodeIOData> own = p->getMyResult(k);
-      if (dataFormat == "kbx" && own && own->isOtherDataType()) {
-        if (dispMsg) prtMessage("親(「" + p->captionN() + "」)の結果形式は受け付けできません");
-        return false;
-      }
-      if (p->capType == nk::DataFolder) {
-        auto folder = std::make_shared<NodeIOData>();
-        folder->m_folder_qelnode = p;
-        pResult[i - 1] = folder;
-        continue;
-      }
-      if (p->isData()) {
-        auto& toBinary = nodeServices().setDataResultToBinary;
-        if (!toBinary || toBinary(*p, false).empty()) {
-          prtMessage("データアイコンである親の結果を取得できません");
-          return false;
-        }
-        own = p->getMyResult(k);
-      }
-      if (own && (own->isOtherDataType() || own->getDataSheetP() != 0)) {
-        pResult[i - 1] = own;
-        continue;
-      }
-      std::shared_ptr<NodeIOData> element = p->getResultData(k);
-      if (!element) {
-        prtMessage("処理アイコン（" + p->captionN() + ") である親の結果を取得できません");
-        return false;
-      }
-      if (!element->storedQdtPathName().empty()) {
-        element->setQdtPathName(modTransDataFormat::resolveDataFilePath(element->storedQdtPathName(), flow));
-      } else if (element->getDataSheetP() == 0) {
-        bool loaded = false;
-        if (nk::isAddOnKind(p->capType)) {
-          loaded = element->getDataAsDataSheetPointerForce(flow) != 0;
-          if (loaded) element->getDataAsQdtPath(p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(k)), flow);
-        } else {
-          loaded = element->getDataAsDataSheetPointer(flow) != 0;
-        }
-        if (!loaded) {
-          if (!p->saveResultToQdt) p->funForgetMyResult(false);
-          prtMessage("KobixStudio が受け付けできないデータ形式か、データタイプの定義が中止されました。");
-          return false;
-        }
-      }
-      if (p->resultSizeIsZero(element)) {
-        const std::string damaged = damagedQdtFile(*element, flow);
-        if (!damaged.empty())
-          prtMessage("「" + p->captionN() + "」のデータシートファイル「" + damaged + "」は壊れているため読み込めません。");
-        else
-          prtMessage("「" + p->captionN() + "」の結果サイズが０です");
-        return false;
-      }
-      pResult[i - 1] = element;
-    }
     pResult.resize(io.m_nInput);
+    for (int i = 1; i <= io.m_nInput; ++i) {
+      pResult[i - 1] =
+          readParentResult(node.getParent(io.getParentSeqNo(i)), io.getParentOutputNumber(i), flow, dataFormat, dispMsg);
+      if (!pResult[i - 1]) return false;
+    }
   }
   removeQuietly(initGS::runResultFilePath());
   return true;

@@ -10,6 +10,7 @@
 
 class qelNode;
 class NodeIOData;
+class NodeFlowWindow;
 
 namespace execution::nodeRun {
 
@@ -28,6 +29,13 @@ bool parentNodesRunCore(qelNode& node, int16_t setParFlg, int32_t i);
 // files.
 bool collectParentResult(qelNode& node, std::vector<std::shared_ptr<NodeIOData>>& pResult,
                          const std::string& dataFormat, bool dispMsg);
+// Output k of parent p as a run reads it: a data node's file imported, the
+// empty placeholder of a saved project's data file resolved to the project
+// folder's file, a result without a file loaded.  Nothing when it cannot be
+// read; the message window says why (the "no result" lines only with dispMsg).
+// Every reader of a parent's result goes through here.
+std::shared_ptr<NodeIOData> readParentResult(qelNode* p, int k, NodeFlowWindow* flow, const std::string& dataFormat,
+                                             bool dispMsg);
 // Reports a run-result file for the node; true when its code is 0.
 bool prtErrMsg(qelNode& node, const std::string& fname);
 bool runMatchingForm(qelNode& node);

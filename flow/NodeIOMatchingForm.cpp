@@ -48,6 +48,7 @@ NodeIOMatchingFormBase::NodeIOMatchingFormBase(bool variableInputs, QWidget* par
   m_userInputCnt = platform::named(new QComboBox(this), "m_userInputCnt");
   placeTwips(m_userInputCnt, 0, 0, kListWidth, kListHeight);
   m_userInputCnt->hide();
+  m_userInputCnt->installEventFilter(this);
   m_OKButton = platform::named(new QPushButton("OK", this), "m_OKButton");
   placeTwips(m_OKButton, 3720, 3960, kButtonWidth, kButtonHeight);
   m_CancelButton = platform::named(new QPushButton("Cancel", this), "m_CancelButton");
@@ -178,6 +179,16 @@ bool NodeIOMatchingFormBase::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_matchingCnt && event->type() == QEvent::KeyPress) {
     gridKey(static_cast<QKeyEvent*>(event)->key());
     return false;
+  }
+  // The list stands on the clicked cell; with the focus there (clicked to
+  // choose), the deleting keys still delete the cell's row.
+  if (watched == m_userInputCnt && event->type() == QEvent::KeyPress && m_variable) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+      gridKey(key);
+      m_matchingCnt->setFocus();
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

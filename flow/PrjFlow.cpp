@@ -343,8 +343,7 @@ UsrIcon* PrjFlow::loadIcon(qelNode& node) {
       iconMouseMove(key, b, s, x, y);
     };
     ic->MouseUp = [this, key](Qt::MouseButton b, Qt::KeyboardModifiers s, double x, double y) {
-      if (b == Qt::MiddleButton && m_linkDragging) m_line2.visible = false;
-      if (auto& f = flowCommands().iconMouseUp) f(*this, key, b, s, x, y);
+      iconMouseUp(key, b, s, x, y);
     };
     ic->KeyDown = [this, key](int k, Qt::KeyboardModifiers s) { iconKeyDown(key, k, s); };
     ic->RenameCaption = [this, key](const QString& c) { UsrIcon1_RenameCaption(key, c); };
@@ -766,11 +765,7 @@ void PrjFlow::iconMouseMove(int key, Qt::MouseButtons buttons, Qt::KeyboardModif
     m_line2.seg.x2 = canvasX;
     m_line2.seg.y2 = canvasY;
   } else if (!buttons && m_linkDragging) {
-    m_linkDragging = false;
-    m_line2.visible = false;
-    const int16_t parent = m_arrows[m_arrowCount].PreIcon;
-    if (qelProject* pj = getProject())
-      if (parent != key && pj->addAafterB(static_cast<int16_t>(key), parent, true)) EditFLG = true;
+    finishLinkDrag(key);
   } else if (!buttons && m_arrowDragging) {
     m_arrowDragging = false;
     m_line1.visible = m_line2.visible = false;
@@ -782,6 +777,43 @@ void PrjFlow::iconMouseMove(int key, Qt::MouseButtons buttons, Qt::KeyboardModif
       }
   }
   m_picture2->update();
+}
+
+void PrjFlow::finishLinkDrag(int key) {
+  m_linkDragging = false;
+  m_line2.visible = false;
+  const int16_t parent = m_arrows[m_arrowCount].PreIcon;
+  if (qelProject* pj = getProject())
+    if (key > 0 && parent != key && pj->addAafterB(static_cast<int16_t>(key), parent, true)) EditFLG = true;
+}
+
+void PrjFlow::iconMouseUp(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y) {
+  // The release reaches the icon where the press began; the icon under the
+  // release point takes the link, whether or not the mouse moves afterwards.
+  // Released elsewhere, the link is dropped.
+  if (button == Qt::MiddleButton && m_linkDragging) {
+    const UsrIcon* ic = icon(key);
+    finishLinkDrag(ic ? iconKeyAt(ic->Left() + x, ic->Top() + y) : 0);
+    m_picture2->update();
+  }
+  if (auto& f = flowCommands().iconMouseUp) f(*this, key, button, shift, x, y);
+}
+
+int PrjFlow::iconKeyAt(double x, double y) const {
+  int found = 0, foundLevel = -1;
+  const QObjectList& stack = m_picture2->children();  // bottom to top
+  for (size_t k = 1; k < m_icons.size(); ++k) {
+    const UsrIcon* ic = m_icons[k];
+    if (!ic || ic->isHidden()) continue;
+    const QPointF at(x - ic->Left(), y - ic->Top());
+    if (!ic->imageRect().contains(at) && !ic->captionRect().contains(at)) continue;
+    const int level = static_cast<int>(stack.indexOf(const_cast<UsrIcon*>(ic)));
+    if (level > foundLevel) {
+      found = static_cast<int>(k);
+      foundLevel = level;
+    }
+  }
+  return found;
 }
 
 void PrjFlow::iconKeyDown(int key, int keyCode, Qt::KeyboardModifiers shift) {

@@ -191,6 +191,12 @@ class PrjFlow : public QWidget, public ProjectFlow {
   void canvasDrop(int draggedKey, double x, double y);
   void iconMouseDown(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
   void iconMouseMove(int key, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
+  // A button released on an icon (the icon where the press began); a middle
+  // release ends a link drag, linking to the icon under the release point.
+  void iconMouseUp(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
+  // The key of the icon whose picture or caption lies under the canvas
+  // point (the topmost one); 0 when none.
+  int iconKeyAt(double x, double y) const;
   void iconKeyDown(int key, int keyCode, Qt::KeyboardModifiers shift);
 
   // ---- data views: the viewer objects this window created, in order (an
@@ -233,6 +239,9 @@ class PrjFlow : public QWidget, public ProjectFlow {
   friend class FlowCanvas;
   void pan(double& x, double& y);
   void startArrowDrag(int n);
+  // Ends a pending link drag on the icon of the key: the drag's icon
+  // becomes its parent.
+  void finishLinkDrag(int key);
   void clearRubberBand();
   void ensureArrowSlot(int n);
   // Calls fn for the open sub-project window of every module node.

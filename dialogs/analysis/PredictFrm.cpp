@@ -11,10 +11,12 @@
 #include <filesystem>
 
 #include "dialogs/analysis/PredictRun.h"
+#include "execution/NodeRun.h"
 #include "model/DataFormatLink.h"
 #include "model/ModelFile.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
+#include "model/NodeIOText.h"
 #include "model/NodeServices.h"
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
@@ -50,10 +52,12 @@ std::string kindOf(qelNode* parent, int outNo, const std::string& modelPath) {
   }
 }
 
-// The table columns of a data-sheet file through the node-run server.
-std::optional<std::vector<std::string>> tableColumns(const std::string& path) {
+// The table columns of a data-sheet file through the node-run server; a
+// placeholder of a saved project stands for the project folder's file.
+std::optional<std::vector<std::string>> tableColumns(const std::string& file, NodeFlowWindow* flow) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  if (!std::filesystem::exists(file, ec)) return std::nullopt;
+  const std::string path = modTransDataFormat::resolveDataFilePath(file, flow);
   std::vector<int16_t> types;
   std::vector<std::string> names;
   int32_t rows = 0, cols = 0;
@@ -134,7 +138,9 @@ PredictFrm::PredictFrm(QWidget* parent) : NodeForm(parent) {
   connect(Command2, &QPushButton::clicked, this, [this] { hide(); });
   connect(Command3, &QPushButton::clicked, this, [this] { showHelp("予測"); });
   connect(this, &QDialog::rejected, this, [this] { hide(); });
-  setup_.tableColumns = tableColumns;
+  setup_.tableColumns = [this](const std::string& path) {
+    return tableColumns(path, myQelnode ? myQelnode->getPrjFlow() : nullptr);
+  };
   initEnvSet();
 }
 
@@ -211,6 +217,10 @@ std::vector<predictdlg::PredictInput> PredictFrm::gatherInputs(qelNode* node) {
     qelNode* parent = io.getParent(i);
     int outNo = io.getParentOutputNumber(i);
     if (!parent || !parent->isValid()) continue;
+    predictdlg::PredictInput in;
+    // The input as the matching dialog names it, for the messages.
+    if (const int seq = io.getParentSeqNo(i); seq > 0)
+      in.label = nodeiotext::parentOutputLabel(seq, *parent, parent->myIoMatchInfo->getMyOutputName(outNo));
     // A module's output is the real parent inside its sub-project.
     if (parent->capType == kKindModule && parent->m_module_project) {
       if (qelNode* out = parent->m_module_project->getModuleOutputNode(); out && out->isValid()) {
@@ -221,13 +231,18 @@ std::vector<predictdlg::PredictInput> PredictFrm::gatherInputs(qelNode* node) {
         }
       }
     }
-    predictdlg::PredictInput in;
     const std::string outName = parent->myIoMatchInfo->getMyOutputName(outNo);
     in.parentName = parent->myIoMatchInfo->activeX_objectName;
     in.isModel = parent->isModel(static_cast<int16_t>(outNo));
-    auto result = parent->getResultData(outNo);
-    in.result = result.get();
-    if (in.result) in.dataPath = in.result->getQdtPathName();
+    if (in.isModel || predictdlg::isModelObjectName(in.parentName)) {
+      in.result = parent->getResultData(outNo).get();
+    } else {
+      // The data is read as the run of any other node reads its parent's
+      // result: a data node imported, a saved project's file found.
+      in.held = execution::nodeRun::readParentResult(parent, outNo, parent->getPrjFlow(), "kbx", true);
+      in.result = in.held.get();
+      if (in.result) in.dataPath = in.result->getQdtPathName();
+    }
     if (in.isModel) {
       in.infoPath = parent->myNodeInfoPathName(outName);
       in.caption = parent->captionN();
@@ -254,8 +269,12 @@ bool PredictFrm::loadInputs(const std::vector<predictdlg::PredictInput>& inputs,
   auto& s = setup_;
   state_.parflg = s.parflg = parflg;
   state_.infoPath = s.infoPath = tName;
+  heldResults_.clear();
+  for (const auto& in : inputs)
+    if (in.held) heldResults_.push_back(in.held);
   if (std::string m = s.takeInputs(inputs); !m.empty()) {
     nodeservice::prtMessage(m);
+    if (const std::string drop = predictdlg::dataInputsToDrop(inputs); !drop.empty()) nodeservice::prtMessage(drop);
     return false;
   }
   for (const auto& m : s.models) {
@@ -266,7 +285,10 @@ bool PredictFrm::loadInputs(const std::vector<predictdlg::PredictInput>& inputs,
   }
   state_.inputData = s.data;
   const std::string dataPath = s.table.qdtPath;
-  if (!nodedlg::readTableInfo(s.data, s.table)) return false;
+  if (!nodedlg::readTableInfo(s.data, s.table)) {
+    nodeservice::prtMessage("予測対象データを取得できませんでした。");
+    return false;
+  }
   if (!dataPath.empty()) s.table.qdtPath = dataPath;  // the parent's data-sheet file
   state_.table = s.table;
   if (std::string m = s.checkModels(); !m.empty()) {

@@ -4,6 +4,7 @@
 // run applies the models and makes the result tables; run_succ, nOutput and
 // outputName name the node's outputs afterwards.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,4 +70,6 @@ class PredictFrm : public NodeForm, public execution::PredictionNodeDialog {
   void readControls();
 
   predictdlg::PredictSetup setup_;
+  // Results of the loaded inputs that no parent holds (a data folder's).
+  std::vector<std::shared_ptr<NodeIOData>> heldResults_;
 };

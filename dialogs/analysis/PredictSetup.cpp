@@ -57,6 +57,25 @@ bool isEnsembleKind(const std::string& kind) {
   return oneOf(kind, {"Boosting", "BoostVote.clsStart", "Bagging", "BagVote.clsStart"});
 }
 
+bool isModelObjectName(const std::string& name) {
+  return oneOf(name, {"IndepBayes.clsStart", "BoostVote.clsStart", "BagVote.clsStart"});
+}
+
+std::string dataInputsToDrop(const std::vector<PredictInput>& inputs) {
+  std::string names;
+  int n = 0;
+  for (const auto& in : inputs) {
+    if (in.isModel || isModelObjectName(in.parentName)) continue;
+    ++n;
+    if (in.label.empty()) continue;
+    if (!names.empty()) names += "，";
+    names += "「" + in.label + "」";
+  }
+  if (n < 2 || names.empty()) return "";
+  return "予測対象データが複数入力されています：" + names +
+         "。入出力マッチングで予測しないデータの行を選び、Delete キーで削除して下さい。";
+}
+
 std::string resultBase(const std::string& infoPath) {
   const fs::path p(infoPath);
   std::string name = p.filename().string();
@@ -108,8 +127,7 @@ std::string PredictSetup::takeInputs(const std::vector<PredictInput>& inputs) {
   ensemble = false;
   bool haveData = false;
   for (const auto& in : inputs) {
-    if (in.isModel || oneOf(in.parentName, {"IndepBayes.clsStart", "BoostVote.clsStart", "BagVote.clsStart"}))
-      continue;
+    if (in.isModel || isModelObjectName(in.parentName)) continue;
     if (haveData) return kInputMessage;
     haveData = true;
     if (!in.result) return "予測対象データを取得できませんでした。";
@@ -118,8 +136,7 @@ std::string PredictSetup::takeInputs(const std::vector<PredictInput>& inputs) {
   }
   if (!haveData) return kInputMessage;
   for (const auto& in : inputs) {
-    if (!in.isModel && !oneOf(in.parentName, {"IndepBayes.clsStart", "BoostVote.clsStart", "BagVote.clsStart"}))
-      continue;
+    if (!in.isModel && !isModelObjectName(in.parentName)) continue;
     models.push_back({in.infoPath, in.modelPath, in.caption, in.kind, in.result});
     if (isEnsembleKind(in.kind)) ensemble = true;
   }

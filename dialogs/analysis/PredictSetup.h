@@ -7,6 +7,7 @@
 // scripts.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@ enum class Mode { Predict = 1, Validate = 2, Evaluate = 3 };
 // One input of the node as its parent gives it.
 struct PredictInput {
   bool isModel = false;
-  std::string parentName;     // the parent's output name
+  std::string parentName;     // the parent's add-on object name
+  std::string label;          // "<caption>(<n>).<output>", as the matching dialog lists it
   NodeIOData* result = nullptr;
+  std::shared_ptr<NodeIOData> held;  // the result when its parent does not hold it
   std::string dataPath;       // data input: its data-sheet file
   // Model input.
   std::string infoPath, modelPath, caption, kind;
@@ -37,6 +40,12 @@ struct ModelEntry {
 
 // True for "Boosting", "BoostVote.clsStart", "Bagging", "BagVote.clsStart".
 bool isEnsembleKind(const std::string& kind);
+// True for the add-on objects whose outputs are models though their nodes
+// do not say so: "IndepBayes.clsStart", "BoostVote.clsStart", "BagVote.clsStart".
+bool isModelObjectName(const std::string& name);
+// With more than one data input, the line that names them and tells how to
+// drop the one not to predict; "" otherwise.
+std::string dataInputsToDrop(const std::vector<PredictInput>& inputs);
 
 struct PredictSetup {
   std::vector<ModelEntry> models;  // model 1 at index 0

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextEdit>
 #include <cmath>
 #include <filesystem>
@@ -450,6 +451,58 @@ TEST_F(FlowCanvasTest, LeftDragPansAndMiddleDragLinks) {
   EXPECT_EQ(b->getParent(1), c);
   EXPECT_EQ(c->getParent(1), a);
   EXPECT_EQ(flow->arrowCount(), 3);
+}
+
+// A middle-button link as the mouse makes it: the press on A's picture, the
+// release (which reaches A, the widget of the press) at a point over B's
+// picture or caption, over empty canvas or over A itself, with or without a
+// move afterwards.
+TEST_F(FlowCanvasTest, AMiddleReleaseOverAnIconLinksWithOrWithoutALaterMove) {
+  PrjFlow* flow = newFlow();
+  flow->resize(900, 700);
+  flow->show();
+  QApplication::processEvents();
+  qelNode* a = add(*flow, nodekind::DataFile, "A", 0, 0);
+  qelNode* b = add(*flow, nodekind::Filtering, "B", 3000, 3000);
+  QWidget* from = flow->icon(a->key())->findChild<QWidget*>("Image1");
+  QWidget* bImage = flow->icon(b->key())->findChild<QWidget*>("Image1");
+  QWidget* bCaption = flow->icon(b->key())->findChild<QWidget*>("Label1");
+  ASSERT_TRUE(from && bImage && bCaption);
+  const QPoint emptyCanvas = from->mapFromGlobal(flow->canvas()->mapToGlobal(QPoint(500, 30)));
+  auto over = [&](QWidget* w) { return from->mapFromGlobal(w->mapToGlobal(w->rect().center())); };
+  struct Case {
+    const char* what;
+    QPoint release;   // in A's picture
+    bool moveAfter;   // a move without buttons over B follows
+    bool linked;
+  } cases[] = {
+      {"released over B's picture, no move", over(bImage), false, true},
+      {"released over B's caption, no move", over(bCaption), false, true},
+      {"released over B's picture, then moved over B", over(bImage), true, true},
+      {"released over empty canvas, then moved over B", emptyCanvas, true, false},
+      {"released over A itself, then moved over B", from->rect().center(), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (b->nParent > 0) ASSERT_TRUE(flow->getProject()->brkConnection(a->key(), b->key()));
+    flow->reCreateAllArrow();
+    flow->EditFLG = false;
+    messages.clear();
+    QTest::mousePress(from, Qt::MiddleButton, {}, from->rect().center());
+    EXPECT_TRUE(flow->Line2().visible);
+    QTest::mouseRelease(from, Qt::MiddleButton, {}, c.release);
+    EXPECT_FALSE(flow->Line2().visible);  // no line is left that looks like a link
+    if (c.moveAfter) {
+      QMouseEvent hover(QEvent::MouseMove, bImage->rect().center(), bImage->mapToGlobal(bImage->rect().center()),
+                        Qt::NoButton, Qt::NoButton, {});
+      QApplication::sendEvent(bImage, &hover);
+    }
+    ASSERT_EQ(b->nParent, c.linked ? 1 : 0);
+    if (c.linked) EXPECT_EQ(b->getParent(1), a);
+    EXPECT_EQ(flow->EditFLG, c.linked);
+    EXPECT_EQ(flow->arrowCount(), c.linked ? 2 : 1);
+    EXPECT_TRUE(messages.empty()) << messages[0];  // no second attempt refused
+  }
 }
 
 TEST_F(FlowCanvasTest, RightClickOnEmptyCanvasOpensTheCanvasMenu) {

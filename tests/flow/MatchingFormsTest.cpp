@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTableWidget>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,50 @@ TEST_F(MatchingFormsTest, DeletingRows) {
   platform::ScriptedMsgBox boxes;
   form.deleteMatchingRow(1, 9);
   EXPECT_EQ(boxes.texts(), Names{"internal error : deleteMatchingRow()"});
+}
+
+// A prediction node under a division and a model takes every output as an
+// input; in the grid the user clicks the row of the part not to predict and
+// deletes it with either key, the focus in the grid or in the drop-down list
+// that stands on the clicked cell; the node keeps the other part and the model.
+TEST_F(MatchingFormsTest, APredictionDropsADivisionPartWithTheDeletingKeys) {
+  qelNode* divide = node(nodekind::FileDivide, "分割", {"学習用Data", "検証用Data"}, 1000);
+  qelNode* model = node(13, "kNN", {"result"}, 3000);
+  qelNode* predict = node(nodekind::Prediction, "予測", {"result"}, 5000);
+  predict->myIoMatchInfo->initEachCapType();
+  ASSERT_TRUE(f->getProject()->addAafterB(predict->key(), divide->key(), true));
+  ASSERT_TRUE(f->getProject()->addAafterB(predict->key(), model->key(), true));
+  ASSERT_EQ(predict->myIoMatchInfo->m_nInput, 3);
+  const struct {
+    Qt::Key key;
+    bool inList;
+  } cases[] = {{Qt::Key_Delete, false}, {Qt::Key_Backspace, false}, {Qt::Key_Delete, true}, {Qt::Key_Backspace, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key == Qt::Key_Delete ? "Delete" : "Backspace") + (c.inList ? " in the list" : ""));
+    predict->myIoMatchInfo->tryAutoNodeIOMatch();
+    platform::setModalResponder([&](QDialog& d) {
+      auto& form = dynamic_cast<NodeIOMatchingFormBase&>(d);
+      form.show();
+      QApplication::processEvents();
+      QTableWidget* g = form.grid();
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(0, 1)).center());
+      EXPECT_TRUE(form.list()->isVisible());  // the drop-down list over the clicked cell
+      if (c.inList) form.list()->setFocus();
+      QTest::keyClick(c.inList ? static_cast<QWidget*>(form.list()) : g, c.key);
+      EXPECT_FALSE(form.list()->isVisible());
+      EXPECT_EQ(form.gridRows(), 4);  // the header, two inputs and the empty row
+      QTest::mouseClick(form.okButton(), Qt::LeftButton);
+      return form.result();
+    });
+    predict->myIoMatchInfo->runMatchingForm();
+    const qelNodeIOMatchInfo& io = *predict->myIoMatchInfo;
+    ASSERT_EQ(io.m_nInput, 2);
+    EXPECT_EQ(io.getMyInputName(1), "分割(1).検証用Data");
+    EXPECT_EQ(io.getParent(1), divide);
+    EXPECT_EQ(io.getParentOutputNumber(1), 2);
+    EXPECT_EQ(io.getParent(2), model);
+    EXPECT_TRUE(predict->ioMatchingIsFixed());
+  }
 }
 
 TEST_F(MatchingFormsTest, NodesWithoutParentOutputsGetNoDialog) {

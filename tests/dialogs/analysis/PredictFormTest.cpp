@@ -96,6 +96,18 @@ TEST_F(PredictFormTest, InputsThatDoNotFitAreRefusedWithTheirMessages) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "予測への入力は，\"「モデル(複数可)」+「データ」\" にして下さい．");
 
+  // Named as the matching grid names them, the data inputs are listed with
+  // the way to drop the one not to predict.
+  messages.clear();
+  PredictInput learnPart = dataInput(), testPart = dataInput();
+  learnPart.label = "分割(1).学習用Data";
+  testPart.label = "分割(1).検証用Data";
+  EXPECT_FALSE(load({learnPart, testPart, model("4", "kNN")}));
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "予測への入力は，\"「モデル(複数可)」+「データ」\" にして下さい．",
+                          "予測対象データが複数入力されています：「分割(1).学習用Data」，「分割(1).検証用Data」。"
+                          "入出力マッチングで予測しないデータの行を選び、Delete キーで削除して下さい。"}));
+
   messages.clear();
   EXPECT_FALSE(load({model("4", "kNN")}));
   EXPECT_EQ(messages, std::vector<std::string>{"予測への入力は，\"「モデル(複数可)」+「データ」\" にして下さい．"});
@@ -104,6 +116,17 @@ TEST_F(PredictFormTest, InputsThatDoNotFitAreRefusedWithTheirMessages) {
   PredictInput noResult = dataInput();
   noResult.result = nullptr;
   EXPECT_FALSE(load({model("4", "kNN"), noResult}));
+  EXPECT_EQ(messages, std::vector<std::string>{"予測対象データを取得できませんでした。"});
+
+  // A data file that cannot be read (an empty file, as a saved project's
+  // placeholder is when nothing stands for it) is said so.
+  messages.clear();
+  NodeIOData emptyFile;
+  emptyFile.setQdtPathName(write("empty.qdt", {}));
+  PredictInput unreadableData = dataInput();
+  unreadableData.result = &emptyFile;
+  unreadableData.dataPath = emptyFile.getQdtPathName();
+  EXPECT_FALSE(load({model("4", "kNN"), unreadableData}));
   EXPECT_EQ(messages, std::vector<std::string>{"予測対象データを取得できませんでした。"});
 
   messages.clear();

@@ -1,0 +1,238 @@
+// The prediction node on the user's road through the real main window,
+// offscreen: the sample data divided, a kNN model learnt on the learning
+// part, a prediction node fed by the model and the division (which gives it
+// two data inputs until the user drops one in the matching grid), the
+// project saved, the workbench ended and started again, and the prediction
+// run once more on the data the saved project keeps; then a prediction node
+// under a data node that was never imported.
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "dialogs/analysis/AnalysisForms.h"
+#include "dialogs/analysis/LearnForm.h"
+#include "dialogs/analysis/PredictFrm.h"
+#include "dialogs/prep/fileDivideFrm.h"
+#include "flow/NodeIOMatchingForm.h"
+#include "flow/NodeIOMatchingRun.h"
+#include "shell/ContextMenus.h"
+#include "tests/e2e/E2eFixture.h"
+
+namespace {
+
+class PredictionRoadTest : public e2e::E2eFixture {
+ protected:
+  void SetUp() override {
+    E2eFixture::SetUp();
+    // What the program's entry installs beside the fixture's pieces: the
+    // analysis dialogs and the input-matching dialogs.
+    modNewForm::registerAnalysisForms();
+    flow::installMatchingForms();
+    answerOther = [this](QDialog& d) { return answerRoad(d); };
+  }
+
+  // The windows of the road, each answered as the user does.
+  int answerRoad(QDialog& d) {
+    if (auto* divide = dynamic_cast<fileDivideFrm*>(&d)) {
+      divide->show();
+      QApplication::processEvents();
+      divide->Text1->setText("1");
+      divide->Text2->setText("1");
+      QTest::mouseClick(divide->Option5, Qt::LeftButton);
+      divide->Text5->setText("7");
+      QTest::mouseClick(divide->Command1, Qt::LeftButton);
+      return divide->result();
+    }
+    if (auto* learn = dynamic_cast<LearnForm*>(&d)) {
+      ++learnDialogs;
+      learn->show();
+      QApplication::processEvents();
+      learn->Combo1->setCurrentIndex(learn->Combo1->findText("ゴルフ"));
+      learn->Combo1_Click();
+      QTest::mouseClick(learn->Command1, Qt::LeftButton);
+      return learn->result();
+    }
+    if (auto* predict = dynamic_cast<PredictFrm*>(&d)) {
+      ++predictDialogs;
+      predict->show();
+      QApplication::processEvents();
+      QTest::mouseClick(predict->Option2, Qt::LeftButton);  // 検証
+      QTest::mouseClick(predict->Command1, Qt::LeftButton);
+      return predict->result();
+    }
+    if (auto* matching = dynamic_cast<NodeIOMatchingFormBase*>(&d)) return answerMatching(*matching);
+    return QDialog::Rejected;
+  }
+  // The matching grid: the row of `dropRow` is clicked and deleted with the
+  // Delete key (the variable grid), or `chooseRow` is chosen in the first
+  // row (the fixed grid); then OK.
+  int answerMatching(NodeIOMatchingFormBase& form) {
+    ++matchingDialogs;
+    form.show();
+    QApplication::processEvents();
+    QTableWidget* grid = form.grid();
+    shownRows.clear();
+    for (int r = 0; r < grid->rowCount(); ++r)
+      shownRows.push_back(grid->item(r, 1) ? grid->item(r, 1)->text().toStdString() : "");
+    auto rowEnding = [&](const std::string& tail) {
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        const std::string t = grid->item(r, 1) ? grid->item(r, 1)->text().toStdString() : "";
+        if (t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0) return r;
+      }
+      return -1;
+    };
+    if (!dropRow.empty()) {
+      const int r = rowEnding(dropRow);
+      EXPECT_GE(r, 0) << dropRow;
+      if (r >= 0) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(r, 1)).center());
+        QTest::keyClick(grid, Qt::Key_Delete);
+      }
+    } else if (!chooseRow.empty()) {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 1)).center());
+      QComboBox* list = form.list();
+      for (int i = 0; i < list->count(); ++i)
+        if (list->itemText(i).endsWith(QString::fromStdString(chooseRow))) list->setCurrentIndex(i);
+      form.commitList();
+    }
+    QTest::mouseClick(form.okButton(), Qt::LeftButton);
+    return form.result();
+  }
+  void iconCommand(PrjFlow& f, const qelNode& nd, const std::string& command) {
+    f.setCurIcon(static_cast<int16_t>(nd.key()));
+    f.menuIconIndex = static_cast<int16_t>(nd.key());
+    shell::menuCommandHandler()(command, 0);
+  }
+  // The rows of the prediction's result table: the target, the prediction.
+  long resultRows(const qelNode& predict) {
+    return qdtRows(fs::path(predict.myNodeQdtPathName1()).parent_path().string() + "/qelNode" +
+                   std::to_string(predict.key()) + ".result.qdt");
+  }
+  std::vector<std::string> inputNames(const qelNode& nd) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= nd.myIoMatchInfo->m_nInput; ++i) names.push_back(nd.myIoMatchInfo->getMyInputName(i));
+    return names;
+  }
+
+  static constexpr const char* kSample = "データ\\Samples\\天気とゴルフ.csv";
+  int learnDialogs = 0, predictDialogs = 0, matchingDialogs = 0;
+  std::string dropRow, chooseRow;
+  std::vector<std::string> shownRows;
+};
+
+TEST_F(PredictionRoadTest, DivisionModelAndPredictionSurviveARestart) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
+  ASSERT_TRUE(data) << messages();
+  qelNode* divide = placePaletteItem(*f, "データ操作\\ファイル分割", 1500, 4500);
+  ASSERT_TRUE(divide && divide->capType == nodekind::FileDivide) << messages();
+  qelNode* knn = placePaletteItem(*f, "データ探索\\分類分析\\k-NN分析", 1500, 7500);
+  ASSERT_TRUE(knn && knn->capType == 13) << messages();
+  qelNode* predict = placePaletteItem(*f, "データ探索\\分類分析\\予測", 4500, 7500);
+  ASSERT_TRUE(predict && predict->capType == nodekind::Prediction) << messages();
+  link(*f, *data, *divide);
+  link(*f, *divide, *knn);
+  link(*f, *divide, *predict);
+  link(*f, *knn, *predict);
+  ASSERT_EQ(predict->nParent, 2);
+
+  // The model learns on the learning part, chosen in the fixed grid.
+  chooseRow = ".学習用Data";
+  QTest::mouseDClick(imageOf(*f, knn->key()), Qt::LeftButton);
+  chooseRow.clear();
+  ASSERT_EQ(learnDialogs, 1) << ::testing::PrintToString(dialogs) << messages();
+  ASSERT_TRUE(knn->HasResult()) << messages();
+  EXPECT_EQ(knn->myIoMatchInfo->getParentOutputNumber(1), 1);
+
+  // Both parts of the division are data inputs: refused, and the message
+  // names the outputs, one of which the user drops.
+  EXPECT_EQ(predict->myIoMatchInfo->m_nInput, 3);
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, predict->key()), Qt::LeftButton);
+  EXPECT_EQ(predictDialogs, 0);
+  EXPECT_FALSE(predict->HasResult());
+  const std::string refusal = messages();
+  EXPECT_NE(refusal.find("予測への入力は，\"「モデル(複数可)」+「データ」\" にして下さい．"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("「" + divide->captionN() + "(1).学習用Data」，「" + divide->captionN() + "(1).検証用Data」"),
+            std::string::npos)
+      << refusal;
+
+  // The matching command on the node's icon: the learning part's row is
+  // clicked and deleted with the Delete key.
+  dropRow = ".学習用Data";
+  iconCommand(*f, *predict, "mnuIconIOMatching");
+  dropRow.clear();
+  EXPECT_EQ(matchingDialogs, 2);
+  EXPECT_EQ(shownRows.size(), 4u) << ::testing::PrintToString(shownRows);  // three inputs and the empty row
+  EXPECT_EQ(inputNames(*predict), (std::vector<std::string>{divide->captionN() + "(1).検証用Data",
+                                                           knn->captionN() + "(2).result"}));
+  EXPECT_TRUE(predict->ioMatchingIsFixed());
+
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, predict->key()), Qt::LeftButton);
+  EXPECT_EQ(predictDialogs, 1) << messages();
+  EXPECT_NE(messages().find(predict->name + "：OK"), std::string::npos) << messages();
+  ASSERT_TRUE(predict->HasResult()) << messages();
+  EXPECT_EQ(resultRows(*predict), 7);
+
+  // ---- saved; the workbench ends and starts again with the project
+  main().menuItem("mnuProjSave")->trigger();
+  const int predictKey = predict->key(), divideKey = divide->key();
+  main().closeFromCode();
+  ASSERT_FALSE(Module1::mainForm);
+  shell::setWorkbenchWindows(nullptr);
+  delete Module1::msgWindow;
+  testtree::resetState();
+  initGS::systemIcon = (tree->root / "Icon").string();
+  ASSERT_TRUE(Module1::startUp(*theGUIConfig()));
+  ASSERT_EQ(Module1::getOpenPrjFlows().size(), 1u);
+  f = Module1::getOpenPrjFlows()[0];
+  predict = f->getQelNode(predictKey);
+  divide = f->getQelNode(divideKey);
+  ASSERT_TRUE(predict && divide);
+  // The division's parts are placeholders in the work folder now.
+  EXPECT_EQ(fs::file_size(divide->myNodeQdtPathName("検証用Data")), 0u);
+
+  // Opened: the dialog shows, and OK runs the prediction on the saved data.
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, predict->key()), Qt::LeftButton);
+  EXPECT_EQ(predictDialogs, 2) << messages();
+  EXPECT_NE(messages().find(predict->name + "：OK"), std::string::npos) << messages();
+  EXPECT_EQ(resultRows(*predict), 7) << messages();
+
+  // Run again without its dialog ("再実行"): the same.
+  Module1::msgWindow->clearMessage();
+  iconCommand(*f, *predict, "mnuIconReRun");
+  EXPECT_EQ(predictDialogs, 2);
+  EXPECT_NE(messages().find(predict->name + "：OK"), std::string::npos) << messages();
+  EXPECT_EQ(resultRows(*predict), 7);
+}
+
+// A data node dropped and never run: the prediction imports it, as the
+// learners do, and predicts every row.
+TEST_F(PredictionRoadTest, ADataParentNeverImportedIsImportedByThePrediction) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  qelNode* learnData = dropTreeItem(*f, kSample, 1500, 1500);
+  qelNode* knn = placePaletteItem(*f, "データ探索\\分類分析\\k-NN分析", 1500, 4500);
+  ASSERT_TRUE(learnData && knn) << messages();
+  link(*f, *learnData, *knn);
+  QTest::mouseDClick(imageOf(*f, knn->key()), Qt::LeftButton);
+  ASSERT_TRUE(knn->HasResult()) << messages();
+
+  qelNode* newData = dropTreeItem(*f, kSample, 4500, 1500);
+  qelNode* predict = placePaletteItem(*f, "データ探索\\分類分析\\予測", 4500, 4500);
+  ASSERT_TRUE(newData && predict) << messages();
+  link(*f, *knn, *predict);
+  link(*f, *newData, *predict);
+  ASSERT_FALSE(newData->getMyResult(1)) << "the data node is imported already";
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, predict->key()), Qt::LeftButton);
+  EXPECT_EQ(predictDialogs, 1) << messages();
+  EXPECT_EQ(messages().find("予測対象データを取得できませんでした。"), std::string::npos) << messages();
+  EXPECT_NE(messages().find(predict->name + "：OK"), std::string::npos) << messages();
+  EXPECT_EQ(resultRows(*predict), 14);
+}
+
+}  // namespace
