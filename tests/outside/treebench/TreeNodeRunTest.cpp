@@ -147,6 +147,20 @@ TEST_F(TreeNodeRunTest, AWorkbenchProgramEndingOnAnErrorSaysSoInTheMessageWindow
       << ::testing::PrintToString(messages);
 }
 
+TEST_F(TreeNodeRunTest, AWorkbenchProgramThatCannotStartSaysSoInTheMessageWindow) {
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  const std::string registrations = root + "/registrations";
+  fs::create_directories(registrations);
+  writeFile(registrations + "/treeBench.reg", std::string(kProgId) + "=" + root + "/no-such-program\n");
+  automation::setRegistrationFolder(registrations);
+  int16_t flag = 0;
+  EXPECT_FALSE(execution::nodeRun::run(*t, flag));
+  EXPECT_EQ(t->getMyResult(1), nullptr);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "決定木ワークベンチ（treeBench.TreeDesk）を起動できませんでした。"),
+            messages.end())
+      << ::testing::PrintToString(messages);
+}
+
 TEST_F(TreeNodeRunTest, AnOlderPreFileBecomesTheInfoFile) {
   writeFile(B + ".pre", "function=TreeDesk\r\n");
   bool windowShown = false;
