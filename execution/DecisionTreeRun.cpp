@@ -1,6 +1,7 @@
 #include "execution/DecisionTreeRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "model/InfoReaderAutomation.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
+#include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -90,10 +92,11 @@ bool runNewTree(qelNode& node, bool setParFlg) {
 
   // 4. the object and its settings
   ObjectPtr obj = automation::createObject(kProgId);
+  if (!obj) nodeservice::prtMessage(std::string("決定木ワークベンチ（") + kProgId + "）を起動できませんでした。");
   // The workbench's window is known by the marker's name, so that it can
   // be closed by that title at the end.
-  if (const long pid = obj ? automation::serverProcessId(obj) : 0; pid > 0)
-    platform::process::registerWindow(pid, fs::path(alive).filename().string());
+  const long serverPid = obj ? automation::serverProcessId(obj) : 0;
+  if (serverPid > 0) platform::process::registerWindow(serverPid, fs::path(alive).filename().string());
   auto let = [&](const char* name, Variant v) { automation::tryPut(obj, name, std::move(v)); };
   if (obj) {
     let("systemRoot1", initGS::systemUserRoot);
@@ -146,6 +149,14 @@ bool runNewTree(qelNode& node, bool setParFlg) {
     addOnRun::waitWhile([&] { return treeObjIsRunning(obj, alive); }, std::max(1, addOnRun::pollInterval() / 3));
   }
   removeQuietly(alive);
+  // A workbench that ended by itself on an error says so (it ends normally
+  // only after the disconnection below).
+  bool told = !obj;
+  if (const auto code = platform::process::wait(serverPid, std::chrono::milliseconds(0)); code && *code != 0) {
+    nodeservice::prtMessage("決定木ワークベンチ（" + std::string(kProgId) + "）がエラーで終了しました（終了コード " +
+                            std::to_string(*code) + "）。");
+    told = true;
+  }
 
   // 9. the end of the object
   const bool cancelled = platform::fileExists(cancelMarker);
@@ -153,6 +164,10 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   if (obj) automation::tryCall(obj, "disconnect");
   obj.reset();
   connection::closeWindowByTitle(fs::path(alive).filename().string());
+
+  // A run without a result never ends in silence.
+  if (!cancelled && !told && (!platform::fileExists(qdt) || !platform::fileExists(model)))
+    nodeservice::prtMessage("[" + node.captionN() + "] の実行に失敗しました。");
 
   // 10.-12. the results
   bool answer = false;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +33,7 @@ std::string makeScratch() {
   const std::string dir = pattern;
   fs::create_directories(dir + "/root/temp/ds", ec);
   fs::create_directories(dir + "/home/.config", ec);
-  ::setenv("ROOTDIR", (dir + "/root").c_str(), 1);
+  platform::setProgramFolders(dir + "/root", "");
   ::setenv("HOME", (dir + "/home").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (dir + "/home/.config").c_str(), 1);
   ::setenv("TEMP", (dir + "/root/temp").c_str(), 1);

@@ -26,7 +26,7 @@ const std::vector<Target>& targets();
 bool registerTarget(const char* name, TargetFn run);
 
 // This process's scratch folder, made on first use and removed at exit.
-// ROOTDIR (with its temp folders), the registry hives and the user paths of
+// The user root (with its temp folders), the registry hives and the user paths of
 // the system point into it, so nothing a reader writes lands elsewhere.
 const std::string& scratch();
 // Writes the bytes into "<scratch>/<name>" and gives the path.

@@ -19,9 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/ProgramFolders.h"
 #include "platform/RuntimeFolder.h"
-
-extern char** environ;
 
 namespace platform::process {
 namespace {
@@ -108,15 +107,9 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    bool replaced = false;
-    for (const auto& [k, v] : o.addEnv)
-      if (entry.rfind(k + "=", 0) == 0) replaced = true;
-    if (!replaced) envStore.push_back(entry);
-  }
-  for (const auto& [k, v] : o.addEnv) envStore.push_back(k + "=" + v);
+  // The program gets the folders of the system's programs (ROOTDIR,
+  // ROOTDIR_CMD) with its environment.
+  std::vector<std::string> envStore = childEnvironment(o.addEnv);
   std::vector<char*> env;
   for (auto& e : envStore) env.push_back(e.data());
   env.push_back(nullptr);

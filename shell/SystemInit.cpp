@@ -7,6 +7,7 @@
 #include "platform/OwnedFolder.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolders.h"
 #include "platform/Registry.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SystemInfo.h"
@@ -303,6 +304,9 @@ bool systemInit() {
     }
   }
 
+  // Every program the workbench starts works in these folders.
+  platform::setProgramFolders(systemUserRoot, systemCmd);
+
   // 5. and 6. First use: the default tree.
   systemProjects = systemUserRoot + "/プロジェクト";
   systemTemp = systemUserRoot + "/temp";
@@ -352,6 +356,8 @@ bool systemInit() {
 
   // 11. Folders every run needs (errors go to the caller).
   fs::create_directories(systemTemp);
+  // The data sheets' paged rows, of the workbench and of what it starts.
+  fs::create_directories(systemTemp + "/ds");
   fs::create_directories(systemTempZelto);
   fs::create_directories(systemDataSheetView);
 

@@ -9,6 +9,7 @@
 #include "nodeservers/zeltonoderun/LoaderLibrary.h"
 #include "nodeservers/zeltonoderun/ProcessSettings.h"
 #include "nodeservers/zeltonoderun/kbxNodeRun.h"
+#include "platform/ProgramFolders.h"
 
 namespace zeltonoderun {
 
@@ -181,9 +182,9 @@ void kbxNodeRun::addDataStoreMembers() {
     LoaderCall c;
     if (c.lib.sasExportCmd) {
       const ProcessSettings& s = processSettings();
-      const char* root = std::getenv("ROOTDIR");
+      const std::string root = platform::programRoot();
       c.lib.sasExportCmd(a[0].toString().c_str(), a[1].toString().c_str(), a[2].toString().c_str(),
-                         root ? root : s.systemRoot.c_str(), s.maxMemory > 0 ? s.maxMemory : 500);
+                         !root.empty() ? root.c_str() : s.systemRoot.c_str(), s.maxMemory > 0 ? s.maxMemory : 500);
     }
     return Variant();
   });

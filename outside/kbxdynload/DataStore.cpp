@@ -7,6 +7,7 @@
 
 #include "platform/OwnedFolder.h"
 #include "platform/Paths.h"
+#include "platform/ProgramFolders.h"
 #include "platform/RuntimeFolder.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -41,8 +42,7 @@ int64_t DataStore::budgetBytes() const {
 }
 
 void DataStore::ensureWorkRoot() {
-  const char* root = std::getenv("ROOTDIR");
-  std::string r = root && *root ? root : "";
+  std::string r = platform::programRoot();
   if (r.empty()) {
     // In the private run-time folder (the workbench's, which it removes at
     // its exit), and removed again with the store.
@@ -61,7 +61,7 @@ std::string DataStore::newSheetPath() {
     // files when another connection starts, which must not take our sheets.
     // Named after this process and locked while it runs, so that the
     // workbench's start-up removes it when this process was killed.
-    folder_ = std::string(std::getenv("ROOTDIR")) + "/temp/ds/" + kFolderPrefix + std::to_string(::getpid());
+    folder_ = platform::programRoot() + "/temp/ds/" + kFolderPrefix + std::to_string(::getpid());
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (folderLock_ >= 0) ::close(folderLock_);

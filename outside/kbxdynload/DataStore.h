@@ -30,8 +30,9 @@ class DataStore {
   void setBudget(int32_t value) { budget_ = value; }
   int64_t budgetBytes() const;
 
-  // Makes sure ROOTDIR names a folder with "temp/ds", which the data-sheet
-  // library needs for its working files; sets a private one when unset.
+  // Makes sure the user root (platform::programRoot) is a folder with
+  // "temp/ds", which the data-sheet library needs for its working files;
+  // sets a private one when none is known.
   static void ensureWorkRoot();
   // A new file name in the store's folder (the folder is made).
   std::string newSheetPath();

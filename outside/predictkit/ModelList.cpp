@@ -6,6 +6,7 @@
 
 #include "outside/learnkit/ModelText.h"
 #include "outside/tar11/TarArchive.h"
+#include "platform/ProgramFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +38,9 @@ std::string topFolder(const std::string& archive) {
 }
 
 std::string tempRoot() {
-  const char* root = std::getenv("ROOTDIR");
+  const std::string root = platform::programRoot();
   std::error_code ec;
-  return root && *root ? std::string(root) + "/temp" : fs::temp_directory_path(ec).string();
+  return !root.empty() ? root + "/temp" : fs::temp_directory_path(ec).string();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/ProgramFolders.h"
+
 namespace statconnector {
 namespace {
 
@@ -116,7 +118,12 @@ bool RSession::start(std::string& error) {
   process_ = std::make_unique<QProcess>();
   outputClosed_ = false;
   QObject::connect(process_.get(), &QProcess::readChannelFinished, [this] { outputClosed_ = true; });
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env;
+  for (const std::string& entry : platform::childEnvironment()) {
+    const size_t eq = entry.find('=');
+    if (eq != std::string::npos && eq > 0)
+      env.insert(QString::fromStdString(entry.substr(0, eq)), QString::fromStdString(entry.substr(eq + 1)));
+  }
   env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   // R's own temporary folder goes inside ours, so it goes even when R is killed.

@@ -166,11 +166,14 @@ std::vector<std::weak_ptr<Connection>>& links() {
 // Handles what arrived on the other links while this one waits.
 void drainOthers(const Connection* self) {
   auto& all = links();
-  std::erase_if(all, [](const auto& w) { return w.expired(); });
+  std::erase_if(all, [](const auto& w) {
+    auto c = w.lock();
+    return !c || !c->alive();
+  });
   if (all.size() < 2) return;
   std::vector<std::shared_ptr<Connection>> open;
   for (const auto& w : all)
-    if (auto c = w.lock(); c && c.get() != self && c->alive()) open.push_back(std::move(c));
+    if (auto c = w.lock(); c && c.get() != self) open.push_back(std::move(c));
   for (const auto& c : open) c->drain();
 }
 
@@ -218,6 +221,9 @@ Connection::~Connection() { close(); }
 void Connection::markDead() {
   if (dead_) return;
   dead_ = true;
+  // A dead link is no longer watched or read: its socket would stay
+  // readable (at its end) and wake every wait at once.
+  releaseSocket();
   // The peer's references to our objects are gone with it.
   auto dropped = std::move(exports_);
   exports_.clear();
@@ -225,7 +231,7 @@ void Connection::markDead() {
   dropped.clear();
 }
 
-void Connection::close() {
+void Connection::releaseSocket() {
   if (notifier_) {
     notifier_->setEnabled(false);
     QSocketNotifier* n = notifier_.release();
@@ -236,6 +242,10 @@ void Connection::close() {
     ::close(fd_);
     fd_ = -1;
   }
+}
+
+void Connection::close() {
+  releaseSocket();
   markDead();
 }
 
@@ -601,7 +611,9 @@ void Connection::drain() {
   do handleFrames();
   while (fd_ >= 0 && readAvailable() > 0);
   handleFrames();
-  if (atEnd_ && inEnd_ - inStart_ < 4) markDead();
+  // At the end of the link every whole frame is handled; what is left is a
+  // frame the peer never finished.
+  if (atEnd_) markDead();
 }
 
 void Connection::handleFrames() {

@@ -100,7 +100,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool spinRead();
   void serveCall(WireReader& in);
   void release(uint64_t id, uint32_t count);
+  // Marks the link dead and lets its socket go.
   void markDead();
+  // Stops watching the socket and closes it.
+  void releaseSocket();
   std::vector<char> takeBuffer();
   void giveBack(std::vector<char>&& buffer);
 

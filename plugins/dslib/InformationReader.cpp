@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ProgramFolders.h"
 #include "platform/TempName.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/Vmem.h"
@@ -280,8 +281,8 @@ std::optional<std::vector<int32_t>> InformationReader::get_column_indices(
 }
 
 int InformationReader::make_temp_file_name(std::string& path) {
-  std::string root;
-  if (!get_environment("ROOTDIR", root)) return 1;
+  const std::string root = platform::programRoot();
+  if (root.empty()) return 1;
   path = platform::getTempFileName(root + "/temp", "");
   return path.empty() ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ProgramFolders.h"
 #include "platform/TempName.h"
 #include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/Primes.h"
@@ -20,8 +21,7 @@ constexpr double kKeyFactor = 0.610339887;
 
 KeyTable::KeyTable(int64_t memorySize, int keyWidth)
     : keyWidth_(keyWidth < 1 ? 1 : keyWidth), memorySize_(memorySize < 0 ? 0 : memorySize) {
-  std::string root;
-  if (get_environment("ROOTDIR", root)) {
+  if (const std::string root = platform::programRoot(); !root.empty()) {
     std::string name = platform::getTempFileName(root + "/temp/ds", "bdt");
     if (!name.empty()) {
       ::unlink(name.c_str());

@@ -3,14 +3,16 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/ProgramFolders.h"
+
 namespace dslib {
 
 void ensureRowStoreRoot(const std::string& fallback) {
-  const char* set = std::getenv("ROOTDIR");
-  const std::string root = set && *set ? set : fallback;
+  const std::string known = platform::programRoot();
+  const std::string root = known.empty() ? fallback : known;
   std::error_code ec;
   std::filesystem::create_directories(root + "/temp/ds", ec);
-  if (!set || !*set) setenv("ROOTDIR", root.c_str(), 1);
+  if (known.empty()) ::setenv("ROOTDIR", root.c_str(), 1);
 }
 
 }  // namespace dslib

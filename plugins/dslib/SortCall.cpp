@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/ProgramFolders.h"
 #include "platform/TempName.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -36,8 +37,8 @@ DataSheet* SortCall::sort(DataSheet& sheet, const std::vector<int>& keys, int64_
 }
 
 std::string new_sort_work_file() {
-  std::string root;
-  if (!get_environment("ROOTDIR", root)) return {};
+  const std::string root = platform::programRoot();
+  if (root.empty()) return {};
   std::string name = platform::getTempFileName(root + "/temp/ds", "bdt");
   if (name.empty()) return {};
   ::unlink(name.c_str());

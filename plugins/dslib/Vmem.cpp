@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ProgramFolders.h"
 #include "plugins/dslib/Fatal.h"
 
 namespace dslib {
@@ -96,8 +97,8 @@ bool get_environment(const char* name, std::string& value) {
 void set_temp_counter(unsigned long value) { g_tempCounter = value; }
 
 std::string make_temp_name(const char* suffix) {
-  std::string root;
-  if (!get_environment("ROOTDIR", root))
+  const std::string root = platform::programRoot();
+  if (root.empty())
     fatalExit("DataSheet::ルートディレクトリを見つかりません.", 1);
   std::string folder = root + "/temp/ds";
   char name[1400];

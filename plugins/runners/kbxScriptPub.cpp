@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/Profile.h"
+#include "platform/ProgramFolders.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/runners/RunnerCommon.h"
 #include "plugins/runners/ScriptStore.h"
@@ -111,8 +112,7 @@ void removeScript(const std::string& script) {
 
 // Runs the temporary script through the engine; true when it succeeded.
 bool run(const std::string& root, const std::string& script, double budget, bool removeAfter) {
-  const char* cmd = std::getenv("ROOTDIR_CMD");
-  const std::string engine = std::string(cmd ? cmd : "") + "/Norvex.so";
+  const std::string engine = platform::programCommandFolder() + "/Norvex.so";
   void* handle = ::dlopen(engine.c_str(), RTLD_NOW);
   auto* entry = handle ? reinterpret_cast<PluginEntryFn*>(::dlsym(handle, "exprEval")) : nullptr;
   if (!entry) {

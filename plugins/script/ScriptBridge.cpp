@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/ProgramFolders.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -17,12 +18,12 @@ dslib::KbxRunStatus* g_status = nullptr;
 int64_t g_memoryBudget = 0;
 
 bool getCommandFolder(std::string& folder) {
-  if (const char* cmd = std::getenv("ROOTDIR_CMD")) {
+  if (std::string cmd = platform::programCommandFolder(); !cmd.empty()) {
     folder = cmd;
     return true;
   }
-  if (const char* root = std::getenv("ROOTDIR")) {
-    folder = std::string(root) + "/cmd";
+  if (std::string root = platform::programRoot(); !root.empty()) {
+    folder = root + "/cmd";
     ::setenv("ROOTDIR_CMD", folder.c_str(), 1);
     return true;
   }

@@ -57,8 +57,6 @@ class BayesNetFlowTest : public e2e::E2eFixture {
   }
   // The rows of a data-sheet file as column name -> cell.
   std::vector<std::map<std::string, std::string>> rowsOf(const std::string& qdt) {
-    fs::create_directories(tree->base / "reader/temp/ds");
-    setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
     dslib::DataSheet sheet(100);
     std::vector<std::map<std::string, std::string>> rows;
     if (!sheet.read_from_binary_file(qdt)) return rows;

@@ -16,8 +16,6 @@ class CsvDropTest : public e2e::E2eFixture {
   // The cells of a data-sheet file as texts, the titles first; empty when it
   // cannot be read.
   Table cellsOf(const std::string& qdt) {
-    fs::create_directories(tree->base / "reader/temp/ds");
-    setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
     dslib::DataSheet sheet(100);
     if (!sheet.read_from_binary_file(qdt)) return {};
     Table t{sheet.column_names()};

@@ -272,8 +272,6 @@ class E2eFixture : public ::testing::Test {
   }
   // The rows of a data-sheet file.
   long qdtRows(const std::string& qdt) {
-    fs::create_directories(tree->base / "reader/temp/ds");
-    setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
     dslib::DataSheet out(100);
     if (!out.read_from_binary_file(qdt)) return -1;
     return out.row_count();

@@ -378,8 +378,6 @@ TEST_F(FlowScenariosTest, FilterAndColumnTypeNodesOnTheSampleData) {
   QTest::mouseDClick(imageOf(*f, retype->key()), Qt::LeftButton);
   EXPECT_EQ(shown, 2) << ::testing::PrintToString(dialogs);
   EXPECT_TRUE(retype->HasResult()) << messages();
-  fs::create_directories(tree->base / "reader/temp/ds");
-  setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
   dslib::DataSheet out(100);
   ASSERT_TRUE(out.read_from_binary_file(retype->myNodeQdtPathName1()));
   EXPECT_EQ(out.row_count(), 14);

@@ -37,8 +37,6 @@ class LoopModuleFixture : public E2eFixture {
   }
   // Every row of the table as "step|number|name|file|value".
   std::vector<std::string> rowsOf(const std::string& qdt) {
-    fs::create_directories(tree->base / "reader/temp/ds");
-    setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
     dslib::DataSheet s(100);
     if (!s.read_from_binary_file(qdt)) return {"unreadable " + qdt};
     return testsupport::sheetRows(s);

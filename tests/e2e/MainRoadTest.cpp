@@ -80,9 +80,7 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
   const std::string qdt = sampling->myNodeQdtPathName1();
   ASSERT_TRUE(fs::exists(qdt)) << qdt;
   {
-    // The reader's scratch folder.
-    fs::create_directories(tree->base / "reader/temp/ds");
-    setenv("ROOTDIR", (tree->base / "reader").c_str(), 1);
+    // The reader keeps its paged rows in the workbench's user root.
     dslib::DataSheet out(100);
     ASSERT_TRUE(out.read_from_binary_file(qdt));
     EXPECT_EQ(out.row_count(), 7);

@@ -16,6 +16,7 @@
 #include "execution/RunServices.h"
 #include "outside/chartpainter/ChartWindow.h"
 #include "outside/chartpainter/clsStartApp.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 
 using namespace execution;
@@ -36,10 +37,10 @@ class ChartNodeE2ETest : public RunFixture {
  protected:
   void SetUp() override {
     app();
-    // The data sheets keep their row stores under ROOTDIR.
+    // The data sheets keep their row stores under the workbench's user root.
     const std::string root = std::filesystem::absolute("chart_root").string();
     std::filesystem::create_directories(root + "/temp/ds");
-    setenv("ROOTDIR", root.c_str(), 1);
+    platform::setProgramFolders(root, "");
     RunFixture::SetUp();
     dataNode::install();
     automation::registerClass(chartNode::kChartProgId, [this] {

@@ -18,6 +18,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "outside/datasheetviewer/kbxDataSheetViewer.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "shell/OpenPrjFlows.h"
 #include "tests/support/QdtTables.h"
@@ -66,9 +67,9 @@ class DataViewWindowTest : public ::testing::Test {
 };
 
 TEST_F(DataViewWindowTest, ClosedViewersAreReleasedAndAnOpenOneCounts) {
-  // The data-sheet library keeps its row stores under ROOTDIR.
+  // The data-sheet library keeps its row stores under the workbench's user root.
   fs::create_directories(root + "/temp/ds");
-  setenv("ROOTDIR", root.c_str(), 1);
+  platform::setProgramFolders(root, "");
   const std::string sheet = root + "/t.qdt";
   ASSERT_TRUE(testsupport::writeNameValueQdt(sheet, {{"a", 1}}));
   // The run layer reaches the window's list through its viewer service.

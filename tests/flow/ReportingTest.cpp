@@ -22,6 +22,7 @@
 #include "model/qelProject.h"
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "outside/kbxreport/gui/frmReportingOption.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
@@ -98,7 +99,7 @@ class ReportingTest : public FlowWindowTest {
   // Output 1 of the node as a table of two rows.
   void giveTable(qelNode& n) {
     fs::create_directories(root + "/sheets/temp/ds");
-    ::setenv("ROOTDIR", (root + "/sheets").c_str(), 1);
+    platform::setProgramFolders(root + "/sheets", "");
     dslib::DataSheet s(10);
     ASSERT_TRUE(s.create(2, {"k", "名"}, {2, 1}, 2));
     s.begin_strings();

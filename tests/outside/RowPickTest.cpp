@@ -13,6 +13,7 @@
 #include "outside/rowpick/RowPick.h"
 #include "outside/rowpick/RowPickNames.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
 #include "tests/support/QdtTables.h"
@@ -34,7 +35,7 @@ class RowPickTest : public ::testing::Test {
     root = fs::absolute("rowpick_root");
     fs::remove_all(root);
     fs::create_directories(root / "temp/ds");
-    setenv("ROOTDIR", root.c_str(), 1);
+    platform::setProgramFolders(root.string(), "");
   }
   void TearDown() override { fs::remove_all(root); }
 

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/Process.h"
+#include "platform/ProgramFolders.h"
 
 using namespace platform::process;
 using namespace std::chrono_literals;
@@ -37,6 +40,35 @@ TEST(Process, ExitCodesAndEnvironment) {
   o.addEnv = {{"KBX_PT", "yes"}};
   EXPECT_EQ(runAndWait("sh -c \"test \\\"$KBX_PT\\\" = yes\"", o), 0);
   EXPECT_EQ(runAndWait("/no/such/program"), -1);  // cannot be started
+}
+
+TEST(Process, AStartedProgramGetsTheProgramFolders) {
+  const std::string out = (std::filesystem::current_path() / "started-environment.txt").string();
+  const struct {
+    const char* root;
+    const char* cmd;
+    std::vector<std::pair<std::string, std::string>> extra;
+    const char* seen;
+  } cases[] = {
+      {"/users/u", "/kbx/Cmd", {}, "/users/u|/kbx/Cmd|"},
+      {"/users/u", "/kbx/Cmd", {{"ROOTDIR", "/server/client"}, {"KBX_PT", "1"}}, "/server/client|/kbx/Cmd|1"},
+      {"/users/u", "", {}, "/users/u||"},
+      {"", "", {}, "||"},
+  };
+  for (const auto& c : cases) {
+    platform::setProgramFolders(c.root, c.cmd);
+    StartOptions o;
+    o.addEnv = c.extra;
+    const long pid =
+        start({"sh", "-c", R"(printf '%s|%s|%s' "$ROOTDIR" "$ROOTDIR_CMD" "$KBX_PT" > "$1")", "sh", out}, o);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait(pid, 30s), 0);
+    std::ifstream in(out);
+    std::stringstream seen;
+    seen << in.rdbuf();
+    EXPECT_EQ(seen.str(), c.seen) << c.root << " " << c.cmd;
+  }
+  platform::setProgramFolders("", "");
 }
 
 TEST(Process, CloseByWindowTitleStopsTheProcess) {

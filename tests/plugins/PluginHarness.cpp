@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dslib/TestRoot.h"
+#include "tests/support/ServerEnvironment.h"
 
 namespace fs = std::filesystem;
 using dslib::DataSheet;
@@ -19,6 +20,7 @@ namespace plugintest {
 std::string commandFile(const std::string& name) { return std::string(KBX_BUILD_ROOT) + "/Cmd/" + name; }
 
 PluginEntryFn* loadExport(const std::string& library, const std::string& name) {
+  testsupport::takeOnServerEnvironment();
   std::string path = commandFile(library);
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;

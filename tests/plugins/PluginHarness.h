@@ -16,7 +16,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // The path of a file in the command folder (KBX_BUILD_ROOT/Cmd).
 std::string commandFile(const std::string& name);
-// An export of a library in the command folder (KBX_BUILD_ROOT/Cmd).
+// An export of a library in the command folder (KBX_BUILD_ROOT/Cmd); this
+// process takes on the node-run server's environment first.
 PluginEntryFn* loadExport(const std::string& library, const std::string& name);
 
 // The run files of one run: status, result and stop file ("0").

@@ -16,11 +16,10 @@
 #include "outside/processrunner/ProcessRunner.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/WorkWindow.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,11 +74,7 @@ std::function<void(const std::string&)>& runExeForm::debugLog() {
   return log;
 }
 
-std::vector<std::string> runExeForm::currentEnvironment() {
-  std::vector<std::string> entries;
-  for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
-  return entries;
-}
+std::vector<std::string> runExeForm::currentEnvironment() { return platform::childEnvironment(); }
 
 std::string runExeForm::environmentText(const std::vector<std::string>& current,
                                         const std::vector<std::string>& added) {

@@ -44,6 +44,7 @@ class runExeForm : public QDialog {
   // preceded by the delimiter.
   static std::string environmentText(const std::vector<std::string>& current,
                                      const std::vector<std::string>& added);
+  // The environment of a started program (platform::childEnvironment).
   static std::vector<std::string> currentEnvironment();
   static constexpr const char* kDelimiter = "!kbx_delimit!";
 

@@ -3,6 +3,8 @@
 // codes it reads, the folders it finds and the files it leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -167,7 +169,10 @@ TEST(LearningJob, ProgressAndQuitWithoutARun) {
   EXPECT_EQ(job.progress(), -1);
 }
 
-TEST(LearningJob, PrepareFindsTheFoldersFromTheEnvironment) {
+// Each case runs in a child process of its own, whose environment alone the
+// case sets; the child tells what it found on its error output.
+TEST(LearningJobDeathTest, PrepareFindsTheFoldersFromTheEnvironment) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
     const char* cvproHome;
     const char* userProfile;
@@ -185,26 +190,30 @@ TEST(LearningJob, PrepareFindsTheFoldersFromTheEnvironment) {
     if (value) ::setenv(name, value, 1);
     else ::unsetenv(name);
   };
-  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-  const char* savedTmp = std::getenv("TMPDIR");
-  const std::string savedTmpdir = savedTmp ? savedTmp : "";
   for (const Case& c : cases) {
-    put("CVPRO_HOME", c.cvproHome);
-    put("USERPROFILE", c.userProfile);
-    put("HOME", c.home);
-    put("TEMP", c.temp);
-    put("TMPDIR", c.tmpdir);
-    bn::LearningJob job;
-    ASSERT_EQ(job.prepare(), S_OK);
-    EXPECT_STREQ(std::getenv("ROOTDIR"), c.rootdir);
-    EXPECT_EQ(job.tempFolder(), c.tempFolder);
-    EXPECT_TRUE(job.libraryPath().size() > 10 &&
-                job.libraryPath().compare(job.libraryPath().size() - 10, 10, "Lernix.dll") == 0);
+    const std::string seen = std::string("ROOTDIR=") + c.rootdir + " temp=" + c.tempFolder + " library ok";
+    EXPECT_EXIT(
+        {
+          put("CVPRO_HOME", c.cvproHome);
+          put("USERPROFILE", c.userProfile);
+          put("HOME", c.home);
+          put("TEMP", c.temp);
+          put("TMPDIR", c.tmpdir);
+          bn::LearningJob job;
+          if (job.prepare() != S_OK) std::_Exit(2);
+          const char* root = std::getenv("ROOTDIR");
+          const std::string& lib = job.libraryPath();
+          const bool libraryOk = lib.size() > 10 && lib.compare(lib.size() - 10, 10, "Lernix.dll") == 0;
+          std::fprintf(stderr, "ROOTDIR=%s temp=%s library %s\n", root ? root : "(none)", job.tempFolder().c_str(),
+                       libraryOk ? "ok" : lib.c_str());
+          std::fflush(stderr);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::regex_replace(seen, std::regex(R"([.+])"), R"(\$&)"));
   }
-  ::setenv("HOME", savedHome.c_str(), 1);
-  put("TMPDIR", savedTmp ? savedTmpdir.c_str() : nullptr);
-  for (const char* name : {"CVPRO_HOME", "USERPROFILE", "TEMP", "ROOTDIR"}) ::unsetenv(name);
-  // The given folder wins over the environment.
+}
+
+TEST(LearningJob, AGivenTempFolderWinsOverTheEnvironment) {
   bn::LearningJob job;
   ASSERT_EQ(job.prepare("/given"), S_OK);
   EXPECT_EQ(job.tempFolder(), "/given");

@@ -10,12 +10,14 @@
 #include "PlugRunDouble.h"
 #include "PluginHarness.h"
 #include "PrepTestSupport.h"
+#include "dslib/TestRoot.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
 #include "model/NodeIOData.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolders.h"
 #include "tests/support/AppWindow.h"
 
 namespace preptest {
@@ -61,7 +63,8 @@ class ScriptFormFixture : public FormFixture {
  protected:
   void SetUp() override {
     FormFixture::SetUp();
-    ::setenv("ROOTDIR_CMD", (std::string(KBX_BUILD_ROOT) + "/Cmd").c_str(), 1);
+    // The workbench hands its command folder to the node-run server.
+    platform::setProgramFolders(dslibtest::rootDir(), initGS::systemCmd);
     forgotten = 0;
     nodeServices().forgetResult = [this](qelNode&, bool, bool) { ++forgotten; };
   }

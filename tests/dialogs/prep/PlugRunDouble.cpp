@@ -8,6 +8,7 @@
 #include "model/DataFormatLink.h"
 #include "nodeservers/framework/modDLL.h"
 #include "plugins/dslib/KbxRunStatus.h"
+#include "tests/support/ServerEnvironment.h"
 
 using automation::Args;
 using automation::Variant;
@@ -76,6 +77,7 @@ PlugRunDouble::PlugRunDouble() {
     dbls.resize(std::max<size_t>(dbls.size(), 8));
     lngs.resize(std::max<size_t>(lngs.size(), 8));
 
+    testsupport::takeOnServerEnvironment();
     void* lib = ::dlopen(sharedObjectPath(lastDllPath).c_str(), RTLD_NOW | RTLD_LOCAL);
     auto* fn = lib ? reinterpret_cast<PluginEntryFn*>(::dlsym(lib, lastFunName.c_str())) : nullptr;
     if (!fn) {

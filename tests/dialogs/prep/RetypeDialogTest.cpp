@@ -244,7 +244,7 @@ TEST_F(RetypeDialogTest, ClosingUnrunOrAfterAFailureWritesTheCancelResult) {
   colRetypeFrm form;
   form.myQelnode = &node;
   ASSERT_TRUE(form.loadObject(&input, "", infoPath, false));
-  ::setenv("ROOTDIR_CMD", (root + "/none").c_str(), 1);  // no engine: the run fails
+  platform::setProgramFolders(dslibtest::rootDir(), root + "/none");  // no engine: the run fails
   form.MSFlexGrid1->item(1, 4)->setText("X");
   extrun::ModalDriver driver;
   EXPECT_FALSE(form.run(true));

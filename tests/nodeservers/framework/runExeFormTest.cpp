@@ -7,6 +7,7 @@
 
 #include "ExtRunSupport.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolders.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
 #include "shell/MessageWindow.h"
@@ -63,14 +64,18 @@ TEST_F(runExeFormTest, OutputReachesTheMessageWindowAndTheExitCodeComesBack) {
   runExeForm form;
   ModalDriver driver;
   int32_t exitStatus = -1;
+  const std::string userRoot = (fs::current_path() / "userroot").string();
+  platform::setProgramFolders(userRoot, "");
   const int16_t state = form.runCommand02(
-      "sh -c \"echo out-$KBX_PROBE-$HOME; echo err-line >&2; exit 3\"", false, "Model", "", "",
+      "sh -c \"echo out-$KBX_PROBE-$HOME-$ROOTDIR; echo err-line >&2; exit 3\"", false, "Model", "", "",
       1, {"KBX_PROBE=yes"}, "", exitStatus);
+  platform::setProgramFolders("", "");
   EXPECT_FALSE(driver.timedOut);
   EXPECT_EQ(state, runExeForm::stat_OK);
   EXPECT_EQ(exitStatus, 3);
-  // The added entry joins the current environment.
-  EXPECT_NE(shown().find("out-yes-" + std::string(getenv("HOME"))), std::string::npos) << shown();
+  // The added entry joins the environment of a started program: this
+  // process's, with the user root.
+  EXPECT_NE(shown().find("out-yes-" + std::string(getenv("HOME")) + "-" + userRoot), std::string::npos) << shown();
   EXPECT_NE(shown().find("err-line"), std::string::npos) << shown();
   EXPECT_EQ(form.windowTitle(), "Model");
 }

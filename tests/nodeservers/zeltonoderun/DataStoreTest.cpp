@@ -11,6 +11,7 @@
 #include "NodeRunTestKit.h"
 #include "ProbeSheets.h"
 #include "outside/kbxdynload/TextWriter.h"
+#include "platform/ProgramFolders.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -144,7 +145,7 @@ TEST_F(DataStore, RefusedNumberFormats) {
 TEST(TextWriter, PagedSheetGivesTheTextOfTheSheetInMemory) {
   const std::string root = fs::absolute("textwriter-root").string();
   fs::create_directories(root + "/temp/ds");  // the sheets' temporary stores
-  ::setenv("ROOTDIR", root.c_str(), 1);
+  platform::setProgramFolders(root, "");
   const int rows = 120000;
   auto fill = [rows](dslib::DataSheet& sheet) {
     ASSERT_TRUE(sheet.create(3, {"i", "s", "d"}, {2, 1, 3}, rows));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
+#include "platform/ProgramFolders.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace noderuntest {
@@ -29,7 +30,7 @@ inline std::string readAll(const std::string& path) {
 inline void writeMixedQdt(const std::string& path) {
   const std::string root = std::filesystem::absolute("probe-root").string();
   std::filesystem::create_directories(root + "/temp/ds");
-  ::setenv("ROOTDIR", root.c_str(), 1);
+  platform::setProgramFolders(root, "");
   dslib::DataSheet sheet(dslib::DataSheet::budget_bytes(100));
   ASSERT_TRUE(sheet.create(3, {"id", "名前", "値,x"}, {2, 1, 3}, 3));
   sheet.begin_strings();

@@ -22,6 +22,7 @@
 #include "outside/chartpainter/ChartWindow.h"
 #include "outside/chartpainter/clsStartApp.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -76,7 +77,7 @@ class ChartPainterTest : public ::testing::Test {
     root = fs::absolute("chart_root").string();
     fs::remove_all(root);
     fs::create_directories(root + "/temp/ds");
-    setenv("ROOTDIR", root.c_str(), 1);
+    platform::setProgramFolders(root, "");
     data = root + "/qelNode7.out.qdt";
     ifo = root + "/qelNode7.ifo";
     ASSERT_TRUE(writeTable(data, {{"a", 1, 10, 3}, {"b", 2, kNaN, 4}, {"c", 4, 30, 5}}));

@@ -15,6 +15,7 @@
 #include "outside/datasheetviewer/ViewerWindow.h"
 #include "outside/datasheetviewer/kbxDataSheetViewer.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "tests/support/QdtTables.h"
 #include "tests/support/WidgetFit.h"
@@ -45,7 +46,7 @@ class DataSheetViewerTest : public ::testing::Test {
     root = fs::absolute("viewer_root").string();
     fs::remove_all(root);
     fs::create_directories(root + "/temp/ds");
-    setenv("ROOTDIR", root.c_str(), 1);
+    platform::setProgramFolders(root, "");
     small = root + "/small.qdt";
     big = root + "/big.qdt";
     ASSERT_TRUE(testsupport::writeNameValueQdt(small, {{"a", 1.5}, {"b", 2.25}}));

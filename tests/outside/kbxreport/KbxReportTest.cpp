@@ -16,6 +16,7 @@
 #include "outside/kbxreport/ReportOptions.h"
 #include "outside/kbxreport/gui/frmReportingOption.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
 #include "plugins/dslib/DataSheet.h"
@@ -62,7 +63,7 @@ class KbxReportTest : public ::testing::Test {
   // A table of `rows` rows: id (integer), name (text), value (real).
   void sheet(const std::string& path, int rows) {
     fs::create_directories(root + "/sheetroot/temp/ds");
-    ::setenv("ROOTDIR", (root + "/sheetroot").c_str(), 1);
+    platform::setProgramFolders(root + "/sheetroot", "");
     dslib::DataSheet s(10);
     ASSERT_TRUE(s.create(3, {"id", "名前", "値"}, {2, 1, 3}, rows));
     s.begin_strings();

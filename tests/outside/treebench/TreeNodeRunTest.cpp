@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "model/NodeIOData.h"
 #include "outside/predictkit/TreeModel.h"
 #include "outside/treebench/TreeDesk.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/InputSheet.h"
 #include "shell/SystemPaths.h"
@@ -127,6 +129,36 @@ TEST_F(TreeNodeRunTest, TheWorkbenchProgramGrowsTheTreeThePredictionLibraryAgree
   std::vector<std::string> library;
   for (int k : scored.scores.predicted) library.push_back(k < 0 ? "判定不能" : model.target.classes[k]);
   EXPECT_EQ(library, predicted);
+}
+
+TEST_F(TreeNodeRunTest, AWorkbenchProgramEndingOnAnErrorSaysSoInTheMessageWindow) {
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  // The program gets no user root, so it cannot keep its data sheets.
+  const std::string root = platform::programRoot(), cmd = platform::programCommandFolder();
+  platform::setProgramFolders("", "");
+  int16_t flag = 0;
+  const bool ran = execution::nodeRun::run(*t, flag);
+  platform::setProgramFolders(root, cmd);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(t->getMyResult(1), nullptr);
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "決定木ワークベンチ（treeBench.TreeDesk）がエラーで終了しました（終了コード 1）。"),
+            messages.end())
+      << ::testing::PrintToString(messages);
+}
+
+TEST_F(TreeNodeRunTest, AWorkbenchProgramThatCannotStartSaysSoInTheMessageWindow) {
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  const std::string registrations = root + "/registrations";
+  fs::create_directories(registrations);
+  writeFile(registrations + "/treeBench.reg", std::string(kProgId) + "=" + root + "/no-such-program\n");
+  automation::setRegistrationFolder(registrations);
+  int16_t flag = 0;
+  EXPECT_FALSE(execution::nodeRun::run(*t, flag));
+  EXPECT_EQ(t->getMyResult(1), nullptr);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "決定木ワークベンチ（treeBench.TreeDesk）を起動できませんでした。"),
+            messages.end())
+      << ::testing::PrintToString(messages);
 }
 
 TEST_F(TreeNodeRunTest, AnOlderPreFileBecomesTheInfoFile) {

@@ -5,7 +5,9 @@
 
 #include <signal.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <chrono>
@@ -56,6 +58,17 @@ class Sink : public Dispatch {
     method("reenter", [this](Args& a) { return onReenter(a); });
   }
 };
+
+// Sockets this process holds open.
+int openSockets() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code lec;
+    if (fs::read_symlink(e.path(), lec).string().starts_with("socket:")) ++n;
+  }
+  return n;
+}
 
 int32_t errorOf(const std::function<void()>& f) {
   try {
@@ -233,6 +246,31 @@ TEST(Server, EndsOnDisconnection) {
   EXPECT_TRUE(serverEnds(pid));
   EXPECT_EQ(errorOf([&] { call(obj, "run"); }), kServerUnavailable);
   EXPECT_FALSE(tryCall(obj, "run"));
+}
+
+TEST(Server, TheLinkOfAnEndedServerIsClosedAndTheIdleLoopSleeps) {
+  const int socketsBefore = openSockets();
+  // The client keeps its object after the server ended, as the workbench
+  // keeps a closed viewer's object.
+  ObjectPtr obj = createObject(probe::kProgId);
+  ASSERT_NE(obj, nullptr);
+  const long pid = serverProcessId(obj);
+  EXPECT_EQ(openSockets(), socketsBefore + 1);
+  tryCall(obj, "disconnection");
+  ASSERT_TRUE(serverEnds(pid));
+
+  // Half a second of an idle event loop: a link left readable at its end
+  // would wake it over and over.
+  int wakeUps = 0;
+  auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                   [&] { ++wakeUps; });
+  QEventLoop loop;
+  QTimer::singleShot(500, &loop, &QEventLoop::quit);
+  loop.exec();
+  QObject::disconnect(counting);
+  EXPECT_LT(wakeUps, 100);
+  EXPECT_EQ(openSockets(), socketsBefore);
+  EXPECT_EQ(errorOf([&] { call(obj, "run"); }), kServerUnavailable);
 }
 
 TEST(Server, ClassNotServedByTheProgramIsNotCreated) {

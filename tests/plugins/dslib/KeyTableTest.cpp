@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestRoot.h"
+#include "platform/ProgramFolders.h"
 
 namespace fs = std::filesystem;
 using dslib::KeyTable;
@@ -74,8 +75,8 @@ TEST(KeyTable, KeyFileIsRemovedWithTheTable) {
 }
 
 TEST(KeyTable, WithoutRootFolderOnlyTheMemoryAreaHoldsKeys) {
-  std::string root = rootDir();
-  ::unsetenv("ROOTDIR");
+  const std::string root = platform::programRoot(), cmd = platform::programCommandFolder();
+  platform::setProgramFolders("", "");
   {
     KeyTable t(12, 1);  // three keys
     EXPECT_TRUE(t.key_file_path().empty());
@@ -85,5 +86,5 @@ TEST(KeyTable, WithoutRootFolderOnlyTheMemoryAreaHoldsKeys) {
     int32_t known = 1;
     EXPECT_EQ(t.insert_key(&known), 1);
   }
-  ::setenv("ROOTDIR", root.c_str(), 1);
+  platform::setProgramFolders(root, cmd);
 }

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/ProgramFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,8 @@ class RootEnvironment : public ::testing::Environment {
   void SetUp() override {
     fs::remove_all(rootDir());
     fs::create_directories(tempDsDir());
-    ::setenv("ROOTDIR", rootDir().c_str(), 1);
+    // The user root, set as the workbench sets it from its settings.
+    platform::setProgramFolders(rootDir(), platform::programCommandFolder());
   }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new RootEnvironment);

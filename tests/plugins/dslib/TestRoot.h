@@ -1,6 +1,6 @@
 #pragma once
-// A user work folder for the tests: ROOTDIR points at "<scratch>/root" with
-// its "temp/ds" folder.
+// A user work folder for the tests: the user root (platform::programRoot) is
+// "<scratch>/root" with its "temp/ds" folder.
 #include <string>
 #include <vector>
 
@@ -8,7 +8,7 @@ namespace dslibtest {
 
 std::string rootDir();
 std::string tempDsDir();
-// Files in "<ROOTDIR>/temp/ds" (names only).
+// Files in "<root>/temp/ds" (names only).
 std::vector<std::string> tempFiles();
 std::string readAll(const std::string& path);
 void writeAll(const std::string& path, const std::string& bytes);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TestRoot.h"
+#include "platform/ProgramFolders.h"
 
 namespace fs = std::filesystem;
 using dslib::VMEM;
@@ -141,7 +142,7 @@ TEST(Vmem, LargeReadsPassTheBufferAndWritesAfterBufferedReadsLandInPlace) {
 TEST(VmemDeathTest, NoRootFolderEndsTheProcess) {
   EXPECT_EXIT(
       {
-        ::unsetenv("ROOTDIR");
+        platform::setProgramFolders("", "");
         dslib::make_temp_name(".bdt");
       },
       ::testing::ExitedWithCode(1), "DataSheet::ルートディレクトリを見つかりません.");
@@ -150,7 +151,7 @@ TEST(VmemDeathTest, NoRootFolderEndsTheProcess) {
 TEST(VmemDeathTest, AnUncreatableTemporaryFileEndsTheProcess) {
   EXPECT_EXIT(
       {
-        ::setenv("ROOTDIR", (rootDir() + "/missing").c_str(), 1);
+        platform::setProgramFolders(rootDir() + "/missing", "");
         VMEM store;
       },
       ::testing::ExitedWithCode(1), "DataSheet::一時ファイル\\(.*\\)の作成に失敗しました\\(2\\).");

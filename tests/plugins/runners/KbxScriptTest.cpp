@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "../dslib/TestRoot.h"
+#include "platform/ProgramFolders.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ class KbxScript : public ::testing::Test {
   void SetUp() override {
     fs::remove_all(root());
     fs::create_directories(root() + "/temp/ds");
-    ::setenv("ROOTDIR", root().c_str(), 1);
+    platform::setProgramFolders(root(), "");
   }
   std::string temp(const std::string& name) { return root() + "/temp/" + name; }
 };

@@ -11,6 +11,8 @@
 
 #include "PluginHarness.h"
 #include "dslib/TestRoot.h"
+#include "platform/ProgramFolders.h"
+#include "tests/support/ServerEnvironment.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -45,7 +47,8 @@ struct Spied {
 class PrepExports : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("ROOTDIR_CMD", kSpyFolder.c_str(), 1);
+    platform::setProgramFolders(dslibtest::rootDir(), kSpyFolder);
+    testsupport::takeOnServerEnvironment();
     log = dslibtest::rootDir() + "/spy.log";
     ::setenv("SPY_ENGINE_LOG", log.c_str(), 1);
     ::unsetenv("SPY_ENGINE_FAIL");

@@ -10,6 +10,8 @@
 
 #include "../../outside/norvex/Harness.h"
 #include "../dslib/TestRoot.h"
+#include "platform/ProgramFolders.h"
+#include "tests/support/ServerEnvironment.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -66,7 +68,10 @@ std::set<std::string> tempFiles() {
 
 class ScriptExport : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("ROOTDIR_CMD", kCmd.c_str(), 1); }
+  void SetUp() override {
+    platform::setProgramFolders(dslibtest::rootDir(), kCmd);
+    testsupport::takeOnServerEnvironment();
+  }
 };
 
 }  // namespace
@@ -167,7 +172,9 @@ TEST_F(ScriptExport, ParameterAndInputFaultsEndWith9900) {
 }
 
 TEST_F(ScriptExport, AMissingEngineFailsTheRunAndTheCommandFolderFollowsRootdir) {
-  ::unsetenv("ROOTDIR_CMD");  // the engine is looked for in "<ROOTDIR>/cmd", where there is none
+  // No command folder: the engine is looked for in "<root>/cmd", where there is none.
+  platform::setProgramFolders(dslibtest::rootDir(), "");
+  testsupport::takeOnServerEnvironment();
   makeQdt(path("a.qdt"), "k\nx\n");
   auto a = loadQdt(path("a.qdt"));
   RunFiles files;

@@ -154,8 +154,6 @@ std::string ClientFixture::boxes() const {
 }
 
 long ClientFixture::dataRows(const std::string& qdt) {
-  fs::create_directories(base + "/reader/temp/ds");
-  setenv("ROOTDIR", (base + "/reader").c_str(), 1);
   dslib::DataSheet out(100);
   if (!out.read_from_binary_file(qdt)) return -1;
   return out.row_count();
