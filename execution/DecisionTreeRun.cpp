@@ -1,6 +1,8 @@
 #include "execution/DecisionTreeRun.h"
 
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +17,8 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
+#include "nodeservers/framework/callExe.h"
+#include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
@@ -34,6 +38,7 @@ namespace {
 
 constexpr const char* kProgId = "treeBench.TreeDesk";
 constexpr const char* kServerTitle = "KBX-DLL Run";
+constexpr const char* kCaption = "Decision Tree";
 
 void removeQuietly(const std::string& path) {
   std::error_code ec;
@@ -47,6 +52,15 @@ void renameWhenMissing(const std::string& from, const std::string& to) {
 }
 
 std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
+
+// The progress the workbench writes into the status file of the run
+// protocol, shown in the progress window.
+void showTreeProgress() {
+  auto& show = runServices().showRunProgress;
+  if (!show) return;
+  if (auto text = platform::readFileBytes(initGS::systemTemp + "/qelRunExeStatusFile.txt"))
+    if (const float x = callExe::lastStatusItem(*text); x > 0 && x <= 100) show(x);
+}
 
 
 }  // namespace
@@ -136,20 +150,43 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   connection::disconnectDllRunNode();
   const std::string cancelMarker = treeFile + ".isCanceled";
   removeQuietly(cancelMarker);
+  removeQuietly(initGS::systemTemp + "/qelRunExeStatusFile.txt");
 
-  // 8. the run, and the wait for its end
+  // 8. the run, and the wait for its end, in the progress window: the bar
+  // follows the status file the workbench writes, Stop ends its process.
+  bool stopped = false;
   if (obj) {
-    automation::tryCall(obj, "run",
-                        Args{slashes(input), int32_t(0), slashes(node.myNodeParPathName()), slashes(model),
-                             slashes(info), slashes(treeFile), slashes(treeFileReal), Variant(setParFlg)});
-    // the marker is asked three times as often as an add-on object (100 ms)
-    addOnRun::waitWhile([&] { return treeObjIsRunning(obj, alive); }, std::max(1, addOnRun::pollInterval() / 3));
+    const long pid = automation::serverProcessId(obj);
+    const auto work = [&] {
+      // With stored parameters the tree grows within the call of run; the
+      // event loop runs meanwhile, and the timer shows the progress.
+      QTimer progress;
+      QObject::connect(&progress, &QTimer::timeout, &showTreeProgress);
+      progress.start(100);
+      automation::tryCall(obj, "run",
+                          Args{slashes(input), int32_t(0), slashes(node.myNodeParPathName()), slashes(model),
+                               slashes(info), slashes(treeFile), slashes(treeFileReal), Variant(setParFlg)});
+      // the marker is asked three times as often as an add-on object (100 ms)
+      addOnRun::waitWhile([&] { return !stopped && treeObjIsRunning(obj, alive); },
+                          std::max(1, addOnRun::pollInterval() / 3));
+    };
+    const auto stop = [&] {
+      stopped = true;
+      if (pid > 0) platform::process::stop(pid, std::chrono::milliseconds(1000));
+    };
+    if (auto& run = runServices().runStoppable)
+      run(kCaption, work, stop);
+    else
+      work();
   }
   removeQuietly(alive);
 
-  // 9. the end of the object
-  const bool cancelled = platform::fileExists(cancelMarker);
+  // 9. the end of the object; the run's result line (a stopped run left
+  // none, and is told as a forced end)
+  const bool cancelled = platform::fileExists(cancelMarker) || stopped;
   removeQuietly(cancelMarker);
+  if (stopped) removeQuietly(initGS::runResultFilePath());
+  if (obj) nodeRun::prtErrMsg(node, initGS::runResultFilePath());
   if (obj) automation::tryCall(obj, "disconnect");
   obj.reset();
   connection::closeWindowByTitle(fs::path(alive).filename().string());

@@ -226,6 +226,16 @@ void PrgrssForm::runStoppable(std::function<void()> work, std::function<void()> 
   showModal();
   work_ = nullptr;
   stop_ = nullptr;
+  ProgressBar1->setVisible(false);
+  ProgressBar1->setValue(0);
+  Label1->setText(QStringLiteral("進行状況"));
+  Label1->adjustSize();
+}
+
+void PrgrssForm::showStoppableProgress(float percent) {
+  if (runMode_ != 5 || !work_ || !(percent > 0) || percent > 100) return;
+  ProgressBar1->setVisible(true);
+  showProgress(percent);
 }
 
 bool PrgrssForm::countUp(float& i) {
