@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -13,8 +14,10 @@
 #include "outside/clusterkit/Birch.h"
 #include "outside/clusterkit/KMeans.h"
 #include "outside/clusterkit/Optics.h"
+#include "outside/learnkit/RunSteps.h"
 #include "platform/CRand.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 using learntest::Table;
 using plugintest::writeInfoFile;
@@ -371,4 +374,34 @@ TEST(ClusterKit, CfDistancesMatchHandValues) {
   EXPECT_NEAR(clusterkit::cfDistance(CfDistance::D4, a, b), 2.0 / 3 * 17, 1e-12);
   EXPECT_NEAR(clusterkit::cfDistance(CfDistance::Cosine, a, b), 1, 1e-12);
   EXPECT_NEAR(a.radius(), 1, 1e-12);
+}
+
+// Each method reports how far it has come while it runs: the progress
+// window's bar moves and a stop request is tested there.  The run's own
+// progress is left between its start (1) and its end (100).
+TEST(ClusterKit, EachMethodReportsItsProgressOnTheWay) {
+  platform::CRand rng(11);
+  clusterkit::Matrix x(60000, 3);
+  for (int r = 0; r < x.rows(); ++r)
+    for (int c = 0; c < 3; ++c) x(r, c) = rng.next() / 327.67;
+  clusterkit::BirchOptions birch;
+  birch.threshold = 0.5;
+  birch.clusters = 3;
+  birch.maxLeafEntries = 1500;
+  const std::vector<std::pair<const char*, std::function<void()>>> methods = {
+      {"k-means", [&] { clusterkit::kMeans(x, 30, 40, clusterkit::KMeansDistance::Euclid, 1); }},
+      {"OPTICS", [&] { clusterkit::optics(x, 2.0, 5, clusterkit::Metric::Euclid); }},
+      {"BIRCH", [&] { clusterkit::birch(x, birch); }},
+  };
+  for (const auto& [name, method] : methods) {
+    SCOPED_TRACE(name);
+    dslib::KbxRunStatus status(name, nullptr, nullptr, nullptr, nullptr, 0, 0, 100);
+    status.progress = 1;
+    {
+      learnkit::RunStepScope steps(&status);
+      method();
+    }
+    EXPECT_GT(status.progress, 1.0);
+    EXPECT_LT(status.progress, 100.0);
+  }
 }
