@@ -13,9 +13,12 @@
 
 #include "LearnTables.h"
 #include "PluginHarness.h"
+#include "outside/learnkit/RunSteps.h"
 #include "outside/predictkit/Ensemble.h"
+#include "outside/predictkit/TreeModel.h"
 #include "outside/tar11/TarArchive.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 namespace fs = std::filesystem;
 using learntest::realColumn;
@@ -77,6 +80,27 @@ TEST(TreePredict, ClassicIrisTreeMakesSixErrorsAndNamesItsLeaves) {
   }
   EXPECT_EQ(errors, 6);
   EXPECT_DOUBLE_EQ(confidence[100], 45.0 / 46);  // the first virginica row: petal width 2.5
+}
+
+// Scoring reports how far it has come, as the learners' runs do: the
+// progress window's bar moves during a long prediction.
+TEST(TreePredict, ScoringReportsItsProgress) {
+  learntest::Table many = learntest::iris();
+  const plugintest::Rows once = many.rows;
+  for (int copy = 0; copy < 20; ++copy) many.rows.insert(many.rows.end(), once.begin(), once.end());
+  std::unique_ptr<dslib::DataSheet> sheet(many.sheet());
+  predictkit::TreeModel model;
+  ASSERT_EQ(predictkit::readTreeModel(kData + "/iris_tree.mod", model), "");
+  dslib::KbxRunStatus status("predictTree1", nullptr, nullptr, nullptr, nullptr, 0, 0, 100);
+  status.progress = 1;
+  learnkit::ScoredRows scored;
+  std::string why;
+  {
+    learnkit::RunStepScope steps(&status);
+    ASSERT_EQ(predictkit::treeScore(model, predictkit::MissingRule::Undecided, *sheet, scored, why), 0) << why;
+  }
+  EXPECT_GT(status.progress, 1.0);
+  EXPECT_LT(status.progress, 100.0);
 }
 
 // Row A lacks petal width below the second split (node 3: 0/50/50 of 100);
