@@ -223,6 +223,15 @@ void PrgrssForm::runStoppable(std::function<void()> work, std::function<void()> 
   Command1->setVisible(true);
   Command1->setEnabled(true);
   Timer1->start(10);
+  // As a program run's window: off the screen at first, at the top left
+  // corner once the work has lasted a second.  Timer1 rests while the work
+  // runs, so a timer of its own makes the move.
+  setFormPositionFuture(1, 0, 0);
+  move(x(), static_cast<int>(kOffScreen) / kTwips);
+  QTimer place;
+  place.setSingleShot(true);
+  connect(&place, &QTimer::timeout, this, [this] { Timer_setFormPosition_timer(); });
+  place.start(1000);
   showModal();
   work_ = nullptr;
   stop_ = nullptr;

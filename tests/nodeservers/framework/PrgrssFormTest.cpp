@@ -295,6 +295,29 @@ TEST_F(PrgrssFormTest, StopEndsWorkThatWaitsWithTheEventLoopRunning) {
   EXPECT_TRUE(form.Command1->isEnabled());
 }
 
+// Work that lasts comes to the top left corner as a program run's window
+// does; a short one never comes on the screen.
+TEST_F(PrgrssFormTest, StoppableWorkThatLastsComesToTheTopLeftCorner) {
+  PrgrssForm form;
+  ModalDriver driver;
+  for (int ms : {50, 1500}) {
+    SCOPED_TRACE(ms);
+    int highestTop = -100000;
+    form.runStoppable(
+        [&] {
+          QEventLoop wait;
+          QTimer tick;
+          QObject::connect(&tick, &QTimer::timeout, [&] { highestTop = std::max(highestTop, form.y()); });
+          tick.start(10);
+          QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+          wait.exec();
+        },
+        [] {});
+    EXPECT_EQ(highestTop >= 0, ms > 1000) << highestTop;
+  }
+  EXPECT_FALSE(driver.timedOut);
+}
+
 // The progress that such work reports moves the bar while it runs; the next
 // run starts without it, and outside a run nothing is shown.
 TEST_F(PrgrssFormTest, StoppableWorkShowsTheProgressItReports) {
