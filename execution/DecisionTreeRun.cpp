@@ -151,9 +151,14 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   const std::string cancelMarker = treeFile + ".isCanceled";
   removeQuietly(cancelMarker);
   removeQuietly(initGS::systemTemp + "/qelRunExeStatusFile.txt");
+  // The stop file of the run protocol: the tree program ends its run when
+  // it goes.
+  const std::string stopFile = initGS::systemTemp + "/qelRuNExeStopFile.txt";
+  platform::writeTextLines(stopFile, {"0"});
 
   // 8. the run, and the wait for its end, in the progress window: the bar
-  // follows the status file the workbench writes, Stop ends its process.
+  // follows the status file the tree program writes; Stop takes the stop
+  // file away, which ends the run at its next step, and ends the program.
   bool stopped = false;
   if (obj) {
     const long pid = automation::serverProcessId(obj);
@@ -172,6 +177,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
     };
     const auto stop = [&] {
       stopped = true;
+      removeQuietly(stopFile);
       if (pid > 0) platform::process::stop(pid, std::chrono::milliseconds(1000));
     };
     if (auto& run = runServices().runStoppable)
@@ -180,6 +186,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
       work();
   }
   removeQuietly(alive);
+  removeQuietly(stopFile);
 
   // 9. the end of the object; the run's result line (a stopped run left
   // none, and is told as a forced end)

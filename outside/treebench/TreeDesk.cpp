@@ -85,7 +85,7 @@ void TreeDesk::closeWindow() {
 bool TreeDesk::run(const std::string& input, const std::string& parameters, const std::string& model,
                    const std::string& info, const std::string& treeFile, const std::string& treeFileReal,
                    bool setPar) {
-  RunPaths paths{input, parameters, model, info, treeFile, treeFileReal, {}, 0, {}, {}};
+  RunPaths paths{input, parameters, model, info, treeFile, treeFileReal, {}, 0, {}, {}, {}};
   try {
     paths.memoryMB = memory_.empty() ? 0 : std::stoll(memory_);
   } catch (...) {
@@ -96,6 +96,8 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   if (!temp_.empty()) {
     paths.statusFile = temp_ + "/qelRunExeStatusFile.txt";
     paths.resultFile = temp_ + "/runDllResult.txt";
+    // A stop file the workbench made is honoured: the run ends when it goes.
+    if (exists(temp_ + "/qelRuNExeStopFile.txt")) paths.stopFile = temp_ + "/qelRuNExeStopFile.txt";
   }
   GrowSpec spec;
   const bool stored = readParameters(parameters, spec).empty();

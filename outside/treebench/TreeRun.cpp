@@ -85,9 +85,8 @@ namespace {
 
 dslib::KbxRunStatus statusOf(const RunPaths& paths) {
   auto file = [](const std::string& p) { return p.empty() ? nullptr : p.c_str(); };
-  // No stop file: the workbench stops a run by ending this program.
-  return dslib::KbxRunStatus("TreeDesk", file(paths.statusFile), file(paths.resultFile), nullptr, nullptr, 0, 0,
-                             static_cast<int32_t>(paths.memoryMB));
+  return dslib::KbxRunStatus("TreeDesk", file(paths.statusFile), file(paths.resultFile), file(paths.stopFile),
+                             nullptr, 0, 0, static_cast<int32_t>(paths.memoryMB));
 }
 
 std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code) {

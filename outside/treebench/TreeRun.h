@@ -23,6 +23,8 @@ struct RunPaths {
   // percent while the tree grows, "TreeDesk,<code>" at the end.
   std::string statusFile;
   std::string resultFile;
+  // The stop file ("" none): the run ends, with code 9990, once it is gone.
+  std::string stopFile;
 };
 
 // Result codes of a run as the result file gives them.
