@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "outside/treebench/TreeRun.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -110,7 +111,7 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   std::vector<int> types;
   if (!sheetColumns(input, names, types)) {
     report("入力データ(" + input + ")を読めません。");
-    writeRunResult(paths, kTreeInputRead);
+    writeRunResult(paths, dslib::kResultInputRead);
     finish();
     return false;
   }
@@ -123,7 +124,7 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   };
   window_->cancelled = [this, treeFile, paths] {
     std::ofstream(treeFile + ".isCanceled", std::ios::binary) << "canceled";
-    writeRunResult(paths, kTreeCancelled);
+    writeRunResult(paths, dslib::kResultCancel);
     finish();
   };
   window_->show();

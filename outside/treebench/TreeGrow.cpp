@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "outside/learnkit/RunSteps.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 namespace treebench {
 namespace {
@@ -191,7 +192,7 @@ std::string testText(const Node& n) {
 
 std::string growTree(const std::vector<learnkit::RawColumn>& columns, const GrowSpec& spec, Tree& tree,
                      Routing& training, int& code) {
-  code = 9900;
+  code = dslib::kResultColumnMismatch;
   auto find = [&](const std::string& name) -> int {
     for (size_t i = 0; i < columns.size(); ++i)
       if (columns[i].name == name) return static_cast<int>(i);
@@ -199,7 +200,7 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   };
   const int t = find(spec.target);
   if (t < 0) return "目的変数(" + spec.target + ")がデータにありません。";
-  code = 102;
+  code = dslib::kResultParameterContent;
   if (spec.maxDepth < 0 || spec.minLeaf < 1) return "木の深さまたは葉の最小件数が正しくありません。";
   Data d;
   d.columns = &columns;
@@ -220,7 +221,7 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   for (const std::string& name : spec.inputs) {
     const int c = find(name);
     if (c < 0) {
-      code = 9900;
+      code = dslib::kResultColumnMismatch;
       return "説明変数(" + name + ")がデータにありません。";
     }
     if (c == t) continue;
@@ -228,7 +229,7 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
     tree.inputs.push_back(name);
     tree.inputTypes.push_back(columns[c].type);
   }
-  code = 102;
+  code = dslib::kResultParameterContent;
   if (d.inputColumn.empty()) return "説明変数がありません。";
   d.y.assign(nRows, 0);
   d.hasTarget.assign(nRows, 0);
@@ -239,9 +240,9 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
     d.hasTarget[r] = 1;
     rows.push_back(static_cast<int>(r));
   }
-  code = 131;
+  code = dslib::kResultNoResult;
   if (rows.empty()) return "学習に使える行がありません。";
-  code = 0;
+  code = dslib::kResultSuccess;
 
   struct Work {
     int node;

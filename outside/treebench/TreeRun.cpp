@@ -90,14 +90,14 @@ dslib::KbxRunStatus statusOf(const RunPaths& paths) {
 }
 
 std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code) {
-  code = kTreeInputRead;
+  code = dslib::kResultInputRead;
   auto sheet = readSheet(paths.input, paths.memoryMB);
   if (!sheet) return "入力データ(" + paths.input + ")を読めません。";
   learnkit::runStep(5);
   std::vector<learnkit::RawColumn> columns;
   std::vector<std::string> wanted = spec.inputs;
   wanted.push_back(spec.target);
-  code = kTreeColumns;
+  code = dslib::kResultColumnMismatch;
   for (const std::string& name : wanted) {
     learnkit::RawColumn c;
     if (!learnkit::readColumn(*sheet, name, c)) return "列(" + name + ")がデータにありません。";
@@ -109,7 +109,7 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code)
   std::string why = growTree(columns, spec, tree, routing, code);
   if (!why.empty()) return why;
   learnkit::runStep(90);
-  code = kTreeWrite;
+  code = dslib::kResultOutputWrite;
 
   const learnkit::RawColumn& target = columns.back();
   const learnkit::Scores scores = scoresOf(tree, routing);
@@ -125,7 +125,7 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code)
   if (!paths.treeFileReal.empty() && paths.treeFileReal != paths.treeFile)
     ok = writeTreeFile(paths.treeFileReal, tree, spec) && ok;
   if (!ok) return "結果のファイルを書き込めません。";
-  code = kTreeOk;
+  code = dslib::kResultSuccess;
   return "";
 }
 
@@ -137,7 +137,7 @@ std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
   dslib::KbxRunStatus status = statusOf(paths);
   learnkit::RunStepScope steps(&status);
   status.set_progress(1);
-  int code = kTreeOk;
+  int code = dslib::kResultSuccess;
   std::string why = growAndWrite(paths, spec, code);
   status.set_result(code);
   return why;

@@ -27,19 +27,9 @@ struct RunPaths {
   std::string stopFile;
 };
 
-// Result codes of a run as the result file gives them.
-enum TreeRunCode : int {
-  kTreeOk = 0,
-  kTreeCancelled = 2,
-  kTreeParameters = 102,
-  kTreeInputRead = 103,
-  kTreeNoRows = 131,
-  kTreeWrite = 109,
-  kTreeColumns = 9900,
-};
-
 // Writes the result line "TreeDesk,<code>" (and the finished status) of a
-// run that ended before growing a tree.
+// run that ended before growing a tree; the codes are the plug-ins' ones
+// (dslib::RunResult).
 void writeRunResult(const RunPaths& paths, int code);
 
 // B + ext for the model file B.mod.

@@ -11,13 +11,12 @@
 
 #include "LearnTables.h"
 #include "PluginHarness.h"
+#include "ReportedProgress.h"
 #include "outside/clusterkit/Birch.h"
 #include "outside/clusterkit/KMeans.h"
 #include "outside/clusterkit/Optics.h"
-#include "outside/learnkit/RunSteps.h"
 #include "platform/CRand.h"
 #include "plugins/dslib/DataSheet.h"
-#include "plugins/dslib/KbxRunStatus.h"
 
 using learntest::Table;
 using plugintest::writeInfoFile;
@@ -395,13 +394,8 @@ TEST(ClusterKit, EachMethodReportsItsProgressOnTheWay) {
   };
   for (const auto& [name, method] : methods) {
     SCOPED_TRACE(name);
-    dslib::KbxRunStatus status(name, nullptr, nullptr, nullptr, nullptr, 0, 0, 100);
-    status.progress = 1;
-    {
-      learnkit::RunStepScope steps(&status);
-      method();
-    }
-    EXPECT_GT(status.progress, 1.0);
-    EXPECT_LT(status.progress, 100.0);
+    const double progress = learntest::progressReportedBy(method);
+    EXPECT_GT(progress, 1.0);
+    EXPECT_LT(progress, 100.0);
   }
 }

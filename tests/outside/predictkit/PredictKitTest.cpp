@@ -13,12 +13,11 @@
 
 #include "LearnTables.h"
 #include "PluginHarness.h"
-#include "outside/learnkit/RunSteps.h"
+#include "ReportedProgress.h"
 #include "outside/predictkit/Ensemble.h"
 #include "outside/predictkit/TreeModel.h"
 #include "outside/tar11/TarArchive.h"
 #include "plugins/dslib/DataSheet.h"
-#include "plugins/dslib/KbxRunStatus.h"
 
 namespace fs = std::filesystem;
 using learntest::realColumn;
@@ -91,16 +90,14 @@ TEST(TreePredict, ScoringReportsItsProgress) {
   std::unique_ptr<dslib::DataSheet> sheet(many.sheet());
   predictkit::TreeModel model;
   ASSERT_EQ(predictkit::readTreeModel(kData + "/iris_tree.mod", model), "");
-  dslib::KbxRunStatus status("predictTree1", nullptr, nullptr, nullptr, nullptr, 0, 0, 100);
-  status.progress = 1;
   learnkit::ScoredRows scored;
   std::string why;
-  {
-    learnkit::RunStepScope steps(&status);
-    ASSERT_EQ(predictkit::treeScore(model, predictkit::MissingRule::Undecided, *sheet, scored, why), 0) << why;
-  }
-  EXPECT_GT(status.progress, 1.0);
-  EXPECT_LT(status.progress, 100.0);
+  int code = -1;
+  const double progress = learntest::progressReportedBy(
+      [&] { code = predictkit::treeScore(model, predictkit::MissingRule::Undecided, *sheet, scored, why); });
+  EXPECT_EQ(code, 0) << why;
+  EXPECT_GT(progress, 1.0);
+  EXPECT_LT(progress, 100.0);
 }
 
 // Row A lacks petal width below the second split (node 3: 0/50/50 of 100);

@@ -11,13 +11,12 @@
 #include <set>
 
 #include "PluginHarness.h"
+#include "tests/outside/learnkit/ReportedProgress.h"
 #include "outside/learnkit/LearnData.h"
-#include "outside/learnkit/RunSteps.h"
 #include "outside/rulemine/ItemSets.h"
 #include "outside/rulemine/RuleSpec.h"
 #include "outside/rulemine/Sequences.h"
 #include "plugins/dslib/DataSheet.h"
-#include "plugins/dslib/KbxRunStatus.h"
 
 using plugintest::Rows;
 
@@ -393,13 +392,8 @@ TEST(RuleMine, TheMinersReportTheirProgress) {
   };
   for (const auto& [name, mine] : miners) {
     SCOPED_TRACE(name);
-    dslib::KbxRunStatus status(name, nullptr, nullptr, nullptr, nullptr, 0, 0, 100);
-    status.progress = 1;
-    {
-      learnkit::RunStepScope steps(&status);
-      mine();
-    }
-    EXPECT_GT(status.progress, 1.0);
-    EXPECT_LT(status.progress, 100.0);
+    const double progress = learntest::progressReportedBy(mine);
+    EXPECT_GT(progress, 1.0);
+    EXPECT_LT(progress, 100.0);
   }
 }
