@@ -53,7 +53,7 @@ void renameWhenMissing(const std::string& from, const std::string& to) {
 
 std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
 
-// The progress the workbench writes into the status file of the run
+// The progress the tree program writes into the status file of the run
 // protocol, shown in the progress window.
 void showTreeProgress() {
   auto& show = runServices().showRunProgress;
