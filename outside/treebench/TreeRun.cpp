@@ -7,9 +7,9 @@
 
 #include "outside/learnkit/RunSteps.h"
 #include "outside/learnkit/Scored.h"
-#include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InputSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 namespace fs = std::filesystem;
 
