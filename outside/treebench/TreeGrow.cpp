@@ -191,7 +191,9 @@ std::string testText(const Node& n) {
 }
 
 std::string growTree(const std::vector<learnkit::RawColumn>& columns, const GrowSpec& spec, Tree& tree,
-                     Routing& training, int& code) {
+                     Routing& training, int* codeOut) {
+  int unused = 0;
+  int& code = codeOut ? *codeOut : unused;
   code = dslib::kResultColumnMismatch;
   auto find = [&](const std::string& name) -> int {
     for (size_t i = 0; i < columns.size(); ++i)

@@ -106,7 +106,7 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code)
   learnkit::runStep(10);
   Tree tree;
   Routing routing;
-  std::string why = growTree(columns, spec, tree, routing, code);
+  std::string why = growTree(columns, spec, tree, routing, &code);
   if (!why.empty()) return why;
   learnkit::runStep(90);
   code = dslib::kResultOutputWrite;
