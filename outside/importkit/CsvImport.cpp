@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -34,7 +35,7 @@ class ReadProgress {
     if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     const double share = static_cast<double>(done_) / static_cast<double>(total_);
-    status_->set_progress(std::clamp(1.0 + 98.0 * share, 1.0, 99.0));
+    status_->set_progress(std::clamp(std::floor(1.0 + 98.0 * share), 1.0, 99.0));
   }
 
  private:
