@@ -1,5 +1,6 @@
 #include "execution/DecisionTreeRun.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
+#include "nodeservers/framework/callExe.h"
+#include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
@@ -36,6 +39,7 @@ namespace {
 
 constexpr const char* kProgId = "treeBench.TreeDesk";
 constexpr const char* kServerTitle = "KBX-DLL Run";
+constexpr const char* kCaption = "Decision Tree";
 
 void removeQuietly(const std::string& path) {
   std::error_code ec;
@@ -49,6 +53,15 @@ void renameWhenMissing(const std::string& from, const std::string& to) {
 }
 
 std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
+
+// The progress the tree program writes into the status file of the run
+// protocol, shown in the progress window.
+void showTreeProgress() {
+  auto& show = runServices().showRunProgress;
+  if (!show) return;
+  if (auto text = platform::readFileBytes(initGS::systemTemp + "/qelRunExeStatusFile.txt"))
+    if (const float x = callExe::lastStatusItem(*text); x > 0 && x <= 100) show(x);
+}
 
 
 }  // namespace
@@ -139,28 +152,60 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   connection::disconnectDllRunNode();
   const std::string cancelMarker = treeFile + ".isCanceled";
   removeQuietly(cancelMarker);
+  removeQuietly(initGS::systemTemp + "/qelRunExeStatusFile.txt");
+  // The stop file of the run protocol: the tree program ends its run when
+  // it goes.
+  const std::string stopFile = initGS::systemTemp + "/qelRuNExeStopFile.txt";
+  platform::writeTextLines(stopFile, {"0"});
 
-  // 8. the run, and the wait for its end
+  // 8. the run, and the wait for its end, in the progress window: the bar
+  // follows the status file the tree program writes; Stop takes the stop
+  // file away, which ends the run at its next step, and ends the program.
+  bool stopped = false;
   if (obj) {
-    automation::tryCall(obj, "run",
-                        Args{slashes(input), int32_t(0), slashes(node.myNodeParPathName()), slashes(model),
-                             slashes(info), slashes(treeFile), slashes(treeFileReal), Variant(setParFlg)});
-    // the marker is asked three times as often as an add-on object (100 ms)
-    addOnRun::waitWhile([&] { return treeObjIsRunning(obj, alive); }, std::max(1, addOnRun::pollInterval() / 3));
+    const long pid = serverPid;
+    const auto work = [&] {
+      // With stored parameters the tree grows within the call of run; the
+      // event loop runs meanwhile, and the timer shows the progress.
+      QTimer progress;
+      QObject::connect(&progress, &QTimer::timeout, &showTreeProgress);
+      progress.start(100);
+      automation::tryCall(obj, "run",
+                          Args{slashes(input), int32_t(0), slashes(node.myNodeParPathName()), slashes(model),
+                               slashes(info), slashes(treeFile), slashes(treeFileReal), Variant(setParFlg)});
+      // the marker is asked three times as often as an add-on object (100 ms)
+      addOnRun::waitWhile([&] { return !stopped && treeObjIsRunning(obj, alive); },
+                          std::max(1, addOnRun::pollInterval() / 3));
+    };
+    const auto stop = [&] {
+      stopped = true;
+      removeQuietly(stopFile);
+      if (pid > 0) platform::process::stop(pid, std::chrono::milliseconds(1000));
+    };
+    if (auto& run = runServices().runStoppable)
+      run(kCaption, work, stop);
+    else
+      work();
   }
   removeQuietly(alive);
+  removeQuietly(stopFile);
   // A workbench that ended by itself on an error says so (it ends normally
-  // only after the disconnection below).
+  // only after the disconnection below; one that Stop ended is told as a
+  // forced end).
   bool told = !obj;
-  if (const auto code = platform::process::wait(serverPid, std::chrono::milliseconds(0)); code && *code != 0) {
+  if (const auto code = platform::process::wait(serverPid, std::chrono::milliseconds(0));
+      !stopped && code && *code != 0) {
     nodeservice::prtMessage("決定木ワークベンチ（" + std::string(kProgId) + "）がエラーで終了しました（終了コード " +
                             std::to_string(*code) + "）。");
     told = true;
   }
 
-  // 9. the end of the object
-  const bool cancelled = platform::fileExists(cancelMarker);
+  // 9. the end of the object; the run's result line (a stopped run left
+  // none, and is told as a forced end)
+  const bool cancelled = platform::fileExists(cancelMarker) || stopped;
   removeQuietly(cancelMarker);
+  if (stopped) removeQuietly(initGS::runResultFilePath());
+  if (obj) nodeRun::prtErrMsg(node, initGS::runResultFilePath());
   if (obj) automation::tryCall(obj, "disconnect");
   obj.reset();
   connection::closeWindowByTitle(fs::path(alive).filename().string());

@@ -66,6 +66,9 @@ struct RunServices {
   std::function<void(const std::string& caption, const std::function<void()>& work,
                      const std::function<void()>& stop)>
       runStoppable;
+  // The progress (percent) that work under runStoppable reports; the window's
+  // bar shows it.  Not connected: nothing is shown.
+  std::function<void(float percent)> showRunProgress;
 
   // ---- client/server package
   // Size of a file on the server; nullopt when it has none.  Not connected:

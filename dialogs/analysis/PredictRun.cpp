@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "execution/NodeRun.h"
 #include "execution/RunServices.h"
@@ -13,6 +15,7 @@
 #include "model/qelNode.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "platform/Encoding.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module2.h"
 #include "shell/RunResult.h"
@@ -157,8 +160,28 @@ bool PredictRun::predictModelSet(const ModelEntry& m, const std::string& answerF
   if (s_.data && !fs::exists(dataPath, ec)) dataPath = s_.data->getDataAsQdtPath(dataPath, nullptr);
   dataPath = modTransDataFormat::resolveDataFilePath(dataPath, node_ ? node_->getPrjFlow() : nullptr);
   const int16_t mode = s_.mode == Mode::Predict ? 0 : 1;
-  auto answer = automation::tryCall(obj, "prediction", {m.modelPath, dataPath, answerFile, mode, int16_t(0)});
+  // The set's models are applied within one call: it waits in the progress
+  // window, whose Stop ends the model-set program.
+  std::optional<automation::Variant> answer;
+  bool stopped = false;
+  const auto work = [&] {
+    if (!stopped)
+      answer = automation::tryCall(obj, "prediction", {m.modelPath, dataPath, answerFile, mode, int16_t(0)});
+  };
+  const auto stop = [&] {
+    stopped = true;
+    if (const long pid = automation::serverProcessId(obj); pid > 0)
+      platform::process::stop(pid, std::chrono::milliseconds(1000));
+  };
+  if (auto& wait = execution::runServices().runStoppable)
+    wait("Prediction", work, stop);
+  else
+    work();
   modTransDataFormat::disconnectDllRunNode();
+  if (stopped) {
+    nodeservice::prtMessage("予測：" + Module2::getRunResultMessage(1));
+    return false;
+  }
   const bool ok = answer && answer->toBool();
   if (ok) platform::writeTextLines(initGS::runResultFilePath(), {"Prediction,0"});
   automation::tryCall(obj, "disconnection");

@@ -26,6 +26,7 @@
 #include "platform/qt/Twips.h"
 #include "shell/GUIConfig.h"
 #include "shell/Module2.h"
+#include "shell/RunResult.h"
 #include "shell/ShellHooks.h"
 #include "shell/SystemPaths.h"
 
@@ -650,10 +651,15 @@ bool CleaningFrm::run(bool) {
   static const char* const kExports[] = {"", "import", "cleaning", "db_import", "dbs_import"};
   DllCallRecord.funName = kExports[mode_];
   if (mode_ == kDbImport || mode_ == kDbSelect) DllCallRecord.strArg2 = source_;
-  runLibrary(s(windowTitle()));
+  const bool ended = runLibrary(s(windowTitle()));
   importedHandle_ = DllCallRecord.lngArgs.empty() ? 0 : DllCallRecord.lngArgs[0];
+  // A stopped import says so; its text is not offered for reformatting.
+  if (!ended) {
+    importedHandle_ = 0;
+    shellHooks::prtMessage(s(windowTitle()) + "：" + Module2::getRunResultMessage(1));
+  }
   if (mode_ == kTextImport) {
-    if (importedHandle_ == 0 && okPressed_ && fileExists(source_)) {
+    if (importedHandle_ == 0 && ended && okPressed_ && fileExists(source_)) {
       const int answer = platform::msgBox("データ形式が正しくありませんので、テキスト整形を行いますか",
                                           platform::vbYesNo, "KobixStudio");
       if (answer == platform::vbYes) {

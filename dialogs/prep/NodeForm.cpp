@@ -42,7 +42,7 @@ void NodeForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void NodeForm::runLibrary(const std::string& caption) {
+bool NodeForm::runLibrary(const std::string& caption) {
   // One progress window serves every dialog run: the workbench's own when
   // there is one (the main window's auto-save waits while it is up).
   static QPointer<PrgrssForm> progress;
@@ -51,6 +51,7 @@ void NodeForm::runLibrary(const std::string& caption) {
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;
   progress->runDll(resultPointer);
+  return !progress->stopIsPressed;
 }
 
 bool NodeForm::writeParameters(const std::string& caption, const std::function<void()>& write) {

@@ -28,8 +28,9 @@ class NodeForm : public QDialog, public nodedlg::NodeDialog {
   void closeEvent(QCloseEvent* event) override;
   // Grows what its text does not fit before the window shows.
   void showEvent(QShowEvent* event) override;
-  // The progress window runs the call record; returns when the run ended.
-  void runLibrary(const std::string& caption);
+  // The progress window runs the call record; returns when the run ended:
+  // false when its Stop ended it.
+  bool runLibrary(const std::string& caption);
   void showHelp(const std::string& caption);
   // The run's result file read quietly under the node's caption: true for
   // code 0; otherwise the bound node forgets its result.

@@ -55,6 +55,7 @@ void installExecutionGui() {
     if (!caption.empty()) progress.setWindowTitle(QString::fromStdString(caption));
     progress.runStoppable(work, stop);
   };
+  runServices().showRunProgress = [](float percent) { runProgressWindow().showStoppableProgress(percent); };
   methodRun::installMethodRoutines();
   dataNode::install();
   reporting::installReportNodeSheets();

@@ -7,6 +7,7 @@
 #include <nanoflann.hpp>
 
 #include "outside/clusterkit/RowSource.h"
+#include "outside/learnkit/RunSteps.h"
 
 namespace clusterkit {
 
@@ -192,6 +193,7 @@ double grownThreshold(const std::vector<Cf>& entries, double old) {
 std::vector<Cf> buildLeafEntries(const Matrix& x, BirchOptions& options) {
   auto tree = std::make_unique<Tree>(options);
   for (int r = 0; r < x.rows(); ++r) {
+    if ((r & 1023) == 0) learnkit::runStep(10, 60, r, x.rows());
     tree->insert(cfOfRow(x, r));
     if (tree->leafEntries() <= options.maxLeafEntries) continue;
     // Too many entries: the same entries again in a tree of a larger threshold.
@@ -254,6 +256,7 @@ std::vector<std::vector<int>> mergeEntries(const std::vector<Cf>& entries, int k
   };
   for (int i = 0; i < n; ++i) refresh(i);
   for (int left = n; left > std::max(k, 1); --left) {
+    learnkit::runStep(60, 90, n - left, n - std::max(k, 1));
     int a = -1;
     for (int i = 0; i < n; ++i)
       if (alive[i] && nearest[i] >= 0 && (a < 0 || nearestD[i] < nearestD[a])) a = i;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "outside/learnkit/RunSteps.h"
 #include "platform/CRand.h"
 
 namespace clusterkit {
@@ -71,9 +72,13 @@ KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distan
   const Eigen::RowVectorXd overall =
       ((x.rowwise() - x.colwise().mean()).array().square().colwise().sum() / std::max(1, n)).matrix();
   const Eigen::RowVectorXd floor = (overall.array() * 1e-6).max(1e-12).matrix();
-  for (int pass = 0; pass < std::max(1, maxPasses); ++pass) {
+  const int passes = std::max(1, maxPasses);
+  for (int pass = 0; pass < passes; ++pass) {
     bool changed = false;
     for (int r = 0; r < n; ++r) {
+      // each pass a share of the run; the last passes seldom come
+      if ((r & 1023) == 0)
+        learnkit::runStep(10, 90, static_cast<long long>(pass) * n + r, static_cast<long long>(passes) * n);
       int best = 0;
       double bestCost = std::numeric_limits<double>::infinity();
       for (int j = 0; j < k; ++j) {

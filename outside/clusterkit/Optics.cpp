@@ -7,6 +7,7 @@
 #include <queue>
 
 #include "outside/clusterkit/RowSource.h"
+#include "outside/learnkit/RunSteps.h"
 
 namespace clusterkit {
 
@@ -85,6 +86,7 @@ OpticsResult optics(const Matrix& x, double eps, int minPts, Metric metric) {
     }
   };
   for (int start = 0; start < n; ++start) {
+    learnkit::runStep(10, 80, static_cast<long long>(o.order.size()), n);
     if (processed[start]) continue;
     processed[start] = 1;
     o.order.push_back(start);
@@ -98,6 +100,7 @@ OpticsResult optics(const Matrix& x, double eps, int minPts, Metric metric) {
       if (processed[q] || r > o.reach[q]) continue;
       processed[q] = 1;
       o.order.push_back(q);
+      if ((o.order.size() & 1023) == 0) learnkit::runStep(10, 80, static_cast<long long>(o.order.size()), n);
       query(q, nb);
       o.core[q] = coreOf(nb);
       if (o.core[q] != kUndefined) update(q, nb);

@@ -1,7 +1,11 @@
 #include "outside/importkit/CsvImport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/SheetRows.h"
@@ -9,9 +13,43 @@
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 namespace importkit {
 namespace {
+
+// The share of the source read so far, reported to the run status between
+// 1 and 99 percent: the bytes of the lines taken, against the file's size.
+class ReadProgress {
+ public:
+  ReadProgress(dslib::KbxRunStatus* status, const std::string& path) : status_(status) {
+    std::error_code ec;
+    if (status_) total_ = std::filesystem::file_size(path, ec);
+    if (ec) total_ = 0;
+  }
+  void add(size_t bytes) {
+    if (!status_ || total_ == 0) return;
+    done_ += bytes;
+    if (++lines_ % 1024 != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    const double share = static_cast<double>(done_) / static_cast<double>(total_);
+    status_->set_progress(std::clamp(std::floor(1.0 + 98.0 * share), 1.0, 99.0));
+  }
+
+ private:
+  dslib::KbxRunStatus* status_;
+  uintmax_t total_ = 0, done_ = 0;
+  uint64_t lines_ = 0;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+size_t recordBytes(const platform::CsvRecord& record) {
+  size_t n = record.fields.size() + 1;
+  for (const std::string& f : record.fields) n += f.size();
+  return n;
+}
 
 // The lines of a file read in large blocks: a line ends at CR, LF or CR LF.
 // Texts that are not UTF-8 (judged on the first block) are read as CP932.
@@ -124,7 +162,8 @@ void putCell(SheetRows& rows, size_t k, const ColumnRule& rule, const std::strin
 
 // The quoted file record by record.  Rules that need no statistic write
 // each row into the sheet at once; others gather the columns first.
-int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet) {
+int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet,
+                     ReadProgress& progress) {
   platform::CsvReader csv(s.source, s.delimiter, true);
   if (!csv.opened()) return 103;
   platform::CsvRecord record;
@@ -138,6 +177,7 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
   if (!streamed) {
     while (csv.next(record)) {
       if (!csv.ok()) return 104;
+      progress.add(recordBytes(record));
       addRow(record.fields, 0, source, columns, true);
     }
     return buildSheet(columns, budget, sheet);
@@ -149,6 +189,7 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
   const std::string none;
   while (csv.next(record)) {
     if (!csv.ok()) return 104;
+    progress.add(recordBytes(record));
     for (size_t k = 0; k < columns.size(); ++k)
       putCell(rows, k, columns[k].rule, source[k] < record.fields.size() ? record.fields[source[k]] : none);
     if (!rows.endRow()) return 109;
@@ -157,7 +198,8 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
   return sheet ? 0 : 109;
 }
 
-int32_t importPlain(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet) {
+int32_t importPlain(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet,
+                    ReadProgress& progress) {
   LineSource in(s.source);
   if (!in.ok()) return 103;
   std::string line;
@@ -180,6 +222,7 @@ int32_t importPlain(const ImportSettings& s, int64_t budget, std::unique_ptr<dsl
   }
   bool written = true;
   auto take = [&](const std::string& l) {
+    progress.add(l.size() + 2);
     if (l.empty()) return true;
     if (++rows > INT_MAX) return false;
     const std::vector<std::string> fields = splitPlain(l, s.delimiter);
@@ -212,8 +255,10 @@ std::vector<std::string> splitPlain(const std::string& line, char separator) {
   }
 }
 
-int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet) {
-  return s.quoted ? importQuoted(s, budgetBytes, sheet) : importPlain(s, budgetBytes, sheet);
+int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet,
+                   dslib::KbxRunStatus* status) {
+  ReadProgress progress(status, s.source);
+  return s.quoted ? importQuoted(s, budgetBytes, sheet, progress) : importPlain(s, budgetBytes, sheet, progress);
 }
 
 }  // namespace importkit

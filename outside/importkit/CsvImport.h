@@ -13,14 +13,18 @@
 
 namespace dslib {
 class DataSheet;
+class KbxRunStatus;
 }
 
 namespace importkit {
 
 // 0, 103 source unreadable, 104 source content wrong (no title line, or
 // lines of differing field counts), 9900 a column entry names no column of
-// the file, 109 the sheet cannot be written.
-int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet);
+// the file, 109 the sheet cannot be written.  With a run status the share of
+// the file read so far is reported as progress (which also tests the stop
+// request).
+int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet,
+                   dslib::KbxRunStatus* status = nullptr);
 
 // Plain splitting at one character; an empty text is one empty field.
 std::vector<std::string> splitPlain(const std::string& line, char separator);

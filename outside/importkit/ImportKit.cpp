@@ -62,7 +62,7 @@ IMPORTKIT_EXPORT void import(int16_t*, double*, intptr_t* lngArgs, const char* s
   std::unique_ptr<dslib::DataSheet> sheet;
   if (code == 0) {
     if (status) status->set_progress(1);
-    code = importkit::importText(s, budgetOf(s, status), sheet);
+    code = importkit::importText(s, budgetOf(s, status), sheet, status);
   }
   finish(lngArgs, status, code, std::move(sheet), "", "インポート");
 }

@@ -269,6 +269,7 @@ void networkScore(const Network& net, const TargetInfo& target, const Dataset& d
     s.value.resize(data.rows);
   }
   for (int r = 0; r < data.rows; ++r) {
+    if (r % 1024 == 0) runStep(80, 95, r, data.rows);
     net.forward(net.w, &data.x[static_cast<size_t>(r) * data.cols], y.data(), h.data());
     if (target.isClass()) {
       const int best = static_cast<int>(std::max_element(y.begin(), y.end()) - y.begin());

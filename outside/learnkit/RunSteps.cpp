@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -30,7 +31,8 @@ void runStep(double percent) {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastStep < kStepInterval) return;
   lastStep = now;
-  current->set_progress(std::clamp(percent, 1.0, 99.0));
+  // Whole percents: the progress window's label reads "進行状況 : 37%".
+  current->set_progress(std::clamp(std::floor(percent), 1.0, 99.0));
 }
 
 void runStep(double from, double to, long long done, long long total) {

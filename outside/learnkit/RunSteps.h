@@ -21,8 +21,8 @@ class RunStepScope {
   dslib::KbxRunStatus* previous_;
 };
 
-// Reports progress (percent, 1 to 99) and tests the stop request, at most
-// every few tens of milliseconds.
+// Reports progress (whole percents, 1 to 99) and tests the stop request, at
+// most every few tens of milliseconds.
 void runStep(double percent);
 // The progress of step `done` of `total` within [from, to] percent.
 void runStep(double from, double to, long long done, long long total);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "outside/learnkit/ModelText.h"
+#include "outside/learnkit/RunSteps.h"
 #include "outside/predictkit/TextFields.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -238,6 +239,7 @@ int treeScore(const TreeModel& m, MissingRule rule, dslib::DataSheet& sheet, lea
   }
   std::vector<double> dist(K);
   for (int r = 0; r < rows; ++r) {
+    if (r % 1024 == 0) learnkit::runStep(10, 95, r, rows);
     int stop = m.root;
     const bool decided = walk.below(m.root, r, dist, stop);
     s.node[r] = m.nodes[stop].id;

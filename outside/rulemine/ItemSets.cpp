@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "outside/learnkit/RunSteps.h"
+
 namespace rulemine {
 
 int minimumCount(double minSupportPercent, int n) {
@@ -83,7 +85,11 @@ std::vector<FrequentSet> frequentSets(const Transactions& transactions, int item
     for (const auto& s : level) known.insert(s.items);
     std::vector<LevelSet> next;
     int64_t nextCost = 0;
+    // Level k takes the band from 90 - 80/(k-1) to 90 - 80/k percent: the
+    // bar only moves on, whatever the number of levels.
+    const double from = 90.0 - 80.0 / (k - 1), to = 90.0 - 80.0 / k;
     for (size_t a = 0; a < level.size(); ++a) {
+      learnkit::runStep(from, to, static_cast<long long>(a), static_cast<long long>(level.size()));
       for (size_t b = a + 1; b < level.size(); ++b) {
         const auto& x = level[a].items;
         const auto& y = level[b].items;

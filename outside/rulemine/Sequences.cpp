@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "outside/learnkit/RunSteps.h"
+
 namespace rulemine {
 
 int SequencePattern::itemCount() const {
@@ -73,7 +75,11 @@ class Growth {
       for (int j = p.ends.front() + 1; j < static_cast<int>(s.size()); ++j)
         for (int x : s[j]) buckets_.add(x, p.sequence, j);
     }
-    for (auto& [x, list] : buckets_.take()) {
+    auto firstItems = buckets_.take();
+    long long done = 0;
+    for (auto& [x, list] : firstItems) {
+      // the patterns are grown from each first item in turn
+      if (items == 0) learnkit::runStep(10, 90, done++, static_cast<long long>(firstItems.size()));
       if (static_cast<int>(list.size()) < minCount_) continue;
       pattern.elements.push_back({x});
       grow(pattern, items + 1, list);

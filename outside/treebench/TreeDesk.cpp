@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "outside/treebench/TreeRun.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -36,7 +37,8 @@ TreeDesk::TreeDesk() {
   text("systemRoot1", &root_);
   text("systemWork1", &work_);
   text("max_memory_size1", &memory_);
-  for (const char* name : {"systemCmd1", "systemIcon1", "systemTemp1", "isStandAlone1", "systemDummyData1",
+  text("systemTemp1", &temp_);
+  for (const char* name : {"systemCmd1", "systemIcon1", "isStandAlone1", "systemDummyData1",
                            "srvAnswerMask1", "myProcId1", "myClientName1", "srvRootDir1", "srvClientDir1",
                            "kbxDllNodeProcessName1"})
     text(name, nullptr);
@@ -84,12 +86,20 @@ void TreeDesk::closeWindow() {
 bool TreeDesk::run(const std::string& input, const std::string& parameters, const std::string& model,
                    const std::string& info, const std::string& treeFile, const std::string& treeFileReal,
                    bool setPar) {
-  RunPaths paths{input, parameters, model, info, treeFile, treeFileReal, {}, 0};
+  RunPaths paths{input, parameters, model, info, treeFile, treeFileReal, {}, 0, {}, {}, {}};
   try {
     paths.memoryMB = memory_.empty() ? 0 : std::stoll(memory_);
   } catch (...) {
   }
   paths.header.key = fs::path(parameters).stem().string();
+  // The run protocol's files in the workbench's temp folder: the progress
+  // it shows and the result line it prints.
+  if (!temp_.empty()) {
+    paths.statusFile = temp_ + "/qelRunExeStatusFile.txt";
+    paths.resultFile = temp_ + "/runDllResult.txt";
+    // A stop file the workbench made is honoured: the run ends when it goes.
+    if (exists(temp_ + "/qelRuNExeStopFile.txt")) paths.stopFile = temp_ + "/qelRuNExeStopFile.txt";
+  }
   GrowSpec spec;
   const bool stored = readParameters(parameters, spec).empty();
   if (!setPar && exists(info) && stored) {
@@ -101,18 +111,20 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   std::vector<int> types;
   if (!sheetColumns(input, names, types)) {
     report("入力データ(" + input + ")を読めません。");
+    writeRunResult(paths, dslib::kResultInputRead);
     finish();
     return false;
   }
   closeWindow();
-  window_ = new TreeDeskWindow(names, spec, fs::path(aliveMarker_).filename().string());
+  window_ = new TreeDeskWindow(names, spec);
   window_->accepted = [this, paths, parameters](const GrowSpec& s) {
     writeParameters(parameters, s);
     report(runTree(paths, s));
     finish();
   };
-  window_->cancelled = [this, treeFile] {
+  window_->cancelled = [this, treeFile, paths] {
     std::ofstream(treeFile + ".isCanceled", std::ios::binary) << "canceled";
+    writeRunResult(paths, dslib::kResultCancel);
     finish();
   };
   window_->show();

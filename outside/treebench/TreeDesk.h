@@ -6,6 +6,9 @@
 // tree is grown at once; otherwise the parameter window opens and the tree
 // is grown when it is accepted, or the cancel marker "<tree file>.isCanceled"
 // is left when it is cancelled.  The alive marker is deleted at every end.
+// In the workbench's temp folder (systemTemp1) the run leaves the run
+// protocol's files: its progress in the status file while the tree grows,
+// and the result line "TreeDesk,<code>" (0 grown, 2 cancelled) at its end.
 #include <QPointer>
 #include <memory>
 #include <string>
@@ -32,7 +35,7 @@ class TreeDesk : public automation::Dispatch {
   void closeWindow();
 
   std::string aliveMarker_;
-  std::string work_, root_, memory_;
+  std::string work_, root_, memory_, temp_;
   automation::ObjectPtr dllRunNode_, soapClient_, infoObject_;
   QPointer<TreeDeskWindow> window_;
 };

@@ -12,9 +12,8 @@
 
 namespace treebench {
 
-TreeDeskWindow::TreeDeskWindow(const std::vector<std::string>& columns, const GrowSpec& initial,
-                               const std::string& title) {
-  setWindowTitle(QString::fromStdString(title));
+TreeDeskWindow::TreeDeskWindow(const std::vector<std::string>& columns, const GrowSpec& initial) {
+  setWindowTitle(QString::fromLatin1(kTitle));
   setAttribute(Qt::WA_DeleteOnClose);
   target_ = new QComboBox(this);
   target_->setObjectName("cmbTarget");

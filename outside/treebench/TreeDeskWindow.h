@@ -19,7 +19,9 @@ namespace treebench {
 
 class TreeDeskWindow : public QWidget {
  public:
-  TreeDeskWindow(const std::vector<std::string>& columns, const GrowSpec& initial, const std::string& title);
+  // The window's title is the decision-tree dialog's caption, kTitle.
+  TreeDeskWindow(const std::vector<std::string>& columns, const GrowSpec& initial);
+  static constexpr const char* kTitle = "Decision Tree";
 
   std::function<void(const GrowSpec&)> accepted;
   std::function<void()> cancelled;

@@ -7,6 +7,9 @@
 #include <map>
 #include <numeric>
 
+#include "outside/learnkit/RunSteps.h"
+#include "plugins/dslib/KbxRunStatus.h"
+
 namespace treebench {
 namespace {
 
@@ -188,7 +191,10 @@ std::string testText(const Node& n) {
 }
 
 std::string growTree(const std::vector<learnkit::RawColumn>& columns, const GrowSpec& spec, Tree& tree,
-                     Routing& training) {
+                     Routing& training, int* codeOut) {
+  int unused = 0;
+  int& code = codeOut ? *codeOut : unused;
+  code = dslib::kResultColumnMismatch;
   auto find = [&](const std::string& name) -> int {
     for (size_t i = 0; i < columns.size(); ++i)
       if (columns[i].name == name) return static_cast<int>(i);
@@ -196,6 +202,7 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   };
   const int t = find(spec.target);
   if (t < 0) return "目的変数(" + spec.target + ")がデータにありません。";
+  code = dslib::kResultParameterContent;
   if (spec.maxDepth < 0 || spec.minLeaf < 1) return "木の深さまたは葉の最小件数が正しくありません。";
   Data d;
   d.columns = &columns;
@@ -215,12 +222,16 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   }
   for (const std::string& name : spec.inputs) {
     const int c = find(name);
-    if (c < 0) return "説明変数(" + name + ")がデータにありません。";
+    if (c < 0) {
+      code = dslib::kResultColumnMismatch;
+      return "説明変数(" + name + ")がデータにありません。";
+    }
     if (c == t) continue;
     d.inputColumn.push_back(c);
     tree.inputs.push_back(name);
     tree.inputTypes.push_back(columns[c].type);
   }
+  code = dslib::kResultParameterContent;
   if (d.inputColumn.empty()) return "説明変数がありません。";
   d.y.assign(nRows, 0);
   d.hasTarget.assign(nRows, 0);
@@ -231,7 +242,9 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
     d.hasTarget[r] = 1;
     rows.push_back(static_cast<int>(r));
   }
+  code = dslib::kResultNoResult;
   if (rows.empty()) return "学習に使える行がありません。";
+  code = dslib::kResultSuccess;
 
   struct Work {
     int node;
@@ -240,21 +253,30 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   tree.nodes.push_back(Node{});
   tree.nodes[0].id = 1;
   std::vector<Work> stack;
+  const long long usable = static_cast<long long>(rows.size());
+  long long settled = 0;  // rows whose node is not split further
   stack.push_back({0, std::move(rows)});
   while (!stack.empty()) {
     Work w = std::move(stack.back());
     stack.pop_back();
+    learnkit::runStep(10, 90, settled, usable);
     const Stats s = statsOf(d, w.rows);
     setCounts(tree.nodes[w.node], s, d.isClass);
     const int depth = tree.nodes[w.node].depth;
-    if (depth >= spec.maxDepth || s.n < 2.0 * spec.minLeaf || s.loss(d.isClass) <= 1e-12) continue;
+    if (depth >= spec.maxDepth || s.n < 2.0 * spec.minLeaf || s.loss(d.isClass) <= 1e-12) {
+      settled += static_cast<long long>(w.rows.size());
+      continue;
+    }
     Split best;
     const int majority = tree.nodes[w.node].majority();
     for (size_t i = 0; i < d.inputColumn.size(); ++i) {
       if (columns[d.inputColumn[i]].type == 1) bestText(d, static_cast<int>(i), w.rows, spec.minLeaf, majority, best);
       else bestNumeric(d, static_cast<int>(i), w.rows, spec.minLeaf, best);
     }
-    if (best.input < 0) continue;
+    if (best.input < 0) {
+      settled += static_cast<long long>(w.rows.size());
+      continue;
+    }
     const learnkit::RawColumn& col = columns[d.inputColumn[best.input]];
     Node left, right;
     for (Node* n : {&left, &right}) {

@@ -53,9 +53,11 @@ struct Routing {
 };
 
 // Grows the tree on the columns (the target among them, by name).  "" or
-// why the data cannot be used.
+// why the data cannot be used, with its result code in *code when given
+// (102 the settings, 131 no usable rows, 9900 a column missing).  The growth
+// is reported as run steps from 10 to 90 percent.
 std::string growTree(const std::vector<learnkit::RawColumn>& columns, const GrowSpec& spec, Tree& tree,
-                     Routing& training);
+                     Routing& training, int* code = nullptr);
 
 // The test text of a node as the model file writes it ("<= v", "> v",
 // "in a,b").

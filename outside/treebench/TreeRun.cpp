@@ -5,9 +5,11 @@
 #include <limits>
 #include <memory>
 
+#include "outside/learnkit/RunSteps.h"
 #include "outside/learnkit/Scored.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InputSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
 
 namespace fs = std::filesystem;
 
@@ -79,21 +81,35 @@ bool sheetColumns(const std::string& qdt, std::vector<std::string>& names, std::
   return true;
 }
 
-std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
+namespace {
+
+dslib::KbxRunStatus statusOf(const RunPaths& paths) {
+  auto file = [](const std::string& p) { return p.empty() ? nullptr : p.c_str(); };
+  return dslib::KbxRunStatus("TreeDesk", file(paths.statusFile), file(paths.resultFile), file(paths.stopFile),
+                             nullptr, 0, 0, static_cast<int32_t>(paths.memoryMB));
+}
+
+std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code) {
+  code = dslib::kResultInputRead;
   auto sheet = readSheet(paths.input, paths.memoryMB);
   if (!sheet) return "入力データ(" + paths.input + ")を読めません。";
+  learnkit::runStep(5);
   std::vector<learnkit::RawColumn> columns;
   std::vector<std::string> wanted = spec.inputs;
   wanted.push_back(spec.target);
+  code = dslib::kResultColumnMismatch;
   for (const std::string& name : wanted) {
     learnkit::RawColumn c;
     if (!learnkit::readColumn(*sheet, name, c)) return "列(" + name + ")がデータにありません。";
     columns.push_back(std::move(c));
   }
+  learnkit::runStep(10);
   Tree tree;
   Routing routing;
-  std::string why = growTree(columns, spec, tree, routing);
+  std::string why = growTree(columns, spec, tree, routing, &code);
   if (!why.empty()) return why;
+  learnkit::runStep(90);
+  code = dslib::kResultOutputWrite;
 
   const learnkit::RawColumn& target = columns.back();
   const learnkit::Scores scores = scoresOf(tree, routing);
@@ -108,7 +124,23 @@ std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
   if (!paths.treeFile.empty()) ok = writeTreeFile(paths.treeFile, tree, spec) && ok;
   if (!paths.treeFileReal.empty() && paths.treeFileReal != paths.treeFile)
     ok = writeTreeFile(paths.treeFileReal, tree, spec) && ok;
-  return ok ? "" : "結果のファイルを書き込めません。";
+  if (!ok) return "結果のファイルを書き込めません。";
+  code = dslib::kResultSuccess;
+  return "";
+}
+
+}  // namespace
+
+void writeRunResult(const RunPaths& paths, int code) { statusOf(paths).set_result(code); }
+
+std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
+  dslib::KbxRunStatus status = statusOf(paths);
+  learnkit::RunStepScope steps(&status);
+  status.set_progress(1);
+  int code = dslib::kResultSuccess;
+  std::string why = growAndWrite(paths, spec, code);
+  status.set_result(code);
+  return why;
 }
 
 }  // namespace treebench

@@ -19,14 +19,26 @@ struct RunPaths {
   std::string treeFileReal; // its copy where the data really lies
   InfoHeader header;
   long long memoryMB = 0;
+  // The run protocol's status and result files ("" none): the progress in
+  // percent while the tree grows, "TreeDesk,<code>" at the end.
+  std::string statusFile;
+  std::string resultFile;
+  // The stop file ("" none): the run ends, with code 9990, once it is gone.
+  std::string stopFile;
 };
+
+// Writes the result line "TreeDesk,<code>" (and the finished status) of a
+// run that ended before growing a tree; the codes are the plug-ins' ones
+// (dslib::RunResult).
+void writeRunResult(const RunPaths& paths, int code);
 
 // B + ext for the model file B.mod.
 std::string besideModel(const std::string& model, const std::string& ext);
 // The summary file: the parameter file with "par" replaced by "smy".
 std::string summaryPath(const std::string& parameters);
 
-// "" or why the run failed (the files written so far stay).
+// "" or why the run failed (the files written so far stay).  The progress
+// and the result code go to the run protocol's files.
 std::string runTree(const RunPaths& paths, const GrowSpec& spec);
 // The column names and types (1 text, 2 integer, 3 real) of a data sheet;
 // false when it cannot be read.

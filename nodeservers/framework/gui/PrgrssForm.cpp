@@ -223,9 +223,28 @@ void PrgrssForm::runStoppable(std::function<void()> work, std::function<void()> 
   Command1->setVisible(true);
   Command1->setEnabled(true);
   Timer1->start(10);
+  // As a program run's window: off the screen at first, at the top left
+  // corner once the work has lasted a second.  Timer1 rests while the work
+  // runs, so a timer of its own makes the move.
+  setFormPositionFuture(1, 0, 0);
+  move(x(), static_cast<int>(kOffScreen) / kTwips);
+  QTimer place;
+  place.setSingleShot(true);
+  connect(&place, &QTimer::timeout, this, [this] { Timer_setFormPosition_timer(); });
+  place.start(1000);
   showModal();
   work_ = nullptr;
   stop_ = nullptr;
+  ProgressBar1->setVisible(false);
+  ProgressBar1->setValue(0);
+  Label1->setText(QStringLiteral("進行状況"));
+  Label1->adjustSize();
+}
+
+void PrgrssForm::showStoppableProgress(float percent) {
+  if (runMode_ != 5 || !work_ || !(percent > 0) || percent > 100) return;
+  ProgressBar1->setVisible(true);
+  showProgress(percent);
 }
 
 bool PrgrssForm::countUp(float& i) {

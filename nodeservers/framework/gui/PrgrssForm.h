@@ -39,6 +39,9 @@ class PrgrssForm : public QDialog {
   // Work of this program that waits on another process while the event
   // loop runs (an automation call): Stop calls stop, which ends that process.
   void runStoppable(std::function<void()> work, std::function<void()> stop);
+  // The progress the work of runStoppable reports (percent): the bar shows
+  // it.  Outside such a run nothing happens.
+  void showStoppableProgress(float percent);
   bool countUp(float& i);
   bool countUp2(float& i);
 

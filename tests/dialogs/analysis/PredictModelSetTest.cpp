@@ -5,15 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <unistd.h>
 
 #include "LearnTables.h"
 #include "NodeRunTestKit.h"
 #include "PluginHarness.h"
 #include "dialogs/analysis/PredictRun.h"
+#include "execution/RunServices.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
+#include "model/NodeServices.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
+#include "tests/support/ProcessLives.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +83,35 @@ TEST(PredictModelSet, TheModelSetObjectAnswersAndTheRunIsRecorded) {
   modTransDataFormat::setDllRunNode(kit.server());
   EXPECT_FALSE(failing.doPrediction(0, fs::absolute("none.qdt").string()));
   modTransDataFormat::setDllRunNode(nullptr);
+
+  // The set's call waits in the progress window: its Stop ends the
+  // model-set program, and the model fails as a forced end.
+  auto& services = execution::runServices();
+  const auto savedWait = services.runStoppable;
+  std::string caption;
+  long modelSetProgram = 0;
+  services.runStoppable = [&](const std::string& c, const std::function<void()>& work,
+                              const std::function<void()>& stop) {
+    caption = c;
+    const auto programs = testsupport::childrenNamed(::getpid(), "ModelBlend");
+    modelSetProgram = programs.empty() ? 0 : programs.front();
+    stop();
+    work();
+  };
+  std::vector<std::string> printed;
+  const auto savedPrint = nodeServices().prtMessage;
+  nodeServices().prtMessage = [&](const std::string& m) { printed.push_back(m); };
+  predictdlg::PredictRun stopped(s, nullptr);
+  modTransDataFormat::setDllRunNode(kit.server());
+  EXPECT_FALSE(stopped.doPrediction(0, fs::absolute("stopped.qdt").string()));
+  modTransDataFormat::setDllRunNode(nullptr);
+  services.runStoppable = savedWait;
+  nodeServices().prtMessage = savedPrint;
+  EXPECT_EQ(caption, "Prediction");
+  EXPECT_GT(modelSetProgram, 0);
+  EXPECT_FALSE(testsupport::processLives(modelSetProgram)) << "the model-set program still runs";
+  EXPECT_EQ(printed, std::vector<std::string>{"予測：強制終了"});
+  EXPECT_FALSE(fs::exists("stopped.qdt"));
 }
 
 }  // namespace

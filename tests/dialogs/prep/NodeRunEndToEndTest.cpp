@@ -31,6 +31,7 @@
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/MsgBox.h"
+#include "shell/ShellHooks.h"
 #include "tests/nodeservers/framework/ExtRunSupport.h"
 #include "tests/support/AppWindow.h"
 
@@ -356,6 +357,40 @@ TEST_F(NodeRunEndToEndTest, TextOutputIsImportedUnseenThroughTheImportDialog) {
   ASSERT_TRUE(back.read_from_binary_file(qdt));
   EXPECT_EQ(back.column_names(), (std::vector<std::string>{"k", "v"}));
   EXPECT_EQ(plugintest::cells(back), (plugintest::Rows{{"a", "1"}, {"b", "0"}, {"c", "3"}}));
+}
+
+// Stop in the progress window of an import: the import says it was ended,
+// gives no data, does not offer the text for reformatting as if it were
+// malformed, and the next run connects a new node-run server.
+TEST_F(NodeRunEndToEndTest, AStoppedImportSaysSoAndOffersNoReformat) {
+  dataFormatHooks().newDataImportForm = cleaning::newImportForm;
+  dataFormatHooks().dataImportFormShowFlag = [] { return false; };
+  std::vector<std::string> printed;
+  const auto savedPrint = shellHooks::hooks().prtMessage;
+  shellHooks::hooks().prtMessage = [&](const std::string& m) { printed.push_back(m); };
+  const std::string text = root + "/stopped.csv";
+  writeFile(text, "k,v\r\na,1\r\nb,2\r\n");
+  NodeIOData output;
+  output.setTxtPathName(text);
+  output.setInfoPathName(root + "/stopped.ifo");
+  bool pressed = false;
+  extrun::ModalDriver driver([&](QDialog& d, int) {
+    auto* progress = dynamic_cast<PrgrssForm*>(&d);
+    if (pressed || !progress) return;
+    pressed = true;
+    progress->Command1->click();
+  });
+  const int32_t h = output.getDataAsDataSheetPointer(nullptr);
+  shellHooks::hooks().prtMessage = savedPrint;
+  dataFormatHooks().newDataImportForm = nullptr;
+  dataFormatHooks().dataImportFormShowFlag = nullptr;
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(h, 0);
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(), "Data Import :" + text + "：強制終了") << ::testing::PrintToString(printed);
+  EXPECT_FALSE(modDLL::dllRunNode) << "the next run connects a new node-run server";
 }
 
 TEST_F(NodeRunEndToEndTest, ParameterOnlyCleaningWritesTheFileAndTheCancelResult) {

@@ -295,6 +295,54 @@ TEST_F(PrgrssFormTest, StopEndsWorkThatWaitsWithTheEventLoopRunning) {
   EXPECT_TRUE(form.Command1->isEnabled());
 }
 
+// Work that lasts comes to the top left corner as a program run's window
+// does; a short one never comes on the screen.
+TEST_F(PrgrssFormTest, StoppableWorkThatLastsComesToTheTopLeftCorner) {
+  PrgrssForm form;
+  ModalDriver driver;
+  for (int ms : {50, 1500}) {
+    SCOPED_TRACE(ms);
+    int highestTop = -100000;
+    form.runStoppable(
+        [&] {
+          QEventLoop wait;
+          QTimer tick;
+          QObject::connect(&tick, &QTimer::timeout, [&] { highestTop = std::max(highestTop, form.y()); });
+          tick.start(10);
+          QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+          wait.exec();
+        },
+        [] {});
+    EXPECT_EQ(highestTop >= 0, ms > 1000) << highestTop;
+  }
+  EXPECT_FALSE(driver.timedOut);
+}
+
+// The progress that such work reports moves the bar while it runs; the next
+// run starts without it, and outside a run nothing is shown.
+TEST_F(PrgrssFormTest, StoppableWorkShowsTheProgressItReports) {
+  PrgrssForm form;
+  form.showStoppableProgress(30);
+  EXPECT_FALSE(form.ProgressBar1->isVisibleTo(&form));
+  ModalDriver driver;
+  std::vector<std::string> labels;
+  bool barShown = false;
+  form.runStoppable(
+      [&] {
+        for (float x : {0.0f, 42.5f, 250.0f, 99.0f}) {
+          form.showStoppableProgress(x);
+          labels.push_back(form.Label1->text().toStdString());
+        }
+        barShown = form.ProgressBar1->isVisibleTo(&form) && form.ProgressBar1->value() == 99;
+      },
+      [] {});
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(labels, (std::vector<std::string>{"進行状況", "進行状況 : 42.5%", "進行状況 : 42.5%", "進行状況 : 99%"}));
+  EXPECT_TRUE(barShown);
+  EXPECT_FALSE(form.ProgressBar1->isVisibleTo(&form));
+  EXPECT_EQ(form.Label1->text().toStdString(), "進行状況");
+}
+
 TEST_F(PrgrssFormTest, SplusRunEndsWithTheServerDisconnected) {
   PrgrssForm form;
   automation::ObjectPtr noSplus;

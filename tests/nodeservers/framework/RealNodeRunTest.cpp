@@ -28,6 +28,7 @@
 #include "shell/ShellHooks.h"
 #include "shell/SystemInit.h"
 #include "tests/shell/startup/InstallTree.h"
+#include "tests/support/ProcessLives.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -156,35 +157,8 @@ TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
 
 namespace {
 
-// The processes whose parent is `parent` and whose program name is `name`,
-// not counting those that have ended.
-std::vector<long> childrenNamed(long parent, const std::string& name) {
-  std::vector<long> found;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string pid = e.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string line;
-    if (!std::getline(in, line)) continue;
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    long ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent && state != 'Z' && line.substr(open + 1, close - open - 1) == name)
-      found.push_back(std::stol(pid));
-  }
-  return found;
-}
-
-bool alive(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
+using testsupport::childrenNamed;
+bool alive(long pid) { return testsupport::processLives(pid); }
 
 }  // namespace
 

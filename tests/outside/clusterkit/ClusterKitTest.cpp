@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "LearnTables.h"
 #include "PluginHarness.h"
+#include "ReportedProgress.h"
 #include "outside/clusterkit/Birch.h"
 #include "outside/clusterkit/KMeans.h"
 #include "outside/clusterkit/Optics.h"
@@ -371,4 +373,29 @@ TEST(ClusterKit, CfDistancesMatchHandValues) {
   EXPECT_NEAR(clusterkit::cfDistance(CfDistance::D4, a, b), 2.0 / 3 * 17, 1e-12);
   EXPECT_NEAR(clusterkit::cfDistance(CfDistance::Cosine, a, b), 1, 1e-12);
   EXPECT_NEAR(a.radius(), 1, 1e-12);
+}
+
+// Each method reports how far it has come while it runs: the progress
+// window's bar moves and a stop request is tested there.  The run's own
+// progress is left between its start (1) and its end (100).
+TEST(ClusterKit, EachMethodReportsItsProgressOnTheWay) {
+  platform::CRand rng(11);
+  clusterkit::Matrix x(60000, 3);
+  for (int r = 0; r < x.rows(); ++r)
+    for (int c = 0; c < 3; ++c) x(r, c) = rng.next() / 327.67;
+  clusterkit::BirchOptions birch;
+  birch.threshold = 0.5;
+  birch.clusters = 3;
+  birch.maxLeafEntries = 1500;
+  const std::vector<std::pair<const char*, std::function<void()>>> methods = {
+      {"k-means", [&] { clusterkit::kMeans(x, 30, 40, clusterkit::KMeansDistance::Euclid, 1); }},
+      {"OPTICS", [&] { clusterkit::optics(x, 2.0, 5, clusterkit::Metric::Euclid); }},
+      {"BIRCH", [&] { clusterkit::birch(x, birch); }},
+  };
+  for (const auto& [name, method] : methods) {
+    SCOPED_TRACE(name);
+    const double progress = learntest::progressReportedBy(method);
+    EXPECT_GT(progress, 1.0);
+    EXPECT_LT(progress, 100.0);
+  }
 }

@@ -18,6 +18,7 @@
 #include "platform/CRand.h"
 #include "platform/odbc/Odbc.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/dslib/RandomChoice.h"
 
 namespace fs = std::filesystem;
@@ -264,6 +265,31 @@ TEST(ImportText, PositionalFileMapsItsCodesToTheSameRules) {
     const std::string bad = plugintest::writeFile("posbad.txt", csv + "\n,\n1\n" + codes + "\n300\n0\n");
     importRows(bad, code);
     EXPECT_EQ(code, 102) << codes;
+  }
+}
+
+// A long text import reports how much of the file it has read, in both
+// layouts, through the run status (whose progress also tests the stop file).
+TEST(ImportText, ALongImportReportsItsProgressAndStopsOnRequest) {
+  std::string text = "n,x\n";
+  for (int r = 0; r < 60000; ++r) text += std::to_string(r) + "," + std::to_string(r) + ".5\n";
+  const std::string csv = plugintest::writeFile("long.csv", text);
+  const std::vector<std::string> entries{"n,整数,なし,,ユーザ指定,-1", "x,実数,なし,,ユーザ指定,0"};
+  const std::string positional = plugintest::writeFile("long.txt", csv + "\n,\n2\n1,2,5,3,-1\n1,3,5,3,0\n1\n0\n");
+  const std::string statusFile = plugintest::writeFile("long.status", "");
+  const std::string stopFile = plugintest::writeFile("long.stop", "0");
+  for (const std::string& param : {dataImportFile("long.ifo", csv, "カンマ", true, entries), positional}) {
+    SCOPED_TRACE(param);
+    ImportSettings s;
+    ASSERT_EQ(readSettings(param, s), 0);
+    fs::remove(statusFile);
+    dslib::KbxRunStatus status("import", statusFile.c_str(), nullptr, stopFile.c_str(), nullptr, 0, 0, 100);
+    std::unique_ptr<dslib::DataSheet> sheet;
+    ASSERT_EQ(importText(s, 10000000, sheet, &status), 0);
+    EXPECT_EQ(sheet->row_count(), 60000);
+    EXPECT_GT(status.progress, 1.0);
+    EXPECT_LT(status.progress, 100.0);
+    EXPECT_TRUE(fs::exists(statusFile)) << "the progress is written for the waiting window";
   }
 }
 

@@ -13,7 +13,9 @@
 
 #include "LearnTables.h"
 #include "PluginHarness.h"
+#include "ReportedProgress.h"
 #include "outside/predictkit/Ensemble.h"
+#include "outside/predictkit/TreeModel.h"
 #include "outside/tar11/TarArchive.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -77,6 +79,25 @@ TEST(TreePredict, ClassicIrisTreeMakesSixErrorsAndNamesItsLeaves) {
   }
   EXPECT_EQ(errors, 6);
   EXPECT_DOUBLE_EQ(confidence[100], 45.0 / 46);  // the first virginica row: petal width 2.5
+}
+
+// Scoring reports how far it has come, as the learners' runs do: the
+// progress window's bar moves during a long prediction.
+TEST(TreePredict, ScoringReportsItsProgress) {
+  learntest::Table many = learntest::iris();
+  const plugintest::Rows once = many.rows;
+  for (int copy = 0; copy < 20; ++copy) many.rows.insert(many.rows.end(), once.begin(), once.end());
+  std::unique_ptr<dslib::DataSheet> sheet(many.sheet());
+  predictkit::TreeModel model;
+  ASSERT_EQ(predictkit::readTreeModel(kData + "/iris_tree.mod", model), "");
+  learnkit::ScoredRows scored;
+  std::string why;
+  int code = -1;
+  const double progress = learntest::progressReportedBy(
+      [&] { code = predictkit::treeScore(model, predictkit::MissingRule::Undecided, *sheet, scored, why); });
+  EXPECT_EQ(code, 0) << why;
+  EXPECT_GT(progress, 1.0);
+  EXPECT_LT(progress, 100.0);
 }
 
 // Row A lacks petal width below the second split (node 3: 0/50/50 of 100);

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 
 #include "PluginHarness.h"
+#include "tests/outside/learnkit/ReportedProgress.h"
 #include "outside/learnkit/LearnData.h"
+#include "outside/rulemine/ItemSets.h"
 #include "outside/rulemine/RuleSpec.h"
+#include "outside/rulemine/Sequences.h"
 #include "plugins/dslib/DataSheet.h"
 
 using plugintest::Rows;
@@ -360,3 +364,36 @@ TEST(SequentialRun, MissingTimeOrKeyIsRefused) {
 }
 
 }  // namespace
+
+// The miners report how far they have come, as the learners do: the
+// progress window's bar moves during a long mining run.
+TEST(RuleMine, TheMinersReportTheirProgress) {
+  rulemine::Transactions baskets;
+  std::vector<rulemine::Sequence> sequences;
+  for (int t = 0; t < 400; ++t) {
+    std::vector<int> basket;
+    for (int i = 0; i < 12; ++i)
+      if ((t * 7 + i * 3) % 5 != 0) basket.push_back(i);
+    baskets.push_back(basket);
+    rulemine::Sequence s;
+    for (int i : basket) s.push_back({i});
+    sequences.push_back(s);
+  }
+  const rulemine::Compatible any = [](int, int) { return true; };
+  const std::vector<std::pair<const char*, std::function<void()>>> miners = {
+      {"association", [&] {
+         rulemine::Budget budget(int64_t(1) << 30);
+         rulemine::frequentSets(baskets, 12, any, 40, 4, budget);
+       }},
+      {"sequence", [&] {
+         rulemine::Budget budget(int64_t(1) << 30);
+         rulemine::frequentSequences(sequences, any, 40, 3, budget);
+       }},
+  };
+  for (const auto& [name, mine] : miners) {
+    SCOPED_TRACE(name);
+    const double progress = learntest::progressReportedBy(mine);
+    EXPECT_GT(progress, 1.0);
+    EXPECT_LT(progress, 100.0);
+  }
+}

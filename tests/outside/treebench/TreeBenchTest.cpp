@@ -149,6 +149,39 @@ TEST_F(TreeBenchTest, ThePredictionLibraryGivesTheWorkbenchsOwnClasses) {
   EXPECT_NE(readFile(paths.model).find("\tcolour\tin "), std::string::npos) << "the text input is split on";
 }
 
+// Each run leaves its result line for the workbench, whose code names why
+// a run failed, and the finished status; the tree's growth is reported as
+// progress on the way.
+TEST_F(TreeBenchTest, EveryRunLeavesItsResultCodeAndTheFinishedStatus) {
+  writeQdt(learntest::iris(), paths.input);
+  paths.statusFile = dir + "/qelRunExeStatusFile.txt";
+  paths.resultFile = dir + "/runDllResult.txt";
+  const std::vector<std::string> all{"sepal_length", "sepal_width", "petal_length", "petal_width"};
+  struct Case {
+    const char* what;
+    std::string input;
+    treebench::GrowSpec spec;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"grown", paths.input, {"species", all, 3, 1}, "TreeDesk,0\n"},
+      {"no such column", paths.input, {"species", {"petal_size"}, 3, 1}, "TreeDesk,9900\n"},
+      {"no input sheet", dir + "/missing.qdt", {"species", all, 3, 1}, "TreeDesk,103\n"},
+      {"no explanatory column", paths.input, {"species", {"species"}, 3, 1}, "TreeDesk,102\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(paths.resultFile);
+    fs::remove(paths.statusFile);
+    treebench::RunPaths run = paths;
+    run.input = c.input;
+    const std::string why = treebench::runTree(run, c.spec);
+    EXPECT_EQ(why.empty(), std::string(c.result) == "TreeDesk,0\n") << why;
+    EXPECT_EQ(readFile(paths.resultFile), c.result);
+    EXPECT_EQ(readFile(paths.statusFile).rfind("101", 0), 0u) << readFile(paths.statusFile);
+  }
+}
+
 QApplication& app() {
   static int argc = 1;
   static char name[] = "treebench_tests";
@@ -165,6 +198,8 @@ TEST_F(TreeBenchTest, TheParameterWindowWritesTheParametersAndGrowsOrLeavesTheCa
     std::ofstream(alive) << "AA";
     auto desk = std::make_shared<treebench::TreeDesk>();
     automation::call(desk, "setMyObjName", Args{alive});
+    automation::put(desk, "systemTemp1", Variant(dir));
+    fs::remove(dir + "/runDllResult.txt");
     ASSERT_TRUE(automation::call(desk, "run",
                                  Args{paths.input, int32_t(0), paths.parameters, paths.model, paths.info,
                                       paths.treeFile, paths.treeFileReal, Variant(true)})
@@ -172,7 +207,7 @@ TEST_F(TreeBenchTest, TheParameterWindowWritesTheParametersAndGrowsOrLeavesTheCa
     treebench::TreeDeskWindow* w = desk->window();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(fs::exists(alive)) << "the window keeps the workbench alive";
-    EXPECT_EQ(w->windowTitle().toStdString(), "TreeDesk.alive");
+    EXPECT_EQ(w->windowTitle().toStdString(), "Decision Tree") << "the dialog's caption, not the marker";
     w->findChild<QComboBox*>("cmbTarget")->setCurrentText("species");
     auto* list = w->findChild<QListWidget*>("lstInputs");
     for (int i = 0; i < list->count(); ++i)
@@ -181,6 +216,9 @@ TEST_F(TreeBenchTest, TheParameterWindowWritesTheParametersAndGrowsOrLeavesTheCa
     w->findChild<QSpinBox*>("spnLeaf")->setValue(1);
     w->findChild<QPushButton*>(accept ? "cmdOK" : "cmdCancel")->click();
     EXPECT_FALSE(fs::exists(alive));
+    // the result line the workbench prints, and the finished status
+    EXPECT_EQ(readFile(dir + "/runDllResult.txt"), accept ? "TreeDesk,0\n" : "TreeDesk,2\n");
+    EXPECT_EQ(readFile(dir + "/qelRunExeStatusFile.txt").rfind("101", 0), 0u);
     if (accept) {
       EXPECT_EQ(readFile(paths.parameters),
                 "##決定木\r\n目的変数=species\r\n説明変数=petal_length,petal_width\r\n木の深さ=1\r\n"

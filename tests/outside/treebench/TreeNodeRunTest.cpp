@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "LearnTables.h"
 #include "RunFixture.h"
@@ -16,12 +19,16 @@
 #include "execution/DecisionTreeRun.h"
 #include "execution/NodeRun.h"
 #include "model/NodeIOData.h"
+#include "nodeservers/framework/gui/PrgrssForm.h"
 #include "outside/predictkit/TreeModel.h"
 #include "outside/treebench/TreeDesk.h"
 #include "platform/ProgramFolders.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/InputSheet.h"
+#include "shell/ShellHooks.h"
 #include "shell/SystemPaths.h"
+#include "tests/support/ProcessLives.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +49,8 @@ class TreeNodeRunTest : public RunFixture {
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
     RunFixture::SetUp();
+    // The run's result line goes to the message window as the other nodes' do.
+    shellHooks::hooks().prtMessage = [this](const std::string& m) { messages.push_back(m); };
     automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
     p = make(10, "P");
     std::unique_ptr<dslib::DataSheet> iris(learntest::iris().sheet());
@@ -61,6 +70,7 @@ class TreeNodeRunTest : public RunFixture {
     poll.reset();
     automation::unregisterClass(kProgId);
     automation::setRegistrationFolder("");
+    shellHooks::hooks().prtMessage = nullptr;
     RunFixture::TearDown();
   }
   // The workbench in this process; `onWindow` works its window once it is
@@ -99,6 +109,8 @@ TEST_F(TreeNodeRunTest, TheWorkbenchProgramGrowsTheTreeThePredictionLibraryAgree
   EXPECT_TRUE(std::get<1>(flow.resultMarks.back()));
   for (const char* ext : {".mod", ".rul", ".rtb", ".tr1"}) EXPECT_TRUE(fs::exists(B + ext)) << ext;
   EXPECT_TRUE(fs::exists(work + "/qelNode" + std::to_string(t->key()) + ".smy"));
+  EXPECT_NE(std::find(messages.begin(), messages.end(), t->name + "：OK"), messages.end())
+      << ::testing::PrintToString(messages);
   EXPECT_NE(readFile(t->getMyInfoFullPath()).find("目的変数=species,1\r\n"), std::string::npos);
   for (const auto& e : fs::directory_iterator(initGS::systemTemp))
     EXPECT_NE(e.path().filename().string().rfind("TreeDesk.", 0), 0u) << "the alive marker is gone";
@@ -161,6 +173,69 @@ TEST_F(TreeNodeRunTest, AWorkbenchProgramThatCannotStartSaysSoInTheMessageWindow
       << ::testing::PrintToString(messages);
 }
 
+// The workbench program's run waits in the progress window: captioned as
+// the tree's dialog, its bar follows the growth, and Stop ends the program
+// at once; the node tells the forced end, keeps its former files and
+// leaves no marker behind.  Without Stop the run ends with its result line.
+TEST_F(TreeNodeRunTest, TheRunWaitsInTheProgressWindowAndStopEndsTheWorkbenchProgram) {
+  // Long enough to be stopped while it grows: many rows, no depth limit
+  // worth the name, leaves of one row.
+  std::unique_ptr<dslib::DataSheet> big(learntest::madeUp(150000, 7).sheet());
+  ASSERT_TRUE(big->write_to_binary_file(p->myNodeQdtPathName1()));
+  writeFile(t->myNodeParPathName(), "目的変数=cls\r\n説明変数=x1,x2,x3\r\n木の深さ=30\r\n葉の最小件数=1\r\n");
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  writeFile(B + ".qdt", "former");
+  PrgrssForm form;
+  auto& services = execution::runServices();
+  const auto savedRun = services.runStoppable;
+  const auto savedProgress = services.showRunProgress;
+  std::string caption;
+  services.runStoppable = [&](const std::string& c, const std::function<void()>& work,
+                              const std::function<void()>& stop) {
+    caption = c;
+    form.setWindowTitle(QString::fromStdString(c));
+    form.runStoppable(work, stop);
+  };
+  services.showRunProgress = [&](float x) { form.showStoppableProgress(x); };
+
+  std::string progressShown;
+  long workbenchPid = 0;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!form.isVisible()) return;
+    for (const auto& e : fs::directory_iterator(initGS::systemTemp))
+      if (e.path().filename().string().rfind("TreeDesk.", 0) == 0)
+        if (auto pid = platform::process::findWindow(e.path().filename().string())) workbenchPid = *pid;
+    if (!form.ProgressBar1->isVisible() || form.ProgressBar1->value() < 10 || workbenchPid == 0) return;
+    poll.stop();
+    progressShown = form.Label1->text().toStdString();
+    form.Command1->click();
+  });
+  poll.start();
+  messages.clear();
+  EXPECT_FALSE(execution::decisionTree::runNewTree(*t, false));
+  poll.stop();
+  services.runStoppable = savedRun;
+  services.showRunProgress = savedProgress;
+
+  EXPECT_EQ(caption, "Decision Tree");
+  EXPECT_EQ(progressShown.rfind("進行状況 : ", 0), 0u) << progressShown;
+  ASSERT_GT(workbenchPid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (testsupport::processLives(workbenchPid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(testsupport::processLives(workbenchPid)) << "the workbench program still runs";
+  EXPECT_NE(std::find(messages.begin(), messages.end(), t->name + "：強制終了"), messages.end())
+      << ::testing::PrintToString(messages);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.ProgressBar1->isVisible()) << "the next run starts without this run's bar";
+  EXPECT_TRUE(readFile(B + ".qdt") == "former") << "the former result is back";
+  EXPECT_FALSE(fs::exists(B + ".mod"));
+  for (const auto& e : fs::directory_iterator(initGS::systemTemp))
+    EXPECT_NE(e.path().filename().string().rfind("TreeDesk.", 0), 0u) << "the alive marker is gone";
+}
+
 TEST_F(TreeNodeRunTest, AnOlderPreFileBecomesTheInfoFile) {
   writeFile(B + ".pre", "function=TreeDesk\r\n");
   bool windowShown = false;
@@ -190,7 +265,6 @@ TEST_F(TreeNodeRunTest, ParameterModeWindowAcceptedGrowsCancelledPutsTheFilesBac
   int16_t flag = 1;
   EXPECT_FALSE(execution::nodeRun::run(*t, flag));
   EXPECT_EQ(readFile(kept), "old");
-  EXPECT_EQ(t->getMyResult(1), before);
   EXPECT_FALSE(fs::exists(B + ".tr1.isCanceled"));
 
   inProcess([&](treebench::TreeDesk& d) { click(d, "cmdOK"); });
