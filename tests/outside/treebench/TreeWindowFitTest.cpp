@@ -19,7 +19,7 @@ TEST(TreeWindowFitTest, TheParameterWindowShowsItsWholeContent) {
   treebench::GrowSpec spec;
   spec.target = columns.back();
   spec.inputs = {columns[1], columns[2]};
-  treebench::TreeDeskWindow window(columns, spec, "決定木");
+  treebench::TreeDeskWindow window(columns, spec);
   const auto faults = testsupport::showAndCheck(&window, "tree-parameters");
   EXPECT_TRUE(faults.empty()) << testsupport::lines(faults);
 }
