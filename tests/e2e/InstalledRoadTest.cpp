@@ -136,8 +136,9 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionSaveExitRestart) {
   ASSERT_TRUE(installed::waitFor(
       [&] { return !(viewerWindows = automation::call(viewer, "Windows").toString()).empty(); }, 60));
   const std::string viewerWindow = viewerWindows.substr(0, viewerWindows.find('\t'));
-  std::cout << "---- data view\n" << viewerWindows << "\n"
-            << automation::call(viewer, "Describe", {viewerWindow}).toString() << "\n";
+  EXPECT_EQ(viewerWindow, "kbxDataSheetViewer") << viewerWindows;
+  EXPECT_NE(automation::call(viewer, "Items", {viewerWindow + "/grid"}).toString().find("悪性"), std::string::npos);
+  // Its window closed as the user closes it: the viewer program ends.
   automation::call(viewer, "Close", {viewerWindow});
   viewer.reset();
   EXPECT_TRUE(installed::waitFor([&] { return installed::programProcesses(s.home, "DataSheetViewer").empty(); }, 60));

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/Process.h"
 #include "platform/SystemInfo.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/RunningObjects.h"
@@ -116,7 +117,7 @@ std::vector<long> processesWithHome(const fs::path& home) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::stol(name);
-    if (pid == ::getpid()) continue;
+    if (pid == ::getpid() || !platform::process::isAlive(pid)) continue;
     const std::string env = std::string(1, '\0') + readAll(e.path() / "environ");
     if (env.find(std::string(1, '\0') + needle) != std::string::npos) found.push_back(pid);
   }

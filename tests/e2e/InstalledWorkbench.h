@@ -40,7 +40,8 @@ bool waitFor(const std::function<bool()>& done, double seconds);
 
 // CPU seconds (user and system) a process has used, or -1 when it is gone.
 double cpuSeconds(long pid);
-// Processes other than this one whose environment carries HOME=home.
+// Live processes (no zombies) other than this one whose environment carries
+// HOME=home.
 std::vector<long> processesWithHome(const fs::path& home);
 
 // The driver of another program the workbench started (its process id),

@@ -297,6 +297,15 @@ class UiDriver : public Dispatch {
       });
       return Variant();
     });
+    method("Move", [this](Args& a) {
+      const std::string path = a[0].toString();
+      const int x = a[1].isEmpty() ? -1 : a[1].toLong(), y = a[2].isEmpty() ? -1 : a[2].toLong();
+      post([=] {
+        QWidget* w = need(path);
+        Mouse::send(w, pointIn(w, x, y), Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+      });
+      return Variant();
+    });
     method("ClickItem", [this](Args& a) {
       const std::string path = a[0].toString(), item = a[1].toString(), button = a[2].toString();
       const int count = a[3].isEmpty() ? 1 : a[3].toLong();

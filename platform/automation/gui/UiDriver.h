@@ -27,6 +27,7 @@
 //   Enabled(path), Geometry(path) ("x y w h" in the window)
 //   Click(path, x, y, button, count)   x, y < 0: the centre; button
 //                                 "left", "middle" or "right"; count 1 or 2
+//   Move(path, x, y)              the pointer moved there, no button held
 //   ClickItem(path, item, button, count) an item of a list, tree (path
 //                                 with "\") or table, a combo box entry, or
 //                                 a command of a shown menu (name or text)
