@@ -23,6 +23,7 @@
 #include "outside/linkdiagram/LinkDiagramClass.h"
 #include "platform/MsgBox.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/automation/gui/UiDriver.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtMsgBox.h"
 #include "shell/MessageWindowObject.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
   // Started by an automation client, the program serves its classes and
   // runs no interactive start-up (the classes start the workbench).
   int code = automation::serveMain(argc, argv, kbxautomation::classes(), [&app] {
+    // A test program drives the windows of this workbench when it asks for it.
+    automation::registerUiDriverWhenAsked(true);
     int status = Module1::Main();
     if (status >= 0) return status;
     return app.exec();

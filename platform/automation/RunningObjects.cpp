@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -117,6 +118,19 @@ void listen() {
   });
   t.listenFd = fd;
   t.listener = std::move(listener);
+  // The socket and the entries of this process go when it exits; a process
+  // forked from it and ending leaves them to their owner.
+  static const pid_t owner = ::getpid();
+  static bool once = false;
+  if (!std::exchange(once, true))
+    std::atexit([] {
+      if (::getpid() != owner) return;
+      Table& tt = table();
+      std::error_code ec;
+      for (const auto& [cookie, r] : tt.registrations)
+        if (auto e = readEntry(entryPath(r.progId)); e && e->pid == ::getpid()) fs::remove(entryPath(r.progId), ec);
+      if (!tt.socketPath.empty()) ::unlink(tt.socketPath.c_str());
+    });
 }
 
 void writeEntry(const std::string& progId) {

@@ -1,0 +1,262 @@
+#include "tests/e2e/InstalledWorkbench.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/Process.h"
+#include "platform/SystemInfo.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/RunningObjects.h"
+
+namespace installed {
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char arg0[] = "e2e_installed_tests";
+  static char* argv[] = {arg0, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  return *QCoreApplication::instance();
+}
+
+Scratch makeScratch() {
+  app();
+  Scratch s;
+  s.base = fs::path(KBX_E2E_SCRATCH);
+  std::error_code ec;
+  fs::remove_all(s.base, ec);
+  s.home = s.base / "home";
+  s.dataHome = s.base / "share";
+  // Sockets live in the run-time folder: a short path keeps their names
+  // within the socket address's length.
+  char shortBase[] = "/tmp/kbx-e2e-XXXXXX";
+  const fs::path run = ::mkdtemp(shortBase) ? fs::path(shortBase) : s.base / "short";
+  // The short folder goes with the test program (the install stays in the
+  // build folder for a look after a failure).
+  static fs::path shortFolder;
+  shortFolder = run;
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(shortFolder, ignored);
+  });
+  s.runtime = run / "run";
+  s.tmp = run / "tmp";
+  for (const fs::path& p : {s.home, s.dataHome, s.runtime, s.tmp}) fs::create_directories(p);
+  fs::permissions(s.runtime, fs::perms::owner_all, fs::perm_options::replace);
+  s.kbxHome = s.dataHome / "kobix-studio";
+  s.userRoot = s.kbxHome / "Users" / platform::userName();
+  s.boxes = s.base / "boxes.txt";
+  // The install as ./kbx makes it.
+  QProcess install;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("BUILD_DIR", KBX_BUILD_DIR);
+  env.insert("HOME", QString::fromStdString(s.home.string()));
+  env.insert("XDG_DATA_HOME", QString::fromStdString(s.dataHome.string()));
+  install.setProcessEnvironment(env);
+  install.setProcessChannelMode(QProcess::MergedChannels);
+  install.start("/bin/bash", {QString(KBX_SOURCE_DIR) + "/scripts/install.sh"});
+  if (!install.waitForFinished(600000) || install.exitCode() != 0) {
+    ADD_FAILURE() << "scripts/install.sh failed:\n" << install.readAll().toStdString();
+  }
+  // The test's own look-ups of the program's active objects go to the table
+  // the program writes in its run-time folder.
+  s.runningObjects = s.runtime / ("kbx-rot-" + std::to_string(::getuid()));
+  setenv("KBX_ROT_DIR", s.runningObjects.c_str(), 1);
+  return s;
+}
+
+}  // namespace
+
+const Scratch& scratch() {
+  static const Scratch s = makeScratch();
+  return s;
+}
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+  app();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+double cpuSeconds(long pid) {
+  const std::string stat = readAll(fs::path("/proc") / std::to_string(pid) / "stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream in(stat.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  // After the name: state (3) ... utime (14), stime (15).
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+std::vector<long> processesWithHome(const fs::path& home) {
+  const std::string needle = "HOME=" + home.string() + std::string(1, '\0');
+  std::vector<long> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::stol(name);
+    if (pid == ::getpid() || !platform::process::isAlive(pid)) continue;
+    const std::string env = std::string(1, '\0') + readAll(e.path() / "environ");
+    if (env.find(std::string(1, '\0') + needle) != std::string::npos) found.push_back(pid);
+  }
+  return found;
+}
+
+automation::ObjectPtr driverOf(long pid) {
+  try {
+    return automation::getActiveObject("KBX.UiDriver." + std::to_string(pid));
+  } catch (const automation::Error&) {
+    return nullptr;
+  }
+}
+
+std::vector<long> programProcesses(const fs::path& home, const std::string& program) {
+  std::vector<long> out;
+  std::error_code ec;
+  for (long pid : processesWithHome(home))
+    if (fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", ec).filename() == program)
+      out.push_back(pid);
+  return out;
+}
+
+Workbench::Workbench() { app(); }
+
+Workbench::~Workbench() {
+  driver_.reset();
+  if (running()) {
+    process_.terminate();
+    if (!process_.waitForFinished(20000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+}
+
+bool Workbench::start() {
+  const Scratch& s = scratch();
+  // A login shell's environment: what a user's session gives every program,
+  // the scratch folders in place of the user's own.
+  QProcessEnvironment env;
+  auto put = [&](const char* name, const std::string& value) { env.insert(name, QString::fromStdString(value)); };
+  put("HOME", s.home.string());
+  put("USER", platform::userName());
+  put("LOGNAME", platform::userName());
+  put("SHELL", "/bin/bash");
+  put("PATH", "/usr/local/bin:/usr/bin:/bin");
+  put("LANG", "C.UTF-8");
+  put("XDG_DATA_HOME", s.dataHome.string());
+  put("XDG_RUNTIME_DIR", s.runtime.string());
+  put("TMPDIR", s.tmp.string());
+  put("QT_QPA_PLATFORM", "offscreen");
+  // The program's own test hooks: its windows driven, its message boxes
+  // written to a file and answered with their default buttons.
+  put("KBX_UI_DRIVER", "1");
+  put("KBX_MSGBOX_LOG", s.boxes.string());
+  process_.setProcessEnvironment(env);
+  process_.setWorkingDirectory(QString::fromStdString(s.home.string()));
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  process_.start("/bin/bash", {"-l", "-c", "exec \"$0\"", QString::fromStdString((s.kbxHome / "KBX").string())});
+  if (!process_.waitForStarted(30000)) return false;
+  pid_ = process_.processId();
+  const bool connected = waitFor(
+      [&] {
+        if (!running()) return true;
+        try {
+          driver_ = automation::getActiveObject("KBX.UiDriver");
+          return automation::serverProcessId(driver_) == pid_;
+        } catch (const automation::Error&) {
+          driver_.reset();
+          return false;
+        }
+      },
+      120);
+  if (!connected || !running() || !driver_) return false;
+  return waitShown("frmMain", 120);
+}
+
+int Workbench::exit() {
+  if (!running()) return process_.exitCode();
+  trigger("frmMain/mnuFileExit");
+  if (!waitFor([&] { return !running(); }, 60)) {
+    ADD_FAILURE() << "the workbench did not end; its windows:\n" << call("Windows", {true});
+    driver_.reset();
+    return -1;
+  }
+  driver_.reset();
+  return running() ? -1 : process_.exitCode();
+}
+
+automation::Variant Workbench::value(const std::string& member, automation::Args args) {
+  if (!driver_) throw automation::Error(automation::kObjectRequired, "the workbench is not running");
+  return automation::call(driver_, member, args);
+}
+
+std::string Workbench::call(const std::string& member, automation::Args args) {
+  return value(member, std::move(args)).toString();
+}
+
+std::vector<std::string> Workbench::items(const std::string& path) {
+  std::vector<std::string> out;
+  std::istringstream in(call("Items", {path}));
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+bool Workbench::settle(double seconds) {
+  const bool done = waitFor([&] { return value("Busy").toLong() == 0; }, seconds);
+  const std::string errors = call("Errors");
+  EXPECT_EQ(errors, "") << "input the workbench could not take";
+  return done && errors.empty();
+}
+
+bool Workbench::waitShown(const std::string& path, double seconds) {
+  return waitFor([&] { return !running() || exists(path); }, seconds) && running();
+}
+
+bool Workbench::waitGone(const std::string& path, double seconds) {
+  return waitFor([&] { return !running() || !exists(path); }, seconds);
+}
+
+std::string Workbench::messages() { return exists("msgWndFrm/rtBox") ? text("msgWndFrm/rtBox") : ""; }
+
+bool Workbench::waitMessage(const std::string& part, double seconds) {
+  return waitFor([&] { return !running() || messages().find(part) != std::string::npos; }, seconds) && running();
+}
+
+std::vector<std::string> Workbench::boxes() const {
+  std::vector<std::string> out;
+  const std::string all = readAll(scratch().boxes);
+  size_t at = 0;
+  for (size_t end; (end = all.find("\n----\n", at)) != std::string::npos; at = end + 6)
+    out.push_back(all.substr(at, end - at));
+  return out;
+}
+
+std::string Workbench::output() {
+  output_ += process_.readAll().toStdString();
+  return output_;
+}
+
+}  // namespace installed

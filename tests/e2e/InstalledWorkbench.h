@@ -1,0 +1,108 @@
+#pragma once
+// The installed workbench as a user has it: the tree scripts/install.sh makes
+// (once per test program) in a scratch XDG_DATA_HOME, started as a program of
+// its own from a login shell with a scratch HOME, offscreen, and driven
+// through its windows over its UI driver (KBX.UiDriver).  Nothing of the test
+// process reaches the program but the login shell's environment and the
+// scratch folders.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Object.h"
+
+namespace installed {
+
+namespace fs = std::filesystem;
+
+// The scratch folders of the test program and the install made in them.
+struct Scratch {
+  fs::path base;         // everything below is under it
+  fs::path home;         // HOME
+  fs::path dataHome;     // XDG_DATA_HOME
+  fs::path runtime;      // XDG_RUNTIME_DIR
+  fs::path runningObjects;  // the user's table of active objects in it
+  fs::path tmp;          // TMPDIR
+  fs::path kbxHome;      // the install: dataHome/kobix-studio
+  fs::path userRoot;     // kbxHome/Users/<user>
+  fs::path boxes;        // where the program's message boxes are written
+};
+// Made and installed on first use; the same for every test of the program.
+const Scratch& scratch();
+
+// Waits, serving the test's own events, until done() or the deadline.
+bool waitFor(const std::function<bool()>& done, double seconds);
+
+// CPU seconds (user and system) a process has used, or -1 when it is gone.
+double cpuSeconds(long pid);
+// Live processes (no zombies) other than this one whose environment carries
+// HOME=home.
+std::vector<long> processesWithHome(const fs::path& home);
+
+// The driver of another program the workbench started (its process id),
+// or null when it has none.
+automation::ObjectPtr driverOf(long pid);
+// The processes of a program (by its file name) that carry HOME=home.
+std::vector<long> programProcesses(const fs::path& home, const std::string& program);
+
+// One run of the installed workbench.
+class Workbench {
+ public:
+  Workbench();
+  ~Workbench();  // ends a run still going (a failed test)
+  // Starts the program and waits until its main window shows.
+  bool start();
+  // The main menu's "終了" and the wait for the process to end; its exit code.
+  int exit();
+  long pid() const { return pid_; }
+  bool running() const { return process_.state() != QProcess::NotRunning; }
+
+  // The driver's members (see platform/automation/gui/UiDriver.h).
+  std::string call(const std::string& member, automation::Args args = {});
+  automation::Variant value(const std::string& member, automation::Args args = {});
+  std::string text(const std::string& path) { return call("Text", {path}); }
+  std::vector<std::string> items(const std::string& path);
+  bool exists(const std::string& path) { return value("Exists", {path}).toBool(); }
+  void click(const std::string& path, int count = 1) { call("Click", {path, -1, -1, "left", count}); }
+  void clickAt(const std::string& path, int x, int y, const std::string& button = "left", int count = 1) {
+    call("Click", {path, x, y, button, count});
+  }
+  void clickItem(const std::string& path, const std::string& item, int count = 1) {
+    call("ClickItem", {path, item, "left", count});
+  }
+  void trigger(const std::string& path) { call("Trigger", {path}); }
+  void type(const std::string& path, const std::string& text) { call("Type", {path, text}); }
+  void drag(const std::string& from, const std::string& button, const std::string& to, int toX = -1, int toY = -1) {
+    call("Drag", {from, -1, -1, button, to, toX, toY});
+  }
+  void dragItem(const std::string& from, const std::string& item, const std::string& to, int toX, int toY) {
+    call("DragItem", {from, item, "left", to, toX, toY});
+  }
+  // Waits until the queued input is done and, when given, the window or
+  // widget of the path shows.
+  bool settle(double seconds = 30);
+  bool waitShown(const std::string& path, double seconds = 60);
+  bool waitGone(const std::string& path, double seconds = 60);
+  // The message window's text, and a wait for a line in it.
+  std::string messages();
+  bool waitMessage(const std::string& part, double seconds = 120);
+  // The top-level windows: "objectName\tclass\ttitle\tmodal" lines.
+  std::string windows() { return call("Windows"); }
+  // What the message boxes said, in order.
+  std::vector<std::string> boxes() const;
+  // The program's standard error and output so far (for failure messages).
+  std::string output();
+
+ private:
+  QProcess process_;
+  long pid_ = 0;
+  automation::ObjectPtr driver_;
+  std::string output_;
+};
+
+}  // namespace installed
