@@ -69,7 +69,11 @@ bool isAutomationStart(int argc, char** argv) {
 }
 
 void endServer() {
-  if (g_inServer) g_endRequested = true;
+  if (!g_inServer) return;
+  g_endRequested = true;
+  // A member called from a window (not from a client's call) must wake the
+  // server's wait for the next frame too.
+  if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
 }
 
 void endServerFromAnyThread() {
