@@ -1,5 +1,8 @@
 #include "platform/ImportNotes.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace platform {
 
 std::string storableText(std::string_view cell) {
@@ -53,6 +56,16 @@ size_t ImportNotes::count(size_t column, Kind kind) const {
   return it == notes_.end() ? 0 : it->second.count;
 }
 
+bool realMayBeRounded(double value) {
+  return std::isfinite(value) && (value != std::trunc(value) || std::fabs(value) >= 1e15);
+}
+
+std::string realText(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+
 std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& names) const {
   std::vector<std::string> out;
   for (const auto& [key, n] : notes_) {
@@ -71,6 +84,9 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
       case LineBreak: s += "値の中の改行を取り除いて取り込みました"; break;
       case EmptyAsMissing: s += "空の値を欠損値「" + n.example + "」として取り込みました"; break;
       case NullAsMissing: s += "NULLを欠損値「" + n.example + "」として取り込みました"; break;
+      case DriverRounded:
+        s += "データソースのドライバーが実数を有効数字15桁に丸めて渡すため、元の値と異なる場合があります";
+        break;
       default: break;
     }
     s += "。（列「" + name + "」、" + std::to_string(n.count) + "個";

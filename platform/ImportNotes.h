@@ -25,9 +25,17 @@ std::string storableText(std::string_view cell);
 // around allowed) that a number column would not give back as written.
 bool integerNeedsText(std::string_view text);
 
+// True when a real could have lost digits in a driver's rounding to 15
+// significant digits: it has a fraction, or is too large for 15 digits.
+bool realMayBeRounded(double value);
+// The shortest text that reads back as the value.
+std::string realText(double value);
+
 class ImportNotes {
  public:
-  enum Kind { KeptAsText, Comma, LineBreak, EmptyAsMissing, NullAsMissing, NameCleaned };
+  // DriverRounded: a real that a driver hands over rounded to 15 significant
+  // digits (it cannot be told from the value whether it was changed).
+  enum Kind { KeptAsText, Comma, LineBreak, EmptyAsMissing, NullAsMissing, NameCleaned, DriverRounded };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...
   explicit ImportNotes(std::string source) : source_(std::move(source)) {}

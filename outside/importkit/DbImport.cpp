@@ -121,10 +121,14 @@ struct RowCells {
 // One cell of the row.  Numbers are read as the database writes them, so
 // that a value a number column would not give back is seen.
 // Floating-point columns are read as doubles, whose text a driver may round.
-void addCell(const RowCells& st, int column, bool floating, CleanColumn& c, platform::ImportNotes& notes, size_t k,
-             size_t row) {
+void addCell(const RowCells& st, int column, bool floating, bool driverRounds, CleanColumn& c,
+             platform::ImportNotes& notes, size_t k, size_t row) {
   if (floating && c.numeric() && st.realCell(column)) {
-    if (auto v = st.real(column)) return c.addNumber(*v);
+    if (auto v = st.real(column)) {
+      if (driverRounds && platform::realMayBeRounded(*v))
+        notes.note(k, platform::ImportNotes::DriverRounded, row, platform::realText(*v));
+      return c.addNumber(*v);
+    }
     notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
     return c.addText("");
   }
@@ -231,7 +235,10 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
     // A SELECT on a SQLite source is read from its file: its driver would
     // round every REAL to 15 digits.
     std::unique_ptr<odbc::SqliteQuery> lite;
-    if (const std::string file = db.sqliteDatabaseFile(); !file.empty()) lite = odbc::SqliteQuery::prepare(file, sql);
+    const std::string sqliteFile = db.sqliteDatabaseFile();
+    if (!sqliteFile.empty()) lite = odbc::SqliteQuery::prepare(sqliteFile, sql);
+    // Read through the driver instead, its reals may have lost digits.
+    const bool driverRounds = !lite && !sqliteFile.empty();
     std::optional<odbc::Statement> st;
     if (!lite) {
       st.emplace(db);
@@ -265,7 +272,8 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
         if (taken == INT_MAX) throw odbc::Error("行数が多すぎます", {});
         ++taken;
         for (size_t k = 0; k < columns.size(); ++k)
-          addCell(cells, static_cast<int>(k) + 1, floating[k], columns[k], notes, k, static_cast<size_t>(row));
+          addCell(cells, static_cast<int>(k) + 1, floating[k], driverRounds, columns[k], notes, k,
+                  static_cast<size_t>(row));
       }
       if (status && row % 10000 == 0) status->add_progress(1);
       if ((sel.pick == Pick::FromTop || sel.pick == Pick::Where || sel.pick == Pick::Interval) &&

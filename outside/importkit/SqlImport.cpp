@@ -1,6 +1,7 @@
 #include "outside/importkit/SqlImport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -218,7 +219,11 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     // A query that only reads a SQLite data source's file is read from the
     // file itself: its driver would round every REAL to 15 digits.
     std::unique_ptr<odbc::SqliteQuery> lite;
-    if (const std::string file = db.sqliteDatabaseFile(); !file.empty()) lite = odbc::SqliteQuery::prepare(file, query);
+    const std::string sqliteFile = db.sqliteDatabaseFile();
+    if (!sqliteFile.empty()) lite = odbc::SqliteQuery::prepare(sqliteFile, query);
+    // A query SQLite itself does not take goes through the driver, whose
+    // reals may have lost digits: the import says so.
+    const bool driverRounds = !lite && !sqliteFile.empty();
     // A driver that would read the whole result into memory first is
     // connected again with the options that make it read row by row.
     odbc::Connection streaming;
@@ -309,12 +314,22 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
             case kReal:
               take(r);
               if (col.fetch == Fetch::Integer) col.fraction = true;
+              if (driverRounds && platform::realMayBeRounded(r))
+                notes.note(c, platform::ImportNotes::DriverRounded, rows, platform::realText(r));
               break;
             case kText: {
               uint32_t length = 0;
               take(length);
               const std::string_view v(at, length);
               at += length;
+              // A real the driver handed over as text (a column without a
+              // declared type) went through the same rounding.
+              if (driverRounds) {
+                double x = 0;
+                const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), x);
+                if (error == std::errc() && end == v.data() + v.size() && platform::realMayBeRounded(x))
+                  notes.note(c, platform::ImportNotes::DriverRounded, rows, v);
+              }
               if (col.fetch == Fetch::Decimal) {
                 if (platform::integerNeedsText(v)) {
                   col.needsText = true;

@@ -338,6 +338,33 @@ TEST_F(DbNodeEndToEnd, ClosingTheChooserIsACancelThatKeepsThePreviousFiles) {
 // Every value of a table comes back exactly through the SQL node (SQLite
 // and PostgreSQL) and the database-table node, or its column is text and
 // the run says so once per column.
+// A statement SQLite itself does not take (an ODBC escape) goes through the
+// driver, which hands reals over rounded to 15 digits: the import says so
+// for the column.
+TEST_F(DbNodeEndToEnd, RealsThroughTheSqliteDriverAreToldAsPossiblyRounded) {
+  qelNode* db = make(51, "DB");
+  db->name = db->pathName = "kbxlite";
+  db->m_DBUserName = "dave";
+  qelNode* sql = make(54, "問合せ");
+  ASSERT_TRUE(link(sql, db));
+  sql->saveResultToQdt = true;
+  std::vector<std::string>& printed = kit->messageWindow().lines;
+  printed.clear();
+  {
+    extrun::ModalDriver driver;
+    // A REAL column, and an expression the driver types as text.
+    UserAnswers user("SELECT \"量\", \"量\" * 1 AS e FROM ids WHERE k = {fn ABS(-1)}", "dave", kPassword);
+    ASSERT_TRUE(runNode(sql)) << testing::PrintToString(messages);
+  }
+  for (const std::string column : {"量", "e"}) {
+    bool told = false;
+    for (const auto& m : printed)
+      told |= m.find("SQLの結果の1行目：データソースのドライバーが実数を有効数字15桁に丸めて渡すため、元の値と異なる場合があります。"
+                     "（列「" + column + "」、1個、例：「0.3」）") != std::string::npos;
+    EXPECT_TRUE(told) << column << testing::PrintToString(printed);
+  }
+}
+
 TEST_F(DbNodeEndToEnd, SqlAndTableNodesKeepEveryValueOrSayWhatChanged) {
   struct Source {
     std::string dsn, user, password;
