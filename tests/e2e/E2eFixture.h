@@ -215,6 +215,19 @@ class E2eFixture : public ::testing::Test {
     QApplication::processEvents();
     return Module1::getOpenPrjFlows().size() == 1 ? activeFlow() : nullptr;
   }
+  // The workbench ended from its main window and started again on the same
+  // install tree, as a user's next start; the one project it reopens.
+  PrjFlow* restartWorkbench() {
+    main().closeFromCode();
+    // Ended: no main window, no project left open.
+    if (Module1::mainForm || !Module1::getOpenPrjFlows().empty()) return nullptr;
+    shell::setWorkbenchWindows(nullptr);
+    delete Module1::msgWindow;
+    testtree::resetState();
+    initGS::systemIcon = (tree->root / "Icon").string();
+    if (!Module1::startUp(*theGUIConfig())) return nullptr;
+    return Module1::getOpenPrjFlows().size() == 1 ? Module1::getOpenPrjFlows()[0] : nullptr;
+  }
   // The browser's item of a tree path dragged and dropped onto the canvas at
   // (x, y) twips; the node made is the newest of the project.
   qelNode* dropTreeItem(PrjFlow& f, const std::string& treePath, double x, double y) {

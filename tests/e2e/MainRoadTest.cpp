@@ -158,16 +158,8 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
 
   // ---- the workbench ends with the project open and the next start
   // brings it back with its result
-  main().closeFromCode();
-  ASSERT_FALSE(Module1::mainForm);
-  EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
-  shell::setWorkbenchWindows(nullptr);
-  delete Module1::msgWindow;
-  testtree::resetState();
-  initGS::systemIcon = (tree->root / "Icon").string();
-  ASSERT_TRUE(Module1::startUp(*theGUIConfig()));
-  ASSERT_EQ(Module1::getOpenPrjFlows().size(), 1u);
-  flow = Module1::getOpenPrjFlows()[0];
+  flow = restartWorkbench();
+  ASSERT_TRUE(flow);
   EXPECT_EQ(flow->getProjectName(), "プロジェクト\\Project1.pr0");
   sampling = flow->getQelNode(samplingKey);
   ASSERT_TRUE(sampling);

@@ -179,15 +179,8 @@ TEST_F(PredictionRoadTest, DivisionModelAndPredictionSurviveARestart) {
   // ---- saved; the workbench ends and starts again with the project
   main().menuItem("mnuProjSave")->trigger();
   const int predictKey = predict->key(), divideKey = divide->key();
-  main().closeFromCode();
-  ASSERT_FALSE(Module1::mainForm);
-  shell::setWorkbenchWindows(nullptr);
-  delete Module1::msgWindow;
-  testtree::resetState();
-  initGS::systemIcon = (tree->root / "Icon").string();
-  ASSERT_TRUE(Module1::startUp(*theGUIConfig()));
-  ASSERT_EQ(Module1::getOpenPrjFlows().size(), 1u);
-  f = Module1::getOpenPrjFlows()[0];
+  f = restartWorkbench();
+  ASSERT_TRUE(f);
   predict = f->getQelNode(predictKey);
   divide = f->getQelNode(divideKey);
   ASSERT_TRUE(predict && divide);
