@@ -1,6 +1,5 @@
 #include "outside/importkit/DbImport.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -82,14 +81,12 @@ void takeAsText(CleanColumn& c) {
   text.rule.userValue = "NA";
   text.marked.reserve(c.size());
   text.textIds.reserve(c.size());
-  char buffer[64];
   for (size_t i = 0; i < c.size(); ++i) {
     if (c.marked[i]) {
       text.addText("");
       continue;
     }
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, c.numbers[i]).ptr;
-    text.addText(std::string(buffer, end));
+    text.addText(platform::realText(c.numbers[i]));
   }
   c = std::move(text);
 }

@@ -3,11 +3,11 @@
 #include <sqlite3.h>
 
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/Encoding.h"
+#include "platform/ImportNotes.h"
 #include "platform/odbc/Odbc.h"
 
 namespace platform::odbc {
@@ -42,9 +42,7 @@ std::string exactRealText(double value) {
   std::string text = own ? own : "";
   sqlite3_free(own);
   if (!text.empty() && std::strtod(text.c_str(), nullptr) == value) return text;
-  char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
+  return platform::realText(value);
 }
 
 std::unique_ptr<SqliteQuery> SqliteQuery::prepare(const std::string& file, const std::string& sql) {
