@@ -6,9 +6,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$here/build}"
 
 missing=()
+# Names that installed packages provide count as installed (another vendor's
+# nodejs package provides npm and conflicts with Debian's).
+provided=" $(dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null | grep '^install ok installed' |
+  cut -d' ' -f4- | tr ',' '\n' | sed 's/(.*)//; s/ //g' | tr '\n' ' ') "
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" &&
+    [[ "$provided" != *" $pkg "* ]]; then
     missing+=("$pkg")
   fi
 done < "$here/scripts/packages.txt"
