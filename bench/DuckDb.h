@@ -1,0 +1,98 @@
+#pragma once
+// DuckDB beside a benchmark: one thread, its tables in its own database file
+// under the benchmark's scratch folder. bench/duckdb_run.mjs runs the job in
+// Node.js with the @duckdb/node-api package that bench/duckdb-install puts in
+// <build>/bench/duckdb (bench/run-all calls it). Where the package is missing
+// the run is skipped with a message saying how to install it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace duckdbrun {
+
+enum class State { ran, skipped, failed };
+
+struct Run {
+  State state = State::failed;
+  std::string message;                         // why it was skipped or failed
+  double seconds = 0;                          // opening the database and the timed SQL
+  std::vector<std::vector<std::string>> rows;  // the check query's rows, cells as text
+};
+
+// <build>/bench/duckdb: beside the benchmark programs.
+inline std::string packageRoot() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (self.parent_path() / "duckdb").string();
+}
+
+// Builds the tables with loadSql (untimed; CSV files are read with read_csv),
+// closes the database, then opens it again and times timedSql; checkSql's rows
+// come back for the value check. The database is scratchDir/duckdb.db, made
+// anew.
+inline Run run(const std::string& scratchDir, const std::string& loadSql, const std::string& timedSql,
+               const std::string& checkSql) {
+  Run result;
+  const std::string root = packageRoot(), module = root + "/node_modules/@duckdb/node-api",
+                    script = root + "/duckdb_run.mjs";
+  if (!std::filesystem::exists(module + "/package.json") || !std::filesystem::exists(script)) {
+    result.state = State::skipped;
+    result.message = "the @duckdb/node-api package is not in " + root + " (bench/duckdb-install <build> installs it)";
+    return result;
+  }
+  const std::string database = scratchDir + "/duckdb.db", out = scratchDir + "/duckdb.out";
+  std::filesystem::remove(database);
+  std::filesystem::remove(database + ".wal");
+  std::filesystem::remove(out);
+  std::vector<std::string> args = {"node", script, module, database, loadSql, timedSql, checkSql, out};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execvp(argv[0], argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result.message = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "node cannot be started" : "the DuckDB run failed";
+    return result;
+  }
+  std::ifstream in(out);
+  std::string line, key;
+  if (!std::getline(in, line) || !(std::istringstream(line) >> key >> result.seconds) || key != "seconds") {
+    result.message = "the DuckDB run wrote no time";
+    return result;
+  }
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream fields(line);
+    while (std::getline(fields, cell, '\t')) cells.push_back(cell);
+    if (!line.empty() && line.back() == '\t') cells.emplace_back();
+    result.rows.push_back(std::move(cells));
+  }
+  std::filesystem::remove(database);
+  std::filesystem::remove(database + ".wal");
+  std::filesystem::remove(out);
+  result.state = State::ran;
+  return result;
+}
+
+// Two sums of the same reals added in another order agree to a few ulps per
+// addition; rel is the tolerance relative to the larger magnitude.
+inline bool sameReal(double a, double b, double rel = 1e-9) {
+  return a == b || std::fabs(a - b) <= rel * std::max(std::fabs(a), std::fabs(b));
+}
+
+}  // namespace duckdbrun

@@ -1,0 +1,48 @@
+// Runs one benchmark job in DuckDB with one thread, for bench/DuckDb.h.
+//   node duckdb_run.mjs MODULE DATABASE LOAD_SQL TIMED_SQL CHECK_SQL OUT
+// MODULE is the folder of the @duckdb/node-api package. LOAD_SQL builds the
+// tables in DATABASE (its own file) and is not timed; the database is then
+// closed, so that the timed part opens it again and reads its tables from the
+// file. The time covers opening the database and running TIMED_SQL. CHECK_SQL
+// reads the values to compare with the other side; OUT receives "seconds\t<s>"
+// and then the check's rows, one a line, cells separated by tabs (reals in the
+// shortest text that reads back the same double).
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [moduleDir, database, loadSql, timedSql, checkSql, out] = process.argv.slice(2);
+const api = await import(pathToFileURL(join(moduleDir, 'lib', 'index.js')).href);
+const DuckDBInstance = api.DuckDBInstance ?? api.default.DuckDBInstance;
+const options = { threads: '1' };
+
+async function open() {
+  const instance = await DuckDBInstance.create(database, options);
+  const connection = await instance.connect();
+  await connection.run('SET threads=1');
+  return { instance, connection };
+}
+
+function close({ instance, connection }) {
+  connection.closeSync();
+  instance.closeSync();
+}
+
+if (loadSql) {
+  const db = await open();
+  await db.connection.run(loadSql);
+  close(db);
+}
+
+const start = process.hrtime.bigint();
+const db = await open();
+if (timedSql) await db.connection.run(timedSql);
+const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+
+const lines = [`seconds\t${seconds}`];
+if (checkSql) {
+  const reader = await db.connection.runAndReadAll(checkSql);
+  for (const row of reader.getRowsJson()) lines.push(row.map((cell) => (cell === null ? '' : String(cell))).join('\t'));
+}
+close(db);
+writeFileSync(out, lines.join('\n') + '\n');
