@@ -1,12 +1,17 @@
 // The summary node's library run (合計 and 平均 by one key) as the node-run
-// server makes it, on a binary data-sheet file of 10 million rows, beside awk
-// and sqlite3 GROUP BY doing the same on the same rows as comma-separated
-// text, in the same run.
+// server makes it, from a binary data-sheet file of 10 million rows, beside
+// awk over the same rows as comma-separated text, sqlite3 GROUP BY on the same
+// rows in its own database file and DuckDB with one thread on the same rows in
+// its own database file, in the same run. Every side's groups (count, sum,
+// mean per key) are checked against ours by value before the lines print.
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "bench/BenchRun.h"
+#include "bench/DuckDb.h"
 #include "bench/FilterTable.h"
 
 namespace {
@@ -33,6 +38,37 @@ bool makeTable(const std::string& qdt, const std::string& csv) {
   return sheet.finish() && sheet.write_to_binary_file(qdt);
 }
 
+struct Group {
+  int64_t count = 0;
+  double sum = 0, mean = 0;
+};
+using Groups = std::map<int, Group>;
+
+// "key,count,sum,mean" lines (sep between cells) into groups.
+bool readGroups(std::istream& in, char sep, Groups& out) {
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream cells(line);
+    std::string k, n, s, m;
+    if (!std::getline(cells, k, sep) || !std::getline(cells, n, sep) || !std::getline(cells, s, sep) ||
+        !std::getline(cells, m, sep))
+      return false;
+    out[std::stoi(k)] = {std::stoll(n), std::strtod(s.c_str(), nullptr), std::strtod(m.c_str(), nullptr)};
+  }
+  return true;
+}
+
+// The first key whose group differs, or -1 when the two agree.
+int firstDifference(const Groups& ours, const Groups& other) {
+  if (ours.size() != other.size()) return ours.empty() ? 0 : ours.begin()->first;
+  for (const auto& [k, g] : ours) {
+    auto it = other.find(k);
+    if (it == other.end() || it->second.count != g.count || !duckdbrun::sameReal(it->second.sum, g.sum) ||
+        !duckdbrun::sameReal(it->second.mean, g.mean))
+      return k;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main() {
@@ -50,27 +86,86 @@ int main() {
       << "\r\nmax_memory=512\r\ninput=k,2,x,3\r\n";
   double ownSec = 0;
   dslib::DataSheet* out = benchrun::call(summary, dir, params, {0}, 512, ownSec);
-  if (!out || out->row_count() != kGroups) return std::printf("the summary failed\n"), 1;
+  if (!out || out->row_count() != kGroups || out->column_count() != 4) return std::printf("the summary failed\n"), 1;
+  Groups ours;
+  out->reopen();
+  for (int r = 0; r < out->row_count(); ++r) {
+    int32_t k = 0, n = 0;
+    Group g;
+    out->get_int_cell(r, 0, &k);
+    out->get_int_cell(r, 1, &n);
+    out->get_real_cell(r, 2, &g.sum);
+    out->get_real_cell(r, 3, &g.mean);
+    g.count = n;
+    ours[k] = g;
+  }
   delete out;
 
+  // awk: the same groups from the text, every value printed exactly.
   auto t = Clock::now();
-  const std::string awk = "awk -F, '{s[$1]+=$2; c[$1]++} END {for (k in s) print k \",\" s[k] \",\" s[k]/c[k]}' '" +
-                          csv + "' > '" + dir + "/awk.csv'";
+  const std::string awk = "awk -F, '{s[$1]+=$2; c[$1]++} END {for (k in s) printf \"%d,%d,%.17g,%.17g\\n\", k, c[k], "
+                          "s[k], s[k]/c[k]}' '" + csv + "' > '" + dir + "/awk.csv'";
   if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
   const double awkSec = benchrun::seconds(t);
+
+  // sqlite3: the rows imported into its own database file first (not timed,
+  // as ours reads its own file), then the GROUP BY into a result table.
+  const std::string db = dir + "/db.sqlite";
+  const std::string load = "sqlite3 '" + db + "' '.mode csv' 'CREATE TABLE t(k INTEGER, x REAL);' '.import \"" + csv +
+                           "\" t'";
+  if (std::system(load.c_str()) != 0) return std::printf("sqlite3 import failed\n"), 1;
   t = Clock::now();
-  const std::string sql = "sqlite3 '" + dir + "/db.sqlite' '.mode csv' 'CREATE TABLE t(k INTEGER, x REAL);' "
-                          "'.import \"" + csv + "\" t' "
-                          "'SELECT k, SUM(x), AVG(x) FROM t GROUP BY k;' > '" + dir + "/sql.csv'";
-  if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
+  const std::string group = "sqlite3 '" + db +
+                            "' 'CREATE TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, AVG(x) AS a FROM t GROUP BY k;'";
+  if (std::system(group.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
   const double sqlSec = benchrun::seconds(t);
-  const int64_t awkGroups = benchrun::lineCount(dir + "/awk.csv"), sqlGroups = benchrun::lineCount(dir + "/sql.csv");
+  const std::string dump = "sqlite3 -separator , '" + db + "' \"SELECT k, n, printf('%.17g', s), printf('%.17g', a) "
+                           "FROM s\" > '" + dir + "/sql.csv'";
+  if (std::system(dump.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
+
+  // DuckDB, one thread, its own database file.
+  const auto duck = duckdbrun::run(
+      dir, "CREATE TABLE t AS SELECT * FROM read_csv('" + csv + "', header = false, columns = {'k': 'INTEGER', 'x': 'DOUBLE'})",
+      "CREATE TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, AVG(x) AS a FROM t GROUP BY k", "SELECT k, n, s, a FROM s");
+
+  Groups awkGroups, sqlGroups, duckGroups;
+  std::ifstream awkIn(dir + "/awk.csv"), sqlIn(dir + "/sql.csv");
+  const bool read = readGroups(awkIn, ',', awkGroups) && readGroups(sqlIn, ',', sqlGroups);
   std::filesystem::remove_all(dir);
-  if (awkGroups != kGroups || sqlGroups != kGroups) return std::printf("the group counts differ\n"), 1;
-  std::printf("%d rows, %d keys: dsSummary1 %.3f s, awk %.3f s, sqlite3 (import + GROUP BY) %.3f s\n", kRows, kGroups,
-              ownSec, awkSec, sqlSec);
+  if (!read) return std::printf("cannot read the anchors' groups\n"), 1;
+  int status = 0;
+  auto check = [&](const char* who, const Groups& theirs) {
+    const int k = firstDifference(ours, theirs);
+    if (k >= 0) {
+      std::printf("the groups of dsSummary1 and %s differ (key %d)\n", who, k);
+      status = 1;
+    }
+  };
+  if (ours.size() != kGroups) return std::printf("dsSummary1 made %zu groups\n", ours.size()), 1;
+  check("awk", awkGroups);
+  check("sqlite3", sqlGroups);
+  if (duck.state == duckdbrun::State::ran) {
+    for (const auto& row : duck.rows)
+      if (row.size() == 4) duckGroups[std::stoi(row[0])] = {std::stoll(row[1]), std::strtod(row[2].c_str(), nullptr),
+                                                            std::strtod(row[3].c_str(), nullptr)};
+    check("DuckDB", duckGroups);
+  } else if (duck.state == duckdbrun::State::failed) {
+    std::printf("DuckDB: %s\n", duck.message.c_str());
+    status = 1;
+  }
+  if (status) return status;
+  std::printf("%d rows, %d keys, groups agree by value: dsSummary1 %.3f s, awk %.3f s, sqlite3 GROUP BY %.3f s\n", kRows,
+              kGroups, ownSec, awkSec, sqlSec);
   std::printf("BENCH dsSummary1 %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / ownSec / 1e6, kRows / awkSec / 1e6);
   std::printf("BENCH dsSummary1 %.2f Mrows/s vs sqlite3-groupby %.2f Mrows/s\n", kRows / ownSec / 1e6,
               kRows / sqlSec / 1e6);
-  return 0;
+  if (ownSec > awkSec || ownSec > sqlSec) status = 1;
+  if (duck.state == duckdbrun::State::ran) {
+    std::printf("BENCH dsSummary1 %.3f s vs duckdb-1thread %.3f s (goal: within 2x)\n", ownSec, duck.seconds);
+    if (ownSec > 2 * duck.seconds) status = 1;
+  } else {
+    std::printf("DuckDB skipped: %s\n", duck.message.c_str());
+  }
+  if (status) std::printf("dsSummary1 is behind its goal\n");
+  return status;
 }
