@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "outside/pellmond/KeyRecords.h"
 #include "outside/pellmond/SheetSort.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -60,13 +61,6 @@ class Reader {
   std::vector<std::vector<std::string>> texts_;
 };
 
-int compareCells(const Cell& a, const Cell& b) {
-  if (a.type == dslib::kStringColumn) return a.s < b.s ? -1 : b.s < a.s ? 1 : 0;
-  const double x = a.type == dslib::kRealColumn ? a.d : a.i;
-  const double y = b.type == dslib::kRealColumn ? b.d : b.i;
-  return x < y ? -1 : y < x ? 1 : 0;
-}
-
 std::string numberText(const Cell& c) {
   if (c.type == dslib::kStringColumn) return c.s;
   if (c.type == dslib::kIntegerColumn) return std::to_string(c.i);
@@ -87,23 +81,36 @@ class Writer {
   }
   // Missing cells (null) are "" or 0.
   bool append(const std::vector<const Cell*>& cells) {
-    std::fill(row_.begin(), row_.end(), 0);
-    for (size_t k = 0; k < types_.size() && ok_; ++k) {
-      char* at = row_.data() + sheet_->cell_offset(static_cast<int>(k));
-      const Cell* c = cells[k];
-      if (types_[k] == dslib::kStringColumn) {
-        const int32_t code = sheet_->intern_string(c ? numberText(*c).c_str() : "", static_cast<int>(k));
-        ok_ = code >= 0;
-        std::memcpy(at, &code, 4);
-      } else if (types_[k] == dslib::kRealColumn) {
-        const double v = !c ? 0 : c->type == dslib::kRealColumn ? c->d : c->type == dslib::kIntegerColumn ? c->i
-                                                                                                         : std::atof(c->s.c_str());
-        std::memcpy(at, &v, 8);
-      } else {
-        const int32_t v = !c ? 0 : c->type == dslib::kIntegerColumn ? c->i : static_cast<int32_t>(c->d);
-        std::memcpy(at, &v, 4);
-      }
+    for (size_t k = 0; k < types_.size(); ++k) put(k, cells[k]);
+    return add_row();
+  }
+  // Column k's cell converted to the column's type; null gives "" or 0.
+  void put(size_t k, const Cell* c) {
+    char* at = row_.data() + sheet_->cell_offset(static_cast<int>(k));
+    if (types_[k] == dslib::kStringColumn) {
+      const int32_t code = intern(k, c ? numberText(*c).c_str() : "");
+      std::memcpy(at, &code, 4);
+    } else if (types_[k] == dslib::kRealColumn) {
+      const double v = !c ? 0 : c->type == dslib::kRealColumn ? c->d : c->type == dslib::kIntegerColumn ? c->i
+                                                                                                       : std::atof(c->s.c_str());
+      std::memcpy(at, &v, 8);
+    } else {
+      const int32_t v = !c ? 0 : c->type == dslib::kIntegerColumn ? c->i : static_cast<int32_t>(c->d);
+      std::memcpy(at, &v, 4);
     }
+  }
+  // Column k's cell as the bytes of its type (for a string column, a code of
+  // the result's list).
+  void put_bytes(size_t k, const void* bytes) {
+    std::memcpy(row_.data() + sheet_->cell_offset(static_cast<int>(k)), bytes, dslib::cell_width(types_[k]));
+  }
+  int32_t intern(size_t k, const char* text) {
+    const int32_t code = sheet_->intern_string(text, static_cast<int>(k));
+    ok_ = ok_ && code >= 0;
+    return code;
+  }
+  // Appends the cells put since the last row.
+  bool add_row() {
     ok_ = ok_ && sheet_->append_row(row_.data());
     if (ok_) ++rows_;
     return ok_;
@@ -238,82 +245,247 @@ std::unique_ptr<DataSheet> sideBySide(const std::vector<DataSheet*>& inputs, con
   return out.finish();
 }
 
-// Key merge over inputs sorted by their keys: the rows of one key value in
-// every input give every pairing; a key value missing from some input gives
-// the rows of each input that keeps its unmatched rows, alone.
+// The key coders of the inputs, one record layout for all so that keys of
+// different inputs compare: integers meeting reals compare as reals, texts by
+// their rank among the texts of every input's key column.  False when a key
+// holds texts in one input and numbers in another.
+struct MergeKeys {
+  std::vector<std::vector<std::vector<int32_t>>> ranks;  // input, key: string code -> rank
+  std::vector<KeyCoder> coders;
+};
+
+bool mergeKeys(const std::vector<DataSheet*>& inputs, const MergeRequest& request, MergeKeys& keys) {
+  const size_t n = inputs.size(), count = request.keys[0].size();
+  keys.ranks.assign(n, std::vector<std::vector<int32_t>>(count));
+  std::vector<std::vector<KeyField>> fields(n, std::vector<KeyField>(count));
+  char buffer[1024];
+  for (size_t k = 0; k < count; ++k) {
+    size_t texts = 0, reals = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int type = inputs[i]->column_type(request.keys[i][k]);
+      texts += type == dslib::kStringColumn;
+      reals += type == dslib::kRealColumn;
+    }
+    if (texts != 0 && texts != n) return false;
+    std::vector<std::vector<std::string>> lists(n);
+    std::vector<std::string> all;
+    for (size_t i = 0; texts && i < n; ++i) {
+      const int c = request.keys[i][k];
+      for (int code = 0; code < inputs[i]->string_count(c); ++code) {
+        const char* t = inputs[i]->get_column_string(c, code, buffer);
+        lists[i].push_back(t ? t : "");
+        all.push_back(lists[i].back());
+      }
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (size_t i = 0; i < n; ++i) {
+      const int c = request.keys[i][k];
+      KeyField& f = fields[i][k];
+      f.offset = inputs[i]->cell_offset(c);
+      if (texts) {
+        f.kind = KeyKind::rank;
+        for (const std::string& t : lists[i])
+          keys.ranks[i][k].push_back(static_cast<int32_t>(std::lower_bound(all.begin(), all.end(), t) - all.begin()));
+        f.ranks = &keys.ranks[i][k];
+      } else if (reals) {
+        f.kind = inputs[i]->column_type(c) == dslib::kRealColumn ? KeyKind::real : KeyKind::integerAsReal;
+      }
+    }
+  }
+  for (size_t i = 0; i < n; ++i) keys.coders.emplace_back(std::move(fields[i]));
+  return true;
+}
+
+// The rows of one input in key order with their key records: records sorted
+// in memory over a sheet held in memory, or a sorted copy of the sheet read
+// row by row.
+class SortedRows {
+ public:
+  SortedRows(DataSheet& sheet, const KeyCoder& coder)
+      : sheet_(sheet), coder_(coder), count_(sheet.row_count()), row_(std::max(sheet.row_width(), 1)),
+        key_(coder.words()) {}
+  void sort_in_memory() {
+    const int words = coder_.words();
+    std::vector<uint64_t> scratch(static_cast<size_t>(count_ * words));
+    records_.resize(scratch.size());
+    for (int64_t r = 0; r < count_; ++r) {
+      if (!sheet_.get_row(static_cast<int>(r), row_.data())) {
+        failed_ = true;
+        return;
+      }
+      coder_.encode(row_.data(), static_cast<uint32_t>(r), records_.data() + r * words);
+    }
+    if (sort_records(records_.data(), scratch.data(), count_, words, coder_.key_halves()) != records_.data())
+      records_.swap(scratch);
+  }
+  bool sort_on_disk(int64_t budget, dslib::KbxRunStatus* status) {
+    sorted_ = sortSheet(sheet_, coder_, budget, status);
+    return sorted_ && sorted_->reopen();
+  }
+  // Moves to the next row; false at the end or when the row cannot be read.
+  bool next() {
+    if (at_ >= count_ || failed_) return false;
+    const int words = coder_.words();
+    if (sorted_) {
+      failed_ = !sorted_->get_row(static_cast<int>(at_), row_.data());
+      if (!failed_) coder_.encode(row_.data(), 0, key_.data());
+    } else {
+      const uint64_t* record = records_.data() + at_ * words;
+      std::copy(record, record + words, key_.data());
+      failed_ = !sheet_.get_row(static_cast<int>(coder_.tag(record)), row_.data());
+    }
+    ++at_;
+    return !failed_;
+  }
+  const char* row() const { return row_.data(); }
+  const uint64_t* key() const { return key_.data(); }
+  bool failed() const { return failed_; }
+
+ private:
+  DataSheet& sheet_;
+  const KeyCoder& coder_;
+  int64_t count_;
+  std::unique_ptr<DataSheet> sorted_;
+  std::vector<uint64_t> records_;
+  int64_t at_ = 0;
+  std::vector<char> row_;
+  std::vector<uint64_t> key_;
+  bool failed_ = false;
+};
+
+Cell cellOf(DataSheet& sheet, int c, const char* row) {
+  Cell out;
+  out.type = sheet.column_type(c);
+  const char* at = row + sheet.cell_offset(c);
+  if (out.type == dslib::kRealColumn) {
+    std::memcpy(&out.d, at, 8);
+  } else {
+    std::memcpy(&out.i, at, 4);
+    if (out.type == dslib::kStringColumn) {
+      char buffer[1024];
+      const char* t = sheet.get_column_string(c, out.i, buffer);
+      out.s = t ? t : "";
+    }
+  }
+  return out;
+}
+
+// Key merge over the inputs in key order: the rows of one key value in every
+// input give every pairing; a key value missing from some input gives the
+// rows of each input that keeps its unmatched rows, alone.  The inputs are
+// ordered in memory when they are held there and their key records fit the
+// budget, else through sorted copies on disk.
 std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const MergeRequest& request,
                                   dslib::KbxRunStatus* status) {
   const size_t n = given.size();
-  std::vector<std::unique_ptr<DataSheet>> sorted;
+  MergeKeys keys;
+  if (!mergeKeys(given, request, keys)) return nullptr;
+  const int words = keys.coders[0].words();
+  int64_t recordBytes = 0, largest = 0;
+  bool inMemory = true;
+  for (DataSheet* in : given) {
+    if (!in->reopen()) return nullptr;
+    inMemory = inMemory && (in->row_count() == 0 || in->all_in_memory());
+    const int64_t bytes = int64_t(in->row_count()) * words * int64_t(sizeof(uint64_t));
+    recordBytes += bytes;
+    largest = std::max(largest, bytes);
+  }
+  inMemory = inMemory && recordBytes + largest <= request.budgetBytes;
+  std::vector<std::unique_ptr<SortedRows>> sources;
   for (size_t i = 0; i < n; ++i) {
-    std::vector<SortKey> keys;
-    for (int c : request.keys[i]) keys.push_back({c, false});
-    auto s = sortSheet(*given[i], keys, request.budgetBytes / 2, status);
-    if (!s || !s->reopen()) return nullptr;
-    sorted.push_back(std::move(s));
+    sources.push_back(std::make_unique<SortedRows>(*given[i], keys.coders[i]));
+    if (inMemory) sources.back()->sort_in_memory();
+    else if (!sources.back()->sort_on_disk(request.budgetBytes / 2, status)) return nullptr;
+    if (status) status->add_progress(25);
   }
   const Layout layout = columnLayout(given, request);
   if (layout.names.empty()) return nullptr;
   Writer out(layout.names, layout.types, request.budgetBytes);
-  std::vector<std::unique_ptr<Reader>> readers;
-  for (auto& s : sorted) readers.push_back(std::make_unique<Reader>(*s));
-  std::vector<int64_t> next(n, 0);
-  const size_t keyCount = request.keys[0].size();
-  auto keyOf = [&](size_t i) {
-    std::vector<Cell> key;
-    for (int c : request.keys[i]) key.push_back(readers[i]->cell(c));
-    return key;
-  };
-  auto compareKeys = [&](const std::vector<Cell>& a, const std::vector<Cell>& b) {
-    for (size_t k = 0; k < keyCount; ++k)
-      if (const int c = compareCells(a[k], b[k])) return c;
-    return 0;
-  };
-  std::vector<std::vector<Cell>> heads(n);
-  std::vector<bool> live(n);
-  for (size_t i = 0; i < n; ++i) {
-    live[i] = next[i] < readers[i]->rows() && readers[i]->read(next[i]);
-    if (live[i]) heads[i] = keyOf(i);
+  const size_t columns = layout.names.size();
+  // Per output column: where its cell lies in its input's row, its width, and
+  // for a string column the result's code of each input code (-1 = not yet
+  // interned) and of the empty text.
+  std::vector<int> offsets(columns);
+  std::vector<std::vector<int32_t>> codes(columns);
+  std::vector<int32_t> emptyCode(columns, -1);
+  for (size_t k = 0; k < columns; ++k) {
+    const auto [i, c] = layout.source[k];
+    offsets[k] = given[i]->cell_offset(c);
+    if (layout.types[k] == dslib::kStringColumn) codes[k].assign(given[i]->string_count(c), -1);
   }
-  std::vector<Cell> cells(layout.names.size());
-  std::vector<const Cell*> pass(layout.names.size());
+  std::vector<int> widths(n);
+  for (size_t i = 0; i < n; ++i) widths[i] = std::max(given[i]->row_width(), 1);
+  char buffer[1024];
+  auto empty = [&](size_t k) {
+    if (emptyCode[k] < 0) emptyCode[k] = out.intern(k, "");
+    return emptyCode[k];
+  };
+  std::vector<std::vector<char>> groups(n);
+  std::vector<int> groupRows(n);
+  auto emit = [&](const std::vector<int>& pick) {  // row number per input, -1 = none
+    int keySource = -1;
+    for (size_t i = 0; i < n && keySource < 0; ++i)
+      if (pick[i] >= 0) keySource = static_cast<int>(i);
+    for (size_t k = 0; k < columns; ++k) {
+      const int i = layout.source[k].first;
+      if (pick[i] < 0 && layout.firstKey[k] >= 0) {  // the key from the row's own input
+        const int c = request.keys[keySource][layout.firstKey[k]];
+        const Cell cell = cellOf(*given[keySource], c, groups[keySource].data() + int64_t(pick[keySource]) * widths[keySource]);
+        out.put(k, &cell);
+      } else if (pick[i] < 0) {
+        if (layout.types[k] != dslib::kStringColumn) {
+          out.put(k, nullptr);
+        } else {
+          const int32_t code = empty(k);
+          out.put_bytes(k, &code);
+        }
+      } else {
+        const char* at = groups[i].data() + int64_t(pick[i]) * widths[i] + offsets[k];
+        if (layout.types[k] != dslib::kStringColumn) {
+          out.put_bytes(k, at);
+          continue;
+        }
+        int32_t code;
+        std::memcpy(&code, at, 4);
+        if (code < 0 || static_cast<size_t>(code) >= codes[k].size()) {
+          code = empty(k);
+        } else {
+          int32_t& mapped = codes[k][code];
+          if (mapped < 0) {
+            const char* t = given[i]->get_column_string(layout.source[k].second, code, buffer);
+            mapped = out.intern(k, t ? t : "");
+          }
+          code = mapped;
+        }
+        out.put_bytes(k, &code);
+      }
+    }
+    return out.add_row();
+  };
+  std::vector<bool> live(n);
+  for (size_t i = 0; i < n; ++i) live[i] = sources[i]->next();
+  std::vector<uint64_t> key(words);
+  const KeyCoder& coder = keys.coders[0];
   for (;;) {
     int lowest = -1;
     for (size_t i = 0; i < n; ++i)
-      if (live[i] && (lowest < 0 || compareKeys(heads[i], heads[lowest]) < 0)) lowest = static_cast<int>(i);
+      if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
+        lowest = static_cast<int>(i);
     if (lowest < 0) break;
-    const std::vector<Cell> key = heads[lowest];
+    std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
     // The group of rows of this key in every input.
-    std::vector<std::vector<std::vector<char>>> groups(n);
-    for (size_t i = 0; i < n; ++i) {
-      while (live[i] && compareKeys(heads[i], key) == 0) {
-        groups[i].push_back(readers[i]->bytes());
-        ++next[i];
-        live[i] = next[i] < readers[i]->rows() && readers[i]->read(next[i]);
-        if (live[i]) heads[i] = keyOf(i);
-      }
-    }
-    auto emit = [&](const std::vector<int>& pick) {  // row number per input, -1 = none
-      int keySource = -1;
-      for (size_t i = 0; i < n && keySource < 0; ++i)
-        if (pick[i] >= 0) keySource = static_cast<int>(i);
-      for (size_t k = 0; k < layout.names.size(); ++k) {
-        auto [i, c] = layout.source[k];
-        if (pick[i] < 0 && layout.firstKey[k] >= 0) {  // the key from the row's own input
-          i = keySource;
-          c = request.keys[i][layout.firstKey[k]];
-        }
-        if (pick[i] < 0) {
-          pass[k] = nullptr;
-          continue;
-        }
-        readers[i]->load(groups[i][pick[i]]);
-        pass[k] = &(cells[k] = readers[i]->cell(c));
-      }
-      return out.append(pass);
-    };
     bool everywhere = true;
-    for (size_t i = 0; i < n; ++i) everywhere = everywhere && !groups[i].empty();
+    for (size_t i = 0; i < n; ++i) {
+      groups[i].clear();
+      groupRows[i] = 0;
+      while (live[i] && coder.compare_keys(sources[i]->key(), key.data()) == 0) {
+        groups[i].insert(groups[i].end(), sources[i]->row(), sources[i]->row() + widths[i]);
+        ++groupRows[i];
+        live[i] = sources[i]->next();
+      }
+      everywhere = everywhere && groupRows[i] > 0;
+    }
     if (everywhere) {
       std::vector<int> pick(n, 0);
       for (bool more = true; more;) {
@@ -321,24 +493,23 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
         more = false;
         for (size_t i = n; i > 0 && !more;) {
           --i;
-          if (++pick[i] < static_cast<int>(groups[i].size())) more = true;
+          if (++pick[i] < groupRows[i]) more = true;
           else pick[i] = 0;
         }
       }
     } else {
       for (size_t i = 0; i < n; ++i) {
-        if (groups[i].empty() || !request.keepUnmatched[i]) continue;
+        if (groupRows[i] == 0 || !request.keepUnmatched[i]) continue;
         std::vector<int> pick(n, -1);
-        for (size_t r = 0; r < groups[i].size(); ++r) {
-          pick[i] = static_cast<int>(r);
+        for (int r = 0; r < groupRows[i]; ++r) {
+          pick[i] = r;
           if (!emit(pick)) return nullptr;
         }
       }
     }
-    // Reading a group moved the readers' rows: bring back each head.
-    for (size_t i = 0; i < n; ++i)
-      if (live[i] && !readers[i]->read(next[i])) return nullptr;
   }
+  for (const auto& s : sources)
+    if (s->failed()) return nullptr;
   for (DataSheet* in : given) in->finish();
   return out.finish();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The merges of Pellmond: rows stacked ("行"), tables side by side on equal
 // key values ("列" with keys) or row by row ("単純結合").  Inputs are read
-// row by row; key merges first sort every input by its keys (SheetSort), so
-// they run within the memory budget whatever the inputs' size.
+// row by row; key merges order every input by its keys, in memory when the
+// inputs are held there and their key records fit the budget, else through
+// sorted copies (SheetSort), so they run within the budget whatever the
+// inputs' size.
 #include <cstdint>
 #include <memory>
 #include <string>

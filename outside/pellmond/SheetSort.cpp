@@ -1,5 +1,7 @@
 #include "outside/pellmond/SheetSort.h"
 
+#include "outside/pellmond/KeyRecords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -38,50 +40,27 @@ std::vector<int32_t> stringRanks(DataSheet& sheet, int column) {
 
 namespace {
 
-// Compares two rows of the sheet's layout by the keys.
-class RowOrder {
- public:
-  RowOrder(DataSheet& sheet, const std::vector<SortKey>& keys) : keys_(keys) {
-    for (const SortKey& k : keys) {
-      offsets_.push_back(sheet.cell_offset(k.column));
-      types_.push_back(sheet.column_type(k.column));
-      ranks_.push_back(types_.back() == dslib::kStringColumn ? stringRanks(sheet, k.column)
-                                                             : std::vector<int32_t>());
+// The coder of the keys in the sheet's row layout; string keys order by
+// their texts' ranks, held in `ranks`.
+KeyCoder coderOf(DataSheet& sheet, const std::vector<SortKey>& keys, std::vector<std::vector<int32_t>>& ranks) {
+  ranks.assign(keys.size(), {});
+  std::vector<KeyField> fields;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    KeyField f;
+    f.offset = sheet.cell_offset(keys[k].column);
+    f.descending = keys[k].descending;
+    const int type = sheet.column_type(keys[k].column);
+    if (type == dslib::kRealColumn) {
+      f.kind = KeyKind::real;
+    } else if (type == dslib::kStringColumn) {
+      f.kind = KeyKind::rank;
+      ranks[k] = stringRanks(sheet, keys[k].column);
+      f.ranks = &ranks[k];
     }
+    fields.push_back(f);
   }
-  // Negative, zero or positive.
-  int compare(const char* a, const char* b) const {
-    for (size_t k = 0; k < keys_.size(); ++k) {
-      int c = 0;
-      if (types_[k] == dslib::kRealColumn) {
-        double x, y;
-        std::memcpy(&x, a + offsets_[k], 8);
-        std::memcpy(&y, b + offsets_[k], 8);
-        c = x < y ? -1 : y < x ? 1 : 0;
-      } else {
-        int32_t x, y;
-        std::memcpy(&x, a + offsets_[k], 4);
-        std::memcpy(&y, b + offsets_[k], 4);
-        if (types_[k] == dslib::kStringColumn) {
-          x = rank(k, x);
-          y = rank(k, y);
-        }
-        c = x < y ? -1 : y < x ? 1 : 0;
-      }
-      if (c != 0) return keys_[k].descending ? -c : c;
-    }
-    return 0;
-  }
-
- private:
-  int32_t rank(size_t k, int32_t code) const {
-    return code >= 0 && static_cast<size_t>(code) < ranks_[k].size() ? ranks_[k][code] : -1;
-  }
-  std::vector<SortKey> keys_;
-  std::vector<int> offsets_;
-  std::vector<int> types_;
-  std::vector<std::vector<int32_t>> ranks_;
-};
+  return KeyCoder(std::move(fields));
+}
 
 // One sorted run on disk, read back through a buffer.
 struct Run {
@@ -113,21 +92,28 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const std::vector<SortKey
                                      dslib::KbxRunStatus* status) {
   for (const SortKey& k : keys)
     if (k.column < 0 || k.column >= input.column_count()) return nullptr;
+  std::vector<std::vector<int32_t>> ranks;
+  return sortSheet(input, coderOf(input, keys, ranks), budgetBytes, status);
+}
+
+std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, int64_t budgetBytes,
+                                     dslib::KbxRunStatus* status) {
   if (!input.reopen()) return nullptr;
   const int width = std::max(input.row_width(), 1);
   const int64_t rows = input.row_count();
-  const RowOrder order(input, keys);
-  auto less = [&](const char* a, const char* b) { return order.compare(a, b) < 0; };
+  const int words = coder.words();
 
   auto out = std::make_unique<DataSheet>();
   out->set_memory(std::max<int64_t>(budgetBytes / 4, 1 << 20));
   if (!out->create(input.column_count(), input.column_names(), input.column_types(), static_cast<int>(rows)))
     return nullptr;
 
-  // Runs of as many rows as half the budget holds (row bytes plus a pointer).
-  const int64_t perRun = std::max<int64_t>(1024, (budgetBytes / 2) / (width + int64_t(sizeof(char*))));
+  // Runs of as many rows as half the budget holds (row bytes plus a key
+  // record and its sorting copy).
+  const int64_t perRun =
+      std::max<int64_t>(1024, (budgetBytes / 2) / (width + 2 * words * int64_t(sizeof(uint64_t))));
   std::vector<char> block;
-  std::vector<const char*> pointers;
+  std::vector<uint64_t> records, scratch;
   std::vector<std::unique_ptr<Run>> runs;
   bool ok = true;
   int64_t done = 0;
@@ -138,16 +124,18 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const std::vector<SortKey
   for (int64_t first = 0; first < rows && ok; first += perRun) {
     const int64_t count = std::min(perRun, rows - first);
     block.resize(static_cast<size_t>(count * width));
-    pointers.resize(static_cast<size_t>(count));
+    records.resize(static_cast<size_t>(count * words));
+    scratch.resize(records.size());
     for (int64_t r = 0; r < count && ok; ++r) {
-      ok = input.get_row(static_cast<int>(first + r), block.data() + r * width) != nullptr;
-      pointers[r] = block.data() + r * width;
+      char* row = block.data() + r * width;
+      ok = input.get_row(static_cast<int>(first + r), row) != nullptr;
+      coder.encode(row, static_cast<uint32_t>(r), records.data() + r * words);
     }
     if (!ok) break;
-    std::stable_sort(pointers.begin(), pointers.end(), less);
+    const uint64_t* sorted = sort_records(records.data(), scratch.data(), count, words, coder.key_halves());
     if (first == 0 && count == rows) {  // all in one run: straight to the output
-      for (const char* p : pointers) {
-        if (!(ok = out->append_row(p))) break;
+      for (int64_t r = 0; r < count && ok; ++r) {
+        ok = out->append_row(block.data() + int64_t(coder.tag(sorted + r * words)) * width);
         tick();
       }
       break;
@@ -157,28 +145,47 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const std::vector<SortKey
     run->width = width;
     std::FILE* f = std::fopen(run->path.c_str(), "wb");
     if (!f) return nullptr;
-    for (const char* p : pointers) ok = ok && std::fwrite(p, 1, width, f) == static_cast<size_t>(width);
+    // The rows in key order, gathered into pieces of about a megabyte.
+    std::vector<char> piece;
+    const int64_t pieceRows = std::max<int64_t>(1, (1 << 20) / width);
+    for (int64_t r = 0; r < count && ok; r += pieceRows) {
+      const int64_t n = std::min(pieceRows, count - r);
+      piece.resize(static_cast<size_t>(n * width));
+      for (int64_t k = 0; k < n; ++k)
+        std::memcpy(piece.data() + k * width, block.data() + int64_t(coder.tag(sorted + (r + k) * words)) * width,
+                    width);
+      ok = std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+    }
     ok = std::fclose(f) == 0 && ok;
     runs.push_back(std::move(run));
   }
   block.clear();
   block.shrink_to_fit();
-  pointers.clear();
-  pointers.shrink_to_fit();
+  records.clear();
+  records.shrink_to_fit();
+  scratch.clear();
+  scratch.shrink_to_fit();
 
   if (ok && !runs.empty()) {
     const size_t each = std::max<size_t>(static_cast<size_t>(budgetBytes / 2 / runs.size()), 4096) / width * width + width;
-    for (auto& run : runs) {
-      run->file = std::fopen(run->path.c_str(), "rb");
-      if (!run->file) return nullptr;
-      run->buffer.resize(each);
-      run->filled = std::fread(run->buffer.data(), 1, each, run->file);
-    }
-    // Ties go to the earlier run: runs hold consecutive row ranges, so the
+    // Each run's current row as a record tagged with the run's number: ties
+    // go to the earlier run, and runs hold consecutive row ranges, so the
     // merge keeps equal rows in input order.
+    std::vector<uint64_t> heads(runs.size() * words);
+    for (size_t i = 0; i < runs.size(); ++i) {
+      Run& run = *runs[i];
+      run.file = std::fopen(run.path.c_str(), "rb");
+      if (!run.file) return nullptr;
+      run.buffer.resize(each);
+      run.filled = std::fread(run.buffer.data(), 1, each, run.file);
+      if (run.has_row()) coder.encode(run.current(), static_cast<uint32_t>(i), &heads[i * words]);
+    }
     auto later = [&](size_t a, size_t b) {
-      const int c = order.compare(runs[a]->current(), runs[b]->current());
-      return c != 0 ? c > 0 : a > b;
+      const uint64_t* x = &heads[a * words];
+      const uint64_t* y = &heads[b * words];
+      for (int w = 0; w < words; ++w)
+        if (x[w] != y[w]) return x[w] > y[w];
+      return false;
     };
     std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
     for (size_t i = 0; i < runs.size(); ++i)
@@ -188,7 +195,10 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const std::vector<SortKey
       heap.pop();
       ok = out->append_row(runs[i]->current());
       tick();
-      if (runs[i]->advance()) heap.push(i);
+      if (runs[i]->advance()) {
+        coder.encode(runs[i]->current(), static_cast<uint32_t>(i), &heads[i * words]);
+        heap.push(i);
+      }
     }
   }
   runs.clear();

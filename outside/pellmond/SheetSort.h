@@ -14,6 +14,8 @@ class KbxRunStatus;
 
 namespace pellmond {
 
+class KeyCoder;
+
 struct SortKey {
   int column = 0;  // 0-based
   bool descending = false;
@@ -23,6 +25,10 @@ struct SortKey {
 // input is left as it was.  Null when a row cannot be read or written.
 std::unique_ptr<dslib::DataSheet> sortSheet(dslib::DataSheet& input, const std::vector<SortKey>& keys,
                                             int64_t budgetBytes, dslib::KbxRunStatus* status);
+
+// The same with the keys as a coder of the sheet's row layout.
+std::unique_ptr<dslib::DataSheet> sortSheet(dslib::DataSheet& input, const KeyCoder& coder, int64_t budgetBytes,
+                                            dslib::KbxRunStatus* status);
 
 // Per string column the rank of each string code by the text's bytes (equal
 // texts share a rank); used by the merge's key comparisons as well.

@@ -1,0 +1,115 @@
+#include "outside/pellmond/KeyRecords.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace pellmond {
+
+KeyCoder::KeyCoder(std::vector<KeyField> fields) : fields_(std::move(fields)) {
+  halves_ = 0;
+  for (const KeyField& f : fields_) halves_ += f.kind == KeyKind::real || f.kind == KeyKind::integerAsReal ? 2 : 1;
+  words_ = (halves_ + 1 + 1) / 2;  // the tag takes one more half
+}
+
+void KeyCoder::encode(const char* row, uint32_t tag, uint64_t* out) const {
+  for (int w = 0; w < words_; ++w) out[w] = 0;
+  int h = 0;
+  auto put = [&](uint32_t half) {
+    out[h >> 1] |= static_cast<uint64_t>(half) << ((h & 1) ? 0 : 32);
+    ++h;
+  };
+  for (const KeyField& f : fields_) {
+    const char* at = row + f.offset;
+    if (f.kind == KeyKind::integer || f.kind == KeyKind::rank) {
+      int32_t x;
+      std::memcpy(&x, at, 4);
+      if (f.kind == KeyKind::rank)
+        x = x >= 0 && static_cast<size_t>(x) < f.ranks->size() ? (*f.ranks)[x] : -1;
+      uint32_t u = static_cast<uint32_t>(x) ^ 0x80000000u;
+      put(f.descending ? ~u : u);
+      continue;
+    }
+    double d;
+    if (f.kind == KeyKind::integerAsReal) {
+      int32_t x;
+      std::memcpy(&x, at, 4);
+      d = x;
+    } else {
+      std::memcpy(&d, at, 8);
+    }
+    if (d == 0) d = 0;  // -0 and 0 are equal keys
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    b = (b >> 63) ? ~b : b | (uint64_t(1) << 63);
+    if (f.descending) b = ~b;
+    put(static_cast<uint32_t>(b >> 32));
+    put(static_cast<uint32_t>(b));
+  }
+  put(tag);
+}
+
+int KeyCoder::compare_keys(const uint64_t* a, const uint64_t* b) const {
+  const int full = halves_ / 2;
+  for (int w = 0; w < full; ++w)
+    if (a[w] != b[w]) return a[w] < b[w] ? -1 : 1;
+  if (halves_ & 1) {
+    const uint64_t x = a[full] >> 32, y = b[full] >> 32;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// One pass of the radix sort on the byte at `shift` of word `word`; W = 0
+// for a width known only at run time.
+template <int W>
+void scatter(const uint64_t* src, uint64_t* dst, int64_t count, int width, int word, int shift, int64_t* next) {
+  const int n = W ? W : width;
+  for (int64_t i = 0; i < count; ++i) {
+    const uint64_t* r = src + i * n;
+    uint64_t* d = dst + next[(r[word] >> shift) & 255]++ * n;
+    for (int k = 0; k < n; ++k) d[k] = r[k];
+  }
+}
+
+}  // namespace
+
+uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves) {
+  const int keyBytes = keyHalves * 4;
+  if (count < 2 || keyBytes == 0) return records;
+  // Every byte's histogram in one reading; a byte that is the same in every
+  // record needs no pass.
+  std::vector<std::array<int64_t, 256>> counts(keyBytes);
+  for (auto& c : counts) c.fill(0);
+  for (int64_t i = 0; i < count; ++i) {
+    const uint64_t* r = records + i * words;
+    for (int j = 0; j < keyBytes; ++j) ++counts[j][(r[j >> 3] >> ((7 - (j & 7)) * 8)) & 255];
+  }
+  uint64_t* src = records;
+  uint64_t* dst = scratch;
+  int64_t next[256];
+  for (int j = keyBytes - 1; j >= 0; --j) {
+    const auto& c = counts[j];
+    bool constant = false;
+    for (int b = 0; b < 256 && !constant; ++b) constant = c[b] == count;
+    if (constant) continue;
+    int64_t at = 0;
+    for (int b = 0; b < 256; ++b) {
+      next[b] = at;
+      at += c[b];
+    }
+    const int word = j >> 3, shift = (7 - (j & 7)) * 8;
+    switch (words) {
+      case 1: scatter<1>(src, dst, count, words, word, shift, next); break;
+      case 2: scatter<2>(src, dst, count, words, word, shift, next); break;
+      case 3: scatter<3>(src, dst, count, words, word, shift, next); break;
+      default: scatter<0>(src, dst, count, words, word, shift, next); break;
+    }
+    std::swap(src, dst);
+  }
+  return src;
+}
+
+}  // namespace pellmond

@@ -1,0 +1,47 @@
+#pragma once
+// Sort keys as fixed-width unsigned records that order as the keys do: each
+// key cell becomes one or two 32-bit halves (integers and text ranks one,
+// reals two), descending keys inverted, and a 32-bit tag (a row or run
+// number) follows the key.  Records compare word by word, so sorting them
+// needs no per-type comparator, and a tag that grows with the input order
+// makes equal keys keep that order.
+#include <cstdint>
+#include <vector>
+
+namespace pellmond {
+
+enum class KeyKind { integer, real, integerAsReal, rank };
+
+struct KeyField {
+  int offset = 0;  // of the cell in the row
+  KeyKind kind = KeyKind::integer;
+  bool descending = false;
+  const std::vector<int32_t>* ranks = nullptr;  // rank: string code -> rank; a code outside gives -1
+};
+
+class KeyCoder {
+ public:
+  KeyCoder() = default;
+  explicit KeyCoder(std::vector<KeyField> fields);
+  // Record width in 64-bit words.
+  int words() const { return words_; }
+  int key_halves() const { return halves_; }
+  void encode(const char* row, uint32_t tag, uint64_t* out) const;
+  uint32_t tag(const uint64_t* record) const {
+    return static_cast<uint32_t>(record[halves_ >> 1] >> ((halves_ & 1) ? 0 : 32));
+  }
+  // The order of two records' keys, their tags aside: negative, zero or positive.
+  int compare_keys(const uint64_t* a, const uint64_t* b) const;
+
+ private:
+  std::vector<KeyField> fields_;
+  int halves_ = 0;
+  int words_ = 1;
+};
+
+// Sorts count records of `words` words by their key halves: a stable radix
+// sort, so records made in tag order end in (key, tag) order.  `scratch`
+// holds as many records; gives the buffer that holds the result.
+uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves);
+
+}  // namespace pellmond
