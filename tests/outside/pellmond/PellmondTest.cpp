@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -89,6 +90,53 @@ TEST(PellmondSort, ManyRunsOnDiskMergeStably) {
   }
 }
 
+TEST(PellmondSort, RandomRowsInTheOrderOfAStableSortOnAnyKeys) {
+  // Integers with ties and negatives, reals with -0 beside 0, texts in UTF-8,
+  // up to five keys (records of several words); in memory and in runs.
+  std::mt19937 random(11);
+  const char* texts[] = {"", "B", "a", "b", "Ä", "a1", "10", "9"};
+  const char* reals[] = {"0", "-0", "1.5", "-2.25", "1e+300", "-1e-300", "3", "-7"};
+  Rows rows;
+  for (int i = 0; i < 40000; ++i)
+    rows.push_back({std::to_string(static_cast<int>(random() % 50) - 20), texts[random() % 8], reals[random() % 8],
+                    reals[random() % 8], std::to_string(i)});
+  struct Key {
+    size_t column;
+    bool descending;
+  };
+  auto compare = [](const std::vector<std::string>& a, const std::vector<std::string>& b, const Key& k) {
+    if (k.column == 1) return a[1] < b[1] ? -1 : b[1] < a[1] ? 1 : 0;  // bytes
+    const double x = std::stod(a[k.column]), y = std::stod(b[k.column]);
+    return x < y ? -1 : y < x ? 1 : 0;
+  };
+  struct Case {
+    std::string keys;
+    std::vector<Key> order;
+  } cases[] = {
+      {"r,昇順", {{2, false}}},
+      {"s,降順,k,昇順", {{1, true}, {0, false}}},
+      {"k,降順,r,昇順", {{0, true}, {2, false}}},
+      {"r,昇順,r2,降順,k,昇順,s,昇順,k,降順", {{2, false}, {3, true}, {0, false}, {1, false}, {0, true}}},
+  };
+  for (const auto& c : cases) {
+    Rows expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      for (const Key& k : c.order)
+        if (const int d = compare(a, b, k)) return k.descending ? d > 0 : d < 0;
+      return false;
+    });
+    for (const std::string memory : {"1", "64"}) {
+      auto outcome = sort1(plugintest::makeSheet({"k", "s", "r", "r2", "v"}, {2, 1, 3, 3, 2}, rows), c.keys, memory);
+      ASSERT_EQ(outcome->result, "ソート,0") << c.keys;
+      const Rows got = plugintest::cells(*outcome->out[0]);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], expected[i]) << c.keys << " in " << memory << " MB, row " << i;
+      }
+    }
+  }
+}
+
 TEST(PellmondSort, ArgumentVectorFormReturnsANewSheet) {
   auto* fn = plugintest::loadExport("Pellmond.so", "dsSort");
   std::unique_ptr<dslib::DataSheet> in(people());
@@ -110,10 +158,11 @@ struct MergeRun {
   std::unique_ptr<dslib::DataSheet> out;
 };
 
-MergeRun merge1(const std::vector<dslib::DataSheet*>& inputs, const std::vector<std::string>& entries) {
+MergeRun merge1(const std::vector<dslib::DataSheet*>& inputs, const std::vector<std::string>& entries,
+                const std::string& memory = "64") {
   std::vector<std::string> all = {"入力データ数=" + std::to_string(inputs.size())};
   all.insert(all.end(), entries.begin(), entries.end());
-  all.push_back("max_memory=64");
+  all.push_back("max_memory=" + memory);
   for (size_t k = 1; k <= inputs.size(); ++k) all.push_back("input_qdt_file" + std::to_string(k) + "=");
   const std::string file = plugintest::writeInfoFile("merge.ifo", "Merge", all);
   plugintest::RunFiles files("マージ");
@@ -190,4 +239,64 @@ TEST(PellmondMerge, PlainJoinShortestOrLongest) {
     if (flags == "01") rows.push_back({"3", "z", "0"});
     EXPECT_EQ(plugintest::cells(*run.out), rows) << flags;
   }
+}
+
+TEST(PellmondMerge, KeyMergeInMemoryAndOnDiskGivesEveryPairingInKeyOrder) {
+  // Keys repeat within each input; integer keys meet integer or real keys,
+  // text keys come in string lists of another order in each input.  1 MB
+  // orders the inputs through sorted copies on disk, 64 MB in memory.
+  std::mt19937 random(5);
+  auto keyText = [](bool text, int key) { return text ? "t" + std::to_string(key) : std::to_string(key); };
+  struct Case {
+    int32_t typeA, typeB;
+  } cases[] = {{2, 2}, {2, 3}, {1, 1}};
+  for (const auto& c : cases) {
+    const bool text = c.typeA == 1;
+    Rows a, b;
+    for (int i = 0; i < 50000; ++i) a.push_back({keyText(text, static_cast<int>(random() % 20000)), std::to_string(i)});
+    for (int i = 0; i < 50000; ++i) b.push_back({keyText(text, static_cast<int>(random() % 20000)), std::to_string(i)});
+    // The expected rows: keys ascending (texts by bytes), every pairing with
+    // b's rows changing fastest; an unmatched row alone, its key its own.
+    auto before = [&](const std::string& x, const std::string& y) { return text ? x < y : std::stod(x) < std::stod(y); };
+    std::vector<std::string> keys;
+    for (const auto& r : a) keys.push_back(r[0]);
+    for (const auto& r : b) keys.push_back(r[0]);
+    std::sort(keys.begin(), keys.end(), before);
+    keys.erase(std::unique(keys.begin(), keys.end(), [&](auto& x, auto& y) { return !before(x, y) && !before(y, x); }),
+               keys.end());
+    std::map<std::string, std::vector<std::string>> ofA, ofB;
+    for (const auto& r : a) ofA[r[0]].push_back(r[1]);
+    for (const auto& r : b) ofB[r[0]].push_back(r[1]);
+    for (const std::string flags : {"00", "11"}) {
+      Rows expected;
+      for (const auto& k : keys) {
+        const auto& x = ofA[k];
+        const auto& y = ofB[k];
+        if (!x.empty() && !y.empty()) {
+          for (const auto& v : x)
+            for (const auto& w : y) expected.push_back({k, v, w});
+        } else if (flags == "11") {
+          for (const auto& v : x) expected.push_back({k, v, "0"});
+          for (const auto& w : y) expected.push_back({k, "0", w});
+        }
+      }
+      for (const std::string memory : {"1", "64"}) {
+        auto run = merge1({plugintest::makeSheet({"k", "v"}, {c.typeA, 2}, a),
+                           plugintest::makeSheet({"k", "w"}, {c.typeB, 2}, b)},
+                          {"マージ方法=列", "オプション=マージキー列指定", "マッチしない行を含む=" + flags, "キー列=k,k",
+                           "出力列選択1=11,k,v", "出力列選択2=01,w"},
+                          memory);
+        ASSERT_EQ(run.result, "マージ,0") << c.typeA << c.typeB << flags << memory;
+        EXPECT_EQ(plugintest::cells(*run.out), expected) << c.typeA << c.typeB << " " << flags << " " << memory;
+      }
+    }
+  }
+}
+
+TEST(PellmondMerge, TextKeyAgainstNumberKeyFails) {
+  auto run = merge1({plugintest::makeSheet({"k"}, {2}, {{"1"}}), plugintest::makeSheet({"k"}, {1}, {{"1"}})},
+                    {"マージ方法=列", "オプション=マージキー列指定", "マッチしない行を含む=00", "キー列=k,k",
+                     "出力列選択1=1,k", "出力列選択2=1,k2"});
+  EXPECT_EQ(run.result, "マージ,104");
+  EXPECT_FALSE(run.out);
 }
