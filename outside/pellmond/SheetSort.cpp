@@ -1,7 +1,5 @@
 #include "outside/pellmond/SheetSort.h"
 
-#include "outside/pellmond/KeyRecords.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <queue>
 #include <string>
 
+#include "outside/pellmond/KeyRecords.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/dslib/StringRemap.h"
