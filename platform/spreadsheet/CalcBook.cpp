@@ -37,6 +37,8 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
@@ -345,6 +347,15 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
     Reference<css::sheet::XCellRangeFormula> dest(
         to.impl().sheet->getCellRangeByPosition(col - 1, row - 1, col - 1 + cols - 1, row - 1 + rows - 1),
         UNO_QUERY_THROW);
+    // Without a formula the cells go over as values in one block: numbers as
+    // numbers and texts as texts, none of them parsed again.
+    const auto formulaCells = Reference<css::sheet::XCellRangesQuery>(from, UNO_QUERY_THROW)
+                                  ->queryContentCells(css::sheet::CellFlags::FORMULA);
+    if (formulaCells->getCount() == 0) {
+      Reference<css::sheet::XCellRangeData>(dest, UNO_QUERY_THROW)
+          ->setDataArray(Reference<css::sheet::XCellRangeData>(from, UNO_QUERY_THROW)->getDataArray());
+      return;
+    }
     auto formulas = from->getFormulaArray();
     dest->setFormulaArray(formulas);
     // A formula over another sheet would lose its sheet in the other book;
