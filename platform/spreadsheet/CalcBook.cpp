@@ -290,6 +290,29 @@ Variant CalcSheet::cell(int row, int col) const {
   }
 }
 
+std::vector<Variant> CalcSheet::values(int row, int col, int rows, int cols) const {
+  impl_->book->impl().check();
+  if (row < 1 || col < 1 || rows < 0 || cols < 0)
+    throw Error(kSpreadsheetError, "Application-defined or object-defined error");
+  std::vector<Variant> out;
+  if (rows == 0 || cols == 0) return out;
+  try {
+    Reference<css::sheet::XCellRangeData> data(
+        impl_->sheet->getCellRangeByPosition(col - 1, row - 1, col - 1 + cols - 1, row - 1 + rows - 1),
+        UNO_QUERY_THROW);
+    const auto array = data->getDataArray();
+    out.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    for (const auto& line : array)
+      for (const auto& item : line) {
+        rtl::OUString text;
+        out.push_back((item >>= text) && text.isEmpty() ? Variant() : fromAny(item));
+      }
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+  return out;
+}
+
 std::string CalcSheet::formula(int row, int col) const {
   impl_->book->impl().check();
   if (row < 1 || col < 1) throw Error(kSpreadsheetError, "Application-defined or object-defined error");
