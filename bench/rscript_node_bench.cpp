@@ -5,7 +5,10 @@
 // The anchor is Rscript reading, filtering and writing the same table as CSV
 // in the same run.  Figures: seconds of each; the node's result and R's file
 // agree cell by cell before they print, and the program fails when they
-// differ or the node is behind.
+// differ or the node is behind.  The node pays two steps that R by hand does
+// not: its input goes to R as a text table written from the sheet, and R's
+// result comes back through write.table into a CSV that becomes the sheet;
+// its lead is what it saves by reading with the columns' classes known.
 #include <QCoreApplication>
 
 #include <chrono>
