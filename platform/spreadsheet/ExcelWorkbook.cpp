@@ -274,8 +274,23 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
   }, {"Destination"});
 }
 
+namespace {
+
+// The most cells one block call moves (a whole sheet's cells would not fit
+// in memory as values).
+constexpr int64_t kMaxBlockCells = int64_t{1} << 24;
+
+void checkBlockSize(int rows, int cols) {
+  if (static_cast<int64_t>(rows) * cols > kMaxBlockCells)
+    throw Error(kSpreadsheetError, "A block of " + std::to_string(rows) + " x " + std::to_string(cols) +
+                                       " cells is more than one call can move");
+}
+
+}  // namespace
+
 // The cells as an array of rows, each an array of values (both from 1).
 Variant ExcelRange::readBlock() const {
+  checkBlockSize(rows_, cols_);
   std::vector<Variant> cells = sheet_->values(row_, col_, rows_, cols_);
   automation::SafeArray rows(static_cast<size_t>(rows_), 1);
   for (int r = 0; r < rows_; ++r) {
@@ -291,6 +306,7 @@ Variant ExcelRange::readBlock() const {
 // Writes made one by one before it go first.
 void ExcelRange::writeBlock(const Variant& v) {
   if (v.isObject()) throw Error(automation::kTypeMismatch, "Type mismatch");
+  checkBlockSize(rows_, cols_);
   std::vector<CellWrite> cells;
   cells.reserve(static_cast<size_t>(rows_) * cols_);
   if (!v.isArray()) {

@@ -322,6 +322,13 @@ TEST_F(CalcApplicationTest, ABlockOfCellsIsWrittenAndReadInOneCall) {
     }
     EXPECT_TRUE(value(ws, 20, 1).isEmpty());
   }
+  // Every cell of a sheet is more than one call moves.
+  try {
+    automation::get(obj(automation::call(obj(automation::get(ws, "Cells")), "Resize")), "Value");
+    FAIL() << "every cell of the sheet was read";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.number(), 1004);
+  }
 }
 
 TEST_F(CalcApplicationTest, CopyOfASheetWithoutFormulasKeepsEachCellsKind) {
