@@ -141,5 +141,7 @@ int main(int argc, char** argv) {
               convertSeconds);
   std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (%s)\n", kRows / runSeconds,
               kRows / convertSeconds, runSeconds <= convertSeconds ? "ours ahead" : "ours BEHIND");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
   return runSeconds <= convertSeconds ? 0 : 1;
 }

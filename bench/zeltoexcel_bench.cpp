@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     why = e.what();
   }
+  spreadsheet::releaseOffice();  // this program's hold on Calc, so that nothing makes its profile again
   if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
   if (!ran) {
     std::fprintf(stderr, "run failed\n");
