@@ -4,4 +4,4 @@ add_executable(rscript_node_bench ${CMAKE_CURRENT_LIST_DIR}/rscript_node_bench.c
 target_include_directories(rscript_node_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(rscript_node_bench PRIVATE kbx_execution kbx_dslib)
 target_compile_definitions(rscript_node_bench PRIVATE KBX_BUILD_ROOT="${KBX_ROOT}")
-add_dependencies(rscript_node_bench ZeltoNodeRun kbxDynLoad kbxDllHost kbxEnvTest SasPlug StatConnector)
+add_dependencies(rscript_node_bench ZeltoNodeRun kbxDynLoad kbxDllHost kbxEnvTest SasPlug StatConnector ImportKit)

@@ -1,8 +1,14 @@
 // An R-Script node ("s": result <- table[table$x > 500,]) run on a table of
-// 1,000,000 rows: the input read into R, the body sourced, the result
-// written back and made the node's data-sheet file by the node-run server.
-// The anchor is Rscript reading, filtering and writing the same CSV in the
-// same run.  Figures: seconds of each.
+// 1,000,000 rows as a data node hands it on (its data-sheet file): the sheet
+// written as text by the node-run server, read into R, the body sourced, the
+// result written back and made the node's data-sheet file by the server.
+// The anchor is Rscript reading, filtering and writing the same table as CSV
+// in the same run.  Figures: seconds of each; the node's result and R's file
+// agree cell by cell before they print, and the program fails when they
+// differ or the node is behind.  The node pays two steps that R by hand does
+// not: its input goes to R as a text table written from the sheet, and R's
+// result comes back through write.table into a CSV that becomes the sheet;
+// its lead is what it saves by reading with the columns' classes known.
 #include <QCoreApplication>
 
 #include <chrono>
@@ -14,8 +20,10 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
+#include "SheetCheck.h"
 #include "execution/ScriptRuns.h"
 #include "model/DataFormatLink.h"
+#include "model/NodeIOCommon.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
@@ -67,6 +75,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);  // the data-sheet library's working files
   initGS::systemTemp = dir + "/temp";
+  initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";  // the import plug-in of the input's data sheet
   const std::string csv = dir + "/in.csv";
   writeCsv(csv);
 
@@ -100,8 +109,14 @@ int main(int argc, char** argv) {
   state.outputs = {"result"};
   state.body = "result <- table[table$x > 500,]";
   state.targetNode = &node;
+  // What a data node hands on: its data-sheet file of the same table.
+  const std::string qdt = dir + "/work/qelNode9.table.qdt";
+  if (!NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(csv, qdt, dir + "/col.txt")) {
+    std::fprintf(stderr, "the input data-sheet file cannot be made\n");
+    return 1;
+  }
   auto input = std::make_shared<NodeIOData>();
-  input->setTxtPathName(csv);
+  input->setQdtPathName(qdt);
   std::vector<std::shared_ptr<NodeIOData>> parents{input}, results;
   t = Clock::now();
   const bool ran = execution::scriptNode::formRun(state, parents, results);
@@ -111,10 +126,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the node run failed\n");
     return 1;
   }
+  if (const std::string why = sheetcheck::fileDiffers(node.myNodeQdtPathName("result"), sheetcheck::readCsv(out, true));
+      !why.empty()) {
+    std::fprintf(stderr, "the node's result and R's differ: %s\n", why.c_str());
+    return 1;
+  }
   std::printf("R-Script node: %.2f s for %d of %d rows; Rscript: %.2f s\n", run, sheet.row_count(), kRows,
               anchor);
-  std::printf("BENCH rscript-node %.2f s vs Rscript %.2f s\n", run, anchor);
+  std::printf("BENCH rscript-node %.2f s vs Rscript %.2f s (%s)\n", run, anchor,
+              run <= anchor ? "ours ahead" : "ours BEHIND");
   modTransDataFormat::setDllRunNode(nullptr);
   fs::remove_all(dir);
-  return 0;
+  return run <= anchor ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // A 100,000-row, 5-column table through a spreadsheet-link node: its
 // data-sheet file into a sheet of a workbook in Calc and the sheet back into
 // a data-sheet file (the node's run), beside `soffice --convert-to` of the
-// same table as CSV into a workbook and back.  Both in rows per second.
+// same table as CSV into a workbook and back.  Both in rows per second; the
+// node's output and the converter's CSV agree cell by cell before the
+// figures print, and the program fails when they differ or the node is
+// behind.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "SheetCheck.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/clsStart.h"
 #include "platform/Process.h"
@@ -127,9 +131,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "soffice --convert-to failed (%d, %d)\n", rc1, rc2);
     return 1;
   }
+  ::setenv("ROOTDIR", (dir / "user").c_str(), 1);  // the working files of the check's data sheet
+  if (const std::string why = sheetcheck::fileDiffers(outQdt.string(), sheetcheck::readCsv((dir / "back/table.csv").string(), true));
+      !why.empty()) {
+    std::fprintf(stderr, "the node's output and the converter's differ: %s\n", why.c_str());
+    return 1;
+  }
   std::printf("%d rows x 5 columns: link run %.2f s, soffice --convert-to there and back %.2f s\n", kRows, runSeconds,
               convertSeconds);
-  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s\n", kRows / runSeconds,
-              kRows / convertSeconds);
-  return 0;
+  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (%s)\n", kRows / runSeconds,
+              kRows / convertSeconds, runSeconds <= convertSeconds ? "ours ahead" : "ours BEHIND");
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return runSeconds <= convertSeconds ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // ZeltoExcel's run on a 10,000 x 5 data sheet (converted to text by the
-// node-run server, then three automation calls a cell into Calc) beside
+// node-run server, then written into Calc in blocks of whole rows) beside
 // `soffice --convert-to xls` of the same table as CSV (a whole run of Calc).
-// Both in cells per second.
+// Both in cells per second; the workbook the node filled and the anchor's
+// file agree cell by cell (read back through Calc) before the figures print,
+// and the program fails when they differ or the node is behind.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "NodeRunTestKit.h"
@@ -69,6 +72,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make the data sheet\n");
     return 1;
   }
+  // The anchor first, before the node's Calc starts, so that the two do not
+  // share the machine.
+  const double convertSeconds = benchrun::timedSofficeConvert(KBX_LO_PROGRAM "/soffice", dir, csv);
+  if (convertSeconds < 0) {
+    std::fprintf(stderr, "soffice --convert-to failed\n");
+    return 1;
+  }
   try {
     spreadsheet::connectOffice();  // Calc's start is not timed
   } catch (const std::exception& e) {
@@ -96,24 +106,48 @@ int main(int argc, char** argv) {
   const double runSeconds = seconds(t0);
   call(node, "disconnection");
   node.reset();
-  for (auto& book : spreadsheet::CalcBook::openBooks()) book->close();
+  // The node's sheet and the anchor's file, read through the same Calc.
+  std::vector<Variant> ours, anchor;
+  std::string why;
+  try {
+    auto books = spreadsheet::CalcBook::openBooks();
+    if (books.empty() || !books.front()->sheet(0)) throw std::runtime_error("the node left no workbook");
+    ours = books.front()->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
+    for (auto& book : books) book->close();
+    auto converted = spreadsheet::CalcBook::open((dir / "out/table.xls").string(), false);
+    anchor = converted->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
+    converted->close();
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  spreadsheet::releaseOffice();  // this program's hold on Calc, so that nothing makes its profile again
+  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
   if (!ran) {
     std::fprintf(stderr, "run failed\n");
     return 1;
   }
-  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
-
-  const double convertSeconds = benchrun::timedSofficeConvert(KBX_LO_PROGRAM "/soffice", dir, csv);
-  if (convertSeconds < 0) {
-    std::fprintf(stderr, "soffice --convert-to failed\n");
+  if (why.empty() && ours != anchor) {
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (!(ours[i] == anchor[i])) {
+        why = "row " + std::to_string(i / (kCols + 1) + 1) + ", column " + std::to_string(i % (kCols + 1) + 1) +
+              ": " + ours[i].toString() + " vs " + anchor[i].toString();
+        break;
+      }
+  }
+  if (why.empty() && (ours[static_cast<size_t>(kRows) * (kCols + 1)].isEmpty() || !ours[kCols].isEmpty() ||
+                      !ours.back().isEmpty()))
+    why = "the sheet does not hold exactly the table";
+  if (!why.empty()) {
+    std::fprintf(stderr, "the sheets differ: %s\n", why.c_str());
     return 1;
   }
+
   const double cells = static_cast<double>(kRows + 1) * kCols;
   std::printf("%.0f cells: ZeltoExcel run %.2f s, soffice --convert-to %.2f s\n", cells, runSeconds, convertSeconds);
-  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s\n", cells / runSeconds,
-              cells / convertSeconds);
+  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (%s)\n", cells / runSeconds,
+              cells / convertSeconds, runSeconds <= convertSeconds ? "ours ahead" : "ours BEHIND");
   std::error_code ec;
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir, ec);
-  return 0;
+  return runSeconds <= convertSeconds ? 0 : 1;
 }

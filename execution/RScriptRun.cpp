@@ -114,6 +114,8 @@ const char* rClassOf(int16_t type) {
 
 }  // namespace
 
+void prepareR() { connectR(); }
+
 std::string rReadStatement(const std::string& input, const std::string& path, const std::vector<int16_t>& types) {
   std::string s = input + "<-read.table(" + rlang::stringLiteral(path) +
                   ",sep=\",\",header=TRUE,row.names=NULL,as.is=TRUE,quote=\"\\\"\",comment.char=\"\","

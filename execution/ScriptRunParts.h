@@ -17,6 +17,9 @@ void removeQuietly(const std::string& path);
 // A Script run on the input handles (the run takes the sheets over).
 bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
                    std::vector<std::shared_ptr<NodeIOData>>& myResult);
+// Makes the R connector ahead of an R-Script run, so that R starts while the
+// inputs are written; runRScript tells a connector that cannot be made.
+void prepareR();
 // An R-Script run on the inputs written as text tables (one path per input,
 // "" when it could not be written) with their column type codes (1 text, 2
 // integer, 3 real; empty when unknown: R then guesses).  The run's own

@@ -132,6 +132,7 @@ bool runSScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
 bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<NodeIOData>>& parentResult,
                   std::vector<std::shared_ptr<NodeIOData>>& myResult) {
   NodeFlowWindow* flow = state.targetNode ? state.targetNode->getPrjFlow() : nullptr;
+  parts::prepareR();  // R boots while the inputs are written
   std::vector<std::string> textPaths, temps;
   std::vector<std::vector<int16_t>> columnTypes;
   for (const auto& r : parentResult) {

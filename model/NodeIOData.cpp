@@ -292,7 +292,8 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
   bool made = false;
   try {
     // The table as R writes it: texts quoted (inner quotes doubled), NA for a
-    // missing value of any column, names as they stand.  A data-sheet file
+    // missing value of any column, names as they stand, in UTF-8 (a session
+    // that is UTF-8 already writes without a conversion).  A data-sheet file
     // holds no comma or line end in a text: those become "，" and nothing,
     // and the count of such cells is told.  The answer is one type letter
     // per column (I whole numbers without NA, R other numbers, S anything
@@ -304,7 +305,7 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
         "x[h]<-gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x[h],fixed=TRUE));kbx.d[[j]]<-x}};"
         "write.table(kbx.d," + rlang::stringLiteral(csv) +
         ",sep=\",\",quote=TRUE,qmethod=\"double\",na=\"NA\",row.names=FALSE,col.names=TRUE,"
-        "fileEncoding=\"UTF-8\");"
+        "fileEncoding=if (l10n_info()[[\"UTF-8\"]]) \"\" else \"UTF-8\");"
         "paste0(paste(vapply(kbx.d,function(x) if (is.integer(x) && !anyNA(x)) \"I\" else if (is.numeric(x)) "
         "\"R\" else \"S\",\"\"),collapse=\"\"),\":\",kbx.n)})";
     const std::string answer = automation::call(rObj, "Evaluate", {statement}).toString();

@@ -1,5 +1,6 @@
 #include "nodeservers/zelto/ZeltoExcelStart.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <filesystem>
@@ -51,6 +52,9 @@ class RunApplication {
     skipping([&] { automation::call(app, "Quit"); });
   }
 };
+
+// The cells of one block write: whole rows up to about this many cells.
+constexpr int32_t kBlockCells = 65536;
 
 std::string lowerExtension(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
@@ -137,18 +141,30 @@ bool clsStart::run() {
   std::vector<MatrixData> tables(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) tables[static_cast<size_t>(i)].initFromCsvFile(textPaths[static_cast<size_t>(i)]);
 
-  // Cell by cell: Cells, its default member (r, c), and the cell's Value; a
-  // text that would run as a formula is written as text.
+  // Each table in blocks of whole rows: the block's first cell, its Resize to
+  // the rows and columns, and the block's Value; a text that would run as a
+  // formula is written as text.
   for (int32_t i = 1; i <= n; ++i) {
     const MatrixData& table = tables[static_cast<size_t>(i - 1)];
     const ObjectPtr& ws = sheets[static_cast<size_t>(i)];
-    for (int32_t r = 1; r <= table.getNRow(); ++r)
-      for (int32_t c = 1; c <= table.getNCol(); ++c)
-        skipping([&] {
-          ObjectPtr cells = object(automation::call(ws, "Cells"));
-          ObjectPtr cell = object(automation::call(cells, "_Default", {Variant(r), Variant(c)}));
-          automation::put(cell, "Value", Variant(framework::spreadsheetText(table.getData(r, c))));
-        });
+    const int32_t nRow = table.getNRow(), nCol = table.getNCol();
+    if (nRow < 1 || nCol < 1) continue;
+    const int32_t blockRows = std::max<int32_t>(1, kBlockCells / nCol);
+    for (int32_t first = 1; first <= nRow; first += blockRows) {
+      const int32_t rows = std::min(blockRows, nRow - first + 1);
+      automation::SafeArray block(static_cast<size_t>(rows), 1);
+      for (int32_t r = 0; r < rows; ++r) {
+        automation::SafeArray line(static_cast<size_t>(nCol), 1);
+        for (int32_t c = 0; c < nCol; ++c)
+          line.items[static_cast<size_t>(c)] = Variant(framework::spreadsheetText(table.getData(first + r, c + 1)));
+        block.items[static_cast<size_t>(r)] = Variant(std::move(line));
+      }
+      skipping([&] {
+        ObjectPtr cell = object(automation::call(ws, "Cells", {Variant(first), Variant(int32_t{1})}));
+        ObjectPtr range = object(automation::call(cell, "Resize", {Variant(rows), Variant(nCol)}));
+        automation::put(range, "Value", Variant(std::move(block)));
+      });
+    }
   }
 
   // Hand-over: the workbook counts as saved, the first input's sheet is

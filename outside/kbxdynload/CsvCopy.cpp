@@ -1,6 +1,8 @@
 // The export copyCsvToQdt of kbxDynLoad: a comma-separated file with a header
 // line becomes a binary data-sheet file.  A real cell that is no number
 // (empty, "NA") is kept as missing (NaN), never as 0.
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -28,12 +30,24 @@ int32_t typeOf(char letter) {
 
 // A real cell: a number, else (empty, "NA" or any other text) missing.
 double realOf(const std::string& text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  // The plain decimal form in one pass; anything else as strtod reads it.
+  if (const auto r = std::from_chars(text.data(), end, v); r.ec == std::errc() && r.ptr == end) return v;
   const char* begin = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
-  while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (end == begin || !end || *end != '\0') return std::numeric_limits<double>::quiet_NaN();
+  char* stop = nullptr;
+  v = std::strtod(begin, &stop);
+  while (stop && (*stop == ' ' || *stop == '\t')) ++stop;
+  if (stop == begin || !stop || *stop != '\0') return std::numeric_limits<double>::quiet_NaN();
   return v;
+}
+
+// An integer cell as strtol reads it (the plain form in one pass).
+int32_t intOf(const std::string& text) {
+  int32_t v = 0;
+  const char* end = text.data() + text.size();
+  if (const auto r = std::from_chars(text.data(), end, v); r.ec == std::errc() && r.ptr == end) return v;
+  return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
 }  // namespace
@@ -43,24 +57,46 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
   std::ifstream in(csvPath, std::ios::binary);
   if (!in) return 2;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const platform::CsvText csv = platform::readCsvText(text);
-  if (!csv.ok() || csv.records.empty() || csv.records[0].fields.empty()) return 2;
-  std::vector<std::vector<std::string>> records;
-  records.reserve(csv.records.size());
-  for (const auto& record : csv.records) records.push_back(record.fields);
-  const std::vector<std::string>& names = records[0];
-  const int columns = static_cast<int>(names.size());
-  const int rows = static_cast<int>(records.size()) - 1;
-  // One letter per column; the last letter stands for the columns after it.
+  // The records go straight into their columns: numbers as numbers, texts
+  // as texts; a refused file is still read to its end, so that a text that
+  // cannot be read counts before a wrong type letter or a ragged row.
   const std::string spec(types);
+  std::vector<std::string> names;
   std::vector<int32_t> columnTypes;
-  for (int c = 0; c < columns; ++c) {
-    const int32_t t = typeOf(spec[std::min<size_t>(c, spec.size() - 1)]);
-    if (t == 0) return 3;
-    columnTypes.push_back(t);
-  }
-  for (int r = 1; r <= rows; ++r)
-    if (static_cast<int>(records[r].size()) != columns) return 4;
+  std::vector<std::vector<int32_t>> ints;
+  std::vector<std::vector<double>> reals;
+  std::vector<std::vector<std::string>> texts;
+  bool first = true, badType = false, ragged = false;
+  int rows = 0;
+  const platform::CsvText csv = platform::readCsvRecords(text, [&](platform::CsvRecord& record) {
+    if (first) {
+      first = false;
+      names = std::move(record.fields);
+      for (size_t c = 0; c < names.size(); ++c) {
+        const int32_t t = typeOf(spec[std::min(c, spec.size() - 1)]);
+        badType = badType || t == 0;
+        columnTypes.push_back(t);
+      }
+      ints.resize(names.size());
+      reals.resize(names.size());
+      texts.resize(names.size());
+      return true;
+    }
+    if (record.fields.size() != names.size()) ragged = true;
+    if (badType || ragged) return true;
+    for (size_t c = 0; c < names.size(); ++c) {
+      std::string& field = record.fields[c];
+      if (columnTypes[c] == dslib::kStringColumn) texts[c].push_back(std::move(field));
+      else if (columnTypes[c] == dslib::kIntegerColumn) ints[c].push_back(intOf(field));
+      else reals[c].push_back(realOf(field));
+    }
+    ++rows;
+    return true;
+  });
+  if (!csv.ok() || first || names.empty()) return 2;
+  if (badType) return 3;
+  if (ragged) return 4;
+  const int columns = static_cast<int>(names.size());
 
   kbxdynload::DataStore::ensureWorkRoot();
   dslib::DataSheet sheet(kbxdynload::DataStore::instance().budgetBytes());
@@ -69,15 +105,11 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
   for (int c = 0; c < columns; ++c) {
     if (columnTypes[c] == dslib::kStringColumn) {
       for (int r = 0; r < rows; ++r)
-        if (!sheet.set_string_cell(r, c, records[r + 1][c].c_str())) return 5;
+        if (!sheet.set_string_cell(r, c, texts[c][r].c_str())) return 5;
     } else if (columnTypes[c] == dslib::kIntegerColumn) {
-      std::vector<int32_t> values(rows);
-      for (int r = 0; r < rows; ++r) values[r] = static_cast<int32_t>(std::strtol(records[r + 1][c].c_str(), nullptr, 10));
-      if (rows > 0 && !sheet.fill_column(c, values.data())) return 5;
+      if (rows > 0 && !sheet.fill_column(c, ints[c].data())) return 5;
     } else {
-      std::vector<double> values(rows);
-      for (int r = 0; r < rows; ++r) values[r] = realOf(records[r + 1][c]);
-      if (rows > 0 && !sheet.fill_column(c, values.data())) return 5;
+      if (rows > 0 && !sheet.fill_column(c, reals[c].data())) return 5;
     }
   }
   sheet.end_strings();

@@ -1,6 +1,7 @@
 #include "outside/kbxdynload/TextWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -40,9 +41,39 @@ bool isAcceptedNumberFormat(const std::string& f) {
   return std::stoi(digits) <= 15;
 }
 
+namespace {
+
+// A real as the accepted printf format writes it: "%.<p>f", "%.<p>e" or
+// "%.<p>g" with p up to 15, through std::to_chars, whose output with a
+// precision is by definition printf's in the C locale.
+struct NumberFormat {
+  std::chars_format kind;
+  int precision;
+  explicit NumberFormat(const std::string& f) {
+    const char letter = f.back();
+    kind = letter == 'f' ? std::chars_format::fixed
+           : letter == 'e' ? std::chars_format::scientific
+                           : std::chars_format::general;
+    precision = std::stoi(f.substr(2, f.size() - 3));
+  }
+  void append(std::string& out, double v) const {
+    char number[400];  // %.15f of the largest double fits
+    const auto r = std::to_chars(number, number + sizeof number, v, kind, precision);
+    out.append(number, r.ptr);
+  }
+};
+
+void appendInt(std::string& out, int32_t v) {
+  char digits[16];
+  const auto r = std::to_chars(digits, digits + sizeof digits, v);
+  out.append(digits, r.ptr);
+}
+
+}  // namespace
+
 int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::string& format) {
   if (!isAcceptedNumberFormat(format)) return 1;
-  const char* numberFormat = format.empty() ? kDefaultFormat : format.c_str();
+  const NumberFormat numberFormat(format.empty() ? std::string(kDefaultFormat) : format);
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!f) return 2;
   const int cols = sheet.column_count();
@@ -52,7 +83,6 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
     putField(line, sheet.column_name(c));
   }
   line += '\n';
-  char number[400];  // %.15f of the largest double fits
   char scratch[1024];
   // Whole rows through the sheet's window: a paged sheet is read a window at
   // a time, not a cell at a time.
@@ -73,18 +103,13 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
         case dslib::kIntegerColumn: {
           int32_t v = 0;
           std::memcpy(&v, cell, 4);
-          line += std::to_string(v);
+          appendInt(line, v);
           break;
         }
         default: {
           double v = 0;
           std::memcpy(&v, cell, 8);
-          // The format is one of the accepted forms: one double, nothing else.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-          std::snprintf(number, sizeof number, numberFormat, v);
-#pragma GCC diagnostic pop
-          line += number;
+          numberFormat.append(line, v);
         }
       }
     }

@@ -101,7 +101,7 @@ std::string RSession::literal(const std::string& text) {
   return out + "\"";
 }
 
-bool RSession::start(std::string& error) {
+bool RSession::launch(std::string& error) {
   close();
   const std::string program = findProgram();
   if (program.empty()) {
@@ -144,7 +144,17 @@ bool RSession::start(std::string& error) {
   sentinel_ = "#kbxR#" + std::to_string(QRandomGenerator::global()->generate64());
   pending_.clear();
   process_->write(kHelpers);
-  RResult probe = run("invisible(NULL)");
+  process_->write(("cat(\"\\n" + sentinel_ + " OK\\n\", sep=\"\")\n").c_str());
+  return true;
+}
+
+bool RSession::ready(std::string& error) {
+  if (!running()) {
+    error = "R does not answer: R is not running";
+    close();
+    return false;
+  }
+  RResult probe = awaitAnswer();
   if (!probe.ok) {
     error = "R does not answer: " + probe.error;
     close();
@@ -204,7 +214,12 @@ RResult RSession::exchange(const std::string& program) {
     cmd += "else cat(\"\\n" + s + " OK\\n\") })\n";
   }
   process_->write(cmd.c_str());
+  return awaitAnswer();
+}
 
+RResult RSession::awaitAnswer() {
+  RResult result;
+  const std::string& s = sentinel_;
   // Reads lines until the answer is complete; output of the user's code
   // before the sentinel is dropped.
   enum { Waiting, Values } state = Waiting;

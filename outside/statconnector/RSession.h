@@ -43,7 +43,12 @@ class RSession {
   static std::string findProgram();
 
   // Starts the interpreter; false with the reason in error when it cannot.
-  bool start(std::string& error);
+  bool start(std::string& error) { return launch(error) && ready(error); }
+  // The two halves of start: launch starts R and hands it its first
+  // question without waiting, so that R boots while the caller does other
+  // work; ready waits for the answer (false, with R ended, when none comes).
+  bool launch(std::string& error);
+  bool ready(std::string& error);
   bool running() const;
   // Evaluates R source text (any number of statements) in the global
   // environment; its printed output is discarded.
@@ -63,6 +68,8 @@ class RSession {
 
  private:
   RResult exchange(const std::string& program);
+  // Reads R's output up to the answer after the sentinel.
+  RResult awaitAnswer();
   // Ends R: SIGTERM, then SIGKILL after a short grace.
   void endR();
   std::unique_ptr<QProcess> process_;

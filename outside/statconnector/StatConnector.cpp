@@ -39,9 +39,16 @@ StatConnector::StatConnector() {
     closeR();
     return Variant();
   });
+  // R starts as soon as the connector is made, so that it boots while the
+  // client prepares its inputs; Init then waits for it to answer.
+  auto early = std::make_unique<RSession>();
+  if (std::string error; early->launch(error)) early_ = std::move(early);
 }
 
-StatConnector::~StatConnector() { closeR(); }
+StatConnector::~StatConnector() {
+  closeR();
+  if (early_) early_->close();
+}
 
 void StatConnector::fail(ErrorId id, const std::string& text) {
   errorId_ = id;
@@ -53,8 +60,13 @@ void StatConnector::init(const std::string& name) {
   errorId_ = kNoError;
   errorText_.clear();
   if (name != "R" && name != "r") fail(kBadServerName, "unknown server name: " + name);
-  session_ = std::make_unique<RSession>();
   std::string error;
+  if (early_) {
+    session_ = std::move(early_);
+    if (session_->ready(error)) return;
+    session_.reset();  // the early start failed: one more start tells why
+  }
+  session_ = std::make_unique<RSession>();
   if (!session_->start(error)) {
     session_.reset();
     fail(kCannotStart, error);

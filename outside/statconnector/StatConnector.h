@@ -36,6 +36,7 @@ class StatConnector : public automation::Dispatch {
   [[noreturn]] void fail(ErrorId id, const std::string& text);
 
   std::unique_ptr<RSession> session_;
+  std::unique_ptr<RSession> early_;  // started with the connector, until Init takes it
   int32_t errorId_ = kNoError;
   std::string errorText_;
 };

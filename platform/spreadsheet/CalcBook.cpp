@@ -37,6 +37,8 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
@@ -288,6 +290,29 @@ Variant CalcSheet::cell(int row, int col) const {
   }
 }
 
+std::vector<Variant> CalcSheet::values(int row, int col, int rows, int cols) const {
+  impl_->book->impl().check();
+  if (row < 1 || col < 1 || rows < 0 || cols < 0)
+    throw Error(kSpreadsheetError, "Application-defined or object-defined error");
+  std::vector<Variant> out;
+  if (rows == 0 || cols == 0) return out;
+  try {
+    Reference<css::sheet::XCellRangeData> data(
+        impl_->sheet->getCellRangeByPosition(col - 1, row - 1, col - 1 + cols - 1, row - 1 + rows - 1),
+        UNO_QUERY_THROW);
+    const auto array = data->getDataArray();
+    out.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    for (const auto& line : array)
+      for (const auto& item : line) {
+        rtl::OUString text;
+        out.push_back((item >>= text) && text.isEmpty() ? Variant() : fromAny(item));
+      }
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
+  return out;
+}
+
 std::string CalcSheet::formula(int row, int col) const {
   impl_->book->impl().check();
   if (row < 1 || col < 1) throw Error(kSpreadsheetError, "Application-defined or object-defined error");
@@ -345,6 +370,15 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
     Reference<css::sheet::XCellRangeFormula> dest(
         to.impl().sheet->getCellRangeByPosition(col - 1, row - 1, col - 1 + cols - 1, row - 1 + rows - 1),
         UNO_QUERY_THROW);
+    // Without a formula the cells go over as values in one block: numbers as
+    // numbers and texts as texts, none of them parsed again.
+    const auto formulaCells = Reference<css::sheet::XCellRangesQuery>(from, UNO_QUERY_THROW)
+                                  ->queryContentCells(css::sheet::CellFlags::FORMULA);
+    if (formulaCells->getCount() == 0) {
+      Reference<css::sheet::XCellRangeData>(dest, UNO_QUERY_THROW)
+          ->setDataArray(Reference<css::sheet::XCellRangeData>(from, UNO_QUERY_THROW)->getDataArray());
+      return;
+    }
     auto formulas = from->getFormulaArray();
     dest->setFormulaArray(formulas);
     // A formula over another sheet would lose its sheet in the other book;

@@ -30,6 +30,10 @@ class CalcSheet {
   int index() const;
   // Cell values: numbers are doubles, texts strings; an empty cell is Empty.
   automation::Variant cell(int row, int col) const;
+  // The values of a block of `rows` x `cols` cells from (row, col), row by
+  // row, read in one call; an empty cell (or one holding an empty text) is
+  // Empty.
+  std::vector<automation::Variant> values(int row, int col, int rows, int cols) const;
   // The formula of a cell as Calc writes it ("=SUM(A1;B1)"); "" when the
   // cell holds no formula.
   std::string formula(int row, int col) const;

@@ -107,15 +107,18 @@ class ExcelWorksheet : public CalcObject {
   SheetPtr sheet_;
 };
 
-// A cell (row and column from 1), or every cell of a sheet (row 0).
+// A block of `rows` x `cols` cells from its first cell (row and column from
+// 1; one cell unless resized), or every cell of a sheet (row 0).
 class ExcelRange : public CalcObject {
  public:
-  ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, int row, int col);
+  ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, int row, int col, int rows = 1, int cols = 1);
 
  private:
+  automation::Variant readBlock() const;
+  void writeBlock(const automation::Variant& v);
   std::shared_ptr<ExcelApplication> app_;
   SheetPtr sheet_;
-  int row_, col_;
+  int row_, col_, rows_, cols_;
 };
 
 }  // namespace spreadsheet

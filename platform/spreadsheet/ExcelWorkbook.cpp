@@ -205,17 +205,21 @@ void ExcelWorksheet::move(Args& a) {
 
 // ---- ExcelRange -----------------------------------------------------------------
 
-ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, int row, int col)
-    : CalcObject("Range"), app_(std::move(app)), sheet_(std::move(sheet)), row_(row), col_(col) {
-  if (row != 0 && (row < 1 || col < 1 || row > 1048576 || col > 16384))
+ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, int row, int col, int rows, int cols)
+    : CalcObject("Range"), app_(std::move(app)), sheet_(std::move(sheet)), row_(row), col_(col), rows_(rows),
+      cols_(cols) {
+  if (row != 0 && (row < 1 || col < 1 || rows < 1 || cols < 1 || row + rows - 1 > 1048576 ||
+                   col + cols - 1 > 16384))
     throw Error(kSpreadsheetError, "Application-defined or object-defined error");
   auto read = [this] {
     if (row_ == 0) throw Error(kSpreadsheetError, "The value of every cell cannot be read as one");
+    if (rows_ > 1 || cols_ > 1) return readBlock();
     return sheet_->cell(row_, col_);
   };
   auto write = [this](const Variant& v) {
     if (row_ == 0) throw Error(kSpreadsheetError, "The value of every cell cannot be set as one");
-    if (v.isObject() || v.isArray()) throw Error(automation::kTypeMismatch, "Type mismatch");
+    if (rows_ > 1 || cols_ > 1 || v.isArray()) return writeBlock(v);
+    if (v.isObject()) throw Error(automation::kTypeMismatch, "Type mismatch");
     if (v.type() == automation::VarType::String) {
       const std::string text = v.toString();
       if (text.size() > 1 && text[0] == '=') {
@@ -237,6 +241,15 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
     const int col = (col_ == 0 ? 1 : col_) + a[1].toLong() - 1;
     return Variant(ObjectPtr(std::make_shared<ExcelRange>(app_, sheet_, row, col)));
   }, {"RowIndex", "ColumnIndex"});
+  // The block of RowSize x ColumnSize cells from this range's first cell; a
+  // size left out stays.
+  method("Resize", [this](Args& a) -> Variant {
+    const bool whole = row_ == 0;
+    const int rows = a[0].isEmpty() ? (whole ? 1048576 : rows_) : a[0].toLong();
+    const int cols = a[1].isEmpty() ? (whole ? 16384 : cols_) : a[1].toLong();
+    return Variant(ObjectPtr(
+        std::make_shared<ExcelRange>(app_, sheet_, whole ? 1 : row_, whole ? 1 : col_, rows, cols)));
+  }, {"RowSize", "ColumnSize"});
   property("Row", [this] { return Variant(static_cast<int32_t>(row_ == 0 ? 1 : row_)); });
   property("Column", [this] { return Variant(static_cast<int32_t>(col_ == 0 ? 1 : col_)); });
   property("Worksheet", [this] { return Variant(std::make_shared<ExcelWorksheet>(app_, sheet_)); });
@@ -259,6 +272,64 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
     }
     return Variant(true);
   }, {"Destination"});
+}
+
+namespace {
+
+// The most cells one block call moves (a whole sheet's cells would not fit
+// in memory as values).
+constexpr int64_t kMaxBlockCells = int64_t{1} << 24;
+
+void checkBlockSize(int rows, int cols) {
+  if (static_cast<int64_t>(rows) * cols > kMaxBlockCells)
+    throw Error(kSpreadsheetError, "A block of " + std::to_string(rows) + " x " + std::to_string(cols) +
+                                       " cells is more than one call can move");
+}
+
+}  // namespace
+
+// The cells as an array of rows, each an array of values (both from 1).
+Variant ExcelRange::readBlock() const {
+  checkBlockSize(rows_, cols_);
+  std::vector<Variant> cells = sheet_->values(row_, col_, rows_, cols_);
+  automation::SafeArray rows(static_cast<size_t>(rows_), 1);
+  for (int r = 0; r < rows_; ++r) {
+    automation::SafeArray line(static_cast<size_t>(cols_), 1);
+    for (int c = 0; c < cols_; ++c) line.items[c] = std::move(cells[static_cast<size_t>(r) * cols_ + c]);
+    rows.items[r] = Variant(std::move(line));
+  }
+  return Variant(std::move(rows));
+}
+
+// One value for every cell, or an array of rows (each an array of values)
+// of the block's shape, read as single cells read them, to Calc in one call.
+// Writes made one by one before it go first.
+void ExcelRange::writeBlock(const Variant& v) {
+  if (v.isObject()) throw Error(automation::kTypeMismatch, "Type mismatch");
+  checkBlockSize(rows_, cols_);
+  std::vector<CellWrite> cells;
+  cells.reserve(static_cast<size_t>(rows_) * cols_);
+  if (!v.isArray()) {
+    for (int r = 0; r < rows_; ++r)
+      for (int c = 0; c < cols_; ++c) cells.push_back(CellWrite{row_ + r, col_ + c, v});
+  } else {
+    const auto& rows = v.array();
+    if (rows.size() != static_cast<size_t>(rows_))
+      throw Error(kSpreadsheetError, "The array does not have the range's " + std::to_string(rows_) + " rows");
+    for (int r = 0; r < rows_; ++r) {
+      const Variant& line = rows.items[r];
+      if (!line.isArray() || line.array().size() != static_cast<size_t>(cols_))
+        throw Error(kSpreadsheetError, "Row " + std::to_string(r + 1) + " of the array does not have the range's " +
+                                           std::to_string(cols_) + " columns");
+      for (int c = 0; c < cols_; ++c) {
+        const Variant& item = line.array().items[c];
+        if (item.isObject() || item.isArray()) throw Error(automation::kTypeMismatch, "Type mismatch");
+        cells.push_back(CellWrite{row_ + r, col_ + c, item});
+      }
+    }
+  }
+  flushWrites();
+  sheet_->book().write(*sheet_, std::move(cells));
 }
 
 }  // namespace spreadsheet

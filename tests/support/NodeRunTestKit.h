@@ -19,6 +19,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/automation/Automation.h"
@@ -156,12 +157,15 @@ class NodeRunTestKit {
   bool isRunning() { return automation::call(server_, "isRunning").toBool(); }
 
   // Polls isRunning until false (the server's calls and callbacks are served
-  // meanwhile); throws after `limit`.
-  ExportRun waitExport(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  // meanwhile); throws after `limit`.  With a pause, each poll is followed by
+  // that rest, as the workbench's progress window rests between its polls.
+  ExportRun waitExport(std::chrono::milliseconds limit = std::chrono::seconds(60),
+                       std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (isRunning()) {
       if (std::chrono::steady_clock::now() > end) throw std::runtime_error("run did not end");
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (pause.count() > 0) std::this_thread::sleep_for(pause);
     }
     ExportRun run;
     run.result = automation::call(server_, "getResult").toLong();

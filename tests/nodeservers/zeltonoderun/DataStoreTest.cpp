@@ -175,6 +175,40 @@ TEST(TextWriter, PagedSheetGivesTheTextOfTheSheetInMemory) {
   EXPECT_NE(text.find("\n119994,t5,29999.75\n"), std::string::npos);
 }
 
+// Every accepted format writes a real as printf writes it.
+TEST(TextWriter, RealsAsPrintfWritesThem) {
+  const std::string root = fs::absolute("textwriter-reals").string();
+  fs::create_directories(root + "/temp/ds");
+  platform::setProgramFolders(root, "");
+  const std::vector<double> reals{0.1,    -0.0,      1e-5,    9.9999999999999995e-5, 1e16, 123456.789,
+                                  2.5,    -1234.5,   1e300,   5e-324,               1.0 / 3, 1e15 + 0.5,
+                                  HUGE_VAL, -HUGE_VAL, std::nan("")};
+  dslib::DataSheet sheet(100);
+  ASSERT_TRUE(sheet.create(2, {"r", "i"}, {3, 2}, static_cast<int>(reals.size())));
+  for (size_t k = 0; k < reals.size(); ++k) {
+    char row[12];
+    const int32_t i = k % 2 ? -2147483647 - 1 : static_cast<int32_t>(k) * 1000003;
+    std::memcpy(row, &reals[k], 8);
+    std::memcpy(row + 8, &i, 4);
+    ASSERT_TRUE(sheet.append_row(row));
+  }
+  for (const char* format : {"", "%.0f", "%.15f", "%.2e", "%.15e", "%.1g", "%.6g", "%.15g"}) {
+    SCOPED_TRACE(format);
+    std::string expected = "r,i\n";
+    for (size_t k = 0; k < reals.size(); ++k) {
+      char number[400];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      std::snprintf(number, sizeof number, *format ? format : "%.15g", reals[k]);
+#pragma GCC diagnostic pop
+      const int32_t i = k % 2 ? -2147483647 - 1 : static_cast<int32_t>(k) * 1000003;
+      expected += std::string(number) + "," + std::to_string(i) + "\n";
+    }
+    ASSERT_EQ(kbxdynload::writeSheetText(sheet, "reals.csv", format), 0);
+    EXPECT_EQ(readAll("reals.csv"), expected);
+  }
+}
+
 // Small tables made from comma-separated files: copy_csv_to_qdt with one
 // type letter per column (the last one repeated), loaded by ds_readBinaryDV;
 // sasExportCmd with its ".atr" list of column kinds.
@@ -217,6 +251,36 @@ TEST_F(DataStore, TablesFromCommaSeparatedFiles) {
   for (int32_t row = 0; row < 4; ++row) {
     ASSERT_TRUE(gapSheet.get_real_cell(row, 0, &r));
     EXPECT_EQ(std::isnan(r), row > 0) << row;
+  }
+  // Numbers in any form read as strtol and strtod read them (a real with
+  // blanks after it too); a real that is no number is missing.
+  const std::vector<std::pair<std::string, std::string>> forms{
+      {"5", "0.1"},   {"+5", "+2.5"},          {" 7", " 3"},       {"12abc", "2.5 "},      {"3000000000", "1e400"},
+      {"-0", "1e-400"}, {"007", "0x10"},       {"", "nan"},        {"x", "-0"},            {"-2147483648", "1e-310"},
+      {"2147483648", "-inf"}, {"1e3", "1.7976931348623157e308"}, {"-12", ".5e1"}};
+  {
+    std::ofstream forms_csv("forms.csv", std::ios::binary);
+    forms_csv << "i,r\n";
+    for (const auto& [i, r] : forms) forms_csv << i << "," << r << "\n";
+  }
+  Args formArgs{Variant(fs::absolute("forms.qdt").string()), Variant("IR"), Variant(fs::absolute("forms.csv").string())};
+  ASSERT_EQ(call("copy_csv_to_qdt", formArgs).toLong(), 0);
+  dslib::DataSheet formSheet(100);
+  ASSERT_TRUE(formSheet.read_from_binary_file("forms.qdt"));
+  ASSERT_EQ(formSheet.row_count(), static_cast<int>(forms.size()));
+  for (int32_t row = 0; row < formSheet.row_count(); ++row) {
+    const auto& [intText, realText] = forms[row];
+    SCOPED_TRACE(intText + " / " + realText);
+    ASSERT_TRUE(formSheet.get_int_cell(row, 0, &i));
+    EXPECT_EQ(i, static_cast<int32_t>(std::strtol(intText.c_str(), nullptr, 10)));
+    ASSERT_TRUE(formSheet.get_real_cell(row, 1, &r));
+    const double want = std::strtod(realText.c_str(), nullptr);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(r));
+    } else {
+      EXPECT_EQ(r, want);
+      EXPECT_EQ(std::signbit(r), std::signbit(want));
+    }
   }
   // Refused: an unknown type letter, a row of another width, no file, a
   // text the data-sheet file cannot hold.

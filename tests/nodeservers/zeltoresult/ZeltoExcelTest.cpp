@@ -117,13 +117,18 @@ std::vector<std::string> expectedCalls(const std::vector<std::string>& names,
     calls.insert(calls.end(), {"Workbook.Worksheets()", "Worksheets.Item(" + std::to_string(k) + ")",
                                "Workbook.Sheets()", "Worksheets.Item(1)", "Worksheet.Move(Before:=<object>)"});
   calls.push_back("Workbook.Close(SaveChanges:=False)");
-  for (const auto& table : tables)
-    for (size_t r = 0; r < table.size(); ++r)
-      for (size_t c = 0; c < table[r].size(); ++c) {
-        calls.push_back("Worksheet.Cells()");
-        calls.push_back("Range._Default(" + std::to_string(r + 1) + ", " + std::to_string(c + 1) + ")");
-        calls.push_back("Range.Value =(\"" + table[r][c] + "\")");
-      }
+  // Each table as one block of its rows.
+  for (const auto& table : tables) {
+    calls.push_back("Worksheet.Cells(1, 1)");
+    calls.push_back("Range.Resize(" + std::to_string(table.size()) + ", " + std::to_string(table[0].size()) + ")");
+    std::string rows;
+    for (const auto& row : table) {
+      std::string items;
+      for (const auto& cell : row) items += (items.empty() ? "\"" : ", \"") + cell + "\"";
+      rows += (rows.empty() ? "{" : ", {") + items + "}";
+    }
+    calls.push_back("Range.Value =({" + rows + "})");
+  }
   calls.insert(calls.end(), {"Application.Calculate()", "Workbook.Saved =(True)", "Worksheet.Activate()",
                              "Application.Visible =(True)", "Application.WindowState =(-4143)"});
   return calls;

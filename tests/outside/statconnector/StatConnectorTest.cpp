@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +194,31 @@ TEST(StatConnectorServer, AWaitingCallEndsAtOnceWhenStoppedOrWhenRDies) {
     EXPECT_FALSE(alive()) << "R " << rPid << " still runs";
     EXPECT_FALSE(std::filesystem::exists(rTemp)) << rTemp;
   }
+}
+
+// R starts with the connector; a connector that goes without Init takes its
+// R with it, and one that is initialised later uses that R.
+TEST(StatConnectorServer, TheRStartedWithTheConnectorGoesWithIt) {
+  if (RSession::findProgram().empty()) GTEST_SKIP() << "R is not installed";
+  const long self = ::getpid();
+  const auto before = testsupport::childrenNamed(self, "R");
+  auto c = statconnector::newStatConnector();
+  std::vector<long> started;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (started.empty() && std::chrono::steady_clock::now() < deadline) {
+    for (long pid : testsupport::childrenNamed(self, "R"))
+      if (std::find(before.begin(), before.end(), pid) == before.end()) started.push_back(pid);
+    if (started.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(started.size(), 1u) << "no R was started with the connector";
+  c.reset();
+  EXPECT_FALSE(testsupport::processLives(started[0])) << "R " << started[0] << " still runs";
+
+  auto used = statconnector::newStatConnector();
+  automation::call(used, "Init", {Variant("R")});
+  EXPECT_EQ(automation::call(used, "Evaluate", {Variant("1 + 1")}).toDouble(), 2.0);
+  const auto running = testsupport::childrenNamed(self, "R");
+  EXPECT_EQ(running.size(), before.size() + 1) << "Init started a second R";
 }
 
 TEST(StatConnectorServer, InitFailsClearlyWithoutR) {

@@ -277,6 +277,77 @@ TEST_F(CalcApplicationTest, CopiesEverySheetIntoAnotherWorkbookAndSavesACopy) {
 }
 
 // An application that quit shows nothing.
+// An array of rows, each an array of values, as a block's Value takes it.
+Variant rowsOf(const std::vector<std::vector<Variant>>& rows) {
+  automation::SafeArray block(rows.size(), 1);
+  for (size_t r = 0; r < rows.size(); ++r) block.items[r] = Variant(automation::SafeArray(1, rows[r]));
+  return Variant(std::move(block));
+}
+
+TEST_F(CalcApplicationTest, ABlockOfCellsIsWrittenAndReadInOneCall) {
+  ObjectPtr ws = sheet(addBook(), 1);
+  setCell(ws, 1, 1, "written one by one first");
+  ObjectPtr block = obj(automation::call(cell(ws, 2, 2), "Resize", {Variant(3), Variant(2)}));
+  automation::put(block, "Value",
+                  rowsOf({{Variant("12"), Variant(2.5)},
+                          {Variant("'=1+1"), Variant("=B2*2")},  // text kept as text; a formula runs
+                          {Variant(""), Variant("''007")}}));
+  EXPECT_EQ(value(ws, 1, 1), Variant("written one by one first"));
+  struct Case {
+    int row, col;
+    Variant read;
+  } cases[] = {{2, 2, Variant(12.0)}, {2, 3, Variant(2.5)}, {3, 2, Variant("=1+1")},
+               {3, 3, Variant(24.0)}, {4, 2, Variant()},    {4, 3, Variant("'007")}};
+  for (const auto& c : cases) EXPECT_EQ(value(ws, c.row, c.col), c.read) << c.row << "," << c.col;
+
+  // Read back as rows from 1, each from 1; empty cells are Empty.
+  const Variant read = automation::get(obj(automation::call(cell(ws, 1, 2), "Resize", {Variant(4), Variant(3)})), "Value");
+  ASSERT_TRUE(read.isArray());
+  ASSERT_EQ(read.array().size(), 4u);
+  EXPECT_EQ(read.array().lbound(), 1);
+  EXPECT_EQ(read.array().at(3).array().at(2), Variant(24.0));
+  EXPECT_TRUE(read.array().at(1).array().at(1).isEmpty());
+  EXPECT_TRUE(read.array().at(4).array().at(3).isEmpty());
+
+  // One value fills the block; an array of another shape is refused and
+  // writes nothing.
+  automation::put(obj(automation::call(cell(ws, 10, 1), "Resize", {Variant(2), Variant(2)})), "Value", Variant(7.0));
+  EXPECT_EQ(value(ws, 11, 2), Variant(7.0));
+  for (const Variant& wrong : {rowsOf({{Variant(1.0), Variant(2.0)}}), rowsOf({{Variant(1.0)}, {Variant(2.0)}})}) {
+    try {
+      automation::put(obj(automation::call(cell(ws, 20, 1), "Resize", {Variant(2), Variant(2)})), "Value", wrong);
+      FAIL() << "an array of another shape was taken";
+    } catch (const automation::Error& e) {
+      EXPECT_EQ(e.number(), 1004);
+    }
+    EXPECT_TRUE(value(ws, 20, 1).isEmpty());
+  }
+  // Every cell of a sheet is more than one call moves.
+  try {
+    automation::get(obj(automation::call(obj(automation::get(ws, "Cells")), "Resize")), "Value");
+    FAIL() << "every cell of the sheet was read";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.number(), 1004);
+  }
+}
+
+TEST_F(CalcApplicationTest, CopyOfASheetWithoutFormulasKeepsEachCellsKind) {
+  ObjectPtr src = sheet(addBook(), 1);
+  setCell(src, 1, 1, "'007");  // a text that reads as a number
+  setCell(src, 1, 2, "'=A1");  // a text that reads as a formula
+  setCell(src, 2, 1, 0.1);
+  setCell(src, 3, 3, "日本語");
+  ObjectPtr dest = sheet(addBook(), 1);
+  setCell(dest, 5, 5, "old");
+  automation::call(obj(automation::get(src, "Cells")), "Copy", Args().add("Destination", cell(dest, 1, 1)));
+  EXPECT_EQ(value(dest, 1, 1), Variant("007"));
+  EXPECT_EQ(value(dest, 1, 2), Variant("=A1"));
+  EXPECT_EQ(value(dest, 2, 1), Variant(0.1));
+  EXPECT_EQ(value(dest, 3, 3), Variant("日本語"));
+  EXPECT_TRUE(value(dest, 2, 2).isEmpty());
+  EXPECT_TRUE(value(dest, 5, 5).isEmpty());  // the copy replaces the whole sheet
+}
+
 TEST(CalcApplicationQuit, AQuitApplicationIsNotVisible) {
   ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
   automation::call(obj(automation::get(app, "Workbooks")), "Add");
