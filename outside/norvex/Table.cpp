@@ -149,28 +149,15 @@ ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
   auto out = std::make_shared<Column>();
   out->kind = kind(c);
   const int64_t n = to - from;
-  // A sheet held in memory gives its cells in place; a paged one is read a
-  // window of whole rows at a time rather than a cell at a time from its file.
-  const bool paged = !s.all_in_memory();
-  std::vector<char> row(paged ? std::max(s.row_width(), 1) : 0);
-  const int offset = s.cell_offset(sc);
-  auto fromRow = [&](int64_t r, void* value, int width) {
-    if (!s.get_row(int(r), row.data())) return false;
-    std::memcpy(value, row.data() + offset, width);
-    return true;
-  };
+  // The cells a window of whole rows at a time (a paged sheet reads its file
+  // by windows, never a cell at a time).
   const char* const kReadFailure = "データシートの読み込みに失敗しました";
   if (out->kind == Kind::Real) {
     out->num.resize(n);
-    for (int64_t i = 0; i < n; ++i)
-      if (!(paged ? fromRow(from + i, &out->num[i], 8)
-                  : s.get_real_cell(int(from + i), sc, &out->num[i])))
-        throw std::runtime_error(kReadFailure);
+    if (!s.get_column_values(sc, int(from), int(n), out->num.data())) throw std::runtime_error(kReadFailure);
   } else {
     std::vector<int32_t> v(n);
-    for (int64_t i = 0; i < n; ++i)
-      if (!(paged ? fromRow(from + i, &v[i], 4) : s.get_int_cell(int(from + i), sc, &v[i])))
-        throw std::runtime_error(kReadFailure);
+    if (!s.get_column_values(sc, int(from), int(n), v.data())) throw std::runtime_error(kReadFailure);
     if (out->kind == Kind::Int) {
       out->num.assign(v.begin(), v.end());
     } else {

@@ -275,6 +275,27 @@ bool DataSheet::set_column_values(int column, int firstRow, int count, const voi
   return true;
 }
 
+bool DataSheet::get_column_values(int column, int firstRow, int count, void* values) {
+  if (column < 0 || column >= columnCount_ || firstRow < 0 || count < 0 ||
+      static_cast<int64_t>(firstRow) + count > rowCount_)
+    return false;
+  const int width = cell_width(types_[column]);
+  char* out = static_cast<char*>(values);
+  int64_t row = firstRow;
+  const int64_t end = static_cast<int64_t>(firstRow) + count;
+  while (row < end) {
+    if (!bring_into_window(row)) return false;
+    const int64_t last = std::min(end, windowStart_ + window_extent());
+    const char* cell = row_ptr(row) + offsets_[column];
+    if (width == 8) {
+      for (; row < last; ++row, cell += rowWidth_, out += 8) std::memcpy(out, cell, 8);
+    } else {
+      for (; row < last; ++row, cell += rowWidth_, out += 4) std::memcpy(out, cell, 4);
+    }
+  }
+  return true;
+}
+
 bool DataSheet::fill_column(int column, const void* values) {
   return set_column_values(column, 0, rowCount_, values);
 }

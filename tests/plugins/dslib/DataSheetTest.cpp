@@ -113,6 +113,41 @@ TEST(DataSheet, TwoHundredThousandMixedRowsUnderOneMegabyteReadBackEqual) {
   EXPECT_FALSE(fs::exists(hashFile));
 }
 
+TEST(DataSheet, ColumnValuesReadAcrossWindowsAndInMemoryAlike) {
+  for (int64_t budgetMb : {1, 100}) {  // paged (50,000 rows a window), then all in memory
+    SCOPED_TRACE(budgetMb);
+    DataSheet sheet(budgetMb);
+    buildMixed(sheet, 200000);
+    ASSERT_EQ(sheet.all_in_memory(), budgetMb == 100);
+    // A changed row not yet written back is read as changed.
+    std::vector<char> row(20);
+    ASSERT_NE(sheet.get_row(120001, row.data()), nullptr);
+    const double changed = -1.5;
+    std::memcpy(row.data() + sheet.cell_offset(1), &changed, 8);
+    ASSERT_TRUE(sheet.set_row(120001, row.data()));
+    const int from = 49990, count = 110020;  // from the end of one window past two more
+    std::vector<double> b(count);
+    std::vector<int32_t> a(count), d(count);
+    ASSERT_TRUE(sheet.get_column_values(1, from, count, b.data()));
+    ASSERT_TRUE(sheet.get_column_values(0, from, count, a.data()));
+    ASSERT_TRUE(sheet.get_column_values(3, from, count, d.data()));
+    for (int i = 0; i < count; ++i) {
+      const Mixed m = mixedRow(from + i);
+      ASSERT_EQ(a[i], m.a) << from + i;
+      ASSERT_EQ(b[i], from + i == 120001 ? changed : m.b) << from + i;
+      ASSERT_EQ(d[i], m.d) << from + i;
+    }
+    // String cells come as their indices into the column's list.
+    int32_t index = -1;
+    ASSERT_TRUE(sheet.get_column_values(2, 199999, 1, &index));
+    EXPECT_STREQ(sheet.get_column_string(2, index), mixedRow(199999).s.c_str());
+    EXPECT_FALSE(sheet.get_column_values(1, 199999, 2, b.data()));  // past the last row
+    EXPECT_FALSE(sheet.get_column_values(1, -1, 1, b.data()));
+    EXPECT_FALSE(sheet.get_column_values(4, 0, 1, b.data()));
+    EXPECT_TRUE(sheet.get_column_values(1, 200000, 0, b.data()));
+  }
+}
+
 TEST(DataSheet, RowsThatFitTheBudgetExactlyAreAllInMemory) {
   DataSheet sheet;
   sheet.set_memory(1000 * 12);  // bytes
