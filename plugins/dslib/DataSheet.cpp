@@ -314,9 +314,15 @@ bool DataSheet::set_row_count(int rows) {
     // The window ends at the last row filled so far, so that appending goes on
     // after it.
     const int64_t filled = std::max<int64_t>(rowCount_, windowStart_ + rowsInWindow_);
+    const int64_t start = std::max<int64_t>(0, filled - capacity_);
+    if (rows == filled && windowStart_ == start && windowStart_ + rowsInWindow_ == filled) {
+      // The window already holds what it would be loaded with: the rows up to
+      // the last one filled. It stays as it is (written back when it moves).
+      rowCount_ = rows;
+      return true;
+    }
     if (windowChanged_ && !flush_window(windowStart_)) return false;
     rowCount_ = rows;
-    const int64_t start = std::max<int64_t>(0, filled - capacity_);
     if (!load_window_rows(start)) return false;
     rowsInWindow_ = static_cast<int>(filled - start);
     return true;

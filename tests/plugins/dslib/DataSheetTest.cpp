@@ -394,6 +394,35 @@ TEST(DataSheet, PagedColumnsFilledOneAfterTheOther) {
   }
 }
 
+TEST(DataSheet, RowsOfUnknownCountCountedWhileTheWindowHoldsThemAll) {
+  for (int first : {5, 8, 13}) {  // within the first window, filling it, ending in the second
+    SCOPED_TRACE(first);
+    DataSheet sheet;
+    sheet.set_memory(4 * 8);  // eight rows of one integer
+    ASSERT_TRUE(sheet.create(1, {"n"}, {2}, 0));
+    for (int32_t r = 0; r < first; ++r) ASSERT_TRUE(sheet.append_row(&r));
+    ASSERT_TRUE(sheet.set_row_count(first));
+    EXPECT_EQ(sheet.row_count(), first);
+    for (int32_t r = first; r < 30; ++r) ASSERT_TRUE(sheet.append_row(&r));  // on past the window
+    ASSERT_TRUE(sheet.set_row_count(30));
+    for (int r = 0; r < 30; ++r) {
+      int32_t v = -1;
+      ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+      ASSERT_EQ(v, r);
+    }
+    const std::string path = rootDir() + "/counted.qdt";
+    ASSERT_TRUE(sheet.write_to_binary_file(path));
+    DataSheet back(10);
+    ASSERT_TRUE(back.read_from_binary_file(path));
+    ASSERT_EQ(back.row_count(), 30);
+    for (int r = 0; r < 30; ++r) {
+      int32_t v = -1;
+      ASSERT_TRUE(back.get_int_cell(r, 0, &v));
+      ASSERT_EQ(v, r);
+    }
+  }
+}
+
 TEST(DataSheet, RowsOfUnknownCountAreAppendedThenCounted) {
   DataSheet sheet;
   sheet.set_memory(4 * 8);  // eight rows of one integer
