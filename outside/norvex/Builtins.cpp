@@ -181,16 +181,22 @@ Table grouping(const CallArgs& a) {
   if (b->kind != Kind::Str) {
     // Numeric: the name of the last lower bound that the value reaches.
     for (int64_t i = 0; i < v->size(); ++i) {
-      double val = v->number(i);
+      const double val = v->number(i);
+      int64_t last = -1;
       for (int64_t j = 0; j < b->size(); ++j)
-        if (val >= b->num[j]) out[i] = names[j];
+        if (val >= b->num[j]) last = j;
+      if (last >= 0) out[i] = names[last];
     }
   } else {
-    std::map<std::string, std::string> members;
+    std::map<std::string, std::string, std::less<>> members;
     for (int64_t j = 0; j < b->size(); ++j) members.emplace(b->str[j], names[j]);
+    const bool texts = v->kind == Kind::Str;
+    std::string number;
     for (int64_t i = 0; i < v->size(); ++i) {
-      auto it = members.find(v->text(i));
-      out[i] = it == members.end() ? v->text(i) : it->second;
+      if (!texts) number = v->text(i);
+      const std::string& value = texts ? v->str[i] : number;
+      auto it = members.find(value);
+      out[i] = it == members.end() ? value : it->second;
     }
   }
   return strColumn(std::move(out), x.name(0));

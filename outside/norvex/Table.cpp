@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "plugins/dslib/DataSheet.h"
 
@@ -218,6 +220,10 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
   if (!sheet->create(t.ncol(), t.names(), types, int(rows)))
     throw std::runtime_error("データシートを作成できません");
   sheet->begin_strings();
+  // A text column mostly repeats a few texts: each is looked up in the
+  // sheet's string list once (up to kKnownTexts of them per column).
+  constexpr size_t kKnownTexts = 4096;
+  std::vector<std::unordered_map<std::string_view, int32_t>> known(size_t(t.ncol()));
   std::vector<char> row(sheet->row_width());
   for (int64_t r = 0; r < rows; ++r) {
     for (int c = 0; c < t.ncol(); ++c) {
@@ -229,7 +235,10 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
         int32_t v = static_cast<int32_t>(col.num[r]);
         std::memcpy(cell, &v, 4);
       } else {
-        int32_t v = sheet->intern_string(col.str[r].c_str(), c);
+        auto& codes = known[size_t(c)];
+        const auto it = codes.find(col.str[r]);
+        int32_t v = it != codes.end() ? it->second : sheet->intern_string(col.str[r].c_str(), c);
+        if (it == codes.end() && codes.size() < kKnownTexts) codes.emplace(col.str[r], v);
         std::memcpy(cell, &v, 4);
       }
     }
