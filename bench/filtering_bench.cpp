@@ -4,8 +4,8 @@
 // back the result sheet.  Beside it, in the same run, awk filters the same
 // rows from the same data as comma-separated text into a file, and DuckDB with
 // one thread filters the same rows, held in its own database file, into a
-// table.  One condition, then two; the kept rows of every side (their count
-// and the sums of their cells) are checked against ours by value.
+// table in memory.  One condition, then two; the kept rows of every side
+// (their count and the sums of their cells) are checked against ours by value.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -150,9 +150,9 @@ int main() {
     const Kept byAwk = keptOf(dir + "/awk.out");
     fs::remove(dir + "/awk.out");
 
-    // DuckDB keeps the rows in a table of its database file, as ours does in a sheet.
+    // DuckDB keeps the rows in a table in memory, as ours hands back a sheet in memory.
     const auto duck = duckdbrun::run(dir, loaded ? "" : load,
-                                     std::string("CREATE OR REPLACE TABLE f AS SELECT * FROM t WHERE ") + c.sql,
+                                     std::string("CREATE OR REPLACE TEMP TABLE f AS SELECT * FROM t WHERE ") + c.sql,
                                      "SELECT count(*), sum(id), sum(x), sum(y) FROM f", kRounds);
     if (duck.state == duckdbrun::State::ran) loaded = true;
 

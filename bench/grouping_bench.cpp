@@ -4,8 +4,9 @@
 // into 5 intervals and a text column's 8 values put into 3 sets.  Beside it,
 // in the same run, awk bins the same rows from comma-separated text into a
 // file, and DuckDB with one thread adds the same two columns to the same rows,
-// held in its own database file, into a new table.  Every side's groups (rows
-// and the sum of their ids per group) are checked against ours by value.
+// held in its own database file, into a new table in memory.  Every side's
+// groups (rows and the sum of their ids per group) are checked against ours by
+// value.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -146,12 +147,12 @@ int main() {
       }
     }
   }
-  // DuckDB: the same two group columns added into a new table of its database.
+  // DuckDB: the same two group columns added into a new table in memory.
   const auto duck = duckdbrun::run(
       dir,
       "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
           "', header = true, columns = {'id': 'INTEGER', 'x': 'DOUBLE', 'k': 'VARCHAR'})",
-      "CREATE OR REPLACE TABLE g AS SELECT *, CASE WHEN x < 200 THEN 'G1' WHEN x < 400 THEN 'G2' WHEN x < 600 THEN "
+      "CREATE OR REPLACE TEMP TABLE g AS SELECT *, CASE WHEN x < 200 THEN 'G1' WHEN x < 400 THEN 'G2' WHEN x < 600 THEN "
       "'G3' WHEN x < 800 THEN 'G4' ELSE 'G5' END AS \"x.Grp\", CASE WHEN k IN ('s0', 's1', 's2') THEN 'A' WHEN k IN "
       "('s3', 's4', 's5') THEN 'B' WHEN k IN ('s6', 's7') THEN 'C' END AS \"k.Grp\" FROM t",
       "SELECT grp, count(*), sum(id) FROM (SELECT \"x.Grp\" AS grp, id FROM g UNION ALL SELECT \"k.Grp\", id FROM g) "
