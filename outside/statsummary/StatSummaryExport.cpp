@@ -1,8 +1,8 @@
 // The export `dsSummary1` of the statistics library: the "## Summary"
 // parameter file of the summary node read, the input summarised by the
 // shared summary core, the result handed back as a new sheet in slot 0.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
