@@ -208,6 +208,59 @@ int32_t typeCode(Kind k) {
 }
 }  // namespace
 
+namespace {
+
+// The sheet's string index of each text of a column met so far (up to
+// kCapacity / 2 texts): a text of up to 7 bytes is found by its bytes and
+// length packed into one number, a longer one through a map.
+class KnownTexts {
+ public:
+  // -2 when the text is not known yet.
+  int32_t find(const std::string& s) const {
+    if (s.size() > 7) {
+      auto it = longer_.find(s);
+      return it == longer_.end() ? -2 : it->second;
+    }
+    if (keys_.empty()) return -2;
+    const uint64_t key = pack(s);
+    for (size_t i = slot(key);; i = (i + 1) & (kCapacity - 1)) {
+      if (keys_[i] == key) return codes_[i];
+      if (keys_[i] == 0) return -2;
+    }
+  }
+
+  void add(const std::string& s, int32_t code) {
+    if (count_ >= kCapacity / 2) return;
+    ++count_;
+    if (s.size() > 7) {
+      longer_.emplace(s, code);
+      return;
+    }
+    if (keys_.empty()) keys_.assign(kCapacity, 0), codes_.assign(kCapacity, 0);
+    const uint64_t key = pack(s);
+    size_t i = slot(key);
+    while (keys_[i] != 0) i = (i + 1) & (kCapacity - 1);
+    keys_[i] = key;
+    codes_[i] = code;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 8192;
+  static uint64_t pack(const std::string& s) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, s.data(), s.size());
+    return (bytes << 8) | (s.size() + 1);
+  }
+  static size_t slot(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ULL) >> 51); }
+
+  std::vector<uint64_t> keys_;
+  std::vector<int32_t> codes_;
+  std::unordered_map<std::string_view, int32_t> longer_;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
 std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
   auto sheet = std::make_unique<dslib::DataSheet>(budget);
   std::vector<int32_t> types;
@@ -221,9 +274,8 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
     throw std::runtime_error("データシートを作成できません");
   sheet->begin_strings();
   // A text column mostly repeats a few texts: each is looked up in the
-  // sheet's string list once (up to kKnownTexts of them per column).
-  constexpr size_t kKnownTexts = 4096;
-  std::vector<std::unordered_map<std::string_view, int32_t>> known(size_t(t.ncol()));
+  // sheet's string list once.
+  std::vector<KnownTexts> known(size_t(t.ncol()));
   std::vector<char> row(sheet->row_width());
   for (int64_t r = 0; r < rows; ++r) {
     for (int c = 0; c < t.ncol(); ++c) {
@@ -235,10 +287,12 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
         int32_t v = static_cast<int32_t>(col.num[r]);
         std::memcpy(cell, &v, 4);
       } else {
-        auto& codes = known[size_t(c)];
-        const auto it = codes.find(col.str[r]);
-        int32_t v = it != codes.end() ? it->second : sheet->intern_string(col.str[r].c_str(), c);
-        if (it == codes.end() && codes.size() < kKnownTexts) codes.emplace(col.str[r], v);
+        KnownTexts& codes = known[size_t(c)];
+        int32_t v = codes.find(col.str[r]);
+        if (v == -2) {
+          v = sheet->intern_string(col.str[r].c_str(), c);
+          codes.add(col.str[r], v);
+        }
         std::memcpy(cell, &v, 4);
       }
     }
