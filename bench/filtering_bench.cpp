@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "bench/DuckDb.h"
@@ -153,7 +154,8 @@ int main() {
     // DuckDB keeps the rows in a table in memory, as ours hands back a sheet in memory.
     const auto duck = duckdbrun::run(dir, loaded ? "" : load,
                                      std::string("CREATE OR REPLACE TEMP TABLE f AS SELECT * FROM t WHERE ") + c.sql,
-                                     "SELECT count(*), sum(id), sum(x), sum(y) FROM f", kRounds);
+                                     "SELECT count(*), sum(id), sum(x), sum(y) FROM f", kRounds,
+                                     &c != &conditions[std::size(conditions) - 1]);
     if (duck.state == duckdbrun::State::ran) loaded = true;
 
     std::printf("%s: %s\n", c.line, c.script);
