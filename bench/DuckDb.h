@@ -38,9 +38,12 @@ inline std::string packageRoot() {
 // Builds the tables with loadSql (untimed; CSV files are read with read_csv),
 // closes the database, then opens it again and times timedSql; checkSql's rows
 // come back for the value check. The database is scratchDir/duckdb.db, made
-// anew.
+// anew by a loadSql and removed at the end unless kept for a later run with an
+// empty loadSql. With rounds > 1 the timed part runs that many times on a
+// fresh open each (timedSql must be able to run again: CREATE OR REPLACE
+// TABLE) and the best time counts, as a benchmark taking its best of rounds.
 inline Run run(const std::string& scratchDir, const std::string& loadSql, const std::string& timedSql,
-               const std::string& checkSql) {
+               const std::string& checkSql, int rounds = 1, bool keepDatabase = false) {
   Run result;
   const std::string root = packageRoot(), module = root + "/node_modules/@duckdb/node-api",
                     script = root + "/duckdb_run.mjs";
@@ -50,10 +53,13 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
     return result;
   }
   const std::string database = scratchDir + "/duckdb.db", out = scratchDir + "/duckdb.out";
-  std::filesystem::remove(database);
-  std::filesystem::remove(database + ".wal");
+  if (!loadSql.empty()) {
+    std::filesystem::remove(database);
+    std::filesystem::remove(database + ".wal");
+  }
   std::filesystem::remove(out);
-  std::vector<std::string> args = {"node", script, module, database, loadSql, timedSql, checkSql, out};
+  std::vector<std::string> args = {"node", script, module, database, loadSql, timedSql, checkSql, out,
+                                   std::to_string(rounds)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -82,9 +88,11 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
     if (!line.empty() && line.back() == '\t') cells.emplace_back();
     result.rows.push_back(std::move(cells));
   }
-  std::filesystem::remove(database);
-  std::filesystem::remove(database + ".wal");
   std::filesystem::remove(out);
+  if (!keepDatabase) {
+    std::filesystem::remove(database);
+    std::filesystem::remove(database + ".wal");
+  }
   result.state = State::ran;
   return result;
 }

@@ -1,17 +1,20 @@
 // Runs one benchmark job in DuckDB with one thread, for bench/DuckDb.h.
-//   node duckdb_run.mjs MODULE DATABASE LOAD_SQL TIMED_SQL CHECK_SQL OUT
+//   node duckdb_run.mjs MODULE DATABASE LOAD_SQL TIMED_SQL CHECK_SQL OUT [ROUNDS]
 // MODULE is the folder of the @duckdb/node-api package. LOAD_SQL builds the
 // tables in DATABASE (its own file) and is not timed; the database is then
 // closed, so that the timed part opens it again and reads its tables from the
 // file. The time covers opening the database and running TIMED_SQL. CHECK_SQL
 // reads the values to compare with the other side; OUT receives "seconds\t<s>"
+// (the best of ROUNDS runs of the timed part, 1 by default; TIMED_SQL must
+// then be one that can run again, such as CREATE OR REPLACE TABLE)
 // and then the check's rows, one a line, cells separated by tabs (reals in the
 // shortest text that reads back the same double).
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [moduleDir, database, loadSql, timedSql, checkSql, out] = process.argv.slice(2);
+const [moduleDir, database, loadSql, timedSql, checkSql, out, roundsArg] = process.argv.slice(2);
+const rounds = Math.max(1, Number(roundsArg ?? 1) || 1);
 const api = await import(pathToFileURL(join(moduleDir, 'lib', 'index.js')).href);
 const DuckDBInstance = api.DuckDBInstance ?? api.default.DuckDBInstance;
 const options = { threads: '1' };
@@ -34,10 +37,15 @@ if (loadSql) {
   close(db);
 }
 
-const start = process.hrtime.bigint();
-const db = await open();
-if (timedSql) await db.connection.run(timedSql);
-const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+let seconds = Infinity;
+let db;
+for (let round = 0; round < rounds; ++round) {
+  if (db) close(db);
+  const start = process.hrtime.bigint();
+  db = await open();
+  if (timedSql) await db.connection.run(timedSql);
+  seconds = Math.min(seconds, Number(process.hrtime.bigint() - start) / 1e9);
+}
 
 const lines = [`seconds\t${seconds}`];
 if (checkSql) {

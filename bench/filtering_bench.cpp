@@ -2,7 +2,10 @@
 // `filtering` of ScriptPlug reads a 10-million-row binary data-sheet file,
 // keeps the rows of a numeric condition through the script engine and hands
 // back the result sheet.  Beside it, in the same run, awk filters the same
-// rows from the same data as comma-separated text into a file.
+// rows from the same data as comma-separated text into a file, and DuckDB with
+// one thread filters the same rows, held in its own database file, into a
+// table in memory.  One condition, then two; the kept rows of every side
+// (their count and the sums of their cells) are checked against ours by value.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -12,8 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "bench/DuckDb.h"
 #include "bench/FilterTable.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -25,8 +30,60 @@ namespace {
 
 constexpr int kRows = 10000000;
 constexpr int64_t kBudgetMb = 2000;
+constexpr int kRounds = 3;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// What the kept rows are checked by: their count and the sums of their cells.
+struct Kept {
+  int64_t rows = 0, ids = 0;
+  double xs = 0, ys = 0;
+  bool operator==(const Kept& o) const {
+    return rows == o.rows && ids == o.ids && duckdbrun::sameReal(xs, o.xs) && duckdbrun::sameReal(ys, o.ys);
+  }
+};
+
+Kept keptOf(dslib::DataSheet& sheet) {
+  Kept k;
+  sheet.reopen();
+  k.rows = sheet.row_count();
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    int32_t id = 0;
+    double x = 0, y = 0;
+    sheet.get_int_cell(r, 0, &id);
+    sheet.get_real_cell(r, 1, &x);
+    sheet.get_real_cell(r, 2, &y);
+    k.ids += id;
+    k.xs += x;
+    k.ys += y;
+  }
+  return k;
+}
+
+Kept keptOf(const std::string& csvLines) {
+  Kept k;
+  std::ifstream in(csvLines);
+  for (std::string line; std::getline(in, line);) {
+    char* end = nullptr;
+    k.ids += std::strtoll(line.c_str(), &end, 10);
+    k.xs += std::strtod(end + 1, &end);
+    k.ys += std::strtod(end + 1, &end);
+    ++k.rows;
+  }
+  return k;
+}
+
+void print(const char* who, const Kept& k) {
+  std::printf("  %-8s %lld rows, ids %lld, x %.10g, y %.10g\n", who, static_cast<long long>(k.rows),
+              static_cast<long long>(k.ids), k.xs, k.ys);
+}
+
+struct Condition {
+  const char* line;    // the BENCH line's name
+  const char* script;  // the node's 定義
+  const char* awk;     // the same on the text's fields
+  const char* sql;     // the same in SQL
+};
 
 }  // namespace
 
@@ -42,11 +99,6 @@ int main() {
     std::printf("cannot make the data\n");
     return 1;
   }
-  const std::string params = dir + "/filter.ifo";
-  std::ofstream(params, std::ios::binary)
-      << "## Filtering\r\nfunction=Filtering\r\nkey=1\r\nicon_name=filter\r\nmemo=\r\n定義=\r\n$$$start\r\n"
-      << "table(\"x\")>0.5\r\n$$$end\r\nmax_memory=" << kBudgetMb << "\r\ninput_qdt_file=" << qdt << "\r\n";
-
   void* lib = ::dlopen((std::string(KBX_CMD_DIR) + "/ScriptPlug.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   auto* filtering = lib ? reinterpret_cast<PluginEntryFn*>(::dlsym(lib, "filtering")) : nullptr;
   if (!filtering) {
@@ -57,41 +109,88 @@ int main() {
   const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
                     statusFile = dir + "/temp/status.txt";
   std::ofstream(stop) << "0";
+  const std::string load = "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
+                           "', header = true, columns = {'id': 'INTEGER', 'x': 'DOUBLE', 'y': 'DOUBLE'})";
+  bool loaded = false;
 
-  double exportSec = 1e30, awkSec = 1e30;
-  int64_t kept = -1, awkLines = 0;
-  for (int round = 0; round < 3; ++round) {
-    dslib::KbxRunStatus status("filtering", statusFile.c_str(), result.c_str(), stop.c_str(),
-                               nullptr, 0, 0, kBudgetMb);
-    int16_t intArgs[4] = {-1, 0, 0, 0};
-    double dblArgs[4] = {};
-    intptr_t lngArgs[4] = {};
-    auto t = Clock::now();
-    filtering(intArgs, dblArgs, lngArgs, params.c_str(), "", &status);
-    exportSec = std::min(exportSec, seconds(t));
-    auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
-    if (intArgs[0] != 0 || status.result != 0 || !out) {
-      std::printf("the filtering run failed (result %d)\n", status.result);
-      return 1;
+  const Condition conditions[] = {
+      {"filtering-export", "table(\"x\")>0.5", "$2>0.5", "x > 0.5"},
+      {"filtering-export-2cond", "table(\"x\")>0.5 & table(\"y\")<500", "$2>0.5 && $3<500", "x > 0.5 AND y < 500"},
+  };
+  bool differ = false, behind = false;
+  std::string lines;
+  for (const Condition& c : conditions) {
+    const std::string params = dir + "/filter.ifo";
+    std::ofstream(params, std::ios::binary)
+        << "## Filtering\r\nfunction=Filtering\r\nkey=1\r\nicon_name=filter\r\nmemo=\r\n定義=\r\n$$$start\r\n"
+        << c.script << "\r\n$$$end\r\nmax_memory=" << kBudgetMb << "\r\ninput_qdt_file=" << qdt << "\r\n";
+    const std::string awk = std::string("awk -F, 'NR>1 && ") + c.awk + "' '" + csv + "' > '" + dir + "/awk.out'";
+    double exportSec = 1e30, awkSec = 1e30;
+    Kept ours;
+    for (int round = 0; round < kRounds; ++round) {
+      dslib::KbxRunStatus runStatus("filtering", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
+                                    kBudgetMb);
+      int16_t intArgs[4] = {-1, 0, 0, 0};
+      double dblArgs[4] = {};
+      intptr_t lngArgs[4] = {};
+      auto t = Clock::now();
+      filtering(intArgs, dblArgs, lngArgs, params.c_str(), "", &runStatus);
+      exportSec = std::min(exportSec, seconds(t));
+      auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
+      if (intArgs[0] != 0 || runStatus.result != 0 || !out) {
+        std::printf("the filtering run failed (result %d)\n", runStatus.result);
+        return 1;
+      }
+      if (round == 0) ours = keptOf(*out);
+      delete out;
+
+      t = Clock::now();
+      if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
+      awkSec = std::min(awkSec, seconds(t));
     }
-    kept = out->row_count();
-    delete out;
+    const Kept byAwk = keptOf(dir + "/awk.out");
+    fs::remove(dir + "/awk.out");
 
-    const std::string awk = "awk -F, 'NR>1 && $2>0.5' '" + csv + "' > '" + dir + "/awk.out'";
-    t = Clock::now();
-    if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
-    awkSec = std::min(awkSec, seconds(t));
-  }
-  {
-    std::ifstream in(dir + "/awk.out");
-    std::string line;
-    while (std::getline(in, line)) ++awkLines;
+    // DuckDB keeps the rows in a table in memory, as ours hands back a sheet in memory.
+    const auto duck = duckdbrun::run(dir, loaded ? "" : load,
+                                     std::string("CREATE OR REPLACE TEMP TABLE f AS SELECT * FROM t WHERE ") + c.sql,
+                                     "SELECT count(*), sum(id), sum(x), sum(y) FROM f", kRounds,
+                                     &c != &conditions[std::size(conditions) - 1]);
+    if (duck.state == duckdbrun::State::ran) loaded = true;
+
+    std::printf("%s: %s\n", c.line, c.script);
+    print("filter", ours);
+    print("awk", byAwk);
+    if (!(byAwk == ours)) std::printf("the kept rows of the filter and awk differ\n"), differ = true;
+    if (duck.state == duckdbrun::State::ran) {
+      Kept byDuck;
+      if (duck.rows.size() == 1 && duck.rows[0].size() == 4)
+        byDuck = {std::stoll(duck.rows[0][0]), std::stoll(duck.rows[0][1]), std::strtod(duck.rows[0][2].c_str(), nullptr),
+                  std::strtod(duck.rows[0][3].c_str(), nullptr)};
+      print("DuckDB", byDuck);
+      if (!(byDuck == ours)) std::printf("the kept rows of the filter and DuckDB differ\n"), differ = true;
+    } else if (duck.state == duckdbrun::State::failed) {
+      std::printf("DuckDB: %s\n", duck.message.c_str());
+      differ = true;
+    }
+    std::printf("%d rows: filtering export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
+    char text[200];
+    std::snprintf(text, sizeof text, "BENCH %s %.2f Mrows/s vs awk %.2f Mrows/s\n", c.line, kRows / exportSec / 1e6,
+                  kRows / awkSec / 1e6);
+    lines += text;
+    behind = behind || exportSec > awkSec;
+    if (duck.state == duckdbrun::State::ran) {
+      std::snprintf(text, sizeof text, "BENCH %s %.3f s vs duckdb-1thread %.3f s (goal: within 2x)\n", c.line,
+                    exportSec, duck.seconds);
+      lines += text;
+      behind = behind || exportSec > 2 * duck.seconds;
+    } else if (duck.state == duckdbrun::State::skipped) {
+      std::printf("DuckDB skipped: %s\n", duck.message.c_str());
+    }
   }
   fs::remove_all(dir);
-  std::printf("kept rows: filtering %lld, awk %lld\n", static_cast<long long>(kept), static_cast<long long>(awkLines));
-  if (kept != awkLines) return std::printf("the row counts differ\n"), 1;
-  std::printf("%d rows: filtering export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
-  std::printf("BENCH filtering-export %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / exportSec / 1e6,
-              kRows / awkSec / 1e6);
+  if (differ) return std::printf("the filter failed a value check\n"), 1;
+  std::fputs(lines.c_str(), stdout);
+  if (behind) return std::printf("the filter is behind its goal\n"), 1;
   return 0;
 }

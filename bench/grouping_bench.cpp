@@ -3,7 +3,10 @@
 // appends two group columns through the script engine, a numeric column cut
 // into 5 intervals and a text column's 8 values put into 3 sets.  Beside it,
 // in the same run, awk bins the same rows from comma-separated text into a
-// file.  The group sizes of both must agree.
+// file, and DuckDB with one thread adds the same two columns to the same rows,
+// held in its own database file, into a new table in memory.  Every side's
+// groups (rows and the sum of their ids per group) are checked against ours by
+// value.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "bench/DuckDb.h"
 #include "bench/FilterTable.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -30,6 +34,13 @@ constexpr int64_t kBudgetMb = 2000;
 const char* kKeys[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"};
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Per group name: its rows and the sum of their ids.
+struct Group {
+  int64_t rows = 0, ids = 0;
+  bool operator==(const Group&) const = default;
+};
+using Groups = std::map<std::string, Group>;
 
 // id (integer), x (real in [0, 1000)) and k (one of the eight keys), as a
 // data-sheet file and as text.
@@ -93,7 +104,7 @@ int main() {
       "s[\"s6\"]=s[\"s7\"]=\"C\"} NR>1 {x=$2+0; g=x<200?\"G1\":x<400?\"G2\":x<600?\"G3\":x<800?\"G4\":\"G5\"; "
       "print $0,g,s[$3]}' '" + csv + "' > '" + dir + "/awk.out'";
   double exportSec = 1e30, awkSec = 1e30;
-  std::map<std::string, int64_t> exportSizes, awkSizes;
+  Groups ours, byAwk, byDuck;
   for (int round = 0; round < 2; ++round) {
     dslib::KbxRunStatus status("grouping", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
                                kBudgetMb);
@@ -108,10 +119,17 @@ int main() {
       std::printf("the grouping run failed (result %d)\n", status.result);
       return 1;
     }
-    exportSizes.clear();
+    ours.clear();
     out->reopen();
-    for (int c = 3; c < 5; ++c)
-      for (int r = 0; r < out->row_count(); ++r) ++exportSizes[out->string_cell(r, c)];
+    for (int r = 0; r < out->row_count(); ++r) {
+      int32_t id = 0;
+      out->get_int_cell(r, 0, &id);
+      for (int c = 3; c < 5; ++c) {
+        Group& g = ours[out->string_cell(r, c)];
+        ++g.rows;
+        g.ids += id;
+      }
+    }
     delete out;
 
     t = Clock::now();
@@ -122,16 +140,44 @@ int main() {
     std::ifstream in(dir + "/awk.out");
     for (std::string line; std::getline(in, line);) {
       const size_t last = line.rfind(','), before = line.rfind(',', last - 1);
-      ++awkSizes[line.substr(last + 1)];
-      ++awkSizes[line.substr(before + 1, last - before - 1)];
+      const int64_t id = std::strtoll(line.c_str(), nullptr, 10);
+      for (const std::string& name : {line.substr(last + 1), line.substr(before + 1, last - before - 1)}) {
+        ++byAwk[name].rows;
+        byAwk[name].ids += id;
+      }
     }
   }
+  // DuckDB: the same two group columns added into a new table in memory.
+  const auto duck = duckdbrun::run(
+      dir,
+      "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
+          "', header = true, columns = {'id': 'INTEGER', 'x': 'DOUBLE', 'k': 'VARCHAR'})",
+      "CREATE OR REPLACE TEMP TABLE g AS SELECT *, CASE WHEN x < 200 THEN 'G1' WHEN x < 400 THEN 'G2' WHEN x < 600 THEN "
+      "'G3' WHEN x < 800 THEN 'G4' ELSE 'G5' END AS \"x.Grp\", CASE WHEN k IN ('s0', 's1', 's2') THEN 'A' WHEN k IN "
+      "('s3', 's4', 's5') THEN 'B' WHEN k IN ('s6', 's7') THEN 'C' END AS \"k.Grp\" FROM t",
+      "SELECT grp, count(*), sum(id) FROM (SELECT \"x.Grp\" AS grp, id FROM g UNION ALL SELECT \"k.Grp\", id FROM g) "
+      "GROUP BY grp",
+      2);
   fs::remove_all(dir);
-  for (const auto& [group, n] : exportSizes) std::printf("%s: grouping %lld, awk %lld\n", group.c_str(),
-                                                        static_cast<long long>(n), static_cast<long long>(awkSizes[group]));
-  if (exportSizes != awkSizes) return std::printf("the group sizes differ\n"), 1;
+  if (duck.state == duckdbrun::State::ran)
+    for (const auto& row : duck.rows)
+      if (row.size() == 3) byDuck[row[0]] = {std::stoll(row[1]), std::stoll(row[2])};
+  for (const auto& [group, g] : ours)
+    std::printf("%s: grouping %lld rows (ids %lld), awk %lld (%lld), DuckDB %lld (%lld)\n", group.c_str(),
+                static_cast<long long>(g.rows), static_cast<long long>(g.ids), static_cast<long long>(byAwk[group].rows),
+                static_cast<long long>(byAwk[group].ids), static_cast<long long>(byDuck[group].rows),
+                static_cast<long long>(byDuck[group].ids));
+  if (ours.size() != 8 || ours != byAwk) return std::printf("the groups of the grouping and awk differ\n"), 1;
+  if (duck.state == duckdbrun::State::failed) return std::printf("DuckDB: %s\n", duck.message.c_str()), 1;
+  if (duck.state == duckdbrun::State::ran && ours != byDuck)
+    return std::printf("the groups of the grouping and DuckDB differ\n"), 1;
   std::printf("%d rows: grouping export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
   std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / exportSec / 1e6,
               kRows / awkSec / 1e6);
+  if (duck.state == duckdbrun::State::ran)
+    std::printf("BENCH grouping-export %.3f s vs duckdb-1thread %.3f s\n", exportSec, duck.seconds);
+  else
+    std::printf("DuckDB skipped: %s\n", duck.message.c_str());
+  if (exportSec > awkSec) return std::printf("the grouping is behind awk\n"), 1;
   return 0;
 }

@@ -123,10 +123,10 @@ int main() {
                            "FROM s\" > '" + dir + "/sql.csv'";
   if (std::system(dump.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
 
-  // DuckDB, one thread, its own database file.
+  // DuckDB, one thread, its own database file; the groups into a table in memory.
   const auto duck = duckdbrun::run(
       dir, "CREATE TABLE t AS SELECT * FROM read_csv('" + csv + "', header = false, columns = {'k': 'INTEGER', 'x': 'DOUBLE'})",
-      "CREATE TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, AVG(x) AS a FROM t GROUP BY k", "SELECT k, n, s, a FROM s");
+      "CREATE TEMP TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, AVG(x) AS a FROM t GROUP BY k", "SELECT k, n, s, a FROM s");
 
   Groups awkGroups, sqlGroups, duckGroups;
   std::ifstream awkIn(dir + "/awk.csv"), sqlIn(dir + "/sql.csv");

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "outside/norvex/DatabaseWriter.h"
 #include "outside/norvex/Interpreter.h"
@@ -181,16 +183,23 @@ Table grouping(const CallArgs& a) {
   if (b->kind != Kind::Str) {
     // Numeric: the name of the last lower bound that the value reaches.
     for (int64_t i = 0; i < v->size(); ++i) {
-      double val = v->number(i);
+      const double val = v->number(i);
+      int64_t last = -1;
       for (int64_t j = 0; j < b->size(); ++j)
-        if (val >= b->num[j]) out[i] = names[j];
+        if (val >= b->num[j]) last = j;
+      if (last >= 0) out[i] = names[last];
     }
   } else {
-    std::map<std::string, std::string> members;
-    for (int64_t j = 0; j < b->size(); ++j) members.emplace(b->str[j], names[j]);
+    // The first group named for a value holds it.
+    std::unordered_map<std::string_view, const std::string*> members;
+    for (int64_t j = 0; j < b->size(); ++j) members.emplace(b->str[j], &names[j]);
+    const bool texts = v->kind == Kind::Str;
+    std::string number;
     for (int64_t i = 0; i < v->size(); ++i) {
-      auto it = members.find(v->text(i));
-      out[i] = it == members.end() ? v->text(i) : it->second;
+      if (!texts) number = v->text(i);
+      const std::string& value = texts ? v->str[i] : number;
+      auto it = members.find(value);
+      out[i] = it == members.end() ? value : *it->second;
     }
   }
   return strColumn(std::move(out), x.name(0));

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "outside/norvex/NumberKeyGroups.h"
+
 namespace norvex {
 
 namespace {
@@ -237,21 +239,108 @@ Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, 
   return out;
 }
 
+// The statistics a pass over the rows adds up group by group; the others need
+// each group's rows.
+bool runningStatistic(const std::string& s) {
+  return s == "合計" || s == "平均" || s == "積" || s == "最小" || s == "最大" || s == "件数" || s == "件数割合";
+}
+
+// サマリ over groups of whole-number keys (NumberKeyGroups): the same table as
+// the grouping by texts, from one pass over the rows.
+Table summaryByNumbers(const Table& input, const SummaryRequest& q, const std::vector<int>& keyIdx,
+                       const std::vector<int>& targetIdx, const std::vector<std::string>& stats,
+                       const NumberKeyGroups& g) {
+  const int64_t n = input.nrow();
+  const size_t width = keyIdx.size(), groups = g.counts.size();
+  std::vector<size_t> order(groups);
+  for (size_t i = 0; i < groups; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    for (size_t i = 0; i < width; ++i)
+      if (g.keys[a * width + i] != g.keys[b * width + i]) return g.keys[a * width + i] < g.keys[b * width + i];
+    return false;
+  });
+  Table out;
+  for (size_t i = 0; i < width; ++i) {
+    std::vector<double> v;
+    v.reserve(groups);
+    for (size_t k : order) v.push_back(g.keys[k * width + i]);
+    out.addColumn(numbers(input.kind(keyIdx[i]), std::move(v)), q.keys[i] + ".Key");
+  }
+  if (q.withCount) {
+    std::vector<double> v;
+    for (size_t k : order) v.push_back(double(g.counts[k]));
+    out.addColumn(numbers(Kind::Int, std::move(v)), "キー毎件数");
+  }
+  std::vector<std::vector<int64_t>> rowsOf;  // each group's rows, for the other statistics
+  if (!g.groupOfRow.empty()) {
+    rowsOf.resize(groups);
+    for (size_t k = 0; k < groups; ++k) rowsOf[k].reserve(size_t(g.counts[k]));
+    for (int64_t r = 0; r < n; ++r) rowsOf[g.groupOfRow[r]].push_back(r);
+  }
+  for (size_t t = 0; t < targetIdx.size(); ++t) {
+    ColPtr col;
+    for (const auto& s : stats) {
+      std::vector<double> v;
+      v.reserve(groups);
+      for (size_t k : order) {
+        const RunningStats& run = g.targets[t][k];
+        const double count = double(g.counts[k]);
+        if (s == "合計") v.push_back(run.sum);
+        else if (s == "平均") v.push_back(run.sum / count);
+        else if (s == "積") v.push_back(run.product);
+        else if (s == "最小") v.push_back(run.lowest);
+        else if (s == "最大") v.push_back(run.highest);
+        else if (s == "件数") v.push_back(count);
+        else if (s == "件数割合") v.push_back(n > 0 ? 100.0 * count / double(n) : 0);
+        else {
+          if (!col) col = input.column(targetIdx[t]);
+          v.push_back(statistic(s, *col, rowsOf[k], n));
+        }
+      }
+      out.addColumn(numbers((s == "件数" || s == "項目数") ? Kind::Int : Kind::Real, std::move(v)),
+                    q.targets[t] + "." + s);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Table summarize(const Table& input, const SummaryRequest& q) {
   if (q.keys.empty() && !q.allowNoKeys) fail("集計: 集計キー列名がありません");
-  std::vector<ColPtr> keyCols;
-  for (const auto& k : q.keys) keyCols.push_back(input.column(columnIndex(input, k)));
+  std::vector<int> keyIdx;
+  for (const auto& k : q.keys) keyIdx.push_back(columnIndex(input, k));
   const int64_t n = input.nrow();
+  auto keyColumns = [&] {
+    std::vector<ColPtr> keyCols;
+    for (int c : keyIdx) keyCols.push_back(input.column(c));
+    return keyCols;
+  };
   Table out;
   if (q.method == "項目カウンタ") {
     if (q.targets.empty()) fail("集計: 集計対象列名がありません");
     std::vector<ColPtr> targets;
     for (const auto& t : q.targets) targets.push_back(input.column(columnIndex(input, t)));
-    return counterTable(q, keyCols, targets, n);
+    return counterTable(q, keyColumns(), targets, n);
   }
   if (q.method != "サマリ") fail("集計: 集計方法(" + q.method + ")は使えません");
+  std::vector<std::string> stats = q.statistics.empty() ? std::vector<std::string>{"合計"} : q.statistics;
+  std::vector<int> targetIdx;
+  for (const auto& t : q.targets) targetIdx.push_back(columnIndex(input, t));
+  std::vector<TargetNeeds> needs(targetIdx.size());
+  bool withRowGroups = false;
+  for (auto& need : needs)
+    for (const auto& s : stats) {
+      need.sum = need.sum || s == "合計" || s == "平均";
+      need.product = need.product || s == "積";
+      need.extremes = need.extremes || s == "最小" || s == "最大";
+      withRowGroups = withRowGroups || !runningStatistic(s);
+    }
+  NumberKeyGroups byNumbers;
+  if (groupByNumberKeys(input, keyIdx, targetIdx, needs, withRowGroups, byNumbers))
+    return summaryByNumbers(input, q, keyIdx, targetIdx, stats, byNumbers);
+
+  const std::vector<ColPtr> keyCols = keyColumns();
   Groups g = groupRows(keyCols, n);
   for (size_t i = 0; i < q.keys.size(); ++i) out.addColumn(gather(keyCols[i], g.first), q.keys[i] + ".Key");
   if (q.withCount) {
@@ -260,14 +349,13 @@ Table summarize(const Table& input, const SummaryRequest& q) {
     for (const auto& rows : g.rows) count->num.push_back(double(rows.size()));
     out.addColumn(count, "キー毎件数");
   }
-  std::vector<std::string> stats = q.statistics.empty() ? std::vector<std::string>{"合計"} : q.statistics;
-  for (const auto& t : q.targets) {
-    ColPtr col = input.column(columnIndex(input, t));
+  for (size_t t = 0; t < targetIdx.size(); ++t) {
+    ColPtr col = input.column(targetIdx[t]);
     for (const auto& s : stats) {
       auto c = std::make_shared<Column>();
       c->kind = (s == "件数" || s == "項目数") ? Kind::Int : Kind::Real;
       for (const auto& rows : g.rows) c->num.push_back(statistic(s, *col, rows, n));
-      out.addColumn(c, t + "." + s);
+      out.addColumn(c, q.targets[t] + "." + s);
     }
   }
   return out;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "plugins/dslib/DataSheet.h"
 
@@ -149,28 +151,15 @@ ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
   auto out = std::make_shared<Column>();
   out->kind = kind(c);
   const int64_t n = to - from;
-  // A sheet held in memory gives its cells in place; a paged one is read a
-  // window of whole rows at a time rather than a cell at a time from its file.
-  const bool paged = !s.all_in_memory();
-  std::vector<char> row(paged ? std::max(s.row_width(), 1) : 0);
-  const int offset = s.cell_offset(sc);
-  auto fromRow = [&](int64_t r, void* value, int width) {
-    if (!s.get_row(int(r), row.data())) return false;
-    std::memcpy(value, row.data() + offset, width);
-    return true;
-  };
+  // The cells a window of whole rows at a time (a paged sheet reads its file
+  // by windows, never a cell at a time).
   const char* const kReadFailure = "データシートの読み込みに失敗しました";
   if (out->kind == Kind::Real) {
     out->num.resize(n);
-    for (int64_t i = 0; i < n; ++i)
-      if (!(paged ? fromRow(from + i, &out->num[i], 8)
-                  : s.get_real_cell(int(from + i), sc, &out->num[i])))
-        throw std::runtime_error(kReadFailure);
+    if (!s.get_column_values(sc, int(from), int(n), out->num.data())) throw std::runtime_error(kReadFailure);
   } else {
     std::vector<int32_t> v(n);
-    for (int64_t i = 0; i < n; ++i)
-      if (!(paged ? fromRow(from + i, &v[i], 4) : s.get_int_cell(int(from + i), sc, &v[i])))
-        throw std::runtime_error(kReadFailure);
+    if (!s.get_column_values(sc, int(from), int(n), v.data())) throw std::runtime_error(kReadFailure);
     if (out->kind == Kind::Int) {
       out->num.assign(v.begin(), v.end());
     } else {
@@ -219,6 +208,59 @@ int32_t typeCode(Kind k) {
 }
 }  // namespace
 
+namespace {
+
+// The sheet's string index of each text of a column met so far (up to
+// kCapacity / 2 texts): a text of up to 7 bytes is found by its bytes and
+// length packed into one number, a longer one through a map.
+class KnownTexts {
+ public:
+  // -2 when the text is not known yet.
+  int32_t find(const std::string& s) const {
+    if (s.size() > 7) {
+      auto it = longer_.find(s);
+      return it == longer_.end() ? -2 : it->second;
+    }
+    if (keys_.empty()) return -2;
+    const uint64_t key = pack(s);
+    for (size_t i = slot(key);; i = (i + 1) & (kCapacity - 1)) {
+      if (keys_[i] == key) return codes_[i];
+      if (keys_[i] == 0) return -2;
+    }
+  }
+
+  void add(const std::string& s, int32_t code) {
+    if (count_ >= kCapacity / 2) return;
+    ++count_;
+    if (s.size() > 7) {
+      longer_.emplace(s, code);
+      return;
+    }
+    if (keys_.empty()) keys_.assign(kCapacity, 0), codes_.assign(kCapacity, 0);
+    const uint64_t key = pack(s);
+    size_t i = slot(key);
+    while (keys_[i] != 0) i = (i + 1) & (kCapacity - 1);
+    keys_[i] = key;
+    codes_[i] = code;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 8192;
+  static uint64_t pack(const std::string& s) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, s.data(), s.size());
+    return (bytes << 8) | (s.size() + 1);
+  }
+  static size_t slot(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ULL) >> 51); }
+
+  std::vector<uint64_t> keys_;
+  std::vector<int32_t> codes_;
+  std::unordered_map<std::string_view, int32_t> longer_;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
 std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
   auto sheet = std::make_unique<dslib::DataSheet>(budget);
   std::vector<int32_t> types;
@@ -231,6 +273,9 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
   if (!sheet->create(t.ncol(), t.names(), types, int(rows)))
     throw std::runtime_error("データシートを作成できません");
   sheet->begin_strings();
+  // A text column mostly repeats a few texts: each is looked up in the
+  // sheet's string list once.
+  std::vector<KnownTexts> known(size_t(t.ncol()));
   std::vector<char> row(sheet->row_width());
   for (int64_t r = 0; r < rows; ++r) {
     for (int c = 0; c < t.ncol(); ++c) {
@@ -242,7 +287,12 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
         int32_t v = static_cast<int32_t>(col.num[r]);
         std::memcpy(cell, &v, 4);
       } else {
-        int32_t v = sheet->intern_string(col.str[r].c_str(), c);
+        KnownTexts& codes = known[size_t(c)];
+        int32_t v = codes.find(col.str[r]);
+        if (v == -2) {
+          v = sheet->intern_string(col.str[r].c_str(), c);
+          codes.add(col.str[r], v);
+        }
         std::memcpy(cell, &v, 4);
       }
     }

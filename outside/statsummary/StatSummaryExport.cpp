@@ -1,6 +1,7 @@
 // The export `dsSummary1` of the statistics library: the "## Summary"
 // parameter file of the summary node read, the input summarised by the
 // shared summary core, the result handed back as a new sheet in slot 0.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,8 @@ using dslib::InformationReader;
 using dslib::KbxRunStatus;
 
 namespace {
+
+constexpr int64_t kInputWindowBytes = 16 << 20;
 
 void result(KbxRunStatus* status, int code) {
   if (status) status->set_result(code);
@@ -63,7 +66,11 @@ extern "C" __attribute__((visibility("default"))) void dsSummary1(int16_t* intAr
 
   const int64_t budget = dslib::max_memory_budget(reader, 64);
   intptr_t slot = reinterpret_cast<intptr_t>(ref->owned.release());
-  ref->owned = dslib::take_input_sheet(slot, reader.get_full_value("input_qdt_file").value_or(""), budget);
+  // An input file is read a window of rows at a time as the summary passes
+  // over it, rather than whole into memory first: one pass needs no more, and
+  // filling memory of the whole table's size costs more than the pass itself.
+  ref->owned = dslib::take_input_sheet(slot, reader.get_full_value("input_qdt_file").value_or(""),
+                                       std::min(budget, kInputWindowBytes));
   ref->sheet = ref->owned.get();
   if (!ref->sheet) return result(status, dslib::kResultInputRead);
   if (reader.check_input_columns(ref->sheet, "") != 0) return result(status, dslib::kResultColumnMismatch);

@@ -275,6 +275,27 @@ bool DataSheet::set_column_values(int column, int firstRow, int count, const voi
   return true;
 }
 
+bool DataSheet::get_column_values(int column, int firstRow, int count, void* values) {
+  if (column < 0 || column >= columnCount_ || firstRow < 0 || count < 0 ||
+      static_cast<int64_t>(firstRow) + count > rowCount_)
+    return false;
+  const int width = cell_width(types_[column]);
+  char* out = static_cast<char*>(values);
+  int64_t row = firstRow;
+  const int64_t end = static_cast<int64_t>(firstRow) + count;
+  while (row < end) {
+    if (!bring_into_window(row)) return false;
+    const int64_t last = std::min(end, windowStart_ + window_extent());
+    const char* cell = row_ptr(row) + offsets_[column];
+    if (width == 8) {
+      for (; row < last; ++row, cell += rowWidth_, out += 8) std::memcpy(out, cell, 8);
+    } else {
+      for (; row < last; ++row, cell += rowWidth_, out += 4) std::memcpy(out, cell, 4);
+    }
+  }
+  return true;
+}
+
 bool DataSheet::fill_column(int column, const void* values) {
   return set_column_values(column, 0, rowCount_, values);
 }
@@ -293,9 +314,15 @@ bool DataSheet::set_row_count(int rows) {
     // The window ends at the last row filled so far, so that appending goes on
     // after it.
     const int64_t filled = std::max<int64_t>(rowCount_, windowStart_ + rowsInWindow_);
+    const int64_t start = std::max<int64_t>(0, filled - capacity_);
+    if (rows == filled && windowStart_ == start && windowStart_ + rowsInWindow_ == filled) {
+      // The window already holds what it would be loaded with: the rows up to
+      // the last one filled. It stays as it is (written back when it moves).
+      rowCount_ = rows;
+      return true;
+    }
     if (windowChanged_ && !flush_window(windowStart_)) return false;
     rowCount_ = rows;
-    const int64_t start = std::max<int64_t>(0, filled - capacity_);
     if (!load_window_rows(start)) return false;
     rowsInWindow_ = static_cast<int>(filled - start);
     return true;

@@ -118,6 +118,14 @@ const std::vector<Case>& cases() {
        "a,b",
        {{"#0", "x,c,xg,cg\n1,p,low,PQ\n5,q,high,PQ\n7,r,high,r\n"}}},
 
+      {"grouping below every bound, by unsorted bounds and of numbers by their texts",
+       {{"in.qdt", "x,n\n-3,1\n4,2\n12,1\n"}}, {}, {"in.qdt"},
+       "b1(\"xg\")=grouping(a(\"x\"),{10,0},{\"ten\",\"zero\"});\n"
+       "b2(\"ng\")=grouping(a(\"n\"),{\"1\",\"1\"},{\"one\",\"uno\"});\n"
+       "b=cbind(a,b1,b2);\n",
+       "a,b",
+       {{"#0", "x,n,xg,ng\n-3,1,,one\n4,2,zero,2\n12,1,zero,one\n"}}},
+
       {"column-type update node with indicator columns",
        {{"old.qdt", "id,c,v\n1,p,2\n2,q,3\n3,p,4\n"}, {"new.qdt", "id,c,v\n1,p,2.0\n2,q,3.0\n3,p,4.0\n"}}, {},
        {"old.qdt", "new.qdt"},

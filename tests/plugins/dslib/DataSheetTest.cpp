@@ -113,6 +113,41 @@ TEST(DataSheet, TwoHundredThousandMixedRowsUnderOneMegabyteReadBackEqual) {
   EXPECT_FALSE(fs::exists(hashFile));
 }
 
+TEST(DataSheet, ColumnValuesReadAcrossWindowsAndInMemoryAlike) {
+  for (int64_t budgetMb : {1, 100}) {  // paged (50,000 rows a window), then all in memory
+    SCOPED_TRACE(budgetMb);
+    DataSheet sheet(budgetMb);
+    buildMixed(sheet, 200000);
+    ASSERT_EQ(sheet.all_in_memory(), budgetMb == 100);
+    // A changed row not yet written back is read as changed.
+    std::vector<char> row(20);
+    ASSERT_NE(sheet.get_row(120001, row.data()), nullptr);
+    const double changed = -1.5;
+    std::memcpy(row.data() + sheet.cell_offset(1), &changed, 8);
+    ASSERT_TRUE(sheet.set_row(120001, row.data()));
+    const int from = 49990, count = 110020;  // from the end of one window past two more
+    std::vector<double> b(count);
+    std::vector<int32_t> a(count), d(count);
+    ASSERT_TRUE(sheet.get_column_values(1, from, count, b.data()));
+    ASSERT_TRUE(sheet.get_column_values(0, from, count, a.data()));
+    ASSERT_TRUE(sheet.get_column_values(3, from, count, d.data()));
+    for (int i = 0; i < count; ++i) {
+      const Mixed m = mixedRow(from + i);
+      ASSERT_EQ(a[i], m.a) << from + i;
+      ASSERT_EQ(b[i], from + i == 120001 ? changed : m.b) << from + i;
+      ASSERT_EQ(d[i], m.d) << from + i;
+    }
+    // String cells come as their indices into the column's list.
+    int32_t index = -1;
+    ASSERT_TRUE(sheet.get_column_values(2, 199999, 1, &index));
+    EXPECT_STREQ(sheet.get_column_string(2, index), mixedRow(199999).s.c_str());
+    EXPECT_FALSE(sheet.get_column_values(1, 199999, 2, b.data()));  // past the last row
+    EXPECT_FALSE(sheet.get_column_values(1, -1, 1, b.data()));
+    EXPECT_FALSE(sheet.get_column_values(4, 0, 1, b.data()));
+    EXPECT_TRUE(sheet.get_column_values(1, 200000, 0, b.data()));
+  }
+}
+
 TEST(DataSheet, RowsThatFitTheBudgetExactlyAreAllInMemory) {
   DataSheet sheet;
   sheet.set_memory(1000 * 12);  // bytes
@@ -356,6 +391,35 @@ TEST(DataSheet, PagedColumnsFilledOneAfterTheOther) {
     ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
     EXPECT_EQ(v, 1000 + r);
     EXPECT_EQ(sheet.string_cell(r, 1), "s" + std::to_string(r % 4));
+  }
+}
+
+TEST(DataSheet, RowsOfUnknownCountCountedWhileTheWindowHoldsThemAll) {
+  for (int first : {5, 8, 13}) {  // within the first window, filling it, ending in the second
+    SCOPED_TRACE(first);
+    DataSheet sheet;
+    sheet.set_memory(4 * 8);  // eight rows of one integer
+    ASSERT_TRUE(sheet.create(1, {"n"}, {2}, 0));
+    for (int32_t r = 0; r < first; ++r) ASSERT_TRUE(sheet.append_row(&r));
+    ASSERT_TRUE(sheet.set_row_count(first));
+    EXPECT_EQ(sheet.row_count(), first);
+    for (int32_t r = first; r < 30; ++r) ASSERT_TRUE(sheet.append_row(&r));  // on past the window
+    ASSERT_TRUE(sheet.set_row_count(30));
+    for (int r = 0; r < 30; ++r) {
+      int32_t v = -1;
+      ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+      ASSERT_EQ(v, r);
+    }
+    const std::string path = rootDir() + "/counted.qdt";
+    ASSERT_TRUE(sheet.write_to_binary_file(path));
+    DataSheet back(10);
+    ASSERT_TRUE(back.read_from_binary_file(path));
+    ASSERT_EQ(back.row_count(), 30);
+    for (int r = 0; r < 30; ++r) {
+      int32_t v = -1;
+      ASSERT_TRUE(back.get_int_cell(r, 0, &v));
+      ASSERT_EQ(v, r);
+    }
   }
 }
 

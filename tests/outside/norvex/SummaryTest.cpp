@@ -1,0 +1,201 @@
+// The summary (サマリ) against a plain reference: rows grouped by the texts of
+// their keys, groups in ascending key order (ties in order of first
+// appearance), each statistic from the group's values in row order.  Whole
+// number keys take the one-pass grouping, others the grouping by texts; both
+// must give the reference's table bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "outside/norvex/Summary.h"
+#include "outside/norvex/Table.h"
+
+namespace {
+
+using norvex::ColPtr;
+using norvex::Column;
+using norvex::Kind;
+using norvex::Table;
+
+ColPtr numbers(Kind kind, std::vector<double> v) {
+  auto c = std::make_shared<Column>();
+  c->kind = kind;
+  c->num = std::move(v);
+  return c;
+}
+
+ColPtr texts(std::vector<std::string> v) {
+  auto c = std::make_shared<Column>();
+  c->kind = Kind::Str;
+  c->str = std::move(v);
+  return c;
+}
+
+const std::vector<std::string> kStatistics = {"合計", "平均", "積", "最小", "最大", "件数", "件数割合",
+                                              "中央値", "項目数", "分散"};
+
+double referenceStatistic(const std::string& s, std::vector<double> v, const std::vector<std::string>& text,
+                          int64_t total) {
+  const double n = double(v.size());
+  double sum = 0, product = 1;
+  for (double x : v) sum += x, product *= x;
+  if (s == "合計") return sum;
+  if (s == "平均") return sum / n;
+  if (s == "積") return product;
+  if (s == "最小") return *std::min_element(v.begin(), v.end());
+  if (s == "最大") return *std::max_element(v.begin(), v.end());
+  if (s == "件数") return n;
+  if (s == "件数割合") return 100.0 * n / double(total);
+  if (s == "項目数") return double(std::set<std::string>(text.begin(), text.end()).size());
+  if (s == "分散") {
+    double ss = 0;
+    for (double x : v) ss += (x - sum / n) * (x - sum / n);
+    return n > 1 ? ss / (n - 1) : 0;
+  }
+  std::sort(v.begin(), v.end());  // 中央値
+  const double h = (n - 1) * 0.5;
+  const size_t lo = size_t(h), hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (h - double(lo)) * (v[hi] - v[lo]);
+}
+
+// The reference table as rows of cells, each cell's bits (so that NaN equals NaN).
+std::vector<std::vector<uint64_t>> reference(const Table& t, const std::vector<int>& keys, int target) {
+  std::map<std::string, size_t> index;
+  std::vector<std::vector<int64_t>> rows;
+  for (int64_t r = 0; r < t.nrow(); ++r) {
+    std::string k;
+    for (int c : keys) k += t.column(c)->text(r) + '\x1f';
+    auto [it, added] = index.emplace(k, rows.size());
+    if (added) rows.emplace_back();
+    rows[it->second].push_back(r);
+  }
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    for (int c : keys) {
+      const double x = t.column(c)->num[rows[a][0]], y = t.column(c)->num[rows[b][0]];
+      if (x != y) return x < y;
+    }
+    return false;
+  });
+  auto bits = [](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, 8);
+    return b;
+  };
+  std::vector<std::vector<uint64_t>> out;
+  for (size_t g : order) {
+    std::vector<uint64_t> cells;
+    for (int c : keys) cells.push_back(bits(t.column(c)->num[rows[g][0]]));
+    cells.push_back(bits(double(rows[g].size())));
+    std::vector<double> v;
+    std::vector<std::string> text;
+    for (int64_t r : rows[g]) {
+      v.push_back(t.column(target)->number(r));
+      text.push_back(t.column(target)->text(r));
+    }
+    for (const auto& s : kStatistics) cells.push_back(bits(referenceStatistic(s, v, text, t.nrow())));
+    out.push_back(cells);
+  }
+  return out;
+}
+
+std::vector<std::vector<uint64_t>> cellsOf(const Table& t) {
+  std::vector<std::vector<uint64_t>> out(size_t(t.nrow()));
+  for (int c = 0; c < t.ncol(); ++c)
+    for (int64_t r = 0; r < t.nrow(); ++r) {
+      uint64_t b;
+      std::memcpy(&b, &t.column(c)->num[r], 8);
+      out[r].push_back(b);
+    }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::vector<ColPtr> keys;  // named k0, k1, ...
+  ColPtr target;             // named v
+};
+
+std::vector<Case> cases() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<Case> out;
+  {  // 3,000 groups of two key columns in scattered order; the first key alone repeats
+    std::vector<double> k0, k1, v;
+    uint64_t state = 11;
+    for (int r = 0; r < 60000; ++r) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const int g = int((state >> 33) % 3000);
+      k0.push_back(g % 50 - 25);
+      k1.push_back(double(g / 50) * 1e6);
+      v.push_back(r % 997 == 0 ? nan : double(int64_t(state >> 40) % 2001 - 1000) / 8);
+    }
+    out.push_back({"two whole-number keys", {numbers(Kind::Int, k0), numbers(Kind::Real, k1)}, numbers(Kind::Real, v)});
+  }
+  // 0 and -0 are two keys (their texts differ); they sort as equal, by first row.
+  out.push_back({"signed zeros", {numbers(Kind::Real, {0.0, -0.0, 3, -0.0, 0.0, -2})},
+                 numbers(Kind::Real, {1, 2, 3, 4, 5, 6})});
+  // A fraction among the keys: grouped by texts (15 digits), 0.1 + 0.2 with 0.3.
+  out.push_back({"a fraction among the keys", {numbers(Kind::Real, {1, 0.1 + 0.2, 2, 0.3, 1, 2.5})},
+                 numbers(Kind::Real, {1, 2, 3, 4, 5, 6})});
+  out.push_back({"a key beyond 1e15", {numbers(Kind::Real, {1e15, 1e15 + 1, 1e15, 4})},
+                 numbers(Kind::Real, {1, 2, 3, 4})});
+  out.push_back({"no key column", {}, numbers(Kind::Int, {5, -1, 7, 7})});
+  out.push_back({"no rows", {numbers(Kind::Int, {})}, numbers(Kind::Real, {})});
+  out.push_back({"text values count as their leading number", {numbers(Kind::Int, {2, 1, 2, 1})},
+                 texts({"3.5kg", "x", "-2", "10"})});
+  return out;
+}
+
+TEST(Summary, StatisticsByKeysEqualThePlainReference) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    Table input;
+    norvex::SummaryRequest q;
+    q.allowNoKeys = true;
+    q.withCount = true;
+    q.statistics = kStatistics;
+    q.targets = {"v"};
+    std::vector<int> keys;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      input.addColumn(c.keys[i], "k" + std::to_string(i));
+      q.keys.push_back("k" + std::to_string(i));
+      keys.push_back(int(i));
+    }
+    input.addColumn(c.target, "v");
+    const Table out = norvex::summarize(input, q);
+    ASSERT_EQ(out.ncol(), int(keys.size() + 1 + kStatistics.size()));
+    EXPECT_EQ(out.name(int(keys.size())), "キー毎件数");
+    EXPECT_EQ(out.name(out.ncol() - 1), "v.分散");
+    if (!keys.empty()) EXPECT_EQ(out.kind(0), c.keys[0]->kind);
+    EXPECT_EQ(cellsOf(out), reference(input, keys, int(keys.size())));
+  }
+}
+
+TEST(Summary, SignedZerosAndFractionsGroupAsTheirTexts) {
+  const auto all = cases();
+  auto keysOf = [](const Case& c) {
+    Table input;
+    input.addColumn(c.keys[0], "k");
+    input.addColumn(c.target, "v");
+    norvex::SummaryRequest q;
+    q.keys = {"k"};
+    q.targets = {"v"};
+    q.statistics = {"件数"};
+    std::vector<std::string> texts;
+    const Table out = norvex::summarize(input, q);
+    for (int64_t r = 0; r < out.nrow(); ++r) texts.push_back(out.textAt(r, 0));
+    return texts;
+  };
+  EXPECT_EQ(keysOf(all[1]), (std::vector<std::string>{"-2", "0", "-0", "3"}));
+  EXPECT_EQ(keysOf(all[2]), (std::vector<std::string>{"0.3", "1", "2", "2.5"}));
+}
+
+}  // namespace
