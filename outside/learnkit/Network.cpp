@@ -1,4 +1,5 @@
 #include "outside/learnkit/Network.h"
+#include "outside/learnkit/RowBlocks.h"
 #include "outside/learnkit/RunSteps.h"
 
 #include <gsl/gsl_errno.h>
@@ -27,24 +28,37 @@ struct Problem {
   const Network* net;
   const Dataset* data;
   const std::vector<double>* targets;
+  // The last point evaluated with its loss and gradient: the minimiser asks
+  // for the gradient at the point whose loss it has just been given.
+  std::vector<double> at, grad;
+  double loss = 0;
+  bool known = false;
 };
 
-std::vector<double> toVector(const gsl_vector* v) {
-  std::vector<double> out(v->size);
-  for (size_t i = 0; i < v->size; ++i) out[i] = gsl_vector_get(v, i);
-  return out;
+// Evaluates the loss and gradient at v, or takes them from the last evaluation
+// at the same point.
+void evaluate(Problem& pr, const gsl_vector* v) {
+  bool same = pr.known && pr.at.size() == v->size;
+  for (size_t i = 0; same && i < v->size; ++i) same = pr.at[i] == gsl_vector_get(v, i);
+  if (same) return;
+  pr.at.resize(v->size);
+  for (size_t i = 0; i < v->size; ++i) pr.at[i] = gsl_vector_get(v, i);
+  pr.known = false;
+  pr.loss = pr.net->loss(pr.at, *pr.data, *pr.targets, &pr.grad);
+  pr.known = true;
 }
 
 double gslF(const gsl_vector* v, void* p) {
   auto* pr = static_cast<Problem*>(p);
-  return pr->net->loss(toVector(v), *pr->data, *pr->targets, nullptr);
+  evaluate(*pr, v);
+  return pr->loss;
 }
 
 void gslFdf(const gsl_vector* v, void* p, double* f, gsl_vector* g) {
   auto* pr = static_cast<Problem*>(p);
-  std::vector<double> grad;
-  *f = pr->net->loss(toVector(v), *pr->data, *pr->targets, &grad);
-  for (size_t i = 0; i < grad.size(); ++i) gsl_vector_set(g, i, grad[i]);
+  evaluate(*pr, v);
+  *f = pr->loss;
+  for (size_t i = 0; i < pr->grad.size(); ++i) gsl_vector_set(g, i, pr->grad[i]);
 }
 
 void gslDf(const gsl_vector* v, void* p, gsl_vector* g) {
@@ -113,25 +127,32 @@ void Network::forward(const std::vector<double>& wt, const double* x, double* ou
   } else if (softmaxOut(objective)) {
     const double m = *std::max_element(out, out + outputs);
     double sum = 0;
-    for (int k = 0; k < outputs; ++k) sum += (out[k] = std::exp(out[k] - m));
+    for (int k = 0; k < outputs; ++k) {
+      const double a = out[k] - m;
+      sum += (out[k] = a == 0 ? 1.0 : std::exp(a));  // exp(0) is exactly 1
+    }
     for (int k = 0; k < outputs; ++k) out[k] /= sum;
   }
 }
 
-double Network::loss(const std::vector<double>& wt, const Dataset& data, const std::vector<double>& targets,
-                     std::vector<double>* grad) const {
-  const int W = weightCount();
-  if (grad) grad->assign(W, 0.0);
+namespace {
+
+// The loss of the rows [from, to) and, with grad (weightCount() zeros), its
+// gradient added there.
+double rowsLoss(const Network& net, const std::vector<double>& wt, const Dataset& data,
+                const std::vector<double>& targets, int from, int to, double* grad) {
+  const int outputs = net.outputs, hidden = net.hidden, inputs = net.inputs;
+  const Objective objective = net.objective;
   std::vector<double> y(outputs), h(std::max(hidden, 1)), delta(outputs), hd(std::max(hidden, 1));
   const int hiddenPart = hidden > 0 ? hidden * (inputs + 1) : 0;
   const int srcN = hidden > 0 ? hidden : inputs;
   double total = 0;
-  for (int r = 0; r < data.rows; ++r) {
+  for (int r = from; r < to; ++r) {
     const double* x = &data.x[static_cast<size_t>(r) * data.cols];
     const double* t = &targets[static_cast<size_t>(r) * outputs];
     const double om = data.w[r];
     if (om == 0) continue;
-    forward(wt, x, y.data(), h.data());
+    net.forward(wt, x, y.data(), h.data());
     double e = 0;
     switch (objective) {
       case Objective::LinearSSE:
@@ -162,7 +183,7 @@ double Network::loss(const std::vector<double>& wt, const Dataset& data, const s
       case Objective::SoftmaxMultinomial: {
         double sumT = 0;
         for (int k = 0; k < outputs; ++k) {
-          e -= t[k] * std::log(std::max(y[k], kTiny));
+          if (t[k] != 0) e -= t[k] * std::log(std::max(y[k], kTiny));  // a zero term adds nothing
           sumT += t[k];
         }
         for (int k = 0; k < outputs; ++k) delta[k] = om * (y[k] * sumT - t[k]);
@@ -173,7 +194,7 @@ double Network::loss(const std::vector<double>& wt, const Dataset& data, const s
     if (!grad) continue;
     const double* src = hidden > 0 ? h.data() : x;
     for (int k = 0; k < outputs; ++k) {
-      double* gk = grad->data() + hiddenPart + k * (srcN + 1);
+      double* gk = grad + hiddenPart + k * (srcN + 1);
       gk[0] += delta[k];
       for (int i = 0; i < srcN; ++i) gk[i + 1] += delta[k] * src[i];
     }
@@ -183,11 +204,36 @@ double Network::loss(const std::vector<double>& wt, const Dataset& data, const s
         double s = 0;
         for (int k = 0; k < outputs; ++k) s += delta[k] * wo[k * (hidden + 1) + j + 1];
         hd[j] = s * h[j] * (1 - h[j]);
-        double* gj = grad->data() + j * (inputs + 1);
+        double* gj = grad + j * (inputs + 1);
         gj[0] += hd[j];
         for (int i = 0; i < inputs; ++i) gj[i + 1] += hd[j] * x[i];
       }
     }
+  }
+  return total;
+}
+
+}  // namespace
+
+double Network::loss(const std::vector<double>& wt, const Dataset& data, const std::vector<double>& targets,
+                     std::vector<double>* grad) const {
+  const int W = weightCount();
+  if (grad) grad->assign(W, 0.0);
+  // Each block of rows sums its own part; the parts are added in block order.
+  // Blocks grow with a large network so that their gradients stay within
+  // about 64 MB.
+  const int maxBlocks = std::max(1, (1 << 23) / std::max(W, 1));
+  const int blockRows = std::max(kRowBlock, (data.rows + maxBlocks - 1) / maxBlocks);
+  const int blocks = rowBlockCount(data.rows, blockRows);
+  std::vector<double> partLoss(blocks, 0.0), partGrad(grad ? static_cast<size_t>(blocks) * W : 0, 0.0);
+  forEachRowBlock(data.rows, [&](int b, int from, int to) {
+    partLoss[b] = rowsLoss(*this, wt, data, targets, from, to, grad ? &partGrad[static_cast<size_t>(b) * W] : nullptr);
+  }, blockRows);
+  double total = 0;
+  for (int b = 0; b < blocks; ++b) {
+    total += partLoss[b];
+    if (grad)
+      for (int i = 0; i < W; ++i) (*grad)[i] += partGrad[static_cast<size_t>(b) * W + i];
   }
   if (decay > 0) {
     for (int i = 0; i < W; ++i) {
@@ -207,7 +253,7 @@ void initWeights(Network& net, uint32_t seed) {
 
 double trainNetwork(Network& net, const Dataset& data, const std::vector<double>& targets, int maxIter) {
   const size_t W = net.w.size();
-  Problem problem{&net, &data, &targets};
+  Problem problem{&net, &data, &targets, {}, {}, 0, false};
   gsl_multimin_function_fdf fdf;
   fdf.n = W;
   fdf.f = gslF;
