@@ -127,7 +127,7 @@ svm_parameter parameters(SvmKind kind, const SvmSettings& s) {
   } else {
     p.kernel_type = LINEAR;
   }
-  p.cache_size = 100;
+  p.cache_size = s.cacheMB;
   p.eps = 1e-3;
   p.C = s.slack;
   p.p = s.precision;
