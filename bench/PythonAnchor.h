@@ -13,7 +13,8 @@ namespace pyanchor {
 
 inline const char* kPython = "/usr/bin/python3";
 
-// Writes the script to dir/name and runs it with the arguments (each quoted);
+// Writes the script to dir/name and runs it with the arguments (each in
+// single quotes, so none may hold one);
 // false, with a line saying why, when it cannot run or fails.
 inline bool run(const std::string& dir, const std::string& name, const std::string& script,
                 const std::vector<std::string>& args) {

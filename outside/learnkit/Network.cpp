@@ -138,7 +138,7 @@ void Network::forward(const std::vector<double>& wt, const double* x, double* ou
 namespace {
 
 // Sum of a[r] * b[r] over n rows, in four running sums.
-double dot(const double* a, const double* b, int n) {
+double dot(const double* __restrict a, const double* __restrict b, int n) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   int r = 0;
   for (; r + 4 <= n; r += 4) {
@@ -165,15 +165,15 @@ double sum(const double* a, int n) {
 }
 
 // One layer for the n rows of a block: out[k][r] = bias + weights . in[.][r]
-// (columns of n values), each unit's weights starting at w + k * (ins + 1).
-void layer(const double* w, int units, int ins, const double* in, int n, double* out) {
+// (columns of n values, ld apart), each unit's weights starting at w + k * (ins + 1).
+void layer(const double* w, int units, int ins, const double* __restrict in, int n, size_t ld, double* __restrict out) {
   for (int k = 0; k < units; ++k) {
     const double* wk = w + static_cast<size_t>(k) * (ins + 1);
-    double* o = out + static_cast<size_t>(k) * n;
+    double* __restrict o = out + static_cast<size_t>(k) * ld;
     std::fill(o, o + n, wk[0]);
     for (int i = 0; i < ins; ++i) {
       const double wi = wk[i + 1];
-      const double* c = in + static_cast<size_t>(i) * n;
+      const double* __restrict c = in + static_cast<size_t>(i) * ld;
       for (int r = 0; r < n; ++r) o[r] += wi * c[r];
     }
   }
@@ -189,32 +189,35 @@ double rowsLoss(const Network& net, const std::vector<double>& wt, const Dataset
   const Objective objective = net.objective;
   const int hiddenPart = H > 0 ? H * (I + 1) : 0;
   const int S = H > 0 ? H : I;  // inputs of the output layer
-  std::vector<double> xs(static_cast<size_t>(I) * n), hs(static_cast<size_t>(H) * n), ys(static_cast<size_t>(K) * n),
-      ds(static_cast<size_t>(K) * n), om(n);
+  // Columns a little longer than the block, so that they do not all start on
+  // the same cache lines' sets.
+  const size_t ld = static_cast<size_t>(n) + 8;
+  std::vector<double> xs(static_cast<size_t>(I) * ld), hs(static_cast<size_t>(H) * ld), ys(static_cast<size_t>(K) * ld),
+      ds(static_cast<size_t>(K) * ld), om(n);
   for (int r = 0; r < n; ++r) {
     const double* x = &data.x[static_cast<size_t>(from + r) * data.cols];
-    for (int i = 0; i < I; ++i) xs[static_cast<size_t>(i) * n + r] = x[i];
+    for (int i = 0; i < I; ++i) xs[static_cast<size_t>(i) * ld + r] = x[i];
     om[r] = data.w[from + r];
   }
   if (H > 0) {
-    layer(wt.data(), H, I, xs.data(), n, hs.data());
+    layer(wt.data(), H, I, xs.data(), n, ld, hs.data());
     for (double& v : hs) v = logistic(v);
   }
   const double* src = H > 0 ? hs.data() : xs.data();
-  layer(wt.data() + hiddenPart, K, S, src, n, ys.data());
+  layer(wt.data() + hiddenPart, K, S, src, n, ld, ys.data());
   if (sigmoidOut(objective)) {
     for (double& v : ys) v = logistic(v);
   } else if (softmaxOut(objective)) {
     for (int r = 0; r < n; ++r) {
       double m = ys[r];
-      for (int k = 1; k < K; ++k) m = std::max(m, ys[static_cast<size_t>(k) * n + r]);
+      for (int k = 1; k < K; ++k) m = std::max(m, ys[static_cast<size_t>(k) * ld + r]);
       double total = 0;
       for (int k = 0; k < K; ++k) {
-        double& v = ys[static_cast<size_t>(k) * n + r];
+        double& v = ys[static_cast<size_t>(k) * ld + r];
         const double a = v - m;
         total += (v = a == 0 ? 1.0 : std::exp(a));  // exp(0) is exactly 1
       }
-      for (int k = 0; k < K; ++k) ys[static_cast<size_t>(k) * n + r] /= total;
+      for (int k = 0; k < K; ++k) ys[static_cast<size_t>(k) * ld + r] /= total;
     }
   }
   // The loss of each row and the error of each output (zero for a row weighted 0).
@@ -222,8 +225,8 @@ double rowsLoss(const Network& net, const std::vector<double>& wt, const Dataset
   for (int r = 0; r < n; ++r) {
     const double w = om[r];
     const double* t = &targets[static_cast<size_t>(from + r) * K];
-    auto y = [&](int k) { return ys[static_cast<size_t>(k) * n + r]; };
-    auto delta = [&](int k) -> double& { return ds[static_cast<size_t>(k) * n + r]; };
+    auto y = [&](int k) { return ys[static_cast<size_t>(k) * ld + r]; };
+    auto delta = [&](int k) -> double& { return ds[static_cast<size_t>(k) * ld + r]; };
     if (w == 0) {
       for (int k = 0; k < K; ++k) delta(k) = 0;
       continue;
@@ -269,10 +272,10 @@ double rowsLoss(const Network& net, const std::vector<double>& wt, const Dataset
   }
   if (!grad) return total;
   for (int k = 0; k < K; ++k) {
-    const double* dk = &ds[static_cast<size_t>(k) * n];
+    const double* dk = &ds[static_cast<size_t>(k) * ld];
     double* gk = grad + hiddenPart + k * (S + 1);
     gk[0] += sum(dk, n);
-    for (int i = 0; i < S; ++i) gk[i + 1] += dot(dk, src + static_cast<size_t>(i) * n, n);
+    for (int i = 0; i < S; ++i) gk[i + 1] += dot(dk, src + static_cast<size_t>(i) * ld, n);
   }
   if (H > 0) {
     const double* wo = wt.data() + hiddenPart;
@@ -281,14 +284,14 @@ double rowsLoss(const Network& net, const std::vector<double>& wt, const Dataset
       std::fill(hd.begin(), hd.end(), 0.0);
       for (int k = 0; k < K; ++k) {
         const double v = wo[k * (H + 1) + j + 1];
-        const double* dk = &ds[static_cast<size_t>(k) * n];
+        const double* dk = &ds[static_cast<size_t>(k) * ld];
         for (int r = 0; r < n; ++r) hd[r] += dk[r] * v;
       }
-      const double* hj = &hs[static_cast<size_t>(j) * n];
+      const double* hj = &hs[static_cast<size_t>(j) * ld];
       for (int r = 0; r < n; ++r) hd[r] *= hj[r] * (1 - hj[r]);
       double* gj = grad + j * (I + 1);
       gj[0] += sum(hd.data(), n);
-      for (int i = 0; i < I; ++i) gj[i + 1] += dot(hd.data(), &xs[static_cast<size_t>(i) * n], n);
+      for (int i = 0; i < I; ++i) gj[i + 1] += dot(hd.data(), &xs[static_cast<size_t>(i) * ld], n);
     }
   }
   return total;

@@ -1,4 +1,5 @@
 #include "outside/learnkit/Svm.h"
+#include "outside/learnkit/RowBlocks.h"
 #include "outside/learnkit/RunSteps.h"
 
 #include <dlfcn.h>
@@ -209,13 +210,15 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   if (!lm.m) return "モデルを読めません。";
   Nodes nodes(data);
   s = Scores{};
+  // The rows are scored block by block on several threads; each row's
+  // answer depends on that row alone.
   if (model.kind == SvmKind::Regression) {
     s.value.resize(data.rows);
-    double value = 0;
-    for (int r = 0; r < data.rows; ++r) {
-      if (r % 1024 == 0) runStep(80, 95, r, data.rows);
-      s.value[r] = lib.predictValues(lm.m, nodes.row(r), &value);
-    }
+    forEachRowBlock(data.rows, [&](int, int from, int to) {
+      runStep(80, 95, from, data.rows);
+      double value = 0;
+      for (int r = from; r < to; ++r) s.value[r] = lib.predictValues(lm.m, nodes.row(r), &value);
+    });
     return "";
   }
   const int K = static_cast<int>(model.header.target.classes.size());
@@ -228,15 +231,13 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   s.predicted.resize(data.rows);
   s.confidence.resize(data.rows);
   s.perClass.assign(static_cast<size_t>(data.rows) * K, 0.0);
-  std::vector<double> dec(std::max(1, nr * (nr - 1) / 2));
-  for (int r = 0; r < data.rows; ++r) {
-    if (r % 1024 == 0) runStep(80, 95, r, data.rows);
+  auto scoreRow = [&](int r, std::vector<double>& dec) {
     double* per = &s.perClass[static_cast<size_t>(r) * K];
     if (nr < 2) {  // one class only in the training rows
       s.predicted[r] = labels.empty() ? 0 : labels[0];
       per[s.predicted[r]] = 1;
       s.confidence[r] = 1;
-      continue;
+      return;
     }
     lib.predictValues(lm.m, nodes.row(r), dec.data());
     if (model.kind == SvmKind::Binary && nr == 2) {
@@ -245,7 +246,7 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
       per[labels[1]] = -dec[0];
       s.predicted[r] = win;
       s.confidence[r] = logistic(std::fabs(dec[0]));
-      continue;
+      return;
     }
     // The decision DAG: the first and last candidates meet; the loser leaves.
     auto pairIndex = [nr](int i, int j) { return i * nr - i * (i + 1) / 2 + (j - i - 1); };
@@ -264,7 +265,12 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
     for (int i = 0; i < nr; ++i) per[labels[i]] = static_cast<double>(wins[i]) / (nr - 1);
     s.predicted[r] = labels[winner];
     s.confidence[r] = per[labels[winner]];
-  }
+  };
+  forEachRowBlock(data.rows, [&](int, int from, int to) {
+    runStep(80, 95, from, data.rows);
+    std::vector<double> dec(std::max(1, nr * (nr - 1) / 2));
+    for (int r = from; r < to; ++r) scoreRow(r, dec);
+  });
   return "";
 }
 
