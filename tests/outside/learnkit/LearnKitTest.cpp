@@ -237,6 +237,56 @@ TEST(NeuralNetwork, GradientMatchesFiniteDifferencesForEveryObjective) {
   }
 }
 
+// Rows beyond one block are summed block by block (and on several threads):
+// the loss and gradient of 10,000 rows, some weighted 0, are those of the
+// rows taken one at a time, and the loss is the same whether or not the
+// gradient is asked for.
+TEST(NeuralNetwork, ManyRowsSumToTheirRowsOneByOne) {
+  platform::CRand rng(23);
+  auto draw = [&] { return rng.next() / 32767.0 - 0.5; };
+  learnkit::Dataset data;
+  data.rows = 10000;
+  data.cols = 3;
+  for (int r = 0; r < data.rows; ++r) {
+    for (int c = 0; c < data.cols; ++c) data.x.push_back(draw() * 4);
+    data.y.push_back(r % 2);
+    data.w.push_back(r % 7 == 0 ? 0.0 : 1.0 + (r % 3) * 0.5);
+  }
+  learnkit::TargetInfo target;
+  target.type = 1;
+  target.classes = {"a", "b"};
+  const auto targets = learnkit::networkTargets(target, data);
+  for (const auto& [name, hidden] : {std::pair{"Softmax-Multinomial", 3}, std::pair{"Sigmoid-Binomial", 0},
+                                     std::pair{"Linear-Sum of Square", 2}}) {
+    learnkit::Network net;
+    net.inputs = 3;
+    net.hidden = hidden;
+    net.outputs = 2;
+    net.objective = *learnkit::objectiveOf(name);
+    net.decay = 0;
+    learnkit::initWeights(net, 9);
+    std::vector<double> grad;
+    const double loss = net.loss(net.w, data, targets, &grad);
+    EXPECT_EQ(net.loss(net.w, data, targets, nullptr), loss) << name;
+    double sum = 0;
+    std::vector<double> gradSum(net.w.size(), 0.0), one;
+    for (int r = 0; r < data.rows; ++r) {
+      learnkit::Dataset row;
+      row.rows = 1;
+      row.cols = 3;
+      row.x.assign(data.x.begin() + r * 3, data.x.begin() + r * 3 + 3);
+      row.y = {data.y[r]};
+      row.w = {data.w[r]};
+      const std::vector<double> t(targets.begin() + r * 2, targets.begin() + r * 2 + 2);
+      sum += net.loss(net.w, row, t, &one);
+      for (size_t i = 0; i < one.size(); ++i) gradSum[i] += one[i];
+    }
+    EXPECT_NEAR(loss, sum, 1e-9 * std::fabs(sum)) << name;
+    for (size_t i = 0; i < grad.size(); ++i)
+      EXPECT_NEAR(grad[i], gradSum[i], 1e-9 * std::max(1.0, std::fabs(gradSum[i]))) << name << " w" << i;
+  }
+}
+
 TEST(NeuralNetwork, TwoHiddenUnitsLearnXorAndThePrintListsTheWeights) {
   Table t;
   t.names = {"a", "b", "xor"};
