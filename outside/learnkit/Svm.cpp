@@ -146,6 +146,32 @@ struct LoadedModel {
 
 double logistic(double a) { return 1.0 / (1.0 + std::exp(-a)); }
 
+// With a linear kernel and one decision function (two classes, or a
+// regression) the support vectors fold into one weight per column, so that
+// a row's decision value is one dot product rather than one per support
+// vector; it differs from libsvm's own sum in the last digits only.
+struct LinearDecision {
+  std::vector<double> w;
+  double rho = 0;
+  bool ok = false;
+  LinearDecision(const svm_model* m, int cols) {
+    if (m->param.kernel_type != LINEAR || m->nr_class != 2 || !m->sv_coef || !m->rho) return;
+    w.assign(cols, 0.0);
+    for (int i = 0; i < m->l; ++i)
+      for (const svm_node* p = m->SV[i]; p->index != -1; ++p) {
+        if (p->index < 1 || p->index > cols) return;
+        w[p->index - 1] += m->sv_coef[0][i] * p->value;
+      }
+    rho = m->rho[0];
+    ok = true;
+  }
+  double operator()(const Dataset& d, int r) const {
+    double sum = 0;
+    for (int c = 0; c < d.cols; ++c) sum += w[c] * d.at(r, c);
+    return sum - rho;
+  }
+};
+
 }  // namespace
 
 std::string svmKindLine(SvmKind kind) {
@@ -209,6 +235,7 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   lm.m = lib.loadModel(file.path().c_str());
   if (!lm.m) return "モデルを読めません。";
   Nodes nodes(data);
+  const LinearDecision linear(lm.m, data.cols);
   s = Scores{};
   // The rows are scored block by block on several threads; each row's
   // answer depends on that row alone.
@@ -217,7 +244,8 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
     forEachRowBlock(data.rows, [&](int, int from, int to) {
       runStep(80, 95, from, data.rows);
       double value = 0;
-      for (int r = from; r < to; ++r) s.value[r] = lib.predictValues(lm.m, nodes.row(r), &value);
+      for (int r = from; r < to; ++r)
+        s.value[r] = linear.ok ? linear(data, r) : lib.predictValues(lm.m, nodes.row(r), &value);
     });
     return "";
   }
@@ -239,7 +267,8 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
       s.confidence[r] = 1;
       return;
     }
-    lib.predictValues(lm.m, nodes.row(r), dec.data());
+    if (linear.ok) dec[0] = linear(data, r);
+    else lib.predictValues(lm.m, nodes.row(r), dec.data());
     if (model.kind == SvmKind::Binary && nr == 2) {
       const int win = dec[0] > 0 ? labels[0] : labels[1];
       per[labels[0]] = dec[0];

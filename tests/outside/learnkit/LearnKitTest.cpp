@@ -409,6 +409,59 @@ TEST(Svm, TwoClassModelScoresAsSvmPredictDoes) {
   }
 }
 
+// A linear two-class model scores each row with the weights folded from its
+// support vectors: the decision values equal the sum over the support vectors
+// of the model file, row by row.
+TEST(Svm, LinearDecisionValuesAreTheSupportVectorSums) {
+  Table t = iris();
+  plugintest::Rows two;
+  for (const auto& r : t.rows)
+    if (r[4] != "Iris-setosa") two.push_back(r);
+  t.rows = two;
+  auto o = call("MarginLearn.so", "svm", t,
+                learnFile("svm_fold", "SupportVectorMachine",
+                          {"Kernel関数=Linear", "Kernel関数のパラメータ=", "Slack変数の係数=2", "回帰分析の精度=0.1"},
+                          "species", "sepal_length,sepal_width,petal_length,petal_width"));
+  ASSERT_EQ(o->result, "svm,0");
+  // libsvm's part of the model: "rho", "label" and the support vectors.
+  std::istringstream model(readText(modelPath("svm_fold")).substr(readText(modelPath("svm_fold")).find("libsvm\n") + 7));
+  std::string line;
+  double rho = 0;
+  int firstLabel = -1;
+  std::vector<std::pair<double, std::vector<std::pair<int, double>>>> vectors;
+  bool inVectors = false;
+  while (std::getline(model, line)) {
+    std::istringstream in(line);
+    if (inVectors) {
+      double coef = 0;
+      in >> coef;
+      std::vector<std::pair<int, double>> nodes;
+      int index = 0;
+      char colon = 0;
+      double value = 0;
+      while (in >> index >> colon >> value) nodes.emplace_back(index, value);
+      vectors.emplace_back(coef, nodes);
+    } else if (line.rfind("rho ", 0) == 0) {
+      rho = std::stod(line.substr(4));
+    } else if (line.rfind("label ", 0) == 0) {
+      firstLabel = std::stoi(line.substr(6));
+    } else if (line == "SV") {
+      inVectors = true;
+    }
+  }
+  ASSERT_FALSE(vectors.empty());
+  ASSERT_GE(firstLabel, 0);
+  const auto x = standardised(t, {"sepal_length", "sepal_width", "petal_length", "petal_width"});
+  const auto scores = realColumn(*o->out[0], firstLabel == 0 ? "Iris-versicolor" : "Iris-virginica");
+  ASSERT_EQ(scores.size(), x.size());
+  for (size_t r = 0; r < x.size(); ++r) {
+    double dec = -rho;
+    for (const auto& [coef, nodes] : vectors)
+      for (const auto& [index, value] : nodes) dec += coef * value * x[r][index - 1];
+    EXPECT_NEAR(scores[r], dec, 1e-9 * std::max(1.0, std::fabs(dec))) << "row " << r;
+  }
+}
+
 TEST(Svm, ThreeClassesWalkTheDagAndRegressionRecoversTheLine) {
   const Table t = iris();
   auto o = call("MarginLearn.so", "dag_svm", t,
