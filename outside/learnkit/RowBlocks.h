@@ -5,6 +5,7 @@
 // every machine and every run.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -18,14 +19,28 @@ inline int rowBlockCount(int rows, int blockRows = kRowBlock) {
   return rows > 0 ? static_cast<int>((static_cast<long long>(rows) + blockRows - 1) / blockRows) : 0;
 }
 
+// The threads worth starting now: the cores that no other task is running
+// on (the runnable tasks of /proc/loadavg less this one), at least one, at
+// most eight.  On a busy machine more threads than idle cores leave blocks
+// waiting for a thread the scheduler has set aside.
+inline int idleCores() {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int running = 1, total = 0;
+  double l1 = 0, l5 = 0, l15 = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf %lf %lf %d/%d", &l1, &l5, &l15, &running, &total) != 5) running = 1;
+    std::fclose(f);
+  }
+  return std::clamp(cores - (running - 1), 1, 8);
+}
+
 // Calls work(block, firstRow, endRow) once for every block of blockRows
 // rows; the first exception a block throws is thrown again here after all
 // threads end.
 template <class Work>
 void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
   const int blocks = rowBlockCount(rows, blockRows);
-  const int threads =
-      std::min({blocks, 8, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))});
+  const int threads = blocks > 1 ? std::min(blocks, idleCores()) : blocks;
   if (threads <= 1) {
     for (int b = 0; b < blocks; ++b) work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
     return;
