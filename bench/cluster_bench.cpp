@@ -1,9 +1,15 @@
 // k-means (CentroidCluster, 1,000,000 rows of four numbers around five
-// centres, k = 5, "Euclid", 20 passes) and OPTICS (DensityOrder, 100,000 rows
-// of two numbers, ε 0.02, MinPts 5, "Euclid") beside scikit-learn's KMeans
-// (random starts, one run, 20 passes, Lloyd) and OPTICS (max_eps 0.02,
-// min_samples 5, DBSCAN extraction) on the same rows, in the same run.  The
-// reference times the fitting only, not the reading of its text file.
+// centres, k = 5, "Euclid", 20 passes), OPTICS (DensityOrder, 100,000 rows
+// of two numbers, ε 0.02, MinPts 5, "Euclid") and BIRCH (CfTree, 100,000
+// rows of four numbers around five centres, threshold 0.5, five clusters,
+// "Euclid") beside scikit-learn's KMeans (from the rows ours starts from, 20
+// passes, Lloyd), OPTICS (max_eps 0.02, min_samples 5, DBSCAN extraction) and Birch
+// (threshold 0.5, branching 50, five clusters) on the same rows, in the same
+// run.  The reference times the fitting only, not the reading of its text
+// file.  The two clusterings of each method must agree (adjusted Rand index
+// at least 0.999 for k-means, which starts from the same rows on both
+// sides, 0.9 for the others); a failed check, an anchor that cannot run or a method
+// slower than its anchor exits non-zero.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +18,8 @@
 
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
+#include "bench/PythonAnchor.h"
+#include "outside/clusterkit/KMeans.h"
 
 namespace {
 
@@ -66,69 +74,102 @@ std::string params(const std::string& dir, const std::string& method, const std:
   return path;
 }
 
-// Seconds scikit-learn takes to fit, printed by the script; negative on failure.
-double sklearn(const std::string& dir, const std::string& csv, const std::string& fit) {
-  const std::string script = dir + "/fit.py", out = dir + "/fit.out";
-  std::ofstream(script) << "import sys, time, numpy\n"
-                           "x = numpy.loadtxt(sys.argv[1], delimiter=',')\n"
-                           "from sklearn.cluster import KMeans, OPTICS\n"
-                           "t = time.perf_counter()\n"
-                        << fit << "\nprint(time.perf_counter() - t)\n";
-  if (std::system(("python3 '" + script + "' '" + csv + "' > '" + out + "'").c_str()) != 0) return -1;
-  std::ifstream in(out);
-  double s = -1;
-  in >> s;
-  return s;
+// The cluster numbers of a result sheet, one a line.
+bool writeClusters(dslib::DataSheet& out, const std::string& path) {
+  const auto names = out.column_names();
+  int col = -1;
+  for (size_t c = 0; c < names.size(); ++c)
+    if (names[c] == "クラスター") col = static_cast<int>(c);
+  if (col < 0) return false;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  for (int64_t r = 0; r < out.row_count(); ++r) {
+    int32_t v = 0;
+    out.get_int_cell(static_cast<int>(r), col, &v);
+    std::fprintf(f, "%d\n", v);
+  }
+  std::fclose(f);
+  return true;
+}
+
+// scikit-learn's method (argv[3], an expression of x) fitted on the rows;
+// the seconds of the fit and the adjusted Rand index of its clusters against
+// ours (argv[2]) go to argv[4].
+const char* kSklearnScript = R"(import sys, time, numpy
+from sklearn.cluster import KMeans, OPTICS, Birch
+from sklearn.metrics import adjusted_rand_score
+x = numpy.loadtxt(sys.argv[1], delimiter=',')
+ours = numpy.loadtxt(sys.argv[2], dtype=int)
+t = time.perf_counter()
+labels = eval(sys.argv[3]).fit(x).labels_
+s = time.perf_counter() - t
+open(sys.argv[4], 'w').write('%r %r\n' % (s, adjusted_rand_score(ours, labels)))
+)";
+
+struct Line {
+  const char *name, *library, *fn, *method, *anchor;
+  std::string entries, fit;
+  const Table* table;
+  double seconds = 0, anchorSeconds = 0, agreement = 0;
+};
+
+// Runs our method and scikit-learn's on the table; false when either fails.
+bool runLine(const std::string& dir, Line& l) {
+  PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, l.library, l.fn);
+  if (!fn) return false;
+  dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, l.method, l.entries, l.table->cols),
+                                         {reinterpret_cast<intptr_t>(sheetOf(*l.table))}, 512, l.seconds);
+  if (!out || out->row_count() != l.table->rows) return std::printf("%s failed\n", l.fn), false;
+  const std::string csv = dir + "/rows.csv", ours = dir + "/ours.txt", answer = dir + "/answer.txt";
+  const bool written = writeClusters(*out, ours);
+  delete out;
+  if (!written) return std::printf("%s left no cluster column\n", l.fn), false;
+  writeCsv(*l.table, csv);
+  if (!pyanchor::run(dir, "cluster.py", kSklearnScript, {csv, ours, l.fit, answer})) return false;
+  const auto a = pyanchor::numbers(answer);
+  if (a.size() != 2) return std::printf("no answer of %s\n", l.anchor), false;
+  l.anchorSeconds = a[0];
+  l.agreement = a[1];
+  return true;
 }
 
 }  // namespace
 
 int main() {
   const std::string dir = benchrun::scratchRoot("cluster_bench");
-  const bool haveSklearn = std::system("python3 -c 'import sklearn' > /dev/null 2>&1") == 0;
-  if (!haveSklearn) std::printf("scikit-learn is not installed (Debian package python3-sklearn): only our figures\n");
-
-  const Table big = makeTable(1000000, 4, 5, 2.0, 3);
-  PluginEntryFn* kmeans = benchrun::loadExport(KBX_CMD_DIR, "CentroidCluster", "kmeans");
-  if (!kmeans) return 1;
-  double ourKm = 0;
-  dslib::DataSheet* out = benchrun::call(
-      kmeans, dir, params(dir, "K-MEANS", "クラスターの数=5\r\n繰り返し最大数=20\r\n距離計算方法=Euclid\r\n乱数の初期値=1\r\n", 4),
-      {reinterpret_cast<intptr_t>(sheetOf(big))}, 512, ourKm);
-  if (!out || out->row_count() != big.rows) return std::printf("kmeans failed\n"), 1;
-  delete out;
-  std::printf("kmeans: %d rows in %.3f s\n", big.rows, ourKm);
-
-  const Table small = makeTable(100000, 2, 20, 0.3, 5);
-  PluginEntryFn* optics = benchrun::loadExport(KBX_CMD_DIR, "DensityOrder", "optics");
-  if (!optics) return 1;
-  double ourOp = 0;
-  out = benchrun::call(optics, dir,
-                       params(dir, "OPTICS", "近傍値=0.02\r\n最小データ数=5\r\n閾値=0.02\r\n距離計算方法=Euclid\r\n", 2),
-                       {reinterpret_cast<intptr_t>(sheetOf(small))}, 512, ourOp);
-  if (!out || out->row_count() != small.rows) return std::printf("optics failed\n"), 1;
-  delete out;
-  std::printf("optics: %d rows in %.3f s\n", small.rows, ourOp);
-
-  double refKm = -1, refOp = -1;
-  if (haveSklearn) {
-    writeCsv(big, dir + "/big.csv");
-    refKm = sklearn(dir, dir + "/big.csv",
-                    "KMeans(n_clusters=5, init='random', n_init=1, max_iter=20, algorithm='lloyd', random_state=1).fit(x)");
-    writeCsv(small, dir + "/small.csv");
-    refOp = sklearn(dir, dir + "/small.csv",
-                    "OPTICS(min_samples=5, max_eps=0.02, metric='euclidean', cluster_method='dbscan', eps=0.02).fit(x)");
-    std::printf("scikit-learn KMeans: %.3f s; OPTICS: %.3f s\n", refKm, refOp);
+  const Table big = makeTable(1000000, 4, 5, 2.0, 3), small = makeTable(100000, 2, 20, 0.3, 5),
+              blobs = makeTable(100000, 4, 5, 2.0, 7);
+  // scikit-learn's k-means starts from the rows ours starts from.
+  const std::string starts = dir + "/starts.csv";
+  {
+    Table t{5, big.cols, {}};
+    for (int r : clusterkit::kmeansStartRows(big.rows, 5, 1))
+      t.x.insert(t.x.end(), big.x.begin() + static_cast<long>(r) * big.cols, big.x.begin() + static_cast<long>(r + 1) * big.cols);
+    writeCsv(t, starts);
+  }
+  Line lines[] = {
+      {"kmeans-1m", "CentroidCluster", "kmeans", "K-MEANS", "scikit-learn-KMeans",
+       "クラスターの数=5\r\n繰り返し最大数=20\r\n距離計算方法=Euclid\r\n乱数の初期値=1\r\n",
+       "KMeans(n_clusters=5, init=numpy.loadtxt(\"" + starts + "\", delimiter=\",\"), n_init=1, max_iter=20, tol=0, "
+       "algorithm=\"lloyd\")", &big},
+      {"optics-100k", "DensityOrder", "optics", "OPTICS", "scikit-learn-OPTICS",
+       "近傍値=0.02\r\n最小データ数=5\r\n閾値=0.02\r\n距離計算方法=Euclid\r\n",
+       "OPTICS(min_samples=5, max_eps=0.02, metric=\"euclidean\", cluster_method=\"dbscan\", eps=0.02)", &small},
+      {"birch-100k", "CfTree", "birch", "BIRCH", "scikit-learn-Birch",
+       "閾値=0.5\r\nクラスターの数=5\r\n繰り返し最大数=1\r\n距離計算方法=Euclid\r\n",
+       "Birch(threshold=0.5, branching_factor=50, n_clusters=5)", &blobs},
+  };
+  bool ok = true;
+  for (auto& l : lines) {
+    if (!runLine(dir, l)) return 1;
+    // k-means from the same starting rows must end in the same clusters.
+    const bool same = l.agreement >= (l.fn == std::string("kmeans") ? 0.999 : 0.9);
+    std::printf("%s: %d rows in %.3f s; %s %.3f s; adjusted Rand index of the two clusterings %.4f%s\n", l.fn,
+                l.table->rows, l.seconds, l.anchor, l.anchorSeconds, l.agreement, same ? "" : ": CHECK FAILED");
+    ok = ok && same && l.seconds <= l.anchorSeconds;
   }
   std::filesystem::remove_all(dir);
-  auto figure = [](double rows, double sec) {
-    char text[32] = "n/a";
-    if (sec > 0) std::snprintf(text, sizeof text, "%.0f", rows / sec);
-    return std::string(text);
-  };
-  std::printf("BENCH kmeans-1m %.0f rows/s vs scikit-learn-KMeans %s rows/s\n", big.rows / ourKm,
-              figure(big.rows, refKm).c_str());
-  std::printf("BENCH optics-100k %.0f rows/s vs scikit-learn-OPTICS %s rows/s\n", small.rows / ourOp,
-              figure(small.rows, refOp).c_str());
-  return 0;
+  for (const auto& l : lines)
+    std::printf("BENCH %s %.0f rows/s vs %s %.0f rows/s\n", l.name, l.table->rows / l.seconds, l.anchor,
+                l.table->rows / l.anchorSeconds);
+  return ok ? 0 : 1;
 }

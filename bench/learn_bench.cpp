@@ -1,7 +1,17 @@
 // Each learning export learning from 100,000 rows and scoring them (four
-// numbers, a class of two by a noisy linear rule), beside libsvm's svm-train
-// and svm-predict (linear kernel, C = 1) on the same rows as libsvm text, in
-// the same run.  The figure is rows per second of the whole run.
+// numbers, a class of two by a noisy linear rule), beside the tool a user
+// would take for that method, on the same rows in the same run: scikit-learn's
+// KNeighborsClassifier for kNN, its MLPClassifier (logistic hidden units,
+// L-BFGS, the same decay and iteration limit) for the neural network and, with
+// as many hidden units as the RBF network has centres, for the RBF network;
+// libsvm's svm-train and svm-predict (linear kernel, C = 1) for the SVM.
+// scikit-learn is timed from its standardising to its predictions (its reading
+// of the text file left out); the stand-ins from the sheet to the scored
+// sheet.  Before printing, the answers are checked: kNN and SVM predictions
+// agree with the anchor's on at least 99 % of the rows, and the networks'
+// accuracy is no more than 0.01 below scikit-learn's.  A failed check, an
+// anchor that cannot run or a learner slower than its anchor exits non-zero.
+// The figure is rows per second of the whole run.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +19,8 @@
 
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
+#include "bench/PythonAnchor.h"
+#include "outside/learnkit/Rbfn.h"
 
 namespace {
 
@@ -66,6 +78,56 @@ void writeLibsvm(const Rows& r, const std::string& path) {
   std::fclose(f);
 }
 
+// The rows as comma-separated text: a, b, c, d, then 1 for "yes" and 0 for "no".
+void writeCsv(const Rows& r, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  for (int i = 0; i < kRows; ++i)
+    std::fprintf(f, "%.17g,%.17g,%.17g,%.17g,%d\n", r.x[i * 4], r.x[i * 4 + 1], r.x[i * 4 + 2], r.x[i * 4 + 3], r.cls[i]);
+  std::fclose(f);
+}
+
+// The predicted classes of a scored sheet as 1 ("yes") and 0.
+std::vector<double> predictedOf(dslib::DataSheet& out) {
+  const auto names = out.column_names();
+  int col = -1;
+  for (size_t c = 0; c < names.size(); ++c)
+    if (names[c] == "予測値") col = static_cast<int>(c);
+  std::vector<double> p;
+  for (int64_t i = 0; col >= 0 && i < out.row_count(); ++i)
+    p.push_back(out.string_cell(static_cast<int>(i), col) == "yes" ? 1 : 0);
+  return p;
+}
+
+double accuracy(const std::vector<double>& predicted, const std::vector<int>& actual) {
+  if (predicted.size() != actual.size()) return 0;
+  size_t right = 0;
+  for (size_t i = 0; i < actual.size(); ++i) right += predicted[i] == actual[i];
+  return static_cast<double>(right) / static_cast<double>(actual.size());
+}
+
+// scikit-learn's methods on the text rows: for each, the seconds from the
+// standardising to the predictions in <name>.time and the predictions in
+// <name>.pred.
+const char* kSklearnScript = R"(import sys, time, warnings, numpy
+from sklearn.preprocessing import StandardScaler
+from sklearn.neighbors import KNeighborsClassifier
+from sklearn.neural_network import MLPClassifier
+warnings.filterwarnings('ignore')  # the iteration limit ends the networks, as it ends ours
+data = numpy.loadtxt(sys.argv[1], delimiter=',')
+x, y = data[:, :4], data[:, 4].astype(int)
+def timed(name, model):
+    t = time.perf_counter()
+    xs = StandardScaler().fit_transform(x)
+    p = model.fit(xs, y).predict(xs)
+    s = time.perf_counter() - t
+    numpy.savetxt(sys.argv[2] + '/' + name + '.pred', p, fmt='%d')
+    open(sys.argv[2] + '/' + name + '.time', 'w').write(repr(s))
+timed('knn', KNeighborsClassifier(n_neighbors=5, metric='euclidean'))
+timed('nnet', MLPClassifier((3,), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100, random_state=1))
+timed('rbfn', MLPClassifier((int(sys.argv[3]),), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100,
+                            random_state=1))
+)";
+
 std::string params(const std::string& dir, const std::string& method, const std::string& entries) {
   const std::string path = dir + "/" + method + ".ifo";
   std::ofstream(path, std::ios::binary) << "##" << method << "\r\nfunction=" << method
@@ -85,14 +147,19 @@ int main() {
   struct Learner {
     const char *library, *fn, *method;
     std::string entries;
-    double seconds = 0;
+    const char* anchor;
+    double seconds = 0, anchorSeconds = 0;
+    std::vector<double> predicted, anchorPredicted;
   } learners[] = {
-      {"NearLearn", "knn", "KNN", "k値=5\r\n距離関数=Euclid\r\n"},
+      {"NearLearn", "knn", "KNN", "k値=5\r\n距離関数=Euclid\r\n", "scikit-learn-KNeighbors", 0, 0, {}, {}},
       {"NeuroLearn", "nnet", "NeuralNetwork",
-       "隠れ層のユニット数=3\r\nWeightDecay=0.01\r\n繰り返し最大数=100\r\n目的関数=Softmax-Multinomial\r\n"},
-      {"RadialLearn", "rbfn", "RBFN", "WeightDecay=0.01\r\n繰り返し最大数=100\r\n係数=1.2\r\n目的関数=Softmax-Multinomial\r\n"},
+       "隠れ層のユニット数=3\r\nWeightDecay=0.01\r\n繰り返し最大数=100\r\n目的関数=Softmax-Multinomial\r\n",
+       "scikit-learn-MLP(3)", 0, 0, {}, {}},
+      {"RadialLearn", "rbfn", "RBFN", "WeightDecay=0.01\r\n繰り返し最大数=100\r\n係数=1.2\r\n目的関数=Softmax-Multinomial\r\n",
+       "scikit-learn-MLP(30)", 0, 0, {}, {}},
       {"MarginLearn", "svm", "SupportVectorMachine",
-       "Kernel関数=Linear\r\nKernel関数のパラメータ=0.1\r\nSlack変数の係数=1\r\n回帰分析の精度=0.1\r\n"},
+       "Kernel関数=Linear\r\nKernel関数のパラメータ=0.1\r\nSlack変数の係数=1\r\n回帰分析の精度=0.1\r\n",
+       "svm-train+svm-predict", 0, 0, {}, {}},
   };
   for (auto& l : learners) {
     PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, l.library, l.fn);
@@ -100,8 +167,23 @@ int main() {
     dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, l.method, l.entries),
                                            {reinterpret_cast<intptr_t>(sheetOf(rows))}, 512, l.seconds);
     if (!out || out->row_count() != kRows) return std::printf("%s failed\n", l.fn), 1;
+    l.predicted = predictedOf(*out);
     delete out;
   }
+
+  // scikit-learn: the RBF network's anchor has as many hidden units as it has centres.
+  const std::string csv = dir + "/rows.csv";
+  writeCsv(rows, csv);
+  if (!pyanchor::run(dir, "learn.py", kSklearnScript, {csv, dir, std::to_string(learnkit::rbfnUnitCount(kRows))})) return 1;
+  for (int i = 0; i < 3; ++i) {
+    auto& l = learners[i];
+    const auto t = pyanchor::numbers(dir + "/" + l.fn + ".time");
+    l.anchorPredicted = pyanchor::numbers(dir + "/" + l.fn + ".pred");
+    if (t.size() != 1 || l.anchorPredicted.size() != size_t(kRows)) return std::printf("no answer of %s\n", l.anchor), 1;
+    l.anchorSeconds = t[0];
+  }
+
+  // libsvm
   const std::string text = dir + "/rows.txt";
   writeLibsvm(rows, text);
   const auto t = Clock::now();
@@ -110,13 +192,23 @@ int main() {
       "svm-predict -q '" + text + "' '" + dir + "/ref.model' '" + dir + "/ref.out' > /dev/null";
   if (std::system(train.c_str()) != 0 || std::system(predict.c_str()) != 0)
     return std::printf("svm-train or svm-predict failed\n"), 1;
-  const double refSec = benchrun::seconds(t);
+  learners[3].anchorSeconds = benchrun::seconds(t);
+  learners[3].anchorPredicted = pyanchor::numbers(dir + "/ref.out");
   std::filesystem::remove_all(dir);
+
+  bool ok = true;
+  for (const auto& l : learners) {
+    const bool byAgreement = l.fn == std::string("knn") || l.fn == std::string("svm");
+    const double agree = pyanchor::agreement(l.predicted, l.anchorPredicted);
+    const double ours = accuracy(l.predicted, rows.cls), theirs = accuracy(l.anchorPredicted, rows.cls);
+    const bool same = byAgreement ? agree >= 0.99 : ours >= theirs - 0.01;
+    std::printf("%s: %d rows learnt and scored in %.3f s, accuracy %.4f; %s %.3f s, accuracy %.4f; "
+                "predictions agree on %.4f of the rows%s\n",
+                l.fn, kRows, l.seconds, ours, l.anchor, l.anchorSeconds, theirs, agree, same ? "" : ": CHECK FAILED");
+    ok = ok && same && l.seconds <= l.anchorSeconds;
+  }
   for (const auto& l : learners)
-    std::printf("%s: %d rows learnt and scored in %.3f s\n", l.fn, kRows, l.seconds);
-  std::printf("svm-train + svm-predict: %.3f s\n", refSec);
-  for (const auto& l : learners)
-    std::printf("BENCH %s-learn %.0f rows/s vs svm-train+svm-predict %.0f rows/s\n", l.fn, kRows / l.seconds,
-                kRows / refSec);
-  return 0;
+    std::printf("BENCH %s-learn %.0f rows/s vs %s %.0f rows/s\n", l.fn, kRows / l.seconds, l.anchor,
+                kRows / l.anchorSeconds);
+  return ok ? 0 : 1;
 }

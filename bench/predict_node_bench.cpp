@@ -4,7 +4,13 @@
 // the script engine.  The anchor is sort | uniq -c counting the same
 // (actual, predicted) pairs of both answers as text, in the same run; the
 // counts are compared with the cross table.  Figures: seconds of the cross
-// tables, and rows per second of the whole evaluation.
+// tables, and rows per second of the whole evaluation.  A cell that differs
+// or a line behind its anchor exits non-zero.  The node's steps are fixed:
+// each model library answers into its own file, a script joins the answers,
+// and per model a script reads the answer, counts the (actual, predicted)
+// pairs with the engine's item counter, sorts them, turns the list into a
+// matrix and takes row and column rates; the anchor of the evaluation only
+// counts the pairs of answers it is given.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -181,5 +187,5 @@ int main() {
   std::printf("BENCH predict-cross-tables %.3f s vs sort-uniq %.3f s\n", crossSeconds, uniqSeconds);
   std::printf("BENCH predict-evaluation %.0f rows/s vs sort-uniq %.0f rows/s\n", kRows / evalSeconds,
               2.0 * kRows / uniqSeconds);
-  return mismatches == 0 ? 0 : 1;
+  return mismatches == 0 && crossSeconds <= uniqSeconds && evalSeconds <= uniqSeconds / 2 ? 0 : 1;
 }

@@ -1,13 +1,21 @@
 // Growing a decision tree on 1,000,000 rows (three number columns, a text
-// target of three classes), in rows per second, beside GNU sort ordering
-// the same first column as text in the same run.
+// target of three classes), in rows per second, beside scikit-learn's
+// DecisionTreeClassifier fitting the same rows with the same settings (depth
+// 5 below the root, at least 50 rows a leaf, Gini impurity), in the same run.
+// Both sides are timed from the columns in memory to the grown tree (ours
+// also routes every training row to its node).  Both trees then score the
+// same 200,000 held-out rows; their accuracies must lie within 0.01 of each
+// other.  A failed check, a failed anchor or a tree slower than the anchor
+// exits non-zero.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "bench/PythonAnchor.h"
 #include "outside/treebench/TreeGrow.h"
 
 namespace {
@@ -15,11 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-}  // namespace
+constexpr int kDepth = 5, kMinLeaf = 50;
 
-int main(int argc, char** argv) {
-  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  std::mt19937 gen(42);
+// x1..x3 and the class of each row; the class follows x1 - x2 / 2 with noise.
+std::vector<learnkit::RawColumn> makeColumns(int rows, std::mt19937& gen) {
   std::uniform_real_distribution<double> u(-3, 3);
   std::vector<learnkit::RawColumn> cols(4);
   for (int c = 0; c < 3; ++c) {
@@ -35,38 +42,89 @@ int main(int argc, char** argv) {
     const double s = cols[0].numbers[r] - 0.5 * cols[1].numbers[r] + 0.2 * u(gen);
     cols[3].texts[r] = s < -1 ? "a" : s < 1 ? "b" : "c";
   }
+  return cols;
+}
 
-  treebench::GrowSpec spec{"cls", {"x1", "x2", "x3"}, 5, 50};
+// The rows as text: x1, x2, x3 and the class as 0, 1, 2.
+void writeCsv(const std::vector<learnkit::RawColumn>& cols, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  for (size_t r = 0; r < cols[3].texts.size(); ++r)
+    std::fprintf(f, "%.17g,%.17g,%.17g,%d\n", cols[0].numbers[r], cols[1].numbers[r], cols[2].numbers[r],
+                 cols[3].texts[r][0] - 'a');
+  std::fclose(f);
+}
+
+// The share of rows whose class the tree's leaf (its majority) names.
+double accuracy(const treebench::Tree& tree, const std::vector<learnkit::RawColumn>& cols) {
+  size_t right = 0, rows = cols[3].texts.size();
+  for (size_t r = 0; r < rows; ++r) {
+    int at = 0;
+    while (!tree.nodes[at].children.empty()) {
+      int next = -1;
+      for (int ci : tree.nodes[at].children) {
+        const treebench::Node& n = tree.nodes[ci];
+        const double v = cols[n.column[1] - '1'].numbers[r];
+        if (n.test == treebench::Node::Test::AtMost ? v <= n.cut : v > n.cut) next = ci;
+      }
+      if (next < 0) break;
+      at = next;
+    }
+    const int k = tree.nodes[at].majority();
+    right += k >= 0 && tree.target.classes[k] == cols[3].texts[r];
+  }
+  return static_cast<double>(right) / static_cast<double>(rows);
+}
+
+const char* kSklearnScript = R"(import sys, time, numpy
+from sklearn.tree import DecisionTreeClassifier
+train = numpy.loadtxt(sys.argv[1], delimiter=',')
+test = numpy.loadtxt(sys.argv[2], delimiter=',')
+t = time.perf_counter()
+model = DecisionTreeClassifier(criterion='gini', max_depth=int(sys.argv[4]), min_samples_leaf=int(sys.argv[5]),
+                               random_state=1).fit(train[:, :3], train[:, 3].astype(int))
+s = time.perf_counter() - t
+accuracy = (model.predict(test[:, :3]) == test[:, 3].astype(int)).mean()
+open(sys.argv[3], 'w').write('%r %r %d\n' % (s, accuracy, model.tree_.node_count))
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000, heldOut = rows / 5;
+  std::mt19937 gen(42);
+  const auto cols = makeColumns(rows, gen);
+  const auto test = makeColumns(heldOut, gen);
+
+  treebench::GrowSpec spec{"cls", {"x1", "x2", "x3"}, kDepth, kMinLeaf};
   treebench::Tree tree;
   treebench::Routing routing;
-  auto t = Clock::now();
+  const auto t = Clock::now();
   const std::string why = treebench::growTree(cols, spec, tree, routing);
   const double growSeconds = since(t);
   if (!why.empty()) {
     std::printf("the tree could not be grown: %s\n", why.c_str());
     return 1;
   }
-  std::printf("treebench: %d rows, %zu nodes, %.3f s\n", rows, tree.nodes.size(), growSeconds);
+  const double ours = accuracy(tree, test);
 
-  const auto file = std::filesystem::temp_directory_path() / "treebench_bench_x1.txt";
-  {
-    std::ofstream out(file);
-    char buf[40];
-    for (int r = 0; r < rows; ++r) {
-      std::snprintf(buf, sizeof buf, "%.17g\n", cols[0].numbers[r]);
-      out << buf;
-    }
-  }
-  t = Clock::now();
-  const std::string command = "LC_ALL=C sort -g " + file.string() + " > /dev/null";
-  const int status = std::system(command.c_str());
-  const double sortSeconds = since(t);
-  std::filesystem::remove(file);
-  if (status != 0) {
-    std::printf("sort failed\n");
-    return 1;
-  }
-  std::printf("sort -g: %d rows, %.3f s\n", rows, sortSeconds);
-  std::printf("BENCH treebench-grow %.0f rows/s vs sort %.0f rows/s\n", rows / growSeconds, rows / sortSeconds);
-  return 0;
+  const std::string dir = (std::filesystem::temp_directory_path() / "treebench_bench").string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  writeCsv(cols, dir + "/train.csv");
+  writeCsv(test, dir + "/test.csv");
+  const bool ran = pyanchor::run(dir, "tree.py", kSklearnScript,
+                                 {dir + "/train.csv", dir + "/test.csv", dir + "/tree.out", std::to_string(kDepth),
+                                  std::to_string(kMinLeaf)});
+  const auto answer = pyanchor::numbers(dir + "/tree.out");
+  std::filesystem::remove_all(dir);
+  if (!ran || answer.size() != 3) return std::printf("no answer from scikit-learn\n"), 1;
+  const double fitSeconds = answer[0], theirs = answer[1];
+  const bool same = std::fabs(ours - theirs) <= 0.01;
+  std::printf("treebench: %d rows, %zu nodes, %.3f s, held-out accuracy %.4f\n", rows, tree.nodes.size(),
+              growSeconds, ours);
+  std::printf("scikit-learn DecisionTreeClassifier: %d rows, %.0f nodes, %.3f s, held-out accuracy %.4f%s\n", rows,
+              answer[2], fitSeconds, theirs, same ? "" : ": CHECK FAILED (more than 0.01 apart)");
+  std::printf("BENCH treebench-grow %.0f rows/s vs scikit-learn-DecisionTree %.0f rows/s\n", rows / growSeconds,
+              rows / fitSeconds);
+  return same && growSeconds <= fitSeconds ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "outside/learnkit/RowBlocks.h"
 #include "outside/learnkit/RunSteps.h"
 #include "platform/CRand.h"
 
@@ -54,6 +55,10 @@ void medianCentre(const Matrix& x, const std::vector<int>& rows, double* centre)
 
 }  // namespace
 
+std::vector<int> kmeansStartRows(int n, int k, uint32_t seed) {
+  return drawRows(n, std::max(1, std::min(k, n)), seed, {}, 0);
+}
+
 KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distance, uint32_t seed,
                     const std::vector<int>& rowNumbers, int sheetRows) {
   const int n = static_cast<int>(x.rows()), d = static_cast<int>(x.cols());
@@ -74,38 +79,55 @@ KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distan
   const Eigen::RowVectorXd floor = (overall.array() * 1e-6).max(1e-12).matrix();
   const int passes = std::max(1, maxPasses);
   for (int pass = 0; pass < passes; ++pass) {
-    bool changed = false;
-    for (int r = 0; r < n; ++r) {
+    // Each row's nearest centre, blocks of rows on several threads.
+    std::vector<char> blockChanged(learnkit::rowBlockCount(n), 0);
+    learnkit::forEachRowBlock(n, [&](int b, int from, int to) {
       // each pass a share of the run; the last passes seldom come
-      if ((r & 1023) == 0)
-        learnkit::runStep(10, 90, static_cast<long long>(pass) * n + r, static_cast<long long>(passes) * n);
-      int best = 0;
-      double bestCost = std::numeric_limits<double>::infinity();
-      for (int j = 0; j < k; ++j) {
-        double cost = 0;
-        switch (distance) {
-          case KMeansDistance::Euclid: cost = (x.row(r) - res.centres.row(j)).squaredNorm(); break;
-          case KMeansDistance::Manhattan: cost = (x.row(r) - res.centres.row(j)).lpNorm<1>(); break;
-          case KMeansDistance::Cosine: cost = clusterkit::distance(Metric::Cosine, &x(r, 0), &res.centres(j, 0), d); break;
-          case KMeansDistance::Dynamic:
-            if (variance.rows() == 0)
-              cost = (x.row(r) - res.centres.row(j)).squaredNorm();
-            else
-              cost = ((x.row(r) - res.centres.row(j)).array().square() / variance.row(j).array() +
-                      variance.row(j).array().log())
-                         .sum();
-            break;
+      learnkit::runStep(10, 90, static_cast<long long>(pass) * n + from, static_cast<long long>(passes) * n);
+      for (int r = from; r < to; ++r) {
+        int best = 0;
+        double bestCost = std::numeric_limits<double>::infinity();
+        for (int j = 0; j < k; ++j) {
+          double cost = 0;
+          switch (distance) {
+            case KMeansDistance::Euclid: cost = (x.row(r) - res.centres.row(j)).squaredNorm(); break;
+            case KMeansDistance::Manhattan: cost = (x.row(r) - res.centres.row(j)).lpNorm<1>(); break;
+            case KMeansDistance::Cosine:
+              cost = clusterkit::distance(Metric::Cosine, &x(r, 0), &res.centres(j, 0), d);
+              break;
+            case KMeansDistance::Dynamic:
+              if (variance.rows() == 0)
+                cost = (x.row(r) - res.centres.row(j)).squaredNorm();
+              else
+                cost = ((x.row(r) - res.centres.row(j)).array().square() / variance.row(j).array() +
+                        variance.row(j).array().log())
+                           .sum();
+              break;
+          }
+          if (cost < bestCost) bestCost = cost, best = j;
         }
-        if (cost < bestCost) bestCost = cost, best = j;
+        if (res.cluster[r] != best) res.cluster[r] = best, blockChanged[b] = 1;
       }
-      if (res.cluster[r] != best) res.cluster[r] = best, changed = true;
-    }
+    });
+    const bool changed = std::find(blockChanged.begin(), blockChanged.end(), 1) != blockChanged.end();
     res.passes = pass + 1;
     if (!changed && pass > 0) {
       res.converged = true;
       break;
     }
-    // New centres; a cluster left without rows keeps its centre.
+    // New centres; a cluster left without rows keeps its centre.  The means
+    // add their rows in row order.
+    if (distance == KMeansDistance::Euclid || distance == KMeansDistance::Cosine) {
+      Matrix sums = Matrix::Zero(k, d);
+      std::vector<int> count(k, 0);
+      for (int r = 0; r < n; ++r) sums.row(res.cluster[r]) += x.row(r), ++count[res.cluster[r]];
+      for (int j = 0; j < k; ++j) {
+        if (count[j] == 0) continue;
+        res.centres.row(j) = sums.row(j) / static_cast<double>(count[j]);
+        if (distance == KMeansDistance::Cosine && res.centres.row(j).norm() > 0) res.centres.row(j).normalize();
+      }
+      continue;
+    }
     std::vector<std::vector<int>> members(k);
     for (int r = 0; r < n; ++r) members[res.cluster[r]].push_back(r);
     if (distance == KMeansDistance::Dynamic) variance = Matrix::Zero(k, d);

@@ -23,6 +23,10 @@ struct KMeansResult {
   bool converged = false;
 };
 
+// The k distinct starting rows that kMeans draws from n rows with the seed
+// (no row numbers given).
+std::vector<int> kmeansStartRows(int n, int k, uint32_t seed);
+
 // k clusters of the rows (k at most the row count).  The starting rows are
 // drawn among `sheetRows` sheet rows, x's row i being sheet row rowNumbers[i]
 // (ascending; none: x's own rows), and a sheet row not in x is drawn again:

@@ -1,5 +1,6 @@
 #include "outside/learnkit/LearnRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -237,6 +238,9 @@ RunOutcome learnAndScore(Learner learner, Training& t) {
       if (kp) settings.kernelParameter = *kp;
       settings.slack = *slack;
       settings.precision = *precision;
+      // Half the run's memory setting caches kernel values, which spares
+      // computing them again (the solution does not depend on it).
+      settings.cacheMB = std::max(100.0, (t.spec.memoryMB > 0 ? t.spec.memoryMB : 500) / 2.0);
       std::vector<double> classWeights;
       if (t.spec.weighting == Weighting::Class && target.isClass()) {
         classWeights.assign(target.classes.size(), 1.0);

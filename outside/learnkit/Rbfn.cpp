@@ -1,4 +1,5 @@
 #include "outside/learnkit/Rbfn.h"
+#include "outside/learnkit/RowBlocks.h"
 #include "outside/learnkit/RunSteps.h"
 
 #include <algorithm>
@@ -40,17 +41,21 @@ std::vector<double> kMeans(const Dataset& data, int k, int maxIter, uint32_t see
   for (int j = 0; j < k; ++j) std::copy_n(&data.x[static_cast<size_t>(order[j]) * d], d, &c[static_cast<size_t>(j) * d]);
   std::vector<int> assign(n, -1);
   for (int it = 0; it < std::max(1, maxIter); ++it) {
-    bool changed = false;
-    for (int r = 0; r < n; ++r) {
-      if (r % 4096 == 0) runStep(5, 40, it, maxIter);
-      int best = 0;
-      double bestD = std::numeric_limits<double>::infinity();
-      for (int j = 0; j < k; ++j) {
-        const double s = squared(&data.x[static_cast<size_t>(r) * d], &c[static_cast<size_t>(j) * d], d);
-        if (s < bestD) bestD = s, best = j;
+    runStep(5, 40, it, maxIter);
+    // Each row's nearest centre, the rows shared among threads.
+    std::vector<char> blockChanged(rowBlockCount(n), 0);
+    forEachRowBlock(n, [&](int b, int from, int to) {
+      for (int r = from; r < to; ++r) {
+        int best = 0;
+        double bestD = std::numeric_limits<double>::infinity();
+        for (int j = 0; j < k; ++j) {
+          const double s = squared(&data.x[static_cast<size_t>(r) * d], &c[static_cast<size_t>(j) * d], d);
+          if (s < bestD) bestD = s, best = j;
+        }
+        if (assign[r] != best) assign[r] = best, blockChanged[b] = 1;
       }
-      if (assign[r] != best) assign[r] = best, changed = true;
-    }
+    });
+    const bool changed = std::find(blockChanged.begin(), blockChanged.end(), 1) != blockChanged.end();
     if (!changed) break;
     std::vector<double> sum(c.size(), 0.0);
     std::vector<int> count(k, 0);
@@ -91,11 +96,14 @@ Dataset rbfnFeatures(const RbfnModel& m, const Dataset& data) {
   f.y = data.y;
   f.w = data.w;
   f.x.resize(static_cast<size_t>(f.rows) * f.cols);
-  for (int r = 0; r < data.rows; ++r)
-    for (int j = 0; j < m.units; ++j) {
-      const double s = squared(&data.x[static_cast<size_t>(r) * data.cols], &m.centres[static_cast<size_t>(j) * m.dims], m.dims);
-      f.x[static_cast<size_t>(r) * f.cols + j] = std::exp(-s / (2 * m.widths[j] * m.widths[j]));
-    }
+  forEachRowBlock(data.rows, [&](int, int from, int to) {
+    for (int r = from; r < to; ++r)
+      for (int j = 0; j < m.units; ++j) {
+        const double s =
+            squared(&data.x[static_cast<size_t>(r) * data.cols], &m.centres[static_cast<size_t>(j) * m.dims], m.dims);
+        f.x[static_cast<size_t>(r) * f.cols + j] = std::exp(-s / (2 * m.widths[j] * m.widths[j]));
+      }
+  });
   return f;
 }
 

@@ -1,4 +1,5 @@
 #include "outside/learnkit/Svm.h"
+#include "outside/learnkit/RowBlocks.h"
 #include "outside/learnkit/RunSteps.h"
 
 #include <dlfcn.h>
@@ -127,7 +128,7 @@ svm_parameter parameters(SvmKind kind, const SvmSettings& s) {
   } else {
     p.kernel_type = LINEAR;
   }
-  p.cache_size = 100;
+  p.cache_size = s.cacheMB;
   p.eps = 1e-3;
   p.C = s.slack;
   p.p = s.precision;
@@ -144,6 +145,32 @@ struct LoadedModel {
 };
 
 double logistic(double a) { return 1.0 / (1.0 + std::exp(-a)); }
+
+// With a linear kernel and one decision function (two classes, or a
+// regression) the support vectors fold into one weight per column, so that
+// a row's decision value is one dot product rather than one per support
+// vector; it differs from libsvm's own sum in the last digits only.
+struct LinearDecision {
+  std::vector<double> w;
+  double rho = 0;
+  bool ok = false;
+  LinearDecision(const svm_model* m, int cols) {
+    if (m->param.kernel_type != LINEAR || m->nr_class != 2 || !m->sv_coef || !m->rho) return;
+    w.assign(cols, 0.0);
+    for (int i = 0; i < m->l; ++i)
+      for (const svm_node* p = m->SV[i]; p->index != -1; ++p) {
+        if (p->index < 1 || p->index > cols) return;
+        w[p->index - 1] += m->sv_coef[0][i] * p->value;
+      }
+    rho = m->rho[0];
+    ok = true;
+  }
+  double operator()(const Dataset& d, int r) const {
+    double sum = 0;
+    for (int c = 0; c < d.cols; ++c) sum += w[c] * d.at(r, c);
+    return sum - rho;
+  }
+};
 
 }  // namespace
 
@@ -208,14 +235,18 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   lm.m = lib.loadModel(file.path().c_str());
   if (!lm.m) return "モデルを読めません。";
   Nodes nodes(data);
+  const LinearDecision linear(lm.m, data.cols);
   s = Scores{};
+  // The rows are scored block by block on several threads; each row's
+  // answer depends on that row alone.
   if (model.kind == SvmKind::Regression) {
     s.value.resize(data.rows);
-    double value = 0;
-    for (int r = 0; r < data.rows; ++r) {
-      if (r % 1024 == 0) runStep(80, 95, r, data.rows);
-      s.value[r] = lib.predictValues(lm.m, nodes.row(r), &value);
-    }
+    forEachRowBlock(data.rows, [&](int, int from, int to) {
+      runStep(80, 95, from, data.rows);
+      double value = 0;
+      for (int r = from; r < to; ++r)
+        s.value[r] = linear.ok ? linear(data, r) : lib.predictValues(lm.m, nodes.row(r), &value);
+    });
     return "";
   }
   const int K = static_cast<int>(model.header.target.classes.size());
@@ -228,24 +259,23 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   s.predicted.resize(data.rows);
   s.confidence.resize(data.rows);
   s.perClass.assign(static_cast<size_t>(data.rows) * K, 0.0);
-  std::vector<double> dec(std::max(1, nr * (nr - 1) / 2));
-  for (int r = 0; r < data.rows; ++r) {
-    if (r % 1024 == 0) runStep(80, 95, r, data.rows);
+  auto scoreRow = [&](int r, std::vector<double>& dec) {
     double* per = &s.perClass[static_cast<size_t>(r) * K];
     if (nr < 2) {  // one class only in the training rows
       s.predicted[r] = labels.empty() ? 0 : labels[0];
       per[s.predicted[r]] = 1;
       s.confidence[r] = 1;
-      continue;
+      return;
     }
-    lib.predictValues(lm.m, nodes.row(r), dec.data());
+    if (linear.ok) dec[0] = linear(data, r);
+    else lib.predictValues(lm.m, nodes.row(r), dec.data());
     if (model.kind == SvmKind::Binary && nr == 2) {
       const int win = dec[0] > 0 ? labels[0] : labels[1];
       per[labels[0]] = dec[0];
       per[labels[1]] = -dec[0];
       s.predicted[r] = win;
       s.confidence[r] = logistic(std::fabs(dec[0]));
-      continue;
+      return;
     }
     // The decision DAG: the first and last candidates meet; the loser leaves.
     auto pairIndex = [nr](int i, int j) { return i * nr - i * (i + 1) / 2 + (j - i - 1); };
@@ -264,7 +294,12 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
     for (int i = 0; i < nr; ++i) per[labels[i]] = static_cast<double>(wins[i]) / (nr - 1);
     s.predicted[r] = labels[winner];
     s.confidence[r] = per[labels[winner]];
-  }
+  };
+  forEachRowBlock(data.rows, [&](int, int from, int to) {
+    runStep(80, 95, from, data.rows);
+    std::vector<double> dec(std::max(1, nr * (nr - 1) / 2));
+    for (int r = from; r < to; ++r) scoreRow(r, dec);
+  });
   return "";
 }
 

@@ -17,6 +17,7 @@ struct SvmSettings {
   double kernelParameter = 0.1;   // gamma of the other kernels
   double slack = 1;               // C
   double precision = 0.1;         // epsilon of the regression
+  double cacheMB = 100;           // libsvm's kernel cache
 };
 
 struct SvmModel {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <numeric>
+#include <set>
 
 #include "outside/learnkit/RunSteps.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -35,6 +36,22 @@ struct Stats {
     }
     return std::max(0.0, sq - sum * sum / n);
   }
+  // loss() of this set less the rows of `part`, computed as the copy with
+  // add(part, -1) would, without making one.
+  double lossWithout(const Stats& part, bool isClass) const {
+    const double rest = n + -1 * part.n;
+    if (rest <= 0) return 0;
+    if (isClass) {
+      double s = 0;
+      for (size_t k = 0; k < counts.size(); ++k) {
+        const double c = counts[k] + -1 * part.counts[k];
+        s += c * c;
+      }
+      return rest - s / rest;
+    }
+    const double restSum = sum + -1 * part.sum, restSq = sq + -1 * part.sq;
+    return std::max(0.0, restSq - restSum * restSum / rest);
+  }
 };
 
 struct Data {
@@ -46,13 +63,20 @@ struct Data {
   std::vector<char> hasTarget;
 };
 
-void addRow(Stats& s, const Data& d, int r) {
-  const double y = d.y[r];
-  if (d.isClass) s.counts[static_cast<size_t>(y)] += 1;
+void addValue(Stats& s, bool isClass, double y) {
+  if (isClass) s.counts[static_cast<size_t>(y)] += 1;
   s.n += 1;
   s.sum += y;
   s.sq += y * y;
 }
+
+void addRow(Stats& s, const Data& d, int r) { addValue(s, d.isClass, d.y[r]); }
+
+// A row of a number input's ordered list, with its value and target at hand.
+struct Entry {
+  double x, y;
+  int row;
+};
 
 Stats statsOf(const Data& d, const std::vector<int>& rows) {
   Stats s(d.classes);
@@ -68,29 +92,25 @@ struct Split {
   std::vector<std::string> left, right;  // text values of the two children
 };
 
-void bestNumeric(const Data& d, int input, const std::vector<int>& rows, int minLeaf, Split& best) {
-  const learnkit::RawColumn& c = (*d.columns)[d.inputColumn[input]];
-  std::vector<std::pair<double, int>> v;
-  v.reserve(rows.size());
-  for (int r : rows)
-    if (!std::isnan(c.numbers[r])) v.emplace_back(c.numbers[r], r);
-  if (v.size() < 2 * static_cast<size_t>(minLeaf)) return;
-  std::sort(v.begin(), v.end());
+// The best cut of a number column over the node's rows that have a value in
+// it, given in the order of (value, row).
+void bestNumeric(const Data& d, int input, const std::vector<Entry>& sorted, int minLeaf, Split& best) {
+  const size_t count = sorted.size();
+  if (count < 2 * static_cast<size_t>(minLeaf)) return;
   Stats total(d.classes);
-  for (const auto& [x, r] : v) addRow(total, d, r);
+  for (const Entry& e : sorted) addValue(total, d.isClass, e.y);
   const double parentLoss = total.loss(d.isClass);
   Stats left(d.classes);
-  for (size_t i = 0; i + 1 < v.size(); ++i) {
-    addRow(left, d, v[i].second);
-    if (v[i].first == v[i + 1].first) continue;
-    const size_t nl = i + 1, nr = v.size() - nl;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    addValue(left, d.isClass, sorted[i].y);
+    const double x = sorted[i].x, next = sorted[i + 1].x;
+    if (x == next) continue;
+    const size_t nl = i + 1, nr = count - nl;
     if (nl < static_cast<size_t>(minLeaf) || nr < static_cast<size_t>(minLeaf)) continue;
-    Stats right = total;
-    right.add(left, -1);
-    const double gain = parentLoss - left.loss(d.isClass) - right.loss(d.isClass);
+    const double gain = parentLoss - left.loss(d.isClass) - total.lossWithout(left, d.isClass);
     if (gain > best.gain + 1e-12) {
-      double cut = v[i].first + (v[i + 1].first - v[i].first) / 2;
-      if (!(cut < v[i + 1].first)) cut = v[i].first;
+      double cut = x + (next - x) / 2;
+      if (!(cut < next)) cut = x;
       best.gain = gain;
       best.input = input;
       best.numeric = true;
@@ -121,10 +141,8 @@ void bestText(const Data& d, int input, const std::vector<int>& rows, int minLea
   Stats left(d.classes);
   for (size_t i = 0; i + 1 < order.size(); ++i) {
     left.add(groups.at(*order[i].second));
-    Stats right = total;
-    right.add(left, -1);
-    if (left.n < minLeaf || right.n < minLeaf) continue;
-    const double gain = parentLoss - left.loss(d.isClass) - right.loss(d.isClass);
+    if (left.n < minLeaf || total.n + -1 * left.n < minLeaf) continue;
+    const double gain = parentLoss - left.loss(d.isClass) - total.lossWithout(left, d.isClass);
     if (gain > best.gain + 1e-12) {
       best.gain = gain;
       best.input = input;
@@ -213,11 +231,12 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   tree.target.type = target.type == 1 ? 1 : 0;
   d.isClass = target.type == 1;
   if (d.isClass) {
+    // The distinct texts in order; a run of equal texts costs one comparison.
+    std::set<std::string> classes;
+    const std::string* last = nullptr;
     for (const std::string& s : target.texts)
-      if (!s.empty()) tree.target.classes.push_back(s);
-    std::sort(tree.target.classes.begin(), tree.target.classes.end());
-    tree.target.classes.erase(std::unique(tree.target.classes.begin(), tree.target.classes.end()),
-                              tree.target.classes.end());
+      if (!s.empty() && !(last && *last == s)) last = &*classes.insert(s).first;
+    tree.target.classes.assign(classes.begin(), classes.end());
     d.classes = tree.target.classes.size();
   }
   for (const std::string& name : spec.inputs) {
@@ -246,16 +265,30 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   if (rows.empty()) return "学習に使える行がありません。";
   code = dslib::kResultSuccess;
 
+  // Each number input's rows with a value, ordered once by (value, row); a
+  // split hands each child its part of every list in the same order.
   struct Work {
     int node;
     std::vector<int> rows;
+    std::vector<std::vector<Entry>> sorted;  // per input; empty for a text input
   };
+  std::vector<std::vector<Entry>> rootSorted(d.inputColumn.size());
+  for (size_t i = 0; i < d.inputColumn.size(); ++i) {
+    const learnkit::RawColumn& c = columns[d.inputColumn[i]];
+    if (c.type == 1) continue;
+    std::vector<Entry>& list = rootSorted[i];
+    for (int r : rows)
+      if (!std::isnan(c.numbers[r])) list.push_back({c.numbers[r], d.y[r], r});
+    std::sort(list.begin(), list.end(),
+              [](const Entry& a, const Entry& b) { return a.x < b.x || (a.x == b.x && a.row < b.row); });
+  }
+  std::vector<char> side(nRows, 0);  // of the rows of the node being split: 1 left, 2 right, 0 neither
   tree.nodes.push_back(Node{});
   tree.nodes[0].id = 1;
   std::vector<Work> stack;
   const long long usable = static_cast<long long>(rows.size());
   long long settled = 0;  // rows whose node is not split further
-  stack.push_back({0, std::move(rows)});
+  stack.push_back({0, std::move(rows), std::move(rootSorted)});
   while (!stack.empty()) {
     Work w = std::move(stack.back());
     stack.pop_back();
@@ -271,7 +304,7 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
     const int majority = tree.nodes[w.node].majority();
     for (size_t i = 0; i < d.inputColumn.size(); ++i) {
       if (columns[d.inputColumn[i]].type == 1) bestText(d, static_cast<int>(i), w.rows, spec.minLeaf, majority, best);
-      else bestNumeric(d, static_cast<int>(i), w.rows, spec.minLeaf, best);
+      else bestNumeric(d, static_cast<int>(i), w.sorted[i], spec.minLeaf, best);
     }
     if (best.input < 0) {
       settled += static_cast<long long>(w.rows.size());
@@ -295,8 +328,19 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
     }
     std::vector<int> lr, rr;
     for (int r : w.rows) {
-      if (passes(left, col, r)) lr.push_back(r);
-      else if (passes(right, col, r)) rr.push_back(r);
+      side[r] = 0;
+      if (passes(left, col, r)) lr.push_back(r), side[r] = 1;
+      else if (passes(right, col, r)) rr.push_back(r), side[r] = 2;
+    }
+    std::vector<std::vector<Entry>> ls(w.sorted.size()), rs(w.sorted.size());
+    for (size_t i = 0; i < w.sorted.size(); ++i) {
+      ls[i].reserve(lr.size());
+      rs[i].reserve(rr.size());
+      for (const Entry& e : w.sorted[i]) {
+        if (side[e.row] == 1) ls[i].push_back(e);
+        else if (side[e.row] == 2) rs[i].push_back(e);
+      }
+      std::vector<Entry>().swap(w.sorted[i]);
     }
     const int li = static_cast<int>(tree.nodes.size());
     left.id = li + 1;
@@ -304,8 +348,8 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
     tree.nodes.push_back(std::move(left));
     tree.nodes.push_back(std::move(right));
     tree.nodes[w.node].children = {li, li + 1};
-    stack.push_back({li + 1, std::move(rr)});
-    stack.push_back({li, std::move(lr)});
+    stack.push_back({li + 1, std::move(rr), std::move(rs)});
+    stack.push_back({li, std::move(lr), std::move(ls)});
   }
 
   // Every row of the data from the root to where its values take it.

@@ -237,6 +237,56 @@ TEST(NeuralNetwork, GradientMatchesFiniteDifferencesForEveryObjective) {
   }
 }
 
+// Rows beyond one block are summed block by block (and on several threads):
+// the loss and gradient of 10,000 rows, some weighted 0, are those of the
+// rows taken one at a time, and the loss is the same whether or not the
+// gradient is asked for.
+TEST(NeuralNetwork, ManyRowsSumToTheirRowsOneByOne) {
+  platform::CRand rng(23);
+  auto draw = [&] { return rng.next() / 32767.0 - 0.5; };
+  learnkit::Dataset data;
+  data.rows = 10000;
+  data.cols = 3;
+  for (int r = 0; r < data.rows; ++r) {
+    for (int c = 0; c < data.cols; ++c) data.x.push_back(draw() * 4);
+    data.y.push_back(r % 2);
+    data.w.push_back(r % 7 == 0 ? 0.0 : 1.0 + (r % 3) * 0.5);
+  }
+  learnkit::TargetInfo target;
+  target.type = 1;
+  target.classes = {"a", "b"};
+  const auto targets = learnkit::networkTargets(target, data);
+  for (const auto& [name, hidden] : {std::pair{"Softmax-Multinomial", 3}, std::pair{"Sigmoid-Binomial", 0},
+                                     std::pair{"Linear-Sum of Square", 2}}) {
+    learnkit::Network net;
+    net.inputs = 3;
+    net.hidden = hidden;
+    net.outputs = 2;
+    net.objective = *learnkit::objectiveOf(name);
+    net.decay = 0;
+    learnkit::initWeights(net, 9);
+    std::vector<double> grad;
+    const double loss = net.loss(net.w, data, targets, &grad);
+    EXPECT_EQ(net.loss(net.w, data, targets, nullptr), loss) << name;
+    double sum = 0;
+    std::vector<double> gradSum(net.w.size(), 0.0), one;
+    for (int r = 0; r < data.rows; ++r) {
+      learnkit::Dataset row;
+      row.rows = 1;
+      row.cols = 3;
+      row.x.assign(data.x.begin() + r * 3, data.x.begin() + r * 3 + 3);
+      row.y = {data.y[r]};
+      row.w = {data.w[r]};
+      const std::vector<double> t(targets.begin() + r * 2, targets.begin() + r * 2 + 2);
+      sum += net.loss(net.w, row, t, &one);
+      for (size_t i = 0; i < one.size(); ++i) gradSum[i] += one[i];
+    }
+    EXPECT_NEAR(loss, sum, 1e-9 * std::fabs(sum)) << name;
+    for (size_t i = 0; i < grad.size(); ++i)
+      EXPECT_NEAR(grad[i], gradSum[i], 1e-9 * std::max(1.0, std::fabs(gradSum[i]))) << name << " w" << i;
+  }
+}
+
 TEST(NeuralNetwork, TwoHiddenUnitsLearnXorAndThePrintListsTheWeights) {
   Table t;
   t.names = {"a", "b", "xor"};
@@ -356,6 +406,59 @@ TEST(Svm, TwoClassModelScoresAsSvmPredictDoes) {
       ASSERT_TRUE(in >> label);
       EXPECT_EQ(predicted[r], label == 0 ? "Iris-versicolor" : "Iris-virginica") << kernel << " row " << r;
     }
+  }
+}
+
+// A linear two-class model scores each row with the weights folded from its
+// support vectors: the decision values equal the sum over the support vectors
+// of the model file, row by row.
+TEST(Svm, LinearDecisionValuesAreTheSupportVectorSums) {
+  Table t = iris();
+  plugintest::Rows two;
+  for (const auto& r : t.rows)
+    if (r[4] != "Iris-setosa") two.push_back(r);
+  t.rows = two;
+  auto o = call("MarginLearn.so", "svm", t,
+                learnFile("svm_fold", "SupportVectorMachine",
+                          {"Kernel関数=Linear", "Kernel関数のパラメータ=", "Slack変数の係数=2", "回帰分析の精度=0.1"},
+                          "species", "sepal_length,sepal_width,petal_length,petal_width"));
+  ASSERT_EQ(o->result, "svm,0");
+  // libsvm's part of the model: "rho", "label" and the support vectors.
+  std::istringstream model(readText(modelPath("svm_fold")).substr(readText(modelPath("svm_fold")).find("libsvm\n") + 7));
+  std::string line;
+  double rho = 0;
+  int firstLabel = -1;
+  std::vector<std::pair<double, std::vector<std::pair<int, double>>>> vectors;
+  bool inVectors = false;
+  while (std::getline(model, line)) {
+    std::istringstream in(line);
+    if (inVectors) {
+      double coef = 0;
+      in >> coef;
+      std::vector<std::pair<int, double>> nodes;
+      int index = 0;
+      char colon = 0;
+      double value = 0;
+      while (in >> index >> colon >> value) nodes.emplace_back(index, value);
+      vectors.emplace_back(coef, nodes);
+    } else if (line.rfind("rho ", 0) == 0) {
+      rho = std::stod(line.substr(4));
+    } else if (line.rfind("label ", 0) == 0) {
+      firstLabel = std::stoi(line.substr(6));
+    } else if (line == "SV") {
+      inVectors = true;
+    }
+  }
+  ASSERT_FALSE(vectors.empty());
+  ASSERT_GE(firstLabel, 0);
+  const auto x = standardised(t, {"sepal_length", "sepal_width", "petal_length", "petal_width"});
+  const auto scores = realColumn(*o->out[0], firstLabel == 0 ? "Iris-versicolor" : "Iris-virginica");
+  ASSERT_EQ(scores.size(), x.size());
+  for (size_t r = 0; r < x.size(); ++r) {
+    double dec = -rho;
+    for (const auto& [coef, nodes] : vectors)
+      for (const auto& [index, value] : nodes) dec += coef * value * x[r][index - 1];
+    EXPECT_NEAR(scores[r], dec, 1e-9 * std::max(1.0, std::fabs(dec))) << "row " << r;
   }
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+// Work over rows cut into blocks of a fixed size, the blocks shared among a
+// few threads.  The blocks do not depend on the number of threads, so sums
+// taken block by block and then added in block order come out the same on
+// every machine and every run.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace learnkit {
+
+inline constexpr int kRowBlock = 4096;
+
+inline int rowBlockCount(int rows, int blockRows = kRowBlock) {
+  return rows > 0 ? static_cast<int>((static_cast<long long>(rows) + blockRows - 1) / blockRows) : 0;
+}
+
+// The threads worth starting now: the cores that no other task is running
+// on (the runnable tasks of /proc/loadavg less this one), at least one, at
+// most eight.  On a busy machine more threads than idle cores leave blocks
+// waiting for a thread the scheduler has set aside.
+inline int idleCores() {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int running = 1, total = 0;
+  double l1 = 0, l5 = 0, l15 = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf %lf %lf %d/%d", &l1, &l5, &l15, &running, &total) != 5) running = 1;
+    std::fclose(f);
+  }
+  return std::clamp(cores - (running - 1), 1, 8);
+}
+
+// Calls work(block, firstRow, endRow) once for every block of blockRows
+// rows; the first exception a block throws is thrown again here after all
+// threads end.
+template <class Work>
+void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
+  const int blocks = rowBlockCount(rows, blockRows);
+  const int threads = blocks > 1 ? std::min(blocks, idleCores()) : blocks;
+  if (threads <= 1) {
+    for (int b = 0; b < blocks; ++b) work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
+    return;
+  }
+  std::atomic<int> next{0};
+  std::exception_ptr failed;
+  std::mutex failedLock;
+  auto run = [&] {
+    try {
+      for (int b = next++; b < blocks; b = next++) work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failedLock);
+      if (!failed) failed = std::current_exception();
+      next = blocks;
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(threads - 1);
+  for (int t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(run);
+    } catch (...) {
+      break;  // no more threads to be had: the ones running share the blocks
+    }
+  }
+  run();
+  for (auto& t : pool) t.join();
+  if (failed) std::rethrow_exception(failed);
+}
+
+}  // namespace learnkit
