@@ -1,11 +1,22 @@
 #include "outside/rowpick/RowPick.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <unordered_map>
+
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/SheetFileFormat.h"
+#include "plugins/dslib/Vmem.h"
 #include "platform/Encoding.h"
 
 namespace rowpick {
@@ -38,18 +49,6 @@ bool copyStringLists(DataSheet& from, DataSheet& to, int shift) {
     }
   }
   return true;
-}
-
-// Layouts are equal when names and types agree column by column.
-std::string layoutDifference(DataSheet& a, DataSheet& b) {
-  if (a.column_count() != b.column_count())
-    return "列数が異なります(" + std::to_string(a.column_count()) + " と " + std::to_string(b.column_count()) + ")";
-  for (int c = 0; c < a.column_count(); ++c) {
-    if (a.column_name(c) != b.column_name(c))
-      return "列名が異なります(" + a.column_name(c) + " と " + b.column_name(c) + ")";
-    if (a.column_type(c) != b.column_type(c)) return "列の型が異なります(" + a.column_name(c) + ")";
-  }
-  return "";
 }
 
 }  // namespace
@@ -105,6 +104,143 @@ int32_t addRowNumber(const std::string& in, const std::string& out, int32_t step
   return src->row_count();
 }
 
+namespace {
+
+// One step table of a join: where its cells are, and its string codes as
+// codes of the joined table (per column; empty for other columns).
+struct Part {
+  std::string path;
+  dslib::SheetFileHeader header;
+  std::vector<std::vector<int32_t>> remap;
+};
+
+// The joined table's string list of one column: every text of every step's
+// list, in list order, each once.
+struct JoinedStrings {
+  std::unordered_map<std::string, int32_t> index;
+  std::vector<std::string> texts;
+  int32_t code(const std::string& text) {
+    const auto [it, added] = index.emplace(text, static_cast<int32_t>(texts.size()));
+    if (added) texts.push_back(text);
+    return it->second;
+  }
+};
+
+std::string layoutDifference(const dslib::SheetFileHeader& a, const dslib::SheetFileHeader& b) {
+  if (a.types.size() != b.types.size())
+    return "列数が異なります(" + std::to_string(a.types.size()) + " と " + std::to_string(b.types.size()) + ")";
+  for (size_t c = 0; c < a.types.size(); ++c) {
+    if (a.names[c] != b.names[c]) return "列名が異なります(" + a.names[c] + " と " + b.names[c] + ")";
+    if (a.types[c] != b.types[c]) return "列の型が異なります(" + a.names[c] + ")";
+  }
+  return "";
+}
+
+// Reads a step table's header and string lists; a table in the older
+// column-major layout is first rewritten in the row layout by the data-sheet
+// library.
+bool readPart(Part& part, int64_t budget, std::vector<JoinedStrings>& joined) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    dslib::VMEM file(part.path);
+    if (!file.open("r+b") || !dslib::read_sheet_header(file, part.header)) return false;
+    if (!part.header.row_layout) {
+      file.close();
+      if (attempt > 0 || !open(part.path, budget)) return false;
+      continue;
+    }
+    if (joined.empty()) joined.resize(part.header.types.size());
+    if (!file.seek(part.header.string_lists(), SEEK_SET)) return false;
+    const int64_t fileSize = file.file_size();
+    part.remap.assign(part.header.types.size(), {});
+    std::string text;
+    for (size_t c = 0; c < part.header.types.size(); ++c) {
+      if (part.header.types[c] != dslib::kStringColumn) continue;
+      long count = 0;
+      if (!dslib::read_string_count(file, fileSize, count)) return false;
+      // An index the list does not name has no text: it joins as "".
+      std::vector<std::string> texts(count);
+      for (long i = 0; i < count; ++i) {
+        long index = 0;
+        if (!dslib::read_string_entry(file, count, index, text)) return false;
+        texts[index] = text;
+      }
+      if (c >= joined.size()) return true;  // a layout that differs; refused by the caller
+      part.remap[c].reserve(count);
+      for (const std::string& t : texts) part.remap[c].push_back(joined[c].code(t));
+    }
+    return true;
+  }
+  return false;
+}
+
+bool writeAll(int fd, const char* data, int64_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, static_cast<size_t>(std::min<int64_t>(n, 1 << 30)));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= w;
+  }
+  return true;
+}
+
+// Copies a step's cell block to the end of `out`: in the kernel when the
+// table has no string column, else in large blocks with each string code
+// mapped onto the joined list (a code outside the step's list becomes -1).
+bool appendCells(const Part& part, int out, std::vector<char>& buffer) {
+  const dslib::SheetFileHeader& h = part.header;
+  const int64_t bytes = static_cast<int64_t>(h.rows) * h.row_width;
+  if (bytes == 0) return true;
+  std::vector<std::pair<int64_t, const std::vector<int32_t>*>> strings;
+  for (size_t c = 0, offset = 0; c < h.types.size(); offset += dslib::cell_width(h.types[c]), ++c)
+    if (h.types[c] == dslib::kStringColumn) strings.emplace_back(offset, &part.remap[c]);
+  const int in = ::open(part.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  ::posix_fadvise(in, h.cell_block, bytes, POSIX_FADV_SEQUENTIAL);
+  bool ok = true;
+  int64_t done = 0;
+  if (strings.empty()) {
+    loff_t from = h.cell_block;
+    while (ok && done < bytes) {
+      const ssize_t n = ::copy_file_range(in, &from, out, nullptr, static_cast<size_t>(bytes - done), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // not offered here: the rest goes through the buffer
+      done += n;
+    }
+  }
+  const int64_t blockRows = std::max<int64_t>(1, (4 << 20) / h.row_width);
+  buffer.resize(static_cast<size_t>(blockRows * h.row_width));
+  while (ok && done < bytes) {
+    const int64_t n = std::min<int64_t>(blockRows * h.row_width, bytes - done);
+    int64_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(in, buffer.data() + got, static_cast<size_t>(n - got), h.cell_block + done + got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += r;
+    }
+    if (got != n) {
+      ok = false;
+      break;
+    }
+    for (const auto& [offset, remap] : strings) {
+      const int32_t size = static_cast<int32_t>(remap->size());
+      for (char* cell = buffer.data() + offset; cell < buffer.data() + n; cell += h.row_width) {
+        int32_t code;
+        std::memcpy(&code, cell, 4);
+        code = code >= 0 && code < size ? (*remap)[code] : -1;
+        std::memcpy(cell, &code, 4);
+      }
+    }
+    ok = writeAll(out, buffer.data(), n);
+    done += n;
+  }
+  ::close(in);
+  return ok;
+}
+
+}  // namespace
+
 bool collectResult(const std::string& listFile, int32_t /*totalRows*/, const std::string& out, int64_t budget) {
   const std::string answer = listFile + ".crsor.ans.tmp";
   auto fail = [&](const std::string& reason) {
@@ -113,55 +249,49 @@ bool collectResult(const std::string& listFile, int32_t /*totalRows*/, const std
   };
   const auto lines = platform::readTextLines(listFile);
   if (!lines) return fail("リストファイル " + listFile + " が読めません");
-  std::vector<std::string> paths;
+  std::vector<Part> parts;
   for (const auto& l : *lines)
-    if (!platform::trimSpace(l).empty()) paths.push_back(platform::trimSpace(l));
-  if (paths.empty()) return fail("結合する結果がありません");
+    if (!platform::trimSpace(l).empty()) parts.push_back(Part{platform::trimSpace(l), {}, {}});
+  if (parts.empty()) return fail("結合する結果がありません");
 
-  auto first = open(paths[0], budget);
-  if (!first) return fail("結果 " + paths[0] + " が読めません");
-  const std::vector<std::string> names = first->column_names();
-  const std::vector<int32_t> types = first->column_types();
-  first.reset();
-  DataSheet dst(budget);
-  dst.create(static_cast<int>(names.size()), names, types, 0);
-  dst.reset_strings();
-  std::vector<char> outRow(std::max(dst.row_width(), 1));
+  // Every step's header and string list first: the joined header needs the
+  // row count, and a step that does not fit stops the join before anything
+  // is written.
+  std::vector<JoinedStrings> strings;
   int64_t rows = 0;
-  char buffer[1024];
-  for (size_t k = 0; k < paths.size(); ++k) {
-    auto src = open(paths[k], budget);
-    if (!src) return fail(std::to_string(k + 1) + " 番目の結果 " + paths[k] + " が読めません");
-    const std::string diff = layoutDifference(dst, *src);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (!readPart(parts[k], budget, strings))
+      return fail(std::to_string(k + 1) + " 番目の結果 " + parts[k].path + " が読めません");
+    const std::string diff = layoutDifference(parts[0].header, parts[k].header);
     if (!diff.empty()) return fail(std::to_string(k + 1) + " 番目の結果の形式が異なります: " + diff);
-    // The step's string codes become codes of the joined table.
-    std::vector<std::vector<int32_t>> remap(src->column_count());
-    for (int c = 0; c < src->column_count(); ++c) {
-      if (types[c] != dslib::kStringColumn) continue;
-      for (int i = 0; i < src->string_count(c); ++i) {
-        const char* t = src->get_column_string(c, i, buffer);
-        remap[c].push_back(dst.intern_string(t ? std::string(t).c_str() : "", c));
-      }
-    }
-    for (int r = 0; r < src->row_count(); ++r) {
-      if (!src->get_row(r, outRow.data())) return fail("結果 " + paths[k] + " の行が読めません");
-      for (int c = 0; c < src->column_count(); ++c) {
-        if (types[c] != dslib::kStringColumn) continue;
-        int32_t code = 0;
-        std::memcpy(&code, outRow.data() + dst.cell_offset(c), 4);
-        code = code >= 0 && static_cast<size_t>(code) < remap[c].size() ? remap[c][code] : -1;
-        std::memcpy(outRow.data() + dst.cell_offset(c), &code, 4);
-      }
-      if (!dst.append_row(outRow.data())) return fail("結合した結果を書けません");
-      ++rows;
-    }
+    rows += parts[k].header.rows;
   }
-  dst.end_strings();
-  if (!dst.set_row_count(static_cast<int>(rows)) || !dst.finish() || !dst.write_to_binary_file(out)) {
-    std::remove(out.c_str());
-    return fail("結合した結果 " + out + " を書けません");
+  const dslib::SheetFileHeader& layout = parts[0].header;
+
+  // Written beside the target and renamed over it when complete.
+  const std::string partial = out + ".joining" + std::to_string(::getpid());
+  const int fd = rows <= INT32_MAX ? ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  bool ok = fd >= 0;
+  if (ok) {
+    const std::string header = dslib::sheet_header_bytes(static_cast<int32_t>(rows), layout.types, layout.names);
+    ok = writeAll(fd, header.data(), static_cast<int64_t>(header.size()));
   }
-  return true;
+  std::vector<char> buffer;
+  for (size_t k = 0; ok && k < parts.size(); ++k) ok = appendCells(parts[k], fd, buffer);
+  std::string lists;
+  for (size_t c = 0; ok && c < layout.types.size(); ++c) {
+    if (layout.types[c] != dslib::kStringColumn) continue;
+    lists.clear();
+    dslib::append_string_count(lists, static_cast<int64_t>(strings[c].texts.size()));
+    for (size_t i = 0; i < strings[c].texts.size(); ++i)
+      dslib::append_string_entry(lists, static_cast<int64_t>(i), strings[c].texts[i].data(), strings[c].texts[i].size());
+    ok = writeAll(fd, lists.data(), static_cast<int64_t>(lists.size()));
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (ok && std::rename(partial.c_str(), out.c_str()) == 0) return true;
+  std::remove(partial.c_str());
+  std::remove(out.c_str());
+  return fail("結合した結果 " + out + " を書けません");
 }
 
 }  // namespace rowpick
