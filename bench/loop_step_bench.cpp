@@ -9,8 +9,9 @@
 // final join) are not spread over the passes; the whole loop's time per
 // pass is printed beside it.  The plain run is the same script node run by
 // itself as the re-run command runs it, on the first step's input, its
-// result forgotten before each run, the median of seven.  Each loop length
-// runs three times, alternately, and counts with its median.  Every loop's
+// result forgotten before each run, three after each loop, the median of
+// all.  Each loop length runs three times, alternately, and counts with its
+// median.  Every loop's
 // accumulated table and every plain run's table are checked row by row
 // before the figures print; the program fails when one differs or a pass
 // takes more than 1.2 x the plain run.
@@ -33,7 +34,7 @@ double millis(Clock::time_point from) {
 constexpr int kShortRows = 10;
 constexpr int kLongRows = 20;
 constexpr int kLoopSamples = 3;
-constexpr int kPlainSamples = 7;
+constexpr int kPlainSamples = 3;  // after each loop
 constexpr double kGoal = 1.2;  // a pass against the plain run
 
 double median(std::vector<double> v) {
@@ -72,10 +73,11 @@ class LoopStepBench : public e2e::LoopModuleFixture {
   }
 };
 
-std::vector<double> shortLoops, longLoops;
+std::vector<double> shortLoops, longLoops, plainRuns;
 
-// Sample i runs the short loop when even, the long one when odd; the last
-// runs the plain runs on its module and judges.
+// Sample i runs the short loop when even, the long one when odd, then the
+// plain runs on its module, so that both sides are measured alternately
+// through the same spells of a busy machine; the last sample judges.
 class LoopStepSample : public LoopStepBench, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LoopStepSample, PassAgainstPlainRun) {
@@ -84,30 +86,28 @@ TEST_P(LoopStepSample, PassAgainstPlainRun) {
   const double ms = runLoop(isLong ? kLongRows : kShortRows, m);
   ASSERT_FALSE(HasFailure());
   (isLong ? longLoops : shortLoops).push_back(ms);
-  if (GetParam() + 1 < 2 * kLoopSamples) return;
-  ASSERT_EQ(shortLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
-  ASSERT_EQ(longLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
-  const double shortLoopMs = median(shortLoops), loopMs = median(longLoops);
 
   // The first step's input, then the script node alone.
   ASSERT_TRUE(execution::nodeRun::newRunProc(*m.in, 1, 0)) << messages();
-  std::vector<double> plain;
   for (int i = 0; i < kPlainSamples; ++i) {
     Module1::msgWindow->clearMessage();
     m.script->funForgetMyResult(false);
     const auto start = Clock::now();
     ASSERT_TRUE(execution::nodeRun::newRunProc(*m.script, 0, 0)) << messages();
-    plain.push_back(millis(start));
+    plainRuns.push_back(millis(start));
     ASSERT_TRUE(m.script->HasResult()) << messages();
     ASSERT_EQ(rowsOf(m.script->getMyResult(1)->getQdtPathName()), std::vector<std::string>{dataRow(1) + "|A|10"});
   }
-  const double plainMs = median(plain);
+  if (GetParam() + 1 < 2 * kLoopSamples) return;
+  ASSERT_EQ(shortLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
+  ASSERT_EQ(longLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
+  const double shortLoopMs = median(shortLoops), loopMs = median(longLoops), plainMs = median(plainRuns);
   const int longPasses = kLongRows * 2, shortPasses = kShortRows * 2;
   const double perPass = (loopMs - shortLoopMs) / (longPasses - shortPasses);
   std::printf("%d passes in %.0f ms, %d passes in %.0f ms (medians of %d): %.1f ms a pass (%.1f ms a pass with the "
-              "loop's start and end); one plain run of the script node %.1f ms (median of %d); every table checked\n",
+              "loop's start and end); one plain run of the script node %.1f ms (median of %zu); every table checked\n",
               longPasses, loopMs, shortPasses, shortLoopMs, kLoopSamples, perPass, loopMs / longPasses, plainMs,
-              kPlainSamples);
+              plainRuns.size());
   std::printf("BENCH loop-step %.1f ms vs plain-run %.1f ms\n", perPass, plainMs);
   EXPECT_LE(perPass, kGoal * plainMs) << "a pass takes more than " << kGoal << " x the plain run";
 }
