@@ -249,6 +249,9 @@ bool readPart(Part& part, int64_t budget, std::vector<JoinedStrings>& joined) {
     part.remap[c].reserve(part.table.texts[c].size());
     for (const std::string& t : part.table.texts[c]) part.remap[c].push_back(joined[c].code(t));
   }
+  // The texts live on in the joined lists; a long loop keeps only its codes.
+  part.table.texts.clear();
+  part.table.named.clear();
   return true;
 }
 
