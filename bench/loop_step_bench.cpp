@@ -11,10 +11,9 @@
 // itself as the re-run command runs it, on the first step's input, its
 // result forgotten before each run, three after each loop, the median of
 // all.  Each loop length runs three times, alternately, and counts with its
-// median.  Every loop's
-// accumulated table and every plain run's table are checked row by row
-// before the figures print; the program fails when one differs or a pass
-// takes more than 1.2 x the plain run.
+// median.  Every loop's accumulated table and every plain run's table are
+// checked row by row before the figures print; the program fails when one
+// differs or a pass takes more than 1.2 x the plain run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
