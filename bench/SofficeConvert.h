@@ -10,15 +10,15 @@
 
 namespace benchrun {
 
-// The exit code of the run that converts `file` into `outdir`; -1 when it
-// does not start.
+// The exit code of the run that converts `file` into `outdir` (as an ".xls"
+// file unless another format is named); -1 when it does not start.
 inline int sofficeConvert(const std::string& program, const std::string& profileFolder, const std::string& outdir,
-                          const std::filesystem::path& file) {
+                          const std::filesystem::path& file, const std::string& format = "xls") {
   platform::process::StartOptions o;
   o.stdoutFile = "/dev/null";
   o.stderrFile = "/dev/null";
   const std::string profile = "-env:UserInstallation=file://" + profileFolder;
-  long pid = platform::process::start({program, profile, "--headless", "--convert-to", "xls", "--outdir", outdir,
+  long pid = platform::process::start({program, profile, "--headless", "--convert-to", format, "--outdir", outdir,
                                        file.string()},
                                       o);
   if (pid <= 0) return -1;

@@ -92,6 +92,26 @@ int main() {
     return 1;
   }
 
+  // Both objects answer alike before anything is timed.
+  {
+    Args a{Variant(int32_t(1)), Variant(2.5), Variant(int16_t(3))};
+    Args b = a;
+    std::vector<double> values{1, 2, 3};
+    Args c{Variant(makeArray(values, 1)), Variant(2.0)};
+    Args d{Variant(makeArray(values, 1)), Variant(2.0)};
+    const double r = call(remote, "sum3", a).toDouble(), l = call(local, "sum3", b).toDouble();
+    const long rs = call(remote, "scale", c).toLong(), ls = call(local, "scale", d).toLong();
+    auto items = [](Args& x) {
+      std::vector<double> v;
+      for (const Variant& e : x.ref(0).array().items) v.push_back(e.toDouble());
+      return v;
+    };
+    const std::vector<double> scaled{2, 4, 6};
+    if (r != 6.5 || l != r || rs != ls || items(c) != scaled || items(d) != scaled) {
+      std::fprintf(stderr, "the objects answer differently: sum3 %g/%g, scale %ld/%ld\n", r, l, rs, ls);
+      return 1;
+    }
+  }
   double sum = 0;
   auto small = [&](const ObjectPtr& o) {
     Args a{Variant(int32_t(1)), Variant(2.5), Variant(int16_t(3))};

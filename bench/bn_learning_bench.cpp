@@ -250,11 +250,16 @@ int main(int argc, char** argv) {
                   gap(w.bic, trueBic), w.links);
     else
       std::printf("  weka:               did not run\n");
-    char wekaSeconds[32] = "n/a", wekaBic[32] = "n/a";
-    if (wekaRan) {
-      std::snprintf(wekaSeconds, sizeof wekaSeconds, "%.3f", w.seconds);
-      std::snprintf(wekaBic, sizeof wekaBic, "%.1f", w.bic);
+    // An anchor that cannot run fails the benchmark; with the BIC settings
+    // ours is to be no slower than weka and to score no lower.
+    if (!wekaRan) {
+      status = 1;
+      continue;
     }
+    if (a.seconds > w.seconds || a.bic < w.bic) status = 1;
+    char wekaSeconds[32], wekaBic[32];
+    std::snprintf(wekaSeconds, sizeof wekaSeconds, "%.3f", w.seconds);
+    std::snprintf(wekaBic, sizeof wekaBic, "%.1f", w.bic);
     std::printf("BENCH bn-learn-structure-alarm-%zu-time %.3f s vs weka-bayesnet-hillclimber %s s\n", n, a.seconds,
                 wekaSeconds);
     std::printf("BENCH bn-learn-structure-alarm-%zu-bic %.1f BIC vs weka-bayesnet-hillclimber %s BIC\n", n, a.bic,

@@ -36,6 +36,10 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr int kMssmPoints = 10000;
+// Largest difference of a mean first-state belief from the anchor's: both loopy
+// propagations answer alike; sampling with kMssmPoints points lies near them.
+constexpr double kLoopyTolerance = 1e-3;
+constexpr double kMssmTolerance = 0.02;
 
 // Seconds of one repeated propagation; negative when it failed.
 double repeated(CNetwork& net, int32_t method, const automation::Variant& param, const std::string& dir) {
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
   mssm->put_Value(kMssmPoints);
   const double mssmSeconds = repeated(*net, eInferenceMethodTypeMSSM, automation::Variant(mssm), dir);
   if (loopySeconds < 0 || mssmSeconds < 0) return 1;
+  const auto mssmMeans = meanFirstBeliefs(net->engine(), dir + "/beliefs.csv");
 
   const std::string anchorOut = dir + "/anchor.txt";
   const std::string command = "/usr/bin/python3 '" KBX_BENCH_DIR "/pomegranate_predict.py' '" + xml + "' '" + dir +
@@ -110,22 +115,34 @@ int main(int argc, char** argv) {
   double anchorSeconds = 0.0;
   anchor >> word >> anchorRows >> word >> anchorSeconds;
   // How far apart the two loopy propagations' answers lie.
-  double largest = 0.0;
+  double largest = 0.0, largestMssm = 0.0;
+  size_t compared = 0;
   for (std::string name; anchor >> word >> name;) {
     double mean = 0.0;
     anchor >> mean;
     const auto it = loopyMeans.find(name);
-    if (it != loopyMeans.end()) largest = std::max(largest, std::fabs(it->second - mean));
+    const auto sampled = mssmMeans.find(name);
+    if (it == loopyMeans.end() || sampled == mssmMeans.end()) continue;
+    largest = std::max(largest, std::fabs(it->second - mean));
+    largestMssm = std::max(largestMssm, std::fabs(sampled->second - mean));
+    ++compared;
   }
   fs::remove_all(dir);
 
   const double anchorRate = anchorRows / anchorSeconds;
   std::printf("rows %d: loopy %.3f s, stratified sampling (%d points) %.3f s, pomegranate %.3f s\n", kRows,
               loopySeconds, kMssmPoints, mssmSeconds, anchorSeconds);
-  std::printf("largest difference of a node's mean first-state belief, loopy vs pomegranate: %.2g\n", largest);
+  std::printf("largest difference of a node's mean first-state belief against pomegranate over %zu nodes: "
+              "loopy %.2g, sampling %.2g\n",
+              compared, largest, largestMssm);
+  if (compared == 0 || compared != loopyMeans.size() || largest > kLoopyTolerance || largestMssm > kMssmTolerance) {
+    std::printf("the beliefs disagree with the anchor's (tolerances %.2g and %.2g)\n", kLoopyTolerance,
+                kMssmTolerance);
+    return 1;
+  }
   std::printf("BENCH repeated_propagation_loopybp_alarm %.1f rows/s vs pomegranate_predict_proba_alarm %.1f rows/s\n",
               kRows / loopySeconds, anchorRate);
   std::printf("BENCH repeated_propagation_mssm_alarm %.1f rows/s vs pomegranate_predict_proba_alarm %.1f rows/s\n",
               kRows / mssmSeconds, anchorRate);
-  return 0;
+  return kRows / loopySeconds >= anchorRate && kRows / mssmSeconds >= anchorRate ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // 10,000 x 5 cells written into a new workbook one Cells(r, c).Value call
 // each, then saved as .xls, beside `soffice --convert-to xls` of the same
 // table as CSV (a whole run of Calc, as a user would convert it).  Both in
-// cells per second.
+// cells per second.  Both workbooks are read back as text by Calc and must
+// agree before the figures print.  The line shows what one call per cell
+// costs against a whole conversion; it sets no goal (the calls are the
+// client's chosen way, not the same job as a conversion).
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "SofficeConvert.h"
@@ -81,6 +85,28 @@ int main() {
   const double convertSeconds = benchrun::timedSofficeConvert(KBX_LO_PROGRAM "/soffice", dir, csv);
   if (convertSeconds < 0) {
     std::fprintf(stderr, "soffice --convert-to failed\n");
+    return 1;
+  }
+  // Both workbooks hold the same cells: each converted back to text by Calc.
+  const std::string calls = (dir / "out" / "calls.xls").string(), converted = (dir / "out" / "table.xls").string();
+  const fs::path back = dir / "back";
+  fs::create_directories(back / "calls");
+  fs::create_directories(back / "anchor");
+  const std::string profile = (dir / "convert-profile").string();
+  if (benchrun::sofficeConvert(KBX_LO_PROGRAM "/soffice", profile, (back / "calls").string(), calls, "csv") != 0 ||
+      benchrun::sofficeConvert(KBX_LO_PROGRAM "/soffice", profile, (back / "anchor").string(), converted, "csv") != 0) {
+    std::fprintf(stderr, "the workbooks cannot be read back\n");
+    return 1;
+  }
+  auto text = [](const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string ours = text(back / "calls" / "calls.csv"), theirs = text(back / "anchor" / "table.csv");
+  if (ours.empty() || ours != theirs) {
+    std::fprintf(stderr, "the workbooks differ (%zu and %zu bytes as text)\n", ours.size(), theirs.size());
     return 1;
   }
   const double cells = static_cast<double>(kRows) * kCols;

@@ -198,13 +198,30 @@ int main(int argc, char** argv) {
   const std::string gv = dir + "/graph.gv", gvNeato = dir + "/graph-neato.gv";
   std::ofstream(gv) << layout::gvText(graph);
   std::ofstream(gvNeato) << layout::gvText(graph, 1000);
+  // An arrangement places every node of the diagram at a place of its own.
+  auto placesApart = [&] {
+    std::set<std::pair<int16_t, int16_t>> at;
+    int nodes = 0;
+    for (int k = 0; k <= kNodes; ++k) {
+      const QString key = QStringLiteral("Node%1").arg(k);
+      if (g->NodeText(key).isEmpty()) continue;
+      int16_t x = 0, y = 0;
+      g->GetNodePosition(key, x, y);
+      at.insert({x, y});
+      ++nodes;
+    }
+    return nodes == kNodes && at.size() == static_cast<size_t>(kNodes);
+  };
+  bool apart = true;
   auto arrange = [&](int type) {
-    return bestMs(1, [&] {
+    const double took = bestMs(1, [&] {
       g->ArrangeType = type;
       g->Arrange();
       g->Redraw();
       return true;
     });
+    apart = apart && placesApart();
+    return took;
   };
   std::printf("redraw %.1f ms, click %.2f ms\n", redrawMs, clickMs);
   std::fflush(stdout);
@@ -215,12 +232,17 @@ int main(int argc, char** argv) {
     g->Redraw();
     return true;
   });
+  apart = apart && placesApart();
   const double neatoProgramMs = bestMs(1, [&] { return run("neato -Tplain '" + gvNeato + "' -o /dev/null"); });
   const double circleMs = arrange(2);
   const double placedProgramMs = bestMs(1, [&] { return run("neato -n2 -Tplain '" + placed + "' -o /dev/null"); });
   fs::remove_all(dir);
   if (dotProgramMs < 0 || neatoProgramMs < 0 || placedProgramMs < 0 || neatoDrawMs < 0 || clickMs < 0) {
     std::printf("run failed (a Graphviz program or the click)\n");
+    return 1;
+  }
+  if (!apart) {
+    std::printf("an arrangement left nodes on one place or lost some\n");
     return 1;
   }
   std::printf("BENCH diagram-open-1000 %.1f ms vs xmllint-noout %.1f ms\n", openMs, xmllintMs);

@@ -2,7 +2,9 @@
 // 10-million-row CSV of five columns (an integer, two reals, a text and an
 // integer), the first real column detected by "標準偏差" 3 and completed by
 // "平均値", beside sqlite3 importing the same file into an in-memory table,
-// both measured in this run.
+// both measured in this run.  The row count and the integer columns' sums
+// are compared with sqlite3's before the figures print; the program fails on
+// a difference or when the import is slower.
 #include <cstdio>
 #include <string>
 
@@ -48,16 +50,34 @@ int main() {
   const int rows = sheet->row_count();
   double x = 0;
   sheet->get_real_cell(3, 1, &x);  // row 3 held 1e9
+  long long idSum = 0, nSum = 0;
+  for (int r = 0; r < rows; ++r) {
+    int32_t id = 0, n = 0;
+    sheet->get_int_cell(r, 0, &id);
+    sheet->get_int_cell(r, 4, &n);
+    idSum += id;
+    nSum += n;
+  }
   delete sheet;
   if (rows != kRows || x > 1000) return std::printf("the import is wrong (%d rows, x %g)\n", rows, x), 1;
 
   const auto t = Clock::now();
-  const std::string sql = "sqlite3 :memory: '.mode csv' '.import \"" + csv + "\" t' 'SELECT COUNT(*) FROM t;' > '" +
+  const std::string sql = "sqlite3 :memory: '.mode csv' '.import \"" + csv + "\" t' 'SELECT COUNT(*), SUM(id), SUM(n) FROM t;' > '" +
                           dir + "/count.txt'";
   if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
   const double sqlSec = benchrun::seconds(t);
+  // The same rows, integer sums and all, on both sides.
+  long long sqlRows = -1, sqlIdSum = -1, sqlNSum = -1;
+  if (FILE* in = std::fopen((dir + "/count.txt").c_str(), "rb")) {
+    if (std::fscanf(in, "%lld,%lld,%lld", &sqlRows, &sqlIdSum, &sqlNSum) != 3) sqlRows = -1;
+    std::fclose(in);
+  }
   std::filesystem::remove_all(dir);
+  if (sqlRows != rows || sqlIdSum != idSum || sqlNSum != nSum)
+    return std::printf("the import and sqlite3 disagree: rows %d/%lld, sum(id) %lld/%lld, sum(n) %lld/%lld\n", rows,
+                       sqlRows, idSum, sqlIdSum, nSum, sqlNSum),
+           1;
   std::printf("%d rows, 5 columns: import %.3f s, sqlite3 :memory: .import %.3f s\n", kRows, ownSec, sqlSec);
   std::printf("BENCH import %.2f Mrows/s vs sqlite3-import %.2f Mrows/s\n", kRows / ownSec / 1e6, kRows / sqlSec / 1e6);
-  return 0;
+  return ownSec <= sqlSec ? 0 : 1;
 }

@@ -8,5 +8,5 @@ target_link_libraries(loop_step_bench PRIVATE kbx_shell kbx_flow kbx_dialogs_pre
 target_compile_definitions(loop_step_bench PRIVATE
   KBX_BUILD_ROOT="${KBX_ROOT}"
   KBX_TEST_WORK_DIR="${CMAKE_BINARY_DIR}/benchwork/loop_step")
-add_dependencies(loop_step_bench KBX tar11 kbx_default_user_tree ScriptPlug ZeltoNodeRun kbxDynLoad kbxDllHost RowPick
+add_dependencies(loop_step_bench KBX tar11 kbx_default_user_tree ScriptPlug Norvex ZeltoNodeRun kbxDynLoad kbxDllHost RowPick
   ImportKit kbx_node_pictures)

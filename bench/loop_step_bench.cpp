@@ -9,11 +9,17 @@
 // final join) are not spread over the passes; the whole loop's time per
 // pass is printed beside it.  The plain run is the same script node run by
 // itself as the re-run command runs it, on the first step's input, its
-// result forgotten before each run, the median of five.
+// result forgotten before each run, three after each loop, the median of
+// all.  Each loop length runs three times, alternately, and counts with its
+// median.  Every loop's accumulated table and every plain run's table are
+// checked row by row before the figures print; the program fails when one
+// differs or a pass takes more than 1.2 x the plain run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/LoopModuleFixture.h"
 
@@ -26,6 +32,20 @@ double millis(Clock::time_point from) {
 
 constexpr int kShortRows = 10;
 constexpr int kLongRows = 20;
+constexpr int kLoopSamples = 3;
+constexpr int kPlainSamples = 3;  // after each loop
+constexpr double kGoal = 1.2;  // a pass against the plain run
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The data node's row r as the script's output has it: number and name.
+std::string dataRow(int r) {
+  const char* names[] = {"一", "二", "三"};
+  return std::to_string(r) + "|" + (r <= 3 ? std::string(names[r - 1]) : "行" + std::to_string(r));
+}
 
 class LoopStepBench : public e2e::LoopModuleFixture {
  protected:
@@ -43,44 +63,55 @@ class LoopStepBench : public e2e::LoopModuleFixture {
     const std::string last = "ループ(ループ): " + std::to_string(passes) + " / " + std::to_string(passes) + " 終了";
     EXPECT_NE(messages().find(last), std::string::npos) << messages();
     EXPECT_TRUE(m.module->HasResult());
-    EXPECT_EQ(rowsOf(m.out->myNodeQdtPathName(m.out->myIoMatchInfo->getMyOutputName(1))).size(), size_t(passes));
+    // Pass p joins row (p - 1) % rows + 1 with file A, then with file B.
+    std::vector<std::string> expected;
+    for (int p = 1; p <= passes; ++p)
+      expected.push_back(std::to_string(p) + "|" + dataRow((p - 1) % rows + 1) + (p <= rows ? "|A|10" : "|B|20"));
+    EXPECT_EQ(rowsOf(m.out->myNodeQdtPathName(m.out->myIoMatchInfo->getMyOutputName(1))), expected);
     return ms;
   }
 };
 
-double shortLoopMs = 0;
+std::vector<double> shortLoops, longLoops, plainRuns;
 
-TEST_F(LoopStepBench, ShortLoop) {
-  LoopModule m;
-  shortLoopMs = runLoop(kShortRows, m);
-  ASSERT_GT(shortLoopMs, 0);
-}
+// Sample i runs the short loop when even, the long one when odd, then the
+// plain runs on its module, so that both sides are measured alternately
+// through the same spells of a busy machine; the last sample judges.
+class LoopStepSample : public LoopStepBench, public ::testing::WithParamInterface<int> {};
 
-TEST_F(LoopStepBench, PassAgainstPlainRun) {
-  ASSERT_GT(shortLoopMs, 0) << "the short loop did not run";
+TEST_P(LoopStepSample, PassAgainstPlainRun) {
+  const bool isLong = GetParam() % 2 == 1;
   LoopModule m;
-  const double loopMs = runLoop(kLongRows, m);
+  const double ms = runLoop(isLong ? kLongRows : kShortRows, m);
   ASSERT_FALSE(HasFailure());
+  (isLong ? longLoops : shortLoops).push_back(ms);
 
   // The first step's input, then the script node alone.
   ASSERT_TRUE(execution::nodeRun::newRunProc(*m.in, 1, 0)) << messages();
-  std::vector<double> plain;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kPlainSamples; ++i) {
     Module1::msgWindow->clearMessage();
     m.script->funForgetMyResult(false);
     const auto start = Clock::now();
     ASSERT_TRUE(execution::nodeRun::newRunProc(*m.script, 0, 0)) << messages();
-    plain.push_back(millis(start));
+    plainRuns.push_back(millis(start));
     ASSERT_TRUE(m.script->HasResult()) << messages();
+    ASSERT_EQ(rowsOf(m.script->getMyResult(1)->getQdtPathName()), std::vector<std::string>{dataRow(1) + "|A|10"});
   }
-  std::sort(plain.begin(), plain.end());
+  if (GetParam() + 1 < 2 * kLoopSamples) return;
+  ASSERT_EQ(shortLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
+  ASSERT_EQ(longLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
+  const double shortLoopMs = median(shortLoops), loopMs = median(longLoops), plainMs = median(plainRuns);
   const int longPasses = kLongRows * 2, shortPasses = kShortRows * 2;
   const double perPass = (loopMs - shortLoopMs) / (longPasses - shortPasses);
-  std::printf("%d passes in %.0f ms, %d passes in %.0f ms: %.1f ms a pass (%.1f ms a pass with the loop's start and "
-              "end); one plain run of the script node %.1f ms (median of 5)\n",
-              longPasses, loopMs, shortPasses, shortLoopMs, perPass, loopMs / longPasses, plain[2]);
-  std::printf("BENCH loop-step %.1f ms vs plain-run %.1f ms\n", perPass, plain[2]);
+  std::printf("%d passes in %.0f ms, %d passes in %.0f ms (medians of %d): %.1f ms a pass (%.1f ms a pass with the "
+              "loop's start and end); one plain run of the script node %.1f ms (median of %zu); every table checked\n",
+              longPasses, loopMs, shortPasses, shortLoopMs, kLoopSamples, perPass, loopMs / longPasses, plainMs,
+              plainRuns.size());
+  std::printf("BENCH loop-step %.1f ms vs plain-run %.1f ms\n", perPass, plainMs);
+  EXPECT_LE(perPass, kGoal * plainMs) << "a pass takes more than " << kGoal << " x the plain run";
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, LoopStepSample, ::testing::Range(0, 2 * kLoopSamples));
 
 }  // namespace
 

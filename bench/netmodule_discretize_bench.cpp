@@ -98,5 +98,5 @@ int main() {
   }
   std::printf("BENCH netmodule-discretize %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / scriptSec / 1e6,
               kRows / awkSec / 1e6);
-  return 0;
+  return scriptSec <= awkSec ? 0 : 1;
 }

@@ -3,9 +3,12 @@
 // script runner, the repeated inference, the MAP and Belief tables written)
 // over 10,000 forward-sampled evidence rows of the alarm network, beside the
 // engine's repeated propagation alone on the same evidence CSV in the same
-// run.  Both use stratified sampling with 1,000 points per row.
+// run.  Both use stratified sampling with 1,000 points per row.  The node's
+// MAP and Belief tables are compared cell by cell with the engine's files before
+// the figures print; the program fails when a cell differs.
 #include <QApplication>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "netmodule/nodes/clsKBXIInference.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -34,6 +38,37 @@ constexpr int kPoints = 1000;
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The node's table against the engine's text file of the same rows (a header
+// line, then one comma-separated line per row): the number of cells that
+// differ, or -1 when the tables cannot be read or differ in shape.
+long long differingCells(const std::string& qdt, const std::string& text, double tolerance) {
+  dslib::DataSheet sheet(int64_t(512));
+  if (!sheet.read_from_binary_file(qdt)) return -1;
+  std::ifstream in(text);
+  std::string line;
+  if (!std::getline(in, line)) return -1;
+  long long differing = 0;
+  int r = 0;
+  for (; std::getline(in, line); ++r) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (r >= sheet.row_count()) return -1;
+    size_t at = 0;
+    for (int c = 0; c < sheet.column_count(); ++c) {
+      const size_t comma = line.find(',', at);
+      const std::string cell = line.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      at = comma == std::string::npos ? line.size() : comma + 1;
+      if (sheet.column_type(c) == dslib::kStringColumn) {
+        differing += sheet.string_cell(r, c) != cell;
+      } else {
+        double v = 0;
+        if (!sheet.get_real_cell(r, c, &v)) return -1;
+        differing += std::fabs(v - std::strtod(cell.c_str(), nullptr)) > tolerance;
+      }
+    }
+  }
+  return r == sheet.row_count() ? differing : -1;
+}
 
 }  // namespace
 
@@ -100,7 +135,13 @@ int main(int argc, char** argv) {
     const auto e = cvapi::takeErrorInfo();
     return std::printf("the engine failed: %s\n", e ? e->description.c_str() : ""), 1;
   }
+  // Both answered alike: the same most probable states, the same beliefs.
+  ::setenv("ROOTDIR", dir.c_str(), 1);  // the data sheets' scratch files
+  const long long mapCells = differingCells(dir + "/MAP.qdt", dir + "/engine.map", 0);
+  const long long beliefCells = differingCells(dir + "/Belief.qdt", dir + "/engine.bel", 1e-6);
   fs::remove_all(dir);
+  std::printf("cells that differ from the engine's: most probable states %lld, beliefs %lld\n", mapCells, beliefCells);
+  if (mapCells != 0 || beliefCells != 0) return std::printf("the node and the engine disagree\n"), 1;
 
   std::printf("rows %d, %d points each: node %.3f s (loadObject %.3f s, Run %.3f s), engine alone %.3f s\n", kRows,
               kPoints, nodeSeconds, loadSeconds, runSeconds, engineSeconds);

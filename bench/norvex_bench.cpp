@@ -5,6 +5,9 @@
 //      kept rows to a binary data-sheet file (awk reads the text file and
 //      writes the kept lines);
 //   2. sel alone on a table already in a data sheet.
+// The script's kept rows are compared with awk's lines (id and x of every
+// row) before the figures print; the program fails on a difference or when
+// the engine is behind awk.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -84,21 +87,36 @@ int main() {
     return true;
   });
 
-  // Both kept the same rows.
+  // Both kept the same rows: the script's table and awk's lines agree row by
+  // row on id and x.
   int64_t awkLines = 0;
+  std::string differs;
   {
     std::ifstream in(dir + "/awk.out");
+    dslib::DataSheet sel(kBudgetMb);
+    if (!sel.read_from_binary_file(dir + "/sel.qdt")) differs = "the script's table cannot be read";
     std::string line;
-    while (std::getline(in, line)) ++awkLines;
+    while (differs.empty() && std::getline(in, line)) {
+      const int r = static_cast<int>(awkLines++);
+      char* end = nullptr;
+      const long id = std::strtol(line.c_str(), &end, 10);
+      const double x = std::strtod(end + 1, nullptr);
+      int32_t ourId = -1;
+      double ourX = -1;
+      if (r >= sel.row_count() || !sel.get_int_cell(r, 0, &ourId) || !sel.get_real_cell(r, 1, &ourX) || ourId != id ||
+          ourX != x)
+        differs = "row " + std::to_string(r + 1) + " differs from awk's \"" + line + "\"";
+    }
+    if (differs.empty() && sel.row_count() != awkLines) differs = "the script kept more rows than awk";
   }
   std::printf("kept rows: engine %lld, awk %lld\n", static_cast<long long>(kept), static_cast<long long>(awkLines));
   fs::remove_all(dir);
-  if (awkSec <= 0 || scriptSec <= 0 || kept != awkLines) {
-    std::printf("run failed\n");
+  if (awkSec <= 0 || scriptSec <= 0 || kept != awkLines || !differs.empty()) {
+    std::printf("run failed %s\n", differs.c_str());
     return 1;
   }
   const double awkRate = kRows / awkSec / 1e6;
   std::printf("BENCH script-sel-filter %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / scriptSec / 1e6, awkRate);
   std::printf("BENCH sel-only-filter %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / selSec / 1e6, awkRate);
-  return 0;
+  return scriptSec <= awkSec && selSec <= awkSec ? 0 : 1;
 }

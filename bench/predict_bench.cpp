@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "NodeRunTestKit.h"
 #include "bench/BenchRun.h"
@@ -100,6 +103,42 @@ double awkSeconds(const std::string& program, const std::string& csv, const std:
   return benchrun::seconds(t);
 }
 
+// The model set's table against awk's lines ("class,p,1-p"): a text column
+// holds awk's class on every row and a real column its probability p or 1-p;
+// "" when they agree.
+std::string blendAgainstAwk(const std::string& qdt, const std::string& awkOut) {
+  dslib::DataSheet sheet(int64_t(512));
+  if (!sheet.read_from_binary_file(qdt)) return "the model set's table cannot be read";
+  std::vector<std::pair<std::string, double>> awk;
+  std::ifstream in(awkOut);
+  for (std::string line; std::getline(in, line);) {
+    const auto comma = line.find(',');
+    if (comma == std::string::npos) return "awk's line \"" + line + "\"";
+    awk.emplace_back(line.substr(0, comma), std::strtod(line.c_str() + comma + 1, nullptr));
+  }
+  if (sheet.row_count() != static_cast<int>(awk.size()))
+    return std::to_string(sheet.row_count()) + " rows against awk's " + std::to_string(awk.size());
+  bool classes = false, probabilities = false;
+  for (int c = 0; c < sheet.column_count(); ++c) {
+    bool all = true;
+    for (int r = 0; all && r < sheet.row_count(); ++r) {
+      if (sheet.column_type(c) == dslib::kStringColumn) {
+        all = sheet.string_cell(r, c) == awk[r].first;
+      } else if (sheet.column_type(c) == dslib::kRealColumn) {
+        double v = 0;
+        all = sheet.get_real_cell(r, c, &v) &&
+              (std::fabs(v - awk[r].second) < 1e-6 || std::fabs(v - (1 - awk[r].second)) < 1e-6);
+      } else {
+        all = false;
+      }
+    }
+    (sheet.column_type(c) == dslib::kStringColumn ? classes : probabilities) |= all;
+  }
+  if (!classes) return "no column holds awk's class on every row";
+  if (!probabilities) return "no column holds awk's probability on every row";
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +210,9 @@ int main(int argc, char** argv) {
     if (!ok) return std::printf("the model set failed\n"), 1;
   }
   const double blendAwk = awkSeconds(kBlendAwk, csv, dir + "/blend.awk.out");
+  const std::string blendDiffers = blendAgainstAwk(dir + "/blend.qdt", dir + "/blend.awk.out");
   fs::remove_all(dir);
+  if (!blendDiffers.empty()) return std::printf("the model set and awk disagree: %s\n", blendDiffers.c_str()), 1;
 
   for (const auto& p : predictors)
     std::printf("%s: %d rows in %.3f s; awk %.3f s\n", p.fn, kRows, p.seconds, p.awkSeconds);
@@ -181,5 +222,6 @@ int main(int argc, char** argv) {
                 kRows / p.awkSeconds);
   std::printf("BENCH modelblend-prediction %.0f rows/s vs awk-modelset %.0f rows/s\n", kRows / blendSeconds,
               kRows / blendAwk);
+  if (blendSeconds > blendAwk) return std::printf("the model set is behind awk\n"), 1;
   return 0;
 }

@@ -1,6 +1,8 @@
 // Export and import of a project folder holding 500 MB of data: the archive
 // written by the project export, then checked, unpacked and placed by the
-// import; the anchors are "tar cf" and "tar xf" of the same folder.
+// import; the anchors are "tar cf" and "tar xf" of the same folder.  Both
+// imports are compared file by file with the project before the figures
+// print; the program fails on a difference or when a side is behind tar.
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -28,6 +30,25 @@ int run(const std::vector<std::string>& argv, const std::string& folder) {
   const long pid = platform::process::start(argv, o);
   const auto code = pid > 0 ? platform::process::wait(pid) : std::nullopt;
   return code ? *code : -1;
+}
+
+// The first file of `from` (relative path) whose copy under `to` is missing
+// or holds other bytes; "" when every file has its copy.
+std::string firstDifference(const std::string& from, const std::string& to) {
+  for (auto& e : fs::recursive_directory_iterator(from)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), from).string();
+    std::ifstream a(e.path(), std::ios::binary), b(to + "/" + rel, std::ios::binary);
+    if (!b) return rel + " missing";
+    std::string x(1 << 20, '\0'), y(1 << 20, '\0');
+    while (a || b) {
+      a.read(x.data(), static_cast<std::streamsize>(x.size()));
+      b.read(y.data(), static_cast<std::streamsize>(y.size()));
+      if (a.gcount() != b.gcount() || x.compare(0, a.gcount(), y, 0, b.gcount()) != 0) return rel;
+      if (a.gcount() == 0) break;
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -81,9 +102,18 @@ int main() {
     fs::remove_all(root);
     return 1;
   }
-  std::printf("project data %.0f MB\n", mb);
+  // Both imports hold every file of the project with its bytes.
+  const std::string differs = firstDifference(src, initGS::systemProjects + "/Big.pr0");
+  const std::string tarDiffers = firstDifference(src, root + "/x/Big.pr0");
+  if (!differs.empty() || !tarDiffers.empty()) {
+    std::fprintf(stderr, "the imported project differs (%s), tar's copy differs (%s)\n", differs.c_str(),
+                 tarDiffers.c_str());
+    fs::remove_all(root);
+    return 1;
+  }
+  std::printf("project data %.0f MB; the import and tar's extraction hold every file's bytes\n", mb);
   std::printf("BENCH project-export-500MB %.1f MB/s vs tar-cf %.1f MB/s\n", mb / exportS, mb / tarC);
   std::printf("BENCH project-import-500MB %.1f MB/s vs tar-xf %.1f MB/s\n", mb / importS, mb / tarX);
   fs::remove_all(root);
-  return 0;
+  return exportS <= tarC && importS <= tarX ? 0 : 1;
 }

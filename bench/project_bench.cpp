@@ -1,11 +1,16 @@
 // Open and save of a project with a large data file: the data stays in the
 // project folder behind a placeholder, so the cost must not follow its size.
-// The anchor is one plain copy of the data file.
+// The anchor is one plain copy of the data file.  Before it prints, the
+// project opens again with its 20 nodes, and its data file and the copy hold
+// the bytes first written; the program fails otherwise, or when the open and save
+// take longer than the copy.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "model/CapType.h"
 #include "model/NodeServices.h"
@@ -17,6 +22,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// True when the two files hold the same bytes.
+bool sameBytes(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> p(1 << 20), q(1 << 20);
+  while (x && y) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+  }
+  return x.eof() && y.eof();
+}
 
 double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -70,8 +87,25 @@ int main() {
   const auto start = std::chrono::steady_clock::now();
   fs::copy_file(data, root + "/copy.qdt");
   const double copy = msSince(start);
-  std::printf("data file %.0f MB\n", fs::file_size(data) / 1048576.0);
+  int nodes = 0;
+  {
+    ProjectFlow flow;
+    flow.setWorkPath(root + "/Work_check");
+    flow.mnuPrjFlowOpen("プロジェクト\\Big.pr0");
+    nodes = flow.getProject()->nNode();
+    flow.tearDown();
+  }
+  // The data as it was written, and the copy equal to it.
+  const std::string written = root + "/written.qdt";
+  std::ofstream(written, std::ios::binary) << std::string(512u << 20, 'x');
+  const bool same = sameBytes(data, written) && sameBytes(root + "/copy.qdt", written);
+  std::printf("data file %.0f MB; the saved project has %d nodes; its data file %s the copy\n",
+              fs::file_size(data) / 1048576.0, nodes, same ? "equals" : "differs from");
+  if (nodes != 20 || !same) {
+    fs::remove_all(root);
+    return 1;
+  }
   std::printf("BENCH project-open-save-512MB %.1f ms vs copy-data-once %.1f ms\n", project, copy);
   fs::remove_all(root);
-  return 0;
+  return project <= copy ? 0 : 1;
 }

@@ -142,5 +142,6 @@ int main() {
   std::printf("BENCH qdt-read-paged %.0f MB/s vs cat %.0f MB/s\n", pagedRate, cat);
   std::printf("BENCH qdt-write-paged %.0f MB/s vs cat %.0f MB/s\n", writeRate, cat);
   std::printf("BENCH qdt-paged-peak-rss %.1f MB vs budget %.0f MB\n", pagedPeak, budgetMb);
+  if (memoryRate * 4 < cat || pagedRate < 0.8 * cat || pagedPeak > budgetMb + 4) status = 1;
   return status;
 }

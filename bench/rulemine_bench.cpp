@@ -149,11 +149,10 @@ int main() {
   delete rules;
 
   if (!haveWeka) {
+    // An anchor that cannot run fails the benchmark.
     std::printf("weka is not installed (%s): no reference figures\n", kWekaJar);
-    std::printf("BENCH assoc %.0f rows/s\n", kRows / assocSec);
-    std::printf("BENCH sequential %.0f sequences/s\n", kSequences / seqSec);
     std::filesystem::remove_all(dir);
-    return 0;
+    return 1;
   }
   writeArff(b, {0, 1, 2, 3, 4}, 10, 0, dir + "/baskets.arff");
   const double apriori =

@@ -1,6 +1,8 @@
 // Samples 10 % of a 10-million-row data sheet at random through the sampling
 // export and compares the time with `shuf -n` drawing as many lines from the
-// same rows as text, both measured in this run.
+// same rows as text into a file, both measured in this run.  Both samples
+// are checked to be rows of the input, each drawn once; the program fails
+// when one is not or the export is slower than shuf.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -56,8 +59,10 @@ bool makeInputs(const std::string& qdt, const std::string& text) {
   return sheet.finish() && sheet.write_to_binary_file(qdt);
 }
 
+bool rowsAreInputRows(DataSheet& out);
+
 // One call of the export; the input sheet (or null for the file) in slot 0.
-// Gives the output's row count, -1 on failure.
+// Gives the output's row count, -1 on failure or when a row is wrong.
 int sample(PluginEntryFn* fn, DataSheet* input, const std::string& params) {
   int16_t intArgs[4] = {};
   double dblArgs[4] = {};
@@ -66,8 +71,44 @@ int sample(PluginEntryFn* fn, DataSheet* input, const std::string& params) {
   auto* out = reinterpret_cast<DataSheet*>(lngArgs[0]);
   if (!out) return -1;
   int rows = out->row_count();
+  if (!rowsAreInputRows(*out)) rows = -1;
   delete out;
   return rows;
+}
+
+// Every sampled row is a row of the input (value and label as its id gives
+// them), each drawn once.
+bool rowsAreInputRows(DataSheet& out) {
+  std::vector<bool> seen(kRows, false);
+  for (int r = 0; r < out.row_count(); ++r) {
+    int32_t id = -1;
+    double v = 0;
+    if (!out.get_int_cell(r, 0, &id) || id < 0 || id >= kRows || seen[id] || !out.get_real_cell(r, 1, &v) ||
+        v != id * 0.5 || out.string_cell(r, 2) != label(id)) {
+      std::fprintf(stderr, "sampled row %d is no row of the input, or drawn twice\n", r + 1);
+      return false;
+    }
+    seen[id] = true;
+  }
+  return true;
+}
+
+// The same of shuf's lines: kSample distinct lines of the input text.
+bool shufLinesAreInputRows(const std::string& path) {
+  std::vector<bool> seen(kRows, false);
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  int n = 0;
+  char text[64];
+  while (std::getline(in, line)) {
+    const long id = std::strtol(line.c_str(), nullptr, 10);
+    if (id < 0 || id >= kRows || seen[id]) return false;
+    std::snprintf(text, sizeof text, "%ld,%g,", id, id * 0.5);
+    if (line != text + label(static_cast<int>(id))) return false;
+    seen[id] = true;
+    ++n;
+  }
+  return n == kSample;
 }
 
 }  // namespace
@@ -108,16 +149,20 @@ int main() {
     inMemory = std::min(inMemory, seconds(t));
     if (rows != kSample) status = 1, std::fprintf(stderr, "sheet sample has %d rows\n", rows);
 
-    std::string cmd = "shuf -n " + std::to_string(kSample) + " '" + text + "' > /dev/null";
+    const std::string shufOut = (work / "shuf.txt").string();
+    std::string cmd = "shuf -n " + std::to_string(kSample) + " '" + text + "' > '" + shufOut + "'";
     t = Clock::now();
     if (std::system(cmd.c_str()) != 0) return std::fprintf(stderr, "shuf failed\n"), 1;
     shuf = std::min(shuf, seconds(t));
+    if (!shufLinesAreInputRows(shufOut)) status = 1, std::fprintf(stderr, "shuf's lines are not the input's\n");
   }
   fs::remove_all(work);
 
   std::printf("10%% of %d rows: from the file %.3f s, sheet in memory %.3f s, shuf -n %.3f s\n",
               kRows, fromFile, inMemory, shuf);
-  std::printf("goal: faster than shuf (%s)\n", fromFile < shuf ? "met" : "missed");
+  std::printf("goal: faster than shuf (%s); every row of both samples is an input row, drawn once\n",
+              fromFile < shuf && inMemory < shuf ? "met" : "missed");
+  if (fromFile >= shuf || inMemory >= shuf) status = 1;
   std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s\n", fromFile, shuf);
   std::printf("BENCH sample-10pct-sheet %.3f s vs shuf-n %.3f s\n", inMemory, shuf);
   return status;

@@ -102,5 +102,5 @@ int main() {
   std::printf("load module: %.2f s; glpsol: %.2f s (%dx%d transportation LP, objective %s)\n", moduleSeconds,
               glpsolSeconds, kSize, kSize, ours->front().c_str());
   std::printf("BENCH zelto-run %.2f s vs glpsol %.2f s\n", moduleSeconds, glpsolSeconds);
-  return 0;
+  return moduleSeconds <= glpsolSeconds ? 0 : 1;
 }

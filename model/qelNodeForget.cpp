@@ -40,6 +40,19 @@ bool isParameterFile(const std::string& name) {
   return lowerText(name).find(".graphresult") != std::string::npos && endsWithNoCase(name, ".bmp");
 }
 
+// Files that forgetting the results keeps, beside the outputs' info files.
+bool isCompanionFile(const qelNode& node, const std::string& name) {
+  bool keep = hasIfoWithMore(name) || (node.capType == nodekind::SGraphSheet && endsWithNoCase(name, ".sgr"));
+  for (const char* tail : {".pre", ".atr", ".ifo", ".actInfo", ".for.reporting", ".for.reporting.display", ".for.sss"})
+    keep = keep || endsWithNoCase(name, tail);
+  return keep;
+}
+
+std::vector<std::string> definitionFiles(const qelNode& node) {
+  return {node.myNodeSDefPathName(), node.myNodeRDefPathName(), node.myNodeExpressionDefPathName(),
+          node.myNodeAddOnActiveFixDefPath(), node.myNodeModuleIODefPathName()};
+}
+
 void copyOver(const std::string& src, const std::string& dst) {
   std::error_code ec;
   fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
@@ -119,22 +132,38 @@ void qelNode::forgetOwnResult(bool alsoPar, bool upToParent) {
       std::fill(m_result.begin(), m_result.end(), nullptr);
       pathName.clear();
       const std::string work = getSysWork();
-      std::string temp = Module2::getTempFileName();
       std::error_code ec;
-      if (!temp.empty()) {
-        fs::remove(temp, ec);
-        fs::create_directories(temp, ec);
-        if (ec) temp.clear();
-      }
-      // Without a work folder or a place to keep the companions nothing is deleted.
-      if (!work.empty() && !temp.empty()) {
-        keepFilesBeforeForget(temp, alsoPar);
-        for (const std::string& f : myWorkFiles()) fs::remove(f, ec);
+      if (!work.empty() && m_prjFlow && nodeFilePrefix() == work + "/qelNode" + std::to_string(m_key)) {
+        // The kept files lie in the work folder already: only the others go.
+        std::vector<std::string> kept = definitionFiles(*this);
+        const std::vector<std::string> files = myWorkFiles();
+        if (!alsoPar) {
+          for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i)
+            kept.push_back(myNodeInfoPathName(myIoMatchInfo->getMyOutputName(i)));
+          for (const std::string& f : files)
+            if (isCompanionFile(*this, fs::path(f).filename().string())) kept.push_back(f);
+        }
+        for (const std::string& f : files)
+          if (std::find(kept.begin(), kept.end(), f) == kept.end()) fs::remove(f, ec);
         const std::string folder = work + "/qelNodeFolder" + std::to_string(m_key);
         if (fs::is_directory(folder, ec)) fs::remove_all(folder, ec);
-        restoreKeptFiles(temp, work);
+      } else {
+        std::string temp = Module2::getTempFileName();
+        if (!temp.empty()) {
+          fs::remove(temp, ec);
+          fs::create_directories(temp, ec);
+          if (ec) temp.clear();
+        }
+        // Without a work folder or a place to keep the companions nothing is deleted.
+        if (!work.empty() && !temp.empty()) {
+          keepFilesBeforeForget(temp, alsoPar);
+          for (const std::string& f : myWorkFiles()) fs::remove(f, ec);
+          const std::string folder = work + "/qelNodeFolder" + std::to_string(m_key);
+          if (fs::is_directory(folder, ec)) fs::remove_all(folder, ec);
+          restoreKeptFiles(temp, work);
+        }
+        if (!temp.empty()) initGS::myDeleteFolder(temp);
       }
-      if (!temp.empty()) initGS::myDeleteFolder(temp);
     } catch (...) {
     }
     refreshResultMark();
@@ -189,18 +218,10 @@ void qelNode::keepFilesBeforeForget(const std::string& tempFolder, bool alsoPar)
     const std::string companions = tempFolder + "/temp_pre_sgr_atr_save";
     std::error_code ec;
     fs::create_directories(companions, ec);
-    for (const std::string& f : myWorkFiles()) {
-      const std::string name = fs::path(f).filename().string();
-      bool keep = hasIfoWithMore(name) || (capType == nodekind::SGraphSheet && endsWithNoCase(name, ".sgr"));
-      for (const char* tail : {".pre", ".atr", ".ifo", ".actInfo", ".for.reporting", ".for.reporting.display",
-                               ".for.sss"})
-        keep = keep || endsWithNoCase(name, tail);
-      if (keep) copyFileIntoFolder(companions, f);
-    }
+    for (const std::string& f : myWorkFiles())
+      if (isCompanionFile(*this, fs::path(f).filename().string())) copyFileIntoFolder(companions, f);
   }
-  for (const std::string& def : {myNodeSDefPathName(), myNodeRDefPathName(), myNodeExpressionDefPathName(),
-                                 myNodeAddOnActiveFixDefPath(), myNodeModuleIODefPathName()})
-    copyFileIntoFolder(tempFolder, def);
+  for (const std::string& def : definitionFiles(*this)) copyFileIntoFolder(tempFolder, def);
 }
 
 void qelNode::restoreKeptFiles(const std::string& tempFolder, const std::string& workFolder) {

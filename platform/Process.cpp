@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -51,6 +53,78 @@ bool reap(long pid, bool block, int& code) {
     return true;
   }
   return false;
+}
+
+// What the started child needs, made before it starts: between the start and
+// the program only async-signal-safe calls are made.
+struct ChildPlan {
+  const StartOptions* o;
+  pid_t parent;
+  int readyWrite;
+  char** args;
+  char** env;
+  const std::vector<std::string>* pathDirs;
+};
+
+// Any failure before the program runs is told to the starter.
+[[noreturn]] void childFail(const ChildPlan& c, int error) {
+  ssize_t written = ::write(c.readyWrite, &error, sizeof error);
+  (void)written;
+  ::_exit(127);
+}
+
+int runChild(void* arg) {
+  const ChildPlan& c = *static_cast<const ChildPlan*>(arg);
+  const StartOptions& o = *c.o;
+  // The starter's signal handlers must not run here, in its memory.
+  for (int sig = 1; sig < _NSIG; ++sig) {
+    struct sigaction action {};
+    if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &action) != 0) continue;
+    if (action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL) continue;
+    action.sa_handler = SIG_DFL;
+    action.sa_flags = 0;
+    ::sigaction(sig, &action, nullptr);
+  }
+  if (o.outlivesStarter) {
+    ::setsid();
+  } else {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != c.parent) ::_exit(127);  // the starter is already gone
+  }
+  for (const auto& [from, to] : o.passDescriptors) {
+    if (from == to) {
+      const int flags = ::fcntl(from, F_GETFD);
+      if (flags >= 0) ::fcntl(from, F_SETFD, flags & ~FD_CLOEXEC);
+    } else if (::dup2(from, to) < 0) {
+      childFail(c, errno);
+    }
+  }
+  if (!o.workingFolder.empty() && ::chdir(o.workingFolder.c_str()) != 0) childFail(c, errno);
+  auto redirect = [&](const std::string& file, int fd) {
+    if (file.empty()) return;
+    const int f = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (f < 0 || ::dup2(f, fd) < 0) childFail(c, errno);
+    if (f != fd) ::close(f);
+  };
+  if (!o.stdinFile.empty()) {
+    const int f = ::open(o.stdinFile.c_str(), O_RDONLY);
+    if (f < 0 || ::dup2(f, 0) < 0) childFail(c, errno);
+    if (f != 0) ::close(f);
+  }
+  redirect(o.stdoutFile, 1);
+  if (!o.stderrFile.empty())
+    redirect(o.stderrFile, 2);
+  else if (o.stderrToStdout && ::dup2(1, 2) < 0)
+    childFail(c, errno);
+  ::sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = ENOENT;
+  for (const std::string& file : *c.pathDirs) {
+    ::execve(file.c_str(), c.args, c.env);
+    if (errno != ENOENT) error = errno;
+  }
+  childFail(c, error);
 }
 }  // namespace
 
@@ -114,8 +188,7 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   for (auto& e : envStore) env.push_back(e.data());
   env.push_back(nullptr);
 
-  // Everything the child needs is made before the fork: between fork and
-  // exec only async-signal-safe calls are made.
+  // Everything the child needs is made before it starts.
   const bool search = argv[0].find('/') == std::string::npos;
   std::vector<std::string> pathDirs;
   if (search) {
@@ -133,60 +206,27 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   }
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
+  ChildPlan plan{&o, ::getpid(), ready[1], args.data(), env.data(), &pathDirs};
+  // The child shares this process's memory until it runs the program (no
+  // copy of a large workbench's pages); this thread waits meanwhile.  No
+  // signal is taken between the start and the child's reset of handlers.
+  constexpr size_t kChildStack = 256 * 1024;
+  void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) {
     ::close(ready[0]);
     ::close(ready[1]);
     return -1;
   }
-  if (pid == 0) {
-    // Any failure before the program runs is told to the starter.
-    auto fail = [&](int error) {
-      ssize_t written = ::write(ready[1], &error, sizeof error);
-      (void)written;
-      ::_exit(127);
-    };
-    if (o.outlivesStarter) {
-      ::setsid();
-    } else {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != parent) ::_exit(127);  // the starter is already gone
-    }
-    for (const auto& [from, to] : o.passDescriptors) {
-      if (from == to) {
-        const int flags = ::fcntl(from, F_GETFD);
-        if (flags >= 0) ::fcntl(from, F_SETFD, flags & ~FD_CLOEXEC);
-      } else if (::dup2(from, to) < 0) {
-        fail(errno);
-      }
-    }
-    if (!o.workingFolder.empty() && ::chdir(o.workingFolder.c_str()) != 0) fail(errno);
-    auto redirect = [&](const std::string& file, int fd) {
-      if (file.empty()) return;
-      const int f = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (f < 0 || ::dup2(f, fd) < 0) fail(errno);
-      if (f != fd) ::close(f);
-    };
-    if (!o.stdinFile.empty()) {
-      const int f = ::open(o.stdinFile.c_str(), O_RDONLY);
-      if (f < 0 || ::dup2(f, 0) < 0) fail(errno);
-      if (f != 0) ::close(f);
-    }
-    redirect(o.stdoutFile, 1);
-    if (!o.stderrFile.empty())
-      redirect(o.stderrFile, 2);
-    else if (o.stderrToStdout && ::dup2(1, 2) < 0)
-      fail(errno);
-    ::sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    int error = ENOENT;
-    for (const std::string& file : pathDirs) {
-      ::execve(file.c_str(), args.data(), env.data());
-      if (errno != ENOENT) error = errno;
-    }
-    fail(error);
+  ::sigset_t all, previous;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::clone(runChild, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::munmap(stack, kChildStack);
+  if (pid < 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return -1;
   }
   ::close(ready[1]);
   int childError = 0;

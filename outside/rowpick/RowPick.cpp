@@ -1,11 +1,21 @@
 #include "outside/rowpick/RowPick.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/SheetFileFormat.h"
+#include "plugins/dslib/Vmem.h"
 #include "platform/Encoding.h"
 
 namespace rowpick {
@@ -20,36 +30,114 @@ std::unique_ptr<DataSheet> open(const std::string& path, int64_t budget) {
   return sheet;
 }
 
-// Copies every string of `from`'s column c into `to`'s column c + shift,
-// keeping each text's index.
-bool copyStringLists(DataSheet& from, DataSheet& to, int shift) {
-  std::vector<int32_t> counts(to.column_count(), 0);
-  for (int c = 0; c < from.column_count(); ++c)
-    if (from.column_type(c) == dslib::kStringColumn) counts[c + shift] = from.string_count(c);
-  to.allocate_strings(counts.data());
-  char buffer[1024];
-  for (int c = 0; c < from.column_count(); ++c) {
-    if (from.column_type(c) != dslib::kStringColumn) continue;
-    for (int k = 0; k < from.string_count(c); ++k) {
-      const char* t = from.get_column_string(c, k, buffer);
-      if (!t) return false;
-      const std::string text(t);
-      if (!to.set_column_string(c + shift, k, text.c_str(), static_cast<int64_t>(text.size()) + 1)) return false;
+// A table file as it lies: its header and, per string column, its texts by
+// index and whether the list names each index.
+struct TableFile {
+  std::string path;
+  dslib::SheetFileHeader header;
+  std::vector<std::vector<std::string>> texts;
+  std::vector<std::vector<char>> named;
+  // Every index of every list has its text.
+  bool complete() const {
+    for (const auto& n : named)
+      if (std::find(n.begin(), n.end(), 0) != n.end()) return false;
+    return true;
+  }
+};
+
+// Reads a table's header and string lists; a table in the older
+// column-major layout is first rewritten in the row layout by the data-sheet
+// library.
+bool readTable(TableFile& t, int64_t budget) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    dslib::VMEM file(t.path);
+    if (!file.open("r+b") || !dslib::read_sheet_header(file, t.header)) return false;
+    if (!t.header.row_layout) {
+      file.close();
+      if (attempt > 0 || !open(t.path, budget)) return false;
+      continue;
     }
+    if (!file.seek(t.header.string_lists(), SEEK_SET)) return false;
+    const int64_t fileSize = file.file_size();
+    t.texts.assign(t.header.types.size(), {});
+    t.named.assign(t.header.types.size(), {});
+    std::string text;
+    for (size_t c = 0; c < t.header.types.size(); ++c) {
+      if (t.header.types[c] != dslib::kStringColumn) continue;
+      long count = 0;
+      if (!dslib::read_string_count(file, fileSize, count)) return false;
+      t.texts[c].assign(count, "");
+      t.named[c].assign(count, 0);
+      for (long i = 0; i < count; ++i) {
+        long index = 0;
+        if (!dslib::read_string_entry(file, count, index, text)) return false;
+        t.texts[c][index] = text;
+        t.named[c][index] = 1;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+bool writeAll(int fd, const char* data, int64_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, static_cast<size_t>(std::min<int64_t>(n, 1 << 30)));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= w;
   }
   return true;
 }
 
-// Layouts are equal when names and types agree column by column.
-std::string layoutDifference(DataSheet& a, DataSheet& b) {
-  if (a.column_count() != b.column_count())
-    return "列数が異なります(" + std::to_string(a.column_count()) + " と " + std::to_string(b.column_count()) + ")";
-  for (int c = 0; c < a.column_count(); ++c) {
-    if (a.column_name(c) != b.column_name(c))
-      return "列名が異なります(" + a.column_name(c) + " と " + b.column_name(c) + ")";
-    if (a.column_type(c) != b.column_type(c)) return "列の型が異なります(" + a.column_name(c) + ")";
+bool readAll(int fd, char* data, int64_t n, int64_t offset) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, data, static_cast<size_t>(n), offset);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    data += r;
+    n -= r;
+    offset += r;
   }
-  return "";
+  return true;
+}
+
+// Writes a table file: the header, the cells that `cells` writes to the
+// descriptor, then the string lists (one per string column, in column
+// order).  Written beside the target and renamed over it when complete.
+bool writeTable(const std::string& out, int64_t rows, const std::vector<int32_t>& types,
+                const std::vector<std::string>& names, const std::function<bool(int)>& cells,
+                const std::vector<const std::vector<std::string>*>& lists) {
+  static unsigned long counter = 0;
+  const std::string partial = out + ".writing" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+  const int fd = rows <= INT32_MAX ? ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  bool ok = fd >= 0;
+  if (ok) {
+    const std::string header = dslib::sheet_header_bytes(static_cast<int32_t>(rows), types, names);
+    ok = writeAll(fd, header.data(), static_cast<int64_t>(header.size())) && cells(fd);
+  }
+  std::string text;
+  for (const std::vector<std::string>* list : lists) {
+    if (!ok) break;
+    text.clear();
+    dslib::append_string_count(text, static_cast<int64_t>(list->size()));
+    for (size_t i = 0; i < list->size(); ++i)
+      dslib::append_string_entry(text, static_cast<int64_t>(i), (*list)[i].data(), (*list)[i].size());
+    ok = writeAll(fd, text.data(), static_cast<int64_t>(text.size()));
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (ok && std::rename(partial.c_str(), out.c_str()) == 0) return true;
+  std::remove(partial.c_str());
+  return false;
+}
+
+// The string lists of a table, in column order.
+std::vector<const std::vector<std::string>*> listsOf(const TableFile& t) {
+  std::vector<const std::vector<std::string>*> lists;
+  for (size_t c = 0; c < t.header.types.size(); ++c)
+    if (t.header.types[c] == dslib::kStringColumn) lists.push_back(&t.texts[c]);
+  return lists;
 }
 
 }  // namespace
@@ -60,23 +148,28 @@ int32_t rowCount(const std::string& qdtPath, int64_t budget) {
 }
 
 bool pickRow(const std::string& in, const std::string& out, int32_t row, int64_t budget, std::string& error) {
-  auto src = open(in, budget);
-  if (!src) {
+  TableFile src{in, {}, {}, {}};
+  if (!readTable(src, budget)) {
     error = "cannot read " + in;
     return false;
   }
-  if (row < 1 || row > src->row_count()) {
+  const dslib::SheetFileHeader& h = src.header;
+  if (row < 1 || row > h.rows) {
     error = "no row " + std::to_string(row) + " in " + in;
     return false;
   }
-  std::vector<char> bytes(std::max(src->row_width(), 1));
-  if (!src->get_row(row - 1, bytes.data())) {
+  // The row keeps the whole string lists, so that its codes stay the table's.
+  std::vector<char> bytes(static_cast<size_t>(std::max<int64_t>(h.row_width, 1)));
+  const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool got = fd >= 0 && readAll(fd, bytes.data(), h.row_width, h.cell_block + (row - 1) * h.row_width);
+  if (fd >= 0) ::close(fd);
+  if (!got) {
     error = "cannot read row " + std::to_string(row);
     return false;
   }
-  DataSheet dst(budget);
-  dst.create(src->column_count(), src->column_names(), src->column_types(), 1);
-  if (!copyStringLists(*src, dst, 0) || !dst.set_row(0, bytes.data()) || !dst.write_to_binary_file(out)) {
+  if (!src.complete() ||
+      !writeTable(out, 1, h.types, h.names, [&](int to) { return writeAll(to, bytes.data(), h.row_width); },
+                  listsOf(src))) {
     error = "cannot write " + out;
     return false;
   }
@@ -84,26 +177,133 @@ bool pickRow(const std::string& in, const std::string& out, int32_t row, int64_t
 }
 
 int32_t addRowNumber(const std::string& in, const std::string& out, int32_t step, int64_t budget) {
-  auto src = open(in, budget);
-  if (!src) return -1;
+  TableFile src{in, {}, {}, {}};
+  if (!readTable(src, budget) || !src.complete()) return -1;
+  const dslib::SheetFileHeader& h = src.header;
   std::vector<std::string> names{kStepColumn};
   std::vector<int32_t> types{dslib::kIntegerColumn};
-  names.insert(names.end(), src->column_names().begin(), src->column_names().end());
-  types.insert(types.end(), src->column_types().begin(), src->column_types().end());
-  DataSheet dst(budget);
-  dst.create(static_cast<int>(names.size()), names, types, 0);
-  if (!copyStringLists(*src, dst, 1)) return -1;
-  std::vector<char> inRow(std::max(src->row_width(), 1));
-  std::vector<char> outRow(dst.row_width());
-  std::memcpy(outRow.data(), &step, 4);
-  for (int r = 0; r < src->row_count(); ++r) {
-    if (!src->get_row(r, inRow.data())) return -1;
-    std::memcpy(outRow.data() + dst.cell_offset(1), inRow.data(), src->row_width());
-    if (!dst.append_row(outRow.data())) return -1;
-  }
-  if (!dst.set_row_count(src->row_count()) || !dst.finish() || !dst.write_to_binary_file(out)) return -1;
-  return src->row_count();
+  names.insert(names.end(), h.names.begin(), h.names.end());
+  types.insert(types.end(), h.types.begin(), h.types.end());
+  // Each row with the step number in front, in blocks of rows.
+  auto cells = [&](int to) {
+    const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const int64_t width = h.row_width, blockRows = std::max<int64_t>(1, (1 << 20) / std::max<int64_t>(width, 1));
+    std::vector<char> rowsIn(static_cast<size_t>(blockRows * width)), rowsOut(static_cast<size_t>(blockRows * (width + 4)));
+    bool ok = true;
+    for (int64_t r = 0; ok && r < h.rows; r += blockRows) {
+      const int64_t n = std::min<int64_t>(blockRows, h.rows - r);
+      ok = readAll(fd, rowsIn.data(), n * width, h.cell_block + r * width);
+      for (int64_t k = 0; ok && k < n; ++k) {
+        std::memcpy(rowsOut.data() + k * (width + 4), &step, 4);
+        std::memcpy(rowsOut.data() + k * (width + 4) + 4, rowsIn.data() + k * width, static_cast<size_t>(width));
+      }
+      ok = ok && writeAll(to, rowsOut.data(), n * (width + 4));
+    }
+    ::close(fd);
+    return ok;
+  };
+  return writeTable(out, h.rows, types, names, cells, listsOf(src)) ? h.rows : -1;
 }
+
+namespace {
+
+// One step table of a join: where its cells are, and its string codes as
+// codes of the joined table (per column; empty for other columns).
+struct Part {
+  TableFile table;
+  std::vector<std::vector<int32_t>> remap;
+};
+
+// The joined table's string list of one column: every text of every step's
+// list, in list order, each once.
+struct JoinedStrings {
+  std::unordered_map<std::string, int32_t> index;
+  std::vector<std::string> texts;
+  int32_t code(const std::string& text) {
+    const auto [it, added] = index.emplace(text, static_cast<int32_t>(texts.size()));
+    if (added) texts.push_back(text);
+    return it->second;
+  }
+};
+
+std::string layoutDifference(const dslib::SheetFileHeader& a, const dslib::SheetFileHeader& b) {
+  if (a.types.size() != b.types.size())
+    return "列数が異なります(" + std::to_string(a.types.size()) + " と " + std::to_string(b.types.size()) + ")";
+  for (size_t c = 0; c < a.types.size(); ++c) {
+    if (a.names[c] != b.names[c]) return "列名が異なります(" + a.names[c] + " と " + b.names[c] + ")";
+    if (a.types[c] != b.types[c]) return "列の型が異なります(" + a.names[c] + ")";
+  }
+  return "";
+}
+
+// Reads a step table and maps its string codes onto the joined lists (an
+// index its list does not name has no text: it joins as "").
+bool readPart(Part& part, int64_t budget, std::vector<JoinedStrings>& joined) {
+  if (!readTable(part.table, budget)) return false;
+  const dslib::SheetFileHeader& h = part.table.header;
+  if (joined.empty()) joined.resize(h.types.size());
+  part.remap.assign(h.types.size(), {});
+  for (size_t c = 0; c < h.types.size() && c < joined.size(); ++c) {
+    if (h.types[c] != dslib::kStringColumn) continue;  // a layout that differs is refused by the caller
+    part.remap[c].reserve(part.table.texts[c].size());
+    for (const std::string& t : part.table.texts[c]) part.remap[c].push_back(joined[c].code(t));
+  }
+  // The texts live on in the joined lists; a long loop keeps only its codes.
+  part.table.texts.clear();
+  part.table.named.clear();
+  return true;
+}
+
+// Copies a step's cell block to the end of `out`: in the kernel when the
+// table has no string column, else in large blocks with each string code
+// mapped onto the joined list (a code outside the step's list becomes -1).
+bool appendCells(const Part& part, int out, std::vector<char>& buffer) {
+  const dslib::SheetFileHeader& h = part.table.header;
+  const int64_t bytes = static_cast<int64_t>(h.rows) * h.row_width;
+  if (bytes == 0) return true;
+  std::vector<std::pair<int64_t, const std::vector<int32_t>*>> strings;
+  for (size_t c = 0, offset = 0; c < h.types.size(); offset += dslib::cell_width(h.types[c]), ++c)
+    if (h.types[c] == dslib::kStringColumn) strings.emplace_back(offset, &part.remap[c]);
+  const int in = ::open(part.table.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  ::posix_fadvise(in, h.cell_block, bytes, POSIX_FADV_SEQUENTIAL);
+  bool ok = true;
+  int64_t done = 0;
+  if (strings.empty()) {
+    loff_t from = h.cell_block;
+    while (ok && done < bytes) {
+      const ssize_t n = ::copy_file_range(in, &from, out, nullptr, static_cast<size_t>(bytes - done), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // not offered here: the rest goes through the buffer
+      done += n;
+    }
+  }
+  const int64_t blockRows = std::max<int64_t>(1, (4 << 20) / h.row_width);
+  buffer.resize(static_cast<size_t>(blockRows * h.row_width));
+  while (ok && done < bytes) {
+    const int64_t n = std::min<int64_t>(blockRows * h.row_width, bytes - done);
+    if (!readAll(in, buffer.data(), n, h.cell_block + done)) {
+      ok = false;
+      break;
+    }
+    for (const auto& [offset, remap] : strings) {
+      const int32_t size = static_cast<int32_t>(remap->size());
+      for (char* cell = buffer.data() + offset; cell < buffer.data() + n; cell += h.row_width) {
+        int32_t code;
+        std::memcpy(&code, cell, 4);
+        code = code >= 0 && code < size ? (*remap)[code] : -1;
+        std::memcpy(cell, &code, 4);
+      }
+    }
+    ok = writeAll(out, buffer.data(), n);
+    done += n;
+  }
+  ::close(in);
+  return ok;
+}
+
+}  // namespace
 
 bool collectResult(const std::string& listFile, int32_t /*totalRows*/, const std::string& out, int64_t budget) {
   const std::string answer = listFile + ".crsor.ans.tmp";
@@ -113,55 +313,37 @@ bool collectResult(const std::string& listFile, int32_t /*totalRows*/, const std
   };
   const auto lines = platform::readTextLines(listFile);
   if (!lines) return fail("リストファイル " + listFile + " が読めません");
-  std::vector<std::string> paths;
+  std::vector<Part> parts;
   for (const auto& l : *lines)
-    if (!platform::trimSpace(l).empty()) paths.push_back(platform::trimSpace(l));
-  if (paths.empty()) return fail("結合する結果がありません");
+    if (!platform::trimSpace(l).empty()) parts.push_back(Part{TableFile{platform::trimSpace(l), {}, {}, {}}, {}});
+  if (parts.empty()) return fail("結合する結果がありません");
 
-  auto first = open(paths[0], budget);
-  if (!first) return fail("結果 " + paths[0] + " が読めません");
-  const std::vector<std::string> names = first->column_names();
-  const std::vector<int32_t> types = first->column_types();
-  first.reset();
-  DataSheet dst(budget);
-  dst.create(static_cast<int>(names.size()), names, types, 0);
-  dst.reset_strings();
-  std::vector<char> outRow(std::max(dst.row_width(), 1));
+  // Every step's header and string list first: the joined header needs the
+  // row count, and a step that does not fit stops the join before anything
+  // is written.
+  std::vector<JoinedStrings> strings;
   int64_t rows = 0;
-  char buffer[1024];
-  for (size_t k = 0; k < paths.size(); ++k) {
-    auto src = open(paths[k], budget);
-    if (!src) return fail(std::to_string(k + 1) + " 番目の結果 " + paths[k] + " が読めません");
-    const std::string diff = layoutDifference(dst, *src);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (!readPart(parts[k], budget, strings))
+      return fail(std::to_string(k + 1) + " 番目の結果 " + parts[k].table.path + " が読めません");
+    const std::string diff = layoutDifference(parts[0].table.header, parts[k].table.header);
     if (!diff.empty()) return fail(std::to_string(k + 1) + " 番目の結果の形式が異なります: " + diff);
-    // The step's string codes become codes of the joined table.
-    std::vector<std::vector<int32_t>> remap(src->column_count());
-    for (int c = 0; c < src->column_count(); ++c) {
-      if (types[c] != dslib::kStringColumn) continue;
-      for (int i = 0; i < src->string_count(c); ++i) {
-        const char* t = src->get_column_string(c, i, buffer);
-        remap[c].push_back(dst.intern_string(t ? std::string(t).c_str() : "", c));
-      }
-    }
-    for (int r = 0; r < src->row_count(); ++r) {
-      if (!src->get_row(r, outRow.data())) return fail("結果 " + paths[k] + " の行が読めません");
-      for (int c = 0; c < src->column_count(); ++c) {
-        if (types[c] != dslib::kStringColumn) continue;
-        int32_t code = 0;
-        std::memcpy(&code, outRow.data() + dst.cell_offset(c), 4);
-        code = code >= 0 && static_cast<size_t>(code) < remap[c].size() ? remap[c][code] : -1;
-        std::memcpy(outRow.data() + dst.cell_offset(c), &code, 4);
-      }
-      if (!dst.append_row(outRow.data())) return fail("結合した結果を書けません");
-      ++rows;
-    }
+    rows += parts[k].table.header.rows;
   }
-  dst.end_strings();
-  if (!dst.set_row_count(static_cast<int>(rows)) || !dst.finish() || !dst.write_to_binary_file(out)) {
-    std::remove(out.c_str());
-    return fail("結合した結果 " + out + " を書けません");
-  }
-  return true;
+  const dslib::SheetFileHeader& layout = parts[0].table.header;
+
+  std::vector<const std::vector<std::string>*> lists;
+  for (size_t c = 0; c < layout.types.size(); ++c)
+    if (layout.types[c] == dslib::kStringColumn) lists.push_back(&strings[c].texts);
+  std::vector<char> buffer;
+  auto cells = [&](int fd) {
+    for (const Part& part : parts)
+      if (!appendCells(part, fd, buffer)) return false;
+    return true;
+  };
+  if (writeTable(out, rows, layout.types, layout.names, cells, lists)) return true;
+  std::remove(out.c_str());
+  return fail("結合した結果 " + out + " を書けません");
 }
 
 }  // namespace rowpick

@@ -11,6 +11,7 @@
 
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/Fatal.h"
+#include "plugins/dslib/SheetFileFormat.h"
 
 namespace dslib {
 
@@ -129,6 +130,86 @@ bool readInt(VMEM& f, int32_t& v) { return f.read(&v, 4); }
 
 }  // namespace
 
+// ---------------------------------------------------------------- the format
+
+bool read_sheet_header(VMEM& file, SheetFileHeader& h) {
+  const int64_t fileSize = file.file_size();
+  int32_t n = 0;
+  h = SheetFileHeader{};
+  if (!file.seek(0, SEEK_SET) || !readInt(file, n) || !readInt(file, h.rows) || n < 0 || h.rows < 0) return false;
+  // Each column takes a type (4 bytes) and a name line (at least its line feed).
+  if (8 + 5 * static_cast<int64_t>(n) > fileSize) return false;
+  h.types.resize(n);
+  for (auto& t : h.types) {
+    if (!readInt(file, t)) return false;
+    if (t < kStringColumn || t > kRealColumn) return false;
+    h.row_width += cell_width(t);
+  }
+  if (8 + 5 * static_cast<int64_t>(n) + static_cast<int64_t>(h.rows) * h.row_width > fileSize) return false;
+  h.names.resize(n);
+  for (auto& name : h.names)
+    if (file.read_text_line(name) == 0) return false;
+  const int64_t afterNames = file.tell();
+  char marker[kMarkerLength];
+  if (file.read(marker, kMarkerLength)) {
+    if (std::memcmp(marker, kMarker, kMarkerLength) == 0) {
+      h.row_layout = true;
+    } else if (std::memcmp(marker, kMarkerOdd, kMarkerLength) == 0) {
+      char skip;
+      h.row_layout = file.read(&skip, 1);
+    }
+  }
+  if (!h.row_layout && !file.seek(afterNames, SEEK_SET)) return false;
+  h.cell_block = file.tell();
+  return true;
+}
+
+std::string sheet_header_bytes(int32_t rows, const std::vector<int32_t>& types,
+                               const std::vector<std::string>& names) {
+  std::string out;
+  auto putInt = [&](int32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  putInt(static_cast<int32_t>(types.size()));
+  putInt(rows);
+  for (int32_t t : types) putInt(t);
+  for (const auto& name : names) {
+    out += name;
+    out += '\n';
+  }
+  out.append(kMarker, kMarkerLength);
+  return out;
+}
+
+bool read_string_count(VMEM& file, int64_t fileSize, long& count) {
+  std::string line;
+  if (file.read_text_line(line) == 0) return false;
+  count = std::strtol(line.c_str(), nullptr, 10);
+  // Each string takes at least "i,\n": a count the rest of the file cannot
+  // hold marks a damaged file, found before anything is allocated for it.
+  return count >= 0 && count <= INT32_MAX && count <= (fileSize - file.tell()) / 3;
+}
+
+bool read_string_entry(VMEM& file, long count, long& index, std::string& text) {
+  if (file.read_field(text) != ',') return false;
+  index = std::strtol(text.c_str(), nullptr, 10);
+  if (index < 0 || index >= count) return false;
+  // A string ends at the first comma or line feed; the rest is dropped.
+  if (file.read_field(text) == ',') file.skip_line();
+  text.resize(std::strlen(text.c_str()));
+  return true;
+}
+
+void append_string_count(std::string& out, int64_t count) {
+  out += std::to_string(count);
+  out += '\n';
+}
+
+void append_string_entry(std::string& out, int64_t index, const char* text, size_t length) {
+  out += std::to_string(index);
+  out += ',';
+  out.append(text, length);
+  out += '\n';
+}
+
 // ---------------------------------------------------------------- writing
 
 bool DataSheet::strings_writable(std::string& why) {
@@ -184,14 +265,7 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
     return false;
   }
   BufferedWriter out(file);
-  out.putInt(columnCount_);
-  out.putInt(rowCount_);
-  for (int32_t t : types_) out.putInt(t);
-  for (const auto& name : names_) {
-    out.put(name);
-    out.put("\n", 1);
-  }
-  out.put(kMarker, kMarkerLength);
+  out.put(sheet_header_bytes(rowCount_, types_, names_));
   bool ok = out.flush();
 
   const int64_t cellBytes = static_cast<int64_t>(rowCount_) * rowWidth_;
@@ -207,22 +281,22 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
     ok = load_window_rows(0) && ok;
   }
 
-  char line[64];
   char buf[1024];
+  std::string line;
   for (int c = 0; ok && c < columnCount_; ++c) {
     if (types_[c] != kStringColumn) continue;
-    int n = std::snprintf(line, sizeof line, "%d\n", stringCounts_[c]);
-    out.put(line, n);
+    line.clear();
+    append_string_count(line, stringCounts_[c]);
+    out.put(line);
     for (int i = 0; i < stringCounts_[c]; ++i) {
       const char* text = get_column_string(c, i, buf);
       if (!text) {
         ok = false;
         break;
       }
-      n = std::snprintf(line, sizeof line, "%d,", i);
-      out.put(line, n);
-      out.put(text, static_cast<int64_t>(std::strlen(text)));
-      ok = out.put("\n", 1);
+      line.clear();
+      append_string_entry(line, i, text, std::strlen(text));
+      ok = out.put(line);
     }
   }
   ok = out.flush() && ok;
@@ -299,7 +373,7 @@ bool DataSheet::copy_rows_from(VMEM& file, int64_t cellBlock, int fileWidth,
 
 bool DataSheet::read_string_lists(VMEM& file, const std::vector<int32_t>& fileTypes,
                                   const int32_t* keep) {
-  std::string line, text;
+  std::string text;
   const int64_t fileSize = file.file_size();
   int kept = 0;
   for (size_t c = 0; c < fileTypes.size(); ++c) {
@@ -307,11 +381,8 @@ bool DataSheet::read_string_lists(VMEM& file, const std::vector<int32_t>& fileTy
     const int column = kept;
     if (isKept) ++kept;
     if (fileTypes[c] != kStringColumn) continue;
-    if (file.read_text_line(line) == 0) return false;
-    long count = std::strtol(line.c_str(), nullptr, 10);
-    // Each string takes at least "i,\n": a count the rest of the file cannot
-    // hold marks a damaged file, found before anything is allocated for it.
-    if (count < 0 || count > INT32_MAX || count > (fileSize - file.tell()) / 3) return false;
+    long count = 0;
+    if (!read_string_count(file, fileSize, count)) return false;
     if (!isKept) {
       for (long i = 0; i < count; ++i) file.skip_line();
       continue;
@@ -320,13 +391,10 @@ bool DataSheet::read_string_lists(VMEM& file, const std::vector<int32_t>& fileTy
     stringOffsets_[column].assign(std::max<long>(count, 1), -1);
     stringCounts_[column] = static_cast<int>(count);
     for (long i = 0; i < count; ++i) {
-      if (file.read_field(line) != ',') return false;
-      long index = std::strtol(line.c_str(), nullptr, 10);
-      if (index < 0 || index >= count) return false;
-      // A string ends at the first comma or line feed; the rest is dropped.
-      if (file.read_field(text) == ',') file.skip_line();
+      long index = 0;
+      if (!read_string_entry(file, count, index, text)) return false;
       if (!set_column_string(column, static_cast<int>(index), text.c_str(),
-                             static_cast<int64_t>(std::strlen(text.c_str())) + 1))
+                             static_cast<int64_t>(text.size()) + 1))
         return false;
     }
     stringCounts_[column] = static_cast<int>(count);
@@ -343,49 +411,26 @@ bool DataSheet::read_binary(const std::string& path, const int32_t* selection) {
   // Sizes the header declares are checked against the file's size before
   // anything is allocated for them: a damaged or foreign file is refused at
   // once instead of asking for gigabytes.
-  const int64_t fileSize = file.file_size();
-  int32_t n = 0, rows = 0;
-  if (!readInt(file, n) || !readInt(file, rows) || n < 0 || rows < 0) return false;
-  // Each column takes a type (4 bytes) and a name line (at least its line feed).
-  if (8 + 5 * static_cast<int64_t>(n) > fileSize) return false;
-  std::vector<int32_t> fileTypes(n);
-  int64_t declaredWidth = 0;
-  for (auto& t : fileTypes) {
-    if (!readInt(file, t)) return false;
-    if (t < kStringColumn || t > kRealColumn) return false;
-    declaredWidth += cell_width(t);
-  }
-  if (8 + 5 * static_cast<int64_t>(n) + static_cast<int64_t>(rows) * declaredWidth > fileSize) return false;
+  SheetFileHeader header;
+  if (!read_sheet_header(file, header)) return false;
+  const int n = static_cast<int>(header.types.size());
+  const int32_t rows = header.rows;
+  const std::vector<int32_t>& fileTypes = header.types;
   std::vector<int32_t> keep(n, 1);
   if (selection) std::copy(selection, selection + n, keep.begin());
   const bool dropsAny = std::find(keep.begin(), keep.end(), 0) != keep.end();
 
   std::vector<std::string> names;
   std::vector<int32_t> types;
-  std::string name;
-  int fileWidth = 0;
+  const int fileWidth = static_cast<int>(header.row_width);
   for (int c = 0; c < n; ++c) {
-    if (file.read_text_line(name) == 0) return false;
-    fileWidth += cell_width(fileTypes[c]);
     if (!keep[c]) continue;
-    names.push_back(name);
+    names.push_back(header.names[c]);
     types.push_back(fileTypes[c]);
   }
   setup_columns(names, types);
   rowCount_ = rows;
-
-  int64_t afterNames = file.tell();
-  char marker[kMarkerLength];
-  bool rowLayout = false;
-  if (file.read(marker, kMarkerLength)) {
-    if (std::memcmp(marker, kMarker, kMarkerLength) == 0) {
-      rowLayout = true;
-    } else if (std::memcmp(marker, kMarkerOdd, kMarkerLength) == 0) {
-      char skip;
-      rowLayout = file.read(&skip, 1);
-    }
-  }
-  if (!rowLayout && !file.seek(afterNames, SEEK_SET)) return false;
+  const bool rowLayout = header.row_layout;
 
   if (!rowLayout && dropsAny) {
     // Convert and rewrite the whole file first, then read the selection.

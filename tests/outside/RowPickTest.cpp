@@ -110,6 +110,63 @@ TEST_F(RowPickTest, UnequalLayoutsLeaveTheReasonAndNoTable) {
   EXPECT_NE(first.find("x と y"), std::string::npos) << first;
 }
 
+// The join streams each step's cells: in blocks with every string code mapped
+// (a table larger than one block, each step listing its texts in another
+// order), in the kernel for a table without texts, and through the
+// data-sheet library for a step in the older column-major layout.
+TEST_F(RowPickTest, JoinedRowsAreTheStepsRowsWhateverTheirSizeAndLayout) {
+  auto labelled = [&](const std::string& file, int rows, int shift) {
+    std::vector<std::pair<std::string, double>> r;
+    for (int i = 0; i < rows; ++i) r.push_back({"k" + std::to_string((i * 7 + shift) % 50), i + 0.5});
+    return table(file, r, {"unused" + std::to_string(shift)});
+  };
+  auto numbers = [&](const std::string& file, int rows, int first) {
+    const std::string path = (root / file).string();
+    DataSheet s(100);
+    s.create(2, {"a", "b"}, {dslib::kIntegerColumn, dslib::kIntegerColumn}, 0);
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t row[2] = {first + i, -i};
+      EXPECT_TRUE(s.append_row(row));
+    }
+    s.set_row_count(rows);
+    s.finish();
+    EXPECT_TRUE(s.write_to_binary_file(path));
+    return path;
+  };
+  const std::string oldLayout = (root / "old.qdt").string();
+  fs::copy_file(fs::path(DSLIB_FIXTURES) / "small_old.qdt", oldLayout);
+  const std::string rowLayout = (root / "new.qdt").string();
+  fs::copy_file(fs::path(DSLIB_FIXTURES) / "small.qdt", rowLayout);
+  const struct {
+    const char* what;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"larger than a block", {labelled("big1.qdt", 400000, 3), labelled("big2.qdt", 20, 11),
+                               labelled("big3.qdt", 380000, 29)}},
+      {"no text column", {numbers("n1.qdt", 5, 0), numbers("n2.qdt", 0, 0), numbers("n3.qdt", 3, 100)}},
+      {"older layout", {oldLayout, rowLayout}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string list = (root / "list.tmp").string();
+    std::vector<std::string> expected;
+    {
+      std::ofstream l(list);
+      for (const std::string& part : c.parts) {
+        l << part << "\r\n";
+        const auto rows = rowsOf(part);
+        expected.insert(expected.end(), rows.begin(), rows.end());
+      }
+    }
+    const std::string joined = (root / "joined.qdt").string();
+    ASSERT_TRUE(rowpick::collectResult(list, static_cast<int32_t>(expected.size()), joined, 100));
+    std::vector<std::string> names, firstNames;
+    EXPECT_EQ(rowsOf(joined, &names), expected);
+    rowsOf(c.parts.front(), &firstNames);
+    EXPECT_EQ(names, firstNames);
+  }
+}
+
 TEST_F(RowPickTest, TheServerProgramAnswersAndEndsOnDisconnection) {
   automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
   const std::string in = table("in.qdt", {{"a", 1}, {"b", 2}, {"c", 3}});

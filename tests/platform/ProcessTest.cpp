@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -69,6 +71,35 @@ TEST(Process, AStartedProgramGetsTheProgramFolders) {
     EXPECT_EQ(seen.str(), c.seen) << c.root << " " << c.cmd;
   }
   platform::setProgramFolders("", "");
+}
+
+// The program starts with no blocked signal and the options applied to it
+// alone: the starter keeps its signal mask, working folder and descriptors.
+TEST(Process, StartOptionsApplyToTheProgramAlone) {
+  ::sigset_t blocked, before, after;
+  ::sigemptyset(&blocked);
+  ::sigaddset(&blocked, SIGUSR2);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  const auto folder = std::filesystem::current_path();
+  const std::string out = (folder / "started-options.txt").string();
+  StartOptions o;
+  o.workingFolder = "/";
+  o.stdoutFile = out;
+  o.stderrToStdout = true;
+  // A blocked SIGUSR2 would leave the shell running to print "blocked".
+  const long pid = start({"sh", "-c", "pwd; kill -USR2 $$; echo blocked"}, o);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(wait(pid, 30s), 128 + SIGUSR2);
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  EXPECT_EQ(::sigismember(&after, SIGUSR2), 1);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  EXPECT_EQ(std::filesystem::current_path(), folder);
+  EXPECT_NE(::fcntl(1, F_GETFD), -1);
+  std::ifstream in(out);
+  std::stringstream seen;
+  seen << in.rdbuf();
+  EXPECT_EQ(seen.str(), "/\n");
+  std::remove(out.c_str());
 }
 
 TEST(Process, CloseByWindowTitleStopsTheProcess) {

@@ -148,6 +148,9 @@ TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
   });
   form.runDll(pointer);
   EXPECT_FALSE(again.timedOut);
+  // A quick run may end before the dialog's first look: the server stays
+  // connected after it.
+  if (secondServer == 0 && modDLL::dllRunNode) secondServer = automation::serverProcessId(modDLL::dllRunNode);
   EXPECT_NE(secondServer, 0);
   EXPECT_NE(secondServer, firstServer);
   // The server runs with the environment the connection gave it.
