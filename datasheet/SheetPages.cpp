@@ -4,7 +4,8 @@
 
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
-#include "platform/Process.h"
+#include "platform/ProgramRun.h"
+#include "shell/ShellHooks.h"
 #include "shell/Module2.h"
 #include "shell/SystemPaths.h"
 
@@ -51,10 +52,12 @@ ProgramRunner& programRunner() {
 
 int runProgram(const std::vector<std::string>& argv) {
   if (auto& spy = programRunner()) return spy(argv);
-  const long pid = platform::process::start(argv);
-  if (pid < 0) return -1;
-  auto code = platform::process::wait(pid);
-  return code ? *code : -1;
+  // A helper that fails leaves the pages as they were: the user is told which
+  // one and how, in the message window.
+  const auto end = platform::process::runToEnd(argv);
+  if (!end.ok()) shellHooks::prtMessage(platform::process::failureText(end));
+  if (!end.started || !end.code) return -1;
+  return *end.code;
 }
 
 std::string commandPath(const std::string& program) { return initGS::systemCmd + "/" + program; }
