@@ -31,9 +31,13 @@ std::string programName(const std::string& program) {
   return slash == std::string::npos ? program : program.substr(slash + 1);
 }
 
+std::string notStartedText(const std::string& program) {
+  return "プログラム「" + programName(program) + "」を起動できませんでした。";
+}
+
 std::string failureText(const RunEnd& end) {
+  if (!end.started) return notStartedText(end.program);
   const std::string name = "プログラム「" + programName(end.program) + "」";
-  if (!end.started) return name + "を起動できませんでした。";
   if (end.stopped) return name + "を中止しました。";
   if (!end.code) return name + "の終了を確認できませんでした。";
   const int code = *end.code;

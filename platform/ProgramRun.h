@@ -31,6 +31,8 @@ RunEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& option
 // The message for a run that did not end well, naming the program by its file
 // name and what happened ("" for a run that ended with 0).
 std::string failureText(const RunEnd& end);
+// The message for a program that could not be started.
+std::string notStartedText(const std::string& program);
 // The message for a program that ended without writing its result file.
 std::string missingResultText(const std::string& program, const std::string& resultFile);
 

@@ -48,6 +48,7 @@ TEST(ProgramRun, AStopRequestEndsTheProgram) {
 
 TEST(ProgramRun, AMissingResultNamesTheFile) {
   EXPECT_EQ(missingResultText("/x/Cmd/tar11", "/tmp/a.tar"), "プログラム「tar11」は結果（/tmp/a.tar）を書きませんでした。");
+  EXPECT_EQ(notStartedText("/x/Cmd/tar11"), "プログラム「tar11」を起動できませんでした。");
 }
 
 }  // namespace
