@@ -26,6 +26,23 @@ RunEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& option
   return end;
 }
 
+std::string quoteArgument(const std::string& arg) {
+  std::string quoted = "\"";
+  size_t slashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    quoted.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+    quoted += c;
+    slashes = 0;
+  }
+  quoted.append(2 * slashes, '\\');  // before the closing quote
+  return quoted + '"';
+}
+
 std::string programName(const std::string& program) {
   const size_t slash = program.find_last_of('/');
   return slash == std::string::npos ? program : program.substr(slash + 1);

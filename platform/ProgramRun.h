@@ -36,6 +36,11 @@ std::string notStartedText(const std::string& program);
 // The message for a program that ended without writing its result file.
 std::string missingResultText(const std::string& program, const std::string& resultFile);
 
+// An argument in double quotes that splitCommandLine gives back exactly:
+// for runners that take a command line, so that a blank, quote or backslash
+// in an argument cannot split or change it.
+std::string quoteArgument(const std::string& arg);
+
 // The file name of a program path ("/a/b/tar11" -> "tar11").
 std::string programName(const std::string& program);
 

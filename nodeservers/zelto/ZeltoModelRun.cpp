@@ -38,7 +38,9 @@ std::string extensionOf(const std::string& path) {
   return ext.empty() ? ext : ext.substr(1);
 }
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+// A path on the runner's command line: quotes and backslashes in it reach
+// the program unchanged.
+std::string quoted(const std::string& path) { return platform::process::quoteArgument(path); }
 
 void removeFile(const std::string& path) {
   std::error_code ec;

@@ -51,4 +51,20 @@ TEST(ProgramRun, AMissingResultNamesTheFile) {
   EXPECT_EQ(notStartedText("/x/Cmd/tar11"), "プログラム「tar11」を起動できませんでした。");
 }
 
+TEST(ProgramRun, QuotedArgumentsSplitBackIntoThemselves) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"/a/prog", "plain"},
+      {"/a b/prog", "two words", ""},
+      {"say \"hi\"", "\"", "\"\""},
+      {"back\\slash", "ends\\", "ends \\", "\\\"q", "a\\\\\"b"},
+      {"tab\there", "日本語 の名前"},
+  };
+  for (const auto& argv : cases) {
+    std::string line;
+    for (const std::string& arg : argv) line += (line.empty() ? "" : " ") + quoteArgument(arg);
+    EXPECT_EQ(splitCommandLine(line), argv) << line;
+  }
+  EXPECT_EQ(quoteArgument("/a b/m(a).exe"), "\"/a b/m(a).exe\"");
+}
+
 }  // namespace
