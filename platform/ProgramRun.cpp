@@ -65,6 +65,10 @@ std::string failureText(const RunEnd& end) {
   return name + "がエラーで終了しました（終了コード " + std::to_string(code) + "）。";
 }
 
+std::string noAnswerText(const std::string& program) {
+  return "プログラム「" + programName(program) + "」は応答しませんでした。";
+}
+
 std::string missingResultText(const std::string& program, const std::string& resultFile) {
   return "プログラム「" + programName(program) + "」は結果（" + resultFile + "）を書きませんでした。";
 }

@@ -33,6 +33,8 @@ RunEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& option
 std::string failureText(const RunEnd& end);
 // The message for a program that could not be started.
 std::string notStartedText(const std::string& program);
+// The message for a program that never answered the one that started it.
+std::string noAnswerText(const std::string& program);
 // The message for a program that ended without writing its result file.
 std::string missingResultText(const std::string& program, const std::string& resultFile);
 
