@@ -108,13 +108,16 @@ void pageTable(const std::string& dataPath, const std::string& headerLine, int32
       removeQuietly(par);
       platform::writeTextLines(par, {dataPath, std::to_string(rowsPerPage), resume, pageFile(paging.base, n)});
       removeQuietly(ans);
-      runProgram({commandPath("sheetCut"), par, "dumy", "dumy", ans});
+      const int code = runProgram({commandPath("sheetCut"), par, "dumy", "dumy", ans});
       // The answer: an unused item, the status, the resume position and
       // the lines written (header line included), by "," or line ends.
       std::vector<std::string> items;
-      if (auto lines = platform::readTextLines(ans))
-        for (const auto& line : *lines)
+      const auto answerLines = platform::readTextLines(ans);
+      if (answerLines)
+        for (const auto& line : *answerLines)
           for (auto& item : sheettools::splitCells(line)) items.push_back(platform::trimSpace(item));
+      else if (code == 0)
+        shellHooks::prtMessage(platform::process::missingResultText(commandPath("sheetCut"), ans));
       removeQuietly(ans);
       int64_t lines = 0;
       if (items.size() < 4 || items[1] != "0" || !sheettools::parseInteger(items[3], lines)) break;

@@ -185,6 +185,13 @@ TEST_F(PagingTest, AFailedHelperProgramIsToldInTheMessageWindow) {
   told.clear();
   EXPECT_EQ(sheetpages::runProgram({"/bin/sh", "-c", "exit 3"}), 3);
   EXPECT_EQ(told, std::vector<std::string>{"プログラム「sh」がエラーで終了しました（終了コード 3）。"});
+  // A cut that ends well but leaves no answer is told too.
+  told.clear();
+  sheetpages::programRunner() = [](const std::vector<std::string>&) { return 0; };
+  EXPECT_TRUE(page("t.csv", 3).rows.empty());
+  sheetpages::programRunner() = nullptr;
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].starts_with("プログラム「sheetCut」は結果（")) << told[0];
   hook = previous;
 }
 
