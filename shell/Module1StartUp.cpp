@@ -303,7 +303,8 @@ bool startUp(GUIConfig& config) {
       // A server program that cannot start or answer is named there too; one
       // started from another thread is told in the window's thread.
       automation::setServerFailureReporter([](const std::string& s) {
-        QMetaObject::invokeMethod(qApp, [s] { shellHooks::prtMessage(s); });
+        if (auto* app = QCoreApplication::instance())
+          QMetaObject::invokeMethod(app, [s] { shellHooks::prtMessage(s); });
       });
       windows->createObjectBrowser();
       windows->createProgressWindow();
