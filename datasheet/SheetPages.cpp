@@ -4,7 +4,8 @@
 
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
-#include "platform/Process.h"
+#include "platform/ProgramRun.h"
+#include "shell/ShellHooks.h"
 #include "shell/Module2.h"
 #include "shell/SystemPaths.h"
 
@@ -51,10 +52,12 @@ ProgramRunner& programRunner() {
 
 int runProgram(const std::vector<std::string>& argv) {
   if (auto& spy = programRunner()) return spy(argv);
-  const long pid = platform::process::start(argv);
-  if (pid < 0) return -1;
-  auto code = platform::process::wait(pid);
-  return code ? *code : -1;
+  // A helper that fails leaves the pages as they were: the user is told which
+  // one and how, in the message window.
+  const auto end = platform::process::runToEnd(argv);
+  if (!end.ok()) shellHooks::prtMessage(platform::process::failureText(end));
+  if (!end.started || !end.code) return -1;
+  return *end.code;
 }
 
 std::string commandPath(const std::string& program) { return initGS::systemCmd + "/" + program; }
@@ -105,13 +108,16 @@ void pageTable(const std::string& dataPath, const std::string& headerLine, int32
       removeQuietly(par);
       platform::writeTextLines(par, {dataPath, std::to_string(rowsPerPage), resume, pageFile(paging.base, n)});
       removeQuietly(ans);
-      runProgram({commandPath("sheetCut"), par, "dumy", "dumy", ans});
+      const int code = runProgram({commandPath("sheetCut"), par, "dumy", "dumy", ans});
       // The answer: an unused item, the status, the resume position and
       // the lines written (header line included), by "," or line ends.
       std::vector<std::string> items;
-      if (auto lines = platform::readTextLines(ans))
-        for (const auto& line : *lines)
+      const auto answerLines = platform::readTextLines(ans);
+      if (answerLines)
+        for (const auto& line : *answerLines)
           for (auto& item : sheettools::splitCells(line)) items.push_back(platform::trimSpace(item));
+      else if (code == 0)
+        shellHooks::prtMessage(platform::process::missingResultText(commandPath("sheetCut"), ans));
       removeQuietly(ans);
       int64_t lines = 0;
       if (items.size() < 4 || items[1] != "0" || !sheettools::parseInteger(items[3], lines)) break;

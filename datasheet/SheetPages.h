@@ -12,7 +12,8 @@
 namespace sheetpages {
 
 // Starts a program (argv[0] its path) and waits: the exit code, -1 when it
-// could not start.  Tests may put a spy in front of the real runner.
+// could not start; a failure is told in the message window.  Tests may put a
+// spy in front of the real runner.
 using ProgramRunner = std::function<int(const std::vector<std::string>& argv)>;
 ProgramRunner& programRunner();
 int runProgram(const std::vector<std::string>& argv);

@@ -8,7 +8,9 @@
 #include "model/NodeIOCommon.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
+#include "model/NodeServices.h"
 #include "platform/Process.h"
+#include "platform/ProgramRun.h"
 #include "platform/TempName.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +56,10 @@ bool RunEditorForm::launchEditor(const std::string& editorPath, const std::strin
   options.hidden = false;
   options.outlivesStarter = true;  // the user's editor stays when the workbench ends
   const long pid = platform::process::start({editorPath, filePath}, options);
-  if (pid <= 0) return false;
+  if (pid <= 0) {
+    nodeservice::prtMessage(platform::process::notStartedText(editorPath));
+    return false;
+  }
   process_ = pid;
   m_Timer_processChecker->start(100);
   return true;

@@ -10,7 +10,9 @@
 #include "flow/NodeSpecDefineForm.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "model/NodeServices.h"
 #include "platform/Process.h"
+#include "platform/ProgramRun.h"
 #include "shell/Module2.h"
 #include "shell/SystemParameters.h"
 
@@ -77,6 +79,8 @@ bool NodeSpecDefineForm::launchExternalEditor(const std::string& txtFile) {
   options.outlivesStarter = true;
   const long pid = platform::process::start({Module1::externalEditorPath, txtFile}, options);
   if (pid <= 0) {
+    // The form's own editor stands in; the message says why.
+    nodeservice::prtMessage(platform::process::notStartedText(Module1::externalEditorPath));
     externalTextPath.clear();
     return false;
   }

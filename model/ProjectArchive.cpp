@@ -19,7 +19,7 @@
 #include "outside/tar11/TarArchive.h"
 #include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
-#include "platform/Process.h"
+#include "platform/ProgramRun.h"
 #include "shell/Module2.h"
 #include "shell/StartUpState.h"
 #include "shell/SystemPaths.h"
@@ -132,10 +132,9 @@ bool runArchiver(const std::string& workingFolder, const std::vector<std::string
   platform::process::StartOptions options;
   options.workingFolder = workingFolder;
   options.stdoutFile = "/dev/null";
-  const long pid = platform::process::start(argv, options);
-  if (pid <= 0) return false;
-  const auto code = platform::process::wait(pid);
-  return code && *code == 0;
+  const auto end = platform::process::runToEnd(argv, options);
+  if (!end.ok()) nodeservice::prtMessage(platform::process::failureText(end));
+  return end.ok();
 }
 
 Unpacked unpackChecked(const std::string& archive,

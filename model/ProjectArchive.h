@@ -40,7 +40,7 @@ Unpacked unpackChecked(const std::string& archive,
 void discard(Unpacked& unpacked);
 
 // Runs the archiver "cvf <archive> <names...>" in `workingFolder`; true when
-// it ran and exited with 0.
+// it ran and exited with 0; else the message window says why.
 bool runArchiver(const std::string& workingFolder, const std::vector<std::string>& args);
 
 // Archives the folder as its parent's member (its name is the single top

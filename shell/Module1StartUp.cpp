@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/automation/Automation.h"
+#include "platform/automation/ServerFailures.h"
 #include "platform/qt/Modal.h"
 #include "shell/ClientPackage.h"
 #include "shell/ContextMenus.h"
@@ -299,6 +300,12 @@ bool startUp(GUIConfig& config) {
       shellHooks::hooks().prtMessage = [](const std::string& s) {
         if (msgWindow) msgWindow->prtMessage(s);
       };
+      // A server program that cannot start or answer is named there too; one
+      // started from another thread is told in the window's thread.
+      automation::setServerFailureReporter([](const std::string& s) {
+        if (auto* app = QCoreApplication::instance())
+          QMetaObject::invokeMethod(app, [s] { shellHooks::prtMessage(s); });
+      });
       windows->createObjectBrowser();
       windows->createProgressWindow();
       windows->createPopUpMenuHolder();

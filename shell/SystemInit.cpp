@@ -7,6 +7,7 @@
 #include "platform/OwnedFolder.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProgramRun.h"
 #include "platform/ProgramFolders.h"
 #include "platform/Registry.h"
 #include "platform/RuntimeFolder.h"
@@ -80,8 +81,10 @@ void makeUserRootFromDefaultTree(bool userNameRead, const std::string& logonName
   opt.hidden = true;
   opt.workingFolder = seed;
   opt.stdoutFile = "/dev/null";
-  std::string cmd = "\"" + systemCmd + "/tar11\" xvf \"" + systemRoot + "/Users/default.tar\"";
-  platform::process::runAndWait(cmd, opt);
+  // An archiver that fails leaves the user root without its default tree:
+  // the user is told so before the workbench opens.
+  const auto end = platform::process::runToEnd({systemCmd + "/tar11", "xvf", systemRoot + "/Users/default.tar"}, opt);
+  if (!end.ok()) platform::msgBox(platform::process::failureText(end));
 
   Module2::moveFolderOver(seed, systemUserRoot);
   fs::remove_all(seed, ec);

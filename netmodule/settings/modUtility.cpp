@@ -8,6 +8,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProgramRun.h"
 
 namespace cvmodule::modUtility {
 namespace {
@@ -59,7 +60,7 @@ int32_t shellAndWait(const std::string& program, const std::string& arguments,
   options.hidden = true;
   options.workingFolder = folder;
   const long pid =
-      platform::process::startCommandLine("\"" + program + "\" " + arguments, options);
+      platform::process::startCommandLine(platform::process::quoteArgument(program) + " " + arguments, options);
   if (pid < 0) return 0;
   return platform::process::wait(pid).has_value() ? 1 : 0;
 }

@@ -10,7 +10,7 @@
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "platform/ProgramRun.h"
 #include "platform/TempName.h"
 
 namespace cvmodule::modKBXUtil {
@@ -59,24 +59,30 @@ std::string numberText(double value) {
   return buf;
 }
 
-int32_t runKbxScript(const NodeSystemInfo& record, const std::string& script) {
+namespace {
+
+platform::process::RunEnd runScriptRunner(const NodeSystemInfo& record, const std::string& script) {
   platform::process::StartOptions options;
   options.hidden = true;
   options.workingFolder = record.systemCmd;
   options.stdoutFile = "/dev/null";  // the runner's console lines go nowhere, as in a hidden window
-  const long pid = platform::process::start(
+  return platform::process::runToEnd(
       {record.systemCmd + "/kbxScript", record.systemUserRoot, script, std::to_string(record.max_work_memory)},
       options);
-  if (pid < 0) return -1;
-  const std::optional<int> code = platform::process::wait(pid);
-  return code ? *code : -1;
+}
+
+}  // namespace
+
+int32_t runKbxScript(const NodeSystemInfo& record, const std::string& script) {
+  const auto end = runScriptRunner(record, script);
+  return end.started && end.code ? *end.code : -1;
 }
 
 void runScriptFor(const NodeSystemInfo& record, const std::string& script, const std::string& target) {
   const std::string answer = script + ".ans";
   removeFile(answer);
-  const int32_t code = runKbxScript(record, script);
-  if (code == 0 && platform::fileExists(target)) return;
+  const auto end = runScriptRunner(record, script);
+  if (end.ok() && platform::fileExists(target)) return;
   std::string message;
   if (platform::fileExists(answer)) {
     try {
@@ -85,7 +91,9 @@ void runScriptFor(const NodeSystemInfo& record, const std::string& script, const
     }
     removeFile(answer);
   }
-  if (message.empty()) message = "kbxScript " + std::to_string(code);
+  // Without the script's own answer, the runner's end says what happened.
+  if (message.empty())
+    message = end.ok() ? platform::process::missingResultText(end.program, target) : platform::process::failureText(end);
   modCVError::raiseAppError(3, message, "");
 }
 

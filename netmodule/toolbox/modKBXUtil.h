@@ -37,7 +37,8 @@ namespace cvmodule::modKBXUtil {
 int32_t runKbxScript(const NodeSystemInfo& record, const std::string& script);
 // runKbxScript for a script that writes `target`: fails (application error
 // 3) when the runner cannot start, exits non-zero or leaves no target, with
-// the lines of the script's answer file joined, else "kbxScript <code>".
+// the lines of the script's answer file joined, else the runner's failure
+// (platform::process::failureText) or its missing result.
 // The caller deletes the target before writing the script.
 void runScriptFor(const NodeSystemInfo& record, const std::string& script, const std::string& target);
 

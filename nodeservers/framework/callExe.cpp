@@ -14,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProgramRun.h"
 #include "platform/automation/Automation.h"
 
 namespace {
@@ -183,7 +184,25 @@ void callExe::startRuning2(std::string exeFile, std::string parmFile, std::strin
   platform::process::StartOptions options;
   options.hidden = true;
   options.windowTitle = platform::toNativePath(exeFile);
-  platform::process::start({exeFile, parmFile, statusPath_, stopF, resfile}, options);
+  programPid_ = platform::process::start({exeFile, parmFile, statusPath_, stopF, resfile}, options);
+  if (programPid_ <= 0) programPid_ = -1;
+}
+
+bool callExe::programEnded() {
+  return programPid_ < 0 ||
+         (programPid_ > 0 && platform::process::wait(programPid_, std::chrono::milliseconds(0)).has_value());
+}
+
+std::string callExe::programFailure() {
+  platform::process::RunEnd end;
+  end.program = programName_;
+  end.started = programPid_ > 0;
+  if (end.started) end.code = platform::process::wait(programPid_, std::chrono::milliseconds(0));
+  if (end.started && !end.code) return "";  // still running
+  if (!end.ok()) return platform::process::failureText(end);
+  if (!resultPath_.empty() && !platform::fileExists(resultPath_))
+    return platform::process::missingResultText(programName_, resultPath_);
+  return "";
 }
 
 bool callExe::isRunningNow() const {

@@ -35,6 +35,13 @@ class callExe {
   // parameter file, status file, stop file, result file); returns at once.
   void startRuning2(std::string exeFile, std::string parmFile, std::string resfile);
 
+  // The outside program of startRuning2 has ended (or never started).
+  bool programEnded();
+  // What the user is told about that program once it has ended: that it
+  // could not start, ended on an error or a signal, or left no result file;
+  // "" when it ended with 0 and wrote its result.
+  std::string programFailure();
+
   // True while the process closed by stopRuning still runs.
   bool isRunningNow() const;
   // Closes the process started under the program name (an outside program's
@@ -64,5 +71,6 @@ class callExe {
   std::string programName_;
   std::string resultPath_;
   long closedWindow_ = 0;
+  long programPid_ = 0;  // the outside program of startRuning2; -1 when it did not start
   float lastStatus_ = 0;
 };

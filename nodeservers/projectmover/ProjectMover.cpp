@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/Process.h"
+#include "platform/ProgramRun.h"
 
 namespace projectmover {
 
@@ -87,11 +87,10 @@ bool unpackBeside(const std::string& archiver, const std::string& archive, const
   platform::process::StartOptions options;
   options.workingFolder = scratch.string();
   options.stdoutFile = "/dev/null";
-  const long pid = platform::process::start({archiver, "xvf", archive}, options);
-  const auto code = pid > 0 ? platform::process::wait(pid) : std::nullopt;
+  const auto end = platform::process::runToEnd({archiver, "xvf", archive}, options);
   bool ok = true;
-  if (!code || *code != 0) {
-    err << "ProjectMover: unpacking " << archive << " failed\n";
+  if (!end.ok()) {
+    err << "ProjectMover: unpacking " << archive << " failed: " << platform::process::failureText(end) << "\n";
     ok = false;
   }
   ok = mergeInto(scratch, current, err) && ok;

@@ -3,36 +3,48 @@
 #include "nodeservers/framework/DllCallRecord.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
-#include "platform/Process.h"
+#include "nodeservers/sheetbridge/SheetBridgeState.h"
+#include "platform/ProgramRun.h"
 
 namespace sheetbridge {
 
 namespace modCallScript {
 
+namespace {
+
+std::string slashes(std::string text) {
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
+
+// The runner's path and its arguments, every "\" as "/".
+std::vector<std::string> kbxScriptArguments(const std::string& script, const std::string& cmdFolder,
+                                            const std::string& rootFolder, int32_t memory) {
+  // The runner of this platform's command folder has no ".exe".
+  const std::string program =
+      slashes(cmdFolder) + ((!cmdFolder.empty() && cmdFolder.back() == '/') ? "kbxScript" : "/kbxScript");
+  return {program, slashes(rootFolder), slashes(script), std::to_string(memory)};
+}
+
+}  // namespace
+
 std::string kbxScriptCommandLine(const std::string& script, const std::string& cmdFolder,
                                  const std::string& rootFolder, int32_t memory) {
-  std::string program = cmdFolder;
-  for (char& c : program)
-    if (c == '\\') c = '/';
-  // The runner of this platform's command folder has no ".exe".
-  program += (!cmdFolder.empty() && cmdFolder.back() == '/') ? "kbxScript" : "/kbxScript";
-  std::string line = "\"" + program + "\" \"" + rootFolder + "\" \"" + script + "\" " + std::to_string(memory);
-  for (char& c : line)
-    if (c == '\\') c = '/';
-  return line;
+  const auto argv = kbxScriptArguments(script, cmdFolder, rootFolder, memory);
+  return "\"" + argv[0] + "\" \"" + argv[1] + "\" \"" + argv[2] + "\" " + argv[3];
 }
 
 void runKbxScript(const std::string& script, const std::string& cmdFolder, const std::string& rootFolder,
                   int32_t memory) {
-  runHiddenAndWait(kbxScriptCommandLine(script, cmdFolder, rootFolder, memory));
-}
-
-void runHiddenAndWait(const std::string& commandLine) {
   platform::process::StartOptions options;
   options.hidden = true;
-  // The runner's own lines are of no use here; the callers test the files.
+  // The runner's own lines are of no use here; the callers test the files,
+  // and a runner that failed is named in the message window.
   options.stdoutFile = "/dev/null";
-  platform::process::runAndWait(commandLine, options);
+  // The paths go as arguments: a quote in one cannot split it.
+  const auto end = platform::process::runToEnd(kbxScriptArguments(script, cmdFolder, rootFolder, memory), options);
+  if (!end.ok()) prtMessage(platform::process::failureText(end));
 }
 
 }  // namespace modCallScript

@@ -11,11 +11,12 @@ namespace sheetbridge {
 
 namespace modCallScript {
 // "<cmd>/kbxScript" "<root>" "<script>" <memory>, every "\" as "/".
+// runKbxScript starts the runner with these as arguments, hidden, and waits;
+// a runner that fails is named in the message window.
 std::string kbxScriptCommandLine(const std::string& script, const std::string& cmdFolder,
                                  const std::string& rootFolder, int32_t memory);
 void runKbxScript(const std::string& script, const std::string& cmdFolder, const std::string& rootFolder,
                   int32_t memory);
-void runHiddenAndWait(const std::string& commandLine);
 }  // namespace modCallScript
 
 namespace modOthers {

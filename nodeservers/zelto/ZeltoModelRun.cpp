@@ -17,12 +17,16 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/ProgramRun.h"
 #include "shell/Module1Util.h"
 
 namespace fs = std::filesystem;
 
 namespace zelto {
 namespace {
+
+// The runner window's status of a command that could not be started.
+constexpr int16_t kCouldNotStart = 3;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -34,7 +38,9 @@ std::string extensionOf(const std::string& path) {
   return ext.empty() ? ext : ext.substr(1);
 }
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+// A path on the runner's command line: quotes and backslashes in it reach
+// the program unchanged.
+std::string quoted(const std::string& path) { return platform::process::quoteArgument(path); }
 
 void removeFile(const std::string& path) {
   std::error_code ec;
@@ -215,7 +221,8 @@ bool ZeltoModelRun::compileModel(const std::string& modelFilePath, const std::st
   const char* path = std::getenv("PATH");
   const std::vector<std::string> environment{"PATH=" + bin + (path && *path ? ":" + std::string(path) : "")};
   int32_t exitStatus = 0;
-  if (runner_) runner_("/bin/sh " + quoted(batch), false, "", "", "", environment, "", exitStatus);
+  if (runner_ && runner_("/bin/sh " + quoted(batch), false, "", "", "", environment, "", exitStatus) == kCouldNotStart)
+    prtMessage(platform::process::notStartedText("/bin/sh"));
 
   int status = 1;
   if (const auto lines = platform::readTextLines(bin + "/status.txt"); lines && !lines->empty()) {
@@ -263,7 +270,9 @@ bool ZeltoModelRun::runZeltoLoadModule(const std::string& loadModulePath, const 
   removeFile(answer);
 
   int32_t exitStatus = 0;
-  if (runner_) runner_(commandLine, true, modelName_, progress, stopFlag, environment, current, exitStatus);
+  if (runner_ && runner_(commandLine, true, modelName_, progress, stopFlag, environment, current, exitStatus) ==
+                     kCouldNotStart)
+    prtMessage(platform::process::notStartedText(loadModulePath));
 
   if (platform::fileExists(answer) && !sheets.answerCopy.empty() &&
       fs::absolute(answer, ec) != fs::absolute(sheets.answerCopy, ec))

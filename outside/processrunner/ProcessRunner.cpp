@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -55,7 +56,12 @@ bool ProcessRunner::hasEnded() {
 std::string ProcessRunner::newStdout() { return process_->readAllStandardOutput().toStdString(); }
 std::string ProcessRunner::newStderr() { return process_->readAllStandardError().toStdString(); }
 
-int32_t ProcessRunner::exitCode() const { return process_->exitCode(); }
+int32_t ProcessRunner::exitCode() const {
+  // A child ended by a signal gives 128 + the signal, as the workbench's other
+  // waits do: a crash never reads as an exit with 0.
+  if (process_->exitStatus() == QProcess::CrashExit) return 128 + std::max(process_->exitCode(), 1);
+  return process_->exitCode();
+}
 
 void ProcessRunner::terminate() {
   if (process_->state() == QProcess::NotRunning) return;

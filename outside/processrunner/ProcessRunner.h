@@ -28,6 +28,7 @@ class ProcessRunner {
   // What the child wrote since the last call.
   std::string newStdout();
   std::string newStderr();
+  // The exit code; 128 + the signal for a child a signal ended.
   int32_t exitCode() const;
   void terminate();
   // Waits at most `timeout` for the child to end; true when it has ended.

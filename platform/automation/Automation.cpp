@@ -9,14 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProgramRun.h"
 #include "platform/Registry.h"
 #include "platform/automation/Names.h"
 #include "platform/automation/Remote.h"
+#include "platform/automation/ServerFailures.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +80,26 @@ struct Launch {
   }
 };
 
+ServerFailureReporter& failureReporter() {
+  static auto* r = new ServerFailureReporter;  // outlives static objects
+  return *r;
+}
+
+void tellServerFailure(const std::string& text) {
+  if (const ServerFailureReporter r = failureReporter()) r(text);
+}
+
+// A server that ended before it took its link: its exit code or signal, or,
+// having ended well, that it never answered.
+void tellServerEnded(const Launch& launch) {
+  platform::process::RunEnd end;
+  end.program = launch.program;
+  end.started = true;
+  end.code = platform::process::wait(launch.pid, std::chrono::milliseconds(0));
+  tellServerFailure(end.code && *end.code == 0 ? platform::process::noAnswerText(launch.program)
+                                               : platform::process::failureText(end));
+}
+
 std::unique_ptr<Launch> launchServer(const std::string& program, std::string_view progId) {
   detail::ensureApplication();
   reapServers();
@@ -90,8 +113,10 @@ std::unique_ptr<Launch> launchServer(const std::string& program, std::string_vie
   launch->listener = detail::listenLocal(path, why);
   if (launch->listener < 0) throw Error(kCannotCreate, "Cannot listen on " + path + ": " + why);
   launch->pid = platform::process::start({program, "--automation", path, std::string(progId)});
-  if (launch->pid <= 0)
+  if (launch->pid <= 0) {
+    tellServerFailure(platform::process::notStartedText(program));
     throw Error(kCannotCreate, "ActiveX component can't create object: cannot start " + program);
+  }
   startedServers().push_back(launch->pid);
   return launch;
 }
@@ -106,10 +131,14 @@ std::shared_ptr<detail::Connection> acceptServer(Launch& launch) {
       socket = -1;
     }
     if (socket >= 0) break;
-    if (!platform::process::isRunning(launch.pid))
+    if (!platform::process::isRunning(launch.pid)) {
+      tellServerEnded(launch);
       throw Error(kCannotCreate, "ActiveX component can't create object: " + launch.program + " ended");
-    if (std::chrono::steady_clock::now() > deadline)
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      tellServerFailure(platform::process::noAnswerText(launch.program));
       throw Error(kCannotCreate, "ActiveX component can't create object: " + launch.program + " did not answer");
+    }
   }
   launch.accepted = true;
   return detail::Connection::make(socket, detail::Connection::Side::Client, launch.pid);
@@ -163,6 +192,10 @@ class PendingInProcess : public PendingObject {
 };
 
 }  // namespace
+
+ServerFailureReporter setServerFailureReporter(ServerFailureReporter reporter) {
+  return std::exchange(failureReporter(), std::move(reporter));
+}
 
 namespace detail {
 void ensureApplication() {

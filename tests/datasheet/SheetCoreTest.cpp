@@ -10,6 +10,7 @@
 #include "datasheet/SheetText.h"
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
+#include "shell/ShellHooks.h"
 #include "shell/SystemPaths.h"
 #include "tests/datasheet/TableText.h"
 #include "tests/support/ScratchFiles.h"
@@ -169,6 +170,29 @@ TEST_F(PagingTest, PageSizesWithTheRealSheetCut) {
   auto h = page("huge.csv", 500000);
   EXPECT_EQ(h.rows, (std::vector<int32_t>{1, 1}));
   sheetpages::deletePages(h.base);
+}
+
+// A helper program that cannot run leaves the table unpaged and says so.
+TEST_F(PagingTest, AFailedHelperProgramIsToldInTheMessageWindow) {
+  std::vector<std::string> told;
+  auto& hook = shellHooks::hooks().prtMessage;
+  const auto previous = hook;
+  hook = [&](const std::string& text) { told.push_back(text); };
+  initGS::systemCmd = fs::absolute("no command folder").string();
+  writeFile("t.csv", makeTable(10, 3));
+  EXPECT_TRUE(page("t.csv", 3).rows.empty());
+  EXPECT_EQ(told, std::vector<std::string>{"プログラム「sheetCut」を起動できませんでした。"});
+  told.clear();
+  EXPECT_EQ(sheetpages::runProgram({"/bin/sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(told, std::vector<std::string>{"プログラム「sh」がエラーで終了しました（終了コード 3）。"});
+  // A cut that ends well but leaves no answer is told too.
+  told.clear();
+  sheetpages::programRunner() = [](const std::vector<std::string>&) { return 0; };
+  EXPECT_TRUE(page("t.csv", 3).rows.empty());
+  sheetpages::programRunner() = nullptr;
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].starts_with("プログラム「sheetCut」は結果（")) << told[0];
+  hook = previous;
 }
 
 TEST_F(PagingTest, HeaderOnlyAndRaggedTables) {

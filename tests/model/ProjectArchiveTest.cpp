@@ -16,6 +16,7 @@
 #include "model/BatchFiles.h"
 #include "model/CapType.h"
 #include "model/ModelFile.h"
+#include "model/NodeServices.h"
 #include "model/ProjectArchive.h"
 #include "model/ProjectFolder.h"
 #include "outside/tar11/TarArchive.h"
@@ -386,7 +387,13 @@ TEST_F(ProjectArchiveTest, ExportRefusesAndAFailedArchiverWritesNoArchive) {
   // The archiver fails: no archive, and an older archive of that name stays.
   writeFile(root + "/out/b.prj", "older");
   initGS::systemCmd = root + "/no-such-folder";
+  std::vector<std::string> told;
+  auto& hook = nodeServices().prtMessage;
+  const auto previous = hook;
+  hook = [&](const std::string& text) { told.push_back(text); };
   EXPECT_FALSE(sFunctions::packFolder(root + "/empty.pr0", root + "/out/b.prj"));
+  hook = previous;
+  EXPECT_EQ(told, std::vector<std::string>{"プログラム「tar11」を起動できませんでした。"});
   EXPECT_EQ(readFile(root + "/out/b.prj"), "older");
   EXPECT_EQ(names(root + "/out"), std::vector<std::string>{"b.prj"});
 }

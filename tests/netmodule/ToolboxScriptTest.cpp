@@ -51,7 +51,7 @@ TEST_F(Toolbox, EveryScriptIsWrittenAsItsGoldenFile) {
     try {
       c.run();
     } catch (const AppError& e) {
-      EXPECT_EQ(e.description(), "kbxScript 3") << c.golden;
+      EXPECT_EQ(e.description(), "プログラム「kbxScript」がエラーで終了しました（終了コード 3）。") << c.golden;
     }
     EXPECT_EQ(asGolden(captured()), golden(c.golden)) << c.golden;
   }
@@ -82,7 +82,7 @@ TEST_F(Toolbox, TheRunnerGetsItsArgumentsAndFolderAndScriptsAreDeleted) {
   EXPECT_FALSE(fs::exists(root_ + "/d.revise.edf"));
   EXPECT_FALSE(fs::exists(out)) << "the old target is deleted before the run";
   ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0], "kbxScript 3");
+  EXPECT_EQ(boxes.texts()[0], "プログラム「kbxScript」がエラーで終了しました（終了コード 3）。");
   // Nothing of the conversions stays in the temp folder.
   EXPECT_THROW(modKBXUtil::convertTableFile(record_, data, out), AppError);
   for (const auto& entry : fs::directory_iterator(root_ + "/temp"))
@@ -206,8 +206,8 @@ TEST_F(Toolbox, FailuresEndWithTheirMessages) {
   // A missing runner.
   record_.systemCmd = root_ + "/nocmd";
   EXPECT_EQ(modKBXUtil::runKbxScript(record_, root_ + "/x.edf"), -1);
-  EXPECT_EQ(failureOf([&] { modKBXUtil::convertTableFile(record_, data, out); }), "kbxScript -1");
+  EXPECT_EQ(failureOf([&] { modKBXUtil::convertTableFile(record_, data, out); }), "プログラム「kbxScript」を起動できませんでした。");
   EXPECT_FALSE(modKBXUtil::discretizeTable(data, out, record_, {{"x", "001", "0", "1"}}));
-  EXPECT_EQ(boxes.texts().back(), "kbxScript -1");
+  EXPECT_EQ(boxes.texts().back(), "プログラム「kbxScript」を起動できませんでした。");
   EXPECT_FALSE(fs::exists(root_ + "/d.revise.edf"));
 }

@@ -5,6 +5,7 @@
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
+#include "model/ProjectArchive.h"
 #include "model/ProjectFolder.h"
 #include "model/ProjectServices.h"
 #include "platform/Paths.h"
@@ -28,7 +29,6 @@
 #include "workspace/gui/TrVwResultSave.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
 #include "workspace/gui/CommonFolderDialog.h"
-#include "platform/Process.h"
 #include "platform/qt/FileDialog.h"
 #include "shell/ContextMenus.h"
 #include "shell/MessageWindow.h"
@@ -134,13 +134,9 @@ void exportTreeProject() {
   if (chosen.empty()) return;
   Module1::lastSaveFolder = shell::folderOfPath(chosen);
   const std::string source = initGS::systemUserRoot + "/" + platform::toSlashPath(info.treeFullPath);
-  const std::string parent = shell::folderOfPath(source);
-  platform::process::StartOptions opt;
-  opt.workingFolder = parent;
-  opt.stdoutFile = "/dev/null";
-  const std::string cmd = "\"" + initGS::systemCmd + "/tar11\" cvf \"" + chosen + "\" \"" +
-                          source.substr(parent.size() + 1) + "\"";
-  const bool ran = platform::folderExists(source) && platform::process::runAndWait(cmd, opt) == 0;
+  // The archiver gets the names as arguments (no command line to split), and
+  // the archive replaces the chosen file only when it was written whole.
+  const bool ran = platform::folderExists(source) && projectarchive::packFolder(source, chosen);
   if (Module1::msgWindow)
     Module1::msgWindow->prtMessage(ran ? "プロジェクトをエクスポートしました。" : "プロジェクトをエクスポートできませんでした。");
 }

@@ -22,6 +22,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProgramRun.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
@@ -373,17 +374,29 @@ void PrgrssForm::pollSplusRun() {
 
 void PrgrssForm::pollProgramRun() {
   const float x = runObject_ ? runObject_->status() : 0;
-  if (x > 100) {
+  // A program that could not start, or ended before it wrote its last
+  // status, ends the run too: the window never waits for it in vain.
+  const bool ended = !runObject_ || runObject_->programEnded();
+  if (x > 100 || ended) {
     const std::string title = platform::toNativePath(programPath_);
     while (platform::process::findWindow(title)) waitBriefly();
     const auto begin = std::chrono::steady_clock::now();
-    while (!platform::fileExists(resultPath_) &&
+    while (x > 100 && !platform::fileExists(resultPath_) &&
            std::chrono::steady_clock::now() - begin <= std::chrono::seconds(30))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string failure = runObject_ ? runObject_->programFailure() : std::string();
     finishRun();
+    if (!failure.empty()) tellFailure(failure);
     return;
   }
   showProgress(x);
+}
+
+void PrgrssForm::tellFailure(const std::string& text) {
+  if (serverGlobals::msgWindow)
+    automation::tryCall(serverGlobals::msgWindow, "prtMessage", Args{Variant(text)});
+  else
+    platform::msgBox(text);
 }
 
 void PrgrssForm::Timer1_Timer() {

@@ -67,6 +67,8 @@ class PrgrssForm : public QDialog {
   void pollLibraryRun();
   void pollSplusRun();
   void pollProgramRun();
+  // A failed program run, in the message window (a message box without one).
+  void tellFailure(const std::string& text);
   void finishRun();
   void showProgress(float x);
   void showModal();

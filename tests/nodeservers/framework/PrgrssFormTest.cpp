@@ -222,6 +222,43 @@ TEST_F(PrgrssFormTest, ProgramRunEndsAfterTheProgramAndItsResult) {
   EXPECT_FALSE(platform::process::findWindow(probe));
 }
 
+// A program that cannot start, fails or leaves no result ends the window's
+// wait at once and is named with what happened.
+TEST_F(PrgrssFormTest, AFailedProgramRunEndsAndSaysWhy) {
+  struct Case {
+    const char* what;
+    const char* script;  // nullptr: no program at all
+    std::string message;
+  };
+  const Case cases[] = {
+      {"does not exist", nullptr, "プログラム「failing」を起動できませんでした。"},
+      {"exits 3", "exit 3", "プログラム「failing」がエラーで終了しました（終了コード 3）。"},
+      {"crashes", "ulimit -c 0; kill -SEGV $$", "プログラム「failing」が異常終了しました（シグナル 11）。"},
+      {"writes no result", "exit 0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string program = root + "/failing";
+    fs::remove(program);
+    if (c.script) {
+      writeFile(program, std::string("#!/bin/sh\n") + c.script + "\n");
+      fs::permissions(program, fs::perms::owner_all);
+    }
+    std::string param = root + "/param.txt";
+    writeFile(param, "args\n");
+    std::string result = root + "/result.txt";
+    fs::remove(result);
+    boxes.clear();
+    PrgrssForm form;
+    ModalDriver driver;
+    form.runExe2(program, param, result);
+    EXPECT_FALSE(driver.timedOut);
+    const std::string expected = c.message.empty() ? "プログラム「failing」は結果（" + result + "）を書きませんでした。" : c.message;
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{expected});
+    EXPECT_FALSE(platform::process::findWindow(program));
+  }
+}
+
 TEST_F(PrgrssFormTest, StopClosesTheProgram) {
   std::string probe = root + "/probe prog";
   fs::copy_file(EXTRUN_PROBE, probe);

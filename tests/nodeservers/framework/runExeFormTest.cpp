@@ -80,6 +80,17 @@ TEST_F(runExeFormTest, OutputReachesTheMessageWindowAndTheExitCodeComesBack) {
   EXPECT_EQ(form.windowTitle(), "Model");
 }
 
+TEST_F(runExeFormTest, ACrashedCommandEndsWithTheSignalsCode) {
+  runExeForm form;
+  ModalDriver driver;
+  int32_t exitStatus = -1;
+  const int16_t state =
+      form.runCommand("sh -c \"ulimit -c 0; kill -SEGV $$\"", false, "Model", "", "", exitStatus);
+  EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(state, runExeForm::stat_OK);
+  EXPECT_EQ(exitStatus, 128 + 11);
+}
+
 TEST_F(runExeFormTest, StopWritesTheStopFlagFileAndTheCommandEnds) {
   runExeForm form;
   const std::string flag = dir + "/stop flag.txt";

@@ -3,6 +3,8 @@
 // the result collection and post-processing, and Stop in the run window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -83,6 +85,25 @@ TEST(ZeltoModelRun, NewerModelCompilesThroughTheExactBatch) {
   ASSERT_TRUE(run.formRun({dataPath("transport.dat"), dataPath("cost.csv")}, env.dirs.work, out));
   ASSERT_EQ(rec.calls.size(), 1u);
   EXPECT_TRUE(rec.calls[0].commandLine.starts_with("\"" + env.models + "/m(a).exe\""));
+}
+
+// A load module that cannot be started fails the run and is named in the
+// message window.
+TEST(ZeltoModelRun, ALoadModuleThatCannotStartIsNamed) {
+  SbmEnv env("unstartable");
+  const std::string model = env.writeModel("fake.sbm", "end;\n");
+  const std::string module = env.models + "/fake.exe";
+  writeFile(module, "#!/bin/sh\nexit 0\n");
+  fs::permissions(module, fs::perms::owner_read | fs::perms::owner_write);  // not runnable
+  fs::last_write_time(module, fs::last_write_time(model));
+  RecordingRunner rec;
+  zelto::ZeltoModelRun run(model, "fake", rec.runner());
+  zelto::ModelOutputs out;
+  EXPECT_FALSE(run.formRun({dataPath("transport.dat")}, env.dirs.work, out));
+  ASSERT_EQ(rec.calls.size(), 1u);
+  EXPECT_NE(std::find(env.window->lines.begin(), env.window->lines.end(),
+                      "プログラム「fake.exe」を起動できませんでした。"),
+            env.window->lines.end());
 }
 
 TEST(ZeltoModelRun, LoadModuleRunFilesAndPostProcessing) {

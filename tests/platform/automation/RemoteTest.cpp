@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/automation/ServerFailures.h"
 
 using namespace automation;
 namespace fs = std::filesystem;
@@ -275,6 +277,48 @@ TEST(Server, TheLinkOfAnEndedServerIsClosedAndTheIdleLoopSleeps) {
 
 TEST(Server, ClassNotServedByTheProgramIsNotCreated) {
   EXPECT_EQ(createObject("KbxTest.Missing"), nullptr);
+}
+
+// A server program that cannot start, ends before it answers, or ends well
+// without answering gives no object, and the reporter names it and why.
+TEST(Server, AServerProgramThatFailsIsNamedWithWhatHappened) {
+  struct Case {
+    const char* progId;
+    const char* script;  // the program's text
+    bool executable;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"KbxTest.Exits3", "exit 3", true, "プログラム「exits3」がエラーで終了しました（終了コード 3）。"},
+      {"KbxTest.Crashes", "ulimit -c 0; kill -SEGV $$", true, "プログラム「crashes」が異常終了しました（シグナル 11）。"},
+      {"KbxTest.Quiet", "exit 0", true, "プログラム「quiet」は応答しませんでした。"},
+      {"KbxTest.NotRunnable", "exit 0", false, "プログラム「notrunnable」を起動できませんでした。"},
+  };
+  const fs::path dir = fs::current_path() / "RemoteAutomation";
+  std::ofstream reg(dir / "failing.reg");
+  for (const Case& c : cases) {
+    std::string name = c.progId + std::string("KbxTest.").size();
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const fs::path program = dir / name;
+    std::ofstream(program) << "#!/bin/sh\n" << c.script << "\n";
+    fs::permissions(program, c.executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    reg << c.progId << "=" << program.string() << "\n";
+  }
+  reg.close();
+  std::vector<std::string> told;
+  const auto previous = setServerFailureReporter([&](const std::string& text) { told.push_back(text); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.progId);
+    told.clear();
+    EXPECT_EQ(createObject(c.progId), nullptr);
+    EXPECT_EQ(told, std::vector<std::string>{c.message});
+  }
+  // A class the program does not serve is no failure of the program.
+  told.clear();
+  EXPECT_EQ(createObject("KbxTest.Missing"), nullptr);
+  EXPECT_TRUE(told.empty());
+  setServerFailureReporter(previous);
+  fs::remove(dir / "failing.reg");
 }
 
 // A server program started ahead: take() makes the object on the process

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "outside/kbxreport/KBXWriterOfFiles.h"
 #include "platform/Encoding.h"
@@ -91,6 +92,25 @@ TEST_F(StartUpTest, FirstInteractiveStartBringsUpTheWorkbench) {
   EXPECT_TRUE(dock->isVisible());  // the pane is on screen, not only docked
   EXPECT_EQ(Module1::msgWindow->windowTitle(), QStringLiteral("Message"));
   EXPECT_TRUE(Module1::msgWindow->textBox()->isReadOnly());
+
+  // A server program that ends before it answers is named in the message
+  // window with its exit code.
+  {
+    const fs::path regs = tree->base / "failing servers";
+    fs::create_directories(regs);
+    const fs::path program = regs / "failingServer";
+    std::ofstream(program) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(program, fs::perms::owner_all);
+    std::ofstream(regs / "failing.reg") << "KbxTest.Failing=" << program.string() << "\n";
+    automation::setRegistrationFolder(regs.string());
+    EXPECT_EQ(automation::createObject("KbxTest.Failing"), nullptr);
+    automation::setRegistrationFolder("");
+    QCoreApplication::processEvents();
+    EXPECT_NE(Module1::msgWindow->textBox()->toPlainText().toStdString().find(
+                  "プログラム「failingServer」がエラーで終了しました（終了コード 3）。"),
+              std::string::npos)
+        << Module1::msgWindow->textBox()->toPlainText().toStdString();
+  }
 
   EXPECT_EQ(platform::readTextLines((userRoot() / "sysParameters.txt").string())->size(), 33u);
   EXPECT_EQ(platform::readTextLines((userRoot() / "systemInformationsForActiveX.txt").string())->size(), 16u);

@@ -165,6 +165,14 @@ TEST_F(SystemInitTest, MissingSystemFunctionTableIsReported) {
   EXPECT_EQ(initGS::sSysFunTable().size(), 196u);
 }
 
+TEST_F(SystemInitTest, AFailedUnpackOfTheDefaultTreeIsReported) {
+  // A damaged default tree: the archiver ends on an error.
+  platform::writeFileBytes((tree->root / "Users/default.tar").string(), "no archive");
+  start();
+  ASSERT_FALSE(boxes.texts().empty());
+  EXPECT_EQ(boxes.texts()[0], "プログラム「tar11」がエラーで終了しました（終了コード 1）。");
+}
+
 TEST_F(SystemInitTest, TablesAreReadFromTheirFiles) {
   std::vector<std::string> fun;
   for (int i = 1; i <= 200; ++i) fun.push_back("cap" + std::to_string(i));
