@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/Process.h"
@@ -34,6 +36,11 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
                {"wait", Kill::WhenReady},
                {"macro", Kill::No},
                {"macro", Kill::InTheMacro}};
+  // The user's temp folder, which the clients and the Calc they start inherit.
+  const std::filesystem::path userTemp = std::string(KBX_TEST_WORK_DIR) + "/user-temp";
+  std::filesystem::remove_all(userTemp);
+  std::filesystem::create_directories(userTemp);
+  ::setenv("TMPDIR", userTemp.c_str(), 1);
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.kill == Kill::No          ? ""
@@ -61,6 +68,11 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
     EXPECT_TRUE(calctest::endsWithin(client.calc, 10s)) << "Calc " << client.calc << " is still running";
     EXPECT_TRUE(calctest::endsWithin(client.server, 10s)) << "the application server is still running";
     EXPECT_TRUE(pollFor(10s, [&] { return watchdogsOf(client.calc) == 0; }));
+    // Calc's temporary files go with it: none is left in the user's temp
+    // folder, nor in its own beside its profile.
+    const std::filesystem::path own = std::string(std::getenv("KBX_CALC_PROFILE")) + "-tmp";
+    EXPECT_TRUE(pollFor(10s, [&] { return !std::filesystem::exists(own); })) << own;
+    EXPECT_TRUE(std::filesystem::is_empty(userTemp)) << userTemp;
   }
 }
 
