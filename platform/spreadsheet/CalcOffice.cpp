@@ -16,11 +16,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <vector>
 #include <string>
 #include <thread>
 #include <utility>
@@ -289,8 +292,37 @@ bool anyVisibleDocument(const Reference<css::frame::XDesktop2>& desktop) {
   return false;
 }
 
+// The socket files of LibreOffice's pipes that a process listens on (its
+// UNO pipe and its single-instance pipe under "/tmp/OSL_PIPE_..."), found
+// through the process's socket descriptors in the system's table of sockets.
+std::vector<std::string> officePipeFiles(long pid) {
+  std::vector<std::string> inodes;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = fs::read_symlink(fd.path(), ec).string();
+    if (target.rfind("socket:[", 0) == 0 && target.size() > 9) inodes.push_back(target.substr(8, target.size() - 9));
+  }
+  std::vector<std::string> files;
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    // Num RefCount Protocol Flags Type St Inode [Path]
+    std::istringstream fields(line);
+    std::string field, inode, path;
+    for (int i = 0; i < 6 && fields >> field; ++i) {
+    }
+    fields >> inode >> path;
+    if (path.rfind("/tmp/OSL_PIPE_", 0) == 0 && std::find(inodes.begin(), inodes.end(), inode) != inodes.end())
+      files.push_back(path);
+  }
+  return files;
+}
+
 void killOffice(const OfficeSettings& s, long pid) {
   if (!alive(pid)) return;
+  // Calc ended by its process id leaves its pipes' files behind.
+  const std::vector<std::string> pipes = officePipeFiles(pid);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
   for (int i = 0; i < 100 && alive(pid); ++i) {
     platform::process::wait(pid, std::chrono::milliseconds(0));
@@ -298,7 +330,10 @@ void killOffice(const OfficeSettings& s, long pid) {
   }
   if (alive(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
   platform::process::wait(pid, std::chrono::milliseconds(500));
-  if (!alive(pid)) clearOfficeTemp(s);
+  if (running(pid)) return;
+  clearOfficeTemp(s);
+  std::error_code ec;
+  for (const std::string& pipe : pipes) fs::remove(pipe, ec);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ const std::vector<std::vector<std::string>> kRows = {{"店舗", "商品", "数�
 // The pipe and profile of the workbench's Calc; the test process reaches the
 // same Calc through them.
 std::string calcPipe() { return "kbx-e2e-" + std::to_string(::getpid()); }
+// The socket file of that pipe, which Calc makes in "/tmp".
+fs::path calcPipeFile() { return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + calcPipe(); }
 
 void useWorkbenchCalc() {
   const installed::Scratch& s = installed::scratch();
@@ -169,6 +171,7 @@ TEST_F(InstalledSpreadsheetRoadTest, TheSpreadsheetNodePutsItsDataIntoCalcAgainA
       << "Calc outlived the workbench";
   EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 30))
       << ::testing::PrintToString(installed::leftovers());
+  EXPECT_FALSE(fs::exists(calcPipeFile()));
   // The project keeps the node's workbook with the data in it.
   const std::vector<fs::path> books = savedBooks(sheet);
   ASSERT_EQ(books.size(), 1u) << ::testing::PrintToString(books);
@@ -185,6 +188,7 @@ TEST_F(InstalledSpreadsheetRoadTest, TheSpreadsheetNodePutsItsDataIntoCalcAgainA
       << "Calc outlived the workbench";
   EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 30))
       << ::testing::PrintToString(installed::leftovers());
+  EXPECT_FALSE(fs::exists(calcPipeFile()));
 }
 
 }  // namespace

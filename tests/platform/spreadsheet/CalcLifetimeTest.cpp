@@ -5,6 +5,7 @@
 // to Calc itself, so that only the processes under test hold it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +42,8 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
   std::filesystem::remove_all(userTemp);
   std::filesystem::create_directories(userTemp);
   ::setenv("TMPDIR", userTemp.c_str(), 1);
+  const std::filesystem::path pipeFile =
+      "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + std::getenv("KBX_CALC_PIPE");
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.kill == Kill::No          ? ""
@@ -73,6 +76,9 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
     const std::filesystem::path own = std::string(std::getenv("KBX_CALC_PROFILE")) + "-tmp";
     EXPECT_TRUE(pollFor(10s, [&] { return !std::filesystem::exists(own); })) << own;
     EXPECT_TRUE(std::filesystem::is_empty(userTemp)) << userTemp;
+    // Nor its pipe's socket file, which it makes in "/tmp" whatever the temp
+    // folder.
+    EXPECT_FALSE(std::filesystem::exists(pipeFile));
   }
 }
 
