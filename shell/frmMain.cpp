@@ -19,6 +19,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/automation/Automation.h"
+#include "platform/automation/CallsInProgress.h"
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
 #include "shell/DataEditWindow.h"
@@ -718,6 +719,25 @@ void frmMain::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
+  }
+  // A command waits for another program's answer (a save that asks the
+  // spreadsheet program, a node run) and lets the windows work meanwhile:
+  // ending now would close its project under it.  The end follows as soon
+  // as no call waits.
+  if (automation::callsInProgress() > 0) {
+    event->ignore();
+    if (!closeWhenIdle_) {
+      shellHooks::prtMessage("実行中の処理が終わってから終了します。");
+      closeWhenIdle_ = new QTimer(this);
+      connect(closeWhenIdle_, &QTimer::timeout, this, [this] {
+        if (automation::callsInProgress() > 0) return;
+        closeWhenIdle_->deleteLater();
+        closeWhenIdle_ = nullptr;
+        closeFromCode();
+      });
+      closeWhenIdle_->start(100);
+    }
+    return;
   }
   closeSequence();
   unloadWindow();

@@ -129,6 +129,7 @@ class frmMain : public QMainWindow {
   bool helpWindowTopmost_ = false;  // a help viewer waits for Timer3
   bool closingFromCode_ = false;
   bool closed_ = false;
+  QTimer* closeWhenIdle_ = nullptr;  // an end asked for while a call waits
   static shell::AutoSaveCounter& autoSave();
 };
 

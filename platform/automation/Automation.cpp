@@ -1,5 +1,7 @@
 #include "platform/automation/Automation.h"
 
+#include "platform/automation/CallsInProgress.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -349,5 +351,13 @@ long serverProcessId(const ObjectPtr& obj) {
   auto* p = dynamic_cast<detail::Proxy*>(obj.get());
   return p ? p->connection()->pid() : 0;
 }
+
+namespace {
+thread_local int g_callsInProgress = 0;
+}  // namespace
+
+int callsInProgress() { return g_callsInProgress; }
+CallInProgress::CallInProgress() { ++g_callsInProgress; }
+CallInProgress::~CallInProgress() { --g_callsInProgress; }
 
 }  // namespace automation

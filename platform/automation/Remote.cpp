@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/automation/Automation.h"
+#include "platform/automation/CallsInProgress.h"
 
 namespace automation::detail {
 namespace {
@@ -528,6 +529,7 @@ void Connection::readArgsBack(WireReader& in, Args& args) {
 Variant Connection::call(uint64_t objectId, std::string_view name, CallKind kind, Args& args) {
   if (dead_) unavailable();
   auto self = shared_from_this();
+  const CallInProgress waiting;
   const uint32_t callId = nextCall_++;
   {
     FrameOut f(out_, outBusy_);

@@ -16,11 +16,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <vector>
 #include <string>
 #include <thread>
 #include <utility>
@@ -181,8 +184,21 @@ Reference<css::uno::XComponentContext> tryConnect(const OfficeSettings& s) {
   }
 }
 
+// Calc's own temporary files: a folder beside its profile, so that what a
+// Calc ended by its process id leaves there goes with the next end or start
+// (and never lies in the user's temp folder).
+std::string officeTempFolder(const OfficeSettings& s) { return s.profile + "-tmp"; }
+
+void clearOfficeTemp(const OfficeSettings& s) {
+  std::error_code ec;
+  fs::remove_all(officeTempFolder(s), ec);
+}
+
 long startOffice(const OfficeSettings& s) {
   prepareProfile(s);
+  clearOfficeTemp(s);
+  std::error_code ec;
+  fs::create_directories(officeTempFolder(s), ec);
   std::vector<std::string> argv{KBX_LO_PROGRAM "/soffice.bin",
                                 "-env:UserInstallation=" + str(fileUrl(s.profile)),
                                 "--accept=pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext",
@@ -195,6 +211,15 @@ long startOffice(const OfficeSettings& s) {
   options.outlivesStarter = true;
   options.stdoutFile = "/dev/null";
   options.stderrFile = "/dev/null";
+  options.addEnv = {{"TMPDIR", officeTempFolder(s)}};
+  if (!s.windows) {
+    // Without a display Calc needs nothing of the user's session: the files
+    // its settings service keeps in the run-time folder go to its own.
+    const std::string runtime = officeTempFolder(s) + "/run";
+    fs::create_directories(runtime, ec);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace, ec);
+    options.addEnv.push_back({"XDG_RUNTIME_DIR", runtime});
+  }
   return platform::process::start(argv, options);
 }
 
@@ -267,8 +292,37 @@ bool anyVisibleDocument(const Reference<css::frame::XDesktop2>& desktop) {
   return false;
 }
 
-void killOffice(long pid) {
+// The socket files of LibreOffice's pipes that a process listens on (its
+// UNO pipe and its single-instance pipe under "/tmp/OSL_PIPE_..."), found
+// through the process's socket descriptors in the system's table of sockets.
+std::vector<std::string> officePipeFiles(long pid) {
+  std::vector<std::string> inodes;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = fs::read_symlink(fd.path(), ec).string();
+    if (target.rfind("socket:[", 0) == 0 && target.size() > 9) inodes.push_back(target.substr(8, target.size() - 9));
+  }
+  std::vector<std::string> files;
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    // Num RefCount Protocol Flags Type St Inode [Path]
+    std::istringstream fields(line);
+    std::string field, inode, path;
+    for (int i = 0; i < 6 && fields >> field; ++i) {
+    }
+    fields >> inode >> path;
+    if (path.rfind("/tmp/OSL_PIPE_", 0) == 0 && std::find(inodes.begin(), inodes.end(), inode) != inodes.end())
+      files.push_back(path);
+  }
+  return files;
+}
+
+void killOffice(const OfficeSettings& s, long pid) {
   if (!alive(pid)) return;
+  // Calc ended by its process id leaves its pipes' files behind.
+  const std::vector<std::string> pipes = officePipeFiles(pid);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
   for (int i = 0; i < 100 && alive(pid); ++i) {
     platform::process::wait(pid, std::chrono::milliseconds(0));
@@ -276,6 +330,10 @@ void killOffice(long pid) {
   }
   if (alive(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
   platform::process::wait(pid, std::chrono::milliseconds(500));
+  if (running(pid)) return;
+  clearOfficeTemp(s);
+  std::error_code ec;
+  for (const std::string& pipe : pipes) fs::remove(pipe, ec);
 }
 
 }  // namespace
@@ -361,7 +419,7 @@ void connectOffice() {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (!remote.is()) {
-    if (pid) killOffice(pid);  // running but deaf
+    if (pid) killOffice(s, pid);  // running but deaf
     pid = startOffice(s);
     if (pid <= 0) throw Error(automation::kCannotCreate, "Calc cannot be started");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kConnectLimitSeconds);
@@ -380,7 +438,7 @@ void connectOffice() {
         throw Error(automation::kCannotCreate, "Calc ended while starting");
       }
       if (std::chrono::steady_clock::now() > deadline) {
-        killOffice(pid);
+        killOffice(s, pid);
         throw Error(automation::kCannotCreate, "Calc did not answer within " +
                                                    std::to_string(kConnectLimitSeconds) + " s");
       }
@@ -440,7 +498,7 @@ int watchOffice(long pid) {
       }
     }
     desktop.clear();
-    killOffice(pid);
+    killOffice(s, pid);
     std::error_code ec;
     fs::remove(pidFile(s), ec);
     break;
@@ -461,7 +519,7 @@ void releaseOffice() {
   st.remote.clear();
   if (keep) return;
   // Calc's own terminate has crashed it: the process is ended instead.
-  killOffice(readPid(s));
+  killOffice(s, readPid(s));
   fs::remove(pidFile(s), ec);
 }
 

@@ -6,7 +6,9 @@
 // "kobix-studio/calc-profile" of the user's cache folder) and accepts UNO
 // connections on a pipe of this user (KBX_CALC_PIPE, else "kbx-calc-<uid>");
 // a test program sets both, so that parallel test programs never share a
-// Calc.  Calc runs headless, or with windows when DISPLAY is set.  It is
+// Calc.  Its temporary files go to the folder "<profile>-tmp", emptied when
+// it starts and when it is ended.  Calc runs headless, or with windows when
+// DISPLAY is set.  It is
 // ended by its process id when no application process uses it and no
 // workbook is visible: by the last process that releases it, or, when its
 // users die without releasing it, by a watchdog process started with it.

@@ -174,6 +174,7 @@ bool Workbench::start() {
   // written to a file and answered with their default buttons.
   put("KBX_UI_DRIVER", "1");
   put("KBX_MSGBOX_LOG", s.boxes.string());
+  for (const auto& [name, value] : extraEnvironment_) put(name.c_str(), value);
   process_.setProcessEnvironment(env);
   process_.setWorkingDirectory(QString::fromStdString(s.home.string()));
   process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -257,6 +258,73 @@ std::vector<std::string> Workbench::boxes() const {
 std::string Workbench::output() {
   output_ += process_.readAll().toStdString();
   return output_;
+}
+
+bool makeUserRoot() {
+  const Scratch& s = scratch();
+  if (fs::exists(s.userRoot)) return true;
+  Workbench first;
+  if (!first.start()) {
+    ADD_FAILURE() << first.output();
+    return false;
+  }
+  EXPECT_EQ(first.exit(), 0) << first.output();
+  return fs::exists(s.userRoot);
+}
+
+std::string icon(int key) { return "frmMain/Picture2/UsrIcon1_" + std::to_string(key) + "/Image1"; }
+
+std::set<int> icons(Workbench& w) {
+  std::set<int> keys;
+  std::istringstream in(w.call("Describe", {"frmMain/Picture2"}));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("UsrIcon1_", 0) == 0) keys.insert(std::stoi(line.substr(9, line.find('\t') - 9)));
+  return keys;
+}
+
+int place(Workbench& w, const std::string& item, int x, int y) {
+  const std::set<int> before = icons(w);
+  w.clickItem("frmMain/TreeView1", item);
+  w.clickAt("frmMain/Picture2", x, y);
+  w.settle();
+  for (int k : icons(w))
+    if (!before.count(k)) return k;
+  return 0;
+}
+
+void link(Workbench& w, int from, int to) {
+  w.drag(icon(from), "middle", icon(to));
+  w.settle();
+}
+
+void iconCommand(Workbench& w, int key, const std::string& menu, const std::string& command) {
+  w.clickAt(icon(key), -1, -1, "right");
+  if (!w.waitShown(menu)) {
+    ADD_FAILURE() << "no menu " << menu << "; windows:\n" << w.windows();
+    return;
+  }
+  w.clickItem(menu, command);
+  w.settle();
+}
+
+std::vector<std::string> leftovers() {
+  const Scratch& s = scratch();
+  std::vector<std::string> left;
+  for (long pid : processesWithHome(s.home)) {
+    std::error_code ec;
+    left.push_back("process " + std::to_string(pid) + " " +
+                   fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", ec).filename().string());
+  }
+  // The table of active objects is the user's; the program's entries go.
+  for (const fs::path& folder : {s.tmp, s.runtime, s.runningObjects}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      if (e.path() != s.runningObjects) left.push_back(e.path().string());
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(s.userRoot / "temp" / "ds", ec))
+    left.push_back("data store " + e.path().filename().string());
+  return left;
 }
 
 }  // namespace installed

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,12 +99,33 @@ class Workbench {
   std::vector<std::string> boxes() const;
   // The program's standard error and output so far (for failure messages).
   std::string output();
+  // A variable put into the program's environment at the next start (a test
+  // hook of the program, such as the pipe name of its spreadsheet program).
+  void setEnvironment(const std::string& name, const std::string& value) { extraEnvironment_[name] = value; }
 
  private:
+  std::map<std::string, std::string> extraEnvironment_;
   QProcess process_;
   long pid_ = 0;
   automation::ObjectPtr driver_;
   std::string output_;
 };
+
+// The user's folder made by a first start and end of the program (once).
+bool makeUserRoot();
+// The path of a node's icon on the canvas.
+std::string icon(int key);
+// The keys of the icons on the canvas.
+std::set<int> icons(Workbench& w);
+// An item of the object browser clicked, then the canvas at (x, y): the new
+// icon's key, 0 when none came.
+int place(Workbench& w, const std::string& item, int x, int y);
+// A middle-button drag from one icon released over the other.
+void link(Workbench& w, int from, int to);
+// A command of an icon's context menu (`menu` the menu's object name).
+void iconCommand(Workbench& w, int key, const std::string& menu, const std::string& command);
+// What the program left after its end: its processes and its files in the
+// temp and run-time folders and the data stores, one line each.
+std::vector<std::string> leftovers();
 
 }  // namespace installed

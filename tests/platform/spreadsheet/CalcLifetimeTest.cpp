@@ -5,8 +5,11 @@
 // to Calc itself, so that only the processes under test hold it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/Process.h"
@@ -34,6 +37,13 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
                {"wait", Kill::WhenReady},
                {"macro", Kill::No},
                {"macro", Kill::InTheMacro}};
+  // The user's temp folder, which the clients and the Calc they start inherit.
+  const std::filesystem::path userTemp = std::string(KBX_TEST_WORK_DIR) + "/user-temp";
+  std::filesystem::remove_all(userTemp);
+  std::filesystem::create_directories(userTemp);
+  ::setenv("TMPDIR", userTemp.c_str(), 1);
+  const std::filesystem::path pipeFile =
+      "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + std::getenv("KBX_CALC_PIPE");
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.kill == Kill::No          ? ""
@@ -61,6 +71,14 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
     EXPECT_TRUE(calctest::endsWithin(client.calc, 10s)) << "Calc " << client.calc << " is still running";
     EXPECT_TRUE(calctest::endsWithin(client.server, 10s)) << "the application server is still running";
     EXPECT_TRUE(pollFor(10s, [&] { return watchdogsOf(client.calc) == 0; }));
+    // Calc's temporary files go with it: none is left in the user's temp
+    // folder, nor in its own beside its profile.
+    const std::filesystem::path own = std::string(std::getenv("KBX_CALC_PROFILE")) + "-tmp";
+    EXPECT_TRUE(pollFor(10s, [&] { return !std::filesystem::exists(own); })) << own;
+    EXPECT_TRUE(std::filesystem::is_empty(userTemp)) << userTemp;
+    // Nor its pipe's socket file, which it makes in "/tmp" whatever the temp
+    // folder.
+    EXPECT_FALSE(std::filesystem::exists(pipeFile));
   }
 }
 

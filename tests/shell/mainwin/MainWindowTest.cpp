@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +22,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Registry.h"
+#include "platform/automation/CallsInProgress.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Help.h"
 #include "shell/DataEditWindow.h"
@@ -317,6 +319,33 @@ TEST_F(MainWindowTest, CloseDeletesOnlyThePrivateBatchRoot) {
   EXPECT_FALSE(fs::exists(own));
   EXPECT_TRUE(fs::exists("startKobixStudio"));
   fs::remove_all("startKobixStudio");
+}
+
+TEST_F(MainWindowTest, AnEndAskedForWhileACallWaitsFollowsWhenTheCallIsAnswered) {
+  startWorkbench();
+  newFlow("A");
+  boxes.answer(platform::vbYes);
+  {
+    // A command waits for another program (its event loop lets the exit
+    // command through): the project stays open under it.
+    const automation::CallInProgress waiting;
+    main().mnuFileExit_Click();
+    main().close();  // asked again, the end is still only noted once
+    ASSERT_NE(Module1::mainForm, nullptr);
+    EXPECT_EQ(Module1::getOpenPrjFlows().size(), 1u);
+    EXPECT_EQ(messages, std::vector<std::string>{"実行中の処理が終わってから終了します。"});
+    QApplication::processEvents();
+    EXPECT_NE(Module1::mainForm, nullptr);
+  }
+  // Answered: the end follows without another question.
+  QElapsedTimer clock;
+  clock.start();
+  while (Module1::mainForm && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(Module1::mainForm, nullptr);
+  EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Kobix Studio を終了してよろしいですか？",
+                                                    "Kobix Studio を終了してよろしいですか？"}));
+  EXPECT_EQ(flows.calls, (std::vector<std::string>{"new Project1", "savelast A", "unload A"}));
 }
 
 TEST_F(MainWindowTest, AutoSaveWaitsForTheRunThenSavesOnce) {
