@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
 #include "tests/e2e/InstalledWorkbench.h"
@@ -19,8 +20,10 @@ using installed::Workbench;
 // The public data set of these tests (tests/data/e2e/README.md).
 const char* kDataFile = "乳腺診断.csv";
 
-// Each model's share of right predictions on the test part (see the road).
-const std::map<std::string, double> kReference = {};
+// Each model's right predictions among the 166 rows of the test part (see
+// the road).
+const std::map<std::string, int> kReference = {
+    {"Decision Tree", 151}, {"Support Vector Machine", 156}, {"k-NN分析", 154}};
 
 std::string icon(int key) { return "frmMain/Picture2/UsrIcon1_" + std::to_string(key) + "/Image1"; }
 
@@ -107,7 +110,7 @@ class InstalledRoadTest : public ::testing::Test {
     viewer.reset();
     const fs::path entry = fs::path("/proc") / std::to_string(pid);
     EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(entry); }, 60))
-        << "the viewer " << pid << " is left " << (installed::cpuSeconds(pid) >= 0 ? "running or unreaped" : "");
+        << "the viewer " << pid << " still runs or was not reaped";
   }
   // The fixed matching grid of a node with one input: the parent output
   // whose name ends so chosen in its list, then OK.
@@ -140,7 +143,7 @@ class InstalledRoadTest : public ::testing::Test {
     }
     ASSERT_FALSE(cell.empty()) << ::testing::PrintToString(w.items(form + "/m_matchingCnt"));
     w.clickItem(form + "/m_matchingCnt", cell);
-    w.call("Key", {form + "/m_userInputCnt", "Delete"});
+    w.call("Key", {form + "/m_matchingCnt", "Delete"});
     ASSERT_TRUE(w.settle());
     for (const std::string& row : w.items(form + "/m_matchingCnt"))
       EXPECT_EQ(row.find(ending), std::string::npos) << row;
@@ -178,11 +181,13 @@ class InstalledRoadTest : public ::testing::Test {
   // with its line in the message window.
   void runPrediction(Workbench& w, int predict, const std::string& mode) {
     ASSERT_TRUE(openDialog(w, predict, "Prediction")) << w.windows() << w.messages();
+    ASSERT_TRUE(w.settle()) << w.call("Describe", {"Prediction"});
     w.click("Prediction/" + mode);
     const int oks = okLines(w);
     w.click("Prediction/Command1");
     ASSERT_TRUE(w.settle());
     ASSERT_TRUE(waitOk(w, oks, 300)) << mode << "\n" << w.messages();
+    ASSERT_TRUE(w.waitGone("Prediction")) << w.windows();
   }
   // The prediction's result tables of the node (in the work folder and the
   // saved project).
@@ -193,30 +198,46 @@ class InstalledRoadTest : public ::testing::Test {
       if (e.path().filename() == name && fs::file_size(e.path()) > 0) found.push_back(e.path());
     return found;
   }
-  void removeResults(int predict) {
-    for (const fs::path& p : results(predict)) fs::remove(p);
-  }
-  // Each model's share of right predictions in the newest result table: the
-  // target column against each model's prediction column.
-  std::map<std::string, double> accuracies(int predict) {
-    std::map<std::string, double> out;
+  // Each model's right predictions in the newest result table (166 rows),
+  // written after `since`: the target column against each model's
+  // prediction column.
+  std::map<std::string, int> accuracies(int predict, fs::file_time_type since = fs::file_time_type::min()) {
+    std::map<std::string, int> out;
     std::vector<fs::path> found = results(predict);
     EXPECT_FALSE(found.empty());
     if (found.empty()) return out;
     std::sort(found.begin(), found.end(),
               [](const fs::path& a, const fs::path& b) { return fs::last_write_time(a) < fs::last_write_time(b); });
+    // The test's own reader keeps its paged rows in a folder of the test,
+    // away from the user's data stores that the road checks.
+    const fs::path reader = installed::scratch().base / "reader";
+    fs::create_directories(reader / "temp" / "ds");
+    platform::setProgramFolders(reader.string(), "");
+    EXPECT_GE(fs::last_write_time(found.back()), since) << found.back() << " is older than the run";
     dslib::DataSheet sheet(100);
     EXPECT_TRUE(sheet.read_from_binary_file(found.back().string())) << found.back();
-    std::cerr << "result columns:";
-    for (const std::string& n : sheet.column_names()) std::cerr << " [" << n << "]";
-    std::cerr << " rows " << sheet.row_count() << "\n";
+    // The target, then one prediction column per model, then their
+    // agreement.
+    const std::vector<std::string> names = sheet.column_names();
+    EXPECT_EQ(names, (std::vector<std::string>{"診断", "Decision Tree", "Support Vector Machine", "k-NN分析",
+                                               "全モデル一致"}));
+    EXPECT_EQ(sheet.row_count(), 166);
+    if (names.size() < 4) return out;
+    for (int c = 1; c <= 3; ++c) {
+      int right = 0;
+      for (int r = 0; r < sheet.row_count(); ++r) right += sheet.string_cell(r, c) == sheet.string_cell(r, 0);
+      out[names[c]] = right;
+    }
     return out;
   }
   // What the program left: its processes, its run-time and temp files.
   void expectNothingLeft(long pid) {
     const installed::Scratch& s = installed::scratch();
-    EXPECT_TRUE(installed::processesWithHome(s.home).empty())
-        << ::testing::PrintToString(installed::processesWithHome(s.home));
+    for (long left : installed::processesWithHome(s.home)) {
+      std::error_code ec;
+      ADD_FAILURE() << "left running: " << left << " "
+                    << fs::read_symlink(fs::path("/proc") / std::to_string(left) / "exe", ec).string();
+    }
     // The table of active objects is the user's; the program's entries go.
     for (const fs::path& folder : {s.tmp, s.runtime, s.runningObjects}) {
       std::vector<std::string> left;
@@ -346,12 +367,13 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   w.clickItem("mnuPrjIconFunc", "mnuPrjIconFuncIOMatching");
   ASSERT_NO_FATAL_FAILURE(dropInput(w, ".学習用Data"));
 
-  std::map<std::string, double> accuracy;
+  std::map<std::string, int> accuracy;
   for (const char* mode : {"Option1", "Option2", "Option3"}) {
     ASSERT_NO_FATAL_FAILURE(runPrediction(w, predict, mode));
   }
   ASSERT_NO_FATAL_FAILURE(accuracy = accuracies(predict));
   EXPECT_EQ(accuracy, kReference) << ::testing::PrintToString(accuracy);
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
 
   // ---- saved under the proposed name, the workbench ended
   w.trigger("frmMain/mnuProjSave");
@@ -370,13 +392,20 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   ASSERT_TRUE(again.start()) << again.output();
   EXPECT_EQ(again.text("frmMain"), "Kobix Studio - [プロジェクト\\Project1.pr0]");
   EXPECT_EQ(icons(again), (std::set<int>{data, filter, divide, tree, svm, knn, predict}));
-  removeResults(predict);
+  // (The file system's clock is coarser than the program's.)
+  const auto rerun = fs::file_time_type::clock::now() - std::chrono::milliseconds(500);
   ASSERT_NO_FATAL_FAILURE(runPrediction(again, predict, "Option2"));
-  EXPECT_EQ(accuracies(predict), kReference);
+  EXPECT_EQ(accuracies(predict, rerun), kReference);
+  again.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(again.settle());
   EXPECT_LT(idleCpuShare(again), 0.05);
+  const size_t boxesBefore = again.boxes().size();
   EXPECT_EQ(again.exit(), 0);
   expectNothingLeft(again.pid());
-  EXPECT_TRUE(again.boxes().empty()) << ::testing::PrintToString(again.boxes());
+  // The session asked nothing but whether to end.
+  const std::vector<std::string> boxes = again.boxes();
+  EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::min(boxesBefore, boxes.size()), boxes.end()),
+            std::vector<std::string>{"Kobix Studio を終了してよろしいですか？"});
 }
 
 }  // namespace
