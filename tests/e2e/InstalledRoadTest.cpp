@@ -173,9 +173,11 @@ class InstalledRoadTest : public ::testing::Test {
       automation::call(bench, "ClickItem", {window + "/lstInputs", column, "left", 1});
       automation::call(bench, "Key", {window + "/lstInputs", "Space"});
     }
+    ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
+    ASSERT_EQ(automation::call(bench, "Errors").toString(), "");
+    EXPECT_EQ(automation::call(bench, "Text", {window + "/cmbTarget"}).toString(), "診断");
+    // The program ends after its run: nothing more is asked of it.
     automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
-    EXPECT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
-    EXPECT_EQ(automation::call(bench, "Errors").toString(), "");
   }
   // The prediction node's dialog: the mode's option, then OK; the run ends
   // with its line in the message window.
