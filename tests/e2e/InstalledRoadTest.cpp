@@ -21,7 +21,8 @@ using installed::Workbench;
 const char* kDataFile = "乳腺診断.csv";
 
 // Each model's right predictions among the 166 rows of the test part (see
-// the road).
+// the road); scikit-learn's same methods on the same rows give the same
+// figures (tests/data/e2e/reference.py).
 const std::map<std::string, int> kReference = {
     {"Decision Tree", 151}, {"Support Vector Machine", 156}, {"k-NN分析", 154}};
 
