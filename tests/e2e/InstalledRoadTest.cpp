@@ -183,6 +183,7 @@ class InstalledRoadTest : public ::testing::Test {
   // The prediction node's dialog: the mode's option, then OK; the run ends
   // with its line in the message window.
   void runPrediction(Workbench& w, int predict, const std::string& mode) {
+    const auto start = fs::file_time_type::clock::now() - std::chrono::milliseconds(500);
     ASSERT_TRUE(openDialog(w, predict, "Prediction")) << w.windows() << w.messages();
     ASSERT_TRUE(w.settle()) << w.call("Describe", {"Prediction"});
     w.click("Prediction/" + mode);
@@ -191,6 +192,23 @@ class InstalledRoadTest : public ::testing::Test {
     ASSERT_TRUE(w.settle());
     ASSERT_TRUE(waitOk(w, oks, 300)) << mode << "\n" << w.messages();
     ASSERT_TRUE(w.waitGone("Prediction")) << w.windows();
+    // The tables each mode writes.
+    const std::set<std::string> validated = {"result", "agreement", "summary", "recall", "precision"};
+    EXPECT_EQ(tablesWritten(predict, start), mode == "Option1" ? std::set<std::string>{"result"} : validated)
+        << mode;
+  }
+  // The names of the node's tables ("qelNode<key>.<name>.qdt") written
+  // since then.
+  std::set<std::string> tablesWritten(int predict, fs::file_time_type since) {
+    std::set<std::string> names;
+    const std::string head = "qelNode" + std::to_string(predict) + ".";
+    for (const auto& e : fs::recursive_directory_iterator(installed::scratch().userRoot)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(head, 0) == 0 && e.path().extension() == ".qdt" && fs::last_write_time(e.path()) >= since &&
+          fs::file_size(e.path()) > 0)
+        names.insert(name.substr(head.size(), name.size() - head.size() - 4));
+    }
+    return names;
   }
   // The prediction's result tables of the node (in the work folder and the
   // saved project).
