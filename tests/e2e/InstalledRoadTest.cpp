@@ -2,8 +2,8 @@
 // program from a login shell and driven through its windows offscreen.
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
