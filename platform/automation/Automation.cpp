@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
+#include <QThread>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +215,27 @@ void ensureApplication() {
 ObjectPtr createInProgram(const std::string& program, std::string_view name) {
   auto launch = launchServer(program, name);
   return createOnLink(acceptServer(*launch), name);
+}
+
+void reapWhenEnded(long pid) {
+  auto& started = startedServers();
+  if (std::find(started.begin(), started.end(), pid) == started.end()) return;
+  if (!platform::process::isRunning(pid)) {
+    reapServers();
+    return;
+  }
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;  // the next launch reaps it
+  // A process descriptor turns readable when the process ends.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  if (ended < 0) return;
+  auto* watch = new QSocketNotifier(ended, QSocketNotifier::Read, app);
+  QObject::connect(watch, &QSocketNotifier::activated, watch, [watch, ended] {
+    watch->setEnabled(false);
+    ::close(ended);
+    reapServers();
+    watch->deleteLater();
+  });
 }
 
 ObjectPtr createInProcess(std::string_view progId) {

@@ -225,6 +225,7 @@ void Connection::markDead() {
   // A dead link is no longer watched or read: its socket would stay
   // readable (at its end) and wake every wait at once.
   releaseSocket();
+  if (side_ == Side::Client && pid_ > 0) reapWhenEnded(pid_);
   // The peer's references to our objects are gone with it.
   auto dropped = std::move(exports_);
   exports_.clear();

@@ -146,6 +146,10 @@ ObjectPtr createInProcess(std::string_view progId);
 void ensureApplication();
 // A new server process of `program` gives the object of that name.
 ObjectPtr createInProgram(const std::string& program, std::string_view name);
+// A server program this program started, whose link has ended, is reaped
+// from the event loop as soon as its process ends (no zombie is left while
+// the program waits for its next event).
+void reapWhenEnded(long pid);
 // The object a peer asks for by name: a ProgID of this program, or a name of
 // the running-object table (see RunningObjects.cpp).
 ObjectPtr bindName(std::string_view name);

@@ -1,11 +1,15 @@
 // The user's roads through the installed workbench, started as its own
 // program from a login shell and driven through its windows offscreen.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
+#include "plugins/dslib/DataSheet.h"
 #include "tests/e2e/InstalledWorkbench.h"
 
 namespace {
@@ -15,6 +19,12 @@ using installed::Workbench;
 
 // The public data set of these tests (tests/data/e2e/README.md).
 const char* kDataFile = "乳腺診断.csv";
+
+// Each model's right predictions among the 166 rows of the test part (see
+// the road); scikit-learn's same methods on the same rows give the same
+// figures (tests/data/e2e/reference.py).
+const std::map<std::string, int> kReference = {
+    {"Decision Tree", 151}, {"Support Vector Machine", 156}, {"k-NN分析", 154}};
 
 std::string icon(int key) { return "frmMain/Picture2/UsrIcon1_" + std::to_string(key) + "/Image1"; }
 
@@ -65,11 +75,190 @@ class InstalledRoadTest : public ::testing::Test {
     w.click(icon(key), 2);
     return w.waitShown(dialog);
   }
+  // The lines of the message window that end a run well ("<name>：OK").
+  int okLines(Workbench& w) {
+    const std::string m = w.messages();
+    int n = 0;
+    for (size_t at = 0; (at = m.find("：OK", at)) != std::string::npos; at += 3) ++n;
+    return n;
+  }
+  bool waitOk(Workbench& w, int before, double seconds = 120) {
+    return installed::waitFor([&] { return !w.running() || okLines(w) > before; }, seconds) && w.running();
+  }
+  // A data view the workbench opened (a viewer process not seen before,
+  // its window shown with the data), closed as the user closes it: the
+  // viewer ends and the workbench reaps it.
+  void viewAndClose(Workbench& w, std::set<long>& seen) {
+    const installed::Scratch& s = installed::scratch();
+    automation::ObjectPtr viewer;
+    long pid = 0;
+    ASSERT_TRUE(installed::waitFor(
+        [&] {
+          for (long p : installed::programProcesses(s.home, "DataSheetViewer"))
+            if (!seen.count(p) && (viewer = installed::driverOf(p))) return (pid = p) > 0;
+          return false;
+        },
+        60))
+        << w.messages();
+    seen.insert(pid);
+    std::string windows;
+    ASSERT_TRUE(installed::waitFor(
+        [&] { return !(windows = automation::call(viewer, "Windows").toString()).empty(); }, 60));
+    const std::string window = windows.substr(0, windows.find('\t'));
+    EXPECT_EQ(window, "kbxDataSheetViewer") << windows;
+    EXPECT_NE(automation::call(viewer, "Items", {window + "/grid"}).toString().find("悪性"), std::string::npos);
+    automation::call(viewer, "Close", {window});
+    viewer.reset();
+    const fs::path entry = fs::path("/proc") / std::to_string(pid);
+    EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(entry); }, 60))
+        << "the viewer " << pid << " still runs or was not reaped";
+  }
+  // The fixed matching grid of a node with one input: the parent output
+  // whose name ends so chosen in its list, then OK.
+  void chooseInput(Workbench& w, const std::string& ending) {
+    const std::string form = "入出力名マッチング定義";
+    ASSERT_TRUE(w.waitShown(form)) << w.windows() << w.messages();
+    const std::vector<std::string> rows = w.items(form + "/m_matchingCnt");
+    ASSERT_FALSE(rows.empty());
+    w.clickItem(form + "/m_matchingCnt", rows[0].substr(rows[0].find('\t') + 1));
+    ASSERT_TRUE(w.settle());
+    std::string choice;
+    for (const std::string& item : w.items(form + "/m_userInputCnt"))
+      if (item.size() >= ending.size() && item.compare(item.size() - ending.size(), ending.size(), ending) == 0)
+        choice = item;
+    ASSERT_FALSE(choice.empty()) << ::testing::PrintToString(w.items(form + "/m_userInputCnt"));
+    w.clickItem(form + "/m_userInputCnt", choice);
+    w.click(form + "/m_OKButton");
+    ASSERT_TRUE(w.settle());
+  }
+  // The variable matching grid: the row whose data name ends so clicked and
+  // deleted with the Delete key, then OK.
+  void dropInput(Workbench& w, const std::string& ending) {
+    const std::string form = "入出力名マッチング定義";
+    ASSERT_TRUE(w.waitShown(form)) << w.windows() << w.messages();
+    std::string cell;
+    for (const std::string& row : w.items(form + "/m_matchingCnt")) {
+      const std::string name = row.substr(row.find('\t') + 1);
+      if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+        cell = name;
+    }
+    ASSERT_FALSE(cell.empty()) << ::testing::PrintToString(w.items(form + "/m_matchingCnt"));
+    w.clickItem(form + "/m_matchingCnt", cell);
+    w.call("Key", {form + "/m_matchingCnt", "Delete"});
+    ASSERT_TRUE(w.settle());
+    for (const std::string& row : w.items(form + "/m_matchingCnt"))
+      EXPECT_EQ(row.find(ending), std::string::npos) << row;
+    w.click(form + "/m_OKButton");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(w.waitGone(form));
+  }
+  // The tree program's parameter window: the target 診断, every measurement
+  // checked as an explanatory column, then 実行.
+  void growTree(Workbench& w) {
+    const installed::Scratch& s = installed::scratch();
+    automation::ObjectPtr bench;
+    ASSERT_TRUE(installed::waitFor(
+        [&] {
+          for (long p : installed::programProcesses(s.home, "treeBench"))
+            if ((bench = installed::driverOf(p))) return true;
+          return false;
+        },
+        60))
+        << w.messages();
+    const std::string window = "Decision Tree";
+    ASSERT_TRUE(installed::waitFor(
+        [&] { return automation::call(bench, "Exists", {window + "/lstInputs"}).toBool(); }, 60));
+    automation::call(bench, "ClickItem", {window + "/cmbTarget", "診断", "left", 1});
+    for (const char* column : {"半径", "きめ", "周囲長", "面積", "滑らかさ", "緻密さ", "凹み", "凹点", "対称性",
+                               "フラクタル次元"}) {
+      automation::call(bench, "ClickItem", {window + "/lstInputs", column, "left", 1});
+      automation::call(bench, "Key", {window + "/lstInputs", "Space"});
+    }
+    ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
+    ASSERT_EQ(automation::call(bench, "Errors").toString(), "");
+    EXPECT_EQ(automation::call(bench, "Text", {window + "/cmbTarget"}).toString(), "診断");
+    // The program ends after its run: nothing more is asked of it.
+    automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
+  }
+  // The prediction node's dialog: the mode's option, then OK; the run ends
+  // with its line in the message window.
+  void runPrediction(Workbench& w, int predict, const std::string& mode) {
+    const auto start = fs::file_time_type::clock::now() - std::chrono::milliseconds(500);
+    ASSERT_TRUE(openDialog(w, predict, "Prediction")) << w.windows() << w.messages();
+    ASSERT_TRUE(w.settle()) << w.call("Describe", {"Prediction"});
+    w.click("Prediction/" + mode);
+    const int oks = okLines(w);
+    w.click("Prediction/Command1");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(waitOk(w, oks, 300)) << mode << "\n" << w.messages();
+    ASSERT_TRUE(w.waitGone("Prediction")) << w.windows();
+    // The tables each mode writes.
+    const std::set<std::string> validated = {"result", "agreement", "summary", "recall", "precision"};
+    EXPECT_EQ(tablesWritten(predict, start), mode == "Option1" ? std::set<std::string>{"result"} : validated)
+        << mode;
+  }
+  // The names of the node's tables ("qelNode<key>.<name>.qdt") written
+  // since then.
+  std::set<std::string> tablesWritten(int predict, fs::file_time_type since) {
+    std::set<std::string> names;
+    const std::string head = "qelNode" + std::to_string(predict) + ".";
+    for (const auto& e : fs::recursive_directory_iterator(installed::scratch().userRoot)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(head, 0) == 0 && e.path().extension() == ".qdt" && fs::last_write_time(e.path()) >= since &&
+          fs::file_size(e.path()) > 0)
+        names.insert(name.substr(head.size(), name.size() - head.size() - 4));
+    }
+    return names;
+  }
+  // The prediction's result tables of the node (in the work folder and the
+  // saved project).
+  std::vector<fs::path> results(int predict) {
+    std::vector<fs::path> found;
+    const std::string name = "qelNode" + std::to_string(predict) + ".result.qdt";
+    for (const auto& e : fs::recursive_directory_iterator(installed::scratch().userRoot))
+      if (e.path().filename() == name && fs::file_size(e.path()) > 0) found.push_back(e.path());
+    return found;
+  }
+  // Each model's right predictions in the newest result table (166 rows),
+  // written after `since`: the target column against each model's
+  // prediction column.
+  std::map<std::string, int> accuracies(int predict, fs::file_time_type since = fs::file_time_type::min()) {
+    std::map<std::string, int> out;
+    std::vector<fs::path> found = results(predict);
+    EXPECT_FALSE(found.empty());
+    if (found.empty()) return out;
+    std::sort(found.begin(), found.end(),
+              [](const fs::path& a, const fs::path& b) { return fs::last_write_time(a) < fs::last_write_time(b); });
+    // The test's own reader keeps its paged rows in a folder of the test,
+    // away from the user's data stores that the road checks.
+    const fs::path reader = installed::scratch().base / "reader";
+    fs::create_directories(reader / "temp" / "ds");
+    platform::setProgramFolders(reader.string(), "");
+    EXPECT_GE(fs::last_write_time(found.back()), since) << found.back() << " is older than the run";
+    dslib::DataSheet sheet(100);
+    EXPECT_TRUE(sheet.read_from_binary_file(found.back().string())) << found.back();
+    // The target, then one prediction column per model, then their
+    // agreement.
+    const std::vector<std::string> names = sheet.column_names();
+    EXPECT_EQ(names, (std::vector<std::string>{"診断", "Decision Tree", "Support Vector Machine", "k-NN分析",
+                                               "全モデル一致"}));
+    EXPECT_EQ(sheet.row_count(), 166);
+    if (names.size() < 4) return out;
+    for (int c = 1; c <= 3; ++c) {
+      int right = 0;
+      for (int r = 0; r < sheet.row_count(); ++r) right += sheet.string_cell(r, c) == sheet.string_cell(r, 0);
+      out[names[c]] = right;
+    }
+    return out;
+  }
   // What the program left: its processes, its run-time and temp files.
   void expectNothingLeft(long pid) {
     const installed::Scratch& s = installed::scratch();
-    EXPECT_TRUE(installed::processesWithHome(s.home).empty())
-        << ::testing::PrintToString(installed::processesWithHome(s.home));
+    for (long left : installed::processesWithHome(s.home)) {
+      std::error_code ec;
+      ADD_FAILURE() << "left running: " << left << " "
+                    << fs::read_symlink(fs::path("/proc") / std::to_string(left) / "exe", ec).string();
+    }
     // The table of active objects is the user's; the program's entries go.
     for (const fs::path& folder : {s.tmp, s.runtime, s.runningObjects}) {
       std::vector<std::string> left;
@@ -104,48 +293,38 @@ TEST_F(InstalledRoadTest, StartAndExitLeaveNothing) {
   expectNothingLeft(w.pid());
 }
 
-// Not run yet: the installed data view does not end when its window is
-// closed, and the road beyond the filter (learners, prediction, the second
-// start) is still being written.
-TEST_F(InstalledRoadTest, DISABLED_CsvViewFilterDivisionSaveExitRestart) {
+// The main road: the CSV file imported (its data view opens by itself and
+// is closed; a second one from the icon's menu too), filtered, divided 7 : 3
+// with the seed 7, a decision tree, an SVM and a kNN learnt on the learning
+// part, one prediction node that all three models share run with 予測, 検証
+// and 評価 on the test part; saved, ended, started again and the prediction
+// run once more.  The division's seed fixes its rows (the generator is the
+// C library's, seeded by the setting), and the learners are deterministic, so
+// each model's accuracy on the test part is a stored figure.
+TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   ASSERT_NO_FATAL_FAILURE(copyDataIn());
+  const installed::Scratch& s = installed::scratch();
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
 
-  // ---- the CSV file placed from the browser and imported
+  // ---- the CSV file placed from the browser and imported; the double
+  // click shows its data view after the import
   const int data = place(w, std::string("データ\\") + kDataFile, 60, 40);
   ASSERT_GT(data, 0) << w.messages();
   ASSERT_TRUE(openDialog(w, data, "Data Import*")) << w.windows();
   w.click("Data Import*/Command2");
   ASSERT_TRUE(w.settle());
   ASSERT_TRUE(w.waitGone("Data Import*"));
+  std::set<long> viewers;
+  ASSERT_NO_FATAL_FAILURE(viewAndClose(w, viewers));
 
-  // ---- its data view, opened from the icon's menu and closed
+  // ---- its data view again, from the icon's menu, and closed
   w.clickAt(icon(data), -1, -1, "right");
   ASSERT_TRUE(w.waitShown("mnuWindowFile"));
   w.clickItem("mnuWindowFile", "mnuDataView");
   ASSERT_TRUE(w.settle());
-  const installed::Scratch& s = installed::scratch();
-  automation::ObjectPtr viewer;
-  ASSERT_TRUE(installed::waitFor(
-      [&] {
-        for (long pid : installed::programProcesses(s.home, "DataSheetViewer"))
-          if ((viewer = installed::driverOf(pid))) return true;
-        return false;
-      },
-      60))
-      << w.messages();
-  std::string viewerWindows;
-  ASSERT_TRUE(installed::waitFor(
-      [&] { return !(viewerWindows = automation::call(viewer, "Windows").toString()).empty(); }, 60));
-  const std::string viewerWindow = viewerWindows.substr(0, viewerWindows.find('\t'));
-  EXPECT_EQ(viewerWindow, "kbxDataSheetViewer") << viewerWindows;
-  EXPECT_NE(automation::call(viewer, "Items", {viewerWindow + "/grid"}).toString().find("悪性"), std::string::npos);
-  // Its window closed as the user closes it: the viewer program ends.
-  automation::call(viewer, "Close", {viewerWindow});
-  viewer.reset();
-  EXPECT_TRUE(installed::waitFor([&] { return installed::programProcesses(s.home, "DataSheetViewer").empty(); }, 60));
-  // The workbench idles once the view has gone.
+  ASSERT_NO_FATAL_FAILURE(viewAndClose(w, viewers));
+  // The workbench idles once the views have gone.
   EXPECT_LT(idleCpuShare(w), 0.05);
 
   // ---- a filter on the data: 面積 < 1500
@@ -155,9 +334,10 @@ TEST_F(InstalledRoadTest, DISABLED_CsvViewFilterDivisionSaveExitRestart) {
   ASSERT_TRUE(openDialog(w, filter, "フィルタリング")) << w.messages();
   w.clickItem("フィルタリング/List1", "面積", 2);
   w.type("フィルタリング/Text1", "<1500");
+  int oks = okLines(w);
   w.click("フィルタリング/Command1");
   ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitMessage("フィルタリング：OK")) << w.messages();
+  ASSERT_TRUE(waitOk(w, oks)) << w.messages();
 
   // ---- a division into learning and test parts, 7 : 3 with the seed 7
   const int divide = place(w, "データ操作\\ファイル分割", 60, 280);
@@ -168,9 +348,53 @@ TEST_F(InstalledRoadTest, DISABLED_CsvViewFilterDivisionSaveExitRestart) {
   w.type("ファイル分割/Text2", "3");
   w.click("ファイル分割/Option5");
   w.type("ファイル分割/Text5", "7");
+  oks = okLines(w);
   w.click("ファイル分割/Command1");
   ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitMessage("ファイル分割：OK")) << w.messages();
+  ASSERT_TRUE(waitOk(w, oks)) << w.messages();
+
+  // ---- the learners on the learning part, chosen in the matching grid
+  const std::string classes = "データ探索\\分類分析\\";
+  const int tree = place(w, classes + "Decision Tree", 60, 400);
+  const int svm = place(w, classes + "Support Vector Machine", 200, 400);
+  const int knn = place(w, classes + "k-NN分析", 340, 400);
+  ASSERT_TRUE(tree > 0 && svm > 0 && knn > 0) << w.messages();
+  for (int learner : {tree, svm, knn}) link(w, divide, learner);
+
+  oks = okLines(w);
+  w.click(icon(tree), 2);
+  ASSERT_NO_FATAL_FAILURE(chooseInput(w, ".学習用Data"));
+  ASSERT_NO_FATAL_FAILURE(growTree(w));
+  ASSERT_TRUE(waitOk(w, oks, 300)) << w.messages();
+
+  for (const auto& [key, dialog] : {std::pair{svm, "Support Vector Machine"}, std::pair{knn, "kNN分析"}}) {
+    oks = okLines(w);
+    w.click(icon(key), 2);
+    ASSERT_NO_FATAL_FAILURE(chooseInput(w, ".学習用Data"));
+    ASSERT_TRUE(w.waitShown(dialog)) << w.windows() << w.messages();
+    w.clickItem(std::string(dialog) + "/Combo1", "診断");
+    w.click(std::string(dialog) + "/Command1");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(waitOk(w, oks, 300)) << dialog << "\n" << w.messages();
+  }
+
+  // ---- one prediction node for the three models and the division: the
+  // learning part is dropped in its matching grid
+  const int predict = place(w, classes + "予測", 480, 280);
+  ASSERT_GT(predict, 0) << w.messages();
+  for (int parent : {divide, tree, svm, knn}) link(w, parent, predict);
+  w.clickAt(icon(predict), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuPrjIconFunc")) << w.windows();
+  w.clickItem("mnuPrjIconFunc", "mnuPrjIconFuncIOMatching");
+  ASSERT_NO_FATAL_FAILURE(dropInput(w, ".学習用Data"));
+
+  std::map<std::string, int> accuracy;
+  for (const char* mode : {"Option1", "Option2", "Option3"}) {
+    ASSERT_NO_FATAL_FAILURE(runPrediction(w, predict, mode));
+  }
+  ASSERT_NO_FATAL_FAILURE(accuracy = accuracies(predict));
+  EXPECT_EQ(accuracy, kReference) << ::testing::PrintToString(accuracy);
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
 
   // ---- saved under the proposed name, the workbench ended
   w.trigger("frmMain/mnuProjSave");
@@ -183,14 +407,26 @@ TEST_F(InstalledRoadTest, DISABLED_CsvViewFilterDivisionSaveExitRestart) {
   ASSERT_EQ(w.exit(), 0) << w.output();
   expectNothingLeft(w.pid());
 
-  // ---- the next start brings the project back with its nodes
+  // ---- the next start brings the project back; the prediction runs again
+  // on the data the project keeps, with the same figures
   Workbench again;
   ASSERT_TRUE(again.start()) << again.output();
   EXPECT_EQ(again.text("frmMain"), "Kobix Studio - [プロジェクト\\Project1.pr0]");
-  EXPECT_EQ(icons(again), (std::set<int>{data, filter, divide}));
+  EXPECT_EQ(icons(again), (std::set<int>{data, filter, divide, tree, svm, knn, predict}));
+  // (The file system's clock is coarser than the program's.)
+  const auto rerun = fs::file_time_type::clock::now() - std::chrono::milliseconds(500);
+  ASSERT_NO_FATAL_FAILURE(runPrediction(again, predict, "Option2"));
+  EXPECT_EQ(accuracies(predict, rerun), kReference);
+  again.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(again.settle());
+  EXPECT_LT(idleCpuShare(again), 0.05);
+  const size_t boxesBefore = again.boxes().size();
   EXPECT_EQ(again.exit(), 0);
   expectNothingLeft(again.pid());
-  EXPECT_TRUE(again.boxes().empty()) << ::testing::PrintToString(again.boxes());
+  // The session asked nothing but whether to end.
+  const std::vector<std::string> boxes = again.boxes();
+  EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::min(boxesBefore, boxes.size()), boxes.end()),
+            std::vector<std::string>{"Kobix Studio を終了してよろしいですか？"});
 }
 
 }  // namespace

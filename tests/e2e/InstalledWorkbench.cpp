@@ -240,7 +240,12 @@ bool Workbench::waitGone(const std::string& path, double seconds) {
   return waitFor([&] { return !running() || !exists(path); }, seconds);
 }
 
-std::string Workbench::messages() { return exists("msgWndFrm/rtBox") ? text("msgWndFrm/rtBox") : ""; }
+std::string Workbench::messages() {
+  // A window of its own, or docked in the main window.
+  for (const char* path : {"msgWndFrm/rtBox", "frmMain/msgWndFrm/rtBox"})
+    if (exists(path)) return text(path);
+  return "";
+}
 
 bool Workbench::waitMessage(const std::string& part, double seconds) {
   return waitFor([&] { return !running() || messages().find(part) != std::string::npos; }, seconds) && running();

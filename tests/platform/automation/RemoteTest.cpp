@@ -275,6 +275,26 @@ TEST(Server, TheLinkOfAnEndedServerIsClosedAndTheIdleLoopSleeps) {
   EXPECT_EQ(errorOf([&] { call(obj, "run"); }), kServerUnavailable);
 }
 
+// A server that ends by itself while the client only waits for events (a
+// viewer whose window the user closed) is reaped: no zombie is left.
+TEST(Server, AServerThatEndsByItselfIsReapedWhileTheClientIdles) {
+  ObjectPtr obj = createObject(probe::kProgId);
+  ASSERT_NE(obj, nullptr);
+  const long pid = serverProcessId(obj);
+  tryCall(obj, "disconnection");
+  const fs::path entry = "/proc/" + std::to_string(pid);
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!fs::exists(entry)) loop.quit();
+  });
+  poll.start(20);
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_FALSE(fs::exists(entry)) << "server " << pid << " left unreaped";
+  EXPECT_EQ(errorOf([&] { call(obj, "run"); }), kServerUnavailable);
+}
+
 TEST(Server, ClassNotServedByTheProgramIsNotCreated) {
   EXPECT_EQ(createObject("KbxTest.Missing"), nullptr);
 }
