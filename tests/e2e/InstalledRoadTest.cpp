@@ -16,6 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using installed::Workbench;
+using installed::icon;
+using installed::icons;
+using installed::link;
+using installed::place;
 
 // The public data set of these tests (tests/data/e2e/README.md).
 const char* kDataFile = "乳腺診断.csv";
@@ -25,8 +29,6 @@ const char* kDataFile = "乳腺診断.csv";
 // figures (tests/data/e2e/reference.py).
 const std::map<std::string, int> kReference = {
     {"Decision Tree", 151}, {"Support Vector Machine", 156}, {"k-NN分析", 154}};
-
-std::string icon(int key) { return "frmMain/Picture2/UsrIcon1_" + std::to_string(key) + "/Image1"; }
 
 class InstalledRoadTest : public ::testing::Test {
  protected:
@@ -45,30 +47,6 @@ class InstalledRoadTest : public ::testing::Test {
     }
     fs::copy_file(fs::path(KBX_TEST_DATA_DIR) / "e2e" / kDataFile, s.userRoot / "データ" / kDataFile,
                   fs::copy_options::overwrite_existing);
-  }
-  // The keys of the icons on the canvas.
-  std::set<int> icons(Workbench& w) {
-    std::set<int> keys;
-    std::istringstream in(w.call("Describe", {"frmMain/Picture2"}));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("UsrIcon1_", 0) == 0) keys.insert(std::stoi(line.substr(9, line.find('\t') - 9)));
-    return keys;
-  }
-  // An item of the object browser clicked, then the canvas at (x, y): the
-  // new icon's key, 0 when none came.
-  int place(Workbench& w, const std::string& item, int x, int y) {
-    const std::set<int> before = icons(w);
-    w.clickItem("frmMain/TreeView1", item);
-    w.clickAt("frmMain/Picture2", x, y);
-    w.settle();
-    for (int k : icons(w))
-      if (!before.count(k)) return k;
-    return 0;
-  }
-  // A middle-button drag from one icon released over the other.
-  void link(Workbench& w, int from, int to) {
-    w.drag(icon(from), "middle", icon(to));
-    w.settle();
   }
   // A node's dialog by a double click on its icon; the path of the dialog.
   bool openDialog(Workbench& w, int key, const std::string& dialog) {
