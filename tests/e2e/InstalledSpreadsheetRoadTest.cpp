@@ -133,7 +133,7 @@ class InstalledSpreadsheetRoadTest : public ::testing::Test {
 };
 
 TEST_F(InstalledSpreadsheetRoadTest, TheSpreadsheetNodePutsItsDataIntoCalcAgainAfterARestart) {
-  ASSERT_TRUE(installed::makeUserRoot());
+  ASSERT_TRUE(installed::makeNewUser());
   const installed::Scratch& s = installed::scratch();
   {
     std::ofstream out(s.userRoot / "データ" / kDataFile, std::ios::binary);

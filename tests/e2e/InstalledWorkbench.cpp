@@ -277,6 +277,13 @@ bool makeUserRoot() {
   return fs::exists(s.userRoot);
 }
 
+bool makeNewUser() {
+  const Scratch& s = scratch();
+  fs::remove_all(s.userRoot);
+  fs::remove_all(s.home / ".config" / "kobix-studio");
+  return makeUserRoot();
+}
+
 std::string icon(int key) { return "frmMain/Picture2/UsrIcon1_" + std::to_string(key) + "/Image1"; }
 
 std::set<int> icons(Workbench& w) {

@@ -113,6 +113,9 @@ class Workbench {
 
 // The user's folder made by a first start and end of the program (once).
 bool makeUserRoot();
+// A new user: the user's folder and settings left by earlier tests of the
+// program removed, then made again by a first start and end.
+bool makeNewUser();
 // The path of a node's icon on the canvas.
 std::string icon(int key);
 // The keys of the icons on the canvas.
