@@ -73,10 +73,18 @@ std::vector<std::vector<std::string>> splitRecords(const std::string& text, char
     } else if (c == '\n' || c == '\r') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       endField();
+      const size_t width = row.size();
       rows.push_back(std::move(row));
       row.clear();
+      row.reserve(width);  // the next record is likely as wide
     } else {
-      field += c;
+      // The plain characters up to the next separator, line end or quote
+      // go in at once.
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != sep && text[end] != '\n' && text[end] != '\r' && text[end] != '"')
+        ++end;
+      field.append(text, i, end - i);
+      i = end - 1;
     }
   }
   if (!field.empty() || !row.empty() || wasQuoted) {
@@ -155,11 +163,13 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
   }
   const size_t rows = records.size() - 1;
   Table out;
+  std::vector<double> numbers;  // the numbers of the column's cells, as read
   for (size_t c = 0; c < nc; ++c) {
     std::vector<std::string> cells(rows);
     for (size_t r = 0; r < rows; ++r) {
-      const auto& rec = records[r + 1];
-      std::string cell = c < rec.size() ? rec[c] : "";
+      auto& rec = records[r + 1];
+      // Each cell is taken once, by its column.
+      std::string cell = c < rec.size() ? std::move(rec[c]) : std::string();
       for (const auto& [from, to] : options.replacements) {
         if (from.empty()) continue;
         for (size_t p = 0; (p = cell.find(from, p)) != std::string::npos; p += to.size())
@@ -168,15 +178,21 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
       cells[r] = std::move(cell);
     }
     Kind kind;
+    numbers.clear();
     if (fixed[c] >= 0) {
       kind = Kind(fixed[c]);
     } else {
       bool allInt = true, allNum = true, any = false;
+      numbers.reserve(rows);
       for (const auto& s : cells) {
-        if (s.empty()) continue;
+        if (s.empty()) {
+          numbers.push_back(parseNumber(s));
+          continue;
+        }
         any = true;
         bool whole = false;
         double v = parseNumber(s, &whole);
+        numbers.push_back(v);
         if (!whole) {
           allNum = allInt = false;
           break;
@@ -193,7 +209,7 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
     } else {
       col->num.resize(rows);
       for (size_t r = 0; r < rows; ++r) {
-        double v = parseNumber(cells[r]);
+        double v = numbers.size() == rows ? numbers[r] : parseNumber(cells[r]);
         col->num[r] = kind == Kind::Int ? std::trunc(v) : v;
       }
     }
