@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -15,6 +17,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -98,6 +101,85 @@ std::vector<std::string> splitCommandLine(const std::string& s) {
   return args;
 }
 
+namespace {
+
+// What the child of start() needs, all made before it runs: between its
+// start and the exec only async-signal-safe calls are made.
+struct ChildPlan {
+  const StartOptions* options;
+  char** args;
+  char** env;
+  const std::vector<std::string>* files;  // the program's paths to try
+  int ready;                              // written with errno on a failure
+  pid_t parent;
+};
+
+constexpr size_t kChildStackBytes = 256 * 1024;
+
+int childMain(void* data) {
+  const ChildPlan& plan = *static_cast<const ChildPlan*>(data);
+  const StartOptions& o = *plan.options;
+  // Any failure before the program runs is told to the starter.
+  auto fail = [&](int error) {
+    ssize_t written = ::write(plan.ready, &error, sizeof error);
+    (void)written;
+    ::_exit(127);
+  };
+  // The starter's handlers would run on its memory: back to the defaults
+  // (ignored signals stay ignored, as across any exec).
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (::sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN)
+      continue;
+    action = {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(sig, &action, nullptr);
+  }
+  if (o.outlivesStarter) {
+    ::setsid();
+  } else {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != plan.parent) ::_exit(127);  // the starter is already gone
+  }
+  for (const auto& [from, to] : o.passDescriptors) {
+    if (from == to) {
+      const int flags = ::fcntl(from, F_GETFD);
+      if (flags >= 0) ::fcntl(from, F_SETFD, flags & ~FD_CLOEXEC);
+    } else if (::dup2(from, to) < 0) {
+      fail(errno);
+    }
+  }
+  if (!o.workingFolder.empty() && ::chdir(o.workingFolder.c_str()) != 0) fail(errno);
+  auto redirect = [&](const std::string& file, int fd) {
+    if (file.empty()) return;
+    const int f = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (f < 0 || ::dup2(f, fd) < 0) fail(errno);
+    if (f != fd) ::close(f);
+  };
+  if (!o.stdinFile.empty()) {
+    const int f = ::open(o.stdinFile.c_str(), O_RDONLY);
+    if (f < 0 || ::dup2(f, 0) < 0) fail(errno);
+    if (f != 0) ::close(f);
+  }
+  redirect(o.stdoutFile, 1);
+  if (!o.stderrFile.empty())
+    redirect(o.stderrFile, 2);
+  else if (o.stderrToStdout && ::dup2(1, 2) < 0)
+    fail(errno);
+  ::sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = ENOENT;
+  for (const std::string& file : *plan.files) {
+    ::execve(file.c_str(), plan.args, plan.env);
+    if (errno != ENOENT) error = errno;
+  }
+  fail(error);
+  return 127;
+}
+
+}  // namespace
+
 long start(const std::vector<std::string>& argv, const StartOptions& o) {
   if (argv.empty()) return -1;
   // Every program started is handed this process's private run-time folder,
@@ -114,8 +196,7 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   for (auto& e : envStore) env.push_back(e.data());
   env.push_back(nullptr);
 
-  // Everything the child needs is made before the fork: between fork and
-  // exec only async-signal-safe calls are made.
+  // Everything the child needs is made before it starts.
   const bool search = argv[0].find('/') == std::string::npos;
   std::vector<std::string> pathDirs;
   if (search) {
@@ -133,60 +214,21 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   }
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
+  ChildPlan plan{&o, args.data(), env.data(), &pathDirs, ready[1], ::getpid()};
+  // The child shares this process's memory until its exec (no copy of the
+  // starter's pages, however large the starter), on a stack of its own; the
+  // starter waits meanwhile.  No signal handler of the starter may run in
+  // the child: every signal is held until the child has reset them.
+  const std::unique_ptr<char[]> stack(new char[kChildStackBytes]);
+  ::sigset_t all, held;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &held);
+  const pid_t pid = ::clone(childMain, stack.get() + kChildStackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  ::pthread_sigmask(SIG_SETMASK, &held, nullptr);
   if (pid < 0) {
     ::close(ready[0]);
     ::close(ready[1]);
     return -1;
-  }
-  if (pid == 0) {
-    // Any failure before the program runs is told to the starter.
-    auto fail = [&](int error) {
-      ssize_t written = ::write(ready[1], &error, sizeof error);
-      (void)written;
-      ::_exit(127);
-    };
-    if (o.outlivesStarter) {
-      ::setsid();
-    } else {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != parent) ::_exit(127);  // the starter is already gone
-    }
-    for (const auto& [from, to] : o.passDescriptors) {
-      if (from == to) {
-        const int flags = ::fcntl(from, F_GETFD);
-        if (flags >= 0) ::fcntl(from, F_SETFD, flags & ~FD_CLOEXEC);
-      } else if (::dup2(from, to) < 0) {
-        fail(errno);
-      }
-    }
-    if (!o.workingFolder.empty() && ::chdir(o.workingFolder.c_str()) != 0) fail(errno);
-    auto redirect = [&](const std::string& file, int fd) {
-      if (file.empty()) return;
-      const int f = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (f < 0 || ::dup2(f, fd) < 0) fail(errno);
-      if (f != fd) ::close(f);
-    };
-    if (!o.stdinFile.empty()) {
-      const int f = ::open(o.stdinFile.c_str(), O_RDONLY);
-      if (f < 0 || ::dup2(f, 0) < 0) fail(errno);
-      if (f != 0) ::close(f);
-    }
-    redirect(o.stdoutFile, 1);
-    if (!o.stderrFile.empty())
-      redirect(o.stderrFile, 2);
-    else if (o.stderrToStdout && ::dup2(1, 2) < 0)
-      fail(errno);
-    ::sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    int error = ENOENT;
-    for (const std::string& file : pathDirs) {
-      ::execve(file.c_str(), args.data(), env.data());
-      if (errno != ENOENT) error = errno;
-    }
-    fail(error);
   }
   ::close(ready[1]);
   int childError = 0;

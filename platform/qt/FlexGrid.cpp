@@ -107,7 +107,15 @@ void FlexGrid::setRows(int rows) {
   rows = std::max(rows, 1);
   setRowCount(rows - 1);
   rowData_.resize(rows, 0);
-  for (int r = old; r < rows - 1; ++r) setVerticalHeaderItem(r, new QTableWidgetItem());
+  if (old < rows - 1) {
+    // Blank labels for the new rows (no numbering of the view's own); the
+    // views hear of them once.
+    {
+      const QSignalBlocker block(isSortingEnabled() ? nullptr : model());
+      for (int r = old; r < rows - 1; ++r) setVerticalHeaderItem(r, new QTableWidgetItem());
+    }
+    if (!isSortingEnabled()) emit model()->headerDataChanged(Qt::Vertical, old, rows - 2);
+  }
   if (labelCols_ > 0) styleLabelCells();
 }
 
