@@ -96,22 +96,25 @@ void takeAsText(CleanColumn& c) {
 struct RowCells {
   odbc::Statement* st = nullptr;
   odbc::SqliteQuery* lite = nullptr;
+  odbc::SqliteQuery::Cell cell = odbc::SqliteQuery::Cell::Null;  // of the file's cell being read
+  // The cell about to be read: its class in the file is looked up once.
+  void at(int column) {
+    if (lite) cell = lite->cell(column - 1);
+  }
   // Whether the cell reads exactly as a double: a REAL or NULL of the
   // file; through ODBC, any cell of a floating-point column.
-  bool realCell(int column) const {
-    if (!lite) return true;
-    const auto cell = lite->cell(column - 1);
-    return cell == odbc::SqliteQuery::Cell::Real || cell == odbc::SqliteQuery::Cell::Null;
+  bool realCell() const {
+    return !lite || cell == odbc::SqliteQuery::Cell::Real || cell == odbc::SqliteQuery::Cell::Null;
   }
   std::optional<double> real(int column) const {
     if (!lite) return st->real(column);
-    if (lite->cell(column - 1) == odbc::SqliteQuery::Cell::Null) return std::nullopt;
+    if (cell == odbc::SqliteQuery::Cell::Null) return std::nullopt;
     return lite->real(column - 1);
   }
   // A whole number of the file that a double holds exactly (within 2^53),
   // which reads the same as its decimal text.
   std::optional<int64_t> exactInteger(int column) const {
-    if (!lite || lite->cell(column - 1) != odbc::SqliteQuery::Cell::Integer) return std::nullopt;
+    if (!lite || cell != odbc::SqliteQuery::Cell::Integer) return std::nullopt;
     const int64_t v = lite->integer(column - 1);
     constexpr int64_t kExact = int64_t{1} << 53;
     if (v < -kExact || v > kExact) return std::nullopt;
@@ -126,7 +129,7 @@ struct RowCells {
       out = std::move(*v);
       return true;
     }
-    if (lite->cell(column - 1) == odbc::SqliteQuery::Cell::Null) return false;
+    if (cell == odbc::SqliteQuery::Cell::Null) return false;
     out.assign(lite->text(column - 1));
     return true;
   }
@@ -135,9 +138,10 @@ struct RowCells {
 // One cell of the row.  Numbers are read as the database writes them, so
 // that a value a number column would not give back is seen.
 // Floating-point columns are read as doubles, whose text a driver may round.
-void addCell(const RowCells& st, int column, bool floating, bool driverRounds, CleanColumn& c,
+void addCell(RowCells& st, int column, bool floating, bool driverRounds, CleanColumn& c,
              platform::ImportNotes& notes, size_t k, size_t row, std::string& scratch) {
-  if (floating && c.numeric() && st.realCell(column)) {
+  st.at(column);
+  if (floating && c.numeric() && st.realCell()) {
     if (auto v = st.real(column)) {
       if (driverRounds && platform::realMayBeRounded(*v))
         notes.note(k, platform::ImportNotes::DriverRounded, row, platform::realText(*v));
@@ -273,7 +277,7 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
         return out;
       }
     }
-    const RowCells cells{st ? &*st : nullptr, lite.get()};
+    RowCells cells{st ? &*st : nullptr, lite.get()};
     std::vector<uint8_t> floating;
     for (size_t k = 0; k < columns.size(); ++k) {
       if (lite) {
