@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "plugins/dslib/DataSheet.h"
 
@@ -241,6 +243,9 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
     throw std::runtime_error("データシートを作成できません");
   sheet->begin_strings();
   std::vector<char> row(sheet->row_width());
+  // The sheet's index of each text met, per column: a repeated text is not
+  // put into the sheet again.
+  std::vector<std::unordered_map<std::string_view, int32_t>> indices(t.ncol());
   for (int64_t r = 0; r < rows; ++r) {
     for (int c = 0; c < t.ncol(); ++c) {
       char* cell = row.data() + sheet->cell_offset(c);
@@ -251,7 +256,9 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
         int32_t v = static_cast<int32_t>(col.num[r]);
         std::memcpy(cell, &v, 4);
       } else {
-        int32_t v = sheet->intern_string(col.str[r].c_str(), c);
+        auto found = indices[c].find(col.str[r]);
+        int32_t v = found != indices[c].end() ? found->second : sheet->intern_string(col.str[r].c_str(), c);
+        if (found == indices[c].end() && v >= 0) indices[c].emplace(col.str[r], v);
         std::memcpy(cell, &v, 4);
       }
     }
