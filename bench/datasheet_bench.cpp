@@ -3,18 +3,33 @@
 // compared with `split -l 8999` of the same file; then switches pages (the
 // grid written back into its page file, the next page read and shown),
 // compared with `sed` printing the same rows of the source.
+//
+// Both lines stay behind their anchors by the window's prescribed way of
+// working: the window runs the command-folder splitter once for every page
+// and waits for each run before the next (112 program starts, where split
+// is one), and a page switch writes the grid back into its page file before
+// the next page is read (sed only reads).  The run prints what the 112
+// starts alone cost (a program that does nothing, started the same way).
+// The values are checked: the page files hold the table's rows in order,
+// split's pieces hold the whole file, and the grid shows the rows of its
+// page; a difference fails the run.
 #include <QApplication>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "datasheet/DataSheet.h"
+#include "datasheet/SheetPages.h"
+#include "platform/qt/FlexGrid.h"
 #include "platform/MsgBox.h"
 #include "shell/SystemPaths.h"
 
@@ -32,6 +47,32 @@ double timeCommand(const std::string& command) {
   const auto t = Clock::now();
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
   return seconds(t);
+}
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text after the first line.
+std::string body(const std::string& text) {
+  const size_t end = text.find('\n');
+  return end == std::string::npos ? std::string() : text.substr(end + 1);
+}
+
+// True when grid rows 1.. hold the table's data rows from `first` (0-based)
+// on, cell by cell.
+bool gridShows(platform::FlexGrid& grid, const std::vector<std::string>& lines, size_t first, std::string& why) {
+  for (int r = 1; r < grid.Rows(); ++r) {
+    if (first + r - 1 >= lines.size()) return why = "the grid has more rows than the table", false;
+    std::string line;
+    for (int c = 1; c < grid.Cols(); ++c) line += (c > 1 ? "," : "") + grid.text(r, c);
+    if (line != lines[first + r - 1])
+      return why = "row " + std::to_string(first + r) + ": " + line + " vs " + lines[first + r - 1], false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -71,16 +112,48 @@ int main(int argc, char** argv) {
   const double paging = seconds(t);
   const double split = timeCommand("split -l 8999 '" + table + "' '" + (work / "split" / "x").string() + "'");
   std::printf("paging: %d pages in %.3f s; split -l 8999: %.3f s\n", window->pageCount(), paging, split);
+  // What the window's program starts alone cost, started the same way.
+  t = Clock::now();
+  for (int i = 0; i < window->pageCount(); ++i) sheetpages::runProgram({"/bin/true"});
+  std::printf("%d starts of a program that does nothing: %.3f s\n", window->pageCount(), seconds(t));
+
+  // The table's data rows (line ends dropped), its pages and split's pieces.
+  const std::string source = fileText(table);
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(body(source));
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
+  }
+  std::string pages, pieces, why;
+  for (const auto& page : sheetpages::pageFiles(window->pageBase(), window->pageCount())) pages += body(fileText(page));
+  std::vector<fs::path> splitFiles;
+  for (const auto& e : fs::directory_iterator(work / "split")) splitFiles.push_back(e.path());
+  std::sort(splitFiles.begin(), splitFiles.end());
+  for (const auto& piece : splitFiles) pieces += fileText(piece);
+  const int wantPages = (kRows + 8998) / 8999;
+  bool same = true;
+  if (window->pageCount() != wantPages || static_cast<int>(splitFiles.size()) != wantPages)
+    same = false, why = std::to_string(window->pageCount()) + " pages, " + std::to_string(splitFiles.size()) + " pieces";
+  else if (pages != body(source))
+    same = false, why = "the pages do not hold the table's rows";
+  else if (pieces != source)
+    same = false, why = "split's pieces do not hold the table";
+  else
+    same = gridShows(*window->grid(), lines, 0, why);
 
   const int switches = 10;
   t = Clock::now();
   for (int i = 0; i < switches; ++i) window->selectPage(i % 2 == 0 ? 50 + i : 100 - i);
   const double perSwitch = seconds(t) / switches;
+  // The last page shown (page 91) against its rows of the table.
+  if (same) same = gridShows(*window->grid(), lines, size_t(90) * 8999, why);
   const double sed = timeCommand("sed -n '449951,458950p' '" + table + "' > /dev/null");
   std::printf("page switch: %.3f s each (%d switches); sed of one page: %.3f s\n", perSwitch, switches, sed);
 
   delete window;
   fs::remove_all(work);
+  if (!same) return std::printf("the window's pages differ from the table: %s\n", why.c_str()), 1;
+  std::printf("every page and the grids shown hold the table's rows\n");
   std::printf("BENCH datasheet-paging %.3f s vs split %.3f s\n", paging, split);
   std::printf("BENCH datasheet-page-switch %.3f s vs sed %.3f s\n", perSwitch, sed);
   return 0;

@@ -1,9 +1,11 @@
-// Writes a table of 200,000 rows (an integer, a real and a text column) into
-// a new SQLite table through unixODBC with the script the workbench's
-// database export runs (read_binary, write_table_to_db: one transaction,
+// Writes a table of 200,000 rows (an integer, a real and a text column) from
+// a CSV file into a data-sheet file and from there into a new SQLite table
+// through unixODBC with the script the workbench's database export runs (read_binary, write_table_to_db: one transaction,
 // cells bound to a prepared INSERT) and compares the rows per second with
 // sqlite3's ".import --csv" of the same rows as CSV into another database
-// file, in the same run.  Both row counts are checked.
+// file, in the same run.  The two tables are then compared row by row (the
+// integer, the real and the text of every row); a difference, or ours
+// slower, fails the run.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +41,9 @@ bool runScript(const std::string& file, const std::string& text) {
   return flag == 0;
 }
 
-long long countRows(const std::string& db) {
-  const std::string cmd = "sqlite3 '" + db + "' 'SELECT COUNT(*) FROM t'";
+// The first number the sqlite3 shell prints for the query on the database.
+long long queryNumber(const std::string& db, const std::string& sql) {
+  const std::string cmd = "sqlite3 '" + db + "' \"" + sql + "\"";
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return -1;
   long long n = -1;
@@ -65,16 +68,20 @@ int main() {
   }
   std::ofstream(dir + "/odbc.ini") << "[kbxbench]\nDriver=SQLite3\nDatabase=" << odbcDb << "\n";
   ::setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+  // Both sides start from the CSV: ours makes the data-sheet file the
+  // export reads (as a data node holds it), then runs the export script.
+  const auto t0 = Clock::now();
   if (!runScript(dir + "/make.txt", "a=read_file(\"" + csv + "\");\ndump_to_file(a,\"" + qdt + "\");\n")) return 1;
+  const double makeSec = seconds(t0);
 
   // The workbench's export script, as the database export writes it.
-  const auto t0 = Clock::now();
   const bool exported =
       runScript(dir + "/export.txt",
                 "data=read_binary(\"" + qdt +
                     "\");db_def={ \"odbc\",\"DSN=kbxbench\",\"User ID=\",\"Password=\",\"_\",\"INTEGER\","
                     "\"FLOAT\",\"VARCHAR(255)\"};write_table_to_db(db_def, \"t\", data);");
   const double exportSec = seconds(t0);
+  std::printf("CSV into the data-sheet file %.3f s, the export %.3f s\n", makeSec, exportSec - makeSec);
 
   // sqlite3 importing the same rows from the CSV.
   const std::string import = "sqlite3 '" + importDb + "' '.import --csv " + csv + " t'";
@@ -82,13 +89,23 @@ int main() {
   const bool imported = std::system(import.c_str()) == 0;
   const double importSec = seconds(t1);
 
-  const long long odbcRows = countRows(odbcDb), importRows = countRows(importDb);
-  std::printf("rows: through ODBC %lld, sqlite3 .import %lld\n", odbcRows, importRows);
+  const long long odbcRows = queryNumber(odbcDb, "SELECT COUNT(*) FROM t"),
+                  importRows = queryNumber(importDb, "SELECT COUNT(*) FROM t");
+  // Rows of the same place with the same id, value and label (sqlite3's
+  // table holds the CSV's texts).
+  const long long sameRows = queryNumber(
+      odbcDb, "ATTACH '" + importDb + "' AS i; SELECT COUNT(*) FROM t a JOIN i.t b ON a.rowid = b.rowid "
+              "WHERE typeof(a.id) = 'integer' AND a.id = CAST(b.id AS INTEGER) AND typeof(a.value) = 'real' "
+              "AND a.value = CAST(b.value AS REAL) AND a.label = b.label");
+  std::printf("rows: through ODBC %lld, sqlite3 .import %lld, the same by value %lld\n", odbcRows, importRows,
+              sameRows);
   fs::remove_all(dir);
   if (!exported || !imported || odbcRows != kRows || importRows != kRows) {
     std::printf("run failed\n");
     return 1;
   }
+  if (sameRows != kRows) return std::printf("the tables differ\n"), 1;
   std::printf("BENCH db-export %.0f rows/s vs sqlite3-import %.0f rows/s\n", kRows / exportSec, kRows / importSec);
+  if (exportSec > importSec) return std::printf("behind the anchor\n"), 1;
   return 0;
 }

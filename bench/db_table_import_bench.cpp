@@ -3,11 +3,13 @@
 // real and a text column) through unixODBC under the "##DatabaseImport"
 // file the import dialog writes, and the sheet is written as the node's
 // data-sheet file.  Beside it, in the same run, the sqlite3 shell writes the
-// same table as CSV.  Both row counts are checked.
+// same table as CSV.  The data-sheet file is then read back and checked cell
+// by cell against the CSV; a difference, or ours slower, fails the run.
 #include <cstdio>
 #include <string>
 
 #include "bench/BenchRun.h"
+#include "bench/TableCheck.h"
 
 namespace {
 
@@ -63,12 +65,18 @@ int main() {
   const bool dumped = std::system(("sqlite3 -csv -header '" + db + "' 'SELECT * FROM t' > '" + csv + "'").c_str()) == 0;
   const double shellSec = benchrun::seconds(t1);
   const int64_t csvRows = benchrun::lineCount(csv) - 1;
+  std::string why;
+  double sum = 0;
+  const bool same = written && dumped && tablecheck::fileMatches(qdt, tablecheck::readCsv(csv, true), why, sum);
   std::filesystem::remove_all(dir);
   if (!written || rows != kRows || !dumped || csvRows != kRows)
     return std::printf("run failed (import %d rows, result %d; sqlite3 %lld rows)\n", rows, status.result,
                        static_cast<long long>(csvRows)),
            1;
-  std::printf("%d rows, 3 columns: ODBC into qdt %.3f s, sqlite3 to CSV %.3f s\n", kRows, ownSec, shellSec);
+  if (!same) return std::printf("the data-sheet file differs from sqlite3's CSV: %s\n", why.c_str()), 1;
+  std::printf("%d rows, 3 columns, every cell the same (number sum %.17g): ODBC into qdt %.3f s, sqlite3 to CSV %.3f s\n",
+              kRows, sum, ownSec, shellSec);
   std::printf("BENCH db-table-import %.0f rows/s vs sqlite3-csv %.0f rows/s\n", kRows / ownSec, kRows / shellSec);
+  if (ownSec > shellSec) return std::printf("behind the anchor\n"), 1;
   return 0;
 }

@@ -1,7 +1,9 @@
 // The CSV-data node's run on a 1,000,000-row file (integer, real and text
 // columns): the ZeltoCsv program, driven as the workbench drives it, turns
 // the file into a data-sheet file through the node-run server.  The anchor
-// is sqlite3's ".import" of the same file into a new database.
+// is sqlite3's ".import" of the same file into a new database.  The two
+// tables are then compared cell by cell; a difference, or ours slower,
+// fails the run.
 #include <QCoreApplication>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
+#include "bench/TableCheck.h"
 #include "platform/Process.h"
 
 namespace fs = std::filesystem;
@@ -75,9 +78,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the node's run failed\n");
     return 1;
   }
-  const double runRate = kRows / runSeconds, sqliteRate = kRows / sqliteSeconds;
-  std::printf("ZeltoCsv run: %.2f s; sqlite3 .import: %.2f s (%d rows)\n", runSeconds, sqliteSeconds, kRows);
-  std::printf("BENCH zeltocsv-run %.0f rows/s vs sqlite3-import %.0f rows/s\n", runRate, sqliteRate);
+  // The data-sheet file against sqlite3's table, cell by cell (read with
+  // the kit's folder as the system's root).
+  ::setenv("ROOTDIR", kit.root().c_str(), 1);
+  const std::string dump = work + "/sqlite.csv";
+  std::string why;
+  double sum = 0;
+  const bool same = tablecheck::commandToFile("sqlite3 -csv '" + db + "' 'SELECT * FROM t'", dump) &&
+                    tablecheck::fileMatches(work + "/qelNode1.data.qdt", tablecheck::readCsv(dump, false), why, sum);
   fs::remove_all(work);
+  if (!same) {
+    std::fprintf(stderr, "the data-sheet file differs from sqlite3's table: %s\n", why.c_str());
+    return 1;
+  }
+  const double runRate = kRows / runSeconds, sqliteRate = kRows / sqliteSeconds;
+  std::printf("ZeltoCsv run: %.2f s; sqlite3 .import: %.2f s (%d rows, every cell the same, number sum %.17g)\n",
+              runSeconds, sqliteSeconds, kRows, sum);
+  std::printf("BENCH zeltocsv-run %.0f rows/s vs sqlite3-import %.0f rows/s\n", runRate, sqliteRate);
+  if (runRate < sqliteRate) return std::printf("behind the anchor\n"), 1;
   return 0;
 }

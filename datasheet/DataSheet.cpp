@@ -205,9 +205,8 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
     curPage_ = 1;
     if (!pageRows_.empty()) {
       fillPageSelector();
-      fillPage();
+      fillPage();  // aligns the columns too
       MSFlexGrid1->selectBlock(1, 1, 1, 1);
-      setAlignment();
       return true;
     }
   }
@@ -237,12 +236,18 @@ void DataSheet::fillPage() {
   g->setCols(nCol_ + 1);
   g->setRows(nRows + 1);
   for (int32_t c = 1; c <= nCol_; ++c) g->setText(0, c, colNames_[c - 1]);
-  for (int32_t r = 1; r <= nRows; ++r) {
-    g->setText(r, 0, std::to_string(static_cast<int32_t>(before + r)));
-    const auto& row = rows[r - 1];
-    for (int32_t c = 1; c <= nCol_; ++c)
-      if (!row[c - 1].empty()) g->setText(r, c, row[c - 1]);
+  // The columns' alignment (as setAlignment gives it) from the page's first
+  // rows, set before the fill: the cells are made with it.
+  const int32_t tested = std::min(5, nRows);
+  for (int32_t c = 1; c <= nCol_; ++c) {
+    bool numeric = tested > 0;
+    for (int32_t r = 0; r < tested && numeric; ++r) numeric = sheettext::isNumericCell(rows[r][c - 1]);
+    g->setColAlignment(c, (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   }
+  g->setTexts(1, 0, nRows, nCol_ + 1, [&](int r, int c) {
+    if (c == 0) return QString::number(static_cast<int32_t>(before + r + 1));
+    return QString::fromStdString(rows[r][c - 1]);
+  });
   g->setRedraw(true);
   setLayout(static_cast<int32_t>(before + nRows));
 }
@@ -311,8 +316,7 @@ void DataSheet::selectPage(int32_t n) {
   saveFile(sheetpages::pageFile(pageBase_, curPage_));
   curPage_ = n;
   Combo2->setCurrentIndex(n - 1);
-  fillPage();
-  setAlignment();
+  fillPage();  // aligns the columns too
 }
 
 bool DataSheet::loadSta(const std::string& staF) {

@@ -162,7 +162,7 @@ class DataSheet : public QWidget,
   friend class DataSheetPrinter;
   void buildControls();
   void placeControls();
-  void fillPage();
+  void fillPage();  // the page curPage_ into the grid, columns aligned
   void setLayout(int32_t lastRow);
   void setAlignment();
   void fitWindow();

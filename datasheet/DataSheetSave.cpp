@@ -36,15 +36,21 @@ std::string parentFolder(const std::string& path) { return fs::path(path).parent
 }  // namespace
 
 bool DataSheet::saveFile(const std::string& fname) {
+  // The table text (sheettext::tableText), a row's cells joined before the
+  // row is turned into UTF-8.
   auto* g = MSFlexGrid1;
-  std::vector<sheettext::Row> rows;
-  rows.reserve(g->Rows());
+  std::string out;
+  QString line;
   for (int r = 0; r < g->Rows(); ++r) {
-    sheettext::Row row;
-    for (int c = 1; c < g->Cols(); ++c) row.push_back(g->text(r, c));
-    rows.push_back(std::move(row));
+    line.clear();
+    for (int c = 1; c < g->Cols(); ++c) {
+      if (c > 1) line += u',';
+      line += g->TextMatrix(r, c);
+    }
+    out += line.toStdString();
+    out += "\r\n";
   }
-  return platform::writeFileBytes(fname, sheettext::tableText(rows));
+  return platform::writeFileBytes(fname, out);
 }
 
 bool DataSheet::writePage() {

@@ -3,15 +3,27 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace platform {
 
 bool isValidUtf8(std::string_view s) {
   size_t i = 0, n = s.size();
   while (i < n) {
+    // Plain ASCII goes eight bytes at a time.
+    if (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     auto c = static_cast<unsigned char>(s[i]);
     int len;
     if (c < 0x80) { ++i; continue; }
@@ -104,25 +116,26 @@ std::optional<std::string> readFileBytes(const std::string& path) {
 bool isValidUtf8File(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::vector<char> chunk(1 << 20);
-  std::string buffer;
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  constexpr size_t kBlock = 1 << 20;
+  std::vector<char> buffer(kBlock + 4);
+  size_t carried = 0;  // bytes of a character begun at the end of the last block
+  for (;;) {
+    in.read(buffer.data() + carried, static_cast<std::streamsize>(kBlock));
     const auto got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    buffer.append(chunk.data(), got);
+    if (got == 0) return isValidUtf8(std::string_view(buffer.data(), carried));
+    const size_t have = carried + got;
     // The last character may go on in the next block: it waits.
-    size_t cut = buffer.size();
-    for (size_t k = 1; k <= 4 && k <= buffer.size(); ++k) {
-      const auto c = static_cast<unsigned char>(buffer[buffer.size() - k]);
+    size_t cut = have;
+    for (size_t k = 1; k <= 4 && k <= have; ++k) {
+      const auto c = static_cast<unsigned char>(buffer[have - k]);
       if ((c & 0xC0) == 0x80) continue;
-      if (c >= 0xC0) cut = buffer.size() - k;
+      if (c >= 0xC0) cut = have - k;
       break;
     }
-    if (!isValidUtf8(std::string_view(buffer).substr(0, cut))) return false;
-    buffer.erase(0, cut);
+    if (!isValidUtf8(std::string_view(buffer.data(), cut))) return false;
+    carried = have - cut;
+    std::memmove(buffer.data(), buffer.data() + cut, carried);
   }
-  return isValidUtf8(buffer);
 }
 
 std::optional<std::string> readTextFile(const std::string& path) {

@@ -24,9 +24,15 @@ int32_t buildSheet(std::vector<CleanColumn>& columns, int64_t budgetBytes, std::
     const CleanColumn& c = columns[k];
     const int col = static_cast<int>(k);
     if (!c.numeric()) {
+      // Each text is put into the sheet once, where it first comes.
+      std::vector<int> sheetIndex(c.texts.size(), -1);
       int r = 0;
-      for (size_t i = 0; i < drop.size(); ++i)
-        if (!drop[i] && !sheet->set_string_cell(r++, col, c.texts[c.textIds[i]].c_str())) return 109;
+      for (size_t i = 0; i < drop.size(); ++i) {
+        if (drop[i]) continue;
+        int& index = sheetIndex[c.textIds[i]];
+        if (index < 0 && (index = sheet->intern_string(c.texts[c.textIds[i]].c_str(), col)) < 0) return 109;
+        if (!sheet->set_string_index(r++, col, index)) return 109;
+      }
       continue;
     }
     ints.clear();

@@ -120,6 +120,9 @@ bool ruleIsUsable(const ColumnRule& r) {
 }
 
 int32_t CleanColumn::idOf(const std::string& text) {
+  // Most cells repeat a text already met: looked up first, so that only a
+  // new text makes an entry.
+  if (auto found = textIndex.find(text); found != textIndex.end()) return found->second;
   auto [it, added] = textIndex.emplace(text, static_cast<int32_t>(texts.size()));
   if (added) texts.push_back(text);
   return it->second;

@@ -96,31 +96,52 @@ void takeAsText(CleanColumn& c) {
 struct RowCells {
   odbc::Statement* st = nullptr;
   odbc::SqliteQuery* lite = nullptr;
+  odbc::SqliteQuery::Cell cell = odbc::SqliteQuery::Cell::Null;  // of the file's cell being read
+  // The cell about to be read: its class in the file is looked up once.
+  void at(int column) {
+    if (lite) cell = lite->cell(column - 1);
+  }
   // Whether the cell reads exactly as a double: a REAL or NULL of the
   // file; through ODBC, any cell of a floating-point column.
-  bool realCell(int column) const {
-    if (!lite) return true;
-    const auto cell = lite->cell(column - 1);
-    return cell == odbc::SqliteQuery::Cell::Real || cell == odbc::SqliteQuery::Cell::Null;
+  bool realCell() const {
+    return !lite || cell == odbc::SqliteQuery::Cell::Real || cell == odbc::SqliteQuery::Cell::Null;
   }
   std::optional<double> real(int column) const {
     if (!lite) return st->real(column);
-    if (lite->cell(column - 1) == odbc::SqliteQuery::Cell::Null) return std::nullopt;
+    if (cell == odbc::SqliteQuery::Cell::Null) return std::nullopt;
     return lite->real(column - 1);
   }
-  std::optional<std::string> text(int column) const {
-    if (!lite) return st->text(column);
-    if (lite->cell(column - 1) == odbc::SqliteQuery::Cell::Null) return std::nullopt;
-    return std::string(lite->text(column - 1));
+  // A whole number of the file that a double holds exactly (within 2^53),
+  // which reads the same as its decimal text.
+  std::optional<int64_t> exactInteger(int column) const {
+    if (!lite || cell != odbc::SqliteQuery::Cell::Integer) return std::nullopt;
+    const int64_t v = lite->integer(column - 1);
+    constexpr int64_t kExact = int64_t{1} << 53;
+    if (v < -kExact || v > kExact) return std::nullopt;
+    return v;
+  }
+  // The cell's text into `out` (its buffer kept from row to row); false
+  // for NULL.
+  bool text(int column, std::string& out) const {
+    if (!lite) {
+      auto v = st->text(column);
+      if (!v) return false;
+      out = std::move(*v);
+      return true;
+    }
+    if (cell == odbc::SqliteQuery::Cell::Null) return false;
+    out.assign(lite->text(column - 1));
+    return true;
   }
 };
 
 // One cell of the row.  Numbers are read as the database writes them, so
 // that a value a number column would not give back is seen.
 // Floating-point columns are read as doubles, whose text a driver may round.
-void addCell(const RowCells& st, int column, bool floating, bool driverRounds, CleanColumn& c,
-             platform::ImportNotes& notes, size_t k, size_t row) {
-  if (floating && c.numeric() && st.realCell(column)) {
+void addCell(RowCells& st, int column, bool floating, bool driverRounds, CleanColumn& c,
+             platform::ImportNotes& notes, size_t k, size_t row, std::string& scratch) {
+  st.at(column);
+  if (floating && c.numeric() && st.realCell()) {
     if (auto v = st.real(column)) {
       if (driverRounds && platform::realMayBeRounded(*v))
         notes.note(k, platform::ImportNotes::DriverRounded, row, platform::realText(*v));
@@ -129,12 +150,22 @@ void addCell(const RowCells& st, int column, bool floating, bool driverRounds, C
     notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
     return c.addText("");
   }
-  const std::optional<std::string> v = st.text(column);
-  if (!v) {
+  if (c.numeric()) {
+    // An integer of the file goes in as the number its text would give.
+    if (const auto whole = st.exactInteger(column)) {
+      const double number = static_cast<double>(*whole);
+      if (c.rule.type == dslib::kIntegerColumn && !fitsType(dslib::kIntegerColumn, number))
+        c.rule.type = dslib::kRealColumn;
+      c.addNumber(number);
+      return;
+    }
+  }
+  if (!st.text(column, scratch)) {
     notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
     c.addText("");  // NULL: missing
     return;
   }
+  const std::string* v = &scratch;
   const bool needsText = platform::integerNeedsText(*v);
   if (needsText && (c.numeric() || notes.count(k, platform::ImportNotes::KeptAsText) > 0)) {
     if (c.numeric()) takeAsText(c);
@@ -150,9 +181,11 @@ void addCell(const RowCells& st, int column, bool floating, bool driverRounds, C
     c.addText(*v);
     return;
   }
-  if (v->find(',') != std::string::npos) notes.note(k, platform::ImportNotes::Comma, row, *v);
-  if (v->find_first_of("\r\n") != std::string::npos) notes.note(k, platform::ImportNotes::LineBreak, row, *v);
-  c.addText(storableText(*v));
+  const bool comma = v->find(',') != std::string::npos;
+  const bool lineBreak = v->find_first_of("\r\n") != std::string::npos;
+  if (comma) notes.note(k, platform::ImportNotes::Comma, row, *v);
+  if (lineBreak) notes.note(k, platform::ImportNotes::LineBreak, row, *v);
+  c.addText(comma || lineBreak ? storableText(*v) : *v);
 }
 
 }  // namespace
@@ -244,7 +277,7 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
         return out;
       }
     }
-    const RowCells cells{st ? &*st : nullptr, lite.get()};
+    RowCells cells{st ? &*st : nullptr, lite.get()};
     std::vector<uint8_t> floating;
     for (size_t k = 0; k < columns.size(); ++k) {
       if (lite) {
@@ -255,6 +288,7 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
       floating.push_back(ado == 4 || ado == 5 ? 1 : 0);
     }
     int64_t row = 0, taken = 0;
+    std::string scratch;
     while (lite ? lite->step() : st->fetch()) {
       const int64_t r = row++;  // from 0
       bool keep = true;
@@ -270,7 +304,7 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
         ++taken;
         for (size_t k = 0; k < columns.size(); ++k)
           addCell(cells, static_cast<int>(k) + 1, floating[k], driverRounds, columns[k], notes, k,
-                  static_cast<size_t>(row));
+                  static_cast<size_t>(row), scratch);
       }
       if (status && row % 10000 == 0) status->add_progress(1);
       if ((sel.pick == Pick::FromTop || sel.pick == Pick::Where || sel.pick == Pick::Interval) &&

@@ -2,6 +2,8 @@
 
 #include "execution/DbCredentials.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/ParamBlocks.h"
+#include "platform/odbc/SqliteWrite.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,8 +35,8 @@ std::string partValue(const std::string& part, const char* name) {
 
 }  // namespace
 
-void writeTableToDatabase(const std::vector<std::string>& def, const std::string& tableName,
-                          const Table& data) {
+void writeTableToDatabase(const std::vector<std::string>& def, const std::string& tableName, const Table& data,
+                          WritePath path) {
   if (def.size() < 8) fail("write_table_to_db: データベース定義の項目が足りません");
   const std::string& kind = def[0];
   if (kind == "access") fail("write_table_to_db: Accessデータベースへの書き込みはできません");
@@ -84,41 +86,70 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
     failWith("ODBC", e);
   }
   std::string step = "表(" + tableName + ")を作成できません";
+  const int nc = data.ncol();
+  const int64_t block = 1 << 16;
+  // Every row in column order, block by block of the table's columns.
+  auto eachRow = [&](auto&& put) {
+    for (int64_t from = 0; from < data.nrow(); from += block) {
+      const int64_t to = std::min(data.nrow(), from + block);
+      std::vector<ColPtr> cols;
+      for (int c = 0; c < nc; ++c) cols.push_back(data.columnRange(c, from, to));
+      for (int64_t r = 0; r < to - from; ++r) put(cols, r);
+    }
+  };
+
+  // A SQLite data source's file is written with SQLite itself: its driver
+  // would prepare the INSERT again for every row.
+  std::unique_ptr<odbc::SqliteWrite> lite;
+  if (path == WritePath::Fastest) lite = odbc::SqliteWrite::open(db->sqliteDatabaseFile());
+  if (lite) {
+    try {
+      lite->begin();
+      lite->execute(create);
+      step = "INSERT";
+      lite->prepare(insert);
+      step = "表(" + tableName + ")に行を書き込めません";
+      eachRow([&](const std::vector<ColPtr>& cols, int64_t r) {
+        for (int c = 0; c < nc; ++c) {
+          const Column& col = *cols[c];
+          if (col.kind == Kind::Int) lite->bindInteger(c + 1, static_cast<int32_t>(col.num[r]));
+          else if (col.kind == Kind::Real) lite->bindReal(c + 1, col.num[r]);
+          else lite->bindText(c + 1, col.str[r]);
+        }
+        lite->insertRow();
+      });
+      step = "COMMIT";
+      lite->commit();
+    } catch (const odbc::Error& e) {
+      lite->rollback();
+      failWith(step, e);
+    }
+    return;
+  }
+
   try {
     odbc::Statement st(*db);
     st.execute(create);
     step = "INSERT";
     st.prepare(insert);
-    const int nc = data.ncol();
-    std::vector<int32_t> ints(nc);
-    std::vector<double> reals(nc);
-    std::vector<std::string> texts(nc);
-    std::vector<int64_t> lengths(nc);
-    const int64_t block = 1 << 16;
-    for (int64_t from = 0; from < data.nrow(); from += block) {
-      const int64_t to = std::min(data.nrow(), from + block);
-      std::vector<ColPtr> cols;
-      for (int c = 0; c < nc; ++c) cols.push_back(data.columnRange(c, from, to));
-      for (int64_t r = 0; r < to - from; ++r) {
-        step = "INSERT";
-        for (int c = 0; c < nc; ++c) {
-          const Column& col = *cols[c];
-          lengths[c] = 0;
-          if (col.kind == Kind::Int) {
-            ints[c] = static_cast<int32_t>(col.num[r]);
-            st.bindInteger(c + 1, &ints[c], &lengths[c]);
-          } else if (col.kind == Kind::Real) {
-            reals[c] = col.num[r];
-            st.bindReal(c + 1, &reals[c], &lengths[c]);
-          } else {
-            texts[c] = col.str[r];
-            st.bindText(c + 1, &texts[c], &lengths[c]);
-          }
-        }
-        step = "表(" + tableName + ")に行を書き込めません";
-        st.executePrepared();
+    std::vector<odbc::ParamBlocks::Kind> kinds;
+    for (int c = 0; c < nc; ++c)
+      kinds.push_back(data.kind(c) == Kind::Int    ? odbc::ParamBlocks::Kind::Integer
+                      : data.kind(c) == Kind::Real ? odbc::ParamBlocks::Kind::Real
+                                                   : odbc::ParamBlocks::Kind::Text);
+    // The rows go in blocks of parameter arrays, one driver call a block.
+    odbc::ParamBlocks rows(st, kinds);
+    step = "表(" + tableName + ")に行を書き込めません";
+    eachRow([&](const std::vector<ColPtr>& cols, int64_t r) {
+      for (int c = 0; c < nc; ++c) {
+        const Column& col = *cols[c];
+        if (col.kind == Kind::Int) rows.setInteger(c, static_cast<int32_t>(col.num[r]));
+        else if (col.kind == Kind::Real) rows.setReal(c, col.num[r]);
+        else rows.setText(c, col.str[r]);
       }
-    }
+      rows.endRow();
+    });
+    rows.flush();
     step = "COMMIT";
     db->commit();
   } catch (const odbc::Error& e) {

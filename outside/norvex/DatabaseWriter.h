@@ -13,7 +13,11 @@ namespace norvex {
 // string columns.  An empty password is taken from the user's credentials
 // (execution::dbcred), so that scripts need not hold it.  The table is created and filled in one transaction; the
 // names are quoted as identifiers and the cells passed as parameters.
+// The file of a SQLite data source is written with SQLite itself (the same
+// table as through its driver, far sooner); Driver writes it through the
+// driver too.
+enum class WritePath { Fastest, Driver };
 void writeTableToDatabase(const std::vector<std::string>& definition, const std::string& tableName,
-                          const Table& data);
+                          const Table& data, WritePath path = WritePath::Fastest);
 
 }  // namespace norvex

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -27,6 +30,36 @@ struct Groups {
   std::vector<std::vector<int64_t>> rows;   // the rows of each group
 };
 
+// Ids of a column's cells by their text (Column::text): cells of the same
+// text get the same id, 0, 1, ... in order of first appearance.  A number
+// is formatted once for each distinct value, not once for each cell.
+std::vector<uint32_t> textIds(const Column& c, int64_t n, uint32_t& count) {
+  std::vector<uint32_t> ids(static_cast<size_t>(n));
+  count = 0;
+  if (c.kind == Kind::Str) {
+    std::unordered_map<std::string_view, uint32_t> byText;
+    for (int64_t r = 0; r < n; ++r) {
+      ids[r] = byText.try_emplace(c.str[r], count).first->second;
+      count = uint32_t(byText.size());
+    }
+    return ids;
+  }
+  std::unordered_map<uint64_t, uint32_t> byValue;
+  std::unordered_map<std::string, uint32_t> byText;
+  for (int64_t r = 0; r < n; ++r) {
+    uint64_t bits;
+    std::memcpy(&bits, &c.num[r], sizeof bits);
+    auto [it, added] = byValue.try_emplace(bits, 0);
+    if (added) {
+      // Two values of one text (as 0.1 + 0.2 and 0.3 in 15 digits) share an id.
+      it->second = byText.try_emplace(formatNumber(c.num[r], c.kind), count).first->second;
+      count = uint32_t(byText.size());
+    }
+    ids[r] = it->second;
+  }
+  return ids;
+}
+
 Groups groupRows(const std::vector<ColPtr>& keys, int64_t n) {
   if (keys.empty()) {  // one group of every row
     Groups all;
@@ -36,21 +69,29 @@ Groups groupRows(const std::vector<ColPtr>& keys, int64_t n) {
     for (int64_t r = 0; r < n; ++r) all.rows[0].push_back(r);
     return all;
   }
-  std::unordered_map<std::string, size_t> index;
+  // A row's group is the texts of its keys: the ids of the first key,
+  // combined with each further key's ids into ids of the pairs met.
+  uint32_t count = 0;
+  std::vector<uint32_t> group = textIds(*keys[0], n, count);
+  for (size_t k = 1; k < keys.size(); ++k) {
+    uint32_t more = 0;
+    const std::vector<uint32_t> ids = textIds(*keys[k], n, more);
+    std::unordered_map<uint64_t, uint32_t> pairs;
+    for (int64_t r = 0; r < n; ++r)
+      group[r] = pairs.try_emplace((uint64_t(group[r]) << 32) | ids[r], uint32_t(pairs.size())).first->second;
+    count = uint32_t(pairs.size());
+  }
+  // Groups numbered in order of their first row.
+  std::vector<uint32_t> number(count, UINT32_MAX);
   Groups g;
-  std::string k;
   for (int64_t r = 0; r < n; ++r) {
-    k.clear();
-    for (const auto& c : keys) {
-      k += c->text(r);
-      k += '\x1f';
-    }
-    auto [it, added] = index.emplace(k, g.first.size());
-    if (added) {
+    uint32_t& at = number[group[r]];
+    if (at == UINT32_MAX) {
+      at = uint32_t(g.first.size());
       g.first.push_back(r);
       g.rows.emplace_back();
     }
-    g.rows[it->second].push_back(r);
+    g.rows[at].push_back(r);
   }
   std::vector<size_t> order(g.first.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -93,18 +134,30 @@ double quantile(const std::vector<double>& sorted, double p) {
   return sorted[lo] + (h - double(lo)) * (sorted[hi] - sorted[lo]);
 }
 
-double statistic(const std::string& s, const Column& col, const std::vector<int64_t>& rows, int64_t total) {
-  std::vector<double> v;
-  v.reserve(rows.size());
-  for (int64_t r : rows) v.push_back(col.number(r));
+// What one group's statistics share: its values in row order, the same
+// sorted (made when a quantile first asks), and the distinct count of the
+// texts of its cells (counted when first asked).
+struct GroupValues {
+  std::vector<double> v, sorted;
+  bool sortedReady = false;
+  int64_t distinct = -1;
+};
+
+// The distinct texts among the rows: ids stamped with the group's number.
+int64_t distinctTexts(const std::vector<int64_t>& rows, const std::vector<uint32_t>& ids,
+                      std::vector<uint32_t>& stamp, uint32_t group) {
+  int64_t n = 0;
+  for (int64_t r : rows)
+    if (stamp[ids[r]] != group) stamp[ids[r]] = group, ++n;
+  return n;
+}
+
+double statistic(const std::string& s, GroupValues& g, int64_t total) {
+  const std::vector<double>& v = g.v;
   const double n = double(v.size());
   if (s == "件数") return n;
   if (s == "件数割合") return total > 0 ? 100.0 * n / double(total) : 0;
-  if (s == "項目数") {
-    std::set<std::string> distinct;
-    for (int64_t r : rows) distinct.insert(col.text(r));
-    return double(distinct.size());
-  }
+  if (s == "項目数") return double(g.distinct);
   if (v.empty()) return 0;
   if (s == "合計" || s == "平均" || s == "分散" || s == "標準偏差") {
     double sum = 0;
@@ -125,8 +178,12 @@ double statistic(const std::string& s, const Column& col, const std::vector<int6
     return p;
   }
   if (s == "中央値" || s == "1Q" || s == "3Q") {
-    std::sort(v.begin(), v.end());
-    return quantile(v, s == "1Q" ? 0.25 : s == "3Q" ? 0.75 : 0.5);
+    if (!g.sortedReady) {
+      g.sorted = v;
+      std::sort(g.sorted.begin(), g.sorted.end());
+      g.sortedReady = true;
+    }
+    return quantile(g.sorted, s == "1Q" ? 0.25 : s == "3Q" ? 0.75 : 0.5);
   }
   if (s == "歪度" || s == "尖度") {
     // Sample skewness G1 and sample excess kurtosis G2; 0 where undefined.
@@ -239,6 +296,19 @@ Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, 
   return out;
 }
 
+// One statistic of the rows of a group, read from the column.
+double statistic(const std::string& s, const Column& col, const std::vector<int64_t>& rows, int64_t total) {
+  GroupValues g;
+  g.v.reserve(rows.size());
+  for (int64_t r : rows) g.v.push_back(col.number(r));
+  if (s == "項目数") {
+    std::set<std::string> distinct;
+    for (int64_t r : rows) distinct.insert(col.text(r));
+    g.distinct = int64_t(distinct.size());
+  }
+  return statistic(s, g, total);
+}
+
 // The statistics a pass over the rows adds up group by group; the others need
 // each group's rows.
 bool runningStatistic(const std::string& s) {
@@ -349,14 +419,37 @@ Table summarize(const Table& input, const SummaryRequest& q) {
     for (const auto& rows : g.rows) count->num.push_back(double(rows.size()));
     out.addColumn(count, "キー毎件数");
   }
-  for (size_t t = 0; t < targetIdx.size(); ++t) {
-    ColPtr col = input.column(targetIdx[t]);
-    for (const auto& s : stats) {
-      auto c = std::make_shared<Column>();
-      c->kind = (s == "件数" || s == "項目数") ? Kind::Int : Kind::Real;
-      for (const auto& rows : g.rows) c->num.push_back(statistic(s, *col, rows, n));
-      out.addColumn(c, q.targets[t] + "." + s);
+  const bool distinct = std::find(stats.begin(), stats.end(), "項目数") != stats.end();
+  // A target named twice gets the same columns again.
+  std::map<std::string, std::vector<ColPtr>> done;
+  for (const auto& t : q.targets) {
+    if (auto again = done.find(t); again != done.end()) {
+      for (size_t i = 0; i < stats.size(); ++i) out.addColumn(again->second[i], t + "." + stats[i]);
+      continue;
     }
+    ColPtr col = input.column(columnIndex(input, t));
+    std::vector<std::shared_ptr<Column>> results;
+    for (const auto& s : stats) {
+      results.push_back(std::make_shared<Column>());
+      results.back()->kind = (s == "件数" || s == "項目数") ? Kind::Int : Kind::Real;
+      results.back()->num.reserve(g.rows.size());
+    }
+    uint32_t textCount = 0;
+    const std::vector<uint32_t> ids = distinct ? textIds(*col, n, textCount) : std::vector<uint32_t>();
+    std::vector<uint32_t> stamp(textCount, UINT32_MAX);
+    // Each group's values are read once for all of its statistics.
+    GroupValues values;
+    for (size_t k = 0; k < g.rows.size(); ++k) {
+      const auto& rows = g.rows[k];
+      values.v.clear();
+      values.v.reserve(rows.size());
+      for (int64_t r : rows) values.v.push_back(col->number(r));
+      values.sortedReady = false;
+      values.distinct = distinct ? distinctTexts(rows, ids, stamp, uint32_t(k)) : 0;
+      for (size_t i = 0; i < stats.size(); ++i) results[i]->num.push_back(statistic(stats[i], values, n));
+    }
+    for (size_t i = 0; i < stats.size(); ++i) out.addColumn(results[i], t + "." + stats[i]);
+    done[t].assign(results.begin(), results.end());
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "outside/norvex/Table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,14 @@ std::string formatNumber(double v, Kind kind) {
 }
 
 double parseNumber(const std::string& s, bool* whole) {
+  // A plain decimal number read whole gives strtod's value; anything else
+  // (blanks, a "+", hexadecimal, a value out of range) goes through strtod.
+  double fast = 0;
+  const auto [stop, ec] = std::from_chars(s.data(), s.data() + s.size(), fast);
+  if (ec == std::errc() && stop == s.data() + s.size() && !s.empty()) {
+    if (whole) *whole = true;
+    return fast;
+  }
   const char* p = s.c_str();
   char* end = nullptr;
   double v = std::strtod(p, &end);

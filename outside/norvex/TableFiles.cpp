@@ -1,5 +1,6 @@
 #include "outside/norvex/TableFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,10 +42,11 @@ std::vector<std::string> brackets(const std::string& s) {
   return out;
 }
 
-// Splits text into records of fields; a field in double quotes may hold the
-// separator, doubled quotes and line ends.
-std::vector<std::vector<std::string>> splitRecords(const std::string& text, char sep) {
-  std::vector<std::vector<std::string>> rows;
+// Calls on(fields) for each record of the text, in order; a field in
+// double quotes may hold the separator, doubled quotes and line ends.  The
+// fields are the caller's to move from.
+template <class OnRecord>
+void eachRecord(const std::string& text, char sep, OnRecord on) {
   std::vector<std::string> row;
   std::string field;
   bool quoted = false, wasQuoted = false;
@@ -73,16 +75,27 @@ std::vector<std::vector<std::string>> splitRecords(const std::string& text, char
     } else if (c == '\n' || c == '\r') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       endField();
-      rows.push_back(std::move(row));
+      on(row);
       row.clear();
     } else {
-      field += c;
+      // The plain characters up to the next separator, line end or quote
+      // go in at once.
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != sep && text[end] != '\n' && text[end] != '\r' && text[end] != '"')
+        ++end;
+      field.append(text, i, end - i);
+      i = end - 1;
     }
   }
   if (!field.empty() || !row.empty() || wasQuoted) {
     endField();
-    rows.push_back(std::move(row));
+    on(row);
   }
+}
+
+std::vector<std::vector<std::string>> splitRecords(const std::string& text, char sep) {
+  std::vector<std::vector<std::string>> rows;
+  eachRecord(text, sep, [&rows](std::vector<std::string>& fields) { rows.push_back(std::move(fields)); });
   return rows;
 }
 
@@ -129,11 +142,38 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
                     const TextReadOptions& options) {
   auto bytes = platform::readFileBytes(path);
   if (!bytes) fail("ファイル(" + path + ")を読み込めません");
-  auto records = splitRecords(platform::decodeText(*bytes), options.separator);
-  while (!records.empty() && records.back().size() == 1 && records.back()[0].empty()) records.pop_back();
-  if (records.empty()) fail("ファイル(" + path + ")に列名の行がありません");
-  std::vector<std::string> names = records[0];
-  const size_t nc = names.size();
+  // The records go straight into their columns.  Records of one empty
+  // field (blank lines) are rows only when a further record follows.
+  std::vector<std::string> names;
+  bool header = false, headerBlank = false, anyAfterBlankHeader = false;
+  size_t nc = 0, pendingBlanks = 0, rows = 0;
+  std::vector<std::vector<std::string>> columns;
+  const std::string text = platform::decodeText(*bytes);
+  bytes.reset();
+  // At most one record a line: the columns never grow by copying.
+  const size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
+  eachRecord(text, options.separator, [&](std::vector<std::string>& rec) {
+    const bool blank = rec.size() == 1 && rec[0].empty();
+    if (!header) {
+      header = true;
+      headerBlank = blank;
+      names = std::move(rec);
+      nc = names.size();
+      columns.resize(nc);
+      for (auto& col : columns) col.reserve(lines);
+      return;
+    }
+    if (blank) {
+      ++pendingBlanks;
+      return;
+    }
+    anyAfterBlankHeader = true;
+    for (; pendingBlanks > 0; --pendingBlanks, ++rows)
+      for (auto& col : columns) col.emplace_back();
+    for (size_t c = 0; c < nc; ++c) columns[c].push_back(c < rec.size() ? std::move(rec[c]) : std::string());
+    ++rows;
+  });
+  if (!header || (headerBlank && !anyAfterBlankHeader)) fail("ファイル(" + path + ")に列名の行がありません");
   std::vector<int> fixed(nc, -1);  // Kind as int, -1 = by content
   if (!spec.empty()) {
     std::vector<std::string> words;
@@ -153,30 +193,32 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
                                                                                        : Kind::Str);
     }
   }
-  const size_t rows = records.size() - 1;
   Table out;
+  std::vector<double> numbers;  // the numbers of the column's cells, as read
   for (size_t c = 0; c < nc; ++c) {
-    std::vector<std::string> cells(rows);
-    for (size_t r = 0; r < rows; ++r) {
-      const auto& rec = records[r + 1];
-      std::string cell = c < rec.size() ? rec[c] : "";
+    std::vector<std::string> cells = std::move(columns[c]);
+    for (std::string& cell : cells)
       for (const auto& [from, to] : options.replacements) {
         if (from.empty()) continue;
         for (size_t p = 0; (p = cell.find(from, p)) != std::string::npos; p += to.size())
           cell.replace(p, from.size(), to);
       }
-      cells[r] = std::move(cell);
-    }
     Kind kind;
+    numbers.clear();
     if (fixed[c] >= 0) {
       kind = Kind(fixed[c]);
     } else {
       bool allInt = true, allNum = true, any = false;
+      numbers.reserve(rows);
       for (const auto& s : cells) {
-        if (s.empty()) continue;
+        if (s.empty()) {
+          numbers.push_back(parseNumber(s));
+          continue;
+        }
         any = true;
         bool whole = false;
         double v = parseNumber(s, &whole);
+        numbers.push_back(v);
         if (!whole) {
           allNum = allInt = false;
           break;
@@ -193,7 +235,7 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
     } else {
       col->num.resize(rows);
       for (size_t r = 0; r < rows; ++r) {
-        double v = parseNumber(cells[r]);
+        double v = numbers.size() == rows ? numbers[r] : parseNumber(cells[r]);
         col->num[r] = kind == Kind::Int ? std::trunc(v) : v;
       }
     }

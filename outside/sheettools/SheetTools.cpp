@@ -1,6 +1,13 @@
 #include "outside/sheettools/SheetTools.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,13 +30,6 @@ std::string joinCells(const std::vector<std::string>& cells) {
     out += cells[i];
   }
   return out;
-}
-
-size_t countCells(const std::string& line) {
-  size_t n = 1;
-  for (char c : line)
-    if (c == ',') ++n;
-  return n;
 }
 
 // The lines of a page file without their line ends; nullopt when unreadable.
@@ -143,33 +143,75 @@ bool parseInteger(const std::string& text, int64_t& value) {
   return used == t.size();
 }
 
+namespace {
+
+// A source table mapped read-only; empty when it cannot be opened, is empty
+// or cannot be mapped.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = static_cast<const char*>(p);
+        size_ = static_cast<size_t>(st.st_size);
+        ::madvise(p, size_, MADV_SEQUENTIAL);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view text() const { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// The line of `text` that starts at `at`, without its LF and one CR before
+// it; `next` is set to where the following line starts (text.size() at the
+// end).
+std::string_view lineAt(std::string_view text, size_t at, size_t& next) {
+  const char* begin = text.data() + at;
+  const void* lf = std::memchr(begin, '\n', text.size() - at);
+  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+  next = lf ? end + 1 : end;
+  if (end > at && text[end - 1] == '\r') --end;
+  return text.substr(at, end - at);
+}
+
+}  // namespace
+
 CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
   CutAnswer answer;
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return answer;
-  std::string raw;
-  if (!std::getline(in, raw)) return answer;
-  int64_t pos = static_cast<int64_t>(raw.size()) + (in.eof() ? 0 : 1);
-  std::string header = raw;
-  dropCr(header);
-  const size_t nCell = countCells(header);
-  if (resume > 0) {
-    in.seekg(resume);
-    pos = resume;
-  }
-  if (!in) return answer;
+  const MappedFile file(source);
+  const std::string_view text = file.text();
+  if (text.empty()) return answer;
+  size_t pos = 0;
+  const std::string_view header = lineAt(text, 0, pos);
+  const size_t nCell = std::count(header.begin(), header.end(), ',') + 1;
+  if (resume > 0) pos = std::min(static_cast<size_t>(resume), text.size());
   if (rows < 1) rows = 1;
 
-  std::string page = header + "\r\n";
+  std::string page;
+  // Most pages are about as long as the source bytes they copy.
+  page.reserve(std::min<size_t>(text.size() - pos, static_cast<size_t>(rows) * 64) + header.size() + 2);
+  page.append(header).append("\r\n");
   const std::string blankRow = std::string(nCell - 1, ',') + "\r\n";
   int64_t written = 0;
   int64_t next = -1;
-  std::vector<int64_t> blankStarts;  // empty lines not yet known to be rows
-  while (std::getline(in, raw)) {
-    const int64_t start = pos;
-    pos += static_cast<int64_t>(raw.size()) + (in.eof() ? 0 : 1);
-    dropCr(raw);
-    if (raw.empty()) {
+  std::vector<size_t> blankStarts;  // empty lines not yet known to be rows
+  while (pos < text.size()) {
+    const size_t start = pos;
+    const std::string_view line = lineAt(text, start, pos);
+    if (line.empty()) {
       blankStarts.push_back(start);
       continue;
     }
@@ -177,34 +219,27 @@ CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const
     size_t used = 0;
     for (; used < blankStarts.size() && written < rows; ++used, ++written) page += blankRow;
     if (written == rows) {
-      next = used < blankStarts.size() ? blankStarts[used] : start;
+      next = static_cast<int64_t>(used < blankStarts.size() ? blankStarts[used] : start);
       break;
     }
     blankStarts.clear();
-    if (countCells(raw) != nCell) {
-      auto cells = splitCells(raw);
+    if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1 != nCell) {
+      auto cells = splitCells(std::string(line));
       fitCells(cells, nCell);
-      raw = joinCells(cells);
+      page += joinCells(cells);
+    } else {
+      page.append(line);
     }
-    page += raw;
     page += "\r\n";
     if (++written == rows) {
-      next = pos;
+      next = static_cast<int64_t>(pos);
       break;
     }
   }
   // Empty lines at the end are no rows: look for a further row.
   if (next >= 0) {
-    in.clear();
-    in.seekg(next);
     bool more = false;
-    while (std::getline(in, raw)) {
-      dropCr(raw);
-      if (!raw.empty()) {
-        more = true;
-        break;
-      }
-    }
+    for (size_t at = static_cast<size_t>(next); at < text.size() && !more;) more = !lineAt(text, at, at).empty();
     if (!more) next = -1;
   }
 

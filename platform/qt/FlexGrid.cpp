@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <optional>
 
@@ -106,7 +107,15 @@ void FlexGrid::setRows(int rows) {
   rows = std::max(rows, 1);
   setRowCount(rows - 1);
   rowData_.resize(rows, 0);
-  for (int r = old; r < rows - 1; ++r) setVerticalHeaderItem(r, new QTableWidgetItem());
+  if (old < rows - 1) {
+    // Blank labels for the new rows (no numbering of the view's own); the
+    // views hear of them once.
+    {
+      const QSignalBlocker block(isSortingEnabled() ? nullptr : model());
+      for (int r = old; r < rows - 1; ++r) setVerticalHeaderItem(r, new QTableWidgetItem());
+    }
+    if (!isSortingEnabled()) emit model()->headerDataChanged(Qt::Vertical, old, rows - 2);
+  }
   if (labelCols_ > 0) styleLabelCells();
 }
 
@@ -156,9 +165,48 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     corner_ = text;
     return;
   }
-  if (row > 0 && col > 0 && text.isEmpty() && !item(row - 1, col - 1)) return;
-  cell(row, col)->setText(text);
+  if (row > 0 && col > 0 && !item(row - 1, col - 1)) {
+    if (text.isEmpty()) return;
+    // A new cell gets its text and alignment before it joins the grid: the
+    // grid takes one change instead of two.
+    auto* it = new QTableWidgetItem(text);
+    it->setTextAlignment(colAlign_[col]);
+    setItem(row - 1, col - 1, it);
+  } else {
+    cell(row, col)->setText(text);
+  }
   if (row > 0 && col > 0 && MergeCol(col)) mergeColumn(col);
+}
+
+void FlexGrid::setTexts(int top, int left, int rows, int cols, const std::function<QString(int, int)>& textAt) {
+  const int bottom = std::min(top + rows, Rows()) - 1, right = std::min(left + cols, Cols()) - 1;
+  top = std::max(top, 0);
+  left = std::max(left, 0);
+  if (bottom < top || right < left) return;
+  // A sorted grid moves a cell as it is set: the model must speak each time.
+  const bool quiet = !isSortingEnabled();
+  {
+    const QSignalBlocker block(quiet ? model() : nullptr);
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) {
+        if (quiet && c == 0 && r > 0) {
+          // A row label is put in anew: the model looks a changed label up
+          // among all the labels, a new one it is handed.
+          QTableWidgetItem* old = verticalHeaderItem(r - 1);
+          auto* label = old ? old->clone() : new QTableWidgetItem();
+          label->setText(textAt(r - top, c - left));
+          setVerticalHeaderItem(r - 1, label);
+          continue;
+        }
+        setTextMatrix(r, c, textAt(r - top, c - left));
+      }
+  }
+  if (!quiet) return;
+  if (top == 0 && right >= 1) emit model()->headerDataChanged(Qt::Horizontal, std::max(left, 1) - 1, right - 1);
+  if (left == 0 && bottom >= 1) emit model()->headerDataChanged(Qt::Vertical, std::max(top, 1) - 1, bottom - 1);
+  if (bottom >= 1 && right >= 1)
+    emit model()->dataChanged(model()->index(std::max(top, 1) - 1, std::max(left, 1) - 1),
+                              model()->index(bottom - 1, right - 1));
 }
 
 int FlexGrid::Row() const { return currentRow() + 1; }

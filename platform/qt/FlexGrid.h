@@ -29,6 +29,10 @@ class FlexGrid : public QTableWidget {
   void setTextMatrix(int row, int col, const QString& text);
   std::string text(int row, int col) const { return TextMatrix(row, col).toStdString(); }
   void setText(int row, int col, const std::string& text) { setTextMatrix(row, col, QString::fromStdString(text)); }
+  // Sets rows x cols cells from (top, left) as setTextMatrix does, each to
+  // textAt(row offset, column offset); the views hear of the block once,
+  // not once a cell (a page of thousands of rows fills that much sooner).
+  void setTexts(int top, int left, int rows, int cols, const std::function<QString(int, int)>& textAt);
 
   // The current cell and the selection's other corner.
   int Row() const;

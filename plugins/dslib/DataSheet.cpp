@@ -614,8 +614,14 @@ int DataSheet::intern_string(const char* text, int column) {
 
 bool DataSheet::set_string_cell(int row, int column, const char* text) {
   if (row < 0) return false;
-  int index = intern_string(text, column);
-  if (index < 0) return false;
+  const int index = intern_string(text, column);
+  return index >= 0 && set_string_index(row, column, index);
+}
+
+bool DataSheet::set_string_index(int row, int column, int index) {
+  if (row < 0 || column < 0 || column >= columnCount_ || types_[column] != kStringColumn || index < 0 ||
+      index >= stringCounts_[column])
+    return false;
   if (!allInMemory_ && !in_window(row)) {
     if (row >= windowStart_ + capacity_) {
       // Rows are filled in ascending order: the window moves on by its capacity.

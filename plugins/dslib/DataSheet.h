@@ -80,6 +80,8 @@ class DataSheet {
   void reset_strings();
   int intern_string(const char* text, int column);
   bool set_string_cell(int row, int column, const char* text);
+  // The cell holds the column's text of that index (from intern_string).
+  bool set_string_index(int row, int column, int index);
   void end_strings();
   // Reads the sheet's row count of comma-separated lines: keep flags and types
   // per file column; kept columns become the sheet's columns in order.

@@ -1,7 +1,8 @@
-// The flex grid's merged columns, label columns and click events.
+// The flex grid's merged columns, label columns, block fills and click events.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "platform/qt/FlexGrid.h"
@@ -38,6 +39,42 @@ TEST(FlexGrid, AMergedColumnJoinsEqualNeighboursAndFollowsLaterTexts) {
   EXPECT_EQ(spans(g, 1), (std::vector<int>{1, 3, 3, 3}));
   g.setMergeCol(1, false);
   EXPECT_EQ(spans(g, 1), (std::vector<int>{1, 1, 1, 1}));
+}
+
+// A block set at once leaves the grid as setting each cell would: texts,
+// row labels, the column's alignment on new cells, no cell for an empty
+// text; the views hear of the block once.
+TEST(FlexGrid, ABlockOfTextsIsSetAsCellByCell) {
+  app();
+  auto texts = [](int r, int c) { return (r + c) % 3 == 0 ? QString() : QStringLiteral("%1:%2").arg(r).arg(c); };
+  platform::FlexGrid byCell, byBlock;
+  for (auto* g : {&byCell, &byBlock}) {
+    g->setRows(6);
+    g->setCols(4);
+    g->setColAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 4; ++c) byCell.setTextMatrix(r, c, texts(r, c));
+  QSignalSpy changed(byBlock.model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy labels(byBlock.model(), &QAbstractItemModel::headerDataChanged);
+  byBlock.setTexts(0, 0, 6, 4, texts);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(labels.count(), 2);  // the column names and the row labels
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(byBlock.TextMatrix(r, c), byCell.TextMatrix(r, c)) << r << "," << c;
+      if (r > 0 && c > 0) {
+        const QTableWidgetItem* a = byCell.item(r - 1, c - 1);
+        const QTableWidgetItem* b = byBlock.item(r - 1, c - 1);
+        ASSERT_EQ(a == nullptr, b == nullptr) << r << "," << c;
+        if (a) EXPECT_EQ(a->textAlignment(), b->textAlignment()) << r << "," << c;
+      }
+    }
+  ASSERT_NE(byBlock.item(1, 1), nullptr);
+  EXPECT_EQ(byBlock.item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+  // A block past the grid's edge stops there.
+  byBlock.setTexts(5, 3, 4, 4, [](int, int) { return QStringLiteral("x"); });
+  EXPECT_EQ(byBlock.TextMatrix(5, 3), "x");
 }
 
 TEST(FlexGrid, LabelColumnsNeverBecomeTheCurrentCell) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/Process.h"
 #include "platform/ProgramFolders.h"
@@ -149,4 +151,45 @@ TEST(Process, TimedWaitsEndWithTheProcess) {
   EXPECT_FALSE(wait(grandchild, 1s).has_value());
   EXPECT_GE(std::chrono::steady_clock::now() - begin, 1s);
   std::remove(out.c_str());
+}
+
+// The child shares the starter's memory until its exec: starts from several
+// threads at once each run their own program with their own arguments,
+// redirections and folder; a failed start is told and leaves no child; a
+// starter's signal handler is not the started program's.
+TEST(Process, StartsFromManyThreadsEachRunTheirOwnProgram) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "many-starts";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(6, 0);
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 15; ++i) {
+        StartOptions o;
+        o.workingFolder = dir.string();
+        o.stdoutFile = (dir / ("out" + std::to_string(t) + "-" + std::to_string(i))).string();
+        const std::string word = std::to_string(t * 100 + i);
+        const long pid = start({"sh", "-c", "echo " + word + "; pwd; exit " + std::to_string(i % 7)}, o);
+        const auto code = pid > 0 ? wait(pid) : std::nullopt;
+        std::ifstream in(o.stdoutFile);
+        std::string first, folder;
+        std::getline(in, first);
+        std::getline(in, folder);
+        if (!code || *code != i % 7 || first != word || folder != dir.string()) ++wrong[t];
+        if (start({"/no/such/program", word}, o) != -1) ++wrong[t];
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(6, 0));
+
+  // SIGTERM handled here (ignored by the handler) still ends the program.
+  struct sigaction handled {}, before {};
+  handled.sa_handler = [](int) {};
+  ::sigaction(SIGTERM, &handled, &before);
+  const long pid = start({"sh", "-c", "kill -TERM $$; sleep 5"});
+  const auto code = wait(pid, 30s);
+  ::sigaction(SIGTERM, &before, nullptr);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
 }

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <stdexcept>
 
 #include "Harness.h"
+#include "outside/norvex/DatabaseWriter.h"
 
 using namespace enginetest;
 
@@ -107,4 +112,93 @@ TEST(DatabaseExport, TheTableKeepsItsNameAndOnlyColumnDotsAreReplaced) {
     EXPECT_EQ(query("kbxnames", std::string("SELECT \"") + c.column + "\", n FROM \"" + c.table + "\""), "x|1\n")
         << c.table;
   }
+}
+
+namespace {
+
+// The first column of the query's rows read with SQLite itself, one a line.
+std::string sqliteRows(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      out += std::string(text ? text : "<null>") + "\n";
+    }
+  } else {
+    out = "<query failed>";
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// What the export throws, or "" when it wrote the table.
+std::string exportError(const std::vector<std::string>& def, const std::string& table, const norvex::Table& data,
+                        norvex::WritePath path) {
+  try {
+    norvex::writeTableToDatabase(def, table, data, path);
+    return "";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+}  // namespace
+
+// A SQLite data source's file is written with SQLite itself; the driver,
+// given the same rows in blocks of parameter arrays, writes the same table:
+// the same types and the same bits of every value, the same refusal of a
+// table that exists.
+TEST(DatabaseExport, SqliteItselfAndTheDriverWriteTheSameTable) {
+  const std::string db = path("same.sqlite");
+  std::filesystem::remove(db);
+  writeText(path("same.ini"), "[kbxsame]\nDriver=SQLite3\nDatabase=" + db + "\n");
+  ::setenv("ODBCINI", path("same.ini").c_str(), 1);
+
+  auto ints = std::make_shared<norvex::Column>(), reals = std::make_shared<norvex::Column>(),
+       texts = std::make_shared<norvex::Column>();
+  ints->kind = norvex::Kind::Int;
+  reals->kind = norvex::Kind::Real;
+  texts->kind = norvex::Kind::Str;
+  const double edgeReals[] = {0.1 + 0.2, 1e300, -0.0, 5e-324, 123456789.123456789, -1.5, 2.5e-310};
+  const char* edgeTexts[] = {"", "it's", "日本語", "a,b", "\"q\"", "line\nbreak"};
+  // Past two blocks of parameters, ending in a part block.
+  const int rows = 2 * 4096 + 5;
+  for (int r = 0; r < rows; ++r) {
+    ints->num.push_back(r == 0 ? std::numeric_limits<int32_t>::min() : r == 1 ? std::numeric_limits<int32_t>::max() : r);
+    reals->num.push_back(r < 7 ? edgeReals[r] : r * 0.1);
+    texts->str.push_back(r < 6 ? std::string(edgeTexts[r]) : r == 6 ? std::string(3000, 'x') : "t" + std::to_string(r % 97));
+  }
+  norvex::Table data;
+  data.addColumn(ints, "i");
+  data.addColumn(reals, "x");
+  data.addColumn(texts, "s");
+  const std::vector<std::string> def = {"odbc", "DSN=kbxsame", "User ID=", "Password=", "_", "INTEGER", "FLOAT",
+                                        "VARCHAR(255)"};
+  ASSERT_EQ(exportError(def, "driver", data, norvex::WritePath::Driver), "");
+  ASSERT_EQ(exportError(def, "direct", data, norvex::WritePath::Fastest), "");
+
+  EXPECT_EQ(sqliteRows(db, "SELECT COUNT(*) FROM driver"), std::to_string(rows) + "\n");
+  // Every cell the same: type, value (IS) and the sign of a zero (its text).
+  EXPECT_EQ(sqliteRows(db, "SELECT COUNT(*) FROM driver d JOIN direct f ON d.rowid = f.rowid "
+                           "WHERE typeof(d.i) = typeof(f.i) AND d.i IS f.i AND typeof(d.x) = typeof(f.x) "
+                           "AND d.x IS f.x AND printf('%!.20g', d.x) = printf('%!.20g', f.x) "
+                           "AND typeof(d.s) = typeof(f.s) AND d.s IS f.s"),
+            std::to_string(rows) + "\n");
+  // And both hold the values given.
+  EXPECT_EQ(sqliteRows(db, "SELECT x = 0.30000000000000004 FROM direct WHERE rowid = 1"), "1\n");
+  EXPECT_EQ(sqliteRows(db, "SELECT i FROM direct WHERE rowid <= 2"), "-2147483648\n2147483647\n");
+  EXPECT_EQ(sqliteRows(db, "SELECT length(s) FROM direct WHERE rowid = 7"), "3000\n");
+  EXPECT_EQ(sqliteRows(db, "SELECT replace(sql, 'direct', 'driver') FROM sqlite_master WHERE name = 'direct'"),
+            sqliteRows(db, "SELECT sql FROM sqlite_master WHERE name = 'driver'"));
+
+  // A table that exists is refused in the same words either way, and
+  // nothing is added to it.
+  const std::string throughDriver = exportError(def, "driver", data, norvex::WritePath::Driver);
+  EXPECT_NE(throughDriver.find("表(driver)を作成できません"), std::string::npos) << throughDriver;
+  EXPECT_EQ(exportError(def, "driver", data, norvex::WritePath::Fastest), throughDriver);
+  EXPECT_EQ(sqliteRows(db, "SELECT COUNT(*) FROM driver"), std::to_string(rows) + "\n");
 }

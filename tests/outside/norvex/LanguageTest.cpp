@@ -255,3 +255,21 @@ TEST(Evaluate, SummaryStatisticsAndCounter) {
             "b,3,12,4,6,2,48,4,2,3,4,3\n");
   EXPECT_EQ(render(*o.outputs[1]), "k.Key,k,件数\na,a,2\nb,b,3\n");
 }
+
+// Groups and distinct counts go by a cell's text: two numbers of one text
+// in 15 digits are one key and one item.  Groups come in the order of their
+// keys' values; a target named twice gets its statistics twice.
+TEST(Evaluate, SummaryGroupsByTheTextOfTheKeys) {
+  makeQdt(path("keys.qdt"), "k,n,v\nb,0.30000000000000004,1\na,2,5\nb,0.3,3\na,2,7\nb,0.1,2\nb,0.3,3\n");
+  const std::string script =
+      "d=read_file(\"" + path("keys.qdt") + "\");\n"
+      "sys_funs(\"集計\",d,?s,集計方法=\"サマリ\",サマリ項目={\"合計\",\"項目数\",\"中央値\"},"
+      "集計キー列名=\"k,n\",集計対象列名=\"v,n,v\",結果形式=\"リスト\");\n";
+  Outcome o = run(script, "s", {}, 1);
+  ASSERT_EQ(o.flag, 0) << o.answer;
+  EXPECT_EQ(render(*o.outputs[0]),
+            "k.Key,n.Key,キー毎件数,v.合計,v.項目数,v.中央値,n.合計,n.項目数,n.中央値,v.合計,v.項目数,v.中央値\n"
+            "a,2,2,12,2,6,4,1,2,12,2,6\n"
+            "b,0.1,1,2,1,2,0.1,1,0.1,2,1,2\n"
+            "b,0.3,3,7,2,3,0.9,1,0.3,7,2,3\n");
+}

@@ -75,6 +75,30 @@ TEST(BinaryFile, WriterMatchesTheHandMadeGoldenFile) {
   EXPECT_EQ(readAll(path), readAll(fixture("small.qdt")));
 }
 
+// A text put in once and then given by its index makes the same file as
+// the text given cell by cell; an index not yet put in is refused.
+TEST(BinaryFile, StringIndicesWriteTheSameBytesAsTheirTexts) {
+  DataSheet sheet(10);
+  ASSERT_TRUE(sheet.create(3, {"id", "名前", "値,x"}, {2, 1, 3}, 2));
+  sheet.begin_strings();
+  int32_t ids[2] = {7, -3};
+  double values[2] = {1.5, -2.25};
+  ASSERT_TRUE(sheet.fill_column(0, ids));
+  ASSERT_TRUE(sheet.fill_column(2, values));
+  EXPECT_FALSE(sheet.set_string_index(0, 1, 0));  // nothing put in yet
+  const int a = sheet.intern_string("あ", 1);
+  ASSERT_EQ(a, 0);
+  EXPECT_FALSE(sheet.set_string_index(0, 1, 1));
+  EXPECT_FALSE(sheet.set_string_index(0, 0, a));  // not a text column
+  ASSERT_TRUE(sheet.set_string_index(0, 1, a));
+  ASSERT_TRUE(sheet.set_string_index(1, 1, sheet.intern_string("bc", 1)));
+  sheet.end_strings();
+  ASSERT_TRUE(sheet.finish());
+  const std::string path = rootDir() + "/indices_out.qdt";
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  EXPECT_EQ(readAll(path), readAll(fixture("small.qdt")));
+}
+
 TEST(BinaryFile, PagedSheetWritesTheSameBytes) {
   DataSheet sheet;
   sheet.set_memory(16);  // one row per window
