@@ -20,7 +20,7 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
-#include "SheetCheck.h"
+#include "TableCheck.h"
 #include "execution/ScriptRuns.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOCommon.h"
@@ -126,8 +126,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the node run failed\n");
     return 1;
   }
-  if (const std::string why = sheetcheck::fileDiffers(node.myNodeQdtPathName("result"), sheetcheck::readCsv(out, true));
-      !why.empty()) {
+  std::string why;
+  double sum = 0;
+  if (!tablecheck::fileMatches(node.myNodeQdtPathName("result"), tablecheck::readCsv(out, true), why, sum)) {
     std::fprintf(stderr, "the node's result and R's differ: %s\n", why.c_str());
     return 1;
   }

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "SheetCheck.h"
+#include "TableCheck.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/clsStart.h"
 #include "platform/Process.h"
@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::setenv("ROOTDIR", (dir / "user").c_str(), 1);  // the working files of the check's data sheet
-  if (const std::string why = sheetcheck::fileDiffers(outQdt.string(), sheetcheck::readCsv((dir / "back/table.csv").string(), true));
-      !why.empty()) {
+  std::string why;
+  double sum = 0;
+  if (!tablecheck::fileMatches(outQdt.string(), tablecheck::readCsv((dir / "back/table.csv").string(), true), why, sum)) {
     std::fprintf(stderr, "the node's output and the converter's differ: %s\n", why.c_str());
     return 1;
   }
