@@ -299,6 +299,8 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
            Variant(automation::makeArray(a.outputDsp)), slashes(node.getMyInfoFullPath())});
   if (!answeredTrue(loaded)) {
     prtMessage("「" + node.captionN() + "」のパラメータ初期設定が失敗しました");
+    // The optimisation objects load nothing without the node's info file.
+    if (node.isZeltoIcon()) reportMissingInfoFile(node);
     automation::tryCall(obj, "disconnection");
     return false;
   }
@@ -452,6 +454,24 @@ void activeXInitMakeInfoFile(qelNode& node) {
                       Args{addon::propertyFilePath(), Variant(modTransDataFormat::dllRunNode()),
                            slashes(node.getMyInfoFullPath()), slashes(node.pathName)});
   automation::tryCall(obj, "disconnection");
+}
+
+bool hasInfoFile(const qelNode& node) {
+  const fs::path own(node.getMyInfoFullPath());
+  std::error_code ec;
+  if (fs::exists(own, ec)) return true;
+  const std::string head = "qelNode" + std::to_string(node.key()) + ".";
+  for (fs::directory_iterator it(own.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > head.size() + 4 && name.rfind(head, 0) == 0 && it->path().extension() == ".ifo") return true;
+  }
+  return false;
+}
+
+bool reportMissingInfoFile(const qelNode& node) {
+  if (hasInfoFile(node)) return false;
+  prtMessage("「" + node.captionN() + "」の情報ファイル（" + node.getMyInfoFullPath() + "）が存在しません");
+  return true;
 }
 
 bool additionalMenu(qelNode& node, int32_t& nMenuList, std::vector<std::string>& menuList, bool& hasViewer,

@@ -51,6 +51,12 @@ bool activeXHasChanged(const automation::ObjectPtr& obj);
 bool objIsRunning(const automation::ObjectPtr& obj);
 // Asks a new node's object to write its first info file.
 void activeXInitMakeInfoFile(qelNode& node);
+// The node has an info file in its work folder under any of its output
+// names ("qelNode<key>.*.ifo"), where its object looks for one.
+bool hasInfoFile(const qelNode& node);
+// Prints in the message window that the node has no info file; false (and
+// nothing printed) when it has one.
+bool reportMissingInfoFile(const qelNode& node);
 // The object's extra pop-up menu; false when the object has none.
 bool additionalMenu(qelNode& node, int32_t& nMenuList, std::vector<std::string>& menuList, bool& hasViewer,
                     bool& enableSeted, std::vector<bool>& enableMenuButton);

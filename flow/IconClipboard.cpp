@@ -393,7 +393,9 @@ void oleDragDropProc(PrjFlow& f, const std::string& path, double x, double y) {
   info.iconPath = path;
   qelNode* nd = iconcreate::makeNewIconFromIconInfo(f, x, y, info);
   if (!nd) return;
-  if (nd->isExcelIcon()) execution::addOnRun::activeXInitMakeInfoFile(*nd);
+  // The dropped file becomes the body of the node's info file: the
+  // spreadsheet link's workbook, an optimisation node's model or data.
+  if (nd->isExcelIcon() || nd->isZeltoIcon()) execution::addOnRun::activeXInitMakeInfoFile(*nd);
   if (UsrIcon* ic = f.icon(nd->key())) ic->setComment(QString::fromStdString(nd->memoN()));
 }
 

@@ -98,7 +98,11 @@ void editAddOnNode(PrjFlow& f, qelNode& node) {
     if (!modTransDataFormat::dllRunNode()) execution::connection::connectDllRunNode();
     automation::put(obj, "dllRunNode", Variant(modTransDataFormat::dllRunNode()));
     automation::call(obj, "setExternalEditor", Args{Module1::externalEditorPath});
-    automation::call(obj, "mnuEdit", Args{addon::propertyFilePath(), node.getMyInfoFullPath()});
+    const Variant edited = automation::call(obj, "mnuEdit", Args{addon::propertyFilePath(), node.getMyInfoFullPath()});
+    // An optimisation object finds its body through the info file and
+    // refuses without one.
+    if (node.isZeltoIcon() && edited.type() == automation::VarType::Bool && !edited.toBool())
+      execution::addOnRun::reportMissingInfoFile(node);
     takeInputsAndOutputs(obj, node, true, f);
     automation::call(obj, "disconnection");
   } catch (const std::exception&) {
@@ -174,6 +178,13 @@ void mnuIconProperty(PrjFlow& f) {
       automation::call(obj, "setExternalEditor", Args{Module1::externalEditorPath});
       ObjectPtr messages = addon::links().messageWindow ? addon::links().messageWindow() : ObjectPtr();
       automation::call(obj, "dispProperty", Args{node->getMyInfoFullPath(), Variant(messages)});
+      // The optimisation objects show nothing for a node without its info
+      // file; those that keep one say so by refusing to let it be deleted.
+      if (node->isZeltoIcon() && !execution::addOnRun::hasInfoFile(*node)) {
+        const auto keeps = automation::tryCall(obj, "deletableInfoFile");
+        if (keeps && keeps->type() == automation::VarType::Bool && !keeps->toBool())
+          execution::addOnRun::reportMissingInfoFile(*node);
+      }
       if (node->isAddOnProcIcon()) takeInputsAndOutputs(obj, *node, false, f);
       automation::call(obj, "disconnection");
     } catch (const std::exception&) {

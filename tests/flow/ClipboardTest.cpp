@@ -11,6 +11,7 @@
 #include "FlowWindowTest.h"
 #include "flow/FlowCommands.h"
 #include "flow/IconClipboard.h"
+#include "execution/NodeRunConnection.h"
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
 #include "flow/UndoCommand.h"
@@ -21,7 +22,10 @@
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Dispatch.h"
 #include "shell/GUIConfig.h"
+#include "shell/Module1Outside.h"
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
 
@@ -455,6 +459,62 @@ TEST_F(ClipboardTest, DroppedFilesAndFoldersBecomeNodesOrAreRefused) {
     ASSERT_NE(f->icon(nd->key()), nullptr);
     EXPECT_EQ(f->icon(nd->key())->comment().toStdString(), nd->memoN());
   }
+}
+
+TEST_F(ClipboardTest, ADroppedFileOfAnAddOnBecomesTheBodyOfTheNodesFirstInfoFile) {
+  // The settings of a scratch program folder: the shipped table and two
+  // add-on entries, each naming a definition file of the icon folder.
+  const std::string program = root + "/program";
+  fs::create_directories(program);
+  std::string table = readFile(std::string(KBX_BUILD_ROOT) + "/sys_default_set.txt");
+  while (!table.empty() && (table.back() == '\n' || table.back() == '\r')) table.pop_back();
+  std::ofstream(program + "/sys_default_set.txt", std::ios::binary)
+      << table << "\r\nsbm\r\nSabrelモデル\r\nzelto\\sbm.ado\r\nxyz\r\n他のアドオン\r\nother.ado\r\n";
+  setTheGUIConfig(std::make_unique<GUIConfig>(program));
+  fs::create_directories(initGS::systemIcon + "/zelto");
+  std::ofstream(initGS::systemIcon + "/zelto/sbm.ado") << "AddOn\r\n64\r\n-\r\nモデル\r\n-\r\nZeltoSbm.clsStart\r\n";
+  std::ofstream(initGS::systemIcon + "/other.ado") << "AddOn\r\n64\r\n-\r\n他\r\n-\r\nKbxTest.Other\r\n";
+
+  // Each object notes the info file and body it is asked to write.
+  static std::vector<std::pair<std::string, std::string>> asked;
+  asked.clear();
+  struct InfoMaker : automation::Dispatch {
+    InfoMaker() {
+      method("activeXInitMakeInfoFile", [](automation::Args& a) {
+        asked.emplace_back(a[2].toString(), a[3].toString());
+        return automation::Variant(true);
+      });
+      method("disconnection", [](automation::Args&) { return automation::Variant(); });
+    }
+  };
+  auto make = [] { return std::make_shared<InfoMaker>(); };
+  automation::registerClass("ZeltoSbm.clsStart", make);
+  automation::registerClass("KbxTest.Other", make);
+  automation::registerClass(Module1::dllRunNodeProgId(), [] { return std::make_shared<automation::Dispatch>(); });
+
+  PrjFlow* f = newFlow();
+  const std::string dir = root + "/drops";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/diet.sbm") << "var x >= 0;\r\nminimize c: x;\r\n";
+  std::ofstream(dir + "/notes.xyz") << "x";
+
+  flowCommands().oleDragDropProc(*f, dir + "/diet.sbm", 3000, 3000);
+  qelNode* model = f->getProject()->getNode(f->getProject()->nNode());
+  ASSERT_EQ(model->capType, nodekind::AddOn64);
+  EXPECT_EQ(model->captionN(), "diet");
+  EXPECT_TRUE(model->isZeltoIcon());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, model->getMyInfoFullPath());
+  EXPECT_EQ(asked[0].second, dir + "/diet.sbm");
+
+  // Another add-on keeps no info file from a drop.
+  flowCommands().oleDragDropProc(*f, dir + "/notes.xyz", 3000, 6000);
+  EXPECT_EQ(f->getProject()->getNode(f->getProject()->nNode())->capType, nodekind::AddOn64);
+  EXPECT_EQ(asked.size(), 1u);
+
+  execution::connection::disconnectDllRunNode();
+  for (const char* id : {"ZeltoSbm.clsStart", "KbxTest.Other"}) automation::unregisterClass(id);
+  automation::unregisterClass(Module1::dllRunNodeProgId());
 }
 
 }  // namespace

@@ -189,6 +189,53 @@ TEST_F(NodeCommandsTest, WithoutAnObjectTheAddOnEditSaysSoAndChangesNothing) {
   EXPECT_EQ(messages, std::vector<std::string>{"「規則」のプロパーティ表示はできませんでした．"});
 }
 
+// An optimisation node object that, like the model server, refuses to edit
+// a node without its info file and keeps that file from being deleted.
+class InfoKeepingAddOn : public automation::Dispatch {
+ public:
+  InfoKeepingAddOn() {
+    for (const char* p : {"dllRunNode", "infoObject"}) property(p, [] { return Variant(); }, [](const Variant&) {});
+    for (const char* m : {"setMyInfoPath", "setExternalEditor"}) method(m, [](Args&) { return Variant(); });
+    for (const char* m : {"getOutputInfo", "getInputInfo"}) method(m, [](Args&) { return Variant(false); });
+    method("mnuEdit", [](Args& a) { return Variant(fs::exists(a[1].toString())); });
+    method("dispProperty", [](Args&) { return Variant(); });
+    method("deletableInfoFile", [](Args&) { return Variant(false); });
+    method("disconnection", [](Args&) { return Variant(); });
+  }
+};
+
+TEST_F(NodeCommandsTest, EditAndPropertyOfAnOptimisationNodeWithoutItsInfoFileSaySo) {
+  constexpr const char* kProgId = "ZeltoTest.clsStart";
+  automation::registerClass(kProgId, [] { return std::make_shared<InfoKeepingAddOn>(); });
+  PrjFlow* f = newFlow();
+  qelNode* n = addOnNode(*f);
+  n->myIoMatchInfo->activeX_objectName = kProgId;
+  const std::string info = n->getMyInfoFullPath();
+  const std::string missing = "「規則」の情報ファイル（" + info + "）が存在しません";
+  // An info file under an older output name is the node's too.
+  const std::string older =
+      (fs::path(info).parent_path() / ("qelNode" + std::to_string(n->key()) + ".dummyOutput.ifo")).string();
+  struct Case {
+    const char* command;
+    std::string file;  // the info file the node has, "" for none
+    bool said;
+  } cases[] = {
+      {"mnuNodeEdit", "", true},      {"mnuIconProperty", "", true},
+      {"mnuNodeEdit", info, false},   {"mnuIconProperty", info, false},
+      {"mnuIconProperty", older, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.file);
+    fs::remove(info);
+    fs::remove(older);
+    if (!c.file.empty()) std::ofstream(c.file) << "model.sbm\r\n";
+    messages.clear();
+    command(*f, *n, c.command);
+    EXPECT_EQ(messages, c.said ? std::vector<std::string>{missing} : std::vector<std::string>{});
+  }
+  automation::unregisterClass(kProgId);
+}
+
 TEST_F(NodeCommandsTest, TheModelDefinitionCopyResetsEachNamesakeAndLeavesTheNodeItself) {
   PrjFlow* f = newFlow();
   qelNode* a = flowfixture::addNode(*f, 36, "M", 1000, 1000);
