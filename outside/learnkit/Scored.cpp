@@ -140,12 +140,17 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
     return false;
   s.confidence = std::move(confidence.numbers);
   s.perClass.assign(static_cast<size_t>(out.rows) * K, 0.0);
+  std::vector<double> shares(out.rows);
   for (int k = 0; k < K; ++k) {
     const int c = first + k;
     if (sheet.column_type(c) != dslib::kRealColumn) return false;
     out.target.classes.push_back(sheet.column_name(c));
-    for (int r = 0; r < out.rows; ++r)
-      if (!sheet.get_real_cell(r, c, &s.perClass[static_cast<size_t>(r) * K + k])) return false;
+    if (sheet.get_column_values(c, 0, out.rows, shares.data())) {
+      for (int r = 0; r < out.rows; ++r) s.perClass[static_cast<size_t>(r) * K + k] = shares[r];
+    } else {
+      for (int r = 0; r < out.rows; ++r)
+        if (!sheet.get_real_cell(r, c, &s.perClass[static_cast<size_t>(r) * K + k])) return false;
+    }
   }
   // Each predicted text is matched with the classes once, then every row
   // by its text's code (a code without a text reads as the empty text).
@@ -161,10 +166,15 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
     codeClass[i] = classOf(text ? text : "");
   }
   const int emptyClass = classOf("");
-  s.predicted.assign(out.rows, -1);
+  std::vector<int32_t> codes(out.rows, -1);
+  if (!sheet.get_column_values(predictedColumn, 0, out.rows, codes.data()))
+    for (int r = 0; r < out.rows; ++r) {
+      codes[r] = -1;
+      sheet.get_int_cell(r, predictedColumn, &codes[r]);
+    }
+  s.predicted.resize(out.rows);
   for (int r = 0; r < out.rows; ++r) {
-    int32_t index = -1;
-    sheet.get_int_cell(r, predictedColumn, &index);
+    const int32_t index = codes[r];
     s.predicted[r] = index >= 0 && static_cast<size_t>(index) < codeClass.size() ? codeClass[index] : emptyClass;
   }
   return true;
