@@ -135,7 +135,7 @@ bool callExe::waitForRun(const automation::ObjectPtr& server, std::chrono::milli
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The server sets the run's result before it stops answering "running".
   return true;
 }
 

@@ -89,31 +89,35 @@ bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out
   const int n = sheet.row_count();
   out.numbers.clear();
   out.texts.clear();
+  // The cells a window at a time; a sheet that cannot give them so is read
+  // cell by cell.
+  std::vector<int32_t> codes;
   if (out.type == dslib::kStringColumn) {
     // The column's texts once, then each row's index into them.
     std::vector<std::string> list(std::max(sheet.string_count(c), 0));
     char buffer[1024];
     for (size_t k = 0; k < list.size(); ++k)
       if (const char* t = sheet.get_column_string(c, static_cast<int>(k), buffer)) list[k] = t;
-    out.texts.reserve(n);
-    for (int r = 0; r < n; ++r) {
-      int32_t index = -1;
-      sheet.get_int_cell(r, c, &index);
-      out.texts.push_back(index >= 0 && static_cast<size_t>(index) < list.size() ? list[index] : std::string());
-    }
-  } else {
-    out.numbers.reserve(n);
-    for (int r = 0; r < n; ++r) {
-      double v = 0;
-      if (out.type == dslib::kRealColumn) {
-        if (!sheet.get_real_cell(r, c, &v)) return false;
-      } else {
-        int32_t i = 0;
-        if (!sheet.get_int_cell(r, c, &i)) return false;
-        v = i;
+    codes.resize(n);
+    if (!sheet.get_column_values(c, 0, n, codes.data()))
+      for (int r = 0; r < n; ++r) {
+        codes[r] = -1;
+        sheet.get_int_cell(r, c, &codes[r]);
       }
-      out.numbers.push_back(v);
-    }
+    out.texts.reserve(n);
+    for (int32_t index : codes)
+      out.texts.push_back(index >= 0 && static_cast<size_t>(index) < list.size() ? list[index] : std::string());
+  } else if (out.type == dslib::kRealColumn) {
+    out.numbers.resize(n);
+    if (!sheet.get_column_values(c, 0, n, out.numbers.data()))
+      for (int r = 0; r < n; ++r)
+        if (!sheet.get_real_cell(r, c, &out.numbers[r])) return false;
+  } else {
+    codes.resize(n);
+    if (!sheet.get_column_values(c, 0, n, codes.data()))
+      for (int r = 0; r < n; ++r)
+        if (!sheet.get_int_cell(r, c, &codes[r])) return false;
+    out.numbers.assign(codes.begin(), codes.end());
   }
   return true;
 }

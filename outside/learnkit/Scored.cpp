@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "plugins/dslib/DataSheet.h"
 
@@ -63,13 +66,31 @@ dslib::DataSheet* makeScoredSheet(const TargetInfo& target, const RawColumn* tar
   sheet->begin_strings();
   std::vector<char> row(sheet->row_width());
   auto put = [&](int c, const void* v, size_t size) { std::memcpy(row.data() + sheet->cell_offset(c), v, size); };
+  // Each text's code is looked up once: a class's code when it is first
+  // met, an actual value's from the few met so far.  Texts are still
+  // interned in the order of their first rows, so the codes are unchanged.
+  std::vector<int32_t> classCodes(static_cast<size_t>(K) + 1, -2);
+  std::vector<std::pair<const std::string*, int32_t>> actualCodes;
+  constexpr size_t kRecentActuals = 16;
+  const std::string none;
   for (int i = 0; i < rows; ++i) {
     if (target.isClass()) {
-      const std::string actual = targetColumn ? targetColumn->texts[i] : std::string();
-      int32_t code = sheet->intern_string(actual.c_str(), 0);
+      const std::string& actual = targetColumn ? targetColumn->texts[i] : none;
+      int32_t code = -2;
+      for (const auto& [text, known] : actualCodes)
+        if (*text == actual) {
+          code = known;
+          break;
+        }
+      if (code == -2) {
+        code = sheet->intern_string(actual.c_str(), 0);
+        if (actualCodes.size() < kRecentActuals) actualCodes.emplace_back(&actual, code);
+      }
       put(0, &code, 4);
       const int p = scores.predicted[i];
-      code = sheet->intern_string(p >= 0 && p < K ? target.classes[p].c_str() : kUndecided, 1);
+      int32_t& known = classCodes[p >= 0 && p < K ? p : K];
+      if (known == -2) known = sheet->intern_string(p >= 0 && p < K ? target.classes[p].c_str() : kUndecided, 1);
+      code = known;
       put(1, &code, 4);
       put(2, &scores.confidence[i], 8);
       for (int k = 0; k < K; ++k) put(firstClass + k, &scores.perClass[static_cast<size_t>(i) * K + k], 8);
@@ -97,9 +118,13 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
   out = ScoredRows{};
   out.rows = sheet.row_count();
   out.target.name = sheet.column_name(0);
+  // The first column of that name: the target's own when it is so named.
+  const int predictedColumn = out.target.name == "予測値" ? 0 : 1;
+  const bool classTarget = sheet.column_type(predictedColumn) == dslib::kStringColumn;
   RawColumn predicted, actual;
-  if (!readColumn(sheet, "予測値", predicted) || !readColumn(sheet, out.target.name, actual)) return false;
-  out.target.type = predicted.type == dslib::kStringColumn ? 1 : 3;
+  if ((!classTarget && !readColumn(sheet, "予測値", predicted)) || !readColumn(sheet, out.target.name, actual))
+    return false;
+  out.target.type = classTarget ? 1 : 3;
   if ((actual.type == dslib::kStringColumn) == out.target.isClass())
     out.actual = std::make_unique<RawColumn>(std::move(actual));
   Scores& s = out.scores;
@@ -115,20 +140,43 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
     return false;
   s.confidence = std::move(confidence.numbers);
   s.perClass.assign(static_cast<size_t>(out.rows) * K, 0.0);
+  std::vector<double> shares(out.rows);
   for (int k = 0; k < K; ++k) {
     const int c = first + k;
     if (sheet.column_type(c) != dslib::kRealColumn) return false;
     out.target.classes.push_back(sheet.column_name(c));
-    for (int r = 0; r < out.rows; ++r)
-      if (!sheet.get_real_cell(r, c, &s.perClass[static_cast<size_t>(r) * K + k])) return false;
+    if (sheet.get_column_values(c, 0, out.rows, shares.data())) {
+      for (int r = 0; r < out.rows; ++r) s.perClass[static_cast<size_t>(r) * K + k] = shares[r];
+    } else {
+      for (int r = 0; r < out.rows; ++r)
+        if (!sheet.get_real_cell(r, c, &s.perClass[static_cast<size_t>(r) * K + k])) return false;
+    }
   }
-  s.predicted.assign(out.rows, -1);
-  for (int r = 0; r < out.rows; ++r)
+  // Each predicted text is matched with the classes once, then every row
+  // by its text's code (a code without a text reads as the empty text).
+  auto classOf = [&](const char* text) {
     for (int k = 0; k < K; ++k)
-      if (predicted.texts[r] == out.target.classes[k]) {
-        s.predicted[r] = k;
-        break;
-      }
+      if (out.target.classes[k] == text) return k;
+    return -1;
+  };
+  std::vector<int> codeClass(std::max(sheet.string_count(predictedColumn), 0));
+  char buffer[1024];
+  for (size_t i = 0; i < codeClass.size(); ++i) {
+    const char* text = sheet.get_column_string(predictedColumn, static_cast<int>(i), buffer);
+    codeClass[i] = classOf(text ? text : "");
+  }
+  const int emptyClass = classOf("");
+  std::vector<int32_t> codes(out.rows, -1);
+  if (!sheet.get_column_values(predictedColumn, 0, out.rows, codes.data()))
+    for (int r = 0; r < out.rows; ++r) {
+      codes[r] = -1;
+      sheet.get_int_cell(r, predictedColumn, &codes[r]);
+    }
+  s.predicted.resize(out.rows);
+  for (int r = 0; r < out.rows; ++r) {
+    const int32_t index = codes[r];
+    s.predicted[r] = index >= 0 && static_cast<size_t>(index) < codeClass.size() ? codeClass[index] : emptyClass;
+  }
   return true;
 }
 

@@ -151,6 +151,18 @@ void DataSheet::allocate_window() {
   budget_ = cap * rowWidth_;
 }
 
+bool DataSheet::map_cells(VMEM& file, int64_t offset, int64_t bytes) {
+  window_.release();
+  rowsInWindow_ = 0;
+  windowStart_ = 0;
+  windowChanged_ = false;
+  if (!window_.map_file(file.descriptor(), offset, bytes)) return false;
+  allInMemory_ = true;
+  capacity_ = rowCount_;
+  budget_ = bytes;
+  return true;
+}
+
 bool DataSheet::finish() {
   bool ok = true;
   if (!allInMemory_ && windowChanged_) ok = flush_window(windowStart_);

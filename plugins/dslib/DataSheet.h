@@ -118,6 +118,9 @@ class DataSheet {
   void clear();
   void setup_columns(const std::vector<std::string>& names, const std::vector<int32_t>& types);
   void allocate_window();
+  // The window as a private mapping of the file's cell block: every row in
+  // memory.  False when the file cannot be mapped.
+  bool map_cells(VMEM& file, int64_t offset, int64_t bytes);
   int64_t window_extent() const;
   bool in_window(int64_t row) const;
   bool bring_into_window(int64_t row);

@@ -442,8 +442,18 @@ bool DataSheet::read_binary(const std::string& path, const int32_t* selection) {
   }
 
   store_ = std::make_unique<VMEM>();
-  allocate_window();
   const int64_t cellBlock = file.tell();
+  // A sheet that holds every row of a row-layout file maps the file's cells
+  // instead of reading them into fresh memory.
+  const int64_t cellBytes = static_cast<int64_t>(rows) * fileWidth;
+  if (rowLayout && !dropsAny && rows > 0 && fileWidth > 0 && budget_ >= cellBytes &&
+      cellBlock + cellBytes <= file.file_size() && map_cells(file, cellBlock, cellBytes)) {
+    if (!file.seek(cellBlock + cellBytes, SEEK_SET)) return false;
+    if (!read_string_lists(file, fileTypes, keep.data())) return false;
+    file.close();
+    return true;
+  }
+  allocate_window();
   bool ok;
   if (rowLayout) {
     ok = copy_rows_from(file, cellBlock, fileWidth, fileTypes, keep.data());

@@ -60,6 +60,8 @@ class VMEM {
   int read_field(std::string& out);
   // Size of the main file in bytes; -1 when it is not open.
   int64_t file_size() const;
+  // The open main file's descriptor; -1 when it is not open.
+  int descriptor() const { return fd_; }
 
   // Positional access of the main file, used by the sheet's row store.
   // read_at gives the bytes read (short at the end of the file), -1 on error.

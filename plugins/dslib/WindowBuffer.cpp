@@ -1,6 +1,7 @@
 #include "plugins/dslib/WindowBuffer.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <new>
 #include <utility>
@@ -11,6 +12,9 @@ namespace {
 constexpr int64_t kHugePage = 2 << 20;
 #ifndef MADV_POPULATE_WRITE
 constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+#ifndef MADV_POPULATE_READ
+constexpr int MADV_POPULATE_READ = 22;
 #endif
 }  // namespace
 
@@ -47,6 +51,23 @@ void WindowBuffer::prepare_fill(int64_t offset, int64_t bytes) {
   auto from = (reinterpret_cast<uintptr_t>(data_ + offset) + 4095) & ~uintptr_t(4095);
   auto to = reinterpret_cast<uintptr_t>(data_ + offset + bytes) & ~uintptr_t(4095);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+bool WindowBuffer::map_file(int fd, int64_t offset, int64_t bytes) {
+  release();
+  if (fd < 0 || offset < 0 || bytes < 1) return false;
+  const int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  const int64_t lead = offset % page;
+  void* p = ::mmap(nullptr, bytes + lead, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, offset - lead);
+  if (p == MAP_FAILED) return false;
+  mapping_ = p;
+  mappingSize_ = bytes + lead;
+  data_ = static_cast<char*>(p) + lead;
+  size_ = bytes;
+  // The file's cached pages are mapped at once, without copying them; a page
+  // is copied only when a cell of it is changed.
+  ::madvise(p, mappingSize_, MADV_POPULATE_READ);
+  return true;
 }
 
 void WindowBuffer::swap(WindowBuffer& other) noexcept {

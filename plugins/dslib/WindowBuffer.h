@@ -23,6 +23,10 @@ class WindowBuffer {
   void release();
   // The range [offset, offset + bytes) will be written whole.
   void prepare_fill(int64_t offset, int64_t bytes);
+  // The memory becomes a private copy-on-write mapping of the `bytes` at
+  // `offset` of the open file `fd`, which must hold them all; false (and no
+  // memory) when it cannot be mapped.
+  bool map_file(int fd, int64_t offset, int64_t bytes);
 
   char* data() const { return data_; }
   explicit operator bool() const { return data_ != nullptr; }

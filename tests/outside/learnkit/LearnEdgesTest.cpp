@@ -3,11 +3,14 @@
 // file, and the export frame that turns any exception into a failure code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "LearnTables.h"
 #include "PluginHarness.h"
@@ -260,4 +263,46 @@ TEST(EngineEntry, EveryExceptionEndsInAFailureCode) {
     EXPECT_TRUE(messages.has(c.message));
     EXPECT_EQ(slots[0], 0);
   }
+}
+
+// A scored sheet keeps every row's actual and predicted text, with the texts
+// numbered in the order of their first rows, and reads back the same
+// classes: more distinct actual values than are remembered at once, and a
+// prediction left undecided (its text names no class and reads back as one).
+TEST(ScoredSheet, KeepsEveryRowsTextsAndReadsBackTheClasses) {
+  learnkit::TargetInfo target{"go", 1, {"yes", "no", "maybe"}};
+  const int rows = 60;
+  learnkit::RawColumn actual;
+  actual.name = "go";
+  actual.type = 1;
+  learnkit::Scores scores;
+  for (int r = 0; r < rows; ++r) {
+    // 25 distinct texts in the first rows, then the early ones again.
+    actual.texts.push_back(r % 3 == 2 ? std::string() : "v" + std::to_string((r * 7) % 25));
+    scores.predicted.push_back(r % 5 == 4 ? -1 : (r * 2) % 3);
+    scores.confidence.push_back(0.5);
+    for (int k = 0; k < 3; ++k) scores.perClass.push_back(k == scores.predicted.back() ? 0.5 : 0.25);
+  }
+  std::unique_ptr<dslib::DataSheet> sheet(learnkit::makeScoredSheet(target, &actual, scores, rows, 16));
+  ASSERT_TRUE(sheet);
+  std::vector<std::string> firstSeen[2];
+  for (int r = 0; r < rows; ++r) {
+    const int p = scores.predicted[r];
+    const std::string texts[2] = {actual.texts[r], p < 0 ? learnkit::kUndecided : target.classes[p]};
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_EQ(sheet->string_cell(r, c), texts[c]) << "row " << r << " column " << c;
+      auto& seen = firstSeen[c];
+      if (std::find(seen.begin(), seen.end(), texts[c]) == seen.end()) seen.push_back(texts[c]);
+      int32_t code = -1;
+      ASSERT_TRUE(sheet->get_int_cell(r, c, &code));
+      EXPECT_EQ(code, std::find(seen.begin(), seen.end(), texts[c]) - seen.begin()) << "row " << r;
+    }
+  }
+
+  learnkit::ScoredRows back;
+  ASSERT_TRUE(learnkit::readScoredSheet(*sheet, back));
+  EXPECT_EQ(back.target.classes, target.classes);
+  EXPECT_EQ(back.scores.predicted, scores.predicted);
+  ASSERT_TRUE(back.actual);
+  EXPECT_EQ(back.actual->texts, actual.texts);
 }

@@ -434,3 +434,40 @@ TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
   int32_t v;
   EXPECT_FALSE(cut.get_int_cell(kRows - 1, 0, &v));
 }
+
+// A sheet read whole into memory is its own: changing its cells and adding
+// rows leaves the file as it was, writing it over its own file keeps its
+// contents, and a file cut short inside its cells is refused.
+TEST(BinaryFile, AnInMemorySheetIsIndependentOfItsFile) {
+  const std::string path = copyFixture("small.qdt");
+  const std::string before = readAll(path);
+  DataSheet sheet(10);
+  ASSERT_TRUE(sheet.read_from_binary_file(path));
+  ASSERT_TRUE(sheet.all_in_memory());
+  int32_t id = 99;
+  double value = 8.5;
+  ASSERT_TRUE(sheet.set_column_values(0, 0, 1, &id));
+  ASSERT_TRUE(sheet.set_column_values(2, 1, 1, &value));
+  EXPECT_EQ(readAll(path), before);
+
+  ASSERT_TRUE(sheet.write_to_binary_file(path));
+  int32_t i = 0;
+  double d = 0;
+  ASSERT_TRUE(sheet.get_int_cell(0, 0, &i));
+  ASSERT_TRUE(sheet.get_real_cell(1, 2, &d));
+  EXPECT_EQ(i, 99);
+  EXPECT_EQ(d, 8.5);
+  DataSheet again(10);
+  ASSERT_TRUE(again.read_from_binary_file(path));
+  ASSERT_TRUE(again.get_int_cell(0, 0, &i));
+  ASSERT_TRUE(again.get_real_cell(1, 2, &d));
+  EXPECT_EQ(i, 99);
+  EXPECT_EQ(d, 8.5);
+  EXPECT_EQ(again.string_cell(1, 1), "bc");
+
+  // The header and the first cells only.
+  const std::string cut = rootDir() + "/cut.qdt";
+  writeAll(cut, before.substr(0, before.find("kbx2005rowformat") + 16 + 8));
+  DataSheet shortFile(10);
+  EXPECT_FALSE(shortFile.read_from_binary_file(cut));
+}
