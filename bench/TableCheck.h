@@ -2,9 +2,7 @@
 // Value checks of the table benchmarks: a data-sheet file or sheet against
 // the rows another tool wrote as comma-separated text (no quoting in the
 // benchmarks' tables), cell by cell; numbers compare as doubles.
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>

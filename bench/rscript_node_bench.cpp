@@ -20,7 +20,7 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
-#include "TableCheck.h"
+#include "bench/TableCheck.h"
 #include "execution/ScriptRuns.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOCommon.h"

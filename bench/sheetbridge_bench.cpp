@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "TableCheck.h"
+#include "bench/TableCheck.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/clsStart.h"
 #include "platform/Process.h"

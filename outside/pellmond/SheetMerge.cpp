@@ -38,8 +38,6 @@ class Reader {
   }
   int64_t rows() const { return sheet_.row_count(); }
   bool read(int64_t r) { return sheet_.get_row(static_cast<int>(r), row_.data()) != nullptr; }
-  const std::vector<char>& bytes() const { return row_; }
-  void load(const std::vector<char>& bytes) { row_ = bytes; }
   Cell cell(int c) const {
     Cell out;
     out.type = sheet_.column_type(c);

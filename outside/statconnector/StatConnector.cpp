@@ -47,7 +47,6 @@ StatConnector::StatConnector() {
 
 StatConnector::~StatConnector() {
   closeR();
-  if (early_) early_->close();
 }
 
 void StatConnector::fail(ErrorId id, const std::string& text) {

@@ -246,10 +246,7 @@ void Connection::releaseSocket() {
   }
 }
 
-void Connection::close() {
-  releaseSocket();
-  markDead();
-}
+void Connection::close() { markDead(); }
 
 std::vector<char> Connection::takeBuffer() {
   if (spare_.empty()) return {};

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"

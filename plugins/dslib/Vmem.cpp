@@ -87,13 +87,6 @@ int64_t read_from_file64(void* buffer, int64_t size, int fd) {
   return size;
 }
 
-bool get_environment(const char* name, std::string& value) {
-  const char* v = std::getenv(name);
-  if (!v) return false;
-  value = v;
-  return true;
-}
-
 void set_temp_counter(unsigned long value) { g_tempCounter = value; }
 
 std::string make_temp_name(const char* suffix) {

@@ -117,7 +117,5 @@ std::string make_temp_name(const char* suffix);
 // The counter of make_temp_name (one per loaded library); for tests.
 void set_temp_counter(unsigned long value);
 
-// True when the environment variable is set; its value in `value`.
-bool get_environment(const char* name, std::string& value);
 
 }  // namespace dslib

@@ -190,9 +190,9 @@ TEST_F(PagingTest, AFailedHelperProgramIsToldInTheMessageWindow) {
   sheetpages::programRunner() = [](const std::vector<std::string>&) { return 0; };
   EXPECT_TRUE(page("t.csv", 3).rows.empty());
   sheetpages::programRunner() = nullptr;
+  hook = previous;
   ASSERT_EQ(told.size(), 1u);
   EXPECT_TRUE(told[0].starts_with("プログラム「sheetCut」は結果（")) << told[0];
-  hook = previous;
 }
 
 TEST_F(PagingTest, HeaderOnlyAndRaggedTables) {

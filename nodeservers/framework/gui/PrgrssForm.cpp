@@ -22,7 +22,6 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
-#include "platform/ProgramRun.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"

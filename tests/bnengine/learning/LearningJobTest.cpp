@@ -217,6 +217,9 @@ TEST(LearningJob, AGivenTempFolderWinsOverTheEnvironment) {
   bn::LearningJob job;
   ASSERT_EQ(job.prepare("/given"), S_OK);
   EXPECT_EQ(job.tempFolder(), "/given");
+  // prepare() hands its folders on through the environment: gone again, so
+  // that no later test runs with them.
+  ::unsetenv("ROOTDIR");
 }
 
 TEST(LearningJob, RunFilesAreMadeExclusively) {
