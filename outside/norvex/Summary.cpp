@@ -296,19 +296,6 @@ Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, 
   return out;
 }
 
-// One statistic of the rows of a group, read from the column.
-double statistic(const std::string& s, const Column& col, const std::vector<int64_t>& rows, int64_t total) {
-  GroupValues g;
-  g.v.reserve(rows.size());
-  for (int64_t r : rows) g.v.push_back(col.number(r));
-  if (s == "項目数") {
-    std::set<std::string> distinct;
-    for (int64_t r : rows) distinct.insert(col.text(r));
-    g.distinct = int64_t(distinct.size());
-  }
-  return statistic(s, g, total);
-}
-
 // The statistics a pass over the rows adds up group by group; the others need
 // each group's rows.
 bool runningStatistic(const std::string& s) {
@@ -347,8 +334,23 @@ Table summaryByNumbers(const Table& input, const SummaryRequest& q, const std::v
     for (size_t k = 0; k < groups; ++k) rowsOf[k].reserve(size_t(g.counts[k]));
     for (int64_t r = 0; r < n; ++r) rowsOf[g.groupOfRow[r]].push_back(r);
   }
+  const bool distinct = std::find(stats.begin(), stats.end(), "項目数") != stats.end();
+  const bool anyOther = std::any_of(stats.begin(), stats.end(), [](const std::string& s) { return !runningStatistic(s); });
   for (size_t t = 0; t < targetIdx.size(); ++t) {
-    ColPtr col;
+    // Each group's values are read once for all the statistics that need them.
+    std::vector<GroupValues> values;
+    if (anyOther) {
+      const ColPtr col = input.column(targetIdx[t]);
+      uint32_t textCount = 0;
+      const std::vector<uint32_t> ids = distinct ? textIds(*col, n, textCount) : std::vector<uint32_t>();
+      std::vector<uint32_t> stamp(textCount, UINT32_MAX);
+      values.resize(groups);
+      for (size_t k = 0; k < groups; ++k) {
+        values[k].v.reserve(rowsOf[k].size());
+        for (int64_t r : rowsOf[k]) values[k].v.push_back(col->number(r));
+        values[k].distinct = distinct ? distinctTexts(rowsOf[k], ids, stamp, uint32_t(k)) : 0;
+      }
+    }
     for (const auto& s : stats) {
       std::vector<double> v;
       v.reserve(groups);
@@ -362,10 +364,7 @@ Table summaryByNumbers(const Table& input, const SummaryRequest& q, const std::v
         else if (s == "最大") v.push_back(run.highest);
         else if (s == "件数") v.push_back(count);
         else if (s == "件数割合") v.push_back(n > 0 ? 100.0 * count / double(n) : 0);
-        else {
-          if (!col) col = input.column(targetIdx[t]);
-          v.push_back(statistic(s, *col, rowsOf[k], n));
-        }
+        else v.push_back(statistic(s, values[k], n));
       }
       out.addColumn(numbers((s == "件数" || s == "項目数") ? Kind::Int : Kind::Real, std::move(v)),
                     q.targets[t] + "." + s);
