@@ -265,6 +265,7 @@ TEST_F(TreeNodeRunTest, ParameterModeWindowAcceptedGrowsCancelledPutsTheFilesBac
   int16_t flag = 1;
   EXPECT_FALSE(execution::nodeRun::run(*t, flag));
   EXPECT_EQ(readFile(kept), "old");
+  EXPECT_EQ(t->getMyResult(1), before);
   EXPECT_FALSE(fs::exists(B + ".tr1.isCanceled"));
 
   inProcess([&](treebench::TreeDesk& d) { click(d, "cmdOK"); });
