@@ -2,6 +2,7 @@
 // What the plug-in benchmarks share: a scratch ROOTDIR, an export of a
 // library in the command folder called with a run-status object, and timing.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,9 +22,11 @@ using Clock = std::chrono::steady_clock;
 
 inline double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// A fresh "<tmp>/<name>" with temp/ds, made the ROOTDIR.
+// A fresh "<tmp>/<name>.<pid>" with temp/ds, made the ROOTDIR (the pid keeps
+// two runs of the same benchmark out of each other's files).
 inline std::string scratchRoot(const std::string& name) {
-  const std::string dir = (std::filesystem::temp_directory_path() / name).string();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / (name + "." + std::to_string(::getpid()))).string();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);
