@@ -39,7 +39,7 @@ Variant cellValue(int r, int c) {
 }  // namespace
 
 int main() {
-  const fs::path dir = fs::temp_directory_path() / "kbx-calc-bench";
+  const fs::path dir = fs::temp_directory_path() / ("kbx-calc-bench." + std::to_string(::getpid()));
   fs::create_directories(dir / "out");
   ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
   ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);

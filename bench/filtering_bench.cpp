@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,7 +89,7 @@ struct Condition {
 }  // namespace
 
 int main() {
-  const std::string dir = (fs::temp_directory_path() / "filtering_bench").string();
+  const std::string dir = (fs::temp_directory_path() / ("filtering_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);

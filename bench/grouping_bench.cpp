@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,7 @@ bool makeTable(const std::string& qdt, const std::string& csv) {
 }  // namespace
 
 int main() {
-  const std::string dir = (fs::temp_directory_path() / "grouping_bench").string();
+  const std::string dir = (fs::temp_directory_path() / ("grouping_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);

@@ -6,6 +6,7 @@
 // text of every row).  The goal is half of cat's rate: the program fails when
 // the join is slower than that or a row differs.
 #include <algorithm>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +100,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-  const std::string dir = (fs::temp_directory_path() / "kbx_loop_bench").string();
+  const std::string dir = (fs::temp_directory_path() / ("kbx_loop_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   setenv("ROOTDIR", dir.c_str(), 1);

@@ -4,6 +4,7 @@
 // in the same run.  Both write the binned table as CSV, which must be the
 // same bytes.
 #include <chrono>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +45,7 @@ std::string readAll(const std::string& path) {
 }  // namespace
 
 int main() {
-  const std::string dir = (fs::temp_directory_path() / "netmodule_discretize_bench").string();
+  const std::string dir = (fs::temp_directory_path() / ("netmodule_discretize_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   cvmodule::setHomePath(dir);

@@ -9,6 +9,7 @@
 // row) before the figures print; the program fails on a difference or when
 // the engine is behind awk.
 #include <chrono>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,7 @@ double best(int times, auto f) {
 }  // namespace
 
 int main() {
-  const std::string dir = (fs::temp_directory_path() / "norvex_bench").string();
+  const std::string dir = (fs::temp_directory_path() / ("norvex_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);

@@ -6,6 +6,7 @@
 // per second; the groups are checked by value, and a difference or ours
 // slower fails the run.
 #include <algorithm>
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -69,7 +70,7 @@ bool sameGroups(const tablecheck::Rows& own, const tablecheck::Rows& sql, std::s
 }  // namespace
 
 int main() {
-  const fs::path dir = fs::temp_directory_path() / "kbx-pivot-bench";
+  const fs::path dir = fs::temp_directory_path() / ("kbx-pivot-bench." + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string runner = "'" + std::string(KBX_BUILD_ROOT) + "/Cmd/kbxScript' '" + dir.string() + "' ";

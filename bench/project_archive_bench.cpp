@@ -4,6 +4,7 @@
 // imports are compared file by file with the project before the figures
 // print; the program fails on a difference or when a side is behind tar.
 #include <chrono>
+#include <unistd.h>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -54,7 +55,7 @@ std::string firstDifference(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main() {
-  const std::string root = (fs::temp_directory_path() / "kbx_project_archive_bench").string();
+  const std::string root = (fs::temp_directory_path() / ("kbx_project_archive_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(root);
   initGS::systemCmd = fs::path(KBX_TAR11).parent_path().string();
   initGS::systemUserRoot = root + "/user";

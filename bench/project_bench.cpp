@@ -5,6 +5,7 @@
 // the bytes first written; the program fails otherwise, or when the open and save
 // take longer than the copy.
 #include <chrono>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +59,7 @@ double openAndSave(const std::string& root, int rounds) {
 }  // namespace
 
 int main() {
-  const std::string root = (fs::temp_directory_path() / "kbx_project_bench").string();
+  const std::string root = (fs::temp_directory_path() / ("kbx_project_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(root);
   fs::create_directories(root + "/プロジェクト");
   initGS::systemUserRoot = root;

@@ -47,7 +47,7 @@ int runQuiet(const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
   QCoreApplication qapp(argc, argv);
-  const fs::path dir = fs::temp_directory_path() / "kbx-sheetbridge-bench";
+  const fs::path dir = fs::temp_directory_path() / ("kbx-sheetbridge-bench." + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "user/temp/ds");
   fs::create_directories(dir / "out");

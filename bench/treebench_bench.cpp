@@ -8,6 +8,7 @@
 // other.  A failed check, a failed anchor or a tree slower than the anchor
 // exits non-zero.
 #include <chrono>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   }
   const double ours = accuracy(tree, test);
 
-  const std::string dir = (std::filesystem::temp_directory_path() / "treebench_bench").string();
+  const std::string dir = (std::filesystem::temp_directory_path() / ("treebench_bench." + std::to_string(::getpid()))).string();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   writeCsv(cols, dir + "/train.csv");

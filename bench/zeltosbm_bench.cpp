@@ -4,6 +4,7 @@
 // node runs it, with its result folder.  The anchor is glpsol on the same
 // model and data file.
 #include <chrono>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,7 +69,7 @@ int run(const std::string& command, const std::string& folder,
 }  // namespace
 
 int main() {
-  const std::string work = (fs::temp_directory_path() / "zeltosbm-bench").string();
+  const std::string work = (fs::temp_directory_path() / ("zeltosbm-bench." + std::to_string(::getpid()))).string();
   fs::remove_all(work);
   const std::string bin = work + "/bin", results = work + "/results", anchor = work + "/glpsol";
   for (const auto& d : {bin, results, anchor}) fs::create_directories(d);
