@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,7 +38,9 @@ void writeCsv(const std::string& path) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const std::string work = fs::absolute("zeltocsv-bench").string();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the node program runs without a screen
+  const std::string work =
+      (fs::temp_directory_path() / ("zeltocsv-bench." + std::to_string(::getpid()))).string();
   fs::remove_all(work);
   fs::create_directories(work + "/sys");
   const std::string csv = work + "/rows.csv";
