@@ -240,6 +240,8 @@ bool ModelSolve::simplexInSlices(glp_prob* lp, int& glpkResult) {
   glp_init_smcp(&parm);
   parm.msg_lev = GLP_MSG_ERR;
   parm.tm_lim = kSliceMs;
+  // Scaled and started from an advanced basis, as glpsol does by default.
+  glp_scale_prob(lp, GLP_SF_AUTO);
   if (glp_get_num_rows(lp) > 0) glp_adv_basis(lp, 0);
   for (;;) {
     if (stopAsked()) {
