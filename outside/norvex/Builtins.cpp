@@ -348,6 +348,8 @@ std::map<std::string, Builtin> makeTable() {
     const int64_t times = std::max<int64_t>(0, int64_t(numberArg(a, 1)));
     auto c = std::make_shared<Column>();
     c->kind = v->kind;
+    if (v->kind == Kind::Str) c->str.reserve(size_t(times) * v->str.size());
+    else c->num.reserve(size_t(times) * v->num.size());
     for (int64_t i = 0; i < times; ++i) {
       if (v->kind == Kind::Str) c->str.insert(c->str.end(), v->str.begin(), v->str.end());
       else c->num.insert(c->num.end(), v->num.begin(), v->num.end());

@@ -361,8 +361,12 @@ Table Interpreter::evalSel(const Expr& e) {
     auto col = std::make_shared<Column>();
     col->kind = kind;
     if (kind == Kind::Str) {
-      col->str.resize(n);
-      for (int64_t i = 0; i < n; ++i) col->str[i] = m->num[i] != 0 ? x->str[i * xs] : y->str[i * ys];
+      // The texts of y copied whole, then x's put where the condition holds:
+      // each cell is built once, not built empty and then assigned.
+      if (ys) col->str = y->str;
+      else col->str.assign(n, y->str[0]);
+      for (int64_t i = 0; i < n; ++i)
+        if (m->num[i] != 0) col->str[i] = x->str[i * xs];
     } else {
       col->num.resize(n);
       for (int64_t i = 0; i < n; ++i) col->num[i] = m->num[i] != 0 ? x->num[i * xs] : y->num[i * ys];
