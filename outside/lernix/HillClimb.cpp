@@ -1,6 +1,7 @@
 #include "outside/lernix/HillClimb.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <string>
@@ -56,17 +57,44 @@ class Search {
   void consider(Move& best, Kind kind, int from, int to, double gain) const {
     if (gain > best.gain) best = Move{kind, from, to, gain};
   }
-  // Calls visit(kind, from, to, gain) for every move allowed now.
+  // Calls visit(kind, from, to, gain) for every move allowed now whose gain
+  // wanted(gain) accepts (asked first: it spares the cycle test of moves
+  // that cannot be taken).
+  template <class Wanted, class Visit>
+  void forEachMove(Wanted wanted, Visit visit);
   template <class Visit>
-  void forEachMove(Visit visit);
+  void forEachMove(Visit visit) {
+    forEachMove([](double) { return true; }, visit);
+  }
+  // The score of node's family with from's link to it toggled (added when
+  // absent, removed when present), kept per node while its parents stay.
+  double toggled(int node, int from);
+  // Forgets the kept scores of the nodes whose parents changed.
+  void refreshFamilies();
   void apply(const Move& move);
   // The network's score: the sum of its family scores.
   double total();
   // Takes the best move while it gains more than the threshold; false when
   // keepGoing said to stop.
   bool climb(const std::function<bool()>& keepGoing);
+  // From a climb's end, goes on taking the best move that leads to none of
+  // the last kTabuLength networks visited, even a losing one, until as many
+  // moves in a row found nothing better; leaves the best network met in
+  // parents_.  This crosses the level stretches (links turned without a
+  // change of score) where a climb stops.
+  bool tabu(const std::function<bool()>& keepGoing);
+  // climb, then tabu.
+  bool search(const std::function<bool()>& keepGoing) { return climb(keepGoing) && tabu(keepGoing); }
+  // Removes the links between pairs not judged dependent one by one, the
+  // cheapest first, searching again after each removal with the remaining
+  // ones still free to be reversed or removed (but none added).
+  bool withdrawUnjudged(const std::vector<std::vector<char>>& judged, const std::function<bool()>& keepGoing);
+  // Climbs again kRestarts times from a few random moves away from the best
+  // network found so far, and leaves the best in parents_.
+  bool restart(const std::function<bool(int)>& keepGoing, std::vector<std::vector<int>>& best, double bestScore);
 
   static constexpr int kRestarts = 20;
+  static constexpr size_t kTabuLength = 100;
 
   const DataTable& data_;
   const SearchSettings& settings_;
@@ -76,6 +104,9 @@ class Search {
   std::vector<std::vector<char>> dependent_;  // pairs judged dependent
   std::vector<std::vector<int>> children_;  // of the present network
   std::unordered_map<std::string, double> cache_;
+  std::vector<std::vector<int>> keptParents_;  // per node, the parents current_ and toggled_ hold for
+  std::vector<double> current_;                  // per node, its family's score
+  std::vector<std::vector<double>> toggled_;     // [node][from]; NaN until asked
 };
 
 bool Search::pathAvoidingLink(int from, int to) const {
@@ -106,25 +137,49 @@ double Search::score(int node, std::vector<int> parents) {
   return s;
 }
 
-template <class Visit>
-void Search::forEachMove(Visit visit) {
+double Search::toggled(int node, int from) {
+  double& kept = toggled_[static_cast<size_t>(node)][static_cast<size_t>(from)];
+  if (std::isnan(kept)) kept = linked(from, node) ? scoreWithout(node, from) : scoreWith(node, from);
+  return kept;
+}
+
+void Search::refreshFamilies() {
+  const size_t n = static_cast<size_t>(n_);
+  if (keptParents_.size() != n) {
+    keptParents_.assign(n, {-1});  // no node has itself as parent: every one refreshed
+    current_.assign(n, 0.0);
+    toggled_.assign(n, std::vector<double>(n));
+  }
+  for (size_t node = 0; node < n; ++node) {
+    if (keptParents_[node] == parents_[node]) continue;
+    keptParents_[node] = parents_[node];
+    current_[node] = score(static_cast<int>(node), parents_[node]);
+    std::fill(toggled_[node].begin(), toggled_[node].end(), std::numeric_limits<double>::quiet_NaN());
+  }
+}
+
+template <class Wanted, class Visit>
+void Search::forEachMove(Wanted wanted, Visit visit) {
   const size_t n = static_cast<size_t>(n_);
   children_.assign(n, {});
   for (int c = 0; c < n_; ++c)
     for (int p : parents_[static_cast<size_t>(c)]) children_[static_cast<size_t>(p)].push_back(c);
+  refreshFamilies();
   for (int to = 0; to < n_; ++to) {
-    const double current = score(to, parents_[static_cast<size_t>(to)]);
+    const double current = current_[static_cast<size_t>(to)];
     for (int from = 0; from < n_; ++from) {
       if (from == to || !dependent_[static_cast<size_t>(from)][static_cast<size_t>(to)]) continue;
       if (linked(from, to)) {
         if (flagged(constraints_.necessary, from, to)) continue;
-        const double removal = scoreWithout(to, from) - current;
-        visit(Remove, from, to, removal);
-        if (!flagged(constraints_.prohibited, to, from) && roomFor(from) && !pathAvoidingLink(from, to))
-          visit(Reverse, from, to, removal + scoreWith(from, to) - score(from, parents_[static_cast<size_t>(from)]));
-      } else if (!linked(to, from) && !flagged(constraints_.prohibited, from, to) && roomFor(to) &&
-                 !pathAvoidingLink(to, from)) {
-        visit(Add, from, to, scoreWith(to, from) - current);
+        const double removal = toggled(to, from) - current;
+        if (wanted(removal)) visit(Remove, from, to, removal);
+        if (!flagged(constraints_.prohibited, to, from) && roomFor(from)) {
+          const double gain = removal + toggled(from, to) - current_[static_cast<size_t>(from)];
+          if (wanted(gain) && !pathAvoidingLink(from, to)) visit(Reverse, from, to, gain);
+        }
+      } else if (!linked(to, from) && !flagged(constraints_.prohibited, from, to) && roomFor(to)) {
+        const double gain = toggled(to, from) - current;
+        if (wanted(gain) && !pathAvoidingLink(to, from)) visit(Add, from, to, gain);
       }
     }
   }
@@ -152,9 +207,72 @@ bool Search::climb(const std::function<bool()>& keepGoing) {
   for (;;) {
     if (!keepGoing()) return false;
     Move best;
-    forEachMove([&](Kind kind, int from, int to, double gain) { consider(best, kind, from, to, gain); });
+    forEachMove([&](double gain) { return gain > best.gain; },
+                [&](Kind kind, int from, int to, double gain) { consider(best, kind, from, to, gain); });
     if (best.from < 0 || !(best.gain > settings_.qualityThreshold)) return true;
     apply(best);
+  }
+}
+
+bool Search::tabu(const std::function<bool()>& keepGoing) {
+  // A network is known by the exclusive-or of a random key per link.
+  std::mt19937_64 random(7);
+  std::vector<std::vector<uint64_t>> key(static_cast<size_t>(n_), std::vector<uint64_t>(static_cast<size_t>(n_)));
+  for (auto& row : key)
+    for (auto& k : row) k = random();
+  const auto link = [&](int from, int to) { return key[static_cast<size_t>(from)][static_cast<size_t>(to)]; };
+  uint64_t now = 0;
+  for (int to = 0; to < n_; ++to)
+    for (int from : parents_[static_cast<size_t>(to)]) now ^= link(from, to);
+  const auto after = [&](Kind kind, int from, int to) {
+    return kind == Reverse ? now ^ link(from, to) ^ link(to, from) : now ^ link(from, to);
+  };
+  std::vector<uint64_t> recent{now};
+  std::vector<std::vector<int>> best = parents_;
+  double bestScore = total();
+  for (size_t fruitless = 0; fruitless < kTabuLength;) {
+    if (!keepGoing()) return false;
+    Move move;
+    forEachMove([&](double gain) { return gain > move.gain; },
+                [&](Kind kind, int from, int to, double gain) {
+                  if (std::find(recent.begin(), recent.end(), after(kind, from, to)) == recent.end())
+                    move = Move{kind, from, to, gain};
+                });
+    if (move.from < 0) break;
+    now = after(move.kind, move.from, move.to);
+    apply(move);
+    recent.push_back(now);
+    if (recent.size() > kTabuLength) recent.erase(recent.begin());
+    const double current = total();
+    if (current > bestScore + settings_.qualityThreshold && current > bestScore) {
+      best = parents_;
+      bestScore = current;
+      fruitless = 0;
+    } else {
+      ++fruitless;
+    }
+  }
+  parents_ = std::move(best);
+  return true;
+}
+
+bool Search::withdrawUnjudged(const std::vector<std::vector<char>>& judged, const std::function<bool()>& keepGoing) {
+  for (;;) {
+    dependent_ = judged;
+    Move cheapest;
+    for (int to = 0; to < n_; ++to) {
+      const double current = score(to, parents_[static_cast<size_t>(to)]);
+      for (int from : parents_[static_cast<size_t>(to)]) {
+        if (judged[static_cast<size_t>(from)][static_cast<size_t>(to)]) continue;
+        dependent_[static_cast<size_t>(from)][static_cast<size_t>(to)] = dependent_[static_cast<size_t>(to)][static_cast<size_t>(from)] = 1;
+        if (!flagged(constraints_.necessary, from, to)) consider(cheapest, Remove, from, to, scoreWithout(to, from) - current);
+      }
+    }
+    if (cheapest.from < 0) return true;
+    apply(cheapest);
+    dependent_[static_cast<size_t>(cheapest.from)][static_cast<size_t>(cheapest.to)] =
+        dependent_[static_cast<size_t>(cheapest.to)][static_cast<size_t>(cheapest.from)] = 0;
+    if (!search(keepGoing)) return false;
   }
 }
 
@@ -171,18 +289,65 @@ bool Search::run(const std::function<bool(int)>& keepGoing) {
     }
   }
   for (const auto& [from, to] : constraints_.necessary) parents_[static_cast<size_t>(to)].push_back(from);
+  const std::vector<std::vector<int>> start = parents_;
+  const std::vector<std::vector<char>> judged = dependent_;
 
+  // Searching among the judged pairs alone, a wrongly turned chain whose
+  // head should be a pair of parents judged independent of each other is a
+  // trap: no single move turns it.  So the search also goes through the
+  // pairs that could be such parents (two columns both judged dependent on
+  // a third), where links between them stand in until the chain turns, and
+  // withdraws those links afterwards; the best network goes on.
   int steps = 0;
-  if (!climb([&] { return keepGoing(std::min(60, 30 + steps++)); })) return false;
-
-  // Climbing again from a few random moves away from the best network found
-  // so far leaves local optima that a single climb stops in.
+  if (!search([&] { return keepGoing(std::min(45, 30 + steps++)); })) return false;
   std::vector<std::vector<int>> best = parents_;
   double bestScore = total();
+  const auto keepBetter = [&] {
+    if (const double s = total(); s > bestScore) {
+      best = parents_;
+      bestScore = s;
+    }
+  };
+  bool standIns = false;
+  for (size_t z = 0; z < n; ++z)
+    for (size_t x = 0; x < n; ++x) {
+      if (!judged[x][z]) continue;
+      for (size_t y = 0; y < n; ++y)
+        if (judged[z][y] && x != y && !dependent_[x][y]) dependent_[x][y] = standIns = true;
+    }
+  if (!standIns) return restart(keepGoing, best, bestScore);
+  parents_ = start;
+  steps = 0;
+  const auto throughMore = [&] { return keepGoing(std::min(60, 45 + steps++ / 4)); };
+  if (!search(throughMore)) return false;
+  // The stand-in links withdrawn all at once, and one by one: either may
+  // end higher.
+  const std::vector<std::vector<int>> withStandIns = parents_;
+  dependent_ = judged;
+  for (int to = 0; to < n_; ++to) {
+    auto& p = parents_[static_cast<size_t>(to)];
+    p.erase(std::remove_if(p.begin(), p.end(),
+                           [&](int from) {
+                             return !judged[static_cast<size_t>(from)][static_cast<size_t>(to)] &&
+                                    !flagged(constraints_.necessary, from, to);
+                           }),
+            p.end());
+  }
+  if (!search(throughMore)) return false;
+  keepBetter();
+  parents_ = withStandIns;
+  if (!withdrawUnjudged(judged, throughMore)) return false;
+  dependent_ = judged;
+  keepBetter();
+  return restart(keepGoing, best, bestScore);
+}
+
+bool Search::restart(const std::function<bool(int)>& keepGoing, std::vector<std::vector<int>>& best,
+                     double bestScore) {
   std::mt19937 random(1);
   const int perturbation = std::max(3, n_ / 4);
-  for (int restart = 0; restart < kRestarts; ++restart) {
-    const int progress = 60 + 35 * restart / kRestarts;
+  for (int round = 0; round < kRestarts; ++round) {
+    const int progress = 60 + 35 * round / kRestarts;
     parents_ = best;
     for (int m = 0; m < perturbation; ++m) {
       std::vector<Move> moves;

@@ -5,8 +5,12 @@
 // information criterion judges dependent are ever linked (necessary links
 // aside); prohibited links never appear; every node stays within its parent
 // limit; the network stays acyclic.  Family scores are cached, so a move
-// rescores only the families it changes.  Climbs restarted a few random
-// steps away from the best network found lead out of local optima.
+// rescores only the families it changes.  Each climb goes on as a tabu
+// search across level stretches.  A second search that may also link two
+// columns both judged dependent on a third, those links withdrawn
+// afterwards, turns chains that the judged pairs alone leave turned the
+// wrong way.  Climbs restarted a few random steps away from the best
+// network found lead out of local optima.
 #include <functional>
 #include <utility>
 #include <vector>

@@ -3,6 +3,7 @@
 // the yield hook, and networks and tables learned from 20,000 rows of child.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -89,6 +90,22 @@ std::unique_ptr<bn::BayesianNet> collider() {
                       {{"A", {0.5, 0.5}}, {"B", {0.5, 0.5}}, {"C", {0.95, 0.05, 0.1, 0.9, 0.1, 0.9, 0.05, 0.95}}});
 }
 
+// A -> C <- B, C -> D -> E -> F -> G -> H: a long chain below a collider.
+// Every link's direction follows from the data (A and B are independent).
+std::unique_ptr<bn::BayesianNet> chainBelowCollider() {
+  const std::vector<double> copy = {0.97, 0.03, 0.03, 0.97};
+  return smallNetwork({{"A", {}}, {"B", {}}, {"C", {"A", "B"}}, {"D", {"C"}}, {"E", {"D"}}, {"F", {"E"}},
+                       {"G", {"F"}}, {"H", {"G"}}},
+                      {{"A", {0.5, 0.5}},
+                       {"B", {0.5, 0.5}},
+                       {"C", {0.95, 0.05, 0.1, 0.9, 0.1, 0.9, 0.05, 0.95}},
+                       {"D", copy},
+                       {"E", copy},
+                       {"F", copy},
+                       {"G", copy},
+                       {"H", copy}});
+}
+
 TEST_F(Lernix, ChainGivesItsExactSkeleton) {
   auto truth = chain();
   sampleRows(*truth, 3000, 7, "chain.csv");
@@ -102,6 +119,25 @@ TEST_F(Lernix, ChainGivesItsExactSkeleton) {
     EXPECT_EQ(type, names[quality]);
   }
   EXPECT_TRUE(temp_.files().empty());
+}
+
+// The chain's strong links come first and may be turned away from the
+// collider; A - B is judged independent, so no link between them can stand
+// in, and the search has to turn the whole chain round.
+TEST_F(Lernix, ChainBelowAColliderIsTurnedTheRightWay) {
+  auto truth = chainBelowCollider();
+  Structure expected = structureOf(*truth);
+  for (auto& [node, parents] : expected) std::sort(parents.begin(), parents.end());
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    sampleRows(*truth, 5000, seed, "collider-chain.csv");
+    for (int32_t quality : {1, 2}) {
+      std::shared_ptr<CNetwork> net;
+      ASSERT_EQ(learn("collider-chain.csv", quality, &net), S_OK) << errorText();
+      Structure learned = structure(*net);
+      for (auto& [node, parents] : learned) std::sort(parents.begin(), parents.end());
+      EXPECT_EQ(learned, expected) << "seed " << seed << ", quality " << quality;
+    }
+  }
 }
 
 TEST_F(Lernix, ConstraintsHold) {
