@@ -184,6 +184,19 @@ ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
 
 ColPtr Table::column(int c) const { return columnRange(c, 0, rows_); }
 
+bool Table::textCodes(int c, int64_t from, int64_t to, std::vector<int32_t>& codes,
+                      const std::vector<std::string>** list) const {
+  if (cols_[c] || !sheet_ || !sheet_->sheet || kind(c) != Kind::Str) return false;
+  SheetRef& ref = *sheet_;
+  const int sc = sheetCols_[c];
+  ref.sheet->reopen();
+  codes.resize(size_t(to - from));
+  if (to > from && !ref.sheet->get_column_values(sc, int(from), int(to - from), codes.data()))
+    throw std::runtime_error("データシートの読み込みに失敗しました");
+  *list = &sheetStrings(ref, sc);
+  return true;
+}
+
 void Table::addColumn(ColPtr col, const std::string& name) {
   if (names_.empty()) rows_ = col->size();
   names_.push_back(name);
