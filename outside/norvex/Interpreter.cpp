@@ -519,6 +519,8 @@ Table columnBind(const std::vector<Table>& parts, int line) {
     for (int c = 0; c < p.ncol(); ++c) {
       std::string name = p.name(c);
       if (name.empty()) name = "V" + std::to_string(out.ncol() + 1);
+      // The columns of one data sheet stay in it: binding reads no cells.
+      if (p.nrow() == n && out.addSheetColumn(p, c, name)) continue;
       out.addColumn(broadcast(p.column(c), n), name);
     }
   return out;

@@ -58,6 +58,10 @@ class Table {
   // Rows [from, to) of a column.
   ColPtr columnRange(int c, int64_t from, int64_t to) const;
   void addColumn(ColPtr col, const std::string& name);
+  // Adds column c of `from` as a column still held in its data sheet, when it
+  // is one, of the same rows, and this table holds no column of another
+  // sheet; false (nothing added) otherwise.
+  bool addSheetColumn(const Table& from, int c, const std::string& name);
   const std::shared_ptr<SheetRef>& sheet() const { return sheet_; }
   // The sheet's column index of column c, or -1 for a column held in memory.
   int sheetColumn(int c) const { return sheet_ ? sheetCols_[c] : -1; }

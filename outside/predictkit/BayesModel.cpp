@@ -117,12 +117,15 @@ int bayesScore(const BayesModel& m, dslib::DataSheet& sheet, learnkit::ScoredRow
         for (int k = 0; k < K; ++k) logp[static_cast<size_t>(r) * K + k] += table[v * K + k];
       }
     } else {
+      // The normal density's log of 1 / (sd sqrt(2 pi)) per class, once.
+      std::vector<double> scale(K);
+      for (int k = 0; k < K; ++k) scale[k] = std::log(c.sd[k] * std::sqrt(2 * M_PI));
       for (int r = 0; r < rows; ++r) {
         const double x = raw.numbers[r];
         if (std::isnan(x)) continue;
         for (int k = 0; k < K; ++k) {
           const double z = (x - c.mean[k]) / c.sd[k];
-          logp[static_cast<size_t>(r) * K + k] += -0.5 * z * z - std::log(c.sd[k] * std::sqrt(2 * M_PI));
+          logp[static_cast<size_t>(r) * K + k] += -0.5 * z * z - scale[k];
         }
       }
     }
