@@ -9,8 +9,9 @@
 // arrays with their row and column rates, and the agreement per class.  The
 // anchor of the cross tables is sort | uniq -c counting the (actual,
 // predicted) pairs of both answers as text.  Before anything prints, every
-// row's predictions are compared with awk's, and every cell of the count,
-// rate and agreement tables with awk's and uniq's.  Figures: seconds of the
+// row's actual class and predictions, in the node's result and in both
+// answers, are compared with awk's, and every cell of the count, rate and
+// agreement tables with awk's and uniq's.  Figures: seconds of the
 // cross tables, and rows per second of the whole evaluation.  A value that
 // differs or a line behind its anchor exits non-zero.  The node's steps are
 // fixed: each model library answers into its own file, a script joins the
@@ -116,24 +117,30 @@ int cellsDiffering(const std::string& qdt, const std::map<std::string, double>& 
   return differ + int(expected.size() - met);
 }
 
-// The node's result (actual class, both predictions, agreement) against
-// awk's lines, row by row; the count of rows that differ.
-int64_t rowsDiffering(const std::string& qdt, const std::string& awkLines) {
-  dslib::DataSheet result(int64_t(512));
+// The node's result (actual class, both predictions, agreement) and the two
+// answers (actual class, prediction) against awk's lines, row by row; the
+// count of rows that differ.
+int64_t rowsDiffering(const std::string& qdt, const std::string& treeAnswer, const std::string& bayesAnswer,
+                      const std::string& awkLines) {
+  dslib::DataSheet result(int64_t(512)), tree(int64_t(512)), bayes(int64_t(512));
   std::ifstream in(awkLines);
   std::string line;
-  if (!result.read_from_binary_file(qdt) || result.column_count() != 4 || !std::getline(in, line))
-    return std::printf("the result has not the columns of the join\n"), kRows;
+  if (!result.read_from_binary_file(qdt) || result.column_count() != 4 || !tree.read_from_binary_file(treeAnswer) ||
+      !bayes.read_from_binary_file(bayesAnswer) || !std::getline(in, line))
+    return std::printf("the result or an answer cannot be read\n"), kRows;
   int64_t differ = 0, r = 0;
   for (; std::getline(in, line); ++r) {
-    if (r >= result.row_count()) return ++differ;
+    if (r >= result.row_count() || r >= tree.row_count() || r >= bayes.row_count()) return differ + 1;
+    const int row = int(r);
     int32_t agree = -1;
-    result.get_int_cell(int(r), 3, &agree);
-    const std::string ours = result.string_cell(int(r), 0) + "," + result.string_cell(int(r), 1) + "," +
-                             result.string_cell(int(r), 2) + "," + std::to_string(agree);
-    if (ours != line) ++differ;
+    result.get_int_cell(row, 3, &agree);
+    const std::string ours = result.string_cell(row, 0) + "," + result.string_cell(row, 1) + "," +
+                             result.string_cell(row, 2) + "," + std::to_string(agree);
+    const std::string answers = tree.string_cell(row, 0) + "," + tree.string_cell(row, 1) + "," +
+                                bayes.string_cell(row, 1) + "," + std::to_string(agree);
+    if (ours != line || answers != line || bayes.string_cell(row, 0) != tree.string_cell(row, 0)) ++differ;
   }
-  return differ + (result.row_count() - r);
+  return differ + (result.row_count() - r) + (tree.row_count() - r) + (bayes.row_count() - r);
 }
 
 // "actual,predicted" of an answer sheet as text.
@@ -252,7 +259,7 @@ int main() {
       }
     }
   }
-  const int64_t rowsDiffer = rowsDiffering(base + ".result.qdt", joined);
+  const int64_t rowsDiffer = rowsDiffering(base + ".result.qdt", models[0].answer, models[1].answer, joined);
   // awk prints rates in 6 significant digits.
   const int cellsDiffer = cellsDiffering(base + ".summary.qdt", uniqCounts, 0) +
                           cellsDiffering(base + ".summary.qdt", counts, 0) +
