@@ -338,15 +338,21 @@ bool codedCounter(const Table& input, const SummaryRequest& q, const std::vector
   std::vector<int32_t> codes;
   const std::vector<std::string>* list = nullptr;
   uint64_t cells = 1;
+  // The lists' sizes bound the combinations before any list is sorted.
+  for (int col : cols) {
+    if (!input.textCodes(col, 0, 0, codes, &list)) return false;
+    cells *= list->size() + 1;
+    if (cells > kMaxCells) return false;
+  }
+  cells = 1;
   for (size_t i = 0; i < cols.size(); ++i) {
-    if (!input.textCodes(cols[i], 0, 0, codes, &list)) return false;
+    input.textCodes(cols[i], 0, 0, codes, &list);
     Coded& c = coded[i];
     c.texts.assign(list->begin(), list->end());
     c.texts.emplace_back();
     std::sort(c.texts.begin(), c.texts.end());
     c.texts.erase(std::unique(c.texts.begin(), c.texts.end()), c.texts.end());
     cells *= c.texts.size();
-    if (cells > kMaxCells) return false;
     c.rankOf.reserve(list->size());
     for (const auto& text : *list)
       c.rankOf.push_back(uint32_t(std::lower_bound(c.texts.begin(), c.texts.end(), text) - c.texts.begin()));
