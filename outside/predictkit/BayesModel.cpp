@@ -118,7 +118,7 @@ int bayesScore(const BayesModel& m, dslib::DataSheet& sheet, learnkit::ScoredRow
         for (int k = 0; k < K; ++k) logp[static_cast<size_t>(r) * K + k] += table[v * K + k];
       }
     } else {
-      // The normal density's log of 1 / (sd sqrt(2 pi)) per class, once.
+      // log(sd sqrt(2 pi)) of each class, the normal density's scale, once.
       std::vector<double> scale(K);
       for (int k = 0; k < K; ++k) scale[k] = std::log(c.sd[k] * std::sqrt(2 * M_PI));
       for (int r = 0; r < rows; ++r) {
