@@ -29,14 +29,6 @@ using benchmodels::kTree;
 
 constexpr int kRows = 1000000;
 
-const char* kTreeAwk =
-    "NR>1{if($1<=5){if($3==\"red\"){a=200;b=50}else{a=100;b=150}}else{if($2<=3){a=50;b=100}else{a=150;b=200}}"
-    "t=a+b;print (a>=b?\"yes\":\"no\") \",\" a/t \",\" b/t}";
-const char* kBayesAwk =
-    "function d(x,m,s){return exp(-0.5*((x-m)/s)^2)/(s*2.5066282746310002)}"
-    "NR>1{if($3==\"red\"){cy=401/602;cn=101/402}else{cy=201/602;cn=301/402}"
-    "a=0.6*cy*d($1,4,2.5)*d($2,6,3);b=0.4*cn*d($1,6,2.5)*d($2,4,3);t=a+b;"
-    "print (a>=b?\"yes\":\"no\") \",\" a/t \",\" b/t}";
 const char* kStumps[] = {
     "DecisionTree\r\ntarget\t1\tcls\r\nclasses\tyes\tno\r\nnodes\t3\r\n1\t0\t\t\t5,5\r\n2\t1\tx\t<= 5\t5,0\r\n"
     "3\t1\tx\t> 5\t0,5\r\n",
@@ -52,39 +44,10 @@ std::string voteAwk(double a, double b, double c) {
   return buf;
 }
 // The tree's shares and the first stump's, averaged.
-const char* kBlendAwk =
-    "NR>1{if($1<=5){if($3==\"red\"){a=200;b=50}else{a=100;b=150}}else{if($2<=3){a=50;b=100}else{a=150;b=200}}"
-    "y=(a/(a+b)+($1<=5?1:0))/2;print (y>=0.5?\"yes\":\"no\") \",\" y \",\" 1-y}";
+const std::string kBlendAwk = std::string("NR>1{") + benchmodels::kTreeAwkWeights +
+                              "y=(a/(a+b)+($1<=5?1:0))/2;print (y>=0.5?\"yes\":\"no\") \",\" y \",\" 1-y}";
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// The rows as a data sheet file and as text.
-dslib::DataSheet* makeRows(const std::string& qdt, const std::string& csv) {
-  auto* sheet = new dslib::DataSheet(int64_t(512));
-  sheet->create(4, {"x", "y", "z", "cls"}, {3, 3, 1, 1}, kRows);
-  sheet->begin_strings();
-  std::FILE* text = std::fopen(csv.c_str(), "w");
-  std::fprintf(text, "x,y,z,cls\n");
-  std::vector<char> row(sheet->row_width());
-  uint64_t state = 7;
-  for (int i = 0; i < kRows; ++i) {
-    const double x = benchdata::valueOf(state) * 10, y = benchdata::valueOf(state) * 10;
-    const bool red = benchdata::valueOf(state) < 0.5, yes = x + (red ? 2 : -2) < y;
-    std::memcpy(row.data() + sheet->cell_offset(0), &x, 8);
-    std::memcpy(row.data() + sheet->cell_offset(1), &y, 8);
-    int32_t code = sheet->intern_string(red ? "red" : "blue", 2);
-    std::memcpy(row.data() + sheet->cell_offset(2), &code, 4);
-    code = sheet->intern_string(yes ? "yes" : "no", 3);
-    std::memcpy(row.data() + sheet->cell_offset(3), &code, 4);
-    sheet->append_row(row.data());
-    std::fprintf(text, "%.17g,%.17g,%s,%s\n", x, y, red ? "red" : "blue", yes ? "yes" : "no");
-  }
-  std::fclose(text);
-  sheet->end_strings();
-  sheet->finish();
-  sheet->write_to_binary_file(qdt);
-  return sheet;
-}
 
 std::string params(const std::string& dir, const std::string& name, const std::string& model,
                    const std::string& data = "") {
@@ -145,7 +108,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::string dir = benchrun::scratchRoot("predict_bench");
   const std::string qdt = dir + "/rows.qdt", csv = dir + "/rows.csv";
-  std::unique_ptr<dslib::DataSheet> rows(makeRows(qdt, csv));
+  if (!benchmodels::writeRows(qdt, csv, kRows)) return std::printf("cannot write the rows\n"), 1;
   write(dir + "/tree.mod", kTree);
   write(dir + "/bayes.mod", kBayes);
   fs::create_directories(dir + "/bag/ModelListDirTemp");
@@ -164,8 +127,8 @@ int main(int argc, char** argv) {
     std::string model, awk;
     double seconds = 0, awkSeconds = 0;
   } predictors[] = {
-      {"TreePredict", "predictTree1", "tree", dir + "/tree.mod", kTreeAwk},
-      {"IndepBayes", "nbayes_pred", "bayes", dir + "/bayes.mod", kBayesAwk},
+      {"TreePredict", "predictTree1", "tree", dir + "/tree.mod", benchmodels::treeAwk()},
+      {"IndepBayes", "nbayes_pred", "bayes", dir + "/bayes.mod", benchmodels::bayesAwk()},
       {"BoostVote", "boostingPrediction", "boosting", dir + "/boost.mod", voteAwk(0.5, 0.3, 0.2)},
       {"BagVote", "baggingPrediction", "bagging", dir + "/bag/ModelListDirTemp", voteAwk(1.0 / 3, 1.0 / 3, 1.0 / 3)},
   };

@@ -1,24 +1,33 @@
 // The prediction node evaluating two models on 1,000,000 rows (two numbers
 // and a colour, class yes/no): the tree and naive-Bayes libraries answer,
-// then the node's scripts join the answers and make the cross tables through
-// the script engine.  The anchor is sort | uniq -c counting the same
-// (actual, predicted) pairs of both answers as text, in the same run; the
-// counts are compared with the cross table.  Figures: seconds of the cross
-// tables, and rows per second of the whole evaluation.  A cell that differs
-// or a line behind its anchor exits non-zero.  The node's steps are fixed:
-// each model library answers into its own file, a script joins the answers,
-// and per model a script reads the answer, counts the (actual, predicted)
-// pairs with the engine's item counter, sorts them, turns the list into a
-// matrix and takes row and column rates; the anchor of the evaluation only
-// counts the pairs of answers it is given.
+// then the node's scripts join the answers, make the agreement table and
+// the cross tables through the script engine.  The anchor of the evaluation
+// is one awk program a user would write for the same job from the same rows
+// as text: both models computed row by row (the awk models of the prediction
+// library benchmark), the actual class and both predictions written as
+// comma-separated text, the (actual, predicted) pairs counted in awk's own
+// arrays with their row and column rates, and the agreement per class.  The
+// anchor of the cross tables is sort | uniq -c counting the (actual,
+// predicted) pairs of both answers as text.  Before anything prints, every
+// row's actual class and predictions, in the node's result and in both
+// answers, are compared with awk's, and every cell of the count, rate and
+// agreement tables with awk's and uniq's.  Figures: seconds of the
+// cross tables, and rows per second of the whole evaluation.  A value that
+// differs or a line behind its anchor exits non-zero.  The node's steps are
+// fixed: each model library answers into its own file, a script joins the
+// answers (written as the node's result), a script makes the agreement
+// table, and per model a script reads the answer, counts the (actual,
+// predicted) pairs with the engine's item counter, sorts them, turns the
+// list into a matrix and takes row and column rates.
+#include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
+#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/BenchRun.h"
-#include "bench/FilterTable.h"
 #include "bench/PredictModels.h"
 #include "dialogs/analysis/PredictScripts.h"
 
@@ -29,30 +38,7 @@ using benchmodels::kTree;
 
 constexpr int kRows = 1000000;
 
-
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-void makeRows(const std::string& qdt) {
-  dslib::DataSheet sheet(int64_t(512));
-  sheet.create(4, {"x", "y", "z", "cls"}, {3, 3, 1, 1}, kRows);
-  sheet.begin_strings();
-  std::vector<char> row(sheet.row_width());
-  uint64_t state = 7;
-  for (int i = 0; i < kRows; ++i) {
-    const double x = benchdata::valueOf(state) * 10, y = benchdata::valueOf(state) * 10;
-    const bool red = benchdata::valueOf(state) < 0.5, yes = x + (red ? 2 : -2) < y;
-    std::memcpy(row.data() + sheet.cell_offset(0), &x, 8);
-    std::memcpy(row.data() + sheet.cell_offset(1), &y, 8);
-    int32_t code = sheet.intern_string(red ? "red" : "blue", 2);
-    std::memcpy(row.data() + sheet.cell_offset(2), &code, 4);
-    code = sheet.intern_string(yes ? "yes" : "no", 3);
-    std::memcpy(row.data() + sheet.cell_offset(3), &code, 4);
-    sheet.append_row(row.data());
-  }
-  sheet.end_strings();
-  sheet.finish();
-  sheet.write_to_binary_file(qdt);
-}
 
 std::string params(const std::string& dir, const std::string& name, const std::string& model) {
   const std::string path = dir + "/" + name + ".ifo";
@@ -62,10 +48,10 @@ std::string params(const std::string& dir, const std::string& name, const std::s
   return path;
 }
 
-// Runs a script through the engine's exprEval; the output sheets (kept by
-// the caller) or none on failure.
+// Runs a script through the engine's exprEval; with `keep`, the first output
+// sheet is written there (as the node writes its result).  False on failure.
 bool runScript(PluginEntryFn* eval, const std::string& dir, const predictdlg::ScriptLines& lines,
-               const std::string& names, int outputs) {
+               const std::string& names, int outputs, const std::string& keep = "") {
   const std::string path = dir + "/script.txt";
   write(path, predictdlg::scriptText(lines));
   const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
@@ -77,14 +63,84 @@ bool runScript(PluginEntryFn* eval, const std::string& dir, const predictdlg::Sc
   std::vector<intptr_t> argv(12, 0);
   argv[1] = outputs;
   eval(flag, budget, argv.data(), path.c_str(), names.c_str(), &status);
+  bool kept = keep.empty();
+  if (flag[0] == 0 && !keep.empty() && argv[0])
+    kept = reinterpret_cast<dslib::DataSheet*>(argv[0])->write_to_binary_file(keep);
   for (int j = 0; j < outputs; ++j) delete reinterpret_cast<dslib::DataSheet*>(argv[j]);
   if (flag[0] != 0) {
     std::ifstream ans(path + ".ans");
     std::string line;
     std::getline(ans, line);
     std::printf("script failed: %s\n", line.c_str());
+  } else if (!kept) {
+    std::printf("cannot write %s\n", keep.c_str());
   }
-  return flag[0] == 0;
+  return flag[0] == 0 && kept;
+}
+
+// The awk program of the whole evaluation: both models on each row, the
+// line "actual,tree,bayes,agreement" into `joined`, and at the end one line
+// "model,actual,predicted,count,row rate,column rate" a pair met and
+// "agreement,actual,percent" a class.
+std::string evaluationAwk() {
+  return std::string(benchmodels::kBayesAwkFunctions) +
+         "BEGIN{print \"cls,tree,bayes,全モデル一致\" > joined}"
+         "NR>1{" + benchmodels::kTreeAwkWeights + "t=(a>=b?\"yes\":\"no\");" + benchmodels::kBayesAwkWeights +
+         "p=(a>=b?\"yes\":\"no\");s=(t==p?1:0);print $4 \",\" t \",\" p \",\" s > joined;"
+         "n[\"tree,\" $4 \",\" t]++;n[\"bayes,\" $4 \",\" p]++;c[\"tree,\" t]++;c[\"bayes,\" p]++;r[$4]++;g[$4]+=s}"
+         "END{for(k in n){split(k,f,\",\");print k \",\" n[k] \",\" n[k]/r[f[2]] \",\" n[k]/c[f[1] \",\" f[3]]}"
+         "for(k in r)print \"agreement,\" k \",\" 100*g[k]/r[k]}";
+}
+
+// The cells of a result table against the values expected, keyed
+// "<row label>|<column title>" (a key missing: 0); the count that differ,
+// with each expected value the table lacks.
+int cellsDiffering(const std::string& qdt, const std::map<std::string, double>& expected, double tolerance) {
+  dslib::DataSheet table(int64_t(512));
+  if (!table.read_from_binary_file(qdt)) return std::printf("cannot read %s\n", qdt.c_str()), 1;
+  const auto names = table.column_names();
+  int differ = 0;
+  size_t met = 0;
+  for (int r = 0; r < table.row_count(); ++r)
+    for (int c = 1; c < int(names.size()); ++c) {
+      const auto it = expected.find(table.string_cell(r, 0) + "|" + names[c]);
+      met += it != expected.end();
+      const double want = it == expected.end() ? 0 : it->second;
+      double v = 0;
+      int32_t n = 0;
+      if (table.column_type(c) == dslib::kRealColumn)
+        table.get_real_cell(r, c, &v);
+      else if (table.get_int_cell(r, c, &n))
+        v = n;
+      if (std::fabs(v - want) > tolerance) ++differ;
+    }
+  return differ + int(expected.size() - met);
+}
+
+// The node's result (actual class, both predictions, agreement) and the two
+// answers (actual class, prediction) against awk's lines, row by row; the
+// count of rows that differ.
+int64_t rowsDiffering(const std::string& qdt, const std::string& treeAnswer, const std::string& bayesAnswer,
+                      const std::string& awkLines) {
+  dslib::DataSheet result(int64_t(512)), tree(int64_t(512)), bayes(int64_t(512));
+  std::ifstream in(awkLines);
+  std::string line;
+  if (!result.read_from_binary_file(qdt) || result.column_count() != 4 || !tree.read_from_binary_file(treeAnswer) ||
+      !bayes.read_from_binary_file(bayesAnswer) || !std::getline(in, line))
+    return std::printf("the result or an answer cannot be read\n"), kRows;
+  int64_t differ = 0, r = 0;
+  for (; std::getline(in, line); ++r) {
+    if (r >= result.row_count() || r >= tree.row_count() || r >= bayes.row_count()) return differ + 1;
+    const int row = int(r);
+    int32_t agree = -1;
+    result.get_int_cell(row, 3, &agree);
+    const std::string ours = result.string_cell(row, 0) + "," + result.string_cell(row, 1) + "," +
+                             result.string_cell(row, 2) + "," + std::to_string(agree);
+    const std::string answers = tree.string_cell(row, 0) + "," + tree.string_cell(row, 1) + "," +
+                                bayes.string_cell(row, 1) + "," + std::to_string(agree);
+    if (ours != line || answers != line || bayes.string_cell(row, 0) != tree.string_cell(row, 0)) ++differ;
+  }
+  return differ + (result.row_count() - r) + (tree.row_count() - r) + (bayes.row_count() - r);
 }
 
 // "actual,predicted" of an answer sheet as text.
@@ -102,13 +158,14 @@ void writePairs(const std::string& qdt, const std::string& csv) {
 
 int main() {
   const std::string dir = benchrun::scratchRoot("predict_node_bench");
-  const std::string data = dir + "/rows.qdt";
-  makeRows(data);
+  const std::string data = dir + "/rows.qdt", csv = dir + "/rows.csv";
+  if (!benchmodels::writeRows(data, csv, kRows)) return std::printf("cannot write the rows\n"), 1;
   write(dir + "/tree.mod", kTree);
   write(dir + "/bayes.mod", kBayes);
   PluginEntryFn* eval = benchrun::loadExport(KBX_CMD_DIR, "Norvex", "exprEval");
   if (!eval) return 1;
 
+  // The node: each library's answer, the join, the agreement and the cross tables.
   const auto start = benchrun::Clock::now();
   struct Model {
     const char *library, *fn, *name;
@@ -127,12 +184,16 @@ int main() {
     out->write_to_binary_file(m.answer);
     delete out;
   }
+  const double answerSeconds = benchrun::seconds(start);
   const std::string base = dir + "/qelNode9";
   if (!runScript(eval, dir,
                  predictdlg::joinScript({{models[0].answer, "tree"}, {models[1].answer, "bayes"}},
                                         predictdlg::Mode::Validate, false, data),
-                 "ans", 1))
+                 "ans", 1, base + ".result.qdt"))
     return 1;
+  const double joinSeconds = benchrun::seconds(start) - answerSeconds;
+  if (!runScript(eval, dir, predictdlg::agreementScript(models[0].answer, base, "cls"), "a", 1)) return 1;
+  const double agreementSeconds = benchrun::seconds(start) - answerSeconds - joinSeconds;
   const auto crossStart = benchrun::Clock::now();
   std::vector<predictdlg::TableFiles> perModel;
   for (int i = 0; i < 2; ++i) {
@@ -146,46 +207,78 @@ int main() {
   const double crossSeconds = benchrun::seconds(crossStart);
   const double evalSeconds = benchrun::seconds(start);
 
-  // The anchor: the same pairs counted by sort | uniq -c.
+  // The anchor of the evaluation: awk from the rows as text.
+  const std::string joined = dir + "/awk.joined.csv", tables = dir + "/awk.tables.csv";
+  write(dir + "/evaluation.awk", evaluationAwk());
+  const auto awkStart = benchrun::Clock::now();
+  const std::string awkCmd = "awk -F, -v joined='" + joined + "' -f '" + dir + "/evaluation.awk' '" + csv +
+                             "' > '" + tables + "'";
+  if (std::system(awkCmd.c_str()) != 0) return std::printf("awk failed\n"), 1;
+  const double awkSeconds = benchrun::seconds(awkStart);
+
+  // The anchor of the cross tables: the same pairs counted by sort | uniq -c.
   double uniqSeconds = 0;
-  std::map<std::string, long> uniqCounts;
+  std::map<std::string, double> uniqCounts;
   for (int i = 0; i < 2; ++i) {
-    const std::string csv = dir + "/pairs" + std::to_string(i) + ".csv", out = csv + ".uniq";
-    writePairs(models[i].answer, csv);
+    const std::string pairs = dir + "/pairs" + std::to_string(i) + ".csv", out = pairs + ".uniq";
+    writePairs(models[i].answer, pairs);
     const auto t = benchrun::Clock::now();
-    const std::string cmd = "LC_ALL=C sort -S 256M -T '" + dir + "' '" + csv + "' | uniq -c > '" + out + "'";
+    const std::string cmd = "LC_ALL=C sort -S 256M -T '" + dir + "' '" + pairs + "' | uniq -c > '" + out + "'";
     if (std::system(cmd.c_str()) != 0) return std::printf("sort | uniq -c failed\n"), 1;
     uniqSeconds += benchrun::seconds(t);
     std::ifstream in(out);
     long n;
     std::string pair;
-    while (in >> n >> pair) uniqCounts[std::string(models[i].name) + ":" + pair] = n;
-  }
-  // The cross table against the counts.
-  dslib::DataSheet summary(int64_t(512));
-  if (!summary.read_from_binary_file(base + ".summary.qdt")) return std::printf("no cross table\n"), 1;
-  const auto names = summary.column_names();
-  int mismatches = 0;
-  for (int64_t r = 0; r < summary.row_count(); ++r)
-    for (size_t c = 1; c < names.size(); ++c) {
-      const std::string title = names[c];
-      const size_t dot = title.rfind('.');
-      const std::string key =
-          title.substr(dot + 1) + ":" + summary.string_cell(static_cast<int>(r), 0) + "," + title.substr(0, dot);
-      const long expected = uniqCounts.count(key) ? uniqCounts[key] : 0;
-      double v = 0;
-      int32_t n = 0;
-      if (summary.column_type(static_cast<int>(c)) == dslib::kRealColumn)
-        summary.get_real_cell(static_cast<int>(r), static_cast<int>(c), &v);
-      else if (summary.get_int_cell(static_cast<int>(r), static_cast<int>(c), &n))
-        v = n;
-      if (static_cast<long>(v) != expected) ++mismatches;
+    while (in >> n >> pair) {
+      const size_t comma = pair.find(',');
+      uniqCounts[pair.substr(0, comma) + "|" + pair.substr(comma + 1) + "." + models[i].name] = double(n);
     }
-  std::printf("cross tables of two models on %d rows: %.3f s; sort | uniq -c on the same columns: %.3f s; "
-              "%d cells differ\n", kRows, crossSeconds, uniqSeconds, mismatches);
-  std::printf("evaluation (two models, join, cross tables): %.3f s\n", evalSeconds);
+  }
+
+  // The values: every row's predictions, and every cell of the tables.
+  std::map<std::string, double> counts, rowRates, columnRates, agreement;
+  {
+    std::ifstream in(tables);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f;
+      for (size_t from = 0;;) {
+        const size_t comma = line.find(',', from);
+        f.push_back(line.substr(from, comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+      if (f.size() == 3 && f[0] == "agreement") {
+        agreement[f[1] + "|一致度"] = std::atof(f[2].c_str());
+      } else if (f.size() == 6) {
+        const std::string key = f[1] + "|" + f[2] + "." + f[0];
+        counts[key] = std::atof(f[3].c_str());
+        rowRates[key] = std::atof(f[4].c_str());
+        columnRates[key] = std::atof(f[5].c_str());
+      } else {
+        return std::printf("awk's line \"%s\"\n", line.c_str()), 1;
+      }
+    }
+  }
+  const int64_t rowsDiffer = rowsDiffering(base + ".result.qdt", models[0].answer, models[1].answer, joined);
+  // awk prints rates in 6 significant digits.
+  const int cellsDiffer = cellsDiffering(base + ".summary.qdt", uniqCounts, 0) +
+                          cellsDiffering(base + ".summary.qdt", counts, 0) +
+                          cellsDiffering(base + ".recall.qdt", rowRates, 1e-6) +
+                          cellsDiffering(base + ".precision.qdt", columnRates, 1e-6) +
+                          cellsDiffering(base + ".agreement.qdt", agreement, 1e-4);
+  std::filesystem::remove_all(dir);
+
+  std::printf("evaluation of two models on %d rows: %.3f s (answers %.3f s, join and result %.3f s, agreement "
+              "%.3f s, cross tables %.3f s); awk (both models, joined text, counts and rates) %.3f s; "
+              "%lld rows and %d cells differ\n",
+              kRows, evalSeconds, answerSeconds, joinSeconds, agreementSeconds, crossSeconds, awkSeconds,
+              static_cast<long long>(rowsDiffer), cellsDiffer);
+  std::printf("cross tables: %.3f s; sort | uniq -c of the same pairs: %.3f s\n", crossSeconds, uniqSeconds);
+  if (rowsDiffer != 0 || cellsDiffer != 0) return std::printf("the node and its anchors disagree\n"), 1;
   std::printf("BENCH predict-cross-tables %.3f s vs sort-uniq %.3f s\n", crossSeconds, uniqSeconds);
-  std::printf("BENCH predict-evaluation %.0f rows/s vs sort-uniq %.0f rows/s\n", kRows / evalSeconds,
-              2.0 * kRows / uniqSeconds);
-  return mismatches == 0 && crossSeconds <= uniqSeconds && evalSeconds <= uniqSeconds / 2 ? 0 : 1;
+  std::printf("BENCH predict-evaluation %.0f rows/s vs awk-evaluation %.0f rows/s\n", kRows / evalSeconds,
+              kRows / awkSeconds);
+  const bool behind = crossSeconds > uniqSeconds || evalSeconds > awkSeconds;
+  if (behind) std::printf("a line is behind its anchor\n");
+  return behind ? 1 : 0;
 }

@@ -81,7 +81,7 @@ std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
   return "";
 }
 
-bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out) {
+bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out, bool byIndex) {
   const int c = columnIndex(sheet, name);
   if (c < 0) return false;
   out.name = name;
@@ -89,6 +89,9 @@ bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out
   const int n = sheet.row_count();
   out.numbers.clear();
   out.texts.clear();
+  out.codes.clear();
+  out.list.clear();
+  out.byIndex = byIndex && out.type == dslib::kStringColumn;
   // The cells a window at a time; a sheet that cannot give them so is read
   // cell by cell.
   std::vector<int32_t> codes;
@@ -104,6 +107,11 @@ bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out
         codes[r] = -1;
         sheet.get_int_cell(r, c, &codes[r]);
       }
+    if (out.byIndex) {
+      out.codes = std::move(codes);
+      out.list = std::move(list);
+      return true;
+    }
     out.texts.reserve(n);
     for (int32_t index : codes)
       out.texts.push_back(index >= 0 && static_cast<size_t>(index) < list.size() ? list[index] : std::string());
@@ -128,7 +136,14 @@ int Encoder::width() const {
   return w;
 }
 
-bool RawColumn::missing(size_t r) const { return type == 1 ? texts[r].empty() : std::isnan(numbers[r]); }
+const std::string& RawColumn::text(size_t r) const {
+  if (!byIndex) return texts[r];
+  static const std::string none;
+  const int32_t code = codes[r];
+  return code >= 0 && static_cast<size_t>(code) < list.size() ? list[static_cast<size_t>(code)] : none;
+}
+
+bool RawColumn::missing(size_t r) const { return type == 1 ? text(r).empty() : std::isnan(numbers[r]); }
 
 std::vector<int> completeRows(const std::vector<const RawColumn*>& columns, int n) {
   std::vector<int> rows;
@@ -291,14 +306,14 @@ std::string buildScoring(dslib::DataSheet& sheet, const TargetInfo& target, cons
   if (targetColumn)
     for (int i = 0; i < data.rows; ++i) {
       const int r = data.sheetRows[i];
-      data.y[i] = target.isClass() ? target.classIndex(targetColumn->texts[r]) : targetColumn->numbers[r];
+      data.y[i] = target.isClass() ? target.classIndex(targetColumn->text(r)) : targetColumn->numbers[r];
     }
   return "";
 }
 
-std::unique_ptr<RawColumn> actualColumn(dslib::DataSheet& sheet, const TargetInfo& target) {
+std::unique_ptr<RawColumn> actualColumn(dslib::DataSheet& sheet, const TargetInfo& target, bool byIndex) {
   auto t = std::make_unique<RawColumn>();
-  if (readColumn(sheet, target.name, *t) && (t->type == 1) == target.isClass()) return t;
+  if (readColumn(sheet, target.name, *t, byIndex) && (t->type == 1) == target.isClass()) return t;
   return nullptr;
 }
 

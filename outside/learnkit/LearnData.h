@@ -58,14 +58,22 @@ struct RawColumn {
   int type = 0;  // 1 string, 2 integer, 3 real
   std::vector<double> numbers;
   std::vector<std::string> texts;
+  // A string column read by its indices: each row's index into `list`
+  // (an index outside it is an empty text), `texts` left empty.
+  bool byIndex = false;
+  std::vector<int32_t> codes;
+  std::vector<std::string> list;
+  // The text of row r of a string column.
+  const std::string& text(size_t r) const;
   // True when row r holds the sheet's missing value: NaN, or an empty text.
   bool missing(size_t r) const;
-  size_t size() const { return type == 1 ? texts.size() : numbers.size(); }
+  size_t size() const { return type == 1 ? (byIndex ? codes.size() : texts.size()) : numbers.size(); }
 };
 // The rows (ascending) in which none of the columns is missing; n rows.
 std::vector<int> completeRows(const std::vector<const RawColumn*>& columns, int n);
-// The column of that name; false when the sheet has none.
-bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out);
+// The column of that name; false when the sheet has none.  With byIndex a
+// string column keeps the sheet's indices instead of a text a row.
+bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out, bool byIndex = false);
 
 // An explanatory column in the design: a number standardised by the training
 // mean and (population) standard deviation, or a category as one indicator
@@ -125,7 +133,7 @@ std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, Target
 
 // The sheet's own column of the target (texts for classes, numbers for a
 // number target); null when the sheet has none of that kind.
-std::unique_ptr<RawColumn> actualColumn(dslib::DataSheet& sheet, const TargetInfo& target);
+std::unique_ptr<RawColumn> actualColumn(dslib::DataSheet& sheet, const TargetInfo& target, bool byIndex = false);
 
 // Rows to score: the design of the encoder's columns read by name (rows with
 // a missing value in one of them left out), and the target column when the

@@ -75,7 +75,7 @@ dslib::DataSheet* makeScoredSheet(const TargetInfo& target, const RawColumn* tar
   const std::string none;
   for (int i = 0; i < rows; ++i) {
     if (target.isClass()) {
-      const std::string& actual = targetColumn ? targetColumn->texts[i] : none;
+      const std::string& actual = targetColumn ? targetColumn->text(static_cast<size_t>(i)) : none;
       int32_t code = -2;
       for (const auto& [text, known] : actualCodes)
         if (*text == actual) {

@@ -83,6 +83,80 @@ ColPtr binaryColumn(const std::string& op, const ColPtr& l, const ColPtr& r, int
   return out;
 }
 
+bool comparison(const std::string& op) {
+  return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
+}
+
+// A comparison of text columns held in data sheets, or of one such column
+// with a single text: each string index's text is ranked once among the
+// texts of both sides, and the rows compare ranks (the order of the texts'
+// bytes) without reading a text a row.  Null when a side is not such a column.
+ColPtr codedComparison(const std::string& op, const Table& l, int lc, const Table& r, int rc, int64_t n) {
+  struct Side {
+    std::vector<int32_t> codes;
+    const std::vector<std::string>* list = nullptr;
+    const std::string* single = nullptr;
+    std::vector<uint32_t> rank;  // per index, the last for an index outside the list
+  } sides[2];
+  const Table* tables[2] = {&l, &r};
+  const int cols[2] = {lc, rc};
+  for (int i = 0; i < 2; ++i) {
+    const Table& t = *tables[i];
+    if (t.nrow() == n && n > 1 && t.textCodes(cols[i], 0, n, sides[i].codes, &sides[i].list)) continue;
+    if (t.nrow() != 1 || t.kind(cols[i]) != Kind::Str || t.sheetColumn(cols[i]) >= 0) return nullptr;
+    sides[i].single = &t.column(cols[i])->str[0];
+  }
+  if (!sides[0].list && !sides[1].list) return nullptr;
+  std::vector<std::string> texts{std::string()};
+  for (const Side& s : sides) {
+    if (s.list) texts.insert(texts.end(), s.list->begin(), s.list->end());
+    if (s.single) texts.push_back(*s.single);
+  }
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  auto rankOf = [&](const std::string& text) {
+    return uint32_t(std::lower_bound(texts.begin(), texts.end(), text) - texts.begin());
+  };
+  for (Side& s : sides) {
+    if (s.single) {
+      s.rank = {rankOf(*s.single)};
+      continue;
+    }
+    for (const auto& text : *s.list) s.rank.push_back(rankOf(text));
+    s.rank.push_back(0);  // "" ranks first
+  }
+  // Each side's rank a row (a single text's for every row).
+  std::vector<uint32_t> ranks[2];
+  for (int i = 0; i < 2; ++i) {
+    const Side& s = sides[i];
+    if (s.single) {
+      ranks[i].assign(size_t(n), s.rank[0]);
+      continue;
+    }
+    const uint32_t known = uint32_t(s.rank.size() - 1);
+    ranks[i].resize(size_t(n));
+    for (size_t k = 0; k < size_t(n); ++k) {
+      const uint32_t code = uint32_t(s.codes[k]);
+      ranks[i][k] = s.rank[code < known ? code : known];
+    }
+  }
+  auto out = std::make_shared<Column>();
+  out->kind = Kind::Int;
+  out->num.resize(n);
+  const uint32_t *a = ranks[0].data(), *b = ranks[1].data();
+  double* o = out->num.data();
+  auto run = [&](auto f) {
+    for (int64_t i = 0; i < n; ++i) o[i] = f(a[i], b[i]) ? 1.0 : 0.0;
+  };
+  if (op == "==") run([](uint32_t x, uint32_t y) { return x == y; });
+  else if (op == "!=") run([](uint32_t x, uint32_t y) { return x != y; });
+  else if (op == "<") run([](uint32_t x, uint32_t y) { return x < y; });
+  else if (op == "<=") run([](uint32_t x, uint32_t y) { return x <= y; });
+  else if (op == ">") run([](uint32_t x, uint32_t y) { return x > y; });
+  else run([](uint32_t x, uint32_t y) { return x >= y; });
+  return out;
+}
+
 Table binaryTables(const std::string& op, const Table& l, const Table& r) {
   if (l.empty() || r.empty()) fail("演算(" + op + ")の値が空です");
   const int nc = std::max(l.ncol(), r.ncol());
@@ -95,9 +169,14 @@ Table binaryTables(const std::string& op, const Table& l, const Table& r) {
   const Table& named = (ln == 1 && l.ncol() == 1 && !(rn == 1 && r.ncol() == 1)) ? r : l;
   Table out;
   for (int c = 0; c < nc; ++c) {
-    ColPtr a = l.column(std::min(c, l.ncol() - 1));
-    ColPtr b = r.column(std::min(c, r.ncol() - 1));
-    out.addColumn(binaryColumn(op, a, b, n), named.name(std::min(c, named.ncol() - 1)));
+    const int lc = std::min(c, l.ncol() - 1), rc = std::min(c, r.ncol() - 1);
+    const std::string& name = named.name(std::min(c, named.ncol() - 1));
+    if (comparison(op))
+      if (ColPtr ranked = codedComparison(op, l, lc, r, rc, n)) {
+        out.addColumn(ranked, name);
+        continue;
+      }
+    out.addColumn(binaryColumn(op, l.column(lc), r.column(rc), n), name);
   }
   return out;
 }
@@ -523,6 +602,8 @@ Table columnBind(const std::vector<Table>& parts, int line) {
     for (int c = 0; c < p.ncol(); ++c) {
       std::string name = p.name(c);
       if (name.empty()) name = "V" + std::to_string(out.ncol() + 1);
+      // The columns of one data sheet stay in it: binding reads no cells.
+      if (p.nrow() == n && out.addSheetColumn(p, c, name)) continue;
       out.addColumn(broadcast(p.column(c), n), name);
     }
   return out;

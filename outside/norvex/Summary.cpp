@@ -214,44 +214,25 @@ ColPtr numbers(Kind kind, std::vector<double> values) {
   return c;
 }
 
-// The item counter: counts of key and target value combinations, as a list
-// or laid out with one column per target value combination.
-Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, const std::vector<ColPtr>& targets,
-                   int64_t n) {
+// Fails on a laid-out form that names no part (matrix, totals, ratios).
+void checkCounterForm(const SummaryRequest& q, const std::string& form) {
+  for (const char* part : {"マ", "合", "横", "縦"})
+    if (form.find(part) != std::string::npos) return;
+  fail("集計: 結果形式(" + q.form + ")は使えません");
+}
+
+// The laid-out forms of the item counter from the counts of each target
+// group (columns) in each key group (rows), both ascending: `keys` holds
+// each key column's value of every key group, `labels` each target group's
+// title.
+Table counterLayout(const SummaryRequest& q, const std::string& form, std::vector<std::shared_ptr<Column>> keys,
+                    const std::vector<std::string>& labels, const std::vector<std::vector<double>>& count, size_t R) {
   Table out;
-  std::vector<ColPtr> all = keyCols;
-  all.insert(all.end(), targets.begin(), targets.end());
-  const Groups cells = groupRows(all, n);
-  const std::string form = q.form.empty() ? "リスト" : q.form;
-  if (form == "リスト") {
-    for (size_t i = 0; i < q.keys.size(); ++i) out.addColumn(gather(keyCols[i], cells.first), q.keys[i] + ".Key");
-    for (size_t i = 0; i < targets.size(); ++i) out.addColumn(gather(targets[i], cells.first), q.targets[i]);
-    std::vector<double> counts;
-    for (const auto& rows : cells.rows) counts.push_back(double(rows.size()));
-    out.addColumn(numbers(Kind::Int, counts), "件数");
-    return out;
-  }
   const bool matrix = form.find("マ") != std::string::npos;
   const bool sums = form.find("合") != std::string::npos;
   const bool across = form.find("横") != std::string::npos;
   const bool down = form.find("縦") != std::string::npos;
-  if (!matrix && !sums && !across && !down) fail("集計: 結果形式(" + q.form + ")は使えません");
-  // Rows: key groups; columns: target value combinations, both ascending.
-  const Groups rowGroups = groupRows(keyCols, n);
-  const Groups colGroups = groupRows(targets, n);
-  auto label = [&](int64_t r) {
-    std::string text;
-    for (size_t i = 0; i < targets.size(); ++i) text += (i ? "/" : "") + targets[i]->text(r);
-    return text;
-  };
-  std::vector<int64_t> rowOf(n), colOf(n);
-  for (size_t g = 0; g < rowGroups.rows.size(); ++g)
-    for (int64_t r : rowGroups.rows[g]) rowOf[r] = int64_t(g);
-  for (size_t g = 0; g < colGroups.rows.size(); ++g)
-    for (int64_t r : colGroups.rows[g]) colOf[r] = int64_t(g);
-  const size_t R = rowGroups.rows.size(), C = colGroups.rows.size();
-  std::vector<std::vector<double>> count(C, std::vector<double>(R, 0));
-  for (int64_t r = 0; r < n; ++r) count[colOf[r]][rowOf[r]] += 1;
+  const size_t C = labels.size();
   std::vector<double> rowTotal(R, 0), colTotal(C, 0);
   double grand = 0;
   for (size_t c = 0; c < C; ++c)
@@ -262,7 +243,7 @@ Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, 
     }
   // The total table (and any ratio table beside it) has a last row of totals.
   for (size_t i = 0; i < q.keys.size(); ++i) {
-    auto key = std::make_shared<Column>(*gather(keyCols[i], rowGroups.first));
+    auto& key = keys[i];
     if (sums) {
       if (key->kind == Kind::Str) key->str.push_back("合計");
       else key->num.push_back(0);
@@ -274,7 +255,7 @@ Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, 
     return v;
   };
   if (matrix || sums) {
-    for (size_t c = 0; c < C; ++c) out.addColumn(numbers(Kind::Int, withTotal(count[c], colTotal[c])), label(colGroups.first[c]));
+    for (size_t c = 0; c < C; ++c) out.addColumn(numbers(Kind::Int, withTotal(count[c], colTotal[c])), labels[c]);
     if (sums) out.addColumn(numbers(Kind::Int, withTotal(rowTotal, grand)), "合計");
   }
   auto ratio = [](double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
@@ -282,18 +263,169 @@ Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, 
     for (size_t c = 0; c < C; ++c) {
       std::vector<double> v;
       for (size_t r = 0; r < R; ++r) v.push_back(ratio(count[c][r], rowTotal[r]));
-      out.addColumn(numbers(Kind::Real, withTotal(v, ratio(colTotal[c], grand))), label(colGroups.first[c]) + ".割合（横）");
+      out.addColumn(numbers(Kind::Real, withTotal(v, ratio(colTotal[c], grand))), labels[c] + ".割合（横）");
     }
   }
   if (down) {
     for (size_t c = 0; c < C; ++c) {
       std::vector<double> v;
       for (size_t r = 0; r < R; ++r) v.push_back(ratio(count[c][r], colTotal[c]));
-      out.addColumn(numbers(Kind::Real, withTotal(v, colTotal[c] > 0 ? 100.0 : 0.0)),
-                    label(colGroups.first[c]) + ".割合（縦）");
+      out.addColumn(numbers(Kind::Real, withTotal(v, colTotal[c] > 0 ? 100.0 : 0.0)), labels[c] + ".割合（縦）");
     }
   }
   return out;
+}
+
+// The item counter: counts of key and target value combinations, as a list
+// or laid out with one column per target value combination.
+Table counterTable(const SummaryRequest& q, const std::vector<ColPtr>& keyCols, const std::vector<ColPtr>& targets,
+                   int64_t n) {
+  Table out;
+  const std::string form = q.form.empty() ? "リスト" : q.form;
+  if (form == "リスト") {
+    std::vector<ColPtr> all = keyCols;
+    all.insert(all.end(), targets.begin(), targets.end());
+    const Groups cells = groupRows(all, n);
+    for (size_t i = 0; i < q.keys.size(); ++i) out.addColumn(gather(keyCols[i], cells.first), q.keys[i] + ".Key");
+    for (size_t i = 0; i < targets.size(); ++i) out.addColumn(gather(targets[i], cells.first), q.targets[i]);
+    std::vector<double> counts;
+    for (const auto& rows : cells.rows) counts.push_back(double(rows.size()));
+    out.addColumn(numbers(Kind::Int, counts), "件数");
+    return out;
+  }
+  checkCounterForm(q, form);
+  // Rows: key groups; columns: target value combinations, both ascending.
+  const Groups rowGroups = groupRows(keyCols, n);
+  const Groups colGroups = groupRows(targets, n);
+  std::vector<int64_t> rowOf(n), colOf(n);
+  for (size_t g = 0; g < rowGroups.rows.size(); ++g)
+    for (int64_t r : rowGroups.rows[g]) rowOf[r] = int64_t(g);
+  for (size_t g = 0; g < colGroups.rows.size(); ++g)
+    for (int64_t r : colGroups.rows[g]) colOf[r] = int64_t(g);
+  const size_t R = rowGroups.rows.size(), C = colGroups.rows.size();
+  std::vector<std::vector<double>> count(C, std::vector<double>(R, 0));
+  for (int64_t r = 0; r < n; ++r) count[colOf[r]][rowOf[r]] += 1;
+  std::vector<std::string> labels;
+  for (size_t c = 0; c < C; ++c) {
+    std::string text;
+    for (size_t i = 0; i < targets.size(); ++i) text += (i ? "/" : "") + targets[i]->text(colGroups.first[c]);
+    labels.push_back(text);
+  }
+  std::vector<std::shared_ptr<Column>> keys;
+  for (const auto& k : keyCols) keys.push_back(std::make_shared<Column>(*gather(k, rowGroups.first)));
+  return counterLayout(q, form, std::move(keys), labels, count, R);
+}
+
+// The item counter over text columns that stay in their data sheets: a
+// cell's text is known by its string index, so the combinations are counted
+// from the indices, a block of rows at a time, into an array ordered as the
+// texts are.  The same table as counterTable; false (nothing done) when a
+// column is not such a column or the combinations are too many.
+bool codedCounter(const Table& input, const SummaryRequest& q, const std::vector<int>& keyIdx,
+                  const std::vector<int>& targetIdx, Table& out) {
+  constexpr uint64_t kMaxCells = uint64_t(1) << 20;
+  constexpr int64_t kBlock = 1 << 16;
+  std::vector<int> cols = keyIdx;
+  cols.insert(cols.end(), targetIdx.begin(), targetIdx.end());
+  // Per column: its distinct texts ascending ("" first, for an index
+  // outside the list) and the rank of each string index among them.
+  struct Coded {
+    std::vector<std::string> texts;
+    std::vector<uint32_t> rankOf;
+    uint64_t stride = 1;
+  };
+  std::vector<Coded> coded(cols.size());
+  std::vector<int32_t> codes;
+  const std::vector<std::string>* list = nullptr;
+  uint64_t cells = 1;
+  // The lists' sizes bound the combinations before any list is sorted.
+  for (int col : cols) {
+    if (!input.textCodes(col, 0, 0, codes, &list)) return false;
+    cells *= list->size() + 1;
+    if (cells > kMaxCells) return false;
+  }
+  cells = 1;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    input.textCodes(cols[i], 0, 0, codes, &list);
+    Coded& c = coded[i];
+    c.texts.assign(list->begin(), list->end());
+    c.texts.emplace_back();
+    std::sort(c.texts.begin(), c.texts.end());
+    c.texts.erase(std::unique(c.texts.begin(), c.texts.end()), c.texts.end());
+    cells *= c.texts.size();
+    c.rankOf.reserve(list->size());
+    for (const auto& text : *list)
+      c.rankOf.push_back(uint32_t(std::lower_bound(c.texts.begin(), c.texts.end(), text) - c.texts.begin()));
+  }
+  for (size_t i = cols.size(); i-- > 1;) coded[i - 1].stride = coded[i].stride * coded[i].texts.size();
+  // counts[combination]: the columns' ranks in mixed radix, keys first.
+  std::vector<uint64_t> counts(cells, 0), index;
+  const int64_t n = input.nrow();
+  for (int64_t from = 0; from < n; from += kBlock) {
+    const int64_t to = std::min(n, from + kBlock);
+    index.assign(size_t(to - from), 0);
+    for (size_t i = 0; i < cols.size(); ++i) {
+      input.textCodes(cols[i], from, to, codes, &list);
+      const Coded& c = coded[i];
+      const uint32_t size = uint32_t(c.rankOf.size());
+      for (size_t r = 0; r < codes.size(); ++r) {
+        const uint32_t code = uint32_t(codes[r]);
+        index[r] += (code < size ? c.rankOf[code] : 0) * c.stride;
+      }
+    }
+    for (uint64_t at : index) ++counts[at];
+  }
+  auto textOf = [&](size_t i, uint64_t combination) {
+    return coded[i].texts[(combination / coded[i].stride) % coded[i].texts.size()];
+  };
+  auto textColumn = [] {
+    auto c = std::make_shared<Column>();
+    c->kind = Kind::Str;
+    return c;
+  };
+  const size_t nk = keyIdx.size();
+  const std::string form = q.form.empty() ? "リスト" : q.form;
+  if (form == "リスト") {
+    std::vector<std::shared_ptr<Column>> values(cols.size());
+    for (auto& v : values) v = textColumn();
+    std::vector<double> found;
+    for (uint64_t at = 0; at < cells; ++at) {
+      if (counts[at] == 0) continue;
+      for (size_t i = 0; i < cols.size(); ++i) values[i]->str.push_back(textOf(i, at));
+      found.push_back(double(counts[at]));
+    }
+    for (size_t i = 0; i < cols.size(); ++i) out.addColumn(values[i], i < nk ? q.keys[i] + ".Key" : q.targets[i - nk]);
+    out.addColumn(numbers(Kind::Int, std::move(found)), "件数");
+    return true;
+  }
+  checkCounterForm(q, form);
+  // Key combinations (rows) and target combinations (columns) that occur.
+  const uint64_t targetCells = coded[nk].stride * coded[nk].texts.size();
+  const uint64_t keyCells = cells / targetCells;
+  std::vector<bool> keyMet(keyCells, false), targetMet(targetCells, false);
+  for (uint64_t at = 0; at < cells; ++at)
+    if (counts[at]) keyMet[at / targetCells] = true, targetMet[at % targetCells] = true;
+  std::vector<uint64_t> keyRows, targetColumns;
+  for (uint64_t k = 0; k < keyCells; ++k)
+    if (keyMet[k]) keyRows.push_back(k);
+  for (uint64_t t = 0; t < targetCells; ++t)
+    if (targetMet[t]) targetColumns.push_back(t);
+  std::vector<std::shared_ptr<Column>> keys(nk);
+  for (size_t i = 0; i < nk; ++i) {
+    keys[i] = textColumn();
+    for (uint64_t k : keyRows) keys[i]->str.push_back(textOf(i, k * targetCells));
+  }
+  std::vector<std::string> labels;
+  std::vector<std::vector<double>> count;
+  for (uint64_t t : targetColumns) {
+    std::string text;
+    for (size_t i = nk; i < cols.size(); ++i) text += (i > nk ? "/" : "") + textOf(i, t);
+    labels.push_back(text);
+    count.emplace_back();
+    for (uint64_t k : keyRows) count.back().push_back(double(counts[k * targetCells + t]));
+  }
+  out = counterLayout(q, form, std::move(keys), labels, count, keyRows.size());
+  return true;
 }
 
 // The statistics a pass over the rows adds up group by group; the others need
@@ -388,6 +520,9 @@ Table summarize(const Table& input, const SummaryRequest& q) {
   Table out;
   if (q.method == "項目カウンタ") {
     if (q.targets.empty()) fail("集計: 集計対象列名がありません");
+    std::vector<int> targetIdx;
+    for (const auto& t : q.targets) targetIdx.push_back(columnIndex(input, t));
+    if (codedCounter(input, q, keyIdx, targetIdx, out)) return out;
     std::vector<ColPtr> targets;
     for (const auto& t : q.targets) targets.push_back(input.column(columnIndex(input, t)));
     return counterTable(q, keyColumns(), targets, n);

@@ -184,11 +184,39 @@ ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
 
 ColPtr Table::column(int c) const { return columnRange(c, 0, rows_); }
 
+bool Table::textCodes(int c, int64_t from, int64_t to, std::vector<int32_t>& codes,
+                      const std::vector<std::string>** list) const {
+  if (cols_[c] || !sheet_ || !sheet_->sheet || kind(c) != Kind::Str) return false;
+  SheetRef& ref = *sheet_;
+  const int sc = sheetCols_[c];
+  ref.sheet->reopen();
+  codes.resize(size_t(to - from));
+  if (to > from && !ref.sheet->get_column_values(sc, int(from), int(to - from), codes.data()))
+    throw std::runtime_error("データシートの読み込みに失敗しました");
+  *list = &sheetStrings(ref, sc);
+  return true;
+}
+
 void Table::addColumn(ColPtr col, const std::string& name) {
   if (names_.empty()) rows_ = col->size();
   names_.push_back(name);
   cols_.push_back(std::move(col));
   if (sheet_) sheetCols_.push_back(-1);
+}
+
+bool Table::addSheetColumn(const Table& from, int c, const std::string& name) {
+  const int sc = from.sheetColumn(c);
+  if (sc < 0 || !from.sheet_->sheet || (sheet_ && sheet_ != from.sheet_)) return false;
+  if (!names_.empty() && rows_ != from.rows_) return false;
+  if (!sheet_) {
+    sheet_ = from.sheet_;
+    sheetCols_.assign(names_.size(), -1);
+  }
+  if (names_.empty()) rows_ = from.rows_;
+  names_.push_back(name);
+  cols_.push_back(nullptr);
+  sheetCols_.push_back(sc);
+  return true;
 }
 
 Table Table::pick(const std::vector<int>& cols) const {
@@ -273,39 +301,61 @@ class KnownTexts {
 std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
   auto sheet = std::make_unique<dslib::DataSheet>(budget);
   std::vector<int32_t> types;
-  std::vector<ColPtr> cols;
-  for (int c = 0; c < t.ncol(); ++c) {
-    types.push_back(typeCode(t.kind(c)));
-    cols.push_back(t.column(c));
-  }
+  for (int c = 0; c < t.ncol(); ++c) types.push_back(typeCode(t.kind(c)));
   const int64_t rows = t.nrow();
   if (!sheet->create(t.ncol(), t.names(), types, int(rows)))
     throw std::runtime_error("データシートを作成できません");
+  // A text column still held in a data sheet is copied by its string
+  // indices, each index's text looked up once; the others from memory.
+  std::vector<ColPtr> cols(size_t(t.ncol()));
+  std::vector<std::vector<int32_t>> remap(size_t(t.ncol()));
+  std::vector<const std::vector<std::string>*> lists(size_t(t.ncol()), nullptr);
+  std::vector<std::vector<int32_t>> codes(size_t(t.ncol()));
+  for (int c = 0; c < t.ncol(); ++c) {
+    if (t.textCodes(c, 0, 0, codes[size_t(c)], &lists[size_t(c)]))
+      remap[size_t(c)].assign(lists[size_t(c)]->size() + 1, -2);  // the last: an index outside the list
+    else
+      cols[size_t(c)] = t.column(c);
+  }
   sheet->begin_strings();
   // A text column mostly repeats a few texts: each is looked up in the
   // sheet's string list once.
   std::vector<KnownTexts> known(size_t(t.ncol()));
   std::vector<char> row(sheet->row_width());
-  for (int64_t r = 0; r < rows; ++r) {
-    for (int c = 0; c < t.ncol(); ++c) {
-      char* cell = row.data() + sheet->cell_offset(c);
-      const Column& col = *cols[c];
-      if (col.kind == Kind::Real) {
-        std::memcpy(cell, &col.num[r], 8);
-      } else if (col.kind == Kind::Int) {
-        int32_t v = static_cast<int32_t>(col.num[r]);
-        std::memcpy(cell, &v, 4);
-      } else {
-        KnownTexts& codes = known[size_t(c)];
-        int32_t v = codes.find(col.str[r]);
-        if (v == -2) {
-          v = sheet->intern_string(col.str[r].c_str(), c);
-          codes.add(col.str[r], v);
+  constexpr int64_t kBlock = 1 << 16;
+  for (int64_t from = 0; from < rows; from += kBlock) {
+    const int64_t to = std::min(rows, from + kBlock);
+    for (int c = 0; c < t.ncol(); ++c)
+      if (lists[size_t(c)]) t.textCodes(c, from, to, codes[size_t(c)], &lists[size_t(c)]);
+    for (int64_t r = from; r < to; ++r) {
+      for (int c = 0; c < t.ncol(); ++c) {
+        char* cell = row.data() + sheet->cell_offset(c);
+        if (const auto* list = lists[size_t(c)]) {
+          const uint32_t code = uint32_t(codes[size_t(c)][size_t(r - from)]);
+          const size_t at = code < list->size() ? code : list->size();
+          int32_t& v = remap[size_t(c)][at];
+          if (v == -2) v = sheet->intern_string(at < list->size() ? (*list)[at].c_str() : "", c);
+          std::memcpy(cell, &v, 4);
+          continue;
         }
-        std::memcpy(cell, &v, 4);
+        const Column& col = *cols[size_t(c)];
+        if (col.kind == Kind::Real) {
+          std::memcpy(cell, &col.num[r], 8);
+        } else if (col.kind == Kind::Int) {
+          int32_t v = static_cast<int32_t>(col.num[r]);
+          std::memcpy(cell, &v, 4);
+        } else {
+          KnownTexts& texts = known[size_t(c)];
+          int32_t v = texts.find(col.str[r]);
+          if (v == -2) {
+            v = sheet->intern_string(col.str[r].c_str(), c);
+            texts.add(col.str[r], v);
+          }
+          std::memcpy(cell, &v, 4);
+        }
       }
+      if (!sheet->append_row(row.data())) throw std::runtime_error("データシートに書き込めません");
     }
-    if (!sheet->append_row(row.data())) throw std::runtime_error("データシートに書き込めません");
   }
   sheet->end_strings();
   sheet->finish();

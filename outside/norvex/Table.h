@@ -58,9 +58,18 @@ class Table {
   // Rows [from, to) of a column.
   ColPtr columnRange(int c, int64_t from, int64_t to) const;
   void addColumn(ColPtr col, const std::string& name);
+  // Adds column c of `from` as a column still held in its data sheet, when it
+  // is one, of the same rows, and this table holds no column of another
+  // sheet; false (nothing added) otherwise.
+  bool addSheetColumn(const Table& from, int c, const std::string& name);
   const std::shared_ptr<SheetRef>& sheet() const { return sheet_; }
   // The sheet's column index of column c, or -1 for a column held in memory.
   int sheetColumn(int c) const { return sheet_ ? sheetCols_[c] : -1; }
+  // For a text column held in its sheet: the string indices of rows [from,
+  // to) into `codes` and the sheet's string list (an index outside it is an
+  // empty text).  False for any other column.
+  bool textCodes(int c, int64_t from, int64_t to, std::vector<int32_t>& codes,
+                 const std::vector<std::string>** list) const;
 
   // First cell helpers.
   std::string textAt(int64_t row, int c) const { return column(c)->text(row); }

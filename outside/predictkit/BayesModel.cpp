@@ -90,7 +90,7 @@ int bayesScore(const BayesModel& m, dslib::DataSheet& sheet, learnkit::ScoredRow
     for (int k = 0; k < K; ++k) logp[static_cast<size_t>(r) * K + k] = m.priors[k] > 0 ? std::log(m.priors[k]) : kLogZero;
   for (const BayesColumn& c : m.columns) {
     learnkit::RawColumn raw;
-    if (!learnkit::readColumn(sheet, c.name, raw)) {
+    if (!learnkit::readColumn(sheet, c.name, raw, true)) {
       why = "説明変数(" + c.name + ")がデータにありません。";
       return dslib::kResultInputContent;
     }
@@ -111,18 +111,22 @@ int bayesScore(const BayesModel& m, dslib::DataSheet& sheet, learnkit::ScoredRow
           table[v * K + k] = num > 0 && den > 0 ? std::log(num / den) : kLogZero;
         }
       for (int r = 0; r < rows; ++r) {
-        auto it = std::lower_bound(c.values.begin(), c.values.end(), raw.texts[r]);
-        if (it == c.values.end() || *it != raw.texts[r]) continue;
+        const std::string& text = raw.text(static_cast<size_t>(r));
+        auto it = std::lower_bound(c.values.begin(), c.values.end(), text);
+        if (it == c.values.end() || *it != text) continue;
         const size_t v = static_cast<size_t>(it - c.values.begin());
         for (int k = 0; k < K; ++k) logp[static_cast<size_t>(r) * K + k] += table[v * K + k];
       }
     } else {
+      // log(sd sqrt(2 pi)) of each class, the normal density's scale, once.
+      std::vector<double> scale(K);
+      for (int k = 0; k < K; ++k) scale[k] = std::log(c.sd[k] * std::sqrt(2 * M_PI));
       for (int r = 0; r < rows; ++r) {
         const double x = raw.numbers[r];
         if (std::isnan(x)) continue;
         for (int k = 0; k < K; ++k) {
           const double z = (x - c.mean[k]) / c.sd[k];
-          logp[static_cast<size_t>(r) * K + k] += -0.5 * z * z - std::log(c.sd[k] * std::sqrt(2 * M_PI));
+          logp[static_cast<size_t>(r) * K + k] += -0.5 * z * z - scale[k];
         }
       }
     }
@@ -149,7 +153,7 @@ int bayesScore(const BayesModel& m, dslib::DataSheet& sheet, learnkit::ScoredRow
     s.confidence[r] = per[best];
   }
   out.target = m.target;
-  out.actual = learnkit::actualColumn(sheet, m.target);
+  out.actual = learnkit::actualColumn(sheet, m.target, true);
   out.rows = rows;
   return 0;
 }

@@ -126,7 +126,7 @@ bool passes(const TreeNode& n, const RawColumn& c, int row) {
   switch (n.test) {
     case TreeNode::Test::AtMost: return c.numbers[row] <= n.cut;  // NaN passes no test
     case TreeNode::Test::Above: return c.numbers[row] > n.cut;
-    case TreeNode::Test::In: return std::binary_search(n.values.begin(), n.values.end(), c.texts[row]);
+    case TreeNode::Test::In: return std::binary_search(n.values.begin(), n.values.end(), c.text(static_cast<size_t>(row)));
     case TreeNode::Test::None: return false;
   }
   return false;
@@ -211,7 +211,7 @@ int treeScore(const TreeModel& m, MissingRule rule, dslib::DataSheet& sheet, lea
     auto it = cols.byName.find(n.column);
     if (it == cols.byName.end()) {
       RawColumn c;
-      if (!learnkit::readColumn(sheet, n.column, c)) {
+      if (!learnkit::readColumn(sheet, n.column, c, true)) {
         why = "説明変数(" + n.column + ")がデータにありません。";
         return dslib::kResultInputContent;
       }
@@ -259,7 +259,7 @@ int treeScore(const TreeModel& m, MissingRule rule, dslib::DataSheet& sheet, lea
     std::copy(dist.begin(), dist.end(), s.perClass.begin() + static_cast<size_t>(r) * K);
   }
   out.target = m.target;
-  out.actual = learnkit::actualColumn(sheet, m.target);
+  out.actual = learnkit::actualColumn(sheet, m.target, true);
   out.rows = rows;
   return 0;
 }

@@ -306,3 +306,50 @@ TEST(ScoredSheet, KeepsEveryRowsTextsAndReadsBackTheClasses) {
   ASSERT_TRUE(back.actual);
   EXPECT_EQ(back.actual->texts, actual.texts);
 }
+
+// A string column read by its indices gives every row the text, the missing
+// rows and the scored sheet of the column read a text a row: a text twice in
+// the sheet's list, a text no cell uses, an empty text and indices outside
+// the list (empty texts).
+TEST(ScoredSheet, ATextColumnReadByItsIndicesScoresAsItsTexts) {
+  dslib::DataSheet source(int64_t(16));
+  ASSERT_TRUE(source.create(1, {"go"}, {dslib::kStringColumn}, 40));
+  const std::vector<std::string> list = {"yes", "no", "yes", "unused", ""};
+  const int32_t counts[] = {int32_t(list.size())};
+  source.allocate_strings(counts);
+  for (size_t i = 0; i < list.size(); ++i)
+    ASSERT_TRUE(source.set_column_string(0, int(i), list[i].c_str(), int64_t(list[i].size()) + 1));
+  for (int32_t r = 0; r < 40; ++r) {
+    const int32_t code = r % 7 == 6 ? 9 : r % 7 - 1;  // -1 and 9: outside the list
+    ASSERT_TRUE(source.append_row(&code));
+  }
+  learnkit::RawColumn texts, indices;
+  ASSERT_TRUE(learnkit::readColumn(source, "go", texts));
+  ASSERT_TRUE(learnkit::readColumn(source, "go", indices, true));
+  ASSERT_TRUE(indices.byIndex);
+  EXPECT_TRUE(indices.texts.empty());
+  ASSERT_EQ(indices.size(), texts.size());
+  for (size_t r = 0; r < texts.size(); ++r) {
+    EXPECT_EQ(indices.text(r), texts.texts[r]) << r;
+    EXPECT_EQ(indices.missing(r), texts.missing(r)) << r;
+  }
+
+  learnkit::TargetInfo target{"go", 1, {"yes", "no"}};
+  learnkit::Scores scores;
+  for (int r = 0; r < 40; ++r) {
+    scores.predicted.push_back(r % 3 == 2 ? -1 : r % 2);
+    scores.confidence.push_back(0.5);
+    scores.perClass.insert(scores.perClass.end(), {0.5, 0.5});
+  }
+  std::unique_ptr<dslib::DataSheet> a(learnkit::makeScoredSheet(target, &texts, scores, 40, 16)),
+      b(learnkit::makeScoredSheet(target, &indices, scores, 40, 16));
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->string_count(0), b->string_count(0));
+  for (int i = 0; i < a->string_count(0); ++i)
+    EXPECT_EQ(std::string(a->get_column_string(0, i)), std::string(b->get_column_string(0, i)));
+  for (int r = 0; r < 40; ++r) {
+    int32_t x = -2, y = -3;
+    ASSERT_TRUE(a->get_int_cell(r, 0, &x) && b->get_int_cell(r, 0, &y));
+    EXPECT_EQ(x, y) << r;
+  }
+}

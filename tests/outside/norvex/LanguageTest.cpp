@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Harness.h"
 #include "outside/norvex/Engine.h"
@@ -227,7 +229,7 @@ TEST(Evaluate, SheetFilterMatchesTheInMemoryFilterAcrossBlocksAndPaging) {
       "a=read_file(\"" + path("big.qdt") + "\");\n"
       "s=sel(a(\"x\")>=500 && a(\"name\")!=\"n3\", a);\n"
       "dump_to_file(s,\"" + path("big.out.qdt") + "\");\n"
-      "m=cbind(a(1),a(2),a(3));\n"  // the same table held in memory
+      "m=cbind(as.integer(a(1)),as.real(a(2)),as.string(a(3)));\n"  // the same table held in memory
       "t=sel(m(\"x\")>=500 && m(\"name\")!=\"n3\", m);\n"
       "n=nrow(s);\n";
   Outcome o = run(script, "t,n", {}, 2, 1000000);  // one million bytes
@@ -238,6 +240,42 @@ TEST(Evaluate, SheetFilterMatchesTheInMemoryFilterAcrossBlocksAndPaging) {
   EXPECT_EQ(out->row_count(), expected);
   EXPECT_EQ(render(*out), render(*o.outputs[0]));
   EXPECT_EQ(types(*out), "2,3,1");
+}
+
+// Comparisons of text columns held in data sheets (by their string
+// indices) and of such a column with a text give what comparing the texts'
+// bytes gives, row by row, for columns of two sheets with different lists.
+TEST(Evaluate, TextComparisonsOfSheetColumnsCompareTheTexts) {
+  const std::vector<std::string> words = {"", "a", "ab", "b", "B", "値", "m", "zz"};
+  std::vector<std::string> left, right;
+  std::string a = "s\n", b = "t\n";
+  for (int r = 0; r < 300; ++r) {
+    left.push_back(words[size_t(r * 5 + r / 8) % words.size()]);
+    right.push_back(words[size_t(r * 3 + 1) % 7]);
+    a += left.back() + "\n";
+    b += right.back() + "\n";
+  }
+  // A first row of a text, so that an empty text later reads as a text.
+  makeQdt(path("cmp-a.qdt"), "s\nq\n" + a.substr(2));
+  makeQdt(path("cmp-b.qdt"), "t\nq\n" + b.substr(2));
+  left.insert(left.begin(), "q");
+  right.insert(right.begin(), "q");
+  const std::string script = "a=read_binary(\"" + path("cmp-a.qdt") + "\");\nb=read_binary(\"" + path("cmp-b.qdt") +
+                             "\");\nr=cbind(a==b,a!=b,a<b,a<=b,a>b,a>=b,a==\"m\",\"ab\"<b);\n";
+  Outcome o = run(script, "r", {}, 1);
+  ASSERT_EQ(o.flag, 0) << o.answer;
+  dslib::DataSheet& r = *o.outputs[0];
+  ASSERT_EQ(r.row_count(), int(left.size()));
+  for (int i = 0; i < r.row_count(); ++i) {
+    const int c = left[size_t(i)].compare(right[size_t(i)]);
+    const bool expected[] = {c == 0, c != 0, c < 0, c <= 0, c > 0, c >= 0, left[size_t(i)] == "m",
+                             std::string("ab") < right[size_t(i)]};
+    for (int k = 0; k < 8; ++k) {
+      int32_t v = -1;
+      ASSERT_TRUE(r.get_int_cell(i, k, &v));
+      EXPECT_EQ(v, expected[k] ? 1 : 0) << "row " << i << " comparison " << k;
+    }
+  }
 }
 
 TEST(Evaluate, SummaryStatisticsAndCounter) {

@@ -16,6 +16,7 @@
 
 #include "outside/norvex/Summary.h"
 #include "outside/norvex/Table.h"
+#include "plugins/dslib/DataSheet.h"
 
 namespace {
 
@@ -196,6 +197,63 @@ TEST(Summary, SignedZerosAndFractionsGroupAsTheirTexts) {
   };
   EXPECT_EQ(keysOf(all[1]), (std::vector<std::string>{"-2", "0", "-0", "3"}));
   EXPECT_EQ(keysOf(all[2]), (std::vector<std::string>{"0.3", "1", "2", "2.5"}));
+}
+
+// The item counter over text columns that stay in a data sheet (counted
+// by the cells' string indices) against the same texts held in memory: the
+// same table for every form, with a string list holding a text twice, texts
+// no cell uses and an index outside the list (an empty text).
+TEST(ItemCounter, TextsInASheetCountAsTheSameTextsInMemory) {
+  auto sheet = std::make_shared<norvex::SheetRef>();
+  sheet->owned = std::make_unique<dslib::DataSheet>(int64_t(100));
+  sheet->sheet = sheet->owned.get();
+  dslib::DataSheet& ds = *sheet->sheet;
+  ASSERT_TRUE(ds.create(3, {"a", "b", "c"}, {dslib::kStringColumn, dslib::kStringColumn, dslib::kStringColumn}, 3000));
+  const std::vector<std::vector<std::string>> lists = {
+      {"yes", "no", "yes", "unused", "値"}, {"red", "blue", "Red", ""}, {"x"}};
+  const int32_t counts[] = {5, 4, 1};
+  ds.allocate_strings(counts);
+  for (int c = 0; c < 3; ++c)
+    for (size_t i = 0; i < lists[c].size(); ++i)
+      ASSERT_TRUE(ds.set_column_string(c, int(i), lists[c][i].c_str(), int64_t(lists[c][i].size()) + 1));
+  uint64_t state = 5;
+  for (int r = 0; r < 3000; ++r) {
+    int32_t row[3];
+    for (int c = 0; c < 3; ++c) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const int32_t pick = int32_t((state >> 33) % 6);  // 5: outside the first list
+      row[c] = c == 2 ? (pick < 3 ? 0 : -1) : c == 0 ? (pick == 3 ? 2 : pick) : pick % 4;
+    }
+    ASSERT_TRUE(ds.append_row(row));
+  }
+  const Table inSheet = Table::fromSheet(sheet);
+  ASSERT_EQ(inSheet.nrow(), 3000);
+  Table inMemory;
+  for (int c = 0; c < 3; ++c) inMemory.addColumn(texts(inSheet.column(c)->str), inSheet.name(c));
+  sheet->cache.assign(3, nullptr);
+
+  const std::vector<std::string> forms = {"", "マトリックス", "合計表", "割合表（横）", "割合表（縦）", "合+横+縦", "マ+縦"};
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> requests = {
+      {{"a"}, {"b"}}, {{"a", "c"}, {"b"}}, {{"b"}, {"a", "c"}}, {{"a"}, {"a"}}};
+  for (const auto& form : forms)
+    for (const auto& [keys, targets] : requests) {
+      SCOPED_TRACE(form + " " + keys[0] + "/" + targets[0]);
+      norvex::SummaryRequest q;
+      q.method = "項目カウンタ";
+      q.form = form;
+      q.keys = keys;
+      q.targets = targets;
+      const Table ours = norvex::summarize(inSheet, q), plain = norvex::summarize(inMemory, q);
+      ASSERT_EQ(ours.names(), plain.names());
+      ASSERT_EQ(ours.nrow(), plain.nrow());
+      ASSERT_GT(ours.nrow(), 1);
+      for (int c = 0; c < ours.ncol(); ++c) {
+        ASSERT_EQ(ours.kind(c), plain.kind(c)) << ours.name(c);
+        for (int64_t r = 0; r < ours.nrow(); ++r) EXPECT_EQ(ours.textAt(r, c), plain.textAt(r, c)) << ours.name(c);
+      }
+      // Counted from the indices: no column's texts were read row by row.
+      for (const auto& cached : sheet->cache) EXPECT_FALSE(cached);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/norvex/Interpreter.h"
 #include "outside/norvex/Table.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -49,6 +50,59 @@ TEST(TableToSheet, TextsOfEveryLengthReadBackCellForCell) {
   }
   // 3,000 numbers, 5 texts "seven_d", 3,000 longer texts, "" and 1,500 "値k": each once in the list.
   EXPECT_EQ(sheet->string_count(0), 3000 + 5 + 3000 + 1 + 1500);
+}
+
+// Columns bound from a data sheet stay there, and a sheet made of them is
+// the sheet made of the same texts in memory: the same cells, the same
+// string list in the same order, whatever the source list holds (a text
+// twice, texts no cell uses, an index outside the list for an empty text).
+TEST(TableToSheet, ColumnsLeftInTheirSheetGiveTheSheetOfTheirTexts) {
+  auto ref = std::make_shared<norvex::SheetRef>();
+  ref->owned = std::make_unique<dslib::DataSheet>(int64_t(100));
+  ref->sheet = ref->owned.get();
+  dslib::DataSheet& source = *ref->sheet;
+  ASSERT_TRUE(source.create(2, {"s", "n"}, {dslib::kStringColumn, dslib::kIntegerColumn}, 5000));
+  const std::vector<std::string> list = {"b", "a", "b", "unused", "", "値"};
+  const int32_t counts[] = {int32_t(list.size()), 0};
+  source.allocate_strings(counts);
+  for (size_t i = 0; i < list.size(); ++i)
+    ASSERT_TRUE(source.set_column_string(0, int(i), list[i].c_str(), int64_t(list[i].size()) + 1));
+  for (int32_t r = 0; r < 5000; ++r) {
+    const int32_t row[2] = {(r * 7) % 8 - 1, r};  // -1 and 6: outside the list
+    ASSERT_TRUE(source.append_row(row));
+  }
+  const norvex::Table inSheet = norvex::Table::fromSheet(ref);
+  auto numbers = std::make_shared<norvex::Column>();
+  numbers->kind = norvex::Kind::Real;
+  for (int r = 0; r < 5000; ++r) numbers->num.push_back(r * 0.5);
+  const norvex::Table extra = norvex::Table::fromColumn(numbers, "x");
+
+  const norvex::Table bound = norvex::columnBind({inSheet, extra, inSheet.pick({0})}, 1);
+  ASSERT_EQ(bound.ncol(), 4);
+  EXPECT_EQ(bound.sheetColumn(0), 0);
+  EXPECT_EQ(bound.sheetColumn(1), 1);
+  EXPECT_EQ(bound.sheetColumn(2), -1);
+  EXPECT_EQ(bound.sheetColumn(3), 0);
+  norvex::Table inMemory;
+  for (int c = 0; c < bound.ncol(); ++c) inMemory.addColumn(bound.column(c), bound.name(c));
+
+  const auto ours = norvex::tableToSheet(bound, 100), plain = norvex::tableToSheet(inMemory, 100);
+  ASSERT_TRUE(ours->reopen());
+  ASSERT_TRUE(plain->reopen());
+  ASSERT_EQ(ours->row_count(), 5000);
+  for (int c : {0, 3}) {
+    ASSERT_EQ(ours->string_count(c), plain->string_count(c));
+    for (int i = 0; i < plain->string_count(c); ++i) EXPECT_EQ(ours->get_column_string(c, i), std::string(plain->get_column_string(c, i)));
+  }
+  std::vector<char> a(ours->row_width()), b(plain->row_width());
+  ASSERT_EQ(a.size(), b.size());
+  for (int r = 0; r < 5000; ++r) {
+    ASSERT_TRUE(ours->get_row(r, a.data()) && plain->get_row(r, b.data()));
+    ASSERT_EQ(a, b) << r;
+  }
+  EXPECT_EQ(ours->string_cell(0, 0), "");   // index -1
+  EXPECT_EQ(ours->string_cell(1, 0), "");   // index 6
+  EXPECT_EQ(ours->string_cell(2, 3), "値");
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ TEST(RunStatus, ResultAndStatusFiles) {
   EXPECT_EQ(s.progress, 101);
   s.set_result(0);
   EXPECT_EQ(readAll(f.result), "sampling,0\n");  // replaced, not appended
+  s.set_progress(5);
+  EXPECT_EQ(readAll(f.status), "5.000000\n");  // no tail of the longer former text
 }
 
 TEST(RunStatus, NestedRunsWriteOnlyFailures) {
