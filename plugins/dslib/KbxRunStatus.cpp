@@ -1,6 +1,8 @@
 #include "plugins/dslib/KbxRunStatus.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,22 @@ void writeFile(const char* path, const char* text) {
     std::fclose(f);
   }
 }
+
+// The status file holds the text alone afterwards.  It is written over in
+// place and cut to the text's length: emptying a file on every progress step
+// makes the file system write it out at each close, and the next emptying
+// waits for that write (milliseconds a step on a busy disk).
+void overwriteFile(const char* path, const char* text) {
+  if (!path) return;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  const size_t n = std::strlen(text);
+  if (::pwrite(fd, text, n, 0) == static_cast<ssize_t>(n)) {
+    const int cut = ::ftruncate(fd, static_cast<off_t>(n));
+    (void)cut;  // a longer file keeps a tail the readers skip
+  }
+  ::close(fd);
+}
 }  // namespace
 
 KbxRunStatus::KbxRunStatus(const char* name_, const char* statusFile_, const char* resultFile_,
@@ -65,7 +83,7 @@ void KbxRunStatus::start_timing() {
 void KbxRunStatus::write_status() {
   char line[64];
   std::snprintf(line, sizeof line, "%f\n", progress);
-  writeFile(statusFile, line);
+  overwriteFile(statusFile, line);
 }
 
 void KbxRunStatus::set_result(int32_t code) {
