@@ -282,10 +282,16 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
     col->kind = kind;
     if (kind == Kind::Str) {
       col->str.assign(cells.begin(), cells.end());
+    } else if (numbers.size() == rows) {
+      // The numbers read while the type was found are the column.
+      if (kind == Kind::Int)
+        for (double& v : numbers) v = std::trunc(v);
+      col->num = std::move(numbers);
+      numbers = {};
     } else {
       col->num.resize(rows);
       for (size_t r = 0; r < rows; ++r) {
-        double v = numbers.size() == rows ? numbers[r] : parseNumber(cells[r]);
+        const double v = parseNumber(cells[r]);
         col->num[r] = kind == Kind::Int ? std::trunc(v) : v;
       }
     }
