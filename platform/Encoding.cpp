@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -91,6 +90,12 @@ std::string decodeText(std::string_view bytes) {
   return cp932ToUtf8(bytes);
 }
 
+std::string decodeOwnedText(std::string&& bytes) {
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  if (isValidUtf8(bytes)) return std::move(bytes);
+  return cp932ToUtf8(bytes);
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -108,9 +113,21 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::optional<std::string> readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // As many bytes as the file holds, read at once; then whatever follows (a
+  // file that grew, or one whose size is not known).
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (!in) in.clear();
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  }
+  char more[1 << 16];
+  while (in.read(more, sizeof more), in.gcount() > 0) bytes.append(more, static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 bool isValidUtf8File(const std::string& path) {
@@ -141,7 +158,7 @@ bool isValidUtf8File(const std::string& path) {
 std::optional<std::string> readTextFile(const std::string& path) {
   auto bytes = readFileBytes(path);
   if (!bytes) return std::nullopt;
-  return decodeText(*bytes);
+  return decodeOwnedText(std::move(*bytes));
 }
 
 std::optional<std::vector<std::string>> readTextLines(const std::string& path) {

@@ -19,6 +19,8 @@ std::string utf8ToCp932(std::string_view text);
 // Bytes of a text file to UTF-8: a UTF-8 byte-order mark is dropped, bytes that
 // are not valid UTF-8 are taken as CP932.
 std::string decodeText(std::string_view bytes);
+// The same for bytes the caller gives up: UTF-8 is kept without a copy.
+std::string decodeOwnedText(std::string&& bytes);
 
 // Splits at CR LF, LF or a lone CR.  A final line end does not make an empty
 // last line.

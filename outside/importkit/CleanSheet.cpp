@@ -35,16 +35,22 @@ int32_t buildSheet(std::vector<CleanColumn>& columns, int64_t budgetBytes, std::
       }
       continue;
     }
-    ints.clear();
-    reals.clear();
-    for (size_t i = 0; i < drop.size(); ++i) {
-      if (drop[i]) continue;
-      if (c.rule.type == dslib::kIntegerColumn) ints.push_back(static_cast<int32_t>(c.numbers[i]));
-      else reals.push_back(c.numbers[i]);
+    // A real column of every row goes in as it stands.
+    const void* cells = c.numbers.data();
+    if (c.rule.type == dslib::kIntegerColumn) {
+      ints.resize(static_cast<size_t>(rows));
+      size_t r = 0;
+      for (size_t i = 0; i < drop.size(); ++i)
+        if (!drop[i]) ints[r++] = static_cast<int32_t>(c.numbers[i]);
+      cells = ints.data();
+    } else if (static_cast<size_t>(rows) != drop.size()) {
+      reals.resize(static_cast<size_t>(rows));
+      size_t r = 0;
+      for (size_t i = 0; i < drop.size(); ++i)
+        if (!drop[i]) reals[r++] = c.numbers[i];
+      cells = reals.data();
     }
-    if (rows && !sheet->fill_column(col, c.rule.type == dslib::kIntegerColumn ? static_cast<const void*>(ints.data())
-                                                                               : static_cast<const void*>(reals.data())))
-      return 109;
+    if (rows && !sheet->fill_column(col, cells)) return 109;
   }
   sheet->end_strings();
   return sheet->finish() ? 0 : 109;

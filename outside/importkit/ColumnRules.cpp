@@ -19,11 +19,6 @@ double integral(int32_t type, double v) {
 
 }  // namespace
 
-bool fitsType(int32_t type, double v) {
-  if (type != 2) return std::isfinite(v);
-  return v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX;
-}
-
 bool needsNoStatistic(const ColumnRule& rule) {
   return rule.detection == Detection::None && rule.completion == Completion::User;
 }
@@ -135,15 +130,8 @@ void CleanColumn::addText(const std::string& cell) {
     numbers.push_back(ok ? v : 0.0);
     marked.push_back(ok ? 0 : 1);
   } else {
-    textIds.push_back(idOf(cell));
-    marked.push_back(cell.empty() ? 1 : 0);
+    addTextId(idOf(cell), cell.empty());
   }
-}
-
-void CleanColumn::addNumber(double value) {
-  const bool ok = fitsType(rule.type, value);
-  numbers.push_back(ok ? value : 0.0);
-  marked.push_back(ok ? 0 : 1);
 }
 
 void detect(CleanColumn& c) {

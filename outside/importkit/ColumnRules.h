@@ -7,8 +7,12 @@
 // rows, "ユーザ指定" c marks cells equal to c.  Completion "除外" drops the
 // row; "平均値", "中央値", "最大値", "最小値" and "最頻値" put that statistic
 // of the unmarked cells; "ユーザ指定" the user value.
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,7 +44,10 @@ bool ruleIsUsable(const ColumnRule& rule);
 bool parseNumber(const std::string& text, double& out);
 
 // The value a numeric column holds: integers are whole and within 32 bits.
-bool fitsType(int32_t type, double v);
+inline bool fitsType(int32_t type, double v) {
+  if (type != 2) return std::isfinite(v);
+  return v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX;
+}
 // A rule whose cells can be completed one at a time: no detection, and the
 // user value for a missing cell (a dropped row would leave its texts in the
 // sheet's lists).
@@ -55,8 +62,13 @@ struct CleanColumn {
   std::vector<double> numbers;
   std::vector<int32_t> textIds;
   std::vector<std::string> texts;                      // distinct texts
-  std::unordered_map<std::string, int32_t> textIndex;  // text -> id
-  std::vector<uint8_t> marked;                         // 1 = missing
+  // Looked up by a view of a text as well as by a string.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> textIndex;  // text -> id
+  std::vector<uint8_t> marked;                                                     // 1 = missing
 
   explicit CleanColumn(ColumnRule r) : rule(std::move(r)) {}
   bool numeric() const { return rule.type != 1; }
@@ -64,8 +76,22 @@ struct CleanColumn {
   // Adds one cell from its text: empty or (numeric) unreadable is missing.
   void addText(const std::string& cell);
   // Adds one numeric cell; a value the column type cannot hold is missing.
-  void addNumber(double value);
+  void addNumber(double value) {
+    const bool ok = fitsType(rule.type, value);
+    numbers.push_back(ok ? value : 0.0);
+    marked.push_back(ok ? 0 : 1);
+  }
   int32_t idOf(const std::string& text);
+  // The id of a text met before, or -1.
+  int32_t findText(std::string_view text) const {
+    const auto found = textIndex.find(text);
+    return found == textIndex.end() ? -1 : found->second;
+  }
+  // Adds a cell of a text met before (idOf's id): an empty text is missing.
+  void addTextId(int32_t id, bool empty) {
+    textIds.push_back(id);
+    marked.push_back(empty ? 1 : 0);
+  }
 };
 
 // Marks the cells of the column by its detection (empty and unreadable cells

@@ -120,6 +120,9 @@ struct RowCells {
     if (v < -kExact || v > kExact) return std::nullopt;
     return v;
   }
+  // A TEXT cell of the file: its bytes as stored.
+  bool storedTextCell() const { return lite && cell == odbc::SqliteQuery::Cell::Text; }
+  std::string_view storedText(int column) const { return lite->storedText(column - 1); }
   // The cell's text into `out` (its buffer kept from row to row); false
   // for NULL.
   bool text(int column, std::string& out) const {
@@ -138,7 +141,8 @@ struct RowCells {
 // One cell of the row.  Numbers are read as the database writes them, so
 // that a value a number column would not give back is seen.
 // Floating-point columns are read as doubles, whose text a driver may round.
-void addCell(RowCells& st, int column, bool floating, bool driverRounds, CleanColumn& c,
+// `textColumn`: a column taken as text from the start.
+void addCell(RowCells& st, int column, bool floating, bool textColumn, bool driverRounds, CleanColumn& c,
              platform::ImportNotes& notes, size_t k, size_t row, std::string& scratch) {
   st.at(column);
   if (floating && c.numeric() && st.realCell()) {
@@ -159,6 +163,13 @@ void addCell(RowCells& st, int column, bool floating, bool driverRounds, CleanCo
       c.addNumber(number);
       return;
     }
+  }
+  // Most texts of a text column repeat one met before, which went in as
+  // UTF-8 without a comma or line end (a text with one went in changed): the
+  // same bytes again are that text, with nothing to convert or note.
+  if (textColumn && st.storedTextCell()) {
+    const std::string_view stored = st.storedText(column);
+    if (const int32_t id = c.findText(stored); id >= 0) return c.addTextId(id, stored.empty());
   }
   if (!st.text(column, scratch)) {
     notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
@@ -278,7 +289,8 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
       }
     }
     RowCells cells{st ? &*st : nullptr, lite.get()};
-    std::vector<uint8_t> floating;
+    std::vector<uint8_t> floating, textColumn;
+    for (const CleanColumn& c : columns) textColumn.push_back(c.numeric() ? 0 : 1);
     for (size_t k = 0; k < columns.size(); ++k) {
       if (lite) {
         floating.push_back(lite->kind(static_cast<int>(k)) == odbc::RowBlocks::Kind::Real ? 1 : 0);
@@ -303,7 +315,7 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
         if (taken == INT_MAX) throw odbc::Error("行数が多すぎます", {});
         ++taken;
         for (size_t k = 0; k < columns.size(); ++k)
-          addCell(cells, static_cast<int>(k) + 1, floating[k], driverRounds, columns[k], notes, k,
+          addCell(cells, static_cast<int>(k) + 1, floating[k], textColumn[k], driverRounds, columns[k], notes, k,
                   static_cast<size_t>(row), scratch);
       }
       if (status && row % 10000 == 0) status->add_progress(1);

@@ -18,6 +18,9 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
+// Rows a SQLite INSERT takes at once.
+constexpr int kRowsPerInsert = 256;
+
 // The value after "Name=" of a connection part, or "" when it has another name.
 std::string partValue(const std::string& part, const char* name) {
   const size_t n = std::strlen(name);
@@ -59,15 +62,16 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
     return ident(name);
   };
   std::string create = "CREATE TABLE " + ident(tableName) + " (";
-  std::string insert = "INSERT INTO " + ident(tableName) + " VALUES (";
+  std::string values = "(";  // one row's parameters
   for (int c = 0; c < data.ncol(); ++c) {
     const Kind k = data.kind(c);
     create += (c ? ", " : "") + columnIdent(data.name(c)) + " " +
               (k == Kind::Int ? def[5] : k == Kind::Real ? def[6] : def[7]);
-    insert += c ? ",?" : "?";
+    values += c ? ",?" : "?";
   }
   create += ")";
-  insert += ")";
+  values += ")";
+  const std::string insert = "INSERT INTO " + ident(tableName) + " VALUES " + values;
 
   std::unique_ptr<odbc::Connection> db;
   try {
@@ -87,7 +91,16 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
   }
   std::string step = "表(" + tableName + ")を作成できません";
   const int nc = data.ncol();
-  const int64_t block = 1 << 16;
+  // A SQLite data source's file is written with SQLite itself: its driver
+  // would prepare the INSERT again for every row.
+  std::unique_ptr<odbc::SqliteWrite> lite;
+  if (path == WritePath::Fastest) lite = odbc::SqliteWrite::open(db->sqliteDatabaseFile());
+  // SQLite takes the rows a block at a time, in one INSERT of many value
+  // lists: its work per statement (cursor, record buffer, halt) is paid once
+  // a block.  The table's column blocks hold whole INSERT blocks, so each
+  // INSERT's texts stay alive until it runs.
+  const int perInsert = lite ? std::max(1, std::min(kRowsPerInsert, lite->maxParameters() / std::max(nc, 1))) : 1;
+  const int64_t block = (int64_t{1} << 16) / perInsert * perInsert;
   // Every row in column order, block by block of the table's columns.
   auto eachRow = [&](auto&& put) {
     for (int64_t from = 0; from < data.nrow(); from += block) {
@@ -98,25 +111,40 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
     }
   };
 
-  // A SQLite data source's file is written with SQLite itself: its driver
-  // would prepare the INSERT again for every row.
-  std::unique_ptr<odbc::SqliteWrite> lite;
-  if (path == WritePath::Fastest) lite = odbc::SqliteWrite::open(db->sqliteDatabaseFile());
   if (lite) {
+    // "INSERT ... VALUES (?,...),(?,...)" of so many rows.
+    auto insertOf = [&](int rows) {
+      std::string sql = insert;
+      sql.reserve(insert.size() + (values.size() + 1) * size_t(rows));
+      for (int r = 1; r < rows; ++r) sql.append(",").append(values);
+      return sql;
+    };
     try {
       lite->begin();
       lite->execute(create);
       step = "INSERT";
-      lite->prepare(insert);
+      int stmtRows = static_cast<int>(std::min<int64_t>(perInsert, data.nrow()));
+      lite->prepare(insertOf(stmtRows));
       step = "表(" + tableName + ")に行を書き込めません";
+      int64_t done = 0;
+      int inStmt = 0;
       eachRow([&](const std::vector<ColPtr>& cols, int64_t r) {
+        if (inStmt == 0 && data.nrow() - done < stmtRows) {
+          stmtRows = static_cast<int>(data.nrow() - done);
+          lite->prepare(insertOf(stmtRows));
+        }
+        const int first = inStmt * nc + 1;
         for (int c = 0; c < nc; ++c) {
           const Column& col = *cols[c];
-          if (col.kind == Kind::Int) lite->bindInteger(c + 1, static_cast<int32_t>(col.num[r]));
-          else if (col.kind == Kind::Real) lite->bindReal(c + 1, col.num[r]);
-          else lite->bindText(c + 1, col.str[r]);
+          if (col.kind == Kind::Int) lite->bindInteger(first + c, static_cast<int32_t>(col.num[r]));
+          else if (col.kind == Kind::Real) lite->bindReal(first + c, col.num[r]);
+          else lite->bindText(first + c, col.str[r]);
         }
-        lite->insertRow();
+        ++done;
+        if (++inStmt == stmtRows) {
+          lite->insertRows();
+          inStmt = 0;
+        }
       });
       step = "COMMIT";
       lite->commit();

@@ -23,7 +23,7 @@ std::string formatNumber(double v, Kind kind) {
   return buf;
 }
 
-double parseNumber(const std::string& s, bool* whole) {
+double parseNumber(std::string_view s, bool* whole) {
   // A plain decimal number read whole gives strtod's value; anything else
   // (blanks, a "+", hexadecimal, a value out of range) goes through strtod.
   double fast = 0;
@@ -32,7 +32,8 @@ double parseNumber(const std::string& s, bool* whole) {
     if (whole) *whole = true;
     return fast;
   }
-  const char* p = s.c_str();
+  const std::string text(s);
+  const char* p = text.c_str();
   char* end = nullptr;
   double v = std::strtod(p, &end);
   if (end == p) v = 0;

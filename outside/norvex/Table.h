@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dslib {
@@ -91,7 +92,7 @@ class Table {
 // Number formatting used for texts made from numbers.
 std::string formatNumber(double v, Kind kind);
 // Parses a leading number (0 when none); `whole` set when the text is exactly a number.
-double parseNumber(const std::string& s, bool* whole = nullptr);
+double parseNumber(std::string_view s, bool* whole = nullptr);
 
 // A column of n copies of cell `row` of `col` (broadcast of one value).
 ColPtr repeatCell(const Column& col, int64_t row, int64_t n);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <string_view>
 #include <stdexcept>
 
 #include "platform/Encoding.h"
@@ -43,37 +45,68 @@ std::vector<std::string> brackets(const std::string& s) {
 }
 
 // Calls on(fields) for each record of the text, in order; a field in
-// double quotes may hold the separator, doubled quotes and line ends.  The
-// fields are the caller's to move from.
+// double quotes may hold the separator, doubled quotes and line ends.  A
+// field is a view of the text, or of a text kept in `changed` where it is
+// not one piece of the text (doubled quotes, text after a closing quote).
+// The fields are the caller's to change.
 template <class OnRecord>
-void eachRecord(const std::string& text, char sep, OnRecord on) {
-  std::vector<std::string> row;
-  std::string field;
+void eachRecord(std::string_view text, char sep, std::deque<std::string>& changed, OnRecord on) {
+  std::vector<std::string_view> row;
+  // The field so far: text[start, start + length), or `own` once it is not
+  // one piece of the text.
+  size_t start = 0, length = 0;
+  bool owned = false;
+  std::string own;
+  auto append = [&](size_t from, size_t n) {
+    if (!owned && (length == 0 || start + length == from)) {
+      if (length == 0) start = from;
+      length += n;
+      return;
+    }
+    if (!owned) {
+      own.assign(text.substr(start, length));
+      owned = true;
+    }
+    own.append(text.substr(from, n));
+  };
+  auto empty = [&] { return owned ? own.empty() : length == 0; };
   bool quoted = false, wasQuoted = false;
   auto endField = [&] {
-    row.push_back(std::move(field));
-    field.clear();
+    if (owned) {
+      changed.push_back(std::move(own));
+      row.push_back(changed.back());
+      own.clear();
+      owned = false;
+    } else {
+      row.push_back(text.substr(start, length));
+    }
+    length = 0;
     wasQuoted = false;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
     if (quoted) {
       if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
+        if (i + 1 < n && text[i + 1] == '"') {
+          append(i, 1);
           ++i;
         } else {
           quoted = false;
         }
       } else {
-        field += c;
+        // The quoted characters up to the next quote go in at once.
+        size_t end = text.find('"', i);
+        if (end == std::string_view::npos) end = n;
+        append(i, end - i);
+        i = end - 1;
       }
-    } else if (c == '"' && field.empty() && !wasQuoted) {
+    } else if (c == '"' && empty() && !wasQuoted) {
       quoted = wasQuoted = true;
     } else if (c == sep) {
       endField();
     } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
       endField();
       on(row);
       row.clear();
@@ -81,13 +114,12 @@ void eachRecord(const std::string& text, char sep, OnRecord on) {
       // The plain characters up to the next separator, line end or quote
       // go in at once.
       size_t end = i + 1;
-      while (end < text.size() && text[end] != sep && text[end] != '\n' && text[end] != '\r' && text[end] != '"')
-        ++end;
-      field.append(text, i, end - i);
+      while (end < n && text[end] != sep && text[end] != '\n' && text[end] != '\r' && text[end] != '"') ++end;
+      append(i, end - i);
       i = end - 1;
     }
   }
-  if (!field.empty() || !row.empty() || wasQuoted) {
+  if (!empty() || !row.empty() || wasQuoted) {
     endField();
     on(row);
   }
@@ -95,7 +127,10 @@ void eachRecord(const std::string& text, char sep, OnRecord on) {
 
 std::vector<std::vector<std::string>> splitRecords(const std::string& text, char sep) {
   std::vector<std::vector<std::string>> rows;
-  eachRecord(text, sep, [&rows](std::vector<std::string>& fields) { rows.push_back(std::move(fields)); });
+  std::deque<std::string> changed;
+  eachRecord(text, sep, changed, [&rows](std::vector<std::string_view>& fields) {
+    rows.emplace_back(fields.begin(), fields.end());
+  });
   return rows;
 }
 
@@ -142,22 +177,24 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
                     const TextReadOptions& options) {
   auto bytes = platform::readFileBytes(path);
   if (!bytes) fail("ファイル(" + path + ")を読み込めません");
-  // The records go straight into their columns.  Records of one empty
-  // field (blank lines) are rows only when a further record follows.
+  // The records go straight into their columns, as views of the text.
+  // Records of one empty field (blank lines) are rows only when a further
+  // record follows.
   std::vector<std::string> names;
   bool header = false, headerBlank = false, anyAfterBlankHeader = false;
   size_t nc = 0, pendingBlanks = 0, rows = 0;
-  std::vector<std::vector<std::string>> columns;
-  const std::string text = platform::decodeText(*bytes);
+  std::vector<std::vector<std::string_view>> columns;
+  std::deque<std::string> changed;  // texts of cells that are not one piece of the text
+  const std::string text = platform::decodeOwnedText(std::move(*bytes));
   bytes.reset();
   // At most one record a line: the columns never grow by copying.
   const size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
-  eachRecord(text, options.separator, [&](std::vector<std::string>& rec) {
+  eachRecord(text, options.separator, changed, [&](std::vector<std::string_view>& rec) {
     const bool blank = rec.size() == 1 && rec[0].empty();
     if (!header) {
       header = true;
       headerBlank = blank;
-      names = std::move(rec);
+      names.assign(rec.begin(), rec.end());
       nc = names.size();
       columns.resize(nc);
       for (auto& col : columns) col.reserve(lines);
@@ -170,7 +207,7 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
     anyAfterBlankHeader = true;
     for (; pendingBlanks > 0; --pendingBlanks, ++rows)
       for (auto& col : columns) col.emplace_back();
-    for (size_t c = 0; c < nc; ++c) columns[c].push_back(c < rec.size() ? std::move(rec[c]) : std::string());
+    for (size_t c = 0; c < nc; ++c) columns[c].push_back(c < rec.size() ? rec[c] : std::string_view());
     ++rows;
   });
   if (!header || (headerBlank && !anyAfterBlankHeader)) fail("ファイル(" + path + ")に列名の行がありません");
@@ -195,14 +232,27 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
   }
   Table out;
   std::vector<double> numbers;  // the numbers of the column's cells, as read
+  std::string scratch;
   for (size_t c = 0; c < nc; ++c) {
-    std::vector<std::string> cells = std::move(columns[c]);
-    for (std::string& cell : cells)
+    std::vector<std::string_view> cells = std::move(columns[c]);
+    for (std::string_view& cell : cells) {
+      bool replaced = false;
       for (const auto& [from, to] : options.replacements) {
         if (from.empty()) continue;
-        for (size_t p = 0; (p = cell.find(from, p)) != std::string::npos; p += to.size())
-          cell.replace(p, from.size(), to);
+        if (!replaced) {
+          if (cell.find(from) == std::string_view::npos) continue;
+          scratch.assign(cell);
+          replaced = true;
+        }
+        for (size_t p = 0; (p = scratch.find(from, p)) != std::string::npos; p += to.size())
+          scratch.replace(p, from.size(), to);
       }
+      if (replaced) {
+        changed.push_back(std::move(scratch));
+        cell = changed.back();
+        scratch.clear();
+      }
+    }
     Kind kind;
     numbers.clear();
     if (fixed[c] >= 0) {
@@ -210,7 +260,7 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
     } else {
       bool allInt = true, allNum = true, any = false;
       numbers.reserve(rows);
-      for (const auto& s : cells) {
+      for (const std::string_view s : cells) {
         if (s.empty()) {
           numbers.push_back(parseNumber(s));
           continue;
@@ -231,11 +281,17 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
     auto col = std::make_shared<Column>();
     col->kind = kind;
     if (kind == Kind::Str) {
-      col->str = std::move(cells);
+      col->str.assign(cells.begin(), cells.end());
+    } else if (numbers.size() == rows) {
+      // The numbers read while the type was found are the column.
+      if (kind == Kind::Int)
+        for (double& v : numbers) v = std::trunc(v);
+      col->num = std::move(numbers);
+      numbers = {};
     } else {
       col->num.resize(rows);
       for (size_t r = 0; r < rows; ++r) {
-        double v = numbers.size() == rows ? numbers[r] : parseNumber(cells[r]);
+        const double v = parseNumber(cells[r]);
         col->num[r] = kind == Kind::Int ? std::trunc(v) : v;
       }
     }

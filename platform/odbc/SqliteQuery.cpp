@@ -70,6 +70,7 @@ std::unique_ptr<SqliteQuery> SqliteQuery::prepare(const std::string& file, const
 
 SqliteQuery::SqliteQuery(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {
   columns_ = sqlite3_column_count(stmt);
+  values_.assign(static_cast<size_t>(columns_), nullptr);
 }
 
 SqliteQuery::~SqliteQuery() {
@@ -89,13 +90,16 @@ RowBlocks::Kind SqliteQuery::kind(int column) const {
 
 bool SqliteQuery::step() {
   const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_ROW) {
+    for (int c = 0; c < columns_; ++c) values_[c] = sqlite3_column_value(stmt_, c);
+    return true;
+  }
   if (rc == SQLITE_DONE) return false;
   throw sqliteError(db_, rc, "sqlite3_step");
 }
 
 SqliteQuery::Cell SqliteQuery::cell(int column) const {
-  switch (sqlite3_column_type(stmt_, column)) {
+  switch (sqlite3_value_type(values_[column])) {
     case SQLITE_NULL: return Cell::Null;
     case SQLITE_INTEGER: return Cell::Integer;
     case SQLITE_FLOAT: return Cell::Real;
@@ -103,18 +107,25 @@ SqliteQuery::Cell SqliteQuery::cell(int column) const {
   }
 }
 
-int64_t SqliteQuery::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t SqliteQuery::integer(int column) const { return sqlite3_value_int64(values_[column]); }
 
-double SqliteQuery::real(int column) const { return sqlite3_column_double(stmt_, column); }
+double SqliteQuery::real(int column) const { return sqlite3_value_double(values_[column]); }
+
+std::string_view SqliteQuery::storedText(int column) const {
+  sqlite3_value* v = values_[column];
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return {bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(v))};
+}
 
 std::string_view SqliteQuery::text(int column) {
-  switch (sqlite3_column_type(stmt_, column)) {
+  sqlite3_value* v = values_[column];
+  switch (sqlite3_value_type(v)) {
     case SQLITE_FLOAT:
-      scratch_ = exactRealText(sqlite3_column_double(stmt_, column));
+      scratch_ = exactRealText(sqlite3_value_double(v));
       return scratch_;
     case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
-      const int n = sqlite3_column_bytes(stmt_, column);
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+      const int n = sqlite3_value_bytes(v);
       static constexpr char kHex[] = "0123456789ABCDEF";
       scratch_ = "X'";
       for (int i = 0; i < n; ++i) {
@@ -125,8 +136,7 @@ std::string_view SqliteQuery::text(int column) {
       return scratch_;
     }
     default: {
-      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-      const std::string_view t(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+      const std::string_view t = storedText(column);
       if (platform::isValidUtf8(t)) return t;
       scratch_ = platform::cp932ToUtf8(t);
       return scratch_;

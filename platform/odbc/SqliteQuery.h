@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/odbc/RowBlocks.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace platform::odbc {
 
@@ -57,12 +59,18 @@ class SqliteQuery {
   int64_t integer(int column) const;
   double real(int column) const;
   std::string_view text(int column);
+  // A Text cell's bytes as the file holds them, unchecked; valid until the
+  // next call.
+  std::string_view storedText(int column) const;
 
  private:
   SqliteQuery(sqlite3* db, sqlite3_stmt* stmt);
   sqlite3* db_;
   sqlite3_stmt* stmt_;
   int columns_ = 0;
+  // The current row's cells, taken once a row: reading a cell then costs
+  // no statement call.
+  std::vector<sqlite3_value*> values_;
   std::string scratch_;
 };
 

@@ -64,11 +64,13 @@ void SqliteWrite::bindText(int index, std::string_view value) {
   if (rc != SQLITE_OK) fail(rc, "SQLBindParameter");
 }
 
-void SqliteWrite::insertRow() {
+void SqliteWrite::insertRows() {
   const int rc = sqlite3_step(insert_);
   sqlite3_reset(insert_);
   if (rc != SQLITE_DONE) fail(rc, "SQL");
 }
+
+int SqliteWrite::maxParameters() const { return sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
 void SqliteWrite::commit() { execute("COMMIT"); }
 

@@ -2,7 +2,7 @@
 // Rows written into the database file of a SQLite data source with
 // libsqlite3 itself, in one transaction.  The SQLite ODBC driver prepares
 // its statement again for every row it is given; here one prepared INSERT
-// takes every row.  Values are bound as the driver binds them (integers,
+// takes every row, or a block of rows at once.  Values are bound as the driver binds them (integers,
 // doubles and texts as they are), and a failure is reported with the
 // driver's SQLSTATE and words, so a table written either way is the same.
 #include <cstdint>
@@ -29,8 +29,10 @@ class SqliteWrite {
   void prepare(const std::string& sql);  // the INSERT whose rows follow
   void bindInteger(int index, int32_t value);  // 1-based
   void bindReal(int index, double value);
-  void bindText(int index, std::string_view value);  // kept until insertRow
-  void insertRow();  // runs the INSERT with the values bound
+  void bindText(int index, std::string_view value);  // kept until insertRows
+  void insertRows();  // runs the INSERT with the values bound
+  // The most parameters one statement may hold.
+  int maxParameters() const;
   void commit();
   // Drops what the transaction wrote; errors ignored.
   void rollback();

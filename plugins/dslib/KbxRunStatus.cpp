@@ -52,6 +52,7 @@ void writeFile(const char* path, const char* text) {
   }
   ::close(fd);
 }
+
 }  // namespace
 
 KbxRunStatus::KbxRunStatus(const char* name_, const char* statusFile_, const char* resultFile_,

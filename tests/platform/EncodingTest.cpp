@@ -43,6 +43,32 @@ TEST(Encoding, ByteOrderMarkIsDropped) {
   EXPECT_EQ(decodeText("\xEF\xBB\xBF" "abc"), "abc");
 }
 
+// Bytes given up decode as a view of them does: the mark dropped, CP932 taken
+// where they are not UTF-8.
+TEST(Encoding, OwnedBytesDecodeAsTheirView) {
+  for (const std::string bytes : {std::string(""), std::string("\xEF\xBB\xBF"), std::string("\xEF\xBB"),
+                                  std::string("\xEF\xBB\xBF" "abc"), utf8ToCp932("データ"),
+                                  "\xEF\xBB\xBF" + utf8ToCp932("データ"), std::string("a\0b", 3)})
+    EXPECT_EQ(decodeOwnedText(std::string(bytes)), decodeText(bytes)) << bytes;
+}
+
+// A file is read whole: empty, holding NULs, larger than one read, or of a
+// size the file system does not tell (the process's status).
+TEST(Encoding, FileBytesAreReadWhole) {
+  std::string big(3u << 20, 'x');
+  big[12345] = '\0';
+  big.back() = 'z';
+  for (const std::string& bytes : {std::string(), std::string("a\0b\r\n", 5), big}) {
+    writeFileBytes("whole.bin", bytes);
+    EXPECT_EQ(readFileBytes("whole.bin"), bytes) << bytes.size();
+  }
+  const auto status = readFileBytes("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->rfind("Name:", 0), 0u);
+  EXPECT_NE(status->find("\nPid:"), std::string::npos);
+  EXPECT_FALSE(readFileBytes("no-such-file.bin").has_value());
+}
+
 TEST(Encoding, SplitLinesAcceptsEveryLineEnd) {
   struct Case { std::string text; std::vector<std::string> lines; } cases[] = {
       {"a\r\nb\r\n", {"a", "b"}},

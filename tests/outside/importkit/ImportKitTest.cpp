@@ -468,6 +468,61 @@ TEST(DatabaseImport, WhereTextRunsAsOneStatement) {
   EXPECT_EQ(countRows("kbxlite", "", "", "t"), 10);
 }
 
+// A text column's repeated cells go in as the first of them did: changed
+// texts (a comma, a line end, CP932 bytes) changed again and told at every
+// place, a REAL by its exact text even where a TEXT of SQLite's shorter
+// rendering came first, empty and NULL cells missing.  An integer column
+// taken as text tells every place of a too long integer, repeated or not.
+TEST(DatabaseImport, RepeatedTextsOfASqliteTableGoInAndAreToldLikeTheFirst) {
+  execOdbc("kbxlite", "", "",
+           {"CREATE TABLE rep (k INTEGER, tv, big)",  // tv and big keep each value's class
+            "INSERT INTO rep VALUES (1, 'a,b', '1'), (2, 'x', '9007199254740993'), (3, 'a,b', '9007199254740993'), "
+            "(4, CAST(X'82A0' AS TEXT), '1'), (5, CAST(X'82A0' AS TEXT), '1'), (6, 'あ', '1'), (7, '', '1'), "
+            "(8, '', '1'), (9, 'line' || char(10) || 'break', '1'), (10, 'line' || char(10) || 'break', '1'), "
+            "(11, '0.3', '1'), (12, 0.1 + 0.2, '1'), (13, 0.1 + 0.2, '1'), (14, 5, '1'), (15, '5', '1'), "
+            "(16, NULL, '1'), (17, NULL, '1'), (18, 'x', '1')"});
+  const std::string param = plugintest::writeInfoFile(
+      "rep.ifo", "DatabaseImport",
+      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=3", "対象列名1=k,整数,なし,,ユーザ指定,0",
+       "対象列名2=tv,文字列,なし,,ユーザ指定,NA", "対象列名3=big,整数,なし,,ユーザ指定,0", "table_name=rep",
+       "max_memory=100", "input=k,2,tv,1,big,2", "DB接続文字列=DSN=kbxlite"});
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+
+  struct Window : dslib::KbxTextWindow {
+    std::vector<std::string> texts;
+    Window() {
+      setText = [](KbxTextWindow* self, const char* text) { static_cast<Window*>(self)->texts.push_back(text); };
+    }
+  } window;
+  const plugintest::RunFiles files("db_import");
+  const auto address = reinterpret_cast<uintptr_t>(static_cast<dslib::KbxTextWindow*>(&window));
+  dslib::KbxRunStatus status("db_import", files.status.c_str(), files.result.c_str(), files.stop.c_str(), nullptr,
+                             static_cast<uint32_t>(address),
+                             static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32), 100);
+  DbImportOutcome out = importTable(s, lite(), false, 10000000, &status);
+  ASSERT_EQ(out.code, 0);
+  ASSERT_NE(out.sheet, nullptr);
+  std::vector<std::string> texts, bigs;
+  for (const auto& row : plugintest::cells(*out.sheet)) {
+    texts.push_back(row[1]);
+    bigs.push_back(row[2]);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"a，b", "x", "a，b", "あ", "あ", "あ", "NA", "NA", "linebreak",
+                                             "linebreak", "0.3", "0.30000000000000004", "0.30000000000000004", "5",
+                                             "5", "NA", "NA", "x"}));
+  std::vector<std::string> expectedBigs(18, "1");
+  expectedBigs[1] = expectedBigs[2] = "9007199254740993";
+  EXPECT_EQ(bigs, expectedBigs);
+  std::string told;
+  for (const std::string& t : window.texts) told += t;
+  for (const char* line : {"テーブル「rep」の1行目ほか1か所：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「tv」、2個、例：「a,b」）",
+                           "テーブル「rep」の9行目ほか1か所：値の中の改行を取り除いて取り込みました。（列「tv」、2個",
+                           "テーブル「rep」の16行目ほか1か所：NULLを欠損値「NA」として取り込みました。（列「tv」、2個）",
+                           "テーブル「rep」の2行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。（列「big」、2個"})
+    EXPECT_NE(told.find(line), std::string::npos) << line << "\n" << told;
+}
+
 TEST(DatabaseImport, PostgresRefusesASecondStatementAndKeepsTheTable) {
   REQUIRE_PG();
   int32_t code = 0;

@@ -202,3 +202,61 @@ TEST(DatabaseExport, SqliteItselfAndTheDriverWriteTheSameTable) {
   EXPECT_EQ(exportError(def, "driver", data, norvex::WritePath::Fastest), throughDriver);
   EXPECT_EQ(sqliteRows(db, "SELECT COUNT(*) FROM driver"), std::to_string(rows) + "\n");
 }
+
+// SQLite takes many rows per INSERT: a table of one row, one that runs past
+// the blocks the columns are read in (texts must outlive each INSERT), and
+// one so wide that few rows fit in an INSERT all arrive whole, in order.
+TEST(DatabaseExport, SqliteItselfWritesEveryRowOfAnyShape) {
+  const std::string db = path("shapes.sqlite");
+  std::filesystem::remove(db);
+  writeText(path("shapes.ini"), "[kbxshapes]\nDriver=SQLite3\nDatabase=" + db + "\n");
+  ::setenv("ODBCINI", path("shapes.ini").c_str(), 1);
+  const std::vector<std::string> def = {"odbc", "DSN=kbxshapes", "User ID=", "Password=", "_", "INTEGER", "FLOAT",
+                                        "VARCHAR(255)"};
+  // Texts longer than a string's own buffer: a freed one would be reused.
+  auto text = [](int r, int c) { return "the text of row " + std::to_string(r) + ", column " + std::to_string(c); };
+  struct Shape {
+    const char* table;
+    int rows, columns;  // an integer, a real and a text column in turn
+  };
+  for (const Shape& shape : {Shape{"one", 1, 3}, Shape{"long", 70001, 3}, Shape{"wide", 37, 1500}}) {
+    norvex::Table data;
+    for (int c = 0; c < shape.columns; ++c) {
+      auto col = std::make_shared<norvex::Column>();
+      col->kind = c % 3 == 0 ? norvex::Kind::Int : c % 3 == 1 ? norvex::Kind::Real : norvex::Kind::Str;
+      for (int r = 0; r < shape.rows; ++r) {
+        if (col->kind == norvex::Kind::Str) col->str.push_back(text(r, c));
+        else col->num.push_back(col->kind == norvex::Kind::Int ? r * 7 + c : r + c / 8.0);
+      }
+      data.addColumn(col, "c" + std::to_string(c));
+    }
+    ASSERT_EQ(exportError(def, shape.table, data, norvex::WritePath::Fastest), "") << shape.table;
+
+    sqlite3* file = nullptr;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(file, ("SELECT * FROM " + std::string(shape.table) + " ORDER BY rowid").c_str(), -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    int rows = 0, wrong = 0;
+    for (; sqlite3_step(st) == SQLITE_ROW; ++rows) {
+      const int r = rows;
+      for (int c = 0; c < shape.columns; ++c) {
+        bool same;
+        if (c % 3 == 0) {
+          same = sqlite3_column_type(st, c) == SQLITE_INTEGER && sqlite3_column_int(st, c) == r * 7 + c;
+        } else if (c % 3 == 1) {
+          same = sqlite3_column_type(st, c) == SQLITE_FLOAT && sqlite3_column_double(st, c) == r + c / 8.0;
+        } else {
+          const auto* cell = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+          same = cell && cell == text(r, c);
+        }
+        if (!same && wrong++ < 3) ADD_FAILURE() << shape.table << ": row " << r << ", column " << c;
+      }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(file);
+    EXPECT_EQ(rows, shape.rows) << shape.table;
+    EXPECT_EQ(wrong, 0) << shape.table;
+  }
+}

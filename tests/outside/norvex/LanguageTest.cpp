@@ -311,3 +311,35 @@ TEST(Evaluate, SummaryGroupsByTheTextOfTheKeys) {
             "b,0.1,1,2,1,2,0.1,1,0.1,2,1,2\n"
             "b,0.3,3,7,2,3,0.9,1,0.3,7,2,3\n");
 }
+
+// read_file of a text file: quoted fields (separators, doubled quotes, line
+// ends, text after the closing quote), a byte-order mark, CR LF, blank lines
+// inside (rows of empty cells) and at the end (none), short and long
+// records, CP932 bytes, replacements, and the column types the cells give.
+TEST(Evaluate, ReadFileTakesEveryFieldOfATextFileAsWritten) {
+  struct Case {
+    const char* text;
+    const char* arguments;  // after the file's name
+    const char* cells;
+    const char* types;
+  } cases[] = {
+      {"\xEF\xBB\xBF id , note ,n\r\n1,\"a,b\",2.5\r\n\r\n2,\"say \"\"hi\"\"\",3\r\n3,\"two\nlines\"x,1e2\r\n4\r\n"
+       "5,plain,7,extra\r\n\r\n\r\n",
+       "", "id,note,n\n1,a,b,2.5\n0,,0\n2,say \"hi\",3\n3,two\nlinesx,100\n4,,0\n5,plain,7\n", "2,1,3"},
+      {"k;v\nba;\"x;y,a\"\n;\n\"q\"\"\";ab\"c\n", ", \"\", {\"seperator[;]\",\"replace[a][AA]\",\"replace[,][，]\"}",
+       "k,v\nbAA,x;y，AA\n,\nq\",AAb\"c\n", "1,1"},
+      {"k,v\n\x82\xA0,1\n\x82\xA0\x82\xA2,-2\n", "", "k,v\nあ,1\nあい,-2\n", "1,2"},
+      {"i,s,d\nx,1,2\n3,,\n", ", \"3,int,str,dbl\"", "i,s,d\n0,1,2\n3,,0\n", "2,1,3"},
+      {"a,b\n 7,1.5e400\n-0,0x10\n", "", "a,b\n7,inf\n0,16\n", "2,3"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string file = path("read" + std::to_string(++n) + ".csv");
+    writeText(file, c.text);
+    Outcome o = run("r=read_file(\"" + file + "\"" + c.arguments + ");", "r", {}, 1);
+    ASSERT_EQ(o.flag, 0) << c.text << "\n" << o.answer;
+    ASSERT_NE(o.outputs[0], nullptr);
+    EXPECT_EQ(render(*o.outputs[0]), c.cells) << c.text;
+    EXPECT_EQ(types(*o.outputs[0]), c.types) << c.text;
+  }
+}

@@ -71,6 +71,22 @@ TEST(RunStatus, ResultAndStatusFiles) {
   EXPECT_EQ(readAll(f.status), "5.000000\n");  // no tail of the longer former text
 }
 
+// The status file holds the last progress alone, whether the text before it
+// (of this run or a file left from an earlier one) was longer or shorter.
+TEST(RunStatus, TheStatusFileHoldsOnlyTheLastProgress) {
+  RunFiles f;
+  writeAll(f.status, "a longer text left from an earlier run\n");
+  KbxRunStatus s = f.make();
+  s.set_progress(99);
+  EXPECT_EQ(readAll(f.status), "99.000000\n");
+  s.add_progress(1);  // wraps to 0: a shorter text
+  EXPECT_EQ(readAll(f.status), "0.000000\n");
+  s.set_progress(37.25);
+  EXPECT_EQ(readAll(f.status), "37.250000\n");
+  s.set_result(0);
+  EXPECT_EQ(readAll(f.status), "101.000000\n");
+}
+
 TEST(RunStatus, NestedRunsWriteOnlyFailures) {
   RunFiles f;
   KbxRunStatus s = f.make();
