@@ -26,8 +26,8 @@ bool runLayout(const std::string& text, const char* engine, int nodeCount, std::
   if (!gvc) return false;
   Agraph_t* g = agmemread(text.c_str());
   if (!g) return false;
-  // Only the node places are read back: routing the edges would take
-  // about a quarter of the time and move no node.
+  // Only the node places are read back and the diagram draws its links
+  // straight: the edges are not routed (routing moves no node).
   agattr(g, AGRAPH, const_cast<char*>("splines"), const_cast<char*>("false"));
   std::vector<Point> out(static_cast<size_t>(nodeCount));
   bool ok = gvLayout(gvc.get(), g, engine) == 0;
