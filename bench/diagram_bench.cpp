@@ -15,7 +15,8 @@
 //   dot (ours runs dot's layout in process without routing the edges, which
 //   the diagram draws straight; the places must equal dot's), the spring
 //   layout beside neato keeping shapes apart (overlap=prism; both outputs
-//   must be free of overlapping shapes, crossings printed), the circle
+//   must be free of overlapping shapes, crossings printed, ours at most a
+//   quarter above neato's), the circle
 //   (placed, not searched) beside neato taking given places (-n2).  circo is
 //   left out: it takes minutes on this graph.
 #include <QApplication>
@@ -453,7 +454,11 @@ int main(int argc, char** argv) {
   // The circle.
   const double circleMs = arrange(2, 3);
   checkArranged("circular");
-  const double placedProgramMs = bestMs(1, [&] { return run("neato -n2 -Tplain '" + placed + "' -o /dev/null"); });
+  const std::string placedPlain = dir + "/placed.plain";
+  const double placedProgramMs =
+      bestMs(1, [&] { return run("neato -n2 -Tplain '" + placed + "' -o '" + placedPlain + "'"); });
+  check(plainPlaces(placedPlain).size() == size_t(kNodes), "neato -n2 lost nodes");
+  check(fs::exists(dir + "/placed.png") && fs::file_size(dir + "/placed.png") > 0, "neato -n2 drew nothing");
   fs::remove_all(dir);
   if (dotProgramMs < 0 || dotBareMs < 0 || neatoProgramMs < 0 || placedProgramMs < 0 || neatoDrawMs < 0 ||
       clickMs < 0) {
