@@ -51,24 +51,36 @@ void hops(const std::vector<std::vector<int>>& adj, int from, std::vector<int>& 
 }
 
 // The stress terms of one part (local numbering): every pair, or, for a
-// very large part, the pairs up to a hop limit and every pair with a pivot.
+// very large part, the pairs up to the largest hop count that keeps the
+// terms within bounds, and every pair with one of a few pivots.
 std::vector<Term> stressTerms(const std::vector<std::vector<int>>& adj, double unit) {
   const size_t m = adj.size();
-  const bool all = m * (m - 1) / 2 <= kMaxTerms;
+  std::vector<int> dist(m), queue;
   int limit = std::numeric_limits<int>::max();
   std::vector<char> pivot(m, 0);
-  if (!all) {
-    limit = std::max<int>(2, int(kMaxTerms / m / 2));  // rough: degree-bounded growth
+  if (m * (m - 1) / 2 > kMaxTerms) {
+    std::vector<size_t> pairsAt;  // pairs by hop count
+    for (size_t i = 0; i < m; ++i) {
+      hops(adj, int(i), dist, queue);
+      for (size_t j = i + 1; j < m; ++j)
+        if (dist[j] > 0) {
+          if (size_t(dist[j]) >= pairsAt.size()) pairsAt.resize(size_t(dist[j]) + 1, 0);
+          ++pairsAt[size_t(dist[j])];
+        }
+    }
+    // The links themselves always stay.
+    limit = 1;
+    size_t kept = pairsAt.size() > 1 ? pairsAt[1] : 0;
+    while (size_t(limit) + 1 < pairsAt.size() && kept + pairsAt[size_t(limit) + 1] <= kMaxTerms)
+      kept += pairsAt[size_t(++limit)];
     for (int p = 0; p < kPivots; ++p) pivot[size_t(p) * m / kPivots] = 1;
   }
   std::vector<Term> terms;
-  std::vector<int> dist(m), queue;
   for (size_t i = 0; i < m; ++i) {
     hops(adj, int(i), dist, queue);
     for (size_t j = i + 1; j < m; ++j) {
       const int h = dist[j];
-      if (h <= 0) continue;
-      if (!all && h > limit && !pivot[i] && !pivot[j]) continue;
+      if (h <= 0 || (h > limit && !pivot[i] && !pivot[j])) continue;
       const double d = h * unit;
       terms.push_back({uint32_t(i), uint32_t(j), float(d), float(1.0 / (d * d))});
     }
@@ -93,9 +105,11 @@ void stressLayout(const std::vector<std::vector<int>>& adj, double unit, int epo
   const double decay = epochs > 1 ? std::log(etaMax / etaMin) / (epochs - 1) : 0;
   std::vector<double> x(m), y(m);
   for (size_t i = 0; i < m; ++i) x[i] = at[i].x, y[i] = at[i].y;
+  // One random order of the pairs for every pass: shuffling a large part's
+  // millions of pairs again each pass cost more than the passes themselves.
+  shuffle(terms, rng);
   for (int e = 0; e < epochs; ++e) {
     const double eta = etaMax * std::exp(-decay * e);
-    shuffle(terms, rng);
     for (const Term& t : terms) {
       double dx = x[t.i] - x[t.j], dy = y[t.i] - y[t.j];
       double len = std::sqrt(dx * dx + dy * dy);
