@@ -82,8 +82,9 @@ class Graph_Corvane : public QGraphicsView {
 
   int ArrangeType = 1;      // 1 hierarchical (dot), 2 circular
   int AutoArrangeType = 1;  // spring layout
-  // Both move the nodes and set both borders around them; a layout that
-  // Graphviz cannot make moves nothing.
+  // Both move the nodes and set both borders around them; a hierarchy that
+  // Graphviz cannot make moves nothing.  AutoArrange's iterations bound the
+  // spring layout's passes (at most 30 are used).
   void Arrange();
   void AutoArrange(int iterations);
 
