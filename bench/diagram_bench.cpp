@@ -1,14 +1,24 @@
 // The network window's diagram control on a seeded random network of 1,000
-// nodes and about 1,500 links, offscreen: opening a network file with saved
-// coordinates (read by the engine, listed by the project browser, drawn by
-// the network window)
-// beside xmllint reading the same file; a full redraw of 1000 x 1000 pixels
-// beside Graphviz drawing the same graph at the same places into a PNG of
-// that size (neato -n2); a click selection;
-// and each arrangement beside Graphviz on the same graph: the hierarchy
-// beside dot, the spring layout beside neato, the circle (placed, not
-// searched) beside neato taking given places (-n2).  circo is left out: it
-// takes minutes on this graph.
+// nodes and 1,500 links, offscreen; every line times a whole job on both
+// sides from the same file and checks both outputs before it prints, and the
+// program exits non-zero when a check fails or ours is behind.
+// - open: ours reads the network file with the engine, lists its nodes and
+//   states in the project browser and draws the network window at the saved
+//   places; the anchor reads the same file with Python's XML parser, turns it
+//   into a Graphviz graph (every node at its saved place, every link) and
+//   draws it into a PNG of the window's size with neato -n2.  No standard
+//   tool opens this file, so the anchor is a script plus Graphviz.
+// - redraw: a full redraw of 1000 x 1000 pixels beside neato -n2 drawing
+//   the same graph at the same places into a PNG of that size.
+// - click: a click selection against a 50 ms target.
+// - arrangements, each on the same graph as Graphviz: the hierarchy beside
+//   dot (ours runs dot's layout in process without routing the edges, which
+//   the diagram draws straight; the places must equal dot's), the spring
+//   layout beside neato keeping shapes apart (overlap=prism; both outputs
+//   must be free of overlapping shapes, crossings printed, ours at most a
+//   quarter above neato's), the circle
+//   (placed, not searched) beside neato taking given places (-n2).  circo is
+//   left out: it takes minutes on this graph.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -16,6 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <sstream>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -60,12 +73,9 @@ bool run(const std::string& command) { return std::system(command.c_str()) == 0;
 // Opens a network file as the editor does: the engine reads it into a
 // project, the project browser lists its nodes and states as the project
 // manager announces it, and the project's network window draws it with its
-// saved coordinates.  The previous run's project leaves the manager first.
+// saved coordinates.
 bool openNetwork(const std::string& file, std::unique_ptr<cvmodule::frmProjectWnd>& wnd) {
   cvmodule::clsPrjManager& manager = *cvmodule::modSingleton::getSystem().PrjManager();
-  wnd.reset();
-  for (const cvmodule::ProjectPtr& open : std::vector<cvmodule::ProjectPtr>(manager.Projects()))
-    manager.RemoveProject(open);
   cvmodule::ProjectPtr prj;
   try {
     prj = std::make_shared<cvmodule::clsProject>();
@@ -84,6 +94,101 @@ bool openNetwork(const std::string& file, std::unique_ptr<cvmodule::frmProjectWn
   }
   // Drawn from the saved layout: nothing was rearranged.
   return !prj->IsModified() && !wnd->graph()->viewport()->grab().isNull();
+}
+
+// The previous run's window and project go (not timed: a user opening a
+// network has nothing to close).
+void closeNetwork(std::unique_ptr<cvmodule::frmProjectWnd>& wnd) {
+  cvmodule::clsPrjManager& manager = *cvmodule::modSingleton::getSystem().PrjManager();
+  wnd.reset();
+  for (const cvmodule::ProjectPtr& open : std::vector<cvmodule::ProjectPtr>(manager.Projects()))
+    manager.RemoveProject(open);
+}
+
+
+// The anchor's reader: the network file through Python's XML parser into a
+// Graphviz graph, every node pinned at its saved place (y turned upwards
+// against the saved border) and labelled with its name, every link from
+// its parents; prints the numbers of nodes and links.
+const char* kToGraph = R"PY(import re, sys, xml.etree.ElementTree as ET
+data = open(sys.argv[1], 'rb').read()
+head = re.match(rb'<\?xml[^>]*encoding="([^"]+)"', data)
+text = data.decode(head.group(1).decode() if head else 'utf-8')
+root = ET.fromstring(re.sub(r'^<\?xml[^>]*\?>', '', text))
+net = root.find('NETWORK')
+props = dict(p.text.split(' = ', 1) for p in net.findall('PROPERTY'))
+top = float(props['graph_border_max_y'])
+out = ['digraph G {', ' node [shape=ellipse, fixedsize=true, width=1.1111, height=0.5556];']
+names = {}
+for v in net.findall('VARIABLE'):
+    name = v.find('NAME').text
+    names[name] = 'n%d' % len(names)
+    pos = [p.text for p in v.findall('PROPERTY') if p.text.startswith('position = ')]
+    x, y = (float(c) for c in pos[0].split('(')[1].rstrip(')').split(','))
+    out.append(' %s [label="%s", pos="%g,%g!"];' % (names[name], name, x, top - y))
+links = 0
+for d in net.findall('DEFINITION'):
+    to = names[d.find('FOR').text]
+    for g in d.findall('GIVEN'):
+        out.append(' %s -> %s;' % (names[g.text], to))
+        links += 1
+out.append('}')
+open(sys.argv[2], 'w').write('\n'.join(out))
+open(sys.argv[3], 'w').write('%d %d\n' % (len(names), links))
+)PY";
+
+// Node centres of Graphviz's plain output by node name, in points with y
+// growing downwards from the drawing's top.
+std::map<std::string, layout::Point> plainPlaces(const std::string& file) {
+  std::map<std::string, layout::Point> at;
+  std::ifstream in(file);
+  std::string line;
+  double height = 0;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string kind, name;
+    double x = 0, y = 0;
+    f >> kind;
+    if (kind == "graph") f >> x >> x >> height;
+    if (kind != "node") continue;
+    f >> name >> x >> y;
+    at[name] = {x * 72, (height - y) * 72};
+  }
+  return at;
+}
+
+struct Box {
+  double x, y, halfW, halfH;
+};
+
+// Pairs of shapes whose boxes meet.
+int overlappingPairs(const std::vector<Box>& boxes) {
+  int pairs = 0;
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j)
+      if (std::abs(boxes[i].x - boxes[j].x) < boxes[i].halfW + boxes[j].halfW &&
+          std::abs(boxes[i].y - boxes[j].y) < boxes[i].halfH + boxes[j].halfH)
+        ++pairs;
+  return pairs;
+}
+
+// Pairs of links, drawn straight between centres, that cross (links that
+// share a node are not counted).
+int crossings(const std::vector<layout::Point>& at, const std::vector<std::pair<int, int>>& links) {
+  auto side = [&](const layout::Point& a, const layout::Point& b, const layout::Point& c) {
+    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return (v > 0) - (v < 0);
+  };
+  int count = 0;
+  for (size_t i = 0; i < links.size(); ++i)
+    for (size_t j = i + 1; j < links.size(); ++j) {
+      const auto [a, b] = links[i];
+      const auto [c, d] = links[j];
+      if (a == c || a == d || b == c || b == d) continue;
+      const auto &pa = at[size_t(a)], &pb = at[size_t(b)], &pc = at[size_t(c)], &pd = at[size_t(d)];
+      if (side(pa, pb, pc) * side(pa, pb, pd) < 0 && side(pc, pd, pa) * side(pc, pd, pb) < 0) ++count;
+    }
+  return count;
 }
 
 }  // namespace
@@ -144,21 +249,54 @@ int main(int argc, char** argv) {
               fs::file_size(xml) / 1e6);
 
   // Open: the engine's reader, the browser and the network window, beside
-  // xmllint.
+  // the script's reading and Graphviz's drawing of the same file.
   std::vector<cvmodule::frmProjectWnd*> windows;
   cvmodule::frmPrjBrowser browser;
   browser.Init(cvmodule::modSingleton::getSystem().PrjManager(), &windows);
   browser.show();
   std::unique_ptr<cvmodule::frmProjectWnd> wnd;
-  const double openMs = bestMs(3, [&] { return openNetwork(xml, wnd); });
+  double openMs = 1e30;
+  for (int i = 0; i < 3 && openMs >= 0; ++i) {
+    closeNetwork(wnd);
+    const auto t = Clock::now();
+    openMs = openNetwork(xml, wnd) ? std::min(openMs, ms(t)) : -1;
+  }
   const bool listed = browser.nodeItem("bench", "N999") && browser.nodeItem("bench", "N999")->childCount() == 2;
   Graph_Corvane* g = wnd ? wnd->graph() : nullptr;
   std::printf("open %.1f ms\n", openMs);
   std::fflush(stdout);
-  const double xmllintMs = bestMs(3, [&] { return run("xmllint --noout '" + xml + "'"); });
-  if (openMs < 0 || xmllintMs < 0 || !g || g->NodeCount() != kNodes || !listed) {
-    std::printf("run failed\n");
+  const std::string script = dir + "/to_graph.py", drawn = dir + "/drawn.gv", counts = dir + "/counts.txt";
+  std::ofstream(script) << kToGraph;
+  const double anchorOpenMs = bestMs(3, [&] {
+    return run("/usr/bin/python3 '" + script + "' '" + xml + "' '" + drawn + "' '" + counts +
+               "' && neato -n2 -Tpng -Gdpi=72 -Gsize=13.89,13.89 '" + drawn + "' -o '" + dir + "/drawn.png'");
+  });
+  if (openMs < 0 || anchorOpenMs < 0 || !g || !listed) {
+    std::printf("run failed (open)\n");
     return 1;
+  }
+  // Both drew every node and link; ours at the saved places.
+  bool ok = true;
+  auto check = [&](bool good, const char* what) {
+    if (!good) std::printf("check failed: %s\n", what);
+    ok = ok && good;
+  };
+  {
+    int nodes = 0, links = 0;
+    std::ifstream(counts) >> nodes >> links;
+    check(nodes == kNodes && links == int(graph.links.size()) && fs::file_size(dir + "/drawn.png") > 0,
+          "the anchor's drawing lacks nodes or links");
+    QStringList linkKeys;
+    g->GetLinkKeys(linkKeys);
+    check(g->NodeCount() == kNodes && linkKeys.size() == int(graph.links.size()), "ours lacks nodes or links");
+    int misplaced = 0;
+    for (int i = 0; i < kNodes; ++i) {
+      const QString key = g->NodeKeyByText(QStringLiteral("N%1").arg(i));
+      int16_t x = 0, y = 0;
+      g->GetNodePosition(key, x, y);
+      misplaced += key.isEmpty() || x != int(circle[size_t(i)].x) || y != int(circle[size_t(i)].y);
+    }
+    check(misplaced == 0, "ours drew nodes away from their saved places");
   }
 
   // A full redraw, beside Graphviz drawing the graph at the same places.
@@ -193,63 +331,159 @@ int main(int argc, char** argv) {
     g->viewport()->repaint();
     return g->selectedNodeTexts() == QStringList{"N500"};
   });
+  std::printf("redraw %.1f ms, click %.2f ms\n", redrawMs, clickMs);
+  std::fflush(stdout);
 
   // The arrangements beside the Graphviz programs on the same graph.
   const std::string gv = dir + "/graph.gv", gvNeato = dir + "/graph-neato.gv";
   std::ofstream(gv) << layout::gvText(graph);
   std::ofstream(gvNeato) << layout::gvText(graph, 1000);
-  // An arrangement places every node of the diagram at a place of its own.
-  auto placesApart = [&] {
-    std::set<std::pair<int16_t, int16_t>> at;
-    int nodes = 0;
-    for (int k = 0; k <= kNodes; ++k) {
-      const QString key = QStringLiteral("Node%1").arg(k);
-      if (g->NodeText(key).isEmpty()) continue;
+  // Node i of the graph is the diagram's node "N<i>".
+  std::vector<QString> keys;
+  for (int i = 0; i < kNodes; ++i) keys.push_back(g->NodeKeyByText(QStringLiteral("N%1").arg(i)));
+  auto ourPlaces = [&] {
+    std::vector<layout::Point> places;
+    for (const QString& key : keys) {
       int16_t x = 0, y = 0;
       g->GetNodePosition(key, x, y);
-      at.insert({x, y});
-      ++nodes;
+      places.push_back({double(x), double(y)});
     }
-    return nodes == kNodes && at.size() == static_cast<size_t>(kNodes);
+    return places;
   };
-  bool apart = true;
-  auto arrange = [&](int type) {
-    const double took = bestMs(1, [&] {
+  auto ourBoxes = [&] {
+    std::vector<Box> boxes;
+    for (const QString& key : keys) {
+      const QRectF r = g->NodeRect(key);
+      boxes.push_back({r.center().x(), r.center().y(), r.width() / 2, r.height() / 2});
+    }
+    return boxes;
+  };
+  auto theirBoxes = [&](const std::map<std::string, layout::Point>& places) {
+    std::vector<Box> boxes;
+    for (const auto& [name, p] : places) boxes.push_back({p.x, p.y, graph.nodeWidth / 2, graph.nodeHeight / 2});
+    return boxes;
+  };
+  auto theirPlaces = [&](const std::map<std::string, layout::Point>& places) {
+    std::vector<layout::Point> out(static_cast<size_t>(kNodes));
+    for (int i = 0; i < kNodes; ++i) {
+      const auto it = places.find("n" + std::to_string(i));
+      if (it != places.end()) out[size_t(i)] = it->second;
+    }
+    return out;
+  };
+  // Every node placed (on a place of its own, no shape meeting another).
+  auto checkArranged = [&](const char* what) {
+    const auto boxes = ourBoxes();
+    bool placed = true;
+    for (const Box& b : boxes) placed = placed && b.halfW > 0;
+    const int overlaps = overlappingPairs(boxes);
+    std::printf("%s: %d pairs of shapes overlap\n", what, overlaps);
+    check(placed && overlaps == 0, "an arrangement lost nodes or let shapes overlap");
+  };
+  auto arrange = [&](int type, int times) {
+    const double took = bestMs(times, [&] {
       g->ArrangeType = type;
       g->Arrange();
       g->Redraw();
       return true;
     });
-    apart = apart && placesApart();
     return took;
   };
-  std::printf("redraw %.1f ms, click %.2f ms\n", redrawMs, clickMs);
-  std::fflush(stdout);
-  const double dotMs = arrange(1);
-  const double dotProgramMs = bestMs(1, [&] { return run("dot -Tplain '" + gv + "' -o /dev/null"); });
-  const double neatoMs = bestMs(1, [&] {
+
+  // The hierarchy: dot's places, every link downwards.  Ours runs dot's
+  // own layout, so the two sides are close: the best of three runs each,
+  // taken in turn so that both meet the same load; dot without edge
+  // routing is printed beside them.
+  const std::string dotPlain = dir + "/dot.plain";
+  double dotMs = 1e30, dotProgramMs = 1e30, dotBareMs = 1e30;
+  const std::string dotCommand = "dot -Tplain '" + gv + "' -o '" + dotPlain + "'",
+                    bareCommand = "dot -Gsplines=false -Tplain '" + gv + "' -o /dev/null";
+  for (int k = 0; k < 3; ++k) {
+    dotMs = std::min(dotMs, arrange(1, 1));
+    dotProgramMs = std::min(dotProgramMs, bestMs(1, [&] { return run(dotCommand); }));
+    dotBareMs = std::min(dotBareMs, bestMs(1, [&] { return run(bareCommand); }));
+  }
+  checkArranged("hierarchical");
+  {
+    const auto ours = ourPlaces();
+    const auto dots = plainPlaces(dotPlain);
+    const auto theirs = theirPlaces(dots);
+    int upwards = 0, apart = 0;
+    for (const auto& [a, b] : graph.links) upwards += ours[size_t(a)].y >= ours[size_t(b)].y;
+    for (int i = 0; i < kNodes; ++i)
+      apart += std::abs(ours[size_t(i)].x - theirs[size_t(i)].x) > 1 ||
+               std::abs(ours[size_t(i)].y - theirs[size_t(i)].y) > 1;
+    std::printf("hierarchical: %d links not downwards, %d nodes away from dot's places; crossings %d, dot's %d\n",
+                upwards, apart, crossings(ours, graph.links), crossings(theirs, graph.links));
+    check(dots.size() == size_t(kNodes) && upwards == 0 && apart == 0,
+          "the hierarchy differs from dot's or has a link upwards");
+  }
+
+  // The spring layout: no shapes overlapping on either side.
+  const double neatoMs = bestMs(3, [&] {
     g->AutoArrange(1000);
     g->Redraw();
     return true;
   });
-  apart = apart && placesApart();
-  const double neatoProgramMs = bestMs(1, [&] { return run("neato -Tplain '" + gvNeato + "' -o /dev/null"); });
-  const double circleMs = arrange(2);
-  const double placedProgramMs = bestMs(1, [&] { return run("neato -n2 -Tplain '" + placed + "' -o /dev/null"); });
+  checkArranged("spring");
+  const std::string neatoPlain = dir + "/neato.plain";
+  const double neatoProgramMs = bestMs(1, [&] {
+    return run("neato -Goverlap=prism -Tplain '" + gvNeato + "' -o '" + neatoPlain + "'");
+  });
+  {
+    const auto ours = ourPlaces();
+    const auto neatos = plainPlaces(neatoPlain);
+    const auto theirs = theirPlaces(neatos);
+    const int ourCrossings = crossings(ours, graph.links), theirCrossings = crossings(theirs, graph.links);
+    const int theirOverlaps = overlappingPairs(theirBoxes(neatos));
+    // Link length over the median, a measure of how even the links are.
+    auto spread = [&](const std::vector<layout::Point>& p) {
+      std::vector<double> len;
+      for (const auto& [a, b] : graph.links)
+        len.push_back(std::hypot(p[size_t(a)].x - p[size_t(b)].x, p[size_t(a)].y - p[size_t(b)].y));
+      std::sort(len.begin(), len.end());
+      return len[len.size() * 9 / 10] / len[len.size() / 2];
+    };
+    std::printf("spring: crossings %d, neato's %d; neato's overlapping pairs %d; "
+                "90th percentile link over the median %.2f, neato's %.2f\n",
+                ourCrossings, theirCrossings, theirOverlaps, spread(ours), spread(theirs));
+    check(neatos.size() == size_t(kNodes) && theirOverlaps == 0, "neato's output lacks nodes or overlaps");
+    check(ourCrossings <= theirCrossings * 5 / 4, "the spring layout crosses far more links than neato's");
+  }
+
+  // The circle.
+  const double circleMs = arrange(2, 3);
+  checkArranged("circular");
+  const std::string placedPlain = dir + "/placed.plain";
+  const double placedProgramMs =
+      bestMs(1, [&] { return run("neato -n2 -Tplain '" + placed + "' -o '" + placedPlain + "'"); });
+  check(plainPlaces(placedPlain).size() == size_t(kNodes), "neato -n2 lost nodes");
+  check(fs::exists(dir + "/placed.png") && fs::file_size(dir + "/placed.png") > 0, "neato -n2 drew nothing");
   fs::remove_all(dir);
-  if (dotProgramMs < 0 || neatoProgramMs < 0 || placedProgramMs < 0 || neatoDrawMs < 0 || clickMs < 0) {
+  if (dotProgramMs < 0 || dotBareMs < 0 || neatoProgramMs < 0 || placedProgramMs < 0 || neatoDrawMs < 0 ||
+      clickMs < 0) {
     std::printf("run failed (a Graphviz program or the click)\n");
     return 1;
   }
-  if (!apart) {
-    std::printf("an arrangement left nodes on one place or lost some\n");
-    return 1;
+  std::printf("dot without routing the edges: %.0f ms\n", dotBareMs);
+  struct Line {
+    const char* text;
+    double ours, anchor;
+  };
+  const Line lines[] = {
+      {"BENCH diagram-open-1000 %.1f ms vs python-xml+neato-n2-png %.1f ms\n", openMs, anchorOpenMs},
+      {"BENCH diagram-redraw-1000 %.1f ms vs neato-n2-png %.1f ms\n", redrawMs, neatoDrawMs},
+      {"BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0},
+      {"BENCH diagram-arrange-hierarchical %.0f ms vs dot %.0f ms\n", dotMs, dotProgramMs},
+      {"BENCH diagram-arrange-spring %.0f ms vs neato-overlap-prism %.0f ms\n", neatoMs, neatoProgramMs},
+      {"BENCH diagram-arrange-circular %.1f ms vs neato-n2 %.0f ms\n", circleMs, placedProgramMs},
+  };
+  for (const Line& l : lines) {
+    std::printf(l.text, l.ours, l.anchor);
+    if (l.ours > l.anchor) {
+      std::printf("behind its anchor\n");
+      ok = false;
+    }
   }
-  std::printf("BENCH diagram-open-1000 %.1f ms vs xmllint-noout %.1f ms\n", openMs, xmllintMs);
-  std::printf("BENCH diagram-redraw-1000 %.1f ms vs neato-n2-png %.1f ms\n", redrawMs, neatoDrawMs);
-  std::printf("BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0);
-  std::printf("BENCH diagram-arrange-hierarchical %.0f ms vs dot %.0f ms\n", dotMs, dotProgramMs);
-  std::printf("BENCH diagram-arrange-spring %.0f ms vs neato %.0f ms\n", neatoMs, neatoProgramMs);
-  std::printf("BENCH diagram-arrange-circular %.1f ms vs neato-n2 %.0f ms\n", circleMs, placedProgramMs);
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -49,10 +49,22 @@ void Graph::renumber() {
 }
 
 Edge* Graph::findEdge(const Vertex* a, const Vertex* b) const {
+  if (!a) return nullptr;
+  // A listed edge equal to the probe has a at one end, so it is in a's own
+  // lists (the graph adds every edge to both ends and takes it from both):
+  // those few are searched, not the whole list.  Of several matches the
+  // first in list order is the one returned; a vertex out of the graph may
+  // still hold edges no longer listed, hence the check against the list.
   const DirectedEdge probe(const_cast<Vertex*>(a), const_cast<Vertex*>(b));
-  for (Edge* e : edges_)
-    if (e->equals(probe)) return e;
-  return nullptr;
+  Edge* found = nullptr;
+  auto first = edges_.end();
+  for (const std::vector<Edge*>* list : {&a->outgoing(), &a->incoming()})
+    for (Edge* e : *list) {
+      if (e == found || !e->equals(probe)) continue;
+      const auto at = std::find(edges_.begin(), first, e);
+      if (at != first) first = at, found = e;
+    }
+  return found;
 }
 
 bool Graph::addEdge(Edge* e) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
@@ -222,6 +223,14 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
     auto [key, value] = property(text);
     net->setAttribute(key, value);
   }
+  // The nodes by name, so that each definition finds its node and parents
+  // without a search through the network.
+  std::unordered_map<std::string_view, NetNode*> byName;
+  byName.reserve(variables_.size());
+  auto find = [&](const std::string& name) {
+    const auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+  };
   for (const Variable& v : variables_) {
     int kind = NetNode::Nature;
     if (v.type == "decision") kind = NetNode::Decision;
@@ -229,6 +238,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
     NetNode* node = net->addNode(v.name, 1, kind);
     if (!node)
       throw std::invalid_argument("VARIABLE \"" + v.name + "\" is defined twice.");
+    byName.emplace(v.name, node);
     std::set<std::string_view> outcomes;
     for (const std::string& label : v.outcomes)
       if (!outcomes.insert(label).second)
@@ -246,10 +256,10 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
   }
   std::set<const NetNode*> defined;
   for (const Definition& d : definitions_) {
-    NetNode* node = net->findNode(d.forName);
+    NetNode* node = find(d.forName);
     if (!node) throw std::invalid_argument(missingNode(d.forName));
     for (const std::string& g : d.given) {
-      NetNode* parent = net->findNode(g);
+      NetNode* parent = find(g);
       if (!parent) throw std::invalid_argument(missingNode(g));
       // A node given itself, or given its own child, closes a cycle the
       // network cannot hold; a parent given twice is linked once.

@@ -26,6 +26,9 @@ bool runLayout(const std::string& text, const char* engine, int nodeCount, std::
   if (!gvc) return false;
   Agraph_t* g = agmemread(text.c_str());
   if (!g) return false;
+  // Only the node places are read back and the diagram draws its links
+  // straight: the edges are not routed (routing moves no node).
+  agattr(g, AGRAPH, const_cast<char*>("splines"), const_cast<char*>("false"));
   std::vector<Point> out(static_cast<size_t>(nodeCount));
   bool ok = gvLayout(gvc.get(), g, engine) == 0;
   if (ok) {
@@ -69,11 +72,6 @@ std::string gvText(const LayoutGraph& graph, int maxIterations) {
 bool dotLayout(const LayoutGraph& graph, std::vector<Point>& positions) {
   if (graph.nodeCount <= 0) return true;
   return runLayout(gvText(graph), "dot", graph.nodeCount, positions);
-}
-
-bool neatoLayout(const LayoutGraph& graph, int maxIterations, std::vector<Point>& positions) {
-  if (graph.nodeCount <= 0) return true;
-  return runLayout(gvText(graph, std::max(1, maxIterations)), "neato", graph.nodeCount, positions);
 }
 
 std::vector<Point> circleLayout(int nodeCount, double nodeWidth, double nodeHeight, double minDiameter) {

@@ -1,7 +1,7 @@
 #pragma once
-// Node placements for the diagram control: the Graphviz layouts (dot for the
-// hierarchical arrangement, neato for the spring one) run in this process
-// through libgvc, and the circle in node order.  Nodes are numbered 0..n-1;
+// Node placements for the diagram control: the hierarchy by Graphviz's dot
+// run in this process through libgvc, the spring arrangement (stress over
+// the links' hop counts, shapes kept apart) and the circle in node order.  Nodes are numbered 0..n-1;
 // positions are node centres in diagram units (one unit is one point), y
 // growing downwards.
 #include <string>
@@ -32,7 +32,12 @@ std::string gvText(const LayoutGraph& graph, int maxIterations = 0);
 
 // False (positions untouched) when Graphviz cannot lay the graph out.
 bool dotLayout(const LayoutGraph& graph, std::vector<Point>& positions);
-bool neatoLayout(const LayoutGraph& graph, int maxIterations, std::vector<Point>& positions);
+
+// Each connected part laid out by stress (maxIterations bounds the passes
+// over the node pairs, at most 30), each shape then moved to the nearest
+// free cell of a grid so no two meet, the parts packed in rows from the
+// origin.
+std::vector<Point> springLayout(const LayoutGraph& graph, int maxIterations);
 
 // The nodes on one circle in their order, clockwise from the top, spaced by
 // at least the node width; the circle's centre keeps every shape at

@@ -366,8 +366,7 @@ void Graph_Corvane::Arrange() {
 }
 
 void Graph_Corvane::AutoArrange(int iterations) {
-  std::vector<layout::Point> at;
-  if (layout::neatoLayout(d->layoutGraph(), iterations, at)) placeNodes(at);
+  placeNodes(layout::springLayout(d->layoutGraph(), iterations));
 }
 
 // ---- flags and look

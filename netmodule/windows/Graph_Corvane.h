@@ -2,7 +2,7 @@
 // The diagram control of the network window: node shapes (keys chosen by the
 // caller) and link arrows (keys chosen by the control) on a QGraphicsView,
 // with borders in diagram units, zoom, pan, band selection, link drawing,
-// layouts (Graphviz) and printing.
+// layouts and printing.
 //
 // Mouse modes: 1 selects and moves, 2 zooms to a rubber band, 3 pans,
 // 4 selects by band, 5 draws a link ending in LinkRequest.  Modes 2 to 5
@@ -81,9 +81,10 @@ class Graph_Corvane : public QGraphicsView {
   static PrintSetup setPrintSetup(PrintSetup setup);
 
   int ArrangeType = 1;      // 1 hierarchical (dot), 2 circular
-  int AutoArrangeType = 1;  // spring layout (neato)
-  // Both move the nodes and set both borders around them; a layout that
-  // Graphviz cannot make moves nothing.
+  int AutoArrangeType = 1;  // spring layout
+  // Both move the nodes and set both borders around them; a hierarchy that
+  // Graphviz cannot make moves nothing.  AutoArrange's iterations bound the
+  // spring layout's passes (at most 30 are used).
   void Arrange();
   void AutoArrange(int iterations);
 

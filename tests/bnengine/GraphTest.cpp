@@ -82,6 +82,23 @@ TEST(GraphTest, RemoveVertexDropsItsEdgesAtTheOtherEnds) {
   EXPECT_EQ(f.g.vertexCount(), 2);
 }
 
+TEST(GraphTest, FindEdgeAnswersOnlyTheGraphsOwnEdges) {
+  Fixture f;
+  Vertex* a = f.add();
+  Vertex* b = f.add();
+  Vertex* c = f.add();
+  f.link(a, b);
+  f.link(b, c);
+  f.link(c, a);
+  EXPECT_EQ(f.g.findEdge(b, c), f.edges[1].get());
+  EXPECT_EQ(f.g.findEdge(c, b), nullptr);
+  f.g.removeVertex(a);
+  // a still holds its edges, which the graph no longer lists.
+  EXPECT_EQ(f.g.findEdge(a, b), nullptr);
+  EXPECT_EQ(f.g.findEdge(c, a), nullptr);
+  EXPECT_EQ(f.g.findEdge(b, c), f.edges[1].get());
+}
+
 TEST(GraphTest, TopologicalOrderPutsParentsFirst) {
   Fixture f;
   Vertex* a = f.add();
