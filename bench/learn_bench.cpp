@@ -20,6 +20,8 @@
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
 #include "bench/PythonAnchor.h"
+#include "outside/learnkit/ModelText.h"
+#include "outside/learnkit/Network.h"
 #include "outside/learnkit/Rbfn.h"
 
 namespace {
@@ -105,6 +107,34 @@ double accuracy(const std::vector<double>& predicted, const std::vector<int>& ac
   return static_cast<double>(right) / static_cast<double>(actual.size());
 }
 
+// The iterations the neural network's run took: its training done again on
+// the same sheet and settings, which must end in the very weights of the
+// model file the run wrote; -1 when it does not.
+int networkIterations(const Rows& r, const std::string& parameterFile, int hidden, int maxIter) {
+  learnkit::LearnSpec spec;
+  learnkit::TargetInfo target;
+  learnkit::Encoder encoder;
+  learnkit::Dataset data;
+  std::unique_ptr<dslib::DataSheet> sheet(sheetOf(r));
+  if (!learnkit::readLearnSpec(parameterFile, spec).empty() ||
+      !learnkit::buildTraining(*sheet, spec, target, encoder, data).empty())
+    return -1;
+  learnkit::Network net;
+  net.inputs = data.cols;
+  net.hidden = hidden;
+  net.outputs = static_cast<int>(target.classes.size());
+  net.objective = learnkit::Objective::SoftmaxMultinomial;
+  net.decay = 0.01;
+  learnkit::initWeights(net, 1);
+  int iterations = -1;
+  learnkit::trainNetwork(net, data, learnkit::networkTargets(target, data), maxIter, &iterations);
+  std::ifstream in(spec.modelPath, std::ios::binary);
+  learnkit::ModelHeader header;
+  learnkit::Network written;
+  if (!learnkit::readHeader(in, header) || !learnkit::readNetwork(in, written) || written.w != net.w) return -1;
+  return iterations;
+}
+
 // scikit-learn's methods on the text rows: for each, the seconds from the
 // standardising to the predictions in <name>.time and the predictions in
 // <name>.pred.
@@ -122,8 +152,11 @@ def timed(name, model):
     s = time.perf_counter() - t
     numpy.savetxt(sys.argv[2] + '/' + name + '.pred', p, fmt='%d')
     open(sys.argv[2] + '/' + name + '.time', 'w').write(repr(s))
+    open(sys.argv[2] + '/' + name + '.iter', 'w').write(str(getattr(model, 'n_iter_', 0)))
 timed('knn', KNeighborsClassifier(n_neighbors=5, metric='euclidean'))
-timed('nnet', MLPClassifier((3,), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100, random_state=1))
+# tol=0: no gradient test ends the fit early, so it runs the iterations ours runs
+timed('nnet', MLPClassifier((3,), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100, tol=0,
+                            random_state=1))
 timed('rbfn', MLPClassifier((int(sys.argv[3]),), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100,
                             random_state=1))
 )";
@@ -171,6 +204,10 @@ int main() {
     delete out;
   }
 
+  // The neural network's iterations, to be set beside scikit-learn's.
+  const int ourIterations = networkIterations(rows, dir + "/NeuralNetwork.ifo", 3, 100);
+  if (ourIterations < 0) return std::printf("nnet: its training done again did not give its model\n"), 1;
+
   // scikit-learn: the RBF network's anchor has as many hidden units as it has centres.
   const std::string csv = dir + "/rows.csv";
   writeCsv(rows, csv);
@@ -182,6 +219,11 @@ int main() {
     if (t.size() != 1 || l.anchorPredicted.size() != size_t(kRows)) return std::printf("no answer of %s\n", l.anchor), 1;
     l.anchorSeconds = t[0];
   }
+  const auto anchorIterations = pyanchor::numbers(dir + "/nnet.iter");
+  const bool sameIterations = anchorIterations.size() == 1 && anchorIterations[0] == ourIterations;
+  std::printf("nnet: %d iterations; scikit-learn-MLP(3) %d iterations%s\n", ourIterations,
+              anchorIterations.size() == 1 ? static_cast<int>(anchorIterations[0]) : -1,
+              sameIterations ? "" : ": CHECK FAILED");
 
   // libsvm
   const std::string text = dir + "/rows.txt";
@@ -196,7 +238,7 @@ int main() {
   learners[3].anchorPredicted = pyanchor::numbers(dir + "/ref.out");
   std::filesystem::remove_all(dir);
 
-  bool ok = true;
+  bool ok = sameIterations;
   for (const auto& l : learners) {
     const bool byAgreement = l.fn == std::string("knn") || l.fn == std::string("svm");
     const double agree = pyanchor::agreement(l.predicted, l.anchorPredicted);

@@ -335,7 +335,8 @@ void initWeights(Network& net, uint32_t seed) {
   for (double& v : net.w) v = (static_cast<double>(rng.next()) / platform::kCRandMax - 0.5) * 1.4;
 }
 
-double trainNetwork(Network& net, const Dataset& data, const std::vector<double>& targets, int maxIter) {
+double trainNetwork(Network& net, const Dataset& data, const std::vector<double>& targets, int maxIter,
+                    int* iterations) {
   const size_t W = net.w.size();
   Problem problem{&net, &data, &targets, {}, {}, 0, false};
   gsl_multimin_function_fdf fdf;
@@ -351,9 +352,9 @@ double trainNetwork(Network& net, const Dataset& data, const std::vector<double>
   // A line search that makes no more progress restarts the method from where
   // it stands (with a short first step), while iterations remain.
   int used = 0;
+  bool converged = false;
   for (int round = 0; round < 4 && used < maxIter; ++round) {
     gsl_multimin_fdfminimizer_set(s, &fdf, start, round == 0 ? 0.1 : 1e-3, 0.1);
-    bool converged = false;
     for (; used < maxIter; ++used) {
       runStep(5, 80, used, maxIter);
       if (gsl_multimin_fdfminimizer_iterate(s) != GSL_SUCCESS) break;
@@ -373,6 +374,7 @@ double trainNetwork(Network& net, const Dataset& data, const std::vector<double>
   gsl_multimin_fdfminimizer_free(s);
   gsl_vector_free(start);
   gsl_set_error_handler(old);
+  if (iterations) *iterations = used + (converged ? 1 : 0);  // the converging one breaks before its count
   return f;
 }
 
