@@ -108,6 +108,20 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::optional<std::string> readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
+  // A file of known size in one read; anything else (a pipe, a file that
+  // grew meanwhile) read through as a stream from its beginning.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  in.clear();
+  in.seekg(0);
+  if (size > 0 && in) {
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), size);
+    if (in.gcount() == size && in.peek() == std::char_traits<char>::eof()) return bytes;
+    in.clear();
+    in.seekg(0);
+  }
+  in.clear();
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
