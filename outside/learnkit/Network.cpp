@@ -19,44 +19,35 @@ namespace {
 
 struct Problem {
   NetworkLoss* work;
-  // The last point evaluated with its loss and, once asked for, its
-  // gradient: the minimiser asks for the gradient at most of the points
-  // whose loss it has been given, usually just after.
+  // The last point evaluated with its loss and gradient: the minimiser asks
+  // for the gradient at the point whose loss it has just been given.
   std::vector<double> at, grad;
   double loss = 0;
-  bool known = false, gradKnown = false;
+  bool known = false;
 };
 
-// Evaluates the loss (and, with withGrad, the gradient) at v, or takes them
-// from the last evaluation at the same point.  Without kept blocks the
-// gradient comes with every loss.
-void evaluate(Problem& pr, const gsl_vector* v, bool withGrad) {
+// Evaluates the loss and gradient at v, or takes them from the last evaluation
+// at the same point.
+void evaluate(Problem& pr, const gsl_vector* v) {
   bool same = pr.known && pr.at.size() == v->size;
   for (size_t i = 0; same && i < v->size; ++i) same = pr.at[i] == gsl_vector_get(v, i);
-  if (!same) {
-    pr.at.resize(v->size);
-    for (size_t i = 0; i < v->size; ++i) pr.at[i] = gsl_vector_get(v, i);
-    pr.known = pr.gradKnown = false;
-    const bool grad = withGrad || !pr.work->keepsBlocks();
-    pr.loss = pr.work->evaluate(pr.at, grad ? &pr.grad : nullptr);
-    pr.known = true;
-    pr.gradKnown = grad;
-  }
-  if (withGrad && !pr.gradKnown) {
-    pr.work->gradientOfLast(pr.grad);
-    pr.gradKnown = true;
-  }
+  if (same) return;
+  pr.at.resize(v->size);
+  for (size_t i = 0; i < v->size; ++i) pr.at[i] = gsl_vector_get(v, i);
+  pr.known = false;
+  pr.loss = pr.work->evaluate(pr.at, &pr.grad);
+  pr.known = true;
 }
 
 double gslF(const gsl_vector* v, void* p) {
   auto* pr = static_cast<Problem*>(p);
-  evaluate(*pr, v, false);
+  evaluate(*pr, v);
   return pr->loss;
 }
 
 void gslFdf(const gsl_vector* v, void* p, double* f, gsl_vector* g) {
   auto* pr = static_cast<Problem*>(p);
-  evaluate(*pr, v, true);
+  evaluate(*pr, v);
   *f = pr->loss;
   for (size_t i = 0; i < pr->grad.size(); ++i) gsl_vector_set(g, i, pr->grad[i]);
 }
@@ -150,7 +141,7 @@ double trainNetwork(Network& net, const Dataset& data, const std::vector<double>
                     int* iterations) {
   const size_t W = net.w.size();
   NetworkLoss work(net, data, targets, true);
-  Problem problem{&work, {}, {}, 0, false, false};
+  Problem problem{&work, {}, {}, 0, false};
   gsl_multimin_function_fdf fdf;
   fdf.n = W;
   fdf.f = gslF;

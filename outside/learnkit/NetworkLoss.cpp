@@ -304,20 +304,7 @@ double NetworkLoss::evaluate(const std::vector<double>& wt, std::vector<double>*
       for (int i = 0; i < W; ++i) (*grad)[i] += partGrad[static_cast<size_t>(b) * W + i];
   }
   addDecay(wt, &total, grad);
-  last_ = wt;
   return total;
-}
-
-void NetworkLoss::gradientOfLast(std::vector<double>& grad) {
-  const int W = net_.weightCount();
-  grad.assign(W, 0.0);
-  std::vector<double> partGrad(static_cast<size_t>(blockCount_) * W, 0.0);
-  forEachRowBlock(data_.rows, [&](int b, int, int) {
-    backward(net_, last_.data(), blocks_[b], &partGrad[static_cast<size_t>(b) * W]);
-  }, blockRows_);
-  for (int b = 0; b < blockCount_; ++b)
-    for (int i = 0; i < W; ++i) grad[i] += partGrad[static_cast<size_t>(b) * W + i];
-  addDecay(last_, nullptr, &grad);
 }
 
 void NetworkLoss::addDecay(const std::vector<double>& wt, double* total, std::vector<double>* grad) const {

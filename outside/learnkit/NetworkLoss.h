@@ -3,13 +3,9 @@
 // by block of rows (the blocks shared among threads, their parts added in
 // block order, so that every run gives the same sums).  Within a block the
 // values are kept column by column, so that the inner loops run along rows.
-//
-// A minimiser asks for the loss at many points and for the gradient at most
-// of them.  With `keep`, the rows are laid out once for all evaluations and
-// each block keeps what its gradient needs (hidden outputs and output errors)
-// from the last loss, so a gradient asked for afterwards costs no second pass
-// forward; a training set too large to be held twice is laid out afresh at
-// every evaluation instead, its gradient taken with its loss.
+// With `keep`, the rows are laid out once for all evaluations (a
+// minimiser's hundreds); a training set too large to be held twice is laid
+// out afresh, a block at a time, at every evaluation instead.
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -25,7 +21,7 @@ inline bool sigmoidOut(Objective o) { return o == Objective::SigmoidSSE || o == 
 class NetworkLoss {
  public:
   // One block of rows: its inputs column by column (columns ld apart) and
-  // weights, and the hidden outputs and output errors of the last evaluation.
+  // weights, and the hidden outputs and output errors of an evaluation.
   struct Block {
     int from = 0, n = 0;
     size_t ld = 0;
@@ -38,10 +34,8 @@ class NetworkLoss {
 
   // The loss at the weights and, with grad, its gradient there.
   double evaluate(const std::vector<double>& weights, std::vector<double>* grad);
-  // Whether the blocks are kept, so that gradientOfLast can be used.
-  bool keepsBlocks() const { return keep_; }
-  // The gradient at the weights of the last evaluate (kept blocks only).
-  void gradientOfLast(std::vector<double>& grad);
+  // Whether the rows were laid out once (else at every evaluation).
+  bool keepsRows() const { return keep_; }
 
  private:
   // The decay's part of the loss and of the gradient, added to both.
@@ -53,7 +47,6 @@ class NetworkLoss {
   bool keep_ = false;
   int blockRows_ = 0, blockCount_ = 0;
   std::vector<Block> blocks_;
-  std::vector<double> last_;  // the weights of the last evaluate
 };
 
 }  // namespace learnkit

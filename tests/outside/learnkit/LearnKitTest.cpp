@@ -288,10 +288,10 @@ TEST(NeuralNetwork, ManyRowsSumToTheirRowsOneByOne) {
   }
 }
 
-// The minimiser's loss keeps its rows laid out and works out a gradient only
-// when asked, from what the last loss left: loss and gradient are those of a
-// fresh evaluation to the last bit, at the first point and at the next, for
-// every objective, two classes (with rows where both outputs tie) and three.
+// The minimiser's loss lays its rows out once for all its evaluations: loss
+// and gradient are those of a fresh evaluation to the last bit, at the first
+// point and at the next, for every objective, two classes (with rows where
+// both outputs tie) and three.
 TEST(NeuralNetwork, KeptRowsGiveTheLossAndGradientOfAFreshEvaluationExactly) {
   platform::CRand rng(31);
   auto draw = [&] { return rng.next() / 32767.0 - 0.5; };
@@ -328,13 +328,13 @@ TEST(NeuralNetwork, KeptRowsGiveTheLossAndGradientOfAFreshEvaluationExactly) {
           const std::string what = std::string(name) + " hidden " + std::to_string(hidden) + " classes " +
                                    std::to_string(classes) + (tied ? " tied" : "");
           learnkit::NetworkLoss kept(net, data, targets, true);
-          ASSERT_TRUE(kept.keepsBlocks());
+          ASSERT_TRUE(kept.keepsRows());
           for (const auto* point : {&net.w, &next}) {
-            std::vector<double> fresh, later;
+            std::vector<double> fresh, again;
             const double loss = net.loss(*point, data, targets, &fresh);
+            EXPECT_EQ(kept.evaluate(*point, &again), loss) << what;
+            EXPECT_EQ(again, fresh) << what;
             EXPECT_EQ(kept.evaluate(*point, nullptr), loss) << what;
-            kept.gradientOfLast(later);
-            EXPECT_EQ(later, fresh) << what;
           }
         }
       }
