@@ -1,6 +1,8 @@
 #include "outside/learnkit/NetworkLoss.h"
 #include "outside/learnkit/RowBlocks.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,27 @@ constexpr double kTiny = 1e-300;
 constexpr double kKeptBytes = 256.0 * 1024 * 1024;
 
 using Block = NetworkLoss::Block;
+
+// glibc's exp and log are wrappers that look at the result to set errno
+// and then call the computation itself, which glibc also exports under its
+// older names; the loss calls that directly (the very same results, bit for
+// bit, without the wrapper's cost on every row), and std::exp and std::log
+// where a C library has no such names.
+using MathFn = double (*)(double);
+double stdExp(double x) { return std::exp(x); }
+double stdLog(double x) { return std::log(x); }
+MathFn coreOf(const char* name, MathFn fallback) {
+  void* f = ::dlvsym(RTLD_DEFAULT, name, "GLIBC_2.15");
+  return f ? reinterpret_cast<MathFn>(f) : fallback;
+}
+MathFn expCore() {
+  static const MathFn f = coreOf("__exp_finite", stdExp);
+  return f;
+}
+MathFn logCore() {
+  static const MathFn f = coreOf("__log_finite", stdLog);
+  return f;
+}
 
 // Sum of a[r] * b[r] over n rows, in four running sums.
 double dot(const double* __restrict a, const double* __restrict b, int n) {
@@ -71,7 +94,8 @@ void layer(const double* w, int units, int ins, const double* __restrict in, siz
 // The logistic function of n values in place: the exponentials first, then
 // the divisions all together (the same operations as logistic() on each).
 void logistics(double* __restrict v, int n) {
-  for (int r = 0; r < n; ++r) v[r] = std::exp(-v[r]);
+  const MathFn expOf = expCore();
+  for (int r = 0; r < n; ++r) v[r] = expOf(-v[r]);
   for (int r = 0; r < n; ++r) v[r] = 1.0 / (1.0 + v[r]);
 }
 
@@ -80,6 +104,7 @@ void logistics(double* __restrict v, int n) {
 // the largest, no call needed), their total added in column order, then each
 // divided by the total.
 void softmax(double* __restrict ys, int K, size_t ld, int n, double* __restrict total) {
+  const MathFn expOf = expCore();
   if (K == 2) {
     // Two columns: one exponential per row, without a branch on which is the larger.
     double* __restrict y0 = ys;
@@ -88,15 +113,15 @@ void softmax(double* __restrict ys, int K, size_t ld, int n, double* __restrict 
       const double a = y0[r], c = y1[r];
       if (std::isfinite(a) && std::isfinite(c)) {
         const bool first = !(a < c);  // std::max(a, c) is a
-        const double e = std::exp(first ? c - a : a - c);  // exp(0) is exactly 1, as for equal values
+        const double e = expOf(first ? c - a : a - c);  // exp(0) is exactly 1, as for equal values
         y0[r] = first ? 1.0 : e;
         y1[r] = first ? e : 1.0;
         total[r] = 1.0 + e;
       } else {
         const double m = std::max(a, c), a0 = a - m, a1 = c - m;
         double t = 0;
-        t += (y0[r] = a0 == 0 ? 1.0 : std::exp(a0));
-        t += (y1[r] = a1 == 0 ? 1.0 : std::exp(a1));
+        t += (y0[r] = a0 == 0 ? 1.0 : expOf(a0));
+        t += (y1[r] = a1 == 0 ? 1.0 : expOf(a1));
         total[r] = t;
       }
     }
@@ -111,7 +136,7 @@ void softmax(double* __restrict ys, int K, size_t ld, int n, double* __restrict 
       double* __restrict y = ys + static_cast<size_t>(k) * ld;
       for (int r = 0; r < n; ++r) {
         const double a = y[r] - largest[r];
-        total[r] += (y[r] = a == 0 ? 1.0 : std::exp(a));  // exp(0) is exactly 1
+        total[r] += (y[r] = a == 0 ? 1.0 : expOf(a));  // exp(0) is exactly 1
       }
     }
   }
@@ -144,6 +169,7 @@ void layOut(const Dataset& data, int inputs, int hidden, int outputs, int from, 
 // output goes to the block's ds (zero for a row weighted 0).
 void rowLosses(Objective objective, int K, const std::vector<double>& targets, const double* ys, int from, int n,
                Block& b, double& total) {
+  const MathFn logOf = logCore();
   for (int s = 0; s < n; ++s) {
     const int r = from + s;
     const double w = b.om[r];
@@ -166,14 +192,14 @@ void rowLosses(Objective objective, int K, const std::vector<double>& targets, c
         break;
       case Objective::SigmoidBinomial:
         for (int k = 0; k < K; ++k) {
-          e -= t[k] * std::log(std::max(y(k), kTiny)) + (1 - t[k]) * std::log(std::max(1 - y(k), kTiny));
+          e -= t[k] * logOf(std::max(y(k), kTiny)) + (1 - t[k]) * logOf(std::max(1 - y(k), kTiny));
           delta(k) = w * (y(k) - t[k]);
         }
         break;
       case Objective::SoftmaxBinomial: {
         double sumH = 0;
         for (int k = 0; k < K; ++k) {
-          e -= t[k] * std::log(std::max(y(k), kTiny)) + (1 - t[k]) * std::log(std::max(1 - y(k), kTiny));
+          e -= t[k] * logOf(std::max(y(k), kTiny)) + (1 - t[k]) * logOf(std::max(1 - y(k), kTiny));
           // dE/dy_k times y_k
           delta(k) = w * (y(k) - t[k]) / std::max(1 - y(k), 1e-12);
           sumH += delta(k);
@@ -186,11 +212,11 @@ void rowLosses(Objective objective, int K, const std::vector<double>& targets, c
         if (K == 2 && (t[0] == 0) != (t[1] == 0)) {
           // One class of two (the usual case): its term alone, chosen without a branch.
           const int c = t[0] != 0 ? 0 : 1;
-          e -= t[c] * std::log(std::max(y(c), kTiny));
+          e -= t[c] * logOf(std::max(y(c), kTiny));
           sumT = (sumT + t[0]) + t[1];
         } else {
           for (int k = 0; k < K; ++k) {
-            if (t[k] != 0) e -= t[k] * std::log(std::max(y(k), kTiny));  // a zero term adds nothing
+            if (t[k] != 0) e -= t[k] * logOf(std::max(y(k), kTiny));  // a zero term adds nothing
             sumT += t[k];
           }
         }
