@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -109,17 +108,6 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::optional<std::string> readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  // A regular file in one read of its size; anything else (a pipe, a file
-  // that grew meanwhile) read through as a stream from its beginning.
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-  if (!ec && size > 0 && size < static_cast<uintmax_t>(std::numeric_limits<std::streamsize>::max())) {
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (static_cast<uintmax_t>(in.gcount()) == size && in.peek() == std::char_traits<char>::eof()) return bytes;
-    in.clear();
-    in.seekg(0);
-  }
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
