@@ -17,6 +17,18 @@ constexpr double kKeptBytes = 256.0 * 1024 * 1024;
 
 using Block = NetworkLoss::Block;
 
+// What one evaluation of a block works in: its hidden outputs and output
+// errors, a thread's own and used again block after block, so that they stay
+// in the cache between the pass forward and the gradient.
+struct Room {
+  std::vector<double> hs, ds;
+  std::vector<double> ys;  // a stretch's outputs (kStrip apart), then room for its totals
+  void fit(const Network& net, size_t ld);
+};
+// The room of the thread: the threads that share an evaluation's blocks end
+// with it; the calling thread's room is let go with the NetworkLoss.
+thread_local Room threadRoom;
+
 // glibc's exp and log are wrappers that look at the result to set errno
 // and then call the computation itself, which glibc also exports under its
 // older names; the loss calls that directly (the very same results, bit for
@@ -146,16 +158,20 @@ void softmax(double* __restrict ys, int K, size_t ld, int n, double* __restrict 
   }
 }
 
+void Room::fit(const Network& net, size_t ld) {
+  hs.resize(static_cast<size_t>(net.hidden) * ld);
+  ds.resize(static_cast<size_t>(net.outputs) * ld);
+  ys.resize(static_cast<size_t>(net.outputs + 1) * kStrip);
+}
+
 // Lays out the rows [from, to) of the data as a block.
-void layOut(const Dataset& data, int inputs, int hidden, int outputs, int from, int to, Block& b) {
+void layOut(const Dataset& data, int inputs, int from, int to, Block& b) {
   b.from = from;
   b.n = to - from;
   // Columns a little longer than the block, so that they do not all start on
   // the same cache lines' sets.
   b.ld = static_cast<size_t>(b.n) + 8;
   b.xs.resize(static_cast<size_t>(inputs) * b.ld);
-  b.hs.resize(static_cast<size_t>(hidden) * b.ld);
-  b.ds.resize(static_cast<size_t>(outputs) * b.ld);
   b.om.assign(data.w.begin() + from, data.w.begin() + to);
   for (int i = 0; i < inputs; ++i) {
     double* __restrict c = &b.xs[static_cast<size_t>(i) * b.ld];
@@ -168,14 +184,14 @@ void layOut(const Dataset& data, int inputs, int hidden, int outputs, int from, 
 // (columns kStrip apart), added to total row by row; the error of each
 // output goes to the block's ds (zero for a row weighted 0).
 void rowLosses(Objective objective, int K, const std::vector<double>& targets, const double* ys, int from, int n,
-               Block& b, double& total) {
+               const Block& b, Room& room, double& total) {
   const MathFn logOf = logCore();
   for (int s = 0; s < n; ++s) {
     const int r = from + s;
     const double w = b.om[r];
     const double* t = &targets[static_cast<size_t>(b.from + r) * K];
     auto y = [&](int k) { return ys[static_cast<size_t>(k) * kStrip + s]; };
-    auto delta = [&](int k) -> double& { return b.ds[static_cast<size_t>(k) * b.ld + r]; };
+    auto delta = [&](int k) -> double& { return room.ds[static_cast<size_t>(k) * b.ld + r]; };
     if (w == 0) {
       for (int k = 0; k < K; ++k) delta(k) = 0;
       continue;
@@ -231,19 +247,20 @@ void rowLosses(Objective objective, int K, const std::vector<double>& targets, c
 // The loss of the block's rows at the weights; leaves the hidden outputs in
 // hs and the error of each output in ds.  The rows are taken kStrip at a
 // time through every step.
-double forward(const Network& net, const double* wt, const std::vector<double>& targets, Block& b) {
+double forward(const Network& net, const double* wt, const std::vector<double>& targets, const Block& b,
+               Room& room) {
   const int I = net.inputs, H = net.hidden, K = net.outputs;
   const size_t ld = b.ld;
   const int hiddenPart = H > 0 ? H * (I + 1) : 0;
   const int S = H > 0 ? H : I;  // inputs of the output layer
-  std::vector<double> ys(static_cast<size_t>(K + 1) * kStrip);
-  double* room = ys.data() + static_cast<size_t>(K) * kStrip;
+  std::vector<double>& ys = room.ys;
+  double* totals = ys.data() + static_cast<size_t>(K) * kStrip;
   double total = 0;
   for (int from = 0; from < b.n; from += kStrip) {
     const int n = std::min(kStrip, b.n - from);
     const double* src = b.xs.data() + from;
     if (H > 0) {
-      double* hs = b.hs.data() + from;
+      double* hs = room.hs.data() + from;
       layer(wt, H, I, src, ld, n, hs, ld);
       for (int j = 0; j < H; ++j) logistics(hs + static_cast<size_t>(j) * ld, n);
       src = hs;
@@ -252,22 +269,22 @@ double forward(const Network& net, const double* wt, const std::vector<double>& 
     if (sigmoidOut(net.objective)) {
       for (int k = 0; k < K; ++k) logistics(ys.data() + static_cast<size_t>(k) * kStrip, n);
     } else if (softmaxOut(net.objective)) {
-      softmax(ys.data(), K, kStrip, n, room);
+      softmax(ys.data(), K, kStrip, n, totals);
     }
-    rowLosses(net.objective, K, targets, ys.data(), from, n, b, total);
+    rowLosses(net.objective, K, targets, ys.data(), from, n, b, room, total);
   }
   return total;
 }
 
 // The gradient of the block's loss (from what forward left) added to grad.
-void backward(const Network& net, const double* wt, const Block& b, double* grad) {
+void backward(const Network& net, const double* wt, const Block& b, const Room& room, double* grad) {
   const int n = b.n, I = net.inputs, H = net.hidden, K = net.outputs;
   const size_t ld = b.ld;
   const int hiddenPart = H > 0 ? H * (I + 1) : 0;
   const int S = H > 0 ? H : I;
-  const double* src = H > 0 ? b.hs.data() : b.xs.data();
+  const double* src = H > 0 ? room.hs.data() : b.xs.data();
   for (int k = 0; k < K; ++k) {
-    const double* dk = &b.ds[static_cast<size_t>(k) * ld];
+    const double* dk = &room.ds[static_cast<size_t>(k) * ld];
     double* gk = grad + hiddenPart + k * (S + 1);
     gk[0] += sum(dk, n);
     for (int i = 0; i < S; ++i) gk[i + 1] += dot(dk, src + static_cast<size_t>(i) * ld, n);
@@ -279,11 +296,11 @@ void backward(const Network& net, const double* wt, const Block& b, double* grad
     std::fill(hd.begin(), hd.end(), 0.0);
     for (int k = 0; k < K; ++k) {
       const double v = wo[k * (H + 1) + j + 1];
-      const double* __restrict dk = &b.ds[static_cast<size_t>(k) * ld];
+      const double* __restrict dk = &room.ds[static_cast<size_t>(k) * ld];
       double* __restrict h = hd.data();
       for (int r = 0; r < n; ++r) h[r] += dk[r] * v;
     }
-    const double* __restrict hj = &b.hs[static_cast<size_t>(j) * ld];
+    const double* __restrict hj = &room.hs[static_cast<size_t>(j) * ld];
     double* __restrict h = hd.data();
     for (int r = 0; r < n; ++r) h[r] *= hj[r] * (1 - hj[r]);
     double* gj = grad + j * (I + 1);
@@ -302,14 +319,16 @@ NetworkLoss::NetworkLoss(const Network& net, const Dataset& data, const std::vec
   const int maxBlocks = std::max(1, (1 << 23) / std::max(W, 1));
   blockRows_ = std::max(kRowBlock, (data.rows + maxBlocks - 1) / maxBlocks);
   blockCount_ = rowBlockCount(data.rows, blockRows_);
-  const double perRow = net.inputs + 1.0 + net.hidden + net.outputs;
+  const double perRow = net.inputs + 1.0;
   keep_ = keep && data.rows * perRow * sizeof(double) <= kKeptBytes;
   if (!keep_) return;
   blocks_.resize(blockCount_);
   forEachRowBlock(data.rows, [&](int b, int from, int to) {
-    layOut(data, net.inputs, net.hidden, net.outputs, from, to, blocks_[b]);
+    layOut(data, net.inputs, from, to, blocks_[b]);
   }, blockRows_);
 }
+
+NetworkLoss::~NetworkLoss() { threadRoom = Room(); }
 
 double NetworkLoss::evaluate(const std::vector<double>& wt, std::vector<double>* grad) {
   const int W = net_.weightCount();
@@ -319,9 +338,11 @@ double NetworkLoss::evaluate(const std::vector<double>& wt, std::vector<double>*
   forEachRowBlock(data_.rows, [&](int b, int from, int to) {
     Block fresh;
     Block& block = keep_ ? blocks_[b] : fresh;
-    if (!keep_) layOut(data_, net_.inputs, net_.hidden, net_.outputs, from, to, block);
-    partLoss[b] = forward(net_, wt.data(), targets_, block);
-    if (grad) backward(net_, wt.data(), block, &partGrad[static_cast<size_t>(b) * W]);
+    if (!keep_) layOut(data_, net_.inputs, from, to, block);
+    Room& room = threadRoom;
+    room.fit(net_, block.ld);
+    partLoss[b] = forward(net_, wt.data(), targets_, block, room);
+    if (grad) backward(net_, wt.data(), block, room, &partGrad[static_cast<size_t>(b) * W]);
   }, blockRows_);
   double total = 0;
   for (int b = 0; b < blockCount_; ++b) {

@@ -2,8 +2,9 @@
 // The loss of a network over its training rows and its gradient, taken block
 // by block of rows (the blocks shared among threads, their parts added in
 // block order, so that every run gives the same sums).  Within a block the
-// values are kept column by column, so that the inner loops run along rows.
-// With `keep`, the rows are laid out once for all evaluations (a
+// values are kept column by column, so that the inner loops run along rows;
+// each thread works in room of its own used again block after block.  With
+// `keep`, the rows' inputs are laid out once for all evaluations (a
 // minimiser's hundreds); a training set too large to be held twice is laid
 // out afresh, a block at a time, at every evaluation instead.
 #include <cmath>
@@ -21,14 +22,15 @@ inline bool sigmoidOut(Objective o) { return o == Objective::SigmoidSSE || o == 
 class NetworkLoss {
  public:
   // One block of rows: its inputs column by column (columns ld apart) and
-  // weights, and the hidden outputs and output errors of an evaluation.
+  // weights.
   struct Block {
     int from = 0, n = 0;
     size_t ld = 0;
-    std::vector<double> xs, om, hs, ds;
+    std::vector<double> xs, om;
   };
 
   NetworkLoss(const Network& net, const Dataset& data, const std::vector<double>& targets, bool keep);
+  ~NetworkLoss();
   NetworkLoss(const NetworkLoss&) = delete;
   NetworkLoss& operator=(const NetworkLoss&) = delete;
 
