@@ -2,14 +2,18 @@
 // numbers, a class of two by a noisy linear rule), beside the tool a user
 // would take for that method, on the same rows in the same run: scikit-learn's
 // KNeighborsClassifier for kNN, its MLPClassifier (logistic hidden units,
-// L-BFGS, the same decay and iteration limit) for the neural network and, with
+// L-BFGS, the same decay and number of iterations) for the neural network and, with
 // as many hidden units as the RBF network has centres, for the RBF network;
 // libsvm's svm-train and svm-predict (linear kernel, C = 1) for the SVM.
 // scikit-learn is timed from its standardising to its predictions (its reading
 // of the text file left out); the stand-ins from the sheet to the scored
 // sheet.  Before printing, the answers are checked: kNN and SVM predictions
 // agree with the anchor's on at least 99 % of the rows, and the networks'
-// accuracy is no more than 0.01 below scikit-learn's.  A failed check, an
+// accuracy is no more than 0.01 below scikit-learn's.  The neural network and
+// its anchor run the same number of iterations (scikit-learn with no
+// tolerance stop; our count comes from its training done again outside the
+// timer, which must end in the model file's very weights), and
+// their accuracies on 20,000 held-out rows are within 0.01.  A failed check, an
 // anchor that cannot run or a learner slower than its anchor exits non-zero.
 // The figure is rows per second of the whole run.
 #include <cmath>
@@ -20,21 +24,24 @@
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
 #include "bench/PythonAnchor.h"
+#include "outside/learnkit/ModelText.h"
+#include "outside/learnkit/Network.h"
 #include "outside/learnkit/Rbfn.h"
 
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kHeldOut = 20000;  // rows of the same rule the networks never saw
 
 struct Rows {
   std::vector<double> x;  // kRows x 4
   std::vector<int> cls;
 };
 
-Rows makeRows() {
+// n rows drawn on from the generator's state.
+Rows makeRows(int n, uint64_t& state) {
   Rows r;
-  uint64_t state = 11;
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < n; ++i) {
     double s = 0;
     for (int c = 0; c < 4; ++c) {
       const double v = benchdata::valueOf(state) * 2 - 1;
@@ -47,11 +54,12 @@ Rows makeRows() {
 }
 
 dslib::DataSheet* sheetOf(const Rows& r) {
+  const int n = static_cast<int>(r.cls.size());
   auto* sheet = new dslib::DataSheet(int64_t(256));
-  sheet->create(5, {"a", "b", "c", "d", "cls"}, {3, 3, 3, 3, 1}, kRows);
+  sheet->create(5, {"a", "b", "c", "d", "cls"}, {3, 3, 3, 3, 1}, n);
   sheet->begin_strings();
   std::vector<char> row(sheet->row_width());
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < n; ++i) {
     for (int c = 0; c < 4; ++c) std::memcpy(row.data() + sheet->cell_offset(c), &r.x[i * 4 + c], 8);
     const int32_t code = sheet->intern_string(r.cls[i] ? "yes" : "no", 4);
     std::memcpy(row.data() + sheet->cell_offset(4), &code, 4);
@@ -81,7 +89,7 @@ void writeLibsvm(const Rows& r, const std::string& path) {
 // The rows as comma-separated text: a, b, c, d, then 1 for "yes" and 0 for "no".
 void writeCsv(const Rows& r, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "w");
-  for (int i = 0; i < kRows; ++i)
+  for (size_t i = 0; i < r.cls.size(); ++i)
     std::fprintf(f, "%.17g,%.17g,%.17g,%.17g,%d\n", r.x[i * 4], r.x[i * 4 + 1], r.x[i * 4 + 2], r.x[i * 4 + 3], r.cls[i]);
   std::fclose(f);
 }
@@ -105,9 +113,38 @@ double accuracy(const std::vector<double>& predicted, const std::vector<int>& ac
   return static_cast<double>(right) / static_cast<double>(actual.size());
 }
 
+// The iterations the neural network's run took: its training done again on
+// the same sheet and settings, which must end in the very weights of the
+// model file the run wrote; -1 when it does not.
+int networkIterations(const Rows& r, const std::string& parameterFile, int hidden, int maxIter) {
+  learnkit::LearnSpec spec;
+  learnkit::TargetInfo target;
+  learnkit::Encoder encoder;
+  learnkit::Dataset data;
+  std::unique_ptr<dslib::DataSheet> sheet(sheetOf(r));
+  if (!learnkit::readLearnSpec(parameterFile, spec).empty() ||
+      !learnkit::buildTraining(*sheet, spec, target, encoder, data).empty())
+    return -1;
+  learnkit::Network net;
+  net.inputs = data.cols;
+  net.hidden = hidden;
+  net.outputs = static_cast<int>(target.classes.size());
+  net.objective = learnkit::Objective::SoftmaxMultinomial;
+  net.decay = 0.01;
+  learnkit::initWeights(net, 1);
+  int iterations = -1;
+  learnkit::trainNetwork(net, data, learnkit::networkTargets(target, data), maxIter, &iterations);
+  std::ifstream in(spec.modelPath, std::ios::binary);
+  learnkit::ModelHeader header;
+  learnkit::Network written;
+  if (!learnkit::readHeader(in, header) || !learnkit::readNetwork(in, written) || written.w != net.w) return -1;
+  return iterations;
+}
+
 // scikit-learn's methods on the text rows: for each, the seconds from the
 // standardising to the predictions in <name>.time and the predictions in
-// <name>.pred.
+// <name>.pred; for the neural network also its iterations (nnet.iter) and,
+// after the timing, its predictions of the held-out rows (nnet.heldout).
 const char* kSklearnScript = R"(import sys, time, warnings, numpy
 from sklearn.preprocessing import StandardScaler
 from sklearn.neighbors import KNeighborsClassifier
@@ -117,13 +154,20 @@ data = numpy.loadtxt(sys.argv[1], delimiter=',')
 x, y = data[:, :4], data[:, 4].astype(int)
 def timed(name, model):
     t = time.perf_counter()
-    xs = StandardScaler().fit_transform(x)
+    scaler = StandardScaler()
+    xs = scaler.fit_transform(x)
     p = model.fit(xs, y).predict(xs)
     s = time.perf_counter() - t
+    if name == 'nnet':
+        held = numpy.loadtxt(sys.argv[4], delimiter=',')
+        numpy.savetxt(sys.argv[2] + '/nnet.heldout', model.predict(scaler.transform(held[:, :4])), fmt='%d')
     numpy.savetxt(sys.argv[2] + '/' + name + '.pred', p, fmt='%d')
     open(sys.argv[2] + '/' + name + '.time', 'w').write(repr(s))
+    open(sys.argv[2] + '/' + name + '.iter', 'w').write(str(getattr(model, 'n_iter_', 0)))
 timed('knn', KNeighborsClassifier(n_neighbors=5, metric='euclidean'))
-timed('nnet', MLPClassifier((3,), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100, random_state=1))
+# tol=0: no gradient test ends the fit early, so it runs the iterations ours runs
+timed('nnet', MLPClassifier((3,), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100, tol=0,
+                            random_state=1))
 timed('rbfn', MLPClassifier((int(sys.argv[3]),), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100,
                             random_state=1))
 )";
@@ -143,7 +187,8 @@ std::string params(const std::string& dir, const std::string& method, const std:
 int main() {
   using benchrun::Clock;
   const std::string dir = benchrun::scratchRoot("learn_bench");
-  const Rows rows = makeRows();
+  uint64_t state = 11;
+  const Rows rows = makeRows(kRows, state), heldOut = makeRows(kHeldOut, state);
   struct Learner {
     const char *library, *fn, *method;
     std::string entries;
@@ -171,10 +216,34 @@ int main() {
     delete out;
   }
 
+  // The neural network's model scoring the held-out rows (not timed).
+  std::vector<double> heldOutPredicted;
+  {
+    PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "NeuroPredict", "nnetpredict");
+    if (!fn) return 1;
+    const std::string path = dir + "/predict.ifo";
+    std::ofstream(path, std::ios::binary) << "##予測\r\nfunction=予測\r\nkey=2\r\nicon_name=p\r\nmemo=\r\n"
+                                          << "input_mod_file=" << dir << "/NeuralNetwork.mod\r\ninput_qdt_file=\r\n"
+                                          << "max_memory=512\r\n";
+    double unused = 0;
+    dslib::DataSheet* out = benchrun::call(fn, dir, path, {reinterpret_cast<intptr_t>(sheetOf(heldOut))}, 512, unused);
+    if (!out || out->row_count() != kHeldOut) return std::printf("nnetpredict failed\n"), 1;
+    heldOutPredicted = predictedOf(*out);
+    delete out;
+  }
+
+  // The neural network's iterations, to be set beside scikit-learn's.
+  const int ourIterations = networkIterations(rows, dir + "/NeuralNetwork.ifo", 3, 100);
+  if (ourIterations < 0) return std::printf("nnet: its training done again did not give its model\n"), 1;
+
   // scikit-learn: the RBF network's anchor has as many hidden units as it has centres.
   const std::string csv = dir + "/rows.csv";
+  const std::string heldOutCsv = dir + "/heldout.csv";
   writeCsv(rows, csv);
-  if (!pyanchor::run(dir, "learn.py", kSklearnScript, {csv, dir, std::to_string(learnkit::rbfnUnitCount(kRows))})) return 1;
+  writeCsv(heldOut, heldOutCsv);
+  if (!pyanchor::run(dir, "learn.py", kSklearnScript,
+                     {csv, dir, std::to_string(learnkit::rbfnUnitCount(kRows)), heldOutCsv}))
+    return 1;
   for (int i = 0; i < 3; ++i) {
     auto& l = learners[i];
     const auto t = pyanchor::numbers(dir + "/" + l.fn + ".time");
@@ -182,6 +251,17 @@ int main() {
     if (t.size() != 1 || l.anchorPredicted.size() != size_t(kRows)) return std::printf("no answer of %s\n", l.anchor), 1;
     l.anchorSeconds = t[0];
   }
+  // Held-out accuracy of the two networks: within 0.01 of each other.
+  const auto anchorHeldOut = pyanchor::numbers(dir + "/nnet.heldout");
+  const double heldOurs = accuracy(heldOutPredicted, heldOut.cls), heldTheirs = accuracy(anchorHeldOut, heldOut.cls);
+  const bool heldOutClose = anchorHeldOut.size() == size_t(kHeldOut) && std::fabs(heldOurs - heldTheirs) <= 0.01;
+  std::printf("nnet: held-out accuracy %.4f; scikit-learn-MLP(3) %.4f on %d rows%s\n", heldOurs, heldTheirs, kHeldOut,
+              heldOutClose ? "" : ": CHECK FAILED");
+  const auto anchorIterations = pyanchor::numbers(dir + "/nnet.iter");
+  const bool sameIterations = anchorIterations.size() == 1 && anchorIterations[0] == ourIterations;
+  std::printf("nnet: %d iterations; scikit-learn-MLP(3) %d iterations%s\n", ourIterations,
+              anchorIterations.size() == 1 ? static_cast<int>(anchorIterations[0]) : -1,
+              sameIterations ? "" : ": CHECK FAILED");
 
   // libsvm
   const std::string text = dir + "/rows.txt";
@@ -196,7 +276,7 @@ int main() {
   learners[3].anchorPredicted = pyanchor::numbers(dir + "/ref.out");
   std::filesystem::remove_all(dir);
 
-  bool ok = true;
+  bool ok = sameIterations && heldOutClose;
   for (const auto& l : learners) {
     const bool byAgreement = l.fn == std::string("knn") || l.fn == std::string("svm");
     const double agree = pyanchor::agreement(l.predicted, l.anchorPredicted);

@@ -80,7 +80,7 @@ bool CsvReader::refill() {
   return true;
 }
 
-int CsvReader::peek(size_t ahead) {
+int CsvReader::peekBeyond(size_t ahead) {
   while (pos_ + ahead >= text_.size())
     if (!file_ || !refill()) return -1;
   return static_cast<unsigned char>(text_[pos_ + ahead]);
@@ -132,6 +132,13 @@ bool CsvReader::next(CsvRecord& record) {
         const size_t openedOn = line_;
         advance();
         for (;;) {
+          // The run of plain text up to a quote or line end taken at once from the block.
+          size_t to = pos_;
+          while (to < text_.size() && text_[to] != '"' && text_[to] != '\r' && text_[to] != '\n') ++to;
+          if (to > pos_) {
+            field.append(text_.substr(pos_, to - pos_));
+            pos_ = to;
+          }
           const int c = peek();
           if (c < 0) {
             errorLine_ = openedOn;

@@ -54,7 +54,11 @@ class CsvReader {
   std::vector<size_t> blankLines;
 
  private:
-  int peek(size_t ahead = 0);  // the byte at the position + ahead, -1 past the end
+  // The byte at the position + ahead, -1 past the end.
+  int peek(size_t ahead = 0) {
+    return pos_ + ahead < text_.size() ? static_cast<unsigned char>(text_[pos_ + ahead]) : peekBeyond(ahead);
+  }
+  int peekBeyond(size_t ahead);  // peek past the block: the file's next block taken first
   void advance(size_t n = 1) { pos_ += n; }
   bool lineEnd();
   bool refill();

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "outside/kbxdynload/DataStore.h"
 #include "outside/kbxdynload/KbxDynLoadApi.h"
 #include "platform/CsvText.h"
+#include "platform/Encoding.h"
 #include "plugins/dslib/DataSheet.h"
 
 #define KBX_EXPORT extern "C" __attribute__((visibility("default")))
@@ -54,9 +55,9 @@ int32_t intOf(const std::string& text) {
 
 KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const char* csvPath) {
   if (!qdtPath || !*qdtPath || !csvPath || !types || !*types) return 1;
-  std::ifstream in(csvPath, std::ios::binary);
-  if (!in) return 2;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> file = platform::readFileBytes(csvPath);
+  if (!file) return 2;
+  const std::string& text = *file;
   // The records go straight into their columns: numbers as numbers, texts
   // as texts; a refused file is still read to its end, so that a text that
   // cannot be read counts before a wrong type letter or a ragged row.

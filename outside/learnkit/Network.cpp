@@ -1,5 +1,5 @@
 #include "outside/learnkit/Network.h"
-#include "outside/learnkit/RowBlocks.h"
+#include "outside/learnkit/NetworkLoss.h"
 #include "outside/learnkit/RunSteps.h"
 
 #include <gsl/gsl_errno.h>
@@ -17,17 +17,8 @@ namespace learnkit {
 
 namespace {
 
-constexpr double kTiny = 1e-300;
-
-double logistic(double a) { return 1.0 / (1.0 + std::exp(-a)); }
-
-bool softmaxOut(Objective o) { return o == Objective::SoftmaxBinomial || o == Objective::SoftmaxMultinomial; }
-bool sigmoidOut(Objective o) { return o == Objective::SigmoidSSE || o == Objective::SigmoidBinomial; }
-
 struct Problem {
-  const Network* net;
-  const Dataset* data;
-  const std::vector<double>* targets;
+  NetworkLoss* work;
   // The last point evaluated with its loss and gradient: the minimiser asks
   // for the gradient at the point whose loss it has just been given.
   std::vector<double> at, grad;
@@ -44,7 +35,7 @@ void evaluate(Problem& pr, const gsl_vector* v) {
   pr.at.resize(v->size);
   for (size_t i = 0; i < v->size; ++i) pr.at[i] = gsl_vector_get(v, i);
   pr.known = false;
-  pr.loss = pr.net->loss(pr.at, *pr.data, *pr.targets, &pr.grad);
+  pr.loss = pr.work->evaluate(pr.at, &pr.grad);
   pr.known = true;
 }
 
@@ -135,198 +126,9 @@ void Network::forward(const std::vector<double>& wt, const double* x, double* ou
   }
 }
 
-namespace {
-
-// Sum of a[r] * b[r] over n rows, in four running sums.
-double dot(const double* __restrict a, const double* __restrict b, int n) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  int r = 0;
-  for (; r + 4 <= n; r += 4) {
-    s0 += a[r] * b[r];
-    s1 += a[r + 1] * b[r + 1];
-    s2 += a[r + 2] * b[r + 2];
-    s3 += a[r + 3] * b[r + 3];
-  }
-  for (; r < n; ++r) s0 += a[r] * b[r];
-  return (s0 + s1) + (s2 + s3);
-}
-
-double sum(const double* a, int n) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  int r = 0;
-  for (; r + 4 <= n; r += 4) {
-    s0 += a[r];
-    s1 += a[r + 1];
-    s2 += a[r + 2];
-    s3 += a[r + 3];
-  }
-  for (; r < n; ++r) s0 += a[r];
-  return (s0 + s1) + (s2 + s3);
-}
-
-// One layer for the n rows of a block: out[k][r] = bias + weights . in[.][r]
-// (columns of n values, ld apart), each unit's weights starting at w + k * (ins + 1).
-void layer(const double* w, int units, int ins, const double* __restrict in, int n, size_t ld, double* __restrict out) {
-  for (int k = 0; k < units; ++k) {
-    const double* wk = w + static_cast<size_t>(k) * (ins + 1);
-    double* __restrict o = out + static_cast<size_t>(k) * ld;
-    std::fill(o, o + n, wk[0]);
-    for (int i = 0; i < ins; ++i) {
-      const double wi = wk[i + 1];
-      const double* __restrict c = in + static_cast<size_t>(i) * ld;
-      for (int r = 0; r < n; ++r) o[r] += wi * c[r];
-    }
-  }
-}
-
-// The loss of the rows [from, to) and, with grad (weightCount() zeros), its
-// gradient added there.  The block is taken layer by layer over all its rows
-// at once (values kept column by column), so that the inner loops run along
-// the rows.
-double rowsLoss(const Network& net, const std::vector<double>& wt, const Dataset& data,
-                const std::vector<double>& targets, int from, int to, double* grad) {
-  const int n = to - from, I = net.inputs, H = net.hidden, K = net.outputs;
-  const Objective objective = net.objective;
-  const int hiddenPart = H > 0 ? H * (I + 1) : 0;
-  const int S = H > 0 ? H : I;  // inputs of the output layer
-  // Columns a little longer than the block, so that they do not all start on
-  // the same cache lines' sets.
-  const size_t ld = static_cast<size_t>(n) + 8;
-  std::vector<double> xs(static_cast<size_t>(I) * ld), hs(static_cast<size_t>(H) * ld), ys(static_cast<size_t>(K) * ld),
-      ds(static_cast<size_t>(K) * ld), om(n);
-  for (int r = 0; r < n; ++r) {
-    const double* x = &data.x[static_cast<size_t>(from + r) * data.cols];
-    for (int i = 0; i < I; ++i) xs[static_cast<size_t>(i) * ld + r] = x[i];
-    om[r] = data.w[from + r];
-  }
-  if (H > 0) {
-    layer(wt.data(), H, I, xs.data(), n, ld, hs.data());
-    for (double& v : hs) v = logistic(v);
-  }
-  const double* src = H > 0 ? hs.data() : xs.data();
-  layer(wt.data() + hiddenPart, K, S, src, n, ld, ys.data());
-  if (sigmoidOut(objective)) {
-    for (double& v : ys) v = logistic(v);
-  } else if (softmaxOut(objective)) {
-    for (int r = 0; r < n; ++r) {
-      double m = ys[r];
-      for (int k = 1; k < K; ++k) m = std::max(m, ys[static_cast<size_t>(k) * ld + r]);
-      double total = 0;
-      for (int k = 0; k < K; ++k) {
-        double& v = ys[static_cast<size_t>(k) * ld + r];
-        const double a = v - m;
-        total += (v = a == 0 ? 1.0 : std::exp(a));  // exp(0) is exactly 1
-      }
-      for (int k = 0; k < K; ++k) ys[static_cast<size_t>(k) * ld + r] /= total;
-    }
-  }
-  // The loss of each row and the error of each output (zero for a row weighted 0).
-  double total = 0;
-  for (int r = 0; r < n; ++r) {
-    const double w = om[r];
-    const double* t = &targets[static_cast<size_t>(from + r) * K];
-    auto y = [&](int k) { return ys[static_cast<size_t>(k) * ld + r]; };
-    auto delta = [&](int k) -> double& { return ds[static_cast<size_t>(k) * ld + r]; };
-    if (w == 0) {
-      for (int k = 0; k < K; ++k) delta(k) = 0;
-      continue;
-    }
-    double e = 0;
-    switch (objective) {
-      case Objective::LinearSSE:
-      case Objective::SigmoidSSE:
-        for (int k = 0; k < K; ++k) {
-          const double d = y(k) - t[k];
-          e += 0.5 * d * d;
-          delta(k) = w * d * (objective == Objective::SigmoidSSE ? y(k) * (1 - y(k)) : 1.0);
-        }
-        break;
-      case Objective::SigmoidBinomial:
-        for (int k = 0; k < K; ++k) {
-          e -= t[k] * std::log(std::max(y(k), kTiny)) + (1 - t[k]) * std::log(std::max(1 - y(k), kTiny));
-          delta(k) = w * (y(k) - t[k]);
-        }
-        break;
-      case Objective::SoftmaxBinomial: {
-        double sumH = 0;
-        for (int k = 0; k < K; ++k) {
-          e -= t[k] * std::log(std::max(y(k), kTiny)) + (1 - t[k]) * std::log(std::max(1 - y(k), kTiny));
-          // dE/dy_k times y_k
-          delta(k) = w * (y(k) - t[k]) / std::max(1 - y(k), 1e-12);
-          sumH += delta(k);
-        }
-        for (int k = 0; k < K; ++k) delta(k) = delta(k) - y(k) * sumH;
-        break;
-      }
-      case Objective::SoftmaxMultinomial: {
-        double sumT = 0;
-        for (int k = 0; k < K; ++k) {
-          if (t[k] != 0) e -= t[k] * std::log(std::max(y(k), kTiny));  // a zero term adds nothing
-          sumT += t[k];
-        }
-        for (int k = 0; k < K; ++k) delta(k) = w * (y(k) * sumT - t[k]);
-        break;
-      }
-    }
-    total += w * e;
-  }
-  if (!grad) return total;
-  for (int k = 0; k < K; ++k) {
-    const double* dk = &ds[static_cast<size_t>(k) * ld];
-    double* gk = grad + hiddenPart + k * (S + 1);
-    gk[0] += sum(dk, n);
-    for (int i = 0; i < S; ++i) gk[i + 1] += dot(dk, src + static_cast<size_t>(i) * ld, n);
-  }
-  if (H > 0) {
-    const double* wo = wt.data() + hiddenPart;
-    std::vector<double> hd(n);
-    for (int j = 0; j < H; ++j) {
-      std::fill(hd.begin(), hd.end(), 0.0);
-      for (int k = 0; k < K; ++k) {
-        const double v = wo[k * (H + 1) + j + 1];
-        const double* dk = &ds[static_cast<size_t>(k) * ld];
-        for (int r = 0; r < n; ++r) hd[r] += dk[r] * v;
-      }
-      const double* hj = &hs[static_cast<size_t>(j) * ld];
-      for (int r = 0; r < n; ++r) hd[r] *= hj[r] * (1 - hj[r]);
-      double* gj = grad + j * (I + 1);
-      gj[0] += sum(hd.data(), n);
-      for (int i = 0; i < I; ++i) gj[i + 1] += dot(hd.data(), &xs[static_cast<size_t>(i) * ld], n);
-    }
-  }
-  return total;
-}
-
-}  // namespace
-
 double Network::loss(const std::vector<double>& wt, const Dataset& data, const std::vector<double>& targets,
                      std::vector<double>* grad) const {
-  const int W = weightCount();
-  if (grad) grad->assign(W, 0.0);
-  // Each block of rows sums its own part; the parts are added in block order.
-  // Blocks grow with a large network so that their gradients stay within
-  // about 64 MB.
-  const int maxBlocks = std::max(1, (1 << 23) / std::max(W, 1));
-  const int blockRows = std::max(kRowBlock, (data.rows + maxBlocks - 1) / maxBlocks);
-  const int blocks = rowBlockCount(data.rows, blockRows);
-  std::vector<double> partLoss(blocks, 0.0), partGrad(grad ? static_cast<size_t>(blocks) * W : 0, 0.0);
-  forEachRowBlock(data.rows, [&](int b, int from, int to) {
-    partLoss[b] = rowsLoss(*this, wt, data, targets, from, to, grad ? &partGrad[static_cast<size_t>(b) * W] : nullptr);
-  }, blockRows);
-  double total = 0;
-  for (int b = 0; b < blocks; ++b) {
-    total += partLoss[b];
-    if (grad)
-      for (int i = 0; i < W; ++i) (*grad)[i] += partGrad[static_cast<size_t>(b) * W + i];
-  }
-  if (decay > 0) {
-    for (int i = 0; i < W; ++i) {
-      if (isBias(i)) continue;
-      total += 0.5 * decay * wt[i] * wt[i];
-      if (grad) (*grad)[i] += decay * wt[i];
-    }
-  }
-  return total;
+  return NetworkLoss(*this, data, targets, false).evaluate(wt, grad);
 }
 
 void initWeights(Network& net, uint32_t seed) {
@@ -335,9 +137,11 @@ void initWeights(Network& net, uint32_t seed) {
   for (double& v : net.w) v = (static_cast<double>(rng.next()) / platform::kCRandMax - 0.5) * 1.4;
 }
 
-double trainNetwork(Network& net, const Dataset& data, const std::vector<double>& targets, int maxIter) {
+double trainNetwork(Network& net, const Dataset& data, const std::vector<double>& targets, int maxIter,
+                    int* iterations) {
   const size_t W = net.w.size();
-  Problem problem{&net, &data, &targets, {}, {}, 0, false};
+  NetworkLoss work(net, data, targets, true);
+  Problem problem{&work, {}, {}, 0, false};
   gsl_multimin_function_fdf fdf;
   fdf.n = W;
   fdf.f = gslF;
@@ -351,9 +155,9 @@ double trainNetwork(Network& net, const Dataset& data, const std::vector<double>
   // A line search that makes no more progress restarts the method from where
   // it stands (with a short first step), while iterations remain.
   int used = 0;
+  bool converged = false;
   for (int round = 0; round < 4 && used < maxIter; ++round) {
     gsl_multimin_fdfminimizer_set(s, &fdf, start, round == 0 ? 0.1 : 1e-3, 0.1);
-    bool converged = false;
     for (; used < maxIter; ++used) {
       runStep(5, 80, used, maxIter);
       if (gsl_multimin_fdfminimizer_iterate(s) != GSL_SUCCESS) break;
@@ -373,6 +177,7 @@ double trainNetwork(Network& net, const Dataset& data, const std::vector<double>
   gsl_multimin_fdfminimizer_free(s);
   gsl_vector_free(start);
   gsl_set_error_handler(old);
+  if (iterations) *iterations = used + (converged ? 1 : 0);  // the converging one breaks before its count
   return f;
 }
 

@@ -40,8 +40,10 @@ struct Network {
 
 // Start weights uniform in [-0.7, 0.7] from the platform generator.
 void initWeights(Network& net, uint32_t seed);
-// BFGS from the current weights for at most maxIter iterations; the loss.
-double trainNetwork(Network& net, const Dataset& data, const std::vector<double>& targets, int maxIter);
+// BFGS from the current weights for at most maxIter iterations; the loss,
+// and in `iterations` (when given) the iterations it took.
+double trainNetwork(Network& net, const Dataset& data, const std::vector<double>& targets, int maxIter,
+                    int* iterations = nullptr);
 // Targets of the rows: one indicator per class, else the number.
 std::vector<double> networkTargets(const TargetInfo& target, const Dataset& data);
 void networkScore(const Network& net, const TargetInfo& target, const Dataset& data, Scores& scores);

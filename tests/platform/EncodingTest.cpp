@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/Encoding.h"
 
@@ -86,6 +87,20 @@ TEST(Encoding, WritesUtf8WithTheGivenLineEnds) {
   ASSERT_TRUE(writeTextLines("out2.txt", {"a"}, "\n"));
   EXPECT_EQ(*readFileBytes("out2.txt"), "a\n");
   EXPECT_FALSE(readTextFile("no-such-file.txt").has_value());
+}
+
+// A regular file is read whole, an empty one as nothing; a folder (whose
+// size the system may give as huge) as a stream that holds nothing.
+TEST(Encoding, ReadsFileBytesOfEveryKindOfPath) {
+  const std::string big(3 << 20, 'x');
+  std::ofstream("big.bin", std::ios::binary) << big << "end";
+  std::ofstream("empty.bin", std::ios::binary).flush();
+  std::filesystem::create_directories("a-folder");
+  EXPECT_EQ(*readFileBytes("big.bin"), big + "end");
+  EXPECT_EQ(*readFileBytes("empty.bin"), "");
+  EXPECT_EQ(readFileBytes("a-folder").value_or("none"), "");
+  EXPECT_FALSE(readFileBytes("no-such-file.bin").has_value());
+  std::filesystem::remove("big.bin");
 }
 
 TEST(Encoding, Trims) {

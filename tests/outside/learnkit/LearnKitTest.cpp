@@ -18,6 +18,7 @@
 #include "outside/learnkit/LearnData.h"
 #include "outside/learnkit/LearnRun.h"
 #include "outside/learnkit/Network.h"
+#include "outside/learnkit/NetworkLoss.h"
 #include "outside/learnkit/Rbfn.h"
 #include "outside/learnkit/Svm.h"
 #include "platform/CRand.h"
@@ -284,6 +285,60 @@ TEST(NeuralNetwork, ManyRowsSumToTheirRowsOneByOne) {
     EXPECT_NEAR(loss, sum, 1e-9 * std::fabs(sum)) << name;
     for (size_t i = 0; i < grad.size(); ++i)
       EXPECT_NEAR(grad[i], gradSum[i], 1e-9 * std::max(1.0, std::fabs(gradSum[i]))) << name << " w" << i;
+  }
+}
+
+// The minimiser's loss lays its rows out once for all its evaluations: loss
+// and gradient are those of a fresh evaluation to the last bit, at the first
+// point and at the next, for every objective, two classes (with rows where
+// both outputs tie) and three.
+TEST(NeuralNetwork, KeptRowsGiveTheLossAndGradientOfAFreshEvaluationExactly) {
+  platform::CRand rng(31);
+  auto draw = [&] { return rng.next() / 32767.0 - 0.5; };
+  for (int classes : {2, 3}) {
+    learnkit::Dataset data;
+    data.rows = 9000;
+    data.cols = 3;
+    for (int r = 0; r < data.rows; ++r) {
+      for (int c = 0; c < data.cols; ++c) data.x.push_back(draw() * 4);
+      data.y.push_back(r % classes);
+      data.w.push_back(r % 5 == 0 ? 0.0 : 1.0 + (r % 3) * 0.5);
+    }
+    learnkit::TargetInfo target;
+    target.type = 1;
+    target.classes = classes == 2 ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a", "b", "c"};
+    const auto targets = learnkit::networkTargets(target, data);
+    for (const auto& name : {"Linear-Sum of Square", "Sigmoid-Sum of Square", "Sigmoid-Binomial", "Softmax-Binomial",
+                             "Softmax-Multinomial"}) {
+      for (int hidden : {0, 3}) {
+        for (bool tied : {false, true}) {
+          learnkit::Network net;
+          net.inputs = 3;
+          net.hidden = hidden;
+          net.outputs = classes;
+          net.objective = *learnkit::objectiveOf(name);
+          net.decay = 0.2;
+          learnkit::initWeights(net, 13);
+          const int S = hidden > 0 ? hidden : 3, outputsFrom = hidden * 4;
+          if (tied)  // the second output's weights are the first's: every row ties
+            std::copy(net.w.begin() + outputsFrom, net.w.begin() + outputsFrom + S + 1,
+                      net.w.begin() + outputsFrom + S + 1);
+          auto next = net.w;
+          for (double& v : next) v += 0.05;
+          const std::string what = std::string(name) + " hidden " + std::to_string(hidden) + " classes " +
+                                   std::to_string(classes) + (tied ? " tied" : "");
+          learnkit::NetworkLoss kept(net, data, targets, true);
+          ASSERT_TRUE(kept.keepsRows());
+          for (const auto* point : {&net.w, &next}) {
+            std::vector<double> fresh, again;
+            const double loss = net.loss(*point, data, targets, &fresh);
+            EXPECT_EQ(kept.evaluate(*point, &again), loss) << what;
+            EXPECT_EQ(again, fresh) << what;
+            EXPECT_EQ(kept.evaluate(*point, nullptr), loss) << what;
+          }
+        }
+      }
+    }
   }
 }
 
