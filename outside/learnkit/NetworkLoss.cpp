@@ -1,8 +1,6 @@
 #include "outside/learnkit/NetworkLoss.h"
 #include "outside/learnkit/RowBlocks.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -29,26 +27,12 @@ struct Room {
 // with it; the calling thread's room is let go with the NetworkLoss.
 thread_local Room threadRoom;
 
-// glibc's exp and log are wrappers that look at the result to set errno
-// and then call the computation itself, which glibc also exports under its
-// older names; the loss calls that directly (the very same results, bit for
-// bit, without the wrapper's cost on every row), and std::exp and std::log
-// where a C library has no such names.
+// The loss's exp and log, through one name each so the loops read the same.
 using MathFn = double (*)(double);
 double stdExp(double x) { return std::exp(x); }
 double stdLog(double x) { return std::log(x); }
-MathFn coreOf(const char* name, MathFn fallback) {
-  void* f = ::dlvsym(RTLD_DEFAULT, name, "GLIBC_2.15");
-  return f ? reinterpret_cast<MathFn>(f) : fallback;
-}
-MathFn expCore() {
-  static const MathFn f = coreOf("__exp_finite", stdExp);
-  return f;
-}
-MathFn logCore() {
-  static const MathFn f = coreOf("__log_finite", stdLog);
-  return f;
-}
+MathFn expCore() { return stdExp; }
+MathFn logCore() { return stdLog; }
 
 // Sum of a[r] * b[r] over n rows, in four running sums.
 double dot(const double* __restrict a, const double* __restrict b, int n) {
