@@ -32,10 +32,18 @@ std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& 
   }
   const int n = sheet.row_count();
   if (n <= 0) return "データがありません。";
+  // The rows with a missing value, column by column.
+  std::vector<char> missing(n, 0);
+  for (const auto& c : raw)
+    if (c.type == dslib::kStringColumn) {
+      for (int r = 0; r < n; ++r) missing[r] |= c.texts[r].empty();
+    } else {
+      for (int r = 0; r < n; ++r) missing[r] |= std::isnan(c.numbers[r]);
+    }
   kept.clear();
+  kept.reserve(n);
   for (int r = 0; r < n; ++r)
-    if (std::none_of(raw.begin(), raw.end(), [r](const learnkit::RawColumn& c) { return c.missing(r); }))
-      kept.push_back(r);
+    if (!missing[r]) kept.push_back(r);
   if (kept.empty()) return "対象列のすべての行に欠損値があります。";
   // Only the complete rows: the encoder's means, deviations and levels are theirs.
   if (static_cast<int>(kept.size()) < n)
@@ -53,10 +61,10 @@ std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& 
   // Numbers are taken as read unless the node asks for z-scores.
   if (!spec.normalise)
     for (auto& c : encoder.columns) c.mean = 0, c.sd = 1;
-  const std::vector<double> v = encoder.encode(raw);
   const int d = encoder.width();
   if (d <= 0) return "対象列に値がありません。";
-  x = Eigen::Map<const Matrix>(v.data(), static_cast<Eigen::Index>(kept.size()), d);
+  x.resize(static_cast<Eigen::Index>(kept.size()), d);
+  encoder.encode(raw, x.data());
   return "";
 }
 
@@ -115,7 +123,9 @@ dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedCo
   }
   const int rows = input.row_count();
   auto out = std::make_unique<dslib::DataSheet>(memoryMB > 0 ? memoryMB : 500);
-  if (!out->create(static_cast<int>(types.size()), names, types, 0)) return nullptr;
+  // Made at its full length, so that a sheet within the budget is filled in
+  // memory rather than through a window written out to its store.
+  if (!out->create(static_cast<int>(types.size()), names, types, rows)) return nullptr;
   // The string lists are copied whole, so every string cell keeps its code.
   dslib::StringRemap remap;
   for (int c = 0; c < first; ++c)
