@@ -23,7 +23,60 @@ std::string readClusterSpec(const std::string& path, ClusterSpec& spec) {
   return "";
 }
 
+namespace {
+
+// The rows of number columns taken as read: the cells go from the sheet
+// straight into x a block of rows at a time, and rows with a missing value
+// are then left out.  False (x and kept unset) where the columns are not all
+// integer or real columns of the sheet or the sheet cannot give its cells so;
+// the general reading below then runs and says what is wrong.
+bool readNumberRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept) {
+  const int n = sheet.row_count(), d = static_cast<int>(spec.columns.size());
+  if (spec.normalise || n <= 0) return false;
+  std::vector<int> column(d, -1);
+  for (int j = 0; j < d; ++j) {
+    for (int c = 0; c < sheet.column_count() && column[j] < 0; ++c)
+      if (sheet.column_name(c) == spec.columns[j]) column[j] = c;
+    if (column[j] < 0 || sheet.column_type(column[j]) == dslib::kStringColumn) return false;
+  }
+  constexpr int kBlock = 4096;
+  Matrix rows(n, d);
+  std::vector<double> reals(kBlock);
+  std::vector<int32_t> integers(kBlock);
+  for (int from = 0; from < n; from += kBlock) {
+    const int count = std::min(kBlock, n - from);
+    for (int j = 0; j < d; ++j) {
+      if (sheet.column_type(column[j]) == dslib::kRealColumn) {
+        if (!sheet.get_column_values(column[j], from, count, reals.data())) return false;
+        for (int i = 0; i < count; ++i) rows(from + i, j) = reals[i];
+      } else {
+        if (!sheet.get_column_values(column[j], from, count, integers.data())) return false;
+        for (int i = 0; i < count; ++i) rows(from + i, j) = integers[i];
+      }
+    }
+  }
+  kept.clear();
+  kept.reserve(n);
+  for (int r = 0; r < n; ++r) {
+    bool missing = false;
+    for (int j = 0; j < d; ++j) missing |= std::isnan(rows(r, j));
+    if (missing) continue;
+    // Complete rows move up over the ones left out, keeping their order.
+    if (static_cast<int>(kept.size()) < r) rows.row(static_cast<Eigen::Index>(kept.size())) = rows.row(r);
+    kept.push_back(r);
+  }
+  if (static_cast<int>(kept.size()) < n) rows.conservativeResize(static_cast<Eigen::Index>(kept.size()), d);
+  x = std::move(rows);
+  return true;
+}
+
+}  // namespace
+
 std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept) {
+  if (readNumberRows(sheet, spec, x, kept)) {
+    if (kept.empty()) return "対象列のすべての行に欠損値があります。";
+    return "";
+  }
   std::vector<learnkit::RawColumn> raw;
   for (const auto& name : spec.columns) {
     learnkit::RawColumn c;

@@ -57,26 +57,62 @@ void medianCentre(const Matrix& x, const std::vector<int>& rows, double* centre)
 // column by column (column c at columns + c * stride): best gets the first
 // centre of the least squared distance, its columns' squares added in
 // column order.  Plain loops over the rows, which the compiler vectorises;
-// built for AVX2 beside the baseline and chosen when the processor has it.
+// a row width up to eight is a constant, so that a row's distance to a
+// centre stays in registers.
+template <int D>
+__attribute__((always_inline)) inline void nearestOf(const double* columns, int stride, int m, int d,
+                                                     const double* centres, int k, double* cost, double* bestCost,
+                                                     int* best) {
+  if constexpr (D > 0) {
+    for (int j = 0; j < k; ++j) {
+      double centre[D];
+      for (int c = 0; c < D; ++c) centre[c] = centres[j * D + c];
+      for (int i = 0; i < m; ++i) {
+        double sum = 0;
+        for (int c = 0; c < D; ++c) {
+          const double diff = columns[c * stride + i] - centre[c];
+          sum += diff * diff;
+        }
+        const bool nearer = sum < bestCost[i];
+        bestCost[i] = nearer ? sum : bestCost[i];
+        best[i] = nearer ? j : best[i];
+      }
+    }
+  } else {
+    for (int j = 0; j < k; ++j) {
+      for (int i = 0; i < m; ++i) cost[i] = 0;
+      for (int c = 0; c < d; ++c) {
+        const double centre = centres[j * d + c];
+        const double* column = columns + static_cast<size_t>(c) * stride;
+        for (int i = 0; i < m; ++i) {
+          const double diff = column[i] - centre;
+          cost[i] += diff * diff;
+        }
+      }
+      for (int i = 0; i < m; ++i) {
+        const bool nearer = cost[i] < bestCost[i];
+        bestCost[i] = nearer ? cost[i] : bestCost[i];
+        best[i] = nearer ? j : best[i];
+      }
+    }
+  }
+}
+
+// Built for AVX2 beside the baseline and chosen when the processor has it.
 __attribute__((target_clones("avx2", "default"))) void nearestCentres(const double* columns, int stride, int m,
                                                                       int d, const double* centres, int k,
                                                                       double* cost, double* bestCost, int* best) {
   for (int i = 0; i < m; ++i) bestCost[i] = std::numeric_limits<double>::infinity(), best[i] = 0;
-  for (int j = 0; j < k; ++j) {
-    for (int i = 0; i < m; ++i) cost[i] = 0;
-    for (int c = 0; c < d; ++c) {
-      const double centre = centres[j * d + c];
-      const double* column = columns + static_cast<size_t>(c) * stride;
-      for (int i = 0; i < m; ++i) {
-        const double diff = column[i] - centre;
-        cost[i] += diff * diff;
-      }
-    }
-    for (int i = 0; i < m; ++i) {
-      const bool nearer = cost[i] < bestCost[i];
-      bestCost[i] = nearer ? cost[i] : bestCost[i];
-      best[i] = nearer ? j : best[i];
-    }
+  switch (d) {
+    case 1: return nearestOf<1>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 2: return nearestOf<2>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 3: return nearestOf<3>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 4: return nearestOf<4>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 5: return nearestOf<5>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 6: return nearestOf<6>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 7: return nearestOf<7>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 8: return nearestOf<8>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    default: return nearestOf<0>(columns, stride, m, d, centres, k, cost, bestCost, best);
   }
 }
 
