@@ -134,7 +134,8 @@ bool runLine(const std::string& dir, Line& l) {
 
 }  // namespace
 
-int main() {
+// With names given (BENCH line names), only those lines run.
+int main(int argc, char** argv) {
   const std::string dir = benchrun::scratchRoot("cluster_bench");
   const Table big = makeTable(1000000, 4, 5, 2.0, 3), small = makeTable(100000, 2, 20, 0.3, 5),
               blobs = makeTable(100000, 4, 5, 2.0, 7);
@@ -158,8 +159,15 @@ int main() {
        "閾値=0.5\r\nクラスターの数=5\r\n繰り返し最大数=1\r\n距離計算方法=Euclid\r\n",
        "Birch(threshold=0.5, branching_factor=50, n_clusters=5)", &blobs},
   };
+  auto chosen = [&](const Line& l) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (l.name == std::string(argv[i])) return true;
+    return false;
+  };
   bool ok = true;
   for (auto& l : lines) {
+    if (!chosen(l)) continue;
     if (!runLine(dir, l)) return 1;
     // k-means from the same starting rows must end in the same clusters.
     const bool same = l.agreement >= (l.fn == std::string("kmeans") ? 0.999 : 0.9);
@@ -169,7 +177,8 @@ int main() {
   }
   std::filesystem::remove_all(dir);
   for (const auto& l : lines)
-    std::printf("BENCH %s %.0f rows/s vs %s %.0f rows/s\n", l.name, l.table->rows / l.seconds, l.anchor,
+    if (chosen(l))
+      std::printf("BENCH %s %.0f rows/s vs %s %.0f rows/s\n", l.name, l.table->rows / l.seconds, l.anchor,
                 l.table->rows / l.anchorSeconds);
   return ok ? 0 : 1;
 }

@@ -23,7 +23,60 @@ std::string readClusterSpec(const std::string& path, ClusterSpec& spec) {
   return "";
 }
 
+namespace {
+
+// The rows of number columns taken as read: the cells go from the sheet
+// straight into x a block of rows at a time, and rows with a missing value
+// are then left out.  False (x and kept unset) where the columns are not all
+// integer or real columns of the sheet or the sheet cannot give its cells so;
+// the general reading below then runs and says what is wrong.
+bool readNumberRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept) {
+  const int n = sheet.row_count(), d = static_cast<int>(spec.columns.size());
+  if (spec.normalise || n <= 0) return false;
+  std::vector<int> column(d, -1);
+  for (int j = 0; j < d; ++j) {
+    for (int c = 0; c < sheet.column_count() && column[j] < 0; ++c)
+      if (sheet.column_name(c) == spec.columns[j]) column[j] = c;
+    if (column[j] < 0 || sheet.column_type(column[j]) == dslib::kStringColumn) return false;
+  }
+  constexpr int kBlock = 4096;
+  Matrix rows(n, d);
+  std::vector<double> reals(kBlock);
+  std::vector<int32_t> integers(kBlock);
+  for (int from = 0; from < n; from += kBlock) {
+    const int count = std::min(kBlock, n - from);
+    for (int j = 0; j < d; ++j) {
+      if (sheet.column_type(column[j]) == dslib::kRealColumn) {
+        if (!sheet.get_column_values(column[j], from, count, reals.data())) return false;
+        for (int i = 0; i < count; ++i) rows(from + i, j) = reals[i];
+      } else {
+        if (!sheet.get_column_values(column[j], from, count, integers.data())) return false;
+        for (int i = 0; i < count; ++i) rows(from + i, j) = integers[i];
+      }
+    }
+  }
+  kept.clear();
+  kept.reserve(n);
+  for (int r = 0; r < n; ++r) {
+    bool missing = false;
+    for (int j = 0; j < d; ++j) missing |= std::isnan(rows(r, j));
+    if (missing) continue;
+    // Complete rows move up over the ones left out, keeping their order.
+    if (static_cast<int>(kept.size()) < r) rows.row(static_cast<Eigen::Index>(kept.size())) = rows.row(r);
+    kept.push_back(r);
+  }
+  if (static_cast<int>(kept.size()) < n) rows.conservativeResize(static_cast<Eigen::Index>(kept.size()), d);
+  x = std::move(rows);
+  return true;
+}
+
+}  // namespace
+
 std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept) {
+  if (readNumberRows(sheet, spec, x, kept)) {
+    if (kept.empty()) return "対象列のすべての行に欠損値があります。";
+    return "";
+  }
   std::vector<learnkit::RawColumn> raw;
   for (const auto& name : spec.columns) {
     learnkit::RawColumn c;
@@ -32,10 +85,18 @@ std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& 
   }
   const int n = sheet.row_count();
   if (n <= 0) return "データがありません。";
+  // The rows with a missing value, column by column.
+  std::vector<char> missing(n, 0);
+  for (const auto& c : raw)
+    if (c.type == dslib::kStringColumn) {
+      for (int r = 0; r < n; ++r) missing[r] |= c.texts[r].empty();
+    } else {
+      for (int r = 0; r < n; ++r) missing[r] |= std::isnan(c.numbers[r]);
+    }
   kept.clear();
+  kept.reserve(n);
   for (int r = 0; r < n; ++r)
-    if (std::none_of(raw.begin(), raw.end(), [r](const learnkit::RawColumn& c) { return c.missing(r); }))
-      kept.push_back(r);
+    if (!missing[r]) kept.push_back(r);
   if (kept.empty()) return "対象列のすべての行に欠損値があります。";
   // Only the complete rows: the encoder's means, deviations and levels are theirs.
   if (static_cast<int>(kept.size()) < n)
@@ -53,10 +114,10 @@ std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& 
   // Numbers are taken as read unless the node asks for z-scores.
   if (!spec.normalise)
     for (auto& c : encoder.columns) c.mean = 0, c.sd = 1;
-  const std::vector<double> v = encoder.encode(raw);
   const int d = encoder.width();
   if (d <= 0) return "対象列に値がありません。";
-  x = Eigen::Map<const Matrix>(v.data(), static_cast<Eigen::Index>(kept.size()), d);
+  x.resize(static_cast<Eigen::Index>(kept.size()), d);
+  encoder.encode(raw, x.data());
   return "";
 }
 
@@ -115,7 +176,9 @@ dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedCo
   }
   const int rows = input.row_count();
   auto out = std::make_unique<dslib::DataSheet>(memoryMB > 0 ? memoryMB : 500);
-  if (!out->create(static_cast<int>(types.size()), names, types, 0)) return nullptr;
+  // Made at its full length, so that a sheet within the budget is filled in
+  // memory rather than through a window written out to its store.
+  if (!out->create(static_cast<int>(types.size()), names, types, rows)) return nullptr;
   // The string lists are copied whole, so every string cell keeps its code.
   dslib::StringRemap remap;
   for (int c = 0; c < first; ++c)

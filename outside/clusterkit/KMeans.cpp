@@ -53,6 +53,125 @@ void medianCentre(const Matrix& x, const std::vector<int>& rows, double* centre)
   }
 }
 
+// The nearest of k centres (row-major, k x d) for each of m rows given
+// column by column (column c at columns + c * stride): best gets the first
+// centre of the least squared distance, its columns' squares added in
+// column order.  Plain loops over the rows, which the compiler vectorises;
+// a row width up to eight is a constant, so that a row's distance to a
+// centre stays in registers.
+template <int D>
+__attribute__((always_inline)) inline void nearestOf(const double* columns, int stride, int m, int d,
+                                                     const double* centres, int k, double* cost, double* bestCost,
+                                                     int* best) {
+  if constexpr (D > 0) {
+    for (int j = 0; j < k; ++j) {
+      double centre[D];
+      for (int c = 0; c < D; ++c) centre[c] = centres[j * D + c];
+      for (int i = 0; i < m; ++i) {
+        double sum = 0;
+        for (int c = 0; c < D; ++c) {
+          const double diff = columns[c * stride + i] - centre[c];
+          sum += diff * diff;
+        }
+        const bool nearer = sum < bestCost[i];
+        bestCost[i] = nearer ? sum : bestCost[i];
+        best[i] = nearer ? j : best[i];
+      }
+    }
+  } else {
+    for (int j = 0; j < k; ++j) {
+      for (int i = 0; i < m; ++i) cost[i] = 0;
+      for (int c = 0; c < d; ++c) {
+        const double centre = centres[j * d + c];
+        const double* column = columns + static_cast<size_t>(c) * stride;
+        for (int i = 0; i < m; ++i) {
+          const double diff = column[i] - centre;
+          cost[i] += diff * diff;
+        }
+      }
+      for (int i = 0; i < m; ++i) {
+        const bool nearer = cost[i] < bestCost[i];
+        bestCost[i] = nearer ? cost[i] : bestCost[i];
+        best[i] = nearer ? j : best[i];
+      }
+    }
+  }
+}
+
+// Built for AVX2 beside the baseline and chosen when the processor has it.
+__attribute__((target_clones("avx2", "default"))) void nearestCentres(const double* columns, int stride, int m,
+                                                                      int d, const double* centres, int k,
+                                                                      double* cost, double* bestCost, int* best) {
+  for (int i = 0; i < m; ++i) bestCost[i] = std::numeric_limits<double>::infinity(), best[i] = 0;
+  switch (d) {
+    case 1: return nearestOf<1>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 2: return nearestOf<2>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 3: return nearestOf<3>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 4: return nearestOf<4>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 5: return nearestOf<5>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 6: return nearestOf<6>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 7: return nearestOf<7>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 8: return nearestOf<8>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    default: return nearestOf<0>(columns, stride, m, d, centres, k, cost, bestCost, best);
+  }
+}
+
+// Lloyd passes with squared Euclidean distances.  Each block of rows is
+// copied column by column into a small buffer, so that the distances of the
+// block's rows to one centre are a loop over contiguous values that the
+// compiler vectorises; the block's sums per cluster are taken in row order
+// beside it, and the centres are the block sums added in block order, so the
+// result does not depend on how many threads share the blocks.
+void euclidPasses(const Matrix& x, int passes, KMeansResult& res) {
+  const int n = static_cast<int>(x.rows()), d = static_cast<int>(x.cols()), k = static_cast<int>(res.centres.rows());
+  const int blocks = learnkit::rowBlockCount(n);
+  std::vector<double> blockSums(static_cast<size_t>(blocks) * k * d);
+  std::vector<int64_t> blockCounts(static_cast<size_t>(blocks) * k);
+  std::vector<char> blockChanged(blocks);
+  for (int pass = 0; pass < passes; ++pass) {
+    std::fill(blockChanged.begin(), blockChanged.end(), 0);
+    learnkit::forEachRowBlock(n, [&](int b, int from, int to) {
+      learnkit::runStep(10, 90, static_cast<long long>(pass) * n + from, static_cast<long long>(passes) * n);
+      constexpr int kChunk = 256;
+      std::vector<double> columns(static_cast<size_t>(kChunk) * d);
+      double cost[kChunk], bestCost[kChunk];
+      int best[kChunk];
+      double* sums = &blockSums[static_cast<size_t>(b) * k * d];
+      int64_t* counts = &blockCounts[static_cast<size_t>(b) * k];
+      std::fill(sums, sums + static_cast<size_t>(k) * d, 0.0);
+      std::fill(counts, counts + k, 0);
+      for (int first = from; first < to; first += kChunk) {
+        const int m = std::min(kChunk, to - first);
+        for (int i = 0; i < m; ++i)
+          for (int c = 0; c < d; ++c) columns[static_cast<size_t>(c) * kChunk + i] = x(first + i, c);
+        nearestCentres(columns.data(), kChunk, m, d, &res.centres(0, 0), k, cost, bestCost, best);
+        for (int i = 0; i < m; ++i) {
+          const int r = first + i, j = best[i];
+          if (res.cluster[r] != j) res.cluster[r] = j, blockChanged[b] = 1;
+          double* sum = sums + static_cast<size_t>(j) * d;
+          for (int c = 0; c < d; ++c) sum[c] += x(r, c);
+          ++counts[j];
+        }
+      }
+    });
+    res.passes = pass + 1;
+    if (pass > 0 && std::find(blockChanged.begin(), blockChanged.end(), 1) == blockChanged.end()) {
+      res.converged = true;
+      return;
+    }
+    // New centres; a cluster left without rows keeps its centre.
+    Matrix sums = Matrix::Zero(k, d);
+    std::vector<int64_t> count(k, 0);
+    for (int b = 0; b < blocks; ++b)
+      for (int j = 0; j < k; ++j) {
+        count[j] += blockCounts[static_cast<size_t>(b) * k + j];
+        for (int c = 0; c < d; ++c) sums(j, c) += blockSums[(static_cast<size_t>(b) * k + j) * d + c];
+      }
+    for (int j = 0; j < k; ++j)
+      if (count[j] > 0) res.centres.row(j) = sums.row(j) / static_cast<double>(count[j]);
+  }
+}
+
 }  // namespace
 
 std::vector<int> kmeansStartRows(int n, int k, uint32_t seed) {
@@ -72,12 +191,18 @@ KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distan
     for (int j = 0; j < k; ++j)
       if (res.centres.row(j).norm() > 0) res.centres.row(j).normalize();
   res.cluster.assign(n, -1);
+  const int passes = std::max(1, maxPasses);
+  if (distance == KMeansDistance::Euclid) {
+    euclidPasses(x, passes, res);
+    return res;
+  }
   // Dynamic: each cluster's per-column variance, none before the first pass.
   Matrix variance;
-  const Eigen::RowVectorXd overall =
-      ((x.rowwise() - x.colwise().mean()).array().square().colwise().sum() / std::max(1, n)).matrix();
-  const Eigen::RowVectorXd floor = (overall.array() * 1e-6).max(1e-12).matrix();
-  const int passes = std::max(1, maxPasses);
+  Eigen::RowVectorXd overall, floor;
+  if (distance == KMeansDistance::Dynamic) {
+    overall = ((x.rowwise() - x.colwise().mean()).array().square().colwise().sum() / std::max(1, n)).matrix();
+    floor = (overall.array() * 1e-6).max(1e-12).matrix();
+  }
   for (int pass = 0; pass < passes; ++pass) {
     // Each row's nearest centre, blocks of rows on several threads.
     std::vector<char> blockChanged(learnkit::rowBlockCount(n), 0);
@@ -90,7 +215,7 @@ KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distan
         for (int j = 0; j < k; ++j) {
           double cost = 0;
           switch (distance) {
-            case KMeansDistance::Euclid: cost = (x.row(r) - res.centres.row(j)).squaredNorm(); break;
+            case KMeansDistance::Euclid: break;  // taken by euclidPasses
             case KMeansDistance::Manhattan: cost = (x.row(r) - res.centres.row(j)).lpNorm<1>(); break;
             case KMeansDistance::Cosine:
               cost = clusterkit::distance(Metric::Cosine, &x(r, 0), &res.centres(j, 0), d);
@@ -117,14 +242,14 @@ KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distan
     }
     // New centres; a cluster left without rows keeps its centre.  The means
     // add their rows in row order.
-    if (distance == KMeansDistance::Euclid || distance == KMeansDistance::Cosine) {
+    if (distance == KMeansDistance::Cosine) {
       Matrix sums = Matrix::Zero(k, d);
       std::vector<int> count(k, 0);
       for (int r = 0; r < n; ++r) sums.row(res.cluster[r]) += x.row(r), ++count[res.cluster[r]];
       for (int j = 0; j < k; ++j) {
         if (count[j] == 0) continue;
         res.centres.row(j) = sums.row(j) / static_cast<double>(count[j]);
-        if (distance == KMeansDistance::Cosine && res.centres.row(j).norm() > 0) res.centres.row(j).normalize();
+        if (res.centres.row(j).norm() > 0) res.centres.row(j).normalize();
       }
       continue;
     }

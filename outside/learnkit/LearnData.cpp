@@ -177,44 +177,52 @@ void Encoder::fit(const std::vector<RawColumn>& raw, const std::vector<int>& row
   }
 }
 
-namespace {
-
-std::vector<int> allRows(const std::vector<RawColumn>& raw) {
-  std::vector<int> rows(raw.empty() ? 0 : raw[0].size());
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
-  return rows;
-}
-
-}  // namespace
-
 void Encoder::fit(const std::vector<RawColumn>& raw) {
   std::vector<const RawColumn*> used;
   for (const auto& c : raw) used.push_back(&c);
   fit(raw, completeRows(used, raw.empty() ? 0 : static_cast<int>(raw[0].size())));
 }
 
-std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw) const { return encode(raw, allRows(raw)); }
+std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw) const {
+  std::vector<double> x((raw.empty() ? 0 : raw[0].size()) * width());
+  encode(raw, x.data());
+  return x;
+}
 
-std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw, const std::vector<int>& rows) const {
-  const size_t n = rows.size();
-  const int w = width();
-  std::vector<double> x(n * w, 0.0);
+namespace {
+
+// The encoded rows into x (rows.size() x the encoder's width, zeroed): row i
+// from row rows[i] of the raw columns, or row i itself without rows.
+void encodeRows(const Encoder& e, const std::vector<RawColumn>& raw, const std::vector<int>* rows, size_t n, double* x) {
+  const int w = e.width();
+  std::fill(x, x + n * w, 0.0);
   int offset = 0;
-  for (size_t k = 0; k < columns.size(); ++k) {
-    const InputColumn& c = columns[k];
+  for (size_t k = 0; k < e.columns.size(); ++k) {
+    const InputColumn& c = e.columns[k];
     const RawColumn& r = raw[k];
     if (c.type == 1) {
       for (size_t i = 0; i < n; ++i) {
-        const std::string& text = r.texts[rows[i]];
+        const std::string& text = r.texts[rows ? (*rows)[i] : i];
         auto it = std::lower_bound(c.levels.begin(), c.levels.end(), text);
         if (it != c.levels.end() && *it == text) x[i * w + offset + (it - c.levels.begin())] = 1.0;
       }
     } else {
-      for (size_t i = 0; i < n; ++i) x[i * w + offset] = (r.numbers[rows[i]] - c.mean) / c.sd;
+      for (size_t i = 0; i < n; ++i) x[i * w + offset] = (r.numbers[rows ? (*rows)[i] : i] - c.mean) / c.sd;
     }
     offset += c.width();
   }
+}
+
+}  // namespace
+
+std::vector<double> Encoder::encode(const std::vector<RawColumn>& raw, const std::vector<int>& rows) const {
+  std::vector<double> x(rows.size() * width());
+  encodeRows(*this, raw, &rows, rows.size(), x.data());
   return x;
+}
+
+void Encoder::encode(const std::vector<RawColumn>& raw, double* out) const {
+  encodeRows(*this, raw, nullptr, raw.empty() ? 0 : raw[0].size(), out);
 }
 
 int TargetInfo::classIndex(const std::string& text) const {

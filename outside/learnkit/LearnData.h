@@ -99,6 +99,8 @@ struct Encoder {
   std::vector<double> encode(const std::vector<RawColumn>& raw, const std::vector<int>& rows) const;
   // Every row; a missing value gives NaN or zeros.
   std::vector<double> encode(const std::vector<RawColumn>& raw) const;
+  // Every row into out (rows x width, row-major, zeroed here).
+  void encode(const std::vector<RawColumn>& raw, double* out) const;
 };
 
 // The target: classes in sorted order for a string column, else a number.

@@ -348,6 +348,12 @@ std::map<std::string, Builtin> makeTable() {
     const int64_t times = std::max<int64_t>(0, int64_t(numberArg(a, 1)));
     auto c = std::make_shared<Column>();
     c->kind = v->kind;
+    if (v->size() == 1) {
+      // One value: the cells made in one fill.
+      if (v->kind == Kind::Str) c->str.assign(size_t(times), v->str[0]);
+      else c->num.assign(size_t(times), v->num[0]);
+      return Table::fromColumn(c, a.values[0].name(0));
+    }
     if (v->kind == Kind::Str) c->str.reserve(size_t(times) * v->str.size());
     else c->num.reserve(size_t(times) * v->num.size());
     for (int64_t i = 0; i < times; ++i) {

@@ -237,7 +237,8 @@ void Interpreter::exec(const Stmt& s) {
         eval(*s.expr);
         break;
       case StmtKind::Assign: {
-        Table v = eval(*s.expr);
+        const std::string target = selUpdateTarget(s);
+        Table v = target.empty() ? eval(*s.expr) : evalSel(*s.expr, target);
         if (s.renames) v = renameColumns(std::move(v), nameList(s.nameArgs), s.line);
         vars_[s.name] = std::move(v);
         break;
@@ -416,7 +417,18 @@ bool Interpreter::chunkable(const Expr& e) const {
   }
 }
 
-Table Interpreter::evalSel(const Expr& e) {
+std::string Interpreter::selUpdateTarget(const Stmt& s) const {
+  const Expr& e = *s.expr;
+  if (e.kind != ExprKind::Call || e.text != "sel" || has("sel") || e.args.size() != 3) return "";
+  if (e.args[2]->kind != ExprKind::Var || e.args[2]->text != s.name) return "";
+  // New names given as literals only: nothing evaluated after the value may
+  // read the variable while its cells are being replaced.
+  for (const auto& a : s.nameArgs)
+    if (a->kind != ExprKind::String && a->kind != ExprKind::Number) return "";
+  return s.name;
+}
+
+Table Interpreter::evalSel(const Expr& e, const std::string& target) {
   if (e.args.size() == 2) {
     Table t = eval(*e.args[1]);
     return filterTable(t, *e.args[0]);
@@ -428,7 +440,53 @@ Table Interpreter::evalSel(const Expr& e) {
   for (const Table* t : {&cond, &a, &b})
     if (t->nrow() != n && t->nrow() != 1) fail("sel の引数の行数が一致しません");
   const int nc = std::max(a.ncol(), b.ncol());
-  ColPtr m = convert(broadcast(cond.column(0), n), Kind::Real);
+  // Integer and real conditions are tested as they are; texts are read as numbers.
+  ColPtr m = broadcast(cond.column(0), n);
+  if (m->kind == Kind::Str) m = convert(m, Kind::Real);
+  if (!target.empty() && nc == 1 && b.nrow() == n) {
+    // The statement replaces the variable the third argument names: when no
+    // other value holds that column, the cells where the condition holds are
+    // set in place instead of copying every cell.
+    ColPtr x = a.column(0), y = b.column(0);
+    const Kind kind = (x->kind == Kind::Str || y->kind == Kind::Str) ? Kind::Str
+                      : (x->kind == Kind::Int && y->kind == Kind::Int) ? Kind::Int : Kind::Real;
+    if (y->kind == kind) {
+      const std::string name = b.name(0);
+      b = Table();
+      vars_[target] = Table();
+      if (y.use_count() == 1) {
+        x = convert(x, kind);
+        // Only this statement holds the column, and the variable takes the result.
+        auto* cells = const_cast<Column*>(y.get());
+        const int64_t xs = x->size() == 1 ? 0 : 1;
+        const double* mask = m->num.data();
+        if (kind == Kind::Str && xs == 0) {
+          // One text for every cell: a cell of its length takes its bytes
+          // without a call per cell.
+          const std::string& text = x->str[0];
+          const size_t length = text.size();
+          for (int64_t i = 0; i < n; ++i) {
+            if (mask[i] == 0) continue;
+            std::string& cell = cells->str[i];
+            if (cell.size() != length) {
+              cell = text;
+              continue;
+            }
+            char* to = cell.data();
+            for (size_t k = 0; k < length; ++k) to[k] = text[k];
+          }
+        } else if (kind == Kind::Str) {
+          for (int64_t i = 0; i < n; ++i)
+            if (mask[i] != 0) cells->str[i] = x->str[i];
+        } else {
+          for (int64_t i = 0; i < n; ++i)
+            if (mask[i] != 0) cells->num[i] = x->num[i * xs];
+        }
+        return Table::fromColumn(std::move(y), name);
+      }
+      b = Table::fromColumn(std::move(y), name);
+    }
+  }
   Table out;
   for (int c = 0; c < nc; ++c) {
     ColPtr x = a.column(std::min(c, a.ncol() - 1)), y = b.column(std::min(c, b.ncol() - 1));

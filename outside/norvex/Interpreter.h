@@ -67,7 +67,12 @@ class Interpreter {
   Table evalCall(const Expr& e);
   Table evalIndex(const Table& t, const Expr& e);
   Table evalList(const Expr& e);
-  Table evalSel(const Expr& e);
+  // sel(); with `target`, the variable the statement assigns the result to,
+  // which the third argument names.
+  Table evalSel(const Expr& e, const std::string& target = std::string());
+  // The variable an assignment "x(names)=sel(c,a,x)" or "x=sel(c,a,x)"
+  // replaces by its own cells updated, or "" for another statement.
+  std::string selUpdateTarget(const Stmt& s) const;
   Table filterTable(const Table& t, const Expr& cond);
   bool chunkable(const Expr& e) const;
   std::vector<std::string> nameList(const std::vector<ExprPtr>& args);

@@ -335,44 +335,61 @@ void writeBinaryTable(Table& t, const std::string& path, int64_t budget) {
 void writeTextTable(const Table& t, const std::string& path, const TextWriteOptions& o) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) fail("ファイル(" + path + ")に書き込めません");
-  auto quoted = [&](const std::string& s) {
-    if (!o.quote) return s;
-    std::string q = "\"";
-    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
+  auto append = [&](std::string& to, const std::string& s) {
+    if (!o.quote) {
+      to += s;
+      return;
+    }
+    to += '"';
+    for (char c : s) {
+      if (c == '"') to += '"';
+      to += c;
+    }
+    to += '"';
   };
-  std::string line;
+  std::string text;
   if (o.header) {
     for (int c = 0; c < t.ncol(); ++c) {
-      if (c) line += o.separator;
-      line += quoted(t.name(c));
+      if (c) text += o.separator;
+      append(text, t.name(c));
     }
-    out << line << "\r\n";
+    text += "\r\n";
   }
+  // Columns held in memory are used whole; columns in a data sheet are read a
+  // block of rows at a time.  The text of a block goes out in one write.
+  std::vector<ColPtr> whole(t.ncol());
+  for (int c = 0; c < t.ncol(); ++c)
+    if (t.sheetColumn(c) < 0) whole[c] = t.column(c);
   char buf[64];
   const int64_t block = 1 << 16;
+  std::vector<ColPtr> cols(t.ncol());
+  std::vector<int64_t> first(t.ncol());
   for (int64_t from = 0; from < t.nrow(); from += block) {
     const int64_t to = std::min(t.nrow(), from + block);
-    std::vector<ColPtr> cols;
-    for (int c = 0; c < t.ncol(); ++c) cols.push_back(t.columnRange(c, from, to));
+    for (int c = 0; c < t.ncol(); ++c) {
+      cols[c] = whole[c] ? whole[c] : t.columnRange(c, from, to);
+      first[c] = whole[c] ? from : 0;
+    }
     for (int64_t r = 0; r < to - from; ++r) {
-      line.clear();
       for (int c = 0; c < t.ncol(); ++c) {
-        if (c) line += o.separator;
+        if (c) text += o.separator;
         const Column& col = *cols[c];
+        const int64_t i = first[c] + r;
         if (col.kind == Kind::Str) {
-          line += quoted(col.str[r]);
+          append(text, col.str[i]);
         } else if (col.kind == Kind::Real && o.precision >= 0) {
-          std::snprintf(buf, sizeof buf, "%.*g", std::max(1, o.precision), col.num[r]);
-          line += buf;
+          std::snprintf(buf, sizeof buf, "%.*g", std::max(1, o.precision), col.num[i]);
+          text += buf;
         } else {
-          line += formatNumber(col.num[r], col.kind);
+          text += formatNumber(col.num[i], col.kind);
         }
       }
-      line += "\r\n";
-      out << line;
+      text += "\r\n";
     }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
   }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) fail("ファイル(" + path + ")に書き込めません");
 }
 

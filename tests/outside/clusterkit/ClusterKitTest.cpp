@@ -399,3 +399,40 @@ TEST(ClusterKit, EachMethodReportsItsProgressOnTheWay) {
     EXPECT_LT(progress, 100.0);
   }
 }
+
+// The rows a run clusters: number columns taken as read in the spec's order,
+// rows with a missing value left out, whether the columns are read straight
+// from the sheet or through the encoder (z-scores, texts one-hot).
+TEST(ClusterRows, NumberColumnsAreReadAsTheyStandAndIncompleteRowsLeftOut) {
+  const Table t{{"i", "r", "s"}, {2, 3, 1}, {{"1", "0.5", "a"}, {"2", "nan", "b"}, {"3", "2.5", "b"}, {"-4", "1e300", "a"}}};
+  std::unique_ptr<dslib::DataSheet> sheet(t.sheet());
+  struct Case {
+    std::vector<std::string> columns;
+    bool normalise;
+    std::vector<std::vector<double>> rows;
+  } cases[] = {
+      {{"i", "r"}, false, {{1, 0.5}, {3, 2.5}, {-4, 1e300}}},
+      {{"r", "i", "r"}, false, {{0.5, 1, 0.5}, {2.5, 3, 2.5}, {1e300, -4, 1e300}}},
+      {{"i", "s"}, false, {{1, 1, 0}, {2, 0, 1}, {3, 0, 1}, {-4, 1, 0}}},
+      {{"i"}, true, {{0.5 / std::sqrt(7.25)}, {1.5 / std::sqrt(7.25)}, {2.5 / std::sqrt(7.25)}, {-4.5 / std::sqrt(7.25)}}},
+  };
+  for (const auto& c : cases) {
+    clusterkit::ClusterSpec spec;
+    spec.columns = c.columns;
+    spec.normalise = c.normalise;
+    clusterkit::Matrix x;
+    std::vector<int> kept;
+    ASSERT_EQ(clusterkit::buildRows(*sheet, spec, x, kept), "") << c.columns[0];
+    const std::vector<int> rows = c.rows.size() == 3 ? std::vector<int>{0, 2, 3} : std::vector<int>{0, 1, 2, 3};
+    EXPECT_EQ(kept, rows) << c.columns[0];
+    ASSERT_EQ(x.rows(), static_cast<Eigen::Index>(c.rows.size()));
+    ASSERT_EQ(x.cols(), static_cast<Eigen::Index>(c.rows[0].size()));
+    for (size_t r = 0; r < c.rows.size(); ++r)
+      for (size_t j = 0; j < c.rows[r].size(); ++j) EXPECT_DOUBLE_EQ(x(r, j), c.rows[r][j]) << r << "," << j;
+  }
+  clusterkit::ClusterSpec unknown;
+  unknown.columns = {"i", "z"};
+  clusterkit::Matrix x;
+  std::vector<int> kept;
+  EXPECT_EQ(clusterkit::buildRows(*sheet, unknown, x, kept), "対象列(z)がデータにありません。");
+}

@@ -160,6 +160,28 @@ TEST(Evaluate, ExpressionsAndStatements) {
   for (const auto& c : cases) EXPECT_EQ(result(c.script), c.expected) << c.script;
 }
 
+TEST(Evaluate, SelIntoItsOwnVariableChangesOnlyThatVariable) {
+  // "x=sel(c,a,x)" replaces x by its cells updated; another variable, a
+  // condition or a sheet holding the same column keeps its own values.
+  makeQdt(path("own.qdt"), "k,v\na,1\nb,3\nc,5\n");
+  const std::string sheet = "t=read_binary(\"" + path("own.qdt") + "\");";
+  struct Case {
+    std::string script;
+    const char* expected;
+  } cases[] = {
+      {"a=rep(\"001\",4); b=a; b(\"c\")=sel({1:4}>=3,\"002\",b); r=cbind(a,b);", "V1,c\n001,001\n001,001\n001,002\n001,002\n"},
+      {"t=rep(\"a\",3); t(\"k\")=sel({0,1,1},\"bb\",t); t=sel({1,0,0},\"\",t); r=t;", "k\n\nbb\nbb\n"},
+      {"t=rep(\"a\",3); t=sel({1,0,1},{\"x\",\"y\",\"z\"},t); r=t;", "\nx\na\nz\n"},
+      {"v={1:4}; v=sel(v>2,0,v); r=v;", "\n1\n2\n0\n0\n"},
+      {"v={1:4}; v=sel(v>2,0.5,v); r=types(v);", "列名,型\n,dbl\n"},
+      {"v={0,1,2}; v=sel(v,7,v); r=v;", "\n0\n7\n7\n"},
+      {"v={1,2}; w=v; v=sel(1,9,v); r=cbind(w,v);", "V1,V2\n1,9\n2,9\n"},
+      {sheet + " x=t(\"v\"); x=sel(x>2,0,x); r=cbind(t(\"v\"),x);", "v,v\n1,1\n3,0\n5,0\n"},
+      {sheet + " x=t(\"k\"); x=sel(t(\"v\")>2,\"z\",x); r=cbind(t,x);", "k,v,k\na,1,a\nb,3,z\nc,5,z\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(result(c.script), c.expected) << c.script;
+}
+
 TEST(Evaluate, RuntimeFaultsFailTheRunWithTheirLine) {
   struct Case {
     const char* script;
