@@ -113,16 +113,14 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::optional<std::string> readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  // As many bytes as the file holds, read at once; then whatever follows (a
-  // file that grew, or one whose size is not known).
+  // As many bytes as a regular file holds, read at once; then whatever
+  // follows (a file that grew, or a folder or pipe, whose size says nothing).
   std::string bytes;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (!in) in.clear();
-  if (size > 0) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  if (!ec && size > 0) {
     bytes.resize(static_cast<size_t>(size));
-    in.read(bytes.data(), size);
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
     bytes.resize(static_cast<size_t>(in.gcount()));
   }
   char more[1 << 16];
