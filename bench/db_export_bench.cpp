@@ -8,6 +8,7 @@
 // slower, fails the run.
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,7 @@ long long queryNumber(const std::string& db, const std::string& sql) {
 }  // namespace
 
 int main() {
-  const std::string dir = (fs::temp_directory_path() / "db_export_bench").string();
+  const std::string dir = (fs::temp_directory_path() / ("db_export_bench." + std::to_string(::getpid()))).string();
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);
