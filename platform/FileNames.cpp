@@ -20,10 +20,20 @@ std::string lowerExtensionAfterLastDot(const std::string& path) {
   return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
 }
 
+namespace {
+
+// Lexically normal, without a final separator ("a/b/../" is "a").
+std::string folderForm(const fs::path& folder) {
+  std::string text = folder.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return lowerAscii(text);
+}
+
+}  // namespace
+
 bool isDirectlyIn(const std::string& path, const std::string& folder) {
   if (path.empty() || folder.empty()) return false;
-  return lowerAscii(fs::path(path).parent_path().lexically_normal().string()) ==
-         lowerAscii(fs::path(folder).lexically_normal().string());
+  return folderForm(fs::path(path).parent_path()) == folderForm(folder);
 }
 
 }  // namespace platform

@@ -14,8 +14,8 @@ std::string lowerExtension(const std::string& path);
 std::string lowerExtensionAfterLastDot(const std::string& path);
 
 // True when `path` names an entry directly inside `folder` (not in one of its
-// subfolders), both compared lexically normalised with ASCII case ignored.
-// An empty path or folder holds nothing.
+// subfolders), both compared lexically normalised, a final "/" and ASCII case
+// ignored.  An empty path or folder holds nothing.
 bool isDirectlyIn(const std::string& path, const std::string& folder);
 
 }  // namespace platform

@@ -39,6 +39,7 @@ TEST(FileNames, DirectlyInAFolderIgnoringAsciiCase) {
       {"/u/temp/sub/a.qdt", "/u/temp", false}, {"/u/temp", "/u/temp", false},
       {"/u/temp2/a.qdt", "/u/temp", false},    {"a.qdt", "", false},
       {"", "/u/temp", false},                  {"/u/一時/a.qdt", "/u/一時", true},
+      {"/u/temp/c.qdt", "/u/temp/", true},
   };
   for (const Case& c : cases) EXPECT_EQ(isDirectlyIn(c.path, c.folder), c.in) << c.path << " in " << c.folder;
 }
