@@ -11,6 +11,7 @@
 #include "shell/ClientPackage.h"
 #include "shell/Module2.h"
 #include "shell/SystemPaths.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 namespace odbc = platform::odbc;
@@ -100,8 +101,7 @@ bool openConnection(odbc::Connection& db, const std::string& dsn, const std::str
 
 // An Access file is read only here: nothing is created in one.
 bool isAccessSource(DBDriver& driver, const std::string& dsn) {
-  std::string name = driver.getSQLDataSourceDriverName(dsn);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string name = platform::lowerAscii(driver.getSQLDataSourceDriverName(dsn));
   return name.find("mdbtools") != std::string::npos;
 }
 

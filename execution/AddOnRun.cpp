@@ -27,6 +27,7 @@
 #include "shell/Module2.h"
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -190,9 +191,7 @@ bool takeFileResult(qelNode& node, int j, NodeIOData& r) {
   std::sort(found.begin(), found.end());
   static const std::set<std::string> skipped = {"ifo", "ifoscript", "modlist", "mod", "pre", "actinfo", "modtype"};
   for (const fs::path& f : found) {
-    std::string ext = f.extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = platform::lowerExtension(f.string());
     if (ext == "csv" || ext == "txt") {
       r.setTxtPathName(f.string());
       return true;

@@ -15,6 +15,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +24,9 @@ namespace {
 
 using nodeservice::prtMessage;
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 std::string extensionOf(const std::string& path) {
   const std::string ext = fs::path(path).extension().string();
-  return ext.empty() ? ext : lower(ext.substr(1));
+  return ext.empty() ? ext : platform::lowerAscii(ext.substr(1));
 }
 
 // The files of a folder matching each extension in turn, by name within
@@ -40,7 +36,7 @@ std::vector<std::string> listFilesByExtensions(const std::string& folder, const 
   std::vector<std::string> out;
   for (const std::string& ext : exts)
     for (const std::string& name : names)
-      if (lower(projectfolder::extensionOf(name)) == ext) out.push_back(name);
+      if (platform::lowerAscii(projectfolder::extensionOf(name)) == ext) out.push_back(name);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "shell/initGSUtil.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -69,11 +70,10 @@ std::string makeDataResultText(qelNode& node, bool setParOnly, const std::string
     r1->setTxtPathName(answer);
   }
   if (!nonEmptyFile(answer)) {
-    std::string ext = fs::path(node.pathName).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = platform::lowerExtension(node.pathName);
     // (An S-PLUS object of the node's name would be the next source; S-PLUS
     // is not available here.)
-    if (!node.pathName.empty() && ext != ".qdt") answer = fallBackOnImportedFile(node, newText);
+    if (!node.pathName.empty() && ext != "qdt") answer = fallBackOnImportedFile(node, newText);
   }
   if (!newText.empty()) return platform::fileExists(newText) ? newText : std::string();
   return platform::fileExists(answer) ? answer : std::string();

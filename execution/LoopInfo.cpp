@@ -14,24 +14,13 @@
 #include "shell/Module2.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
 using automation::Variant;
 
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-// True when the file lies directly in the temp folder.
-bool inTempFolder(const std::string& path) {
-  if (path.empty() || initGS::systemTemp.empty()) return false;
-  return lower(fs::path(path).parent_path().lexically_normal().string()) ==
-         lower(fs::path(initGS::systemTemp).lexically_normal().string());
-}
 
 std::string resolved(const std::string& path, NodeFlowWindow* flow) {
   return modTransDataFormat::resolveDataFilePath(path, flow);
@@ -42,7 +31,7 @@ std::string resolved(const std::string& path, NodeFlowWindow* flow) {
 LoopInfo::~LoopInfo() {
   std::error_code ec;
   for (const std::string& f : tempFiles())
-    if (inTempFolder(f) && fs::exists(f, ec)) fs::remove(f, ec);
+    if (platform::isDirectlyIn(f, initGS::systemTemp) && fs::exists(f, ec)) fs::remove(f, ec);
   releaseRowPick();
 }
 

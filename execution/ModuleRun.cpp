@@ -17,6 +17,8 @@
 #include "shell/Module2.h"
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
+#include "platform/TextCase.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 namespace nk = nodekind;
@@ -24,17 +26,6 @@ using nodeservice::prtMessage;
 
 namespace execution::moduleRun {
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-bool inTempFolder(const std::string& path) {
-  if (path.empty()) return false;
-  return lower(fs::path(path).parent_path().lexically_normal().string()) ==
-         lower(fs::path(initGS::systemTemp).lexically_normal().string());
-}
 
 ProjectFlow* subProject(qelNode& module) { return dynamic_cast<ProjectFlow*>(module.m_module_project); }
 
@@ -61,7 +52,7 @@ std::shared_ptr<NodeIOData> ownCopy(qelNode& node, int j, const std::shared_ptr<
   const std::string qdt = copy->getQdtPathName();
   std::error_code ec;
   if (!qdt.empty()) {
-    if (lower(qdt) != lower(own)) fs::copy_file(qdt, own, fs::copy_options::overwrite_existing, ec);
+    if (platform::lowerAscii(qdt) != platform::lowerAscii(own)) fs::copy_file(qdt, own, fs::copy_options::overwrite_existing, ec);
     if (!ec) copy->setQdtPathName(own);
   } else {
     copy->getDataAsQdtPath(own, node.getPrjFlow());
@@ -250,7 +241,7 @@ bool runModuleInput(qelNode& node, int16_t& setParFlg) {
     for (size_t j = 0; j < r.size(); ++j) {
       if (!r[j]) continue;
       const std::string qdt = r[j]->getQdtPathName();
-      if (!inTempFolder(qdt)) continue;
+      if (!platform::isDirectlyIn(qdt, initGS::systemTemp)) continue;
       auto own = std::make_shared<NodeIOData>();
       own->copyClone(*r[j]);
       const std::string target = node.myNodeQdtPathName(node.myIoMatchInfo->getMyOutputName(static_cast<int>(j) + 1));

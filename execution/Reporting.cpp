@@ -9,30 +9,21 @@
 #include "model/qelNode.h"
 #include "platform/automation/Automation.h"
 #include "shell/SystemInit.h"
+#include "platform/TextCase.h"
+#include "platform/Encoding.h"
 
 namespace fs = std::filesystem;
 
 namespace execution::reporting {
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 bool startsWithNoCase(const std::string& text, const std::string& head) {
-  return text.size() >= head.size() && lower(text.substr(0, head.size())) == lower(head);
+  return text.size() >= head.size() && platform::lowerAscii(text.substr(0, head.size())) == platform::lowerAscii(head);
 }
 
 bool exists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::exists(path, ec);
-}
-
-std::string trimBlanks(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 std::string workOf(const NodeFlowWindow* flow) { return flow ? flow->getWorkPath() : std::string(); }
@@ -46,7 +37,7 @@ void graphPictures(const qelNode& node, ReportingList& list) {
   std::error_code ec;
   for (fs::directory_iterator it(info.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (it->is_regular_file(ec) && startsWithNoCase(name, head) && lower(it->path().extension().string()) == ".bmp")
+    if (it->is_regular_file(ec) && startsWithNoCase(name, head) && platform::lowerAscii(it->path().extension().string()) == ".bmp")
       names.push_back(name);
   }
   std::sort(names.begin(), names.end());
@@ -115,9 +106,9 @@ ReportingTexts reportingTexts(const ReportingList& list, const std::string& root
                                                                               : item.path;
     (item.kind == "Input" ? t.inputs : t.results) += item.name + delimiter + path + "\r";
   }
-  t.graphs = trimBlanks(t.graphs);
-  t.results = trimBlanks(t.results);
-  t.inputs = trimBlanks(t.inputs);
+  t.graphs = platform::trimBlanks(t.graphs);
+  t.results = platform::trimBlanks(t.results);
+  t.inputs = platform::trimBlanks(t.inputs);
   return t;
 }
 

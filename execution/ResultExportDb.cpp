@@ -18,6 +18,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
+#include "platform/TextCase.h"
 
 namespace execution::resultSave {
 namespace {
@@ -66,8 +67,7 @@ bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::strin
   connection::connectDllRunNode();
   const std::string replacement = dotReplacement(qdtPath);
 
-  std::string driver = datasheet::DBDriver().getSQLDataSourceDriverName(source);
-  std::transform(driver.begin(), driver.end(), driver.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string driver = platform::lowerAscii(datasheet::DBDriver().getSQLDataSourceDriverName(source));
   const bool mysql = driver.starts_with("mysql connector/odbc");
 
   const std::vector<std::pair<const char*, std::string>> values = {

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module2.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -100,9 +101,7 @@ int32_t replaceSheet(int32_t oldHandle, int32_t newHandle) {
 }
 
 bool isModelFile(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".qmodel" && platform::fileExists(path);
+  return platform::lowerExtension(path) == "qmodel" && platform::fileExists(path);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "shell/Module1Util.h"
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -77,11 +78,6 @@ void removePastedNode(PrjFlow& f, qelNode& nd) {
   f.getProject()->removeNode(key);
   f.unloadIcon(key);
   if (!work.empty()) deleteNodeWorkFiles(work + "/qelNode" + std::to_string(key));
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 }  // namespace
@@ -185,7 +181,7 @@ bool hasCopiedIcons() {
   if (folder.empty() || !platform::folderExists(folder)) return false;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (lower(it->path().extension().string()) == ".csv" && it->is_regular_file(ec)) return true;
+    if (platform::lowerAscii(it->path().extension().string()) == ".csv" && it->is_regular_file(ec)) return true;
   return false;
 }
 
@@ -363,7 +359,7 @@ void oleDragDropProc(PrjFlow& f, const std::string& path, double x, double y) {
     info.captionN = p.filename().string();
     info.capType = nodekind::DataFolder;
   } else {
-    std::string ext = lower(p.extension().string());
+    std::string ext = platform::lowerAscii(p.extension().string());
     if (!ext.empty()) ext.erase(0, 1);
     const GUIConfig* config = theGUIConfig();
     const std::string entry = config ? config->getActiveXName(ext, &f) : std::string();

@@ -26,6 +26,8 @@
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
+#include "platform/FileNames.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -128,9 +130,7 @@ void placeNewIcon(PrjFlow& f, qelNode& nd, double x, double y, bool focus) {
 namespace {
 
 std::string lowerExt3(const std::string& p) {
-  std::string t = p.size() >= 3 ? p.substr(p.size() - 3) : p;
-  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
-  return t;
+  return platform::lowerAscii(p.size() >= 3 ? p.substr(p.size() - 3) : p);
 }
 
 bool nameAllowed(const std::string& name) {
@@ -180,11 +180,7 @@ int createIconFromPalette(PrjFlow& f, double x, double y) {
     item->sSystemFunPath = item->treeFullPath;
   } else if (initGS::isAddOnCapType(item->capType)) {
     const std::string tree = item->treeFullPath;
-    auto isAdo = [](const std::string& p) {
-      std::string e = fs::path(p).extension().string();
-      std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
-      return e == ".ado";
-    };
+    auto isAdo = [](const std::string& p) { return platform::lowerExtension(p) == "ado"; };
     std::string slashTree = tree;
     std::replace(slashTree.begin(), slashTree.end(), '\\', '/');
     if (isAdo(tree)) {

@@ -15,6 +15,7 @@
 #include "shell/Module2.h"
 #include "shell/SystemInit.h"
 #include "shell/initGSUtil.h"
+#include "platform/TextCase.h"
 
 namespace iconmenu {
 namespace {
@@ -103,11 +104,6 @@ void saveAsItems(bool hasResult) {
 
 void serverCommon(const char* m, const char* c) { S(m, c, clientServer()); }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return s;
-}
-
 void addOnBlock(qelNode& nd, bool hasResult) {
   S(F, "mnuPrjIconFuncProperty");
   E(F, "mnuPrjIconFuncProperty");
@@ -150,7 +146,7 @@ void addOnBlock(qelNode& nd, bool hasResult) {
     S(F, "mnuPrjIconFuncRemovePar");
     S(P, "mnuPrjIconFuncMakeBatch");
   }
-  const std::string obj = lower(nd.myIoMatchInfo->activeX_objectName);
+  const std::string obj = platform::lowerAscii(nd.myIoMatchInfo->activeX_objectName);
   if (obj == "zeltosbm.clsstart") {
     E(F, "mnuPrjIconFuncEdit");
     S(F, "mnuPrjIconFuncNodeExternalTarget");

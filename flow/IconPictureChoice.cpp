@@ -8,15 +8,9 @@
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/Paths.h"
+#include "platform/FileNames.h"
 
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
-}
 
 bool isBlank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
@@ -54,7 +48,7 @@ IconPictureChoice chooseIconPicture(qelNode& node, const std::string& iconFolder
   const std::string defs = userRoot + "/NodeDefs";
 
   if (kind == DataFile || kind == BinaryData) {
-    const std::string ext = lowerExtension(node.pathName);
+    const std::string ext = platform::lowerExtension(node.pathName);
     if (ext == "csv" || ext == "txt")
       pick("data_text");
     else if (isBlank(node.pathName) || ext == "qdt")

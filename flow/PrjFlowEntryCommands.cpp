@@ -32,6 +32,7 @@
 #include "shell/ClientPackage.h"
 #include "shell/Module1Util.h"
 #include "shell/SystemParameters.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -198,9 +199,7 @@ void mnuCreateIconModuleIO(PrjFlow& f, double x, double y) {
 namespace {
 
 bool isDataSheetFile(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".qdt";
+  return platform::lowerExtension(path) == "qdt";
 }
 
 // The column names of a file (and, for a data-sheet file, their types): a

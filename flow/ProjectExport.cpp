@@ -22,16 +22,12 @@
 #include "shell/StartUpState.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
 namespace prjexport {
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A fresh private folder under systemTemp ("*.tmp": swept at start-up when
 // a crash leaves it).
@@ -199,7 +195,7 @@ void mnuPrjFlowExport(PrjFlow& f) {
     nodeservice::prtMessage("プロジェクトのエクスポート先フォルダが存在しません。");
     return;
   }
-  if (lower(chosen.extension().string()) != ".prj") path += ".prj";
+  if (platform::lowerAscii(chosen.extension().string()) != ".prj") path += ".prj";
   Module1::lastSaveFolder = chosen.parent_path().string();
   const bool ok = exportArchive(f, path, keep, includeStart, {});
   nodeservice::prtMessage(ok ? "プロジェクトをエクスポートしました。" : "プロジェクトのエクスポートに失敗しました。");

@@ -10,16 +10,12 @@
 #include "model/ProjectArchive.h"
 #include "model/clsInfoReader.h"
 #include "shell/SystemPaths.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
 namespace initGS {
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string withoutExtension(const std::string& path) {
   const fs::path p(path);
@@ -48,7 +44,7 @@ void copyOver(const std::string& from, const std::string& to) {
 void packModelFile(NodeFlowWindow* flow, int32_t capType, const std::string& modelBody,
                    const std::string& infoPath, const std::string& outputPath, const std::string& name) {
   std::error_code ec;
-  if (capType == nodekind::DataModel && lower(fs::path(modelBody).extension().string()) == ".qmodel") {
+  if (capType == nodekind::DataModel && platform::lowerAscii(fs::path(modelBody).extension().string()) == ".qmodel") {
     copyOver(modelBody, outputPath);
     return;
   }
@@ -154,7 +150,7 @@ bool getModelTargetVariable(const std::string& kind, const std::string& infoFile
 
 bool readModelDescription(int32_t capType, const std::string& path, ModelDescription& d) {
   std::error_code ec;
-  if (fs::is_directory(path, ec) || lower(fs::path(path).extension().string()) == ".modlist") {
+  if (fs::is_directory(path, ec) || platform::lowerAscii(fs::path(path).extension().string()) == ".modlist") {
     projectarchive::Unpacked u;
     std::string folder = path;
     if (!fs::is_directory(path, ec)) {

@@ -7,6 +7,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 
 namespace moduledef {
 
@@ -68,8 +69,7 @@ bool parseCount(const std::string& text, int& n) {
 }
 
 bool parseBool(const std::string& text) {
-  std::string t = text;
-  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string t = platform::lowerAscii(text);
   return t == "true" || t == "#true#" || t == "-1" || t == "1";
 }
 

@@ -21,6 +21,7 @@
 #include "shell/GUIConfig.h"
 #include "shell/Module2.h"
 #include "shell/StartUpState.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -40,12 +41,6 @@ bool endsWith(const std::string& s, const char* tail) {
 
 // Graph sheets and data dumps are never read as tables.
 bool isNonTableFile(const std::string& path) { return endsWith(path, ".sdd") || endsWith(path, ".sgr"); }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 
 bool isBlank(const std::string& s) { return platform::trimBlanks(s).empty(); }
 
@@ -366,11 +361,11 @@ bool NodeIOData::changePathName(const std::string& srcPath, const std::string& d
 void NodeIOData::rewriteAllResultPath(const std::string& rootWorkPath, const std::string& rootPrjPath,
                                       const std::string& newPath) {
   m_dataSheetP = 0;
-  const std::string prj = lower(platform::toSlashPath(rootPrjPath));
-  const std::string work = lower(platform::toSlashPath(rootWorkPath));
+  const std::string prj = platform::lowerAscii(platform::toSlashPath(rootPrjPath));
+  const std::string work = platform::lowerAscii(platform::toSlashPath(rootWorkPath));
   for (std::string* field : {&m_qdtPathName, &m_txtPathName, &m_otherPathName, &m_infoPathName}) {
     if (isBlank(*field)) continue;
-    const std::string p = lower(platform::toSlashPath(*field));
+    const std::string p = platform::lowerAscii(platform::toSlashPath(*field));
     if (p.compare(0, prj.size(), prj) == 0 || p.compare(0, work.size(), work) == 0)
       *field = newPath + "/" + fileNameOf(platform::toSlashPath(*field));
   }
@@ -433,7 +428,7 @@ void NodeIOData::initFromFile02(std::istream& in, const std::string& sysWork) {
   m_txtPathName.clear();
   m_otherPathName.clear();
   if (!line.empty()) {
-    const std::string ext = lower(fs::path(line).extension().string());
+    const std::string ext = platform::lowerAscii(fs::path(line).extension().string());
     if (ext == ".csv" || ext == ".txt")
       m_txtPathName = sysWork + "/" + line;
     else

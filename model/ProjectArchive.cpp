@@ -46,15 +46,6 @@ void step(const char* name) {
   if (auto& hook = projectSaveStepHook()) hook(name);
 }
 
-// The names the project save uses beside a project folder, so that the
-// recovery of an interrupted save finishes an interrupted import as well.
-std::string stagingPath(const std::string& projectPath) {
-  return projectfolder::parentOf(projectPath) + "/." + projectfolder::fileNameOf(projectPath) + ".kbxsaving";
-}
-std::string setAsidePath(const std::string& projectPath) {
-  return projectfolder::parentOf(projectPath) + "/." + projectfolder::fileNameOf(projectPath) + ".kbxold";
-}
-
 // Rename, or copy and delete when the two lie on different file systems.
 bool moveFolder(const std::string& from, const std::string& to) {
   std::error_code ec;
@@ -208,8 +199,8 @@ bool packProjectCopy(const std::string& projectFolder, const std::string& archiv
 bool placeProject(const std::string& unpackedFolder, const std::string& projectPath) {
   std::error_code ec;
   projectfolder::recoverInterruptedSave(projectPath);
-  const std::string staging = stagingPath(projectPath);
-  const std::string aside = setAsidePath(projectPath);
+  const std::string staging = projectfolder::stagingPath(projectPath);
+  const std::string aside = projectfolder::setAsidePath(projectPath);
   fs::create_directories(projectfolder::parentOf(projectPath), ec);
   fs::remove_all(staging, ec);
   if (!moveFolder(unpackedFolder, staging)) {

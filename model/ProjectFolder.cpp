@@ -7,25 +7,12 @@
 #include <set>
 
 #include "model/ProjectFlow.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
 namespace projectfolder {
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-// Staging names beside a project folder; the leading dot keeps them out of
-// the workspace tree and out of the folder listings of a save.
-std::string stagingPath(const std::string& projectPath) {
-  return parentOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxsaving";
-}
-std::string setAsidePath(const std::string& projectPath) {
-  return parentOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxold";
-}
 
 void step(const char* name) {
   if (auto& hook = projectSaveStepHook()) hook(name);
@@ -78,7 +65,7 @@ std::string firstLinkIn(const std::string& folder) {
 }
 
 bool isDataFileName(const std::string& name) {
-  const std::string ext = lower(extensionOf(name));
+  const std::string ext = platform::lowerAscii(extensionOf(name));
   return name.find('.') != std::string::npos && (ext == "qdt" || ext == "tr1");
 }
 
@@ -105,7 +92,16 @@ std::string parentOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool isModuleFolderName(const std::string& name) { return lower(extensionOf(name)) == "module"; }
+// The leading dot keeps them out of the workspace tree and out of the folder
+// listings of a save.
+std::string stagingPath(const std::string& projectPath) {
+  return parentOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxsaving";
+}
+std::string setAsidePath(const std::string& projectPath) {
+  return parentOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxold";
+}
+
+bool isModuleFolderName(const std::string& name) { return platform::lowerAscii(extensionOf(name)) == "module"; }
 
 void prepareWorkFolder(const std::string& workPath, const std::string& projectPath) {
   std::error_code ec;
@@ -144,7 +140,7 @@ int recoverInterruptedSaves(const std::string& folder, bool below) {
     if (!it->is_directory(typeError)) continue;
     const std::string name = it->path().filename().string();
     if (name.size() < 2 || name[0] != '.') {
-      if (below && lower(extensionOf(name)) != "pr0") folders.push_back(name);
+      if (below && platform::lowerAscii(extensionOf(name)) != "pr0") folders.push_back(name);
       continue;
     }
     for (const std::string& suffix : kSuffixes)

@@ -21,6 +21,11 @@ std::string baseName(const std::string& name);
 std::string extensionOf(const std::string& name);
 std::string fileNameOf(const std::string& path);
 std::string parentOf(const std::string& path);
+// The hidden folders beside a project folder that a save builds the new
+// project in and sets the old one aside as.  A project import stages under
+// the same names, so that the recovery of a cut save finishes a cut import too.
+std::string stagingPath(const std::string& projectPath);
+std::string setAsidePath(const std::string& projectPath);
 // True when the name ends in ".module" (a sub-project folder).
 bool isModuleFolderName(const std::string& name);
 

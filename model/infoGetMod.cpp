@@ -10,15 +10,14 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "shell/Module2.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 bool hasQdtExtension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".qdt";
+  return platform::lowerExtension(path) == "qdt";
 }
 
 void deleteFile(const std::string& path) {

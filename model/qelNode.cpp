@@ -12,6 +12,7 @@
 #include "model/NodeServices.h"
 #include "model/clsInfoReader.h"
 #include "platform/MsgBox.h"
+#include "platform/TextCase.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ const char* const kNoNodeRefused = "接続するノードが指定されてい�
 const char* const kLoopRefused = "不正なLoopを形成するのでこの接続は無効です。";
 const char* const kTooManyParents = "親ノードは30個までしか接続できません。";
 
-bool equalsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char c, char d) {
-           return std::tolower(static_cast<unsigned char>(c)) == std::tolower(static_cast<unsigned char>(d));
-         });
-}
+using platform::equalsNoCase;
 
 bool isNonZeltoAddOn(const qelNode& n) { return nodekind::isAddOnKind(n.capType) && !n.isZeltoIcon(); }
 

@@ -11,23 +11,19 @@
 #include "model/qelNode.h"
 #include "shell/Module2.h"
 #include "shell/initGSUtil.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowerText(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 bool endsWithNoCase(const std::string& name, const std::string& tail) {
-  return name.size() >= tail.size() && lowerText(name.substr(name.size() - tail.size())) == lowerText(tail);
+  return name.size() >= tail.size() && platform::lowerAscii(name.substr(name.size() - tail.size())) == platform::lowerAscii(tail);
 }
 
 // ".ifo" followed by more text (the info files of an output's elements).
 bool hasIfoWithMore(const std::string& name) {
-  const std::string l = lowerText(name);
+  const std::string l = platform::lowerAscii(name);
   for (size_t at = l.find(".ifo"); at != std::string::npos; at = l.find(".ifo", at + 1))
     if (at + 4 < l.size()) return true;
   return false;
@@ -37,7 +33,7 @@ bool isParameterFile(const std::string& name) {
   for (const char* tail : {".pre", ".sgr", ".atr", ".ifo", ".actInfo"})
     if (endsWithNoCase(name, tail)) return true;
   if (hasIfoWithMore(name)) return true;
-  return lowerText(name).find(".graphresult") != std::string::npos && endsWithNoCase(name, ".bmp");
+  return platform::lowerAscii(name).find(".graphresult") != std::string::npos && endsWithNoCase(name, ".bmp");
 }
 
 // Files that forgetting the results keeps, beside the outputs' info files.

@@ -11,6 +11,8 @@
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/Encoding.h"
+#include "platform/FileNames.h"
+#include "platform/TextCase.h"
 
 namespace {
 
@@ -27,8 +29,7 @@ int32_t readNumber(std::istream& in) { return static_cast<int32_t>(nodeiotext::p
 
 bool readFlag(std::istream& in) {
   std::string t = platform::trimSpace(readLine(in));
-  std::string lower = t;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = platform::lowerAscii(t);
   if (lower == "true") return true;
   if (lower == "false") return false;
   return nodeiotext::parseNumberLine(t) != 0;
@@ -131,10 +132,7 @@ void qelNodeIOMatchInfo::setContentsFromVer21(Ver21NodeIO& old) {
   else if (old.capType == 37) objectName = "ZeltoExcel.clsStart";
   else if (old.capType == 38) objectName = "ZeltoDisplay.clsStart";
   else if (old.capType == 61 || old.capType == 0) {
-    auto dot = old.pathName.find_last_of('.');
-    std::string ext = dot == std::string::npos ? "" : old.pathName.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == "dat") objectName = "ZeltoDat.clsStart";
+    if (platform::lowerExtensionAfterLastDot(old.pathName) == "dat") objectName = "ZeltoDat.clsStart";
   }
   if (objectName.empty()) return;
   activeX_objectName = objectName;

@@ -6,6 +6,7 @@
 
 #include "model/AddOnObject.h"
 #include "model/qelNode.h"
+#include "platform/TextCase.h"
 
 namespace {
 
@@ -13,11 +14,7 @@ bool oneOf(int32_t k, std::initializer_list<int32_t> set) {
   return std::find(set.begin(), set.end(), k) != set.end();
 }
 
-bool equalsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char c, char d) {
-           return std::tolower(static_cast<unsigned char>(c)) == std::tolower(static_cast<unsigned char>(d));
-         });
-}
+using platform::equalsNoCase;
 
 }  // namespace
 

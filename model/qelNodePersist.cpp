@@ -25,6 +25,7 @@
 
 #include "model/ProjectFlow.h"
 #include "model/ProjectFolder.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -35,13 +36,8 @@ const char* const kHasResultTrue = "HasResult = True";
 const char* const kHasResultFalse = "HasResult = False";
 constexpr int kUndoSlots = 50;
 
-std::string lowerText(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 bool startsWithNoCase(const std::string& text, const std::string& head) {
-  return text.size() >= head.size() && lowerText(text.substr(0, head.size())) == lowerText(head);
+  return text.size() >= head.size() && platform::lowerAscii(text.substr(0, head.size())) == platform::lowerAscii(head);
 }
 
 std::string readLine(std::istream& in) {
@@ -214,7 +210,7 @@ void qelNode::NodeIO_restoreFromFile(std::istream& in) {
 void qelNode::repointOwnTextFile() {
   if (platform::trimSpace(pathName).empty()) return;
   const std::string file = fileNameOf(pathName);
-  const std::string lowerFile = lowerText(file);
+  const std::string lowerFile = platform::lowerAscii(file);
   const size_t lastDot = lowerFile.rfind('.');
   if (lastDot == std::string::npos) return;
   const std::string ext = lowerFile.substr(lastDot + 1);

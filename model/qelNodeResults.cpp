@@ -13,19 +13,13 @@
 #include "model/qelNode.h"
 #include "platform/Paths.h"
 #include "shell/initGSUtil.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int64_t kLargeQdtBytes = 100000;  // such a file counts as holding rows
-
-std::string lowerExtension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
-}
 
 bool exists(const std::string& path) { return !path.empty() && platform::fileExists(path); }
 
@@ -263,7 +257,7 @@ bool qelNode::myAllResultFormatCheck() {
     std::shared_ptr<NodeIOData> r = getMyResult(i);
     if (!r) {
       if (pathName.empty()) return formatFailure(m_caption, false);
-      const std::string ext = lowerExtension(pathName);
+      const std::string ext = platform::lowerExtension(pathName);
       if (ext != "csv" && ext != "qdt" && ext != "txt") return formatFailure(m_caption, true);
     } else if (r->isOtherDataType()) {
       return formatFailure(m_caption, true);
@@ -337,7 +331,7 @@ void qelNode::transQdtPathToQdt() {
     pathName.clear();
   };
   if (capType == 0 || capType == nodekind::DataFile) {
-    if (getMyResult(1) || lowerExtension(pathName) != "qdt") return;
+    if (getMyResult(1) || platform::lowerExtension(pathName) != "qdt") return;
     if (platform::fileExists(pathName)) {
       std::error_code ec;
       fs::copy_file(pathName, workQdt, fs::copy_options::overwrite_existing, ec);
@@ -346,7 +340,7 @@ void qelNode::transQdtPathToQdt() {
     }
     takeWorkFile();
   } else if (capType == nodekind::DataModel) {
-    if (getMyResult(1) || lowerExtension(pathName) != "qmodel") return;
+    if (getMyResult(1) || platform::lowerExtension(pathName) != "qmodel") return;
     auto& unpack = nodeServices().unpackModelFile;
     // Without a model unpacker nothing was tried: the node keeps its file.
     if (!unpack) return;

@@ -5,15 +5,14 @@
 #include <cctype>
 
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 
 namespace platform {
 
 std::string sharedLibraryFile(std::string_view name) {
   std::string p = toSlashPath(name);
   if (p.size() > 4) {
-    std::string ext = p.substr(p.size() - 4);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".dll") p = p.substr(0, p.size() - 4) + ".so";
+    if (lowerAscii(p.substr(p.size() - 4)) == ".dll") p = p.substr(0, p.size() - 4) + ".so";
   }
   return p;
 }

@@ -4,17 +4,12 @@
 #include <cstdlib>
 
 #include "platform/Encoding.h"
+#include "platform/TextCase.h"
 
 namespace platform::profile {
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
+bool sameName(std::string_view a, std::string_view b) { return equalsNoCase(a, b); }
 
 // Section header text of a line, or nullopt.
 std::optional<std::string> sectionOf(const std::string& line) {

@@ -26,6 +26,14 @@ RunEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& option
   return end;
 }
 
+RunEnd runSoFar(const std::string& program, long pid) {
+  RunEnd end;
+  end.program = program;
+  end.started = pid > 0;
+  if (end.started) end.code = wait(pid, std::chrono::milliseconds(0));
+  return end;
+}
+
 std::string quoteArgument(const std::string& arg) {
   std::string quoted = "\"";
   size_t slashes = 0;

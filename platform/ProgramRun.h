@@ -28,6 +28,10 @@ RunEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& option
                 const std::function<bool()>& stopRequested = {},
                 std::chrono::milliseconds step = std::chrono::milliseconds(100));
 
+// How the program started as `pid` stands now, without waiting: not started
+// for a pid <= 0, no code while it still runs.
+RunEnd runSoFar(const std::string& program, long pid);
+
 // The message for a run that did not end well, naming the program by its file
 // name and what happened ("" for a run that ended with 0).
 std::string failureText(const RunEnd& end);

@@ -7,17 +7,12 @@
 
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
 namespace platform::registry {
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::string normaliseKey(std::string k) {
   std::replace(k.begin(), k.end(), '/', '\\');
@@ -86,7 +81,7 @@ HiveData load(Hive hive) {
     if (l.empty() || l[0] == ';') continue;
     if (l.front() == '[' && l.back() == ']') {
       std::string name = normaliseKey(l.substr(1, l.size() - 2));
-      auto& kd = data[lower(name)];
+      auto& kd = data[lowerAscii(name)];
       if (kd.name.empty()) kd.name = name;
       cur = &kd;
       continue;
@@ -141,7 +136,7 @@ void addParents(HiveData& data, const std::string& key) {
   while (true) {
     size_t p = key.find('\\', start);
     acc = key.substr(0, p);
-    auto& kd = data[lower(acc)];
+    auto& kd = data[lowerAscii(acc)];
     if (kd.name.empty()) kd.name = acc;
     if (p == std::string::npos) break;
     start = p + 1;
@@ -174,27 +169,27 @@ void setHiveFile(Hive hive, const std::string& path) {
 std::optional<Key> Key::open(Hive hive, const std::string& subkey) {
   std::string k = normaliseKey(subkey);
   auto data = load(hive);
-  if (!data.count(lower(k))) return std::nullopt;
-  return Key(hive, data[lower(k)].name);
+  if (!data.count(lowerAscii(k))) return std::nullopt;
+  return Key(hive, data[lowerAscii(k)].name);
 }
 
 std::optional<Key> Key::create(Hive hive, const std::string& subkey) {
   std::string k = normaliseKey(subkey);
   if (k.empty()) return std::nullopt;
   auto data = load(hive);
-  if (!data.count(lower(k))) {
+  if (!data.count(lowerAscii(k))) {
     addParents(data, k);
     if (!save(hive, data)) return std::nullopt;
   }
-  return Key(hive, data[lower(k)].name);
+  return Key(hive, data[lowerAscii(k)].name);
 }
 
 std::optional<Value> Key::query(const std::string& name) const {
   auto data = load(hive_);
-  auto it = data.find(lower(path_));
+  auto it = data.find(lowerAscii(path_));
   if (it == data.end()) return std::nullopt;
   for (const auto& [n, v] : it->second.values)
-    if (lower(n) == lower(name)) return v;
+    if (lowerAscii(n) == lowerAscii(name)) return v;
   return std::nullopt;
 }
 
@@ -202,9 +197,9 @@ namespace {
 bool setValue(Hive hive, const std::string& path, const std::string& name, const Value& v) {
   auto data = load(hive);
   addParents(data, path);
-  auto& vals = data[lower(path)].values;
+  auto& vals = data[lowerAscii(path)].values;
   auto it = std::find_if(vals.begin(), vals.end(),
-                         [&](const auto& p) { return lower(p.first) == lower(name); });
+                         [&](const auto& p) { return lowerAscii(p.first) == lowerAscii(name); });
   if (it != vals.end()) it->second = v;
   else vals.emplace_back(name, v);
   return save(hive, data);
@@ -226,17 +221,17 @@ bool Key::setDWord(const std::string& name, uint32_t value) {
 
 bool Key::deleteValue(const std::string& name) {
   auto data = load(hive_);
-  auto it = data.find(lower(path_));
+  auto it = data.find(lowerAscii(path_));
   if (it == data.end()) return false;
   auto& vals = it->second.values;
-  auto n = std::erase_if(vals, [&](const auto& p) { return lower(p.first) == lower(name); });
+  auto n = std::erase_if(vals, [&](const auto& p) { return lowerAscii(p.first) == lowerAscii(name); });
   return n > 0 && save(hive_, data);
 }
 
 std::vector<std::string> Key::valueNames() const {
   std::vector<std::string> names;
   auto data = load(hive_);
-  auto it = data.find(lower(path_));
+  auto it = data.find(lowerAscii(path_));
   if (it != data.end())
     for (const auto& [n, v] : it->second.values) names.push_back(n);
   return names;
@@ -244,7 +239,7 @@ std::vector<std::string> Key::valueNames() const {
 
 std::vector<std::string> Key::subKeyNames() const {
   std::vector<std::string> names;
-  std::string prefix = lower(path_) + "\\";
+  std::string prefix = lowerAscii(path_) + "\\";
   for (const auto& [k, kd] : load(hive_)) {
     if (k.rfind(prefix, 0) == 0 && k.find('\\', prefix.size()) == std::string::npos)
       names.push_back(kd.name.substr(prefix.size()));
@@ -253,7 +248,7 @@ std::vector<std::string> Key::subKeyNames() const {
 }
 
 bool deleteKey(Hive hive, const std::string& subkey) {
-  std::string k = lower(normaliseKey(subkey));
+  std::string k = lowerAscii(normaliseKey(subkey));
   auto data = load(hive);
   bool found = false;
   for (auto it = data.begin(); it != data.end();) {

@@ -1,11 +1,11 @@
 #pragma once
 // Comparison of texts without regard to case (ASCII letters), as the
 // workbench compares paths and names.
-#include <string_view>
+#include "platform/TextCase.h"
 
 namespace shell {
 
-bool equalsNoCase(std::string_view a, std::string_view b);
-bool endsWithNoCase(std::string_view text, std::string_view suffix);
+using platform::endsWithNoCase;
+using platform::equalsNoCase;
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/LocalTime.h"
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 #include "shell/Module2.h"
 #include "shell/SystemInit.h"
 #include "workspace/WorkspaceServices.h"
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 namespace workspace {
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // "?" stands for one character: a whole UTF-8 sequence, not one byte.
 size_t charLength(const std::string& s, size_t i) {
@@ -43,7 +42,7 @@ bool matchFrom(const std::string& name, size_t n, const std::string& pat, size_t
       ++p;
       continue;
     }
-    if (lowerAscii(pat[p]) != lowerAscii(name[n])) return false;
+    if (platform::lowerAscii(pat[p]) != platform::lowerAscii(name[n])) return false;
     ++p;
     ++n;
   }

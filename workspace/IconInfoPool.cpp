@@ -4,6 +4,9 @@
 #include <map>
 #include <vector>
 
+#include "platform/FileNames.h"
+#include "platform/TextCase.h"
+
 namespace workspace {
 
 namespace {
@@ -17,18 +20,6 @@ struct Pool {
 Pool& pool() {
   static Pool p;
   return p;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string lowerExtension(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lower(name.substr(dot + 1));
 }
 
 const std::map<std::string, std::string>& captionImages() {
@@ -100,7 +91,7 @@ std::string paletteImageFor(const std::string& path, const std::string& caption,
   } else if (caption.rfind("外部ソフト.S-PLUS(Wrap).", 0) == 0) {
     result = "SPLUS";
   } else {
-    const std::string ext = lowerExtension(path);
+    const std::string ext = platform::lowerExtensionAfterLastDot(path);
     if (ext == "qmodel") result = "data_model";
     else if (ext == "qdt") result = "data_binary";
     else if (ext == "rdf") result = "R";
@@ -110,7 +101,7 @@ std::string paletteImageFor(const std::string& path, const std::string& caption,
     else if (ext == "pr0") result = "module";
     else if (ext == "rf1") {
       const auto dot = caption.rfind('.');
-      const std::string linked = dot == std::string::npos ? std::string() : lower(caption.substr(dot + 1));
+      const std::string linked = dot == std::string::npos ? std::string() : platform::lowerAscii(caption.substr(dot + 1));
       if (linked == "mdb" || linked == "odbc") result = "data_db";
       else if (linked == "qmodel") result = "data_model";
       else if (linked == "txt" || linked == "csv") result = "data_text";

@@ -12,16 +12,12 @@
 #include "shell/TextCase.h"
 #include "workspace/IconInfoPool.h"
 #include "workspace/WorkspaceServices.h"
+#include "platform/TextCase.h"
+#include "platform/FileNames.h"
 
 namespace workspace {
 
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -50,7 +46,7 @@ std::string treePathToRealPath(const std::string& treePath) {
 
 std::string getAreaOfPath(const std::string& rawPath) {
   const std::string path = platform::toSlashPath(rawPath);
-  const std::string ext = lowerExtension(path);
+  const std::string ext = platform::lowerExtensionAfterLastDot(path);
   if (ext == "csv" || ext == "txt" || ext == "dat") return "データ";
   if (ext == "mdb" || ext == "odbc") return "データベース";
   if (ext == "edf") return "スクリプト";
@@ -133,7 +129,7 @@ bool ObjectBrowser::setAlignCondition(TreeNode* node) {
       if (selectedIconInfoObj) {
         IconInfo& info = *selectedIconInfoObj;
         info.capType = 0;
-        const std::string ext = lowerExtension(info.getRealPath());
+        const std::string ext = platform::lowerExtensionAfterLastDot(info.getRealPath());
         static const std::pair<const char*, int> kinds[] = {
             {"pr0", nodekind::Module}, {"qdt", 0},  {"csv", 0},
             {"txt", 0},                {"dat", 0},  {"mdb", nodekind::AccessDb},
@@ -205,7 +201,7 @@ std::vector<std::string> ObjectBrowser::TrVwPrjList(int& n, std::vector<std::str
 std::vector<std::string> ObjectBrowser::TrVwDataList(int& n) const {
   std::vector<std::string> list(1);
   for (const TreeNode* root : tree_.roots()) {
-    if (lowerAscii(root->text) != lowerAscii("データ")) continue;
+    if (platform::lowerAscii(root->text) != platform::lowerAscii("データ")) continue;
     for (const TreeNode* child : root->children)
       if (!child->isFolder()) list.push_back(child->text);
     break;

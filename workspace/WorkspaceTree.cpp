@@ -4,12 +4,6 @@
 
 namespace workspace {
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::string areaOf(const std::string& treePath) {
   const auto sep = treePath.find('\\');
   return sep == std::string::npos ? treePath : treePath.substr(0, sep);

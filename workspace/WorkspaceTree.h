@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextCase.h"
+
 namespace workspace {
 
 struct TreeNode {
@@ -62,8 +64,8 @@ class WorkspaceTree {
   unsigned revision_ = 0;
 };
 
-// Lower-cases ASCII letters (tree paths and extensions are compared so).
-std::string lowerAscii(std::string text);
+// Tree paths and extensions are compared with ASCII letters lowered.
+using platform::lowerAscii;
 // The area of a tree path: its first element.
 std::string areaOf(const std::string& treePath);
 // The second element of a tree path ("" when it has none).

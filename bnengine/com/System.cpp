@@ -14,6 +14,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 
 namespace cvapi {
 
@@ -37,8 +38,7 @@ const char* qualityMeasureName(int32_t code) {
 // command folder) is the learning library of the engine's own bridge.
 bool openLearningLibrary(platform::DynamicLibrary& library, std::string_view dllName) {
   const std::string file = platform::toSlashPath(dllName);
-  std::string name = file.substr(file.find_last_of('/') + 1);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string name = platform::lowerAscii(file.substr(file.find_last_of('/') + 1));
   if (name != "lernix.dll") return false;
   const std::string folder = bn::learningLibraryFolder();
   return !folder.empty() && library.open(folder + "Lernix.dll");

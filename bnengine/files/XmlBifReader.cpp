@@ -18,6 +18,7 @@
 #include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
 #include "platform/Encoding.h"
+#include "platform/TextCase.h"
 
 namespace bn {
 
@@ -59,15 +60,10 @@ std::string textOf(xmlDoc*, const xmlNode* n) {
   return out;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool isShiftJis(const std::string& encoding) {
   static const char* const names[] = {"shift_jis", "shift-jis", "sjis", "ms_kanji", "csshiftjis",
                                       "x-sjis", "windows-31j", "cp932", "ms932"};
-  const std::string e = lower(encoding);
+  const std::string e = platform::lowerAscii(encoding);
   return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return e == n; });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialogs/analysis/ParentLoop.h"
 #include "dialogs/analysis/RuleParamFile.h"
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
@@ -46,25 +47,13 @@ int16_t columnIndexOf(const std::vector<std::string>& names, const std::string& 
   return 0;
 }
 
-bool allDistinct(const std::vector<std::string>& chain, size_t last) {
-  for (size_t i = 0; i <= last && i < chain.size(); ++i)
-    for (size_t j = i + 1; j <= last && j < chain.size(); ++j)
-      if (chain[i] == chain[j]) return false;
-  return true;
-}
-
 bool parentsWithoutLoop(const std::vector<std::string>& parents, const std::vector<std::string>& names) {
   if (parents.size() != names.size()) return false;
-  for (size_t i = 0; i < parents.size(); ++i) {
-    std::vector<std::string> chain{parents[i]};
-    while (chain.back() != kNoParent) {
-      const int16_t j = columnIndexOf(names, chain.back());
-      if (j == 0) break;  // a name of no column (an edited file) ends the chain
-      chain.push_back(parents[j - 1]);
-      if (!allDistinct(chain, chain.size() - 1)) return false;
-    }
-  }
-  return true;
+  // A name of no column (an edited file) ends its chain like "なし".
+  std::vector<int> parentOf(parents.size(), -1);
+  for (size_t i = 0; i < parents.size(); ++i)
+    if (parents[i] != kNoParent) parentOf[i] = columnIndexOf(names, parents[i]) - 1;
+  return !ruledlg::parentsFormLoop(parentOf);
 }
 
 std::string parentList(const std::vector<std::string>& parents, const std::vector<std::string>& names,

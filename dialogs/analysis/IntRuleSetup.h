@@ -26,8 +26,6 @@ struct Conclusion {
 // 1-based position of the first column of that name; 0 when none.
 int16_t columnIndexOf(const std::vector<std::string>& names, const std::string& name);
 
-// True when chain[0..last] holds no entry twice.
-bool allDistinct(const std::vector<std::string>& chain, size_t last);
 // False when the arrays differ in length or some parent chain comes back on
 // itself.  A name that names no column ends its chain like "なし".
 bool parentsWithoutLoop(const std::vector<std::string>& parents, const std::vector<std::string>& names);

@@ -21,13 +21,13 @@
 #include "shell/RunResult.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
+#include "platform/TextCase.h"
 
 namespace predictdlg {
 
 namespace fs = std::filesystem;
 
 namespace {
-
 
 std::string tempTable() { return Module2::getTempFileName() + ".qdt"; }
 
@@ -36,11 +36,6 @@ void newFiles(TableFiles& f) {
   f.count = tempTable();
   f.rowRate = tempTable();
   f.columnRate = tempTable();
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 void removeFile(const std::string& path) {
@@ -122,7 +117,7 @@ bool PredictRun::run() {
       ok = makeAgreement(answers[0], base);
       if (!ok) nodeservice::prtMessage("予測：一致度結果まとめに失敗しました");
     }
-    if (ok && s_.singleEnsemble()) addOutput(lower(s_.models[0].kind));
+    if (ok && s_.singleEnsemble()) addOutput(platform::lowerAscii(s_.models[0].kind));
     if (ok && category) {
       reconnect();
       ok = makeCrossTables(answers, base);

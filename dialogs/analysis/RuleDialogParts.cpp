@@ -43,11 +43,15 @@ bool loadItemList(MyList& list, const nodedlg::TableInfo& table, int column, con
   return true;
 }
 
-void fillParentCombo(QComboBox& combo, const std::vector<std::string>& names) {
+void fillParentItems(QComboBox& combo, const std::vector<std::string>& names) {
   combo.clear();
   combo.addItem("なし");
   for (const auto& name : names) combo.addItem(QString::fromStdString(name));
   combo.setCurrentIndex(0);
+}
+
+void fillParentCombo(QComboBox& combo, const std::vector<std::string>& names) {
+  fillParentItems(combo, names);
   combo.setFixedWidth(platform::twipsToPixels(1500));
   combo.hide();
 }

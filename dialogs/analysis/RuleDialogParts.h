@@ -26,7 +26,9 @@ QIcon checkMarkPicture();
 // "列の内容が取得できません。" and false.
 bool loadItemList(MyList& list, const nodedlg::TableInfo& table, int column, const std::string& caption);
 
-// The hidden parent editor: "なし" and every column name, 1500 twips wide.
+// The parent editor's items: "なし" and every column name, "なし" chosen.
+void fillParentItems(QComboBox& combo, const std::vector<std::string>& names);
+// The hidden parent editor: those items, 1500 twips wide.
 void fillParentCombo(QComboBox& combo, const std::vector<std::string>& names);
 
 // The key grid: the columns "列名", "キー列" and "親子関係" of the given

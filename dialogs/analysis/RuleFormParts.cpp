@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "dialogs/analysis/RuleDialogParts.h"
 #include "dialogs/analysis/RuleSetup.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
@@ -29,12 +30,7 @@ bool takeInput(nodedlg::DialogState& state, NodeIOData* data, const std::string&
 
 void fillCombos(QComboBox* parentEditor, QComboBox* outputOption, const std::vector<std::string>& names,
                 const std::string& option) {
-  if (parentEditor->count() != static_cast<int>(names.size()) + 1) {
-    parentEditor->clear();
-    parentEditor->addItem(q(ruledlg::kNone));
-    for (const auto& name : names) parentEditor->addItem(q(name));
-    parentEditor->setCurrentIndex(0);
-  }
+  if (parentEditor->count() != static_cast<int>(names.size()) + 1) analysisdlg::fillParentItems(*parentEditor, names);
   if (outputOption->count() == 0)
     for (const auto& o : ruledlg::kOutputOptions) outputOption->addItem(q(o));
   const int i = outputOption->findText(q(option));

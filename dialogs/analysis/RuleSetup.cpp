@@ -1,9 +1,9 @@
 #include "dialogs/analysis/RuleSetup.h"
 
 #include <cmath>
-#include <set>
 
 #include "dialogs/analysis/LearnSetup.h"
+#include "dialogs/analysis/ParentLoop.h"
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/TextConvert.h"
 
@@ -108,12 +108,7 @@ std::string checkParents(const RuleColumns& c, const std::vector<bool>& ticked) 
       if (ticked[i] && c.table.names[i] == c.parents[j]) parentOf[j] = i;
     if (parentOf[j] < 0) return "対象列に選択されていない列が親子関係の指定に現れています.";
   }
-  for (int j = 0; j < n; ++j) {
-    std::set<int> chain = {j};
-    for (int p = parentOf[j]; p >= 0; p = parentOf[p])
-      if (!chain.insert(p).second) return "親子関係がLoopを形成しています.";
-  }
-  return "";
+  return parentsFormLoop(parentOf) ? "親子関係がLoopを形成しています." : "";
 }
 
 // ---------------------------------------------------------------- association

@@ -409,10 +409,6 @@ bool learnModel(const LearningJob& job) {
   return learned;
 }
 
-std::string replaceQdtExtension(const std::string& path, const std::string& extension) {
-  return cvmodule::modUtility::removeExtension(cvmodule::outputCsvPath(path)) + extension;
-}
-
 bool writeModelTables(const std::string& modelFile, const ModelTables& tables) {
   if (!cvmodule::modUtility::fileExists(modelFile)) return false;
   auto network = cvmodule::modSingleton::getSystem().LoadNetFile(modelFile, 0);

@@ -78,10 +78,6 @@ struct LearningJob {
 // either way.
 bool learnModel(const LearningJob& job);
 
-// The path with a ".qdt" extension (any case) replaced by the extension
-// given (".csv", ".mod"), else with it appended.
-std::string replaceQdtExtension(const std::string& path, const std::string& extension);
-
 // The output tables of a node holding a model: the summary ("result") and
 // the CPT table ("cpt") written from the network file through their CSV
 // twins (deleted after the conversion).  False, writing nothing, when the

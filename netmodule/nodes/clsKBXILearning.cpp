@@ -19,6 +19,7 @@ using automation::Args;
 using automation::Variant;
 namespace kbx = cvmodule::modKBXUtil;
 using cvmodule::modUtility::fileExists;
+using cvmodule::modUtility::replaceQdtExtension;
 
 namespace {
 constexpr const char* kCaption = "ベイジアンネット構築";

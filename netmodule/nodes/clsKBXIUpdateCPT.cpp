@@ -26,6 +26,7 @@ using automation::Variant;
 namespace kbx = cvmodule::modKBXUtil;
 using cvmodule::modUtility::fileExists;
 using cvmodule::modUtility::removeExtension;
+using cvmodule::modUtility::replaceQdtExtension;
 using cvmodule::toolbox::removeFile;
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 #include "platform/Process.h"
 #include "platform/ProgramRun.h"
 
@@ -115,6 +116,11 @@ std::string removeExtension(const std::string& path) {
 std::string getExtension(const std::string& path) {
   const size_t dot = path.rfind('.');
   return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+std::string replaceQdtExtension(const std::string& path, const std::string& extension) {
+  const bool qdt = platform::lowerAscii(getExtension(path)) == "qdt" && getFileNamePart(path).find('.') != std::string::npos;
+  return (qdt ? removeExtension(path) : path) + extension;
 }
 
 std::string getFolderPart(const std::string& path) {

@@ -41,6 +41,10 @@ int32_t countLines(const std::string& path);
 
 std::string removeExtension(const std::string& path);
 std::string getExtension(const std::string& path);
+// The path with a ".qdt" extension (any letter case) replaced by the one
+// given (".csv", ".mod"); a path with another extension, or with none, gets it
+// appended.  Folders that hold "qdt" in their names stay as they are.
+std::string replaceQdtExtension(const std::string& path, const std::string& extension);
 // The folder of a path, its separator kept at the end; a path without a "."
 // is taken as a folder.
 std::string getFolderPart(const std::string& path);

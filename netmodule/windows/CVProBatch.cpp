@@ -12,16 +12,12 @@
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modUtility.h"
+#include "platform/TextCase.h"
 
 namespace cvmodule::cvproBatch {
 namespace {
 
 constexpr int32_t kXmlBif = 0;
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 void saveNetwork(const NetworkPtr& net, const std::string& file) {
   checkHr(net->SaveToFile(kXmlBif, automation::Variant(file)));
@@ -67,7 +63,7 @@ int32_t UpdateCPT(const std::string& netf, const std::string& DataF, const std::
     clsSystem& system = modSingleton::getSystem();
     NetworkPtr net = system.LoadNetFile(netf, kXmlBif);
     std::string data = DataF;
-    if (!modUtility::fileExists(data) && lowerCase(modUtility::getExtension(data)) == "csv")
+    if (!modUtility::fileExists(data) && platform::lowerAscii(modUtility::getExtension(data)) == "csv")
       data = modUtility::removeExtension(data) + ".qdt";
     system.UpdateCPT(data, net);
     saveNetwork(net, outf);

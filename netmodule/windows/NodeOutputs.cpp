@@ -11,12 +11,6 @@
 namespace cvmodule {
 namespace {
 
-bool hasQdtExtension(const std::string& path) {
-  std::string ext = modUtility::getExtension(path);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == "qdt" && modUtility::getFileNamePart(path).find('.') != std::string::npos;
-}
-
 // Writes one output table: the CSV export, then its conversion to the
 // table file, then the CSV goes away.
 template <class Export>
@@ -31,8 +25,7 @@ void writeTable(Export exportCsv, cvapi::CNetwork& net, const std::string& csv, 
 }  // namespace
 
 std::string outputCsvPath(const std::string& qdtPath) {
-  if (hasQdtExtension(qdtPath)) return modUtility::removeExtension(qdtPath) + ".csv";
-  return qdtPath + ".csv";
+  return modUtility::replaceQdtExtension(qdtPath, ".csv");
 }
 
 void NodeOutputs::setOutFile(const std::string& path) {

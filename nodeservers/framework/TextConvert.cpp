@@ -7,6 +7,9 @@
 #include <limits>
 #include <string>
 
+#include "platform/SplitAt.h"
+#include "platform/TextCase.h"
+
 namespace framework {
 namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -64,32 +67,14 @@ std::optional<int16_t> parseInteger(std::string_view text) { return roundedInto<
 
 std::optional<bool> parseBool(std::string_view text) {
   std::string_view s = trimmed(text);
-  auto equalsNoCase = [&](std::string_view w) {
-    if (s.size() != w.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(s[i])) != w[i]) return false;
-    return true;
-  };
-  if (equalsNoCase("true")) return true;
-  if (equalsNoCase("false")) return false;
+  if (platform::equalsNoCase(s, "true")) return true;
+  if (platform::equalsNoCase(s, "false")) return false;
   auto v = parseNumber(s);
   if (!v) return std::nullopt;
   return *v != 0.0;
 }
 
-std::vector<std::string> splitAt(std::string_view text, char separator) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    size_t p = text.find(separator, start);
-    if (p == std::string_view::npos) {
-      out.emplace_back(text.substr(start));
-      return out;
-    }
-    out.emplace_back(text.substr(start, p - start));
-    start = p + 1;
-  }
-}
+std::vector<std::string> splitAt(std::string_view text, char separator) { return platform::splitAt(text, separator); }
 
 std::string spreadsheetText(const std::string& text) {
   if (!text.empty() && (text[0] == '=' || text[0] == '\'')) return "'" + text;

@@ -194,10 +194,7 @@ bool callExe::programEnded() {
 }
 
 std::string callExe::programFailure() {
-  platform::process::RunEnd end;
-  end.program = programName_;
-  end.started = programPid_ > 0;
-  if (end.started) end.code = platform::process::wait(programPid_, std::chrono::milliseconds(0));
+  const platform::process::RunEnd end = platform::process::runSoFar(programName_, programPid_);
   if (end.started && !end.code) return "";  // still running
   if (!end.ok()) return platform::process::failureText(end);
   if (!resultPath_.empty() && !platform::fileExists(resultPath_))

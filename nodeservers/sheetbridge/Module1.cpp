@@ -81,10 +81,10 @@ bool readPropertyFile(const std::string& path) {
     const std::string& v = (*lines)[2 * pos + 1];
     switch (pos) {
       case 0: systemRoot = v; break;
-      case 1: systemUserRoot = slashes(v); break;
-      case 2: systemCmd = slashes(v); break;
+      case 1: systemUserRoot = platform::toSlashPath(v); break;
+      case 2: systemCmd = platform::toSlashPath(v); break;
       case 3: systemIcon = v; break;
-      case 4: systemTemp = slashes(v); break;
+      case 4: systemTemp = platform::toSlashPath(v); break;
       case 5: systemDummyData = v; break;
       case 6:
         try {

@@ -8,6 +8,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -18,11 +19,6 @@ namespace sheetbridge::pivot {
 namespace {
 
 std::string trimmed(const std::string& s) { return platform::trimBlanks(s); }
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out;
@@ -55,7 +51,7 @@ std::string checkEntries(const std::string& workbook, const PivotGrid& grid, Piv
   if (!platform::folderExists(fs::path(path).parent_path().string()))
     return "Error: Excelファイルパスは正しくありません";
   std::string ext = fs::path(path).extension().string();
-  if (lower(ext) != ".xls") return "Error: Excelファイルの拡張子を「xls」にして下さい";
+  if (platform::lowerAscii(ext) != ".xls") return "Error: Excelファイルの拡張子を「xls」にして下さい";
   for (int j = 0; j <= 3; ++j) {
     for (int32_t i = 1; i <= grid.itemRows(); ++i) {
       std::string s = trimmed(grid.cells[i][j]);
@@ -146,7 +142,7 @@ bool readPivotInfo(const std::string& path, PivotSettings& s) {
   s.keys[2] = contents(reader, "Page");
   s.dataPairs = contents(reader, "データアイテム");
   const auto open = contents(reader, "Excelを立ち上げる");
-  s.openWorkbook = !open.empty() && lower(open[0]) == "yes";
+  s.openWorkbook = !open.empty() && platform::lowerAscii(open[0]) == "yes";
   return true;
 }
 

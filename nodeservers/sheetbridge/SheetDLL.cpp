@@ -43,8 +43,8 @@ void connectDllRunNode() {
     if (!path.empty() && !platform::pathExists(path)) platform::writeFileBytes(path, "");
   }
   automation::tryCall(obj, "start_ds_process");
-  automation::tryCall(obj, "set_process_envirs", Args{Variant("ROOTDIR"), Variant(slashes(serverGlobals::systemUserRoot))});
-  automation::tryCall(obj, "set_process_envirs", Args{Variant("ROOTDIR_CMD"), Variant(slashes(serverGlobals::systemCmd))});
+  automation::tryCall(obj, "set_process_envirs", Args{Variant("ROOTDIR"), Variant(platform::toSlashPath(serverGlobals::systemUserRoot))});
+  automation::tryCall(obj, "set_process_envirs", Args{Variant("ROOTDIR_CMD"), Variant(platform::toSlashPath(serverGlobals::systemCmd))});
 }
 
 void disconnectDllRunNode() {

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of SheetBridge's routines: a step whose failure is passed
-// over, a quiet file removal and the "/" form of a path.
+// over and a quiet file removal.
 #include <filesystem>
 #include <string>
 
@@ -17,13 +17,6 @@ void passOver(F&& f) {
 inline void removeQuietly(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
-}
-
-// Every "\" as "/".
-inline std::string slashes(std::string s) {
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
 }
 
 }  // namespace sheetbridge

@@ -5,6 +5,7 @@
 #include "nodeservers/framework/ServerObjects.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "platform/ProgramRun.h"
+#include "platform/Paths.h"
 
 namespace sheetbridge {
 
@@ -12,19 +13,13 @@ namespace modCallScript {
 
 namespace {
 
-std::string slashes(std::string text) {
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  return text;
-}
-
 // The runner's path and its arguments, every "\" as "/".
 std::vector<std::string> kbxScriptArguments(const std::string& script, const std::string& cmdFolder,
                                             const std::string& rootFolder, int32_t memory) {
   // The runner of this platform's command folder has no ".exe".
   const std::string program =
-      slashes(cmdFolder) + ((!cmdFolder.empty() && cmdFolder.back() == '/') ? "kbxScript" : "/kbxScript");
-  return {program, slashes(rootFolder), slashes(script), std::to_string(memory)};
+      platform::toSlashPath(cmdFolder) + ((!cmdFolder.empty() && cmdFolder.back() == '/') ? "kbxScript" : "/kbxScript");
+  return {program, platform::toSlashPath(rootFolder), platform::toSlashPath(script), std::to_string(memory)};
 }
 
 }  // namespace

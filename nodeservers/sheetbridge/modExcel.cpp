@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/RunningObjects.h"
+#include "platform/TextCase.h"
 
 namespace sheetbridge::modExcel {
 
@@ -316,8 +317,7 @@ void reinstallAddin() {
   ObjectPtr found;
   for (int32_t j = 1; j <= n; ++j) {
     ObjectPtr a = object(automation::get(xlApp, "AddIns", {Variant(j)}));
-    std::string name = automation::get(a, "Name").toString();
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string name = platform::lowerAscii(automation::get(a, "Name").toString());
     if (name == "kobixstudioapp.xla") {
       installed = automation::get(a, "Installed").toBool();
       found = a;

@@ -15,18 +15,12 @@
 #include "platform/Paths.h"
 #include "platform/automation/Server.h"
 #include "shell/Module1Util.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 
 namespace ZeltoDisplay {
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 std::vector<std::string> splitAtDots(const std::string& name) {
   std::vector<std::string> parts;
@@ -99,7 +93,7 @@ bool clsStart::run() {
   for (size_t i = 0; i < n; ++i) {
     std::string path = inputFiles_[i];
     if (inputNames_[i] == "status") status = true;
-    if (lowerExtension(path) == "qdt") {
+    if (platform::lowerExtension(path) == "qdt") {
       const std::string text = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv");
       if (!nodeRunServerOrMessage()) return false;
       if (platform::fileExists(path)) {

@@ -17,6 +17,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
 #include "shell/Module1Util.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -55,13 +56,6 @@ class RunApplication {
 
 // The cells of one block write: whole rows up to about this many cells.
 constexpr int32_t kBlockCells = 65536;
-
-std::string lowerExtension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 }  // namespace
 
@@ -129,7 +123,7 @@ bool clsStart::run() {
   std::vector<std::string> textPaths(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const std::string& input = inputFiles_[static_cast<size_t>(i)];
-    if (lowerExtension(input) != "qdt") {
+    if (platform::lowerExtension(input) != "qdt") {
       textPaths[static_cast<size_t>(i)] = input;
       continue;
     }

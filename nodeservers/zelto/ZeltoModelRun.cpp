@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/ProgramRun.h"
 #include "shell/Module1Util.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -27,11 +28,6 @@ namespace {
 
 // The runner window's status of a command that could not be started.
 constexpr int16_t kCouldNotStart = 3;
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string extensionOf(const std::string& path) {
   const std::string ext = fs::path(path).extension().string();
@@ -79,7 +75,7 @@ SheetInputs readSheetInputs(const std::string& root) {
   for (int i = 0; i < n; ++i) {
     const std::string file = platform::toSlashPath(line(3 + i));
     in.files.push_back(file);
-    if (lower(extensionOf(file)) == "etm") in.etmFile = file;
+    if (platform::lowerAscii(extensionOf(file)) == "etm") in.etmFile = file;
   }
   in.answerCopy = platform::toSlashPath(line(3 + n + 1));
   return in;
@@ -144,7 +140,7 @@ bool ZeltoModelRun::formRun(const std::vector<std::string>& parentResult, const 
     outputs.rawFiles.push_back(outputFolderPath + "/" + p.filename().string());
     copyOver(file, outputs.rawFiles.back());
     std::string result = file;
-    const std::string kind = lower(file.size() >= 3 ? file.substr(file.size() - 3) : file);
+    const std::string kind = platform::lowerAscii(file.size() >= 3 ? file.substr(file.size() - 3) : file);
     if (kind == "csv") {
       result = p.parent_path().string() + "/" + p.stem().string() + ".qdt";
       if (!convertToQdt(file, result, work_)) return failed();
@@ -175,7 +171,7 @@ bool ZeltoModelRun::statusOutput(const std::string& outputFolder, ModelOutputs& 
 
 bool ZeltoModelRun::dataFileList(const std::vector<std::string>& parentResult, std::vector<std::string>& dataFiles) {
   for (const std::string& input : parentResult) {
-    if (lower(extensionOf(input)) != "qdt") {
+    if (platform::lowerAscii(extensionOf(input)) != "qdt") {
       dataFiles.push_back(input);
       continue;
     }
@@ -283,7 +279,7 @@ bool ZeltoModelRun::runZeltoLoadModule(const std::string& loadModulePath, const 
   for (const char* kind : {"csv", "txt"}) {
     std::vector<std::string> found;
     for (fs::directory_iterator it(resultFolder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file() && lower(extensionOf(it->path().string())) == kind)
+      if (it->is_regular_file() && platform::lowerAscii(extensionOf(it->path().string())) == kind)
         found.push_back(it->path().string());
     std::sort(found.begin(), found.end());
     for (const std::string& file : found) {
@@ -310,15 +306,15 @@ void ZeltoModelRun::collectResult(const std::string& file, const std::string& co
   const std::string entry = collectionFolder + "/" + p.filename().string();
   copyOver(file, entry);
   resultFiles.push_back(entry);
-  if (lower(extensionOf(entry)) == "csv") {
+  if (platform::lowerAscii(extensionOf(entry)) == "csv") {
     NodeIOCommon::NodeIOCommon_cleanCsvFile(entry);
     replaceColNamePart(entry, "index.", "index.");
   }
-  if (lower(p.stem().string()) == "status") {
+  if (platform::lowerAscii(p.stem().string()) == "status") {
     statusFailed = !joinStatusValueFields(entry) || !padCsvRows(entry) || !makeStatusTable(entry);
     if (!statusFailed && !Module1::trimCsvCells(entry))
       platform::msgBox("internal error : ZeltoModelDefineForm::runZeltoLoadModule()");
-  } else if (platform::fileExists(entry) && lower(p.filename().string()) != "solfile.txt") {
+  } else if (platform::fileExists(entry) && platform::lowerAscii(p.filename().string()) != "solfile.txt") {
     padTitleOnlyTable(entry);
   }
 }

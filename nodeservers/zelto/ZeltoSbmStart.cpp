@@ -15,6 +15,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -37,11 +38,6 @@ std::optional<fs::file_time_type> modified(const std::string& path) {
   const auto t = fs::last_write_time(path, ec);
   if (ec) return std::nullopt;
   return t;
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 // Element 0 unused, elements 1..n the names (the caller's arrays count from 1).
@@ -223,7 +219,7 @@ bool clsStart::run() {
   std::vector<std::string> kept;
   for (const std::string& result : outputs.results) {
     const std::string r = absolutePath(result);
-    std::string ext = lower(fs::path(r).extension().string());
+    std::string ext = platform::lowerAscii(fs::path(r).extension().string());
     if (!ext.empty()) ext.erase(0, 1);
     if (ext == "txt") ext = "nxt";
     const std::string base = fs::path(r).stem().string();
@@ -242,7 +238,7 @@ bool clsStart::run() {
     const fs::path w(absolutePath(raw));
     fs::create_directories(resultFolder, ec);
     const std::string target = resultFolder + "/" +
-                               (lower(w.stem().string()) == "solfile" ? std::string("solfile.sol")
+                               (platform::lowerAscii(w.stem().string()) == "solfile" ? std::string("solfile.sol")
                                                                       : w.filename().string());
     fs::remove(target, ec);
     fs::copy_file(w, target, ec);

@@ -50,12 +50,6 @@ int32_t readSelection(const ImportSettings& s, bool withSelection, Selection& ou
   return 0;
 }
 
-std::string firstDiagnostic(const odbc::Error& e) {
-  std::string text;
-  for (const auto& d : e.diagnostics()) text += (text.empty() ? "" : "\n") + ("[" + d.state + "] " + d.text);
-  return text.empty() ? e.what() : text;
-}
-
 // What a missing cell of the column becomes, for the notes.
 std::string missingText(const ColumnRule& rule) {
   switch (rule.completion) {
@@ -325,7 +319,7 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
     }
   } catch (const odbc::Error& e) {
     out.code = dslib::kResultInputRead;
-    out.diagnostic = firstDiagnostic(e);
+    out.diagnostic = e.recordLines();
     return out;
   }
   out.code = buildSheet(columns, budgetBytes, out.sheet);

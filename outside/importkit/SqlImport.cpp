@@ -165,12 +165,6 @@ void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t t
   }
 }
 
-std::string firstDiagnostic(const odbc::Error& e) {
-  std::string text;
-  for (const auto& d : e.diagnostics()) text += (text.empty() ? "" : "\n") + ("[" + d.state + "] " + d.text);
-  return text.empty() ? e.what() : text;
-}
-
 }  // namespace
 
 int32_t readSqlParameters(const std::string& path, std::string& query, int32_t& memory) {
@@ -370,7 +364,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     }
   } catch (const odbc::Error& e) {
     out.code = dslib::kResultInputRead;
-    out.diagnostic = firstDiagnostic(e);
+    out.diagnostic = e.recordLines();
     return out;
   }
 

@@ -24,6 +24,7 @@
 #include "outside/kbxdynload/KbxDynLoadApi.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/DynamicLibrary.h"
 
 #define KBX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -86,12 +87,7 @@ bool finishedStatus(const std::string& path) {
 // "X.dll" (any case, either separator) names the plug-in X.so; a relative path
 // is taken from the current folder.
 std::string libraryFile(const std::string& dllPath, const std::string& folder) {
-  std::string p = platform::toSlashPath(dllPath);
-  if (p.size() > 4) {
-    std::string ext = p.substr(p.size() - 4);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".dll") p = p.substr(0, p.size() - 4) + ".so";
-  }
+  std::string p = platform::sharedLibraryFile(dllPath);
   if (!p.empty() && p[0] != '/') p = folder + "/" + p;
   return p;
 }

@@ -7,20 +7,13 @@
 
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
+#include "platform/SplitAt.h"
 
 namespace learnkit {
 
 std::vector<std::string> splitComma(const std::string& text) {
-  std::vector<std::string> out;
-  if (text.empty()) return out;
-  size_t pos = 0;
-  for (;;) {
-    const size_t comma = text.find(',', pos);
-    out.push_back(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
-    if (comma == std::string::npos) break;
-    pos = comma + 1;
-  }
-  return out;
+  if (text.empty()) return {};
+  return platform::splitAt(text, ',');
 }
 
 namespace {
@@ -92,8 +85,6 @@ bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out
   out.codes.clear();
   out.list.clear();
   out.byIndex = byIndex && out.type == dslib::kStringColumn;
-  // The cells a window at a time; a sheet that cannot give them so is read
-  // cell by cell.
   std::vector<int32_t> codes;
   if (out.type == dslib::kStringColumn) {
     // The column's texts once, then each row's index into them.
@@ -102,11 +93,7 @@ bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out
     for (size_t k = 0; k < list.size(); ++k)
       if (const char* t = sheet.get_column_string(c, static_cast<int>(k), buffer)) list[k] = t;
     codes.resize(n);
-    if (!sheet.get_column_values(c, 0, n, codes.data()))
-      for (int r = 0; r < n; ++r) {
-        codes[r] = -1;
-        sheet.get_int_cell(r, c, &codes[r]);
-      }
+    if (!sheet.get_column_values(c, 0, n, codes.data())) return false;
     if (out.byIndex) {
       out.codes = std::move(codes);
       out.list = std::move(list);
@@ -117,14 +104,10 @@ bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out
       out.texts.push_back(index >= 0 && static_cast<size_t>(index) < list.size() ? list[index] : std::string());
   } else if (out.type == dslib::kRealColumn) {
     out.numbers.resize(n);
-    if (!sheet.get_column_values(c, 0, n, out.numbers.data()))
-      for (int r = 0; r < n; ++r)
-        if (!sheet.get_real_cell(r, c, &out.numbers[r])) return false;
+    if (!sheet.get_column_values(c, 0, n, out.numbers.data())) return false;
   } else {
     codes.resize(n);
-    if (!sheet.get_column_values(c, 0, n, codes.data()))
-      for (int r = 0; r < n; ++r)
-        if (!sheet.get_int_cell(r, c, &codes[r])) return false;
+    if (!sheet.get_column_values(c, 0, n, codes.data())) return false;
     out.numbers.assign(codes.begin(), codes.end());
   }
   return true;

@@ -145,12 +145,8 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
     const int c = first + k;
     if (sheet.column_type(c) != dslib::kRealColumn) return false;
     out.target.classes.push_back(sheet.column_name(c));
-    if (sheet.get_column_values(c, 0, out.rows, shares.data())) {
-      for (int r = 0; r < out.rows; ++r) s.perClass[static_cast<size_t>(r) * K + k] = shares[r];
-    } else {
-      for (int r = 0; r < out.rows; ++r)
-        if (!sheet.get_real_cell(r, c, &s.perClass[static_cast<size_t>(r) * K + k])) return false;
-    }
+    if (!sheet.get_column_values(c, 0, out.rows, shares.data())) return false;
+    for (int r = 0; r < out.rows; ++r) s.perClass[static_cast<size_t>(r) * K + k] = shares[r];
   }
   // Each predicted text is matched with the classes once, then every row
   // by its text's code (a code without a text reads as the empty text).
@@ -167,11 +163,7 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
   }
   const int emptyClass = classOf("");
   std::vector<int32_t> codes(out.rows, -1);
-  if (!sheet.get_column_values(predictedColumn, 0, out.rows, codes.data()))
-    for (int r = 0; r < out.rows; ++r) {
-      codes[r] = -1;
-      sheet.get_int_cell(r, predictedColumn, &codes[r]);
-    }
+  if (!sheet.get_column_values(predictedColumn, 0, out.rows, codes.data())) return false;
   s.predicted.resize(out.rows);
   for (int r = 0; r < out.rows; ++r) {
     const int32_t index = codes[r];

@@ -7,6 +7,7 @@
 #include "outside/learnkit/ModelText.h"
 #include "outside/tar11/TarArchive.h"
 #include "platform/ProgramFolders.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -15,11 +16,6 @@ namespace predictkit {
 namespace {
 
 constexpr const char* kTop = "ModelListDirTemp";
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The only top folder of the archive's members, or "".
 std::string topFolder(const std::string& archive) {
@@ -47,7 +43,7 @@ std::string tempRoot() {
 
 bool isModelList(const std::string& path) {
   std::error_code ec;
-  return fs::is_directory(path, ec) || lower(fs::path(path).extension().string()) == ".modlist";
+  return fs::is_directory(path, ec) || platform::lowerAscii(fs::path(path).extension().string()) == ".modlist";
 }
 
 ModelList::~ModelList() {

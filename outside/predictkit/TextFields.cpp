@@ -5,18 +5,12 @@
 #include <istream>
 
 #include "outside/learnkit/ModelText.h"
+#include "platform/SplitAt.h"
 
 namespace predictkit {
 
 std::vector<std::string> splitText(const std::string& text, char separator) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  for (;;) {
-    const size_t at = text.find(separator, pos);
-    out.push_back(text.substr(pos, at == std::string::npos ? std::string::npos : at - pos));
-    if (at == std::string::npos) return out;
-    pos = at + 1;
-  }
+  return platform::splitAt(text, separator);
 }
 
 bool parseNumber(const std::string& field, double& out) {

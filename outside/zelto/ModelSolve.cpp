@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "outside/zelto/LoadModuleFile.h"
+#include "platform/FileNames.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -19,13 +20,6 @@ namespace zeltoproduct {
 namespace {
 
 constexpr int kSliceMs = 500;
-
-std::string lowerExtension(const fs::path& p) {
-  std::string ext = p.extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
-}
 
 std::string number(double v) {
   char buf[64];
@@ -154,7 +148,7 @@ int ModelSolve::solveModel(const std::vector<std::string>& dataFiles, const std:
   if (!writeFile(modelFile, text_)) return fail("cannot write the model into " + scratch);
   if (glp_mpl_read_model(tran, modelFile.c_str(), 0) != 0) return fail("");
   for (size_t i = 0; i < dataFiles.size(); ++i) {
-    if (lowerExtension(dataFiles[i]) == "dat") {
+    if (platform::lowerExtension(dataFiles[i]) == "dat") {
       if (glp_mpl_read_data(tran, dataFiles[i].c_str()) != 0) return fail("");
       continue;
     }
@@ -270,7 +264,7 @@ void ModelSolve::collectResults(const std::string& scratch, const std::vector<st
   std::error_code ec;
   for (fs::directory_iterator it(scratch, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string file = it->path().filename().string();
-    const std::string ext = lowerExtension(it->path());
+    const std::string ext = platform::lowerExtension(it->path());
     if (!it->is_regular_file() || (ext != "csv" && ext != "txt")) continue;
     if (std::find(inputs.begin(), inputs.end(), file) != inputs.end()) continue;
     if (ext == "csv") plainCsv(it->path().string());

@@ -98,10 +98,7 @@ void tellServerFailure(const std::string& text) {
 // A server that ended before it took its link: its exit code or signal, or,
 // having ended well, that it never answered.
 void tellServerEnded(const Launch& launch) {
-  platform::process::RunEnd end;
-  end.program = launch.program;
-  end.started = true;
-  end.code = platform::process::wait(launch.pid, std::chrono::milliseconds(0));
+  const platform::process::RunEnd end = platform::process::runSoFar(launch.program, launch.pid);
   tellServerFailure(end.code && *end.code == 0 ? platform::process::noAnswerText(launch.program)
                                                : platform::process::failureText(end));
 }

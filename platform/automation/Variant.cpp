@@ -8,27 +8,20 @@
 #include <limits>
 
 #include "platform/automation/Object.h"
+#include "platform/TextCase.h"
 
 namespace automation {
 namespace {
 
 [[noreturn]] void mismatch() { throw Error(kTypeMismatch, "Type mismatch"); }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 double parseNumber(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   std::string t = s.substr(b, e - b);
-  if (equalsNoCase(t, "true")) return -1;
-  if (equalsNoCase(t, "false")) return 0;
+  if (platform::equalsNoCase(t, "true")) return -1;
+  if (platform::equalsNoCase(t, "false")) return 0;
   if (t.empty()) mismatch();
   char* end = nullptr;
   errno = 0;

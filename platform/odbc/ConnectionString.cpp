@@ -4,20 +4,11 @@
 #include <cctype>
 
 #include "platform/odbc/Odbc.h"
+#include "platform/TextCase.h"
+#include "platform/Encoding.h"
 
 namespace platform::odbc {
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::string trimBlanks(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 bool isPasswordKey(const std::string& key) {
   return key == "password" || key == "pwd" || key == "jet oledb:database password";
@@ -32,7 +23,7 @@ ConnectionParts parseConnectionString(const std::string& text) {
     const size_t eq = text.find('=', pos);
     if (eq == std::string::npos) break;
     const std::string rawKey = text.substr(pos, eq - pos);
-    const std::string key = lower(trimBlanks(rawKey));
+    const std::string key = lowerAscii(trimBlanks(rawKey));
     // The password is the last part of every string the workbench builds and
     // may itself hold ";": it runs to the end.
     size_t end = isPasswordKey(key) ? text.size() : text.find(';', eq + 1);
@@ -46,7 +37,7 @@ ConnectionParts parseConnectionString(const std::string& text) {
     else if (isPasswordKey(key)) parts.password = value;
     pos = end + 1;
   }
-  parts.accessFile = lower(parts.provider).rfind("microsoft.jet.oledb", 0) == 0;
+  parts.accessFile = lowerAscii(parts.provider).rfind("microsoft.jet.oledb", 0) == 0;
   return parts;
 }
 
@@ -59,7 +50,7 @@ std::string odbcValue(const std::string& value) {
 }
 
 std::string toOdbcConnectionString(const std::string& text) {
-  if (lower(text).find("provider=") == std::string::npos) return text;
+  if (lowerAscii(text).find("provider=") == std::string::npos) return text;
   const ConnectionParts parts = parseConnectionString(text);
   if (parts.accessFile)
     return std::string("DRIVER={") + kAccessDriver + "};DBQ=" + odbcValue(parts.dataSource);

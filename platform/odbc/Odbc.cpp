@@ -38,6 +38,12 @@ std::string Error::describe() const {
   return out;
 }
 
+std::string Error::recordLines() const {
+  std::string text;
+  for (const auto& d : diagnostics_) text += (text.empty() ? "" : "\n") + ("[" + d.state + "] " + d.text);
+  return text.empty() ? what() : text;
+}
+
 std::vector<Diagnostic> diagnostics(int16_t handleType, void* handle) {
   std::vector<Diagnostic> out;
   if (!handle) return out;

@@ -27,6 +27,8 @@ class Error : public std::runtime_error {
   std::string sqlState() const;
   // "what: [state] text" for every record, one a line.
   std::string describe() const;
+  // "[state] text" for every record, one a line; what() without records.
+  std::string recordLines() const;
 
  private:
   std::vector<Diagnostic> diagnostics_;

@@ -8,6 +8,8 @@
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/SqliteOpen.h"
+#include "platform/TextCase.h"
 
 namespace platform::odbc {
 namespace {
@@ -18,15 +20,11 @@ Error sqliteError(sqlite3* db, int rc, const std::string& what) {
   return Error(what, {{"HY000", rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)}});
 }
 
-// The ODBC driver's wait on a locked database, in milliseconds.
-constexpr int kBusyMilliseconds = 100000;
-
 }  // namespace
 
 RowBlocks::Kind sqliteDriverKind(const char* declaredType) {
   if (!declaredType) return RowBlocks::Kind::Text;
-  std::string t(declaredType);
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string t = platform::lowerAscii(declaredType);
   // The driver looks at how the declared type begins, in this order.
   if (startsWith(t, "inter")) return RowBlocks::Kind::Text;
   for (const char* p : {"int", "mediumint", "tinyint", "smallint", "bigint"})
@@ -45,14 +43,8 @@ std::string exactRealText(double value) {
 }
 
 std::unique_ptr<SqliteQuery> SqliteQuery::prepare(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  // One thread at a time uses the connection: no lock around every call.
-  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (startsWith(file, "file:") ? SQLITE_OPEN_URI : 0);
-  if (file.empty() || sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3* db = openSqliteFile(file, false);
+  if (!db) return nullptr;
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);

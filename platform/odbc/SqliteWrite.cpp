@@ -3,23 +3,12 @@
 #include <sqlite3.h>
 
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/SqliteOpen.h"
 
 namespace platform::odbc {
-namespace {
-
-// The ODBC driver's wait on a locked database, in milliseconds.
-constexpr int kBusyMilliseconds = 100000;
-
-}  // namespace
-
 std::unique_ptr<SqliteWrite> SqliteWrite::open(const std::string& file) {
-  sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (file.rfind("file:", 0) == 0 ? SQLITE_OPEN_URI : 0);
-  if (file.empty() || sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3* db = openSqliteFile(file, true);
+  if (!db) return nullptr;
   // A cache that holds the whole transaction's pages up to 64 MB: fewer
   // pages are written out (and synced) before the commit.
   sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +64,7 @@ AddInEntry AddInList::add(const std::string& path, bool copy) {
   auto entries = load();
   bool found = false;
   for (auto& e : entries)
-    if (lowerCase(e.name()) == lowerCase(entry.name())) {
+    if (platform::lowerAscii(e.name()) == platform::lowerAscii(entry.name())) {
       entry.installed = e.installed;
       e = entry;
       found = true;
@@ -76,7 +77,7 @@ AddInEntry AddInList::add(const std::string& path, bool copy) {
 bool AddInList::setInstalled(const std::string& name, bool installed) {
   auto entries = load();
   for (auto& e : entries)
-    if (lowerCase(e.name()) == lowerCase(name)) {
+    if (platform::lowerAscii(e.name()) == platform::lowerAscii(name)) {
       e.installed = installed;
       store(entries);
       return true;

@@ -5,6 +5,7 @@
 #include "platform/spreadsheet/CalcApplication.h"
 #include "platform/spreadsheet/ExcelObjects.h"
 #include "platform/spreadsheet/PivotMacro.h"
+#include "platform/TextCase.h"
 
 namespace spreadsheet {
 
@@ -29,7 +30,7 @@ Variant insertNewButton(std::vector<Variant>& args) {
   if (!book) throw Error(kSpreadsheetError, "No open workbook " + args[5].toString());
   // Only the OpenDocument formats keep the workbook's Basic code.
   std::string ext = std::filesystem::path(book->book().path()).extension().string();
-  ext = lowerCase(ext);
+  ext = platform::lowerAscii(ext);
   if (ext != ".ods" && ext != ".ots") return Variant(false);
   const std::string routine = "kbxRunNode" + key;
   // Shell splits its command line at blanks: the path goes in quotes.

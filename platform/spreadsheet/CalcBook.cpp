@@ -66,6 +66,7 @@
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,6 @@ Variant fromAny(const Any& a) {
     default: return Variant();
   }
 }
-
 
 }  // namespace
 
@@ -433,7 +433,7 @@ std::unique_ptr<CalcBook> CalcBook::create(bool visible) {
 std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) {
   if (!fs::is_regular_file(path)) fail("The file " + path + " cannot be found");
   std::vector<css::beans::PropertyValue> extra;
-  if (lowerCase(fs::path(path).extension().string()) == ".csv") {
+  if (platform::lowerAscii(fs::path(path).extension().string()) == ".csv") {
     extra.push_back(prop("FilterName", Any(rtl::OUString::createFromAscii(kCsvFilter))));
     extra.push_back(prop("FilterOptions", Any(rtl::OUString::createFromAscii(kCsvImport))));
   }
@@ -486,7 +486,7 @@ SheetPtr CalcBook::sheet(const std::string& name) const {
   const int n = sheetCount();
   for (int i = 0; i < n; ++i) {
     SheetPtr s = sheet(i);
-    if (lowerCase(s->name()) == lowerCase(name)) return s;
+    if (platform::lowerAscii(s->name()) == platform::lowerAscii(name)) return s;
   }
   return nullptr;
 }
@@ -752,7 +752,7 @@ void CalcBook::save() {
   impl_->check();
   const std::string p = path();
   if (p.empty()) fail("The workbook has no file yet");
-  saveAs(p, lowerCase(fs::path(p).extension().string()) == ".csv" ? SaveFormat::Csv : SaveFormat::ByExtension);
+  saveAs(p, platform::lowerAscii(fs::path(p).extension().string()) == ".csv" ? SaveFormat::Csv : SaveFormat::ByExtension);
 }
 
 void CalcBook::saveAs(const std::string& path, SaveFormat format) {
@@ -875,12 +875,12 @@ Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& 
     Reference<css::container::XNameAccess> libNames(libs, UNO_QUERY_THROW);
     std::string uri;
     for (const auto& l : libNames->getElementNames()) {
-      if (!lib.empty() && lowerCase(str(l)) != lowerCase(lib)) continue;
+      if (!lib.empty() && platform::lowerAscii(str(l)) != platform::lowerAscii(lib)) continue;
       libs->loadLibrary(l);
       Reference<css::container::XNameAccess> modules(libNames->getByName(l), UNO_QUERY);
       if (!modules.is()) continue;
       for (const auto& m : modules->getElementNames()) {
-        if (!module.empty() && lowerCase(str(m)) != lowerCase(module)) continue;
+        if (!module.empty() && platform::lowerAscii(str(m)) != platform::lowerAscii(module)) continue;
         rtl::OUString source;
         modules->getByName(m) >>= source;
         if (std::regex_search(str(source), declared)) {
@@ -914,7 +914,7 @@ std::string filterForPath(const std::string& path) {
       {".ods", "calc8"},
       {".csv", kCsvFilter},
   };
-  auto it = filters.find(lowerCase(fs::path(path).extension().string()));
+  auto it = filters.find(platform::lowerAscii(fs::path(path).extension().string()));
   return it == filters.end() ? std::string() : it->second;
 }
 
@@ -926,12 +926,6 @@ std::string calcFormula(const std::string& f) {
     else if (c == ',' && !inText) c = ';';
   }
   return r;
-}
-
-std::string lowerCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 bool readsAsNumber(const std::string& text, double& value) {

@@ -138,8 +138,6 @@ std::string filterForPath(const std::string& path);
 // Turns the arguments of an Excel formula (",") into Calc's (";"), outside
 // text literals.
 std::string calcFormula(const std::string& excelFormula);
-// ASCII lower case (sheet, book, add-in and macro names compare without case).
-std::string lowerCase(std::string text);
 // A text that reads whole as a number (as Excel takes a number typed in).
 bool readsAsNumber(const std::string& text, double& value);
 

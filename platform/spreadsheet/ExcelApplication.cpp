@@ -11,6 +11,7 @@
 #include "platform/spreadsheet/CalcApplication.h"
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/ExcelObjects.h"
+#include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +110,7 @@ template <class List, class NameOf>
 int findItem(const List& list, const Variant& key, NameOf nameOf) {
   if (key.type() == VarType::String) {
     for (size_t i = 0; i < list.size(); ++i)
-      if (lowerCase(nameOf(list[i])) == lowerCase(key.toString())) return static_cast<int>(i);
+      if (platform::lowerAscii(nameOf(list[i])) == platform::lowerAscii(key.toString())) return static_cast<int>(i);
   } else if (!key.isEmpty()) {
     int32_t i = key.toLong();
     if (i >= 1 && static_cast<size_t>(i) <= list.size()) return i - 1;
@@ -144,7 +145,7 @@ class ExcelAddIn : public CalcObject {
  private:
   AddInEntry entry() const {
     for (const auto& e : AddInList::load())
-      if (lowerCase(e.name()) == lowerCase(name_)) return e;
+      if (platform::lowerAscii(e.name()) == platform::lowerAscii(name_)) return e;
     throw Error(kSpreadsheetError, "The add-in " + name_ + " is no longer listed");
   }
   std::string name_;
@@ -175,7 +176,7 @@ Variant CalcObject::invoke(std::string_view name, CallKind kind, Args& args) {
   // A run of cell writes (Cells(r, c), or Cells then its default member with
   // (r, c), then its Value set) stays waiting;
   // anything else may read what they wrote.
-  const std::string member = lowerCase(std::string(name));
+  const std::string member = platform::lowerAscii(std::string(name));
   const bool cellWrite = (kind == CallKind::PropertyPut && className_ == "Range" &&
                           (member == "value" || member == "formula")) ||
                          (kind != CallKind::PropertyPut && className_ == "Worksheet" && member == "cells") ||
@@ -339,7 +340,7 @@ std::shared_ptr<ExcelWorkbook> ExcelApplication::findBook(const CalcBook& b) con
 
 std::shared_ptr<ExcelWorkbook> ExcelApplication::findBookByName(const std::string& name) const {
   for (const auto& book : books_)
-    if (lowerCase(book->name()) == lowerCase(name)) return book;
+    if (platform::lowerAscii(book->name()) == platform::lowerAscii(name)) return book;
   return nullptr;
 }
 
@@ -403,7 +404,7 @@ Variant ExcelApplication::run(Args& a) {
   std::vector<Variant> args;
   for (size_t i = 1; i < a.size(); ++i) args.push_back(a[i]);
   while (!args.empty() && args.back().isEmpty()) args.pop_back();
-  if (auto it = builtinMacros().find(lowerCase(macro)); it != builtinMacros().end()) return it->second(args);
+  if (auto it = builtinMacros().find(platform::lowerAscii(macro)); it != builtinMacros().end()) return it->second(args);
   std::shared_ptr<ExcelWorkbook> book;
   if (auto bang = macro.rfind('!'); bang != std::string::npos) {
     std::string bookName = macro.substr(0, bang);
@@ -481,7 +482,7 @@ std::shared_ptr<ExcelWorkbook> findWorkbookWithSheet(const std::string& sheetNam
 }
 
 void registerBuiltinMacro(const std::string& fullName, BuiltinMacro macro) {
-  builtinMacros()[lowerCase(fullName)] = std::move(macro);
+  builtinMacros()[platform::lowerAscii(fullName)] = std::move(macro);
 }
 
 }  // namespace spreadsheet

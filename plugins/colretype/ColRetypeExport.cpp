@@ -9,21 +9,11 @@
 #include "plugins/colretype/RetypeSheet.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
+#include "platform/SplitAt.h"
 
 namespace {
 
 dslib::KbxRunStatus* g_status = nullptr;
-
-std::vector<std::string> splitCommas(const std::string& s) {
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  for (;;) {
-    const size_t comma = s.find(',', pos);
-    parts.push_back(s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
-    if (comma == std::string::npos) return parts;
-    pos = comma + 1;
-  }
-}
 
 }  // namespace
 
@@ -36,7 +26,7 @@ extern "C" __attribute__((visibility("default"))) void dsColRetype(int16_t* intA
   };
   auto* input = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
   const int64_t count = lngArgs[1];
-  const std::vector<std::string> given = splitCommas(strArg1 ? strArg1 : "");
+  const std::vector<std::string> given = platform::splitAt(strArg1 ? strArg1 : "", ',');
   const std::string digits = strArg2 ? strArg2 : "";
   // Every column needs its name and its type digit.
   if (!input || count <= 0 || static_cast<int64_t>(given.size()) < count ||

@@ -296,7 +296,13 @@ bool DataSheet::get_column_values(int column, int firstRow, int count, void* val
   int64_t row = firstRow;
   const int64_t end = static_cast<int64_t>(firstRow) + count;
   while (row < end) {
-    if (!bring_into_window(row)) return false;
+    if (!bring_into_window(row)) {
+      // A window that cannot be moved (its changes not written): the rest
+      // cell by cell, from the window or the store.
+      for (; row < end; ++row, out += width)
+        if (!get_cell(static_cast<int>(row), column, out, width)) return false;
+      return true;
+    }
     const int64_t last = std::min(end, windowStart_ + window_extent());
     const char* cell = row_ptr(row) + offsets_[column];
     if (width == 8) {

@@ -56,8 +56,8 @@ class DataSheet {
   // Count consecutive cells of a numeric column from 4-byte integers or
   // 8-byte doubles (by the column's type).
   bool set_column_values(int column, int firstRow, int count, const void* values);
-  // Count consecutive cells of a column into `values` (4-byte integers or
-  // string indices, 8-byte doubles), a window of rows at a time.
+  // Count consecutive cells of a column into `values` (4-byte integers or string indices, 8-byte
+  // doubles), a window of rows at a time (past a window that cannot move, cell by cell).
   bool get_column_values(int column, int firstRow, int count, void* values);
   bool fill_column(int column, const void* values);
   bool load_window(int64_t startRow);

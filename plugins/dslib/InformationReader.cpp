@@ -8,6 +8,7 @@
 #include "platform/TempName.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/Vmem.h"
+#include "platform/SplitAt.h"
 
 namespace dslib {
 
@@ -40,20 +41,6 @@ bool readLines(const std::string& path, std::vector<Line>& lines) {
     pos = lf + 1;
   }
   return true;
-}
-
-std::vector<std::string> splitCommas(const std::string& s) {
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  for (;;) {
-    size_t comma = s.find(',', pos);
-    if (comma == std::string::npos) {
-      parts.push_back(s.substr(pos));
-      return parts;
-    }
-    parts.push_back(s.substr(pos, comma - pos));
-    pos = comma + 1;
-  }
 }
 
 bool startsWith(const std::string& s, const char* prefix) {
@@ -118,7 +105,7 @@ int InformationReader::read_information_file(const std::string& path) {
       continue;
     }
     if (startsWith(text, "input=")) {
-      std::vector<std::string> parts = splitCommas(text.substr(6));
+      std::vector<std::string> parts = platform::splitAt(text.substr(6), ',');
       inputNames_.clear();
       inputTypes_.clear();
       for (size_t p = 0; p + 1 < parts.size(); p += 2) {
@@ -132,7 +119,7 @@ int InformationReader::read_information_file(const std::string& path) {
     Entry e;
     e.name = text.substr(0, eq);
     e.value = text.substr(eq + 1);
-    e.parts = splitCommas(e.value);
+    e.parts = platform::splitAt(e.value, ',');
     entries_.push_back(std::move(e));
   }
   if (headerLines < 4) return 2;
@@ -268,7 +255,7 @@ std::optional<std::vector<int32_t>> InformationReader::get_column_indices(
     if (!read_table_head(inputPath, sheet, types, rows, cache)) return std::nullopt;
   }
   std::vector<int32_t> indices;
-  for (const std::string& name : splitCommas(columnNames)) {
+  for (const std::string& name : platform::splitAt(columnNames, ',')) {
     size_t c = 0;
     while (c < cache.size() && cache[c] != name) ++c;
     if (c == cache.size()) {

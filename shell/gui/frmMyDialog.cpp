@@ -13,6 +13,7 @@
 #include "platform/qt/Twips.h"
 #include "shell/frmMain.h"
 #include "shell/gui/ShellGui.h"
+#include "platform/TextCase.h"
 
 using platform::named;
 using platform::placeTwips;
@@ -53,11 +54,6 @@ frmMyDialog::frmMyDialog(QWidget* parent) : QDialog(parent) {
 
 namespace {
 
-std::string lowerAscii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 // The extension of a file name without its point; "" when it has none.
 std::string extensionOf(const std::string& name) {
   const auto dot = name.find_last_of('.');
@@ -96,7 +92,7 @@ void frmMyDialog::loadObject(const std::string& dialogType, std::string& fileNam
   }
   if (known) {
     const bool hasName = !platform::trimBlanks(fileName).empty();
-    if (!extension.empty() && hasName && lowerAscii(extensionOf(fileName)) != extension.substr(1))
+    if (!extension.empty() && hasName && platform::lowerAscii(extensionOf(fileName)) != extension.substr(1))
       fileName += extension;
     filePath->setText(hasName ? QString::fromStdString(defaultPath + "/" + fileName) : QString());
     proposed_ = fileName;

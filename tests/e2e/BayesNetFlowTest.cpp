@@ -13,7 +13,6 @@
 #include "flow/NodeIOMatchingRun.h"
 #include "model/AddOnActiveX.h"
 #include "model/InfoReaderAutomation.h"
-#include "shell/ContextMenus.h"
 #include "tests/bnengine/learning/LearningTestSupport.h"
 #include "tests/e2e/E2eFixture.h"
 
@@ -49,11 +48,6 @@ class BayesNetFlowTest : public e2e::E2eFixture {
       form->okClicked();
       return form->result();
     };
-  }
-  void iconCommand(PrjFlow& f, const qelNode& nd, const std::string& command) {
-    f.setCurIcon(static_cast<int16_t>(nd.key()));
-    f.menuIconIndex = static_cast<int16_t>(nd.key());
-    shell::menuCommandHandler()(command, 0);
   }
   // The rows of a data-sheet file as column name -> cell.
   std::vector<std::map<std::string, std::string>> rowsOf(const std::string& qdt) {

@@ -37,6 +37,7 @@
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 #include "plugins/dslib/DataSheet.h"
+#include "shell/ContextMenus.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1StartUp.h"
 #include "shell/OpenPrjFlows.h"
@@ -58,6 +59,12 @@ constexpr double kTwips = platform::kTwipsPerPixel;
 
 class E2eFixture : public ::testing::Test {
  protected:
+  // A command of the icon's context menu on the node, as the menu item calls it.
+  void iconCommand(PrjFlow& f, const qelNode& nd, const std::string& command, int arg = 0) {
+    f.setCurIcon(static_cast<int16_t>(nd.key()));
+    f.menuIconIndex = static_cast<int16_t>(nd.key());
+    shell::menuCommandHandler()(command, arg);
+  }
   void SetUp() override {
     testtree::app();
     // What the program's entry installs before the start-up.

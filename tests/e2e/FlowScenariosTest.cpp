@@ -14,7 +14,6 @@
 #include "dialogs/prep/colRetypeFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
 #include "flow/RunCommands.h"
-#include "shell/ContextMenus.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace {
@@ -23,12 +22,6 @@ namespace fs = std::filesystem;
 
 class FlowScenariosTest : public e2e::E2eFixture {
  protected:
-  // A command of the icon's context menu on the node, as the menu item calls it.
-  void iconCommand(PrjFlow& f, const qelNode& nd, const std::string& command, int arg = 0) {
-    f.setCurIcon(static_cast<int16_t>(nd.key()));
-    f.menuIconIndex = static_cast<int16_t>(nd.key());
-    shell::menuCommandHandler()(command, arg);
-  }
   // The data-sheet files of a node's results in its work folder.
   std::vector<std::string> resultFiles(const qelNode& nd) {
     std::vector<std::string> files;

@@ -39,13 +39,8 @@ class InstalledRoadTest : public ::testing::Test {
   // The user's data: the first start makes the user's folder, the file is
   // copied into its data area.
   void copyDataIn() {
-    const installed::Scratch& s = installed::scratch();
-    if (!fs::exists(s.userRoot)) {
-      Workbench first;
-      ASSERT_TRUE(first.start()) << first.output();
-      ASSERT_EQ(first.exit(), 0) << first.output();
-    }
-    fs::copy_file(fs::path(KBX_TEST_DATA_DIR) / "e2e" / kDataFile, s.userRoot / "データ" / kDataFile,
+    ASSERT_TRUE(installed::makeUserRoot());
+    fs::copy_file(fs::path(KBX_TEST_DATA_DIR) / "e2e" / kDataFile, installed::scratch().userRoot / "データ" / kDataFile,
                   fs::copy_options::overwrite_existing);
   }
   // A node's dialog by a double click on its icon; the path of the dialog.
@@ -231,25 +226,8 @@ class InstalledRoadTest : public ::testing::Test {
   }
   // What the program left: its processes, its run-time and temp files.
   void expectNothingLeft(long pid) {
-    const installed::Scratch& s = installed::scratch();
-    for (long left : installed::processesWithHome(s.home)) {
-      std::error_code ec;
-      ADD_FAILURE() << "left running: " << left << " "
-                    << fs::read_symlink(fs::path("/proc") / std::to_string(left) / "exe", ec).string();
-    }
-    // The table of active objects is the user's; the program's entries go.
-    for (const fs::path& folder : {s.tmp, s.runtime, s.runningObjects}) {
-      std::vector<std::string> left;
-      for (const auto& e : fs::directory_iterator(folder))
-        if (e.path() != s.runningObjects) left.push_back(e.path().filename().string());
-      EXPECT_TRUE(left.empty()) << folder << ": " << ::testing::PrintToString(left);
-    }
-    const fs::path ds = s.userRoot / "temp" / "ds";
-    std::vector<std::string> stores;
-    if (fs::is_directory(ds))
-      for (const auto& e : fs::directory_iterator(ds)) stores.push_back(e.path().filename().string());
-    EXPECT_TRUE(stores.empty()) << "data stores left after exit of " << pid << ": "
-                                << ::testing::PrintToString(stores);
+    const std::vector<std::string> left = installed::leftovers();
+    EXPECT_TRUE(left.empty()) << "left after exit of " << pid << ": " << ::testing::PrintToString(left);
   }
   // The CPU share of a core the program used over a few idle seconds (a
   // measurement over time: nothing to wait for).

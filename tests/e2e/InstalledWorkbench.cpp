@@ -11,17 +11,12 @@
 #include "platform/SystemInfo.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/RunningObjects.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace installed {
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 QCoreApplication& app() {
   static int argc = 1;
@@ -95,7 +90,7 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 }
 
 double cpuSeconds(long pid) {
-  const std::string stat = readAll(fs::path("/proc") / std::to_string(pid) / "stat");
+  const std::string stat = testsupport::readFile(fs::path("/proc") / std::to_string(pid) / "stat");
   const size_t close = stat.rfind(')');
   if (close == std::string::npos) return -1;
   std::istringstream in(stat.substr(close + 2));
@@ -118,7 +113,7 @@ std::vector<long> processesWithHome(const fs::path& home) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::stol(name);
     if (pid == ::getpid() || !platform::process::isAlive(pid)) continue;
-    const std::string env = std::string(1, '\0') + readAll(e.path() / "environ");
+    const std::string env = std::string(1, '\0') + testsupport::readFile(e.path() / "environ");
     if (env.find(std::string(1, '\0') + needle) != std::string::npos) found.push_back(pid);
   }
   return found;
@@ -253,7 +248,7 @@ bool Workbench::waitMessage(const std::string& part, double seconds) {
 
 std::vector<std::string> Workbench::boxes() const {
   std::vector<std::string> out;
-  const std::string all = readAll(scratch().boxes);
+  const std::string all = testsupport::readFile(scratch().boxes);
   size_t at = 0;
   for (size_t end; (end = all.find("\n----\n", at)) != std::string::npos; at = end + 6)
     out.push_back(all.substr(at, end - at));

@@ -17,7 +17,6 @@
 #include "model/ModuleDefinitionFiles.h"
 #include "model/NodeIOData.h"
 #include "platform/qt/FlexGrid.h"
-#include "shell/ContextMenus.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/support/SheetRows.h"
 
@@ -25,11 +24,6 @@ namespace e2e {
 
 class LoopModuleFixture : public E2eFixture {
  protected:
-  void iconCommand(PrjFlow& f, const qelNode& nd, const std::string& command) {
-    f.setCurIcon(static_cast<int16_t>(nd.key()));
-    f.menuIconIndex = static_cast<int16_t>(nd.key());
-    shell::menuCommandHandler()(command, 0);
-  }
   qelNode* newOfKind(PrjFlow& f, const std::string& name, int kind, double x, double y) {
     const int before = f.getProject()->nNode();
     if (!flowCommands().makeNewIconOfKind(f, x, y, name, kind)) return nullptr;

@@ -15,7 +15,6 @@
 #include "dialogs/prep/fileDivideFrm.h"
 #include "flow/NodeIOMatchingForm.h"
 #include "flow/NodeIOMatchingRun.h"
-#include "shell/ContextMenus.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace {
@@ -97,11 +96,6 @@ class PredictionRoadTest : public e2e::E2eFixture {
     }
     QTest::mouseClick(form.okButton(), Qt::LeftButton);
     return form.result();
-  }
-  void iconCommand(PrjFlow& f, const qelNode& nd, const std::string& command) {
-    f.setCurIcon(static_cast<int16_t>(nd.key()));
-    f.menuIconIndex = static_cast<int16_t>(nd.key());
-    shell::menuCommandHandler()(command, 0);
   }
   // The rows of the prediction's result table: the target, the prediction.
   long resultRows(const qelNode& predict) {

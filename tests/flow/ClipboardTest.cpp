@@ -28,15 +28,13 @@
 #include "shell/Module1Outside.h"
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::readFile;
 
 std::vector<int> childKeys(const qelNode& n) {
   std::vector<int> keys;

@@ -24,6 +24,7 @@
 #include "shell/OpenPrjFlows.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -41,12 +42,7 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
 
 // Every file below the folder with its bytes.
 std::map<std::string, std::string> snapshot(const std::string& folder) {

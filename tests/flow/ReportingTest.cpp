@@ -31,6 +31,7 @@
 #include "shell/Module1Outside.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 namespace rep = execution::reporting;
@@ -39,10 +40,7 @@ using automation::Variant;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 // A report writer that records what it is handed; its delimiter is "|".
 struct WriterRecord {

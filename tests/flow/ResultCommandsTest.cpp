@@ -28,15 +28,13 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 #include "shell/gui/frmSaveToTxtDialog.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 void writeFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());

@@ -36,6 +36,7 @@
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 #include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -43,10 +44,6 @@ namespace {
 
 const char* const kPassword = "pw-Flow-Table-4417";
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string query(const std::string& sql) { return testsupport::queryOdbc("kbxresult", sql); }
 
@@ -55,7 +52,7 @@ std::vector<std::string> filesHolding(const std::string& folder, const std::stri
   std::vector<std::string> found;
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec))
-    if (e.is_regular_file() && readAll(e.path().string()).find(text) != std::string::npos)
+    if (e.is_regular_file() && testsupport::readFile(e.path().string()).find(text) != std::string::npos)
       found.push_back(e.path().string());
   return found;
 }

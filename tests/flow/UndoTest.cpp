@@ -21,6 +21,7 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "shell/ContextMenus.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +30,7 @@ namespace {
 void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::readFile;
 
 class UndoTest : public FlowWindowTest {
  protected:

@@ -15,18 +15,13 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 using namespace automation;
 
 namespace {
 
-std::string readAll(const std::string& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeText(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
@@ -78,7 +73,7 @@ class Forwarder : public ::testing::Test {
     setenv("KBX_AUTOMATION_DIR", folder.c_str(), 1);
     setRegistrationFolder(folder);
   }
-  std::string log() const { return readAll(log_); }
+  std::string log() const { return testsupport::readFile(log_); }
 
   fs::path work_;
   std::string log_;
@@ -223,7 +218,7 @@ TEST_F(Migration, CopiesTheOldSettingsOnceAndNeverOverAnExistingFile) {
     platform::ScriptedMsgBox boxes;
     EXPECT_TRUE(Corvane_Pro::migrateModuleIni(propertyFile(dir / "prop.txt", userRoot.string()))) << c.name;
     EXPECT_TRUE(boxes.shown().empty()) << c.name;
-    const std::string now = readAll((home / "CVModule.ini").string());
+    const std::string now = testsupport::readFile((home / "CVModule.ini").string());
     if (c.copied) EXPECT_EQ(now, oldBytes) << c.name;
     else if (c.newFile) EXPECT_EQ(now, "[module]\r\n") << c.name;
     else EXPECT_FALSE(fs::exists(home / "CVModule.ini")) << c.name;

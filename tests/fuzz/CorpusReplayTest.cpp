@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "fuzz/FuzzTarget.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -20,12 +21,6 @@ namespace {
 
 const std::string kFuzzDir = KBX_FUZZ_DIR;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The target names of a readers list: the first word of each line that is
 // neither empty nor a comment.
@@ -63,7 +58,7 @@ std::vector<std::string> gaps(const std::string& readersText, const std::set<std
     }
     // libFuzzer reads an entry as printable ASCII between double quotes
     // (other bytes as \xNN escapes) and refuses the whole file otherwise.
-    std::istringstream lines(readAll(dict));
+    std::istringstream lines(testsupport::readFile(dict));
     std::string line;
     for (int n = 1; std::getline(lines, line); ++n) {
       if (line.empty() || line[0] == '#') continue;
@@ -94,7 +89,7 @@ const auto* const g_scratchHere = ::testing::AddGlobalTestEnvironment(new Scratc
 }  // namespace
 
 TEST(FuzzReaders, EveryListedReaderHasATargetSeedsAndADictionary) {
-  const std::string text = readAll(kFuzzDir + "/READERS");
+  const std::string text = testsupport::readFile(kFuzzDir + "/READERS");
   ASSERT_FALSE(listedTargets(text).empty());
   EXPECT_EQ(gaps(text, registeredTargets(), kFuzzDir), std::vector<std::string>{});
   // And no target runs unlisted.
@@ -131,7 +126,7 @@ TEST(FuzzReaders, EveryCorpusReplaysWithoutFault) {
     for (const std::string& file : files) {
       // Named before the run: a crash leaves the input's name behind.
       std::cerr << "replay " << target.name << " " << fs::path(file).filename().string() << "\n";
-      const std::string bytes = readAll(file);
+      const std::string bytes = testsupport::readFile(file);
       EXPECT_EQ(target.run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0) << file;
     }
   }

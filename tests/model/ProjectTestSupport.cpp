@@ -7,6 +7,7 @@
 #include "../support/ScratchUserRoot.h"
 #include "model/ProjectFolder.h"
 #include "shell/SystemPaths.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -62,12 +63,7 @@ void ProjectFixture::writeFile(const std::string& path, const std::string& bytes
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ProjectFixture::readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ProjectFixture::readFile(const std::string& path) { return testsupport::readFile(path); }
 
 void ProjectFixture::writeBigFile(const std::string& path, size_t size, char fill) {
   writeFile(path, std::string(size, fill));

@@ -12,7 +12,6 @@
 #include "datasheet/DBDriver.h"
 #include "datasheet/SelectDBFrm.h"
 #include "dialogs/prep/CleaningFrm.h"
-#include "flow/PrjFlow.h"
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
@@ -26,7 +25,6 @@
 #include "shell/ShellHooks.h"
 #include "shell/Splash.h"
 #include "shell/gui/ShellGui.h"
-#include "workspace/ObjectBrowser.h"
 
 namespace workspace {
 
@@ -59,29 +57,6 @@ SelPrjName::SelPrjName(QWidget* parent)
 }
 
 SelPrjName::~SelPrjName() { unloadOnce(); }
-
-void SelPrjName::selectProject(const ObjectBrowser& browser, PrjFlow& flow) {
-  setWindowTitle(QStringLiteral("プロジェクト選択"));
-  Label1->setText(QStringLiteral("プロジェクト名"));
-  kind_ = Kind::project;
-  flow_ = &flow;
-  projectIsOpened_ = false;
-  int n = 0;
-  std::vector<std::string> keys;
-  const auto projects = browser.TrVwPrjList(n, keys);
-  fillList(projects, n);
-}
-
-void SelPrjName::selectData(const ObjectBrowser& browser, std::function<void(const std::string&)> changeObject) {
-  setWindowTitle(QStringLiteral("データ選択"));
-  Label1->setText(QStringLiteral("データ名"));
-  kind_ = Kind::data;
-  changeObject_ = std::move(changeObject);
-  projectIsOpened_ = false;
-  int n = 0;
-  const auto items = browser.TrVwDataList(n);
-  fillList(items, n);
-}
 
 void SelPrjName::fillList(const std::vector<std::string>& names, int count) {
   List1->clear();
@@ -232,13 +207,13 @@ void SelPrjName::onOk() {
     return;
   }
   const std::string name = Text1->text().toStdString();
-  if (!name.empty() && kind_ == Kind::project && flow_) {
+  if (!name.empty() && kind_ == Kind::project && openProject_) {
     if (Module1::findOpenPrjFlow(name)) {
       platform::msgBox("既に同名のプロジェクト「" + name + "」は開かれています。");
       projectIsOpened_ = false;
     } else {
       // The caller closes its window when nothing was opened.
-      projectIsOpened_ = flow_->mnuPrjFlowOpen(name);
+      projectIsOpened_ = openProject_(name);
     }
   } else if (!name.empty() && kind_ == Kind::data) {
     if (changeObject_) changeObject_(name);

@@ -10,6 +10,9 @@
 //     node (orgQelNode), handed to the import dialog.  Closing the dialog in
 //     this mode before the import dialog took a table leaves the cancel
 //     result of the node run.
+// The project and data modes (SelPrjNameLists.cpp) stand on the browser and
+// the flow window; the form and the table mode stand below the node runs'
+// windows, which show them for a database-table node.
 #include <QDialog>
 #include <cstdint>
 #include <functional>
@@ -65,7 +68,7 @@ class SelPrjName : public QDialog {
   void unloadOnce();
 
   Kind kind_ = Kind::project;
-  PrjFlow* flow_ = nullptr;
+  std::function<bool(const std::string& name)> openProject_;  // the flow window's open
   std::function<void(const std::string&)> changeObject_;
   bool projectIsOpened_ = false;
   // Table mode.

@@ -23,6 +23,7 @@
 #include "bnengine/loopybp/BpParams.h"
 #include "tests/bnengine/ExactCases.h"
 #include "tests/bnengine/com/NetworkTestSupport.h"
+#include "tests/support/ScratchFiles.h"
 
 using namespace cvapi;
 using namespace cvapi::test;
@@ -63,12 +64,7 @@ double maxError(CNetwork& net, const exactcases::Case& c) {
   return exactcases::maxError(c, [&](const std::string& name) { return beliefs(*node(net, name)); });
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

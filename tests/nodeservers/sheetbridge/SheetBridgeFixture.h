@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/automation/Dispatch.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace sbtest {
 
@@ -17,7 +18,7 @@ class Printer : public automation::Dispatch {
 };
 
 inline automation::ObjectPtr obj(const automation::Variant& v) { return v.toObject(); }
-std::string readFile(const std::string& path);
+using testsupport::readFile;
 void writeFile(const std::string& path, const std::string& bytes);
 // The real command folder of the build.
 std::string commandFolder();

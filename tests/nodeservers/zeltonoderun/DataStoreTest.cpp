@@ -111,7 +111,7 @@ TEST_F(DataStore, BinaryRoundTripAndFreedHandles) {
   const int32_t copy = kit.readQdt(fs::absolute("copy.qdt").string());
   ASSERT_NE(copy, 0);
   ASSERT_EQ(kit.writeText(copy, "copy.csv", "%.1e"), 0);
-  EXPECT_EQ(readAll("copy.csv"), "id,名前,\"値,x\"\n7,あ,1.5e+00\n-3,bc,-2.2e+00\n0,あ,1.2e-01\n");
+  EXPECT_EQ(testsupport::readFile("copy.csv"), "id,名前,\"値,x\"\n7,あ,1.5e+00\n-3,bc,-2.2e+00\n0,あ,1.2e-01\n");
 
   kit.deleteSheet(copy);
   Args n{Variant(""), Variant(copy)};
@@ -137,7 +137,7 @@ TEST_F(DataStore, RefusedNumberFormats) {
     SCOPED_TRACE(f);
     EXPECT_EQ(kit.writeText(handle, "accepted.csv", f), 0);
   }
-  EXPECT_EQ(readAll("accepted.csv"), "id,名前,\"値,x\"\n7,あ,1.5\n-3,bc,-2.25\n0,あ,0.125\n");
+  EXPECT_EQ(testsupport::readFile("accepted.csv"), "id,名前,\"値,x\"\n7,あ,1.5\n-3,bc,-2.25\n0,あ,0.125\n");
 }
 
 // The text writer reads whole rows: a sheet kept in pages gives the same text
@@ -169,8 +169,8 @@ TEST(TextWriter, PagedSheetGivesTheTextOfTheSheetInMemory) {
   ASSERT_FALSE(paged.all_in_memory());
   ASSERT_EQ(kbxdynload::writeSheetText(inMemory, "memory.csv", "%.2f"), 0);
   ASSERT_EQ(kbxdynload::writeSheetText(paged, "paged.csv", "%.2f"), 0);
-  const std::string text = readAll("memory.csv");
-  EXPECT_EQ(readAll("paged.csv"), text);
+  const std::string text = testsupport::readFile("memory.csv");
+  EXPECT_EQ(testsupport::readFile("paged.csv"), text);
   EXPECT_EQ(text.substr(0, 34), "i,s,d\n-5,t0,0.00\n-4,t1,0.25\n-3,t2,");
   EXPECT_NE(text.find("\n119994,t5,29999.75\n"), std::string::npos);
 }
@@ -205,7 +205,7 @@ TEST(TextWriter, RealsAsPrintfWritesThem) {
       expected += std::string(number) + "," + std::to_string(i) + "\n";
     }
     ASSERT_EQ(kbxdynload::writeSheetText(sheet, "reals.csv", format), 0);
-    EXPECT_EQ(readAll("reals.csv"), expected);
+    EXPECT_EQ(testsupport::readFile("reals.csv"), expected);
   }
 }
 

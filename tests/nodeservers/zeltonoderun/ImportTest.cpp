@@ -35,7 +35,7 @@ TEST(ImportKit, CommaSeparatedFileBecomesASheet) {
   const int32_t h = run.lngArgs[0];
   ASSERT_NE(h, 0);
   ASSERT_EQ(kit.writeText(h, "imported.csv", "%.1f"), 0);
-  EXPECT_EQ(readAll("imported.csv"), "n,x,name\n1,2.5,a，b\n0,0.0,NA\n3,0.0,c\n");
+  EXPECT_EQ(testsupport::readFile("imported.csv"), "n,x,name\n1,2.5,a，b\n0,0.0,NA\n3,0.0,c\n");
 
   const std::string qdt = fs::absolute("imported.qdt").string();
   ASSERT_EQ(kit.writeQdt(h, qdt), 0);

@@ -55,10 +55,10 @@ TEST(NodeRun, SheetThroughPluginAndBack) {
   ASSERT_NE(out, 0);
   EXPECT_NE(out, in);
   ASSERT_EQ(kit.writeText(out, "out.csv", "%.2f"), 0);
-  EXPECT_EQ(readAll("out.csv"), "id,名前,\"値,x\"\n8,あ,3.00\n-2,bc,-4.50\n1,あ,0.25\n");
+  EXPECT_EQ(testsupport::readFile("out.csv"), "id,名前,\"値,x\"\n8,あ,3.00\n-2,bc,-4.50\n1,あ,0.25\n");
   // The input sheet is still there, unchanged.
   ASSERT_EQ(kit.writeText(in, "in.csv", "%.3f"), 0);
-  EXPECT_EQ(readAll("in.csv"), "id,名前,\"値,x\"\n7,あ,1.500\n-3,bc,-2.250\n0,あ,0.125\n");
+  EXPECT_EQ(testsupport::readFile("in.csv"), "id,名前,\"値,x\"\n7,あ,1.500\n-3,bc,-2.250\n0,あ,0.125\n");
 
   EXPECT_NE(std::find(lines.begin(), lines.end(), "second line"), lines.end());
 }
@@ -144,7 +144,7 @@ TEST(NodeRun, EnvironmentAndCurrentFolderOfARun) {
   const std::string report = fs::absolute("env.txt").string();
   kbxtest::ExportRun run = kit.runExport(probeLibrary(), "environment", 0, report);
   EXPECT_EQ(run.result, 0);
-  EXPECT_EQ(readAll(report),
+  EXPECT_EQ(testsupport::readFile(report),
             "/opt/some/cmd\n" + fs::canonical(kit.commandFolder()).string() + "\n");
   EXPECT_EQ(serverFolder(kit.server()), before);
 }
@@ -199,14 +199,14 @@ TEST(NodeRun, SplusCommandWritesTheFinishedStatus) {
   EXPECT_FALSE(kit.isRunning());
   // The status file may exist before its line is written: wait for the line.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (readAll(status).empty() && std::chrono::steady_clock::now() < deadline)
+  while (testsupport::readFile(status).empty() && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-  EXPECT_EQ(readAll(status), "101.0\n");
+  EXPECT_EQ(testsupport::readFile(status), "101.0\n");
   EXPECT_EQ(splus->commands, std::vector<std::string>{"x <- 1"});
   EXPECT_EQ(automation::call(kit.server(), "splusRunningStatus").toLong(), 3);
   fs::remove(status);
   automation::call(kit.server(), "killRunningSplus");
-  EXPECT_EQ(readAll(status), "101.0\n");
+  EXPECT_EQ(testsupport::readFile(status), "101.0\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "NodeRunTestKit.h"
 #include "platform/ProgramFolders.h"
 #include "plugins/dslib/DataSheet.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace noderuntest {
 
@@ -19,12 +20,6 @@ inline std::string probeLibrary(const char* ext = ".so") {
   return std::string(KBX_PROBE_PLUGIN_DIR) + "/NodeRunProbe" + ext;
 }
 
-inline std::string readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // id (integer), 名前 (string), "値,x" (real; the title holds a comma).
 inline void writeMixedQdt(const std::string& path) {

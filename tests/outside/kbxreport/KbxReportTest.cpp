@@ -20,6 +20,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
 #include "plugins/dslib/DataSheet.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 using automation::Variant;
@@ -34,10 +35,7 @@ QApplication& app() {
   return *a;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 class KbxReportTest : public ::testing::Test {
  protected:

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "PluginHarness.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
+#include "tests/support/ProcessLives.h"
 
 namespace fs = std::filesystem;
 
@@ -54,24 +54,6 @@ std::string writeLargeTable(const std::string& name, int n) {
   return path;
 }
 
-// The children of a process with that command name.
-int childrenNamed(long parent, const std::string& command) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    const size_t open = text.find('('), close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string state;
-    long ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent && state != "Z" && text.substr(open + 1, close - open - 1) == command) ++count;
-  }
-  return count;
-}
-
 double statusOf(const std::string& path) {
   std::ifstream f(path);
   double v = 0;
@@ -101,7 +83,7 @@ TEST(LearnStop, StopDuringAMillionRowSvmTrainingEndsTheRunWithinTwoSeconds) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  EXPECT_EQ(childrenNamed(server, "kbxDllHost"), 1);
+  EXPECT_EQ(testsupport::childrenNamed(server, "kbxDllHost").size(), 1u);
 
   const auto stop = std::chrono::steady_clock::now();
   fs::remove(kit.stopFile());
@@ -113,6 +95,6 @@ TEST(LearnStop, StopDuringAMillionRowSvmTrainingEndsTheRunWithinTwoSeconds) {
   EXPECT_EQ(run.answerLine, "svm,9990");
   EXPECT_EQ(std::stod(run.statusText), 101.0);
   EXPECT_EQ(run.lngArgs[0], handle);  // no answer sheet
-  EXPECT_EQ(childrenNamed(server, "kbxDllHost"), 0);
+  EXPECT_EQ(testsupport::childrenNamed(server, "kbxDllHost").size(), 0u);
   EXPECT_FALSE(fs::exists("svm.mod"));
 }

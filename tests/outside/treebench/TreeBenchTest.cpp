@@ -19,6 +19,7 @@
 #include "outside/treebench/TreeRun.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/InputSheet.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -26,10 +27,7 @@ using automation::Variant;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::readFile;
 
 std::string writeQdt(const learntest::Table& t, const std::string& path) {
   std::unique_ptr<dslib::DataSheet> s(t.sheet());

@@ -21,18 +21,6 @@ std::vector<std::string> tempFiles() {
   return names;
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 std::string fixture(const std::string& name) {
   return std::string(DSLIB_FIXTURES) + "/" + name;
 }

@@ -1,0 +1,39 @@
+#include "platform/FileNames.h"
+
+#include <filesystem>
+
+#include "platform/TextCase.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  return lowerAscii(ext);
+}
+
+std::string lowerExtensionAfterLastDot(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
+}
+
+namespace {
+
+// Lexically normal, without a final separator ("a/b/../" is "a").
+std::string folderForm(const fs::path& folder) {
+  std::string text = folder.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return lowerAscii(text);
+}
+
+}  // namespace
+
+bool isDirectlyIn(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  return folderForm(fs::path(path).parent_path()) == folderForm(folder);
+}
+
+}  // namespace platform
