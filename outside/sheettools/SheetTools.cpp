@@ -3,9 +3,17 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <cstdio>
@@ -175,17 +183,155 @@ class MappedFile {
   size_t size_ = 0;
 };
 
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+// The high bit of each byte of x that is zero, exactly (no carries between
+// bytes).
+inline uint64_t zeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The number of bytes flagged by zeroBytes.
+inline size_t flagged(uint64_t mask) { return static_cast<size_t>(((mask >> 7) * kOnes) >> 56); }
+
 // The line of `text` that starts at `at`, without its LF and one CR before
 // it; `next` is set to where the following line starts (text.size() at the
-// end).
-std::string_view lineAt(std::string_view text, size_t at, size_t& next) {
-  const char* begin = text.data() + at;
-  const void* lf = std::memchr(begin, '\n', text.size() - at);
-  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-  next = lf ? end + 1 : end;
+// end).  With `commas` the line's "," are counted on the same pass: finding
+// the rows and their cell counts is most of a cut's own work, so the bytes
+// go eight at a time.
+std::string_view lineAt(std::string_view text, size_t at, size_t& next, size_t* commas = nullptr) {
+  const char* p = text.data();
+  size_t end = text.size(), n = 0, i = at;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the commas of whole blocks are summed per byte
+  // lane (at most 255 blocks before the lanes are added up).
+  const __m128i lfs = _mm_set1_epi8('\n'), cms = _mm_set1_epi8(','), zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  int inLanes = 0;
+  auto addLanes = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    lanes = zero;
+    inLanes = 0;
+  };
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i comma = _mm_cmpeq_epi8(block, cms);
+    const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)));
+    if (lf) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(lf));  // the first LF's byte
+      unsigned before = static_cast<unsigned>(_mm_movemask_epi8(comma)) & ((1u << k) - 1);
+      for (; before; before &= before - 1) ++n;
+      end = i + k;
+      break;
+    }
+    lanes = _mm_sub_epi8(lanes, comma);
+    if (++inLanes == 255) addLanes();
+  }
+  addLanes();
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const uint64_t lf = zeroBytes(word ^ (kOnes * '\n'));
+    uint64_t comma = zeroBytes(word ^ (kOnes * ','));
+    if (lf) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctzll(lf)) / 8;  // the first LF's byte
+      comma &= (uint64_t{1} << (8 * k)) - 1;
+      n += flagged(comma);
+      end = i + k;
+      break;
+    }
+    n += flagged(comma);
+  }
+#endif
+  if (end == text.size())
+    for (; i < text.size(); ++i) {
+      if (p[i] == '\n') {
+        end = i;
+        break;
+      }
+      n += p[i] == ',';
+    }
+  next = end < text.size() ? end + 1 : end;
   if (end > at && text[end - 1] == '\r') --end;
+  if (commas) *commas = n;
   return text.substr(at, end - at);
 }
+
+}  // namespace
+
+namespace {
+
+// The bytes of a page in order: stretches of the mapped source that go over
+// unchanged and lines made anew, written together.
+class PageParts {
+ public:
+  void source(const char* from, const char* to) {
+    if (from == to) return;
+    if (!parts_.empty() && !parts_.back().made && parts_.back().text.data() + parts_.back().text.size() == from)
+      parts_.back().text = std::string_view(parts_.back().text.data(), parts_.back().text.size() + (to - from));
+    else
+      parts_.push_back({std::string_view(from, to - from), false});
+  }
+  void made(std::string line) {
+    made_.push_back(std::make_unique<std::string>(std::move(line)));
+    parts_.push_back({*made_.back(), true});
+  }
+  bool validUtf8() const {
+    for (const auto& part : parts_)
+      if (!platform::isValidUtf8(part.text)) return false;
+    return true;
+  }
+  std::string joined() const {
+    std::string all;
+    for (const auto& part : parts_) all.append(part.text);
+    return all;
+  }
+  // Writes the parts into a new file; false when it cannot be written whole.
+  bool write(const std::string& path) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    std::vector<iovec> io;
+    for (size_t at = 0; at < parts_.size() && ok;) {
+      io.clear();
+      for (; at < parts_.size() && io.size() < 512; ++at)
+        io.push_back({const_cast<char*>(parts_[at].text.data()), parts_[at].text.size()});
+      ok = writeAll(fd, io);
+    }
+    return ::close(fd) == 0 && ok;
+  }
+
+ private:
+  static bool writeAll(int fd, std::vector<iovec>& io) {
+    size_t first = 0;
+    while (first < io.size()) {
+      const ssize_t n = ::writev(fd, io.data() + first, static_cast<int>(std::min<size_t>(io.size() - first, IOV_MAX)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      for (size_t left = static_cast<size_t>(n); left > 0 && first < io.size();) {
+        const size_t take = std::min(left, io[first].iov_len);
+        io[first].iov_base = static_cast<char*>(io[first].iov_base) + take;
+        io[first].iov_len -= take;
+        left -= take;
+        if (io[first].iov_len == 0) ++first;
+      }
+      while (first < io.size() && io[first].iov_len == 0) ++first;
+    }
+    return true;
+  }
+
+  struct Part {
+    std::string_view text;
+    bool made;
+  };
+  std::vector<Part> parts_;
+  std::vector<std::unique_ptr<std::string>> made_;
+};
 
 }  // namespace
 
@@ -195,42 +341,49 @@ CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const
   const std::string_view text = file.text();
   if (text.empty()) return answer;
   size_t pos = 0;
-  const std::string_view header = lineAt(text, 0, pos);
-  const size_t nCell = std::count(header.begin(), header.end(), ',') + 1;
+  size_t commas = 0;
+  const std::string_view header = lineAt(text, 0, pos, &commas);
+  const size_t nCell = commas + 1;
   if (resume > 0) pos = std::min(static_cast<size_t>(resume), text.size());
   if (rows < 1) rows = 1;
 
-  std::string page;
-  // Most pages are about as long as the source bytes they copy.
-  page.reserve(std::min<size_t>(text.size() - pos, static_cast<size_t>(rows) * 64) + header.size() + 2);
-  page.append(header).append("\r\n");
+  // A row already ending in CR LF with the header's cell count goes over
+  // as it stands, straight from the mapped source; other rows are made anew.
+  PageParts page;
+  const bool headerEndsCrLf = text.size() >= header.size() + 2 && text.substr(header.size(), 2) == "\r\n";
+  if (headerEndsCrLf)
+    page.source(header.data(), header.data() + header.size() + 2);
+  else
+    page.made(std::string(header) + "\r\n");
   const std::string blankRow = std::string(nCell - 1, ',') + "\r\n";
   int64_t written = 0;
   int64_t next = -1;
   std::vector<size_t> blankStarts;  // empty lines not yet known to be rows
   while (pos < text.size()) {
     const size_t start = pos;
-    const std::string_view line = lineAt(text, start, pos);
+    const std::string_view line = lineAt(text, start, pos, &commas);
     if (line.empty()) {
       blankStarts.push_back(start);
       continue;
     }
     // Empty lines between rows are rows of empty cells.
     size_t used = 0;
-    for (; used < blankStarts.size() && written < rows; ++used, ++written) page += blankRow;
+    for (; used < blankStarts.size() && written < rows; ++used, ++written) page.made(blankRow);
     if (written == rows) {
       next = static_cast<int64_t>(used < blankStarts.size() ? blankStarts[used] : start);
       break;
     }
     blankStarts.clear();
-    if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1 != nCell) {
+    const bool crLf = pos - start == line.size() + 2 && text[pos - 1] == '\n';
+    if (commas + 1 != nCell) {
       auto cells = splitCells(std::string(line));
       fitCells(cells, nCell);
-      page += joinCells(cells);
+      page.made(joinCells(cells) + "\r\n");
+    } else if (crLf) {
+      page.source(line.data(), line.data() + line.size() + 2);
     } else {
-      page.append(line);
+      page.made(std::string(line) + "\r\n");
     }
-    page += "\r\n";
     if (++written == rows) {
       next = static_cast<int64_t>(pos);
       break;
@@ -243,8 +396,10 @@ CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const
     if (!more) next = -1;
   }
 
-  if (!platform::isValidUtf8(page)) page = platform::cp932ToUtf8(page);
-  if (!platform::writeFileBytes(pageFile, page)) return answer;
+  // A page that is not UTF-8 is taken as CP932 and written converted.
+  const bool pageWritten = page.validUtf8() ? page.write(pageFile)
+                                           : platform::writeFileBytes(pageFile, platform::cp932ToUtf8(page.joined()));
+  if (!pageWritten) return answer;
   answer.status = 0;
   answer.next = next;
   answer.lines = written + 1;
