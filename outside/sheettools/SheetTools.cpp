@@ -406,15 +406,56 @@ CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const
   return answer;
 }
 
+namespace {
+
+// The parameter and answer files go through plain reads and writes: a
+// program started once for every page sets up no file streams.
+bool readSmallFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char block[4096];
+  ssize_t n;
+  while ((n = ::read(fd, block, sizeof block)) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    bytes.append(block, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool writeSmallFile(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return false;
+    }
+    at += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0;
+}
+
+}  // namespace
+
 int runSheetCut(const std::string& parFile, const std::string& ansFile) {
   CutAnswer answer;
-  auto par = platform::readTextLines(parFile);
-  int64_t rows = 0, resume = 0;
-  if (par && par->size() >= 4 && parseInteger((*par)[1], rows) && parseInteger((*par)[2], resume))
-    answer = cutPage((*par)[0], rows, resume, (*par)[3]);
+  std::string bytes;
+  if (readSmallFile(parFile, bytes)) {
+    const auto par = platform::splitLines(platform::decodeText(bytes));
+    int64_t rows = 0, resume = 0;
+    if (par.size() >= 4 && parseInteger(par[1], rows) && parseInteger(par[2], resume))
+      answer = cutPage(par[0], rows, resume, par[3]);
+  }
   const std::string line = "sheetCut," + std::to_string(answer.status) + "," + std::to_string(answer.next) + "," +
-                           std::to_string(answer.lines);
-  if (!writeLines(ansFile, {line})) return 1;
+                           std::to_string(answer.lines) + "\r\n";
+  if (!writeSmallFile(ansFile, line)) return 1;
   return answer.status == 0 ? 0 : 1;
 }
 
