@@ -335,10 +335,11 @@ class PageParts {
 
 }  // namespace
 
-CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
+namespace {
+
+// cutPage on a table already mapped.
+CutAnswer cutMapped(std::string_view text, int64_t rows, int64_t resume, const std::string& pageFile) {
   CutAnswer answer;
-  const MappedFile file(source);
-  const std::string_view text = file.text();
   if (text.empty()) return answer;
   size_t pos = 0;
   size_t commas = 0;
@@ -406,6 +407,13 @@ CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const
   return answer;
 }
 
+}  // namespace
+
+CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
+  const MappedFile file(source);
+  return cutMapped(file.text(), rows, resume, pageFile);
+}
+
 namespace {
 
 // The parameter and answer files go through plain reads and writes: a
@@ -444,6 +452,153 @@ bool writeSmallFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+namespace {
+
+// What identifies a table's state: its size and change time.
+struct TableStamp {
+  int64_t size = -1, seconds = 0, nanoseconds = 0;
+  bool operator==(const TableStamp&) const = default;
+};
+TableStamp stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+          static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// "<base>.<n>": the page number n (0 when the name has no such end).
+int64_t pageNumber(const std::string& pageFile, std::string& base) {
+  const size_t dot = pageFile.rfind('.');
+  if (dot == std::string::npos || dot + 1 == pageFile.size() || pageFile.find('/', dot) != std::string::npos) return 0;
+  int64_t n = 0;
+  for (size_t i = dot + 1; i < pageFile.size(); ++i) {
+    if (pageFile[i] < '0' || pageFile[i] > '9' || n > 1000000000) return 0;
+    n = n * 10 + (pageFile[i] - '0');
+  }
+  base = pageFile.substr(0, dot);
+  return n;
+}
+
+// The note of a table cut whole: the table, its stamp and the page size,
+// then a record of fixed width a page (its first row's offset, the next
+// page's offset, the lines written and the page file's size), so that a
+// run reads its own record only, however many pages there are.
+struct CutNote {
+  std::string source;
+  TableStamp stamp;
+  int64_t rows = 0;
+  struct Page {
+    int64_t start, next, lines, bytes;
+  };
+  std::vector<Page> pages;
+};
+
+constexpr size_t kNumberWidth = 20, kRecordBytes = 4 * (kNumberWidth + 1);
+
+std::string fixedNumber(int64_t v, char end) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*lld%c", static_cast<int>(kNumberWidth), static_cast<long long>(v), end);
+  return text;
+}
+
+std::string notePath(const std::string& base) { return base + ".index"; }
+
+bool writeNote(const std::string& base, const CutNote& note) {
+  std::string head = note.source + "\n" + std::to_string(note.stamp.size) + "," + std::to_string(note.stamp.seconds) +
+                     "," + std::to_string(note.stamp.nanoseconds) + "," + std::to_string(note.rows) + "\n";
+  std::string text = fixedNumber(static_cast<int64_t>(kNumberWidth + 1 + head.size()), '\n') + head;
+  for (const auto& p : note.pages)
+    text += fixedNumber(p.start, ',') + fixedNumber(p.next, ',') + fixedNumber(p.lines, ',') + fixedNumber(p.bytes, '\n');
+  return writeSmallFile(notePath(base), text);
+}
+
+// The note's head and the record of page n (1-based); false when there is
+// none.
+bool readNote(const std::string& base, int64_t n, CutNote& note, CutNote::Page& page) {
+  const int fd = ::open(notePath(base).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto readAt = [fd](size_t offset, size_t bytes, std::string& out) {
+    out.resize(bytes);
+    const ssize_t got = ::pread(fd, out.data(), bytes, static_cast<off_t>(offset));
+    return got == static_cast<ssize_t>(bytes);
+  };
+  std::string text;
+  int64_t headEnd = 0;
+  bool ok = readAt(0, kNumberWidth + 1, text) && parseInteger(text.substr(0, kNumberWidth), headEnd) &&
+            headEnd > static_cast<int64_t>(kNumberWidth + 1) && headEnd < (1 << 20) &&
+            readAt(kNumberWidth + 1, static_cast<size_t>(headEnd) - kNumberWidth - 1, text);
+  std::vector<int64_t> values;
+  if (ok) {
+    const size_t end = text.find('\n');
+    ok = end != std::string::npos;
+    if (ok) note.source = text.substr(0, end);
+    for (size_t at = end + 1; ok && at < text.size();) {
+      size_t stop = text.find_first_of(",\n", at);
+      if (stop == std::string::npos) stop = text.size();
+      int64_t v = 0;
+      ok = parseInteger(text.substr(at, stop - at), v);
+      values.push_back(v);
+      at = stop + 1;
+    }
+    ok = ok && values.size() == 4 &&
+         readAt(static_cast<size_t>(headEnd) + static_cast<size_t>(n - 1) * kRecordBytes, kRecordBytes, text);
+  }
+  ::close(fd);
+  if (!ok) return false;
+  note.stamp = {values[0], values[1], values[2]};
+  note.rows = values[3];
+  int64_t field[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (!parseInteger(text.substr(i * (kNumberWidth + 1), kNumberWidth), field[i])) return false;
+  page = {field[0], field[1], field[2], field[3]};
+  return true;
+}
+
+// The window runs the program once for every page, in order, each run from
+// where the last ended.  So the run of page 1 cuts every page at once, into
+// the files named as the window names them ("<base>.1" gives "<base>.2",
+// ...), reading the table once, and notes them in "<base>.index" (the
+// window deletes every "<base>.*" file with its pages).  A later run finds
+// its page in the note and answers at once, provided the table is unchanged
+// and the page file is as written; anything else is cut as asked.
+CutAnswer cutForWindow(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
+  std::string base;
+  const int64_t n = pageNumber(pageFile, base);
+  if (rows < 1) rows = 1;
+  if (n > 1) {
+    CutNote note;
+    CutNote::Page page{};
+    if (readNote(base, n, note, page) && note.source == source && note.rows == rows) {
+      if (page.start == resume && stampOf(pageFile).size == page.bytes && stampOf(source) == note.stamp) {
+        CutAnswer answer;
+        answer.status = 0;
+        answer.next = page.next;
+        answer.lines = page.lines;
+        return answer;
+      }
+    }
+  }
+  if (n != 1 || resume != 0) return cutPage(source, rows, resume, pageFile);
+
+  const TableStamp stamp = stampOf(source);
+  const MappedFile file(source);
+  const CutAnswer first = cutMapped(file.text(), rows, 0, pageFile);
+  if (first.status != 0) return first;
+  CutNote note{source, stamp, rows, {{0, first.next, first.lines, stampOf(pageFile).size}}};
+  for (CutAnswer last = first; last.next >= 0;) {
+    const std::string next = base + "." + std::to_string(note.pages.size() + 1);
+    const int64_t start = last.next;
+    last = cutMapped(file.text(), rows, start, next);
+    if (last.status != 0) break;
+    note.pages.push_back({start, last.next, last.lines, stampOf(next).size});
+  }
+  // The table changed while it was read: the later pages are cut as asked.
+  if (stampOf(source) == stamp) writeNote(base, note);
+  return first;
+}
+
+}  // namespace
+
 int runSheetCut(const std::string& parFile, const std::string& ansFile) {
   CutAnswer answer;
   std::string bytes;
@@ -451,7 +606,7 @@ int runSheetCut(const std::string& parFile, const std::string& ansFile) {
     const auto par = platform::splitLines(platform::decodeText(bytes));
     int64_t rows = 0, resume = 0;
     if (par.size() >= 4 && parseInteger(par[1], rows) && parseInteger(par[2], resume))
-      answer = cutPage(par[0], rows, resume, par[3]);
+      answer = cutForWindow(par[0], rows, resume, par[3]);
   }
   const std::string line = "sheetCut," + std::to_string(answer.status) + "," + std::to_string(answer.next) + "," +
                            std::to_string(answer.lines) + "\r\n";

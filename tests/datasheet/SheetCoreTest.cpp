@@ -353,6 +353,55 @@ TEST(SheetTools, ACp932PageIsWrittenInUtf8) {
   EXPECT_EQ(readFile("sjis/p1"), "名前,値\r\n東京,1\r\n大阪,2\r\n");
 }
 
+namespace {
+
+// Runs the page program's form for page n of base and gives its answer line.
+std::string runCut(const std::string& source, int64_t rows, int64_t resume, const std::string& base, int n) {
+  const std::string par = base + "-par.txt", ans = base + "-ans.txt";
+  writeFile(par, source + "\r\n" + std::to_string(rows) + "\r\n" + std::to_string(resume) + "\r\n" + base + "." +
+                     std::to_string(n) + "\r\n");
+  fs::remove(ans);
+  sheettools::runSheetCut(par, ans);
+  return readFile(ans);
+}
+
+std::string answerLine(const sheettools::CutAnswer& a) {
+  return "sheetCut," + std::to_string(a.status) + "," + std::to_string(a.next) + "," + std::to_string(a.lines) + "\r\n";
+}
+
+}  // namespace
+
+// The program's run of page 1 cuts the whole table; the runs of the later
+// pages answer as a cut of their page would, from the table as it is then:
+// a table changed or a page file gone since is cut anew.
+TEST(SheetTools, LaterPagesOfTheProgramAnswerAsTheirCutWould) {
+  testsupport::freshFolder("whole");
+  const std::string table = "h,i\r\n1,2\r\n3\r\n\r\n5,6\n7,8,9\r\n11,12\r\n";
+  writeFile("whole/t.csv", table);
+  writeFile("whole/ref.csv", table);
+  std::vector<std::string> answers;
+  int64_t resume = 0;
+  for (int n = 1;; ++n) {
+    const auto want = sheettools::cutPage("whole/ref.csv", 2, resume, "whole/ref." + std::to_string(n));
+    EXPECT_EQ(runCut("whole/t.csv", 2, resume, "whole/p", n), answerLine(want)) << n;
+    EXPECT_EQ(readFile("whole/p." + std::to_string(n)), readFile("whole/ref." + std::to_string(n))) << n;
+    if (want.next < 0) break;
+    resume = want.next;
+  }
+  EXPECT_FALSE(fs::exists("whole/p.4"));
+
+  // Page 1 again, then the table changes before page 2 is asked for.
+  EXPECT_EQ(runCut("whole/t.csv", 2, 0, "whole/q", 1), "sheetCut,0,13,3\r\n");
+  writeFile("whole/t.csv", "h,i\r\n1,2\r\n3\r\nchanged,x\r\n");
+  EXPECT_EQ(runCut("whole/t.csv", 2, 13, "whole/q", 2), "sheetCut,0,-1,2\r\n");
+  EXPECT_EQ(readFile("whole/q.2"), "h,i\r\nchanged,x\r\n");
+  // A page file gone is written again.
+  EXPECT_EQ(runCut("whole/t.csv", 2, 0, "whole/r", 1), "sheetCut,0,13,3\r\n");
+  fs::remove("whole/r.2");
+  EXPECT_EQ(runCut("whole/t.csv", 2, 13, "whole/r", 2), "sheetCut,0,-1,2\r\n");
+  EXPECT_EQ(readFile("whole/r.2"), "h,i\r\nchanged,x\r\n");
+}
+
 TEST(SheetTools, ColumnProgramsAndJoin) {
   testsupport::freshFolder("cols");
   writeFile("cols/1", "a,b,c\r\n1,2,3\r\n");
