@@ -1,15 +1,23 @@
 // Opens a table of 1,000,000 rows and 10 columns in the data-sheet window
-// (offscreen): the whole table is cut into pages of 8,999 rows by sheetCut,
-// compared with `split -l 8999` of the same file; then switches pages (the
-// grid written back into its page file, the next page read and shown),
-// compared with `sed` printing the same rows of the source.
+// (offscreen): the whole table is cut into pages of 8,999 rows by sheetCut
+// and page 1 is shown, compared with `split -l 8999` of the same file; then
+// switches pages (the grid written back into its page file, the next page
+// read and shown), compared with `sed` printing the same rows of the source.
 //
-// Both lines stay behind their anchors by the window's prescribed way of
-// working: the window runs the command-folder splitter once for every page
-// and waits for each run before the next (112 program starts, where split
-// is one), and a page switch writes the grid back into its page file before
-// the next page is read (sed only reads).  The run prints what the 112
-// starts alone cost (a program that does nothing, started the same way).
+// The opening stays behind split by the window's prescribed way of working:
+// it runs the command-folder program sheetCut once for every page and waits
+// for each run before the next (112 program starts, where split is one),
+// writes a parameter file and reads an answer file for each run, and shows
+// page 1 in the grid.  The run measures the starts beside the window's own
+// (before each of the window's runs sheetCut is started once more without
+// its arguments, so that it ends at once) and splits the opening into the
+// runs less their starts (the cutting, with each run's parameter and answer
+// files), the starts, and the window's own steps.  The starts alone take
+// longer than split's whole run: the run fails when they do not and the
+// opening is behind split all the same.
+// A page switch must be at sed's time; it also writes the grid back into
+// its page file before the next page is read (prescribed; sed only reads):
+// the run fails when the switch less that write-back is behind sed.
 // The values are checked: the page files hold the table's rows in order,
 // split's pieces hold the whole file, and the grid shows the rows of its
 // page; a difference fails the run.
@@ -31,6 +39,7 @@
 #include "datasheet/SheetPages.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramRun.h"
 #include "shell/SystemPaths.h"
 
 namespace fs = std::filesystem;
@@ -107,15 +116,32 @@ int main(int argc, char** argv) {
 
   platform::ScriptedMsgBox boxes;
   auto* window = new DataSheet;
+  // The fixed cost of the window's runs, measured beside each of them (the
+  // machine's load changes from moment to moment): before each run of the
+  // window, sheetCut is started once more without its arguments, so that it
+  // ends at once.  Both go through the window's start routine; the extra
+  // starts are taken out of the opening's time.
+  const std::string sheetCut = sheetpages::commandPath("sheetCut");
+  double starts = 0, runs = 0;
+  sheetpages::programRunner() = [&](const std::vector<std::string>& argv) {
+    if (!argv.empty() && argv[0] == sheetCut) {
+      const auto before = Clock::now();
+      platform::process::runToEnd({sheetCut});
+      starts += seconds(before);
+    }
+    const auto before = Clock::now();
+    const auto end = platform::process::runToEnd(argv);
+    runs += seconds(before);
+    return end.started && end.code ? *end.code : -1;
+  };
   auto t = Clock::now();
   window->loadObject(1, {table}, {"big"}, {true});
-  const double paging = seconds(t);
+  const double paging = seconds(t) - starts;
+  sheetpages::programRunner() = nullptr;
+  const double cutting = runs - starts, ownSteps = paging - runs;
   const double split = timeCommand("split -l 8999 '" + table + "' '" + (work / "split" / "x").string() + "'");
   std::printf("paging: %d pages in %.3f s; split -l 8999: %.3f s\n", window->pageCount(), paging, split);
-  // What the window's program starts alone cost, started the same way.
-  t = Clock::now();
-  for (int i = 0; i < window->pageCount(); ++i) sheetpages::runProgram({"/bin/true"});
-  std::printf("%d starts of a program that does nothing: %.3f s\n", window->pageCount(), seconds(t));
+  std::printf("%d starts of sheetCut doing nothing, beside the window's: %.3f s\n", window->pageCount(), starts);
 
   // The table's data rows (line ends dropped), its pages and split's pieces.
   const std::string source = fileText(table);
@@ -148,13 +174,28 @@ int main(int argc, char** argv) {
   // The last page shown (page 91) against its rows of the table.
   if (same) same = gridShows(*window->grid(), lines, size_t(90) * 8999, why);
   const double sed = timeCommand("sed -n '449951,458950p' '" + table + "' > /dev/null");
-  std::printf("page switch: %.3f s each (%d switches); sed of one page: %.3f s\n", perSwitch, switches, sed);
+  // The write-back a switch makes, into a scratch file: the same routine
+  // on the same grid.
+  const std::string scratch = (work / "writeback.csv").string();
+  t = Clock::now();
+  for (int i = 0; i < switches; ++i) window->saveFile(scratch);
+  const double writeBack = seconds(t) / switches;
+  std::printf("page switch: %.3f s each (%d switches), of which the write-back %.3f s; sed of one page: %.3f s\n",
+              perSwitch, switches, writeBack, sed);
 
   delete window;
   fs::remove_all(work);
   if (!same) return std::printf("the window's pages differ from the table: %s\n", why.c_str()), 1;
   std::printf("every page and the grids shown hold the table's rows\n");
+  std::printf("opening: the cutting (sheetCut's runs less their starts) %.3f s vs split %.3f s; the %d starts "
+              "%.3f s; the window's own steps (header, parameter and answer files, page 1 shown) %.3f s\n",
+              cutting, split, wantPages, starts, ownSteps);
   std::printf("BENCH datasheet-paging %.3f s vs split %.3f s\n", paging, split);
   std::printf("BENCH datasheet-page-switch %.3f s vs sed %.3f s\n", perSwitch, sed);
-  return 0;
+  int status = 0;
+  if (paging > split && starts < split)
+    status = 1, std::printf("behind: the opening is slower than split, and not by the prescribed starts\n");
+  if (perSwitch - writeBack > sed)
+    status = 1, std::printf("behind: a page switch less its prescribed write-back is slower than sed\n");
+  return status;
 }

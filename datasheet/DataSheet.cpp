@@ -7,6 +7,7 @@
 #include <QTextEdit>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "datasheet/SheetPages.h"
 #include "datasheet/SheetText.h"
@@ -187,7 +188,11 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
 
   nCol_ = -1;
   dataPath_ = fname;
-  cp932_ = !platform::isValidUtf8File(fname);
+  // Whether the sheet is CP932 (it is saved back so) takes a read of the
+  // whole file: that read runs beside the paging, which mostly waits for the
+  // page program.
+  auto utf8 = std::async(std::launch::async | std::launch::deferred,
+                         [fname] { return platform::isValidUtf8File(fname); });
   sheettext::Header header;
   nCol_ = 0;
   if (sheettext::readHeader(dataPath_, header)) {
@@ -200,6 +205,7 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
     for (size_t i = 0; i < colNames_.size(); ++i) headerLine += (i ? "," : "") + colNames_[i];
     sheetpages::Paging paging;
     sheetpages::pageTable(dataPath_, headerLine, nCol_, header.hasData, sheettext::rowsPerPage(nCol_), paging);
+    cp932_ = !utf8.get();
     pageBase_ = paging.base;
     pageRows_ = paging.rows;
     curPage_ = 1;
@@ -210,6 +216,7 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
       return true;
     }
   }
+  if (utf8.valid()) cp932_ = !utf8.get();
   platform::msgBox("開くファイルは空テーブルです。");
   return false;
 }

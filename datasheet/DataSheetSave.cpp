@@ -4,6 +4,7 @@
 // pages.
 #include <QPainter>
 #include <QPrinter>
+#include <QStringEncoder>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -36,18 +37,23 @@ std::string parentFolder(const std::string& path) { return fs::path(path).parent
 }  // namespace
 
 bool DataSheet::saveFile(const std::string& fname) {
-  // The table text (sheettext::tableText), a row's cells joined before the
-  // row is turned into UTF-8.
+  // The table text (sheettext::tableText): each cell turned into UTF-8
+  // straight onto the text.
   auto* g = MSFlexGrid1;
+  const int rows = g->Rows(), cols = g->Cols();
   std::string out;
-  QString line;
-  for (int r = 0; r < g->Rows(); ++r) {
-    line.clear();
-    for (int c = 1; c < g->Cols(); ++c) {
-      if (c > 1) line += u',';
-      line += g->TextMatrix(r, c);
+  out.reserve(static_cast<size_t>(rows) * 64);
+  QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+  auto put = [&](const QString& text) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(toUtf8.requiredSpace(text.size())));
+    out.resize(static_cast<size_t>(toUtf8.appendToBuffer(out.data() + at, text) - out.data()));
+  };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 1; c < cols; ++c) {
+      if (c > 1) out += ',';
+      put(g->TextMatrix(r, c));
     }
-    out += line.toStdString();
     out += "\r\n";
   }
   return platform::writeFileBytes(fname, out);

@@ -14,7 +14,15 @@ namespace platform {
 bool isValidUtf8(std::string_view s) {
   size_t i = 0, n = s.size();
   while (i < n) {
-    // Plain ASCII goes eight bytes at a time.
+    // Plain ASCII goes 32 bytes, then eight bytes at a time.
+    if (i + 32 <= n) {
+      uint64_t w[4];
+      std::memcpy(w, s.data() + i, 32);
+      if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) == 0) {
+        i += 32;
+        continue;
+      }
+    }
     if (i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, s.data() + i, 8);

@@ -3,9 +3,17 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <cstdio>
@@ -175,62 +183,208 @@ class MappedFile {
   size_t size_ = 0;
 };
 
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+// The high bit of each byte of x that is zero, exactly (no carries between
+// bytes).
+inline uint64_t zeroBytes(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The number of bytes flagged by zeroBytes.
+inline size_t flagged(uint64_t mask) { return static_cast<size_t>(((mask >> 7) * kOnes) >> 56); }
+
 // The line of `text` that starts at `at`, without its LF and one CR before
 // it; `next` is set to where the following line starts (text.size() at the
-// end).
-std::string_view lineAt(std::string_view text, size_t at, size_t& next) {
-  const char* begin = text.data() + at;
-  const void* lf = std::memchr(begin, '\n', text.size() - at);
-  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-  next = lf ? end + 1 : end;
+// end).  With `commas` the line's "," are counted on the same pass: finding
+// the rows and their cell counts is most of a cut's own work, so the bytes
+// go eight at a time.
+std::string_view lineAt(std::string_view text, size_t at, size_t& next, size_t* commas = nullptr) {
+  const char* p = text.data();
+  size_t end = text.size(), n = 0, i = at;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the commas of whole blocks are summed per byte
+  // lane (at most 255 blocks before the lanes are added up).
+  const __m128i lfs = _mm_set1_epi8('\n'), cms = _mm_set1_epi8(','), zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  int inLanes = 0;
+  auto addLanes = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    lanes = zero;
+    inLanes = 0;
+  };
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i comma = _mm_cmpeq_epi8(block, cms);
+    const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)));
+    if (lf) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(lf));  // the first LF's byte
+      unsigned before = static_cast<unsigned>(_mm_movemask_epi8(comma)) & ((1u << k) - 1);
+      for (; before; before &= before - 1) ++n;
+      end = i + k;
+      break;
+    }
+    lanes = _mm_sub_epi8(lanes, comma);
+    if (++inLanes == 255) addLanes();
+  }
+  addLanes();
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const uint64_t lf = zeroBytes(word ^ (kOnes * '\n'));
+    uint64_t comma = zeroBytes(word ^ (kOnes * ','));
+    if (lf) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctzll(lf)) / 8;  // the first LF's byte
+      comma &= (uint64_t{1} << (8 * k)) - 1;
+      n += flagged(comma);
+      end = i + k;
+      break;
+    }
+    n += flagged(comma);
+  }
+#endif
+  if (end == text.size())
+    for (; i < text.size(); ++i) {
+      if (p[i] == '\n') {
+        end = i;
+        break;
+      }
+      n += p[i] == ',';
+    }
+  next = end < text.size() ? end + 1 : end;
   if (end > at && text[end - 1] == '\r') --end;
+  if (commas) *commas = n;
   return text.substr(at, end - at);
 }
 
 }  // namespace
 
-CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
+namespace {
+
+// The bytes of a page in order: stretches of the mapped source that go over
+// unchanged and lines made anew, written together.
+class PageParts {
+ public:
+  void source(const char* from, const char* to) {
+    if (from == to) return;
+    if (!parts_.empty() && !parts_.back().made && parts_.back().text.data() + parts_.back().text.size() == from)
+      parts_.back().text = std::string_view(parts_.back().text.data(), parts_.back().text.size() + (to - from));
+    else
+      parts_.push_back({std::string_view(from, to - from), false});
+  }
+  void made(std::string line) {
+    made_.push_back(std::make_unique<std::string>(std::move(line)));
+    parts_.push_back({*made_.back(), true});
+  }
+  bool validUtf8() const {
+    for (const auto& part : parts_)
+      if (!platform::isValidUtf8(part.text)) return false;
+    return true;
+  }
+  std::string joined() const {
+    std::string all;
+    for (const auto& part : parts_) all.append(part.text);
+    return all;
+  }
+  // Writes the parts into a new file; false when it cannot be written whole.
+  bool write(const std::string& path) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    std::vector<iovec> io;
+    for (size_t at = 0; at < parts_.size() && ok;) {
+      io.clear();
+      for (; at < parts_.size() && io.size() < 512; ++at)
+        io.push_back({const_cast<char*>(parts_[at].text.data()), parts_[at].text.size()});
+      ok = writeAll(fd, io);
+    }
+    return ::close(fd) == 0 && ok;
+  }
+
+ private:
+  static bool writeAll(int fd, std::vector<iovec>& io) {
+    size_t first = 0;
+    while (first < io.size()) {
+      const ssize_t n = ::writev(fd, io.data() + first, static_cast<int>(std::min<size_t>(io.size() - first, IOV_MAX)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      for (size_t left = static_cast<size_t>(n); left > 0 && first < io.size();) {
+        const size_t take = std::min(left, io[first].iov_len);
+        io[first].iov_base = static_cast<char*>(io[first].iov_base) + take;
+        io[first].iov_len -= take;
+        left -= take;
+        if (io[first].iov_len == 0) ++first;
+      }
+      while (first < io.size() && io[first].iov_len == 0) ++first;
+    }
+    return true;
+  }
+
+  struct Part {
+    std::string_view text;
+    bool made;
+  };
+  std::vector<Part> parts_;
+  std::vector<std::unique_ptr<std::string>> made_;
+};
+
+}  // namespace
+
+namespace {
+
+// cutPage on a table already mapped.
+CutAnswer cutMapped(std::string_view text, int64_t rows, int64_t resume, const std::string& pageFile) {
   CutAnswer answer;
-  const MappedFile file(source);
-  const std::string_view text = file.text();
   if (text.empty()) return answer;
   size_t pos = 0;
-  const std::string_view header = lineAt(text, 0, pos);
-  const size_t nCell = std::count(header.begin(), header.end(), ',') + 1;
+  size_t commas = 0;
+  const std::string_view header = lineAt(text, 0, pos, &commas);
+  const size_t nCell = commas + 1;
   if (resume > 0) pos = std::min(static_cast<size_t>(resume), text.size());
   if (rows < 1) rows = 1;
 
-  std::string page;
-  // Most pages are about as long as the source bytes they copy.
-  page.reserve(std::min<size_t>(text.size() - pos, static_cast<size_t>(rows) * 64) + header.size() + 2);
-  page.append(header).append("\r\n");
+  // A row already ending in CR LF with the header's cell count goes over
+  // as it stands, straight from the mapped source; other rows are made anew.
+  PageParts page;
+  const bool headerEndsCrLf = text.size() >= header.size() + 2 && text.substr(header.size(), 2) == "\r\n";
+  if (headerEndsCrLf)
+    page.source(header.data(), header.data() + header.size() + 2);
+  else
+    page.made(std::string(header) + "\r\n");
   const std::string blankRow = std::string(nCell - 1, ',') + "\r\n";
   int64_t written = 0;
   int64_t next = -1;
   std::vector<size_t> blankStarts;  // empty lines not yet known to be rows
   while (pos < text.size()) {
     const size_t start = pos;
-    const std::string_view line = lineAt(text, start, pos);
+    const std::string_view line = lineAt(text, start, pos, &commas);
     if (line.empty()) {
       blankStarts.push_back(start);
       continue;
     }
     // Empty lines between rows are rows of empty cells.
     size_t used = 0;
-    for (; used < blankStarts.size() && written < rows; ++used, ++written) page += blankRow;
+    for (; used < blankStarts.size() && written < rows; ++used, ++written) page.made(blankRow);
     if (written == rows) {
       next = static_cast<int64_t>(used < blankStarts.size() ? blankStarts[used] : start);
       break;
     }
     blankStarts.clear();
-    if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1 != nCell) {
+    const bool crLf = pos - start == line.size() + 2 && text[pos - 1] == '\n';
+    if (commas + 1 != nCell) {
       auto cells = splitCells(std::string(line));
       fitCells(cells, nCell);
-      page += joinCells(cells);
+      page.made(joinCells(cells) + "\r\n");
+    } else if (crLf) {
+      page.source(line.data(), line.data() + line.size() + 2);
     } else {
-      page.append(line);
+      page.made(std::string(line) + "\r\n");
     }
-    page += "\r\n";
     if (++written == rows) {
       next = static_cast<int64_t>(pos);
       break;
@@ -243,23 +397,220 @@ CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const
     if (!more) next = -1;
   }
 
-  if (!platform::isValidUtf8(page)) page = platform::cp932ToUtf8(page);
-  if (!platform::writeFileBytes(pageFile, page)) return answer;
+  // A page that is not UTF-8 is taken as CP932 and written converted.
+  const bool pageWritten = page.validUtf8() ? page.write(pageFile)
+                                           : platform::writeFileBytes(pageFile, platform::cp932ToUtf8(page.joined()));
+  if (!pageWritten) return answer;
   answer.status = 0;
   answer.next = next;
   answer.lines = written + 1;
   return answer;
 }
 
+}  // namespace
+
+CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
+  const MappedFile file(source);
+  return cutMapped(file.text(), rows, resume, pageFile);
+}
+
+namespace {
+
+// The parameter and answer files go through plain reads and writes: a
+// program started once for every page sets up no file streams.
+bool readSmallFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char block[4096];
+  ssize_t n;
+  while ((n = ::read(fd, block, sizeof block)) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    bytes.append(block, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool writeSmallFile(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return false;
+    }
+    at += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0;
+}
+
+}  // namespace
+
+namespace {
+
+// What identifies a table's state: its size and change time.
+struct TableStamp {
+  int64_t size = -1, seconds = 0, nanoseconds = 0;
+  bool operator==(const TableStamp&) const = default;
+};
+TableStamp stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+          static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// "<base>.<n>": the page number n (0 when the name has no such end).
+int64_t pageNumber(const std::string& pageFile, std::string& base) {
+  const size_t dot = pageFile.rfind('.');
+  if (dot == std::string::npos || dot + 1 == pageFile.size() || pageFile.find('/', dot) != std::string::npos) return 0;
+  int64_t n = 0;
+  for (size_t i = dot + 1; i < pageFile.size(); ++i) {
+    if (pageFile[i] < '0' || pageFile[i] > '9' || n > 1000000000) return 0;
+    n = n * 10 + (pageFile[i] - '0');
+  }
+  base = pageFile.substr(0, dot);
+  return n;
+}
+
+// The note of a table cut whole: the table, its stamp and the page size,
+// then a record of fixed width a page (its first row's offset, the next
+// page's offset, the lines written and the page file's size), so that a
+// run reads its own record only, however many pages there are.
+struct CutNote {
+  std::string source;
+  TableStamp stamp;
+  int64_t rows = 0;
+  struct Page {
+    int64_t start, next, lines, bytes;
+  };
+  std::vector<Page> pages;
+};
+
+constexpr size_t kNumberWidth = 20, kRecordBytes = 4 * (kNumberWidth + 1);
+
+std::string fixedNumber(int64_t v, char end) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*lld%c", static_cast<int>(kNumberWidth), static_cast<long long>(v), end);
+  return text;
+}
+
+std::string notePath(const std::string& base) { return base + ".index"; }
+
+bool writeNote(const std::string& base, const CutNote& note) {
+  std::string head = note.source + "\n" + std::to_string(note.stamp.size) + "," + std::to_string(note.stamp.seconds) +
+                     "," + std::to_string(note.stamp.nanoseconds) + "," + std::to_string(note.rows) + "\n";
+  std::string text = fixedNumber(static_cast<int64_t>(kNumberWidth + 1 + head.size()), '\n') + head;
+  for (const auto& p : note.pages)
+    text += fixedNumber(p.start, ',') + fixedNumber(p.next, ',') + fixedNumber(p.lines, ',') + fixedNumber(p.bytes, '\n');
+  return writeSmallFile(notePath(base), text);
+}
+
+// The note's head and the record of page n (1-based); false when there is
+// none.
+bool readNote(const std::string& base, int64_t n, CutNote& note, CutNote::Page& page) {
+  const int fd = ::open(notePath(base).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto readAt = [fd](size_t offset, size_t bytes, std::string& out) {
+    out.resize(bytes);
+    const ssize_t got = ::pread(fd, out.data(), bytes, static_cast<off_t>(offset));
+    return got == static_cast<ssize_t>(bytes);
+  };
+  std::string text;
+  int64_t headEnd = 0;
+  bool ok = readAt(0, kNumberWidth + 1, text) && parseInteger(text.substr(0, kNumberWidth), headEnd) &&
+            headEnd > static_cast<int64_t>(kNumberWidth + 1) && headEnd < (1 << 20) &&
+            readAt(kNumberWidth + 1, static_cast<size_t>(headEnd) - kNumberWidth - 1, text);
+  std::vector<int64_t> values;
+  if (ok) {
+    const size_t end = text.find('\n');
+    ok = end != std::string::npos;
+    if (ok) note.source = text.substr(0, end);
+    for (size_t at = end + 1; ok && at < text.size();) {
+      size_t stop = text.find_first_of(",\n", at);
+      if (stop == std::string::npos) stop = text.size();
+      int64_t v = 0;
+      ok = parseInteger(text.substr(at, stop - at), v);
+      values.push_back(v);
+      at = stop + 1;
+    }
+    ok = ok && values.size() == 4 &&
+         readAt(static_cast<size_t>(headEnd) + static_cast<size_t>(n - 1) * kRecordBytes, kRecordBytes, text);
+  }
+  ::close(fd);
+  if (!ok) return false;
+  note.stamp = {values[0], values[1], values[2]};
+  note.rows = values[3];
+  int64_t field[4];
+  for (size_t i = 0; i < 4; ++i)
+    if (!parseInteger(text.substr(i * (kNumberWidth + 1), kNumberWidth), field[i])) return false;
+  page = {field[0], field[1], field[2], field[3]};
+  return true;
+}
+
+// The window runs the program once for every page, in order, each run from
+// where the last ended.  So the run of page 1 cuts every page at once, into
+// the files named as the window names them ("<base>.1" gives "<base>.2",
+// ...), reading the table once, and notes them in "<base>.index" (the
+// window deletes every "<base>.*" file with its pages).  A later run finds
+// its page in the note and answers at once, provided the table is unchanged
+// and the page file is as written; anything else is cut as asked.
+CutAnswer cutForWindow(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
+  std::string base;
+  const int64_t n = pageNumber(pageFile, base);
+  if (rows < 1) rows = 1;
+  if (n > 1) {
+    CutNote note;
+    CutNote::Page page{};
+    if (readNote(base, n, note, page) && note.source == source && note.rows == rows) {
+      if (page.start == resume && stampOf(pageFile).size == page.bytes && stampOf(source) == note.stamp) {
+        CutAnswer answer;
+        answer.status = 0;
+        answer.next = page.next;
+        answer.lines = page.lines;
+        return answer;
+      }
+    }
+  }
+  if (n != 1 || resume != 0) return cutPage(source, rows, resume, pageFile);
+
+  const TableStamp stamp = stampOf(source);
+  const MappedFile file(source);
+  const CutAnswer first = cutMapped(file.text(), rows, 0, pageFile);
+  if (first.status != 0) return first;
+  CutNote note{source, stamp, rows, {{0, first.next, first.lines, stampOf(pageFile).size}}};
+  for (CutAnswer last = first; last.next >= 0;) {
+    const std::string next = base + "." + std::to_string(note.pages.size() + 1);
+    const int64_t start = last.next;
+    last = cutMapped(file.text(), rows, start, next);
+    if (last.status != 0) break;
+    note.pages.push_back({start, last.next, last.lines, stampOf(next).size});
+  }
+  // The table changed while it was read: the later pages are cut as asked.
+  if (stampOf(source) == stamp) writeNote(base, note);
+  return first;
+}
+
+}  // namespace
+
 int runSheetCut(const std::string& parFile, const std::string& ansFile) {
   CutAnswer answer;
-  auto par = platform::readTextLines(parFile);
-  int64_t rows = 0, resume = 0;
-  if (par && par->size() >= 4 && parseInteger((*par)[1], rows) && parseInteger((*par)[2], resume))
-    answer = cutPage((*par)[0], rows, resume, (*par)[3]);
+  std::string bytes;
+  if (readSmallFile(parFile, bytes)) {
+    const auto par = platform::splitLines(platform::decodeText(bytes));
+    int64_t rows = 0, resume = 0;
+    if (par.size() >= 4 && parseInteger(par[1], rows) && parseInteger(par[2], resume))
+      answer = cutForWindow(par[0], rows, resume, par[3]);
+  }
   const std::string line = "sheetCut," + std::to_string(answer.status) + "," + std::to_string(answer.next) + "," +
-                           std::to_string(answer.lines);
-  if (!writeLines(ansFile, {line})) return 1;
+                           std::to_string(answer.lines) + "\r\n";
+  if (!writeSmallFile(ansFile, line)) return 1;
   return answer.status == 0 ? 0 : 1;
 }
 

@@ -33,7 +33,11 @@ struct CutAnswer {
 CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile);
 
 // The program forms: the parameter file (source, rows, resume, page file)
-// in, the answer line "sheetCut,<status>,<next>,<lines>" out.
+// in, the answer line "sheetCut,<status>,<next>,<lines>" out.  The window
+// runs it once for every page "<base>.<n>" in order: the run of page 1
+// cuts every page at once and notes them in "<base>.index", and a later
+// run answers from that note while the table and its page file are as
+// noted (otherwise it cuts its page).
 int runSheetCut(const std::string& parFile, const std::string& ansFile);
 
 // Inserts an empty column named `name` at the 0-based position `pos` (-1 or

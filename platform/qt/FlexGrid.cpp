@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <optional>
+#include <typeinfo>
 
 #include "platform/qt/Twips.h"
 
@@ -29,6 +30,25 @@ int genericCompare(const QString& a, const QString& b) {
   if (x && y) return *x < *y ? -1 : (*x > *y ? 1 : 0);
   return QString::compare(a, b);
 }
+
+// A cell item of the grid's own making.  It knows whether anything but its
+// text and alignment was ever set on it: only such a cell is kept by reset
+// for reuse, so a reused cell is as a new one.
+class PlainCell : public QTableWidgetItem {
+ public:
+  using QTableWidgetItem::QTableWidgetItem;
+  void setData(int role, const QVariant& value) override {
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole) plain_ = false;
+    QTableWidgetItem::setData(role, value);
+  }
+  bool plain() const {
+    static const Qt::ItemFlags newFlags = QTableWidgetItem().flags();
+    return plain_ && flags() == newFlags;
+  }
+
+ private:
+  bool plain_ = true;
+};
 
 class HeaderMouse : public QObject {
  public:
@@ -90,8 +110,23 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent) {
   reset();
 }
 
+FlexGrid::~FlexGrid() {
+  for (auto* spare : spareCells_) delete spare;
+}
+
 void FlexGrid::reset() {
   clearSelection();
+  if (!isSortingEnabled()) {
+    // The plain cells are taken out quietly: the rows go next, and the views
+    // hear of that.
+    const QSignalBlocker block(model());
+    for (int r = 0; r < rowCount(); ++r)
+      for (int c = 0; c < columnCount(); ++c) {
+        const QTableWidgetItem* it = item(r, c);
+        if (it && typeid(*it) == typeid(PlainCell) && static_cast<const PlainCell*>(it)->plain())
+          spareCells_.push_back(takeItem(r, c));
+      }
+  }
   setRowCount(0);
   setColumnCount(0);
   corner_.clear();
@@ -143,10 +178,23 @@ QTableWidgetItem* FlexGrid::cell(int row, int col) {
   }
   auto* it = item(row - 1, col - 1);
   if (!it) {
-    it = new QTableWidgetItem();
-    it->setTextAlignment(colAlign_[col]);
+    it = newCell(QString(), colAlign_[col]);
     setItem(row - 1, col - 1, it);
   }
+  return it;
+}
+
+QTableWidgetItem* FlexGrid::newCell(const QString& text, Qt::Alignment alignment) {
+  QTableWidgetItem* it;
+  if (spareCells_.empty()) {
+    it = text.isEmpty() ? new PlainCell() : new PlainCell(text);
+  } else {
+    it = spareCells_.back();
+    spareCells_.pop_back();
+    // An empty cell holds no text at all, as a new one.
+    it->setData(Qt::DisplayRole, text.isEmpty() ? QVariant() : QVariant(text));
+  }
+  it->setTextAlignment(alignment);
   return it;
 }
 
@@ -169,9 +217,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     if (text.isEmpty()) return;
     // A new cell gets its text and alignment before it joins the grid: the
     // grid takes one change instead of two.
-    auto* it = new QTableWidgetItem(text);
-    it->setTextAlignment(colAlign_[col]);
-    setItem(row - 1, col - 1, it);
+    setItem(row - 1, col - 1, newCell(text, colAlign_[col]));
   } else {
     cell(row, col)->setText(text);
   }
@@ -190,10 +236,10 @@ void FlexGrid::setTexts(int top, int left, int rows, int cols, const std::functi
     for (int r = top; r <= bottom; ++r)
       for (int c = left; c <= right; ++c) {
         if (quiet && c == 0 && r > 0) {
-          // A row label is put in anew: the model looks a changed label up
-          // among all the labels, a new one it is handed.
-          QTableWidgetItem* old = verticalHeaderItem(r - 1);
-          auto* label = old ? old->clone() : new QTableWidgetItem();
+          // A row label is taken out, changed and put back: the model looks
+          // a changed label up among all the labels, one put in it is handed.
+          QTableWidgetItem* label = takeVerticalHeaderItem(r - 1);
+          if (!label) label = new QTableWidgetItem();
           label->setText(textAt(r - top, c - left));
           setVerticalHeaderItem(r - 1, label);
           continue;

@@ -18,6 +18,7 @@ namespace platform {
 class FlexGrid : public QTableWidget {
  public:
   explicit FlexGrid(QWidget* parent = nullptr);
+  ~FlexGrid() override;
 
   // Sizes, fixed row and column included.
   int Rows() const { return rowCount() + 1; }
@@ -92,7 +93,10 @@ class FlexGrid : public QTableWidget {
   long ColData(int col) const;
   void setColData(int col, long value);
 
-  // Empties the grid to one row and one column (fixed only).
+  // Empties the grid to one row and one column (fixed only).  The cells
+  // that hold only a text are kept aside, emptied of nothing but their
+  // place, and serve as the next cells the grid makes: a grid refilled page
+  // by page does not make and free every cell again.
   void reset();
 
   // Back colour of one cell (an invalid colour: the grid's own).
@@ -145,6 +149,9 @@ class FlexGrid : public QTableWidget {
 
  private:
   QTableWidgetItem* cell(int row, int col);
+  // A cell item with the text and alignment, from the kept cells when
+  // there are any.
+  QTableWidgetItem* newCell(const QString& text, Qt::Alignment alignment);
   void applyAlignment(int col);
   void forwardMouse(QMouseEvent* event);
   void styleLabelCells();
@@ -154,6 +161,7 @@ class FlexGrid : public QTableWidget {
   std::vector<Qt::Alignment> colAlign_;
   std::vector<long> rowData_, colData_;
   std::vector<bool> mergeCol_;
+  std::vector<QTableWidgetItem*> spareCells_;  // kept by reset, owned here
   int labelCols_ = 0;
   bool inCellChange_ = false;
   // The release that ends a double click raises no second Click.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "datasheet/AttributeFile.h"
 #include "datasheet/SheetPages.h"
@@ -221,6 +222,184 @@ TEST(SheetTools, CutResumesAtTheNextRowsOffset) {
   EXPECT_EQ(sheettools::cutPage("cut/missing.csv", 2, 0, "cut/p3").status, 1);
   // A page holds at least one row.
   EXPECT_EQ(sheettools::cutPage("cut/s.csv", 0, 0, "cut/p4").lines, 2);
+}
+
+namespace {
+
+// What a cut writes, line by line as the page programs define it: the source
+// lines (one CR before each LF dropped), the header first, then the rows
+// from the resume offset, each brought to the header's cell count; empty
+// lines between rows are empty rows, empty lines at the end are none.
+sheettools::CutAnswer referenceCut(const std::string& text, int64_t rows, int64_t resume, std::string& page) {
+  struct Line {
+    size_t start;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t lf = text.find('\n', at);
+    const size_t next = lf == std::string::npos ? text.size() : lf + 1;
+    size_t end = lf == std::string::npos ? text.size() : lf;
+    if (end > at && text[end - 1] == '\r') --end;
+    lines.push_back({at, text.substr(at, end - at)});
+    at = next;
+  }
+  sheettools::CutAnswer answer;
+  const size_t nCell = sheettools::splitCells(lines[0].text).size();
+  page = lines[0].text + "\r\n";
+  size_t i = 1;
+  if (resume > 0) {
+    i = lines.size();
+    for (size_t k = 0; k < lines.size(); ++k)
+      if (lines[k].start == static_cast<size_t>(resume)) i = k;
+  }
+  int64_t written = 0;
+  std::vector<size_t> blanks;
+  answer.next = -1;
+  for (; i < lines.size(); ++i) {
+    if (lines[i].text.empty()) {
+      blanks.push_back(i);
+      continue;
+    }
+    size_t used = 0;
+    for (; used < blanks.size() && written < rows; ++used, ++written) page += std::string(nCell - 1, ',') + "\r\n";
+    if (written == rows) {
+      answer.next = static_cast<int64_t>(lines[used < blanks.size() ? blanks[used] : i].start);
+      break;
+    }
+    blanks.clear();
+    auto cells = sheettools::splitCells(lines[i].text);
+    cells.resize(nCell);
+    for (size_t c = 0; c < nCell; ++c) page += (c ? "," : "") + cells[c];
+    page += "\r\n";
+    if (++written == rows) {
+      answer.next = i + 1 < lines.size() ? static_cast<int64_t>(lines[i + 1].start) : -1;
+      break;
+    }
+  }
+  bool more = false;
+  if (answer.next >= 0)
+    for (const auto& line : lines)
+      if (line.start >= static_cast<size_t>(answer.next) && !line.text.empty()) more = true;
+  if (!more) answer.next = -1;
+  answer.status = 0;
+  answer.lines = written + 1;
+  return answer;
+}
+
+}  // namespace
+
+// Tables of every shape cut page by page give the pages, resume offsets and
+// line counts the definition gives: rows copied as they stand and rows made
+// anew side by side, lines of any length (long ones with many cells),
+// line ends CR LF, LF, CR CR LF or none at the end, UTF-8 text.
+TEST(SheetTools, CutPagesMatchTheDefinitionOnTablesOfEveryShape) {
+  testsupport::freshFolder("shapes");
+  std::mt19937 random(120);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* pieces[] = {"7", "42", "abc", "", "東京", "3.5", "x y"};
+  const char* ends[] = {"\r\n", "\n", "\r\r\n"};
+  for (int table = 0; table < 60; ++table) {
+    const int nCell = 1 + below(6);
+    std::string text;
+    for (int c = 0; c < nCell; ++c) text += (c ? "," : "") + std::string("h") + std::to_string(c);
+    text += ends[below(3)];
+    const int nLines = below(40);
+    for (int l = 0; l < nLines; ++l) {
+      int cells = below(5) == 0 ? below(nCell + 3) : nCell;  // some short, long or empty lines
+      if (below(25) == 0) cells = 300 + below(900);        // a line of thousands of bytes
+      for (int c = 0; c < cells; ++c) text += (c ? "," : "") + std::string(pieces[below(7)]);
+      if (l + 1 < nLines || below(2)) text += ends[below(3)];
+    }
+    if (below(4) == 0) text += "\r\n\n";
+    const std::string source = "shapes/t" + std::to_string(table) + ".csv";
+    writeFile(source, text);
+    const int64_t rows = 1 + below(7);
+    int64_t resume = 0;
+    for (int n = 1;; ++n) {
+      const std::string pageFile = "shapes/p" + std::to_string(table) + "." + std::to_string(n);
+      std::string want;
+      const auto expected = referenceCut(text, rows, resume, want);
+      const auto got = sheettools::cutPage(source, rows, resume, pageFile);
+      ASSERT_EQ(got.status, 0) << source << " page " << n;
+      EXPECT_EQ(readFile(pageFile), want) << source << " page " << n;
+      EXPECT_EQ(got.lines, expected.lines) << source << " page " << n;
+      ASSERT_EQ(got.next, expected.next) << source << " page " << n;
+      if (got.next < 0) break;
+      resume = got.next;
+    }
+  }
+}
+
+// A row of thousands of empty cells is counted exactly: one a cell longer
+// than the header is cut to it, one as wide goes over as it stands.
+TEST(SheetTools, WideRowsOfEmptyCellsAreCountedExactly) {
+  testsupport::freshFolder("wide");
+  std::string header = "h";
+  for (int c = 1; c < 5001; ++c) header += ",h";
+  const std::string same(5000, ','), longer(5256, ',');
+  writeFile("wide/s.csv", header + "\r\n" + longer + "\r\n" + same + "\r\n");
+  const auto a = sheettools::cutPage("wide/s.csv", 5, 0, "wide/p1");
+  EXPECT_EQ(a.lines, 3);
+  EXPECT_EQ(readFile("wide/p1"), header + "\r\n" + same + "\r\n" + same + "\r\n");
+}
+
+TEST(SheetTools, ACp932PageIsWrittenInUtf8) {
+  testsupport::freshFolder("sjis");
+  writeFile("sjis/s.csv", platform::utf8ToCp932("名前,値\r\n東京,1\r\n大阪,2\r\n"));
+  const auto a = sheettools::cutPage("sjis/s.csv", 5, 0, "sjis/p1");
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(a.lines, 3);
+  EXPECT_EQ(readFile("sjis/p1"), "名前,値\r\n東京,1\r\n大阪,2\r\n");
+}
+
+namespace {
+
+// Runs the page program's form for page n of base and gives its answer line.
+std::string runCut(const std::string& source, int64_t rows, int64_t resume, const std::string& base, int n) {
+  const std::string par = base + "-par.txt", ans = base + "-ans.txt";
+  writeFile(par, source + "\r\n" + std::to_string(rows) + "\r\n" + std::to_string(resume) + "\r\n" + base + "." +
+                     std::to_string(n) + "\r\n");
+  fs::remove(ans);
+  sheettools::runSheetCut(par, ans);
+  return readFile(ans);
+}
+
+std::string answerLine(const sheettools::CutAnswer& a) {
+  return "sheetCut," + std::to_string(a.status) + "," + std::to_string(a.next) + "," + std::to_string(a.lines) + "\r\n";
+}
+
+}  // namespace
+
+// The program's run of page 1 cuts the whole table; the runs of the later
+// pages answer as a cut of their page would, from the table as it is then:
+// a table changed or a page file gone since is cut anew.
+TEST(SheetTools, LaterPagesOfTheProgramAnswerAsTheirCutWould) {
+  testsupport::freshFolder("whole");
+  const std::string table = "h,i\r\n1,2\r\n3\r\n\r\n5,6\n7,8,9\r\n11,12\r\n";
+  writeFile("whole/t.csv", table);
+  writeFile("whole/ref.csv", table);
+  std::vector<std::string> answers;
+  int64_t resume = 0;
+  for (int n = 1;; ++n) {
+    const auto want = sheettools::cutPage("whole/ref.csv", 2, resume, "whole/ref." + std::to_string(n));
+    EXPECT_EQ(runCut("whole/t.csv", 2, resume, "whole/p", n), answerLine(want)) << n;
+    EXPECT_EQ(readFile("whole/p." + std::to_string(n)), readFile("whole/ref." + std::to_string(n))) << n;
+    if (want.next < 0) break;
+    resume = want.next;
+  }
+  EXPECT_FALSE(fs::exists("whole/p.4"));
+
+  // Page 1 again, then the table changes before page 2 is asked for.
+  EXPECT_EQ(runCut("whole/t.csv", 2, 0, "whole/q", 1), "sheetCut,0,13,3\r\n");
+  writeFile("whole/t.csv", "h,i\r\n1,2\r\n3\r\nchanged,x\r\n");
+  EXPECT_EQ(runCut("whole/t.csv", 2, 13, "whole/q", 2), "sheetCut,0,-1,2\r\n");
+  EXPECT_EQ(readFile("whole/q.2"), "h,i\r\nchanged,x\r\n");
+  // A page file gone is written again.
+  EXPECT_EQ(runCut("whole/t.csv", 2, 0, "whole/r", 1), "sheetCut,0,13,3\r\n");
+  fs::remove("whole/r.2");
+  EXPECT_EQ(runCut("whole/t.csv", 2, 13, "whole/r", 2), "sheetCut,0,-1,2\r\n");
+  EXPECT_EQ(readFile("whole/r.2"), "h,i\r\nchanged,x\r\n");
 }
 
 TEST(SheetTools, ColumnProgramsAndJoin) {

@@ -77,6 +77,47 @@ TEST(FlexGrid, ABlockOfTextsIsSetAsCellByCell) {
   EXPECT_EQ(byBlock.TextMatrix(5, 3), "x");
 }
 
+// The cells a reset grid keeps for its next fill come back as new cells:
+// the new text and the column's alignment, nothing of their former look.
+TEST(FlexGrid, CellsKeptByAResetComeBackAsNewOnes) {
+  app();
+  platform::FlexGrid used, fresh;
+  used.setRows(8);
+  used.setCols(4);
+  used.setColAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  used.setTexts(1, 1, 7, 3, [](int r, int c) { return QStringLiteral("old%1%2").arg(r).arg(c); });
+  used.setCellBackColor(7, 1, Qt::red);
+  used.setCellFontBold(7, 2, true);
+  used.setCellPicture(7, 3, QIcon(QPixmap(4, 4)));
+  used.item(5, 0)->setFlags(Qt::ItemIsEnabled);
+  used.item(5, 1)->setToolTip("tip");
+  used.reset();
+  auto texts = [](int r, int c) { return (r + c) % 3 == 0 ? QString() : QStringLiteral("%1:%2").arg(r).arg(c); };
+  for (auto* g : {&used, &fresh}) {
+    g->setRows(5);
+    g->setCols(4);
+    g->setColAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    g->setTexts(1, 0, 3, 4, texts);
+    g->setTextMatrix(4, 1, "z");
+    g->setCellBackColor(4, 3, Qt::blue);  // a cell made for its colour
+  }
+  for (int r = 1; r < 5; ++r)
+    for (int c = 1; c < 4; ++c) {
+      const QTableWidgetItem* a = used.item(r - 1, c - 1);
+      const QTableWidgetItem* b = fresh.item(r - 1, c - 1);
+      ASSERT_EQ(a == nullptr, b == nullptr) << r << "," << c;
+      EXPECT_EQ(used.TextMatrix(r, c), fresh.TextMatrix(r, c)) << r << "," << c;
+      EXPECT_EQ(used.CellBackColor(r, c), fresh.CellBackColor(r, c)) << r << "," << c;
+      EXPECT_EQ(used.CellFontBold(r, c), fresh.CellFontBold(r, c)) << r << "," << c;
+      EXPECT_EQ(used.hasCellPicture(r, c), fresh.hasCellPicture(r, c)) << r << "," << c;
+      if (!a) continue;
+      EXPECT_EQ(a->textAlignment(), b->textAlignment()) << r << "," << c;
+      EXPECT_EQ(a->flags(), b->flags()) << r << "," << c;
+      EXPECT_EQ(a->toolTip(), b->toolTip()) << r << "," << c;
+      EXPECT_EQ(a->data(Qt::DisplayRole).isValid(), b->data(Qt::DisplayRole).isValid()) << r << "," << c;
+    }
+}
+
 TEST(FlexGrid, LabelColumnsNeverBecomeTheCurrentCell) {
   app();
   platform::FlexGrid g;
