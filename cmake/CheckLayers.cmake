@@ -8,6 +8,7 @@
 #  - no targets link in a cycle;
 #  - no source file includes a file of a higher layer ("..." includes found
 #    beside the including file or from the top of the tree).
+# GENERATOR names the generator of that configure (default Ninja).
 # GRAPH=<dot file> with CODEMODEL=<code-model file> check a graph already
 # made instead; LAYERS names another layer file; CURRENT=ON also reads the
 # layer file's current-path and current-target lines, which place today's
@@ -148,8 +149,11 @@ if(NOT GRAPH)
   file(WRITE "${WORK_DIR}/CMakeGraphVizOptions.cmake"
     "set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n")
   set(GRAPH "${WORK_DIR}/targets.dot")
+  if(NOT GENERATOR)
+    set(GENERATOR Ninja)
+  endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}" -G Ninja
+    COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}" -G "${GENERATOR}"
             "--graphviz=${GRAPH}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
