@@ -1,40 +1,42 @@
-# Precompiled headers.  Parsing the standard library, Qt Widgets and
-# GoogleTest takes most of the compile time of a typical file; each set is
-# compiled once, in a small donor target (cmake/pch), and reused by every target whose
-# flags match (PIC libraries and PIE programs need donors of their own).
+# Precompiled headers.  Parsing the usual Qt Widgets headers costs about 3 s
+# of CPU a file, GoogleTest's about 1.4 s, the usual standard headers about
+# 1 s.  Each set is compiled once, in a small donor target (cmake/pch), and
+# reused by every target whose flags match (PIC libraries and PIE programs
+# need donors of their own; Qt makes a program PIC).
 #   kbx_pch_std       the standard headers           C++ libraries without Qt Widgets
 #   kbx_pch_qt        + Qt Widgets                   C++ libraries with Qt Widgets
-#   kbx_pch_test      the standard headers, gtest    tests without Qt Widgets
+#   kbx_pch_test      the standard headers, gtest    tests without Qt
+#   kbx_pch_test_qtcore  the same, built as PIC      tests with Qt but not Qt Widgets
 #   kbx_pch_test_qt   + Qt Widgets, gtest            tests with Qt Widgets
 # Other programs (mostly one or two files each) compile without.  A file a
 # header set does not suit sets SKIP_PRECOMPILE_HEADERS.
-option(KBX_PCH "Precompile the standard, Qt Widgets and GoogleTest headers" ON)
+option(KBX_PCH "Precompile the standard, Qt Widgets and GoogleTest headers" OFF)
 
 set(_kbx_pch ${CMAKE_SOURCE_DIR}/cmake/pch)
 
-# _kbx_links_widgets(OUT TARGET): whether TARGET links Qt Widgets, itself or
-# through the project's libraries it links.
-function(_kbx_links_widgets out target)
-  get_property(known GLOBAL PROPERTY _kbx_widgets_${target} SET)
+# _kbx_links(OUT KEY PATTERN TARGET): whether TARGET links a library whose
+# name matches PATTERN, itself or through the project's libraries it links.
+function(_kbx_links out key pattern target)
+  get_property(known GLOBAL PROPERTY _kbx_${key}_${target} SET)
   if(known)
-    get_property(v GLOBAL PROPERTY _kbx_widgets_${target})
+    get_property(v GLOBAL PROPERTY _kbx_${key}_${target})
     set(${out} ${v} PARENT_SCOPE)
     return()
   endif()
-  set_property(GLOBAL PROPERTY _kbx_widgets_${target} FALSE)  # ends a cycle
+  set_property(GLOBAL PROPERTY _kbx_${key}_${target} FALSE)  # ends a cycle
   set(v FALSE)
   get_target_property(libs ${target} LINK_LIBRARIES)
   get_target_property(ilibs ${target} INTERFACE_LINK_LIBRARIES)
   foreach(lib IN LISTS libs ilibs)
     string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
-    if(lib MATCHES "^Qt[0-9]*::Widgets$")
+    if(lib MATCHES "${pattern}")
       set(v TRUE)
       break()
     endif()
     if(TARGET ${lib})
       get_target_property(imported ${lib} IMPORTED)
       if(NOT imported)
-        _kbx_links_widgets(sub ${lib})
+        _kbx_links(sub ${key} "${pattern}" ${lib})
         if(sub)
           set(v TRUE)
           break()
@@ -42,7 +44,7 @@ function(_kbx_links_widgets out target)
       endif()
     endif()
   endforeach()
-  set_property(GLOBAL PROPERTY _kbx_widgets_${target} ${v})
+  set_property(GLOBAL PROPERTY _kbx_${key}_${target} ${v})
   set(${out} ${v} PARENT_SCOPE)
 endfunction()
 
@@ -130,7 +132,8 @@ function(kbx_precompiled_headers)
     if(cxx EQUAL 0 OR other OR own OR reuse)
       continue()
     endif()
-    _kbx_links_widgets(widgets ${t})
+    _kbx_links(widgets widgets "^Qt[0-9]*::Widgets$" ${t})
+    _kbx_links(qt qt "^Qt[0-9]*::" ${t})
     set(test FALSE)
     get_target_property(libs ${t} LINK_LIBRARIES)
     if("GTest::gtest" IN_LIST libs OR "GTest::gtest_main" IN_LIST libs)
@@ -146,6 +149,8 @@ function(kbx_precompiled_headers)
       set(donor kbx_pch_test)
       if(widgets)
         set(donor kbx_pch_test_qt)
+      elseif(qt)
+        set(donor kbx_pch_test_qtcore)
       endif()
     endif()
     if(NOT donor)
