@@ -95,6 +95,15 @@ function(_kbx_skip_pch_without_qt target sources)
       endforeach()
       set(first FALSE)
     endwhile()
+    # A file that uses a keyword as a name (a variable "slots") has seen no
+    # QObject header before, whatever Qt headers it includes.
+    if(qt)
+      file(STRINGS "${file}" named REGEX
+           "(^|[^A-Za-z0-9_])(slots|signals|emit|foreach|forever)[ \t]*[=(;,.[)]")
+      if(named)
+        set(qt FALSE)
+      endif()
+    endif()
     if(NOT qt)
       set_source_files_properties(${s} TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
