@@ -10,7 +10,7 @@
 #   kbx_pch_test_qt   + Qt Widgets, gtest            tests with Qt Widgets
 # Other programs (mostly one or two files each) compile without.  A file a
 # header set does not suit sets SKIP_PRECOMPILE_HEADERS.
-option(KBX_PCH "Precompile the standard, Qt Widgets and GoogleTest headers" OFF)
+option(KBX_PCH "Precompile the standard, Qt Widgets and GoogleTest headers" ON)
 
 set(_kbx_pch ${CMAKE_SOURCE_DIR}/cmake/pch)
 
@@ -105,7 +105,7 @@ function(_kbx_skip_pch_without_qt target sources)
       endif()
     endif()
     if(NOT qt)
-      set_source_files_properties(${s} TARGET_DIRECTORY ${target}
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
