@@ -15,7 +15,6 @@
 
 namespace cvmodule::modKBXUtil {
 
-using toolbox::quoted;
 using toolbox::removeFile;
 using toolbox::TextLines;
 
@@ -101,8 +100,8 @@ int32_t convertTableFile(const NodeSystemInfo& record, const std::string& source
   checkScriptName(source);
   checkScriptName(target);
   TextLines script;
-  script.print("a = read_file(" + quoted(source) + ");");
-  script.print("dump_to_file(a, " + quoted(target) + ");");
+  script.print("a = read_file(" + toolbox::quoted(source) + ");");
+  script.print("dump_to_file(a, " + toolbox::quoted(target) + ");");
   runScript(record, tempFile(record), script.text(), target);
   return 0;
 }
@@ -114,8 +113,8 @@ int32_t convertCsvToQdt(const NodeSystemInfo& record, const std::string& source,
   checkScriptName(spec);
   checkScriptName(target);
   TextLines script;
-  script.print("a = read_file(" + quoted(source) + "," + quoted(spec) + ");");
-  script.print("dump_to_file(a, " + quoted(target) + ");");
+  script.print("a = read_file(" + toolbox::quoted(source) + "," + toolbox::quoted(spec) + ");");
+  script.print("dump_to_file(a, " + toolbox::quoted(target) + ");");
   runScript(record, tempFile(record), script.text(), target);
   return 0;
 }
@@ -128,9 +127,9 @@ bool getColumnKinds(const std::string& data, const NodeSystemInfo& record, std::
     const std::string result = tempFile(record);
     checkScriptName(result);
     TextLines text;
-    text.print("table = read_file(" + quoted(data) + ");");
+    text.print("table = read_file(" + toolbox::quoted(data) + ");");
     text.print("result = types(table);");
-    text.print("dump_to_file(result, " + quoted(result) + ");");
+    text.print("dump_to_file(result, " + toolbox::quoted(result) + ");");
     runScript(record, script, text.text(), result);
     std::vector<std::string> lines = toolbox::readLines(result);
     removeFile(result);
@@ -151,7 +150,7 @@ std::string quotedNodeNames(cvapi::CNetwork& network) {
   std::string list;
   for (const auto& node : toolbox::nodesOf(network)) {
     if (!list.empty()) list += ",";
-    list += quoted(toolbox::nameOf(*node));
+    list += toolbox::quoted(toolbox::nameOf(*node));
   }
   return list;
 }
@@ -165,7 +164,7 @@ bool addMissingColumns(const std::string& data, cvapi::CNetwork& network, const 
     checkScriptName(data);
     checkScriptName(output);
     TextLines text;
-    text.print("table=read_binary(" + quoted(data) + ");")
+    text.print("table=read_binary(" + toolbox::quoted(data) + ");")
         .print("tits=titles(table);")
         .print("coltits={" + list + "};")
         .print("nulltits=sel(not belong(coltits,tits),coltits);")
@@ -176,7 +175,7 @@ bool addMissingColumns(const std::string& data, cvapi::CNetwork& network, const 
         .print("    }")
         .print("    table(tits,nulltits)=cbind(table,tmp);")
         .print("}    ")
-        .print("dump_to_file(table," + quoted(output) + ");");
+        .print("dump_to_file(table," + toolbox::quoted(output) + ");");
     runScript(record, modUtility::removeExtension(data) + ".revise.edf", text.text(), output);
     return true;
   } catch (...) {

@@ -1,0 +1,3 @@
+#include "base/Base.h"
+  #  include "../mid/Mid.h"
+int base() { return mid(); }

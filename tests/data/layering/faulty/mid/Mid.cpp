@@ -1,0 +1,4 @@
+#include "mid/Mid.h"
+#include "Mid.h"
+#include <vector>
+int mid() { return base(); }

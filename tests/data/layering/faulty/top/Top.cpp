@@ -1,0 +1,4 @@
+#include "mid/Mid.h"
+#include "../base/Base.h"
+#include "not/in/the/tree.h"
+int top() { return mid(); }

@@ -1,0 +1,2 @@
+#include "mid/Mid.h"
+int old() { return mid(); }
