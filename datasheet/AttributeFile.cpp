@@ -62,7 +62,11 @@ bool guessColumns(const std::string& dataPath, std::vector<Column>& columns) {
   auto lines = platform::splitLines(*text);
   if (lines.empty()) return false;
   columns.clear();
-  for (auto& name : sheettools::splitCells(lines[0])) columns.push_back(Column{name});
+  for (auto& name : sheettools::splitCells(lines[0])) {
+    Column column;
+    column.name = name;
+    columns.push_back(std::move(column));
+  }
   std::vector<bool> numeric(columns.size(), true);
   for (size_t r = 1; r < lines.size() && r <= 21; ++r) {
     auto items = quotedItems(lines[r]);

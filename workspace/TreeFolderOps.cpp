@@ -28,11 +28,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The tree path equals one of the texts or lies below it.
-bool atOrBelow(const std::string& path, const std::string& top) {
-  return path == top || startsWith(path, top + "\\");
-}
-
 }  // namespace
 
 PublicationSteps& publicationSteps() {

@@ -47,7 +47,7 @@ TEST(Encoding, ByteOrderMarkIsDropped) {
 // Bytes given up decode as a view of them does: the mark dropped, CP932 taken
 // where they are not UTF-8.
 TEST(Encoding, OwnedBytesDecodeAsTheirView) {
-  for (const std::string bytes : {std::string(""), std::string("\xEF\xBB\xBF"), std::string("\xEF\xBB"),
+  for (const std::string& bytes : {std::string(""), std::string("\xEF\xBB\xBF"), std::string("\xEF\xBB"),
                                   std::string("\xEF\xBB\xBF" "abc"), utf8ToCp932("データ"),
                                   "\xEF\xBB\xBF" + utf8ToCp932("データ"), std::string("a\0b", 3)})
     EXPECT_EQ(decodeOwnedText(std::string(bytes)), decodeText(bytes)) << bytes;
