@@ -83,17 +83,23 @@ int main() {
   for (auto& e : fs::recursive_directory_iterator(src))
     if (e.is_regular_file()) mb += e.file_size() / 1048576.0;
 
+  // Each side starts with nothing waiting to be written out: the 500 MB just
+  // made would otherwise be flushed during whichever side runs first.
+  ::sync();
   auto t = std::chrono::steady_clock::now();
   const bool packed = projectarchive::packFolder(src, root + "/Big.prj");
   const double exportS = secondsSince(t);
+  ::sync();
   t = std::chrono::steady_clock::now();
   const std::string name = sFunctions::importProject(root + "/Big.prj");
   const double importS = secondsSince(t);
 
+  ::sync();
   t = std::chrono::steady_clock::now();
   const int tc = run({"tar", "cf", root + "/anchor.tar", "Big.pr0"}, root + "/src");
   const double tarC = secondsSince(t);
   fs::create_directories(root + "/x");
+  ::sync();
   t = std::chrono::steady_clock::now();
   const int tx = run({"tar", "xf", root + "/anchor.tar"}, root + "/x");
   const double tarX = secondsSince(t);
