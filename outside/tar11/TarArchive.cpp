@@ -242,9 +242,9 @@ Result create(const std::string& archivePath, const std::string& baseFolder,
   Result r;
   WritePtr out(archive_write_new(), archive_write_free);
   archive_write_set_format_pax_restricted(out.get());
-  // Written a megabyte a call instead of tar's 10 KB; the end is still padded
-  // to a whole 10 KB block, so the archive's bytes are as before.
-  archive_write_set_bytes_per_block(out.get(), 1024 * 1024);
+  // Written 100 of tar's 10 KB blocks a call instead of one; the end is still
+  // padded to a whole 10 KB block, so the archive's bytes are as before.
+  archive_write_set_bytes_per_block(out.get(), 100 * 10240);
   archive_write_set_bytes_in_last_block(out.get(), 10240);
   if (archive_write_open_filename(out.get(), archivePath.c_str()) != ARCHIVE_OK) {
     fail(r, archive_error_string(out.get()) ? archive_error_string(out.get()) : "cannot create");
