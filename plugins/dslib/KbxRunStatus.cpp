@@ -1,9 +1,6 @@
 #include "plugins/dslib/KbxRunStatus.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,30 +26,14 @@ int32_t monotonic_millis() {
 }
 
 namespace {
-// Replaces the file's content with the text; a file that cannot be opened is
-// not written.  The text is written over the old one in place, the file cut
-// to its length first: truncating a file to nothing and writing it again
-// makes the file system start writing it out on close, which costs
-// milliseconds a progress step.  A reader meets at worst the start of the
-// former text.
+// Replaces the file with the text; a file that cannot be opened is not written.
 void writeFile(const char* path, const char* text) {
   if (!path) return;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  const size_t length = std::strlen(text);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(length) && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
-    ::close(fd);
-    return;
+  if (FILE* f = std::fopen(path, "wb")) {
+    std::fputs(text, f);
+    std::fclose(f);
   }
-  for (size_t done = 0; done < length;) {
-    const ssize_t n = ::pwrite(fd, text + done, length - done, static_cast<off_t>(done));
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
 }
-
 }  // namespace
 
 KbxRunStatus::KbxRunStatus(const char* name_, const char* statusFile_, const char* resultFile_,
