@@ -80,7 +80,9 @@ int runChild(void* arg) {
   for (int sig = 1; sig < _NSIG; ++sig) {
     struct sigaction action {};
     if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &action) != 0) continue;
-    if (action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL) continue;
+    // A broken pipe ends a program by default; the starter may ignore it for
+    // its own links (Calc's pipe), the program it starts does not.
+    if (action.sa_handler == SIG_DFL || (action.sa_handler == SIG_IGN && sig != SIGPIPE)) continue;
     action.sa_handler = SIG_DFL;
     action.sa_flags = 0;
     ::sigaction(sig, &action, nullptr);

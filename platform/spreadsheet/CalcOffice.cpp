@@ -397,6 +397,14 @@ Reference<css::frame::XDesktop2> desktop() {
 }  // namespace uno
 
 void connectOffice() {
+  // A call on the link to a Calc that has just ended writes to a closed pipe:
+  // that must come back as an error, not end this process.
+  static const bool pipeSignalIgnored = [] {
+    struct sigaction action {};
+    if (::sigaction(SIGPIPE, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)pipeSignalIgnored;
   State& st = state();
   if (st.desktop.is()) {
     try {

@@ -46,6 +46,17 @@ TEST(Process, ExitCodesAndEnvironment) {
   EXPECT_EQ(runAndWait("/no/such/program"), -1);  // cannot be started
 }
 
+// The starter may ignore broken pipes (its link to Calc); a program it starts
+// still ends on one, as programs expect.
+TEST(Process, AStartedProgramEndsOnABrokenPipeThoughTheStarterIgnoresIt) {
+  struct sigaction before {};
+  ::sigaction(SIGPIPE, nullptr, &before);
+  ::signal(SIGPIPE, SIG_IGN);
+  const int code = runAndWait("sh -c \"kill -PIPE $$; exit 0\"");
+  ::sigaction(SIGPIPE, &before, nullptr);
+  EXPECT_EQ(code, 128 + SIGPIPE);
+}
+
 TEST(Process, AStartedProgramGetsTheProgramFolders) {
   const std::string out = (std::filesystem::current_path() / "started-environment.txt").string();
   const struct {
