@@ -11,7 +11,7 @@
 #include "datasheet/DBDriver.h"
 #include "datasheet/SelectDBFrm.h"
 #include "datasheet/SqlQueryFile.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "model/NodeServices.h"
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
@@ -169,7 +169,7 @@ bool SQLFrm::loadOdbc(qelNode& node, int16_t kind) {
   std::string user = node.m_DBUserName, password = node.m_DBPassWord;
   // The password is held in memory or in the user's credentials file only.
   if (password.empty() && !user.empty())
-    if (auto known = execution::dbcred::lookup(dsn, user)) password = *known;
+    if (auto known = platform::dbcred::lookup(dsn, user)) password = *known;
   datasheet::DBDriver driver;
   if (password.empty()) {
     const std::string shown = kind == datasheet::kDbOdbc ? node.name : node.pathName;
@@ -182,7 +182,7 @@ bool SQLFrm::loadOdbc(qelNode& node, int16_t kind) {
     node.m_DBDataSourceName = dsn;
     node.pathName = dsn;
     source_ = node.pathName;
-    if (!password.empty()) execution::dbcred::remember(dsn, user, password, false);
+    if (!password.empty()) platform::dbcred::remember(dsn, user, password, false);
   } else {
     node.m_DBPassWord = password;
   }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
 
@@ -83,7 +83,7 @@ std::string tableText(const std::vector<Row>& rows) {
 bool refusedCell(const std::string& text) { return text.find_first_of(",\r\n") != std::string::npos; }
 
 bool isNumericCell(const std::string& text) {
-  return text == "Infinity" || framework::parseNumber(text).has_value();
+  return text == "Infinity" || platform::parseNumber(text).has_value();
 }
 
 int parseLayout(const std::string& text, int32_t gridCols, Layout& layout) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "model/CapType.h"
 #include "model/DataFormatLink.h"
@@ -194,8 +194,8 @@ void initSetDataBase(qelNode& node, const std::string& defineFilePath) {
     // An older file with the password in clear: it is held for the session
     // only and leaves the file when the definition is next written.
     node.m_DBPassWord = platform::trimSpace((*lines)[3]);
-    dbcred::remember(source, node.m_DBUserName, node.m_DBPassWord, false);
-  } else if (auto known = dbcred::lookup(source, node.m_DBUserName)) {
+    platform::dbcred::remember(source, node.m_DBUserName, node.m_DBPassWord, false);
+  } else if (auto known = platform::dbcred::lookup(source, node.m_DBUserName)) {
     node.m_DBPassWord = *known;
   }
 }
@@ -207,14 +207,14 @@ bool writeDataBaseDefinition(const std::string& defineFilePath, const std::strin
   if (!platform::writeTextLines(defineFilePath, lines)) return false;
   if (!password.empty()) {
     const std::string source = fs::path(dataSource).stem().string();
-    return dbcred::remember(source, user, password, rememberPassword);
+    return platform::dbcred::remember(source, user, password, rememberPassword);
   }
   return true;
 }
 
 bool ensureDataBasePassword(qelNode& node) {
   if (!node.m_DBPassWord.empty() || node.m_DBUserName.empty()) return true;
-  auto password = dbcred::obtain(node.m_DBDataSourceName, node.m_DBUserName);
+  auto password = platform::dbcred::obtain(node.m_DBDataSourceName, node.m_DBUserName);
   if (!password) return false;
   node.m_DBPassWord = *password;
   return true;

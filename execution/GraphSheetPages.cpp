@@ -7,7 +7,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "shell/Module1Outside.h"
-#include "shell/OutsideObjects.h"
+#include "outside/OutsideObjects.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"

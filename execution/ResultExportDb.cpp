@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "datasheet/DBDriver.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
 #include "execution/ScriptRun.h"
@@ -36,7 +36,7 @@ std::optional<std::string> literal(const std::string& value) {
 
 void handOverPassword(const std::string& text) {
   automation::tryCall(modDLL::dllRunNode, "set_process_envirs",
-                      automation::Args{automation::Variant(std::string(dbcred::handOverVariable)),
+                      automation::Args{automation::Variant(std::string(platform::dbcred::handOverVariable)),
                                        automation::Variant(text)});
 }
 
@@ -92,9 +92,9 @@ bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::strin
 
   // The password: the one given (kept for the session), else the user's.
   std::string secret = password;
-  if (!secret.empty()) dbcred::remember(source, user, secret, false);
-  else secret = dbcred::lookup(source, user).value_or("");
-  if (!secret.empty()) handOverPassword(dbcred::handOverText(source, user, secret));
+  if (!secret.empty()) platform::dbcred::remember(source, user, secret, false);
+  else secret = platform::dbcred::lookup(source, user).value_or("");
+  if (!secret.empty()) handOverPassword(platform::dbcred::handOverText(source, user, secret));
   const bool ok = scriptRun::runExprEvalOnText(script, "data", "ExportDB");
   if (!secret.empty()) handOverPassword("");
   connection::disconnectDllRunNode();

@@ -12,7 +12,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "nodeservers/framework/MatrixData.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -133,7 +133,7 @@ void writeTable(const ObjectPtr& ws, const MatrixData& table) {
       skipping([&] {
         ObjectPtr cell = object(automation::call(object(automation::call(ws, "Cells")), "_Default", {r, c}));
         // A text that would run as a formula is written as text.
-        automation::put(cell, "Value", framework::spreadsheetText(table.getData(r, c)));
+        automation::put(cell, "Value", platform::spreadsheetText(table.getData(r, c)));
       });
 }
 

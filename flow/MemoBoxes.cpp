@@ -16,7 +16,7 @@
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/qt/Twips.h"
 #include "shell/RtfText.h"
@@ -45,7 +45,7 @@ bool readBool(const std::string& field) {
 }
 
 int32_t readNumber(const std::string& field) {
-  auto v = framework::parseLong(platform::trimSpace(field));
+  auto v = platform::parseLong(platform::trimSpace(field));
   if (!v) throw std::runtime_error("number expected: " + field);
   return *v;
 }

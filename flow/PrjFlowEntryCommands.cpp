@@ -9,7 +9,7 @@
 
 #include "datasheet/DBDriver.h"
 #include "datasheet/SelectDBFrm.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/gui/frmSObjSelection.h"
 #include "execution/gui/selectServerCommonFile.h"
 #include "flow/FlowCommands.h"
@@ -161,7 +161,7 @@ void mnuEntryDatabase(PrjFlow& f, double x, double y, int16_t kind) {
     nd->m_DBPassWord = password;  // held in memory; the node's files keep no password
     nd->m_DBDataSourceName = source;
     nd->pathName = source;
-    if (!password.empty()) execution::dbcred::remember(source, user, password, false);
+    if (!password.empty()) platform::dbcred::remember(source, user, password, false);
   } catch (const std::exception& e) {
     nodeservice::prtMessage(e.what());
   }

@@ -13,7 +13,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/OutsideObjects.h"
+#include "outside/OutsideObjects.h"
 #include "shell/SystemInit.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"

@@ -11,7 +11,7 @@
 #include "model/NodeServices.h"
 #include "nodeservers/framework/DllCallRecord.h"
 #include "nodeservers/framework/MatrixData.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "nodeservers/framework/callExe.h"
 #include "nodeservers/framework/modOthers.h"
 #include "platform/CsvText.h"
@@ -54,7 +54,7 @@ int16_t typeAfterNumber(int16_t current, double v) {
 // a number column would not give back as written ("007", beyond 2^53) asks
 // for text.
 int16_t typeAfter(int16_t current, const std::string& cell) {
-  std::optional<double> v = framework::parseNumber(cell);
+  std::optional<double> v = platform::parseNumber(cell);
   if (!v || platform::integerNeedsText(cell)) return NodeIOCommon::kColumnText;
   return typeAfterNumber(current, *v);
 }
@@ -162,7 +162,7 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
         notes.note(c, platform::ImportNotes::LineBreak, record.line, cell);
       if (cell.empty()) notes.note(c, platform::ImportNotes::EmptyAsMissing, record.line, "NA");
       if (numberType[c] == NodeIOCommon::kColumnText) continue;
-      std::optional<double> v = framework::parseNumber(cell);
+      std::optional<double> v = platform::parseNumber(cell);
       if (!v) {
         numberType[c] = NodeIOCommon::kColumnText;
       } else if (platform::integerNeedsText(cell)) {

@@ -10,7 +10,7 @@
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "shell/initGSUtil.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +55,7 @@ int topSlot(const std::string& workPath) {
   for (fs::directory_iterator it(folderOf(workPath), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.compare(0, 5, "icon.") != 0) continue;
-    if (auto n = framework::parseLong(name.substr(5)); n && *n > top) top = *n;
+    if (auto n = platform::parseLong(name.substr(5)); n && *n > top) top = *n;
   }
   return top;
 }

@@ -16,7 +16,7 @@
 #include "model/NodeServices.h"
 #include "model/Ver21NodeContents.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -153,7 +153,7 @@ void qelNode::readFromFile(std::istream& in) {
     return items[k];
   };
   auto number = [&](int k) -> int32_t {
-    auto v = framework::parseLong(field(k));
+    auto v = platform::parseLong(field(k));
     if (!v) throw std::runtime_error("number expected in the node line: \"" + field(k) + "\"");
     return *v;
   };
@@ -404,7 +404,7 @@ void qelNode::deleteToUnDoDir() {
     for (fs::directory_iterator it(undo, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string entry = it->path().filename().string();
       if (entry.compare(0, 5, "icon.") != 0) continue;
-      if (auto v = framework::parseLong(entry.substr(5))) largest = std::max(largest, static_cast<int>(*v));
+      if (auto v = platform::parseLong(entry.substr(5))) largest = std::max(largest, static_cast<int>(*v));
     }
     n = largest + 1;
   }

@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "shell/FlowHost.h"
 #include "shell/Module2.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "shell/initGSUtil.h"
 
 namespace {
@@ -59,7 +59,7 @@ bool GUIConfig::readFile(const std::string& folder) {
 
   auto readColor = [&](int32_t& field) {
     auto v = in.value();
-    auto n = v ? framework::parseLong(*v) : std::nullopt;
+    auto n = v ? platform::parseLong(*v) : std::nullopt;
     if (!n) return false;
     field = *n;
     return true;
@@ -72,7 +72,7 @@ bool GUIConfig::readFile(const std::string& folder) {
   };
   auto readBool = [&](bool& field) {
     auto v = in.value();
-    auto b = v ? framework::parseBool(*v) : std::nullopt;
+    auto b = v ? platform::parseBool(*v) : std::nullopt;
     if (!b) return false;
     field = *b;
     return true;
@@ -90,7 +90,7 @@ bool GUIConfig::readFile(const std::string& folder) {
   if (!readString(versionNumber_)) return false;
   {
     auto v = in.value();
-    auto n = v ? framework::parseLong(*v) : std::nullopt;
+    auto n = v ? platform::parseLong(*v) : std::nullopt;
     if (!n || *n < INT16_MIN || *n > INT16_MAX) return false;
     numberFormatFDigit_ = static_cast<int16_t>(*n);
   }
@@ -112,7 +112,7 @@ bool GUIConfig::readFile(const std::string& folder) {
     m_MessageBox_Fixed = true;
   } else {
     auto v = in.line();
-    auto b = v ? framework::parseBool(*v) : std::nullopt;
+    auto b = v ? platform::parseBool(*v) : std::nullopt;
     if (!b) return false;
     m_MessageBox_Fixed = *b;
     if (!in.line()) return false;  // the marker line; its text is not compared

@@ -19,17 +19,6 @@
 #include "shell/SystemPaths.h"
 #include "shell/initGSUtil.h"
 
-namespace shell {
-std::vector<std::vector<std::string>> SplusApp::getDataFrame(const std::string& frame) {
-  throw std::runtime_error("the S-PLUS object cannot read the data frame " + frame);
-}
-
-OutsideFactories& outsideFactories() {
-  static OutsideFactories f;
-  return f;
-}
-}  // namespace shell
-
 namespace Module1 {
 namespace {
 std::shared_ptr<shell::SplusApp> g_splus;

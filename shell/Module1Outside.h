@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/OutsideObjects.h"
+#include "outside/OutsideObjects.h"
 
 class qelNode;
 

@@ -18,7 +18,7 @@
 #include "shell/ShellHooks.h"
 #include "shell/SystemPaths.h"
 #include "shell/TextCase.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace fs = std::filesystem;
 
@@ -139,8 +139,8 @@ void cleanTempFolder() {
 
 // ---- Texts and numbers ----------------------------------------------------
 
-bool isLongString(const std::string& text) { return framework::parseLong(text).has_value(); }
-bool isDoubleString(const std::string& text) { return framework::parseNumber(text).has_value(); }
+bool isLongString(const std::string& text) { return platform::parseLong(text).has_value(); }
+bool isDoubleString(const std::string& text) { return platform::parseNumber(text).has_value(); }
 
 std::string dollarToNewLine(const std::string& text) {
   std::string out;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "nodeservers/framework/modInfo.h"
 #include "platform/CRand.h"
 #include "platform/Encoding.h"
@@ -183,7 +183,7 @@ bool pathStartsWith(const std::string& path, const std::string& prefix) {
 }
 
 std::vector<std::string> splitByChar(const std::string& text, char separator) {
-  return framework::splitAt(text, separator);
+  return platform::splitAt(text, separator);
 }
 
 std::vector<std::string> splitByComma(const std::string& line) {

@@ -29,7 +29,7 @@
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 #include "shell/gui/ShellGui.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void setColorBox(QLineEdit* box, int32_t v) {
 int32_t colorOf(QLineEdit* box) { return box->property(kColorProperty).toInt(); }
 
 std::optional<double> number(QLineEdit* box) {
-  return framework::parseNumber(box->text().toStdString());
+  return platform::parseNumber(box->text().toStdString());
 }
 
 int16_t flag(QCheckBox* c) { return c->isChecked() ? 1 : 0; }
@@ -251,7 +251,7 @@ void frmSysParameter::load() {
 
 void frmSysParameter::spin(QScrollBar* bar, QLineEdit* box, int value) {
   if (value == 1) return;
-  long n = static_cast<long>(framework::parseNumber(box->text().toStdString()).value_or(0));
+  long n = static_cast<long>(platform::parseNumber(box->text().toStdString()).value_or(0));
   box->setText(QString::number(value == 0 ? n + 1 : n - 1));
   bar->setValue(1);
 }
@@ -319,8 +319,8 @@ bool frmSysParameter::apply() {
     platform::msgBox("最大編集可能なプロジェクト数に１以上の数値を入れて下さい");
     return false;
   }
-  auto asLong = [](QLineEdit* box) { return framework::parseLong(box->text().toStdString()); };
-  auto asInt = [](QLineEdit* box) { return framework::parseInteger(box->text().toStdString()); };
+  auto asLong = [](QLineEdit* box) { return platform::parseLong(box->text().toStdString()); };
+  auto asInt = [](QLineEdit* box) { return platform::parseInteger(box->text().toStdString()); };
   if (auto v = asLong(Text1)) maxWorkMemory = *v;
   if (auto v = asInt(Text2)) numberDecimals = *v;
   numberFormatExponent = flag(Check1);

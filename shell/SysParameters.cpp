@@ -15,7 +15,7 @@
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 #include "shell/TextCase.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace fs = std::filesystem;
 
@@ -39,22 +39,22 @@ class LineReader {
     return lines_[next_++];
   }
   int32_t asLong() {
-    auto v = framework::parseLong(text());
+    auto v = platform::parseLong(text());
     if (!v) throw StopReading{};
     return *v;
   }
   int16_t asInteger() {
-    auto v = framework::parseInteger(text());
+    auto v = platform::parseInteger(text());
     if (!v) throw StopReading{};
     return *v;
   }
   float asSingle() {
-    auto v = framework::parseNumber(text());
+    auto v = platform::parseNumber(text());
     if (!v) throw StopReading{};
     return static_cast<float>(*v);
   }
   bool asBool() {
-    auto v = framework::parseBool(text());
+    auto v = platform::parseBool(text());
     if (!v) throw StopReading{};
     return *v;
   }

@@ -6,7 +6,7 @@
 #include "dialogs/analysis/InfoEntries.h"
 #include "dialogs/analysis/PositionalCursor.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace clusterdlg {
 
@@ -229,7 +229,7 @@ void ClusterSetup::restorePositional(const std::string& path) {
   auto flagsAndCheck = [&] {
     auto flags = in.line();
     if (!flags) return false;
-    const auto f = flags->empty() ? std::vector<std::string>{} : framework::splitAt(*flags, ',');
+    const auto f = flags->empty() ? std::vector<std::string>{} : platform::splitAt(*flags, ',');
     for (int i = 0; i < columnCount(); ++i)
       selected[i] = i < static_cast<int>(f.size()) && nodedlg::trimmed(f[i]) == "1";
     auto check = in.count();
@@ -267,7 +267,7 @@ bool makeScriptOptions(Method method, int16_t fn, const qelNode* nd, const std::
   // The flags belong, in order, to the columns that are not strings.
   std::vector<std::string> flagged;
   for (const auto& l : *columnsBlock) {
-    const auto parts = framework::splitAt(l, ',');
+    const auto parts = platform::splitAt(l, ',');
     if (parts.size() < 2 || nodedlg::trimmed(parts[1]) != "1") flagged.push_back(nodedlg::trimmed(parts[0]));
   }
   auto print = [fn](const std::string& line) { clsInfoReader::print_message(fn, line); };
@@ -288,7 +288,7 @@ bool makeScriptOptions(Method method, int16_t fn, const qelNode* nd, const std::
   }
   auto flags = in.line();
   if (!flags) return false;
-  const auto f = flags->empty() ? std::vector<std::string>{} : framework::splitAt(*flags, ',');
+  const auto f = flags->empty() ? std::vector<std::string>{} : platform::splitAt(*flags, ',');
   std::vector<std::string> used;
   for (size_t i = 0; i < f.size() && i < flagged.size(); ++i)
     if (nodedlg::trimmed(f[i]) == "1") used.push_back(flagged[i]);

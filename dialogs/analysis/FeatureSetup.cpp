@@ -6,7 +6,7 @@
 #include "dialogs/analysis/InfoEntries.h"
 #include "dialogs/analysis/PositionalCursor.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace featuredlg {
 
@@ -230,7 +230,7 @@ bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFil
   auto columnsBlock = in.block();
   if (!columnsBlock || !in.skipBlock()) return false;
   std::vector<std::string> names;
-  for (const auto& l : *columnsBlock) names.push_back(nodedlg::trimmed(framework::splitAt(l, ',')[0]));
+  for (const auto& l : *columnsBlock) names.push_back(nodedlg::trimmed(platform::splitAt(l, ',')[0]));
   auto print = [fn](const std::string& line) { clsInfoReader::print_message(fn, line); };
   nodedlg::printScriptListHeader(fn, kCaption, nd);
   auto method = in.field();

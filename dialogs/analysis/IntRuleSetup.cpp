@@ -6,7 +6,7 @@
 #include "dialogs/analysis/RuleParamFile.h"
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 
 namespace intrule {
@@ -119,13 +119,13 @@ std::optional<std::vector<std::vector<std::string>>> readStepRows(const std::str
   auto lines = platform::readTextLines(path);
   if (!lines || lines->empty()) return std::nullopt;
   std::vector<std::vector<std::string>> rows;
-  const auto head = framework::splitAt((*lines)[0], ',');
+  const auto head = platform::splitAt((*lines)[0], ',');
   std::vector<std::string> header;
   for (long i = 0; i < 5; ++i) header.push_back(fieldAt(head, i));
   rows.push_back(header);
   for (size_t l = 1; l < lines->size(); ++l) {
     if ((*lines)[l].empty()) continue;
-    const auto f = framework::splitAt((*lines)[l], ',');
+    const auto f = platform::splitAt((*lines)[l], ',');
     const long u = static_cast<long>(f.size()) - 1;
     rows.push_back({fieldAt(f, 2L * k - 2) + "-" + fieldAt(f, 2L * k - 1), fieldAt(f, u - 3), fieldAt(f, u - 2),
                     fieldAt(f, u - 1), fieldAt(f, u)});
@@ -136,7 +136,7 @@ std::optional<std::vector<std::vector<std::string>>> readStepRows(const std::str
 int32_t readRunResultCode(const std::string& path) {
   auto lines = platform::readTextLines(path);
   if (!lines || lines->empty()) return -1;
-  const auto f = framework::splitAt((*lines)[0], ',');
+  const auto f = platform::splitAt((*lines)[0], ',');
   if (f.size() < 2 || !nodedlg::isLongString(f[1])) return -1;
   return nodedlg::toLong(f[1]);
 }
@@ -146,7 +146,7 @@ std::string formatRuleLine(const std::string& line, const std::vector<std::strin
   std::vector<std::string> concl;
   for (const auto& c : conclusions)
     if (!nodedlg::trimmed(c.column).empty()) concl.push_back(c.column + "-" + c.item);
-  const auto f = framework::splitAt(line, ',');
+  const auto f = platform::splitAt(line, ',');
   const long u = static_cast<long>(f.size()) - 1;
   std::vector<std::string> premise;
   for (long k = 0; k <= u - 4; k += 2) premise.push_back(nameOfNumber(names, f[k]) + "-" + fieldAt(f, k + 1));
@@ -211,7 +211,7 @@ Saved readNodeParameterFile(const std::string& path, size_t n) {
   for (int i = 0; i < 3; ++i) {
     auto l = in.next();
     if (!l) return s;
-    auto f = framework::splitAt(*l, ',');
+    auto f = platform::splitAt(*l, ',');
     if (f.size() != n) return s;
     lists.push_back(f);
   }
@@ -221,7 +221,7 @@ Saved readNodeParameterFile(const std::string& path, size_t n) {
   s.listsRead = true;
   while (auto l = in.next()) {
     if (l->empty()) continue;
-    const auto f = framework::splitAt(*l, ',');
+    const auto f = platform::splitAt(*l, ',');
     s.conclusions.push_back({fieldAt(f, 0), fieldAt(f, 1)});
   }
   return s;
@@ -238,7 +238,7 @@ bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFil
   print("対象列名=" + rulefile::flaggedNames(values[5], saved->names));
   print("キー列名=" + rulefile::flaggedNames(values[6], saved->names));
   std::vector<std::string> parents;
-  const auto p = framework::splitAt(values[7], ',');
+  const auto p = platform::splitAt(values[7], ',');
   for (size_t i = 0; i < p.size() && i < saved->names.size(); ++i)
     if (!p[i].empty() && p[i] != kNoParent) parents.push_back(saved->names[i] + "," + p[i]);
   print("親指定=" + join(parents, ","));

@@ -5,7 +5,7 @@
 #include "dialogs/analysis/LearnSetup.h"
 #include "dialogs/analysis/PositionalCursor.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace learndlg {
 
@@ -34,7 +34,7 @@ bool makeScriptOptions(Method method, int16_t fn, const qelNode* nd, const std::
   if (!columnsBlock || !in.skipBlock()) return false;
   std::vector<Column> columns;
   for (const auto& l : *columnsBlock) {
-    const auto parts = framework::splitAt(l, ',');
+    const auto parts = platform::splitAt(l, ',');
     columns.push_back({nodedlg::trimmed(parts[0]), parts.size() > 1 ? nodedlg::trimmed(parts[1]) : ""});
   }
   auto print = [fn](const std::string& line) { clsInfoReader::print_message(fn, line); };
@@ -72,7 +72,7 @@ bool makeScriptOptions(Method method, int16_t fn, const qelNode* nd, const std::
   }
   auto flags = in.line();
   if (!flags) return false;
-  const auto f = flags->empty() ? std::vector<std::string>{} : framework::splitAt(*flags, ',');
+  const auto f = flags->empty() ? std::vector<std::string>{} : platform::splitAt(*flags, ',');
   std::vector<std::string> used;
   for (size_t i = 0; i < f.size() && i < columns.size(); ++i)
     if (nodedlg::trimmed(f[i]) == "1") used.push_back(columns[i].name);

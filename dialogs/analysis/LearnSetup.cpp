@@ -7,7 +7,7 @@
 #include "dialogs/analysis/PositionalCursor.h"
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace learndlg {
 
@@ -18,7 +18,7 @@ const std::string kNoExplanatory = "説明変数が選択されていません�
 
 std::vector<std::string> splitComma(const std::string& text) {
   if (text.empty()) return {};
-  return framework::splitAt(text, ',');
+  return platform::splitAt(text, ',');
 }
 
 // A whole number of at least `min`, rewritten; false when it is not one.
@@ -58,15 +58,15 @@ const MethodInfo& methodInfo(Method method) {
 }
 
 bool isNumberText(const std::string& text, double& value) {
-  auto v = framework::parseNumber(text);
+  auto v = platform::parseNumber(text);
   if (!v || !std::isfinite(*v)) return false;
   value = *v;
   return true;
 }
 
 bool isWholeText(const std::string& text, int32_t& value) {
-  auto l = framework::parseLong(text);
-  auto d = framework::parseNumber(text);
+  auto l = platform::parseLong(text);
+  auto d = platform::parseNumber(text);
   if (!l || !d || std::trunc(*d) != *d) return false;
   value = *l;
   return true;

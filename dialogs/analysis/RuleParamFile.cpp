@@ -1,7 +1,7 @@
 #include "dialogs/analysis/RuleParamFile.h"
 
 #include "dialogs/prep/NodeDialog.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace rulefile {
 
@@ -18,20 +18,20 @@ std::optional<Listing> readListing(const std::string& path, int valueCount) {
   auto columns = in.countedBlock();
   if (!columns || !in.countedBlock()) return std::nullopt;
   Listing out;
-  for (const auto& l : *columns) out.names.push_back(framework::splitAt(l, ',')[0]);
+  for (const auto& l : *columns) out.names.push_back(platform::splitAt(l, ',')[0]);
   for (int i = 0; i < valueCount; ++i) {
     auto l = in.next();
     if (!l) return std::nullopt;
     out.values.push_back(*l);
   }
   while (auto l = in.next())
-    if (!framework::splitAt(*l, ',')[0].empty()) out.items.push_back(*l);
+    if (!platform::splitAt(*l, ',')[0].empty()) out.items.push_back(*l);
   return out;
 }
 
 std::string flaggedNames(const std::string& flags, const std::vector<std::string>& names) {
   std::vector<std::string> out;
-  const auto f = framework::splitAt(flags, ',');
+  const auto f = platform::splitAt(flags, ',');
   for (size_t i = 0; i < f.size() && i < names.size(); ++i)
     if (f[i] == "1") out.push_back(names[i]);
   return nodedlg::joinComma(out);

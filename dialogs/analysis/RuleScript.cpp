@@ -3,14 +3,14 @@
 #include "dialogs/analysis/PositionalCursor.h"
 #include "dialogs/analysis/RuleSetup.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace ruledlg {
 
 namespace {
 
 std::vector<std::string> fieldsOf(const std::string& line) {
-  return line.empty() ? std::vector<std::string>{} : framework::splitAt(line, ',');
+  return line.empty() ? std::vector<std::string>{} : platform::splitAt(line, ',');
 }
 
 // The column names of the positional file's first block.

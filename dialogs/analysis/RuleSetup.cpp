@@ -5,7 +5,7 @@
 #include "dialogs/analysis/LearnSetup.h"
 #include "dialogs/analysis/ParentLoop.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace ruledlg {
 
@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> splitComma(const std::string& text) {
   if (text.empty()) return {};
-  return framework::splitAt(text, ',');
+  return platform::splitAt(text, ',');
 }
 
 // A number within [low, high] rewritten in its shortest form.

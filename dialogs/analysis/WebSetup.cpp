@@ -6,7 +6,7 @@
 #include "dialogs/analysis/RuleParamFile.h"
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 
 namespace webdlg {
@@ -128,9 +128,9 @@ Saved readNodeParameterFile(const std::string& path) {
   }
   auto keys = in.next();
   if (!keys) return s;
-  for (const auto& f : framework::splitAt(*keys, ',')) s.keys.push_back(f == "1");
+  for (const auto& f : platform::splitAt(*keys, ',')) s.keys.push_back(f == "1");
   while (auto l = in.next()) {
-    const auto f = framework::splitAt(*l, ',');
+    const auto f = platform::splitAt(*l, ',');
     s.rows.push_back({f[0], f.size() > 1 ? f[1] : "", f.size() > 2 ? f[2] : ""});
   }
   return s;

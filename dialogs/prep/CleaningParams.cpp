@@ -6,7 +6,7 @@
 
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
 #include "shell/Module2.h"
@@ -24,10 +24,10 @@ const std::string kDelimiters{",\t; "};
 
 namespace {
 
-bool isNumeric(const std::string& text) { return framework::parseNumber(text).has_value(); }
+bool isNumeric(const std::string& text) { return platform::parseNumber(text).has_value(); }
 
 bool isLong(const std::string& text) {
-  auto v = framework::parseNumber(text);
+  auto v = platform::parseNumber(text);
   return v && *v == std::floor(*v) && *v >= INT32_MIN && *v <= INT32_MAX;
 }
 
@@ -69,7 +69,7 @@ int32_t rowLimitFor(int32_t columns, int32_t requested) {
 
 int16_t guessType(int16_t current, const std::string& field) {
   if (field.empty() || current == 1) return current;
-  auto v = framework::parseNumber(field);
+  auto v = platform::parseNumber(field);
   if (!v) return 1;
   // An integer a number column would not give back as written ("007",
   // beyond 2^53) keeps its column text.
@@ -169,7 +169,7 @@ std::optional<CheckFailure> check(const Settings& s) {
       } else {
         if (r.detect == "標準偏差" || r.detect == "平均偏差") return CheckFailure{row, 2};
         if (r.detect == "出現率") {
-          auto v = framework::parseNumber(r.criterion);
+          auto v = platform::parseNumber(r.criterion);
           if (!v || *v < 0 || *v > 100) return CheckFailure{row, 3};
         }
         if (r.detect == "ユーザ指定" && r.criterion.empty()) return CheckFailure{row, 3};
@@ -189,7 +189,7 @@ std::optional<CheckFailure> check(const Settings& s) {
     if (!isNumeric(s.count)) return CheckFailure{};
     if (s.rowChoice != "SQL" && !isNumeric(s.option)) return CheckFailure{};
     if ((s.rowChoice == "先頭から" || s.rowChoice == "一定間隔") &&
-        (!isLong(s.option) || *framework::parseNumber(s.option) <= 0))
+        (!isLong(s.option) || *platform::parseNumber(s.option) <= 0))
       return CheckFailure{};
   }
   return std::nullopt;

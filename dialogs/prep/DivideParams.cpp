@@ -2,14 +2,14 @@
 
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "shell/Module2.h"
 
 namespace filedivide {
 
 std::string ratioPart(const std::string& text) {
-  auto v = framework::parseNumber(text);
+  auto v = platform::parseNumber(text);
   if (!v || *v <= 0) return "1";
   return text;
 }

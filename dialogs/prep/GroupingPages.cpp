@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace grouping {
 
@@ -23,7 +23,7 @@ std::string decimals(double v, int most) {
   return s;
 }
 
-std::optional<double> number(const std::string& text) { return framework::parseNumber(text); }
+std::optional<double> number(const std::string& text) { return platform::parseNumber(text); }
 
 bool blank(const std::string& text) { return nodedlg::trimmed(text).empty(); }
 

@@ -10,7 +10,7 @@
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
 #include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "shell/Module1Util.h"
 #include "shell/Module2.h"
@@ -191,13 +191,13 @@ void printScriptListHeader(int16_t fn, const std::string& function, const qelNod
 }
 
 std::string stepNumberText(const std::string& text, int delta) {
-  if (auto v = framework::parseLong(text)) return std::to_string(static_cast<int64_t>(*v) + delta);
+  if (auto v = platform::parseLong(text)) return std::to_string(static_cast<int64_t>(*v) + delta);
   return delta > 0 ? Module2::incrementNumberString(text) : Module2::decrementNumberString(text);
 }
 
 bool isLongString(const std::string& text) { return Module1::isLongString(text); }
 
-int32_t toLong(const std::string& text) { return framework::parseLong(text).value_or(0); }
+int32_t toLong(const std::string& text) { return platform::parseLong(text).value_or(0); }
 
 std::string trimmed(const std::string& text) { return platform::trimBlanks(text); }
 

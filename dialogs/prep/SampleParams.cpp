@@ -6,7 +6,7 @@
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "shell/Module2.h"
 #include "shell/ShellHooks.h"
@@ -80,7 +80,7 @@ std::string checkFields(SampleParams& p, int32_t nRows) {
   const std::string count = nodedlg::trimmed(p.count);
   if (auto number = beforePercent(count)) {
     if (!nodedlg::isLongString(*number) || nodedlg::toLong(*number) <= 0) return countMessage(nRows);
-    double value = framework::parseNumber(*number).value_or(0);
+    double value = platform::parseNumber(*number).value_or(0);
     if (value > 100) value = 100;
     p.count = nodedlg::formatReal(value) + "%";
   } else {
@@ -196,7 +196,7 @@ bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFil
   auto option = in.next();
   auto method = option ? in.next() : std::nullopt;
   auto count = method ? in.next() : std::nullopt;
-  if (!count || !nodedlg::isLongString(*count) || !framework::parseLong(*count)) return false;
+  if (!count || !nodedlg::isLongString(*count) || !platform::parseLong(*count)) return false;
   if (count->find('.') != std::string::npos) return false;
   auto list1 = in.next();
   auto list2 = list1 ? in.next() : std::nullopt;

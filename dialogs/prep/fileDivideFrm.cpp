@@ -10,7 +10,7 @@
 #include "nodeservers/framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ bool fileDivideFrm::loadObject(NodeIOData* data, const std::string& infofile, co
 
 bool fileDivideFrm::run(bool withShowMe) {
   const filedivide::DivideParams p = params();
-  if (!framework::parseNumber(p.learn) || !framework::parseNumber(p.check)) return false;
+  if (!platform::parseNumber(p.learn) || !platform::parseNumber(p.check)) return false;
   nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
   if (!writeParameters(filedivide::kCaption,
                        [&] { filedivide::writeParameterFile(state_.infoPath, myQelnode, p, state_.table); }))

@@ -7,7 +7,7 @@
 #include "dialogs/analysis/WebForm.h"
 #include "dialogs/prep/NodeForm.h"
 #include "execution/DataNodeSetUp.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/MethodRun.h"
 #include "execution/ResultSave.h"
 #include "execution/RunServices.h"
@@ -84,14 +84,14 @@ void installExecutionGui() {
     return platform::inputBox(prompt, title);
   };
   // The password is asked for the session; it is never shown or logged.
-  dbcred::setPasswordPrompt([](const std::string& source, const std::string& user)
-                                -> std::optional<dbcred::PasswordAnswer> {
+  platform::dbcred::setPasswordPrompt([](const std::string& source, const std::string& user)
+                                -> std::optional<platform::dbcred::PasswordAnswer> {
     QInputDialog dialog;
     dialog.setWindowTitle(QStringLiteral("パスワード"));
     dialog.setLabelText(QString::fromStdString(source + " (" + user + ")"));
     dialog.setTextEchoMode(QLineEdit::Password);
     if (platform::execModal(dialog) != QDialog::Accepted) return std::nullopt;
-    return dbcred::PasswordAnswer{dialog.textValue().toStdString(), false};
+    return platform::dbcred::PasswordAnswer{dialog.textValue().toStdString(), false};
   });
 }
 

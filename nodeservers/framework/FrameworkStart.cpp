@@ -5,7 +5,7 @@
 #include "nodeservers/framework/MatrixData.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "nodeservers/framework/modDLL.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
@@ -75,7 +75,7 @@ bool FrameworkStart::readPropertyFile(const std::string& path) {
     } else if (key == "==systemDummyData==") {
       systemDummyData = value;
     } else if (key == "==max_work_memory==") {
-      if (auto v = framework::parseLong(value)) maxWorkMemory = *v;
+      if (auto v = platform::parseLong(value)) maxWorkMemory = *v;
     }
   }
   return true;

@@ -1,7 +1,7 @@
 #include "nodeservers/framework/modInfo.h"
 
 #include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Paths.h"
 #include "platform/TempName.h"
 
@@ -25,7 +25,7 @@ std::string replaceCharByBackslash(const std::string& text, const std::string& c
 }
 
 std::vector<std::string> splitCommaList(const std::string& text) {
-  return framework::splitAt(text, ',');
+  return platform::splitAt(text, ',');
 }
 
 }  // namespace modInfo

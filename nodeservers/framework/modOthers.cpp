@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/Process.h"
 
@@ -53,13 +53,13 @@ void readSysParameters() {
   };
   auto readLong = [&](int32_t& field) {
     const std::string* l = line();
-    auto v = l ? framework::parseLong(*l) : std::nullopt;
+    auto v = l ? platform::parseLong(*l) : std::nullopt;
     if (v) field = *v;
     return v.has_value();
   };
   auto readInteger = [&](auto& field) {
     const std::string* l = line();
-    auto v = l ? framework::parseInteger(*l) : std::nullopt;
+    auto v = l ? platform::parseInteger(*l) : std::nullopt;
     if (v) field = *v;
     return v.has_value();
   };

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -70,7 +70,7 @@ std::vector<HeldCell> holdFormulaTexts(const std::string& csvPath) {
       if (startsFormula(line)) {
         const bool cr = line.back() == '\r';
         if (cr) line.pop_back();
-        auto fields = framework::splitAt(line, ',');
+        auto fields = platform::splitAt(line, ',');
         line.clear();
         for (size_t c = 0; c < fields.size(); ++c) {
           if (!fields[c].empty() && fields[c][0] == '=') {
@@ -193,7 +193,7 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
     for (const HeldCell& cell : held)
       passOver([&] {
         automation::put(object(automation::get(xlSheet, "Cells", {Variant(cell.row), Variant(cell.col)})), "Value",
-                        Variant(framework::spreadsheetText(cell.text)));
+                        Variant(platform::spreadsheetText(cell.text)));
       });
     passOver([&] { automation::put(xlSheet, "Visible", Variant(true)); });
     passOver([&] { automation::put(csvBook, "Saved", Variant(true)); });

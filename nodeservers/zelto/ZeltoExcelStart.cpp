@@ -10,7 +10,7 @@
 #include "nodeservers/framework/MatrixData.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "nodeservers/framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"
@@ -150,7 +150,7 @@ bool clsStart::run() {
       for (int32_t r = 0; r < rows; ++r) {
         automation::SafeArray line(static_cast<size_t>(nCol), 1);
         for (int32_t c = 0; c < nCol; ++c)
-          line.items[static_cast<size_t>(c)] = Variant(framework::spreadsheetText(table.getData(first + r, c + 1)));
+          line.items[static_cast<size_t>(c)] = Variant(platform::spreadsheetText(table.getData(first + r, c + 1)));
         block.items[static_cast<size_t>(r)] = Variant(std::move(line));
       }
       skipping([&] {

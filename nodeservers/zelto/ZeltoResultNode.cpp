@@ -4,7 +4,7 @@
 
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "nodeservers/framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/Encoding.h"
@@ -64,7 +64,7 @@ bool ZeltoResultNode::readPropertyFile(const std::string& path) {
     } else if (key == "==systemIcon==") {
       systemIcon = value;
     } else if (key == "==max_work_memory==") {
-      const auto v = framework::parseLong(platform::trimSpace(value));
+      const auto v = platform::parseLong(platform::trimSpace(value));
       if (!v) break;  // a conversion error ends the reading
       maxWorkMemory = *v;
     } else if (key == "==kbxfmt==") {

@@ -11,7 +11,7 @@
 #include "model/NodeServices.h"
 #include "nodeservers/framework/ServerGlobals.h"
 #include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "nodeservers/framework/modDLL.h"
 #include "nodeservers/framework/modInfo.h"
 #include "nodeservers/framework/modOthers.h"
@@ -351,7 +351,7 @@ bool ZeltoStart::isCurrentLayout(const std::string& projectPath) {
   const auto lines = platform::readTextLines(projectPath + "/KBXVersionNumber.txt");
   if (!lines) return false;
   const std::string first = lines->empty() ? std::string() : platform::trimSpace(lines->front());
-  const auto version = framework::parseNumber(first);
+  const auto version = platform::parseNumber(first);
   if (!version) throw automation::Error(automation::kTypeMismatch, "Type mismatch: " + first);
   return *version >= 2.2;
 }

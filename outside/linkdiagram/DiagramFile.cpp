@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 
 namespace linkdiagram {
@@ -17,17 +17,17 @@ std::optional<Diagram> readDiagramFile(const std::string& path) {
   auto lines = platform::readTextLines(path);
   if (!lines || lines->empty() || (*lines)[0].empty()) return std::nullopt;
   Diagram d;
-  d.labels = framework::splitAt((*lines)[0], ',');
+  d.labels = platform::splitAt((*lines)[0], ',');
   const size_t m = d.labels.size();
   if (lines->size() < m + 1) return std::nullopt;
   for (size_t i = 0; i < m; ++i) {
-    const auto fields = framework::splitAt((*lines)[i + 1], ',');
+    const auto fields = platform::splitAt((*lines)[i + 1], ',');
     if (fields.size() != 4 * m) return std::nullopt;
     for (size_t j = 0; j < m; ++j) {
       Arrow a{static_cast<int>(i), static_cast<int>(j), {}};
       bool any = false;
       for (size_t k = 0; k < 4; ++k) {
-        auto v = framework::parseNumber(fields[4 * j + k]);
+        auto v = platform::parseNumber(fields[4 * j + k]);
         if (!v) return std::nullopt;
         a.measures[k] = *v;
         any = any || *v != 0;

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/automation/Automation.h"
-#include "shell/OutsideObjects.h"
+#include "outside/OutsideObjects.h"
 
 namespace linkdiagram {
 

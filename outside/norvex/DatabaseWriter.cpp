@@ -1,6 +1,6 @@
 #include "outside/norvex/DatabaseWriter.h"
 
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/ParamBlocks.h"
 #include "platform/odbc/SqliteWrite.h"
@@ -79,7 +79,7 @@ void writeTableToDatabase(const std::vector<std::string>& def, const std::string
     // A script without the password: the user's credentials hold it.
     const std::string user = partValue(def[2], "User ID=");
     std::string password = partValue(def[3], "Password=");
-    if (password.empty()) password = execution::dbcred::lookup(source, user).value_or("");
+    if (password.empty()) password = platform::dbcred::lookup(source, user).value_or("");
     db->connect(source, user, password);
   } catch (const odbc::Error& e) {
     failWith("データソース(" + source + ")に接続できません", e);

@@ -11,7 +11,7 @@ namespace norvex {
 // "Data Source=<file>"), "User ID=<user>", "Password=<password>", the text
 // that replaces "." in column names, then the SQL types of integer, real and
 // string columns.  An empty password is taken from the user's credentials
-// (execution::dbcred), so that scripts need not hold it.  The table is created and filled in one transaction; the
+// (platform::dbcred), so that scripts need not hold it.  The table is created and filled in one transaction; the
 // names are quoted as identifiers and the cells passed as parameters.
 // The file of a SQLite data source is written with SQLite itself (the same
 // table as through its driver, far sooner); Driver writes it through the

@@ -19,7 +19,7 @@
 #include "dslib/TestRoot.h"
 #include "datasheet/SelectDBFrm.h"
 #include "datasheet/SqlQueryFile.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
@@ -114,8 +114,8 @@ class SqlDialogTest : public ::testing::Test {
     fs::create_directories(initGS::systemTemp);
     Module1::maxWorkMemory = 256;
     nodeServices().prtMessage = [this](const std::string& s) { messages.push_back(s); };
-    execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
-    execution::dbcred::forgetSession();
+    platform::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+    platform::dbcred::forgetSession();
     parent.name = "kbxlite";
     parent.pathName = "kbxlite";
     parent.capType = 51;
@@ -199,7 +199,7 @@ TEST_F(SqlDialogTest, SelectionDialogModesAndAnswers) {
 
 TEST_F(SqlDialogTest, StoredCredentialsLoadWithoutAsking) {
   parent.m_DBUserName = "ann";
-  execution::dbcred::remember("kbxlite", "ann", kPassword, false);
+  platform::dbcred::remember("kbxlite", "ann", kPassword, false);
   SelectAnswer answer("x", "y");
   SQLFrm f;
   ASSERT_TRUE(f.loadObject(&parent, infoPath, 51, false));
@@ -225,7 +225,7 @@ TEST_F(SqlDialogTest, MissingCredentialsAreAskedAndKeptWithTheNode) {
   EXPECT_EQ(parent.m_DBUserName, "bob");
   EXPECT_EQ(parent.m_DBPassWord, kPassword);
   EXPECT_EQ(parent.m_DBDataSourceName, "kbxlite");
-  EXPECT_EQ(execution::dbcred::lookup("kbxlite", "bob").value_or(""), kPassword);
+  EXPECT_EQ(platform::dbcred::lookup("kbxlite", "bob").value_or(""), kPassword);
   EXPECT_FALSE(fs::exists(root + "/config/dbcredentials"));  // held for the session only
   // The next load asks no more.
   SelectAnswer again("x", "y");
@@ -249,7 +249,7 @@ TEST_F(SqlDialogTest, RefusedOrCancelledConnectionsStoreNothing) {
     EXPECT_FALSE(f.loadObject(&db, infoPath, 51, false)) << c.source;
     EXPECT_EQ(db.m_DBUserName, "") << c.source;
     EXPECT_EQ(db.m_DBPassWord, "");
-    EXPECT_FALSE(execution::dbcred::lookup(c.source, "carol"));
+    EXPECT_FALSE(platform::dbcred::lookup(c.source, "carol"));
   }
   EXPECT_FALSE(messages.empty());  // the open check printed the driver's text
 }
@@ -304,7 +304,7 @@ TEST_F(SqlDialogTest, AccessFileWithoutPasswordLoadsWithoutPrompt) {
 // ---- Queries restored and written ---------------------------------------------------------
 
 TEST_F(SqlDialogTest, SavedQueriesRestore) {
-  execution::dbcred::remember("kbxlite", "ann", kPassword, false);
+  platform::dbcred::remember("kbxlite", "ann", kPassword, false);
   parent.m_DBUserName = "ann";
   sqlnode::writeParameterFile(infoPath, &node, "SELECT *\nFROM sales\n  WHERE id > 1", "m");
   {
@@ -320,7 +320,7 @@ TEST_F(SqlDialogTest, SavedQueriesRestore) {
 }
 
 TEST_F(SqlDialogTest, EmptyQueryDoesNothing) {
-  execution::dbcred::remember("kbxlite", "ann", kPassword, false);
+  platform::dbcred::remember("kbxlite", "ann", kPassword, false);
   parent.m_DBUserName = "ann";
   SQLFrm f;
   ASSERT_TRUE(f.loadObject(&parent, infoPath, 51, false));

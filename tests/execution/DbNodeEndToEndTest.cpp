@@ -21,7 +21,7 @@
 #include "datasheet/SelectDBFrm.h"
 #include "dialogs/prep/CleaningFrm.h"
 #include "dslib/TestRoot.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/DbNodeRun.h"
 #include "execution/RunServices.h"
 #include "execution/gui/DbNodeDialogs.h"
@@ -168,8 +168,8 @@ class DbNodeEndToEnd : public NodeFixture {
     Module1::maxWorkMemory = 256;
     modTransDataFormat::setDllRunNode(kit->server());
     modDLL::dllRunNode = kit->server();
-    execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
-    execution::dbcred::forgetSession();
+    platform::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+    platform::dbcred::forgetSession();
     shellHooks::hooks().prtMessage = [this](const std::string& t) { messages.push_back(t); };
     execution::dbNode::install();
     execution::installDbNodeDialogs();

@@ -9,7 +9,7 @@
 #include "RunFixture.h"
 #include "dialogs/prep/NodeDialog.h"
 #include "execution/DataNodeSetUp.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/MethodRun.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
@@ -270,13 +270,13 @@ TEST_F(DataFolderTest, AnEmptyFolderAndAThirdElementOfOtherColumnsFail) {
 // ---------------------------------------------------------------- databases
 
 TEST_F(DataFolderTest, DatabaseDefinitionsKeepNoPassword) {
-  dbcred::forgetSession();
+  platform::dbcred::forgetSession();
   const std::string creds = root + "/config/dbcredentials";
-  dbcred::setCredentialsFilePath(creds);
+  platform::dbcred::setCredentialsFilePath(creds);
   std::vector<std::pair<std::string, std::string>> asked;
-  dbcred::setPasswordPrompt([&](const std::string& source, const std::string& user) {
+  platform::dbcred::setPasswordPrompt([&](const std::string& source, const std::string& user) {
     asked.emplace_back(source, user);
-    return std::optional<dbcred::PasswordAnswer>({"s3cret", true});
+    return std::optional<platform::dbcred::PasswordAnswer>({"s3cret", true});
   });
 
   // Two lines: no user, no password, nothing asked.
@@ -302,7 +302,7 @@ TEST_F(DataFolderTest, DatabaseDefinitionsKeepNoPassword) {
   ASSERT_EQ(::stat(creds.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(readFile(creds), "STOCK\tkbx\tpw1\n");
-  dbcred::forgetSession();
+  platform::dbcred::forgetSession();
   dataNode::initSetDataBase(*db, def);
   EXPECT_EQ(db->m_DBDataSourceName, "STOCK");
   EXPECT_EQ(db->m_DBUserName, "kbx");
@@ -323,19 +323,19 @@ TEST_F(DataFolderTest, DatabaseDefinitionsKeepNoPassword) {
   EXPECT_TRUE(dataNode::ensureDataBasePassword(*db));
   EXPECT_EQ(db->m_DBPassWord, "s3cret");
   ASSERT_EQ(asked.size(), 1u);
-  dbcred::forgetSession();
-  EXPECT_EQ(dbcred::lookup("NewDSN", "anna").value_or(""), "s3cret");
+  platform::dbcred::forgetSession();
+  EXPECT_EQ(platform::dbcred::lookup("NewDSN", "anna").value_or(""), "s3cret");
 
   // Any character survives the file.
-  ASSERT_TRUE(dbcred::remember("D%41", "u\tv", "p%\tq\r\n", true));
-  dbcred::forgetSession();
-  EXPECT_EQ(dbcred::lookup("D%41", "u\tv").value_or(""), "p%\tq\r\n");
+  ASSERT_TRUE(platform::dbcred::remember("D%41", "u\tv", "p%\tq\r\n", true));
+  platform::dbcred::forgetSession();
+  EXPECT_EQ(platform::dbcred::lookup("D%41", "u\tv").value_or(""), "p%\tq\r\n");
 
   // A definition that cannot be read is an error to the caller.
   EXPECT_THROW(dataNode::initSetDataBase(*db, root + "/missing.odbc"), std::runtime_error);
-  dbcred::setPasswordPrompt(nullptr);
-  dbcred::setCredentialsFilePath("");
-  dbcred::forgetSession();
+  platform::dbcred::setPasswordPrompt(nullptr);
+  platform::dbcred::setCredentialsFilePath("");
+  platform::dbcred::forgetSession();
 }
 
 }  // namespace

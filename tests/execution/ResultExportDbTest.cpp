@@ -11,7 +11,7 @@
 #include "OdbcExec.h"
 #include "RunFixture.h"
 #include "ServerRun.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
 #include "execution/RunServices.h"
@@ -44,8 +44,8 @@ class ResultExportDbTest : public RunFixture {
       new QCoreApplication(argc, argv);
     }
     testsupport::useBuiltServer(root);
-    dbcred::forgetSession();
-    dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+    platform::dbcred::forgetSession();
+    platform::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
     // The data source of this test, seen by the server it starts.
     database = root + "/export.sqlite";
     writeFile(root + "/odbc.ini", "[kbxresult]\nDriver=SQLite3\nDatabase=" + database + "\n");
@@ -67,8 +67,8 @@ class ResultExportDbTest : public RunFixture {
     connection::disconnectDllRunNode();
     automation::setRegistrationFolder("");
     resultSave::services() = {};
-    dbcred::setCredentialsFilePath("");
-    dbcred::forgetSession();
+    platform::dbcred::setCredentialsFilePath("");
+    platform::dbcred::forgetSession();
     RunFixture::TearDown();
   }
 
@@ -165,13 +165,13 @@ TEST_F(ResultExportDbTest, RefusedWithAMessage) {
 }
 
 TEST(DbCredentialHandOver, TheEngineProcessFindsTheHandedOverPassword) {
-  dbcred::forgetSession();
-  dbcred::setCredentialsFilePath(fs::current_path().string() + "/no-such-dir/dbcredentials");
-  ::setenv(dbcred::handOverVariable, dbcred::handOverText("src\t1", "ann", "p%\tw").c_str(), 1);
-  EXPECT_EQ(dbcred::lookup("src\t1", "ann").value_or("<none>"), "p%\tw");
-  EXPECT_FALSE(dbcred::lookup("src\t1", "bob"));
-  EXPECT_FALSE(dbcred::lookup("src", "ann"));
-  ::setenv(dbcred::handOverVariable, "", 1);
-  EXPECT_FALSE(dbcred::lookup("src\t1", "ann"));
-  dbcred::setCredentialsFilePath("");
+  platform::dbcred::forgetSession();
+  platform::dbcred::setCredentialsFilePath(fs::current_path().string() + "/no-such-dir/dbcredentials");
+  ::setenv(platform::dbcred::handOverVariable, platform::dbcred::handOverText("src\t1", "ann", "p%\tw").c_str(), 1);
+  EXPECT_EQ(platform::dbcred::lookup("src\t1", "ann").value_or("<none>"), "p%\tw");
+  EXPECT_FALSE(platform::dbcred::lookup("src\t1", "bob"));
+  EXPECT_FALSE(platform::dbcred::lookup("src", "ann"));
+  ::setenv(platform::dbcred::handOverVariable, "", 1);
+  EXPECT_FALSE(platform::dbcred::lookup("src\t1", "ann"));
+  platform::dbcred::setCredentialsFilePath("");
 }

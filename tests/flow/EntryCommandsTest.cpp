@@ -21,7 +21,7 @@
 #include "../support/ScratchUserRoot.h"
 #include "datasheet/SelectDBFrm.h"
 #include "execution/gui/frmSObjSelection.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
 #include "flow/PrjFlow.h"
@@ -278,7 +278,7 @@ TEST_F(EntryCommandsTest, AnOdbcNodeIsMadeOnlyOnceItsSourceOpens) {
   sources.addSqlite("kbxbroken", folder + "/no/such/folder/x.sqlite");
   sources.addDsn("kbxdb2", "IBM DB2 ODBC DRIVER", {{"Database", folder + "/db2.sqlite"}});
   sources.write();
-  execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+  platform::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
 
   {
     SourceAnswer answer("kbxbroken", true);
@@ -335,7 +335,7 @@ TEST_F(EntryCommandsTest, ASourceRefusingThePasswordMakesNoNodeAndPrintsTheDrive
   testsupport::OdbcSources sources(root + "/odbc");
   sources.addPostgres("kbxpg", pg);
   sources.write();
-  execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+  platform::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
   {
     SourceAnswer answer("kbxpg", true, testsupport::PgServer::user(), "wrong");
     command(*f, "mnuEntryDBODBC", 1000, 1000);

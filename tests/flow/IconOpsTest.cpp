@@ -10,7 +10,7 @@
 #include <map>
 
 #include "../support/ScratchUserRoot.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
 #include "flow/IconCreation.h"
@@ -646,7 +646,7 @@ TEST_F(IconOpsTest, PaletteItemsMakeNodesButNotFromTheCommonArea) {
 }
 
 TEST_F(IconOpsTest, PaletteItemsOfEachKindPrepareTheirNodes) {
-  execution::dbcred::setCredentialsFilePath(root + "/dbcredentials");
+  platform::dbcred::setCredentialsFilePath(root + "/dbcredentials");
   IconInfo* selected = nullptr;
   iconcreate::hooks().selectedIconInfo = [&] { return selected; };
   iconcreate::hooks().clearSelectedIconInfo = [&] { selected = nullptr; };

@@ -17,7 +17,7 @@
 #include "../support/OdbcTestSources.h"
 #include "FlowWindowTest.h"
 #include "datasheet/SelectDBFrm.h"
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
 #include "execution/RunServices.h"
@@ -114,8 +114,8 @@ class ResultToDatabaseTest : public FlowWindowTest {
     execution::runServices() = execution::RunServices{};
     execution::connection::install();
     execution::installExecutionGui();
-    execution::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
-    execution::dbcred::forgetSession();
+    platform::dbcred::setCredentialsFilePath(root + "/config/dbcredentials");
+    platform::dbcred::forgetSession();
     testsupport::OdbcSources odbc(root + "/odbc");
     odbc.addSqlite("kbxresult", root + "/export.sqlite");
     odbc.write();
@@ -125,8 +125,8 @@ class ResultToDatabaseTest : public FlowWindowTest {
     automation::setRegistrationFolder("");
     execution::runServices() = execution::RunServices{};
     execution::resultSave::services() = {};
-    execution::dbcred::setCredentialsFilePath("");
-    execution::dbcred::forgetSession();
+    platform::dbcred::setCredentialsFilePath("");
+    platform::dbcred::forgetSession();
     FlowWindowTest::TearDown();
   }
 

@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "outside/linkdiagram/LinkDiagramClass.h"
-#include "shell/OutsideObjects.h"
+#include "outside/OutsideObjects.h"
 #include "tests/support/ScratchFiles.h"
 
 using testsupport::freshFolder;

@@ -30,7 +30,7 @@
 
 #include "platform/Clipboard.h"
 #include "shell/Module1Outside.h"
-#include "shell/OutsideObjects.h"
+#include "outside/OutsideObjects.h"
 
 namespace testsupport {
 

@@ -17,7 +17,7 @@
 #include "model/DataFormatLink.h"
 #include "model/clsInfoReader.h"
 #include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 #include "shell/RunResult.h"
 #include "nodeservers/framework/gui/PrgrssForm.h"
 #include "platform/Encoding.h"
@@ -359,7 +359,7 @@ TEST_F(IntRuleFormTest, StepsAddListsAndDropLaterOnes) {
   f->nextClick();
   EXPECT_EQ(f->stepCount(), 3);
   EXPECT_EQ(f->currentStep(), 3);
-  EXPECT_EQ(framework::splitAt(platform::readTextLines(f->stepParameterFile())->at(9), ',').size(), 4u);
+  EXPECT_EQ(platform::splitAt(platform::readTextLines(f->stepParameterFile())->at(9), ',').size(), 4u);
 
   // A minimum no rule reaches: code 131 is printed and no list is added.
   messages.clear();

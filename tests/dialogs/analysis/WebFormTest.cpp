@@ -17,7 +17,7 @@
 #include "platform/Encoding.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/OutsideObjects.h"
+#include "outside/OutsideObjects.h"
 #include "tests/support/WidgetFit.h"
 
 using namespace preptest;

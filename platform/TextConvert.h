@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace framework {
+#include "platform/SplitAt.h"
+
+namespace platform {
 
 // A decimal number (sign, digits, point, exponent), blanks around allowed.
 std::optional<double> parseNumber(std::string_view text);
@@ -17,14 +19,10 @@ std::optional<int32_t> parseLong(std::string_view text);
 std::optional<int16_t> parseInteger(std::string_view text);
 std::optional<bool> parseBool(std::string_view text);
 
-// The texts between separators, empty ones included (n separators give n + 1
-// texts; the empty text gives one empty text).  No quoting, no trimming.
-std::vector<std::string> splitAt(std::string_view text, char separator);
-
 // The cell value that puts a table's text into a spreadsheet as that text: a
 // text the spreadsheet would run as a formula ("=...") or whose leading
 // apostrophe it would take as the text prefix gets an apostrophe in front.
 // Data never becomes a formula in the user's workbook.
 std::string spreadsheetText(const std::string& text);
 
-}  // namespace framework
+}  // namespace platform

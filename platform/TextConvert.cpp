@@ -1,4 +1,4 @@
-#include "nodeservers/framework/TextConvert.h"
+#include "platform/TextConvert.h"
 
 #include <cctype>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include "platform/SplitAt.h"
 #include "platform/TextCase.h"
 
-namespace framework {
+namespace platform {
 namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -74,11 +74,9 @@ std::optional<bool> parseBool(std::string_view text) {
   return *v != 0.0;
 }
 
-std::vector<std::string> splitAt(std::string_view text, char separator) { return platform::splitAt(text, separator); }
-
 std::string spreadsheetText(const std::string& text) {
   if (!text.empty() && (text[0] == '=' || text[0] == '\'')) return "'" + text;
   return text;
 }
 
-}  // namespace framework
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace execution::dbcred {
+namespace platform::dbcred {
 
 struct PasswordAnswer {
   std::string password;
@@ -41,4 +41,4 @@ std::optional<std::string> obtain(const std::string& dataSource, const std::stri
 // Drops what the session holds (not the file).
 void forgetSession();
 
-}  // namespace execution::dbcred
+}  // namespace platform::dbcred

@@ -1,4 +1,4 @@
-#include "execution/DbCredentials.h"
+#include "platform/odbc/DbCredentials.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace execution::dbcred {
+namespace platform::dbcred {
 namespace {
 
 using Key = std::pair<std::string, std::string>;
@@ -170,4 +170,4 @@ std::optional<std::string> obtain(const std::string& dataSource, const std::stri
 
 void forgetSession() { session().clear(); }
 
-}  // namespace execution::dbcred
+}  // namespace platform::dbcred
