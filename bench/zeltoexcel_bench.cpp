@@ -17,8 +17,8 @@
 
 #include "NodeRunTestKit.h"
 #include "model/NodeIOCommon.h"
-#include "nodeservers/framework/FrameworkStart.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/FrameworkStart.h"
+#include "framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "SofficeConvert.h"
 #include "platform/Process.h"

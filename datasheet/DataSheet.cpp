@@ -15,7 +15,7 @@
 #include "dialogs/zelto/ZeltoCommon.h"
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"

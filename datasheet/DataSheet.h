@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "nodeservers/framework/gui/TextSearchForm.h"
+#include "framework/gui/TextSearchForm.h"
 #include "shell/DataEditWindow.h"
 #include "shell/PopUpMenuOwner.h"
 

@@ -16,7 +16,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/modClient.h"
+#include "framework/modClient.h"
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"

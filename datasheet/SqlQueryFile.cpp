@@ -4,7 +4,7 @@
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 
 namespace sqlnode {

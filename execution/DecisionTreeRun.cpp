@@ -18,7 +18,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/callExe.h"
+#include "framework/callExe.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"

@@ -12,7 +12,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Paths.h"
 #include "shell/Module1Util.h"
 #include "shell/Module2.h"

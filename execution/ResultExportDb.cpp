@@ -13,7 +13,7 @@
 #include "execution/ResultSave.h"
 #include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 
 class qelNode;
 class NodeFlowWindow;

@@ -18,7 +18,7 @@
 #include "model/NodeServices.h"
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"

@@ -11,7 +11,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 #include "platform/TextConvert.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"

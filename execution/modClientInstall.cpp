@@ -9,7 +9,7 @@
 #include "execution/RunServices.h"
 #include "execution/modClient.h"
 #include "model/NodeServices.h"
-#include "nodeservers/framework/modClient.h"
+#include "framework/modClient.h"
 #include "shell/ClientPackage.h"
 
 namespace modClient {

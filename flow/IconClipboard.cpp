@@ -16,7 +16,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "shell/GUIConfig.h"

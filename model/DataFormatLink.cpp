@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "model/NodeServices.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"

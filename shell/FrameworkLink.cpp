@@ -1,9 +1,9 @@
 #include "shell/FrameworkLink.h"
 
-#include "nodeservers/framework/MatrixDataAutomation.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/gui/runExeForm.h"
+#include "framework/MatrixDataAutomation.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/gui/runExeForm.h"
 #include "shell/MessageWindowObject.h"
 #include "shell/Module1Util.h"
 #include "shell/StartUpState.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "platform/TextConvert.h"
-#include "nodeservers/framework/modInfo.h"
+#include "framework/modInfo.h"
 #include "platform/CRand.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "framework/gui/PrgrssForm.h"
 #include "shell/AutoSave.h"
 
 class PrjFlow;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "nodeservers/framework/modInfo.h"
-#include "nodeservers/framework/modOthers.h"
+#include "framework/modInfo.h"
+#include "framework/modOthers.h"
 #include "platform/Paths.h"
 #include "shell/FlowHost.h"
 #include "shell/FsMove.h"

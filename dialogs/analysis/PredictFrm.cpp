@@ -21,7 +21,7 @@
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "shell/MessageWindowObject.h"

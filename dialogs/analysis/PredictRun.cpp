@@ -13,7 +13,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"

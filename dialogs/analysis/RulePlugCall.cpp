@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "dialogs/prep/NodeDialog.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/modClient.h"
+#include "framework/DllCallRecord.h"
+#include "framework/modClient.h"
 #include "shell/Module2.h"
 
 namespace analysisdlg {

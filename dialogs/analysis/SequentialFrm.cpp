@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "dialogs/analysis/RuleFormParts.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"

@@ -15,7 +15,7 @@
 #include "dialogs/analysis/MyList.h"
 #include "dialogs/analysis/RuleDialogParts.h"
 #include "dialogs/analysis/RulePlugCall.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"

@@ -18,7 +18,7 @@
 #include "datasheet/frmCalTextWidth.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "outside/textreform/TextReformWindow.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "dialogs/prep/FilterParams.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 

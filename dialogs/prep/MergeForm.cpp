@@ -12,7 +12,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FitContent.h"
 #include "platform/qt/Twips.h"

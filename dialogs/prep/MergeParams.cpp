@@ -6,7 +6,7 @@
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "shell/Module2.h"
 #include "shell/ShellHooks.h"
 

@@ -9,7 +9,7 @@
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "shell/Module1Util.h"

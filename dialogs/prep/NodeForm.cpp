@@ -9,8 +9,8 @@
 #include <QScrollBar>
 #include <map>
 
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "framework/DllCallRecord.h"
+#include "framework/gui/PrgrssForm.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FitContent.h"
 #include "platform/qt/Modal.h"

@@ -14,7 +14,7 @@
 
 #include "datasheet/SearchFrm.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 

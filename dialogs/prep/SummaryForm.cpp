@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "datasheet/frmCalTextWidth.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/TextConvert.h"

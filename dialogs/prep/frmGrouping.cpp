@@ -17,7 +17,7 @@
 
 #include "execution/modForDLL.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "shell/ClientPackage.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "shell/ClientPackage.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dialogs/zelto/ZeltoCommon.h"
-#include "nodeservers/framework/gui/runExeForm.h"
+#include "framework/gui/runExeForm.h"
 #include "platform/Encoding.h"
 #include "shell/Module1Util.h"
 #include "shell/ShellHooks.h"

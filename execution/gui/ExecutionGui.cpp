@@ -15,7 +15,7 @@
 #include "execution/gui/ReportNodeSheets.h"
 #include "execution/gui/SplusNodeWindows.h"
 #include "model/NodeServices.h"
-#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "framework/gui/PrgrssForm.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
 #include "shell/ShellHooks.h"

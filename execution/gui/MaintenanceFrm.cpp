@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "execution/gui/ExecutionGui.h"
-#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "framework/gui/PrgrssForm.h"
 #include "shell/RunResult.h"
 
 MaintenanceFrm::MaintenanceFrm(QWidget* parent) : QDialog(parent) {

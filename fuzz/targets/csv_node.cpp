@@ -4,7 +4,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/targets/ModelScratch.h"
 #include "model/NodeIOCommon.h"
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 
 KBX_FUZZ_TARGET(csv_node) {
   kbxfuzz::modelUserRoot();

@@ -11,7 +11,7 @@
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/toolbox/modKBXUtil.h"
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"

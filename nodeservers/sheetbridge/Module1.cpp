@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "model/InfoReaderAutomation.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modInfo.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/modInfo.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/StepHelpers.h"
 #include "nodeservers/sheetbridge/modCallScript.h"

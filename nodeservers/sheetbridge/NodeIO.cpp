@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/StepHelpers.h"

@@ -6,7 +6,7 @@
 // class implements itself.  Each class then drops what its interface lacks.
 #include <string>
 
-#include "nodeservers/framework/FrameworkStart.h"
+#include "framework/FrameworkStart.h"
 
 namespace sheetbridge {
 

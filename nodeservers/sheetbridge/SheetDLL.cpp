@@ -1,9 +1,9 @@
 #include "nodeservers/sheetbridge/SheetDLL.h"
 #include "nodeservers/sheetbridge/StepHelpers.h"
 
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/modDLL.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"

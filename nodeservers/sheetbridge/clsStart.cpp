@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/Module2.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"

@@ -1,8 +1,8 @@
 #include "nodeservers/sheetbridge/modCallScript.h"
 
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/DllCallRecord.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "platform/ProgramRun.h"
 #include "platform/Paths.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerObjects.h"
 #include "platform/TextConvert.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <optional>
 
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modOthers.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "platform/Encoding.h"

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "nodeservers/framework/MatrixData.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/MatrixData.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "platform/TextConvert.h"
-#include "nodeservers/framework/modOthers.h"
+#include "framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"

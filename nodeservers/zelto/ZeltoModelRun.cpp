@@ -9,9 +9,9 @@
 
 #include "dialogs/zelto/ZeltoCommon.h"
 #include "model/NodeIOCommon.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoResultTables.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/Encoding.h"

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "platform/TextConvert.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"

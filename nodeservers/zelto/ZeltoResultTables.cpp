@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"

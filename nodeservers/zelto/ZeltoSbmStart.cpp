@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modDLL.h"
-#include "nodeservers/framework/modOthers.h"
+#include "framework/ServerObjects.h"
+#include "framework/modDLL.h"
+#include "framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoModelRun.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "platform/Encoding.h"

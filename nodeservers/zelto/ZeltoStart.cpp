@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "model/NodeServices.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "platform/TextConvert.h"
-#include "nodeservers/framework/modDLL.h"
-#include "nodeservers/framework/modInfo.h"
-#include "nodeservers/framework/modOthers.h"
+#include "framework/modDLL.h"
+#include "framework/modInfo.h"
+#include "framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "nodeservers/framework/FrameworkStart.h"
+#include "framework/FrameworkStart.h"
 
 namespace zelto {
 

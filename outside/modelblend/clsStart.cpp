@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "outside/modelblend/ModelSetRun.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"

@@ -3,7 +3,7 @@
 // by the ModelBlend program.  The node loads it with the property file,
 // hands it the message window, the stand-alone flag, its node-run server
 // and its info reader, calls `prediction` and ends it with `disconnection`.
-#include "nodeservers/framework/FrameworkStart.h"
+#include "framework/FrameworkStart.h"
 
 namespace modelblend {
 

@@ -7,7 +7,7 @@
 #include "flow/PrjFlow.h"
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
-#include "nodeservers/framework/callExe.h"
+#include "framework/callExe.h"
 #include "platform/LocalTime.h"
 #include "platform/Paths.h"
 #include "platform/TempName.h"

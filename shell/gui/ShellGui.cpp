@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "nodeservers/framework/gui/modOthersGui.h"
+#include "framework/gui/modOthersGui.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 #include "shell/ColorSelection.h"

@@ -25,7 +25,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
-#include "nodeservers/framework/gui/TextSearchForm.h"
+#include "framework/gui/TextSearchForm.h"
 #include "shell/ContextMenus.h"
 #include "shell/DataEditWindow.h"
 #include "shell/PopUpMenuOwner.h"

@@ -7,7 +7,7 @@
 #include "ClientFixture.h"
 #include "execution/NodeRunConnection.h"
 #include "model/NodeFlowWindow.h"
-#include "nodeservers/framework/modClient.h"
+#include "framework/modClient.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Dispatch.h"
 #include "shell/Module1Util.h"

@@ -10,7 +10,7 @@
 #include "execution/DataNodeSetUp.h"
 #include "execution/DataViews.h"
 #include "model/NodeIOData.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"

@@ -10,7 +10,7 @@
 #include "execution/DbNodeRun.h"
 #include "execution/NodeRun.h"
 #include "model/NodeIOData.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "shell/ShellHooks.h"
 #include "shell/SystemPaths.h"

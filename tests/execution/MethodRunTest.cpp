@@ -13,7 +13,7 @@
 #include "execution/MethodRun.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "shell/Module2.h"
 #include "shell/RunResult.h"

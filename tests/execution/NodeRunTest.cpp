@@ -11,7 +11,7 @@
 #include "model/clsInfoReader.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "shell/StartUpState.h"
 
 namespace fs = std::filesystem;

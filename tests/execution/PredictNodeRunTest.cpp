@@ -11,7 +11,7 @@
 #include "execution/MethodRun.h"
 #include "execution/PredictNodeRun.h"
 #include "model/NodeIOData.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "shell/ShellHooks.h"
 

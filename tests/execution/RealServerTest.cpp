@@ -15,7 +15,7 @@
 #include "execution/RunServices.h"
 #include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module1Outside.h"

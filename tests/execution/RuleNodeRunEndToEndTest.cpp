@@ -24,7 +24,7 @@
 #include "model/ProjectServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"

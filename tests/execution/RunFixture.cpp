@@ -2,7 +2,7 @@
 
 #include "model/NodeIOData.h"
 #include "execution/Install.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "shell/StartUpState.h"
 
 void RunFixture::SetUp() {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ScratchFiles.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/DllCallRecord.h"
+#include "framework/modDLL.h"
 #include "platform/automation/Automation.h"
 #include "shell/Module1Outside.h"
 #include "shell/SystemPaths.h"

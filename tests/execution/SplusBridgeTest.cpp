@@ -20,7 +20,7 @@
 #include "platform/Clipboard.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Object.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
 

@@ -27,7 +27,7 @@
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
@@ -35,7 +35,7 @@
 #include "shell/Module1Outside.h"
 #include "shell/SystemParameters.h"
 #include "shell/SystemPaths.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/framework/ExtRunSupport.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "shell/SystemParameters.h"

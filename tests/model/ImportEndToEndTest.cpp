@@ -7,7 +7,7 @@
 #include "NodeRunTestKit.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOCommon.h"
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "shell/SystemParameters.h"

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "model/InfoReaderAutomation.h"
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "platform/automation/Automation.h"
 #include "tests/netmodule/ToolboxFixture.h"
 

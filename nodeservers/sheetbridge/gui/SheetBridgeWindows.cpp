@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "framework/gui/PrgrssForm.h"
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/SheetDLL.h"
 #include "nodeservers/sheetbridge/clsPivotStart.h"

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "nodeservers/sheetbridge/PivotRun.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/SheetDLL.h"

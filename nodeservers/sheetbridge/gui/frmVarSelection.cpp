@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "datasheet/frmCalTextWidth.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerObjects.h"
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/modExcel.h"

@@ -7,7 +7,7 @@
 #include <exception>
 #include <memory>
 
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerObjects.h"
 #include "nodeservers/zelto/gui/ZeltoWindowsGui.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/QtMsgBox.h"

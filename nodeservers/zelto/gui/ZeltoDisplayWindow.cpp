@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "datasheet/DataSheet.h"
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "shell/GUIConfig.h"
 #include "shell/SystemPaths.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "dialogs/zelto/ZeltoCommon.h"
-#include "nodeservers/framework/gui/modOthersGui.h"
-#include "nodeservers/framework/gui/runExeForm.h"
+#include "framework/gui/modOthersGui.h"
+#include "framework/gui/runExeForm.h"
 #include "nodeservers/zelto/ZeltoModelRun.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"

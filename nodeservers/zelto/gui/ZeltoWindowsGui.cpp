@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "nodeservers/framework/gui/frmProperty.h"
-#include "nodeservers/framework/gui/selectFile.h"
+#include "framework/gui/frmProperty.h"
+#include "framework/gui/selectFile.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "nodeservers/zelto/gui/ZeltoModelDefineForm.h"
 #include "platform/qt/FileDialog.h"

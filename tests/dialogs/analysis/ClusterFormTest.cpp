@@ -10,9 +10,9 @@
 #include "LearnTables.h"
 #include "PluginHarness.h"
 #include "dialogs/analysis/ClusterForm.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/qt/FlexGrid.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 

@@ -7,9 +7,9 @@
 #include "FormFixture.h"
 #include "PluginHarness.h"
 #include "dialogs/analysis/FeatureSelection.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/qt/FlexGrid.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 using featuredlg::kCountCol;

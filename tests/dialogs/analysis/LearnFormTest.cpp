@@ -11,9 +11,9 @@
 #include "FormFixture.h"
 #include "PluginHarness.h"
 #include "dialogs/analysis/LearnForm.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/qt/FlexGrid.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 

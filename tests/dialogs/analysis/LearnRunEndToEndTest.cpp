@@ -8,8 +8,8 @@
 #include "LearnTables.h"
 #include "PluginHarness.h"
 #include "dialogs/analysis/LearnForm.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "framework/DllCallRecord.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 

@@ -18,9 +18,9 @@
 #include "dialogs/analysis/PredictRun.h"
 #include "execution/RunServices.h"
 #include "model/NodeServices.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/gui/PrgrssForm.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "framework/DllCallRecord.h"
+#include "framework/gui/PrgrssForm.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 using predictdlg::Mode;

@@ -15,10 +15,10 @@
 #include "PluginHarness.h"
 #include "dialogs/analysis/SequentialFrm.h"
 #include "dialogs/analysis/asscForm.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "outside/rulemine/RuleSpec.h"
 #include "platform/qt/FlexGrid.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 

@@ -13,7 +13,7 @@
 #include "PluginHarness.h"
 #include "dialogs/analysis/WebForm.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"

@@ -15,11 +15,11 @@
 #include "dialogs/prep/CleaningParams.h"
 #include "model/clsInfoReader.h"
 #include "model/DataFormatLink.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "outside/textreform/TextReformWindow.h"
 #include "platform/qt/Modal.h"
 #include "shell/NodeFormFactory.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/framework/ExtRunSupport.h"
 #include "tests/support/WidgetFit.h"
 
 using namespace preptest;

@@ -12,8 +12,8 @@
 #include "dialogs/prep/colRetypeFrm.h"
 #include "shell/NodeFormFactory.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "framework/DllCallRecord.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 

@@ -19,10 +19,10 @@
 #include "dialogs/prep/frmGrouping.h"
 #include "execution/RunServices.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 #include "platform/qt/Twips.h"
 #include "shell/NodeFormFactory.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 using namespace grouping;

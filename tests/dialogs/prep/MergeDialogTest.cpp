@@ -9,8 +9,8 @@
 #include "FormFixture.h"
 #include "dialogs/prep/MergeForm.h"
 #include "dialogs/prep/MergeParams.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "framework/DllCallRecord.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 using mergedlg::MergeState;

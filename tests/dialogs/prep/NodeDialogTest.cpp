@@ -1,7 +1,7 @@
 #include "dialogs/prep/NodeDialog.h"
 
 #include "PrepTestSupport.h"
-#include "nodeservers/framework/DllCallRecord.h"
+#include "framework/DllCallRecord.h"
 
 using namespace preptest;
 

@@ -17,12 +17,12 @@
 #include "dialogs/prep/fileDivideFrm.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/DllCallRecord.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "platform/MsgBox.h"
 #include "tests/support/AppWindow.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 

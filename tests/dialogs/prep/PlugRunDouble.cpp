@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "model/DataFormatLink.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "tests/support/ServerEnvironment.h"
 

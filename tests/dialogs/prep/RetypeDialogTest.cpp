@@ -11,8 +11,8 @@
 #include "dialogs/prep/RetypeParams.h"
 #include "dialogs/prep/colRetypeFrm.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "framework/DllCallRecord.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 using coltype::Row;

@@ -8,8 +8,8 @@
 #include "dialogs/prep/SortParams.h"
 #include "dialogs/prep/sortForm.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "framework/DllCallRecord.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 using sortdlg::KeyRow;

@@ -10,8 +10,8 @@
 #include "dialogs/prep/SummaryForm.h"
 #include "dialogs/prep/SummaryParams.h"
 #include "model/clsInfoReader.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "tests/nodeservers/framework/ExtRunSupport.h"
+#include "framework/DllCallRecord.h"
+#include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;
 using summarydlg::Choice;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/clsPivotStart.h"
 #include "nodeservers/sheetbridge/modExcel.h"

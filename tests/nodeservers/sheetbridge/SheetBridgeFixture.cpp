@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "model/InfoReaderAutomation.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/modDLL.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/gui/SheetBridgeWindows.h"
 #include "nodeservers/sheetbridge/modExcel.h"

@@ -7,10 +7,10 @@
 #include <regex>
 #include <thread>
 
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/DllCallRecord.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/modDLL.h"
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/SheetDLL.h"

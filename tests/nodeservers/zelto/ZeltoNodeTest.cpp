@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "ZeltoFixture.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/ServerObjects.h"
+#include "framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoCsvStart.h"
 #include "nodeservers/zelto/ZeltoDatStart.h"
 #include "nodeservers/zelto/ZeltoWindows.h"

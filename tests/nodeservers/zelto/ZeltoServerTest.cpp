@@ -8,7 +8,7 @@
 
 #include "NodeRunTestKit.h"
 #include "ZeltoFixture.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoCsvStart.h"
 #include "platform/Process.h"
 

@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "ZeltoFixture.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/gui/frmProperty.h"
-#include "nodeservers/framework/gui/selectFile.h"
+#include "framework/ServerObjects.h"
+#include "framework/gui/frmProperty.h"
+#include "framework/gui/selectFile.h"
 #include "nodeservers/zelto/ZeltoCsvStart.h"
 #include "nodeservers/zelto/ZeltoDatStart.h"
 #include "nodeservers/zelto/gui/ZeltoWindowsGui.h"

@@ -11,9 +11,9 @@
 #include "NodeRunTestKit.h"
 #include "ProductKit.h"
 #include "dialogs/zelto/ZeltoCommon.h"
-#include "nodeservers/framework/FrameworkStart.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/FrameworkStart.h"
+#include "framework/ServerObjects.h"
+#include "framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"
 

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "SbmFixture.h"
-#include "nodeservers/framework/gui/runExeForm.h"
+#include "framework/gui/runExeForm.h"
 #include "nodeservers/zelto/ZeltoModelRun.h"
 #include "nodeservers/zelto/gui/ZeltoModelDefineForm.h"
 

@@ -19,7 +19,7 @@
 #include "execution/DecisionTreeRun.h"
 #include "execution/NodeRun.h"
 #include "model/NodeIOData.h"
-#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "framework/gui/PrgrssForm.h"
 #include "outside/predictkit/TreeModel.h"
 #include "outside/treebench/TreeDesk.h"
 #include "platform/ProgramFolders.h"

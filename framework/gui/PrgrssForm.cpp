@@ -1,4 +1,4 @@
-#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "framework/gui/PrgrssForm.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,12 +13,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/callExe.h"
-#include "nodeservers/framework/gui/modOthersGui.h"
-#include "nodeservers/framework/modClient.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/DllCallRecord.h"
+#include "framework/ServerObjects.h"
+#include "framework/callExe.h"
+#include "framework/gui/modOthersGui.h"
+#include "framework/modClient.h"
+#include "framework/modDLL.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"

@@ -1,6 +1,6 @@
-#include "nodeservers/framework/MatrixDataAutomation.h"
+#include "framework/MatrixDataAutomation.h"
 
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 

@@ -1,12 +1,12 @@
-#include "nodeservers/framework/FrameworkStart.h"
+#include "framework/FrameworkStart.h"
 
 #include <filesystem>
 
-#include "nodeservers/framework/MatrixData.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/MatrixData.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "platform/TextConvert.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
 #include "platform/Paths.h"

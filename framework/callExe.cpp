@@ -1,4 +1,4 @@
-#include "nodeservers/framework/callExe.h"
+#include "framework/callExe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modClient.h"
+#include "framework/DllCallRecord.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/modClient.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"

@@ -1,11 +1,11 @@
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 
 #include <filesystem>
 
 #include "ExtRunSupport.h"
 #include "NodeRunDouble.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 

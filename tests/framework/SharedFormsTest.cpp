@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "nodeservers/framework/gui/TextSearchForm.h"
-#include "nodeservers/framework/gui/frmProperty.h"
-#include "nodeservers/framework/gui/selectFile.h"
+#include "framework/gui/TextSearchForm.h"
+#include "framework/gui/frmProperty.h"
+#include "framework/gui/selectFile.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 

@@ -1,8 +1,8 @@
-#include "nodeservers/framework/modOthers.h"
+#include "framework/modOthers.h"
 
 #include <stdexcept>
 
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/Process.h"

@@ -1,10 +1,10 @@
-#include "nodeservers/framework/gui/TextSearchForm.h"
+#include "framework/gui/TextSearchForm.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "nodeservers/framework/gui/modOthersGui.h"
+#include "framework/gui/modOthersGui.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 

@@ -1,4 +1,4 @@
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"

@@ -1,4 +1,4 @@
-#include "nodeservers/framework/gui/runExeForm.h"
+#include "framework/gui/runExeForm.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -9,10 +9,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "nodeservers/framework/MatrixData.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/gui/modOthersGui.h"
-#include "nodeservers/framework/modInfo.h"
+#include "framework/MatrixData.h"
+#include "framework/ServerObjects.h"
+#include "framework/gui/modOthersGui.h"
+#include "framework/modInfo.h"
 #include "outside/processrunner/ProcessRunner.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"

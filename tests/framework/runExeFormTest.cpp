@@ -1,4 +1,4 @@
-#include "nodeservers/framework/gui/runExeForm.h"
+#include "framework/gui/runExeForm.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -8,8 +8,8 @@
 #include "ExtRunSupport.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramFolders.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "shell/MessageWindow.h"
 #include "shell/MessageWindowObject.h"
 

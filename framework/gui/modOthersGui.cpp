@@ -1,9 +1,9 @@
-#include "nodeservers/framework/gui/modOthersGui.h"
+#include "framework/gui/modOthersGui.h"
 
 #include <QPixmap>
 #include <QWidget>
 
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 
 namespace modOthers {
 

@@ -1,4 +1,4 @@
-#include "nodeservers/framework/gui/PrgrssForm.h"
+#include "framework/gui/PrgrssForm.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -10,11 +10,11 @@
 
 #include "ExtRunSupport.h"
 #include "NodeRunDouble.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/callExe.h"
-#include "nodeservers/framework/modDLL.h"
+#include "framework/DllCallRecord.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/callExe.h"
+#include "framework/modDLL.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"

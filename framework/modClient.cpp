@@ -1,4 +1,4 @@
-#include "nodeservers/framework/modClient.h"
+#include "framework/modClient.h"
 
 namespace modClient {
 

@@ -1,4 +1,4 @@
-#include "nodeservers/framework/MatrixData.h"
+#include "framework/MatrixData.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "nodeservers/framework/MatrixDataAutomation.h"
+#include "framework/MatrixDataAutomation.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"

@@ -1,4 +1,4 @@
-#include "nodeservers/framework/gui/selectFile.h"
+#include "framework/gui/selectFile.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "nodeservers/framework/gui/modOthersGui.h"
+#include "framework/gui/modOthersGui.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 

@@ -1,6 +1,6 @@
-#include "nodeservers/framework/modInfo.h"
+#include "framework/modInfo.h"
 
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "platform/TextConvert.h"
 #include "platform/Paths.h"
 #include "platform/TempName.h"

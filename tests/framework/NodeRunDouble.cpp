@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 #include "platform/automation/Automation.h"
 
 using automation::Args;

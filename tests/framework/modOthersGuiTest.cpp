@@ -1,11 +1,11 @@
-#include "nodeservers/framework/gui/modOthersGui.h"
+#include "framework/gui/modOthersGui.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 
 TEST(modOthersGui, IconPictureAndTopmostWindow) {
   int argc = 1;

@@ -1,11 +1,11 @@
-#include "nodeservers/framework/gui/frmProperty.h"
+#include "framework/gui/frmProperty.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "nodeservers/framework/gui/modOthersGui.h"
+#include "framework/gui/modOthersGui.h"
 #include "platform/qt/Twips.h"
 
 using platform::named;

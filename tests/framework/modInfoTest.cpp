@@ -1,10 +1,10 @@
-#include "nodeservers/framework/modInfo.h"
+#include "framework/modInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 
 namespace fs = std::filesystem;
 

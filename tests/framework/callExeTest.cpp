@@ -1,16 +1,16 @@
-#include "nodeservers/framework/callExe.h"
+#include "framework/callExe.h"
 
 #include <filesystem>
 #include <vector>
 
 #include "ExtRunSupport.h"
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
 #include "platform/Encoding.h"
 #include "platform/Process.h"
 #include "platform/automation/Dispatch.h"
-#include "nodeservers/framework/DllCallRecord.h"
-#include "nodeservers/framework/modClient.h"
+#include "framework/DllCallRecord.h"
+#include "framework/modClient.h"
 
 namespace fs = std::filesystem;
 using namespace extrun;

@@ -1,11 +1,11 @@
-#include "nodeservers/framework/modOthers.h"
+#include "framework/modOthers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "nodeservers/framework/ServerGlobals.h"
+#include "framework/ServerGlobals.h"
 #include "platform/Encoding.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "nodeservers/framework/modDLL.h"
+#include "framework/modDLL.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "nodeservers/framework/ServerGlobals.h"
-#include "nodeservers/framework/ServerObjects.h"
-#include "nodeservers/framework/modClient.h"
+#include "framework/ServerGlobals.h"
+#include "framework/ServerObjects.h"
+#include "framework/modClient.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
