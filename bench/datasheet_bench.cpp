@@ -40,7 +40,7 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramRun.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

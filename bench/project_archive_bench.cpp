@@ -15,7 +15,7 @@
 #include "model/ProjectArchive.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -28,7 +28,7 @@
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "plugins/dslib/DataSheet.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -26,7 +26,7 @@
 #include "model/NodeIOCommon.h"
 #include "platform/Encoding.h"
 #include "plugins/dslib/DataSheet.h"
-#include "shell/SystemParameters.h"
+#include "system/SystemParameters.h"
 
 namespace {
 

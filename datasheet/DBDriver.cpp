@@ -8,9 +8,9 @@
 #include "platform/Encoding.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
-#include "shell/ClientPackage.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/ClientPackage.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
 #include "platform/qt/Twips.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 #include "shell/frmMain.h"
 #include "shell/repWindow.h"
 

@@ -12,7 +12,7 @@
 #include "datasheet/SheetPages.h"
 #include "datasheet/SheetText.h"
 #include "datasheet/frmCalTextWidth.h"
-#include "dialogs/zelto/ZeltoCommon.h"
+#include "system/ZeltoCommon.h"
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
 #include "framework/MatrixData.h"
@@ -21,9 +21,9 @@
 #include "platform/Paths.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/ContextMenus.h"
-#include "shell/Module2.h"
-#include "shell/ShellHooks.h"
+#include "system/ContextMenus.h"
+#include "system/Module2.h"
+#include "system/ShellHooks.h"
 #include "shell/gui/ShellGui.h"
 
 namespace fs = std::filesystem;

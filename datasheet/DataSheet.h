@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "framework/gui/TextSearchForm.h"
-#include "shell/DataEditWindow.h"
-#include "shell/PopUpMenuOwner.h"
+#include "system/DataEditWindow.h"
+#include "system/PopUpMenuOwner.h"
 
 class QComboBox;
 class QLineEdit;

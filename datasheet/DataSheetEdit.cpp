@@ -19,8 +19,8 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
-#include "shell/ContextMenus.h"
-#include "shell/Module2.h"
+#include "system/ContextMenus.h"
+#include "system/Module2.h"
 #include "shell/gui/ShellGui.h"
 
 using platform::twipsToPixels;

@@ -5,7 +5,7 @@
 #include "datasheet/dataTypeForm.h"
 #include "execution/MethodRun.h"
 #include "platform/qt/Modal.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 
 namespace datasheet {
 

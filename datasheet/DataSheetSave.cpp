@@ -24,8 +24,8 @@
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
 
 namespace fs = std::filesystem;
 using platform::twipsToPixels;

@@ -5,9 +5,9 @@
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
 #include "platform/ProgramRun.h"
-#include "shell/ShellHooks.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include "platform/Paths.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/Module2.h"
-#include "shell/ShellHooks.h"
+#include "system/Module2.h"
+#include "system/ShellHooks.h"
 #include "shell/gui/ShellGui.h"
 
 using platform::pixelsToTwips;

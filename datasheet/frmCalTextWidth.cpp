@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "model/qelNode.h"
-#include "shell/StartUpHooks.h"
+#include "system/StartUpHooks.h"
 #include "platform/qt/Twips.h"
 #include "shell/gui/ShellGui.h"
 

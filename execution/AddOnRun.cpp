@@ -24,9 +24,9 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
+#include "system/Module2.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

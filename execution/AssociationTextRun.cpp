@@ -13,8 +13,8 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
-#include "shell/Module1Util.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/SystemPaths.h"
 
 namespace execution::predictNode {
 namespace {

@@ -13,10 +13,10 @@
 #include "model/qelNode.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/GUIConfig.h"
-#include "shell/Module1Util.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/GUIConfig.h"
+#include "system/Module1Util.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace execution::chartNode {
 

@@ -7,8 +7,8 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 
 namespace dataMaintenance {
 std::string replaceLastThree(const std::string& path, const std::string& extension) {

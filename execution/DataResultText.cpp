@@ -8,7 +8,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

@@ -22,12 +22,12 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module1Util.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
-#include "shell/initGSUtil.h"
+#include "system/Module1Outside.h"
+#include "system/Module1Util.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

@@ -9,8 +9,8 @@
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
-#include "shell/RunResult.h"
-#include "shell/SystemPaths.h"
+#include "system/RunResult.h"
+#include "system/SystemPaths.h"
 
 namespace execution {
 

@@ -23,11 +23,11 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

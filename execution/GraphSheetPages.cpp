@@ -6,11 +6,11 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/Module1Outside.h"
+#include "system/Module1Outside.h"
 #include "outside/OutsideObjects.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemPaths.h"
-#include "shell/initGSUtil.h"
+#include "system/SystemInit.h"
+#include "system/SystemPaths.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

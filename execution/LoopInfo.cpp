@@ -11,9 +11,9 @@
 #include "outside/rowpick/RowPickNames.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

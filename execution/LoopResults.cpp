@@ -12,8 +12,8 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

@@ -14,12 +14,12 @@
 #include "model/qelNode.h"
 #include "framework/DllCallRecord.h"
 #include "platform/Paths.h"
-#include "shell/Module1Util.h"
-#include "shell/Module2.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/RunResult.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/Module2.h"
+#include "system/OpenPrjFlows.h"
+#include "system/RunResult.h"
+#include "system/StartUpState.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

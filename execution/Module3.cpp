@@ -9,9 +9,9 @@
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
 #include "platform/Paths.h"
-#include "shell/RunResult.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/RunResult.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace Module3 {
 namespace {

@@ -14,9 +14,9 @@
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
-#include "shell/initGSUtil.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
+#include "system/initGSUtil.h"
 #include "platform/TextCase.h"
 #include "platform/FileNames.h"
 

@@ -12,13 +12,13 @@
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
-#include "shell/Module1Util.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
-#include "shell/initGSUtil.h"
+#include "system/Module1Util.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -18,14 +18,14 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
-#include "shell/ClientPackage.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module1Util.h"
-#include "shell/Module2.h"
-#include "shell/StartUpState.h"
-#include "shell/SysParameters.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/ClientPackage.h"
+#include "system/Module1Outside.h"
+#include "system/Module1Util.h"
+#include "system/Module2.h"
+#include "system/StartUpState.h"
+#include "system/SysParameters.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

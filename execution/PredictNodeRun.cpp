@@ -15,10 +15,10 @@
 #include "model/qelNode.h"
 #include "framework/DllCallRecord.h"
 #include "platform/Paths.h"
-#include "shell/Module1Util.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/RunResult.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/OpenPrjFlows.h"
+#include "system/RunResult.h"
+#include "system/SystemPaths.h"
 
 namespace execution::predictNode {
 namespace {

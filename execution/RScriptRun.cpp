@@ -16,7 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "shell/Module1Util.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

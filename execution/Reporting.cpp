@@ -8,7 +8,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
 #include "platform/automation/Automation.h"
-#include "shell/SystemInit.h"
+#include "system/SystemInit.h"
 #include "platform/TextCase.h"
 #include "platform/Encoding.h"
 

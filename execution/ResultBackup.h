@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 class qelNode;
 class NodeIOData;

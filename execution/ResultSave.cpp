@@ -11,7 +11,7 @@
 #include "model/qelNode.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

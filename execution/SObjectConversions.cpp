@@ -8,7 +8,7 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace execution::sObjects {
 namespace {

@@ -7,9 +7,9 @@
 #include "model/infoGetMod.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

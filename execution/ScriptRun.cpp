@@ -9,10 +9,10 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace execution::scriptRun {
 

@@ -11,7 +11,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

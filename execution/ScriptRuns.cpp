@@ -22,10 +22,10 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -12,10 +12,10 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module1Util.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/Module1Util.h"
+#include "system/SystemInit.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -16,8 +16,8 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module1Util.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

@@ -4,7 +4,7 @@
 
 #include "model/NodeIOCommon.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace fs = std::filesystem;
 

@@ -17,9 +17,9 @@
 #include "model/qelNode.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
+#include "system/Module2.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
 
 using automation::Args;
 using automation::ObjectPtr;

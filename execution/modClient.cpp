@@ -6,8 +6,8 @@
 #include "execution/modClientCall.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 
 namespace modClient {
 

@@ -10,7 +10,7 @@
 #include "execution/modClient.h"
 #include "model/NodeServices.h"
 #include "framework/modClient.h"
-#include "shell/ClientPackage.h"
+#include "system/ClientPackage.h"
 
 namespace modClient {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

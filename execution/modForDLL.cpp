@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "execution/RunServices.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace execution::modForDLL {
 namespace {

@@ -15,11 +15,11 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module2.h"
-#include "shell/StartUpHooks.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/Module2.h"
+#include "system/StartUpHooks.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace modSplus {
 

@@ -6,7 +6,7 @@
 #include <QRubberBand>
 #include <QVariant>
 
-#include "shell/PopUpMenuOwner.h"
+#include "system/PopUpMenuOwner.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "framework/MatrixData.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/GUIConfig.h"
-#include "shell/Module1Util.h"
-#include "shell/SystemPaths.h"
-#include "shell/initGSUtil.h"
+#include "system/GUIConfig.h"
+#include "system/Module1Util.h"
+#include "system/SystemPaths.h"
+#include "system/initGSUtil.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;

@@ -10,11 +10,11 @@
 #include "model/qelProject.h"
 #include "model/NodeFlowWindow.h"
 #include "model/ProjectFlow.h"
-#include "shell/ContextMenus.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module2.h"
-#include "shell/SystemInit.h"
-#include "shell/initGSUtil.h"
+#include "system/ContextMenus.h"
+#include "system/Module1Outside.h"
+#include "system/Module2.h"
+#include "system/SystemInit.h"
+#include "system/initGSUtil.h"
 #include "platform/TextCase.h"
 
 namespace iconmenu {

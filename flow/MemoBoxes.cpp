@@ -20,7 +20,7 @@
 #include "platform/Encoding.h"
 #include "platform/qt/Twips.h"
 #include "shell/RtfText.h"
-#include "shell/TextCase.h"
+#include "system/TextCase.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/qt/Twips.h"
-#include "shell/ContextMenus.h"
-#include "shell/SystemParameters.h"
+#include "system/ContextMenus.h"
+#include "system/SystemParameters.h"
 
 namespace memocmd {
 

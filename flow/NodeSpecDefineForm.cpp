@@ -22,8 +22,8 @@
 #include "platform/Paths.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
 #include "shell/gui/ShellGui.h"
 
 using platform::named;

@@ -13,8 +13,8 @@
 #include "model/NodeServices.h"
 #include "platform/Process.h"
 #include "platform/ProgramRun.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
 
 namespace fs = std::filesystem;
 namespace sn = execution::scriptNode;

@@ -13,9 +13,9 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemInit.h"
+#include "system/SystemPaths.h"
 
 namespace se = scriptedit;
 using Editing = NodeSpecDefineForm::BodyEditing;

@@ -10,8 +10,8 @@
 #include "flow/NodeSpecDefineForm.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
-#include "shell/Module1Util.h"
-#include "shell/Module2.h"
+#include "system/Module1Util.h"
+#include "system/Module2.h"
 
 namespace fs = std::filesystem;
 namespace sn = execution::scriptNode;

@@ -17,7 +17,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/FlexGrid.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace fs = std::filesystem;
 namespace sn = execution::scriptNode;

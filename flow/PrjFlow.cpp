@@ -27,15 +27,15 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/Twips.h"
-#include "shell/ContextMenus.h"
-#include "shell/GUIConfig.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module2.h"
+#include "system/ContextMenus.h"
+#include "system/GUIConfig.h"
+#include "system/Module1Outside.h"
+#include "system/Module2.h"
 #include "shell/gui/ShellGui.h"
-#include "shell/Module1Util.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/OpenPrjFlows.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace {
 constexpr double kTwips = platform::kTwipsPerPixel;

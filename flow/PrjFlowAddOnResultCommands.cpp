@@ -18,9 +18,9 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/ContextMenus.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/ContextMenus.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 namespace addonrun = execution::addOnRun;

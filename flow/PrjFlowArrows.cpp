@@ -14,7 +14,7 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace {
 constexpr double kTwips = platform::kTwipsPerPixel;

@@ -10,9 +10,9 @@
 #include "flow/WheelHook.h"
 #include "model/NodeServices.h"
 #include "model/ProjectServices.h"
-#include "shell/FlowWindowCommands.h"
-#include "shell/MainWindowHooks.h"
-#include "shell/ShellHooks.h"
+#include "system/FlowWindowCommands.h"
+#include "system/MainWindowHooks.h"
+#include "system/ShellHooks.h"
 #include "shell/frmMain.h"
 
 namespace flow {

@@ -14,10 +14,10 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "platform/automation/Automation.h"
-#include "shell/GUIConfig.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/GUIConfig.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 using automation::Args;
 using automation::ObjectPtr;

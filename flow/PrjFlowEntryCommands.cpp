@@ -29,9 +29,9 @@
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/ClientPackage.h"
-#include "shell/Module1Util.h"
-#include "shell/SystemParameters.h"
+#include "system/ClientPackage.h"
+#include "system/Module1Util.h"
+#include "system/SystemParameters.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "flow/RunCommands.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
-#include "shell/FlowHost.h"
+#include "system/FlowHost.h"
 
 namespace flow {
 namespace {

@@ -41,13 +41,13 @@
 #include "platform/automation/Automation.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
-#include "shell/Module2.h"
-#include "shell/ShellHooks.h"
+#include "system/Module2.h"
+#include "system/ShellHooks.h"
 #include "shell/gui/GetPathForm.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
-#include "shell/TextCase.h"
-#include "shell/initGSUtil.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
+#include "system/TextCase.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

@@ -15,9 +15,9 @@
 #include "model/qelProject.h"
 #include "platform/automation/Automation.h"
 #include "shell/MessageWindow.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

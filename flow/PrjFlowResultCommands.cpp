@@ -29,11 +29,11 @@
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module1Util.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
-#include "shell/TextCase.h"
+#include "system/Module1Outside.h"
+#include "system/Module1Util.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
+#include "system/TextCase.h"
 #include "shell/gui/frmSaveToTxtDialog.h"
 
 namespace fs = std::filesystem;

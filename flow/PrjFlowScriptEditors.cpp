@@ -11,7 +11,7 @@
 #include "flow/PrjFlowHost.h"
 #include "model/CapType.h"
 #include "model/qelNode.h"
-#include "shell/SystemParameters.h"
+#include "system/SystemParameters.h"
 
 namespace {
 

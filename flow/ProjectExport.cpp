@@ -18,10 +18,10 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FileDialog.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/OpenPrjFlows.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;

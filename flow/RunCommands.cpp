@@ -24,12 +24,12 @@
 #include "model/qelProject.h"
 #include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
-#include "shell/ContextMenus.h"
-#include "shell/FlowWindowCommands.h"
-#include "shell/OpenPrjFlows.h"
+#include "system/ContextMenus.h"
+#include "system/FlowWindowCommands.h"
+#include "system/OpenPrjFlows.h"
 #include "shell/frmMain.h"
-#include "shell/SystemParameters.h"
-#include "shell/initGSUtil.h"
+#include "system/SystemParameters.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 
 namespace sysproc {
 

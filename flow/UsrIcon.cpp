@@ -14,7 +14,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "platform/qt/Twips.h"
-#include "shell/Module1Util.h"
+#include "system/Module1Util.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
-#include "shell/ColorSelection.h"
+#include "system/ColorSelection.h"
 #include "shell/RtfText.h"
-#include "shell/SysParameters.h"
-#include "shell/SystemParameters.h"
-#include "shell/TextCase.h"
+#include "system/SysParameters.h"
+#include "system/SystemParameters.h"
+#include "system/TextCase.h"
 #include "shell/gui/ShellGui.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "flow/GrabBox.h"
-#include "shell/PopUpMenuOwner.h"
+#include "system/PopUpMenuOwner.h"
 
 class QMenu;
 class QTextDocument;

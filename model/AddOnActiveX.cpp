@@ -14,9 +14,9 @@
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "outside/OutsideObjects.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemInit.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

@@ -7,9 +7,9 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module2.h"
-#include "shell/ShellHooks.h"
+#include "system/Module1Outside.h"
+#include "system/Module2.h"
+#include "system/ShellHooks.h"
 
 namespace {
 

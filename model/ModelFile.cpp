@@ -9,7 +9,7 @@
 #include "model/DataFormatLink.h"
 #include "model/ProjectArchive.h"
 #include "model/clsInfoReader.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;

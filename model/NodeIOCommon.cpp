@@ -21,9 +21,9 @@
 #include "platform/Paths.h"
 #include "platform/TempName.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

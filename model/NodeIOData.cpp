@@ -18,9 +18,9 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/GUIConfig.h"
-#include "shell/Module2.h"
-#include "shell/StartUpState.h"
+#include "system/GUIConfig.h"
+#include "system/Module2.h"
+#include "system/StartUpState.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;

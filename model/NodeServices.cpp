@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "shell/Module2.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemInit.h"
+#include "system/Module2.h"
+#include "system/SystemParameters.h"
+#include "system/SystemInit.h"
 #include "platform/Paths.h"
 
 NodeServices& nodeServices() {

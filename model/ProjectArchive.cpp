@@ -20,9 +20,9 @@
 #include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramRun.h"
-#include "shell/Module2.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/StartUpState.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 // folder), so that a file that belongs to no node shows up.
 #include <string>
 
-#include "shell/DebugMode.h"
+#include "system/DebugMode.h"
 
 class ProjectFlow;
 

@@ -17,13 +17,13 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/Module1Util.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
-#include "shell/TextCase.h"
-#include "shell/initGSUtil.h"
+#include "system/Module1Util.h"
+#include "system/OpenPrjFlows.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
+#include "system/TextCase.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 using projectfolder::fileNameOf;

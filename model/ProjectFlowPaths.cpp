@@ -11,11 +11,11 @@
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
-#include "shell/Module1Util.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
-#include "shell/TextCase.h"
-#include "shell/initGSUtil.h"
+#include "system/Module1Util.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
+#include "system/TextCase.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 using projectfolder::fileNameOf;

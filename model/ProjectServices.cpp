@@ -1,7 +1,7 @@
 #include "model/ProjectServices.h"
 
 #include "platform/Paths.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 ProjectServices& projectServices() {
   static ProjectServices services;

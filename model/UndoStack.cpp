@@ -11,7 +11,7 @@
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
 #include "platform/TextConvert.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

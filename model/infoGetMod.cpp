@@ -9,7 +9,7 @@
 #include "model/clsInfoReader.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

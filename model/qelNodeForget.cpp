@@ -9,8 +9,8 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "shell/Module2.h"
-#include "shell/initGSUtil.h"
+#include "system/Module2.h"
+#include "system/initGSUtil.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace {
 const char* const kExcelEntry = "Excelファイル";

@@ -20,8 +20,8 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/Module2.h"
-#include "shell/initGSUtil.h"
+#include "system/Module2.h"
+#include "system/initGSUtil.h"
 
 #include "model/ProjectFlow.h"
 #include "model/ProjectFolder.h"

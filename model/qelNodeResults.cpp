@@ -12,7 +12,7 @@
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

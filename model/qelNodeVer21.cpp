@@ -12,7 +12,7 @@
 #include "model/Ver21NodeContents.h"
 #include "model/qelNode.h"
 #include "platform/automation/Variant.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 
 namespace {
 

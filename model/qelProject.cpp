@@ -8,8 +8,8 @@
 #include "model/ProjectFlow.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
-#include "shell/SystemPaths.h"
-#include "shell/initGSUtil.h"
+#include "system/SystemPaths.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

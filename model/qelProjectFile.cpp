@@ -18,11 +18,11 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Variant.h"
-#include "shell/Module1Util.h"
-#include "shell/Module2.h"
-#include "shell/StartUpHooks.h"
-#include "shell/SystemParameters.h"
-#include "shell/initGSUtil.h"
+#include "system/Module1Util.h"
+#include "system/Module2.h"
+#include "system/StartUpHooks.h"
+#include "system/SystemParameters.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

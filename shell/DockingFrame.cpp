@@ -11,13 +11,13 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "shell/FlowWindowCommands.h"
-#include "shell/IgnoringErrors.h"
-#include "shell/GUIConfig.h"
+#include "system/FlowWindowCommands.h"
+#include "system/IgnoringErrors.h"
+#include "system/GUIConfig.h"
 #include "shell/MessageWindow.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 #include "shell/frmMain.h"
 
 namespace modDocking {

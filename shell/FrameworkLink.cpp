@@ -5,10 +5,10 @@
 #include "framework/ServerObjects.h"
 #include "framework/gui/runExeForm.h"
 #include "shell/MessageWindowObject.h"
-#include "shell/Module1Util.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace Module1 {
 

@@ -5,14 +5,14 @@
 #include <QTreeWidget>
 
 #include "shell/DockingFrame.h"
-#include "shell/FlowHost.h"
-#include "shell/FlowWindowCommands.h"
-#include "shell/MainWindowHooks.h"
+#include "system/FlowHost.h"
+#include "system/FlowWindowCommands.h"
+#include "system/MainWindowHooks.h"
 #include "shell/MessageWindow.h"
-#include "shell/NodeFormFactory.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
-#include "shell/StartUpHooks.h"
+#include "system/NodeFormFactory.h"
+#include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
+#include "system/StartUpHooks.h"
 #include "shell/frmMain.h"
 #include "shell/gui/ShellGui.h"
 

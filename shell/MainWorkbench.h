@@ -4,7 +4,7 @@
 // modDocking.  Installed by the start-up unless a test installed its own.
 #include <QPointer>
 
-#include "shell/WorkbenchWindows.h"
+#include "system/WorkbenchWindows.h"
 
 class PrjFlow;
 class frmMain;

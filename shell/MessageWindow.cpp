@@ -27,8 +27,8 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/qt/Modal.h"
 #include "shell/RtfText.h"
-#include "shell/SysParameters.h"
-#include "shell/SystemParameters.h"
+#include "system/SysParameters.h"
+#include "system/SystemParameters.h"
 #include "shell/gui/ShellGui.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/NodeFormFactory.h"
+#include "system/NodeFormFactory.h"
 
 namespace shell {
 

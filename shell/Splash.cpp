@@ -18,10 +18,10 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
-#include "shell/GUIConfig.h"
-#include "shell/ProgramVersion.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/GUIConfig.h"
+#include "system/ProgramVersion.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 #include "shell/gui/ShellGui.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "framework/gui/PrgrssForm.h"
-#include "shell/AutoSave.h"
+#include "system/AutoSave.h"
 
 class PrjFlow;
 class QAction;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/PopUpMenuOwner.h"
+#include "system/PopUpMenuOwner.h"
 
 class NodeFlowWindow;
 class QTextDocument;

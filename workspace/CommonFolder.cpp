@@ -4,8 +4,8 @@
 
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
-#include "shell/SystemPaths.h"
-#include "shell/TextCase.h"
+#include "system/SystemPaths.h"
+#include "system/TextCase.h"
 #include "workspace/TreeBuilder.h"
 
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include "platform/LocalTime.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
-#include "shell/Module2.h"
-#include "shell/SystemInit.h"
+#include "system/Module2.h"
+#include "system/SystemInit.h"
 #include "workspace/WorkspaceServices.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "platform/Paths.h"
-#include "shell/ShellHooks.h"
-#include "shell/initGSUtil.h"
+#include "system/ShellHooks.h"
+#include "system/initGSUtil.h"
 #include "workspace/ObjectBrowser.h"
 
 namespace fs = std::filesystem;

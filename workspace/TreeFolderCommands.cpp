@@ -5,9 +5,9 @@
 
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/Module1Util.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
+#include "system/Module1Util.h"
+#include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
 #include "workspace/IconInfoPool.h"
 #include "workspace/TreeDiskSteps.h"
 #include "workspace/TreeFolderOps.h"

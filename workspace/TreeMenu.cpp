@@ -1,7 +1,7 @@
 #include "workspace/TreeMenu.h"
 
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 #include "workspace/ObjectBrowser.h"
 #include "workspace/TreeBuilder.h"
 #include "workspace/WorkspaceTree.h"

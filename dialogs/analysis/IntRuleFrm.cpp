@@ -29,11 +29,11 @@
 #include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/ShellHooks.h"
+#include "system/SystemInit.h"
+#include "system/SystemPaths.h"
 
 using intrule::kCaption;
 using platform::placeTwips;

@@ -20,7 +20,7 @@
 #include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 using learndlg::Method;
 

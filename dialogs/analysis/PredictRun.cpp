@@ -17,10 +17,10 @@
 #include "platform/Encoding.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/SystemInit.h"
+#include "system/SystemPaths.h"
 #include "platform/TextCase.h"
 
 namespace predictdlg {

@@ -10,7 +10,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/SystemInit.h"
+#include "system/SystemInit.h"
 
 namespace analysisdlg {
 

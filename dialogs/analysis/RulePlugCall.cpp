@@ -5,7 +5,7 @@
 #include "dialogs/prep/NodeDialog.h"
 #include "framework/DllCallRecord.h"
 #include "framework/modClient.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace analysisdlg {
 

@@ -22,8 +22,8 @@
 #include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module2.h"
+#include "system/Module1Outside.h"
+#include "system/Module2.h"
 
 using platform::placeTwips;
 using platform::twipsToPixels;

@@ -24,11 +24,11 @@
 #include "platform/automation/Automation.h"
 #include "platform/qt/FitContent.h"
 #include "platform/qt/Twips.h"
-#include "shell/GUIConfig.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/GUIConfig.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace cleaning;

@@ -9,7 +9,7 @@
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace cleaning {
 

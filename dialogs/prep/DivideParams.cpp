@@ -4,7 +4,7 @@
 #include "model/infoGetMod.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace filedivide {
 

@@ -9,7 +9,7 @@
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
 #include "plugins/dslib/DataSheet.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace grouping {
 

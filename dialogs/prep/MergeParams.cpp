@@ -7,8 +7,8 @@
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
 #include "framework/DllCallRecord.h"
-#include "shell/Module2.h"
-#include "shell/ShellHooks.h"
+#include "system/Module2.h"
+#include "system/ShellHooks.h"
 
 namespace mergedlg {
 

@@ -12,11 +12,11 @@
 #include "framework/DllCallRecord.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
-#include "shell/Module1Util.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace nodedlg {
 

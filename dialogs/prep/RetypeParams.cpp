@@ -5,7 +5,7 @@
 
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace coltype {
 

@@ -8,8 +8,8 @@
 #include "model/qelNode.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
-#include "shell/Module2.h"
-#include "shell/ShellHooks.h"
+#include "system/Module2.h"
+#include "system/ShellHooks.h"
 
 namespace sampling {
 

@@ -20,8 +20,8 @@
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
-#include "shell/ClientPackage.h"
-#include "shell/Module2.h"
+#include "system/ClientPackage.h"
+#include "system/Module2.h"
 
 using namespace grouping;
 namespace bin = execution::modForDLL;

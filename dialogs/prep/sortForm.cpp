@@ -11,8 +11,8 @@
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
-#include "shell/ClientPackage.h"
-#include "shell/Module2.h"
+#include "system/ClientPackage.h"
+#include "system/Module2.h"
 
 namespace {
 

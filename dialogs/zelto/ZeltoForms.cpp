@@ -1,6 +1,6 @@
 #include "dialogs/zelto/ZeltoForms.h"
 
-#include "dialogs/zelto/ZeltoCommon.h"
+#include "system/ZeltoCommon.h"
 #include "dialogs/zelto/ZeltoModelCompiler.h"
 #include "dialogs/zelto/ZeltoModelDefineForm.h"
 #include "execution/RunServices.h"
@@ -8,7 +8,7 @@
 #include "flow/PrjFlow.h"
 #include "model/ProjectServices.h"
 #include "model/qelNode.h"
-#include "shell/MainWindowHooks.h"
+#include "system/MainWindowHooks.h"
 #include "shell/frmMain.h"
 #include "workspace/WorkspaceServices.h"
 

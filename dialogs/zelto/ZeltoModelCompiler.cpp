@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string>
 
-#include "dialogs/zelto/ZeltoCommon.h"
+#include "system/ZeltoCommon.h"
 #include "framework/gui/runExeForm.h"
 #include "platform/Encoding.h"
-#include "shell/Module1Util.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Util.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace ZeltoCommon {
 bool cleanModelCompiler() {

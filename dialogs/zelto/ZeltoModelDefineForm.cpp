@@ -15,8 +15,8 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
-#include "shell/Module2.h"
-#include "shell/ShellHooks.h"
+#include "system/Module2.h"
+#include "system/ShellHooks.h"
 #include "shell/gui/ShellGui.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <string>
 
-#include "dialogs/zelto/ZeltoModelFile.h"
+#include "system/ZeltoModelFile.h"
 
 class PrjFlow;
 class QLabel;

@@ -18,7 +18,7 @@
 #include "framework/gui/PrgrssForm.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 #include "shell/frmMain.h"
 
 namespace execution {

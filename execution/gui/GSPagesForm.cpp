@@ -8,8 +8,8 @@
 
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Twips.h"
-#include "shell/ContextMenus.h"
-#include "shell/SystemParameters.h"
+#include "system/ContextMenus.h"
+#include "system/SystemParameters.h"
 
 namespace execution {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "execution/GraphSheetPages.h"
-#include "shell/PopUpMenuOwner.h"
+#include "system/PopUpMenuOwner.h"
 
 class QLabel;
 class QTabBar;

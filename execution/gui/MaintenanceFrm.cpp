@@ -7,7 +7,7 @@
 
 #include "execution/gui/ExecutionGui.h"
 #include "framework/gui/PrgrssForm.h"
-#include "shell/RunResult.h"
+#include "system/RunResult.h"
 
 MaintenanceFrm::MaintenanceFrm(QWidget* parent) : QDialog(parent) {
   setObjectName("MaintenanceFrm");

@@ -4,7 +4,7 @@
 
 #include "fuzz/FuzzTarget.h"
 #include "model/NodeServices.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace kbxfuzz {
 

@@ -14,7 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Server.h"
-#include "shell/Module1Util.h"
+#include "system/Module1Util.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

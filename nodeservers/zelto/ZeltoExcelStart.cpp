@@ -16,7 +16,7 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
-#include "shell/Module1Util.h"
+#include "system/Module1Util.h"
 #include "platform/FileNames.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "dialogs/zelto/ZeltoCommon.h"
+#include "system/ZeltoCommon.h"
 #include "model/NodeIOCommon.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
@@ -18,7 +18,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/ProgramRun.h"
-#include "shell/Module1Util.h"
+#include "system/Module1Util.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;

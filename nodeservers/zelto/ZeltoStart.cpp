@@ -22,8 +22,8 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

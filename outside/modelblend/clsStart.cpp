@@ -8,7 +8,7 @@
 #include "outside/modelblend/ModelSetRun.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace modelblend {
 

@@ -6,7 +6,7 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/qt/WorkWindow.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 
 namespace kbxautomation {
 namespace {

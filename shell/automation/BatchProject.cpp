@@ -6,9 +6,9 @@
 
 #include "flow/PrjFlow.h"
 #include "flow/ProjectExport.h"
-#include "shell/OpenPrjFlows.h"
+#include "system/OpenPrjFlows.h"
 #include "shell/frmMain.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 
 namespace kbxautomation {
 

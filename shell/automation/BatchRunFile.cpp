@@ -13,10 +13,10 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Object.h"
-#include "shell/Module2.h"
-#include "shell/TextCase.h"
+#include "system/Module2.h"
+#include "system/TextCase.h"
 #include "shell/automation/AutomationHooks.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 
 namespace kbxautomation {
 namespace {

@@ -1,8 +1,8 @@
 #include "shell/automation/KbxClasses.h"
 
 #include "flow/PrjFlowDataViews.h"
-#include "shell/DebugMode.h"
-#include "shell/Profiler.h"
+#include "system/DebugMode.h"
+#include "system/Profiler.h"
 #include "shell/automation/ApplicationForExternal.h"
 #include "shell/automation/AutomationHooks.h"
 #include "shell/automation/KbxMsgBox.h"

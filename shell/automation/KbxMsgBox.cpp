@@ -10,14 +10,14 @@
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Server.h"
 #include "shell/Module1StartUp.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemPaths.h"
-#include "shell/TextCase.h"
+#include "system/StartUpState.h"
+#include "system/SystemPaths.h"
+#include "system/TextCase.h"
 #include "shell/automation/AutomationHooks.h"
 #include "shell/automation/BatchMessages.h"
 #include "shell/automation/BatchProject.h"
 #include "shell/frmMain.h"
-#include "shell/initGSUtil.h"
+#include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 

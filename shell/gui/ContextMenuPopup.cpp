@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <memory>
 
-#include "shell/ContextMenus.h"
+#include "system/ContextMenus.h"
 
 namespace shell {
 namespace {

@@ -11,12 +11,12 @@
 #include "framework/gui/modOthersGui.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/ColorSelection.h"
-#include "shell/GUIConfig.h"
-#include "shell/MainWindowHooks.h"
+#include "system/ColorSelection.h"
+#include "system/GUIConfig.h"
+#include "system/MainWindowHooks.h"
 #include "shell/SysParameterDialog.h"
 #include "shell/gui/frmPopUpMenu.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "shell/gui/frmSelExtensionName.h"
 
 namespace initGS {

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "platform/qt/FileDialog.h"
-#include "shell/ContextMenus.h"
+#include "system/ContextMenus.h"
 #include "shell/MessageWindow.h"
-#include "shell/SystemParameters.h"
+#include "system/SystemParameters.h"
 
 namespace shell {
 

@@ -13,7 +13,7 @@
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 #include "shell/MessageWindow.h"
-#include "shell/SystemParameters.h"
+#include "system/SystemParameters.h"
 #include "shell/frmMain.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Twips.h"
-#include "shell/SysParameters.h"
+#include "system/SysParameters.h"
 
 using platform::named;
 using platform::placeTwips;

@@ -8,7 +8,7 @@
 #include "datasheet/DataNodeEdit.h"
 #include "datasheet/DataSheet.h"
 #include "execution/DataViews.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "tests/datasheet/TableText.h"
 #include "tests/model/NodeTestSupport.h"
 #include "tests/support/AppWindow.h"

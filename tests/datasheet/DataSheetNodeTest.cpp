@@ -10,7 +10,7 @@
 #include "model/NodeIOData.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "tests/datasheet/TableText.h"
 #include "tests/model/NodeTestSupport.h"
 #include "tests/support/AppWindow.h"

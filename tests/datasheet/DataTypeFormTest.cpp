@@ -11,8 +11,8 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
-#include "shell/Module2.h"
-#include "shell/ShellHooks.h"
+#include "system/Module2.h"
+#include "system/ShellHooks.h"
 #include "tests/support/AppWindow.h"
 #include "tests/support/ScratchFiles.h"
 

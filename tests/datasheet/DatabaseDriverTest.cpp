@@ -22,9 +22,9 @@
 #include "platform/odbc/SqliteQuery.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
-#include "shell/ClientPackage.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/ClientPackage.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 namespace odbc = platform::odbc;

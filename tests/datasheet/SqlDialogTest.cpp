@@ -31,8 +31,8 @@
 #include "platform/odbc/Odbc.h"
 #include "platform/qt/Modal.h"
 #include "plugins/dslib/DataSheet.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "tests/framework/ExtRunSupport.h"
 #include "tests/support/AppWindow.h"
 

@@ -11,8 +11,8 @@
 #include "execution/DataNodeSetUp.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

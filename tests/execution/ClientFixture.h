@@ -17,8 +17,8 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 
 namespace clienttest {
 

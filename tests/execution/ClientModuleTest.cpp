@@ -10,7 +10,7 @@
 #include "framework/modClient.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Dispatch.h"
-#include "shell/Module1Util.h"
+#include "system/Module1Util.h"
 
 using namespace clienttest;
 using automation::Args;

@@ -14,12 +14,12 @@
 #include "framework/modDLL.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
-#include "shell/ClientPackage.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module1Util.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/ClientPackage.h"
+#include "system/Module1Outside.h"
+#include "system/Module1Util.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

@@ -15,8 +15,8 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

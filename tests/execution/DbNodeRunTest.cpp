@@ -12,8 +12,8 @@
 #include "model/NodeIOData.h"
 #include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

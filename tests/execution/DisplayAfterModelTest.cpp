@@ -31,8 +31,8 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/FlexGrid.h"
-#include "shell/GUIConfig.h"
-#include "shell/OpenPrjFlows.h"
+#include "system/GUIConfig.h"
+#include "system/OpenPrjFlows.h"
 
 namespace fs = std::filesystem;
 using testsupport::writeFile;

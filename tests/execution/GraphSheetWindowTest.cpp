@@ -17,11 +17,11 @@
 #include "execution/gui/GSPagesForm.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/ContextMenus.h"
-#include "shell/PopUpMenuOwner.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/ContextMenus.h"
+#include "system/PopUpMenuOwner.h"
+#include "system/SystemInit.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "tests/support/FakeGraphSheets.h"
 
 namespace fs = std::filesystem;

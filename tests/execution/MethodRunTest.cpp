@@ -15,10 +15,10 @@
 #include "model/NodeIOData.h"
 #include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
-#include "shell/Module2.h"
-#include "shell/RunResult.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/Module2.h"
+#include "system/RunResult.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

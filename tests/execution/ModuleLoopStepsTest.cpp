@@ -15,7 +15,7 @@
 #include "outside/tar11/TarArchive.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "tests/model/NodeTestSupport.h"
 #include "tests/execution/ServerRun.h"
 #include "tests/support/ScratchFiles.h"

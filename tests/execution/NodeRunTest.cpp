@@ -9,10 +9,10 @@
 #include "execution/NodeRun.h"
 #include "model/NodeIOData.h"
 #include "model/clsInfoReader.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "framework/modDLL.h"
-#include "shell/StartUpState.h"
+#include "system/StartUpState.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

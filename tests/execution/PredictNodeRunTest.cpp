@@ -13,7 +13,7 @@
 #include "model/NodeIOData.h"
 #include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

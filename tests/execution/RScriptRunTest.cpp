@@ -24,8 +24,8 @@
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
 #include "tests/support/ProcessLives.h"
-#include "shell/Module1Outside.h"
-#include "shell/ShellHooks.h"
+#include "system/Module1Outside.h"
+#include "system/ShellHooks.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

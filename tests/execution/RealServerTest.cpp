@@ -18,8 +18,8 @@
 #include "framework/modDLL.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module1Outside.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

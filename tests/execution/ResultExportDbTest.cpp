@@ -19,8 +19,8 @@
 #include "model/NodeIOData.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module1Outside.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

@@ -13,7 +13,7 @@
 #include "model/NodeIOData.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution::resultSave;

@@ -31,11 +31,11 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
 #include "plugins/dslib/DataSheet.h"
-#include "shell/Module1Outside.h"
-#include "shell/ShellHooks.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/ShellHooks.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "tests/support/AppWindow.h"
 
 namespace fs = std::filesystem;

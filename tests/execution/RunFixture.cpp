@@ -3,7 +3,7 @@
 #include "model/NodeIOData.h"
 #include "execution/Install.h"
 #include "framework/modDLL.h"
-#include "shell/StartUpState.h"
+#include "system/StartUpState.h"
 
 void RunFixture::SetUp() {
   ResultFixture::SetUp();

@@ -14,9 +14,9 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

@@ -11,8 +11,8 @@
 #include "framework/DllCallRecord.h"
 #include "framework/modDLL.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module1Outside.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/SystemPaths.h"
 
 namespace testsupport {
 

@@ -21,8 +21,8 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Object.h"
 #include "framework/modDLL.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using testsupport::FakeSplus;

@@ -15,8 +15,8 @@
 #include "execution/modSplus.h"
 #include "model/NodeIOData.h"
 #include "platform/Paths.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace execution;

@@ -16,7 +16,7 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcBook.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "tests/support/CalcTestEnvironment.h"
 #include "tests/support/ScratchFiles.h"
 

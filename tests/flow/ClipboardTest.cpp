@@ -24,10 +24,10 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
-#include "shell/GUIConfig.h"
-#include "shell/Module1Outside.h"
-#include "shell/SystemPaths.h"
-#include "shell/initGSUtil.h"
+#include "system/GUIConfig.h"
+#include "system/Module1Outside.h"
+#include "system/SystemPaths.h"
+#include "system/initGSUtil.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "FlowFixture.h"
 #include "execution/DataViews.h"
 #include "flow/PrjFlow.h"
@@ -20,7 +20,7 @@
 #include "outside/datasheetviewer/kbxDataSheetViewer.h"
 #include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
-#include "shell/OpenPrjFlows.h"
+#include "system/OpenPrjFlows.h"
 #include "tests/support/QdtTables.h"
 
 namespace fs = std::filesystem;

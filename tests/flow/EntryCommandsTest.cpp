@@ -15,10 +15,10 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "../support/FakeSplus.h"
-#include "../support/OdbcTestSources.h"
-#include "../support/ScratchFiles.h"
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/FakeSplus.h"
+#include "tests/support/OdbcTestSources.h"
+#include "tests/support/ScratchFiles.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "datasheet/SelectDBFrm.h"
 #include "execution/gui/frmSObjSelection.h"
 #include "platform/odbc/DbCredentials.h"
@@ -35,9 +35,9 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/FlowWindowCommands.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/SystemParameters.h"
+#include "system/FlowWindowCommands.h"
+#include "system/OpenPrjFlows.h"
+#include "system/SystemParameters.h"
 
 namespace fs = std::filesystem;
 

@@ -28,9 +28,9 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

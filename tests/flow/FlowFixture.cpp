@@ -7,9 +7,9 @@
 #include "model/CapType.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/OpenPrjFlows.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

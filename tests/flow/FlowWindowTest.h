@@ -13,8 +13,8 @@
 #include "flow/PrjFlow.h"
 #include "model/CapType.h"
 #include "model/NodeServices.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
+#include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
 
 // Made on first use and left to the end of the process (widgets of the
 // tests may outlive a static application object).

@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <filesystem>
 
-#include "../shell/RecordingMenuOwner.h"
+#include "tests/system/RecordingMenuOwner.h"
 #include "FlowFixture.h"
 #include "FlowWindowTest.h"
 #include "execution/RunServices.h"
@@ -20,7 +20,7 @@
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
 #include "shell/MessageWindow.h"
-#include "shell/PopUpMenuOwner.h"
+#include "system/PopUpMenuOwner.h"
 
 namespace fs = std::filesystem;
 

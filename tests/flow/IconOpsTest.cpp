@@ -9,7 +9,7 @@
 #include <iostream>
 #include <map>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "platform/odbc/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
@@ -29,11 +29,11 @@
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
-#include "shell/ContextMenus.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/ContextMenus.h"
+#include "system/OpenPrjFlows.h"
+#include "system/SystemInit.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

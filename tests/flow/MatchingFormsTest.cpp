@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "flow/IconCreation.h"
 #include "flow/NodeIOMatchingForm.h"
 #include "flow/NodeIOMatchingRun.h"
@@ -23,7 +23,7 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/OpenPrjFlows.h"
+#include "system/OpenPrjFlows.h"
 #include "tests/support/WidgetFit.h"
 
 namespace fs = std::filesystem;

@@ -32,10 +32,10 @@
 #include "platform/Encoding.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
-#include "shell/ColorSelection.h"
-#include "shell/ContextMenus.h"
+#include "system/ColorSelection.h"
+#include "system/ContextMenus.h"
 #include "shell/RtfText.h"
-#include "shell/SystemParameters.h"
+#include "system/SystemParameters.h"
 #include "shell/gui/ContextMenuPopup.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "execution/RunServices.h"
 #include "flow/IconCreation.h"
 #include "flow/ModuleIODefineForm.h"
@@ -26,7 +26,7 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
-#include "shell/OpenPrjFlows.h"
+#include "system/OpenPrjFlows.h"
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;

@@ -20,9 +20,9 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
-#include "shell/Module1Outside.h"
-#include "shell/Module2.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/Module2.h"
+#include "system/SystemPaths.h"
 
 namespace {
 

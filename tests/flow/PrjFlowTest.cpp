@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
 #include "model/NodeServices.h"
@@ -13,10 +13,10 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/OpenPrjFlows.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "flow/IconNodeHooks.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
@@ -21,9 +21,9 @@
 #include "model/qelProject.h"
 #include "outside/tar11/TarArchive.h"
 #include "platform/MsgBox.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/OpenPrjFlows.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

@@ -28,9 +28,9 @@
 #include "platform/qt/Modal.h"
 #include "plugins/dslib/DataSheet.h"
 #include "shell/MessageWindow.h"
-#include "shell/Module1Outside.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/SystemInit.h"
+#include "system/SystemPaths.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "../support/OdbcTestSources.h"
+#include "tests/support/OdbcTestSources.h"
 #include "FlowWindowTest.h"
 #include "datasheet/SelectDBFrm.h"
 #include "execution/RunServices.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "flow/FlowCommands.h"
 #include "flow/PrjFlowResultCommands.h"
 #include "flow/UsrIcon.h"

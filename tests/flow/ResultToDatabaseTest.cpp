@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "../support/OdbcExec.h"
-#include "../support/OdbcTestSources.h"
+#include "tests/support/OdbcExec.h"
+#include "tests/support/OdbcTestSources.h"
 #include "FlowWindowTest.h"
 #include "datasheet/SelectDBFrm.h"
 #include "platform/odbc/DbCredentials.h"
@@ -31,10 +31,10 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
-#include "shell/GUIConfig.h"
-#include "shell/Module1Outside.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/GUIConfig.h"
+#include "system/Module1Outside.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "tests/framework/ExtRunSupport.h"
 #include "tests/support/ScratchFiles.h"
 

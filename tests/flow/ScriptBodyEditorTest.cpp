@@ -32,9 +32,9 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/QtClipboard.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemInit.h"
+#include "system/SystemPaths.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "execution/RunServices.h"
 #include "flow/FlowCommands.h"
 #include "flow/IconNodeHooks.h"
@@ -20,9 +20,9 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
-#include "shell/FlowWindowCommands.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/SystemParameters.h"
+#include "system/FlowWindowCommands.h"
+#include "system/OpenPrjFlows.h"
+#include "system/SystemParameters.h"
 
 namespace {
 

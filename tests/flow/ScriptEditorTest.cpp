@@ -21,8 +21,8 @@
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 namespace sn = execution::scriptNode;

@@ -27,7 +27,7 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/GUIConfig.h"
+#include "system/GUIConfig.h"
 #include "shell/gui/frmMyDialogSelect.h"
 
 namespace fs = std::filesystem;

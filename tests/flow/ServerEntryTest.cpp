@@ -20,8 +20,8 @@
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
 #include "platform/qt/Modal.h"
-#include "shell/ClientPackage.h"
-#include "shell/OpenPrjFlows.h"
+#include "system/ClientPackage.h"
+#include "system/OpenPrjFlows.h"
 
 using namespace clienttest;
 

@@ -20,7 +20,7 @@
 #include "model/qelNodeIOMatchInfo.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
-#include "shell/ContextMenus.h"
+#include "system/ContextMenus.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

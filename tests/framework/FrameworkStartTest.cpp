@@ -8,9 +8,9 @@
 #include "platform/automation/Automation.h"
 #include "shell/FrameworkLink.h"
 #include "shell/MessageWindowObject.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/StartUpState.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 using namespace extrun;
 using automation::Args;

@@ -19,8 +19,8 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
-#include "shell/RunResult.h"
-#include "shell/ShellHooks.h"
+#include "system/RunResult.h"
+#include "system/ShellHooks.h"
 
 namespace fs = std::filesystem;
 using namespace extrun;

@@ -24,10 +24,10 @@
 #include "platform/Process.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/automation/Automation.h"
-#include "shell/RunResult.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemInit.h"
-#include "tests/shell/startup/InstallTree.h"
+#include "system/RunResult.h"
+#include "system/ShellHooks.h"
+#include "system/SystemInit.h"
+#include "tests/support/InstallTree.h"
 #include "tests/support/ProcessLives.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "model/CapType.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

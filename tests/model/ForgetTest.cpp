@@ -6,7 +6,7 @@
 
 #include "ResultTestSupport.h"
 #include "model/NodeIOData.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include "framework/ServerGlobals.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

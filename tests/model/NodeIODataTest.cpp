@@ -8,7 +8,7 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Dispatch.h"

@@ -4,7 +4,7 @@
 
 #include "NodeTestSupport.h"
 #include "model/NodeIOData.h"
-#include "shell/SystemParameters.h"
+#include "system/SystemParameters.h"
 
 namespace {
 const std::string kLoop = "不正なLoopを形成するのでこの接続は無効です。";

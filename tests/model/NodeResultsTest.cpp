@@ -7,7 +7,7 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "platform/automation/Automation.h"
-#include "shell/SystemInit.h"
+#include "system/SystemInit.h"
 
 namespace fs = std::filesystem;
 using NodeResultsTest = ResultFixture;

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <set>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "ProjectTestSupport.h"
 #include "model/ArchivePaths.h"
 #include "model/BatchFiles.h"
@@ -21,8 +21,8 @@
 #include "model/ProjectFolder.h"
 #include "outside/tar11/TarArchive.h"
 #include "platform/MsgBox.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemPaths.h"
+#include "system/StartUpState.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include "model/CapType.h"
 #include "model/ProjectFolder.h"
 #include "platform/MsgBox.h"
-#include "shell/DebugMode.h"
-#include "shell/StartUpHooks.h"
+#include "system/DebugMode.h"
+#include "system/StartUpHooks.h"
 
 namespace fs = std::filesystem;
 

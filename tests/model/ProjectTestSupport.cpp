@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "../support/ScratchUserRoot.h"
+#include "tests/support/ScratchUserRoot.h"
 #include "model/ProjectFolder.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

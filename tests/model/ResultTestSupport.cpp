@@ -5,8 +5,8 @@
 #include "model/DataFormatLink.h"
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module1Outside.h"
-#include "shell/SystemPaths.h"
+#include "system/Module1Outside.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using automation::Args;

@@ -8,8 +8,8 @@
 
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/GUIConfig.h"
-#include "shell/SystemPaths.h"
+#include "system/GUIConfig.h"
+#include "system/SystemPaths.h"
 #include "shell/gui/ShellGui.h"
 #include "shell/gui/frmSelExtensionName.h"
 

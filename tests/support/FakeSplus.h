@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "platform/Clipboard.h"
-#include "shell/Module1Outside.h"
+#include "system/Module1Outside.h"
 #include "outside/OutsideObjects.h"
 
 namespace testsupport {

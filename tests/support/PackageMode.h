@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/Module2.h"
+#include "system/Module2.h"
 
 namespace testsupport {
 

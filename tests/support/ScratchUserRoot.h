@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace testsupport {
 

@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "../support/AppWindow.h"
-#include "../support/OdbcExec.h"
-#include "../support/OdbcTestSources.h"
+#include "tests/support/AppWindow.h"
+#include "tests/support/OdbcExec.h"
+#include "tests/support/OdbcTestSources.h"
 #include "WorkspaceFixture.h"
 #include "datasheet/DBDriver.h"
 #include "datasheet/SelectDBFrm.h"
@@ -22,7 +22,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 #include "workspace/gui/SelPrjName.h"
 
 using namespace workspace;

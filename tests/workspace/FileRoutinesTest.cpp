@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "../support/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "platform/Encoding.h"
-#include "shell/SystemInit.h"
+#include "system/SystemInit.h"
 #include "workspace/CommonFolder.h"
 #include "workspace/FileRoutines.h"
 #include "workspace/TreeBuilder.h"

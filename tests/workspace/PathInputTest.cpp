@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "../support/AppWindow.h"
+#include "tests/support/AppWindow.h"
 #include "WorkspaceFixture.h"
 #include "platform/qt/Modal.h"
 #include "workspace/gui/frmObjBrwPathInput.h"

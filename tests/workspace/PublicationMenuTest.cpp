@@ -2,15 +2,15 @@
 // colouring of published projects when the window's tree is rebuilt.
 #include <gtest/gtest.h>
 
-#include "../support/AppWindow.h"
+#include "tests/support/AppWindow.h"
 #include "WorkspaceFixture.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
 #include "platform/MsgBox.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemParameters.h"
-#include "shell/ContextMenus.h"
+#include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
+#include "system/SystemParameters.h"
+#include "system/ContextMenus.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"
 

@@ -8,7 +8,7 @@
 
 #include "WorkspaceFixture.h"
 #include "platform/MsgBox.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 #include "workspace/Publication.h"
 #include "workspace/TreeFolderOps.h"
 

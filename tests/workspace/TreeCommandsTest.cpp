@@ -6,8 +6,8 @@
 #include <QInputDialog>
 #include <QLabel>
 
-#include "../support/AppWindow.h"
-#include "../support/FakeSplus.h"
+#include "tests/support/AppWindow.h"
+#include "tests/support/FakeSplus.h"
 #include "WorkspaceFixture.h"
 #include "execution/ScriptDefinitionFile.h"
 #include "flow/NodeSpecDefineForm.h"
@@ -18,11 +18,11 @@
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
-#include "shell/ContextMenus.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/ContextMenus.h"
+#include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "workspace/TreeFolderOps.h"
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"

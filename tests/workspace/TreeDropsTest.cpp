@@ -11,7 +11,7 @@
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 #include "workspace/TreeDrops.h"
 
 using namespace workspace;

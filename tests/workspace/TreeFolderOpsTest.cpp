@@ -5,7 +5,7 @@
 
 #include "WorkspaceFixture.h"
 #include "platform/MsgBox.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 #include "workspace/TreeFolderOps.h"
 
 using namespace workspace;

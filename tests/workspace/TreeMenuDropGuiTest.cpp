@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "../support/AppWindow.h"
+#include "tests/support/AppWindow.h"
 #include "WorkspaceFixture.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
@@ -19,10 +19,10 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
-#include "shell/ContextMenus.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemParameters.h"
+#include "system/ContextMenus.h"
+#include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
+#include "system/SystemParameters.h"
 #include "workspace/TreeDrops.h"
 #include "workspace/TreeMenu.h"
 #include "workspace/gui/TrVw.h"

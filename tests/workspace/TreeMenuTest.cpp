@@ -6,7 +6,7 @@
 #include "WorkspaceFixture.h"
 #include "outside/filerights/FileRights.h"
 #include "platform/automation/Automation.h"
-#include "shell/Module2.h"
+#include "system/Module2.h"
 #include "workspace/TreeMenu.h"
 
 using namespace workspace;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/ScratchFiles.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "tests/support/ScratchFiles.h"
+#include "system/StartUpState.h"
+#include "system/SystemInit.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "workspace/CommonFolder.h"
 #include "workspace/IconInfoPool.h"
 #include "workspace/ObjectBrowser.h"

@@ -4,7 +4,7 @@
 
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
-#include "shell/StartUpState.h"
+#include "system/StartUpState.h"
 #include "shell/gui/GetPathForm.h"
 #include "workspace/CommonFolder.h"
 #include "workspace/gui/TrVw.h"

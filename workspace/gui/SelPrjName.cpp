@@ -20,9 +20,9 @@
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/RunResult.h"
-#include "shell/ShellHooks.h"
+#include "system/OpenPrjFlows.h"
+#include "system/RunResult.h"
+#include "system/ShellHooks.h"
 #include "shell/Splash.h"
 #include "shell/gui/ShellGui.h"
 

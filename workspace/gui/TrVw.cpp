@@ -18,9 +18,9 @@
 #include "flow/mGetFileIcon.h"
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
-#include "shell/ShellHooks.h"
-#include "shell/StartUpState.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/StartUpState.h"
+#include "system/SystemPaths.h"
 #include "shell/gui/ShellGui.h"
 #include "workspace/WorkspaceServices.h"
 

@@ -1,6 +1,6 @@
 // The object browser's context menu: the common area's own menu on its
 // root, else the main window's tree menu prepared for the node.
-#include "shell/ContextMenus.h"
+#include "system/ContextMenus.h"
 #include "workspace/TreeMenu.h"
 #include "workspace/gui/TrVw.h"
 

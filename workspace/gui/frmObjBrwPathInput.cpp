@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "flow/mGetFileIcon.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace workspace {
 

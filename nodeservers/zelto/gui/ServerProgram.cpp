@@ -12,9 +12,9 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/QtMsgBox.h"
 #include "platform/Paths.h"
-#include "shell/GUIConfig.h"
+#include "system/GUIConfig.h"
 #include "shell/MessageWindow.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace zelto {
 

@@ -5,8 +5,8 @@
 #include "datasheet/DataSheet.h"
 #include "framework/ServerGlobals.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
-#include "shell/GUIConfig.h"
-#include "shell/SystemPaths.h"
+#include "system/GUIConfig.h"
+#include "system/SystemPaths.h"
 
 namespace zelto {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "dialogs/zelto/ZeltoCommon.h"
+#include "system/ZeltoCommon.h"
 #include "framework/gui/modOthersGui.h"
 #include "framework/gui/runExeForm.h"
 #include "nodeservers/zelto/ZeltoModelRun.h"

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <string>
 
-#include "dialogs/zelto/ZeltoModelFile.h"
+#include "system/ZeltoModelFile.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 
 class QLabel;

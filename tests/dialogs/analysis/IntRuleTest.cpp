@@ -18,7 +18,7 @@
 #include "model/clsInfoReader.h"
 #include "framework/DllCallRecord.h"
 #include "platform/TextConvert.h"
-#include "shell/RunResult.h"
+#include "system/RunResult.h"
 #include "framework/gui/PrgrssForm.h"
 #include "platform/Encoding.h"
 #include "platform/qt/FlexGrid.h"

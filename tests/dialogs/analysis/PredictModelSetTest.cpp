@@ -16,8 +16,8 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
-#include "shell/SystemInit.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemInit.h"
+#include "system/SystemPaths.h"
 #include "tests/support/ProcessLives.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "framework/DllCallRecord.h"
 #include "outside/textreform/TextReformWindow.h"
 #include "platform/qt/Modal.h"
-#include "shell/NodeFormFactory.h"
+#include "system/NodeFormFactory.h"
 #include "tests/framework/ExtRunSupport.h"
 #include "tests/support/WidgetFit.h"
 

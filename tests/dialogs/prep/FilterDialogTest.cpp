@@ -10,7 +10,7 @@
 #include "dialogs/prep/FilterParams.h"
 #include "dialogs/prep/FltrFrm.h"
 #include "dialogs/prep/colRetypeFrm.h"
-#include "shell/NodeFormFactory.h"
+#include "system/NodeFormFactory.h"
 #include "model/clsInfoReader.h"
 #include "framework/DllCallRecord.h"
 #include "tests/framework/ExtRunSupport.h"

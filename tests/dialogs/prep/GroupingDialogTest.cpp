@@ -21,7 +21,7 @@
 #include "model/clsInfoReader.h"
 #include "framework/DllCallRecord.h"
 #include "platform/qt/Twips.h"
-#include "shell/NodeFormFactory.h"
+#include "system/NodeFormFactory.h"
 #include "tests/framework/ExtRunSupport.h"
 
 using namespace preptest;

@@ -13,7 +13,7 @@
 #include "PluginHarness.h"
 #include "PrepTestSupport.h"
 #include "dialogs/prep/SampleForm.h"
-#include "shell/NodeFormFactory.h"
+#include "system/NodeFormFactory.h"
 #include "dialogs/prep/fileDivideFrm.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"

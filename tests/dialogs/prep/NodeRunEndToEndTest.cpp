@@ -31,7 +31,7 @@
 #include "framework/ServerObjects.h"
 #include "framework/modDLL.h"
 #include "platform/MsgBox.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 #include "tests/framework/ExtRunSupport.h"
 #include "tests/support/AppWindow.h"
 

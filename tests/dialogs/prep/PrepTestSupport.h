@@ -9,9 +9,9 @@
 
 #include "dialogs/prep/NodeDialog.h"
 #include "model/qelNode.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace preptest {

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../../support/AppWindow.h"
+#include "tests/support/AppWindow.h"
 #include "dialogs/zelto/ZeltoForms.h"
 #include "dialogs/zelto/ZeltoModelCompiler.h"
 #include "model/ProjectServices.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 

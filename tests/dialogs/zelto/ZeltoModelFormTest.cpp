@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "../../support/AppWindow.h"
-#include "../../support/ScratchFiles.h"
-#include "../../support/ScratchUserRoot.h"
-#include "dialogs/zelto/ZeltoCommon.h"
+#include "tests/support/AppWindow.h"
+#include "tests/support/ScratchFiles.h"
+#include "tests/support/ScratchUserRoot.h"
+#include "system/ZeltoCommon.h"
 #include "dialogs/zelto/ZeltoForms.h"
 #include "dialogs/zelto/ZeltoModelDefineForm.h"
 #include "execution/RunServices.h"
@@ -29,11 +29,11 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/FlowWindowCommands.h"
-#include "shell/MainWindowHooks.h"
-#include "shell/Module2.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/ShellHooks.h"
+#include "system/FlowWindowCommands.h"
+#include "system/MainWindowHooks.h"
+#include "system/Module2.h"
+#include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
 #include "workspace/WorkspaceServices.h"
 
 namespace fs = std::filesystem;

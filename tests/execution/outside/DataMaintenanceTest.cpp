@@ -6,7 +6,7 @@
 #include "ScratchFiles.h"
 #include "execution/DataMaintenance.h"
 #include "platform/MsgBox.h"
-#include "shell/ShellHooks.h"
+#include "system/ShellHooks.h"
 
 namespace fs = std::filesystem;
 using testsupport::readFile;

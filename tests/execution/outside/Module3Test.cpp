@@ -8,8 +8,8 @@
 #include "ScratchFiles.h"
 #include "execution/Module3.h"
 #include "execution/RunServices.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace {
 

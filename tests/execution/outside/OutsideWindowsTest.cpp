@@ -11,8 +11,8 @@
 #include "execution/gui/MaintenanceFrm.h"
 #include "execution/gui/frmSObjSelection.h"
 #include "model/NodeServices.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using testsupport::FakeSplus;

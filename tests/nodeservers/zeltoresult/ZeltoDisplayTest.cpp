@@ -25,7 +25,7 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
-#include "shell/GUIConfig.h"
+#include "system/GUIConfig.h"
 
 using namespace zeltotest;
 using testsupport::readFile;

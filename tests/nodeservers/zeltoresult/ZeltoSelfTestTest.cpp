@@ -19,9 +19,9 @@
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Remote.h"
 #include "platform/qt/Modal.h"
-#include "shell/GUIConfig.h"
+#include "system/GUIConfig.h"
 #include "shell/MessageWindow.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 using namespace zeltotest;

@@ -6,11 +6,11 @@
 // every line, and scripted message boxes.
 #include <QApplication>
 
-#include "../zelto/ZeltoFixture.h"
+#include "tests/nodeservers/zelto/ZeltoFixture.h"
 #include "MessageWindow.h"
 #include "NodeRunTestKit.h"
 #include "ProductKit.h"
-#include "dialogs/zelto/ZeltoCommon.h"
+#include "system/ZeltoCommon.h"
 #include "framework/FrameworkStart.h"
 #include "framework/ServerObjects.h"
 #include "framework/modDLL.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "../zelto/ZeltoFixture.h"
+#include "tests/nodeservers/zelto/ZeltoFixture.h"
 #include "MessageWindow.h"
 #include "ProductKit.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../../plugins/dslib/TestRoot.h"
+#include "tests/plugins/dslib/TestRoot.h"
 #include "outside/norvex/Engine.h"
 
 namespace enginetest {

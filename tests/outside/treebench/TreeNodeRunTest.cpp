@@ -26,8 +26,8 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/InputSheet.h"
-#include "shell/ShellHooks.h"
-#include "shell/SystemPaths.h"
+#include "system/ShellHooks.h"
+#include "system/SystemPaths.h"
 #include "tests/support/ProcessLives.h"
 
 namespace fs = std::filesystem;

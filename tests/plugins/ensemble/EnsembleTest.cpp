@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../dslib/TestRoot.h"
+#include "tests/plugins/dslib/TestRoot.h"
 #include "PluginHarness.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../dslib/TestRoot.h"
+#include "tests/plugins/dslib/TestRoot.h"
 #include "platform/Encoding.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/format/TextFormat.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../dslib/TestRoot.h"
+#include "tests/plugins/dslib/TestRoot.h"
 #include "PluginHarness.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../outside/norvex/Harness.h"
+#include "tests/outside/norvex/Harness.h"
 #include "NodeRunTestKit.h"
 
 using namespace enginetest;

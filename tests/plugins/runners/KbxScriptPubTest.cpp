@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../dslib/TestRoot.h"
+#include "tests/plugins/dslib/TestRoot.h"
 #include "plugins/runners/ScriptStore.h"
 
 namespace fs = std::filesystem;

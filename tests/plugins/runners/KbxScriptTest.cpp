@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "../dslib/TestRoot.h"
+#include "tests/plugins/dslib/TestRoot.h"
 #include "platform/ProgramFolders.h"
 #include "plugins/dslib/DataSheet.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <set>
 
-#include "../../outside/norvex/Harness.h"
-#include "../dslib/TestRoot.h"
+#include "tests/outside/norvex/Harness.h"
+#include "tests/plugins/dslib/TestRoot.h"
 #include "platform/ProgramFolders.h"
 #include "tests/support/ServerEnvironment.h"
 #include "plugins/dslib/DataSheet.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "../../outside/norvex/Harness.h"
+#include "tests/outside/norvex/Harness.h"
 #include "NodeRunTestKit.h"
 
 using namespace enginetest;

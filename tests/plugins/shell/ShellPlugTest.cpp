@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../dslib/TestRoot.h"
+#include "tests/plugins/dslib/TestRoot.h"
 #include "PluginHarness.h"
 
 namespace fs = std::filesystem;

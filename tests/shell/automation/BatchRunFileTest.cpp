@@ -21,8 +21,8 @@
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Object.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/SystemParameters.h"
+#include "system/OpenPrjFlows.h"
+#include "system/SystemParameters.h"
 #include "shell/automation/AutomationHooks.h"
 #include "tests/support/ScratchUserRoot.h"
 

@@ -18,7 +18,7 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemPaths.h"
 #include "tests/support/ScratchUserRoot.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/automation/Dispatch.h"
-#include "tests/shell/startup/InstallTree.h"
+#include "tests/support/InstallTree.h"
 
 namespace clienttest {
 

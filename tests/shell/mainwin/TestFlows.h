@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/FlowHost.h"
-#include "shell/FlowWindowCommands.h"
+#include "system/FlowHost.h"
+#include "system/FlowWindowCommands.h"
 
 class PrjFlow : public QWidget {
  public:

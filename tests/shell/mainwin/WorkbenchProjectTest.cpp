@@ -14,16 +14,16 @@
 #include "platform/MsgBox.h"
 #include "platform/SystemInfo.h"
 #include "platform/qt/Modal.h"
-#include "shell/FlowHost.h"
-#include "shell/FlowWindowCommands.h"
+#include "system/FlowHost.h"
+#include "system/FlowWindowCommands.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1StartUp.h"
-#include "shell/OpenPrjFlows.h"
-#include "shell/WorkbenchWindows.h"
+#include "system/OpenPrjFlows.h"
+#include "system/WorkbenchWindows.h"
 #include "shell/frmMain.h"
-#include "tests/shell/startup/GuiApp.h"
+#include "tests/support/GuiApp.h"
 #include "tests/support/ScratchFiles.h"
-#include "tests/shell/startup/InstallTree.h"
+#include "tests/support/InstallTree.h"
 
 namespace fs = std::filesystem;
 

@@ -14,13 +14,13 @@
 #include <filesystem>
 
 #include "platform/MsgBox.h"
-#include "shell/ContextMenus.h"
-#include "shell/GUIConfig.h"
+#include "system/ContextMenus.h"
+#include "system/GUIConfig.h"
 #include "shell/MessageWindow.h"
-#include "shell/PopUpMenuOwner.h"
+#include "system/PopUpMenuOwner.h"
 #include "shell/RtfText.h"
-#include "shell/SystemParameters.h"
-#include "shell/SystemPaths.h"
+#include "system/SystemParameters.h"
+#include "system/SystemPaths.h"
 #include "shell/gui/frmPopUpMenu.h"
 #include "shell/repWindow.h"
 #include "tests/model/NodeTestSupport.h"

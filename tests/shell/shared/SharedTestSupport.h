@@ -13,7 +13,7 @@
 #include "platform/Encoding.h"
 #include "platform/qt/Modal.h"
 #include "shell/gui/ShellGui.h"
-#include "tests/shell/startup/GuiApp.h"
+#include "tests/support/GuiApp.h"
 
 namespace sharedtest {
 

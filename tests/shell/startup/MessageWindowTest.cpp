@@ -16,9 +16,9 @@
 #include "platform/automation/Automation.h"
 #include "shell/MessageWindow.h"
 #include "shell/MessageWindowObject.h"
-#include "shell/SysParameters.h"
-#include "tests/shell/startup/GuiApp.h"
-#include "tests/shell/startup/InstallTree.h"
+#include "system/SysParameters.h"
+#include "tests/support/GuiApp.h"
+#include "tests/support/InstallTree.h"
 
 namespace fs = std::filesystem;
 

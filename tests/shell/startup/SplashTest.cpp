@@ -14,9 +14,9 @@
 #include "platform/Encoding.h"
 #include "platform/qt/Modal.h"
 #include "shell/Splash.h"
-#include "shell/initGSUtil.h"
-#include "tests/shell/startup/GuiApp.h"
-#include "tests/shell/startup/InstallTree.h"
+#include "system/initGSUtil.h"
+#include "tests/support/GuiApp.h"
+#include "tests/support/InstallTree.h"
 
 namespace fs = std::filesystem;
 

@@ -27,11 +27,11 @@
 #include "platform/qt/Modal.h"
 #include "shell/MainWorkbench.h"
 #include "shell/MessageWindow.h"
-#include "shell/Module1Outside.h"
+#include "system/Module1Outside.h"
 #include "shell/Module1StartUp.h"
-#include "shell/SystemInit.h"
-#include "tests/shell/startup/GuiApp.h"
-#include "tests/shell/startup/InstallTree.h"
+#include "system/SystemInit.h"
+#include "tests/support/GuiApp.h"
+#include "tests/support/InstallTree.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

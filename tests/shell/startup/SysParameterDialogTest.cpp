@@ -13,9 +13,9 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "shell/SysParameterDialog.h"
-#include "shell/SysParameters.h"
-#include "tests/shell/startup/GuiApp.h"
-#include "tests/shell/startup/InstallTree.h"
+#include "system/SysParameters.h"
+#include "tests/support/GuiApp.h"
+#include "tests/support/InstallTree.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,102 @@
+#include "system/RunResult.h"
+
+#include "platform/Encoding.h"
+#include "system/SystemPaths.h"
+#include "tests/system/SystemTestSupport.h"
+
+using testsupport::freshFolder;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+// Captures what the readers print, one element per message-window entry.
+class RunResultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = freshFolder("runresult");
+    saved = shellHooks::hooks().prtMessage;
+    shellHooks::hooks().prtMessage = [this](const std::string& s) { printed.push_back(s); };
+  }
+  void TearDown() override { shellHooks::hooks().prtMessage = saved; }
+
+  std::string file(const std::string& bytes) {
+    std::string path = dir + "/runDllResult.txt";
+    writeFile(path, bytes);
+    return path;
+  }
+
+  std::string dir;
+  std::vector<std::string> printed;
+  std::function<void(const std::string&)> saved;
+};
+
+}  // namespace
+
+TEST_F(RunResultTest, CheckRunResultFileCases) {
+  struct Case {
+    const char* bytes;
+    bool quiet;
+    bool result;
+    std::vector<std::string> printed;
+  };
+  const std::vector<Case> cases = {
+      {"sampling,0\r\nx\r\ndone\r\n", false, true, {"S：OK", "done"}},
+      {"sampling,0\nx\nfirst\n\nsecond\n", false, true, {"S：OK", "first"}},
+      {"sampling,9990\r\n", false, false, {"S：その他のエラー"}},
+      {"sampling,101\r\nx\r\nmessage\r\n", false, false,
+       {"S：パラメータファイルの読み込みに失敗しました。"}},
+      {"Prediction,0\r\n", false, true, {"S：OK"}},
+      {"sampling,0\r\nx\r\nmessage\r\n", true, true, {}},
+      {"sampling,104\r\n", true, false, {}},
+      {"no comma here\r\n", false, false, {}},
+      {"sampling,abc\r\n", false, false, {}},
+      {"", false, false, {}},
+  };
+  for (const auto& c : cases) {
+    printed.clear();
+    EXPECT_EQ(initGS::checkRunResultFile(file(c.bytes), "S", c.quiet), c.result) << c.bytes;
+    EXPECT_EQ(printed, c.printed) << c.bytes;
+  }
+}
+
+TEST_F(RunResultTest, MissingFileIsForcedEndEvenWhenQuiet) {
+  for (bool quiet : {false, true}) {
+    printed.clear();
+    EXPECT_FALSE(initGS::checkRunResultFile(dir + "/none.txt", "サンプリング", quiet));
+    EXPECT_EQ(printed, std::vector<std::string>{"サンプリング：強制終了"});
+  }
+}
+
+TEST_F(RunResultTest, CheckResultFilePrintsOneEntryOverTwoLines) {
+  EXPECT_FALSE(Module2::checkResultFile(file("sort,2\r\n"), "pre Sort"));
+  EXPECT_TRUE(Module2::checkResultFile(file("sort,0\r\nx\r\nm\r\n"), "pre Sort"));
+  EXPECT_EQ(printed, (std::vector<std::string>{"pre Sort\r\nキャンセル", "pre Sort\r\nOK"}));
+  printed.clear();
+  EXPECT_FALSE(Module2::checkResultFile(dir + "/none.txt", "pre Sort"));
+  EXPECT_FALSE(Module2::checkResultFile(file("garbage\r\n"), "pre Sort"));
+  EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(RunResultTest, MessagesOfTheTable) {
+  EXPECT_EQ(Module2::getRunResultMessage(0), "OK");
+  EXPECT_EQ(Module2::getRunResultMessage(124), "作業用メモリーが不足しています。");
+  EXPECT_EQ(Module2::getRunResultMessage(9993), "DLL関数への数が合わない");
+  for (int other : {3, 9990, 9994, -1, 32767})
+    EXPECT_EQ(Module2::getRunResultMessage(other), "その他のエラー") << other;
+}
+
+TEST_F(RunResultTest, CancelRecordsAreReportedAsCancel) {
+  const std::string savedTemp = initGS::systemTemp;
+  initGS::systemTemp = dir;
+  Module2::writeCancelResult("サンプリング", dir + "/param");
+  EXPECT_EQ(readFile(dir + "/runDllResult.txt"), "サンプリング,2\r\n");
+  EXPECT_FALSE(initGS::checkRunResultFile(dir + "/runDllResult.txt", "node", false));
+  EXPECT_EQ(printed, std::vector<std::string>{"node：キャンセル"});
+
+  Module2::writeCancelAnsResult("ソート", dir + "/param");
+  EXPECT_EQ(readFile(dir + "/param.ans"), "ソート,2\r\n");
+  // A folder that does not exist: the write fails quietly.
+  Module2::writeCancelAnsResult("ソート", dir + "/missing/param");
+  initGS::systemTemp = savedTemp;
+}
