@@ -1,11 +1,11 @@
-#include "outside/modelblend/clsStart.h"
+#include "nodeservers/modelblend/clsStart.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
-#include "outside/modelblend/ModelSetRun.h"
+#include "nodeservers/modelblend/ModelSetRun.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
 #include "system/SystemPaths.h"

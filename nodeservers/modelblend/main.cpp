@@ -1,7 +1,7 @@
 // ModelBlend: the server program of the model-set object MODELBLEND.clsStart.
 #include <memory>
 
-#include "outside/modelblend/clsStart.h"
+#include "nodeservers/modelblend/clsStart.h"
 #include "platform/automation/Server.h"
 
 int main(int argc, char** argv) {

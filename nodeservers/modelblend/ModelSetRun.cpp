@@ -1,4 +1,4 @@
-#include "outside/modelblend/ModelSetRun.h"
+#include "nodeservers/modelblend/ModelSetRun.h"
 
 #include <unistd.h>
 
