@@ -35,11 +35,21 @@ endfunction()
 # kbx_test(NAME SOURCES a.cpp b.cpp LIBS x y): one GoogleTest program, registered
 # with CTest; GUI tests run offscreen, tests run from their own scratch folder
 # with their own home folders.
+# A test program's own files (GoogleTest's macros expand to much code) are
+# compiled for debugging, -Og, in half the time of -O2; the libraries they
+# test keep the build type's optimisation.
+function(kbx_test_compile_options target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
+endfunction()
+
 function(kbx_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/EnterScratchFolder.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  kbx_test_compile_options(${name})
   target_compile_definitions(${name} PRIVATE
     KBX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     KBX_BUILD_ROOT="${KBX_ROOT}"
