@@ -1,5 +1,7 @@
 #include "shell/ShellHooks.h"
 
+#include "shell/MainWindowHooks.h"
+
 namespace shellHooks {
 
 Hooks& hooks() {
@@ -20,3 +22,24 @@ void writeDebugLines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace shellHooks
+
+namespace shell {
+
+namespace {
+template <class T>
+T* answer(const std::function<T*()>& hook) {
+  return hook ? hook() : nullptr;
+}
+}  // namespace
+
+MainWindowHooks& mainWindowHooks() {
+  static MainWindowHooks h;
+  return h;
+}
+
+QWidget* mainWindow() { return answer(mainWindowHooks().mainWindow); }
+QWidget* activeChildWindow() { return answer(mainWindowHooks().activeChildWindow); }
+PrjFlow* activeEditProjectFlow() { return answer(mainWindowHooks().activeEditProjectFlow); }
+PrgrssForm* progressWindow() { return answer(mainWindowHooks().progressWindow); }
+
+}  // namespace shell
