@@ -21,6 +21,11 @@ void writeDebugLines(const std::vector<std::string>& lines) {
   for (const auto& l : lines) writeDebugLine(l);
 }
 
+std::string askPassword(QWidget* parent) {
+  auto& f = hooks().askPassword;
+  return f ? f(parent) : std::string();
+}
+
 }  // namespace shellHooks
 
 namespace shell {
