@@ -11,7 +11,7 @@
 #include "model/qelNode.h"
 #include "platform/qt/Twips.h"
 #include "system/Module2.h"
-#include "shell/frmMain.h"
+#include "system/MainWindowHooks.h"
 #include "shell/repWindow.h"
 
 namespace datasheet {
@@ -19,13 +19,6 @@ namespace datasheet {
 namespace {
 
 bool zeltoEdition() { return Module2::getProductKind() == 2; }
-
-// The main window's active child window, disabled while the sheet is open.
-QWidget* activeChildWindow() {
-  frmMain* main = Module1::mainForm;
-  if (!main || !main->mdiArea()) return nullptr;
-  return main->mdiArea()->activeSubWindow();
-}
 
 // The frame of the node's flow window (its sub-window inside the main
 // window, or the window itself).
@@ -40,8 +33,9 @@ QWidget* flowFrame(qelNode& node) {
 }  // namespace
 
 bool showDataSheetForEdit(DataSheet& sheet, qelNode& node, QWidget* activeChild) {
-  // The child window comes back with its noted state when the sheet closes.
-  QPointer<QWidget> child = activeChild ? activeChild : activeChildWindow();
+  // The main window's active child window is disabled while the sheet is
+  // open; it comes back with its noted state when the sheet closes.
+  QPointer<QWidget> child = activeChild ? activeChild : shell::activeChildWindow();
   if (child) {
     const bool wasEnabled = child->isEnabled();
     child->setEnabled(false);

@@ -18,7 +18,7 @@
 #include "platform/odbc/Odbc.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
-#include "shell/Splash.h"
+#include "system/ShellHooks.h"
 
 namespace {
 
@@ -124,8 +124,7 @@ bool SQLFrm::loadAccess(const std::string& file) {
   const bool needsPassword = driver.needPasswordOnAccessFile(file);
   std::string password;
   if (needsPassword) {
-    passwdFrm prompt(this);
-    password = prompt.setPasswd();
+    password = shellHooks::askPassword(this);
   }
   const sqlnode::ConnectionStrings strings = sqlnode::accessStrings(file, needsPassword, password);
   connection_ = strings.real;

@@ -10,10 +10,10 @@
 #include "flow/WheelHook.h"
 #include "model/NodeServices.h"
 #include "model/ProjectServices.h"
+#include "framework/gui/PrgrssForm.h"
 #include "system/FlowWindowCommands.h"
 #include "system/MainWindowHooks.h"
 #include "system/ShellHooks.h"
-#include "shell/frmMain.h"
 
 namespace flow {
 namespace {
@@ -83,11 +83,10 @@ void installFlowWindowCommands() {
   undocmd::install();
   modGrabCtrl::installWheelHookServices();
   nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
-  nodeServices().activeEditProjectFlow = []() -> NodeFlowWindow* {
-    return Module1::mainForm ? Module1::mainForm->getActiveEditProjectFlow() : nullptr;
-  };
+  nodeServices().activeEditProjectFlow = []() -> NodeFlowWindow* { return shell::activeEditProjectFlow(); };
   projectServices().progressVisible = [] {
-    return Module1::progressWindow && Module1::progressWindow->isVisible();
+    PrgrssForm* progress = shell::progressWindow();
+    return progress && progress->isVisible();
   };
   shell::mainWindowHooks().closingAllProjects = [] { projectServices().applicationClosing = true; };
 }

@@ -27,7 +27,7 @@
 #include "system/ContextMenus.h"
 #include "system/FlowWindowCommands.h"
 #include "system/OpenPrjFlows.h"
-#include "shell/frmMain.h"
+#include "system/MainWindowHooks.h"
 #include "system/SystemParameters.h"
 #include "system/initGSUtil.h"
 
@@ -372,16 +372,9 @@ void install() {
                                                      {"mnuIconRemoveUndo", &FlowCommands::undo},
                                                      {"mnuScriptSearch", &FlowCommands::scriptSearch},
                                                      {"mnuPrjIconCopy", &FlowCommands::copyIcons}};
-  // The main menu's own project commands.
-  static const std::map<std::string, void (frmMain::*)()> mainMenu = {{"mnuProjNew", &frmMain::mnuProjNew_Click},
-                                                                      {"mnuProjOpen", &frmMain::mnuProjOpen_Click},
-                                                                      {"mnuProjImport", &frmMain::mnuProjImport_Click},
-                                                                      {"mnuProjQuit", &frmMain::mnuProjQuit_Click}};
   shell::menuCommandHandler() = [](const std::string& command, int arg) {
-    if (auto m = mainMenu.find(command); m != mainMenu.end()) {
-      if (frmMain* w = Module1::mainForm) (w->*(m->second))();
-      return;
-    }
+    // The main menu's own project commands.
+    if (auto& run = shell::mainWindowHooks().runMenuCommand; run && run(command)) return;
     PrjFlow* f = activeFlow();
     if (!f) return;
     if (auto i = own.find(command); i != own.end()) return i->second(*f, arg);

@@ -2,7 +2,9 @@
 
 #include <QDockWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTreeWidget>
+#include <map>
 
 #include "shell/DockingFrame.h"
 #include "system/FlowHost.h"
@@ -50,6 +52,12 @@ MainWorkbench::~MainWorkbench() {
   shellHooks::hooks().prjFlowCreated = nullptr;
   shellHooks::hooks().prjFlowClosing = nullptr;
   modNewForm::setMainWindowRect(nullptr);
+  auto& h = mainWindowHooks();
+  h.mainWindow = nullptr;
+  h.activeChildWindow = nullptr;
+  h.activeEditProjectFlow = nullptr;
+  h.progressWindow = nullptr;
+  h.runMenuCommand = nullptr;
 }
 
 void MainWorkbench::createMainWindow(bool hidden) {
@@ -73,6 +81,28 @@ void MainWorkbench::createMainWindow(bool hidden) {
   };
   shellHooks::hooks().prtHelpByHelpFile = [](const std::string& helpFile, int context, bool inFront) {
     if (Module1::mainForm) Module1::mainForm->prtHelpByHelpFile(helpFile, static_cast<int16_t>(context), inFront);
+  };
+  auto& own = mainWindowHooks();
+  own.mainWindow = []() -> QWidget* { return Module1::mainForm; };
+  own.activeChildWindow = []() -> QWidget* {
+    frmMain* main = Module1::mainForm;
+    return main && main->mdiArea() ? main->mdiArea()->activeSubWindow() : nullptr;
+  };
+  own.activeEditProjectFlow = []() -> PrjFlow* {
+    return Module1::mainForm ? Module1::mainForm->getActiveEditProjectFlow() : nullptr;
+  };
+  own.progressWindow = []() -> PrgrssForm* { return Module1::progressWindow; };
+  // The main menu's project commands that the flow windows' menus reach.
+  own.runMenuCommand = [](const std::string& name) {
+    static const std::map<std::string, void (frmMain::*)()> commands = {
+        {"mnuProjNew", &frmMain::mnuProjNew_Click},
+        {"mnuProjOpen", &frmMain::mnuProjOpen_Click},
+        {"mnuProjImport", &frmMain::mnuProjImport_Click},
+        {"mnuProjQuit", &frmMain::mnuProjQuit_Click}};
+    auto c = commands.find(name);
+    if (c == commands.end()) return false;
+    if (frmMain* main = Module1::mainForm) (main->*(c->second))();
+    return true;
   };
   modNewForm::setMainWindowRect([](double& l, double& t, double& w, double& h) {
     if (!Module1::mainForm) return false;

@@ -189,6 +189,7 @@ bool startUp(GUIConfig& config) {
   startUpExitStatus = -1;
   // 1.
   installSplashMsgService();
+  installPasswordPrompt();
   const std::string appTitle = config.getAppTitle();
   QApplication::setApplicationName(QString::fromStdString(appTitle));
   nodeRunServerTitle = "KBX-DLL Run";

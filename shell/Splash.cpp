@@ -436,3 +436,10 @@ void Module1::installSplashMsgService() {
   };
   h.unloadSplashMsg = [] { delete noticeWindow().data(); };
 }
+
+void Module1::installPasswordPrompt() {
+  shellHooks::hooks().askPassword = [](QWidget* parent) {
+    passwdFrm prompt(parent);
+    return prompt.setPasswd();
+  };
+}

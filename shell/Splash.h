@@ -100,6 +100,8 @@ namespace Module1 {
 // Installs the service that creates, shows, hides and unloads the one data
 // input/output notice window of the process (initGS::createSplashMsg ...).
 void installSplashMsgService();
+// Installs the password prompt the database dialogs ask for.
+void installPasswordPrompt();
 // The notice window while it exists.
 frmSplashMsg* splashMsgWindow();
 // The splash window of the edition (frmSplash for "ZELTO"), made hidden.

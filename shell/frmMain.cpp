@@ -61,11 +61,6 @@ void adoptFlowWindow(QWidget* window) {
   if (Module1::mainForm && window) Module1::mainForm->adoptFlowWindow(window);
 }
 
-MainWindowHooks& mainWindowHooks() {
-  static MainWindowHooks h;
-  return h;
-}
-
 }  // namespace shell
 
 namespace {

@@ -1,5 +1,7 @@
 #include "system/ShellHooks.h"
 
+#include "system/MainWindowHooks.h"
+
 namespace shellHooks {
 
 Hooks& hooks() {
@@ -19,4 +21,30 @@ void writeDebugLines(const std::vector<std::string>& lines) {
   for (const auto& l : lines) writeDebugLine(l);
 }
 
+std::string askPassword(QWidget* parent) {
+  auto& f = hooks().askPassword;
+  return f ? f(parent) : std::string();
+}
+
 }  // namespace shellHooks
+
+namespace shell {
+
+namespace {
+template <class T>
+T* answer(const std::function<T*()>& hook) {
+  return hook ? hook() : nullptr;
+}
+}  // namespace
+
+MainWindowHooks& mainWindowHooks() {
+  static MainWindowHooks h;
+  return h;
+}
+
+QWidget* mainWindow() { return answer(mainWindowHooks().mainWindow); }
+QWidget* activeChildWindow() { return answer(mainWindowHooks().activeChildWindow); }
+PrjFlow* activeEditProjectFlow() { return answer(mainWindowHooks().activeEditProjectFlow); }
+PrgrssForm* progressWindow() { return answer(mainWindowHooks().progressWindow); }
+
+}  // namespace shell

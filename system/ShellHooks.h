@@ -8,6 +8,7 @@
 #include <vector>
 
 class PrjFlow;
+class QWidget;
 
 namespace shellHooks {
 
@@ -36,6 +37,9 @@ struct Hooks {
   std::function<void(int context, bool inFront)> prtHelp;
   // ... the topic of a context in a given help file.
   std::function<void(const std::string& helpFile, int context, bool inFront)> prtHelpByHelpFile;
+  // The password prompt over the parent window: the entered text, "" after
+  // Cancel.
+  std::function<std::string(QWidget* parent)> askPassword;
 };
 
 // The one set of hooks of the process.
@@ -45,5 +49,7 @@ Hooks& hooks();
 void prtMessage(const std::string& text);
 void writeDebugLine(const std::string& text);
 void writeDebugLines(const std::vector<std::string>& lines);
+// "" when no prompt is installed.
+std::string askPassword(QWidget* parent);
 
 }  // namespace shellHooks

@@ -19,7 +19,7 @@
 #include "system/RunResult.h"
 #include "system/SystemPaths.h"
 #include "shell/NodeFormWidget.h"
-#include "shell/frmMain.h"
+#include "system/MainWindowHooks.h"
 #include "shell/gui/ShellGui.h"
 
 NodeForm::NodeForm(QWidget* parent) : QDialog(parent) { setWindowIcon(Module1::getAppIcon()); }
@@ -46,7 +46,7 @@ bool NodeForm::runLibrary(const std::string& caption) {
   // One progress window serves every dialog run: the workbench's own when
   // there is one (the main window's auto-save waits while it is up).
   static QPointer<PrgrssForm> progress;
-  if (Module1::progressWindow) progress = Module1::progressWindow;
+  if (PrgrssForm* own = shell::progressWindow()) progress = own;
   if (!progress) progress = new PrgrssForm;
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;

@@ -9,14 +9,13 @@
 #include "model/ProjectServices.h"
 #include "model/qelNode.h"
 #include "system/MainWindowHooks.h"
-#include "shell/frmMain.h"
 #include "workspace/WorkspaceServices.h"
 
 namespace zelto {
 namespace {
 
 // A new form for each use, a window of the main window when there is one.
-ZeltoModelDefineForm* newForm() { return new ZeltoModelDefineForm(Module1::mainForm); }
+ZeltoModelDefineForm* newForm() { return new ZeltoModelDefineForm(shell::mainWindow()); }
 
 // The form on a model file, shown when the file loads; otherwise it goes.
 bool openModel(const std::string& modelFile, qelNode* node) {

@@ -19,7 +19,7 @@
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
 #include "system/ShellHooks.h"
-#include "shell/frmMain.h"
+#include "system/MainWindowHooks.h"
 
 namespace execution {
 namespace {
@@ -42,7 +42,7 @@ bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
 PrgrssForm& runProgressWindow() {
   // Without the workbench's window one of our own is made once and kept.
   static QPointer<PrgrssForm> own;
-  if (PrgrssForm* progress = Module1::progressWindow) return *progress;
+  if (PrgrssForm* progress = shell::progressWindow()) return *progress;
   if (!own) own = new PrgrssForm;
   return *own;
 }

@@ -11,7 +11,7 @@
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
-#include "shell/frmMain.h"
+#include "system/MainWindowHooks.h"
 #include "shell/gui/ShellGui.h"
 #include "platform/TextCase.h"
 
@@ -98,7 +98,7 @@ void frmMyDialog::loadObject(const std::string& dialogType, std::string& fileNam
     proposed_ = fileName;
   }
   cancelButtonIsPressed = false;
-  if (QWidget* main = Module1::mainForm.data()) {
+  if (QWidget* main = shell::mainWindow()) {
     const QRect inner = main->geometry();
     move(inner.left() + inner.width() * 2 / 5, inner.top() + inner.height() * 2 / 5);
   }
@@ -131,7 +131,7 @@ bool askBatchOutput(const std::string& defaultName, const std::string& folder, s
 
 bool askExportOutput(const std::string& dialogType, const std::string& defaultName, const std::string& folder,
                      std::string& path, bool& keepResults, bool& includeStartIcons) {
-  frmMyDialog dialog(Module1::mainForm.data());
+  frmMyDialog dialog(shell::mainWindow());
   std::string name = defaultName, where = folder;
   dialog.loadObject(dialogType, name, where);
   platform::execModal(dialog);

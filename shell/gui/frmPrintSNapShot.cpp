@@ -14,7 +14,7 @@
 #include "platform/qt/Twips.h"
 #include "shell/MessageWindow.h"
 #include "system/SystemParameters.h"
-#include "shell/frmMain.h"
+#include "system/MainWindowHooks.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool printerDialog(bool& toFile) {
 }
 
 QSize mainWindowTwips() {
-  QWidget* main = Module1::mainForm.data();
+  QWidget* main = shell::mainWindow();
   const QSize px = main ? main->size() : QSize(800, 600);
   return {platform::pixelsToTwips(px.width()), platform::pixelsToTwips(px.height())};
 }

@@ -23,7 +23,6 @@
 #include "system/OpenPrjFlows.h"
 #include "system/RunResult.h"
 #include "system/ShellHooks.h"
-#include "shell/Splash.h"
 #include "shell/gui/ShellGui.h"
 
 namespace workspace {
@@ -125,8 +124,7 @@ bool SelPrjName::accessList(qelNode& source) {
     } else {
       password_ = source.m_DBPassWord;
       if (password_.empty()) {
-        passwdFrm prompt(this);
-        password_ = prompt.setPasswd();
+        password_ = shellHooks::askPassword(this);
       }
       connection_ = datasheet::accessConnectionString(file, password_, true);
       loggedConnection_ = datasheet::accessConnectionString(file, "***", true);

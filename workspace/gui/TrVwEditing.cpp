@@ -14,7 +14,8 @@
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
-#include "shell/frmMain.h"
+#include "system/MainWindowHooks.h"
+#include "system/ShellHooks.h"
 #include "system/initGSUtil.h"
 #include "workspace/TreeFolderOps.h"
 #include "workspace/gui/TrVw.h"
@@ -100,7 +101,8 @@ void showAddOnHelp(const IconInfo& info) {
       return;
     }
     const std::string file = platform::fileExists(helpFile) ? helpFile : initGS::systemCmd + "/" + helpFile;
-    if (Module1::mainForm) Module1::mainForm->prtHelpByHelpFile(file, static_cast<int16_t>(context), false);
+    auto& mainHelp = shellHooks::hooks().prtHelpByHelpFile;
+    if (shell::mainWindow() && mainHelp) mainHelp(file, static_cast<int16_t>(context), false);
     else platform::showHelp(file, platform::HelpCommand::Topic, context);
   });
   automation::tryCall(object, "disconnection");

@@ -28,6 +28,7 @@
 #include "system/DataEditWindow.h"
 #include "shell/DockingFrame.h"
 #include "system/GUIConfig.h"
+#include "system/MainWindowHooks.h"
 #include "shell/MainWorkbench.h"
 #include "shell/MessageWindow.h"
 #include "shell/Module1StartUp.h"
@@ -193,6 +194,39 @@ TEST_F(MainWindowTest, CommandsGoToTheActiveFlowWindow) {
   main().mnuProjQuit_Click();
   EXPECT_TRUE(flows.unloaded("B"));
   EXPECT_EQ(Module1::getOpenPrjFlows(), std::vector<PrjFlow*>{a});
+}
+
+// The subsystems reach the main window only through its hooks: they answer
+// the window while it lives and "none" before and after.
+TEST_F(MainWindowTest, HooksAnswerTheMainWindowWhileItLives) {
+  EXPECT_EQ(shell::mainWindow(), nullptr);
+  EXPECT_EQ(shell::progressWindow(), nullptr);
+  startWorkbench();
+  EXPECT_EQ(shell::mainWindow(), &main());
+  EXPECT_EQ(shell::progressWindow(), Module1::progressWindow.data());
+  EXPECT_EQ(shell::activeEditProjectFlow(), nullptr);
+  EXPECT_EQ(shell::activeChildWindow(), nullptr);
+  PrjFlow* a = newFlow("A");
+  newFlow("B");
+  activate(a);
+  EXPECT_EQ(shell::activeEditProjectFlow(), a);
+  EXPECT_EQ(shell::activeChildWindow(), main().mdiArea()->activeSubWindow());
+  ASSERT_NE(shell::activeChildWindow(), nullptr);
+  // The four project commands of the main menu by name; no other name.
+  auto& run = shell::mainWindowHooks().runMenuCommand;
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(run("mnuProjNew"));
+  EXPECT_EQ(Module1::getOpenPrjFlows().size(), 3u);
+  EXPECT_TRUE(run("mnuProjQuit"));
+  EXPECT_EQ(Module1::getOpenPrjFlows().size(), 2u);
+  for (const char* other : {"mnuProjSave", "mnuPrjFlowNew", "mnuFileExit", ""}) EXPECT_FALSE(run(other)) << other;
+  EXPECT_EQ(Module1::getOpenPrjFlows().size(), 2u);
+  for (PrjFlow* f : Module1::getOpenPrjFlows()) Module1::closePrjFlow(f);
+  windows.reset();
+  EXPECT_EQ(shell::mainWindow(), nullptr);
+  EXPECT_EQ(shell::progressWindow(), nullptr);
+  EXPECT_EQ(shell::activeEditProjectFlow(), nullptr);
+  EXPECT_FALSE(shell::mainWindowHooks().runMenuCommand);
 }
 
 TEST_F(MainWindowTest, NewAndImportKeepToTheOpenProjectLimit) {

@@ -13,6 +13,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/qt/Modal.h"
+#include "system/ShellHooks.h"
 #include "shell/Splash.h"
 #include "system/initGSUtil.h"
 #include "tests/support/GuiApp.h"
@@ -114,6 +115,12 @@ TEST_F(SplashTest, PasswordPromptCancelGivesNothing) {
   passwdFrm ok;
   EXPECT_EQ(ok.Text1->echoMode(), QLineEdit::Password);
   EXPECT_EQ(ok.setPasswd(), "secret");
+  // The database dialogs reach the prompt through the start-up's hook.
+  shellHooks::hooks().askPassword = nullptr;
+  EXPECT_EQ(shellHooks::askPassword(nullptr), "");
+  Module1::installPasswordPrompt();
+  EXPECT_EQ(shellHooks::askPassword(nullptr), "secret");
+  shellHooks::hooks().askPassword = nullptr;
   platform::setModalResponder(prev);
 }
 
