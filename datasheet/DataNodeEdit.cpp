@@ -12,7 +12,7 @@
 #include "platform/qt/Twips.h"
 #include "system/Module2.h"
 #include "system/MainWindowHooks.h"
-#include "shell/repWindow.h"
+#include "commonui/repWindow.h"
 
 namespace datasheet {
 

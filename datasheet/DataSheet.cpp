@@ -24,7 +24,7 @@
 #include "system/ContextMenus.h"
 #include "system/Module2.h"
 #include "system/ShellHooks.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace fs = std::filesystem;
 using platform::pixelsToTwips;

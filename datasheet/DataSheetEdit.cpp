@@ -21,7 +21,7 @@
 #include "platform/qt/Twips.h"
 #include "system/ContextMenus.h"
 #include "system/Module2.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 using platform::twipsToPixels;
 

@@ -10,7 +10,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/Modal.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace {
 

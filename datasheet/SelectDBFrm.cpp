@@ -8,7 +8,7 @@
 
 #include "datasheet/DBDriver.h"
 #include "platform/qt/Twips.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }

@@ -11,7 +11,7 @@
 #include "platform/qt/Twips.h"
 #include "system/Module2.h"
 #include "system/ShellHooks.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 using platform::pixelsToTwips;
 using platform::twipsToPixels;

@@ -9,7 +9,7 @@
 #include "model/qelNode.h"
 #include "system/StartUpHooks.h"
 #include "platform/qt/Twips.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace {
 

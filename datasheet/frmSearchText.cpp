@@ -9,7 +9,7 @@
 
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 frmSearchText::frmSearchText(QWidget* parent) : QDialog(parent) {
   setWindowTitle("検索と置換");

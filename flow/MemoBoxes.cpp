@@ -19,7 +19,7 @@
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/qt/Twips.h"
-#include "shell/RtfText.h"
+#include "commonui/RtfText.h"
 #include "system/TextCase.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 using platform::named;
 using platform::pixelsToTwips;

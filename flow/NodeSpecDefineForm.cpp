@@ -24,7 +24,7 @@
 #include "platform/qt/Twips.h"
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 using platform::named;
 using platform::pixelsToTwips;

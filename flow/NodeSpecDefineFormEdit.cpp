@@ -15,7 +15,7 @@
 #include "flow/NodeSpecDefineFormEditing.h"
 #include "platform/Clipboard.h"
 #include "platform/qt/Twips.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace se = scriptedit;
 using Editing = NodeSpecDefineForm::BodyEditing;

@@ -31,7 +31,7 @@
 #include "system/GUIConfig.h"
 #include "system/Module1Outside.h"
 #include "system/Module2.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 #include "system/Module1Util.h"
 #include "system/OpenPrjFlows.h"
 #include "system/SystemParameters.h"

@@ -43,7 +43,7 @@
 #include "platform/qt/Modal.h"
 #include "system/Module2.h"
 #include "system/ShellHooks.h"
-#include "shell/gui/GetPathForm.h"
+#include "commonui/GetPathForm.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"

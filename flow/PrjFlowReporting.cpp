@@ -14,7 +14,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/automation/Automation.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"

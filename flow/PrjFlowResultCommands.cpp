@@ -34,7 +34,7 @@
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"
-#include "shell/gui/frmSaveToTxtDialog.h"
+#include "commonui/frmSaveToTxtDialog.h"
 
 namespace fs = std::filesystem;
 namespace rs = execution::resultSave;

@@ -21,11 +21,11 @@
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 #include "system/ColorSelection.h"
-#include "shell/RtfText.h"
+#include "commonui/RtfText.h"
 #include "system/SysParameters.h"
 #include "system/SystemParameters.h"
 #include "system/TextCase.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace fs = std::filesystem;
 

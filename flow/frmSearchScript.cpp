@@ -22,8 +22,8 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
-#include "shell/gui/ShellGui.h"
-#include "shell/gui/frmMyDialogSelect.h"
+#include "commonui/ShellGui.h"
+#include "commonui/frmMyDialogSelect.h"
 
 using platform::named;
 using platform::pixelsToTwips;

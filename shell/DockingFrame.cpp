@@ -14,7 +14,7 @@
 #include "system/FlowWindowCommands.h"
 #include "system/IgnoringErrors.h"
 #include "system/GUIConfig.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
 #include "system/Module2.h"
 #include "system/SystemPaths.h"

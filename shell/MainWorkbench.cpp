@@ -10,13 +10,13 @@
 #include "system/FlowHost.h"
 #include "system/FlowWindowCommands.h"
 #include "system/MainWindowHooks.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/NodeFormFactory.h"
 #include "system/OpenPrjFlows.h"
 #include "system/ShellHooks.h"
 #include "system/StartUpHooks.h"
 #include "shell/frmMain.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace shell {
 namespace {

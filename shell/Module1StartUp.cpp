@@ -21,9 +21,9 @@
 #include "platform/qt/Modal.h"
 #include "system/ClientPackage.h"
 #include "system/ContextMenus.h"
-#include "shell/FrameworkLink.h"
+#include "commonui/FrameworkLink.h"
 #include "system/GUIConfig.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
 #include "shell/MainWorkbench.h"
 #include "system/Module1Util.h"
@@ -38,7 +38,7 @@
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 #include "system/WindowPlacement.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 #include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 #include "system/ProgramVersion.h"
 #include "system/ShellHooks.h"
 #include "system/SystemPaths.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace {
 

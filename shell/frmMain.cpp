@@ -29,7 +29,7 @@
 #include "system/GUIConfig.h"
 #include "system/IgnoringErrors.h"
 #include "system/MainWindowHooks.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
 #include "shell/Module1StartUp.h"
 #include "system/Module1Util.h"
@@ -40,23 +40,16 @@
 #include "shell/Splash.h"
 #include "system/StartUpHooks.h"
 #include "system/StartUpState.h"
-#include "shell/SysParameterDialog.h"
+#include "commonui/SysParameterDialog.h"
 #include "system/SysParameters.h"
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 #include "system/initGSUtil.h"
 
 namespace fs = std::filesystem;
 
 namespace shell {
-namespace {
-FlowWindowCommands* g_commands = nullptr;
-}  // namespace
-
-FlowWindowCommands* flowWindowCommands() { return g_commands; }
-void setFlowWindowCommands(FlowWindowCommands* commands) { g_commands = commands; }
-
 void adoptFlowWindow(QWidget* window) {
   if (Module1::mainForm && window) Module1::mainForm->adoptFlowWindow(window);
 }

@@ -139,3 +139,8 @@ inline QPointer<frmMain> mainForm;
 inline QPointer<PrgrssForm> progressWindow;
 inline QPointer<QWidget> objectBrowser;
 }  // namespace Module1
+
+namespace shell {
+// Makes the flow window a child window of the main window (when there is one).
+void adoptFlowWindow(QWidget* window);
+}  // namespace shell

@@ -26,12 +26,12 @@
 #include "platform/automation/gui/UiDriver.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtMsgBox.h"
-#include "shell/MessageWindowObject.h"
+#include "commonui/MessageWindowObject.h"
 #include "shell/Module1StartUp.h"
 #include "shell/automation/KbxClasses.h"
-#include "shell/gui/ContextMenuPopup.h"
-#include "shell/gui/ShellGui.h"
-#include "shell/gui/frmMyDialog.h"
+#include "commonui/ContextMenuPopup.h"
+#include "commonui/ShellGui.h"
+#include "commonui/frmMyDialog.h"
 #include "workspace/gui/WorkspaceGui.h"
 
 int main(int argc, char** argv) {

@@ -55,7 +55,4 @@ class FlowWindowCommands {
 FlowWindowCommands* flowWindowCommands();
 void setFlowWindowCommands(FlowWindowCommands* commands);
 
-// Makes the flow window a child window of the main window (when there is one).
-void adoptFlowWindow(QWidget* window);
-
 }  // namespace shell

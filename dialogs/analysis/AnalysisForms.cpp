@@ -7,7 +7,7 @@
 #include "dialogs/analysis/PredictFrm.h"
 #include "dialogs/analysis/SequentialFrm.h"
 #include "dialogs/analysis/asscForm.h"
-#include "shell/NodeFormWidget.h"
+#include "commonui/NodeFormWidget.h"
 
 namespace modNewForm {
 

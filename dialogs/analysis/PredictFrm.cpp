@@ -24,7 +24,7 @@
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
-#include "shell/MessageWindowObject.h"
+#include "commonui/MessageWindowObject.h"
 
 using predictdlg::Mode;
 

@@ -18,9 +18,9 @@
 #include "system/Module2.h"
 #include "system/RunResult.h"
 #include "system/SystemPaths.h"
-#include "shell/NodeFormWidget.h"
+#include "commonui/NodeFormWidget.h"
 #include "system/MainWindowHooks.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 NodeForm::NodeForm(QWidget* parent) : QDialog(parent) { setWindowIcon(Module1::getAppIcon()); }
 

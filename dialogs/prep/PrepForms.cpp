@@ -9,7 +9,7 @@
 #include "dialogs/prep/fileDivideFrm.h"
 #include "dialogs/prep/frmGrouping.h"
 #include "dialogs/prep/sortForm.h"
-#include "shell/NodeFormWidget.h"
+#include "commonui/NodeFormWidget.h"
 
 namespace modNewForm {
 

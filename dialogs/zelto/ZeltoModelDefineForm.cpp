@@ -17,7 +17,7 @@
 #include "platform/MsgBox.h"
 #include "system/Module2.h"
 #include "system/ShellHooks.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "execution/SplusNodeRun.h"
 #include "execution/gui/GSPagesForm.h"
-#include "shell/gui/ShellGui.h"
-#include "shell/repWindow.h"
+#include "commonui/ShellGui.h"
+#include "commonui/repWindow.h"
 
 namespace execution::splusNode {
 namespace {

@@ -45,7 +45,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 #include "platform/automation/Automation.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
 #include "system/RunResult.h"
 #include "system/OpenPrjFlows.h"

@@ -19,7 +19,7 @@
 #include "flow/WheelHook.h"
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/PopUpMenuOwner.h"
 
 namespace fs = std::filesystem;

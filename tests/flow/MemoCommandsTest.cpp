@@ -34,9 +34,9 @@
 #include "platform/qt/Modal.h"
 #include "system/ColorSelection.h"
 #include "system/ContextMenus.h"
-#include "shell/RtfText.h"
+#include "commonui/RtfText.h"
 #include "system/SystemParameters.h"
-#include "shell/gui/ContextMenuPopup.h"
+#include "commonui/ContextMenuPopup.h"
 
 namespace fs = std::filesystem;
 

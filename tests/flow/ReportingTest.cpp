@@ -27,7 +27,7 @@
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
 #include "plugins/dslib/DataSheet.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
 #include "system/SystemInit.h"
 #include "system/SystemPaths.h"

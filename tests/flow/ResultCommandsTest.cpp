@@ -27,7 +27,7 @@
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
-#include "shell/gui/frmSaveToTxtDialog.h"
+#include "commonui/frmSaveToTxtDialog.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;

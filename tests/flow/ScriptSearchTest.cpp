@@ -28,7 +28,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Modal.h"
 #include "system/GUIConfig.h"
-#include "shell/gui/frmMyDialogSelect.h"
+#include "commonui/frmMyDialogSelect.h"
 
 namespace fs = std::filesystem;
 namespace sn = execution::scriptNode;

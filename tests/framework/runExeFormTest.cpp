@@ -10,8 +10,8 @@
 #include "platform/ProgramFolders.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
-#include "shell/MessageWindow.h"
-#include "shell/MessageWindowObject.h"
+#include "commonui/MessageWindow.h"
+#include "commonui/MessageWindowObject.h"
 
 namespace fs = std::filesystem;
 using namespace extrun;

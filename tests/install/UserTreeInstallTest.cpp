@@ -22,7 +22,7 @@
 #include "system/FlowHost.h"
 #include "system/FlowWindowCommands.h"
 #include "system/GUIConfig.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "shell/Module1StartUp.h"
 #include "system/OpenPrjFlows.h"
 #include "system/WorkbenchWindows.h"

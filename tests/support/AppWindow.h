@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace testsupport {
 

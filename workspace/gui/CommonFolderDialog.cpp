@@ -5,7 +5,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "system/StartUpState.h"
-#include "shell/gui/GetPathForm.h"
+#include "commonui/GetPathForm.h"
 #include "workspace/CommonFolder.h"
 #include "workspace/gui/TrVw.h"
 

@@ -23,7 +23,7 @@
 #include "system/OpenPrjFlows.h"
 #include "system/RunResult.h"
 #include "system/ShellHooks.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace workspace {
 

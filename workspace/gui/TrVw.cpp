@@ -21,7 +21,7 @@
 #include "system/ShellHooks.h"
 #include "system/StartUpState.h"
 #include "system/SystemPaths.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 #include "workspace/WorkspaceServices.h"
 
 namespace workspace {

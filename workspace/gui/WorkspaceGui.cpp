@@ -31,9 +31,9 @@
 #include "workspace/gui/CommonFolderDialog.h"
 #include "platform/qt/FileDialog.h"
 #include "system/ContextMenus.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/SystemParameters.h"
-#include "shell/gui/frmPopUpMenu.h"
+#include "commonui/frmPopUpMenu.h"
 
 namespace workspace {
 

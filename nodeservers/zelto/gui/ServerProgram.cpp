@@ -13,7 +13,7 @@
 #include "platform/qt/QtMsgBox.h"
 #include "platform/Paths.h"
 #include "system/GUIConfig.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/SystemPaths.h"
 
 namespace zelto {

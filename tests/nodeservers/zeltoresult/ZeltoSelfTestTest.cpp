@@ -20,7 +20,7 @@
 #include "platform/automation/Remote.h"
 #include "platform/qt/Modal.h"
 #include "system/GUIConfig.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;

@@ -30,7 +30,7 @@
 #include "system/GUIConfig.h"
 #include "system/MainWindowHooks.h"
 #include "shell/MainWorkbench.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "shell/Module1StartUp.h"
 #include "system/Module2.h"
 #include "system/OpenPrjFlows.h"

@@ -16,7 +16,7 @@
 #include "platform/qt/Modal.h"
 #include "system/FlowHost.h"
 #include "system/FlowWindowCommands.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "shell/Module1StartUp.h"
 #include "system/OpenPrjFlows.h"
 #include "system/WorkbenchWindows.h"

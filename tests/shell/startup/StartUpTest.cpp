@@ -26,7 +26,7 @@
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
 #include "shell/MainWorkbench.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
 #include "shell/Module1StartUp.h"
 #include "system/SystemInit.h"

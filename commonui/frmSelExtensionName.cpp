@@ -1,10 +1,10 @@
-#include "shell/gui/frmSelExtensionName.h"
+#include "commonui/frmSelExtensionName.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
 
 #include "platform/qt/Modal.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 frmSelExtensionName::frmSelExtensionName(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool) {

@@ -1,4 +1,4 @@
-#include "shell/gui/ContextMenuPopup.h"
+#include "commonui/ContextMenuPopup.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -12,7 +12,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
-#include "shell/SysParameterDialog.h"
+#include "commonui/SysParameterDialog.h"
 #include "system/SysParameters.h"
 #include "tests/support/GuiApp.h"
 #include "tests/support/InstallTree.h"

@@ -1,4 +1,4 @@
-#include "shell/gui/frmSaveToTxtDialog.h"
+#include "commonui/frmSaveToTxtDialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

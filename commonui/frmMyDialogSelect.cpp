@@ -1,4 +1,4 @@
-#include "shell/gui/frmMyDialogSelect.h"
+#include "commonui/frmMyDialogSelect.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "shell/RtfText.h"
+#include "commonui/RtfText.h"
 
 #include <QColor>
 #include <QTextBlock>

@@ -1,4 +1,4 @@
-#include "shell/gui/frmMyDialog.h"
+#include "commonui/frmMyDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 #include "system/MainWindowHooks.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 #include "platform/TextCase.h"
 
 using platform::named;

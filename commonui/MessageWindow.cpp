@@ -1,4 +1,4 @@
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 
 #include <unistd.h>
 
@@ -26,10 +26,10 @@
 #include "platform/Paths.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/qt/Modal.h"
-#include "shell/RtfText.h"
+#include "commonui/RtfText.h"
 #include "system/SysParameters.h"
 #include "system/SystemParameters.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace {
 

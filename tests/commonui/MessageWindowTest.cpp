@@ -14,8 +14,8 @@
 
 #include "platform/Encoding.h"
 #include "platform/automation/Automation.h"
-#include "shell/MessageWindow.h"
-#include "shell/MessageWindowObject.h"
+#include "commonui/MessageWindow.h"
+#include "commonui/MessageWindowObject.h"
 #include "system/SysParameters.h"
 #include "tests/support/GuiApp.h"
 #include "tests/support/InstallTree.h"

@@ -1,10 +1,10 @@
-#include "shell/FrameworkLink.h"
+#include "commonui/FrameworkLink.h"
 
 #include "framework/MatrixDataAutomation.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
 #include "framework/gui/runExeForm.h"
-#include "shell/MessageWindowObject.h"
+#include "commonui/MessageWindowObject.h"
 #include "system/Module1Util.h"
 #include "system/StartUpState.h"
 #include "system/SystemParameters.h"

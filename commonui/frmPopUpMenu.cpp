@@ -1,10 +1,10 @@
-#include "shell/gui/frmPopUpMenu.h"
+#include "commonui/frmPopUpMenu.h"
 
 #include <map>
 
 #include "platform/qt/FileDialog.h"
 #include "system/ContextMenus.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/SystemParameters.h"
 
 namespace shell {

@@ -12,7 +12,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/qt/Modal.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 #include "tests/support/GuiApp.h"
 
 namespace sharedtest {

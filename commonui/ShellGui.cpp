@@ -1,4 +1,4 @@
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 #include <QClipboard>
 #include <QColorDialog>
@@ -14,10 +14,10 @@
 #include "system/ColorSelection.h"
 #include "system/GUIConfig.h"
 #include "system/MainWindowHooks.h"
-#include "shell/SysParameterDialog.h"
-#include "shell/gui/frmPopUpMenu.h"
+#include "commonui/SysParameterDialog.h"
+#include "commonui/frmPopUpMenu.h"
 #include "system/SystemPaths.h"
-#include "shell/gui/frmSelExtensionName.h"
+#include "commonui/frmSelExtensionName.h"
 
 namespace initGS {
 

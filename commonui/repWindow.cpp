@@ -1,4 +1,4 @@
-#include "shell/repWindow.h"
+#include "commonui/repWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,12 +21,12 @@
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "system/ContextMenus.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module2.h"
-#include "shell/RtfText.h"
+#include "commonui/RtfText.h"
 #include "system/SystemParameters.h"
-#include "shell/gui/ShellGui.h"
-#include "shell/gui/frmPopUpMenu.h"
+#include "commonui/ShellGui.h"
+#include "commonui/frmPopUpMenu.h"
 
 namespace {
 

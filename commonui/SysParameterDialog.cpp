@@ -1,4 +1,4 @@
-#include "shell/SysParameterDialog.h"
+#include "commonui/SysParameterDialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -22,13 +22,13 @@
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
 #include "system/GUIConfig.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/Module2.h"
 #include "system/StartUpHooks.h"
 #include "system/SysParameters.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 #include "platform/TextConvert.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "shell/MessageWindowObject.h"
+#include "commonui/MessageWindowObject.h"
 
 #include <QPointer>
 
 #include "platform/automation/Dispatch.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "platform/qt/Modal.h"
 #include "system/GUIConfig.h"
 #include "system/SystemPaths.h"
-#include "shell/gui/ShellGui.h"
-#include "shell/gui/frmSelExtensionName.h"
+#include "commonui/ShellGui.h"
+#include "commonui/frmSelExtensionName.h"
 
 namespace {
 int argc = 1;

@@ -1,4 +1,4 @@
-#include "shell/gui/frmPrintSNapShot.h"
+#include "commonui/frmPrintSNapShot.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/SystemParameters.h"
 #include "system/MainWindowHooks.h"
 

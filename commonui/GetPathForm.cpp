@@ -1,4 +1,4 @@
-#include "shell/gui/GetPathForm.h"
+#include "commonui/GetPathForm.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 using platform::named;
 using platform::placeTwips;

@@ -16,15 +16,15 @@
 #include "platform/MsgBox.h"
 #include "system/ContextMenus.h"
 #include "system/GUIConfig.h"
-#include "shell/MessageWindow.h"
+#include "commonui/MessageWindow.h"
 #include "system/PopUpMenuOwner.h"
-#include "shell/RtfText.h"
+#include "commonui/RtfText.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
-#include "shell/gui/frmPopUpMenu.h"
-#include "shell/repWindow.h"
+#include "commonui/frmPopUpMenu.h"
+#include "commonui/repWindow.h"
 #include "tests/model/NodeTestSupport.h"
-#include "tests/shell/shared/SharedTestSupport.h"
+#include "tests/commonui/SharedTestSupport.h"
 
 namespace fs = std::filesystem;
 using sharedtest::FileDialogAnswers;

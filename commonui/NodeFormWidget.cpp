@@ -1,10 +1,10 @@
-#include "shell/NodeFormWidget.h"
+#include "commonui/NodeFormWidget.h"
 
 #include <QMetaObject>
 #include <map>
 #include <stdexcept>
 
-#include "shell/gui/ShellGui.h"
+#include "commonui/ShellGui.h"
 
 namespace shell {
 namespace {
