@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "datasheet/DataSheet.h"
-#include "datasheet/SheetPages.h"
+#include "commonui/sheet/DataSheet.h"
+#include "commonui/sheet/SheetPages.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramRun.h"

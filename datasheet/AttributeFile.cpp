@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "datasheet/SheetText.h"
+#include "commonui/sheet/SheetText.h"
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
 

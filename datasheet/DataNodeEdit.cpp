@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "execution/DataViews.h"
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"

@@ -1,7 +1,7 @@
 #include "datasheet/DataSheetGui.h"
 
 #include "datasheet/DataNodeEdit.h"
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "datasheet/dataTypeForm.h"
 #include "execution/MethodRun.h"
 #include "platform/qt/Modal.h"

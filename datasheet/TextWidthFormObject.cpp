@@ -1,6 +1,6 @@
 #include "datasheet/TextWidthFormObject.h"
 
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "model/AddOnActiveX.h"
 #include "model/qelNode.h"
 #include "platform/automation/Dispatch.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "dialogs/analysis/ComboItems.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FitContent.h"

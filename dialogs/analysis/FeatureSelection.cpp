@@ -7,7 +7,7 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "dialogs/analysis/ComboItems.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FitContent.h"

@@ -13,7 +13,7 @@
 #include <QTabBar>
 #include <filesystem>
 
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "dialogs/analysis/ComboItems.h"
 #include "dialogs/analysis/ColumnStrings.h"
 #include "platform/MsgBox.h"

@@ -15,7 +15,7 @@
 #include <filesystem>
 
 #include "datasheet/DBDriver.h"
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "framework/DllCallRecord.h"

@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"

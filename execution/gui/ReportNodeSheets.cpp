@@ -2,7 +2,7 @@
 #include "execution/gui/ReportNodeSheets.h"
 
 #include "datasheet/DataNodeEdit.h"
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "execution/ReportNodeRun.h"
 #include "model/qelNode.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datasheet/AttributeFile.h"
-#include "datasheet/SheetText.h"
+#include "commonui/sheet/SheetText.h"
 #include "datasheet/SqlQueryFile.h"
 #include "fuzz/FuzzTarget.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "datasheet/DataNodeEdit.h"
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "execution/DataViews.h"
 #include "system/SystemPaths.h"
 #include "tests/datasheet/TableText.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "model/NodeIOData.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"

@@ -16,9 +16,9 @@
 
 #include <filesystem>
 
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "datasheet/DataSheetGui.h"
-#include "datasheet/SheetPages.h"
+#include "commonui/sheet/SheetPages.h"
 #include "execution/MethodRun.h"
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "datasheet/AttributeFile.h"
-#include "datasheet/SheetPages.h"
-#include "datasheet/SheetText.h"
+#include "commonui/sheet/SheetPages.h"
+#include "commonui/sheet/SheetText.h"
 #include "outside/sheettools/SheetTools.h"
 #include "platform/Encoding.h"
 #include "system/ShellHooks.h"

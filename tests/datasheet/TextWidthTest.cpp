@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "datasheet/TextWidthFormObject.h"
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "model/AddOnActiveX.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"

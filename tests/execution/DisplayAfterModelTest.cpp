@@ -12,7 +12,7 @@
 #include "FlowFixture.h"
 #include "NodeRunTestKit.h"
 #include "ZeltoFixture.h"
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "execution/Install.h"
 #include "flow/PrjFlow.h"
 #include "flow/RunCommands.h"

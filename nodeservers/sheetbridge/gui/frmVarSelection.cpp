@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "framework/ServerObjects.h"
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"

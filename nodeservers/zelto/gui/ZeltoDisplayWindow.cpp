@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "framework/ServerGlobals.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "system/GUIConfig.h"

@@ -13,7 +13,7 @@
 
 #include "NodeRunTestKit.h"
 #include "ZeltoFixture.h"
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "model/NodeIOCommon.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"

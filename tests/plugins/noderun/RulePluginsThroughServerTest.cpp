@@ -12,7 +12,7 @@
 
 #include "NodeRunTestKit.h"
 #include "PluginHarness.h"
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 #include "dslib/TestRoot.h"
 #include "platform/qt/FlexGrid.h"
 #include "plugins/dslib/DataSheet.h"

@@ -11,9 +11,9 @@
 #include <QTextEdit>
 #include <map>
 
-#include "datasheet/DataSheet.h"
-#include "datasheet/SheetPages.h"
-#include "datasheet/SheetText.h"
+#include "commonui/sheet/DataSheet.h"
+#include "commonui/sheet/SheetPages.h"
+#include "commonui/sheet/SheetText.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/FlexGrid.h"

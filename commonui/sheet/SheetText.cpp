@@ -1,4 +1,4 @@
-#include "datasheet/SheetText.h"
+#include "commonui/sheet/SheetText.h"
 
 #include <cmath>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "datasheet/DataSheet.h"
+#include "commonui/sheet/DataSheet.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <future>
 
-#include "datasheet/SheetPages.h"
-#include "datasheet/SheetText.h"
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/SheetPages.h"
+#include "commonui/sheet/SheetText.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 #include "system/ZeltoCommon.h"
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"

@@ -10,9 +10,9 @@
 #include <QTextEdit>
 #include <filesystem>
 
-#include "datasheet/DataSheet.h"
-#include "datasheet/SheetPages.h"
-#include "datasheet/SheetText.h"
+#include "commonui/sheet/DataSheet.h"
+#include "commonui/sheet/SheetPages.h"
+#include "commonui/sheet/SheetText.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"

@@ -1,4 +1,4 @@
-#include "datasheet/SheetPages.h"
+#include "commonui/sheet/SheetPages.h"
 
 #include <filesystem>
 

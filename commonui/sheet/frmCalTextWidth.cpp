@@ -1,4 +1,4 @@
-#include "datasheet/frmCalTextWidth.h"
+#include "commonui/sheet/frmCalTextWidth.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
