@@ -28,7 +28,7 @@ void setAppMainWindow(QWidget* mainWindow);
 
 namespace shell {
 
-// Installs the Qt forms the shell core asks for (the extension chooser).
+// Installs the Qt forms the system layer asks for (the extension chooser).
 void installShellGui();
 
 }  // namespace shell
