@@ -18,4 +18,10 @@ inline std::vector<std::string> splitAt(std::string_view text, char separator) {
   }
 }
 
+// The items of a separated list: as splitAt, but the empty text gives no item.
+inline std::vector<std::string> splitItems(std::string_view text, char separator) {
+  if (text.empty()) return {};
+  return splitAt(text, separator);
+}
+
 }  // namespace platform

@@ -16,11 +16,6 @@ namespace {
 const std::string kWeightMessage = "重みには0より大きい数値を指定してください.";
 const std::string kNoExplanatory = "説明変数が選択されていません。";
 
-std::vector<std::string> splitComma(const std::string& text) {
-  if (text.empty()) return {};
-  return platform::splitAt(text, ',');
-}
-
 // A whole number of at least `min`, rewritten; false when it is not one.
 bool takeWhole(std::string& text, int32_t min) {
   int32_t v = 0;
@@ -448,7 +443,7 @@ bool LearnSetup::restorePositional(const std::string& path) {
   restoreTarget(*this, targetName);
   auto flags = in.line();
   if (!flags) return false;
-  const auto f = splitComma(*flags);
+  const auto f = platform::splitItems(*flags, ',');
   for (int r = 1; r <= columnCount(); ++r)
     explanatory[r] = r - 1 < static_cast<int>(f.size()) && nodedlg::trimmed(f[r - 1]) == "1";
   if (!in.skipBlock()) return false;

@@ -11,11 +11,6 @@ namespace ruledlg {
 
 namespace {
 
-std::vector<std::string> splitComma(const std::string& text) {
-  if (text.empty()) return {};
-  return platform::splitAt(text, ',');
-}
-
 // A number within [low, high] rewritten in its shortest form.
 bool takeNumber(std::string& text, double low, double high) {
   double v = 0;
@@ -236,12 +231,12 @@ void AssocSetup::restorePositional(const std::string& path) {
   }
   auto flags = in.next();
   if (!flags) return;
-  const auto f = splitComma(*flags);
+  const auto f = platform::splitItems(*flags, ',');
   for (int i = 0; i < columnCount(); ++i) target[i] = i < static_cast<int>(f.size()) && nodedlg::trimmed(f[i]) == "1";
   for (int i = 0; i < columnCount(); ++i) {
     auto l = in.next();
     if (!l) return;
-    const auto parts = splitComma(*l);
+    const auto parts = platform::splitItems(*l, ',');
     key[i] = !parts.empty() && !nodedlg::trimmed(parts[0]).empty();
     if (parts.size() > 1) parents[i] = parts[1];
   }
@@ -355,7 +350,7 @@ void SequentialSetup::restorePositional(const std::string& path) {
   for (int i = 0; i < columnCount(); ++i) {
     auto l = in.next();
     if (!l) return;
-    const auto f = splitComma(*l);
+    const auto f = platform::splitItems(*l, ',');
     // Fields: name, target, time, key, parent; a non-empty role cell marks the role.
     for (int r = kTarget; r <= kKey; ++r)
       roles[r][i] = static_cast<int>(f.size()) > r + 1 && !nodedlg::trimmed(f[r + 1]).empty();

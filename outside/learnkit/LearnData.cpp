@@ -11,11 +11,6 @@
 
 namespace learnkit {
 
-std::vector<std::string> splitComma(const std::string& text) {
-  if (text.empty()) return {};
-  return platform::splitAt(text, ',');
-}
-
 namespace {
 
 int columnIndex(dslib::DataSheet& sheet, const std::string& name) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SplitAt.h"
+
 namespace dslib {
 class DataSheet;
 }
@@ -26,7 +28,7 @@ struct SpecEntries {
 // Reads every entry of a "##" parameter file; false when it cannot be read.
 bool readSpecEntries(const std::string& path, SpecEntries& spec);
 // The parts of a comma-joined entry; none for an empty text.
-std::vector<std::string> splitComma(const std::string& text);
+inline std::vector<std::string> splitComma(const std::string& text) { return platform::splitItems(text, ','); }
 
 // The entries of a learning node's parameter file.
 struct LearnSpec : SpecEntries {
