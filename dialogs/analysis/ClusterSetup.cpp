@@ -229,7 +229,7 @@ void ClusterSetup::restorePositional(const std::string& path) {
   auto flagsAndCheck = [&] {
     auto flags = in.line();
     if (!flags) return false;
-    const auto f = flags->empty() ? std::vector<std::string>{} : platform::splitAt(*flags, ',');
+    const auto f = platform::splitItems(*flags, ',');
     for (int i = 0; i < columnCount(); ++i)
       selected[i] = i < static_cast<int>(f.size()) && nodedlg::trimmed(f[i]) == "1";
     auto check = in.count();
@@ -288,7 +288,7 @@ bool makeScriptOptions(Method method, int16_t fn, const qelNode* nd, const std::
   }
   auto flags = in.line();
   if (!flags) return false;
-  const auto f = flags->empty() ? std::vector<std::string>{} : platform::splitAt(*flags, ',');
+  const auto f = platform::splitItems(*flags, ',');
   std::vector<std::string> used;
   for (size_t i = 0; i < f.size() && i < flagged.size(); ++i)
     if (nodedlg::trimmed(f[i]) == "1") used.push_back(flagged[i]);

@@ -72,7 +72,7 @@ bool makeScriptOptions(Method method, int16_t fn, const qelNode* nd, const std::
   }
   auto flags = in.line();
   if (!flags) return false;
-  const auto f = flags->empty() ? std::vector<std::string>{} : platform::splitAt(*flags, ',');
+  const auto f = platform::splitItems(*flags, ',');
   std::vector<std::string> used;
   for (size_t i = 0; i < f.size() && i < columns.size(); ++i)
     if (nodedlg::trimmed(f[i]) == "1") used.push_back(columns[i].name);

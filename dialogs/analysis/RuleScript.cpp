@@ -9,16 +9,13 @@ namespace ruledlg {
 
 namespace {
 
-std::vector<std::string> fieldsOf(const std::string& line) {
-  return line.empty() ? std::vector<std::string>{} : platform::splitAt(line, ',');
-}
-
 // The column names of the positional file's first block.
 std::optional<std::vector<std::string>> columnNames(learndlg::PositionalCursor& in) {
   auto block = in.block();
   if (!block || !in.skipBlock()) return std::nullopt;
   std::vector<std::string> names;
-  for (const auto& l : *block) names.push_back(nodedlg::trimmed(fieldsOf(l).empty() ? "" : fieldsOf(l)[0]));
+  // The first field of each line ("" for an empty line).
+  for (const auto& l : *block) names.push_back(nodedlg::trimmed(platform::splitAt(l, ',')[0]));
   return names;
 }
 
@@ -42,7 +39,7 @@ bool makeAssocScriptOptions(int16_t fn, const qelNode* nd, const std::string& in
   }
   auto flags = in.line();
   if (!flags) return false;
-  const auto f = fieldsOf(*flags);
+  const auto f = platform::splitItems(*flags, ',');
   std::vector<std::string> targets, keys, parents;
   for (size_t i = 0; i < f.size() && i < names->size(); ++i)
     if (nodedlg::trimmed(f[i]) == "1") targets.push_back((*names)[i]);
@@ -50,7 +47,7 @@ bool makeAssocScriptOptions(int16_t fn, const qelNode* nd, const std::string& in
   for (const auto& name : *names) {
     auto l = in.line();
     if (!l) return false;
-    const auto parts = fieldsOf(*l);
+    const auto parts = platform::splitItems(*l, ',');
     if (!parts.empty() && !parts[0].empty()) keys.push_back(name);
     if (parts.size() > 1 && !parts[1].empty() && parts[1] != kNone) parents.push_back(name + "," + parts[1]);
   }
@@ -75,7 +72,7 @@ bool makeSequentialScriptOptions(int16_t fn, const qelNode* nd, const std::strin
     auto l = in.line();
     if (!l) break;
     if (i >= names->size()) continue;
-    const auto parts = fieldsOf(*l);
+    const auto parts = platform::splitItems(*l, ',');
     for (int r = 0; r < 3; ++r)
       if (static_cast<int>(parts.size()) > r + 1 && !parts[r + 1].empty()) lists[r].push_back((*names)[i]);
     if (parts.size() > 4 && parts[4] != kNone) parents.push_back((*names)[i] + "," + parts[4]);
