@@ -29,6 +29,7 @@
 #include "commonui/MessageWindowObject.h"
 #include "shell/Module1StartUp.h"
 #include "shell/automation/KbxClasses.h"
+#include "system/WorkbenchWindows.h"
 #include "commonui/ContextMenuPopup.h"
 #include "commonui/ShellGui.h"
 #include "commonui/frmMyDialog.h"
@@ -88,5 +89,8 @@ int main(int argc, char** argv) {
     return app.exec();
   });
   Module1::setAppMainWindow(nullptr);
+  // The main window and its child windows go while the application object
+  // still lives; after it they cannot be taken down.
+  shell::setWorkbenchWindows(nullptr);
   return code;
 }

@@ -85,7 +85,7 @@ TEST_F(AutomationClient, BatchRunOfAnExportedProjectOnAPrivateRoot) {
   // disconnect removes the private root and ends the process.
   automation::tryCall(kbx, "disconnect");
   kbx.reset();
-  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
+  EXPECT_EQ(serverEnd(pid), 0);  // ended, and well
   EXPECT_FALSE(fs::exists(root));
   EXPECT_EQ(boxes(), "");
 }
@@ -127,7 +127,7 @@ TEST_F(AutomationClient, ClosingABatchOnAClientRootKeepsItsOtherProjects) {
   // The client's own root stays when the process ends.
   automation::tryCall(kbx, "disconnect");
   kbx.reset();
-  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
+  EXPECT_EQ(serverEnd(pid), 0);  // ended, and well
   EXPECT_TRUE(fs::exists(root + "/プロジェクト/A.pr0"));
 }
 
@@ -177,7 +177,7 @@ TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
   EXPECT_EQ(boxes(), "");
   automation::tryCall(kbx, "disconnect");
   kbx.reset();
-  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
+  EXPECT_EQ(serverEnd(pid), 0);  // ended, and well
 }
 
 // "replace data" takes a text file with the data node's columns, as the data
@@ -213,7 +213,7 @@ TEST_F(AutomationClient, ReplaceDataTakesACsvWithTheNodesColumns) {
       << ::testing::PrintToString(window->lines);
   automation::tryCall(kbx, "disconnect");
   kbx.reset();
-  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
+  EXPECT_EQ(serverEnd(pid), 0);  // ended, and well
 }
 
 TEST_F(AutomationClient, ApplicationForExternalWorksOnTheActiveFlowWindow) {
@@ -240,7 +240,7 @@ TEST_F(AutomationClient, ApplicationForExternalWorksOnTheActiveFlowWindow) {
             std::string::npos)
       << boxes();
   app.reset();  // the last object released ends the server
-  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
+  EXPECT_EQ(serverEnd(pid), 0);  // ended, and well
 }
 
 }  // namespace
@@ -286,7 +286,7 @@ TEST_F(AutomationClient, KbxMsgBoxRunsOneNodeOnTheBatchFilesData) {
 
   automation::tryCall(box, "disconnect");
   box.reset();
-  EXPECT_TRUE(waitFor([&] { return processGone(pid); }, 30));
+  EXPECT_EQ(serverEnd(pid), 0);  // ended, and well
 }
 
 }  // namespace

@@ -144,7 +144,10 @@ bool ClientFixture::waitFor(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
-bool ClientFixture::processGone(long pid) { return pid <= 0 || !platform::process::isRunning(pid); }
+int ClientFixture::serverEnd(long pid) {
+  if (pid <= 0) return -1;
+  return platform::process::wait(pid, std::chrono::seconds(30)).value_or(-1);
+}
 
 std::string ClientFixture::boxes() const {
   std::ifstream in(base + "/boxes.txt", std::ios::binary);

@@ -46,8 +46,9 @@ class ClientFixture : public ::testing::Test {
   std::string exportedProject();
   // Runs the events until the condition holds or the seconds are over.
   static bool waitFor(const std::function<bool()>& done, double seconds = 60);
-  // The process has ended (or never was).
-  static bool processGone(long pid);
+  // How the server process ended: its exit code, 128 + the signal that
+  // ended it, or -1 when it still runs after 30 seconds.
+  static int serverEnd(long pid);
   std::string boxes() const;
   long dataRows(const std::string& qdt);
 
