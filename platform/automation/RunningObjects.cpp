@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,6 +92,97 @@ std::string ownProgram() {
   return fs::read_symlink("/proc/self/exe", ec).string();
 }
 
+// ---- the entries of a process that a signal ends -----------------------------
+// A signal whose default action ends the process runs no exit handler, so the
+// entries and the socket of this process would stay in the table.  Where the
+// program keeps that default, a handler removes them (with async-signal-safe
+// calls only, from paths kept ready here) and ends the process by the same
+// signal.
+
+constexpr int kKeptEntries = 16;
+constexpr size_t kKeptPath = 512;
+
+struct KeptPaths {
+  pid_t owner = 0;
+  char socket[kKeptPath] = {};
+  char entries[kKeptEntries][kKeptPath] = {};
+  volatile sig_atomic_t count = 0;
+};
+KeptPaths g_kept;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+bool keptEntryIsOurs(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[24];
+  const ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  long pid = 0;
+  for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) pid = pid * 10 + (text[i] - '0');
+  return pid == ::getpid();
+}
+
+void removeKeptPaths() {
+  if (::getpid() != g_kept.owner) return;
+  for (int i = 0; i < g_kept.count; ++i)
+    if (keptEntryIsOurs(g_kept.entries[i])) ::unlink(g_kept.entries[i]);
+  if (g_kept.socket[0]) ::unlink(g_kept.socket);
+}
+
+void removeEntriesAndEnd(int sig) {
+  removeKeptPaths();
+  // The handler was reset to the default when it ran, and the signal is not
+  // held back: raised again, it ends the process as it would have.
+  ::raise(sig);
+}
+
+void copyPath(char* to, const std::string& from) {
+  if (from.size() >= kKeptPath) {
+    to[0] = 0;
+    return;
+  }
+  std::memcpy(to, from.c_str(), from.size() + 1);
+}
+
+// The kept paths follow the registrations; the ending signals wait meanwhile.
+void keepPathsForSignals();
+
+void removeOnEndingSignals() {
+  g_kept.owner = ::getpid();
+  for (int sig : kEndingSignals) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = removeEntriesAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+// Entries and sockets of processes that have ended (killed outright, so that
+// nothing could remove them) go when a process starts to serve the table.
+void sweepEndedProcesses(const std::string& folder) {
+  auto ended = [](long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; };
+  std::error_code ec;
+  std::vector<fs::path> gone;
+  for (const auto& f : fs::directory_iterator(folder, ec)) {
+    const fs::path& path = f.path();
+    const std::string stem = path.stem().string();
+    if (path.extension() == ".sock") {
+      if (!stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos && stem.size() < 10 &&
+          ended(std::stol(stem)))
+        gone.push_back(path);
+    } else if (path.extension() == ".active") {
+      std::ifstream in(path);
+      long pid = 0;
+      if (in >> pid && ended(pid)) gone.push_back(path);
+    }
+  }
+  for (const auto& path : gone) fs::remove(path, ec);
+}
+
 void dropDeadLinks() {
   std::erase_if(table().links, [](const auto& c) { return !c->alive(); });
 }
@@ -98,7 +193,9 @@ void listen() {
   if (t.listener) return;
   if (!QCoreApplication::instance())
     throw Error(kAutomationError, "The running-object table needs the program's application object");
-  t.socketPath = runningObjectFolder() + "/" + std::to_string(::getpid()) + ".sock";
+  const std::string folder = runningObjectFolder();
+  sweepEndedProcesses(folder);
+  t.socketPath = folder + "/" + std::to_string(::getpid()) + ".sock";
   ::unlink(t.socketPath.c_str());  // left by an earlier process of this id
   std::string why;
   const int fd = detail::listenLocal(t.socketPath, why);
@@ -122,15 +219,37 @@ void listen() {
   // forked from it and ending leaves them to their owner.
   static const pid_t owner = ::getpid();
   static bool once = false;
-  if (!std::exchange(once, true))
+  copyPath(g_kept.socket, t.socketPath);
+  if (!std::exchange(once, true)) {
+    removeOnEndingSignals();
     std::atexit([] {
       if (::getpid() != owner) return;
       Table& tt = table();
       std::error_code ec;
-      for (const auto& [cookie, r] : tt.registrations)
-        if (auto e = readEntry(entryPath(r.progId)); e && e->pid == ::getpid()) fs::remove(entryPath(r.progId), ec);
+      for (const auto& [cookie, r] : tt.registrations) {
+        try {
+          if (auto e = readEntry(entryPath(r.progId)); e && e->pid == ::getpid()) fs::remove(entryPath(r.progId), ec);
+        } catch (const std::exception&) {
+        }
+      }
       if (!tt.socketPath.empty()) ::unlink(tt.socketPath.c_str());
     });
+  }
+}
+
+void keepPathsForSignals() {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : kEndingSignals) sigaddset(&ending, sig);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  int n = 0;
+  for (const auto& [cookie, r] : table().registrations) {
+    if (n == kKeptEntries) break;
+    copyPath(g_kept.entries[n], entryPath(r.progId));
+    if (g_kept.entries[n][0]) ++n;
+  }
+  g_kept.count = n;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void writeEntry(const std::string& progId) {
@@ -176,6 +295,8 @@ std::optional<Entry> activeEntryOf(const std::string& program) {
 
 }  // namespace
 
+void removeOwnEntriesNow() { removeKeptPaths(); }
+
 std::string runningObjectFolder() {
   std::string folder;
   if (const char* e = std::getenv("KBX_ROT_DIR"); e && *e) {
@@ -198,6 +319,7 @@ int registerActiveObject(const std::string& progId, ObjectPtr object) {
   const int cookie = t.nextCookie++;
   t.registrations[cookie] = Registration{lowerName(progId), std::move(object)};
   writeEntry(progId);
+  keepPathsForSignals();
   return cookie;
 }
 
@@ -208,6 +330,7 @@ void revokeActiveObject(int cookie) {
   const std::string progId = it->second.progId;
   ObjectPtr dropped = std::move(it->second.object);
   t.registrations.erase(it);
+  keepPathsForSignals();
   // Another registration of this program for the ProgID takes the entry;
   // else the entry goes when it is still ours.
   for (const auto& [c, r] : t.registrations)

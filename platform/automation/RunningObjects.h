@@ -39,6 +39,10 @@ ObjectPtr getObject(const std::string& path);
 using FileBinder = std::function<ObjectPtr(const std::string& path)>;
 void setFileBinder(FileBinder binder);
 
+// Removes the entries and the socket of this process from the table now, for
+// a process that ends without its exit handlers (_exit).  Async-signal-safe.
+void removeOwnEntriesNow();
+
 // The folder of the table (made on first use, mode 0700).
 std::string runningObjectFolder();
 

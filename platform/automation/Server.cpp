@@ -27,19 +27,23 @@ std::function<void()>& terminateHook() {
 
 // SIGTERM reaches the main thread through a pipe.
 int g_terminatePipe[2] = {-1, -1};
+// What SIGTERM did before; a second one does that.
+struct sigaction g_previousTerminate {};
 
 void onTerminateSignal(int) {
   const int saved = errno;
   const char byte = 1;
   ssize_t written = ::write(g_terminatePipe[1], &byte, 1);
   (void)written;
+  ::sigaction(SIGTERM, &g_previousTerminate, nullptr);
   errno = saved;
 }
 
 // A SIGTERM (a parent-death signal, or a client's or the system's request to
 // end) ends the server as if its client had gone: the objects are destroyed
 // and the program returns from main, so that what it made goes with it.  A
-// second SIGTERM ends the process at once.
+// second SIGTERM is handled as before the first (by default, it ends the
+// process at once).
 void endOnTerminate() {
   static QPointer<QSocketNotifier> notifier;  // goes with the application
   if (notifier) return;
@@ -56,8 +60,8 @@ void endOnTerminate() {
   struct sigaction action {};
   action.sa_handler = onTerminateSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, &g_previousTerminate);
 }
 
 }  // namespace
@@ -95,6 +99,10 @@ int serveMain(int argc, char** argv, const std::vector<ClassEntry>& entries,
   if (!QCoreApplication::instance()) ownApp = std::make_unique<QCoreApplication>(argc, argv);
 
   endOnTerminate();
+  // A server talks to its clients over sockets; the output it inherited may
+  // have lost its reader (the client's console gone), and a write there must
+  // fail, not end the server before it took down what it made.
+  ::signal(SIGPIPE, SIG_IGN);
   const int fd = detail::connectLocal(argv[2]);
   if (fd < 0) {
     std::fprintf(stderr, "%s: cannot reach the client at %s\n", argv[0], argv[2]);

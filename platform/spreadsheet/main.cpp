@@ -40,6 +40,7 @@ void endOnSignals() {
     }
     automation::endServerFromAnyThread();
     std::this_thread::sleep_for(kSignalGrace);
+    automation::removeOwnEntriesNow();
     ::_exit(128 + sig);
   }).detach();
 }

@@ -2,15 +2,20 @@
 // application's tests drive it across processes).
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "platform/Process.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/TextCase.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/RunningObjects.h"
 
@@ -70,6 +75,42 @@ TEST_F(RunningObjectsTest, AnEntryOfAnEndedProcessCountsAsAbsent) {
   // A process id that is not running (above the kernel's limit).
   std::ofstream(folder + "/test.stale.active") << "99999999\n" << folder << "/gone.sock\n/bin/true\n";
   EXPECT_EQ(errorOf([] { getActiveObject("Test.Stale"); }), kCannotCreate);
+}
+
+// A process of its own that registers `progId` in the test's table; its id
+// once its entry is there, else 0.
+long registeringProcess(const std::string& folder, const std::string& progId) {
+  const long pid = platform::process::start({KBX_PROBE_SERVER, "--register", progId}, {});
+  const std::string entry = folder + "/" + platform::lowerAscii(progId) + ".active";
+  for (int i = 0; i < 1000 && pid > 0 && !fs::exists(entry); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return fs::exists(entry) ? pid : 0;
+}
+
+TEST_F(RunningObjectsTest, AProcessEndedByASignalLeavesNoEntry) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) {
+    const long pid = registeringProcess(folder, "Test.Signalled");
+    ASSERT_GT(pid, 0) << "signal " << sig;
+    ::kill(static_cast<pid_t>(pid), sig);
+    // It still ends by that signal, as its parent sees.
+    EXPECT_EQ(platform::process::wait(pid, std::chrono::seconds(30)), 128 + sig) << "signal " << sig;
+    EXPECT_FALSE(fs::exists(folder + "/test.signalled.active")) << "signal " << sig;
+    EXPECT_FALSE(fs::exists(folder + "/" + std::to_string(pid) + ".sock")) << "signal " << sig;
+  }
+}
+
+TEST_F(RunningObjectsTest, EntriesOfAKilledProcessGoWhenTheNextProcessServesTheTable) {
+  const long killed = registeringProcess(folder, "Test.Killed");
+  ASSERT_GT(killed, 0);
+  ::kill(static_cast<pid_t>(killed), SIGKILL);
+  ASSERT_EQ(platform::process::wait(killed, std::chrono::seconds(30)), 128 + SIGKILL);
+  ASSERT_TRUE(fs::exists(folder + "/test.killed.active"));  // nothing could remove it
+  const long next = registeringProcess(folder, "Test.Next");
+  ASSERT_GT(next, 0);
+  EXPECT_FALSE(fs::exists(folder + "/test.killed.active"));
+  EXPECT_FALSE(fs::exists(folder + "/" + std::to_string(killed) + ".sock"));
+  EXPECT_TRUE(fs::exists(folder + "/" + std::to_string(next) + ".sock"));
+  platform::process::stop(next);
 }
 
 TEST_F(RunningObjectsTest, AFolderOthersCanEnterIsRefused) {
