@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "platform/automation/Remote.h"
 
 namespace automation {
 namespace {
-bool g_inServer = false;
+bool g_inServer = false;  // changed under g_serving
+std::mutex g_serving;
 std::atomic<bool> g_endRequested = false;
 
 std::function<void()>& terminateHook() {
@@ -82,7 +84,11 @@ void endServer() {
 
 void endServerFromAnyThread() {
   g_endRequested = true;
-  // A queued call wakes the server's wait for the next frame.
+  // A queued call wakes the server's wait for the next frame; once the
+  // server has left its loop, the application may be going, and nothing
+  // waits any more.
+  std::lock_guard lock(g_serving);
+  if (!g_inServer) return;
   if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
 }
 
@@ -109,10 +115,16 @@ int serveMain(int argc, char** argv, const std::vector<ClassEntry>& entries,
     return 2;
   }
   auto conn = detail::Connection::make(fd, detail::Connection::Side::Server, 0);
-  g_inServer = true;
+  {
+    std::lock_guard lock(g_serving);
+    g_inServer = true;
+  }
   g_endRequested = false;
   detail::serveUntilEnd(conn, g_endRequested);
-  g_inServer = false;
+  {
+    std::lock_guard lock(g_serving);
+    g_inServer = false;
+  }
   // The client's objects and ours go with the link.
   conn->close();
   conn.reset();
