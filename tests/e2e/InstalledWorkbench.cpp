@@ -325,8 +325,18 @@ std::vector<std::string> leftovers() {
   // The table of active objects is the user's; the program's entries go.
   for (const fs::path& folder : {s.tmp, s.runtime, s.runningObjects}) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec))
-      if (e.path() != s.runningObjects) left.push_back(e.path().string());
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      if (e.path() == s.runningObjects) continue;
+      std::string line = e.path().string();
+      // An entry names the program that left it (its third line).
+      if (e.path().extension() == ".active") {
+        std::ifstream in(e.path());
+        std::string pid, socket, program;
+        if (std::getline(in, pid) && std::getline(in, socket) && std::getline(in, program))
+          line += " (" + fs::path(program).filename().string() + ")";
+      }
+      left.push_back(line);
+    }
   }
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(s.userRoot / "temp" / "ds", ec))
