@@ -8,7 +8,9 @@
 // programs keep tables of their own; else "kbx-rot" in $XDG_RUNTIME_DIR or
 // in the temp folder): one entry file per ProgID naming the process, its
 // socket and its program.  The newest registration of a ProgID wins; an entry
-// of a process that has ended counts as absent.
+// of a process that has ended counts as absent.  A process's entries and
+// socket go when it exits, also when a signal ends it; those of a process
+// killed outright go when the next process starts to serve the table.
 //
 // getObject(path) binds a file: the class registered for the file's
 // extension (a line ".xls=program" in the registration files) is asked,
