@@ -132,8 +132,17 @@ void removeKeptPaths() {
 
 void removeEntriesAndEnd(int sig) {
   removeKeptPaths();
-  // The handler was reset to the default when it ran, and the signal is not
-  // held back: raised again, it ends the process as it would have.
+  // The default action back and the signal let through (a handler that
+  // passed it on to this one may hold it back): raised again, it ends the
+  // process as it would have.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(sig, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(sig);
 }
 
