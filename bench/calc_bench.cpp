@@ -2,9 +2,9 @@
 // each, then saved as .xls, beside `soffice --convert-to xls` of the same
 // table as CSV (a whole run of Calc, as a user would convert it).  Both in
 // cells per second.  Both workbooks are read back as text by Calc and must
-// agree before the figures print.  The line shows what one call per cell
-// costs against a whole conversion; it sets no goal (the calls are the
-// client's chosen way, not the same job as a conversion).
+// agree before the figures print.  The line is a limit: it shows what one
+// call per cell costs against a whole conversion, with no goal (the calls
+// are the client's chosen way, not the same job as a conversion).
 #include <unistd.h>
 
 #include <chrono>
@@ -120,7 +120,8 @@ int main() {
   const double cells = static_cast<double>(kRows) * kCols;
   std::printf("%d cells: calls and save %.2f s, soffice --convert-to %.2f s\n", kRows * kCols, callSeconds,
               convertSeconds);
-  std::printf("BENCH calc-cells %.0f cells/s vs soffice-convert %.0f cells/s\n", cells / callSeconds,
-              cells / convertSeconds);
+  std::printf("BENCH calc-cells %.0f cells/s (limit: one automation call a cell into a running Calc, no peer "
+              "does this job; soffice-convert, Calc's start included, %.0f cells/s beside it)\n",
+              cells / callSeconds, cells / convertSeconds);
   return 0;
 }

@@ -2,7 +2,8 @@
 // (offscreen): the whole table is cut into pages of 8,999 rows by sheetCut
 // and page 1 is shown, compared with `split -l 8999` of the same file; then
 // switches pages (the grid written back into its page file, the next page
-// read and shown), compared with `sed` printing the same rows of the source.
+// read and shown), compared with `sed -n 'A,Bp;Bq'` printing the same rows
+// of the source.  split and sed: best of three runs each.
 //
 // The opening stays behind split by the window's prescribed way of working:
 // it runs the command-folder program sheetCut once for every page and waits
@@ -52,10 +53,15 @@ constexpr int kCols = 10;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
+// The best of three runs of a shell command (the first warms the caches).
 double timeCommand(const std::string& command) {
-  const auto t = Clock::now();
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-  return seconds(t);
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    const auto t = Clock::now();
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    best = std::min(best, seconds(t));
+  }
+  return best;
 }
 
 std::string fileText(const fs::path& path) {
@@ -173,7 +179,8 @@ int main(int argc, char** argv) {
   const double perSwitch = seconds(t) / switches;
   // The last page shown (page 91) against its rows of the table.
   if (same) same = gridShows(*window->grid(), lines, size_t(90) * 8999, why);
-  const double sed = timeCommand("sed -n '449951,458950p' '" + table + "' > /dev/null");
+  // sed as its users run it for a page: print the rows, quit after the last.
+  const double sed = timeCommand("sed -n '449951,458950p;458950q' '" + table + "' > /dev/null");
   // The write-back a switch makes, into a scratch file: the same routine
   // on the same grid.
   const std::string scratch = (work / "writeback.csv").string();

@@ -1,11 +1,15 @@
 // Writes a table of 200,000 rows (an integer, a real and a text column) from
 // a CSV file into a data-sheet file and from there into a new SQLite table
-// through unixODBC with the script the workbench's database export runs (read_binary, write_table_to_db: one transaction,
-// cells bound to a prepared INSERT) and compares the rows per second with
-// sqlite3's ".import --csv" of the same rows as CSV into another database
-// file, in the same run.  The two tables are then compared row by row (the
-// integer, the real and the text of every row); a difference, or ours
+// with the script the workbench's database export runs (read_binary,
+// write_table_to_db: the connection made through unixODBC, the rows then
+// written with libsqlite3 into the database file the driver names, one
+// transaction, cells bound to a prepared INSERT) and compares the rows per
+// second with sqlite3's ".import --csv" of the same rows as CSV into another
+// database file, in the same run; best of three of each, in turns, each run
+// into a new database file.  The two tables are then compared row by row
+// (the integer, the real and the text of every row); a difference, or ours
 // slower, fails the run.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -71,24 +75,28 @@ int main() {
   ::setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
   // Both sides start from the CSV: ours makes the data-sheet file the
   // export reads (as a data node holds it), then runs the export script.
-  const auto t0 = Clock::now();
-  if (!runScript(dir + "/make.txt", "a=read_file(\"" + csv + "\");\ndump_to_file(a,\"" + qdt + "\");\n")) return 1;
-  const double makeSec = seconds(t0);
-
-  // The workbench's export script, as the database export writes it.
-  const bool exported =
-      runScript(dir + "/export.txt",
-                "data=read_binary(\"" + qdt +
-                    "\");db_def={ \"odbc\",\"DSN=kbxbench\",\"User ID=\",\"Password=\",\"_\",\"INTEGER\","
-                    "\"FLOAT\",\"VARCHAR(255)\"};write_table_to_db(db_def, \"t\", data);");
-  const double exportSec = seconds(t0);
-  std::printf("CSV into the data-sheet file %.3f s, the export %.3f s\n", makeSec, exportSec - makeSec);
-
-  // sqlite3 importing the same rows from the CSV.
   const std::string import = "sqlite3 '" + importDb + "' '.import --csv " + csv + " t'";
-  const auto t1 = Clock::now();
-  const bool imported = std::system(import.c_str()) == 0;
-  const double importSec = seconds(t1);
+  double makeSec = 1e30, exportSec = 1e30, importSec = 1e30;
+  bool exported = true, imported = true;
+  for (int run = 0; run < 3 && exported && imported; ++run) {
+    fs::remove(odbcDb);
+    fs::remove(importDb);
+    const auto t0 = Clock::now();
+    if (!runScript(dir + "/make.txt", "a=read_file(\"" + csv + "\");\ndump_to_file(a,\"" + qdt + "\");\n")) return 1;
+    const double make = seconds(t0);
+    // The workbench's export script, as the database export writes it.
+    exported = runScript(dir + "/export.txt",
+                         "data=read_binary(\"" + qdt +
+                             "\");db_def={ \"odbc\",\"DSN=kbxbench\",\"User ID=\",\"Password=\",\"_\",\"INTEGER\","
+                             "\"FLOAT\",\"VARCHAR(255)\"};write_table_to_db(db_def, \"t\", data);");
+    const double whole = seconds(t0);
+    if (whole < exportSec) exportSec = whole, makeSec = make;
+    // sqlite3 importing the same rows from the CSV.
+    const auto t1 = Clock::now();
+    imported = std::system(import.c_str()) == 0;
+    importSec = std::min(importSec, seconds(t1));
+  }
+  std::printf("CSV into the data-sheet file %.3f s, the export %.3f s\n", makeSec, exportSec - makeSec);
 
   const long long odbcRows = queryNumber(odbcDb, "SELECT COUNT(*) FROM t"),
                   importRows = queryNumber(importDb, "SELECT COUNT(*) FROM t");

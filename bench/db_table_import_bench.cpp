@@ -1,10 +1,13 @@
 // A database-table node's import as the node runs it: the import library's
 // "db_import" reads every row of a 200,000-row SQLite table (an integer, a
-// real and a text column) through unixODBC under the "##DatabaseImport"
-// file the import dialog writes, and the sheet is written as the node's
-// data-sheet file.  Beside it, in the same run, the sqlite3 shell writes the
-// same table as CSV.  The data-sheet file is then read back and checked cell
-// by cell against the CSV; a difference, or ours slower, fails the run.
+// real and a text column) under the "##DatabaseImport" file the import
+// dialog writes (the connection made through unixODBC, the rows then read
+// with libsqlite3 from the database file the driver names), and the sheet is
+// written as the node's data-sheet file.  Beside it, in the same run, the
+// sqlite3 shell writes the same table as CSV (`sqlite3 -csv -header DB
+// "SELECT * FROM t"`); best of three of each, in turns.  The data-sheet file
+// is then read back and checked cell by cell against the CSV; a difference,
+// or ours slower, fails the run.
 #include <cstdio>
 #include <string>
 
@@ -49,28 +52,34 @@ int main() {
   const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
                     statusFile = dir + "/temp/status.txt";
   std::ofstream(stop) << "0";
-  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, 1000);
-  int16_t intArgs[4] = {-1, 0, 0, 0};
-  double dblArgs[4] = {};
-  intptr_t handles[4] = {0, 0, 0, 0};
-  const auto t0 = Clock::now();
-  fn(intArgs, dblArgs, handles, params.c_str(), "DSN=kbxbench", &status);
-  auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
-  const bool written = status.result == 0 && sheet && sheet->write_to_binary_file(qdt);
-  const double ownSec = benchrun::seconds(t0);
-  const int rows = sheet ? sheet->row_count() : 0;
-  delete sheet;
+  double ownSec = 1e30, shellSec = 1e30;
+  bool written = true, dumped = true;
+  int rows = 0, runResult = 0;
+  for (int run = 0; run < 3 && written && dumped; ++run) {
+    dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, 1000);
+    int16_t intArgs[4] = {-1, 0, 0, 0};
+    double dblArgs[4] = {};
+    intptr_t handles[4] = {0, 0, 0, 0};
+    const auto t0 = Clock::now();
+    fn(intArgs, dblArgs, handles, params.c_str(), "DSN=kbxbench", &status);
+    auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
+    written = status.result == 0 && sheet && sheet->write_to_binary_file(qdt);
+    ownSec = std::min(ownSec, benchrun::seconds(t0));
+    rows = sheet ? sheet->row_count() : 0;
+    runResult = status.result;
+    delete sheet;
 
-  const auto t1 = Clock::now();
-  const bool dumped = std::system(("sqlite3 -csv -header '" + db + "' 'SELECT * FROM t' > '" + csv + "'").c_str()) == 0;
-  const double shellSec = benchrun::seconds(t1);
+    const auto t1 = Clock::now();
+    dumped = std::system(("sqlite3 -csv -header '" + db + "' 'SELECT * FROM t' > '" + csv + "'").c_str()) == 0;
+    shellSec = std::min(shellSec, benchrun::seconds(t1));
+  }
   const int64_t csvRows = benchrun::lineCount(csv) - 1;
   std::string why;
   double sum = 0;
   const bool same = written && dumped && tablecheck::fileMatches(qdt, tablecheck::readCsv(csv, true), why, sum);
   std::filesystem::remove_all(dir);
   if (!written || rows != kRows || !dumped || csvRows != kRows)
-    return std::printf("run failed (import %d rows, result %d; sqlite3 %lld rows)\n", rows, status.result,
+    return std::printf("run failed (import %d rows, result %d; sqlite3 %lld rows)\n", rows, runResult,
                        static_cast<long long>(csvRows)),
            1;
   if (!same) return std::printf("the data-sheet file differs from sqlite3's CSV: %s\n", why.c_str()), 1;

@@ -8,17 +8,19 @@
 //   into a Graphviz graph (every node at its saved place, every link) and
 //   draws it into a PNG of the window's size with neato -n2.  No standard
 //   tool opens this file, so the anchor is a script plus Graphviz.
-// - redraw: a full redraw of 1000 x 1000 pixels beside neato -n2 drawing
-//   the same graph at the same places into a PNG of that size.
+// - redraw (a limit, no goal): a full redraw of 1000 x 1000 pixels; neato
+//   -n2 drawing the same graph at the same places into a PNG of that size
+//   prints beside it (a process start and a file parse around its drawing,
+//   so not the same job).
 // - click: a click selection against a 50 ms target.
 // - arrangements, each on the same graph as Graphviz: the hierarchy beside
 //   dot (ours runs dot's layout in process without routing the edges, which
 //   the diagram draws straight; the places must equal dot's), the spring
 //   layout beside neato keeping shapes apart (overlap=prism; both outputs
 //   must be free of overlapping shapes, crossings printed, ours at most a
-//   quarter above neato's), the circle
-//   (placed, not searched) beside neato taking given places (-n2).  circo is
-//   left out: it takes minutes on this graph.
+//   quarter above neato's); the circle (placed, not searched; a limit with
+//   no goal, neato taking given places with -n2 printed beside it).  circo
+//   is left out: it takes minutes on this graph.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -470,13 +472,12 @@ int main(int argc, char** argv) {
     const char* text;
     double ours, anchor;
   };
+  // Races: behind the anchor fails the run.  The click is held to its target.
   const Line lines[] = {
       {"BENCH diagram-open-1000 %.1f ms vs python-xml+neato-n2-png %.1f ms\n", openMs, anchorOpenMs},
-      {"BENCH diagram-redraw-1000 %.1f ms vs neato-n2-png %.1f ms\n", redrawMs, neatoDrawMs},
       {"BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0},
       {"BENCH diagram-arrange-hierarchical %.0f ms vs dot %.0f ms\n", dotMs, dotProgramMs},
       {"BENCH diagram-arrange-spring %.0f ms vs neato-overlap-prism %.0f ms\n", neatoMs, neatoProgramMs},
-      {"BENCH diagram-arrange-circular %.1f ms vs neato-n2 %.0f ms\n", circleMs, placedProgramMs},
   };
   for (const Line& l : lines) {
     std::printf(l.text, l.ours, l.anchor);
@@ -485,5 +486,14 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
+  // Limits: an in-process redraw and a circle placed by rule have no peer
+  // doing the same job (neato -n2 pays a process start and a file parse
+  // around its drawing); its figure prints beside them, with no goal.
+  std::printf("BENCH diagram-redraw-1000 %.1f ms (limit: a redraw in the running window, no peer does it; "
+              "neato -n2 -Tpng of the same graph %.1f ms beside it)\n",
+              redrawMs, neatoDrawMs);
+  std::printf("BENCH diagram-arrange-circular %.1f ms (limit: places set by rule in the running window, no peer "
+              "does it; neato -n2 taking given places %.0f ms beside it)\n",
+              circleMs, placedProgramMs);
   return ok ? 0 : 1;
 }

@@ -4,7 +4,11 @@
 // KNeighborsClassifier for kNN, its MLPClassifier (logistic hidden units,
 // L-BFGS, the same decay and number of iterations) for the neural network and, with
 // as many hidden units as the RBF network has centres, for the RBF network;
-// libsvm's svm-train and svm-predict (linear kernel, C = 1) for the SVM.
+// libsvm's svm-train and svm-predict (linear kernel, C = 1, -m 256: the
+// kernel cache ours takes from its memory setting) for the SVM; ours scores
+// a linear model by its weight vector on up to 8 threads, which its line
+// names (svm-predict has no such setting).  Ours and svm-train/predict:
+// best of two runs each.
 // scikit-learn is timed from its standardising to its predictions (its reading
 // of the text file left out); the stand-ins from the sheet to the scored
 // sheet.  Before printing, the answers are checked: kNN and SVM predictions
@@ -186,6 +190,7 @@ std::string params(const std::string& dir, const std::string& method, const std:
 
 int main() {
   using benchrun::Clock;
+  constexpr int kRuns = 2;
   const std::string dir = benchrun::scratchRoot("learn_bench");
   uint64_t state = 11;
   const Rows rows = makeRows(kRows, state), heldOut = makeRows(kHeldOut, state);
@@ -209,11 +214,16 @@ int main() {
   for (auto& l : learners) {
     PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, l.library, l.fn);
     if (!fn) return 1;
-    dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, l.method, l.entries),
-                                           {reinterpret_cast<intptr_t>(sheetOf(rows))}, 512, l.seconds);
-    if (!out || out->row_count() != kRows) return std::printf("%s failed\n", l.fn), 1;
-    l.predicted = predictedOf(*out);
-    delete out;
+    l.seconds = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+      double taken = 0;
+      dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, l.method, l.entries),
+                                             {reinterpret_cast<intptr_t>(sheetOf(rows))}, 512, taken);
+      if (!out || out->row_count() != kRows) return std::printf("%s failed\n", l.fn), 1;
+      l.seconds = std::min(l.seconds, taken);
+      l.predicted = predictedOf(*out);
+      delete out;
+    }
   }
 
   // The neural network's model scoring the held-out rows (not timed).
@@ -266,13 +276,18 @@ int main() {
   // libsvm
   const std::string text = dir + "/rows.txt";
   writeLibsvm(rows, text);
-  const auto t = Clock::now();
-  const std::string train = "svm-train -q -t 0 -c 1 '" + text + "' '" + dir + "/ref.model' > /dev/null";
+  // svm-train with the kernel cache ours gets from its memory setting
+  // (256 MB of max_memory=512).
+  const std::string train = "svm-train -q -t 0 -c 1 -m 256 '" + text + "' '" + dir + "/ref.model' > /dev/null";
   const std::string predict =
       "svm-predict -q '" + text + "' '" + dir + "/ref.model' '" + dir + "/ref.out' > /dev/null";
-  if (std::system(train.c_str()) != 0 || std::system(predict.c_str()) != 0)
-    return std::printf("svm-train or svm-predict failed\n"), 1;
-  learners[3].anchorSeconds = benchrun::seconds(t);
+  learners[3].anchorSeconds = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto t = Clock::now();
+    if (std::system(train.c_str()) != 0 || std::system(predict.c_str()) != 0)
+      return std::printf("svm-train or svm-predict failed\n"), 1;
+    learners[3].anchorSeconds = std::min(learners[3].anchorSeconds, benchrun::seconds(t));
+  }
   learners[3].anchorPredicted = pyanchor::numbers(dir + "/ref.out");
   std::filesystem::remove_all(dir);
 
@@ -288,7 +303,11 @@ int main() {
     ok = ok && same && l.seconds <= l.anchorSeconds;
   }
   for (const auto& l : learners)
-    std::printf("BENCH %s-learn %.0f rows/s vs %s %.0f rows/s\n", l.fn, kRows / l.seconds, l.anchor,
-                kRows / l.anchorSeconds);
+    std::printf("BENCH %s-learn %.0f rows/s vs %s %.0f rows/s%s\n", l.fn, kRows / l.seconds, l.anchor,
+                kRows / l.anchorSeconds,
+                l.fn == std::string("svm")
+                    ? " (256 MB kernel cache both; ours scores by the linear kernel's weight vector on up to 8 "
+                      "threads, svm-predict sums over the support vectors on one thread and has no thread setting)"
+                    : "");
   return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Discretises 1,000,000 rows of 10 numeric columns into 5 bins each through
 // the network module's generated script and the script runner, and compares
 // the rows per second with awk binning the same data as comma-separated text
-// in the same run.  Both write the binned table as CSV, which must be the
-// same bytes.
+// in the same run (ours from the data-sheet file the module holds, awk from
+// the text; best of three each, in turns).  Both write the binned table as
+// CSV, which must be the same bytes; a difference or ours behind fails.
+#include <algorithm>
 #include <chrono>
 #include <unistd.h>
 #include <cstdio>
@@ -82,13 +84,19 @@ int main() {
     for (int b = 0; b < 5; ++b) ranges.push_back({"c" + std::to_string(c), "00" + std::to_string(b + 1), "0", kBounds[b]});
 
   const std::string scriptOut = dir + "/script.csv", awkOut = dir + "/awk.csv";
-  const double scriptSec =
-      best(2, [&] { return cvmodule::modKBXUtil::discretizeTable(qdt, scriptOut, record, ranges); });
   const std::string awk =
       "awk -F, 'BEGIN{OFS=\",\";ORS=\"\\r\\n\"} {sub(/\\r$/,\"\")} NR==1{print;next} "
       "{for(i=1;i<=NF;i++){v=$i+0; $i=v>=80?\"005\":v>=60?\"004\":v>=40?\"003\":v>=20?\"002\":\"001\"} print}' '" +
       csv + "' > '" + awkOut + "'";
-  const double awkSec = best(2, [&] { return std::system(awk.c_str()) == 0; });
+  // Best of three of each, in turns, so that both meet the same spells of a
+  // busy machine.
+  double scriptSec = 1e30, awkSec = 1e30;
+  for (int run = 0; run < 3 && scriptSec > 0 && awkSec > 0; ++run) {
+    const double s = best(1, [&] { return cvmodule::modKBXUtil::discretizeTable(qdt, scriptOut, record, ranges); });
+    const double a = best(1, [&] { return std::system(awk.c_str()) == 0; });
+    scriptSec = s < 0 ? -1 : std::min(scriptSec, s);
+    awkSec = a < 0 ? -1 : std::min(awkSec, a);
+  }
 
   const bool same = scriptSec > 0 && awkSec > 0 && readAll(scriptOut) == readAll(awkOut);
   std::printf("binned tables %s\n", same ? "equal" : "DIFFER");

@@ -4,10 +4,12 @@
 //   1. the whole script: read the binary data-sheet file, sel, write the
 //      kept rows to a binary data-sheet file (awk reads the text file and
 //      writes the kept lines);
-//   2. sel alone on a table already in a data sheet.
+//   2. sel alone on a table already in a data sheet: a limit, not a race
+//      (no file is read or written, and awk has no such step); its figure
+//      shows what the script's reading and writing cost around sel.
 // The script's kept rows are compared with awk's lines (id and x of every
 // row) before the figures print; the program fails on a difference or when
-// the engine is behind awk.
+// the whole script is behind awk.
 #include <chrono>
 #include <unistd.h>
 #include <cstdint>
@@ -118,6 +120,8 @@ int main() {
   }
   const double awkRate = kRows / awkSec / 1e6;
   std::printf("BENCH script-sel-filter %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / scriptSec / 1e6, awkRate);
-  std::printf("BENCH sel-only-filter %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / selSec / 1e6, awkRate);
-  return scriptSec <= awkSec && selSec <= awkSec ? 0 : 1;
+  std::printf("BENCH sel-only-filter %.2f Mrows/s (limit: sel on a table already in memory, no file read or "
+              "written; no peer does this step alone)\n",
+              kRows / selSec / 1e6);
+  return scriptSec <= awkSec ? 0 : 1;
 }

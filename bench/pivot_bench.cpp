@@ -86,15 +86,10 @@ int main() {
     }
   }
   // Both sides start from the CSV file: ours makes the data-sheet file the
-  // node reads (as a data node holds it), sqlite3 imports it.
-  auto t = Clock::now();
+  // node reads (as a data node holds it), sqlite3 imports it into a new
+  // database.  Best of three of each, in turns.
   std::ofstream(dir / "make.txt", std::ios::binary)
       << "a=read_file(\"" << csv.string() << "\");\r\ndump_to_file(a,\"" << qdt.string() << "\");\r\n";
-  if (std::system((runner + "'" + (dir / "make.txt").string() + "' 2000 > /dev/null").c_str()) != 0 ||
-      !fs::exists(qdt))
-    return std::printf("cannot make the data-sheet file\n"), 1;
-  const double makeSec = seconds(t);
-
   // The node's items: A as row field, B as column field; the count, the
   // sum and the mean of x.
   PivotItems items;
@@ -102,20 +97,31 @@ int main() {
   items.data = {"x", "x", kCountItem};
   items.counts = {1, 1, 0, 3};
   std::ofstream(dir / "pivot.txt", std::ios::binary) << summaryScript(items, qdt.string(), true, out.string(), 2000);
-  t = Clock::now();
-  if (std::system((runner + "'" + (dir / "pivot.txt").string() + "' 2000 > /dev/null").c_str()) != 0)
-    return std::printf("the summary script failed\n"), 1;
-  const double summarySec = seconds(t), ownSec = makeSec + summarySec;
-  std::printf("CSV into the data-sheet file %.3f s, the summary script %.3f s\n", makeSec, summarySec);
-  const int64_t ownGroups = lines(out) - 1;
-
-  t = Clock::now();
   const std::string sql = "sqlite3 '" + (dir / "db.sqlite").string() +
                           "' '.mode csv' 'CREATE TABLE t(A TEXT, B INTEGER, x REAL);' '.import --skip 1 \"" +
                           csv.string() + "\" t' 'SELECT A, B, SUM(x), AVG(x), COUNT(*) FROM t GROUP BY A, B;' > '" +
                           (dir / "sql.csv").string() + "'";
-  if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
-  const double sqlSec = seconds(t);
+  double makeSec = 0, summarySec = 0, ownSec = 1e30, sqlSec = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    auto t = Clock::now();
+    if (std::system((runner + "'" + (dir / "make.txt").string() + "' 2000 > /dev/null").c_str()) != 0 ||
+        !fs::exists(qdt))
+      return std::printf("cannot make the data-sheet file\n"), 1;
+    const double make = seconds(t);
+    t = Clock::now();
+    if (std::system((runner + "'" + (dir / "pivot.txt").string() + "' 2000 > /dev/null").c_str()) != 0)
+      return std::printf("the summary script failed\n"), 1;
+    const double summary = seconds(t);
+    if (make + summary < ownSec) ownSec = make + summary, makeSec = make, summarySec = summary;
+
+    fs::remove(dir / "db.sqlite");
+    t = Clock::now();
+    if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
+    sqlSec = std::min(sqlSec, seconds(t));
+  }
+  std::printf("CSV into the data-sheet file %.3f s, the summary script %.3f s\n", makeSec, summarySec);
+  const int64_t ownGroups = lines(out) - 1;
+
   const int64_t sqlGroups = lines(dir / "sql.csv");
   std::string why;
   const bool same = sameGroups(tablecheck::readCsv(out.string(), true), tablecheck::readCsv((dir / "sql.csv").string(), false), why);

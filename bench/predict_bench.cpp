@@ -4,7 +4,14 @@
 // (bagging); and the model-set object averaging the tree and a stump through
 // the node-run server.  The anchor of each is awk computing the same model
 // (prediction and class shares) on the same rows as comma-separated text, in
-// the same run.  The figures are rows per second.
+// the same run.  Each side goes from file to file: our timer holds reading
+// the data-sheet file, the scoring and writing the result sheet to a file
+// (the model set reads and writes its files itself); awk's holds awk reading
+// the text and writing its lines.  Best of three each, in turns.  After the
+// timers every result is checked against awk's lines row by row: a text
+// column holds awk's class and a real column its share of a class on every
+// row.  A difference, or a line behind awk, fails the program.  The figures
+// are rows per second.
 #include <QCoreApplication>
 
 #include <cmath>
@@ -39,7 +46,7 @@ const char* kStumps[] = {
 std::string voteAwk(double a, double b, double c) {
   char buf[400];
   std::snprintf(buf, sizeof buf,
-                "NR>1{s=($1<=5?%g:0)+($2>5?%g:0)+($3==\"red\"?%g:0);print (s>=0.5?\"yes\":\"no\") \",\" s \",\" 1-s}",
+                "NR>1{s=($1<=5?%.17g:0)+($2>5?%.17g:0)+($3==\"red\"?%.17g:0);print (s>=0.5?\"yes\":\"no\") \",\" s \",\" 1-s}",
                 a, b, c);
   return buf;
 }
@@ -58,6 +65,9 @@ std::string params(const std::string& dir, const std::string& name, const std::s
   return path;
 }
 
+constexpr int kRuns = 3;
+
+// One timed run of awk over the rows, its lines into `out`; -1 when it failed.
 double awkSeconds(const std::string& program, const std::string& csv, const std::string& out) {
   write(out + ".awk", program);
   const auto t = benchrun::Clock::now();
@@ -66,12 +76,12 @@ double awkSeconds(const std::string& program, const std::string& csv, const std:
   return benchrun::seconds(t);
 }
 
-// The model set's table against awk's lines ("class,p,1-p"): a text column
-// holds awk's class on every row and a real column its probability p or 1-p;
-// "" when they agree.
-std::string blendAgainstAwk(const std::string& qdt, const std::string& awkOut) {
+// A result table (a data-sheet file) against awk's lines ("class,p,1-p"): a
+// text column holds awk's class on every row and a real column its
+// probability p or 1-p; "" when they agree.
+std::string resultAgainstAwk(const std::string& qdt, const std::string& awkOut) {
   dslib::DataSheet sheet(int64_t(512));
-  if (!sheet.read_from_binary_file(qdt)) return "the model set's table cannot be read";
+  if (!sheet.read_from_binary_file(qdt)) return "the result table cannot be read";
   std::vector<std::pair<std::string, double>> awk;
   std::ifstream in(awkOut);
   for (std::string line; std::getline(in, line);) {
@@ -82,6 +92,7 @@ std::string blendAgainstAwk(const std::string& qdt, const std::string& awkOut) {
   if (sheet.row_count() != static_cast<int>(awk.size()))
     return std::to_string(sheet.row_count()) + " rows against awk's " + std::to_string(awk.size());
   bool classes = false, probabilities = false;
+  std::string firstDifference;  // of the last real column, for the message
   for (int c = 0; c < sheet.column_count(); ++c) {
     bool all = true;
     for (int r = 0; all && r < sheet.row_count(); ++r) {
@@ -91,6 +102,9 @@ std::string blendAgainstAwk(const std::string& qdt, const std::string& awkOut) {
         double v = 0;
         all = sheet.get_real_cell(r, c, &v) &&
               (std::fabs(v - awk[r].second) < 1e-6 || std::fabs(v - (1 - awk[r].second)) < 1e-6);
+        if (!all)
+          firstDifference = "; column " + sheet.column_name(c) + ", row " + std::to_string(r + 1) + ": " +
+                            std::to_string(v) + " vs awk's " + std::to_string(awk[r].second);
       } else {
         all = false;
       }
@@ -98,7 +112,7 @@ std::string blendAgainstAwk(const std::string& qdt, const std::string& awkOut) {
     (sheet.column_type(c) == dslib::kStringColumn ? classes : probabilities) |= all;
   }
   if (!classes) return "no column holds awk's class on every row";
-  if (!probabilities) return "no column holds awk's probability on every row";
+  if (!probabilities) return "no column holds awk's probability on every row" + firstDifference;
   return "";
 }
 
@@ -135,15 +149,26 @@ int main(int argc, char** argv) {
   for (auto& p : predictors) {
     PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, p.library, p.fn);
     if (!fn) return 1;
-    // The export takes the sheet over: hand it a copy read from the file.
-    auto* input = new dslib::DataSheet(int64_t(512));
-    input->read_from_binary_file(qdt);
-    dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, p.name, p.model),
-                                           {reinterpret_cast<intptr_t>(input)}, 512, p.seconds);
-    if (!out || out->row_count() != kRows) return std::printf("%s failed\n", p.fn), 1;
-    delete out;
-    p.awkSeconds = awkSeconds(p.awk, csv, dir + "/" + p.name + ".awk.out");
-    if (p.awkSeconds < 0) return std::printf("awk failed\n"), 1;
+    p.seconds = p.awkSeconds = 1e30;
+    const std::string ours = dir + "/" + p.name + ".qdt", theirs = dir + "/" + p.name + ".awk.out";
+    for (int run = 0; run < kRuns; ++run) {
+      const auto t = benchrun::Clock::now();
+      // The export takes the sheet over.
+      auto* input = new dslib::DataSheet(int64_t(512));
+      if (!input->read_from_binary_file(qdt)) return std::printf("the rows cannot be read\n"), 1;
+      double unused = 0;
+      dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, p.name, p.model),
+                                             {reinterpret_cast<intptr_t>(input)}, 512, unused);
+      const bool written = out && out->write_to_binary_file(ours);
+      delete out;
+      p.seconds = std::min(p.seconds, benchrun::seconds(t));
+      if (!written) return std::printf("%s failed\n", p.fn), 1;
+      const double awk = awkSeconds(p.awk, csv, theirs);
+      if (awk < 0) return std::printf("awk failed\n"), 1;
+      p.awkSeconds = std::min(p.awkSeconds, awk);
+    }
+    if (const std::string why = resultAgainstAwk(ours, theirs); !why.empty())
+      return std::printf("%s and awk disagree: %s\n", p.fn, why.c_str()), 1;
   }
 
   // The model set: the tree and the first stump, each run by its library on
@@ -153,7 +178,7 @@ int main(int argc, char** argv) {
         "Model_Set\r\n判別モデル\r\ncls\r\n2\r\n3\r\nx,0\r\ny,0\r\nz,1\r\nDecision Tree\r\nDecision Tree\r\n");
   write(dir + "/set/model1.mod", kTree);
   write(dir + "/set/model2.mod", kStumps[0]);
-  double blendSeconds = 0;
+  double blendSeconds = 0, blendAwk = 0;
   {
     kbxtest::NodeRunTestKit kit(dir + "/user");
     write(dir + "/properties.txt", "==systemUserRoot==\r\n" + kit.root() + "\r\n==systemCmd==\r\n" +
@@ -163,17 +188,25 @@ int main(int argc, char** argv) {
     automation::ObjectPtr blend = automation::createObjectOrThrow("MODELBLEND.clsStart");
     automation::call(blend, "loadObjectForPrediction", {Variant(dir + "/properties.txt")});
     automation::put(blend, "dllRunNode", Variant(kit.server()));
-    const auto t = benchrun::Clock::now();
-    const bool ok = automation::call(blend, "prediction",
-                                     {Variant(dir + "/set"), Variant(qdt), Variant(dir + "/blend.qdt"),
-                                      Variant(int32_t{1}), Variant(int32_t{0})})
-                        .toBool();
-    blendSeconds = benchrun::seconds(t);
+    blendSeconds = blendAwk = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+      const auto t = benchrun::Clock::now();
+      const bool ok = automation::call(blend, "prediction",
+                                       {Variant(dir + "/set"), Variant(qdt), Variant(dir + "/blend.qdt"),
+                                        Variant(int32_t{1}), Variant(int32_t{0})})
+                          .toBool();
+      blendSeconds = std::min(blendSeconds, benchrun::seconds(t));
+      if (!ok) {
+        automation::tryCall(blend, "disconnection");
+        return std::printf("the model set failed\n"), 1;
+      }
+      const double awk = awkSeconds(kBlendAwk, csv, dir + "/blend.awk.out");
+      if (awk < 0) return std::printf("awk failed\n"), 1;
+      blendAwk = std::min(blendAwk, awk);
+    }
     automation::tryCall(blend, "disconnection");
-    if (!ok) return std::printf("the model set failed\n"), 1;
   }
-  const double blendAwk = awkSeconds(kBlendAwk, csv, dir + "/blend.awk.out");
-  const std::string blendDiffers = blendAgainstAwk(dir + "/blend.qdt", dir + "/blend.awk.out");
+  const std::string blendDiffers = resultAgainstAwk(dir + "/blend.qdt", dir + "/blend.awk.out");
   fs::remove_all(dir);
   if (!blendDiffers.empty()) return std::printf("the model set and awk disagree: %s\n", blendDiffers.c_str()), 1;
 
@@ -185,6 +218,9 @@ int main(int argc, char** argv) {
                 kRows / p.awkSeconds);
   std::printf("BENCH modelblend-prediction %.0f rows/s vs awk-modelset %.0f rows/s\n", kRows / blendSeconds,
               kRows / blendAwk);
-  if (blendSeconds > blendAwk) return std::printf("the model set is behind awk\n"), 1;
-  return 0;
+  int status = 0;
+  for (const auto& p : predictors)
+    if (p.seconds > p.awkSeconds) status = 1, std::printf("%s is behind awk\n", p.fn);
+  if (blendSeconds > blendAwk) status = 1, std::printf("the model set is behind awk\n");
+  return status;
 }

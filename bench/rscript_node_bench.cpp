@@ -2,13 +2,13 @@
 // 1,000,000 rows as a data node hands it on (its data-sheet file): the sheet
 // written as text by the node-run server, read into R, the body sourced, the
 // result written back and made the node's data-sheet file by the server.
-// The anchor is Rscript reading, filtering and writing the same table as CSV
-// in the same run.  Figures: seconds of each; the node's result and R's file
+// The anchor is Rscript reading (read.table with colClasses, as the node
+// itself reads), filtering and writing the same table as CSV in the same
+// run; the two run in turns, best of three each.  Figures: seconds of each; the node's result and R's file
 // agree cell by cell before they print, and the program fails when they
 // differ or the node is behind.  The node pays two steps that R by hand does
 // not: its input goes to R as a text table written from the sheet, and R's
-// result comes back through write.table into a CSV that becomes the sheet;
-// its lead is what it saves by reading with the columns' classes known.
+// result comes back through write.table into a CSV that becomes the sheet.
 #include <QCoreApplication>
 
 #include <chrono>
@@ -36,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 int kRows = 1000000;  // a smaller count may be given as the first argument
+constexpr int kRuns = 3;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -79,17 +80,15 @@ int main(int argc, char** argv) {
   const std::string csv = dir + "/in.csv";
   writeCsv(csv);
 
-  // Rscript on the same file, the same statements.
+  // Rscript on the same file, the same statements, reading as R's users
+  // read a table whose column types they know: with colClasses.
   const std::string out = dir + "/out.csv";
   const std::string rscript = "Rscript --vanilla -e \"table <- read.table('" + csv +
-                              "', sep=',', header=TRUE, as.is=TRUE); result <- table[table\\$x > 500,]; "
+                              "', sep=',', header=TRUE, as.is=TRUE, "
+                              "colClasses=c('integer','numeric','character')); result <- table[table\\$x > 500,]; "
                               "write.table(result, '" + out + "', sep=',', quote=FALSE, row.names=FALSE)\"";
-  auto t = Clock::now();
-  if (std::system(rscript.c_str()) != 0) {
-    std::fprintf(stderr, "Rscript failed (is R installed?)\n");
-    return 1;
-  }
-  const double anchor = seconds(t);
+  double anchor = 1e30;
+  Clock::time_point t;
 
   kbxtest::NodeRunTestKit kit(dir + "/root");
   modTransDataFormat::setDllRunNode(kit.server());
@@ -118,9 +117,22 @@ int main(int argc, char** argv) {
   auto input = std::make_shared<NodeIOData>();
   input->setQdtPathName(qdt);
   std::vector<std::shared_ptr<NodeIOData>> parents{input}, results;
-  t = Clock::now();
-  const bool ran = execution::scriptNode::formRun(state, parents, results);
-  const double run = seconds(t);
+  // Both sides run in turns, best of kRuns each (the first warms R's files
+  // and the page cache for both).
+  double run = 1e30;
+  bool ran = true;
+  for (int i = 0; i < kRuns && ran; ++i) {
+    t = Clock::now();
+    if (std::system(rscript.c_str()) != 0) {
+      std::fprintf(stderr, "Rscript failed (is R installed?)\n");
+      return 1;
+    }
+    anchor = std::min(anchor, seconds(t));
+    results.clear();
+    t = Clock::now();
+    ran = execution::scriptNode::formRun(state, parents, results);
+    run = std::min(run, seconds(t));
+  }
   dslib::DataSheet sheet(int64_t(512));
   if (!ran || !sheet.read_from_binary_file(node.myNodeQdtPathName("result"))) {
     std::fprintf(stderr, "the node run failed\n");

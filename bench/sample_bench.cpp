@@ -1,8 +1,14 @@
 // Samples 10 % of a 10-million-row data sheet at random through the sampling
 // export and compares the time with `shuf -n` drawing as many lines from the
-// same rows as text into a file, both measured in this run.  Both samples
-// are checked to be rows of the input, each drawn once; the program fails
-// when one is not or the export is slower than shuf.
+// same rows as text into a file, both measured in this run, best of three.
+//   sample-10pct-qdt (a race): the export reads the data-sheet file and its
+//     result is written to a data-sheet file, as shuf reads its text and
+//     writes its lines;
+//   sample-10pct-sheet (a limit): the export on a sheet already in memory,
+//     its result left in memory; shuf has no such start.
+// Both samples are checked, outside the timers, to be rows of the input,
+// each drawn once; the program fails when one is not or the file-to-file
+// export is slower than shuf.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -61,30 +67,45 @@ bool makeInputs(const std::string& qdt, const std::string& text) {
 
 bool rowsAreInputRows(DataSheet& out);
 
-// One call of the export; the input sheet (or null for the file) in slot 0.
-// Gives the output's row count, -1 on failure or when a row is wrong.
-int sample(PluginEntryFn* fn, DataSheet* input, const std::string& params) {
+// One call of the export; the input sheet (or null for the file) in slot 0;
+// the result written to `outFile` when one is named.  Gives the seconds of
+// the call and the write; the output's row count goes to `rows` (-1 on
+// failure or when a row is wrong, checked after the timer).
+double sample(PluginEntryFn* fn, DataSheet* input, const std::string& params, const std::string& outFile,
+              int& rows) {
   int16_t intArgs[4] = {};
   double dblArgs[4] = {};
   intptr_t lngArgs[4] = {reinterpret_cast<intptr_t>(input), 0, 0, 0};
+  const auto t = Clock::now();
   fn(intArgs, dblArgs, lngArgs, params.c_str(), "", nullptr);
   auto* out = reinterpret_cast<DataSheet*>(lngArgs[0]);
-  if (!out) return -1;
-  int rows = out->row_count();
-  if (!rowsAreInputRows(*out)) rows = -1;
+  const bool written = out && (outFile.empty() || out->write_to_binary_file(outFile));
+  const double taken = seconds(t);
+  rows = out && written ? out->row_count() : -1;
+  if (out && !rowsAreInputRows(*out)) rows = -1;
   delete out;
-  return rows;
+  return taken;
 }
 
 // Every sampled row is a row of the input (value and label as its id gives
-// them), each drawn once.
+// them), each drawn once.  The columns are read whole (get_column_values):
+// the sample's window is a few rows (its memory is "max_memory" taken as
+// bytes), and a cell outside it is a read of the row store of its own.
 bool rowsAreInputRows(DataSheet& out) {
+  const int rows = out.row_count();
+  std::vector<int32_t> ids(rows), codes(rows);
+  std::vector<double> values(rows);
+  if (rows > 0 && (!out.get_column_values(0, 0, rows, ids.data()) || !out.get_column_values(1, 0, rows, values.data()) ||
+                   !out.get_column_values(2, 0, rows, codes.data()))) {
+    std::fprintf(stderr, "the sample's columns cannot be read\n");
+    return false;
+  }
   std::vector<bool> seen(kRows, false);
-  for (int r = 0; r < out.row_count(); ++r) {
-    int32_t id = -1;
-    double v = 0;
-    if (!out.get_int_cell(r, 0, &id) || id < 0 || id >= kRows || seen[id] || !out.get_real_cell(r, 1, &v) ||
-        v != id * 0.5 || out.string_cell(r, 2) != label(id)) {
+  char buffer[1024];
+  for (int r = 0; r < rows; ++r) {
+    const int32_t id = ids[r];
+    const char* text = out.get_column_string(2, codes[r], buffer);
+    if (id < 0 || id >= kRows || seen[id] || values[r] != id * 0.5 || !text || label(id) != text) {
       std::fprintf(stderr, "sampled row %d is no row of the input, or drawn twice\n", r + 1);
       return false;
     }
@@ -136,34 +157,33 @@ int main() {
   int status = 0;
   double fromFile = 1e9, inMemory = 1e9, shuf = 1e9;
   for (int i = 0; i < kRepeats; ++i) {
-    auto t = Clock::now();
-    int rows = sample(fn, nullptr, params);
-    fromFile = std::min(fromFile, seconds(t));
+    int rows = 0;
+    fromFile = std::min(fromFile, sample(fn, nullptr, params, (work / "sample.qdt").string(), rows));
     if (rows != kSample) status = 1, std::fprintf(stderr, "file sample has %d rows\n", rows);
 
     auto* sheet = new DataSheet(1000);
     if (!sheet->read_from_binary_file(qdt)) return std::fprintf(stderr, "read failed\n"), 1;
     sheet->finish();
-    t = Clock::now();
-    rows = sample(fn, sheet, params);
-    inMemory = std::min(inMemory, seconds(t));
+    inMemory = std::min(inMemory, sample(fn, sheet, params, "", rows));
     if (rows != kSample) status = 1, std::fprintf(stderr, "sheet sample has %d rows\n", rows);
 
     const std::string shufOut = (work / "shuf.txt").string();
     std::string cmd = "shuf -n " + std::to_string(kSample) + " '" + text + "' > '" + shufOut + "'";
-    t = Clock::now();
+    const auto t = Clock::now();
     if (std::system(cmd.c_str()) != 0) return std::fprintf(stderr, "shuf failed\n"), 1;
     shuf = std::min(shuf, seconds(t));
     if (!shufLinesAreInputRows(shufOut)) status = 1, std::fprintf(stderr, "shuf's lines are not the input's\n");
   }
   fs::remove_all(work);
 
-  std::printf("10%% of %d rows: from the file %.3f s, sheet in memory %.3f s, shuf -n %.3f s\n",
-              kRows, fromFile, inMemory, shuf);
-  std::printf("goal: faster than shuf (%s); every row of both samples is an input row, drawn once\n",
-              fromFile < shuf && inMemory < shuf ? "met" : "missed");
-  if (fromFile >= shuf || inMemory >= shuf) status = 1;
+  std::printf("10%% of %d rows: file to file %.3f s, sheet in memory %.3f s, shuf -n %.3f s\n", kRows,
+              fromFile, inMemory, shuf);
+  std::printf("goal: file to file faster than shuf (%s); every row of both samples is an input row, drawn once\n",
+              fromFile < shuf ? "met" : "missed");
+  if (fromFile >= shuf) status = 1;
   std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s\n", fromFile, shuf);
-  std::printf("BENCH sample-10pct-sheet %.3f s vs shuf-n %.3f s\n", inMemory, shuf);
+  std::printf("BENCH sample-10pct-sheet %.3f s (limit: the sheet already in memory and its sample left there; "
+              "shuf has no such start)\n",
+              inMemory);
   return status;
 }

@@ -1,7 +1,11 @@
 // A 100,000-row, 5-column table through a spreadsheet-link node: its
 // data-sheet file into a sheet of a workbook in Calc and the sheet back into
 // a data-sheet file (the node's run), beside `soffice --convert-to` of the
-// same table as CSV into a workbook and back.  Both in rows per second; the
+// same table as CSV into a workbook and back.  Calc is started and ended
+// inside both timers: ours connects (starting Calc), runs the node and lets
+// Calc go; the converter is two soffice runs, each starting and ending its
+// own Calc.  Both warmed up first (ours by making the workbook, the
+// converter on a small file) and best of two.  Both in rows per second; the
 // node's output and the converter's CSV agree cell by cell before the
 // figures print, and the program fails when they differ or the node is
 // behind.
@@ -9,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +80,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    spreadsheet::connectOffice();  // Calc's start is not timed
+    spreadsheet::connectOffice();  // this start makes the workbook only
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Calc does not start: %s\n", e.what());
     return 1;
@@ -89,6 +94,7 @@ int main(int argc, char** argv) {
     call(wb, "SaveAs", Args().add("Filename", book.string()));
     call(app, "Quit");
   }
+  spreadsheet::releaseOffice();  // Calc ends: the timed runs start it
   const fs::path property = dir / "property.txt";
   write(property, "==systemRoot==\r\n" + dir.string() + "\r\n==systemUserRoot==\r\n" + (dir / "user").string() +
                       "\r\n==systemCmd==\r\n" + cmd + "\r\n==systemIcon==\r\n" + dir.string() +
@@ -105,14 +111,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "loadObject failed\n");
     return 1;
   }
-  const auto t0 = Clock::now();
-  const bool ran = node.run();
-  const double runSeconds = seconds(t0);
-  if (!ran || !fs::exists(outQdt)) {
-    std::fprintf(stderr, "the run failed\n");
-    return 1;
+  double runSeconds = 1e30;
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(outQdt);
+    const auto t0 = Clock::now();
+    bool ran = false;
+    try {
+      spreadsheet::connectOffice();
+      ran = node.run();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "the run failed: %s\n", e.what());
+    }
+    spreadsheet::releaseOffice();
+    runSeconds = std::min(runSeconds, seconds(t0));
+    if (!ran || !fs::exists(outQdt)) {
+      std::fprintf(stderr, "the run failed\n");
+      return 1;
+    }
   }
-  spreadsheet::releaseOffice();
 
   // The converter with a profile of its own, warmed up on a small file first.
   const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
@@ -123,10 +139,14 @@ int main(int argc, char** argv) {
   write(dir / "small.csv", "1,2\n");
   convert(dir / "small.csv", "ods", dir / "out");
   fs::create_directories(dir / "back");
-  const auto t1 = Clock::now();
-  const int rc1 = convert(csv, "ods", dir / "out");
-  const int rc2 = convert(dir / "out/table.ods", "csv", dir / "back");
-  const double convertSeconds = seconds(t1);
+  double convertSeconds = 1e30;
+  int rc1 = 0, rc2 = 0;
+  for (int i = 0; i < 2 && rc1 == 0 && rc2 == 0; ++i) {
+    const auto t1 = Clock::now();
+    rc1 = convert(csv, "ods", dir / "out");
+    rc2 = convert(dir / "out/table.ods", "csv", dir / "back");
+    convertSeconds = std::min(convertSeconds, seconds(t1));
+  }
   if (rc1 != 0 || rc2 != 0 || !fs::exists(dir / "back/table.csv")) {
     std::fprintf(stderr, "soffice --convert-to failed (%d, %d)\n", rc1, rc2);
     return 1;
@@ -138,9 +158,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the node's output and the converter's differ: %s\n", why.c_str());
     return 1;
   }
-  std::printf("%d rows x 5 columns: link run %.2f s, soffice --convert-to there and back %.2f s\n", kRows, runSeconds,
-              convertSeconds);
-  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (%s)\n", kRows / runSeconds,
+  std::printf("%d rows x 5 columns: link run with Calc's start %.2f s, soffice --convert-to there and back %.2f s\n",
+              kRows, runSeconds, convertSeconds);
+  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (Calc started in both timers; %s)\n",
+              kRows / runSeconds,
               kRows / convertSeconds, runSeconds <= convertSeconds ? "ours ahead" : "ours BEHIND");
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -3,13 +3,21 @@
 // - the CSV import of a dropped file: the column analysis, the import
 //   library's "import" and the data-sheet file written;
 // - the SQL node's import: the import library's "sql_import1" of SELECT * on
-//   a SQLite table through unixODBC (and on a 5M-row PostgreSQL table), the
-//   data-sheet file written;
+//   a SQLite table (connected through unixODBC, rows read with libsqlite3
+//   from the database file the driver names) and on a 5M-row PostgreSQL
+//   table (through unixODBC), the data-sheet file written;
 // each on 1M and 10M rows (an integer, a real, a text and a leading-zero
-// code kept as text) under a 64 MB data-sheet budget, beside sqlite3
-// .import of the same file into a table; and the column listing of the
-// table-import dialog on a 5M-row table on SQLite and on a private
-// PostgreSQL server.  The data is made once in the scratch folder.
+// code kept as text) under a 64 MB data-sheet budget.  Races, best of two
+// runs of each side, in turns: the CSV import beside sqlite3's
+// `.import --csv` of the same file into a table; the SQL import beside
+// `sqlite3 -csv DB "SELECT * FROM t"` writing the same table to a file (and
+// PostgreSQL's beside `psql \copy t5 TO FILE csv`).  Each data-sheet file
+// is checked against sqlite3's own sums of the table (rows, ids, values,
+// label and code numbers, code lengths); a difference, or a line behind its
+// anchor, fails the program.  The column listing of the table-import dialog
+// on a 5M-row table on SQLite and on a private PostgreSQL server is a limit
+// (no peer lists columns that way).  The data is made once in the scratch
+// folder.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,10 +200,22 @@ int main(int argc, char** argv) {
                       db = dir + "/rows" + std::to_string(n) + ".sqlite";
     const std::string root = dir + "/root" + name;
     std::filesystem::create_directories(root + "/temp/ds");
-    const Run lite = runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
-                               ".import --csv --skip 1 " + csv + " t"});
-    const Run own = runChild({self, "csv", root, csv}, root + "/csv.out");
-    const Run sql = runChild({self, "sql", root, "DSN=rows" + std::to_string(n), "t"}, root + "/sql.out");
+    // Best of two of each side, in turns; sqlite3 imports into a new file each
+    // time, the last one kept as the table the SQL import reads.
+    Run lite, own, sql, liteOut;
+    for (int i = 0; i < 2; ++i) {
+      std::filesystem::remove(db);
+      const Run l = runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
+                              ".import --csv --skip 1 " + csv + " t"});
+      const Run o = runChild({self, "csv", root, csv}, root + "/csv.out");
+      const Run q = runChild({self, "sql", root, "DSN=rows" + std::to_string(n), "t"}, root + "/sql.out");
+      const Run e = runChild({"sqlite3", "-csv", db, "SELECT * FROM t"}, root + "/lite.csv");
+      auto keep = [i](Run& best, const Run& r) {
+        if (i == 0 || !r.ok || (best.ok && r.sec < best.sec)) best = r;
+      };
+      keep(lite, l), keep(own, o), keep(sql, q), keep(liteOut, e);
+    }
+    std::filesystem::remove(root + "/lite.csv");
     const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
     // Both data-sheet files hold the values sqlite3 holds in its table.
     runChild({"sqlite3", db,
@@ -206,7 +226,7 @@ int main(int argc, char** argv) {
     runChild({self, "check", root, root + "/sql.qdt"}, root + "/sql.check");
     const std::string truth = firstLine(root + "/lite.check");
     const bool same = !truth.empty() && firstLine(root + "/csv.check") == truth && firstLine(root + "/sql.check") == truth;
-    if (!lite.ok || !own.ok || !sql.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n) || !same) {
+    if (!lite.ok || !own.ok || !sql.ok || !liteOut.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n) || !same) {
       std::printf("%s: a run failed (sqlite3 %d, csv %d rows %s, sql %d rows %s; values %s, csv %s, sql %s)\n",
                   name.c_str(), lite.ok, own.ok, csvRows.c_str(), sql.ok, sqlRows.c_str(), truth.c_str(),
                   firstLine(root + "/csv.check").c_str(), firstLine(root + "/sql.check").c_str());
@@ -222,8 +242,10 @@ int main(int argc, char** argv) {
                 lite.peakMb);
     std::printf("BENCH csv-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-import %.2f s %.1f MB peak\n",
                 name.c_str(), own.sec, own.peakMb, kBudgetMb, lite.sec, lite.peakMb);
-    std::printf("BENCH sql-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-import %.2f s %.1f MB peak\n",
-                name.c_str(), sql.sec, sql.peakMb, kBudgetMb, lite.sec, lite.peakMb);
+    std::printf("BENCH sql-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-select-csv %.2f s %.1f MB peak\n",
+                name.c_str(), sql.sec, sql.peakMb, kBudgetMb, liteOut.sec, liteOut.peakMb);
+    if (own.sec > lite.sec) status = 1, std::printf("behind: the CSV import of %s rows\n", name.c_str());
+    if (sql.sec > liteOut.sec) status = 1, std::printf("behind: the SQL import of %s rows\n", name.c_str());
     std::filesystem::remove_all(root);  // the data-sheet files made
   }
 
@@ -233,7 +255,7 @@ int main(int argc, char** argv) {
   const std::string big = dir + "/rows10000000.sqlite";
   if (runChild({"sqlite3", big, "CREATE TABLE t5 AS SELECT * FROM t LIMIT 5000000"}).ok) {
     const Run list = runChild({self, "list", root, "DSN=rows10000000", "t5"}, root + "/list.out");
-    std::printf("BENCH column-listing-5M-sqlite %.3f s %.1f MB peak (%s)\n", list.sec, list.peakMb,
+    std::printf("BENCH column-listing-5M-sqlite %.3f s %.1f MB peak (limit; %s)\n", list.sec, list.peakMb,
                 list.ok ? firstLine(root + "/list.out").c_str() : "failed");
     status |= list.ok ? 0 : 1;
   }
@@ -249,14 +271,35 @@ int main(int argc, char** argv) {
     const std::string odbcConn = datasheet::odbcConnectionString("kbxpg", testsupport::PgServer::user(),
                                                                  testsupport::PgServer::password());
     const Run list = load.ok ? runChild({self, "list", root, odbcConn, "public.t5"}, root + "/list.out") : Run{};
-    std::printf("BENCH column-listing-5M-postgresql %.3f s %.1f MB peak (%s)\n", list.sec, list.peakMb,
+    std::printf("BENCH column-listing-5M-postgresql %.3f s %.1f MB peak (limit; %s)\n", list.sec, list.peakMb,
                 list.ok ? firstLine(root + "/list.out").c_str() : "failed");
     status |= list.ok ? 0 : 1;
-    // The SQL node's import of the same table from PostgreSQL.
-    const Run sql = load.ok ? runChild({self, "sql", root, odbcConn, "t5"}, root + "/sql.out") : Run{};
-    std::printf("BENCH sql-import-5M-postgresql %.2f s %.1f MB peak (budget %d MB, %s rows)\n", sql.sec, sql.peakMb,
-                kBudgetMb, sql.ok ? rowsOf(root + "/sql.out").c_str() : "failed");
-    status |= sql.ok ? 0 : 1;
+    // The SQL node's import of the same table from PostgreSQL, beside psql
+    // writing the table to a file; best of two each, in turns.
+    Run sql, copy;
+    for (int i = 0; load.ok && i < 2; ++i) {
+      const Run q = runChild({self, "sql", root, odbcConn, "t5"}, root + "/sql.out");
+      const Run c = runChild({"psql", "-q", conn, "-c", "\\copy t5 to '" + root + "/pg.csv' with (format csv)"});
+      if (i == 0 || !q.ok || (sql.ok && q.sec < sql.sec)) sql = q;
+      if (i == 0 || !c.ok || (copy.ok && c.sec < copy.sec)) copy = c;
+    }
+    const std::string pgRows = sql.ok ? rowsOf(root + "/sql.out") : "failed";
+    // The imported file against sqlite3's sums of the same 5M rows.
+    runChild({"sqlite3", big,
+              "SELECT count(*), sum(id), CAST(sum(value) * 4 AS INTEGER), sum(CAST(substr(label, 6) AS INTEGER)), "
+              "sum(CAST(code AS INTEGER)), sum(length(code)) FROM t5"},
+             root + "/lite.check");
+    runChild({self, "check", root, root + "/sql.qdt"}, root + "/sql.check");
+    const std::string pgTruth = firstLine(root + "/lite.check");
+    if (sql.ok && (pgTruth.empty() || firstLine(root + "/sql.check") != pgTruth))
+      status = 1, std::printf("the PostgreSQL import's file differs from the table: %s vs %s\n",
+                              firstLine(root + "/sql.check").c_str(), pgTruth.c_str());
+    std::printf("BENCH sql-import-5M-postgresql %.2f s %.1f MB peak (budget %d MB, %s rows) vs psql-copy-to-csv "
+                "%.2f s %.1f MB peak\n",
+                sql.sec, sql.peakMb, kBudgetMb, pgRows.c_str(), copy.sec, copy.peakMb);
+    status |= sql.ok && copy.ok && pgRows == "5000000" ? 0 : 1;
+    if (sql.ok && copy.ok && sql.sec > copy.sec)
+      status = 1, std::printf("behind: the SQL import from PostgreSQL\n");
   } else {
     std::printf("no PostgreSQL server: %s\n", pg.why().c_str());
   }

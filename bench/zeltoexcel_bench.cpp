@@ -1,9 +1,13 @@
 // ZeltoExcel's run on a 10,000 x 5 data sheet (converted to text by the
 // node-run server, then written into Calc in blocks of whole rows) beside
 // `soffice --convert-to xls` of the same table as CSV (a whole run of Calc).
-// Both in cells per second; the workbook the node filled and the anchor's
-// file agree cell by cell (read back through Calc) before the figures print,
-// and the program fails when they differ or the node is behind.
+// Calc is started inside both timers: ours connects (starting Calc with its
+// profile, made and warmed by a start before the timer) and runs the node;
+// the converter's run starts its own Calc (its profile warmed on a small
+// file first).  Both in cells per second; the workbook the node filled and
+// the anchor's file agree cell by cell (read back through Calc) before the
+// figures print, and the program fails when they differ or the node is
+// behind.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -80,13 +84,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    spreadsheet::connectOffice();  // Calc's start is not timed
+    spreadsheet::connectOffice();  // makes and warms Calc's profile; ended again before the timer
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Calc does not start: %s\n", e.what());
     return 1;
   }
+  spreadsheet::releaseOffice();
 
-  const long calcPid = spreadsheet::officeProcessId();
   ObjectPtr node = createObjectOrThrow("ZeltoExcel.clsStart");
   put(node, "dllRunNode", Variant(kit.server()));
   Args load{Variant(property),
@@ -102,8 +106,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto t0 = Clock::now();
-  const bool ran = call(node, "run").toBool();
+  bool ran = false;
+  try {
+    spreadsheet::connectOffice();
+    ran = call(node, "run").toBool();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the run failed: %s\n", e.what());
+  }
   const double runSeconds = seconds(t0);
+  const long calcPid = spreadsheet::officeProcessId();
   call(node, "disconnection");
   node.reset();
   // The node's sheet and the anchor's file, read through the same Calc.
@@ -144,7 +155,8 @@ int main(int argc, char** argv) {
 
   const double cells = static_cast<double>(kRows + 1) * kCols;
   std::printf("%.0f cells: ZeltoExcel run %.2f s, soffice --convert-to %.2f s\n", cells, runSeconds, convertSeconds);
-  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (%s)\n", cells / runSeconds,
+  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (Calc started in both timers; %s)\n",
+              cells / runSeconds,
               cells / convertSeconds, runSeconds <= convertSeconds ? "ours ahead" : "ours BEHIND");
   std::error_code ec;
   fs::current_path(fs::temp_directory_path());
