@@ -135,11 +135,14 @@ int main() {
   std::printf("by-reference array of 1,000 doubles: %.0f calls/s out of process, %.0f calls/s in process\n",
               arrayRemote, arrayLocal);
   std::printf("(checksum %.0f)\n", sum);
-  std::printf("BENCH automation-call-3-scalars %.0f calls/s vs in-process %.0f calls/s\n", smallRemote,
+  std::printf("BENCH automation-call-3-scalars %.0f calls/s vs in-process %.0f calls/s (limit: the cost of a call out of "
+              "process; no peer serves these calls)\n", smallRemote,
               smallLocal);
-  std::printf("BENCH automation-call-pipe-anchor %.0f round trips/s (three-scalar calls at %.2f of it)\n",
+  std::printf("BENCH automation-call-pipe-anchor %.0f round trips/s (limit: the kernel's bare round trip; three-scalar calls "
+              "at %.2f of it)\n",
               anchor, anchor > 0 ? smallRemote / anchor : 0.0);
-  std::printf("BENCH automation-call-byref-1000-doubles %.0f calls/s vs in-process %.0f calls/s\n",
+  std::printf("BENCH automation-call-byref-1000-doubles %.0f calls/s vs in-process %.0f calls/s (limit: the cost of a "
+              "call out of process; no peer serves these calls)\n",
               arrayRemote, arrayLocal);
   return 0;
 }

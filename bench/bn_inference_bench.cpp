@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     std::printf("%-11s %14.0f %16s %16s %14.3f\n", name.c_str(), walks, ms(mssm).c_str(), ms(gibbs).c_str(),
                 exact * 1e3);
     char buf[768];
-    std::snprintf(buf, sizeof buf, "BENCH mssm-walks-%s %.0f walks/s vs exact-marginals-%s %.0f runs/s\n",
+    std::snprintf(buf, sizeof buf, "BENCH mssm-walks-%s %.0f walks/s vs exact-marginals-%s %.0f runs/s (limit: sampling beside "
+                  "our own exact answer, no goal)\n",
                   name.c_str(), walks, name.c_str(), 1.0 / exact);
     lines += buf;
     const struct {
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
         std::snprintf(buf, sizeof buf, "(%s on %s: error above %.2f at %u %s)\n", r.method, name.c_str(), kTarget,
                       r.budget, r.unit);
       } else {
-        std::snprintf(buf, sizeof buf, "BENCH %s-to-0.01-%s %.3f ms vs exact-marginals-%s %.3f ms\n", r.method,
+        std::snprintf(buf, sizeof buf, "BENCH %s-to-0.01-%s %.3f ms vs exact-marginals-%s %.3f ms (limit: sampling beside our "
+                               "own exact answer, no goal)\n", r.method,
                       name.c_str(), r.seconds * 1e3, name.c_str(), exact * 1e3);
       }
       lines += buf;

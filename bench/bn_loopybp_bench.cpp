@@ -153,12 +153,12 @@ int main(int argc, char** argv) {
                   kLargestExactTable);
       continue;
     }
-    std::printf("BENCH loopybp_step_%s %.2f us vs exact_marginals_%s %.2f us\n", name.c_str(), f.perStep * 1e6,
+    std::printf("BENCH loopybp_step_%s %.2f us vs exact_marginals_%s %.2f us (limit: beside our own exact answer, no goal)\n", name.c_str(), f.perStep * 1e6,
                 name.c_str(), f.elimination * 1e6);
-    std::printf("BENCH loopybp_converge_1e-6_%s %.2f us vs exact_marginals_%s %.2f us\n", name.c_str(),
+    std::printf("BENCH loopybp_converge_1e-6_%s %.2f us vs exact_marginals_%s %.2f us (limit: beside our own exact answer, no goal)\n", name.c_str(),
                 f.toConverge * 1e6, name.c_str(), f.elimination * 1e6);
     if (f.reached)
-      std::printf("BENCH loopybp_to_0.01_%s %.2f us vs exact_marginals_%s %.2f us\n", name.c_str(), f.toTarget * 1e6,
+      std::printf("BENCH loopybp_to_0.01_%s %.2f us vs exact_marginals_%s %.2f us (limit: beside our own exact answer, no goal)\n", name.c_str(), f.toTarget * 1e6,
                   name.c_str(), f.elimination * 1e6);
     else
       std::printf("(%s: loopy propagation does not come within 0.01 of exact at any precision)\n", name.c_str());

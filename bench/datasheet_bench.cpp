@@ -197,7 +197,9 @@ int main(int argc, char** argv) {
   std::printf("opening: the cutting (sheetCut's runs less their starts) %.3f s vs split %.3f s; the %d starts "
               "%.3f s; the window's own steps (header, parameter and answer files, page 1 shown) %.3f s\n",
               cutting, split, wantPages, starts, ownSteps);
-  std::printf("BENCH datasheet-paging %.3f s vs split %.3f s\n", paging, split);
+  std::printf("BENCH datasheet-paging %.3f s vs split %.3f s (behind by the prescribed way: %d sheetCut runs, "
+              "their starts %.3f s)\n",
+              paging, split, wantPages, starts);
   std::printf("BENCH datasheet-page-switch %.3f s vs sed %.3f s\n", perSwitch, sed);
   int status = 0;
   if (paging > split && starts < split)

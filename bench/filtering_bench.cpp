@@ -181,10 +181,10 @@ int main() {
     lines += text;
     behind = behind || exportSec > awkSec;
     if (duck.state == duckdbrun::State::ran) {
-      std::snprintf(text, sizeof text, "BENCH %s %.3f s vs duckdb-1thread %.3f s (goal: within 2x)\n", c.line,
+      std::snprintf(text, sizeof text, "BENCH %s %.3f s vs duckdb-1thread %.3f s (one thread both)\n", c.line,
                     exportSec, duck.seconds);
       lines += text;
-      behind = behind || exportSec > 2 * duck.seconds;
+      behind = behind || exportSec > duck.seconds;
     } else if (duck.state == duckdbrun::State::skipped) {
       std::printf("DuckDB skipped: %s\n", duck.message.c_str());
     }
@@ -192,6 +192,6 @@ int main() {
   fs::remove_all(dir);
   if (differ) return std::printf("the filter failed a value check\n"), 1;
   std::fputs(lines.c_str(), stdout);
-  if (behind) return std::printf("the filter is behind its goal\n"), 1;
+  if (behind) return std::printf("the filter is behind an anchor\n"), 1;
   return 0;
 }

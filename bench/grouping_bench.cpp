@@ -6,7 +6,7 @@
 // file, and DuckDB with one thread adds the same two columns to the same rows,
 // held in its own database file, into a new table in memory.  Every side's
 // groups (rows and the sum of their ids per group) are checked against ours by
-// value.
+// value; a difference, or ours behind awk or DuckDB (one thread both), fails.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -176,9 +176,12 @@ int main() {
   std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / exportSec / 1e6,
               kRows / awkSec / 1e6);
   if (duck.state == duckdbrun::State::ran)
-    std::printf("BENCH grouping-export %.3f s vs duckdb-1thread %.3f s\n", exportSec, duck.seconds);
+    std::printf("BENCH grouping-export %.3f s vs duckdb-1thread %.3f s (one thread both)\n", exportSec, duck.seconds);
   else
     std::printf("DuckDB skipped: %s\n", duck.message.c_str());
-  if (exportSec > awkSec) return std::printf("the grouping is behind awk\n"), 1;
-  return 0;
+  int status = 0;
+  if (exportSec > awkSec) status = 1, std::printf("the grouping is behind awk\n");
+  if (duck.state == duckdbrun::State::ran && exportSec > duck.seconds)
+    status = 1, std::printf("the grouping is behind DuckDB\n");
+  return status;
 }

@@ -148,7 +148,8 @@ int main() {
               qdtBytes / 1e6, kSteps * kRows, joinSeconds, kSamples);
   std::printf("cat of the same tables as text (%.1f MB) into one file: %.3f s; every row of both outputs agrees\n",
               csvBytes / 1e6, catSeconds);
-  std::printf("BENCH loop-join %.0f MB/s vs cat %.0f MB/s\n", joinRate, catRate);
+  std::printf("BENCH loop-join %.0f MB/s vs cat %.0f MB/s (limit: floor half of cat's rate; cat only joins the "
+              "text)\n", joinRate, catRate);
   fs::remove_all(dir);
   if (joinRate < kGoal * catRate) {
     std::printf("the join is below %.1f x cat's rate\n", kGoal);

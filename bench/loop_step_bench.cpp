@@ -107,7 +107,8 @@ TEST_P(LoopStepSample, PassAgainstPlainRun) {
               "loop's start and end); one plain run of the script node %.1f ms (median of %zu); every table checked\n",
               longPasses, loopMs, shortPasses, shortLoopMs, kLoopSamples, perPass, loopMs / longPasses, plainMs,
               plainRuns.size());
-  std::printf("BENCH loop-step %.1f ms vs plain-run %.1f ms\n", perPass, plainMs);
+  std::printf("BENCH loop-step %.1f ms vs plain-run %.1f ms (limit: the loop's own cost of a pass, ceiling "
+              "1.2 x the plain run of the same node)\n", perPass, plainMs);
   EXPECT_LE(perPass, kGoal * plainMs) << "a pass takes more than " << kGoal << " x the plain run";
 }
 

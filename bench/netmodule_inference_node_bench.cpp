@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
 
   std::printf("rows %d, %d points each: node %.3f s (loadObject %.3f s, Run %.3f s), engine alone %.3f s\n", kRows,
               kPoints, nodeSeconds, loadSeconds, runSeconds, engineSeconds);
-  std::printf("BENCH netmodule_inference_node_alarm %.1f rows/s vs engine_repeated_propagation_alarm %.1f rows/s\n",
+  std::printf("BENCH netmodule_inference_node_alarm %.1f rows/s vs engine_repeated_propagation_alarm %.1f rows/s "
+              "(limit: the node's own cost around our engine, no goal)\n",
               kRows / nodeSeconds, kRows / engineSeconds);
   return 0;
 }

@@ -106,7 +106,8 @@ int main() {
     fs::remove_all(root);
     return 1;
   }
-  std::printf("BENCH project-open-save-512MB %.1f ms vs copy-data-once %.1f ms\n", project, copy);
+  std::printf("BENCH project-open-save-512MB %.1f ms vs copy-data-once %.1f ms (limit: ceiling one copy of "
+              "the data; no peer opens these projects)\n", project, copy);
   fs::remove_all(root);
   return project <= copy ? 0 : 1;
 }

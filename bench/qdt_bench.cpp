@@ -138,10 +138,10 @@ int main() {
   std::printf("goal: in-memory read >= cat/4 (%s); paged read >= 0.8 cat (%s); paged peak <= budget + 4 MB (%s)\n",
               memoryRate * 4 >= cat ? "met" : "missed", pagedRate >= 0.8 * cat ? "met" : "missed",
               pagedPeak <= budgetMb + 4 ? "met" : "missed");
-  std::printf("BENCH qdt-read-memory %.0f MB/s vs cat %.0f MB/s\n", memoryRate, cat);
-  std::printf("BENCH qdt-read-paged %.0f MB/s vs cat %.0f MB/s\n", pagedRate, cat);
-  std::printf("BENCH qdt-write-paged %.0f MB/s vs cat %.0f MB/s\n", writeRate, cat);
-  std::printf("BENCH qdt-paged-peak-rss %.1f MB vs budget %.0f MB\n", pagedPeak, budgetMb);
+  std::printf("BENCH qdt-read-memory %.0f MB/s vs cat %.0f MB/s (limit: floor cat/4; cat only moves bytes)\n", memoryRate, cat);
+  std::printf("BENCH qdt-read-paged %.0f MB/s vs cat %.0f MB/s (limit: floor 0.8 x cat; cat only moves bytes)\n", pagedRate, cat);
+  std::printf("BENCH qdt-write-paged %.0f MB/s vs cat %.0f MB/s (limit: no goal; cat only moves bytes)\n", writeRate, cat);
+  std::printf("BENCH qdt-paged-peak-rss %.1f MB vs budget %.0f MB (limit: ceiling budget + 4 MB)\n", pagedPeak, budgetMb);
   if (memoryRate * 4 < cat || pagedRate < 0.8 * cat || pagedPeak > budgetMb + 4) status = 1;
   return status;
 }

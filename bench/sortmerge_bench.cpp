@@ -4,7 +4,7 @@
 // comma-separated text, and beside DuckDB with one thread on the same rows,
 // in the same run.  Every side's result is checked by value against ours
 // (rows, key order, sums) before the lines print; a difference, or ours
-// behind the anchor or beyond three times DuckDB's time, fails the benchmark.
+// behind an anchor (DuckDB at one thread, as ours runs), fails the benchmark.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -178,8 +178,8 @@ int main() {
   std::printf("BENCH dsSort1 %.2f Mrows/s vs sort-S64M %.2f Mrows/s\n", kRows / sortSec / 1e6, kRows / gnuSec / 1e6);
   if (sortSec > gnuSec) fail("dsSort1 is behind sort");
   if (duckSort.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSort1 %.3f s vs duckdb-1thread %.3f s (goal: within 3x)\n", sortSec, duckSort.seconds);
-    if (sortSec > 3 * duckSort.seconds) fail("dsSort1 is beyond three times DuckDB's time");
+    std::printf("BENCH dsSort1 %.3f s vs duckdb-1thread %.3f s (one thread both)\n", sortSec, duckSort.seconds);
+    if (sortSec > duckSort.seconds) fail("dsSort1 is behind DuckDB");
   } else if (duckSort.state == duckdbrun::State::skipped) {
     std::printf("DuckDB skipped: %s\n", duckSort.message.c_str());
   }
@@ -251,8 +251,8 @@ int main() {
               kRows / joinSec / 1e6);
   if (mergeSec > joinSec) fail("dsMerge1 is behind sort + join");
   if (duckJoin.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsMerge1 %.3f s vs duckdb-1thread %.3f s (goal: within 3x)\n", mergeSec, duckJoin.seconds);
-    if (mergeSec > 3 * duckJoin.seconds) fail("dsMerge1 is beyond three times DuckDB's time");
+    std::printf("BENCH dsMerge1 %.3f s vs duckdb-1thread %.3f s (one thread both)\n", mergeSec, duckJoin.seconds);
+    if (mergeSec > duckJoin.seconds) fail("dsMerge1 is behind DuckDB");
   } else if (duckJoin.state == duckdbrun::State::skipped) {
     std::printf("DuckDB skipped: %s\n", duckJoin.message.c_str());
   }

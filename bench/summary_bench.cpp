@@ -161,11 +161,11 @@ int main() {
               kRows / sqlSec / 1e6);
   if (ownSec > awkSec || ownSec > sqlSec) status = 1;
   if (duck.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSummary1 %.3f s vs duckdb-1thread %.3f s (goal: within 2x)\n", ownSec, duck.seconds);
-    if (ownSec > 2 * duck.seconds) status = 1;
+    std::printf("BENCH dsSummary1 %.3f s vs duckdb-1thread %.3f s (one thread both)\n", ownSec, duck.seconds);
+    if (ownSec > duck.seconds) status = 1;
   } else {
     std::printf("DuckDB skipped: %s\n", duck.message.c_str());
   }
-  if (status) std::printf("dsSummary1 is behind its goal\n");
+  if (status) std::printf("dsSummary1 is behind an anchor\n");
   return status;
 }
