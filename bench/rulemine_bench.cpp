@@ -9,8 +9,10 @@
 // sheet; Weka's own "Elapsed time" of its mining, printed after it has read
 // the ARFF file (its Java machine's start and the file's parse left out;
 // the whole run prints beside it); best of two of each.
-// Both sides find the same number of rules (sequences: of patterns) or the
-// program fails; so it does when ours is behind.  Without Debian's weka
+// Both sides must find the same number of association rules or the
+// program fails; so it does when ours is behind.  Weka lists frequent
+// sequences where ours lists sequence rules, so the sequential line prints
+// both counts without comparing them.  Without Debian's weka
 // (/usr/share/java/weka.jar) the program fails.  The figures are rows (or
 // sequences) per second.
 #include <cctype>
@@ -147,6 +149,7 @@ int countLines(const std::string& path, const std::string& prefixPattern) {
   for (std::string line; std::getline(in, line);) {
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) continue;
+    if (line[i] == '[') ++i;  // "[n] <...>" of the sequential patterns
     size_t j = i;
     while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
     if (j > i && line.compare(j, prefixPattern.size(), prefixPattern) == 0) ++n;
@@ -214,9 +217,12 @@ int main() {
     return 1;
   }
   writeArff(b, {0, 1, 2, 3, 4}, 10, 0, dir + "/baskets.arff");
+  // Apriori mines one cycle at support 1.0 - 0.99 = 1 %, every rule kept
+  // (-N): its upper bound -U drops items more frequent than it, so it stays
+  // 1.0.
   double apriori = 0, gsp = 0;
   const double aprioriWhole =
-      weka("weka.associations.Apriori -N 1000000 -T 0 -C 0.5 -D 0.05 -U 0.01 -M 0.01 -t '" + dir + "/baskets.arff'",
+      weka("weka.associations.Apriori -N 1000000 -T 0 -C 0.5 -D 0.99 -U 1.0 -M 0.01 -t '" + dir + "/baskets.arff'",
            dir + "/apriori.txt", apriori);
   writeArff(v, {0, 2, 3}, 12, kSequences, dir + "/visits.arff");
   const double gspWhole = weka(
