@@ -146,19 +146,36 @@ std::vector<ItemRule> associationRules(const std::vector<FrequentSet>& sets, int
                                        Budget& budget, const std::vector<int64_t>& itemBytes) {
   std::vector<ItemRule> rules;
   std::map<std::vector<int>, int> counts;
+  // Rules are counted by a mask of the set's items: at most 31 of them.
+  for (const auto& s : sets)
+    if (s.items.size() > 31) return budget.pay(INT64_MAX), rules;
+  // Without a bar on confidence, lift or conviction every split of a set of
+  // enough support is kept: what the rules take is known from the sets
+  // alone and is paid for before any rule is made.
+  const bool keepsAll = t.confidence <= 0 && t.lift <= 0 && t.conviction <= 0;
+  if (keepsAll) {
+    int64_t total = 0;
+    for (const auto& s : sets) {
+      const size_t k = s.items.size();
+      if (k < 2 || 100.0 * s.count / n < t.support) continue;  // a set's rules share its support
+      const int64_t splits = (int64_t{1} << k) - 2;
+      const int64_t cost = ruleBytes(s.items, itemBytes);
+      if (cost > 0 && splits > (INT64_MAX - total) / cost) return budget.pay(INT64_MAX), rules;
+      total += splits * cost;
+    }
+    if (!budget.pay(total)) return rules;
+  }
   for (const auto& s : sets) counts[s.items] = s.count;
   for (const auto& s : sets) {
     const size_t k = s.items.size();
     if (k < 2) continue;
-    // Rules are counted by a mask of the set's items: at most 31 of them.
-    if (k > 31) return budget.pay(INT64_MAX), rules;
     const int64_t cost = ruleBytes(s.items, itemBytes);
     for (unsigned mask = 1; mask + 1 < (1u << k); ++mask) {
       ItemRule r;
       for (size_t i = 0; i < k; ++i) (mask & (1u << i) ? r.premise : r.conclusion).push_back(s.items[i]);
       r.measures = measuresOf(s.count, counts.at(r.premise), counts.at(r.conclusion), n);
       if (!t.passes(r.measures)) continue;
-      if (!budget.pay(cost)) return rules;
+      if (!keepsAll && !budget.pay(cost)) return rules;
       rules.push_back(std::move(r));
     }
   }

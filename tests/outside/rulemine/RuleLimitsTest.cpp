@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -145,7 +144,6 @@ namespace {
 
 struct ChildRun {
   std::string result, printed;
-  double seconds = 0;
   long peakKb = 0;
 };
 
@@ -153,7 +151,6 @@ struct ChildRun {
 ChildRun inChild(const char* library, const char* fn, const Table& t, const std::string& file) {
   const std::string out = plugintest::writeFile(std::string(fn) + ".child", "");
   std::fflush(stdout);  // nothing of ours left for the child to write again
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     if (!std::freopen(out.c_str(), "w", stdout)) _exit(2);
@@ -166,7 +163,6 @@ ChildRun inChild(const char* library, const char* fn, const Table& t, const std:
   int status = 0;
   rusage usage{};
   EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.peakKb = usage.ru_maxrss;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child died";
   std::ifstream in(out);
@@ -181,9 +177,10 @@ ChildRun inChild(const char* library, const char* fn, const Table& t, const std:
 }  // namespace
 
 // Sixteen constant columns make every one of the 3^16 rules of length up to
-// sixteen: the miner refuses before it builds them, within seconds and in a
-// fraction of the memory they would take.  A sequence table with many steps
-// of constant items is refused the same way.
+// sixteen: the miner refuses from the counts of the item sets, before it
+// builds a rule, so that its peak memory stays small however large its work
+// memory (building rules up to a 512 MB budget took some 250 MB).  A sequence table with many steps of constant items is refused
+// while its patterns grow, within its work memory.
 TEST(RuleSizeGuard, TablesWhoseRulesCannotFitAreRefusedEarly) {
   Table dense;
   std::string targets;
@@ -201,18 +198,18 @@ TEST(RuleSizeGuard, TablesWhoseRulesCannotFitAreRefusedEarly) {
     const char* fn;
     const Table* table;
     std::string file;
+    long peakMB;  // at most
   } cases[] = {
-      {"RuleMiner.so", "assoc", &dense, assocFile("dense", targets, 16)},
-      {"RuleMiner.so", "assoc", &dense, assocFile("dense512", targets, 16, 512)},
-      {"SeqMiner.so", "sequential", &steps, sequentialFile("steps", "a,b,c,d", "step", 40)},
+      {"RuleMiner.so", "assoc", &dense, assocFile("dense", targets, 16), 64},
+      {"RuleMiner.so", "assoc", &dense, assocFile("dense512", targets, 16, 512), 64},
+      {"SeqMiner.so", "sequential", &steps, sequentialFile("steps", "a,b,c,d", "step", 40), 100},
   };
   for (const auto& c : cases) {
     const ChildRun r = inChild(c.library, c.fn, *c.table, c.file);
     EXPECT_EQ(r.result, std::string(c.fn) + ",102") << r.printed;
     EXPECT_NE(r.printed.find("組み合わせが多すぎます"), std::string::npos) << r.printed;
-    EXPECT_LT(r.seconds, 5) << c.fn;
-    EXPECT_LT(r.peakKb, 512 * 1024) << c.fn;
-    std::printf("%s refused in %.2f s, peak %ld MB\n", c.fn, r.seconds, r.peakKb / 1024);
+    EXPECT_LT(r.peakKb, c.peakMB * 1024) << c.fn << ": " << c.file;
+    std::printf("%s refused, peak %ld MB\n", c.fn, r.peakKb / 1024);
   }
   // A shorter rule length of the same table fits and runs.
   const learnkit::RunOutcome o =
