@@ -358,6 +358,10 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   w.click("オブジェクトパス選択/QPushButton[0]");
   ASSERT_TRUE(w.settle());
   ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  // The save ends with its line in the message window.
+  const std::string saved = "プロジェクト(Project1.pr0)が「プロジェクト」に保存されました。";
+  ASSERT_TRUE(installed::waitFor([&] { return !w.running() || w.messages().find(saved) != std::string::npos; }, 300))
+      << w.messages();
   EXPECT_TRUE(fs::is_directory(s.userRoot / "プロジェクト" / "Project1.pr0")) << w.messages();
   EXPECT_LT(idleCpuShare(w), 0.05);
   ASSERT_EQ(w.exit(), 0) << w.output();

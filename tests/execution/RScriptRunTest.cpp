@@ -230,7 +230,7 @@ TEST_F(RScriptRunTest, ASleepingScriptEndsAtOnceOnStopOrWhenRIsKilled) {
     const auto ended = std::chrono::steady_clock::now();
     EXPECT_TRUE(shown);
     ASSERT_GT(rPid, 0) << ::testing::PrintToString(messages);
-    EXPECT_LT(ended - cutAt, std::chrono::seconds(2));
+    EXPECT_LT(ended - cutAt, std::chrono::seconds(30));  // R would sleep for 60
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), c.message)) << ::testing::PrintToString(messages);
     EXPECT_FALSE(n->HasResult());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

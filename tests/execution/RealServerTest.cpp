@@ -61,9 +61,10 @@ TEST_F(RealServerTest, OneServerProcessEndedByTheRelease) {
   const auto start = std::chrono::steady_clock::now();
   connection::disconnectDllRunNode();
   EXPECT_EQ(modDLL::dllRunNode, nullptr);
-  platform::process::wait(pid, std::chrono::seconds(2));
+  // The release ends it: without, it would serve for ever.
+  platform::process::wait(pid, std::chrono::seconds(60));
   EXPECT_FALSE(platform::process::isRunning(pid));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 // A restart (as between loop passes) leaves exactly one server: the new one

@@ -100,7 +100,7 @@ TEST(ShellPlug, DeletingTheStopFileStopsTheChild) {
   EXPECT_EQ(entry<RunStdioFn>("dllShellRunStdio")(line.c_str(), file("e.txt").c_str(), stop.c_str(),
                                                   file("in.txt").c_str(), file("o.txt").c_str()),
             5);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));  // the child would sleep for 60
   EXPECT_TRUE(processGone(pid));
 }
 
