@@ -1,8 +1,10 @@
 // Calc ends with the programs that use it, however they end: a client that
 // quits, exits, is killed or is killed in a long macro leaves no Calc, no
-// application server and no watchdog behind.  A Calc that crashes takes its
-// workbooks with it, and the application says so.  This program never links
-// to Calc itself, so that only the processes under test hold it.
+// application server and no watchdog behind (repeated runs in
+// CalcRepeatedRunsTest.cpp, a crashed Calc in CalcCrashTest.cpp: each a
+// program of its own, so that none takes long on a busy machine).  This
+// program never links to Calc itself, so that only the processes under test
+// hold it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -80,56 +82,6 @@ TEST(CalcLifetime, NoCalcOutlivesItsClientHoweverTheClientEnds) {
     // folder.
     EXPECT_FALSE(std::filesystem::exists(pipeFile));
   }
-}
-
-TEST(CalcLifetime, TwentyOpenAndQuitRunsLeaveNoCalc) {
-  for (int run = 0; run < 20; ++run) {
-    Client client = startClient("quit", "run" + std::to_string(run));
-    ASSERT_GT(client.calc, 0) << "run " << run;
-    ASSERT_EQ(platform::process::wait(client.pid, std::chrono::milliseconds(120000)), 0) << "run " << run;
-    ASSERT_TRUE(calctest::endsWithin(client.calc, 10s))
-        << "run " << run << ": Calc " << client.calc << " is still running";
-  }
-}
-
-TEST(CalcLifetime, ACrashedCalcTakesItsWorkbooksAndTheApplicationSaysSo) {
-  ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
-  ObjectPtr books = automation::get(app, "Workbooks").toObject();
-  ObjectPtr book = automation::call(books, "Add").toObject();
-  automation::call(books, "Add");
-  ASSERT_EQ(automation::get(books, "Count").toLong(), 2);
-  const long calc = spreadsheet::officeProcessId();
-  ASSERT_GT(calc, 0);
-  ::kill(static_cast<pid_t>(calc), SIGKILL);
-  ASSERT_TRUE(calctest::endsWithin(calc, 10s));
-
-  try {
-    automation::get(book, "Worksheets", {1});
-    FAIL() << "a workbook of the ended Calc answered";
-  } catch (const automation::Error& e) {
-    EXPECT_EQ(std::string(e.what()), spreadsheet::kOfficeEndedMessage);
-  }
-  EXPECT_EQ(automation::get(books, "Count").toLong(), 0);
-  EXPECT_EQ(automation::get(automation::get(app, "Windows").toObject(), "Count").toLong(), 0);
-
-  // The next workbook starts Calc anew.
-  ObjectPtr fresh = automation::call(books, "Add").toObject();
-  EXPECT_EQ(automation::get(books, "Count").toLong(), 1);
-  ObjectPtr cell = automation::get(automation::get(fresh, "Worksheets", {1}).toObject(), "Cells", {1, 1}).toObject();
-  automation::put(cell, "Value", 3.0);
-  EXPECT_EQ(automation::get(cell, "Value"), Variant(3.0));
-  const long restarted = spreadsheet::officeProcessId();
-  EXPECT_GT(restarted, 0);
-  EXPECT_NE(restarted, calc);
-
-  const long server = automation::serverProcessId(app);
-  cell.reset();
-  fresh.reset();
-  book.reset();
-  books.reset();
-  app.reset();
-  EXPECT_TRUE(calctest::endsWithin(server, 10s));
-  EXPECT_TRUE(calctest::endsWithin(restarted, 10s));
 }
 
 }  // namespace
