@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QRegion>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -111,14 +112,46 @@ void UsrIcon::setCaption(const QString& caption) {
   layoutCaption();
 }
 
+namespace {
+
+// The caption's lines at `width` pixels: broken between words, and inside a
+// word that is wider than the line by itself (a file name such as
+// "bcancer_1m"), so that no character is cut off at the label's edge.
+QString wrappedCaption(const QString& caption, const QFont& font, int width) {
+  const QFontMetrics fm(font);
+  const QStringList words = QString(caption).replace(QLatin1Char('\n'), QLatin1Char(' ')).split(QLatin1Char(' '));
+  if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return fm.horizontalAdvance(w) <= width; }))
+    return caption;  // the label's own wrapping between words cuts nothing
+  QStringList lines;
+  for (const QString& paragraph : caption.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    bool any = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+      any = true;
+    }
+    layout.endLayout();
+    if (!any) lines << QString();
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 // The caption wraps at 915 twips and grows downward.
 void UsrIcon::layoutCaption() {
   m_measure->setFont(m_label1->font());
   m_measure->setText(m_caption);
-  m_label1->setText(m_caption);
   const QFontMetrics fm(m_label1->font());
   const int widthPx = static_cast<int>(kCaptionWidth / kTwips);
-  const QRect r = fm.boundingRect(QRect(0, 0, widthPx, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_caption);
+  const QString shown = wrappedCaption(m_caption, m_label1->font(), widthPx);
+  m_label1->setText(shown);
+  const QRect r = fm.boundingRect(QRect(0, 0, widthPx, 100000), Qt::TextWordWrap | Qt::AlignLeft, shown);
   const double h = std::max(1, m_caption.isEmpty() ? fm.height() : r.height()) * kTwips;
   double left = m_label.left();
   if (left < 0) left = 45;

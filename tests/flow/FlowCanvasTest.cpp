@@ -299,6 +299,16 @@ TEST_F(FlowCanvasTest, IconIOBoxCaptionAndRename) {
   EXPECT_EQ(icon.shownCaption(), QStringLiteral("a\nb"));
   EXPECT_GT(icon.captionRect().height(), 1.5 * oneLine);
   EXPECT_EQ(icon.captionRect().width(), 915);
+  // A file name wider than the caption breaks inside the word: every
+  // character shows, on lines no wider than the caption.
+  for (const QString name : {QStringLiteral("bcancer_1m.csv"), QStringLiteral("mean_fractal_dimension_1m")}) {
+    icon.setCaption(name);
+    const QStringList shown = icon.shownCaption().split(QLatin1Char('\n'));
+    EXPECT_EQ(shown.join(QString()), name);
+    const QFontMetrics captionFont(icon.findChild<QLabel*>("Label1")->font());
+    for (const QString& line : shown) EXPECT_LE(captionFont.horizontalAdvance(line), 915 / 15) << line.toStdString();
+  }
+  icon.setCaption(QStringLiteral("a$b"));
 
   // renames: refused names and unchanged texts raise nothing
   std::vector<QString> renamed;
