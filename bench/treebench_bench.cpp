@@ -5,10 +5,15 @@
 // Both sides are timed from the columns in memory to the grown tree (ours
 // also routes every training row to its node).  Both trees then score the
 // same 200,000 held-out rows; their accuracies must lie within 0.01 of each
-// other.  A failed check, a failed anchor or a tree slower than the anchor
-// exits non-zero.
-#include <chrono>
+// other.  Each side's peak memory (resident set) is taken over its whole
+// job: ours, this process from its data in memory to the grown tree; the
+// anchor's, its script from reading the rows to the scores.  A failed check,
+// a failed anchor, a tree slower than the anchor or a peak above the
+// anchor's exits non-zero.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +81,14 @@ double accuracy(const treebench::Tree& tree, const std::vector<learnkit::RawColu
   return static_cast<double>(right) / static_cast<double>(rows);
 }
 
-const char* kSklearnScript = R"(import sys, time, numpy
+// The peak resident set of this process so far, in MB.
+double peakMB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+const char* kSklearnScript = R"(import sys, time, numpy, resource
 from sklearn.tree import DecisionTreeClassifier
 train = numpy.loadtxt(sys.argv[1], delimiter=',')
 test = numpy.loadtxt(sys.argv[2], delimiter=',')
@@ -85,7 +97,8 @@ model = DecisionTreeClassifier(criterion='gini', max_depth=int(sys.argv[4]), min
                                random_state=1).fit(train[:, :3], train[:, 3].astype(int))
 s = time.perf_counter() - t
 accuracy = (model.predict(test[:, :3]) == test[:, 3].astype(int)).mean()
-open(sys.argv[3], 'w').write('%r %r %d\n' % (s, accuracy, model.tree_.node_count))
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+open(sys.argv[3], 'w').write('%r %r %d %r\n' % (s, accuracy, model.tree_.node_count, peak))
 )";
 
 }  // namespace
@@ -102,6 +115,7 @@ int main(int argc, char** argv) {
   const auto t = Clock::now();
   const std::string why = treebench::growTree(cols, spec, tree, routing);
   const double growSeconds = since(t);
+  const double ourPeak = peakMB();
   if (!why.empty()) {
     std::printf("the tree could not be grown: %s\n", why.c_str());
     return 1;
@@ -118,14 +132,17 @@ int main(int argc, char** argv) {
                                   std::to_string(kMinLeaf)});
   const auto answer = pyanchor::numbers(dir + "/tree.out");
   std::filesystem::remove_all(dir);
-  if (!ran || answer.size() != 3) return std::printf("no answer from scikit-learn\n"), 1;
-  const double fitSeconds = answer[0], theirs = answer[1];
+  if (!ran || answer.size() != 4) return std::printf("no answer from scikit-learn\n"), 1;
+  const double fitSeconds = answer[0], theirs = answer[1], theirPeak = answer[3];
   const bool same = std::fabs(ours - theirs) <= 0.01;
-  std::printf("treebench: %d rows, %zu nodes, %.3f s, held-out accuracy %.4f\n", rows, tree.nodes.size(),
-              growSeconds, ours);
-  std::printf("scikit-learn DecisionTreeClassifier: %d rows, %.0f nodes, %.3f s, held-out accuracy %.4f%s\n", rows,
-              answer[2], fitSeconds, theirs, same ? "" : ": CHECK FAILED (more than 0.01 apart)");
-  std::printf("BENCH treebench-grow %.0f rows/s vs scikit-learn-DecisionTree %.0f rows/s\n", rows / growSeconds,
-              rows / fitSeconds);
-  return same && growSeconds <= fitSeconds ? 0 : 1;
+  const bool lighter = ourPeak <= theirPeak;
+  std::printf("treebench: %d rows, %zu nodes, %.3f s, peak %.0f MB, held-out accuracy %.4f\n", rows,
+              tree.nodes.size(), growSeconds, ourPeak, ours);
+  std::printf("scikit-learn DecisionTreeClassifier: %d rows, %.0f nodes, %.3f s, peak %.0f MB, held-out accuracy "
+              "%.4f%s\n",
+              rows, answer[2], fitSeconds, theirPeak, theirs, same ? "" : ": CHECK FAILED (more than 0.01 apart)");
+  std::printf("BENCH treebench-grow %.0f rows/s, peak %.0f MB vs scikit-learn-DecisionTree %.0f rows/s, peak %.0f MB%s\n",
+              rows / growSeconds, ourPeak, rows / fitSeconds, theirPeak,
+              lighter ? "" : ": PEAK ABOVE THE ANCHOR'S");
+  return same && lighter && growSeconds <= fitSeconds ? 0 : 1;
 }

@@ -72,12 +72,6 @@ void addValue(Stats& s, bool isClass, double y) {
 
 void addRow(Stats& s, const Data& d, int r) { addValue(s, d.isClass, d.y[r]); }
 
-// A row of a number input's ordered list, with its value and target at hand.
-struct Entry {
-  double x, y;
-  int row;
-};
-
 Stats statsOf(const Data& d, const std::vector<int>& rows) {
   Stats s(d.classes);
   for (int r : rows) addRow(s, d, r);
@@ -94,16 +88,17 @@ struct Split {
 
 // The best cut of a number column over the node's rows that have a value in
 // it, given in the order of (value, row).
-void bestNumeric(const Data& d, int input, const std::vector<Entry>& sorted, int minLeaf, Split& best) {
+void bestNumeric(const Data& d, int input, const std::vector<int>& sorted, int minLeaf, Split& best) {
   const size_t count = sorted.size();
   if (count < 2 * static_cast<size_t>(minLeaf)) return;
+  const std::vector<double>& xs = (*d.columns)[d.inputColumn[input]].numbers;
   Stats total(d.classes);
-  for (const Entry& e : sorted) addValue(total, d.isClass, e.y);
+  for (int r : sorted) addRow(total, d, r);
   const double parentLoss = total.loss(d.isClass);
   Stats left(d.classes);
   for (size_t i = 0; i + 1 < count; ++i) {
-    addValue(left, d.isClass, sorted[i].y);
-    const double x = sorted[i].x, next = sorted[i + 1].x;
+    addRow(left, d, sorted[i]);
+    const double x = xs[sorted[i]], next = xs[sorted[i + 1]];
     if (x == next) continue;
     const size_t nl = i + 1, nr = count - nl;
     if (nl < static_cast<size_t>(minLeaf) || nr < static_cast<size_t>(minLeaf)) continue;
@@ -266,21 +261,28 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   code = dslib::kResultSuccess;
 
   // Each number input's rows with a value, ordered once by (value, row); a
-  // split hands each child its part of every list in the same order.
+  // split hands each child its part of every list in the same order.  The
+  // lists hold row numbers only (values and targets are read from the
+  // columns): their memory, one int a row and input, is what the growth
+  // adds to the data.
   struct Work {
     int node;
     std::vector<int> rows;
-    std::vector<std::vector<Entry>> sorted;  // per input; empty for a text input
+    std::vector<std::vector<int>> sorted;  // per input; empty for a text input
   };
-  std::vector<std::vector<Entry>> rootSorted(d.inputColumn.size());
-  for (size_t i = 0; i < d.inputColumn.size(); ++i) {
-    const learnkit::RawColumn& c = columns[d.inputColumn[i]];
-    if (c.type == 1) continue;
-    std::vector<Entry>& list = rootSorted[i];
-    for (int r : rows)
-      if (!std::isnan(c.numbers[r])) list.push_back({c.numbers[r], d.y[r], r});
-    std::sort(list.begin(), list.end(),
-              [](const Entry& a, const Entry& b) { return a.x < b.x || (a.x == b.x && a.row < b.row); });
+  std::vector<std::vector<int>> rootSorted(d.inputColumn.size());
+  {
+    std::vector<std::pair<double, int>> order;  // one input's (value, row) at a time
+    for (size_t i = 0; i < d.inputColumn.size(); ++i) {
+      const learnkit::RawColumn& c = columns[d.inputColumn[i]];
+      if (c.type == 1) continue;
+      order.clear();
+      for (int r : rows)
+        if (!std::isnan(c.numbers[r])) order.emplace_back(c.numbers[r], r);
+      std::sort(order.begin(), order.end());
+      rootSorted[i].reserve(order.size());
+      for (const auto& [x, r] : order) rootSorted[i].push_back(r);
+    }
   }
   std::vector<char> side(nRows, 0);  // of the rows of the node being split: 1 left, 2 right, 0 neither
   tree.nodes.push_back(Node{});
@@ -332,15 +334,16 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
       if (passes(left, col, r)) lr.push_back(r), side[r] = 1;
       else if (passes(right, col, r)) rr.push_back(r), side[r] = 2;
     }
-    std::vector<std::vector<Entry>> ls(w.sorted.size()), rs(w.sorted.size());
+    std::vector<std::vector<int>> ls(w.sorted.size()), rs(w.sorted.size());
     for (size_t i = 0; i < w.sorted.size(); ++i) {
+      if (w.sorted[i].empty()) continue;
       ls[i].reserve(lr.size());
       rs[i].reserve(rr.size());
-      for (const Entry& e : w.sorted[i]) {
-        if (side[e.row] == 1) ls[i].push_back(e);
-        else if (side[e.row] == 2) rs[i].push_back(e);
+      for (int r : w.sorted[i]) {
+        if (side[r] == 1) ls[i].push_back(r);
+        else if (side[r] == 2) rs[i].push_back(r);
       }
-      std::vector<Entry>().swap(w.sorted[i]);
+      std::vector<int>().swap(w.sorted[i]);
     }
     const int li = static_cast<int>(tree.nodes.size());
     left.id = li + 1;

@@ -103,6 +103,8 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code)
     if (!learnkit::readColumn(*sheet, name, c)) return "列(" + name + ")がデータにありません。";
     columns.push_back(std::move(c));
   }
+  // The columns hold what the growth reads: the sheet goes before it grows.
+  sheet.reset();
   learnkit::runStep(10);
   Tree tree;
   Routing routing;
@@ -110,6 +112,8 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code)
   if (!why.empty()) return why;
   learnkit::runStep(90);
   code = dslib::kResultOutputWrite;
+  // The written results need only the target column (the last one).
+  for (size_t i = 0; i + 1 < columns.size(); ++i) columns[i] = learnkit::RawColumn();
 
   const learnkit::RawColumn& target = columns.back();
   const learnkit::Scores scores = scoresOf(tree, routing);
