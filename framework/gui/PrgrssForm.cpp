@@ -25,6 +25,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
+#include "platform/qt/ScreenPlace.h"
 #include "platform/qt/WorkWindow.h"
 
 namespace {
@@ -284,7 +285,10 @@ void PrgrssForm::Timer_setFormPosition_timer() {
   if (positionPending_ == 0) return;
   positionPending_ = 0;
   if (isMinimized()) return;
-  move(static_cast<int>(pendingLeft_) / kTwips, static_cast<int>(pendingTop_) / kTwips);
+  const QPoint at(static_cast<int>(pendingLeft_) / kTwips, static_cast<int>(pendingTop_) / kTwips);
+  // Off the screen on purpose (a batch run), else whole on its owner's screen.
+  if (pendingLeft_ <= kOffScreen || pendingTop_ <= kOffScreen) move(at);
+  else platform::placeOnScreen(*this, at, parentWidget());
   setVisible(true);
   activateWindow();
   raise();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/automation/Server.h"
+#include "platform/qt/ScreenPlace.h"
 #include "plugins/dslib/RowStoreRoot.h"
 
 using automation::Args;
@@ -78,6 +79,8 @@ kbxDataSheetViewer::kbxDataSheetViewer() {
   method("Show", [this](Args&) {
     if (window_) {
       window_->setOnFront(onFront_);
+      // A new view opens in the middle of the screen, whole.
+      if (!window_->isVisible()) platform::centreOnScreen(*window_);
       window_->show();
       window_->raise();
     }

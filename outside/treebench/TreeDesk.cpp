@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "outside/treebench/TreeRun.h"
+#include "platform/qt/ScreenPlace.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
 namespace fs = std::filesystem;
@@ -127,7 +128,14 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
     writeRunResult(paths, dslib::kResultCancel);
     finish();
   };
+  // The window of the running step: in the middle of the screen, whole, and
+  // kept above the workbench's windows (whose progress window sits at the
+  // screen's top left corner, clear of it).
+  window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  platform::centreOnScreen(*window_);
   window_->show();
+  window_->raise();
+  window_->activateWindow();
   return true;
 }
 
