@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +66,15 @@ void showTreeProgress() {
 
 
 }  // namespace
+
+std::string timingLine(double cpuSeconds, std::chrono::steady_clock::duration elapsed) {
+  // Whole seconds, never fewer than the processor time took.
+  int seconds = static_cast<int>(std::chrono::duration<double>(elapsed).count());
+  if (cpuSeconds > seconds) seconds = static_cast<int>(cpuSeconds) + 1;
+  char text[128];
+  std::snprintf(text, sizeof text, "決定木: CPU 時間=%10.6f 秒, 経過時間=%d 秒", cpuSeconds, seconds);
+  return text;
+}
 
 bool treeObjIsRunning(const ObjectPtr& obj, const std::string& treeObjALiveFile) {
   try {
@@ -162,6 +172,8 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   // follows the status file the tree program writes; Stop takes the stop
   // file away, which ends the run at its next step, and ends the program.
   bool stopped = false;
+  const auto started = std::chrono::steady_clock::now();
+  const double cpuBefore = platform::process::cpuSeconds(serverPid).value_or(0);
   if (obj) {
     const long pid = serverPid;
     const auto work = [&] {
@@ -205,6 +217,10 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   const bool cancelled = platform::fileExists(cancelMarker) || stopped;
   removeQuietly(cancelMarker);
   if (stopped) removeQuietly(initGS::runResultFilePath());
+  // The run's processor and elapsed time, as the other runs print them.
+  if (const auto cpu = platform::process::cpuSeconds(serverPid);
+      cpu && !cancelled && platform::fileExists(qdt) && platform::fileExists(model))
+    nodeservice::prtMessage(timingLine(*cpu - cpuBefore, std::chrono::steady_clock::now() - started));
   if (obj) nodeRun::prtErrMsg(node, initGS::runResultFilePath());
   if (obj) automation::tryCall(obj, "disconnect");
   obj.reset();

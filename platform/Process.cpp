@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -303,6 +304,24 @@ bool isAlive(long pid) {
   }
   // Without /proc: only "no such process" is proof of an end.
   return !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
+std::optional<double> cpuSeconds(long pid) {
+  if (pid <= 0) return std::nullopt;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The fields after the command's closing parenthesis: state is the 3rd
+  // field of the line, user and system time the 14th and 15th.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 13 && rest >> field; ++i) {
+  }
+  unsigned long long user = 0, system = 0;
+  if (!(rest >> user >> system)) return std::nullopt;
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 int runAndWait(const std::string& commandLine, const StartOptions& options) {

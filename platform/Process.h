@@ -47,6 +47,9 @@ bool isRunning(long pid);
 // Runs and is no zombie (a zombie holds no files and no locks any more); an
 // ended child of this process is reaped.
 bool isAlive(long pid);
+// The processor time (user and system) the running process has used so
+// far, in seconds; nullopt when it cannot be read.
+std::optional<double> cpuSeconds(long pid);
 
 // Runs a command line and waits for it: the exit code, or -1 when it could
 // not be started.

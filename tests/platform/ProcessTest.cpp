@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,19 @@ TEST(Process, SplitsCommandLinesAsWindowsDoes) {
       {"  ", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(Process, ProcessorTimeOfARunningProcess) {
+  // This process works until the C library counts a fifth of a second of
+  // processor time; the process table counts as much.
+  volatile double sink = 0;
+  while (std::clock() < CLOCKS_PER_SEC / 5 + CLOCKS_PER_SEC / 100)
+    for (int i = 0; i < 100000; ++i) sink = sink + i;
+  const auto used = platform::process::cpuSeconds(::getpid());
+  ASSERT_TRUE(used.has_value());
+  EXPECT_GE(*used, 0.19);
+  EXPECT_FALSE(platform::process::cpuSeconds(0).has_value());
+  EXPECT_FALSE(platform::process::cpuSeconds(-5).has_value());
 }
 
 TEST(Process, ExitCodesAndEnvironment) {

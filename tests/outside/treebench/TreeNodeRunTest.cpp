@@ -109,8 +109,12 @@ TEST_F(TreeNodeRunTest, TheWorkbenchProgramGrowsTheTreeThePredictionLibraryAgree
   EXPECT_TRUE(std::get<1>(flow.resultMarks.back()));
   for (const char* ext : {".mod", ".rul", ".rtb", ".tr1"}) EXPECT_TRUE(fs::exists(B + ext)) << ext;
   EXPECT_TRUE(fs::exists(work + "/qelNode" + std::to_string(t->key()) + ".smy"));
-  EXPECT_NE(std::find(messages.begin(), messages.end(), t->name + "：OK"), messages.end())
-      << ::testing::PrintToString(messages);
+  const auto ok = std::find(messages.begin(), messages.end(), t->name + "：OK");
+  ASSERT_NE(ok, messages.end()) << ::testing::PrintToString(messages);
+  // The time line comes before the result line, as with the other runs.
+  ASSERT_NE(ok, messages.begin());
+  EXPECT_EQ((ok - 1)->rfind("決定木: CPU 時間=", 0), 0u) << *(ok - 1);
+  EXPECT_NE((ok - 1)->find(" 秒, 経過時間="), std::string::npos) << *(ok - 1);
   EXPECT_NE(readFile(t->getMyInfoFullPath()).find("目的変数=species,1\r\n"), std::string::npos);
   for (const auto& e : fs::directory_iterator(initGS::systemTemp))
     EXPECT_NE(e.path().filename().string().rfind("TreeDesk.", 0), 0u) << "the alive marker is gone";
