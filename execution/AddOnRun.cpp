@@ -319,7 +319,16 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
 
   if (platform::fileExists(node.getMyInfoFullPath()) && !setParFlg) {
     prtMessage("「" + node.captionN() + "」の実行が開始......");
-    automation::tryCall(obj, "run");
+    const auto ran = automation::tryCall(obj, "run");
+    // An object that says its run failed ends the run as a failure; an
+    // object whose run answers nothing is taken at its results.
+    if (ran && ran->type() == automation::VarType::Bool && !ran->toBool()) {
+      prtMessage("[" + node.captionN() + "] の実行に失敗しました。");
+      automation::tryCall(obj, "disconnection");
+      showMainWindow();
+      if (modTransDataFormat::dllRunNode() != serverBefore) connection::disconnectDllRunNode();
+      return false;
+    }
     prtMessage("「" + node.captionN() + "」の実行が終了しました。");
   } else {
     if (node.capType == nodekind::AddOn64) callIf(runServices().setMainWindowShown, false);
@@ -470,6 +479,13 @@ bool hasInfoFile(const qelNode& node) {
 bool reportMissingInfoFile(const qelNode& node) {
   if (hasInfoFile(node)) return false;
   prtMessage("「" + node.captionN() + "」の情報ファイル（" + node.getMyInfoFullPath() + "）が存在しません");
+  // A model or model-data node gets its file only from a dropped file: the
+  // line names that way.
+  const std::string& id = node.myIoMatchInfo->activeX_objectName;
+  if (id == "ZeltoSbm.clsStart")
+    prtMessage("Sabrelモデルファイル（.sbm）をプロジェクトにドロップすると、そのモデルのアイコンができます");
+  else if (id == "ZeltoDat.clsStart")
+    prtMessage("Sabrelデータファイル（.dat）をプロジェクトにドロップして「Sabrelデータ」を選ぶと、そのデータのアイコンができます");
   return true;
 }
 

@@ -49,6 +49,7 @@ class FakeAddOn : public automation::Dispatch {
   std::vector<int32_t> handles;
   bool changedModel = false;
   std::function<void()> onRun;
+  Variant runAnswer;  // what run answers (empty: nothing)
 
   FakeAddOn() {
     auto record = [this](const std::string& name) {
@@ -75,7 +76,7 @@ class FakeAddOn : public automation::Dispatch {
     method("run", [this](Args&) {
       calls.push_back("run");
       if (onRun) onRun();
-      return Variant();
+      return runAnswer;
     });
     method("Show", [this](Args&) {
       calls.push_back("Show");
@@ -308,6 +309,34 @@ TEST_F(AddOnRunTest, FailuresLeaveThePreviousResults) {
   n->myIoMatchInfo->activeX_objectName = "No.SuchAddOn";
   EXPECT_FALSE(execution::addOnRun::runAddOnActiveX(*n, false, false));
   EXPECT_EQ(messages.back(), "Add-On Object（ \"No.SuchAddOn\" ）が見つかりません");
+}
+
+TEST_F(AddOnRunTest, ARunTheObjectAnswersFalseIsAFailedRun) {
+  struct Case {
+    Variant answer;
+    bool ok;
+    const char* lastLine;
+  };
+  for (const Case& c : {Case{Variant(false), false, "[A] の実行に失敗しました。"},
+                        Case{Variant(true), true, "「A」の実行が終了しました。"}}) {
+    fake = std::make_shared<FakeAddOn>();
+    qelNode* n = addOn({"o1"});
+    giveResults(n);
+    const auto before = n->getMyResult(1);
+    fake->runAnswer = c.answer;
+    fake->handles = {0};
+    messages.clear();
+    EXPECT_EQ(execution::addOnRun::runAddOnActiveX(*n, false, false), c.ok);
+    EXPECT_EQ(messages, (std::vector<std::string>{"「A」の実行が開始......", c.lastLine}));
+    EXPECT_EQ(fake->calls.back(), "disconnection");
+    if (!c.ok) {
+      EXPECT_EQ(n->getMyResult(1), before) << "a failed run keeps the former results";
+      EXPECT_EQ(std::count(fake->calls.begin(), fake->calls.end(), "getResult"), 0);
+    }
+    // The slot is free again: the next run reaches the object.
+    fake->runAnswer = Variant();
+    EXPECT_TRUE(execution::addOnRun::runAddOnActiveX(*n, false, false));
+  }
 }
 
 TEST_F(AddOnRunTest, AnObjectThatDiesEndsTheWaitAtOnce) {
