@@ -43,6 +43,8 @@ const Picture kPictures[] = {
     {"db_sql", "SQL", kDb}, {"data_db", "DB", kDb}, {"clsdfold", "DIR", kData},
     {"batchRunIcon", "BAT", kOther}, {"unknown", "??", 0xC62828},
     {"cvpro-lrng32", "BNL", kSearch}, {"cvpro-prpgt32", "BNI", kSearch},
+    // the pictures the optimisation and spreadsheet node servers name
+    {"zelto1", "SBM", kOther}, {"file1", "DAT", kData}, {"rep1", "REP", kDisplay}, {"toXls", "XLS", kOther},
 };
 
 QImage draw(const Picture& p) {

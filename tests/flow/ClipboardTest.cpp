@@ -460,18 +460,19 @@ TEST_F(ClipboardTest, DroppedFilesAndFoldersBecomeNodesOrAreRefused) {
 }
 
 TEST_F(ClipboardTest, ADroppedFileOfAnAddOnBecomesTheBodyOfTheNodesFirstInfoFile) {
-  // The settings of a scratch program folder: the shipped table and two
-  // add-on entries, each naming a definition file of the icon folder.
+  // The settings of a scratch program folder: the shipped table (its model
+  // entry names the definition file "ZeltoSbm.clsStart" of the icon folder)
+  // and one more add-on entry, naming a definition file in a subfolder.
   const std::string program = root + "/program";
   fs::create_directories(program);
   std::string table = readFile(std::string(KBX_BUILD_ROOT) + "/sys_default_set.txt");
   while (!table.empty() && (table.back() == '\n' || table.back() == '\r')) table.pop_back();
   std::ofstream(program + "/sys_default_set.txt", std::ios::binary)
-      << table << "\r\nsbm\r\nSabrelモデル\r\nzelto\\sbm.ado\r\nxyz\r\n他のアドオン\r\nother.ado\r\n";
+      << table << "\r\nxyz\r\n他のアドオン\r\nother\\other.ado\r\n";
   setTheGUIConfig(std::make_unique<GUIConfig>(program));
-  fs::create_directories(initGS::systemIcon + "/zelto");
-  std::ofstream(initGS::systemIcon + "/zelto/sbm.ado") << "AddOn\r\n64\r\n-\r\nモデル\r\n-\r\nZeltoSbm.clsStart\r\n";
-  std::ofstream(initGS::systemIcon + "/other.ado") << "AddOn\r\n64\r\n-\r\n他\r\n-\r\nKbxTest.Other\r\n";
+  fs::create_directories(initGS::systemIcon + "/other");
+  std::ofstream(initGS::systemIcon + "/ZeltoSbm.clsStart") << "AddOn\r\n64\r\n-\r\nモデル\r\n-\r\nZeltoSbm.clsStart\r\n";
+  std::ofstream(initGS::systemIcon + "/other/other.ado") << "AddOn\r\n64\r\n-\r\n他\r\n-\r\nKbxTest.Other\r\n";
 
   // Each object notes the info file and body it is asked to write.
   static std::vector<std::pair<std::string, std::string>> asked;

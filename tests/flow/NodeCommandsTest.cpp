@@ -234,6 +234,21 @@ TEST_F(NodeCommandsTest, EditAndPropertyOfAnOptimisationNodeWithoutItsInfoFileSa
     EXPECT_EQ(messages, c.said ? std::vector<std::string>{missing} : std::vector<std::string>{});
   }
   automation::unregisterClass(kProgId);
+
+  // A model or model-data node placed from the browser has no file: the
+  // message names the drop that makes one.
+  for (const auto& [id, hint] :
+       {std::pair{"ZeltoSbm.clsStart", "Sabrelモデルファイル（.sbm）をプロジェクトにドロップすると、そのモデルのアイコンができます"},
+        std::pair{"ZeltoDat.clsStart", "Sabrelデータファイル（.dat）をプロジェクトにドロップして「Sabrelデータ」を選ぶと、そのデータのアイコンができます"}}) {
+    automation::registerClass(id, [] { return std::make_shared<InfoKeepingAddOn>(); });
+    n->myIoMatchInfo->activeX_objectName = id;
+    fs::remove(info);
+    fs::remove(older);
+    messages.clear();
+    command(*f, *n, "mnuNodeEdit");
+    EXPECT_EQ(messages, (std::vector<std::string>{missing, hint})) << id;
+    automation::unregisterClass(id);
+  }
 }
 
 TEST_F(NodeCommandsTest, TheModelDefinitionCopyResetsEachNamesakeAndLeavesTheNodeItself) {

@@ -1,6 +1,8 @@
 #include "system/GUIConfig.h"
 
+#include <filesystem>
 #include <optional>
+#include <set>
 
 #include "platform/Encoding.h"
 #include "tests/system/SystemTestSupport.h"
@@ -215,4 +217,46 @@ TEST(GUIConfig, ShippedDefaultsFile) {
   auto raw = platform::readTextLines(std::string(KBX_BUILD_ROOT) + "/sys_default_set.txt");
   ASSERT_TRUE(raw);
   EXPECT_EQ((*raw)[33], GUIConfig::kMarkerLine);
+}
+
+// The add-on definition files the install ships: each one in the user tree's
+// add-on folder, and each one the extension table names for a dropped file,
+// is a kind-64 definition whose object a program of the install serves.
+TEST(GUIConfig, ShippedAddOnDefinitionsNameServedObjects) {
+  namespace fs = std::filesystem;
+  const fs::path root(KBX_BUILD_ROOT);
+  std::set<std::string> served;
+  for (const auto& e : fs::directory_iterator(root / "Automation"))
+    for (const std::string& line : platform::readTextLines(e.path().string()).value_or(std::vector<std::string>{}))
+      if (!line.empty() && line[0] != ';' && line.find('=') != std::string::npos)
+        served.insert(line.substr(0, line.find('=')));
+  auto progIdOf = [&](const fs::path& definition) {
+    const auto lines = platform::readTextLines(definition.string());
+    EXPECT_TRUE(lines && lines->size() >= 6) << definition;
+    if (!lines || lines->size() < 6) return std::string();
+    EXPECT_EQ((*lines)[1], "64") << definition;
+    EXPECT_FALSE((*lines)[3].empty()) << definition;
+    EXPECT_TRUE(served.count((*lines)[5])) << definition << ": " << (*lines)[5] << " is served by no program";
+    return (*lines)[5];
+  };
+
+  std::set<std::string> inBrowser;
+  const fs::path addOns = fs::path(KBX_TEST_DATA_DIR).parent_path().parent_path() / "install/Users/default/アドオン";
+  for (const auto& e : fs::directory_iterator(addOns))
+    if (e.path().extension() == ".ado") inBrowser.insert(progIdOf(e.path()));
+  for (const char* id : {"ZeltoSbm.clsStart", "ZeltoDat.clsStart", "ZeltoDisplay.clsStart", "ZeltoExcel.clsStart",
+                         "SheetBridge.clsStart", "SheetBridge.clsPivotStart", "CVModule.clsKBXILearning"})
+    EXPECT_TRUE(inBrowser.count(id)) << id;
+
+  GUIConfig c(KBX_BUILD_ROOT);
+  EXPECT_EQ(c.getActiveXName("sbm", nullptr), "ZeltoSbm.clsStart");
+  EXPECT_EQ(c.getActiveXName("xls", nullptr), "SheetBridge.clsStart");
+  // A dropped ".dat" file asks: a data file or the model-data node.
+  std::vector<std::string> datCaptions;
+  for (const auto& record : c.extensionTable())
+    if (record.extension == "dat") datCaptions.push_back(record.caption + "=" + record.progId);
+  EXPECT_EQ(datCaptions, (std::vector<std::string>{"データファイル=kobixstudio", "Sabrelデータ=ZeltoDat.clsStart"}));
+  for (const auto& record : c.extensionTable())
+    if (record.progId != "kobixstudio" && record.progId != "qmodel")
+      EXPECT_EQ(progIdOf(root / "Icon" / record.progId), record.progId) << record.extension;
 }

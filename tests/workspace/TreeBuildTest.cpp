@@ -81,11 +81,11 @@ TEST(TreeBuild, UserRootGivesTheRowsOfItsCatalogueFolders) {
   // shows its projects with "module" when the tools object is absent.
   EXPECT_EQ(rowsOf(tree, "共通"),
             "共通 |  | close\n"
-            "共通\\プロジェクト | num61 | close\n"
-            "共通\\プロジェクト\\共有.pr0 | num62 | module\n"
-            "共通\\スクリプト | num63 | close\n"
-            "共通\\データ | num64 | close\n"
-            "共通\\データ\\共有.csv | num65 | data_text\n");
+            "共通\\プロジェクト | num67 | close\n"
+            "共通\\プロジェクト\\共有.pr0 | num68 | module\n"
+            "共通\\スクリプト | num69 | close\n"
+            "共通\\データ | num70 | close\n"
+            "共通\\データ\\共有.csv | num71 | data_text\n");
 
   // Every "num" key names the record that stands for the node.
   for (const auto& n : tree.nodes()) {
@@ -182,10 +182,10 @@ TEST(TreeBuild, ToolsObjectHidesAndColoursCommonProjects) {
   // for a ".pr0" folder, and the publication colouring gets every project.
   EXPECT_EQ(rowsOf(tree, "共通").substr(0, rowsOf(tree, "共通").find("共通\\スクリプト")),
             "共通 |  | close\n"
-            "共通\\プロジェクト | num61 | close\n"
-            "共通\\プロジェクト\\mod.pr0 | num62 | module\n"
-            "共通\\プロジェクト\\pub.pr0 | num63 | module\n"
-            "共通\\プロジェクト\\共有.pr0 | num64 | module\n");
+            "共通\\プロジェクト | num67 | close\n"
+            "共通\\プロジェクト\\mod.pr0 | num68 | module\n"
+            "共通\\プロジェクト\\pub.pr0 | num69 | module\n"
+            "共通\\プロジェクト\\共有.pr0 | num70 | module\n");
   EXPECT_EQ(getProjectImageName(f.common + "/プロジェクト/pub.pr0"), "project_public");
   EXPECT_EQ(getProjectImageName(f.common + "/プロジェクト/mod.pr0"), "module");
   EXPECT_EQ(getProjectImageName(f.common + "/プロジェクト/共有.pr0"), "project_protected");

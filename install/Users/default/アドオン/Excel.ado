@@ -1,0 +1,6 @@
+AddOn
+64
+-
+Excel
+-
+SheetBridge.clsStart

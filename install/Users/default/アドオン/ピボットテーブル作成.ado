@@ -1,0 +1,6 @@
+AddOn
+64
+-
+ピボットテーブル作成
+-
+SheetBridge.clsPivotStart

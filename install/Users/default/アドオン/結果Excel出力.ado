@@ -1,0 +1,6 @@
+AddOn
+64
+-
+結果Excel出力
+-
+ZeltoExcel.clsStart

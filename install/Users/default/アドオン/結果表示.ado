@@ -1,0 +1,6 @@
+AddOn
+64
+-
+結果表示
+-
+ZeltoDisplay.clsStart
