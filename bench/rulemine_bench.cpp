@@ -9,16 +9,19 @@
 // sheet; Weka's own "Elapsed time" of its mining, printed after it has read
 // the ARFF file (its Java machine's start and the file's parse left out;
 // the whole run prints beside it); best of two of each.
-// Both sides must find the same number of association rules or the
-// program fails; so it does when ours is behind.  Weka lists frequent
+// Both sides must find the same association rules (premise and conclusion
+// items of every rule) or the program fails; so it does when ours is behind.  Weka lists frequent
 // sequences where ours lists sequence rules, so the sequential line prints
 // both counts without comparing them.  Without Debian's weka
 // (/usr/share/java/weka.jar) the program fails.  The figures are rows (or
 // sequences) per second.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
@@ -159,6 +162,40 @@ int countLines(const std::string& path, const std::string& prefixPattern) {
 
 }  // namespace
 
+// The items named in a text, each as "column=value" (ours writes
+// "a-v0", Weka "a=v0"), sorted: the columns are a..e, the values v<n>.
+std::string itemsOf(const std::string& text) {
+  std::vector<std::string> items;
+  for (size_t i = 0; i + 3 < text.size(); ++i) {
+    const bool start = (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])));
+    if (!start || text[i] < 'a' || text[i] > 'e' || (text[i + 1] != '-' && text[i + 1] != '=') || text[i + 2] != 'v' ||
+        !std::isdigit(static_cast<unsigned char>(text[i + 3])))
+      continue;
+    size_t j = i + 3;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    items.push_back(text.substr(i, 1) + "=" + text.substr(i + 2, j - i - 2));
+    i = j - 1;
+  }
+  std::sort(items.begin(), items.end());
+  std::string out;
+  for (const auto& item : items) out += item + " ";
+  return out;
+}
+
+// Weka's rules ("n. PREMISE count ==> CONCLUSION count conf:(c)") as
+// "premise items => conclusion items", sorted.
+std::vector<std::string> wekaRuleSet(const std::string& path) {
+  std::vector<std::string> rules;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t arrow = line.find("==>");
+    if (arrow == std::string::npos) continue;
+    rules.push_back(itemsOf(line.substr(0, arrow)) + "=> " + itemsOf(line.substr(arrow + 3)));
+  }
+  std::sort(rules.begin(), rules.end());
+  return rules;
+}
+
 // One run of a mining export on a fresh sheet of the table, best of kRuns;
 // the rule sheet of the last run kept in `rules` (null when a run failed).
 double mine(PluginEntryFn* fn, const std::string& dir, const std::string& params, const Table& t, int numbers,
@@ -190,6 +227,10 @@ int main() {
       b, 0, rules);
   if (!rules) return std::printf("assoc failed\n"), 1;
   const int assocRules = rules->row_count();
+  std::vector<std::string> ourRules;
+  for (int r = 0; r < assocRules; ++r)
+    ourRules.push_back(itemsOf(rules->string_cell(r, 0)) + "=> " + itemsOf(rules->string_cell(r, 1)));
+  std::sort(ourRules.begin(), ourRules.end());
   std::printf("assoc: %d rows, %d rules in %.3f s\n", kRows, assocRules, assocSec);
   for (int r = 0; r < std::min(assocRules, 3); ++r)
     std::printf("  %s => %s\n", rules->string_cell(r, 0).c_str(), rules->string_cell(r, 1).c_str());
@@ -230,6 +271,7 @@ int main() {
       gsp);
   if (aprioriWhole < 0 || gspWhole < 0 || apriori <= 0 || gsp <= 0)
     return std::printf("weka failed (see %s)\n", dir.c_str()), 1;
+  const std::vector<std::string> wekaRuleList = wekaRuleSet(dir + "/apriori.txt");
   const int wekaRules = countLines(dir + "/apriori.txt", ". "), wekaPatterns = countLines(dir + "/gsp.txt", "] <");
   std::printf("weka Apriori: %d rows, %d rules, mining %.3f s (whole run with Java's start and the parse %.3f s); "
               "weka GeneralizedSequentialPatterns: %d sequences, %d patterns, mining %.3f s (whole run %.3f s)\n",
@@ -240,6 +282,19 @@ int main() {
               kSequences / gsp);
   int status = 0;
   if (assocRules != wekaRules) status = 1, std::printf("assoc found %d rules, Weka %d\n", assocRules, wekaRules);
+  if (ourRules != wekaRuleList) {
+    status = 1;
+    std::vector<std::string> onlyOurs, onlyWeka;
+    std::set_difference(ourRules.begin(), ourRules.end(), wekaRuleList.begin(), wekaRuleList.end(),
+                        std::back_inserter(onlyOurs));
+    std::set_difference(wekaRuleList.begin(), wekaRuleList.end(), ourRules.begin(), ourRules.end(),
+                        std::back_inserter(onlyWeka));
+    std::printf("the rules differ: %zu only ours (first: %s), %zu only Weka's (first: %s)\n", onlyOurs.size(),
+                onlyOurs.empty() ? "-" : onlyOurs[0].c_str(), onlyWeka.size(),
+                onlyWeka.empty() ? "-" : onlyWeka[0].c_str());
+  } else {
+    std::printf("assoc and Weka found the same %d rules (premise and conclusion items)\n", assocRules);
+  }
   if (assocSec > apriori) status = 1, std::printf("assoc is behind Weka\n");
   if (seqSec > gsp) status = 1, std::printf("sequential is behind Weka\n");
   return status;
