@@ -29,8 +29,10 @@ namespace {
 // straight into x a block of rows at a time, and rows with a missing value
 // are then left out.  False (x and kept unset) where the columns are not all
 // integer or real columns of the sheet or the sheet cannot give its cells so;
-// the general reading below then runs and says what is wrong.
-bool readNumberRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept) {
+// the general reading below then runs and says what is wrong.  `why` gets the
+// refusal of a value too large to take.
+bool readNumberRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept,
+                    int& infinite, std::string& why) {
   const int n = sheet.row_count(), d = static_cast<int>(spec.columns.size());
   if (spec.normalise || n <= 0) return false;
   std::vector<int> column(d, -1);
@@ -48,7 +50,17 @@ bool readNumberRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x,
     for (int j = 0; j < d; ++j) {
       if (sheet.column_type(column[j]) == dslib::kRealColumn) {
         if (!sheet.get_column_values(column[j], from, count, reals.data())) return false;
-        for (int i = 0; i < count; ++i) rows(from + i, j) = reals[i];
+        for (int i = 0; i < count; ++i) {
+          if (!learnkit::squareFits(reals[i])) {
+            learnkit::RawColumn c;
+            c.name = spec.columns[j];
+            c.type = dslib::kRealColumn;
+            c.numbers = {reals[i]};
+            why = learnkit::tooLargeValue(c);
+            return true;
+          }
+          rows(from + i, j) = reals[i];
+        }
       } else {
         if (!sheet.get_column_values(column[j], from, count, integers.data())) return false;
         for (int i = 0; i < count; ++i) rows(from + i, j) = integers[i];
@@ -57,9 +69,14 @@ bool readNumberRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x,
   }
   kept.clear();
   kept.reserve(n);
+  infinite = 0;
   for (int r = 0; r < n; ++r) {
-    bool missing = false;
-    for (int j = 0; j < d; ++j) missing |= std::isnan(rows(r, j));
+    bool missing = false, inf = false;
+    for (int j = 0; j < d; ++j) {
+      missing |= !std::isfinite(rows(r, j));
+      inf |= std::isinf(rows(r, j));
+    }
+    infinite += inf;
     if (missing) continue;
     // Complete rows move up over the ones left out, keeping their order.
     if (static_cast<int>(kept.size()) < r) rows.row(static_cast<Eigen::Index>(kept.size())) = rows.row(r);
@@ -72,8 +89,14 @@ bool readNumberRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x,
 
 }  // namespace
 
-std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept) {
-  if (readNumberRows(sheet, spec, x, kept)) {
+std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept,
+                      int* infinite) {
+  int infiniteRows = 0;
+  std::string why;
+  const bool numbers = readNumberRows(sheet, spec, x, kept, infiniteRows, why);
+  if (infinite) *infinite = infiniteRows;
+  if (!why.empty()) return why;
+  if (numbers) {
     if (kept.empty()) return "対象列のすべての行に欠損値があります。";
     return "";
   }
@@ -87,12 +110,13 @@ std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& 
   if (n <= 0) return "データがありません。";
   // The rows with a missing value, column by column.
   std::vector<char> missing(n, 0);
-  for (const auto& c : raw)
-    if (c.type == dslib::kStringColumn) {
-      for (int r = 0; r < n; ++r) missing[r] |= c.texts[r].empty();
-    } else {
-      for (int r = 0; r < n; ++r) missing[r] |= std::isnan(c.numbers[r]);
-    }
+  std::vector<const learnkit::RawColumn*> used;
+  for (const auto& c : raw) {
+    if (std::string tooLarge = learnkit::tooLargeValue(c); !tooLarge.empty()) return tooLarge;
+    for (int r = 0; r < n; ++r) missing[r] |= c.missing(r);
+    used.push_back(&c);
+  }
+  if (infinite) *infinite = learnkit::infiniteRows(used, n);
   kept.clear();
   kept.reserve(n);
   for (int r = 0; r < n; ++r)

@@ -32,10 +32,13 @@ struct ClusterSpec : learnkit::SpecEntries {
 std::string readClusterSpec(const std::string& path, ClusterSpec& spec);
 
 // The rows of the spec's columns from the sheet, leaving out every row with a
-// missing value (NaN, an empty text) in one of them, so that no missing value
-// enters a mean, a spread or a distance; `kept` gets the sheet row of each row
-// of x.  "" or the reason.
-std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept);
+// missing value (NaN, an infinity, an empty text) in one of them, so that no
+// missing value enters a mean, a spread or a distance; `kept` gets the sheet
+// row of each row of x, `infinite` (when given) how many rows were left out
+// for an infinity.  A number whose square does not fit a double is refused.
+// "" or the reason.
+std::string buildRows(dslib::DataSheet& sheet, const ClusterSpec& spec, Matrix& x, std::vector<int>& kept,
+                      int* infinite = nullptr);
 
 // A whole-number entry at least `min`; false when it is not one.
 bool wholeEntry(const ClusterSpec& spec, const std::string& name, int64_t min, int64_t& out);

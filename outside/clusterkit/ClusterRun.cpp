@@ -30,7 +30,8 @@ RunOutcome runWith(const std::string& parameterFile, std::unique_ptr<dslib::Data
   if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
   Matrix x;
   std::vector<int> kept;
-  why = buildRows(*sheet, spec, x, kept);
+  int infinite = 0;
+  why = buildRows(*sheet, spec, x, kept, &infinite);
   if (!why.empty()) return failure(dslib::kResultInputRead, why);
   std::vector<AddedColumn> added;
   const int rows = sheet->row_count();
@@ -42,7 +43,7 @@ RunOutcome runWith(const std::string& parameterFile, std::unique_ptr<dslib::Data
   if (!o.scored) return failure(dslib::kResultOutputWrite, "結果のデータシートを作れません。");
   if (const int left = rows - static_cast<int>(kept.size()); left > 0)
     o.message = "対象列に欠損値のある" + std::to_string(left) + "行はクラスタリングから除きました（" + kClusterColumn +
-                " = " + std::to_string(kNotClustered) + "）。";
+                " = " + std::to_string(kNotClustered) + "）。" + learnkit::infiniteNote(infinite);
   return o;
 }
 

@@ -7,6 +7,7 @@
 
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
+#include "platform/ImportNotes.h"
 #include "platform/SplitAt.h"
 
 namespace learnkit {
@@ -121,7 +122,29 @@ const std::string& RawColumn::text(size_t r) const {
   return code >= 0 && static_cast<size_t>(code) < list.size() ? list[static_cast<size_t>(code)] : none;
 }
 
-bool RawColumn::missing(size_t r) const { return type == 1 ? text(r).empty() : std::isnan(numbers[r]); }
+bool RawColumn::missing(size_t r) const { return type == 1 ? text(r).empty() : !std::isfinite(numbers[r]); }
+
+bool RawColumn::infinite(size_t r) const { return type != 1 && std::isinf(numbers[r]); }
+
+int infiniteRows(const std::vector<const RawColumn*>& columns, int n) {
+  int count = 0;
+  for (int r = 0; r < n; ++r)
+    count += std::any_of(columns.begin(), columns.end(), [r](const RawColumn* c) { return c->infinite(r); });
+  return count;
+}
+
+std::string infiniteNote(int rows) {
+  return rows > 0 ? "無限大の値のある" + std::to_string(rows) + "行は欠損値として扱いました。" : "";
+}
+
+std::string tooLargeValue(const RawColumn& c) {
+  if (c.type == 1) return "";
+  for (double v : c.numbers)
+    if (!squareFits(v))
+      return "列(" + c.name + ")に大きすぎる値(" + platform::realText(v) +
+             ")があります。2乗が倍精度の範囲を超える値は扱えません。";
+  return "";
+}
 
 std::vector<int> completeRows(const std::vector<const RawColumn*>& columns, int n) {
   std::vector<int> rows;
@@ -149,6 +172,15 @@ void Encoder::fit(const std::vector<RawColumn>& raw, const std::vector<int>& row
       double ss = 0;
       for (int i : rows) ss += (r.numbers[i] - c.mean) * (r.numbers[i] - c.mean);
       c.sd = std::sqrt(ss / rows.size());
+      if (!std::isfinite(c.sd)) {
+        // Large values whose squares fit a double can still overflow the sum:
+        // the squares are then taken relative to the largest deviation.
+        double scale = 0;
+        for (int i : rows) scale = std::max(scale, std::fabs(r.numbers[i] - c.mean));
+        ss = 0;
+        for (int i : rows) ss += ((r.numbers[i] - c.mean) / scale) * ((r.numbers[i] - c.mean) / scale);
+        c.sd = scale * std::sqrt(ss / rows.size());
+      }
       if (!(c.sd > 0) || !std::isfinite(c.sd)) c.sd = 1;
     }
     columns.push_back(std::move(c));
@@ -231,8 +263,11 @@ std::string buildTraining(dslib::DataSheet& sheet, const LearnSpec& spec, Target
       return "重み列(" + spec.weightColumn + ")が数値列ではありません。";
     used.push_back(&wc);
   }
+  for (const RawColumn* c : used)
+    if (std::string why = tooLargeValue(*c); !why.empty()) return why;
   const std::vector<int> rows = completeRows(used, n);
   if (rows.empty()) return "欠損値のない行がありません。";
+  data.infiniteRows = infiniteRows(used, n);
   const int m = static_cast<int>(rows.size());
   target.name = spec.target;
   target.type = t.type;
@@ -280,9 +315,13 @@ std::string buildScoring(dslib::DataSheet& sheet, const TargetInfo& target, cons
     raw.push_back(std::move(r));
   }
   std::vector<const RawColumn*> used;
-  for (const auto& c : raw) used.push_back(&c);
+  for (const auto& c : raw) {
+    if (std::string why = tooLargeValue(c); !why.empty()) return why;
+    used.push_back(&c);
+  }
   data.sheetRowCount = sheet.row_count();
   data.sheetRows = completeRows(used, data.sheetRowCount);
+  data.infiniteRows = infiniteRows(used, data.sheetRowCount);
   data.rows = static_cast<int>(data.sheetRows.size());
   data.cols = encoder.width();
   data.x = encoder.encode(raw, data.sheetRows);

@@ -2,6 +2,7 @@
 // What every learner of the kit shares: the learning node's "##" parameter
 // file, the columns read from a data sheet, the design matrix (numbers
 // standardised, categories one-hot) and the target (classes or a number).
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,12 +68,26 @@ struct RawColumn {
   std::vector<std::string> list;
   // The text of row r of a string column.
   const std::string& text(size_t r) const;
-  // True when row r holds the sheet's missing value: NaN, or an empty text.
+  // True when row r holds a missing value: NaN, an infinity (no mean, spread
+  // or distance can take it) or an empty text.
   bool missing(size_t r) const;
+  // True when row r holds an infinity (a missing value too).
+  bool infinite(size_t r) const;
   size_t size() const { return type == 1 ? (byIndex ? codes.size() : texts.size()) : numbers.size(); }
 };
 // The rows (ascending) in which none of the columns is missing; n rows.
 std::vector<int> completeRows(const std::vector<const RawColumn*>& columns, int n);
+// How many of the n rows hold an infinity in one of the columns.
+int infiniteRows(const std::vector<const RawColumn*>& columns, int n);
+// The note that tells a run's user that rows with an infinity were taken as
+// rows with a missing value; "" for none.
+std::string infiniteNote(int rows);
+// Whether a finite value's square fits a double.  A larger one would turn a
+// mean, a spread or a distance into an infinity, so no run takes it.
+inline bool squareFits(double v) { return !(std::isfinite(v) && !std::isfinite(v * v)); }
+// The refusal of a number column holding a finite value whose square does not
+// fit a double, naming the column and the value; "" when it holds none.
+std::string tooLargeValue(const RawColumn& column);
 // The column of that name; false when the sheet has none.  With byIndex a
 // string column keeps the sheet's indices instead of a text a row.
 bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out, bool byIndex = false);
@@ -124,6 +139,7 @@ struct Dataset {
   std::vector<double> w;  // row weights
   std::vector<int> sheetRows;  // the sheet row of each row
   int sheetRowCount = 0;       // rows of the sheet, those left out included
+  int infiniteRows = 0;        // of those left out, the rows with an infinity
   int leftOut() const { return sheetRowCount - rows; }
   double at(int r, int c) const { return x[static_cast<size_t>(r) * cols + c]; }
 };

@@ -263,7 +263,8 @@ RunOutcome learnAndScore(Learner learner, Training& t) {
   RunOutcome o = scoredOutcome(target, &targetColumn, spreadScores(scores, target, t.data), t.data.sheetRowCount,
                                t.spec.memoryMB);
   if (o.code == 0 && t.data.leftOut() > 0)
-    o.message = "欠損値のある" + std::to_string(t.data.leftOut()) + "行を除いて学習しました。";
+    o.message = "欠損値のある" + std::to_string(t.data.leftOut()) + "行を除いて学習しました。" +
+                infiniteNote(t.data.infiniteRows);
   return o;
 }
 
@@ -293,6 +294,16 @@ namespace {
 // The outputs of a network that scores the target: one per class, or the value.
 int outputsFor(const TargetInfo& target) {
   return target.isClass() ? static_cast<int>(target.classes.size()) : 1;
+}
+
+// Whether a model's scores are laid out as its target says, one per scored
+// row: a model whose body does not fit its header gives other scores.
+bool scoresFit(const Scores& s, const TargetInfo& target, int rows) {
+  const size_t n = static_cast<size_t>(rows), K = target.classes.size();
+  if (!target.isClass()) return s.value.size() == n;
+  if (s.predicted.size() != n || s.confidence.size() != n || s.perClass.size() != n * K) return false;
+  return std::all_of(s.predicted.begin(), s.predicted.end(),
+                     [K](int k) { return k >= -1 && k < static_cast<int>(K); });
 }
 
 }  // namespace
@@ -342,16 +353,19 @@ int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, 
     }
   }
   if (!why.empty()) return dslib::kResultInputContent;
+  if (!scoresFit(out.scores, out.target, data.rows)) return why = unreadable, dslib::kResultParameterRead;
   out.scores = spreadScores(out.scores, out.target, data);
   out.rows = data.sheetRowCount;
   out.missingRows = data.leftOut();
+  out.infiniteRows = data.infiniteRows;
   return 0;
 }
 
 RunOutcome answerOf(const ScoredRows& s, int64_t memoryMB) {
   RunOutcome o = scoredOutcome(s.target, s.actual.get(), s.scores, s.rows, memoryMB);
   if (o.code == 0 && s.missingRows > 0)
-    o.message = "欠損値のある" + std::to_string(s.missingRows) + "行は予測値を欠損としました。";
+    o.message = "欠損値のある" + std::to_string(s.missingRows) + "行は予測値を欠損としました。" +
+                infiniteNote(s.infiniteRows);
   return o;
 }
 

@@ -1,5 +1,6 @@
 #include "outside/learnkit/ModelText.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
@@ -58,23 +59,49 @@ void writeHeader(std::ostream& out, const ModelHeader& h) {
   }
 }
 
+namespace {
+
+// A count field: a whole number from 0, nothing after it.
+bool countOf(const std::string& text, long& n) {
+  char* end = nullptr;
+  n = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && *end == 0 && n >= 0;
+}
+
+// Class names and levels as a data sheet holds them: none empty (an empty
+// text is a missing value) and no NUL byte in one.
+bool sheetTexts(const std::vector<std::string>& names) {
+  for (const auto& n : names)
+    if (n.empty() || n.find('\0') != std::string::npos) return false;
+  return true;
+}
+
+bool columnType(int type) { return type == 1 || type == 2 || type == 3; }
+
+}  // namespace
+
 bool readHeader(std::istream& in, ModelHeader& h) {
   std::string line, value;
   if (!readLine(in, h.kind)) return false;
   if (!readField(in, "target", value)) return false;
   const size_t tab = value.find('\t');
   if (tab == std::string::npos) return false;
-  h.target.type = std::atoi(value.substr(0, tab).c_str());
+  long type = 0;
+  if (!countOf(value.substr(0, tab), type) || !columnType(static_cast<int>(type))) return false;
+  h.target.type = static_cast<int>(type);
   h.target.name = value.substr(tab + 1);
-  if (!readField(in, "classes", value)) return false;
-  const long nClasses = std::strtol(value.c_str(), nullptr, 10);
+  long nClasses = 0;
+  if (!readField(in, "classes", value) || !countOf(value, nClasses)) return false;
+  // A class target has its classes, a number target none.
+  if ((nClasses > 0) != h.target.isClass()) return false;
   h.target.classes.clear();
   for (long i = 0; i < nClasses; ++i) {
     if (!readLine(in, line)) return false;
     h.target.classes.push_back(line);
   }
-  if (!readField(in, "inputs", value)) return false;
-  const long nInputs = std::strtol(value.c_str(), nullptr, 10);
+  if (!sheetTexts(h.target.classes)) return false;
+  long nInputs = 0;
+  if (!readField(in, "inputs", value) || !countOf(value, nInputs) || nInputs == 0) return false;
   h.encoder.columns.clear();
   for (long i = 0; i < nInputs; ++i) {
     if (!readField(in, "column", value)) return false;
@@ -87,15 +114,22 @@ bool readHeader(std::istream& in, ModelHeader& h) {
       parts.push_back(value.substr(pos, t - pos));
       pos = t + 1;
     }
-    c.type = std::atoi(parts[0].c_str());
+    long columnKind = 0, nLevels = 0;
+    if (!countOf(parts[0], columnKind) || !columnType(static_cast<int>(columnKind)) || !countOf(parts[3], nLevels))
+      return false;
+    c.type = static_cast<int>(columnKind);
     c.mean = std::strtod(parts[1].c_str(), nullptr);
     c.sd = std::strtod(parts[2].c_str(), nullptr);
-    const long nLevels = std::strtol(parts[3].c_str(), nullptr, 10);
+    // A number column is standardised by a finite mean and a spread above 0
+    // and has no levels.
+    if (c.type != 1 && (nLevels != 0 || !std::isfinite(c.mean) || !std::isfinite(c.sd) || !(c.sd > 0)))
+      return false;
     c.name = value.substr(pos);
     for (long k = 0; k < nLevels; ++k) {
       if (!readLine(in, line)) return false;
       c.levels.push_back(line);
     }
+    if (!sheetTexts(c.levels)) return false;
     h.encoder.columns.push_back(std::move(c));
   }
   return true;

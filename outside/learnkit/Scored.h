@@ -36,6 +36,7 @@ struct ScoredRows {
   std::unique_ptr<RawColumn> actual;
   int rows = 0;
   int missingRows = 0;  // rows given the missing prediction for a missing value
+  int infiniteRows = 0;  // of those, the rows with an infinity
 };
 
 // A new finished sheet; the target cells come from `targetColumn` (empty texts

@@ -234,6 +234,9 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   LoadedModel lm;
   lm.m = lib.loadModel(file.path().c_str());
   if (!lm.m) return "モデルを読めません。";
+  // libsvm's own model must be of the kind the header names: a regression
+  // gives one decision value, a classification one per pair of classes.
+  if (lm.m->param.svm_type != (model.kind == SvmKind::Regression ? EPSILON_SVR : C_SVC)) return "モデルを読めません。";
   Nodes nodes(data);
   const LinearDecision linear(lm.m, data.cols);
   s = Scores{};
@@ -253,9 +256,12 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   const int nr = lib.nrClass(lm.m);
   std::vector<int> labels(std::max(nr, 0));
   lib.labels(lm.m, labels.data());
-  // The model's class labels index the target's classes.
-  for (int label : labels)
-    if (label < 0 || label >= K) return "モデルを読めません。";
+  // The model's class labels index the target's classes, each once.
+  std::vector<char> seen(K, 0);
+  for (int label : labels) {
+    if (label < 0 || label >= K || seen[label]) return "モデルを読めません。";
+    seen[label] = 1;
+  }
   s.predicted.resize(data.rows);
   s.confidence.resize(data.rows);
   s.perClass.assign(static_cast<size_t>(data.rows) * K, 0.0);
@@ -319,6 +325,12 @@ bool readSvmModel(const std::string& path, SvmModel& m) {
   else if (m.header.kind == "DAG-SVM") m.kind = SvmKind::Dag;
   else if (m.header.kind == "SVR") m.kind = SvmKind::Regression;
   else return false;
+  // The kind fits the target: two classes, more than one, or a number.
+  const size_t classes = m.header.target.classes.size();
+  if (m.kind == SvmKind::Regression ? m.header.target.isClass()
+                                    : !m.header.target.isClass() || classes < 2 ||
+                                          (m.kind == SvmKind::Binary && classes != 2))
+    return false;
   std::ostringstream rest;
   rest << in.rdbuf();
   m.libsvmText = rest.str();

@@ -98,6 +98,8 @@ int bayesScore(const BayesModel& m, dslib::DataSheet& sheet, learnkit::ScoredRow
       why = "説明変数(" + c.name + ")の型がモデルと異なります。";
       return dslib::kResultInputContent;
     }
+    why = learnkit::tooLargeValue(raw);
+    if (!why.empty()) return dslib::kResultInputContent;
     if (c.category) {
       // log P(value | class) per value, with the smoothing constant.
       const double V = static_cast<double>(c.values.size());
@@ -123,7 +125,7 @@ int bayesScore(const BayesModel& m, dslib::DataSheet& sheet, learnkit::ScoredRow
       for (int k = 0; k < K; ++k) scale[k] = std::log(c.sd[k] * std::sqrt(2 * M_PI));
       for (int r = 0; r < rows; ++r) {
         const double x = raw.numbers[r];
-        if (std::isnan(x)) continue;
+        if (!std::isfinite(x)) continue;  // a missing value: NaN or an infinity
         for (int k = 0; k < K; ++k) {
           const double z = (x - c.mean[k]) / c.sd[k];
           logp[static_cast<size_t>(r) * K + k] += -0.5 * z * z - scale[k];

@@ -124,8 +124,9 @@ struct TreeColumns {
 
 bool passes(const TreeNode& n, const RawColumn& c, int row) {
   switch (n.test) {
-    case TreeNode::Test::AtMost: return c.numbers[row] <= n.cut;  // NaN passes no test
-    case TreeNode::Test::Above: return c.numbers[row] > n.cut;
+    // A missing number (NaN, an infinity) passes no test.
+    case TreeNode::Test::AtMost: return std::isfinite(c.numbers[row]) && c.numbers[row] <= n.cut;
+    case TreeNode::Test::Above: return std::isfinite(c.numbers[row]) && c.numbers[row] > n.cut;
     case TreeNode::Test::In: return std::binary_search(n.values.begin(), n.values.end(), c.text(static_cast<size_t>(row)));
     case TreeNode::Test::None: return false;
   }
@@ -215,6 +216,8 @@ int treeScore(const TreeModel& m, MissingRule rule, dslib::DataSheet& sheet, lea
         why = "説明変数(" + n.column + ")がデータにありません。";
         return dslib::kResultInputContent;
       }
+      why = learnkit::tooLargeValue(c);
+      if (!why.empty()) return dslib::kResultInputContent;
       it = cols.byName.emplace(n.column, std::move(c)).first;
     }
     if ((it->second.type == dslib::kStringColumn) != (n.test == TreeNode::Test::In)) {

@@ -219,7 +219,7 @@ bool writeSummary(const std::string& path, const Tree& tree, const GrowSpec& spe
       rows += 1;
       if (routing.atLeaf[r] && n.majority() >= 0 && tree.target.classes[n.majority()] == target.texts[r]) right += 1;
     } else {
-      if (std::isnan(target.numbers[r]) || !routing.atLeaf[r]) continue;
+      if (target.missing(r) || !routing.atLeaf[r]) continue;
       rows += 1;
       const double e = target.numbers[r] - n.counts[1];
       sq += e * e;

@@ -220,6 +220,8 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   Data d;
   d.columns = &columns;
   const learnkit::RawColumn& target = columns[t];
+  for (const learnkit::RawColumn& c : columns)
+    if (std::string why = learnkit::tooLargeValue(c); !why.empty()) return why;
   const size_t nRows = target.type == 1 ? target.texts.size() : target.numbers.size();
   tree = Tree{};
   tree.target.name = target.name;
@@ -278,7 +280,7 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
       if (c.type == 1) continue;
       order.clear();
       for (int r : rows)
-        if (!std::isnan(c.numbers[r])) order.emplace_back(c.numbers[r], r);
+        if (!c.missing(r)) order.emplace_back(c.numbers[r], r);
       std::sort(order.begin(), order.end());
       rootSorted[i].reserve(order.size());
       for (const auto& [x, r] : order) rootSorted[i].push_back(r);

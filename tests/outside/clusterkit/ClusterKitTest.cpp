@@ -404,15 +404,15 @@ TEST(ClusterKit, EachMethodReportsItsProgressOnTheWay) {
 // rows with a missing value left out, whether the columns are read straight
 // from the sheet or through the encoder (z-scores, texts one-hot).
 TEST(ClusterRows, NumberColumnsAreReadAsTheyStandAndIncompleteRowsLeftOut) {
-  const Table t{{"i", "r", "s"}, {2, 3, 1}, {{"1", "0.5", "a"}, {"2", "nan", "b"}, {"3", "2.5", "b"}, {"-4", "1e300", "a"}}};
+  const Table t{{"i", "r", "s"}, {2, 3, 1}, {{"1", "0.5", "a"}, {"2", "nan", "b"}, {"3", "2.5", "b"}, {"-4", "1e150", "a"}}};
   std::unique_ptr<dslib::DataSheet> sheet(t.sheet());
   struct Case {
     std::vector<std::string> columns;
     bool normalise;
     std::vector<std::vector<double>> rows;
   } cases[] = {
-      {{"i", "r"}, false, {{1, 0.5}, {3, 2.5}, {-4, 1e300}}},
-      {{"r", "i", "r"}, false, {{0.5, 1, 0.5}, {2.5, 3, 2.5}, {1e300, -4, 1e300}}},
+      {{"i", "r"}, false, {{1, 0.5}, {3, 2.5}, {-4, 1e150}}},
+      {{"r", "i", "r"}, false, {{0.5, 1, 0.5}, {2.5, 3, 2.5}, {1e150, -4, 1e150}}},
       {{"i", "s"}, false, {{1, 1, 0}, {2, 0, 1}, {3, 0, 1}, {-4, 1, 0}}},
       {{"i"}, true, {{0.5 / std::sqrt(7.25)}, {1.5 / std::sqrt(7.25)}, {2.5 / std::sqrt(7.25)}, {-4.5 / std::sqrt(7.25)}}},
   };
