@@ -5,7 +5,7 @@
 // values ("<=" and ">"); a text column splits its values into two groups,
 // found by ordering the values by their mean target (a number target) or by
 // their share of the node's majority class and taking the best cut of that
-// order.  Rows whose split value is missing (NaN, an empty text) stay at the
+// order.  Rows whose split value is missing (NaN, an infinity, an empty text) stay at the
 // node and are not passed to a child.
 #include <cstdint>
 #include <string>
@@ -54,7 +54,8 @@ struct Routing {
 
 // Grows the tree on the columns (the target among them, by name).  "" or
 // why the data cannot be used, with its result code in *code when given
-// (102 the settings, 131 no usable rows, 9900 a column missing).  The growth
+// (102 the settings or a number whose square does not fit a double, 131 no
+// usable rows, 9900 a column missing).  The growth
 // is reported as run steps from 10 to 90 percent.
 std::string growTree(const std::vector<learnkit::RawColumn>& columns, const GrowSpec& spec, Tree& tree,
                      Routing& training, int* code = nullptr);

@@ -633,4 +633,33 @@ TEST(DamagedModels, AreRefusedBeforeTheyIndexOrAllocatePastTheFile) {
   ASSERT_EQ(scoreText(Learner::Svm, "svm_good", svmWith("1"), why), 0) << why;
   EXPECT_EQ(scoreText(Learner::Svm, "svm_label", svmWith("5"), why), dslib::kResultInputContent);
   EXPECT_EQ(why, "モデルを読めません。");
+  EXPECT_EQ(scoreText(Learner::Svm, "svm_label_twice", svmWith("0"), why), dslib::kResultInputContent);
+
+  // A header that contradicts itself or its body: a target type no sheet has
+  // (which scored the classes as numbers past their end), classes of a number
+  // target, a class name no sheet holds, a column spread of 0, and a kind
+  // that does not fit the target or libsvm's own model.
+  const std::string body = "libsvm\n" + svm;
+  const auto at = body.find("LABEL");
+  const std::string good = body.substr(0, at) + "1" + body.substr(at + 5);
+  const std::string number = "SVR\ntarget\t3\tgo\nclasses\t0\ninputs\t1\ncolumn\t3\t5\t4\t0\tx\n";
+  std::string nul = modelHead("SVM", std::string("classes\t2\n\0\0\0\nno\n", 16));
+  const Case headers[] = {
+      {"a target type 9", Learner::Svm, modelHead("SVM").replace(4, 11, "target\t9\tgo") + good},
+      {"a number target with classes", Learner::Svm, modelHead("SVM").replace(4, 11, "target\t3\tgo") + good},
+      {"a class of NUL bytes", Learner::Svm, nul + good},
+      {"an empty class", Learner::Svm, modelHead("SVM", "classes\t2\n\nno\n") + good},
+      {"a spread of 0", Learner::Svm, modelHead("SVM").replace(modelHead("SVM").find("\t5\t4\t"), 5, "\t5\t0\t") + good},
+      {"a two-class machine with three classes", Learner::Svm, modelHead("SVM", "classes\t3\na\nb\nc\n") + good},
+      {"a regression of classes", Learner::Svr, modelHead("SVR") + good},
+      {"a class count that is no number", Learner::Svm, modelHead("SVM", "classes\ttwo\nyes\nno\n") + good},
+  };
+  for (const Case& c : headers) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(scoreText(c.learner, "header" + std::to_string(i++), c.text, why), dslib::kResultParameterRead);
+    EXPECT_EQ(why.rfind("モデルファイルを読めません: ", 0), 0u) << why;
+  }
+  // A regression header over libsvm's classification model.
+  EXPECT_EQ(scoreText(Learner::Svr, "svr_of_classes", number + good, why), dslib::kResultInputContent);
+  EXPECT_EQ(why, "モデルを読めません。");
 }
