@@ -23,6 +23,7 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/FitContent.h"
+#include "platform/qt/ScreenPlace.h"
 #include "platform/qt/Twips.h"
 #include "system/GUIConfig.h"
 #include "system/Module2.h"
@@ -756,6 +757,32 @@ void CleaningFrm::resizeEvent(QResizeEvent* event) {
   layoutControls();
 }
 
+namespace {
+
+// The height in twips of `grid` showing its first `rows` rows whole, with
+// its header and, when its columns are wider than it, the scroll bar below.
+int gridTwipsFor(const QTableWidget* grid, int rows) {
+  int h = 2 * grid->frameWidth() + (grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->height());
+  for (int r = 0; r < std::min(rows, grid->rowCount()); ++r) h += grid->rowHeight(r);
+  if (grid->horizontalHeader()->length() > grid->viewport()->width())
+    h += grid->horizontalScrollBar()->sizeHint().height();
+  return platform::pixelsToTwips(h);
+}
+
+}  // namespace
+
+int CleaningFrm::leastHeight() const {
+  if (!previewShown_) return 0;
+  // The settings grid shows a row for each column (up to ten), the preview
+  // its first five rows: the frames' unit u (the settings 3u, the preview
+  // 2u, each grid 510 twips less than its frame) gives the window's height.
+  const int u = std::max((gridTwipsFor(MSFlexGrid1, 10) + 510 + 2) / 3, (gridTwipsFor(MSFlexGrid2, 5) + 510 + 1) / 2);
+  const int height = platform::twipsToPixels(5 * (u + 70) + 150 + 855 + 60 + 375);
+  // Never past the screen: the grids scroll there.
+  const QRect area = platform::usableArea(this);
+  return area.isEmpty() ? height : std::min(height, area.height() - 40);
+}
+
 void CleaningFrm::layoutControls() {
   // At least the design size, and wide enough that the settings grid (which
   // fills the window less 280 twips) shows all its columns.
@@ -763,7 +790,7 @@ void CleaningFrm::layoutControls() {
   for (int c = 0; c < MSFlexGrid1->columnCount(); ++c)
     if (!MSFlexGrid1->isColumnHidden(c)) columns += MSFlexGrid1->columnWidth(c);
   const int least = MSFlexGrid1->columnCount() > 0 ? columns + platform::twipsToPixels(280) : 0;
-  setMinimumSize(std::max(platform::twipsToPixels(7255), least), platform::twipsToPixels(4500));
+  setMinimumSize(std::max(platform::twipsToPixels(7255), least), std::max(platform::twipsToPixels(4500), leastHeight()));
   const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
   // Buttons at the right edge are as wide as their captions need.
   const int bw = platform::atLeastContentTwips(Command2, 1095), bh = 375;

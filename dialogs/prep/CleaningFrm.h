@@ -96,6 +96,8 @@ class CleaningFrm : public NodeForm {
   void openEditor(QWidget* editor, int row, int column);
   void makeCurrent(int gridRow, int column);
   void layoutControls();
+  // The least height that shows the grids' rows (0 without the preview).
+  int leastHeight() const;
   bool unseen() const;
 
   int16_t mode_ = cleaning::kTextImport;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QWidget>
@@ -24,8 +25,11 @@ namespace {
 int keptGap(int width, int reach) { return width >= reach ? width - reach : 6; }
 
 // The widest a drop-down list or grid column grows to show its texts (the
-// widest name column of the forms).
+// widest name column of the forms); also how much a grid grows to show its
+// columns without scrolling sideways.
 constexpr int kMaxTextTwips = 3100;
+// Pixels between a label's text and the control beside it.
+constexpr int kLabelGap = 3;
 
 // A control whose text its width must hold.  A drop-down list counts while
 // it is not hidden: hidden ones are the editors that open over grid cells.
@@ -48,7 +52,23 @@ int neededWidth(const QWidget* w) {
                 style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w));
   }
   if (qobject_cast<const QComboBox*>(w)) return std::min(w->sizeHint().width(), twipsToPixels(kMaxTextTwips));
+  // A label keeps a little room before the control beside it.
+  if (qobject_cast<const QLabel*>(w)) return w->sizeHint().width() + kLabelGap;
   return w->sizeHint().width();
+}
+
+// The width that shows the row labels and every column of `grid` without
+// scrolling sideways: frame, row labels, columns and, when the rows do not
+// all fit, the vertical scroll bar.
+int contentWidth(const QTableView* grid) {
+  int width = 2 * grid->frameWidth();
+  if (!grid->verticalHeader()->isHidden()) width += grid->verticalHeader()->width();
+  width += grid->horizontalHeader()->length();
+  const int rows = grid->verticalHeader()->length() +
+                   (grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->height());
+  if (grid->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && rows > grid->height() - 2 * grid->frameWidth())
+    width += grid->verticalScrollBar()->sizeHint().width();
+  return width;
 }
 
 // A frame whose children are placed by position: grown to hold them.  A
@@ -94,6 +114,11 @@ int fitChildren(QWidget* parent) {
     const int oldWidth = w->width(), oldRight = w->x() + oldWidth;
     if (auto* grid = qobject_cast<QTableView*>(w)) {
       fitColumns(grid);
+      // Widened columns (row labels included) would scroll: the grid grows
+      // by as much, when that is a little.
+      const int need = contentWidth(grid);
+      if (need > grid->width() && need - grid->width() <= twipsToPixels(kMaxTextTwips))
+        grid->resize(need, grid->height());
     } else if (isControl(w)) {
       if (w->width() < neededWidth(w)) w->resize(neededWidth(w), w->height());
     } else if (isContainer(w)) {
@@ -138,6 +163,18 @@ void fitColumns(QTableView* grid, int maxTwips) {
   QHeaderView* side = grid->verticalHeader();
   if (!side->isHidden() && side->width() < side->sizeHint().width() && side->minimumWidth() == side->maximumWidth())
     side->setFixedWidth(grown(side->width(), side->sizeHint().width()));
+  // Rows as high as their cells and labels with the style's margins, so that
+  // underscores and descenders show; rows added later take the same height.
+  const int rows = std::min(grid->model() ? grid->model()->rowCount() : 0, 1000);
+  int plain = 0;  // what a row of one line needs: the least of the rows' needs
+  for (int r = 0; r < rows; ++r) {
+    if (grid->isRowHidden(r) || grid->rowHeight(r) == 0) continue;
+    const int need = std::max(side->isHidden() ? 0 : side->sectionSizeHint(r),
+                              static_cast<const QAbstractItemView*>(grid)->sizeHintForRow(r));
+    plain = plain == 0 ? need : std::min(plain, need);
+    if (grid->rowHeight(r) < need) grid->setRowHeight(r, need);
+  }
+  if (plain > side->defaultSectionSize()) side->setDefaultSectionSize(plain);
 }
 
 int atLeastContentTwips(const QWidget* w, int twips) { return std::max(twips, pixelsToTwips(neededWidth(w))); }

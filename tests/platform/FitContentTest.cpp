@@ -53,9 +53,10 @@ TEST(FitContentTest, AGrownControlMovesWhatIsRightOfItAndTheFramesAndWindowGrow)
   app();
   Form f;
   platform::fitToContent(&f.window);
-  const int d = f.label->sizeHint().width() - 40;
+  // A label takes its text and a little room before the control beside it.
+  const int need = f.label->sizeHint().width() + 3, d = need - 40;
   ASSERT_GT(d, 0);
-  EXPECT_EQ(f.label->width(), f.label->sizeHint().width());
+  EXPECT_EQ(f.label->width(), need);
   EXPECT_EQ(f.box->x(), 50 + d);  // the gap between label and box stays
   EXPECT_EQ(f.frame->width(), 150 + d);
   EXPECT_EQ(f.below->width(), 150 + d);  // frames stacked at one width keep one

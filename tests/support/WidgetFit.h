@@ -4,8 +4,11 @@
 // 3100 twips), every push button as wide as its caption and margins, and
 // each lies inside its parents; every grid header section and shown cell is
 // wide enough for its text in the header's or the cell's font (so no cell
-// text is cut or wraps).  The window's picture goes under the test's work
-// folder ("screenshots/").
+// text is cut or wraps), and no grid row or header is lower than its font
+// (descenders and underscores show); a list shows its longest item or
+// scrolls sideways; a label does not run into a control beside it; the
+// window's frame lies inside its screen's usable area.  The window's picture
+// goes under the test's work folder ("screenshots/").
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,6 +17,9 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QListView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -69,6 +75,32 @@ inline std::vector<std::string> cutCells(const QTableView* view, int rows = 200)
   };
   checkHeader(view->horizontalHeader(), Qt::Horizontal, m->columnCount());
   checkHeader(view->verticalHeader(), Qt::Vertical, std::min(m->rowCount(), rows));
+  // Rows and the column header as high as the text they hold.
+  if (const QHeaderView* top = view->horizontalHeader(); !top->isHidden() && m->columnCount() > 0) {
+    const int need = QFontMetrics(top->font()).height();
+    if (top->height() < need)
+      faults.push_back(describe(view, "") + " column header height " + std::to_string(top->height()) + " < " +
+                       std::to_string(need));
+  }
+  // A row holds its cells' and its label's text with the style's margins
+  // (lower, a label loses its underscores and descenders).
+  const QHeaderView* side = view->verticalHeader();
+  for (int r = 0; r < std::min(m->rowCount(), rows); ++r) {
+    if (view->isRowHidden(r) || view->rowHeight(r) == 0) continue;
+    const int rowNeed = std::max({QFontMetrics(view->font()).height(), side->isHidden() ? 0 : side->sectionSizeHint(r),
+                                  static_cast<const QAbstractItemView*>(view)->sizeHintForRow(r)});
+    if (view->rowHeight(r) >= rowNeed) continue;
+    faults.push_back(describe(view, m->headerData(r, Qt::Vertical, Qt::DisplayRole).toString()) + " row " +
+                     std::to_string(r) + " height " + std::to_string(view->rowHeight(r)) + " < " +
+                     std::to_string(rowNeed));
+  }
+  // A column partly scrolled out at the left shows the end of its texts only.
+  for (int c = 0; c < m->columnCount(); ++c) {
+    const int at = view->columnViewportPosition(c);
+    if (!view->isColumnHidden(c) && at < 0 && at + view->columnWidth(c) > 0)
+      faults.push_back(describe(view, m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                       " column scrolled partly out of view");
+  }
   for (int r = 0; r < std::min(m->rowCount(), rows); ++r) {
     if (view->isRowHidden(r)) continue;
     for (int c = 0; c < m->columnCount(); ++c) {
@@ -85,6 +117,58 @@ inline std::vector<std::string> cutCells(const QTableView* view, int rows = 200)
     }
   }
   return faults;
+}
+
+// Faults of the list `list`: an item wider than the list while the list
+// cannot scroll sideways to it.
+inline std::vector<std::string> cutItems(const QListView* list) {
+  std::vector<std::string> faults;
+  const QAbstractItemModel* m = list->model();
+  if (!m || list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return faults;
+  const QFontMetrics fm(list->font());
+  for (int r = 0; r < std::min(m->rowCount(), 1000); ++r) {
+    const QString text = m->index(r, list->modelColumn()).data(Qt::DisplayRole).toString();
+    if (fm.horizontalAdvance(text) > list->viewport()->width())
+      faults.push_back(describe(list, text) + " item wider than the list, which does not scroll sideways");
+  }
+  return faults;
+}
+
+// A label whose text (at its needed width) runs into a control placed beside
+// it in the same parent.
+inline std::vector<std::string> labelsRunningIn(const QWidget* top) {
+  std::vector<std::string> faults;
+  for (const QLabel* label : top->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(top) || label->window() != top || label->wordWrap() || label->text().trimmed().isEmpty())
+      continue;
+    // Its text and a little room before the next control.
+    const QRect text(label->pos(), QSize(label->sizeHint().width() + 3, label->height()));
+    for (const QObject* o : label->parentWidget()->children()) {
+      const auto* w = qobject_cast<const QWidget*>(o);
+      if (!w || w == label || w->isWindow() || !w->isVisibleTo(top) || qobject_cast<const QLabel*>(w)) continue;
+      // Only controls that begin right of the label's left edge: frames it
+      // lies on begin at or before it.
+      if (w->x() <= label->x()) continue;
+      if (text.intersects(w->geometry()))
+        faults.push_back(describe(label, label->text()) + " runs into " + describe(w, ""));
+    }
+  }
+  return faults;
+}
+
+// The window's frame outside its screen's usable area (the screens of the
+// window-fit tests are the sizes of real desktops; the plain offscreen
+// screen is smaller than many dialogs).
+inline std::vector<std::string> offScreen(const QWidget* top) {
+  const QScreen* screen = top->screen();
+  if (!screen || !top->isVisible()) return {};
+  const QRect area = screen->availableGeometry(), frame = top->frameGeometry();
+  if (area.contains(frame)) return {};
+  auto text = [](const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  };
+  return {describe(top, top->windowTitle()) + " frame " + text(frame) + " outside the screen's " + text(area)};
 }
 
 // Every fault of the window `top` as it is shown now: controls cut by their
@@ -106,6 +190,10 @@ inline std::vector<std::string> cutContent(const QWidget* top) {
       const auto cells = cutCells(view);
       faults.insert(faults.end(), cells.begin(), cells.end());
       continue;
+    } else if (const auto* list = qobject_cast<const QListView*>(w)) {
+      const auto items = cutItems(list);
+      faults.insert(faults.end(), items.begin(), items.end());
+      continue;
     } else {
       continue;
     }
@@ -125,6 +213,7 @@ inline std::vector<std::string> cutContent(const QWidget* top) {
                        std::to_string(seen.height()) + " of " + std::to_string(w->width()) + "x" +
                        std::to_string(w->height()));
   }
+  for (const auto& f : labelsRunningIn(top)) faults.push_back(f);
   return faults;
 }
 
