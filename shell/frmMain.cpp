@@ -36,6 +36,7 @@
 #include "system/Module2.h"
 #include "system/NodeFormFactory.h"
 #include "system/OpenPrjFlows.h"
+#include "system/RunTempFiles.h"
 #include "system/ShellHooks.h"
 #include "shell/Splash.h"
 #include "system/StartUpHooks.h"
@@ -831,5 +832,9 @@ void frmMain::terminate() {
     }
     for (const auto& p : folders) fs::remove_all(p, ec);
     for (const auto& p : files) fs::remove(p, ec);
+    // What the session's runs shared or left in the temp folder goes with
+    // it, as the next start would clear it.
+    initGS::removeFilesIn(initGS::systemTemp);
+    initGS::removeFilesIn(initGS::systemDataSheetView);
   });
 }

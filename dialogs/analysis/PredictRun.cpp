@@ -19,6 +19,7 @@
 #include "platform/automation/Automation.h"
 #include "system/Module2.h"
 #include "system/RunResult.h"
+#include "system/RunTempFiles.h"
 #include "system/SystemInit.h"
 #include "system/SystemPaths.h"
 #include "platform/TextCase.h"
@@ -79,6 +80,19 @@ bool PredictRun::runScript(const ScriptLines& lines, const std::string& outputs,
 
 bool PredictRun::run() {
   runSucc = false;
+  // The run's temp tables and scripts go when it ends.  What outlives it:
+  // the node-run server's share file (the session's) and the result line,
+  // which the node reads after the run; the workbench's end removes both.
+  // A data table made here goes with them, so the next run makes it anew.
+  struct ForgetGoneTable {
+    std::string& path;
+    ~ForgetGoneTable() {
+      std::error_code ec;
+      if (!path.empty() && !fs::exists(path, ec)) path.clear();
+    }
+  } forget{s_.table.qdtPath};
+  const initGS::RunTempFiles ownTemp(initGS::systemTemp,
+                                     {"kbxDllShareFile", fs::path(initGS::runResultFilePath()).filename().string()});
   if (const std::string m = unsafeValue(); !m.empty()) {
     nodeservice::prtMessage(m);
     return false;

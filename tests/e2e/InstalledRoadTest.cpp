@@ -224,6 +224,14 @@ class InstalledRoadTest : public ::testing::Test {
     }
     return out;
   }
+  // The files directly in the user's temp folder.
+  static std::set<std::string> tempFiles() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(installed::scratch().userRoot / "temp", ec))
+      if (!e.is_directory(ec)) names.insert(e.path().filename().string());
+    return names;
+  }
   // What the program left: its processes, its run-time and temp files.
   void expectNothingLeft(long pid) {
     const std::vector<std::string> left = installed::leftovers();
@@ -345,9 +353,15 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   ASSERT_NO_FATAL_FAILURE(dropInput(w, ".学習用Data"));
 
   std::map<std::string, int> accuracy;
+  const std::set<std::string> tempBefore = tempFiles();
   for (const char* mode : {"Option1", "Option2", "Option3"}) {
     ASSERT_NO_FATAL_FAILURE(runPrediction(w, predict, mode));
   }
+  // The prediction runs took their temp files away when they ended.
+  std::set<std::string> madeByRuns;
+  for (const std::string& name : tempFiles())
+    if (!tempBefore.count(name)) madeByRuns.insert(name);
+  EXPECT_TRUE(madeByRuns.empty()) << ::testing::PrintToString(madeByRuns);
   ASSERT_NO_FATAL_FAILURE(accuracy = accuracies(predict));
   EXPECT_EQ(accuracy, kReference) << ::testing::PrintToString(accuracy);
   EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
@@ -366,6 +380,7 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   EXPECT_LT(idleCpuShare(w), 0.05);
   ASSERT_EQ(w.exit(), 0) << w.output();
   expectNothingLeft(w.pid());
+  EXPECT_EQ(tempFiles(), std::set<std::string>{}) << "left in the temp folder after the end";
 
   // ---- the next start brings the project back; the prediction runs again
   // on the data the project keeps, with the same figures
@@ -383,6 +398,7 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   const size_t boxesBefore = again.boxes().size();
   EXPECT_EQ(again.exit(), 0);
   expectNothingLeft(again.pid());
+  EXPECT_EQ(tempFiles(), std::set<std::string>{}) << "left in the temp folder after the end";
   // The session asked nothing but whether to end.
   const std::vector<std::string> boxes = again.boxes();
   EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::min(boxesBefore, boxes.size()), boxes.end()),
