@@ -121,6 +121,14 @@ std::string resultAgainstAwk(const std::string& qdt, const std::string& awkOut) 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::string dir = benchrun::scratchRoot("predict_bench");
+  // The scratch folder goes with the run, whichever way it ends.
+  struct Scratch {
+    std::string path;
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } scratch{dir};
   const std::string qdt = dir + "/rows.qdt", csv = dir + "/rows.csv";
   if (!benchmodels::writeRows(qdt, csv, kRows)) return std::printf("cannot write the rows\n"), 1;
   write(dir + "/tree.mod", kTree);
@@ -207,7 +215,6 @@ int main(int argc, char** argv) {
     automation::tryCall(blend, "disconnection");
   }
   const std::string blendDiffers = resultAgainstAwk(dir + "/blend.qdt", dir + "/blend.awk.out");
-  fs::remove_all(dir);
   if (!blendDiffers.empty()) return std::printf("the model set and awk disagree: %s\n", blendDiffers.c_str()), 1;
 
   for (const auto& p : predictors)
