@@ -172,6 +172,91 @@ struct LinearDecision {
   }
 };
 
+// A whole number token.
+bool wholeToken(const std::string& t, long& n) {
+  char* end = nullptr;
+  n = std::strtol(t.c_str(), &end, 10);
+  return !t.empty() && *end == 0;
+}
+
+bool numberToken(const std::string& t) {
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return !t.empty() && *end == 0;
+}
+
+std::vector<std::string> tokens(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string t; in >> t;) out.push_back(t);
+  return out;
+}
+
+// Whether libsvm's model text has the layout the kit writes, checked before
+// libsvm's own reader sees it: that reader trusts its input (a missing field
+// of a support vector line is read through a null pointer, a class count
+// sizes its arrays unchecked).  The kind line, at most `classes` classes, the
+// counts of every list, one line per support vector with a coefficient per
+// other class and index:value pairs; no NUL byte anywhere.
+bool libsvmTextSound(const std::string& text, SvmKind kind, size_t classes) {
+  if (text.find('\0') != std::string::npos) return false;
+  std::istringstream in(text);
+  std::string line;
+  long nrClass = -1, totalSv = -1;
+  bool sv = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto t = tokens(line);
+    if (t.empty()) return false;
+    const std::string& key = t[0];
+    if (key == "SV" && t.size() == 1) {
+      sv = true;
+      break;
+    }
+    if (key == "svm_type") {
+      if (t.size() != 2 || t[1] != (kind == SvmKind::Regression ? "epsilon_svr" : "c_svc")) return false;
+    } else if (key == "kernel_type") {
+      if (t.size() != 2 || (t[1] != "linear" && t[1] != "polynomial" && t[1] != "rbf" && t[1] != "sigmoid"))
+        return false;
+    } else if (key == "degree" || key == "gamma" || key == "coef0") {
+      if (t.size() != 2 || !numberToken(t[1])) return false;
+    } else if (key == "nr_class") {
+      const long most = kind == SvmKind::Regression ? 2 : static_cast<long>(classes);
+      if (t.size() != 2 || !wholeToken(t[1], nrClass) || nrClass < 1 || nrClass > most) return false;
+    } else if (key == "total_sv") {
+      if (t.size() != 2 || !wholeToken(t[1], totalSv) || totalSv < 0) return false;
+    } else if (key == "rho" || key == "label" || key == "nr_sv" || key == "probA" || key == "probB") {
+      if (nrClass < 1) return false;
+      const size_t want = key == "label" || key == "nr_sv" ? static_cast<size_t>(nrClass)
+                                                           : static_cast<size_t>(nrClass * (nrClass - 1) / 2);
+      if (t.size() != want + 1) return false;
+      for (size_t i = 1; i < t.size(); ++i)
+        if (!numberToken(t[i])) return false;
+    } else {
+      return false;
+    }
+  }
+  if (!sv || nrClass < 1 || totalSv < 0) return false;
+  const size_t coefficients = static_cast<size_t>(nrClass - 1);
+  long lines = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto t = tokens(line);
+    if (t.empty() && lines == totalSv) continue;
+    if (t.size() < coefficients || coefficients == 0 || ++lines > totalSv) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+      const size_t colon = t[i].find(':');
+      if (i < coefficients ? colon != std::string::npos || !numberToken(t[i]) : colon == std::string::npos)
+        return false;
+      long index = 0;
+      if (i >= coefficients && (!wholeToken(t[i].substr(0, colon), index) || index < 1 ||
+                                !numberToken(t[i].substr(colon + 1))))
+        return false;
+    }
+  }
+  return lines == totalSv;
+}
+
 }  // namespace
 
 std::string svmKindLine(SvmKind kind) {
@@ -334,7 +419,7 @@ bool readSvmModel(const std::string& path, SvmModel& m) {
   std::ostringstream rest;
   rest << in.rdbuf();
   m.libsvmText = rest.str();
-  return true;
+  return libsvmTextSound(m.libsvmText, m.kind, classes);
 }
 
 }  // namespace learnkit

@@ -653,13 +653,20 @@ TEST(DamagedModels, AreRefusedBeforeTheyIndexOrAllocatePastTheFile) {
       {"a two-class machine with three classes", Learner::Svm, modelHead("SVM", "classes\t3\na\nb\nc\n") + good},
       {"a regression of classes", Learner::Svr, modelHead("SVR") + good},
       {"a class count that is no number", Learner::Svm, modelHead("SVM", "classes\ttwo\nyes\nno\n") + good},
+      {"a regression header over libsvm's classification", Learner::Svr, number + good},
+      // libsvm's own reader trusts its text: these reached it and crashed it.
+      {"a support vector line of NUL bytes", Learner::Svm,
+       modelHead("SVM") + good.substr(0, good.rfind("-1 1:1")) + std::string("\0\0\x7f:-1 3:1\n", 13)},
+      {"a support vector line without its coefficient", Learner::Svm,
+       modelHead("SVM") + good.substr(0, good.rfind("-1 1:1")) + "\n"},
+      {"more classes in libsvm's model than the header's", Learner::Svm,
+       modelHead("SVM") + std::string(good).replace(good.find("nr_class 2"), 10, "nr_class 99999")},
+      {"a precomputed kernel", Learner::Svm,
+       modelHead("SVM") + std::string(good).replace(good.find("linear"), 6, "precomputed")},
   };
   for (const Case& c : headers) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(scoreText(c.learner, "header" + std::to_string(i++), c.text, why), dslib::kResultParameterRead);
     EXPECT_EQ(why.rfind("モデルファイルを読めません: ", 0), 0u) << why;
   }
-  // A regression header over libsvm's classification model.
-  EXPECT_EQ(scoreText(Learner::Svr, "svr_of_classes", number + good, why), dslib::kResultInputContent);
-  EXPECT_EQ(why, "モデルを読めません。");
 }
