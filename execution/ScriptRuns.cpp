@@ -142,13 +142,14 @@ bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
     std::vector<int16_t> types;
     // A text result as it is; a data sheet through the data store's writer:
     // a title row, then the rows, comma-separated, texts quoted where they
-    // need it, numbers with every digit the writer keeps (not the user's
-    // print setting).
+    // need it, reals in C's hexadecimal form ("%a", not the user's print
+    // setting): R reads that exactly, while its decimal reader misses the
+    // nearest double of some 17-digit texts.
     if (r && !temp.empty()) {
       if (platform::fileExists(r->getTxtPathName())) {
         written = platform::toSlashPath(r->getTxtPathName());
       } else if (const int32_t handle = r->getDataAsDataSheetPointer(flow);
-                 handle != 0 && modTransDataFormat::writeDsToTextFile(handle, temp, "%.15g")) {
+                 handle != 0 && modTransDataFormat::writeDsToTextFile(handle, temp, "%a")) {
         written = temp;
       }
       std::string path;

@@ -98,8 +98,9 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow);
 int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow);
 bool writeDsToQdtFile(int32_t handle, const std::string& path);
 bool writeDsToTextFile(int32_t handle, const std::string& path);
-// The same with the number format given ("%.15g": every digit the writer
-// keeps, whatever the user's print setting).
+// The same with the number format given ("": the shortest text that reads
+// back as the same double, "%a": C's hexadecimal form, whatever the user's
+// print setting).
 bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat);
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader);

@@ -50,12 +50,12 @@ int16_t typeAfterNumber(int16_t current, double v) {
   return current;
 }
 
-// The column type a data cell asks for, given the type so far.  An integer
-// a number column would not give back as written ("007", beyond 2^53) asks
-// for text.
+// The column type a data cell asks for, given the type so far.  A number
+// a number column would not give back as written ("007", beyond 2^53, more
+// decimal digits than a double keeps) asks for text.
 int16_t typeAfter(int16_t current, const std::string& cell) {
   std::optional<double> v = platform::parseNumber(cell);
-  if (!v || platform::integerNeedsText(cell)) return NodeIOCommon::kColumnText;
+  if (!v || platform::numberNeedsText(cell)) return NodeIOCommon::kColumnText;
   return typeAfterNumber(current, *v);
 }
 
@@ -165,7 +165,7 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
       std::optional<double> v = platform::parseNumber(cell);
       if (!v) {
         numberType[c] = NodeIOCommon::kColumnText;
-      } else if (platform::integerNeedsText(cell)) {
+      } else if (platform::numberNeedsText(cell)) {
         needsText[c] = 1;
         notes.note(c, platform::ImportNotes::KeptAsText, record.line, cell);
       } else {

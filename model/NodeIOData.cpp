@@ -288,21 +288,25 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
   try {
     // The table as R writes it: texts quoted (inner quotes doubled), NA for a
     // missing value of any column, names as they stand, in UTF-8 (a session
-    // that is UTF-8 already writes without a conversion).  A data-sheet file
+    // that is UTF-8 already writes without a conversion).  Reals go as C's
+    // hexadecimal text ("%a"), which R writes and the data store reads
+    // exactly: R's own decimal output keeps 15 digits.  A data-sheet file
     // holds no comma or line end in a text: those become "，" and nothing,
     // and the count of such cells is told.  The answer is one type letter
     // per column (I whole numbers without NA, R other numbers, S anything
     // else), ":" and that count.
     const std::string statement =
         "local({kbx.d<-as.data.frame(" + objName + ",stringsAsFactors=FALSE,optional=TRUE);kbx.n<-0L;"
+        "kbx.t<-paste(vapply(kbx.d,function(x) if (is.integer(x) && !anyNA(x)) \"I\" else if (is.numeric(x)) "
+        "\"R\" else \"S\",\"\"),collapse=\"\");"
         "for (j in seq_along(kbx.d)) {x<-kbx.d[[j]];if (is.factor(x)) x<-as.character(x);"
         "if (is.character(x)) {h<-!is.na(x)&grepl(\"[,\\r\\n]\",x);kbx.n<-kbx.n+sum(h);"
-        "x[h]<-gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x[h],fixed=TRUE));kbx.d[[j]]<-x}};"
+        "x[h]<-gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x[h],fixed=TRUE));kbx.d[[j]]<-x} "
+        "else if (is.double(x)) kbx.d[[j]]<-sprintf(\"%a\",x)};"
         "write.table(kbx.d," + rlang::stringLiteral(csv) +
         ",sep=\",\",quote=TRUE,qmethod=\"double\",na=\"NA\",row.names=FALSE,col.names=TRUE,"
         "fileEncoding=if (l10n_info()[[\"UTF-8\"]]) \"\" else \"UTF-8\");"
-        "paste0(paste(vapply(kbx.d,function(x) if (is.integer(x) && !anyNA(x)) \"I\" else if (is.numeric(x)) "
-        "\"R\" else \"S\",\"\"),collapse=\"\"),\":\",kbx.n)})";
+        "paste0(kbx.t,\":\",kbx.n)})";
     const std::string answer = automation::call(rObj, "Evaluate", {statement}).toString();
     const size_t colon = answer.find(':');
     const std::string types = answer.substr(0, colon);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/TextConvert.h"
+
 namespace platform {
 
 std::string storableText(std::string_view cell) {
@@ -28,6 +30,13 @@ bool integerNeedsText(std::string_view t) {
   constexpr std::string_view kLimit = "9007199254740992";
   if (digits != kLimit.size()) return digits > kLimit.size();
   return t.substr(i) > kLimit;
+}
+
+bool numberNeedsText(std::string_view t) {
+  if (integerNeedsText(t)) return true;
+  if (t.find_first_of(".eE") == std::string_view::npos) return false;
+  // Only a text that is a finite number at all: anything else is text anyway.
+  return !decimalKeepsValue(t) && parseNumber(t);
 }
 
 void ImportNotes::note(size_t column, Kind kind, size_t place, std::string_view example) {
@@ -58,12 +67,6 @@ size_t ImportNotes::count(size_t column, Kind kind) const {
 
 bool realMayBeRounded(double value) {
   return std::isfinite(value) && (value != std::trunc(value) || std::fabs(value) >= 1e15);
-}
-
-std::string realText(double value) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
 }
 
 std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& names) const {

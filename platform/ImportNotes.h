@@ -1,8 +1,9 @@
 #pragma once
 // What an import does to a user's values.  A data sheet holds integers as
 // 32-bit numbers and other numbers as doubles, so an integer beyond ±2^53, or
-// one written with a 0 before another digit ("007"), cannot come back as it
-// was written: a column holding such a value is taken as text.  Every change
+// one written with a 0 before another digit ("007"), or a decimal with more
+// digits than a double keeps, cannot come back as it was written: a column
+// holding such a value is taken as text.  Every change
 // an import makes (such a column, a comma, a line break, an empty value or a
 // NULL taken as the missing value, a cleaned name) is told once per column
 // and kind: the source, the column, how many cells and one example.
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/RealText.h"
 
 namespace platform {
 
@@ -25,11 +28,14 @@ std::string storableText(std::string_view cell);
 // around allowed) that a number column would not give back as written.
 bool integerNeedsText(std::string_view text);
 
+// True when the number text would not come back from a number column: an
+// integer as above, or a decimal or exponent text whose value no double
+// keeps ("9007199254740993.0", a NUMERIC of 25 digits).
+bool numberNeedsText(std::string_view text);
+
 // True when a real could have lost digits in a driver's rounding to 15
 // significant digits: it has a fraction, or is too large for 15 digits.
 bool realMayBeRounded(double value);
-// The shortest text that reads back as the value.
-std::string realText(double value);
 
 class ImportNotes {
  public:

@@ -171,7 +171,7 @@ void addCell(RowCells& st, int column, bool floating, bool textColumn, bool driv
     return;
   }
   const std::string* v = &scratch;
-  const bool needsText = platform::integerNeedsText(*v);
+  const bool needsText = platform::numberNeedsText(*v);
   if (needsText && (c.numeric() || notes.count(k, platform::ImportNotes::KeptAsText) > 0)) {
     if (c.numeric()) takeAsText(c);
     notes.note(k, platform::ImportNotes::KeptAsText, row, *v);

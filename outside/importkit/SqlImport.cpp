@@ -325,7 +325,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
                   notes.note(c, platform::ImportNotes::DriverRounded, rows, v);
               }
               if (col.fetch == Fetch::Decimal) {
-                if (platform::integerNeedsText(v)) {
+                if (platform::numberNeedsText(v)) {
                   col.needsText = true;
                   notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
                 }

@@ -7,12 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace kbxdynload {
 namespace {
-
-constexpr const char* kDefaultFormat = "%.15g";
 
 void putField(std::string& out, const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) {
@@ -29,39 +28,9 @@ void putField(std::string& out, const std::string& text) {
 
 }  // namespace
 
-bool isAcceptedNumberFormat(const std::string& f) {
-  if (f.empty()) return true;
-  if (f.size() < 4 || f.size() > 5 || f[0] != '%' || f[1] != '.') return false;
-  const char kind = f.back();
-  if (kind != 'f' && kind != 'e' && kind != 'g') return false;
-  std::string digits = f.substr(2, f.size() - 3);
-  for (char c : digits)
-    if (c < '0' || c > '9') return false;
-  if (digits.size() == 2 && digits[0] == '0') return false;
-  return std::stoi(digits) <= 15;
-}
+bool isAcceptedNumberFormat(const std::string& f) { return platform::RealFormat::parse(f).has_value(); }
 
 namespace {
-
-// A real as the accepted printf format writes it: "%.<p>f", "%.<p>e" or
-// "%.<p>g" with p up to 15, through std::to_chars, whose output with a
-// precision is by definition printf's in the C locale.
-struct NumberFormat {
-  std::chars_format kind;
-  int precision;
-  explicit NumberFormat(const std::string& f) {
-    const char letter = f.back();
-    kind = letter == 'f' ? std::chars_format::fixed
-           : letter == 'e' ? std::chars_format::scientific
-                           : std::chars_format::general;
-    precision = std::stoi(f.substr(2, f.size() - 3));
-  }
-  void append(std::string& out, double v) const {
-    char number[400];  // %.15f of the largest double fits
-    const auto r = std::to_chars(number, number + sizeof number, v, kind, precision);
-    out.append(number, r.ptr);
-  }
-};
 
 void appendInt(std::string& out, int32_t v) {
   char digits[16];
@@ -73,7 +42,7 @@ void appendInt(std::string& out, int32_t v) {
 
 int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::string& format) {
   if (!isAcceptedNumberFormat(format)) return 1;
-  const NumberFormat numberFormat(format.empty() ? std::string(kDefaultFormat) : format);
+  const platform::RealFormat numberFormat = *platform::RealFormat::parse(format);
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!f) return 2;
   const int cols = sheet.column_count();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <stdexcept>
 
@@ -300,6 +301,21 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
   return out;
 }
 
+namespace {
+
+// A count of significant digits ("6": "%.6g", at most 17) or a printf format.
+platform::RealFormat realFormat(const std::string& s) {
+  std::optional<platform::RealFormat> format;
+  if (s.find_first_not_of("0123456789") == std::string::npos && s.size() <= 3)
+    format = platform::RealFormat::parse("%." + std::to_string(std::clamp(std::stoi(s), 1, 17)) + "g");
+  else
+    format = platform::RealFormat::parse(s);
+  if (!format) fail("数値の書式(" + s + ")が正しくありません");
+  return *format;
+}
+
+}  // namespace
+
 TextWriteOptions TextWriteOptions::parse(const std::vector<std::string>& options) {
   TextWriteOptions o;
   for (size_t i = 0; i < options.size(); ++i) {
@@ -307,7 +323,7 @@ TextWriteOptions TextWriteOptions::parse(const std::vector<std::string>& options
     if (s.rfind("DQ=", 0) == 0) o.quote = s == "DQ=Yes";
     else if (s.rfind("Header=", 0) == 0) o.header = s != "Header=No";
     else if (i == 0) o.separator = s.empty() ? "," : unescape(s);
-    else if (i == 1 && !s.empty()) o.precision = std::atoi(s.c_str());
+    else if (i == 1 && !s.empty()) o.reals = realFormat(s);
   }
   return o;
 }
@@ -360,7 +376,6 @@ void writeTextTable(const Table& t, const std::string& path, const TextWriteOpti
   std::vector<ColPtr> whole(t.ncol());
   for (int c = 0; c < t.ncol(); ++c)
     if (t.sheetColumn(c) < 0) whole[c] = t.column(c);
-  char buf[64];
   const int64_t block = 1 << 16;
   std::vector<ColPtr> cols(t.ncol());
   std::vector<int64_t> first(t.ncol());
@@ -377,9 +392,8 @@ void writeTextTable(const Table& t, const std::string& path, const TextWriteOpti
         const int64_t i = first[c] + r;
         if (col.kind == Kind::Str) {
           append(text, col.str[i]);
-        } else if (col.kind == Kind::Real && o.precision >= 0) {
-          std::snprintf(buf, sizeof buf, "%.*g", std::max(1, o.precision), col.num[i]);
-          text += buf;
+        } else if (col.kind == Kind::Real) {
+          o.reals.append(text, col.num[i]);
         } else {
           text += formatNumber(col.num[i], col.kind);
         }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/RealText.h"
+
 #include "outside/norvex/Table.h"
 
 namespace norvex {
@@ -26,10 +28,12 @@ Table readBinaryTable(const std::string& path, int64_t budget);
 Table readTextTable(const std::string& path, const std::string& spec, const std::string& attributeFile,
                     const TextReadOptions& options);
 
-// Options of a text write: {separator, precision, "DQ=Yes|No", "Header=Yes|No"}.
+// Options of a text write: {separator, precision, "DQ=Yes|No", "Header=Yes|No"};
+// the precision is a count of significant digits or a printf number format
+// ("%.3f"), "" for the shortest text that reads back as the same double.
 struct TextWriteOptions {
   std::string separator = ",";
-  int precision = -1;  // significant digits of reals; -1 for the shortest exact text
+  platform::RealFormat reals;
   bool quote = false;
   bool header = true;
   static TextWriteOptions parse(const std::vector<std::string>& options);

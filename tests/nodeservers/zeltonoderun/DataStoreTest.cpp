@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "NodeRunTestKit.h"
 #include "ProbeSheets.h"
 #include "outside/kbxdynload/TextWriter.h"
 #include "platform/ProgramFolders.h"
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -127,13 +129,13 @@ TEST_F(DataStore, BinaryRoundTripAndFreedHandles) {
 }
 
 TEST_F(DataStore, RefusedNumberFormats) {
-  for (const char* f : {"%s", "%n", "%.16f", "%.2d", "%5.2f", "%.2f%s", "x", "%.f", "%.015f"}) {
+  for (const char* f : {"%s", "%n", "%.18f", "%.2d", "%5.2f", "%.2f%s", "x", "%.f", "%.015f", "%A", "%.2a"}) {
     SCOPED_TRACE(f);
     fs::remove("refused.csv");
     EXPECT_NE(kit.writeText(handle, "refused.csv", f), 0);
     EXPECT_FALSE(fs::exists("refused.csv"));
   }
-  for (const char* f : {"", "%.0f", "%.15e", "%.3g"}) {
+  for (const char* f : {"", "%a", "%.0f", "%.17f", "%.15e", "%.3g"}) {
     SCOPED_TRACE(f);
     EXPECT_EQ(kit.writeText(handle, "accepted.csv", f), 0);
   }
@@ -175,14 +177,16 @@ TEST(TextWriter, PagedSheetGivesTheTextOfTheSheetInMemory) {
   EXPECT_NE(text.find("\n119994,t5,29999.75\n"), std::string::npos);
 }
 
-// Every accepted format writes a real as printf writes it.
+// Every printf format writes a real as printf writes it; the default writes
+// the shortest text that reads back as the same double, "%a" C's exact
+// hexadecimal form.
 TEST(TextWriter, RealsAsPrintfWritesThem) {
   const std::string root = fs::absolute("textwriter-reals").string();
   fs::create_directories(root + "/temp/ds");
   platform::setProgramFolders(root, "");
   const std::vector<double> reals{0.1,    -0.0,      1e-5,    9.9999999999999995e-5, 1e16, 123456.789,
                                   2.5,    -1234.5,   1e300,   5e-324,               1.0 / 3, 1e15 + 0.5,
-                                  HUGE_VAL, -HUGE_VAL, std::nan("")};
+                                  0.1 + 0.2, 1.7976931348623157e308, HUGE_VAL, -HUGE_VAL, std::nan("")};
   dslib::DataSheet sheet(100);
   ASSERT_TRUE(sheet.create(2, {"r", "i"}, {3, 2}, static_cast<int>(reals.size())));
   for (size_t k = 0; k < reals.size(); ++k) {
@@ -192,21 +196,33 @@ TEST(TextWriter, RealsAsPrintfWritesThem) {
     std::memcpy(row + 8, &i, 4);
     ASSERT_TRUE(sheet.append_row(row));
   }
-  for (const char* format : {"", "%.0f", "%.15f", "%.2e", "%.15e", "%.1g", "%.6g", "%.15g"}) {
-    SCOPED_TRACE(format);
+  const auto expectedText = [&](const std::function<std::string(double)>& text) {
     std::string expected = "r,i\n";
     for (size_t k = 0; k < reals.size(); ++k) {
-      char number[400];
+      const int32_t i = k % 2 ? -2147483647 - 1 : static_cast<int32_t>(k) * 1000003;
+      expected += text(reals[k]) + "," + std::to_string(i) + "\n";
+    }
+    return expected;
+  };
+  for (const char* format : {"%.0f", "%.15f", "%.17f", "%.2e", "%.15e", "%.1g", "%.6g", "%.15g", "%.17g"}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(kbxdynload::writeSheetText(sheet, "reals.csv", format), 0);
+    EXPECT_EQ(testsupport::readFile("reals.csv"), expectedText([format](double v) {
+                char number[400];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      std::snprintf(number, sizeof number, *format ? format : "%.15g", reals[k]);
+                std::snprintf(number, sizeof number, format, v);
 #pragma GCC diagnostic pop
-      const int32_t i = k % 2 ? -2147483647 - 1 : static_cast<int32_t>(k) * 1000003;
-      expected += std::string(number) + "," + std::to_string(i) + "\n";
-    }
-    ASSERT_EQ(kbxdynload::writeSheetText(sheet, "reals.csv", format), 0);
-    EXPECT_EQ(testsupport::readFile("reals.csv"), expected);
+                return std::string(number);
+              }));
   }
+  ASSERT_EQ(kbxdynload::writeSheetText(sheet, "reals.csv", ""), 0);
+  const std::string shortest = testsupport::readFile("reals.csv");
+  EXPECT_EQ(shortest, expectedText([](double v) { return platform::realText(v); }));
+  EXPECT_NE(shortest.find("\n0.30000000000000004,"), std::string::npos);
+  EXPECT_NE(shortest.find("\n1.7976931348623157e+308,"), std::string::npos);
+  ASSERT_EQ(kbxdynload::writeSheetText(sheet, "reals.csv", "%a"), 0);
+  EXPECT_EQ(testsupport::readFile("reals.csv"), expectedText([](double v) { return platform::realHexText(v); }));
 }
 
 // Small tables made from comma-separated files: copy_csv_to_qdt with one

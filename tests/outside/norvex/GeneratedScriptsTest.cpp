@@ -93,6 +93,18 @@ const std::vector<Case>& cases() {
        "a",
        {{"q.txt", "n,s\r\n1.23,x\r\n2,y z\r\n"}}},
 
+      {"data sheet written as text in the save dialog's printf format",
+       {{"q.qdt", "n,s\n2.5,x\n0.3333333333333333,y\n"}}, {}, {},
+       "a=read_binary(\"@/q.qdt\");\ndump_to_file(a,\"@/q.txt\",{ \";\",\"%.3f\",\"DQ=No\",\"Header=No\" });\n",
+       "a",
+       {{"q.txt", "2.500;x\r\n0.333;y\r\n"}}},
+
+      {"data sheet written as text with the shortest exact reals",
+       {{"q.qdt", "n,s\n0.30000000000000004,x\n1.7976931348623157e308,y\n5e-324,z\n"}}, {}, {},
+       "a=read_binary(\"@/q.qdt\");\ndump_to_file(a,\"@/q.txt\",{ \",\",\"\",\"DQ=No\",\"Header=Yes\" });\n",
+       "a",
+       {{"q.txt", "n,s\r\n0.30000000000000004,x\r\n1.7976931348623157e+308,y\r\n5e-324,z\r\n"}}},
+
       {"statistics object read with its attribute file",
        {}, {{"s.tmp", "a,b\n1,x\n2,y\n"}, {"s.tmp.atr", "2\n0\na,数値,\nb,文字列,\n"}}, {},
        "a=read_file(\"@/s.tmp\",\"@/s.tmp.atr\"); dump_to_file(a,\"@/s.qdt\"); a=0;", "a",

@@ -1,0 +1,162 @@
+#include "platform/RealText.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace platform {
+namespace {
+
+// A decimal number as its significant digits (no leading or trailing zeros)
+// and the power of ten of the last one: 1.50 and 15e-1 are both {"15", -1}.
+struct Decimal {
+  std::string digits;
+  long exponent = 0;
+  bool negative = false;
+};
+
+// Reads [sign] digits [. digits] [e|E [sign] digits]; false for anything else.
+bool parseDecimal(std::string_view s, Decimal& d) {
+  size_t i = 0;
+  const size_t n = s.size();
+  d = Decimal{};
+  if (i < n && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
+  long afterPoint = 0;
+  size_t mantissaDigits = 0;
+  for (bool point = false; i < n; ++i) {
+    const char c = s[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    ++mantissaDigits;
+    if (point) ++afterPoint;
+    if (c != '0' || !d.digits.empty()) d.digits += c;  // a leading zero only shifts
+  }
+  if (mantissaDigits == 0) return false;
+  long exponent = 0;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool minus = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+    size_t expDigits = 0;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++expDigits)
+      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+    if (expDigits == 0) return false;
+    if (minus) exponent = -exponent;
+  }
+  if (i != n) return false;
+  // Digits kept from the first non-zero one; trailing zeros raise the power.
+  long trailing = 0;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back(), ++trailing;
+  d.exponent = exponent - afterPoint + trailing;
+  if (d.digits.empty()) d.exponent = 0, d.negative = false;
+  return true;
+}
+
+bool sameNumber(const Decimal& a, const Decimal& b) {
+  return a.digits == b.digits && a.exponent == b.exponent && (a.digits.empty() || a.negative == b.negative);
+}
+
+std::string_view trimmed(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+}  // namespace
+
+std::string realText(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+
+std::string realHexText(double value) {
+  if (!std::isfinite(value)) return realText(value);
+  std::string out = std::signbit(value) ? "-0x" : "0x";
+  const double magnitude = std::fabs(value);
+  if (magnitude != 0 && magnitude < std::numeric_limits<double>::min()) {
+    // A subnormal as C's printf writes it, "0x0.<fraction>p-1022": some
+    // readers scale "0x1p-1074" through a power that underflows to zero.
+    char digits[16];
+    const uint64_t fraction = std::bit_cast<uint64_t>(magnitude);
+    std::snprintf(digits, sizeof digits, "%013llx", static_cast<unsigned long long>(fraction));
+    std::string f(digits);
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    return out + "0." + f + "p-1022";
+  }
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::hex).ptr;
+  return out.append(buffer, end);
+}
+
+std::optional<RealFormat> RealFormat::parse(std::string_view f) {
+  RealFormat format;
+  if (f.empty()) return format;
+  if (f == "%a") {
+    format.form_ = Form::Hex;
+    return format;
+  }
+  if (f.size() < 4 || f.size() > 5 || f[0] != '%' || f[1] != '.') return std::nullopt;
+  const std::string_view digits = f.substr(2, f.size() - 3);
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (digits.size() == 2 && digits[0] == '0') return std::nullopt;
+  const int precision = std::stoi(std::string(digits));
+  if (precision > 17) return std::nullopt;
+  switch (f.back()) {
+    case 'f': format.kind_ = std::chars_format::fixed; break;
+    case 'e': format.kind_ = std::chars_format::scientific; break;
+    case 'g': format.kind_ = std::chars_format::general; break;
+    default: return std::nullopt;
+  }
+  format.form_ = Form::Printf;
+  format.precision_ = precision;
+  return format;
+}
+
+void RealFormat::append(std::string& out, double value) const {
+  switch (form_) {
+    case Form::Shortest: out += realText(value); return;
+    case Form::Hex: out += realHexText(value); return;
+    case Form::Printf: {
+      // to_chars with a precision writes what printf writes in the C locale.
+      char number[400];  // %.17f of the largest double fits
+      const auto end = std::to_chars(number, number + sizeof number, value, kind_, precision_).ptr;
+      out.append(number, end);
+    }
+  }
+}
+
+bool decimalKeepsValue(std::string_view text) {
+  const std::string_view s = trimmed(text);
+  Decimal written;
+  if (!parseDecimal(s, written)) return false;
+  // Up to 15 significant digits in the range of normal doubles, a decimal
+  // always comes back (the guarantee of DBL_DIG).
+  const long magnitude = written.exponent + static_cast<long>(written.digits.size());
+  if (written.digits.size() <= 15 && magnitude > -307 && magnitude < 309) return true;
+  // The value as an import reads it (strtod takes the "+" from_chars refuses).
+  const std::string copy(s);
+  const double value = std::strtod(copy.c_str(), nullptr);
+  if (!std::isfinite(value)) return false;
+  Decimal back;
+  if (parseDecimal(realText(value), back) && sameNumber(written, back)) return true;
+  // The double written with the text's own count of digits gives the text
+  // ("0.10000000000000001" of %.17g), or a longer text is the double's exact
+  // value (2^-30 written out whole: at most 767 significant digits).
+  const int digits = static_cast<int>(std::min<size_t>(written.digits.size(), 800));
+  const int precision = written.digits.size() <= 17 ? digits - 1 : 800;
+  char buffer[1100];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision).ptr;
+  return parseDecimal(std::string_view(buffer, end - buffer), back) && sameNumber(written, back);
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// Reals as text for another program to read back: every finite double comes
+// back bit for bit.
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The shortest decimal text that reads back as the value ("0.1",
+// "0.30000000000000004", "1.7976931348623157e+308"); "inf", "-inf", "nan"
+// for the others.
+std::string realText(double value);
+
+// The value in C's hexadecimal form ("0x1.8p+1", "-0x1p-1074"), for a reader
+// whose decimal conversion is not correctly rounded; "inf", "-inf", "nan" for
+// the others.
+std::string realHexText(double value);
+
+// A number format of the workbench's text writers: "" the shortest text
+// (realText), "%a" the hexadecimal form (realHexText), or printf's "%.<p>f",
+// "%.<p>e", "%.<p>g" with p from 0 to 17 (a format a user chose, for people
+// to read).
+class RealFormat {
+ public:
+  // The format, or nothing when the text is none of the above.
+  static std::optional<RealFormat> parse(std::string_view format);
+  void append(std::string& out, double value) const;
+
+ private:
+  enum class Form { Shortest, Hex, Printf };
+  Form form_ = Form::Shortest;
+  std::chars_format kind_ = std::chars_format::general;
+  int precision_ = 0;
+};
+
+// True when the decimal text (optional sign, digits with an optional point,
+// an optional exponent; blanks around allowed) names a value the double
+// nearest to it keeps: the double's shortest text, the double written with
+// the text's own count of significant digits (up to 17), or its exact value
+// is the same number.  "0.1", "1.50", "2e3", "0.10000000000000001" do;
+// "9007199254740993.0" and a 30-digit NUMERIC do not.  False for a text that
+// is no finite number.
+bool decimalKeepsValue(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,174 @@
+// Reals through every text boundary bit for bit: 10,000 doubles (random bit
+// patterns, subnormals, the largest, 0.1 + 0.2) sent through the R-Script
+// node and back (a real R, skipped where none is installed), written by the
+// data store's text export and by the script engine's text writer and read
+// back.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "NodeRunTestKit.h"
+#include "NodeTestSupport.h"
+#include "execution/ScriptRuns.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
+#include "model/qelNode.h"
+#include "outside/norvex/TableFiles.h"
+#include "platform/Encoding.h"
+#include "plugins/dslib/DataSheet.h"
+#include "system/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kValues = 10000;
+
+bool rInstalled() {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && fs::exists(dir + "/R")) return true;
+  return false;
+}
+
+std::vector<double> testValues() {
+  std::vector<double> v{0.1 + 0.2, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, std::numeric_limits<double>::denorm_min(),
+                        -std::numeric_limits<double>::denorm_min(), std::nextafter(DBL_MIN, 0.0), 0.0, 1.0 / 3,
+                        -2.3738950689163862e-11, 4.0858482746520603e-39, 1e23, 9007199254740993.0};
+  std::mt19937_64 random(128);
+  while (v.size() < kValues) {
+    const double x = std::bit_cast<double>(random());
+    if (std::isfinite(x)) v.push_back(x);
+  }
+  // A tenth of them subnormal.
+  for (size_t i = v.size() - kValues / 10; i < v.size(); ++i)
+    v[i] = std::bit_cast<double>(std::bit_cast<uint64_t>(v[i]) & 0x800FFFFFFFFFFFFFull);
+  return v;
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The reals of the text's second column (an id first), in row order.
+std::vector<double> secondColumnOf(const std::string& path) {
+  std::vector<double> out;
+  const std::vector<std::string> lines = platform::splitLines(platform::readFileBytes(path).value_or(""));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t comma = lines[i].find(',');
+    if (comma == std::string::npos) continue;
+    out.push_back(std::strtod(lines[i].c_str() + comma + 1, nullptr));
+  }
+  return out;
+}
+
+void expectSameBits(const std::vector<double>& got, const std::vector<double>& want, const char* road) {
+  ASSERT_EQ(got.size(), want.size()) << road;
+  int differ = 0;
+  for (size_t i = 0; i < want.size(); ++i)
+    if (!sameBits(got[i], want[i]) && differ++ < 5)
+      ADD_FAILURE() << road << ": row " << i + 1 << " " << std::hexfloat << want[i] << " came back as " << got[i];
+  EXPECT_EQ(differ, 0) << road;
+}
+
+class RealRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "real_round_trip_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    dir = fs::absolute("real-round-trip").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/work");
+    fs::create_directories(dir + "/temp/ds");
+    ::setenv("ROOTDIR", dir.c_str(), 1);
+    initGS::systemTemp = dir + "/temp";
+    initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+    values = testValues();
+    qdt = dir + "/work/qelNode9.table.qdt";
+    dslib::DataSheet sheet(100);
+    ASSERT_TRUE(sheet.create(2, {"id", "x"}, {dslib::kIntegerColumn, dslib::kRealColumn}, kValues));
+    std::vector<int32_t> ids(kValues);
+    for (int i = 0; i < kValues; ++i) ids[i] = i + 1;
+    ASSERT_TRUE(sheet.fill_column(0, ids.data()));
+    ASSERT_TRUE(sheet.fill_column(1, values.data()));
+    ASSERT_TRUE(sheet.write_to_binary_file(qdt));
+  }
+  void TearDown() override {
+    modTransDataFormat::setDllRunNode(nullptr);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  std::string dir, qdt;
+  std::vector<double> values;
+};
+
+}  // namespace
+
+// The node's input goes to R as text and R's result comes back as text into
+// the node's data-sheet file; R's own 1/3 comes back as R holds it.
+TEST_F(RealRoundTrip, ThroughTheRScriptNode) {
+  if (!rInstalled()) GTEST_SKIP() << "R is not installed";
+  kbxtest::NodeRunTestKit kit(dir + "/root");
+  modTransDataFormat::setDllRunNode(kit.server());
+  TestFlow flow;
+  flow.workPath = dir + "/work";
+  qelNode node;
+  node.setKey(1);
+  node.capType = 71;
+  node.setPrjFlow(&flow);
+  node.setCaptionN("r");
+  node.initEachCapType();
+  node.myIoMatchInfo->setIOInfoOutput({"result"});
+  execution::scriptNode::ScriptEditorState state;
+  state.type = execution::scriptNode::kRScript;
+  state.name = "r";
+  state.inputs = {"table"};
+  state.outputs = {"result"};
+  state.body = "result <- table; result$third <- 1/3";
+  state.targetNode = &node;
+  auto input = std::make_shared<NodeIOData>();
+  input->setQdtPathName(qdt);
+  std::vector<std::shared_ptr<NodeIOData>> parents{input}, results;
+  ASSERT_TRUE(execution::scriptNode::formRun(state, parents, results));
+
+  dslib::DataSheet back(100);
+  ASSERT_TRUE(back.read_from_binary_file(node.myNodeQdtPathName("result")));
+  ASSERT_EQ(back.row_count(), kValues);
+  ASSERT_EQ(back.column_types(), (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kRealColumn, dslib::kRealColumn}));
+  std::vector<double> x(kValues), third(kValues);
+  ASSERT_TRUE(back.get_column_values(1, 0, kValues, x.data()));
+  ASSERT_TRUE(back.get_column_values(2, 0, kValues, third.data()));
+  expectSameBits(x, values, "R-Script node");
+  expectSameBits(third, std::vector<double>(kValues, 1.0 / 3), "R's 1/3");
+}
+
+// The data store's text export, by default, as a program reads it back.
+TEST_F(RealRoundTrip, ThroughTheDataStoresTextExport) {
+  kbxtest::NodeRunTestKit kit(dir + "/root");
+  modTransDataFormat::setDllRunNode(kit.server());
+  const int32_t handle = kit.readQdt(qdt);
+  ASSERT_NE(handle, 0);
+  const std::string text = dir + "/export.csv";
+  ASSERT_TRUE(modTransDataFormat::writeDsToTextFile(handle, text, ""));
+  expectSameBits(secondColumnOf(text), values, "data store export");
+}
+
+// The script engine's text writer (dump_to_file to a text file).
+TEST_F(RealRoundTrip, ThroughTheScriptEnginesTextWriter) {
+  const norvex::Table table = norvex::readBinaryTable(qdt, int64_t{100} << 20);
+  const std::string text = dir + "/dump.csv";
+  norvex::writeTextTable(table, text, norvex::TextWriteOptions::parse({",", ""}));
+  expectSameBits(secondColumnOf(text), values, "script engine");
+}

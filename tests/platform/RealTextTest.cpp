@@ -1,0 +1,104 @@
+#include "platform/RealText.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+#include "platform/ImportNotes.h"
+
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+}  // namespace
+
+// The shortest and the hexadecimal text both read back bit for bit through
+// strtod, random bit patterns and the edges alike.
+TEST(RealText, EveryFiniteDoubleComesBackFromBothForms) {
+  std::vector<double> values{0.0, -0.0, 0.1 + 0.2, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN,
+                             std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+                             std::nextafter(DBL_MIN, 0.0), 1.0 / 3, 9007199254740993.0};
+  std::mt19937_64 random(20261215);
+  while (values.size() < 20000) {
+    const double v = std::bit_cast<double>(random());
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  for (double v : values) {
+    const std::string shortest = platform::realText(v), hex = platform::realHexText(v);
+    ASSERT_TRUE(sameBits(std::strtod(shortest.c_str(), nullptr), v)) << shortest;
+    ASSERT_TRUE(sameBits(std::strtod(hex.c_str(), nullptr), v)) << hex;
+  }
+  EXPECT_EQ(platform::realText(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(platform::realText(DBL_MAX), "1.7976931348623157e+308");
+  // Subnormals in printf's form: a reader scaling "0x1p-1074" through a
+  // power of two underflows to zero.
+  EXPECT_EQ(platform::realHexText(-std::numeric_limits<double>::denorm_min()), "-0x0.0000000000001p-1022");
+  EXPECT_EQ(platform::realHexText(1.5), "0x1.8p+0");
+  EXPECT_EQ(platform::realHexText(-0.0), "-0x0p+0");
+  EXPECT_EQ(platform::realHexText(-HUGE_VAL), "-inf");
+}
+
+TEST(RealText, FormatsOfTheTextWriters) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* text;  // null: the format is refused
+  };
+  const Case cases[] = {
+      {"", 0.1 + 0.2, "0.30000000000000004"}, {"%a", 0.75, "0x1.8p-1"},     {"%.3f", 2.0 / 3, "0.667"},
+      {"%.0f", 2.5, "2"},                     {"%.2e", 12345.0, "1.23e+04"}, {"%.17g", 0.1, "0.10000000000000001"},
+      {"%.6g", 1e-7, "1e-07"},                {"%.18g", 1, nullptr},         {"%.3d", 1, nullptr},
+      {"%.03f", 1, nullptr},                  {"%f", 1, nullptr},            {"6", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto format = platform::RealFormat::parse(c.format);
+    ASSERT_EQ(format.has_value(), c.text != nullptr) << c.format;
+    if (!format) continue;
+    std::string out;
+    format->append(out, c.value);
+    EXPECT_EQ(out, c.text) << c.format;
+  }
+}
+
+// Decimal and exponent texts a double does not keep become text like the
+// long integers; the ones it keeps (whatever their trailing zeros or
+// exponent) stay numbers.
+TEST(RealText, DecimalTextsANumberColumnWouldNotGiveBack) {
+  struct Case {
+    const char* text;
+    bool needsText;
+  };
+  const Case cases[] = {
+      {"0.1", false},
+      {"1.50", false},
+      {"2e3", false},
+      {"-0.0", false},
+      {" 3.25 ", false},
+      {"0.30000000000000004", false},
+      {"1.7976931348623157e308", false},
+      {"1e-320", false},
+      {"12345.6789000000", false},  // NUMERIC(30,10) of a value a double keeps
+      {"9007199254740992.0", false},
+      {"0.125000000000000000000000", false},
+      {"9.31322574615478515625e-10", false},  // 2^-30 written out whole
+      {"0.10000000000000001", false},          // %.17g of 0.1
+      {"4.9406564584124654e-324", false},
+      {"9007199254740993.0", true},
+      {"9.007199254740993e15", true},
+      {"1.0000000000000001", true},  // 17 digits the nearest double, 1, does not give
+      {"12345678901234567890.1234567890", true},  // NUMERIC(30,10) beyond a double
+      {"-1.00000000000000000001", true},
+      {"007", true},  // the integer rule still holds
+      {"1e400", false},
+      {"abc", false},
+      {"1.2.3", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::numberNeedsText(c.text), c.needsText) << c.text;
+}
