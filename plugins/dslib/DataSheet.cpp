@@ -604,7 +604,22 @@ void DataSheet::add_fingerprint(int column, int index, uint32_t fingerprint) {
 
 int DataSheet::intern_string(const char* text, int column) {
   if (column < 0 || column >= columnCount_ || types_[column] != kStringColumn) return -1;
-  if (dictionarySize_ == 0) begin_strings();
+  if (dictionarySize_ == 0) {
+    // Outside begin_strings/end_strings: a sheet with texts keeps them all,
+    // and this one joins its column's list.
+    int stringColumns = 0;
+    int64_t texts = 0;
+    for (int c = 0; c < columnCount_; ++c)
+      if (types_[c] == kStringColumn) ++stringColumns, texts += stringCounts_[c];
+    if (texts == 0) {
+      begin_strings();
+    } else {
+      // rebuild_dictionary doubles the size and enters every text.
+      dictionarySize_ = std::max<int64_t>(static_cast<int64_t>(stringColumns) * kStringInitialCapacity / 2, texts);
+      rebuild_dictionary();
+      dictionaryEntries_ = texts;
+    }
+  }
   if (fingerprints_.size() != static_cast<size_t>(columnCount_)) fingerprints_.resize(columnCount_);
   const int64_t len = static_cast<int64_t>(std::strlen(text));
   int64_t slot = text_slot(text, len), step = text_step(text, len) % dictionarySize_;

@@ -208,6 +208,38 @@ TEST(DataSheet, StringListsGrowAndTheDictionaryRebuilds) {
   EXPECT_EQ(sheet.string_cell(29999, 0), "key29999");
 }
 
+// A text set in a finished sheet, in memory and paged alike, and in one read
+// from its file: it joins its column's list (a text met before is found
+// again), and no text of any column is lost, in the sheet or in the file
+// written after.
+TEST(DataSheet, ATextSetInAFinishedSheetKeepsEveryOtherText) {
+  const std::string path = rootDir() + "/finished.qdt";
+  for (const int64_t budget : {int64_t{100}, int64_t{1000000}}) {
+    SCOPED_TRACE(budget);
+    DataSheet sheet(budget);
+    buildMixed(sheet, 50000);
+    DataSheet second(100);
+    ASSERT_TRUE(sheet.write_to_binary_file(path));
+    ASSERT_TRUE(second.read_from_binary_file(path));
+    for (DataSheet* s : {&sheet, &second}) {
+      const int before = s->string_count(2);
+      ASSERT_TRUE(s->set_string_cell(7, 2, "新しい文字列"));
+      ASSERT_TRUE(s->set_string_cell(49999, 2, mixedRow(3).s.c_str()));
+      EXPECT_EQ(s->string_count(2), before + 1);
+      EXPECT_EQ(s->string_cell(7, 2), "新しい文字列");
+      EXPECT_EQ(s->string_cell(49999, 2), mixedRow(3).s);
+      for (int r : {0, 6, 8, 5002, 5003, 20000, 49998}) expectMixedRow(*s, r);
+      ASSERT_TRUE(s->write_to_binary_file(path + ".again"));
+      DataSheet back(100);
+      ASSERT_TRUE(back.read_from_binary_file(path + ".again"));
+      EXPECT_EQ(back.string_cell(7, 2), "新しい文字列");
+      EXPECT_EQ(back.string_cell(49999, 2), mixedRow(3).s);
+      for (int r = 0; r < 50000; r += 37)
+        if (r != 7 && r != 49999) expectMixedRow(back, r);
+    }
+  }
+}
+
 // Several megabytes of distinct texts: most of them beyond the heap, written
 // to the overflow file in pieces and read back forwards, backwards and through
 // the binary data-sheet file.
