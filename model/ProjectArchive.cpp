@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -79,43 +80,73 @@ std::string makePrivateFolder(const std::string& prefix) {
 
 std::string checkMembers(const std::string& archive,
                          const std::function<bool(const std::string& top)>& acceptTop,
-                         std::string& error, std::string* link) {
+                         std::string& error, std::string* link, int64_t* totalSize) {
   std::vector<tar11::Member> members;
-  if (!tar11::list(archive, members, error)) return "";
+  if (!tar11::list(archive, members, error)) {
+    error = "アーカイブを最後まで読めません（" + error + "）";
+    return "";
+  }
+  const auto refuse = [&](const std::string& member, const std::string& reason) {
+    error = "「" + member + "」" + reason;
+    return std::string();
+  };
   std::string top;
+  int64_t total = 0;
   for (const tar11::Member& m : members) {
     const std::string name = withoutDotSlash(m.name);
     if (name.empty() || name == "." || name == "./") continue;
     if (!tar11::isSafeMemberName(name)) {
-      error = "unsafe member " + m.name;
-      return "";
+      const bool absolute = name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':');
+      return refuse(m.name, absolute ? "は絶対パスの名前です。" : "は名前に「..」を含み、展開先の外を指します。");
     }
     std::string first, rest;
     splitTop(name, first, rest);
     if (top.empty()) top = first;
-    if (first != top || (acceptTop && !acceptTop(first))) {
-      error = "member outside the top folder: " + m.name;
-      return "";
-    }
-    if (rest.empty() && !m.isDirectory) {
-      error = "the top folder is no folder: " + m.name;
-      return "";
-    }
+    if (first != top) return refuse(m.name, "は最上位フォルダ「" + top + "」の外にあります（最上位が二つ以上あります）。");
+    if (acceptTop && !acceptTop(first)) return refuse(m.name, "の最上位「" + first + "」はこの種類のフォルダではありません。");
+    if (rest.empty() && !m.isDirectory) return refuse(m.name, "は最上位にありますが、フォルダではありません。");
     // The workbench writes no links, and one that looks harmless by its text
     // may lead anywhere through another (a/b -> .., c -> a/b/../..).
     if (!m.symlink.empty() || !m.hardlink.empty()) {
-      error = "link member: " + m.name;
       if (link) *link = m.name;
-      return "";
+      return refuse(m.name, "はリンクです。");
     }
     if (!m.isDirectory && !m.isRegular) {
-      error = "special file: " + m.name;
-      return "";
+      const char* kind = m.fileType == S_IFIFO   ? "名前付きパイプ（FIFO）"
+                         : m.fileType == S_IFCHR ? "キャラクタデバイス"
+                         : m.fileType == S_IFBLK ? "ブロックデバイス"
+                         : m.fileType == S_IFSOCK ? "ソケット"
+                                                  : "通常のファイルでもフォルダでもないもの";
+      return refuse(m.name, std::string("は") + kind + "です。");
     }
+    if (m.size > 0) total += m.size;
   }
-  if (top.empty()) error = "empty archive";
+  if (top.empty()) error = "アーカイブが空です。";
+  if (totalSize) *totalSize = total;
   return top;
 }
+
+namespace {
+
+// Free bytes of the file system that holds the folder (or its nearest
+// existing parent); -1 when unknown.
+int64_t freeBytesAt(fs::path folder) {
+  std::error_code ec;
+  folder = fs::absolute(folder, ec);
+  while (!folder.empty() && !fs::exists(folder, ec) && folder.has_parent_path() && folder != folder.parent_path())
+    folder = folder.parent_path();
+  const fs::space_info space = fs::space(folder, ec);
+  return ec ? -1 : static_cast<int64_t>(space.available);
+}
+
+std::string byteText(int64_t bytes) {
+  char text[64];
+  if (bytes >= int64_t{1} << 30) std::snprintf(text, sizeof text, "%.1f GB", bytes / 1073741824.0);
+  else std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+  return text;
+}
+
+}  // namespace
 
 bool runArchiver(const std::string& workingFolder, const std::vector<std::string>& args) {
   std::vector<std::string> argv{initGS::systemCmd + "/tar11"};
@@ -129,14 +160,27 @@ bool runArchiver(const std::string& workingFolder, const std::vector<std::string
 }
 
 Unpacked unpackChecked(const std::string& archive,
-                       const std::function<bool(const std::string& top)>& acceptTop) {
+                       const std::function<bool(const std::string& top)>& acceptTop,
+                       const std::string& placeFolder) {
   Unpacked u;
-  const std::string top = checkMembers(archive, acceptTop, u.error, &u.link);
+  int64_t total = 0;
+  const std::string top = checkMembers(archive, acceptTop, u.error, &u.link, &total);
   if (top.empty()) return u;
+  // Nothing is written that the disks cannot hold: the unpack folder's, and
+  // the folder the tree moves to when it lies on another file system.
+  for (const std::string& folder : {initGS::systemTemp, placeFolder}) {
+    if (folder.empty()) continue;
+    const int64_t free = freeBytesAt(folder);
+    if (free >= 0 && total > free) {
+      u.error = "展開すると合計 " + byteText(total) + " になり、" + folder + " の空き容量 " + byteText(free) +
+                " を超えます。";
+      return u;
+    }
+  }
   std::error_code ec;
   const std::string folder = makePrivateFolder("unpack");
   if (folder.empty()) {
-    u.error = "cannot make a private folder";
+    u.error = "作業フォルダを作れません（" + initGS::systemTemp + "）。";
     return u;
   }
   u.privateFolder = folder;
@@ -148,7 +192,7 @@ Unpacked unpackChecked(const std::string& archive,
   struct stat st {};
   if (!ok || out != std::vector<std::string>{top} || ::lstat(u.topPath().c_str(), &st) != 0 ||
       !S_ISDIR(st.st_mode)) {
-    u.error = ok ? "unexpected content" : "the archiver failed";
+    u.error = ok ? "展開した中身が最上位フォルダ「" + top + "」だけではありません。" : "展開に失敗しました。";
     discard(u);
   }
   return u;
@@ -283,18 +327,19 @@ std::string importProject(const std::string& archivePath) {
 
   auto& hooks = archiveHooks();
   if (hooks.showNotice) hooks.showNotice(true);
-  Unpacked u = projectarchive::unpackChecked(archivePath, [](const std::string& top) {
-    return top == "aInternalBatchProc" || (top.size() > 4 && top.compare(top.size() - 4, 4, ".pr0") == 0);
-  });
+  Unpacked u = projectarchive::unpackChecked(
+      archivePath,
+      [](const std::string& top) {
+        return top == "aInternalBatchProc" || (top.size() > 4 && top.compare(top.size() - 4, 4, ".pr0") == 0);
+      },
+      initGS::systemProjects);
   if (hooks.showNotice) hooks.showNotice(false);
   if (!u.link.empty()) {
     platform::msgBox("プロジェクトファイルにリンク(" + u.link + ")が含まれているため、インポートできません。");
     return "";
   }
   if (!u) {
-    platform::msgBox("エクスポートされたプロジェクトではありません。");
-    platform::msgBox(initGS::systemTemp + "     \"" + initGS::systemCmd + "/tar11\" xvf \"" + archivePath +
-                     "\"      " + fs::current_path(ec).string());
+    platform::msgBox("エクスポートされたプロジェクトではありません。\n" + u.error);
     return "";
   }
   const bool zelto = hooks.isZeltoEdition && hooks.isZeltoEdition();

@@ -3,6 +3,7 @@
 // read by the command folder's archiver.  Also the checked unpacking that
 // the model files share: every member must lie inside the one top folder
 // the format expects, or nothing at all is placed.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,16 +27,20 @@ struct Unpacked {
 // The archive's member names checked without placing anything: all lie
 // inside one top folder that `acceptTop` accepts; only folders and regular
 // files, no symbolic or hard link (the first one is named in `link`).  The top
-// folder's name, or empty with `error` set.
+// folder's name and the bytes the members unpack to, or empty with `error`
+// set: the member and the reason, in the user's words.
 std::string checkMembers(const std::string& archive,
                          const std::function<bool(const std::string& top)>& acceptTop,
-                         std::string& error, std::string* link = nullptr);
+                         std::string& error, std::string* link = nullptr, int64_t* totalSize = nullptr);
 
-// Checks the members, then unpacks with the archiver into a fresh private
-// folder under systemTemp and checks that only the top folder came out.
-// On any refusal or failure the private folder is removed again.
+// Checks the members and that the unpack folder (and `placeFolder`, where the
+// tree goes next, when given) has room for them, then unpacks with the
+// archiver into a fresh private folder under systemTemp and checks that only
+// the top folder came out.  On any refusal or failure the private folder is
+// removed again.
 Unpacked unpackChecked(const std::string& archive,
-                       const std::function<bool(const std::string& top)>& acceptTop);
+                       const std::function<bool(const std::string& top)>& acceptTop,
+                       const std::string& placeFolder = "");
 // Removes the private folder of an unpack.
 void discard(Unpacked& unpacked);
 

@@ -180,6 +180,8 @@ bool list(const std::string& archivePath, std::vector<Member>& members, std::str
     const auto type = archive_entry_filetype(entry);
     m.isDirectory = type == AE_IFDIR;
     m.isRegular = type == AE_IFREG;
+    m.fileType = type;
+    m.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
     members.push_back(std::move(m));
     archive_read_data_skip(in.get());
   }

@@ -3,6 +3,7 @@
 // files).  Unpacking refuses members that would land outside the target
 // folder: absolute names, names with a ".." component, and links whose target
 // leads outside it.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct Member {
   std::string hardlink;  // member a hard link points to, else empty
   bool isDirectory = false;
   bool isRegular = false;
+  unsigned fileType = 0;  // the member's S_IF* type bits (S_IFIFO, S_IFCHR, ...)
+  int64_t size = 0;       // bytes it unpacks to (a sparse file's whole size)
 };
 // Reads every member header of `archive`; false (with `error`) when the
 // archive cannot be read to its end.

@@ -28,15 +28,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A member of a hand-made archive: a folder (name ends "/"), a file, or a
-// symbolic or hard link.
+// A member of a hand-made archive: a folder (name ends "/"), a file, a
+// symbolic or hard link, or a member of the file type given (AE_IFIFO, ...).
 struct Entry {
-  Entry(std::string n, std::string c = "", std::string s = "", std::string h = "")
-      : name(std::move(n)), content(std::move(c)), symlink(std::move(s)), hardlink(std::move(h)) {}
+  Entry(std::string n, std::string c = "", std::string s = "", std::string h = "", unsigned t = 0)
+      : name(std::move(n)), content(std::move(c)), symlink(std::move(s)), hardlink(std::move(h)), type(t) {}
   std::string name;
   std::string content;
   std::string symlink;
   std::string hardlink;
+  unsigned type;
 };
 
 void makeArchive(const std::string& path, const std::vector<Entry>& entries) {
@@ -47,7 +48,9 @@ void makeArchive(const std::string& path, const std::vector<Entry>& entries) {
     archive_entry* en = archive_entry_new();
     archive_entry_set_pathname(en, e.name.c_str());
     archive_entry_set_perm(en, 0755);
-    if (!e.symlink.empty()) {
+    if (e.type) {
+      archive_entry_set_filetype(en, e.type);
+    } else if (!e.symlink.empty()) {
       archive_entry_set_filetype(en, AE_IFLNK);
       archive_entry_set_symlink(en, e.symlink.c_str());
     } else if (!e.hardlink.empty()) {
@@ -139,19 +142,25 @@ TEST_F(ProjectArchiveTest, HostileArchivesPlaceNothing) {
   struct Case {
     const char* what;
     std::vector<Entry> extra;
-    std::string message = "エクスポートされたプロジェクトではありません。";
+    std::string message;
   };
+  // One box: the member and the reason, no archiver command line.
+  const auto refused = [](const std::string& reason) { return "エクスポートされたプロジェクトではありません。\n" + reason; };
   const auto linkMessage = [](const std::string& member) {
     return "プロジェクトファイルにリンク(" + member + ")が含まれているため、インポートできません。";
   };
+  const std::string outside = "は最上位フォルダ「Project1.pr0」の外にあります（最上位が二つ以上あります）。";
   const std::vector<Case> cases = {
-      {"climbing name", {{"../x", "bad"}}},
-      {"absolute name", {{"/x", "bad"}}},
-      {"climbing inside the top", {{"Project1.pr0/../../x", "bad"}}},
+      {"climbing name", {{"../x", "bad"}}, refused("「../x」は名前に「..」を含み、展開先の外を指します。")},
+      {"absolute name", {{"/x", "bad"}}, refused("「/x」は絶対パスの名前です。")},
+      {"climbing inside the top", {{"Project1.pr0/../../x", "bad"}},
+       refused("「Project1.pr0/../../x」は名前に「..」を含み、展開先の外を指します。")},
       {"symbolic link out", {{"Project1.pr0/l", "", "../other.pr0"}}, linkMessage("Project1.pr0/l")},
       {"hard link out", {{"Project1.pr0/h", "", "", "../y"}}, linkMessage("Project1.pr0/h")},
-      {"file beside the top", {{"x", "bad"}}},
-      {"second project beside", {{"Other.pr0/"}, {"Other.pr0/KBXVersionNumber.txt", "2.2"}}},
+      {"file beside the top", {{"x", "bad"}}, refused("「x」" + outside)},
+      {"second project beside", {{"Other.pr0/"}, {"Other.pr0/KBXVersionNumber.txt", "2.2"}}, refused("「Other.pr0/」" + outside)},
+      {"named pipe", {{"Project1.pr0/pipe", "", "", "", AE_IFIFO}}, refused("「Project1.pr0/pipe」は名前付きパイプ（FIFO）です。")},
+      {"device", {{"Project1.pr0/dev", "", "", "", AE_IFCHR}}, refused("「Project1.pr0/dev」はキャラクタデバイスです。")},
       {"absolute symbolic link", {{"Project1.pr0/l", "", "/etc"}}, linkMessage("Project1.pr0/l")},
       // Links that look harmless by their own text or stay inside the
       // project: every one is refused at the first link member.
@@ -181,9 +190,8 @@ TEST_F(ProjectArchiveTest, HostileArchivesPlaceNothing) {
     platform::ScriptedMsgBox box;
     box.answer(platform::vbYes);  // would allow the overwrite
     EXPECT_EQ(sFunctions::importProject(archive), "");
-    ASSERT_FALSE(box.shown().empty());
+    ASSERT_EQ(box.shown().size(), 1u);
     EXPECT_EQ(box.shown()[0].text, c.message);
-    if (c.message.find("リンク") != std::string::npos) EXPECT_EQ(box.shown().size(), 1u);
     EXPECT_EQ(tree(root), before);
     EXPECT_EQ(readFile(existing + "/projDefFile.txt"), "old\r\n");
     EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
