@@ -255,12 +255,33 @@ std::string columnsDiffer(const std::string& newPath, const std::string& current
   return "";
 }
 
+// The text file imported as the node imports its data, into `fresh`; false
+// when no file came out.
+bool importAs(PrjFlow& f, qelNode* nd, const std::string& newPath, const std::string& fresh) {
+  std::error_code ec;
+  fs::remove(fresh, ec);
+  NodeIOData conversion;
+  conversion.setTxtPathName(newPath);
+  conversion.getDataAsQdtPathAndInfo(fresh, nd->getMyInfoFullPath(), &f);
+  return fs::exists(fresh, ec);
+}
+
 }  // namespace
 
 std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key) {
-  const std::string current = currentDataFile(f, f.getQelNode(key));
+  qelNode* nd = f.getQelNode(key);
+  const std::string current = currentDataFile(f, nd);
   if (current.empty()) return "データがありません";
-  return columnsDiffer(newPath, current);
+  std::string why = columnsDiffer(newPath, current);
+  auto out = nd->getMyResult(1);
+  if (!why.empty() || isDataSheetFile(newPath) || !out || out->storedQdtPathName().empty()) return why;
+  // A text file's column types show once it is imported as the node imports
+  // its data.
+  const std::string fresh = current + ".check.qdt";
+  why = importAs(f, nd, newPath, fresh) ? columnsDiffer(fresh, current) : "データとして取り込めません";
+  std::error_code ec;
+  fs::remove(fresh, ec);
+  return why;
 }
 
 bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
@@ -272,7 +293,7 @@ bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
     const std::string binary = out->storedQdtPathName();
     const std::string current = currentDataFile(f, nd);
     if (current.empty()) return false;
-    if (!platform::fileExists(newPath) || !columnMismatch(f, newPath, key).empty()) return false;
+    if (!platform::fileExists(newPath) || !columnsDiffer(newPath, current).empty()) return false;
     const std::string before = nd->pathName;
     nd->pathName = newPath;
     if (!isDataSheetFile(newPath)) {
@@ -280,12 +301,8 @@ bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
         // imported beside the current file first: a failed import keeps it
         const std::string fresh = current + ".new.qdt";
         std::error_code ec;
-        fs::remove(fresh, ec);
-        NodeIOData conversion;
-        conversion.setTxtPathName(newPath);
-        conversion.getDataAsQdtPathAndInfo(fresh, nd->getMyInfoFullPath(), &f);
         // The import must give the node's columns with their types.
-        if (!fs::exists(fresh, ec) || !columnsDiffer(fresh, current).empty()) {
+        if (!importAs(f, nd, newPath, fresh) || !columnsDiffer(fresh, current).empty()) {
           fs::remove(fresh, ec);
           nd->pathName = before;
           return false;

@@ -181,8 +181,8 @@ TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
 }
 
 // "replace data" takes a text file with the data node's columns, as the data
-// node's own import does; a file of other columns is refused with the first
-// column that differs.
+// node's own import does; a file of other columns, or of columns that import
+// as other types, is refused with the first column that differs.
 TEST_F(AutomationClient, ReplaceDataTakesACsvWithTheNodesColumns) {
   const std::string prj = exportedProject();
   auto kbx = automation::createObject("KBX.startKobixStudio");
@@ -204,13 +204,19 @@ TEST_F(AutomationClient, ReplaceDataTakesACsvWithTheNodesColumns) {
   EXPECT_EQ(lines, (std::vector<std::string>{"id,name", "100,m0", "101,m1"}));
   EXPECT_FALSE(automation::call(kbx, "closeBatchProject").toBool());
 
-  writeFile(base + "/other.csv", "id,nome,score\r\n1,a,2\r\n");
-  writeFile(base + "/bad.txt", "operation,icon,argument\r\nreplace data,入力," + base + "/other.csv\r\nrun,公開,\r\n");
-  window->lines.clear();
-  EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/bad.txt"}).toBool());
-  EXPECT_TRUE(window->has("実行失敗：指定されたデータファイル(" + base +
-                          "/other.csv)が列の数・型が合致しません：2列目「nome」がデータの「name」と違います"))
-      << ::testing::PrintToString(window->lines);
+  // Another name, or a column whose cells import as another type.
+  const std::pair<std::string, std::string> others[] = {
+      {"id,nome,score\r\n1,a,2\r\n", "2列目「nome」がデータの「name」と違います"},
+      {"id,name,score\r\n1,a,high\r\n2,b,low\r\n", "3列目「score」の型がデータと違います"},
+  };
+  for (const auto& [text, column] : others) {
+    writeFile(base + "/other.csv", text);
+    writeFile(base + "/bad.txt", "operation,icon,argument\r\nreplace data,入力," + base + "/other.csv\r\nrun,公開,\r\n");
+    window->lines.clear();
+    EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/bad.txt"}).toBool());
+    EXPECT_TRUE(window->has("実行失敗：指定されたデータファイル(" + base + "/other.csv)が列の数・型が合致しません：" + column))
+        << ::testing::PrintToString(window->lines);
+  }
   automation::tryCall(kbx, "disconnect");
   kbx.reset();
   EXPECT_EQ(serverEnd(pid), 0);  // ended, and well
