@@ -468,6 +468,29 @@ TEST(DatabaseImport, WhereTextRunsAsOneStatement) {
   EXPECT_EQ(countRows("kbxlite", "", "", "t"), 10);
 }
 
+// An import whose progress window keeps what it was told, all lines joined.
+struct ToldImport {
+  DbImportOutcome out;
+  std::string told;
+};
+ToldImport importTelling(const ImportSettings& s, const std::string& connection, const std::string& run) {
+  struct Window : dslib::KbxTextWindow {
+    std::string told;
+    Window() {
+      setText = [](KbxTextWindow* self, const char* text) { static_cast<Window*>(self)->told += text; };
+    }
+  } window;
+  const plugintest::RunFiles files(run);
+  const auto address = reinterpret_cast<uintptr_t>(static_cast<dslib::KbxTextWindow*>(&window));
+  dslib::KbxRunStatus status("db_import", files.status.c_str(), files.result.c_str(), files.stop.c_str(), nullptr,
+                             static_cast<uint32_t>(address),
+                             static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32), 100);
+  ToldImport result;
+  result.out = importTable(s, connection, false, 10000000, &status);
+  result.told = window.told;
+  return result;
+}
+
 // A text column's repeated cells go in as the first of them did: changed
 // texts (a comma, a line end, CP932 bytes) changed again and told at every
 // place, a REAL by its exact text even where a TEXT of SQLite's shorter
@@ -489,18 +512,8 @@ TEST(DatabaseImport, RepeatedTextsOfASqliteTableGoInAndAreToldLikeTheFirst) {
   ImportSettings s;
   ASSERT_EQ(readSettings(param, s), 0);
 
-  struct Window : dslib::KbxTextWindow {
-    std::vector<std::string> texts;
-    Window() {
-      setText = [](KbxTextWindow* self, const char* text) { static_cast<Window*>(self)->texts.push_back(text); };
-    }
-  } window;
-  const plugintest::RunFiles files("db_import");
-  const auto address = reinterpret_cast<uintptr_t>(static_cast<dslib::KbxTextWindow*>(&window));
-  dslib::KbxRunStatus status("db_import", files.status.c_str(), files.result.c_str(), files.stop.c_str(), nullptr,
-                             static_cast<uint32_t>(address),
-                             static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32), 100);
-  DbImportOutcome out = importTable(s, lite(), false, 10000000, &status);
+  ToldImport imported = importTelling(s, lite(), "db_import");
+  DbImportOutcome& out = imported.out;
   ASSERT_EQ(out.code, 0);
   ASSERT_NE(out.sheet, nullptr);
   std::vector<std::string> texts, bigs;
@@ -514,13 +527,43 @@ TEST(DatabaseImport, RepeatedTextsOfASqliteTableGoInAndAreToldLikeTheFirst) {
   std::vector<std::string> expectedBigs(18, "1");
   expectedBigs[1] = expectedBigs[2] = "9007199254740993";
   EXPECT_EQ(bigs, expectedBigs);
-  std::string told;
-  for (const std::string& t : window.texts) told += t;
+  const std::string& told = imported.told;
   for (const char* line : {"テーブル「rep」の1行目ほか1か所：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「tv」、2個、例：「a,b」）",
                            "テーブル「rep」の9行目ほか1か所：値の中の改行を取り除いて取り込みました。（列「tv」、2個",
                            "テーブル「rep」の16行目ほか1か所：NULLを欠損値「NA」として取り込みました。（列「tv」、2個）",
                            "テーブル「rep」の2行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。（列「big」、2個"})
     EXPECT_NE(told.find(line), std::string::npos) << line << "\n" << told;
+}
+
+// A NUMERIC of more digits than a double keeps goes in as text, as written,
+// with the note; one whose values a double keeps stays a number.
+TEST(DatabaseImport, PostgresNumericsADoubleDoesNotKeepAreText) {
+  REQUIRE_PG();
+  execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+           {"DROP TABLE IF EXISTS num", "CREATE TABLE num (k INTEGER, wide NUMERIC(30,10), narrow NUMERIC(10,2))",
+            "INSERT INTO num VALUES (1, 1.5, 1.5), (2, 12345678901234567890.1234567890, 2.25), "
+            "(3, 9007199254740993, 3)"});
+  const std::string param = plugintest::writeInfoFile(
+      "num.ifo", "DatabaseImport",
+      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=3", "対象列名1=k,整数,なし,,ユーザ指定,0",
+       "対象列名2=wide,実数,なし,,ユーザ指定,0", "対象列名3=narrow,実数,なし,,ユーザ指定,0", "table_name=num",
+       "max_memory=100", "input=k,2,wide,3,narrow,3"});
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  const ToldImport imported = importTelling(s, pg(), "db_import_numeric");
+  const DbImportOutcome& out = imported.out;
+  ASSERT_EQ(out.code, 0);
+  ASSERT_NE(out.sheet, nullptr);
+  EXPECT_EQ(out.sheet->column_types(), (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kStringColumn, dslib::kRealColumn}));
+  std::vector<std::string> wide;
+  for (const auto& row : plugintest::cells(*out.sheet)) wide.push_back(row[1]);
+  // The cell read as a number before the column turned text keeps its value.
+  EXPECT_EQ(wide, (std::vector<std::string>{"1.5", "12345678901234567890.1234567890", "9007199254740993.0000000000"}));
+  EXPECT_NE(imported.told.find("テーブル「num」の2行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として"
+                             "取り込みました。（列「wide」、2個、例：「12345678901234567890.1234567890」）"),
+            std::string::npos)
+      << imported.told;
+  EXPECT_EQ(imported.told.find("列「narrow」"), std::string::npos) << imported.told;
 }
 
 TEST(DatabaseImport, PostgresRefusesASecondStatementAndKeepsTheTable) {
