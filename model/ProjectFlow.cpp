@@ -368,7 +368,11 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
   }
   storeIconPositions();
 
-  m_project->saveProj(true, *this);
+  std::string failure;
+  if (!m_project->saveProj(true, *this, &failure)) {
+    nodeservice::prtMessage("プロジェクト(" + m_projectName + ")を保存できませんでした。" + failure + "。");
+    return false;
+  }
   saveMemos();
 
   projectfolder::SavePlan plan;
@@ -385,15 +389,28 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
     plan.subProjects.emplace_back(now, current);
   }
   bool written = false;
+  projectfolder::SaveReport report;
+  std::string why;
   try {
-    written = projectfolder::saveWorkToProject(plan);
-  } catch (...) {
+    written = projectfolder::saveWorkToProject(plan, report);
+  } catch (const std::exception& e) {
+    why = m_prjPath + ": " + e.what();
   }
   if (!written) {
-    nodeservice::prtMessage("プロジェクト(" + m_projectName + ")を保存できませんでした。");
+    if (why.empty()) why = report.failureText();
+    nodeservice::prtMessage("プロジェクト(" + m_projectName + ")を保存できませんでした。" + (why.empty() ? "" : why + "。"));
     return false;
   }
   m_project->clearPendingProjectRenames();
+  if (!report.missing.empty()) {
+    // The folder the data was kept in went away while the project was open:
+    // the save holds what the workbench still had, and says what is lost.
+    std::string names;
+    for (const std::string& name : report.missing) names += (names.empty() ? "" : "、") + name;
+    nodeservice::prtMessage("プロジェクト(" + m_projectName +
+                            ")の保存は不完全です。次のファイルはもう存在しないため保存されていません: " + names);
+    return false;
+  }
   modDebugProc::checkProjectFiles(*this, "mnuPrjFlogSave:Finished", true, true);
   if (m_projectName != kInternalBatchName) EditFLG = false;
   return true;

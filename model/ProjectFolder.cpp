@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "model/ProjectFlow.h"
+#include "platform/FileWrite.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
@@ -157,41 +159,76 @@ int recoverInterruptedSaves(const std::string& folder, bool below) {
   return recovered;
 }
 
-bool linkOrCopyFile(const std::string& src, const std::string& dst) {
+namespace {
+
+// One file of the new folder: linked (`link`) or copied, and as long as its
+// source; the first failure goes to the report.
+bool placeFile(const std::string& src, const std::string& dst, bool link, SaveReport& report) {
   std::error_code ec;
   fs::remove(dst, ec);
-  fs::create_hard_link(src, dst, ec);
-  if (!ec) return true;
   ec.clear();
-  fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
-  return !ec;
+  if (link) fs::create_hard_link(src, dst, ec);
+  if (!link || ec)
+    if (const int error = platform::copyWholeFile(src, dst)) return report.fail(dst, error);
+  std::error_code srcError, dstError;
+  const auto srcSize = fs::file_size(src, srcError), dstSize = fs::file_size(dst, dstError);
+  if (srcError) return report.fail(src, srcError.value());
+  if (dstError) return report.fail(dst, dstError.value());
+  if (dstSize < srcSize) return report.fail(dst, SaveReport::kShortened);
+  return true;
 }
 
-bool linkOrCopyTree(const std::string& src, const std::string& dst) {
+// A folder tree the same way (links inside are left out).
+bool placeTree(const std::string& src, const std::string& dst, bool link, SaveReport& report) {
   std::error_code ec;
   fs::create_directories(dst, ec);
-  if (ec) return false;
+  if (ec) return report.fail(dst, ec.value());
   bool ok = true;
   for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code typeError;
     const fs::file_status st = it->symlink_status(typeError);
     if (fs::is_directory(st))
-      ok = linkOrCopyTree(it->path().string(), dst + "/" + name) && ok;
+      ok = placeTree(it->path().string(), dst + "/" + name, link, report) && ok;
     else if (fs::is_regular_file(st))
-      ok = linkOrCopyFile(it->path().string(), dst + "/" + name) && ok;
+      ok = placeFile(it->path().string(), dst + "/" + name, link, report) && ok;
   }
-  return ok && !ec;
+  if (ec) return report.fail(src, ec.value());
+  return ok;
 }
 
-bool saveWorkToProject(const SavePlan& plan) {
+}  // namespace
+
+bool linkOrCopyFile(const std::string& src, const std::string& dst) {
+  SaveReport unused;
+  return placeFile(src, dst, true, unused);
+}
+
+bool linkOrCopyTree(const std::string& src, const std::string& dst) {
+  SaveReport unused;
+  return placeTree(src, dst, true, unused);
+}
+
+bool SaveReport::fail(const std::string& path, int error) {
+  if (failedPath.empty()) failedPath = path, this->error = error;
+  return false;
+}
+
+std::string SaveReport::failureText() const {
+  if (failedPath.empty()) return "";
+  if (error == kShortened) return failedPath + "が元のファイルより短くしか書けませんでした";
+  return platform::writeFailureText(failedPath, error);
+}
+
+bool saveWorkToProject(const SavePlan& plan, SaveReport& report) {
   const std::string& work = plan.workPath;
   const std::string& project = plan.projectPath;
   recoverInterruptedSave(project);
   const std::string staging = stagingPath(project);
   std::error_code ec;
   fs::remove_all(staging, ec);
-  if (!fs::create_directories(staging, ec)) return false;
+  ec.clear();
+  if (!fs::create_directories(staging, ec)) return report.fail(project, ec ? ec.value() : EEXIST);
 
   // 1. The new content beside the old folder.  Nothing of the old folder or
   // of the work folder changes before the switch.
@@ -206,32 +243,35 @@ bool saveWorkToProject(const SavePlan& plan) {
         const std::string oldName = plan.oldDataName ? plan.oldDataName(name) : name;
         const std::string stored = project + "/" + oldName;
         if (fs::is_regular_file(stored, sizeError)) {
-          complete = linkOrCopyFile(stored, dst) && complete;
-          continue;
+          complete = placeFile(stored, dst, true, report) && complete;
+        } else {
+          // The placeholder stands for a file the project folder no longer
+          // holds: nothing of it is left to save.
+          report.missing.push_back(oldName);
         }
-      } else {
-        newData.push_back(name);
+        continue;
       }
-      complete = linkOrCopyFile(src, dst) && complete;
+      newData.push_back(name);
+      complete = placeFile(src, dst, true, report) && complete;
     } else {
-      std::error_code copyError;
-      fs::copy_file(src, dst, fs::copy_options::overwrite_existing, copyError);
-      complete = !copyError && complete;
+      complete = placeFile(src, dst, false, report) && complete;
     }
   }
   std::set<std::string> subFolders;
   for (const auto& [newName, currentName] : plan.subProjects) {
     subFolders.insert(newName);
     const std::string src = project + "/" + currentName;
-    if (fs::is_directory(src, ec)) complete = linkOrCopyTree(src, staging + "/" + newName) && complete;
+    if (fs::is_directory(src, ec)) complete = placeTree(src, staging + "/" + newName, true, report) && complete;
   }
   for (const std::string& name : folderNames(work)) {
     if (subFolders.count(name) || isModuleFolderName(name)) continue;
     if (std::find(plan.workOnlyFolders.begin(), plan.workOnlyFolders.end(), name) != plan.workOnlyFolders.end())
       continue;
-    complete = copyTree(work + "/" + name, staging + "/" + name) && complete;
+    complete = placeTree(work + "/" + name, staging + "/" + name, false, report) && complete;
   }
   if (!complete) {
+    // The file is named where the save would have put it.
+    if (report.failedPath.rfind(staging, 0) == 0) report.failedPath = project + report.failedPath.substr(staging.size());
     fs::remove_all(staging, ec);
     return false;
   }
@@ -244,6 +284,7 @@ bool saveWorkToProject(const SavePlan& plan) {
   if (hadOld) {
     fs::rename(project, aside, ec);
     if (ec) {
+      report.fail(project, ec.value());
       fs::remove_all(staging, ec);
       return false;
     }
@@ -251,6 +292,7 @@ bool saveWorkToProject(const SavePlan& plan) {
   }
   fs::rename(staging, project, ec);
   if (ec) {
+    report.fail(project, ec.value());
     std::error_code back;
     if (hadOld) fs::rename(aside, project, back);
     fs::remove_all(staging, back);

@@ -59,12 +59,29 @@ struct SavePlan {
   std::vector<std::string> workOnlyFolders;
 };
 
+// What went wrong in a save: the first file that could not be written
+// (with its errno, or kShortened when it came out shorter than its source),
+// and the data files that neither the work folder nor the project folder
+// holds any more (a project folder removed while open).
+struct SaveReport {
+  static constexpr int kShortened = -1;
+  std::string failedPath;
+  int error = 0;
+  std::vector<std::string> missing;
+  // Keeps the first failure; false.
+  bool fail(const std::string& path, int error);
+  // "<file>に書き込めません(<reason>)"; "" when nothing failed.
+  std::string failureText() const;
+};
+
 // Builds the new project folder beside the old one from the work folder
 // (files copied, data files linked, sub-project folders linked from the old
-// folder), then switches the two by renames and deletes the old one.  The
-// work folder's real data files become empty placeholders afterwards.
-// False when the new folder could not be made (the old one is unchanged).
-bool saveWorkToProject(const SavePlan& plan);
+// folder; each file checked to be as long as its source), then switches the
+// two by renames and deletes the old one.  The work folder's real data files
+// become empty placeholders afterwards.  A placeholder whose file is gone is
+// left out and named in report.missing.  False, with the failure in the
+// report, when the new folder could not be made (the old one is unchanged).
+bool saveWorkToProject(const SavePlan& plan, SaveReport& report);
 
 // Copies a folder tree (folders and regular files; links are neither
 // followed nor copied).  False when something could not be copied.

@@ -49,8 +49,9 @@ class qelProject {
 
   // ---- project definition file
   // Renumbers the nodes and writes projDefFile.txt and KBXVersionNumber.txt
-  // into the work folder of tPrj; always true.
-  bool saveProj(bool copyFromWorkToUserProj, ProjectFlow& tPrj);
+  // into the work folder of tPrj; false, with the file and the reason in
+  // `failure` when given, when a write fails.
+  bool saveProj(bool copyFromWorkToUserProj, ProjectFlow& tPrj, std::string* failure = nullptr);
   // Renumbers the nodes and gives the text of projDefFile.txt.
   std::string definitionText(ProjectFlow& tPrj);
   // Prepares the work folder from the project folder and reads the project;

@@ -15,6 +15,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Variant.h"
@@ -46,12 +47,21 @@ std::string requireLine(std::istream& in) {
 
 }  // namespace
 
-bool qelProject::saveProj(bool copyFromWorkToUserProj, ProjectFlow& tPrj) {
+bool qelProject::saveProj(bool copyFromWorkToUserProj, ProjectFlow& tPrj, std::string* failure) {
   (void)copyFromWorkToUserProj;
   const std::string work = tPrj.getWorkPath();
   const std::string text = definitionText(tPrj);
-  Module1::writeOneLineFile(work + "/" + Module2::getVersionNumberFileName(), Module1::getSystemVersionNumber());
-  platform::writeFileBytes(work + "/projDefFile.txt", text);
+  const std::pair<std::string, std::string> files[] = {
+      {work + "/" + Module2::getVersionNumberFileName(), Module1::getSystemVersionNumber() + kEol},
+      {work + "/projDefFile.txt", text}};
+  for (const auto& [path, bytes] : files) {
+    std::error_code ec;
+    fs::remove(path, ec);  // a file linked into the project folder stays as it was
+    if (const int error = platform::writeWholeFile(path, bytes)) {
+      if (failure) *failure = platform::writeFailureText(path, error);
+      return false;
+    }
+  }
   return true;
 }
 

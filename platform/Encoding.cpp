@@ -9,6 +9,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/FileWrite.h"
+
 namespace platform {
 
 bool isValidUtf8(std::string_view s) {
@@ -173,12 +175,7 @@ std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
   return splitLines(*text);
 }
 
-bool writeFileBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
+bool writeFileBytes(const std::string& path, std::string_view bytes) { return writeWholeFile(path, bytes) == 0; }
 
 bool replaceFileBytes(const std::string& path, std::string_view bytes) {
   const std::string beside = path + ".new";

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "plugins/dslib/DataSheet.h"
+#include "platform/FileWrite.h"
 #include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/SheetFileFormat.h"
 
@@ -300,7 +302,9 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
     }
   }
   ok = out.flush() && ok;
-  ok = file.close() && ok;
+  int closeError = 0;
+  if (!file.close()) closeError = errno;
+  ok = closeError == 0 && ok;
   if (ok && std::rename(partial.c_str(), path.c_str()) != 0) {
     lastError_ = "DataSheet::ファイル(" + path + ")を開けません.";
     lastErrorCode_ = kResultOutputWrite;
@@ -308,7 +312,10 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
   }
   removePartial.keep = ok;
   if (!ok && lastError_.empty()) {
-    lastError_ = "DataSheet::ファイル(" + path + ")への書き込みに失敗しました.";
+    // The reason of the write that failed: a full disk, a size limit, ...
+    const int error = closeError ? closeError : last_write_error();
+    lastError_ = "DataSheet::ファイル(" + path + ")への書き込みに失敗しました" +
+                 (error ? "(" + platform::writeFailureReason(error) + ")" : std::string()) + ".";
     lastErrorCode_ = kResultOutputWrite;
   }
   return ok;

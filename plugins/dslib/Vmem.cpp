@@ -54,6 +54,12 @@ int createTemp(const char* suffix, std::string& path, const char* failure) {
 
 // ---------------------------------------------------------------- routines
 
+namespace {
+thread_local int g_lastWriteError = 0;
+}
+
+int last_write_error() { return g_lastWriteError; }
+
 int64_t write_to_file64(const void* data, int64_t length, int fd) {
   const char* p = static_cast<const char*>(data);
   int64_t done = 0;
@@ -62,11 +68,8 @@ int64_t write_to_file64(const void* data, int64_t length, int fd) {
     ssize_t n = ::write(fd, p + done, static_cast<size_t>(chunk));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const char* why = "期待せぬエラー";
-      if (errno == EBADF) why = "ファイル記述正しくありません";
-      else if (errno == EINVAL || errno == EFAULT) why = "パラメータエラー： buffer was NULL";
-      else if (errno == ENOSPC || errno == EDQUOT) why = "ハードディスクにスペースがありません";
-      fatalExit(std::string("DataSheet::ファイル(write_to_file64)への書き込みにに失敗しました(") + why + ").", 1);
+      g_lastWriteError = errno;
+      return 0;
     }
     if (n == 0) return 0;
     done += n;

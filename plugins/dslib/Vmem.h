@@ -105,8 +105,11 @@ class VMEM {
 };
 
 // Writes the whole length in chunks of at most 1,000,000,000 bytes; gives the
-// length, or 0 when a chunk writes nothing.  A failed write ends the process.
+// length, or 0 when a chunk writes nothing or a write fails (its errno then
+// kept for last_write_error: the caller fails with the reason).
 int64_t write_to_file64(const void* data, int64_t length, int fd);
+// The errno of this thread's last failed write_to_file64; 0 when none failed.
+int last_write_error();
 // Reads the whole size in chunks; gives the size, or 0 when the file ends or a
 // read fails first.
 int64_t read_from_file64(void* buffer, int64_t size, int fd);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -157,14 +158,13 @@ TEST(VmemDeathTest, AnUncreatableTemporaryFileEndsTheProcess) {
       ::testing::ExitedWithCode(1), "DataSheet::一時ファイル\\(.*\\)の作成に失敗しました\\(2\\).");
 }
 
-TEST(VmemDeathTest, AFailedWriteEndsTheProcessWithItsReason) {
-  EXPECT_EXIT(
-      {
-        VMEM full("/dev/full");
-        if (full.open("w+b")) full.write("x", 1);
-        std::exit(7);
-      },
-      ::testing::ExitedWithCode(1), "ハードディスクにスペースがありません");
-  EXPECT_EXIT(dslib::write_to_file64("x", 1, -1), ::testing::ExitedWithCode(1),
-              "ファイル記述正しくありません");
+// A failed write is a failure the caller reports with its reason; the
+// process goes on.
+TEST(Vmem, AFailedWriteFailsWithItsReason) {
+  VMEM full("/dev/full");
+  ASSERT_TRUE(full.open("w+b"));
+  EXPECT_FALSE(full.write("x", 1));
+  EXPECT_EQ(dslib::last_write_error(), ENOSPC);
+  EXPECT_EQ(dslib::write_to_file64("x", 1, -1), 0);
+  EXPECT_EQ(dslib::last_write_error(), EBADF);
 }

@@ -1,0 +1,165 @@
+// Saves on a misbehaving machine: a write refused by a file-size limit, a
+// full disk or a read-only folder keeps the old project and says which file
+// and why; a project whose folder went away while open is saved from what
+// the workbench still holds and is reported incomplete.
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "ProjectTestSupport.h"
+#include "model/CapType.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ProjectSaveFailureTest = ProjectFixture;
+
+// The projects folder on a small file system of a private mount namespace of
+// this process; false when the machine allows none.
+bool mountSmallProjectsFolder(const std::string& folder) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  // Nothing mounted here reaches the rest of the machine.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  fs::create_directories(folder);
+  return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+}
+
+struct Outcome {
+  bool skipped = false;
+  bool secondSaved = true;
+  std::string lastMessage;
+  int reopenedNodes = -1;
+};
+
+// In a child process: `before` done, a project of one node saved, a second
+// node with data added, `harm` done, the project saved again; then the
+// project as the disk holds it reopened.
+Outcome saveInChild(ProjectFixture& f, const std::function<bool()>& before, const std::function<bool()>& harm) {
+  const std::string out = f.root + "/outcome.txt";
+  fs::remove(out);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!before()) {
+      std::ofstream(out) << "skip\n";
+      _exit(0);
+    }
+    std::ostringstream o;
+    {
+      auto flow = f.newFlow();
+      f.add(*flow, nodekind::DataFile, "D");
+      f.writeFile(flow->getWorkPath() + "/qelNode1.out.qdt", "small data");
+      if (!flow->mnuPrjFlowSave(false)) _exit(3);
+      f.add(*flow, nodekind::Filtering, "F");
+      f.writeFile(flow->getWorkPath() + "/qelNode2.par", std::string(256 * 1024, 'p'));
+      f.writeFile(flow->getWorkPath() + "/qelNode2.out.qdt", std::string(2 * 1024 * 1024, 'q'));
+      flow->EditFLG = true;
+      if (!harm()) _exit(4);
+      o << flow->mnuPrjFlowSave(true) << "\n" << (f.messages.empty() ? "" : f.messages.back()) << "\n";
+      flow->tearDown();
+    }
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    auto reopened = f.openFlow("プロジェクト\\Project1.pr0");
+    o << reopened->getNumOfQelNode() << "\n";
+    std::ofstream(out) << o.str();
+    _exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child died";
+  std::ifstream in(out);
+  std::string saved, nodes;
+  Outcome r;
+  std::getline(in, saved);
+  if (saved == "skip") return r.skipped = true, r;
+  std::getline(in, r.lastMessage);
+  std::getline(in, nodes);
+  r.secondSaved = saved == "1";
+  r.reopenedNodes = nodes.empty() ? -1 : std::stoi(nodes);
+  return r;
+}
+
+}  // namespace
+
+TEST_F(ProjectSaveFailureTest, AWriteThatFailsKeepsTheOldProjectAndSaysWhichFileAndWhy) {
+  const std::string projects = root + "/プロジェクト";
+  const auto nothing = [] { return true; };
+  const auto smallDisk = [&] { return mountSmallProjectsFolder(projects); };
+  struct Case {
+    const char* what;
+    std::function<bool()> before, harm;
+    std::string file, reason;
+  } cases[] = {
+      {"a file-size limit", nothing,
+       [] {
+         ::signal(SIGXFSZ, SIG_IGN);
+         const rlimit cap{64 * 1024, RLIM_INFINITY};
+         return ::setrlimit(RLIMIT_FSIZE, &cap) == 0;
+       },
+       "Project1.pr0/qelNode2.par", "ファイルが大きすぎます"},
+      // 2 MB of new data on a 1 MB file system.
+      {"a full disk", smallDisk, nothing, "Project1.pr0/qelNode2.out.qdt", "ディスクに空きがありません"},
+      {"a read-only folder", smallDisk,
+       [&] { return ::mount(nullptr, projects.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; },
+       "Project1.pr0", "書き込みの権限がありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(projects);
+    fs::create_directories(projects);
+    const Outcome o = saveInChild(*this, c.before, c.harm);
+    if (o.skipped) {
+      std::printf("%s: skipped, this machine gives no private mount\n", c.what);
+      continue;
+    }
+    EXPECT_FALSE(o.secondSaved);
+    EXPECT_NE(o.lastMessage.find("プロジェクト(プロジェクト\\Project1.pr0)を保存できませんでした。"), std::string::npos)
+        << o.lastMessage;
+    EXPECT_NE(o.lastMessage.find(c.file + "に書き込めません(" + c.reason + ")"), std::string::npos) << o.lastMessage;
+    EXPECT_EQ(o.reopenedNodes, 1) << "the project as it was before the failed save";
+  }
+}
+
+TEST_F(ProjectSaveFailureTest, AProjectWhoseFolderWentAwayIsSavedFromWhatIsLeftAndReportedIncomplete) {
+  {
+    auto flow = newFlow();
+    add(*flow, nodekind::DataFile, "D");
+    writeFile(flow->getWorkPath() + "/qelNode1.out.qdt", "stored data");
+    ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+    flow->tearDown();
+  }
+  auto flow = openFlow("プロジェクト\\Project1.pr0");
+  ASSERT_EQ(fs::file_size(flow->getWorkPath() + "/qelNode1.out.qdt"), 0u);  // kept in the project folder
+  add(*flow, nodekind::Filtering, "F");
+  writeFile(flow->getWorkPath() + "/qelNode2.out.qdt", "new data");
+  flow->EditFLG = true;
+  fs::remove_all(flow->getPrjPath());
+  // Saved as a new project under the name the user gives, the same one.
+  projectServices().askProjectPath = [](const std::string&, const std::string&, const std::string&,
+                                        std::string& folder, std::string& name) {
+    folder = "プロジェクト";
+    name = "Project1";
+    return true;
+  };
+  messages.clear();
+  EXPECT_FALSE(flow->mnuPrjFlowSaveCommon(true));
+  EXPECT_EQ(messages, std::vector<std::string>{"プロジェクト(プロジェクト\\Project1.pr0)の保存は不完全です。"
+                                               "次のファイルはもう存在しないため保存されていません: qelNode1.out.qdt"});
+  EXPECT_TRUE(flow->EditFLG);
+  const std::string folder = projectFolder("プロジェクト\\Project1.pr0");
+  EXPECT_EQ(readFile(folder + "/qelNode2.out.qdt"), "new data");
+  EXPECT_FALSE(fs::exists(folder + "/qelNode1.out.qdt")) << "no empty stand-in is saved as data";
+  flow->tearDown();
+  auto reopened = openFlow("プロジェクト\\Project1.pr0");
+  EXPECT_EQ(reopened->getNumOfQelNode(), 2);
+}
