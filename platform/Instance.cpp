@@ -75,4 +75,18 @@ void releaseInstance(const std::string& lockName) {
   g_entries.erase(it);
 }
 
+bool holdLockFile(const std::string& path) {
+  std::lock_guard lock(g_mutex);
+  static std::map<std::string, int> held;
+  if (held.count(path)) return true;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // no lock file can be made (a read-only folder): nothing to refuse on
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  held[path] = fd;
+  return true;
+}
+
 }  // namespace platform

@@ -21,4 +21,10 @@ void registerInstance(const std::string& appName);
 bool holdInstance(const std::string& lockName);
 void releaseInstance(const std::string& lockName);
 
+// An exclusive lock on the file at `path` (made when missing), held until the
+// process ends: false when another process holds it now.  A lock left by a
+// process that ended is free again; the programs this process starts do not
+// inherit it.  True again when this process holds it already.
+bool holdLockFile(const std::string& path);
+
 }  // namespace platform

@@ -1,8 +1,10 @@
 #include "system/SystemInit.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/Encoding.h"
+#include "platform/Instance.h"
 #include "platform/MsgBox.h"
 #include "platform/OwnedFolder.h"
 #include "platform/Paths.h"
@@ -316,6 +318,16 @@ bool systemInit() {
   systemDummyData = systemUserRoot + "/DummyData";
   if (!platform::folderExists(systemUserRoot))
     makeUserRootFromDefaultTree(userNameRead, logonName);
+
+  // One workbench per user folder, for its whole life: a second one would
+  // delete and share the first one's temp files.
+  if (!platform::holdLockFile(systemUserRoot + "/.kbxUser.lock")) {
+    userRootInUse = "Kobix Studio は既にこのユーザのフォルダ(" + systemUserRoot + ")で起動しています。この起動は終了します。";
+    std::fprintf(stderr, "KBX: %s\n", userRootInUse.c_str());
+    // An automation client learns it from its call; no box waits unseen.
+    if (!Module1::automationMode) platform::msgBox(userRootInUse, platform::vbOKOnly | platform::vbExclamation);
+    return false;
+  }
 
   // 7. Remaining paths.
   Module1::lastOpenFolder = systemUserRoot;

@@ -48,6 +48,10 @@ inline std::string moveCursorFile;      // "" when it could not be loaded
 inline std::string checkMarkFile;       // "" when it could not be loaded
 inline std::string iconFileExtension;   // of the reporting object
 
+// Set when systemInit found another workbench working in the same user
+// folder: the text that this start ends with.
+inline std::string userRootInUse;
+
 // Work folders of flow windows: deleted at start-up unless a running
 // workbench process holds them (see WorkFolderLock.h).
 void removeOldWorkFolders(const std::string& userRoot);

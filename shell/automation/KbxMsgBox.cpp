@@ -11,6 +11,7 @@
 #include "platform/automation/Server.h"
 #include "shell/Module1StartUp.h"
 #include "system/StartUpState.h"
+#include "system/SystemInit.h"
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"
 #include "shell/automation/AutomationHooks.h"
@@ -109,6 +110,9 @@ class KbxMsgBox : public automation::Dispatch {
 void ensureWorkbench() {
   Module1::automationMode = true;
   if (!Module1::startUpFinished) Module1::Main();
+  // Another workbench works in the user's folder: the client's call fails
+  // with the reason, and this program ends with the client.
+  if (!initGS::userRootInUse.empty()) throw automation::Error(automation::kAutomationError, initGS::userRootInUse);
 }
 
 automation::ObjectPtr newKbxMsgBox() {
