@@ -23,10 +23,12 @@
 #include "outside/linkdiagram/LinkDiagramClass.h"
 #include "platform/MsgBox.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/automation/Server.h"
 #include "platform/automation/gui/UiDriver.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtMsgBox.h"
 #include "commonui/MessageWindowObject.h"
+#include "shell/EndingSignals.h"
 #include "shell/Module1StartUp.h"
 #include "shell/automation/KbxClasses.h"
 #include "system/WorkbenchWindows.h"
@@ -37,6 +39,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // A logout or a shutdown ends an interactive workbench in order.
+  if (!automation::isAutomationStart(argc, argv)) shell::endInOrderOnSignals();
   // The private run-time folder is made first, so that every program started
   // from here is handed it; it goes at the exit.
   platform::runtimeFolder();
@@ -86,6 +90,8 @@ int main(int argc, char** argv) {
     automation::registerUiDriverWhenAsked(true);
     int status = Module1::Main();
     if (status >= 0) return status;
+    // A signal during the start ends the workbench before its loop.
+    if (shell::endingSignal()) return 128 + shell::endingSignal();
     return app.exec();
   });
   Module1::setAppMainWindow(nullptr);

@@ -63,6 +63,8 @@ class Workbench {
   int exit();
   long pid() const { return pid_; }
   bool running() const { return process_.state() != QProcess::NotRunning; }
+  // After the end: the signal that ended the program, 0 when it exited.
+  int endSignal() const { return process_.exitStatus() == QProcess::CrashExit ? process_.exitCode() : 0; }
 
   // The driver's members (see platform/automation/gui/UiDriver.h).
   std::string call(const std::string& member, automation::Args args = {});

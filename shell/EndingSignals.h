@@ -1,0 +1,17 @@
+#pragma once
+// SIGTERM and SIGHUP (a logout, a shutdown) end the interactive workbench in
+// order: with auto-save on, every open project with unsaved changes gets its
+// auto-save first; then the event loop ends and the program ends as at any
+// exit (its windows, the programs it started and its run-time folder go), and
+// the process dies by the signal, so that its parent sees why.  A second
+// signal meanwhile ends it at once, as the signal did before.
+namespace shell {
+
+// Installs the handlers; call once, on the main thread, with the application
+// object made and before anything is registered to run at exit (the end by
+// the signal comes after all of it).
+void endInOrderOnSignals();
+// The signal that is ending the workbench; 0 when none came.
+int endingSignal();
+
+}  // namespace shell
