@@ -394,6 +394,9 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   EXPECT_EQ(accuracies(predict, rerun), kReference);
   again.trigger("frmMain/mnuProjSave");
   ASSERT_TRUE(again.settle());
+  ASSERT_TRUE(installed::waitFor(
+      [&] { return !again.running() || again.messages().find(saved) != std::string::npos; }, 300))
+      << again.messages();
   EXPECT_LT(idleCpuShare(again), 0.05);
   const size_t boxesBefore = again.boxes().size();
   EXPECT_EQ(again.exit(), 0);
