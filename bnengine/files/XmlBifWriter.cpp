@@ -12,6 +12,7 @@
 #include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
 #include "bnengine/files/TextCode.h"
+#include "platform/FileReplace.h"
 
 namespace bn {
 
@@ -165,13 +166,16 @@ void XmlBifWriter::write(const BayesianNet& net) {
     }
     throw std::runtime_error(fault);
   }
-  std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
-  produce(net, [&](const std::string& piece) {
-    const std::string bytes = TextCode::utf8ToMultibyteXml(piece);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  });
-  out.flush();
-  if (!out) throw std::runtime_error("cannot write " + fileName_);
+  // The old file is replaced only by a whole, flushed new one.
+  platform::FileReplacement out(fileName_);
+  produce(net, [&](const std::string& piece) { out.write(TextCode::utf8ToMultibyteXml(piece)); });
+  if (!out.commit()) {
+    if (created_) {
+      std::error_code ec;
+      std::filesystem::remove(fileName_, ec);
+    }
+    throw std::runtime_error("cannot write " + fileName_ + " (" + out.errorText() + ")");
+  }
 }
 
 }  // namespace bn

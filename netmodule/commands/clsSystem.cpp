@@ -10,11 +10,13 @@
 #include "bnengine/com/Node.h"
 #include "bnengine/com/NodeCollection.h"
 #include "bnengine/com/System.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/inference/YieldHook.h"
 #include "netmodule/commands/EngineCall.h"
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/settings/ModuleHome.h"
 #include "netmodule/settings/StringTable.h"
+#include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/modCVError.h"
 #include "platform/automation/Object.h"
 
@@ -138,10 +140,25 @@ NetworkPtr clsSystem::UpdateCPT(const std::string& DataF, const NetworkPtr& bNet
   return bNet;
 }
 
+namespace {
+// The start of the engine reader's refusal of a network with a cycle.
+const std::string kCycleRefusalStart = bn::cycleText("").substr(0, bn::cycleText("").find('"'));
+}  // namespace
+
 NetworkPtr clsSystem::UpdateEM(const std::string& info, const std::string& dllname, const std::string& netf) {
   modCVError::saveErrInfo(nullptr);
   try {
-    if (isLoopNetwork2(LoadNetFile(netf, 0))) modCVError::raiseAppError(2, kNetworkHasCycleText, "");
+    NetworkPtr loaded;
+    try {
+      loaded = LoadNetFile(netf, 0);
+    } catch (const EngineError& e) {
+      // The reader refuses a cycle itself; the caller is told as for one
+      // found after loading, the engine's words (naming a node) going to the log.
+      if (e.description().rfind(kCycleRefusalStart, 0) != 0) throw;
+      modSingleton::getLogger().Log(LogError, e.source() + ": " + e.description());
+      modCVError::raiseAppError(2, kNetworkHasCycleText, "");
+    }
+    if (isLoopNetwork2(loaded)) modCVError::raiseAppError(2, kNetworkHasCycleText, "");
     NetworkPtr net;
     checkHr(engine().UpdateEM(info, dllname, netf, &net));
     return net;

@@ -261,13 +261,13 @@ TEST_F(CVProApp, UpdateCptFindsTheTableTwinAndFailsQuietly) {
 }
 
 TEST_F(CVProApp, UpdateEmRefusesACycleAndNamesTheResultAfterTheData) {
-  // No file holds a cycle: reading one is refused naming a node on it.
+  // No file holds a cycle: reading one is refused in the module's words.
   const std::string cyclic = dir_ + "/cyclic.xml";
   testsupport::writeFile(cyclic, cvapi::test::networkText("cyc", {"A", "B", "C"}, {{"A", "B"}, {"B", "C"}, {"C", "A"}}));
   const std::string settings = dir_ + "/em.ini";
   testsupport::writeFile(settings, "model file=" + cyclic + "\r\noutput file=" + dir_ + "/em-out.xml\r\n");
   EXPECT_EQ(app_.UpdateEM(dir_ + "/Data.CSV", settings, cyclic, EM_TEST_LIBRARY), -1);
-  EXPECT_EQ(modCVError::savedErrInfo().description, "network has a cycle through node \"A\".");
+  EXPECT_EQ(modCVError::savedErrInfo().description, "ネットワークに巡回があります。");
 
   const std::string plain = saveNetwork("plain.xml", "plain", {"A", "B"}, {{"A", "B"}});
   EXPECT_EQ(app_.UpdateEM(dir_ + "/Data.CSV", settings, plain, EM_TEST_LIBRARY), 0);

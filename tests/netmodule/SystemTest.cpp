@@ -223,13 +223,14 @@ TEST_F(SystemObject, UpdateEmLeavesItsFailureAsTheCurrentError) {
   const std::string settings = dir + "/em.ini";
   testsupport::writeFile(settings, "model file=" + dir + "/plain.xml\r\noutput file=" + dir + "/out.xml\r\n");
 
-  // A cycle: no network, the reader's refusal naming a node on it; the
-  // library is not called.
+  // A cycle: no network, the module's own text at level 2 (the reader's
+  // refusal naming a node goes to the log); the library is not called.
   testsupport::writeFile(dir + "/out.xml", "");
   EXPECT_EQ(system_.UpdateEM(settings, EM_TEST_LIBRARY, dir + "/cyclic.xml"), nullptr);
   ErrInfo current = modCVError::savedErrInfo();
-  EXPECT_EQ(current.number, cvapi::E_FAIL);
-  EXPECT_EQ(current.description, "network has a cycle through node \"B\".");
+  EXPECT_EQ(current.description, "ネットワークに巡回があります。");
+  EXPECT_EQ(modCVError::lastLevel(), 2);
+  EXPECT_EQ(modCVError::lastDescription(), "ネットワークに巡回があります。");
   EXPECT_EQ(testsupport::readFile(dir + "/out.xml"), "");
 
   // A file that cannot be loaded leaves the engine's error of that load.
