@@ -52,6 +52,8 @@ HRESULT CNetwork::get_Name(std::string* name) const {
 
 HRESULT CNetwork::put_Name(std::string_view name) {
   if (HRESULT hr = checkIdle(kNetworkClass); failed(hr)) return hr;
+  if (!bn::unwritableCharacter(name).empty())
+    return failWithText(E_INVALIDARG, bn::unwritableNameText(net_->name(), false, name));
   net_->setName(std::string(name));
   return S_OK;
 }
@@ -115,6 +117,8 @@ HRESULT CNetwork::attach(std::unique_ptr<bn::BayesianNet> network) {
 HRESULT CNetwork::AddNode(std::string_view name, int32_t type, int32_t /*subType*/, std::shared_ptr<CNode>* out) {
   if (HRESULT hr = checkIdle(kNetworkClass); failed(hr)) return hr;
   if (type < 0 || type > 2) type = bn::NetNode::Nature;
+  if (!bn::unwritableCharacter(name).empty())
+    return failWithText(E_INVALIDARG, bn::unwritableNameText(std::string(name), true, name));
   bn::NetNode* node = net_->addNode(std::string(name), 2, type);
   if (!node) return fail(E_INVALIDARG, kMsgNodeNameExists, {name});
   std::shared_ptr<CNode> n;

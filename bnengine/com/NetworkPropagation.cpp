@@ -9,6 +9,7 @@
 #include "bnengine/com/Node.h"
 #include "bnengine/com/PropagationParam.h"
 #include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/files/EvidenceFile.h"
 #include "bnengine/inference/BeliefCollector.h"
 #include "bnengine/inference/InferenceAlgorithmFactory.h"
@@ -86,6 +87,7 @@ HRESULT CNetwork::Propagate(int32_t method, const Variant& param) {
   if (HRESULT hr = checkIdle(kNetworkClass); failed(hr)) return hr;
   EngineParam engineParam;
   if (HRESULT hr = toEngineParam(method, param, &engineParam); failed(hr)) return hr;
+  if (const std::string unset = bn::unsetTableText(*net_); !unset.empty()) return failWithText(E_FAIL, unset);
   PropagationScope scope(*this);
   std::string notice;
   try {
@@ -138,6 +140,7 @@ HRESULT CNetwork::RepeatedPropagation(int32_t method, const Variant& param, std:
     }
   }
 
+  if (const std::string unset = bn::unsetTableText(*net_); !unset.empty()) return failWithText(E_FAIL, unset);
   bn::EvidenceFile evidence;
   evidence.setFileName(std::string(evidenceFile));
   if (!hidden.empty()) evidence.setNoEvidenceTexts(std::move(hidden));

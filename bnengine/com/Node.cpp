@@ -1,6 +1,9 @@
 #include "bnengine/com/Node.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "bnengine/com/CPTable.h"
 #include "bnengine/com/ErrorInfo.h"
@@ -71,8 +74,14 @@ HRESULT CNode::put_Name(std::string_view name) {
   // Names stay unique, so that a saved network reads back.
   const bn::NetNode* other = owner_->engine().findNode(std::string(name));
   if (other && other != node_) return fail(E_INVALIDARG, kMsgNodeNameExists, {name});
+  if (HRESULT hr = checkWritable(name); failed(hr)) return hr;
   node_->setName(std::string(name));
   return S_OK;
+}
+
+HRESULT CNode::checkWritable(std::string_view text) const {
+  if (bn::unwritableCharacter(text).empty()) return S_OK;
+  return failWithText(E_INVALIDARG, bn::unwritableNameText(node_->name(), true, text));
 }
 
 HRESULT CNode::get_StateLabel(int32_t index, std::string* label) const {
@@ -89,6 +98,7 @@ HRESULT CNode::put_StateLabel(int32_t index, std::string_view label) {
   // Labels stay unique, so that a saved network reads back.
   for (int i = 0; i < states.stateCount(); ++i)
     if (i != index && states.stateLabel(i) == label) return fail(E_INVALIDARG, kMsgDuplicateState, {label});
+  if (HRESULT hr = checkWritable(label); failed(hr)) return hr;
   states.renameState(index, std::string(label));
   return S_OK;
 }
@@ -165,16 +175,24 @@ HRESULT CNode::put_Belief(int32_t index, double belief) {
 
 HRESULT CNode::AddState(std::string_view label) {
   if (HRESULT hr = checkChangeable(kNodeClass); failed(hr)) return hr;
-  if (!node_->states().addState(std::string(label))) return fail(E_INVALIDARG, kMsgDuplicateState, {label});
+  bn::StateSet& states = node_->states();
+  for (int i = 0; i < states.stateCount(); ++i)
+    if (states.stateLabel(i) == label) return fail(E_INVALIDARG, kMsgDuplicateState, {label});
+  if (HRESULT hr = checkWritable(label); failed(hr)) return hr;
   // A state more must leave the node's table and its children's within the
-  // table budget; else it is taken back.
-  std::vector<bn::NetNode*> tables = node_->children();
-  tables.push_back(node_);
-  for (const bn::NetNode* n : tables)
-    if (n->table().oversize()) {
-      node_->states().removeState(node_->states().stateCount() - 1);
-      return failWithText(E_INVALIDARG, bn::tableTooLargeText(n->name()));
-    }
+  // table budget; that is settled from their dimensions before anything
+  // changes, so a refusal leaves every table as it was.
+  const auto fits = [&](const bn::NetNode& n) {
+    std::vector<int> counts;
+    for (const bn::NetNode* p : n.parents())
+      counts.push_back(p->states().stateCount() + (p == node_ ? 1 : 0));
+    const int own = n.states().stateCount() + (&n == node_ ? 1 : 0);
+    return bn::tableCells(static_cast<std::uint64_t>(std::max(own, 0)), counts).has_value();
+  };
+  if (!fits(*node_)) return failWithText(E_INVALIDARG, bn::tableTooLargeText(node_->name()));
+  for (const bn::NetNode* child : node_->children())
+    if (!fits(*child)) return failWithText(E_INVALIDARG, bn::tableTooLargeText(child->name()));
+  if (!states.addState(std::string(label))) return fail(E_INVALIDARG, kMsgDuplicateState, {label});
   resetBeliefs();
   return S_OK;
 }

@@ -94,6 +94,8 @@ class CNode : public INode, public AttributeOwner, public LearningFollower {
   void addMembers();
   HRESULT related(bool parents, std::shared_ptr<CNodeCollection>* out) const;
   HRESULT stateOutOfBounds(int32_t index) const;
+  // Refuses (E_INVALIDARG) a name or label a network file cannot hold.
+  HRESULT checkWritable(std::string_view text) const;
   // One of the two numbers of the attribute key ("(a, b)"), 0 when absent or
   // not in that form.
   int32_t pairPart(const char* key, int part) const;

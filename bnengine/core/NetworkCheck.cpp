@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -77,6 +78,91 @@ std::string tableFault(const NetNode& node) {
   if (auto bad = unnormalisedRow(node))
     return quoted(node) + "'s CPT table row " + std::to_string(bad->first + 1) + " sums to " + doubleToString(bad->second) +
            ", not 1.";
+  return {};
+}
+
+namespace {
+
+// The code point at text[at] and its length in bytes; length 0 for bytes that
+// are not UTF-8 (overlong forms and surrogates included).
+std::pair<char32_t, std::size_t> decodeUtf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t code = 0, least = 0;
+  if ((lead & 0xE0) == 0xC0) length = 2, code = lead & 0x1F, least = 0x80;
+  else if ((lead & 0xF0) == 0xE0) length = 3, code = lead & 0x0F, least = 0x800;
+  else if ((lead & 0xF8) == 0xF0) length = 4, code = lead & 0x07, least = 0x10000;
+  else return {0, 0};
+  if (at + length > text.size()) return {0, 0};
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0, 0};
+  return {code, length};
+}
+
+bool unwritable(char32_t c) {
+  return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
+}
+
+std::string codeText(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+std::string byteText(unsigned char b) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "byte 0x%02X", b);
+  return buf;
+}
+
+}  // namespace
+
+std::string unwritableCharacter(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [code, length] = decodeUtf8(text, at);
+    if (length == 0) return byteText(static_cast<unsigned char>(text[at]));
+    if (unwritable(code)) return codeText(code);
+    at += length;
+  }
+  return {};
+}
+
+std::string printableText(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [code, length] = decodeUtf8(text, at);
+    if (length == 0) {
+      out += "<" + byteText(static_cast<unsigned char>(text[at])).substr(5) + ">";
+      ++at;
+      continue;
+    }
+    if (unwritable(code)) out += "<" + codeText(code) + ">";
+    else out.append(text.substr(at, length));
+    at += length;
+  }
+  return out;
+}
+
+std::string unwritableNameText(const std::string& owner, bool isNode, std::string_view text) {
+  return std::string(isNode ? "Node" : "Network") + " \"" + printableText(owner) + "\": the text \"" +
+         printableText(text) + "\" holds " + unwritableCharacter(text) + ", which a network file cannot hold.";
+}
+
+std::string unsetTableText(const BayesianNet& net) {
+  for (const NetNode* node : net.nodes()) {
+    const ProbTable& table = node->table();
+    if (table.oversize()) return tableTooLargeText(node->name());
+    const std::span<const double> cells = table.data();
+    const std::size_t states = static_cast<std::size_t>(std::max(table.stateCount(), 1));
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      if (cells[i] == ProbTable::kUnset)
+        return quoted(*node) + "'s CPT table has cells that are not set (row " + std::to_string(i / states + 1) + ").";
+  }
   return {};
 }
 

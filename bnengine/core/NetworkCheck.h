@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace bn {
@@ -58,9 +59,25 @@ std::optional<UnnormalisedRow> firstUnnormalisedRow(const BayesianNet& net);
 // probability, a row not summing to 1); empty when the table is sound.
 std::string tableFault(const NetNode& node);
 
+// The description of the first table of the network, in network order,
+// holding a cell not set yet (naming its node and row); empty when every cell
+// is set.  Such a network has no beliefs to give.
+std::string unsetTableText(const BayesianNet& net);
+
 // The refusal text of the whole network: a name used twice, a cycle, or the
 // first table fault; empty when the network can be written and read back.
 std::string networkFault(const BayesianNet& net);
+
+// The first character of a name or label that a network file cannot hold
+// as it is: a control character (CR, LF and tab included: the file would give
+// back another text), a noncharacter, or bytes that are not UTF-8; described
+// as "U+XXXX" or "byte 0xXX".  Empty when the text can be written and read back.
+std::string unwritableCharacter(std::string_view text);
+// The text with every such character shown as <U+XXXX> (or <0xXX>).
+std::string printableText(std::string_view text);
+// The refusal of a name or label of the node (or of the network, when node
+// is empty) holding such a character.
+std::string unwritableNameText(const std::string& owner, bool isNode, std::string_view text);
 
 // The refusal of a network whose links close a cycle through the node.
 std::string cycleText(const std::string& nodeName);

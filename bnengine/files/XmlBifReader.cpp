@@ -264,10 +264,26 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
       if (!linkFits(*parent, *node)) throw std::invalid_argument(tableTooLargeText(node->name()));
       net->connect(parent, node);
     }
-    const std::span<const double> layout = node->table().data();
-    const std::span<double> cells(node->table().row(0), layout.size());
-    if (readTable(doc, d.tables, cells) != cells.size())
-      throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid.");
+    // The numbers are counted against the table's dimensions before its
+    // cells are laid out, so a file can never make a table it does not fill.
+    std::vector<int> counts;
+    for (const NetNode* p : node->parents()) counts.push_back(p->states().stateCount());
+    const std::optional<std::uint64_t> expected =
+        tableCells(static_cast<std::uint64_t>(std::max(node->states().stateCount(), 0)), counts);
+    if (!expected) throw std::invalid_argument(tableTooLargeText(node->name()));
+    const std::size_t given = readTable(doc, d.tables, {});
+    if (given != *expected)
+      throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid: it holds " +
+                                  std::to_string(given) + " numbers for " + std::to_string(*expected) + " cells.");
+    std::span<double> cells;
+    try {
+      const std::span<const double> layout = node->table().data();
+      cells = std::span<double>(node->table().row(0), layout.size());
+    } catch (const std::bad_alloc&) {
+      throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table of " + std::to_string(*expected) +
+                                  " cells does not fit in memory.");
+    }
+    readTable(doc, d.tables, cells);
     if (std::string fault = tableFault(*node); !fault.empty()) throw std::invalid_argument(fault);
     for (const std::string& text : d.properties) {
       auto [key, value] = property(text);

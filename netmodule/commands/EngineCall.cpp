@@ -6,6 +6,7 @@
 
 #include "bnengine/com/ErrorInfo.h"
 #include "bnengine/com/MessageTable.h"
+#include "netmodule/settings/EngineMessages.h"
 #include "netmodule/settings/StringTable.h"
 #include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/modCVError.h"
@@ -65,8 +66,31 @@ std::string moduleTextOfEngine(const std::string& text) {
   return text;
 }
 
+namespace {
+
+std::vector<std::string>& pendingNotices() {
+  static std::vector<std::string> notices;
+  return notices;
+}
+
+}  // namespace
+
+std::vector<std::string> takeEngineNotices() {
+  std::vector<std::string> notices;
+  notices.swap(pendingNotices());
+  return notices;
+}
+
 void checkHr(cvapi::HRESULT hr) {
   std::optional<cvapi::ErrorInfo> info = cvapi::takeErrorInfo();
+  // A success with a text is a notice on a result that was still given.
+  if (hr == cvapi::S_FALSE && info && !info->description.empty()) {
+    const std::string shown = userText(info->description);
+    modSingleton::getLogger().Log(LogWarning, shown);
+    if (shown != info->description) modSingleton::getLogger().Log(LogInfo, info->source + ": " + info->description);
+    pendingNotices().push_back(shown);
+    return;
+  }
   if (cvapi::succeeded(hr)) return;
   if (!info || info->description.empty()) throw EngineError(hr, "Automation error", info ? info->source : "");
   const std::string shown = moduleTextOfEngine(info->description);

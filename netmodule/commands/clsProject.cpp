@@ -2,7 +2,10 @@
 
 #include "bnengine/com/Network.h"
 #include "bnengine/com/Node.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "netmodule/commands/EngineCall.h"
+#include "netmodule/settings/EngineMessages.h"
+#include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/modSafeArray.h"
 #include "platform/automation/Object.h"
 
@@ -108,6 +111,10 @@ void clsProject::NotifySetEvidence(const NodePtr& node) { emit OnSetEvidence(nod
 void clsProject::SaveToFile(int32_t Fmt) {
   checkHr(net().SaveToFile(Fmt));
   modified_ = false;
+  // Cells not set yet are saved as they are (a table may be learned later);
+  // the user is told which table holds them, as no inference can run on it.
+  if (const std::string unset = bn::unsetTableText(net().engine()); !unset.empty())
+    modSingleton::getLogger().Log(LogWarning, userText("network saved; " + unset));
 }
 
 void clsProject::Propagate(int32_t method, const automation::Variant& Param) {

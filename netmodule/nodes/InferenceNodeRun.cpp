@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "bnengine/com/Network.h"
+#include "netmodule/commands/EngineCall.h"
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/nodes/HostMessages.h"
 #include "netmodule/options/InferenceParam.h"
@@ -126,10 +127,13 @@ bool runInference(const InferencePaths& paths, const InferenceSettings& settings
     // Type 0 hands the defaults to the command: no algorithm and no parameter.
     const bool defaults = settings.algoType == 0;
     const Variant hidden = settings.hidden.empty() ? Variant() : Variant(automation::makeArray(settings.hidden));
+    cvmodule::takeEngineNotices();  // notices of earlier runs were shown by them
     const int32_t result = cvmodule::cvproBatch::ExecuteInference(
         tmpModel, revise, paths.beliefCsv, paths.mapCsv, hidden, defaults ? -1 : settings.algoType,
         defaults ? Variant() : settings.algoParam);
     if (result != 0 || !cvmodule::modCVError::lastDescription().empty()) return failed(nullptr);
+    // The beliefs were given with a remark on how far to trust them.
+    for (const std::string& notice : cvmodule::takeEngineNotices()) printToHost(kInferenceStep + std::string(": ") + notice);
     convertResult(paths.mapCsv, "str", paths.map);
     convertResult(paths.beliefCsv, "dbl", paths.belief);
     if (!cvmodule::modCVError::lastDescription().empty()) return failed(nullptr);

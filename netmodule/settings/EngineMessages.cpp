@@ -44,12 +44,24 @@ const std::vector<Pattern>& patterns() {
         {R"re(Node "(.+)"'s CPT table row (\d+) sums to (.+), not 1\.)re", 5903},
         {R"re(Node "(.+)"'s CPT table holds (.+), which is not a probability\.)re", 5904},
         {R"re(Couldn't find Node "(.+)"\. it appears for the first time\.)re", 5905},
-        {R"re(Node "(.+)"'s CPT table size is invalid\.)re", 5906},
+        {R"re(Node "(.+)"'s CPT table size is invalid: it holds (\d+) numbers for (\d+) cells\.)re", 5906},
         {R"re(VARIABLE "(.+)" is defined twice\.)re", 5907},
         {R"re((.+) is empty document\.)re", 5908},
         {R"re(network has a cycle through node "(.+)"\.)re", 5909},
         {R"re(Node "(.+)" has no CPT table\.)re", 5910},
         {R"re(VARIABLE "(.+)" has the state "(.*)" twice\.)re", 5911},
+        {R"re(Node "(.+)"'s CPT table would hold more than (\d+) cells, beyond the memory budget of a table\.)re", 5912},
+        {R"re(Node "(.+)"'s CPT table of (\d+) cells does not fit in memory\.)re", 5913},
+        // Notices on beliefs that were still given.
+        {R"re(\[\w+\] the evidence leaves nearly all weight on a few points \(effective sample size (.+) of (\d+)\): .*)re",
+         5914},
+        {R"re(\[\w+\] the table of (.+) has cells of probability 0: .*)re", 5915},
+        {R"re(Node "(.+)"'s CPT table has cells that are not set \(row (\d+)\)\.)re", 5916},
+        {R"re(network saved; Node "(.+)"'s CPT table has cells that are not set \(row (\d+)\)\.)re", 5917},
+        {R"re(Node "(.*)": the text "(.*)" holds (U\+[0-9A-F]+|byte 0x[0-9A-F]+), which a network file cannot hold\.)re",
+         5918},
+        {R"re(Network "(.*)": the text "(.*)" holds (U\+[0-9A-F]+|byte 0x[0-9A-F]+), which a network file cannot hold\.)re",
+         5919},
     };
     for (const auto& [english, id] : others) out.push_back({std::regex(english), id});
     return out;

@@ -291,7 +291,7 @@ TEST(XmlBifReaderTest, Errors) {
             "Couldn't find Node \"G\". it appears for the first time.");
   EXPECT_EQ(readerError(network("<VARIABLE><NAME>A</NAME><OUTCOME>y</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>"
                                 "<DEFINITION><FOR>A</FOR><TABLE>1</TABLE></DEFINITION>")),
-            "Node \"A\"'s CPT table size is invalid.");
+            "Node \"A\"'s CPT table size is invalid: it holds 1 numbers for 2 cells.");
   EXPECT_EQ(readerError(network("<VARIABLE><NAME>A</NAME></VARIABLE>"
                                 "<DEFINITION><FOR>A</FOR><TABLE>1</TABLE><PROPERTY>p</PROPERTY></DEFINITION>")),
             "PROPERTY p is wrong format.");

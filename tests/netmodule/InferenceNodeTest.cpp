@@ -239,3 +239,31 @@ TEST_F(InferenceNode, ShowCancelledOrNormalisationDeclinedGivesNoResult) {
 }
 
 }  // namespace
+
+TEST_F(InferenceNode, ASamplingNoticeReachesTheMessageWindowWithItsBeliefs) {
+  // Evidence on b that only the rare state of a explains well: nearly all
+  // weight falls on the one point that draws a = yes.
+  testsupport::writeFile(dir_ + "/model.mod",
+                         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<BIF VERSION=\"0.3\"><NETWORK><NAME>heavy</NAME>"
+                         "<VARIABLE TYPE=\"nature\"><NAME>a</NAME><OUTCOME>yes</OUTCOME><OUTCOME>no</OUTCOME></VARIABLE>"
+                         "<VARIABLE TYPE=\"nature\"><NAME>b</NAME><OUTCOME>yes</OUTCOME><OUTCOME>no</OUTCOME></VARIABLE>"
+                         "<DEFINITION><FOR>a</FOR><TABLE>0.001 0.999</TABLE></DEFINITION>"
+                         "<DEFINITION><FOR>b</FOR><GIVEN>a</GIVEN><TABLE>0.9 0.1 0.0001 0.9999</TABLE></DEFINITION>"
+                         "</NETWORK></BIF>\n");
+  makeTable(dir_ + "/evidence.csv", "b\r\nyes\r\n");
+  testsupport::writeFile(info_, std::string(kHeader) +
+                                    "algo=Modified Systematic Sampling Method\r\nparam=Sample,1000\r\nhidden=\r\n");
+  ASSERT_TRUE(load());
+  window_->lines.clear();
+  platform::ScriptedMsgBox boxes;
+  EXPECT_TRUE(node_->Run());
+  EXPECT_TRUE(boxes.shown().empty());
+  ASSERT_EQ(lines().size(), 3u) << testing::PrintToString(lines());
+  EXPECT_EQ(lines()[0], "開始: 確率推論");
+  EXPECT_EQ(lines()[1].rfind("確率推論: 証拠の重みがごく少数の標本に集中しているため", 0), 0u) << lines()[1];
+  EXPECT_NE(lines()[1].find("有効標本数 1."), std::string::npos) << lines()[1];
+  EXPECT_NE(lines()[1].find("標本数 1000"), std::string::npos) << lines()[1];
+  EXPECT_EQ(lines()[2], "終了: 確率推論");
+  EXPECT_TRUE(result());
+  EXPECT_NE(tableText(dir_ + "/Belief.qdt").find("a"), std::string::npos);
+}

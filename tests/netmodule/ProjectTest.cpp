@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "bnengine/com/CPTable.h"
 #include "netmodule/commands/clsPrjManager.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modSafeArray.h"
@@ -262,6 +263,11 @@ TEST_F(Projects, ManagerRelaysTheActiveProjectsNineSignals) {
     p->NotifyAddNode(added);
     p->NotifyConnectNodes(n("asia"), n("extra"));
     p->NotifyDisconnectNodes(n("asia"), n("extra"));
+    // A table left unset would refuse the propagation below.
+    std::shared_ptr<cvapi::CCPTable> cpt;
+    added->get_CPT(&cpt);
+    cpt->put_Data(0, 0, 0.5);
+    cpt->put_Data(1, 0, 0.5);
     p->NotifyUpdateNodePos();
     p->NotifySetCPTValue(n("xray"));
     p->NotifyNormalizeCPT(n("xray"));
