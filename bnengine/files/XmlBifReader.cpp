@@ -17,6 +17,7 @@
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
+#include "bnengine/files/PropertyText.h"
 #include "platform/Encoding.h"
 #include "platform/TextCase.h"
 
@@ -65,16 +66,6 @@ bool isShiftJis(const std::string& encoding) {
                                       "x-sjis", "windows-31j", "cp932", "ms932"};
   const std::string e = platform::lowerAscii(encoding);
   return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return e == n; });
-}
-
-// Cuts "key = value" at its first "=" into key and value without the blanks
-// and tabs around them.  Double quotes are kept: the engine's trim would cut a
-// value holding a double quote at its last one.
-std::pair<std::string, std::string> property(const std::string& text) {
-  std::size_t eq = text.find('=');
-  if (eq == std::string::npos)
-    throw std::invalid_argument("PROPERTY " + text + " is wrong format.");
-  return {platform::trimSpace(text.substr(0, eq)), platform::trimSpace(text.substr(eq + 1))};
 }
 
 // Numbers of the TABLE elements, in turn, into cells: each text is cut at any
@@ -216,7 +207,7 @@ void XmlBifReader::readDefinition(xmlDoc* doc, xmlNode* element) {
 std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
   auto net = std::make_unique<BayesianNet>(name_);
   for (const std::string& text : properties_) {
-    auto [key, value] = property(text);
+    auto [key, value] = parseProperty(text);
     net->setAttribute(key, value);
   }
   // The nodes by name, so that each definition finds its node and parents
@@ -246,7 +237,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
         node->states().addState(v.outcomes[i]);
     }
     for (const std::string& text : v.properties) {
-      auto [key, value] = property(text);
+      auto [key, value] = parseProperty(text);
       node->setAttribute(key, value);
     }
   }
@@ -286,7 +277,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
     readTable(doc, d.tables, cells);
     if (std::string fault = tableFault(*node); !fault.empty()) throw std::invalid_argument(fault);
     for (const std::string& text : d.properties) {
-      auto [key, value] = property(text);
+      auto [key, value] = parseProperty(text);
       node->table().setAttribute(key, value);
     }
     defined.insert(node);

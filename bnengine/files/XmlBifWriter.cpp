@@ -11,6 +11,7 @@
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
+#include "bnengine/files/PropertyText.h"
 #include "bnengine/files/TextCode.h"
 #include "platform/FileReplace.h"
 
@@ -53,7 +54,8 @@ void element(std::string& out, const char* indent, const char* tag, const std::s
 }
 
 void properties(std::string& out, const std::map<std::string, std::string>& attributes) {
-  for (const auto& [key, value] : attributes) element(out, "\t", "PROPERTY", key + " = " + value);
+  for (const auto& [key, value] : attributes)
+    element(out, "\t", "PROPERTY", propertyText(key, value));
 }
 
 }  // namespace

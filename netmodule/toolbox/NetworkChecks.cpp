@@ -8,6 +8,7 @@
 #include "bnengine/com/Node.h"
 #include "bnengine/com/System.h"
 #include "netmodule/settings/modCVError.h"
+#include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "platform/automation/Variant.h"
@@ -54,16 +55,27 @@ bool checkInputColumns(const std::string& tableFile, const std::string& modelFil
     toolbox::checked(cvapi::makeObject(&system));
     std::shared_ptr<cvapi::CNetwork> network;
     toolbox::checked(system->LoadNetworkFromFile(modelFile, 0, &network));
+    const RangeTable ranges = getNodeRanges(*network);
+    // A category node whose every state label is a number (states numbered
+    // as published networks have them) takes a number column too: its
+    // values are matched with the labels as text.
+    const auto labelsAreNumbers = [&](const std::string& node) {
+      double value = 0.0;
+      for (const RangeRow& r : ranges)
+        if (r.node == node && !modUtility::parseNumber(r.label, value)) return false;
+      return true;
+    };
     std::string lastNode;
     bool any = false;
-    for (const RangeRow& row : getNodeRanges(*network)) {
+    for (const RangeRow& row : ranges) {
       if (any && row.node == lastNode) continue;
       any = true;
       lastNode = row.node;
       const std::string expected = row.kind == "1" ? "カテゴリ" : "数値";
       for (size_t i = 0; i < names.size(); ++i) {
         if (names[i] != row.node) continue;
-        if (kinds[i] != expected) modCVError::raiseAppError(3, row.node + "の列属性が異なります", "");
+        const bool numbered = row.kind == "1" && kinds[i] == "数値" && labelsAreNumbers(row.node);
+        if (kinds[i] != expected && !numbered) modCVError::raiseAppError(3, row.node + "の列属性が異なります", "");
         break;
       }
     }

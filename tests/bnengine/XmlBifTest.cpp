@@ -206,10 +206,10 @@ TEST(XmlBifRoundTripTest, AttributesKindsAndJapaneseText) {
   EXPECT_EQ(back->attribute("説明"), "日本語の説明～①");
   EXPECT_EQ(back->findNode("天気")->attribute("eq"), "a=b=c");
 
-  // Blanks and tabs around a key or value do not come back; double quotes do.
+  // Blanks and tabs around a key or value come back, and so do double quotes.
   net.setAttribute(" padded\t", " \"quoted\" ");
   save(net, "padded.xml");
-  EXPECT_EQ(load("padded.xml")->attribute("padded"), "\"quoted\"");
+  EXPECT_EQ(load("padded.xml")->attribute(" padded\t"), " \"quoted\" ");
 
   // Saved twice, the bytes do not change.
   save(*back, "japanese2.xml");
@@ -328,4 +328,25 @@ TEST(XmlBifReaderTest, TablesHoldProbabilitiesWhoseRowsSumToOne) {
       {"0 0 ", "1 0 0 1 ", "Node \"A\"'s CPT table row 1 sums to 0, not 1."},
   };
   for (const Case& c : cases) EXPECT_EQ(readerError(net2(c.a, c.b)), c.error) << c.a << "| " << c.b;
+}
+
+TEST(XmlBifWriterTest, PropertiesOfAnyTextReadBackExactly) {
+  BayesianNet net("props");
+  NetNode* a = net.addNode("A", 2);
+  a->table().setValues(Values{0.5, 0.5});
+  const std::pair<std::string, std::string> cases[] = {
+      {"a=b", "v"},          {"k", " value with blanks "}, {" outer key\t", "x"}, {"\\path", "C:\\dir\\s"},
+      {"eq", "a = b = c"},   {"ctl", "line\nbreak\x01"},   {"empty", ""},        {"plain", "\"quoted\""},
+  };
+  for (const auto& [key, value] : cases) {
+    net.setAttribute(key, value);
+    a->setAttribute(key, value);
+    a->table().setAttribute(key, value);
+  }
+  save(net, "props.xml");
+  auto back = load("props.xml");
+  expectSameNetwork(net, *back);
+  for (const auto& [key, value] : cases) EXPECT_EQ(back->attribute(key), value) << key;
+  // Properties without those characters keep their plain form.
+  EXPECT_NE(readFile("props.xml").find("<PROPERTY>plain = &quot;quoted&quot;</PROPERTY>"), std::string::npos);
 }

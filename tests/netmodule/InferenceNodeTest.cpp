@@ -267,3 +267,28 @@ TEST_F(InferenceNode, ASamplingNoticeReachesTheMessageWindowWithItsBeliefs) {
   EXPECT_TRUE(result());
   EXPECT_NE(tableText(dir_ + "/Belief.qdt").find("a"), std::string::npos);
 }
+
+TEST_F(InferenceNode, StateLabelsThatAreNumbersRunInEveryNode) {
+  // Labels as in published networks with numbered states: whole numbers,
+  // decimals and a sign, in evidence and in the nodes without it.
+  testsupport::writeFile(dir_ + "/model.mod",
+                         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<BIF VERSION=\"0.3\"><NETWORK><NAME>numbered</NAME>"
+                         "<VARIABLE TYPE=\"nature\"><NAME>p1</NAME><OUTCOME>0</OUTCOME><OUTCOME>1</OUTCOME><OUTCOME>2</OUTCOME></VARIABLE>"
+                         "<VARIABLE TYPE=\"nature\"><NAME>p2</NAME><OUTCOME>1.5</OUTCOME><OUTCOME>-2</OUTCOME></VARIABLE>"
+                         "<DEFINITION><FOR>p1</FOR><TABLE>0.2 0.3 0.5</TABLE></DEFINITION>"
+                         "<DEFINITION><FOR>p2</FOR><GIVEN>p1</GIVEN><TABLE>0.9 0.1 0.5 0.5 0.2 0.8</TABLE></DEFINITION>"
+                         "</NETWORK></BIF>\n");
+  makeTable(dir_ + "/evidence.csv", "p2\r\n1.5\r\n-2\r\n");
+  testsupport::writeFile(info_, kHeader);
+  ASSERT_TRUE(load());
+  window_->lines.clear();
+  platform::ScriptedMsgBox boxes;
+  EXPECT_TRUE(node_->Run());
+  EXPECT_TRUE(boxes.texts().empty()) << testing::PrintToString(boxes.texts());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"開始: 確率推論", "終了: 確率推論"}));
+  EXPECT_TRUE(result());
+  const std::string map = tableText(dir_ + "/MAP.qdt");
+  EXPECT_EQ(map.substr(0, map.find("\r\n")), "p2,p1") << map;
+  EXPECT_NE(map.find("\r\n1.5,0\r\n"), std::string::npos) << map;
+  EXPECT_NE(map.find("\r\n-2,2\r\n"), std::string::npos) << map;
+}
