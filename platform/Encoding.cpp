@@ -1,5 +1,4 @@
 #include "platform/Encoding.h"
-#include "platform/FileReplace.h"
 
 #include <iconv.h>
 
@@ -179,9 +178,16 @@ std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
 bool writeFileBytes(const std::string& path, std::string_view bytes) { return writeWholeFile(path, bytes) == 0; }
 
 bool replaceFileBytes(const std::string& path, std::string_view bytes) {
-  FileReplacement file(path);
-  file.write(bytes);
-  return file.commit();
+  const std::string beside = path + ".new";
+  std::error_code ec;
+  if (!writeFileBytes(beside, bytes)) {
+    std::filesystem::remove(beside, ec);
+    return false;
+  }
+  std::filesystem::rename(beside, path, ec);
+  if (!ec) return true;
+  std::filesystem::remove(beside, ec);
+  return false;
 }
 
 bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,

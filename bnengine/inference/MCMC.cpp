@@ -160,12 +160,18 @@ void MCMC::computeFreeNodes() {
 }
 
 // The first table that a chain over the free nodes reads (theirs and their
-// children's) holding a cell of probability 0, or null.  Such cells can cut
-// the state space into parts a chain never leaves.
+// children's) holding a cell of probability below kNearZeroCell (0
+// included), or null.  Such cells cut the state space into parts a chain
+// never leaves, or leaves so seldom that its beliefs stay those of the part it
+// started in.  On the reference networks Gibbs chains err by more than 0.02
+// only where a table holds such a cell (asia, alarm, child: 0; sachs:
+// 9.3e-6); tables whose least cell is 0.001 (cancer, earthquake) mix.
+static constexpr double kNearZeroCell = 1e-3;
+
 static const NetNode* zeroCellTable(const std::vector<NetNode*>& freeNodes) {
   auto hasZero = [](const NetNode* node) {
     for (double v : node->table().values())
-      if (v == 0.0) return true;
+      if (v >= 0.0 && v < kNearZeroCell) return true;
     return false;
   };
   for (const NetNode* node : freeNodes) {
@@ -182,7 +188,7 @@ void MCMC::reset() {
   notice_.clear();
   if (const NetNode* node = zeroCellTable(freeNodes_))
     notice_ = "[" + name() + "] the table of " + node->name() +
-              " has cells of probability 0: the chain may not mix, and its beliefs may be wrong.";
+              " has cells of probability 0 or nearly 0: the chain may not mix, and its beliefs may be wrong.";
   if (!keepCounts_) collector_->clear();
   if (param_->seed() >= 0) platform::crtSrand(static_cast<uint32_t>(param_->seed()));
   if (!sampler_->init()) throw std::runtime_error("[" + name() + "] network has cycle. not DAG.");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
@@ -384,16 +385,17 @@ bool MSSM::propagate() {
     samplePrecision(param_->value());
   if (descents_ > 0 && !quit_ && !(collector_->total() > 0.0))
     throw std::runtime_error("[" + name() + "] evidence has probability 0 in every sample.");
-  // Evidence that leaves nearly all weight on a few points makes beliefs of
-  // those few points, however many were taken.
+  // Few effective points (weights spread unevenly by the evidence, or few
+  // points at all) give beliefs that may be far from the exact ones.
   if (descents_ > 0 && !quit_) {
     const double effective = collector_->effectiveSize();
-    const double points = static_cast<double>(points_);
     if (trace_) *trace_ << "# effective sample size " << effective << " of " << points_ << " points" << std::endl;
-    if (effective < kFewEffectivePoints * points) {
-      notice_ = "[" + name() + "] the evidence leaves nearly all weight on a few points (effective sample size " +
-                doubleToString(effective) + " of " + std::to_string(points_) +
-                "): beliefs may be far from exact; more points or another method are needed.";
+    if (effective < kFewEffectivePoints) {
+      char size[32];
+      std::snprintf(size, sizeof size, "%.1f", effective);
+      notice_ = "[" + name() + "] the effective sample size is " + size + " of " + std::to_string(points_) +
+                " points, below " + std::to_string(static_cast<long>(kFewEffectivePoints)) +
+                ": beliefs may be far from exact; more points or another method are needed.";
       if (trace_) *trace_ << "# " << notice_ << std::endl;
     }
   }

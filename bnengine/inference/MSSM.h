@@ -79,9 +79,12 @@ class MSSM : public InferenceAlgorithm {
   // Throws std::runtime_error when points were sampled but the evidence has
   // probability 0 on every one of them (there is no belief to give).  The
   // effective sample size of the last pass goes to the trace; below
-  // kFewEffectivePoints of its points the result comes with a notice.
+  // kFewEffectivePoints the result comes with a notice.
   bool propagate() override;
-  static constexpr double kFewEffectivePoints = 0.01;
+  // On the reference networks the largest error of any belief stays below
+  // 1.4 / sqrt(effective sample size), whatever the evidence and the number
+  // of points; below (1.4 / 0.02)^2 effective points an error may pass 0.02.
+  static constexpr double kFewEffectivePoints = 5000;
   BeliefCollector* collector() override { return collector_.get(); }
   // Descents of the last run: one per distinct path walked, however many
   // points it stood for.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "bnengine/core/BayesianNet.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/Numeric.h"
 #include "bnengine/inference/ProgressBar.h"
 #include "bnengine/inference/YieldHook.h"
@@ -57,6 +58,19 @@ bool LoopyBP::setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace)
     throw std::runtime_error("[" + name() + "] network has cycle. not DAG.");
   }
 
+  // A unit holds its node's table and the joint states of its parents: a
+  // table beyond the budget (possible only through the engine's own
+  // interface) is refused from its dimensions, before anything is made.
+  for (Vertex* v : network->graph().vertices()) {
+    const NetNode* node = static_cast<const NetNode*>(v);
+    std::vector<int> counts;
+    for (const NetNode* p : node->parents()) counts.push_back(p->states().stateCount());
+    if (!tableCells(static_cast<std::uint64_t>(std::max(node->states().stateCount(), 0)), counts)) {
+      const std::string name = node->name();
+      clear();
+      throw std::runtime_error("[" + this->name() + "] " + tableTooLargeText(name));
+    }
+  }
   for (Vertex* v : network->graph().vertices()) {
     NetNode* node = static_cast<NetNode*>(v);
     units_.push_back(makeBpNode(node, param_->momentum(), param_->type()));

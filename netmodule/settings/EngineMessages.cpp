@@ -53,9 +53,8 @@ const std::vector<Pattern>& patterns() {
         {R"re(Node "(.+)"'s CPT table would hold more than (\d+) cells, beyond the memory budget of a table\.)re", 5912},
         {R"re(Node "(.+)"'s CPT table of (\d+) cells does not fit in memory\.)re", 5913},
         // Notices on beliefs that were still given.
-        {R"re(\[\w+\] the evidence leaves nearly all weight on a few points \(effective sample size (.+) of (\d+)\): .*)re",
-         5914},
-        {R"re(\[\w+\] the table of (.+) has cells of probability 0: .*)re", 5915},
+        {R"re(\[\w+\] the effective sample size is (.+) of (\d+) points, below (\d+): .*)re", 5914},
+        {R"re(\[\w+\] the table of (.+) has cells of probability 0 or nearly 0: .*)re", 5915},
         {R"re(Node "(.+)"'s CPT table has cells that are not set \(row (\d+)\)\.)re", 5916},
         {R"re(network saved; Node "(.+)"'s CPT table has cells that are not set \(row (\d+)\)\.)re", 5917},
         {R"re(Node "(.*)": the text "(.*)" holds (U\+[0-9A-F]+|byte 0x[0-9A-F]+), which a network file cannot hold\.)re",

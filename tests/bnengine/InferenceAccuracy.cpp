@@ -46,6 +46,7 @@ Outcome runCase(bn::BayesianNet& net, const exactcases::Case& c, Method m, uint3
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out.samples = budget;
   if (auto* mssm = dynamic_cast<bn::MSSM*>(alg.get())) out.descents = mssm->descents();
+  out.notice = alg->notice();
   out.maxError = exactcases::maxError(c, [&](const std::string& name) {
     bn::Vector v;
     collector->belief(v, net.findNode(name));

@@ -21,6 +21,7 @@ struct Outcome {
   double seconds = 0.0;
   uint64_t samples = 0;  // points (stratified sampling) or counted steps (chains)
   uint64_t descents = 0;  // stratified sampling: walks down the network (several points may share one)
+  std::string notice;     // the method's remark on its result
 };
 
 // budget: points or steps; seed: the chains' generator seed.

@@ -93,6 +93,20 @@ TEST(LoopyBP, SetupBuildsUnitsAndLinksAndRefusesCycles) {
   EXPECT_FALSE(bp.propagate());
 }
 
+TEST(LoopyBP, ATableBeyondTheBudgetIsRefusedBeforeAnyUnitIsMade) {
+  // Linked through the engine's own interface, which does not check the
+  // budget: 30 two-state parents make 2^31 joint configurations.
+  BayesianNet net("wide");
+  NetNode* child = net.addNode("child", 2);
+  for (int i = 0; i < 30; ++i) net.connect(net.addNode("p" + std::to_string(i), 2), child);
+  LoopyBP bp;
+  EXPECT_EQ(bptest::runtimeError([&] { bp.setup(&net, nullptr, nullptr); }),
+            "[LoopyBP] Node \"child\"'s CPT table would hold more than 536870912 cells, beyond the memory budget of a "
+            "table.");
+  EXPECT_TRUE(bp.units().empty());
+  EXPECT_FALSE(bp.propagate());
+}
+
 TEST(LoopyBP, RepeatOfOneStepTracesOneRow) {
   auto net = diamond();
   LoopyRun r(*net, 1, 0, 1);

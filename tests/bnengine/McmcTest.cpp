@@ -191,7 +191,7 @@ TEST(MCMC, SaysWhenAChainMayNotMix) {
   r.trace = &trace;
   r.run(100);
   EXPECT_EQ(r.alg.notice(),
-            "[MCMC] the table of b has cells of probability 0: the chain may not mix, and its beliefs may be wrong.");
+            "[MCMC] the table of b has cells of probability 0 or nearly 0: the chain may not mix, and its beliefs may be wrong.");
   EXPECT_NE(trace.str().find("\n# [MCMC] the table of b has cells"), std::string::npos);
   EXPECT_EQ(r.samples(), 100u);  // the result is still given
 

@@ -184,7 +184,9 @@ TEST(MSSM, PrecisionModeDoublesUntilTheChangeIsWithinTheBound) {
   param->setValue(3);
   alg.propagate();
   EXPECT_EQ(trace2.str(),
-            "N,a.state0,a.state1\n1000,0.5,0.5\n2000,0.5,0.5\n# effective sample size 2000 of 2000 points\n");
+            "N,a.state0,a.state1\n1000,0.5,0.5\n2000,0.5,0.5\n# effective sample size 2000 of 2000 points\n"
+            "# [MSSM] the effective sample size is 2000.0 of 2000 points, below 5000: beliefs may be far from exact; "
+            "more points or another method are needed.\n");
 }
 
 TEST(MSSM, PrecisionModeStopsAtTheLastPassWithoutError) {

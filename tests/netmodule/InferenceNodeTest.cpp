@@ -199,7 +199,11 @@ TEST_F(InferenceNode, ShowConfirmedRewritesTheInfoFileAndRuns) {
   EXPECT_EQ(seen, std::vector<std::string>{"frmInferenceDlg"});
   EXPECT_EQ(testsupport::readFile(info_),
             std::string(kHeader) + "algo=Modified Systematic Sampling Method\r\nparam=Sample,2000\r\nhidden=NULL\r\n");
-  EXPECT_EQ(lines(), (std::vector<std::string>{"開始: 確率推論", "終了: 確率推論"}));
+  // 2000 points are too few to promise beliefs within 0.02: the run says so.
+  ASSERT_EQ(lines().size(), 3u) << testing::PrintToString(lines());
+  EXPECT_EQ(lines()[0], "開始: 確率推論");
+  EXPECT_EQ(lines()[1].rfind("確率推論: 有効標本数が ", 0), 0u) << lines()[1];
+  EXPECT_EQ(lines()[2], "終了: 確率推論");
   EXPECT_TRUE(result());
 }
 
@@ -242,7 +246,8 @@ TEST_F(InferenceNode, ShowCancelledOrNormalisationDeclinedGivesNoResult) {
 
 TEST_F(InferenceNode, ASamplingNoticeReachesTheMessageWindowWithItsBeliefs) {
   // Evidence on b that only the rare state of a explains well: nearly all
-  // weight falls on the one point that draws a = yes.
+  // weight falls on the one point that draws a = yes, an effective sample
+  // size near 1 of 1000 points.
   testsupport::writeFile(dir_ + "/model.mod",
                          "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<BIF VERSION=\"0.3\"><NETWORK><NAME>heavy</NAME>"
                          "<VARIABLE TYPE=\"nature\"><NAME>a</NAME><OUTCOME>yes</OUTCOME><OUTCOME>no</OUTCOME></VARIABLE>"
@@ -260,9 +265,8 @@ TEST_F(InferenceNode, ASamplingNoticeReachesTheMessageWindowWithItsBeliefs) {
   EXPECT_TRUE(boxes.shown().empty());
   ASSERT_EQ(lines().size(), 3u) << testing::PrintToString(lines());
   EXPECT_EQ(lines()[0], "開始: 確率推論");
-  EXPECT_EQ(lines()[1].rfind("確率推論: 証拠の重みがごく少数の標本に集中しているため", 0), 0u) << lines()[1];
-  EXPECT_NE(lines()[1].find("有効標本数 1."), std::string::npos) << lines()[1];
-  EXPECT_NE(lines()[1].find("標本数 1000"), std::string::npos) << lines()[1];
+  EXPECT_EQ(lines()[1].rfind("確率推論: 有効標本数が 1.", 0), 0u) << lines()[1];
+  EXPECT_NE(lines()[1].find("（標本数 1000）で 5000 に満たないため"), std::string::npos) << lines()[1];
   EXPECT_EQ(lines()[2], "終了: 確率推論");
   EXPECT_TRUE(result());
   EXPECT_NE(tableText(dir_ + "/Belief.qdt").find("a"), std::string::npos);

@@ -13,30 +13,6 @@ using namespace cvapi;
 using namespace cvapi::test;
 using automation::Variant;
 
-namespace {
-
-std::vector<std::string> stateLabels(CNode& n) {
-  int32_t count = 0;
-  n.get_NumberOfStates(&count);
-  std::vector<std::string> out(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) n.get_StateLabel(i, &out[static_cast<size_t>(i)]);
-  return out;
-}
-
-std::vector<std::string> nodeNames(CNetwork& net) {
-  std::shared_ptr<CNodeCollection> nodes;
-  net.get_Nodes(&nodes);
-  std::vector<std::string> out;
-  for (const auto& item : nodes->items()) {
-    std::string name;
-    std::static_pointer_cast<CNode>(item)->get_Name(&name);
-    out.push_back(name);
-  }
-  return out;
-}
-
-}  // namespace
-
 TEST(EditRefusal, NamesAndLabelsAFileCannotHoldAreRefusedNamingTheNode) {
   auto net = newNetwork("net");
   std::shared_ptr<CNode> a;

@@ -29,20 +29,6 @@ std::vector<std::string> names(CNodeCollection& list) {
   return out;
 }
 
-std::vector<std::string> nodeNames(CNetwork& net) {
-  std::shared_ptr<CNodeCollection> list;
-  net.get_Nodes(&list);
-  return names(*list);
-}
-
-std::vector<std::string> stateLabels(CNode& n) {
-  int32_t count = 0;
-  n.get_NumberOfStates(&count);
-  std::vector<std::string> out(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) n.get_StateLabel(i, &out[static_cast<size_t>(i)]);
-  return out;
-}
-
 std::vector<std::string> parentNames(CNode& n) {
   std::shared_ptr<CNodeCollection> list;
   n.get_Parents(&list);

@@ -44,6 +44,27 @@ inline std::shared_ptr<CNode> node(CNetwork& net, const std::string& name) {
   return n;
 }
 
+inline std::vector<std::string> stateLabels(CNode& n) {
+  int32_t count = 0;
+  n.get_NumberOfStates(&count);
+  std::vector<std::string> out(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) n.get_StateLabel(i, &out[static_cast<size_t>(i)]);
+  return out;
+}
+
+// The names of the network's nodes, in its order.
+inline std::vector<std::string> nodeNames(CNetwork& net) {
+  std::shared_ptr<CNodeCollection> nodes;
+  net.get_Nodes(&nodes);
+  std::vector<std::string> out;
+  for (const auto& item : nodes->items()) {
+    std::string name;
+    std::static_pointer_cast<CNode>(item)->get_Name(&name);
+    out.push_back(name);
+  }
+  return out;
+}
+
 inline std::vector<double> arrayData(CNode& node) {
   std::shared_ptr<CCPTable> table;
   automation::SafeArray a;

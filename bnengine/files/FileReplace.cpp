@@ -1,4 +1,4 @@
-#include "platform/FileReplace.h"
+#include "bnengine/files/FileReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace platform {
+namespace bn {
 
 FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {
   std::vector<char> name(path_.begin(), path_.end());
@@ -75,4 +75,4 @@ bool FileReplacement::commit() {
 
 std::string FileReplacement::errorText() const { return error_ ? std::strerror(error_) : std::string(); }
 
-}  // namespace platform
+}  // namespace bn

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace bn {
 
 class FileReplacement {
  public:
@@ -36,4 +36,4 @@ class FileReplacement {
   bool committed_ = false;
 };
 
-}  // namespace platform
+}  // namespace bn
