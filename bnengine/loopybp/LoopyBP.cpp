@@ -64,11 +64,22 @@ bool LoopyBP::setup(BayesianNet* network, ProgressBar* bar, std::ostream* trace)
   for (Vertex* v : network->graph().vertices()) {
     const NetNode* node = static_cast<const NetNode*>(v);
     std::vector<int> counts;
-    for (const NetNode* p : node->parents()) counts.push_back(p->states().stateCount());
-    if (!tableCells(static_cast<std::uint64_t>(std::max(node->states().stateCount(), 0)), counts)) {
-      const std::string name = node->name();
+    std::uint64_t stateSum = 0;
+    for (const NetNode* p : node->parents()) {
+      counts.push_back(p->states().stateCount());
+      stateSum += static_cast<std::uint64_t>(std::max(p->states().stateCount(), 0));
+    }
+    const auto cells = tableCells(static_cast<std::uint64_t>(std::max(node->states().stateCount(), 0)), counts);
+    // Several parents make one unit of their joint states, with a selector of
+    // joint states x parent states for each parent.
+    const auto joint = tableCells(1, counts);
+    const bool jointFits = counts.size() < 2 || (joint && *joint * stateSum <= kMostTableCells);
+    if (!cells || !jointFits) {
+      const std::string text = !cells ? tableTooLargeText(node->name())
+                                      : "Node \"" + node->name() + "\"'s " + std::to_string(*joint) +
+                                            " joint parent states are beyond the memory budget of loopy propagation.";
       clear();
-      throw std::runtime_error("[" + this->name() + "] " + tableTooLargeText(name));
+      throw std::runtime_error("[" + this->name() + "] " + text);
     }
   }
   for (Vertex* v : network->graph().vertices()) {

@@ -93,18 +93,25 @@ TEST(LoopyBP, SetupBuildsUnitsAndLinksAndRefusesCycles) {
   EXPECT_FALSE(bp.propagate());
 }
 
-TEST(LoopyBP, ATableBeyondTheBudgetIsRefusedBeforeAnyUnitIsMade) {
-  // Linked through the engine's own interface, which does not check the
-  // budget: 30 two-state parents make 2^31 joint configurations.
+TEST(LoopyBP, ParentsBeyondTheBudgetAreRefusedBeforeAnyUnitIsMade) {
+  // 28 two-state parents: a table of 2^29 cells, the most a table may hold,
+  // but a joint unit of 2^28 states with a selector of 2^29 cells for each
+  // parent.
   BayesianNet net("wide");
   NetNode* child = net.addNode("child", 2);
-  for (int i = 0; i < 30; ++i) net.connect(net.addNode("p" + std::to_string(i), 2), child);
+  for (int i = 0; i < 28; ++i) net.connect(net.addNode("p" + std::to_string(i), 2), child);
   LoopyBP bp;
+  EXPECT_EQ(bptest::runtimeError([&] { bp.setup(&net, nullptr, nullptr); }),
+            "[LoopyBP] Node \"child\"'s 268435456 joint parent states are beyond the memory budget of loopy "
+            "propagation.");
+  EXPECT_TRUE(bp.units().empty());
+  EXPECT_FALSE(bp.propagate());
+  // A state more on a parent, through the engine's own interface, passes the
+  // table budget itself.
+  net.findNode("p0")->states().addState("third");
   EXPECT_EQ(bptest::runtimeError([&] { bp.setup(&net, nullptr, nullptr); }),
             "[LoopyBP] Node \"child\"'s CPT table would hold more than 536870912 cells, beyond the memory budget of a "
             "table.");
-  EXPECT_TRUE(bp.units().empty());
-  EXPECT_FALSE(bp.propagate());
 }
 
 TEST(LoopyBP, RepeatOfOneStepTracesOneRow) {

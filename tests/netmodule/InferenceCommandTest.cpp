@@ -86,7 +86,7 @@ TEST_F(InferenceCommands, AParamSettingThatDoesNotConvertFailsInSetArg) {
 }
 
 TEST_F(InferenceCommands, InferencePropagatesAndFillsTheBeliefs) {
-  setInference("Modified Systematic Sampling Method", "Sample,1000");
+  setInference("Modified Systematic Sampling Method", "Sample,20000");
   auto prj = openAsia("asia");
   manager().ActivePrj(prj);
   int relayed = 0;

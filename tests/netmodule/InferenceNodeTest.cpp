@@ -110,7 +110,11 @@ TEST_F(InferenceNode, RunWithoutAnAlgorithmTakesTheDefaultsAndWritesBothTables) 
   platform::ScriptedMsgBox boxes;
   EXPECT_TRUE(automation::call(node_, "run").toBool());
   EXPECT_TRUE(boxes.shown().empty());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"開始: 確率推論", "終了: 確率推論"}));
+  // The defaults' 1000 points are too few to promise beliefs within 0.02.
+  ASSERT_EQ(lines().size(), 3u) << testing::PrintToString(lines());
+  EXPECT_EQ(lines()[0], "開始: 確率推論");
+  EXPECT_EQ(lines()[1].rfind("確率推論: 有効標本数が ", 0), 0u) << lines()[1];
+  EXPECT_EQ(lines()[2], "終了: 確率推論");
   EXPECT_TRUE(result());
   const std::string map = tableText(dir_ + "/MAP.qdt");
   EXPECT_EQ(map.substr(0, map.find("\r\n")), "smoke,xray,asia,tub,lung,bronc,either,dysp");
@@ -283,7 +287,8 @@ TEST_F(InferenceNode, StateLabelsThatAreNumbersRunInEveryNode) {
                          "<DEFINITION><FOR>p2</FOR><GIVEN>p1</GIVEN><TABLE>0.9 0.1 0.5 0.5 0.2 0.8</TABLE></DEFINITION>"
                          "</NETWORK></BIF>\n");
   makeTable(dir_ + "/evidence.csv", "p2\r\n1.5\r\n-2\r\n");
-  testsupport::writeFile(info_, kHeader);
+  testsupport::writeFile(info_, std::string(kHeader) +
+                                    "algo=Modified Systematic Sampling Method\r\nparam=Sample,20000\r\nhidden=\r\n");
   ASSERT_TRUE(load());
   window_->lines.clear();
   platform::ScriptedMsgBox boxes;
