@@ -157,13 +157,14 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
     if (ragged) continue;
     for (size_t c = 0; c < n; ++c) {
       const std::string& cell = record.fields[c];
-      if (cell.find(',') != std::string::npos) notes.note(c, platform::ImportNotes::Comma, record.line, cell);
-      if (cell.find_first_of("\r\n") != std::string::npos)
-        notes.note(c, platform::ImportNotes::LineBreak, record.line, cell);
+      notes.noteText(c, record.line, cell, reader.cp932());
       if (cell.empty()) notes.note(c, platform::ImportNotes::EmptyAsMissing, record.line, "NA");
       if (numberType[c] == NodeIOCommon::kColumnText) continue;
       std::optional<double> v = platform::parseNumber(cell);
-      if (!v) {
+      if (!v && platform::notFiniteText(cell)) {
+        needsText[c] = 1;
+        notes.note(c, platform::ImportNotes::NotFiniteAsText, record.line, cell);
+      } else if (!v) {
         numberType[c] = NodeIOCommon::kColumnText;
       } else if (platform::numberNeedsText(cell)) {
         needsText[c] = 1;
@@ -188,16 +189,19 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
   }
   if (blanks > 0) tellBlankLines(csvPath, firstBlank, blanks);
   out.types.assign(n + 1, 0);
-  std::vector<std::string> names;
   for (size_t c = 0; c < n; ++c) {
     const bool text = numberType[c] == NodeIOCommon::kColumnText || needsText[c];
     out.types[c + 1] = text ? NodeIOCommon::kColumnText : numberType[c];
     // In a column of texts anyway, such a value is taken as it is.
-    if (numberType[c] == NodeIOCommon::kColumnText) notes.forget(c, platform::ImportNotes::KeptAsText);
-    names.push_back(platform::storableText(out.titles[c]));
-    notes.noteName(c, out.titles[c], names.back());
+    if (numberType[c] == NodeIOCommon::kColumnText) {
+      notes.forget(c, platform::ImportNotes::KeptAsText);
+      notes.forget(c, platform::ImportNotes::NotFiniteAsText);
+    }
   }
-  for (const std::string& line : notes.lines(names)) nodeservice::prtMessage(line);
+  // The columns are taken under their import names (the import library
+  // gives the same).
+  out.titles = platform::importNames(out.titles, &notes);
+  for (const std::string& line : notes.lines(out.titles)) nodeservice::prtMessage(line);
   return true;
 }
 

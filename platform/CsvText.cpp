@@ -75,7 +75,7 @@ bool CsvReader::refill() {
   if (raw.empty()) return false;
   buffer_.erase(0, pos_);
   pos_ = 0;
-  buffer_ += cp932_ ? cp932ToUtf8(raw) : raw;
+  buffer_ += cp932_ ? cp932ToUtf8(raw, kUndecodable) : raw;
   text_ = buffer_;
   return true;
 }
@@ -228,6 +228,39 @@ void CsvWidthCheck::take(const CsvRecord& r) {
   }
   if (r.fields.size() == width) return;
   if (ragged++ == 0) firstLine = r.line, firstFields = r.fields.size();
+}
+
+std::string csvField(std::string_view field, char separator) {
+  const bool quoted = field.find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string_view::npos;
+  if (!quoted) return std::string(field);
+  std::string out;
+  out.reserve(field.size() + 2);
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string csvRecordText(const std::vector<std::string>& fields, char separator) {
+  if (fields.size() == 1 && fields[0].empty()) return "\"\"";
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += separator;
+    out += csvField(fields[i], separator);
+  }
+  return out;
+}
+
+std::string_view csvLineEnd(std::string_view text, char separator) {
+  CsvReader reader(text, separator);
+  CsvRecord record;
+  reader.next(record);
+  const size_t end = reader.offset();
+  if (!reader.ok() || end == 0 || text[end - 1] != '\n') return "\r\n";
+  return end >= 2 && text[end - 2] == '\r' ? "\r\n" : "\n";
 }
 
 std::string csvPlaceText(const std::string& path, size_t line, size_t more, const char* unit) {

@@ -31,9 +31,14 @@ struct CsvText {
 // Reads the whole text (UTF-8).  On an error the records read so far stay.
 CsvText readCsvText(std::string_view text, char separator = ',');
 
+// What a byte of a CP932 file that is no character becomes: U+FFFD, which
+// the import notes look for.
+inline constexpr std::string_view kUndecodable = "\xEF\xBF\xBD";
+
 // The same records one at a time, from a text or from a file read in blocks
 // (a file that is not UTF-8 as a whole is read as CP932, as readTextFile
-// does), so that a large file is never held.
+// does, a byte that is no character kUndecodable), so that a large file is
+// never held.
 class CsvReader {
  public:
   CsvReader(std::string_view text, char separator = ',');
@@ -49,6 +54,11 @@ class CsvReader {
   size_t errorLine() const { return errorLine_; }
   const std::string& error() const { return error_; }
   bool ok() const { return error_.empty(); }
+  // The file is read as CP932.
+  bool cp932() const { return cp932_; }
+  // Of a text reader: where the next record (or the empty lines before it)
+  // begins in the text.
+  size_t offset() const { return pos_; }
   // Empty lines passed over before the records given so far; the caller may
   // clear the list.
   std::vector<size_t> blankLines;
@@ -93,6 +103,17 @@ struct CsvWidthCheck {
   void take(const CsvRecord& r);
   bool ok() const { return ragged == 0; }
 };
+
+// A field as a record holds it: in quotes, a quote doubled, when it holds
+// the separator, a quote or a line end; as it is otherwise.
+std::string csvField(std::string_view field, char separator = ',');
+// The fields as one record, each written by csvField, without a line end.
+// A record of one empty field is written "\"\"", so that it is no empty line.
+std::string csvRecordText(const std::vector<std::string>& fields, char separator = ',');
+
+// The line end the text's first record ends with, LF or CR LF (CR LF when
+// it has none or a lone CR).
+std::string_view csvLineEnd(std::string_view text, char separator = ',');
 
 // "ファイル「<path>」の<line>行目" and, for more places, "ほか<more><unit>".
 std::string csvPlaceText(const std::string& path, size_t line, size_t more, const char* unit = "か所");

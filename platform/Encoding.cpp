@@ -54,7 +54,7 @@ bool isValidUtf8(std::string_view s) {
 }
 
 namespace {
-std::string convert(const char* to, const char* from, std::string_view in) {
+std::string convert(const char* to, const char* from, std::string_view in, std::string_view bad = "?") {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::string out;
@@ -73,15 +73,16 @@ std::string convert(const char* to, const char* from, std::string_view in) {
       outLeft = out.size() - used;
       continue;
     }
-    // Invalid or incomplete sequence: write "?" and skip one byte.
-    if (outLeft < 1) {
+    // Invalid or incomplete sequence: write the stand-in and skip one byte.
+    if (outLeft < bad.size()) {
       size_t used = static_cast<size_t>(outp - out.data());
       out.resize(out.size() * 2);
       outp = out.data() + used;
       outLeft = out.size() - used;
     }
-    *outp++ = '?';
-    --outLeft;
+    std::memcpy(outp, bad.data(), bad.size());
+    outp += bad.size();
+    outLeft -= bad.size();
     ++inp;
     --inLeft;
   }
@@ -91,7 +92,7 @@ std::string convert(const char* to, const char* from, std::string_view in) {
 }
 }  // namespace
 
-std::string cp932ToUtf8(std::string_view bytes) { return convert("UTF-8", "CP932", bytes); }
+std::string cp932ToUtf8(std::string_view bytes, std::string_view bad) { return convert("UTF-8", "CP932", bytes, bad); }
 std::string utf8ToCp932(std::string_view text) { return convert("CP932", "UTF-8", text); }
 
 std::string decodeText(std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
 
 #include "platform/TextConvert.h"
 
@@ -12,9 +13,46 @@ std::string storableText(std::string_view cell) {
   out.reserve(cell.size());
   for (char c : cell) {
     if (c == ',') out += "，";
-    else if (c != '\n' && c != '\r') out += c;
+    else if (c != '\n' && c != '\r' && c != '\0') out += c;
   }
   return out;
+}
+
+bool notFiniteText(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+  std::string lower(t);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
+std::vector<std::string> importNames(const std::vector<std::string>& header, ImportNotes* notes) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (size_t c = 0; c < header.size(); ++c) {
+    std::string name = storableText(header[c]);
+    if (name.empty()) name = "A" + std::to_string(c + 1);
+    if (taken.count(name)) {
+      size_t n = 2;
+      while (taken.count(name + "_" + std::to_string(n))) ++n;
+      name += "_" + std::to_string(n);
+    }
+    // A later column's own name may be one given here: it is met as taken.
+    taken.insert(name);
+    if (notes) notes->noteName(c, header[c], name);
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+void ImportNotes::noteText(size_t column, size_t place, std::string_view cell, bool undecodable) {
+  if (cell.find_first_of(std::string_view(",\r\n\0\xEF", 5)) == std::string_view::npos) return;
+  if (cell.find(',') != std::string_view::npos) note(column, Comma, place, cell);
+  if (cell.find_first_of("\r\n") != std::string_view::npos) note(column, LineBreak, place, cell);
+  if (cell.find('\0') != std::string_view::npos) note(column, NulDropped, place, cell);
+  if (undecodable && cell.find("\xEF\xBF\xBD") != std::string_view::npos) note(column, Undecodable, place, cell);
 }
 
 bool integerNeedsText(std::string_view t) {
@@ -39,17 +77,29 @@ bool numberNeedsText(std::string_view t) {
   return !decimalKeepsValue(t) && parseNumber(t);
 }
 
+namespace {
+
+// A value as a message shows it: a line break would break the message's
+// line and a NUL byte would end it, so they show as "↵" and "␀".
+std::string shown(std::string_view value) {
+  std::string out;
+  const std::string_view e = value.substr(0, 200);
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (e[i] == '\r' && i + 1 < e.size() && e[i + 1] == '\n') continue;  // CR LF is one break
+    if (e[i] == '\n' || e[i] == '\r') out += "↵";
+    else if (e[i] == '\0') out += "␀";
+    else out += e[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 void ImportNotes::note(size_t column, Kind kind, size_t place, std::string_view example) {
   Note& n = notes_[{column, kind}];
   if (n.count++ == 0) {
     n.first = place;
-    // A line break in an example would break the message's line.
-    const std::string_view e = example.substr(0, 200);
-    for (size_t i = 0; i < e.size(); ++i) {
-      if (e[i] == '\r' && i + 1 < e.size() && e[i + 1] == '\n') continue;  // CR LF is one break
-      if (e[i] == '\n' || e[i] == '\r') n.example += "↵";
-      else n.example += e[i];
-    }
+    n.example = shown(example);
   }
 }
 
@@ -57,7 +107,7 @@ void ImportNotes::noteName(size_t column, const std::string& before, const std::
   if (before == after) return;
   Note& n = notes_[{column, NameCleaned}];
   n.count = 1;
-  n.example = before;
+  n.example = shown(before);
 }
 
 size_t ImportNotes::count(size_t column, Kind kind) const {
@@ -83,6 +133,11 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
     s += "：";
     switch (kind) {
       case KeptAsText: s += "数として正確に保てない値があるため、列全体を文字列として取り込みました"; break;
+      case NotFiniteAsText:
+        s += "数の列に無限大または非数（nan、inf）の値があるため、列全体を文字列として取り込みました";
+        break;
+      case NulDropped: s += "値の中のNUL文字（コード0）を取り除いて取り込みました"; break;
+      case Undecodable: s += "CP932(Shift_JIS)の文字として読めないバイトを「\xEF\xBF\xBD」にして取り込みました"; break;
       case Comma: s += "値の中のカンマ（,）を全角の「，」にして取り込みました"; break;
       case LineBreak: s += "値の中の改行を取り除いて取り込みました"; break;
       case EmptyAsMissing: s += "空の値を欠損値「" + n.example + "」として取り込みました"; break;

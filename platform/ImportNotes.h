@@ -21,8 +21,13 @@ namespace platform {
 
 // A text as a data-sheet cell or column name keeps it: the sheet file holds
 // a column's texts as lines of comma-separated items, so a comma becomes the
-// full-width comma and line ends are dropped.
+// full-width comma and line ends are dropped; a NUL byte, which would end
+// the text for its later readers, is dropped too.
 std::string storableText(std::string_view cell);
+
+// True when the text is a word of an infinite value or of no number
+// ("nan", "inf", "-Infinity", ...): a number column does not hold it.
+bool notFiniteText(std::string_view text);
 
 // True when the text is an integer (optional sign, digits only, blanks
 // around allowed) that a number column would not give back as written.
@@ -37,11 +42,32 @@ bool numberNeedsText(std::string_view text);
 // significant digits: it has a fraction, or is too large for 15 digits.
 bool realMayBeRounded(double value);
 
+class ImportNotes;
+
+// The names a table's columns are taken under: storable texts, an empty
+// name "A<position>", a name met before "<name>_<n>" with the first free n;
+// each change noted when notes are given.
+std::vector<std::string> importNames(const std::vector<std::string>& header, ImportNotes* notes);
+
 class ImportNotes {
  public:
   // DriverRounded: a real that a driver hands over rounded to 15 significant
   // digits (it cannot be told from the value whether it was changed).
-  enum Kind { KeptAsText, Comma, LineBreak, EmptyAsMissing, NullAsMissing, NameCleaned, DriverRounded };
+  // Undecodable: a byte of a CP932 source that is no character, taken as
+  // U+FFFD.  NotFiniteAsText: a column of numbers and "nan"/"inf" words,
+  // taken as text.
+  enum Kind {
+    KeptAsText,
+    Comma,
+    LineBreak,
+    EmptyAsMissing,
+    NullAsMissing,
+    NameCleaned,
+    DriverRounded,
+    NulDropped,
+    Undecodable,
+    NotFiniteAsText
+  };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...
   explicit ImportNotes(std::string source) : source_(std::move(source)) {}
@@ -52,6 +78,10 @@ class ImportNotes {
   void note(size_t column, Kind kind, size_t place, std::string_view example);
   // A column's name as it was and as it is taken.
   void noteName(size_t column, const std::string& before, const std::string& after);
+  // What storableText does to a text cell (comma, line break, NUL byte) and
+  // a U+FFFD that stands for an undecodable byte (undecodable: the source
+  // was decoded with stand-ins), noted.
+  void noteText(size_t column, size_t place, std::string_view cell, bool undecodable = false);
   void forget(size_t column, Kind kind) { notes_.erase({column, kind}); }
   bool empty() const { return notes_.empty(); }
   size_t count(size_t column, Kind kind) const;

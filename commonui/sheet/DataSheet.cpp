@@ -201,10 +201,8 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
   }
   pageRows_.clear();
   if (nCol_ > 0) {
-    std::string headerLine;
-    for (size_t i = 0; i < colNames_.size(); ++i) headerLine += (i ? "," : "") + colNames_[i];
     sheetpages::Paging paging;
-    sheetpages::pageTable(dataPath_, headerLine, nCol_, header.hasData, sheettext::rowsPerPage(nCol_), paging);
+    sheetpages::pageTable(dataPath_, colNames_, header.hasData, sheettext::rowsPerPage(nCol_), paging);
     cp932_ = !utf8.get();
     pageBase_ = paging.base;
     pageRows_ = paging.rows;

@@ -25,16 +25,6 @@
 
 using platform::twipsToPixels;
 
-namespace {
-
-bool refuse(const std::string& text) {
-  if (!sheettext::refusedCell(text)) return false;
-  platform::msgBox(sheettext::kRefusedCellMessage);
-  return true;
-}
-
-}  // namespace
-
 // ---- in-cell editor ------------------------------------------------------
 
 void DataSheet::MSFlexGrid1_KeyPress(int keyAscii) {
@@ -77,8 +67,6 @@ void DataSheet::hideEditor() {
 void DataSheet::commitEdit() {
   if (!txtEdit->isVisible()) return;
   txtEdit->hide();
-  const std::string text = txtEdit->text().toStdString();
-  if (refuse(text)) return;
   MSFlexGrid1->setTextMatrix(editRow_, editCol_, txtEdit->text());
 }
 
@@ -177,14 +165,9 @@ void DataSheet::mnuPaste_Click() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasText()) return;
   QString text = data->text();
-  // Rows by CR (CR LF and LF taken as CR), cells by TAB: no cell may hold
-  // a comma or a line break of its own.
+  // Rows by CR (CR LF and LF taken as CR), cells by TAB.
   QString rows = text;
   rows.replace("\r\n", "\r").replace('\n', '\r');
-  if (rows.contains(',')) {
-    platform::msgBox(sheettext::kRefusedCellMessage);
-    return;
-  }
   MSFlexGrid1->setClip(rows);
 }
 
@@ -242,7 +225,7 @@ void DataSheet::mnuInsertC_Click() {
     return;
   }
   const std::string name = platform::inputBox("列名を入力してください", "列を挿入");
-  if (name.empty() || refuse(name)) return;
+  if (name.empty()) return;
   g->insertCol(d);
   g->setText(0, d, name);
   if (pageCount() > 1) sheetpages::spliceColumn(name, d - 1, sheetpages::pageFiles(pageBase_, pageCount()));
@@ -256,7 +239,7 @@ void DataSheet::mnuIC_Click() {
   commitEdit();
   auto* g = MSFlexGrid1;
   const std::string name = platform::inputBox("列名を入力してください", "列を追加");
-  if (name.empty() || refuse(name)) return;
+  if (name.empty()) return;
   g->insertCol(g->Cols());
   g->setText(0, g->Cols() - 1, name);
   if (pageCount() > 1) sheetpages::spliceColumn(name, -1, sheetpages::pageFiles(pageBase_, pageCount()));
@@ -296,7 +279,7 @@ void DataSheet::mnuEditColNameEdit_Click() {
     return;
   }
   const std::string name = platform::inputBox("列名", "列名", g->text(0, renameColumn_));
-  if (name.empty() || refuse(name)) return;
+  if (name.empty()) return;
   g->setText(0, renameColumn_, name);
   // The name also stays with the table when the page changes.
   if (renameColumn_ >= 1 && renameColumn_ <= static_cast<int>(colNames_.size())) colNames_[renameColumn_ - 1] = name;

@@ -18,6 +18,7 @@
 #include "model/qelNode.h"
 #include "framework/modClient.h"
 #include "outside/sheettools/SheetTools.h"
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -37,24 +38,46 @@ std::string parentFolder(const std::string& path) { return fs::path(path).parent
 }  // namespace
 
 bool DataSheet::saveFile(const std::string& fname) {
-  // The table text (sheettext::tableText): each cell turned into UTF-8
-  // straight onto the text.
+  // The table text (platform::csvRecordText), each cell turned into UTF-8
+  // straight onto the text.  A row the file holds already, at its place and
+  // with the same cells, goes over as the file has it (quoting and line end
+  // kept): an unchanged page is written back byte for byte.
+  struct Held {
+    std::vector<std::string> cells;
+    std::string_view bytes;
+  };
+  const std::string before = platform::readFileBytes(fname).value_or("");
+  std::vector<Held> held;
+  {
+    platform::CsvReader reader(before);
+    platform::CsvRecord record;
+    for (size_t from = 0; reader.next(record) && reader.ok(); from = reader.offset())
+      held.push_back({std::move(record.fields), std::string_view(before).substr(from, reader.offset() - from)});
+  }
+  const std::string eol(platform::csvLineEnd(before));
   auto* g = MSFlexGrid1;
   const int rows = g->Rows(), cols = g->Cols();
   std::string out;
   out.reserve(static_cast<size_t>(rows) * 64);
   QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-  auto put = [&](const QString& text) {
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(toUtf8.requiredSpace(text.size())));
-    out.resize(static_cast<size_t>(toUtf8.appendToBuffer(out.data() + at, text) - out.data()));
-  };
+  std::vector<std::string> cells(static_cast<size_t>(std::max(cols - 1, 0)));
   for (int r = 0; r < rows; ++r) {
     for (int c = 1; c < cols; ++c) {
-      if (c > 1) out += ',';
-      put(g->TextMatrix(r, c));
+      const QString text = g->TextMatrix(r, c);
+      std::string& cell = cells[c - 1];
+      cell.resize(static_cast<size_t>(toUtf8.requiredSpace(text.size())));
+      cell.resize(static_cast<size_t>(toUtf8.appendToBuffer(cell.data(), text) - cell.data()));
     }
-    out += "\r\n";
+    const size_t at = static_cast<size_t>(r);
+    if (at < held.size() && held[at].cells == cells) {
+      out += held[at].bytes;
+      // The table's last record may have no line end; a row follows here.
+      const char last = out.empty() ? '\n' : out.back();
+      if (r + 1 < rows && last != '\n' && last != '\r') out += eol;
+      continue;
+    }
+    out += platform::csvRecordText(cells);
+    out += eol;
   }
   return platform::writeFileBytes(fname, out);
 }
@@ -65,9 +88,9 @@ bool DataSheet::writePage() {
   if (curPage_ == 1) return true;
   // The joined table takes its header from page 1: it gets the header shown
   // here, renames included.
-  std::string header;
-  for (int c = 1; c < MSFlexGrid1->Cols(); ++c) header += (c > 1 ? "," : "") + MSFlexGrid1->text(0, c);
-  return sheetpages::setHeaderLine(sheetpages::pageFile(pageBase_, 1), header);
+  std::vector<std::string> header;
+  for (int c = 1; c < MSFlexGrid1->Cols(); ++c) header.push_back(MSFlexGrid1->text(0, c));
+  return sheetpages::setHeader(sheetpages::pageFile(pageBase_, 1), header);
 }
 
 void DataSheet::mnuSave_Click() {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "outside/sheettools/SheetTools.h"
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "platform/ProgramRun.h"
 #include "system/ShellHooks.h"
@@ -70,12 +71,17 @@ std::vector<std::string> pageFiles(const std::string& base, int32_t count) {
   return files;
 }
 
-bool setHeaderLine(const std::string& page, const std::string& line) {
+bool setHeader(const std::string& page, const std::vector<std::string>& names) {
   auto bytes = platform::readFileBytes(page);
   if (!bytes) return false;
-  const size_t end = bytes->find('\n');
-  std::string text = line + "\r\n";
-  if (end != std::string::npos) text.append(*bytes, end + 1);
+  platform::CsvReader reader(*bytes);
+  platform::CsvRecord header;
+  reader.next(header);
+  if (reader.ok() && header.fields == names) return true;  // the page's own bytes stay
+  const std::string_view eol = platform::csvLineEnd(*bytes);
+  std::string text = platform::csvRecordText(names);
+  text += eol;
+  text.append(*bytes, std::min(reader.offset(), bytes->size()));
   return platform::replaceFileBytes(page, text);
 }
 
@@ -90,13 +96,14 @@ void deletePages(const std::string& base) {
   }
 }
 
-void pageTable(const std::string& dataPath, const std::string& headerLine, int32_t nCol, bool hasData,
-               int32_t rowsPerPage, Paging& paging) {
+void pageTable(const std::string& dataPath, const std::vector<std::string>& names, bool hasData, int32_t rowsPerPage,
+               Paging& paging) {
   paging.base = Module2::getTempFileName();
   paging.rows.clear();
   if (!hasData) {
-    const std::string emptyRow = std::string(nCol > 0 ? nCol - 1 : 0, ',');
-    platform::writeTextLines(pageFile(paging.base, 1), {headerLine, emptyRow});
+    const std::vector<std::string> emptyRow(std::max<size_t>(names.size(), 1));
+    platform::writeTextLines(pageFile(paging.base, 1),
+                             {platform::csvRecordText(names), platform::csvRecordText(emptyRow)});
     paging.rows.push_back(1);
   } else {
     const std::string par = initGS::systemTemp + "/qelSplitParTmp.txt";

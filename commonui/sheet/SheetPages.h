@@ -23,9 +23,10 @@ std::string commandPath(const std::string& program);
 // "<base>.<n>" and the files of pages 1..count.
 std::string pageFile(const std::string& base, int32_t n);
 std::vector<std::string> pageFiles(const std::string& base, int32_t count);
-// Puts `line` in place of the first line of a page file; false when the
-// file cannot be read or written.
-bool setHeaderLine(const std::string& page, const std::string& line);
+// Puts the names in place of the header record of a page file (a header
+// that holds them already stays as it is written); false when the file
+// cannot be read or written.
+bool setHeader(const std::string& page, const std::vector<std::string>& names);
 // Deletes every "<base>.*" file; errors ignored.
 void deletePages(const std::string& base);
 
@@ -37,8 +38,8 @@ struct Paging {
   std::string base;
   std::vector<int32_t> rows;
 };
-void pageTable(const std::string& dataPath, const std::string& headerLine, int32_t nCol, bool hasData,
-               int32_t rowsPerPage, Paging& paging);
+void pageTable(const std::string& dataPath, const std::vector<std::string>& names, bool hasData, int32_t rowsPerPage,
+               Paging& paging);
 
 // The column programs over all pages: an empty column named `name` at the
 // 0-based position (-1: after the last), and the removal of the 0-based

@@ -5,6 +5,7 @@
 
 #include "platform/TextConvert.h"
 #include "outside/sheettools/SheetTools.h"
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 
 namespace sheettext {
@@ -22,17 +23,14 @@ int64_t roundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
 }  // namespace
 
 bool readHeader(const std::string& path, Header& header) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  platform::CsvReader in(path, ',', true);
+  if (!in.opened()) return false;
   header = Header{};
-  std::string first, second;
-  const bool hasFirst = nextLine(in, first);
-  const bool hasSecond = nextLine(in, second);
-  if (first.empty() && !hasSecond) return true;
-  (void)hasFirst;
-  header.names = sheettools::splitCells(platform::decodeText(first));
+  platform::CsvRecord record;
+  if (!in.next(record)) return true;
+  header.names = std::move(record.fields);
   header.nCol = static_cast<int32_t>(header.names.size());
-  header.hasData = hasSecond && !second.empty();
+  header.hasData = in.ok() && in.next(record);
   return true;
 }
 
@@ -44,24 +42,22 @@ int32_t rowsPerPage(int32_t nCol) {
   return static_cast<int32_t>(r);
 }
 
-std::vector<Row> pageRows(const std::string& text, int32_t nRows, int32_t nCol) {
+std::vector<Row> pageRows(const std::string& text, int32_t nRows, int32_t nCol, std::vector<std::string>* raw) {
   std::vector<Row> rows;
   rows.reserve(nRows);
-  size_t pos = 0;
-  auto next = [&](std::string& line) {
-    if (pos >= text.size()) return false;
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    line.assign(text, pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pos = end + 1;
-    return true;
-  };
-  std::string line;
-  next(line);  // the page's own header line
+  if (raw) raw->assign(nRows, std::string());
+  platform::CsvReader in(text);
+  platform::CsvRecord record;
+  in.next(record);  // the page's own header record
   for (int32_t r = 0; r < nRows; ++r) {
+    const size_t from = in.offset();
     Row cells;
-    if (next(line)) cells = sheettools::splitCells(line);
+    if (in.ok() && in.next(record)) {
+      cells = std::move(record.fields);
+      record.fields.clear();
+      if (raw && cells.size() == static_cast<size_t>(nCol) && in.ok())
+        (*raw)[r].assign(text, from, in.offset() - from);
+    }
     sheettools::fitCells(cells, nCol);
     rows.push_back(std::move(cells));
   }
@@ -71,16 +67,11 @@ std::vector<Row> pageRows(const std::string& text, int32_t nRows, int32_t nCol) 
 std::string tableText(const std::vector<Row>& rows) {
   std::string out;
   for (const auto& row : rows) {
-    for (size_t c = 0; c < row.size(); ++c) {
-      if (c) out += ',';
-      out += row[c];
-    }
+    out += platform::csvRecordText(row);
     out += "\r\n";
   }
   return out;
 }
-
-bool refusedCell(const std::string& text) { return text.find_first_of(",\r\n") != std::string::npos; }
 
 bool isNumericCell(const std::string& text) {
   return text == "Infinity" || platform::parseNumber(text).has_value();

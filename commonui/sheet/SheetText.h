@@ -10,9 +10,9 @@ namespace sheettext {
 
 using Row = std::vector<std::string>;
 
-// The first line of a table text file.  nCol is 0 when the file has an empty
-// first line and nothing else; hasData is false when the second line is
-// missing or empty.  False when the file cannot be read.
+// The first record of a table text file (platform/CsvText.h).  nCol is 0
+// when the file holds no record; hasData is false when no second record
+// follows.  False when the file cannot be read.
 struct Header {
   int32_t nCol = 0;
   std::vector<std::string> names;
@@ -24,16 +24,17 @@ bool readHeader(const std::string& path, Header& header);
 // most 8,999 rows, at least one.
 int32_t rowsPerPage(int32_t nCol);
 
-// The rows of a page text (header line first, skipped), each line one row:
-// missing cells empty, extra cells dropped; missing lines give empty rows.
-std::vector<Row> pageRows(const std::string& text, int32_t nRows, int32_t nCol);
+// The rows of a page text (header record first, skipped), each record one
+// row: missing cells empty, extra cells dropped; missing records give empty
+// rows.  With raw, the bytes of each record of nCol cells (its line end
+// included) as the page holds them, "" for the others: a row written back
+// unchanged is written so.
+std::vector<Row> pageRows(const std::string& text, int32_t nRows, int32_t nCol,
+                          std::vector<std::string>* raw = nullptr);
 
-// A table text: one line per row, cells joined by ",", CR LF line ends.
+// A table text: one record per row (platform::csvRecordText), CR LF line
+// ends.
 std::string tableText(const std::vector<Row>& rows);
-
-// A value the table text cannot hold: it has a "," or a line break.
-bool refusedCell(const std::string& text);
-inline constexpr const char* kRefusedCellMessage = "カンマや改行を含む値は入力できません。";
 
 // A cell that counts as a number for the alignment: "Infinity" or a text
 // that converts to a double.

@@ -6,6 +6,7 @@
 
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
+#include "platform/CsvText.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
@@ -79,59 +80,12 @@ int16_t guessType(int16_t current, const std::string& field) {
   return whole ? current : 3;
 }
 
-namespace {
-
-// The byte-level line reader of the text load: reading past the end of the
-// file gives NUL bytes, and a NUL byte ends the data.
-class HeadReader {
- public:
-  explicit HeadReader(const std::string& path) : in_(path, std::ios::binary) {}
-  bool ok() const { return static_cast<bool>(in_); }
-  bool atEnd() { return peek() == '\0'; }
-  std::string line() {
-    std::string bytes;
-    for (;;) {
-      // A NUL byte ends the line and the data: it stays unread.
-      if (peek() == '\0') break;
-      const char c = take();
-      if (c == '\r') {
-        if (peek() == '\n') take();
-        break;
-      }
-      if (c == '\n') break;
-      bytes += c;
-    }
-    return platform::decodeText(bytes);
-  }
-
- private:
-  char peek() {
-    if (pos_ >= block_.size()) refill();
-    return pos_ < block_.size() ? block_[pos_] : '\0';
-  }
-  char take() {
-    const char c = peek();
-    if (pos_ < block_.size()) ++pos_;
-    return c;
-  }
-  void refill() {
-    block_.resize(65536);
-    in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
-    block_.resize(static_cast<size_t>(in_.gcount()));
-    pos_ = 0;
-  }
-  std::ifstream in_;
-  std::string block_;
-  size_t pos_ = 0;
-};
-
-}  // namespace
-
 bool readTextHead(const std::string& path, char delimiter, int32_t requested, TextHead& out) {
   out = TextHead{};
-  HeadReader in(path);
-  if (!in.ok()) return false;
-  out.header = Module2::splitByChar(in.line(), delimiter);
+  platform::CsvReader in(path, delimiter, true);
+  if (!in.opened()) return false;
+  platform::CsvRecord record;
+  if (in.next(record)) out.header = platform::importNames(record.fields, nullptr);
   const int32_t n = static_cast<int32_t>(out.header.size());
   if (n > kMaxColumns) {
     out.tooManyColumns = true;
@@ -139,12 +93,11 @@ bool readTextHead(const std::string& path, char delimiter, int32_t requested, Te
   }
   out.rowLimit = rowLimitFor(n, requested);
   out.types.assign(n, 2);
-  int32_t read = 0;
-  while (!in.atEnd() && read <= out.rowLimit) {
-    const std::string l = in.line();
-    if (l.empty()) continue;
-    ++read;
-    std::vector<std::string> fields = Module2::splitByChar(l, delimiter);
+  // A record cut short by broken quoting ends the head: the import refuses
+  // the file and offers the text reform.
+  for (int32_t read = 0; in.ok() && read <= out.rowLimit && in.next(record); ++read) {
+    std::vector<std::string> fields = std::move(record.fields);
+    record.fields.clear();
     if (fields.size() > static_cast<size_t>(n)) fields.resize(n);
     for (size_t c = 0; c < fields.size(); ++c) out.types[c] = guessType(out.types[c], fields[c]);
     out.rows.push_back(std::move(fields));

@@ -56,10 +56,10 @@ struct TextHead {
   int32_t rowLimit = 0;
   bool tooManyColumns = false;
 };
-// Reads the head of a text file: lines end at CR, LF (CR LF one end) or a
-// NUL byte; a NUL byte also ends the data; empty lines are skipped.  False
-// when the file cannot be read or has more than kMaxColumns fields
-// (tooManyColumns).
+// Reads the head of a text file as the import reads it (platform/CsvText.h:
+// quoted fields, empty lines skipped); the column names as the import takes
+// them (platform::importNames).  False when the file cannot be read or has
+// more than kMaxColumns fields (tooManyColumns).
 bool readTextHead(const std::string& path, char delimiter, int32_t requested, TextHead& out);
 
 // ---- the dialog's settings

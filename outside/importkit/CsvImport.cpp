@@ -51,84 +51,23 @@ size_t recordBytes(const platform::CsvRecord& record) {
   return n;
 }
 
-// The lines of a file read in large blocks: a line ends at CR, LF or CR LF.
-// Texts that are not UTF-8 (judged on the first block) are read as CP932.
-class LineSource {
- public:
-  explicit LineSource(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {
-    if (!f_) return;
-    fill();
-    std::string_view sample(buf_);
-    if (!eof_ && sample.rfind('\n') != std::string_view::npos) sample = sample.substr(0, sample.rfind('\n'));
-    cp932_ = !platform::isValidUtf8(sample);
-  }
-  ~LineSource() {
-    if (f_) std::fclose(f_);
-  }
-  bool ok() const { return f_ != nullptr; }
-
-  bool next(std::string& line) {
-    line.clear();
-    for (;;) {
-      if (pos_ >= buf_.size()) {
-        if (eof_) {
-          if (cp932_) line = platform::cp932ToUtf8(line);
-          return !line.empty();
-        }
-        fill();
-        continue;
-      }
-      const size_t end = buf_.find_first_of("\r\n", pos_);
-      if (end == std::string::npos) {
-        line.append(buf_, pos_, std::string::npos);
-        pos_ = buf_.size();
-        continue;
-      }
-      line.append(buf_, pos_, end - pos_);
-      pos_ = end + 1;
-      if (buf_[end] == '\r') {
-        if (pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
-        else if (pos_ == buf_.size()) skipLf_ = true;
-      }
-      if (cp932_) line = platform::cp932ToUtf8(line);
-      return true;
-    }
-  }
-
- private:
-  void fill() {
-    buf_.resize(1 << 20);
-    const size_t n = std::fread(buf_.data(), 1, buf_.size(), f_);
-    buf_.resize(n);
-    pos_ = 0;
-    if (n == 0) eof_ = true;
-    // An LF right after the CR that ended the last line belongs to it.
-    if (skipLf_ && !buf_.empty() && buf_[0] == '\n') pos_ = 1;
-    if (!buf_.empty()) skipLf_ = false;
-  }
-
-  std::FILE* f_ = nullptr;
-  std::string buf_;
-  size_t pos_ = 0;
-  bool eof_ = false, cp932_ = false, skipLf_ = false;
-};
-
-// Takes a separator-split line into the columns; false for a line whose
-// field count differs from the header's.
-bool addRow(const std::vector<std::string>& fields, size_t width, const std::vector<size_t>& source,
-            std::vector<CleanColumn>& columns, bool ragged) {
-  if (!ragged && fields.size() != width) return false;
+// Takes a record into the columns; a short record's missing fields are
+// empty.
+void addRow(const std::vector<std::string>& fields, const std::vector<size_t>& source,
+            std::vector<CleanColumn>& columns) {
   for (size_t k = 0; k < source.size(); ++k) {
     const size_t c = source[k];
     const std::string cell = c < fields.size() ? fields[c] : std::string();
     columns[k].addText(columns[k].numeric() ? cell : storableText(cell));
   }
-  return true;
 }
 
 // The file column of each entry; 9900 when one names no column.
+// The columns are named as platform::importNames names them; an entry may
+// give a column's name as the file has it or as it is taken.
 int32_t layColumns(const ImportSettings& s, const std::vector<std::string>& header, std::vector<size_t>& source,
                    std::vector<CleanColumn>& columns) {
+  const std::vector<std::string> names = platform::importNames(header, nullptr);
   for (const ColumnEntry& e : s.columns) {
     size_t c = header.size();
     if (s.byPosition) {
@@ -136,14 +75,14 @@ int32_t layColumns(const ImportSettings& s, const std::vector<std::string>& head
       if (parseNumber(e.key, v) && v >= 0) c = static_cast<size_t>(v);
     } else {
       for (size_t i = 0; i < header.size(); ++i)
-        if (header[i] == e.key) {
+        if (header[i] == e.key || names[i] == e.key) {
           c = i;
           break;
         }
     }
     if (c >= header.size()) return 9900;
     ColumnRule rule = e.rule;
-    rule.name = s.firstRowNames ? storableText(header[c]) : "A" + std::to_string(c + 1);
+    rule.name = s.firstRowNames ? names[c] : "A" + std::to_string(c + 1);
     source.push_back(c);
     columns.emplace_back(std::move(rule));
   }
@@ -178,7 +117,7 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
     while (csv.next(record)) {
       if (!csv.ok()) return 104;
       progress.add(recordBytes(record));
-      addRow(record.fields, 0, source, columns, true);
+      addRow(record.fields, source, columns);
     }
     return buildSheet(columns, budget, sheet);
   }
@@ -198,67 +137,67 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
   return sheet ? 0 : 109;
 }
 
-int32_t importPlain(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet,
-                    ReadProgress& progress) {
-  LineSource in(s.source);
-  if (!in.ok()) return 103;
-  std::string line;
-  if (!in.next(line)) return 104;
-  const std::vector<std::string> header = splitPlain(line, s.delimiter);
+// The import dialog's file, read as the drop reads it (quoted fields) but
+// refused (104) when a record's field count differs from the first one's,
+// as the dialog offers the text reform for such a file.  What the import
+// changes in the texts is told through the run status.
+int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet,
+                      ReadProgress& progress, dslib::KbxRunStatus* status) {
+  platform::CsvReader csv(s.source, s.delimiter, true);
+  if (!csv.opened()) return 103;
+  platform::CsvRecord record;
+  if (!csv.next(record) || !csv.ok()) return 104;
+  const std::vector<std::string> header = record.fields;
   std::vector<size_t> source;
   std::vector<CleanColumn> columns;
   if (int32_t code = layColumns(s, header, source, columns)) return code;
   if (columns.empty()) return 102;
+  platform::ImportNotes notes("ファイル「" + s.source + "」");
+  std::vector<std::string> names;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    names.push_back(columns[k].rule.name);
+    if (s.firstRowNames) notes.noteName(k, header[source[k]], names.back());
+  }
   int64_t rows = 0;
   // Rules that need no statistic write each row into the sheet at once.
   bool streamed = true;
   for (const CleanColumn& c : columns) streamed = streamed && needsNoStatistic(c.rule);
   std::unique_ptr<SheetRows> direct;
   if (streamed) {
-    std::vector<std::string> names;
     std::vector<int32_t> types;
-    for (const CleanColumn& c : columns) names.push_back(c.rule.name), types.push_back(c.rule.type);
+    for (const CleanColumn& c : columns) types.push_back(c.rule.type);
     direct = std::make_unique<SheetRows>(names, types, budget);
   }
   bool written = true;
-  auto take = [&](const std::string& l) {
-    progress.add(l.size() + 2);
-    if (l.empty()) return true;
-    if (++rows > INT_MAX) return false;
-    const std::vector<std::string> fields = splitPlain(l, s.delimiter);
-    if (!direct) return addRow(fields, header.size(), source, columns, false);
-    if (fields.size() != header.size()) return false;
-    for (size_t k = 0; k < columns.size(); ++k) putCell(*direct, k, columns[k].rule, fields[source[k]]);
+  auto take = [&](const platform::CsvRecord& r) {
+    progress.add(recordBytes(r));
+    if (++rows > INT_MAX || r.fields.size() != header.size()) return false;
+    for (size_t k = 0; k < columns.size(); ++k)
+      if (columns[k].rule.type == dslib::kStringColumn) notes.noteText(k, r.line, r.fields[source[k]], csv.cp932());
+    if (!direct) {
+      addRow(r.fields, source, columns);
+      return true;
+    }
+    for (size_t k = 0; k < columns.size(); ++k) putCell(*direct, k, columns[k].rule, r.fields[source[k]]);
     return written = direct->endRow();
   };
-  if (!s.firstRowNames && !take(line)) return written ? 104 : 109;
-  while (in.next(line))
-    if (!take(line)) return written ? 104 : 109;
-  if (!direct) return buildSheet(columns, budget, sheet);
-  sheet = direct->finish();
-  return sheet ? 0 : 109;
+  if (!s.firstRowNames && !take(record)) return written ? 104 : 109;
+  while (csv.next(record))
+    if (!csv.ok() || !take(record)) return written ? 104 : 109;
+  if (direct) sheet = direct->finish();
+  else if (int32_t code = buildSheet(columns, budget, sheet)) return code;
+  if (!sheet) return 109;
+  if (status)
+    for (const std::string& line : notes.lines(names)) status->put_message_format("%s", line.c_str());
+  return 0;
 }
 
 }  // namespace
 
-std::vector<std::string> splitPlain(const std::string& line, char separator) {
-  std::vector<std::string> fields;
-  size_t pos = 0;
-  for (;;) {
-    const size_t at = line.find(separator, pos);
-    if (at == std::string::npos) {
-      fields.push_back(line.substr(pos));
-      return fields;
-    }
-    fields.push_back(line.substr(pos, at - pos));
-    pos = at + 1;
-  }
-}
-
 int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet,
                    dslib::KbxRunStatus* status) {
   ReadProgress progress(status, s.source);
-  return s.quoted ? importQuoted(s, budgetBytes, sheet, progress) : importPlain(s, budgetBytes, sheet, progress);
+  return s.quoted ? importQuoted(s, budgetBytes, sheet, progress) : importChecked(s, budgetBytes, sheet, progress, status);
 }
 
 }  // namespace importkit

@@ -1,9 +1,9 @@
 #pragma once
 // The import of a delimited text file into a data sheet under the column
-// rules of its parameter file (ImportSettings.h).  The positional layout reads
-// quoted fields and takes a short line's missing fields as empty; the import
-// dialog's layout splits plainly at the delimiter, as the dialog showed the
-// file, and refuses a file whose lines differ in field count.
+// rules of its parameter file (ImportSettings.h).  Both layouts read quoted
+// fields (platform/CsvText.h); the positional layout takes a short record's
+// missing fields as empty, the import dialog's layout refuses a file whose
+// records differ in field count.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,8 +25,5 @@ namespace importkit {
 // request).
 int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet,
                    dslib::KbxRunStatus* status = nullptr);
-
-// Plain splitting at one character; an empty text is one empty field.
-std::vector<std::string> splitPlain(const std::string& line, char separator);
 
 }  // namespace importkit

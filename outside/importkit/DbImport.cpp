@@ -186,11 +186,9 @@ void addCell(RowCells& st, int column, bool floating, bool textColumn, bool driv
     c.addText(*v);
     return;
   }
-  const bool comma = v->find(',') != std::string::npos;
-  const bool lineBreak = v->find_first_of("\r\n") != std::string::npos;
-  if (comma) notes.note(k, platform::ImportNotes::Comma, row, *v);
-  if (lineBreak) notes.note(k, platform::ImportNotes::LineBreak, row, *v);
-  c.addText(comma || lineBreak ? storableText(*v) : *v);
+  // A comma, a line break or a NUL byte: the text goes in changed, and told.
+  notes.noteText(k, row, *v);
+  c.addText(v->find_first_of(std::string_view(",\r\n\0", 4)) != std::string::npos ? storableText(*v) : *v);
 }
 
 }  // namespace

@@ -336,15 +336,12 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
                 col.needsText = true;
                 notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
               }
-              // Most texts hold neither a comma nor a line break.
-              const size_t odd = v.find_first_of(",\r\n");
-              if (odd == std::string_view::npos) {
+              // Most texts hold neither a comma nor a line break nor a NUL byte.
+              if (v.find_first_of(std::string_view(",\r\n\0", 4)) == std::string_view::npos) {
                 if (direct) text.assign(v);
                 break;
               }
-              if (v.find(',', odd) != std::string_view::npos) notes.note(c, platform::ImportNotes::Comma, rows, v);
-              if (v.find_first_of("\r\n", odd) != std::string_view::npos)
-                notes.note(c, platform::ImportNotes::LineBreak, rows, v);
+              notes.noteText(c, rows, v);
               text = platform::storableText(v);
               spill.cells({kept, static_cast<size_t>(cell - kept)});
               spill.text(text);

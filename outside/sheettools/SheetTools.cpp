@@ -20,25 +20,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 
 namespace fs = std::filesystem;
 
 namespace sheettools {
 namespace {
-
-void dropCr(std::string& line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-}
-
-std::string joinCells(const std::vector<std::string>& cells) {
-  std::string out;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (i) out += ',';
-    out += cells[i];
-  }
-  return out;
-}
 
 // The lines of a page file without their line ends; nullopt when unreadable.
 bool readLines(const std::string& path, std::vector<std::string>& lines) {
@@ -48,15 +36,11 @@ bool readLines(const std::string& path, std::vector<std::string>& lines) {
   return true;
 }
 
-bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
-  return platform::writeTextLines(path, lines, "\r\n");
-}
-
-// Writes the lines into tempFile (or a name beside the page when none is
+// Writes the bytes into tempFile (or a name beside the page when none is
 // given) and puts that file in place of the page.
-bool replacePage(const std::string& page, const std::string& tempFile, const std::vector<std::string>& lines) {
+bool replacePage(const std::string& page, const std::string& tempFile, const std::string& bytes) {
   const std::string work = tempFile.empty() ? page + ".work" : tempFile;
-  if (!writeLines(work, lines)) return false;
+  if (!platform::writeFileBytes(work, bytes)) return false;
   // The page goes before the rename: renamed over an existing file, the
   // file system would write each page out at once (slow over many pages),
   // and a page is a scratch file that its table can give again.
@@ -71,21 +55,25 @@ bool replacePage(const std::string& page, const std::string& tempFile, const std
   return !ec;
 }
 
+// Each page's records edited and written again (the page's own line end).
 template <class Edit>
 bool editPages(const std::string& tempFile, const std::vector<std::string>& pages, Edit edit) {
   bool ok = true;
   for (const auto& page : pages) {
-    std::vector<std::string> lines;
-    if (!readLines(page, lines)) {
+    const auto text = platform::readTextFile(page);
+    if (!text) {
       ok = false;
       continue;
     }
-    for (size_t i = 0; i < lines.size(); ++i) {
-      auto cells = splitCells(lines[i]);
-      edit(cells, i == 0);
-      lines[i] = joinCells(cells);
+    const std::string_view eol = platform::csvLineEnd(*text);
+    platform::CsvText csv = platform::readCsvText(*text);
+    std::string out;
+    for (size_t i = 0; i < csv.records.size(); ++i) {
+      edit(csv.records[i].fields, i == 0);
+      out += platform::csvRecordText(csv.records[i].fields);
+      out += eol;
     }
-    if (!replacePage(page, tempFile, lines)) ok = false;
+    if (!replacePage(page, tempFile, out)) ok = false;
   }
   return ok;
 }
@@ -337,36 +325,79 @@ class PageParts {
 
 namespace {
 
-// cutPage on a table already mapped.
+// The record of `text` that starts at `at` (no empty line) and where the
+// next one starts: a line without a quote is a record of commas + 1 fields,
+// as lineAt counted them; a line with one is read as platform::CsvReader
+// reads it (quoted separators and line ends), or, when its quoting is
+// broken, split at every comma.
+struct CutRecord {
+  std::string_view bytes;  // the record with its line end
+  size_t fields = 0;
+  std::vector<std::string> cells;  // when the record must be written anew
+  bool broken = false;
+};
+// `line` and `next` as lineAt gave them; next is moved past a record of
+// more lines.
+CutRecord recordOf(std::string_view text, size_t at, std::string_view line, size_t& next, size_t commas) {
+  CutRecord r;
+  r.bytes = text.substr(at, next - at);
+  r.fields = commas + 1;
+  if (line.find('"') == std::string_view::npos) return r;
+  platform::CsvReader reader(text.substr(at));
+  platform::CsvRecord record;
+  if (reader.next(record) && reader.ok()) {
+    next = at + reader.offset();
+    r.bytes = text.substr(at, next - at);
+    r.fields = record.fields.size();
+    r.cells = std::move(record.fields);
+    return r;
+  }
+  r.cells = splitCells(std::string(line));
+  r.fields = r.cells.size();
+  r.broken = true;
+  return r;
+}
+
+CutRecord recordAt(std::string_view text, size_t at, size_t& next) {
+  size_t commas = 0;
+  const std::string_view line = lineAt(text, at, next, &commas);
+  return recordOf(text, at, line, next, commas);
+}
+
+// cutPage on a table already mapped.  Records go over as the table holds
+// them (line ends and quoting kept), so that the joined pages of an
+// unchanged table are the table; a record of another field count than the
+// header's and an empty line between records are written anew (the
+// table's line end).
 CutAnswer cutMapped(std::string_view text, int64_t rows, int64_t resume, const std::string& pageFile) {
   CutAnswer answer;
   if (text.empty()) return answer;
   size_t pos = 0;
-  size_t commas = 0;
-  const std::string_view header = lineAt(text, 0, pos, &commas);
-  const size_t nCell = commas + 1;
+  const CutRecord header = recordAt(text, 0, pos);
+  const size_t nCell = header.fields;
+  const std::string eol(platform::csvLineEnd(text));
   if (resume > 0) pos = std::min(static_cast<size_t>(resume), text.size());
   if (rows < 1) rows = 1;
 
-  // A row already ending in CR LF with the header's cell count goes over
-  // as it stands, straight from the mapped source; other rows are made anew.
   PageParts page;
-  const bool headerEndsCrLf = text.size() >= header.size() + 2 && text.substr(header.size(), 2) == "\r\n";
-  if (headerEndsCrLf)
-    page.source(header.data(), header.data() + header.size() + 2);
-  else
-    page.made(std::string(header) + "\r\n");
-  const std::string blankRow = std::string(nCell - 1, ',') + "\r\n";
+  auto put = [&](const CutRecord& r) {
+    if (r.broken) return page.made(platform::csvRecordText(r.cells) + eol);
+    page.source(r.bytes.data(), r.bytes.data() + r.bytes.size());
+  };
+  put(header);
+  const std::string blankRow = platform::csvRecordText(std::vector<std::string>(nCell)) + eol;
   int64_t written = 0;
   int64_t next = -1;
   std::vector<size_t> blankStarts;  // empty lines not yet known to be rows
   while (pos < text.size()) {
     const size_t start = pos;
+    size_t commas = 0;
     const std::string_view line = lineAt(text, start, pos, &commas);
     if (line.empty()) {
       blankStarts.push_back(start);
       continue;
     }
+    CutRecord r = recordOf(text, start, line, pos, commas);
     // Empty lines between rows are rows of empty cells.
     size_t used = 0;
     for (; used < blankStarts.size() && written < rows; ++used, ++written) page.made(blankRow);
@@ -375,22 +406,18 @@ CutAnswer cutMapped(std::string_view text, int64_t rows, int64_t resume, const s
       break;
     }
     blankStarts.clear();
-    const bool crLf = pos - start == line.size() + 2 && text[pos - 1] == '\n';
-    if (commas + 1 != nCell) {
-      auto cells = splitCells(std::string(line));
-      fitCells(cells, nCell);
-      page.made(joinCells(cells) + "\r\n");
-    } else if (crLf) {
-      page.source(line.data(), line.data() + line.size() + 2);
-    } else {
-      page.made(std::string(line) + "\r\n");
+    if (r.fields != nCell) {
+      if (r.cells.empty()) r.cells = splitCells(std::string(line));
+      fitCells(r.cells, nCell);
+      r.broken = true;
     }
+    put(r);
     if (++written == rows) {
       next = static_cast<int64_t>(pos);
       break;
     }
   }
-  // Empty lines at the end are no rows: look for a further row.
+// Empty lines at the end are no rows: look for a further row.
   if (next >= 0) {
     bool more = false;
     for (size_t at = static_cast<size_t>(next); at < text.size() && !more;) more = !lineAt(text, at, at).empty();
@@ -663,24 +690,26 @@ bool joinPages(const std::string& dest, const std::vector<std::string>& pages, b
       block.clear();
       return true;
     };
-    bool first = true;
-    std::string line;
-    for (const auto& page : pages) {
-      std::ifstream in(page, std::ios::binary);
-      if (!in) return fail(out);
-      bool headerLine = true;
-      while (std::getline(in, line)) {
-        dropCr(line);
-        if (headerLine && !first) {
-          headerLine = false;
-          continue;
-        }
-        headerLine = false;
-        block += line;
-        block += "\r\n";
-        if (!put(false)) return fail(out);
+    // The pages' records go over as they stand; the header record of every
+    // page after the first is left out.
+    std::string_view eol = "\r\n";
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const auto bytes = platform::readFileBytes(pages[i]);
+      if (!bytes) return fail(out);
+      std::string_view rows(*bytes);
+      if (i == 0) {
+        eol = platform::csvLineEnd(rows);
+      } else {
+        platform::CsvReader reader(rows);
+        platform::CsvRecord header;
+        reader.next(header);
+        rows.remove_prefix(std::min(reader.offset(), rows.size()));
+        if (rows.empty()) continue;
+        // A page whose last record has no line end is followed by more.
+        if (!block.empty() && block.back() != '\n' && block.back() != '\r') block += eol;
       }
-      first = false;
+      block += rows;
+      if (!put(false)) return fail(out);
     }
     if (!put(true)) return fail(out);
     out.flush();
@@ -697,18 +726,23 @@ bool joinPages(const std::string& dest, const std::vector<std::string>& pages, b
 }
 
 bool sameAsJoined(const std::string& file, const std::vector<std::string>& pages) {
-  std::vector<std::string> saved;
-  if (!readLines(file, saved)) return false;
-  size_t at = 0;
+  const auto saved = platform::readTextFile(file);
+  if (!saved) return false;
+  platform::CsvReader table(*saved);
+  platform::CsvRecord want;
   bool first = true;
   for (const auto& page : pages) {
-    std::vector<std::string> lines;
-    if (!readLines(page, lines)) return false;
-    for (size_t i = first ? 0 : 1; i < lines.size(); ++i, ++at)
-      if (at >= saved.size() || saved[at] != lines[i]) return false;
+    const auto text = platform::readTextFile(page);
+    if (!text) return false;
+    platform::CsvReader reader(*text);
+    platform::CsvRecord record;
+    for (bool header = true; reader.next(record); header = false) {
+      if (header && !first) continue;
+      if (!table.next(want) || want.fields != record.fields) return false;
+    }
     first = false;
   }
-  return at == saved.size();
+  return !table.next(want);
 }
 
 }  // namespace sheettools

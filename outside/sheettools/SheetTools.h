@@ -5,16 +5,19 @@
 // The four command-folder programs (sheetCut, colSplice, colDrop, fileDup)
 // and the window itself run these routines.
 //
-// Table text: lines end with CR LF (LF is accepted), cells are separated by
-// "," without quoting.  Page files are written in UTF-8; a source page that is
-// not valid UTF-8 is taken as CP932.
+// Table text: comma-separated records as platform/CsvText.h reads and writes
+// them (quoted fields may hold commas, quotes and line ends).  A page holds
+// the table's records as the table has them, so that the pages of an
+// unchanged table join into the same bytes.  Page files are written in UTF-8;
+// a source page that is not valid UTF-8 is taken as CP932.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace sheettools {
 
-// Fields of one line, split at every ",".
+// Fields of one line of a file of the programs' own (parameters, answers,
+// layouts), split at every ",".
 std::vector<std::string> splitCells(const std::string& line);
 // The cells of a row brought to n cells: missing cells empty, extra ones
 // dropped.
@@ -27,7 +30,7 @@ struct CutAnswer {
 };
 
 // Writes the page that starts at byte offset `resume` of the source (0: the
-// first data row) into pageFile: the header line, then the next rows (at
+// first data row) into pageFile: the header record, then the next rows (at
 // least one, at most `rows`), each brought to the header's cell count.
 // Empty lines at the end of the source are no rows.
 CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile);
@@ -49,14 +52,14 @@ bool spliceColumn(const std::string& name, int64_t pos, const std::string& tempF
 // (-1: to the last column) of every page file.
 bool dropColumns(int64_t first, int64_t end, const std::string& tempFile, const std::vector<std::string>& pages);
 // Writes the pages into one table: the first page whole, the later ones
-// without their header line.  The file is written beside dest and renamed
+// without their header record, each page's bytes as they stand.  The file is written beside dest and renamed
 // over it, so a failed join leaves dest as it was.  With cp932 the table is
 // written in CP932; a text CP932 cannot hold exactly fails the join (dest
 // kept) and is given in `unwritable` when asked for.
 bool joinPages(const std::string& dest, const std::vector<std::string>& pages, bool cp932 = false,
                std::string* unwritable = nullptr);
-// True when the joined pages hold the same lines as the file (line ends
-// aside); false when a file cannot be read.
+// True when the joined pages hold the same records as the file (line ends
+// and quoting aside); false when a file cannot be read.
 bool sameAsJoined(const std::string& file, const std::vector<std::string>& pages);
 
 // The page files of a program's command line, in order: an argument names a

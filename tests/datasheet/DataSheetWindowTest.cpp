@@ -260,11 +260,12 @@ TEST_F(DataSheetTest, ColumnChangesReachEveryPage) {
   EXPECT_EQ(g.Cols(), 2);
   EXPECT_EQ(boxes.texts().back(), "The last column remained can not be deleted");
 
-  // A name with a comma is refused.
+  // A name with a comma is taken, quoted in every page.
   answerInput("a,b");
   window->mnuIC_Click();
-  EXPECT_EQ(boxes.texts().back(), "カンマや改行を含む値は入力できません。");
-  EXPECT_EQ(g.Cols(), 2);
+  EXPECT_EQ(g.Cols(), 3);
+  EXPECT_EQ(g.text(0, 2), "a,b");
+  EXPECT_EQ(readFile(pages[1]).substr(0, 12), "tail,\"a,b\"\r\n");
 
   // A right click on a column header opens the header menu for that
   // column; the new name stays when the page changes.
@@ -297,8 +298,7 @@ TEST_F(DataSheetTest, InCellEditingRowsAndSearch) {
   EXPECT_EQ(editor->text(), "22");  // the space opens the cell's text
   editor->setText("x,y");
   QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_EQ(g.text(2, 2), "22");
-  EXPECT_EQ(boxes.texts().back(), "カンマや改行を含む値は入力できません。");
+  EXPECT_EQ(g.text(2, 2), "x,y");
 
   QTest::keyClick(&g, Qt::Key_9);
   g.selectBlock(3, 3, 3, 3);  // leaving the cell commits
@@ -648,6 +648,5 @@ TEST_F(DataSheetTest, ClipboardCommands) {
   EXPECT_EQ(g.text(3, 3), "d");
   QApplication::clipboard()->setText("x,y");
   window->mnuPaste_Click();
-  EXPECT_EQ(g.text(2, 2), "a");
-  EXPECT_EQ(boxes.texts().back(), "カンマや改行を含む値は入力できません。");
+  EXPECT_EQ(g.text(2, 2), "x,y");
 }

@@ -10,6 +10,7 @@
 #include "commonui/sheet/SheetPages.h"
 #include "commonui/sheet/SheetText.h"
 #include "outside/sheettools/SheetTools.h"
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "system/ShellHooks.h"
 #include "system/SystemPaths.h"
@@ -34,10 +35,8 @@ class PagingTest : public ::testing::Test {
   sheetpages::Paging page(const std::string& file, int cols) {
     sheettext::Header h;
     EXPECT_TRUE(sheettext::readHeader(file, h));
-    std::string line;
-    for (size_t i = 0; i < h.names.size(); ++i) line += (i ? "," : "") + h.names[i];
     sheetpages::Paging p;
-    sheetpages::pageTable(file, line, h.nCol, h.hasData, sheettext::rowsPerPage(cols), p);
+    sheetpages::pageTable(file, h.names, h.hasData, sheettext::rowsPerPage(cols), p);
     return p;
   }
 };
@@ -87,11 +86,9 @@ TEST(SheetText, PageRowsNeverShift) {
   EXPECT_EQ(sheettext::tableText({{"a", ""}, {"", "1"}}), "a,\r\n,1\r\n");
 }
 
-TEST(SheetText, NumericCellsAndRefusedValues) {
+TEST(SheetText, NumericCells) {
   for (const char* s : {"1", "-2.5", "Infinity", "1e3"}) EXPECT_TRUE(sheettext::isNumericCell(s)) << s;
   for (const char* s : {"", "abc", "infinity"}) EXPECT_FALSE(sheettext::isNumericCell(s)) << s;
-  for (const char* s : {"a,b", "a\nb", "a\r"}) EXPECT_TRUE(sheettext::refusedCell(s)) << s;
-  EXPECT_FALSE(sheettext::refusedCell("7"));
 }
 
 TEST(SheetText, LayoutLine) {
@@ -201,12 +198,13 @@ TEST_F(PagingTest, HeaderOnlyAndRaggedTables) {
   auto p = page("head.csv", 3);
   EXPECT_EQ(p.rows, std::vector<int32_t>{1});
   EXPECT_EQ(readFile(sheetpages::pageFile(p.base, 1)), "a,b,c\r\n,,\r\n");
-  // Short and long lines are brought to the header's width; an empty line
-  // between rows is a row, empty lines at the end are none.
+  // Short and long lines are brought to the header's width (written with the
+  // table's line end); an empty line between rows is a row, empty lines at
+  // the end are none.
   writeFile("ragged.csv", "a,b,c\n1\n2,2,2,2\n\n3,3,3\n\n\n");
   auto q = page("ragged.csv", 3);
   EXPECT_EQ(q.rows, std::vector<int32_t>{4});
-  EXPECT_EQ(readFile(sheetpages::pageFile(q.base, 1)), "a,b,c\r\n1,,\r\n2,2,2\r\n,,\r\n3,3,3\r\n");
+  EXPECT_EQ(readFile(sheetpages::pageFile(q.base, 1)), "a,b,c\n1,,\n2,2,2\n,,\n3,3,3\n");
 }
 
 TEST(SheetTools, CutResumesAtTheNextRowsOffset) {
@@ -226,14 +224,16 @@ TEST(SheetTools, CutResumesAtTheNextRowsOffset) {
 
 namespace {
 
-// What a cut writes, line by line as the page programs define it: the source
-// lines (one CR before each LF dropped), the header first, then the rows
-// from the resume offset, each brought to the header's cell count; empty
-// lines between rows are empty rows, empty lines at the end are none.
+// What a cut writes, line by line as the page programs define it (tables
+// without quotes): the source lines as they stand (line ends included), the
+// header first, then the rows from the resume offset; a row of another cell
+// count is brought to the header's and written as platform::csvRecordText
+// writes it with the header's line end (LF or CR LF); empty lines between rows are empty rows, empty lines at the
+// end are none.
 sheettools::CutAnswer referenceCut(const std::string& text, int64_t rows, int64_t resume, std::string& page) {
   struct Line {
     size_t start;
-    std::string text;
+    std::string text, raw;
   };
   std::vector<Line> lines;
   for (size_t at = 0; at < text.size();) {
@@ -241,12 +241,15 @@ sheettools::CutAnswer referenceCut(const std::string& text, int64_t rows, int64_
     const size_t next = lf == std::string::npos ? text.size() : lf + 1;
     size_t end = lf == std::string::npos ? text.size() : lf;
     if (end > at && text[end - 1] == '\r') --end;
-    lines.push_back({at, text.substr(at, end - at)});
+    lines.push_back({at, text.substr(at, end - at), text.substr(at, next - at)});
     at = next;
   }
+  const std::string& head = lines[0].raw;
+  const bool lf = head.back() == '\n' && (head.size() < 2 || head[head.size() - 2] != '\r');
+  const std::string eol = lf ? "\n" : "\r\n";
   sheettools::CutAnswer answer;
   const size_t nCell = sheettools::splitCells(lines[0].text).size();
-  page = lines[0].text + "\r\n";
+  page = lines[0].raw;
   size_t i = 1;
   if (resume > 0) {
     i = lines.size();
@@ -262,16 +265,20 @@ sheettools::CutAnswer referenceCut(const std::string& text, int64_t rows, int64_
       continue;
     }
     size_t used = 0;
-    for (; used < blanks.size() && written < rows; ++used, ++written) page += std::string(nCell - 1, ',') + "\r\n";
+    for (; used < blanks.size() && written < rows; ++used, ++written)
+      page += platform::csvRecordText(std::vector<std::string>(nCell)) + eol;
     if (written == rows) {
       answer.next = static_cast<int64_t>(lines[used < blanks.size() ? blanks[used] : i].start);
       break;
     }
     blanks.clear();
     auto cells = sheettools::splitCells(lines[i].text);
-    cells.resize(nCell);
-    for (size_t c = 0; c < nCell; ++c) page += (c ? "," : "") + cells[c];
-    page += "\r\n";
+    if (cells.size() == nCell) {
+      page += lines[i].raw;
+    } else {
+      cells.resize(nCell);
+      page += platform::csvRecordText(cells) + eol;
+    }
     if (++written == rows) {
       answer.next = i + 1 < lines.size() ? static_cast<int64_t>(lines[i + 1].start) : -1;
       break;

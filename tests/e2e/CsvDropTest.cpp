@@ -4,6 +4,11 @@
 // file is named as damaged.
 #include <fstream>
 
+#include "commonui/sheet/DataSheet.h"
+#include "datasheet/DataSheetGui.h"
+#include "model/NodeIOData.h"
+#include "platform/Encoding.h"
+#include "platform/qt/FlexGrid.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace {
@@ -84,6 +89,23 @@ TEST_F(CsvDropTest, EachFileGivesItsExactDataOrSaysWhereAndWhy) {
         "」：列名「名前,カナ」を「名前，カナ」として取り込みました。",
         "」の2行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
         "（列「id」、2個、例：「9007199254740993」）"}},
+      // A NUL byte, a byte CP932 has no character for, empty and repeated
+      // column names and "nan"/"inf" in a column of numbers: each change
+      // is told.
+      {"NUL", std::string("天気,ゴルフ\r\n晴\0れ,する\r\n雨,しない\r\n", 49),
+       {{"天気", "ゴルフ"}, {"晴れ", "する"}, {"雨", "しない"}},
+       {"」の2行目：値の中のNUL文字（コード0）を取り除いて取り込みました。（列「天気」、1個、例：「晴␀れ」）"}},
+      {"CP932", platform::utf8ToCp932("天気,ゴルフ\r\n晴れ,する\r\n雨") + "\xFF" + platform::utf8ToCp932(",しない\r\n"),
+       {{"天気", "ゴルフ"}, {"晴れ", "する"}, {"雨\xEF\xBF\xBD", "しない"}},
+       {"」の3行目：CP932(Shift_JIS)の文字として読めないバイトを「\xEF\xBF\xBD」にして取り込みました。"
+        "（列「天気」、1個、例：「雨\xEF\xBF\xBD」）"}},
+      {"列名", "天気,,天気\r\n晴れ,する,1\r\n雨,しない,2\r\n",
+       {{"天気", "A2", "天気_2"}, {"晴れ", "する", "1"}, {"雨", "しない", "2"}},
+       {"」：列名「」を「A2」として取り込みました。", "」：列名「天気」を「天気_2」として取り込みました。"}},
+      {"非数", "天気,気温\r\n晴れ,21.5\r\n雨,nan\r\n曇り,-inf\r\n",
+       {{"天気", "気温"}, {"晴れ", "21.5"}, {"雨", "nan"}, {"曇り", "-inf"}},
+       {"」の3行目ほか1か所：数の列に無限大または非数（nan、inf）の値があるため、列全体を文字列として取り込みました。"
+        "（列「気温」、2個、例：「nan」）"}},
       {"行の長さ違い", "天気,ゴルフ\r\n晴れ,する\r\n雨\r\n曇り,する,x\r\n",
        {},
        {"」の3行目ほか1行：項目の数が1個で、1行目（列名）の2個と違います。データを取り込めません。"}},
@@ -147,6 +169,45 @@ TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
   EXPECT_NE(text.find("」は壊れているため読み込めません。"), std::string::npos) << text;
   EXPECT_EQ(text.find("結果サイズが０です"), std::string::npos) << text;
   EXPECT_FALSE(sampling->HasResult());
+}
+
+// The road of a quoted file: dropped, opened to edit its data, saved back
+// unchanged (the same bytes), and the node's data still imports whole.
+TEST_F(CsvDropTest, AQuotedFileSavedBackUnchangedStillImports) {
+  datasheet::installDataSheetGui();
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  const std::string bytes =
+      "\"客室\",\"性別\",\"備考\"\n\"三等\",\"男\",\"a,b\"\n\"一等\",\"女\",\"say \"\"hi\"\"\"\n\"二等\",\"男\",\"二\n行\"\n";
+  std::ofstream(userRoot() / "データ/乗客.csv", std::ios::binary) << bytes;
+  browser().TrVwLoadTree();
+  qelNode* data = dropTreeItem(*f, "データ\\乗客.csv", 1500, 1500);
+  ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
+
+  iconCommand(*f, *data, "mnuIconDataEdit");
+  DataSheet* sheet = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = dynamic_cast<DataSheet*>(w); s && s->isVisible()) sheet = s;
+  ASSERT_TRUE(sheet) << messages();
+  EXPECT_EQ(sheet->colNames(), (std::vector<std::string>{"客室", "性別", "備考"}));
+  EXPECT_EQ(sheet->grid()->text(3, 3), "二\n行");
+  sheet->mnuSaveUwagaki_Click();
+  ASSERT_TRUE(data->getMyResult(1));
+  const std::string saved = data->getMyResult(1)->getTxtPathName();
+  std::ifstream in(saved, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << saved;
+  sheet->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
+  ASSERT_TRUE(sampling) << messages();
+  link(*f, *data, *sampling);
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
+  EXPECT_TRUE(sampling->HasResult()) << messages();
+  EXPECT_EQ(cellsOf(data->myNodeQdtPathName1()),
+            (Table{{"客室", "性別", "備考"}, {"三等", "男", "a，b"}, {"一等", "女", "say \"hi\""}, {"二等", "男", "二行"}}))
+      << messages();
 }
 
 }  // namespace

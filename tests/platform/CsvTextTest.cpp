@@ -160,3 +160,41 @@ TEST(CsvText, RecordsOneAtATimeStopWhenAskedAndCountRaggedRows) {
   EXPECT_TRUE(part.ok());
   EXPECT_EQ(taken, 2u);
 }
+
+// Written records read back whole: a field is quoted only when it must be,
+// and a record of one empty field is no empty line.
+TEST(CsvText, WrittenRecordsReadBackWhole) {
+  struct Case {
+    std::vector<std::string> fields;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"a", "b c", "東京"}, "a,b c,東京"},
+      {{"d,e", "b \"c\"", "x"}, "\"d,e\",\"b \"\"c\"\"\",x"},
+      {{"二\n行", "三\n行"}, "\"二\n行\",\"三\n行\""},
+      {{"", "", ""}, ",,"},
+      {{""}, "\"\""},
+      {{"\"", "a\"b"}, "\"\"\"\",\"a\"\"b\""},
+  };
+  std::string table;
+  Rows want;
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::csvRecordText(c.fields), c.text);
+    table += c.text + "\n";
+    want.push_back(c.fields);
+  }
+  const platform::CsvText back = readCsvText(table);
+  ASSERT_TRUE(back.ok()) << back.error;
+  EXPECT_EQ(fieldsOf(back), want);
+  EXPECT_EQ(platform::csvRecordText({"a;b", "c,d"}, ';'), "\"a;b\";c,d");
+  // A line end of any form is quoted (the reader gives it back as LF).
+  EXPECT_EQ(platform::csvRecordText({"cr\r", "二\r\n行"}), "\"cr\r\",\"二\r\n行\"");
+}
+
+TEST(CsvText, TheLineEndOfTheFirstRecord) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a,b\r\n1,2\n", "\r\n"}, {"a,b\n1,2\r\n", "\n"},   {"\"a\nb\",c\n", "\n"},
+      {"a,b", "\r\n"},          {"a\rb\n", "\r\n"},        {"", "\r\n"},
+  };
+  for (const auto& [text, eol] : cases) EXPECT_EQ(platform::csvLineEnd(text), eol) << text;
+}

@@ -41,3 +41,39 @@ TEST(ImportNotes, OneLinePerColumnAndKindWithCountAndExample) {
   EXPECT_EQ(notes.count(1, platform::ImportNotes::KeptAsText), 0u);
   EXPECT_EQ(platform::storableText("a,b\r\nc"), "a，bc");
 }
+
+TEST(ImportNotes, ImportNamesAreStorableUniqueAndNotEmpty) {
+  platform::ImportNotes notes("ファイル「a.csv」");
+  const std::vector<std::string> header{"天気", "", "天気", "a,b", "天気_2", "x\ny", std::string("n\0ul", 4)};
+  const auto names = platform::importNames(header, &notes);
+  EXPECT_EQ(names, (std::vector<std::string>{"天気", "A2", "天気_2", "a，b", "天気_2_2", "xy", "nul"}));
+  EXPECT_EQ(notes.lines(names), (std::vector<std::string>{
+                                    "ファイル「a.csv」：列名「」を「A2」として取り込みました。",
+                                    "ファイル「a.csv」：列名「天気」を「天気_2」として取り込みました。",
+                                    "ファイル「a.csv」：列名「a,b」を「a，b」として取り込みました。",
+                                    "ファイル「a.csv」：列名「天気_2」を「天気_2_2」として取り込みました。",
+                                    "ファイル「a.csv」：列名「x↵y」を「xy」として取り込みました。",
+                                    "ファイル「a.csv」：列名「n␀ul」を「nul」として取り込みました。",
+                                }));
+}
+
+TEST(ImportNotes, TextCellsNulBytesUndecodableBytesAndNotFiniteWords) {
+  platform::ImportNotes notes("ファイル「a.csv」");
+  notes.noteText(0, 2, std::string("晴\0れ", 7));
+  notes.noteText(0, 3, "plain");
+  notes.noteText(1, 4, "雨\xEF\xBF\xBD", true);
+  notes.noteText(2, 5, "雨\xEF\xBF\xBD", false);  // a UTF-8 source's own U+FFFD is its text
+  notes.note(3, platform::ImportNotes::NotFiniteAsText, 6, "nan");
+  EXPECT_EQ(platform::storableText(std::string("晴\0れ", 7)), "晴れ");
+  EXPECT_EQ(notes.lines({"天気", "風", "雲", "気温"}),
+            (std::vector<std::string>{
+                "ファイル「a.csv」の2行目：値の中のNUL文字（コード0）を取り除いて取り込みました。（列「天気」、1個、例：「晴␀れ」）",
+                "ファイル「a.csv」の4行目：CP932(Shift_JIS)の文字として読めないバイトを「\xEF\xBF\xBD」にして取り込みました。"
+                "（列「風」、1個、例：「雨\xEF\xBF\xBD」）",
+                "ファイル「a.csv」の6行目：数の列に無限大または非数（nan、inf）の値があるため、列全体を文字列として取り込みました。"
+                "（列「気温」、1個、例：「nan」）",
+            }));
+  for (const char* t : {"nan", "NaN", "inf", "-inf", "+Inf", "Infinity", "-infinity", " nan "})
+    EXPECT_TRUE(platform::notFiniteText(t)) << t;
+  for (const char* t : {"", "1", "infinite", "na", "-", "nan1"}) EXPECT_FALSE(platform::notFiniteText(t)) << t;
+}

@@ -132,8 +132,32 @@ TEST_F(CleaningDialogTest, LineEndsEmptyLinesShortLinesAndANulByte) {
   const std::vector<std::vector<std::string>> expected{{"a", "b"}, {"1", "2"}, {"3", ""}, {"4", "5"}};
   EXPECT_EQ(preview(lf.MSFlexGrid2), expected);
   EXPECT_EQ(preview(crlf.MSFlexGrid2), expected);
+  // A NUL byte no longer ends the data: the rows after it are shown, the
+  // file's last byte, a NUL, as a row of its own (the import drops the byte
+  // and says so).
   ASSERT_TRUE(nul.loadQdtFile(text("nul.csv", std::string("a,b\n1,2\n3,4\0\n5,6\n", 18)), root + "/none.ifo"));
-  EXPECT_EQ(preview(nul.MSFlexGrid2), (std::vector<std::vector<std::string>>{{"a", "b"}, {"1", "2"}, {"3", "4"}}));
+  EXPECT_EQ(preview(nul.MSFlexGrid2),
+            (std::vector<std::vector<std::string>>{
+                {"a", "b"}, {"1", "2"}, {"3", std::string("4\0", 2)}, {"5", "6"}, {std::string(1, '\0'), ""}}));
+}
+
+// A quoted file (every field quoted, LF line ends) shows and imports its
+// values without the quotes: a doubled quote is one quote, a quoted comma
+// or line break part of the value.
+TEST_F(CleaningDialogTest, QuotedFieldsShowAndImportWithoutTheirQuotes) {
+  const std::string file =
+      text("quoted.csv", "\"客室\",\"性別\",\"備考\"\n\"a\",\"b \"\"c\"\"\",\"d,e\"\n\"三等\",\"男\",\"二\n行\"\n");
+  CleaningFrm form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadQdtFile(file, infoPath));
+  EXPECT_EQ(column(form.MSFlexGrid1, 0), (std::vector<std::string>{"客室", "性別", "備考"}));
+  EXPECT_EQ(preview(form.MSFlexGrid2), (std::vector<std::vector<std::string>>{
+                                           {"客室", "性別", "備考"}, {"a", "b \"c\"", "d,e"}, {"三等", "男", "二\n行"}}));
+  form.pushOKButton();
+  ASSERT_NE(form.importedHandle(), 0);
+  dslib::DataSheet& sheet = *server->sheet(form.importedHandle());
+  EXPECT_EQ(sheet.column_names(), (std::vector<std::string>{"客室", "性別", "備考"}));
+  EXPECT_EQ(plugintest::cells(sheet), (plugintest::Rows{{"a", "b \"c\"", "d，e"}, {"三等", "男", "二行"}}));
 }
 
 TEST_F(CleaningDialogTest, TabBoxReadsTheFileAgain) {

@@ -216,6 +216,38 @@ TEST(ImportText, DialogFileTakesItsColumnsWithTheirRules) {
   EXPECT_EQ(rows, (Rows{{"30", "東京"}, {"36", "東京"}, {"36", "東京"}, {"41", "東京"}}));
 }
 
+// The dialog's file is read as the drop reads it: quotes removed, a doubled
+// quote kept as one, separators and line ends inside quotes part of the
+// value; what the sheet cannot hold is changed and told per column.
+TEST(ImportText, DialogFileReadsQuotedFieldsAndTellsWhatItChanged) {
+  const std::string csv = plugintest::writeFile(
+      "quoted.csv", "\"客室\",\"性別\",\"備考\"\n\"a\",\"b \"\"c\"\"\",\"d,e\"\n\"三等\",\"男\",\"二\n行\"\n");
+  const std::string param = dataImportFile(
+      "quoted.ifo", csv, "カンマ", true,
+      {"客室,文字列,なし,,ユーザ指定,NA", "性別,文字列,なし,,ユーザ指定,NA", "備考,文字列,なし,,ユーザ指定,NA"});
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  struct Window : dslib::KbxTextWindow {
+    std::string texts;
+    Window() {
+      setText = [](KbxTextWindow* self, const char* text) { static_cast<Window*>(self)->texts += text; };
+    }
+  } window;
+  const plugintest::RunFiles files("import");
+  const auto address = reinterpret_cast<uintptr_t>(static_cast<dslib::KbxTextWindow*>(&window));
+  dslib::KbxRunStatus status("import", files.status.c_str(), files.result.c_str(), files.stop.c_str(), nullptr,
+                             static_cast<uint32_t>(address),
+                             static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32), 100);
+  std::unique_ptr<dslib::DataSheet> sheet;
+  ASSERT_EQ(importText(s, 10000000, sheet, &status), 0);
+  EXPECT_EQ(sheet->column_names(), (std::vector<std::string>{"客室", "性別", "備考"}));
+  EXPECT_EQ(plugintest::cells(*sheet), (Rows{{"a", "b \"c\"", "d，e"}, {"三等", "男", "二行"}}));
+  for (const std::string line :
+       {"ファイル「" + csv + "」の2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「備考」、1個、例：「d,e」）",
+        "ファイル「" + csv + "」の3行目：値の中の改行を取り除いて取り込みました。（列「備考」、1個、例：「二↵行」）"})
+    EXPECT_NE(window.texts.find(line), std::string::npos) << line << "\n" << window.texts;
+}
+
 TEST(ImportText, WithoutTheFirstRowAsNamesColumnsArePositionsAndLineOneIsData) {
   const std::string csv = plugintest::writeFile("plain.txt", "a\tb\tc\n1\t2\t3\n");
   const std::string param =
@@ -231,6 +263,7 @@ TEST(ImportText, WithoutTheFirstRowAsNamesColumnsArePositionsAndLineOneIsData) {
 TEST(ImportText, RefusalsOfFileAndEntries) {
   const std::string ragged = plugintest::writeFile("ragged.csv", "a,b\n1,2\n3\n4,5\n");
   const std::string good = plugintest::writeFile("good.csv", "a,b\n1,2\n");
+  const std::string unclosed = plugintest::writeFile("unclosed.csv", "a,b\n1,\"2\n3,4\n");
   struct Case {
     const char* what;
     std::string source;
@@ -238,6 +271,7 @@ TEST(ImportText, RefusalsOfFileAndEntries) {
     int32_t code;
   } cases[] = {
       {"ragged file", ragged, "a,整数,なし,,ユーザ指定,0", 104},
+      {"unclosed quote", unclosed, "a,整数,なし,,ユーザ指定,0", 104},
       {"unknown column", good, "zz,整数,なし,,ユーザ指定,0", 9900},
       {"missing file", g_folder + "/none.csv", "a,整数,なし,,ユーザ指定,0", 103},
       {"rule unfit for type", good, "a,整数,出現率,5,平均値,0", 102},
@@ -564,6 +598,26 @@ TEST(DatabaseImport, PostgresNumericsADoubleDoesNotKeepAreText) {
             std::string::npos)
       << imported.told;
   EXPECT_EQ(imported.told.find("列「narrow」"), std::string::npos) << imported.told;
+}
+
+// A NUL byte would end the text for every later reader: it is dropped and
+// told, where it was shown.
+TEST(DatabaseImport, ANulByteOfASqliteTextIsDroppedAndTold) {
+  execOdbc("kbxlite", "", "", {"CREATE TABLE nul (k INTEGER, t)", "INSERT INTO nul VALUES (1, CAST(X'61006263' AS TEXT)), (2, 'x')"});
+  const std::string param = plugintest::writeInfoFile(
+      "nul.ifo", "DatabaseImport",
+      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=2", "対象列名1=k,整数,なし,,ユーザ指定,0",
+       "対象列名2=t,文字列,なし,,ユーザ指定,NA", "table_name=nul", "max_memory=100", "input=k,2,t,1",
+       "DB接続文字列=DSN=kbxlite"});
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  const ToldImport imported = importTelling(s, lite(), "db_import_nul");
+  const DbImportOutcome& out = imported.out;
+  ASSERT_EQ(out.code, 0);
+  ASSERT_NE(out.sheet, nullptr);
+  EXPECT_EQ(plugintest::cells(*out.sheet), (Rows{{"1", "abc"}, {"2", "x"}}));
+  const std::string line = "テーブル「nul」の1行目：値の中のNUL文字（コード0）を取り除いて取り込みました。（列「t」、1個、例：「a␀bc」）";
+  EXPECT_NE(imported.told.find(line), std::string::npos) << imported.told;
 }
 
 TEST(DatabaseImport, PostgresRefusesASecondStatementAndKeepsTheTable) {
