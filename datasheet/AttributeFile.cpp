@@ -8,6 +8,7 @@
 
 #include "commonui/sheet/SheetText.h"
 #include "outside/sheettools/SheetTools.h"
+#include "platform/CsvText.h"
 #include "platform/Encoding.h"
 
 namespace attributefile {
@@ -15,35 +16,6 @@ namespace {
 
 std::string withExtension(const std::string& path, const char* ext) {
   return path.size() < 3 ? std::string(ext) : path.substr(0, path.size() - 3) + ext;
-}
-
-// The items of a data line, a double-quoted item read as one.
-std::vector<std::string> quotedItems(const std::string& line) {
-  std::vector<std::string> items;
-  std::string cur;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cur += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cur += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      items.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  items.push_back(cur);
-  return items;
 }
 
 bool isKey(const std::string& k) {
@@ -57,19 +29,18 @@ std::string attributePath(const std::string& dataPath) { return withExtension(da
 std::string statisticsPath(const std::string& dataPath) { return withExtension(dataPath, "sta"); }
 
 bool guessColumns(const std::string& dataPath, std::vector<Column>& columns) {
-  auto text = platform::readTextFile(dataPath);
-  if (!text) return false;
-  auto lines = platform::splitLines(*text);
-  if (lines.empty()) return false;
+  platform::CsvReader in(dataPath, ',', true);
+  platform::CsvRecord record;
+  if (!in.opened() || !in.next(record)) return false;
   columns.clear();
-  for (auto& name : sheettools::splitCells(lines[0])) {
+  for (auto& name : record.fields) {
     Column column;
-    column.name = name;
+    column.name = std::move(name);
     columns.push_back(std::move(column));
   }
   std::vector<bool> numeric(columns.size(), true);
-  for (size_t r = 1; r < lines.size() && r <= 21; ++r) {
-    auto items = quotedItems(lines[r]);
+  for (size_t r = 1; r <= 20 && in.ok() && in.next(record); ++r) {
+    const auto& items = record.fields;
     for (size_t c = 0; c < columns.size() && c < items.size(); ++c)
       if (!items[c].empty() && !sheettext::isNumericCell(items[c])) numeric[c] = false;
   }

@@ -1,5 +1,6 @@
 #include "platform/CsvText.h"
 
+#include "platform/Cp932Text.h"
 #include "platform/Encoding.h"
 
 namespace platform {
@@ -75,7 +76,7 @@ bool CsvReader::refill() {
   if (raw.empty()) return false;
   buffer_.erase(0, pos_);
   pos_ = 0;
-  buffer_ += cp932_ ? cp932ToUtf8(raw, kUndecodable) : raw;
+  buffer_ += cp932_ ? cp932ToUtf8With(raw, kUndecodable) : raw;
   text_ = buffer_;
   return true;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/Cp932Text.h"
 #include "platform/FileWrite.h"
 
 namespace platform {
@@ -92,7 +93,8 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
 }
 }  // namespace
 
-std::string cp932ToUtf8(std::string_view bytes, std::string_view bad) { return convert("UTF-8", "CP932", bytes, bad); }
+std::string cp932ToUtf8(std::string_view bytes) { return convert("UTF-8", "CP932", bytes); }
+std::string cp932ToUtf8With(std::string_view bytes, std::string_view bad) { return convert("UTF-8", "CP932", bytes, bad); }
 std::string utf8ToCp932(std::string_view text) { return convert("CP932", "UTF-8", text); }
 
 std::string decodeText(std::string_view bytes) {

@@ -13,9 +13,8 @@ bool isValidUtf8(std::string_view bytes);
 // The same test over a whole file, read in blocks; false when the file
 // cannot be read.
 bool isValidUtf8File(const std::string& path);
-// Conversions through iconv; characters that cannot be converted become "?"
-// (a CP932 byte that is no character becomes `bad`).
-std::string cp932ToUtf8(std::string_view bytes, std::string_view bad = "?");
+// Conversions through iconv; characters that cannot be converted become "?".
+std::string cp932ToUtf8(std::string_view bytes);
 std::string utf8ToCp932(std::string_view text);
 // Bytes of a text file to UTF-8: a UTF-8 byte-order mark is dropped, bytes that
 // are not valid UTF-8 are taken as CP932.

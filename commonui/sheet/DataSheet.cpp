@@ -15,7 +15,6 @@
 #include "system/ZeltoCommon.h"
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
-#include "framework/MatrixData.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -176,14 +175,6 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
   m_RichTextBox_directPrint->hide();
   Combo2->show();
   if (!platform::fileExists(fname)) return false;
-  if (Module2::getProductKind() == 2) {
-    MatrixData m;
-    if (!m.initFromCsvFile(fname)) return false;
-    if (m.getNCol() >= 5648) {
-      shellHooks::prtMessage("データの列数はが 5648以上なので、表示できません。");
-      return false;
-    }
-  }
   if (windowTitle().isEmpty()) setWindowTitle(QString::fromStdString(sName.empty() ? fname : sName));
 
   nCol_ = -1;
@@ -198,6 +189,10 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
   if (sheettext::readHeader(dataPath_, header)) {
     nCol_ = header.nCol;
     colNames_ = header.names;
+  }
+  if (Module2::getProductKind() == 2 && nCol_ >= 5648) {
+    shellHooks::prtMessage("データの列数はが 5648以上なので、表示できません。");
+    return false;
   }
   pageRows_.clear();
   if (nCol_ > 0) {

@@ -170,6 +170,25 @@ TEST(ColumnRules, RulesThatDoNotFitTheirTypeAreRefused) {
 
 // ---------------------------------------------------------------- parameter files and text import
 
+// A run whose messages the test reads: the run status writes them into a
+// text window that keeps them.
+struct ToldRun {
+  struct Window : dslib::KbxTextWindow {
+    std::string texts;
+    Window() {
+      setText = [](KbxTextWindow* self, const char* text) { static_cast<Window*>(self)->texts += text; };
+    }
+  };
+  explicit ToldRun(const char* name)
+      : files(name),
+        status(name, files.status.c_str(), files.result.c_str(), files.stop.c_str(), nullptr,
+               static_cast<uint32_t>(address()), static_cast<uint32_t>(static_cast<uint64_t>(address()) >> 32), 100) {}
+  uintptr_t address() { return reinterpret_cast<uintptr_t>(static_cast<dslib::KbxTextWindow*>(&window)); }
+  Window window;
+  const plugintest::RunFiles files;
+  dslib::KbxRunStatus status;
+};
+
 std::string dataImportFile(const std::string& name, const std::string& source, const std::string& delimiter,
                            bool firstRow, const std::vector<std::string>& columns) {
   std::vector<std::string> e{"区切り文字=" + delimiter, "行選択方法=全件選択",
@@ -227,25 +246,15 @@ TEST(ImportText, DialogFileReadsQuotedFieldsAndTellsWhatItChanged) {
       {"客室,文字列,なし,,ユーザ指定,NA", "性別,文字列,なし,,ユーザ指定,NA", "備考,文字列,なし,,ユーザ指定,NA"});
   ImportSettings s;
   ASSERT_EQ(readSettings(param, s), 0);
-  struct Window : dslib::KbxTextWindow {
-    std::string texts;
-    Window() {
-      setText = [](KbxTextWindow* self, const char* text) { static_cast<Window*>(self)->texts += text; };
-    }
-  } window;
-  const plugintest::RunFiles files("import");
-  const auto address = reinterpret_cast<uintptr_t>(static_cast<dslib::KbxTextWindow*>(&window));
-  dslib::KbxRunStatus status("import", files.status.c_str(), files.result.c_str(), files.stop.c_str(), nullptr,
-                             static_cast<uint32_t>(address),
-                             static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32), 100);
+  ToldRun run("import");
   std::unique_ptr<dslib::DataSheet> sheet;
-  ASSERT_EQ(importText(s, 10000000, sheet, &status), 0);
+  ASSERT_EQ(importText(s, 10000000, sheet, &run.status), 0);
   EXPECT_EQ(sheet->column_names(), (std::vector<std::string>{"客室", "性別", "備考"}));
   EXPECT_EQ(plugintest::cells(*sheet), (Rows{{"a", "b \"c\"", "d，e"}, {"三等", "男", "二行"}}));
   for (const std::string line :
        {"ファイル「" + csv + "」の2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「備考」、1個、例：「d,e」）",
         "ファイル「" + csv + "」の3行目：値の中の改行を取り除いて取り込みました。（列「備考」、1個、例：「二↵行」）"})
-    EXPECT_NE(window.texts.find(line), std::string::npos) << line << "\n" << window.texts;
+    EXPECT_NE(run.window.texts.find(line), std::string::npos) << line << "\n" << run.window.texts;
 }
 
 TEST(ImportText, WithoutTheFirstRowAsNamesColumnsArePositionsAndLineOneIsData) {
