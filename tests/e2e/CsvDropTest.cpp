@@ -178,7 +178,7 @@ TEST_F(CsvDropTest, AQuotedFileSavedBackUnchangedStillImports) {
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
   const std::string bytes =
-      "\"客室\",\"性別\",\"備考\"\n\"三等\",\"男\",\"a,b\"\n\"一等\",\"女\",\"say \"\"hi\"\"\"\n\"二等\",\"男\",\"二\n行\"\n";
+      "\"天気\",\"ゴルフ\",\"備考\"\n\"晴れ\",\"する\",\"a,b\"\n\"雨\",\"しない\",\"say \"\"hi\"\"\"\n\"曇り\",\"する\",\"二\n行\"\n";
   std::ofstream(userRoot() / "データ/乗客.csv", std::ios::binary) << bytes;
   browser().TrVwLoadTree();
   qelNode* data = dropTreeItem(*f, "データ\\乗客.csv", 1500, 1500);
@@ -189,7 +189,7 @@ TEST_F(CsvDropTest, AQuotedFileSavedBackUnchangedStillImports) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* s = dynamic_cast<DataSheet*>(w); s && s->isVisible()) sheet = s;
   ASSERT_TRUE(sheet) << messages();
-  EXPECT_EQ(sheet->colNames(), (std::vector<std::string>{"客室", "性別", "備考"}));
+  EXPECT_EQ(sheet->colNames(), (std::vector<std::string>{"天気", "ゴルフ", "備考"}));
   EXPECT_EQ(sheet->grid()->text(3, 3), "二\n行");
   sheet->mnuSaveUwagaki_Click();
   ASSERT_TRUE(data->getMyResult(1));
@@ -204,9 +204,9 @@ TEST_F(CsvDropTest, AQuotedFileSavedBackUnchangedStillImports) {
   link(*f, *data, *sampling);
   Module1::msgWindow->clearMessage();
   QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
-  EXPECT_TRUE(sampling->HasResult()) << messages();
+  EXPECT_TRUE(sampling->HasResult()) << messages() << ::testing::PrintToString(dialogs);
   EXPECT_EQ(cellsOf(data->myNodeQdtPathName1()),
-            (Table{{"客室", "性別", "備考"}, {"三等", "男", "a，b"}, {"一等", "女", "say \"hi\""}, {"二等", "男", "二行"}}))
+            (Table{{"天気", "ゴルフ", "備考"}, {"晴れ", "する", "a，b"}, {"雨", "しない", "say \"hi\""}, {"曇り", "する", "二行"}}))
       << messages();
 }
 
