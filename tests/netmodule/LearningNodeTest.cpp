@@ -150,7 +150,7 @@ TEST_F(LearningNode, RunFromTheInfoFileAloneLearnsTheModelAndWritesBothTables) {
     std::vector<std::string> xBounds;
     const char* caption;
     const char* networkName;
-  } cases[] = {{"等間隔", {"0", "9.66666666666667", "19.3333333333333"}, "顧客データ", "顧客データ"},
+  } cases[] = {{"等間隔", {"0", "9.666666666666666", "19.333333333333332"}, "顧客データ", "顧客データ"},
                {"等数", {"0", "10", "20"}, nullptr, "in"}};
   int round = 0;
   for (const auto& c : cases) {

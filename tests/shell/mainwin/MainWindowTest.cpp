@@ -298,7 +298,9 @@ TEST_F(MainWindowTest, ExitWithNoProjectLeavesOneEmptyLineAndThePlacement) {
   EXPECT_FALSE(fs::exists(base / "user/temp/run.LV1"));
   EXPECT_FALSE(fs::exists(base / "user/temp/a.LV1"));
   EXPECT_FALSE(fs::exists(base / "user/temp/b.lv1"));
-  EXPECT_TRUE(fs::exists(base / "user/temp/keep.txt"));
+  // Every file the session left in the temp folder goes with it, as the
+  // next start would clear it.
+  EXPECT_FALSE(fs::exists(base / "user/temp/keep.txt"));
   EXPECT_TRUE(fs::exists(base / "user/sysParameters.txt"));
 }
 
