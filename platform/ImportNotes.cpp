@@ -142,6 +142,7 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
       case LineBreak: s += "値の中の改行を取り除いて取り込みました"; break;
       case EmptyAsMissing: s += "空の値を欠損値「" + n.example + "」として取り込みました"; break;
       case NullAsMissing: s += "NULLを欠損値「" + n.example + "」として取り込みました"; break;
+      case NotANumberAsMissing: s += "列の型の数として読めない値を欠損値として補完しました"; break;
       case DriverRounded:
         s += "データソースのドライバーが実数を有効数字15桁に丸めて渡すため、元の値と異なる場合があります";
         break;

@@ -55,7 +55,8 @@ class ImportNotes {
   // digits (it cannot be told from the value whether it was changed).
   // Undecodable: a byte of a CP932 source that is no character, taken as
   // U+FFFD.  NotFiniteAsText: a column of numbers and "nan"/"inf" words,
-  // taken as text.
+  // taken as text.  NotANumberAsMissing: a cell of a number column (the
+  // user chose its type) that is no number of that type, taken as missing.
   enum Kind {
     KeptAsText,
     Comma,
@@ -66,7 +67,8 @@ class ImportNotes {
     DriverRounded,
     NulDropped,
     Undecodable,
-    NotFiniteAsText
+    NotFiniteAsText,
+    NotANumberAsMissing
   };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...

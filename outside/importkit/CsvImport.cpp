@@ -172,8 +172,18 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
   auto take = [&](const platform::CsvRecord& r) {
     progress.add(recordBytes(r));
     if (++rows > INT_MAX || r.fields.size() != header.size()) return false;
-    for (size_t k = 0; k < columns.size(); ++k)
-      if (columns[k].rule.type == dslib::kStringColumn) notes.noteText(k, r.line, r.fields[source[k]], csv.cp932());
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const std::string& cell = r.fields[source[k]];
+      if (columns[k].rule.type == dslib::kStringColumn) {
+        notes.noteText(k, r.line, cell, csv.cp932());
+        continue;
+      }
+      // A text in a column the user made a number column is completed as a
+      // missing value: say which.
+      double v = 0;
+      if (!cell.empty() && !(parseNumber(cell, v) && fitsType(columns[k].rule.type, v)))
+        notes.note(k, platform::ImportNotes::NotANumberAsMissing, r.line, cell);
+    }
     if (!direct) {
       addRow(r.fields, source, columns);
       return true;

@@ -257,6 +257,26 @@ TEST(ImportText, DialogFileReadsQuotedFieldsAndTellsWhatItChanged) {
     EXPECT_NE(run.window.texts.find(line), std::string::npos) << line << "\n" << run.window.texts;
 }
 
+// A column the user made a number column completes its texts, R's "Inf",
+// numbers beyond a double and non-whole values of an integer column as
+// missing values, and says so per column.
+TEST(ImportText, TextsInAChosenNumberColumnAreCompletedAndTold) {
+  const std::string csv =
+      plugintest::writeFile("forced.csv", "x,n\n5.1,1\nInf,2\n4.9,2.5\n1e999,3\n,4\n");
+  const std::string param = dataImportFile("forced.ifo", csv, "カンマ", true,
+                                           {"x,実数,なし,,ユーザ指定,0.0", "n,整数,なし,,ユーザ指定,0"});
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  ToldRun run("forced");
+  std::unique_ptr<dslib::DataSheet> sheet;
+  ASSERT_EQ(importText(s, 10000000, sheet, &run.status), 0);
+  EXPECT_EQ(plugintest::cells(*sheet), (Rows{{"5.1", "1"}, {"0", "2"}, {"4.9", "0"}, {"0", "3"}, {"0", "4"}}));
+  for (const std::string line :
+       {"ファイル「" + csv + "」の3行目ほか1か所：列の型の数として読めない値を欠損値として補完しました。（列「x」、2個、例：「Inf」）",
+        "ファイル「" + csv + "」の4行目：列の型の数として読めない値を欠損値として補完しました。（列「n」、1個、例：「2.5」）"})
+    EXPECT_NE(run.window.texts.find(line), std::string::npos) << line << "\n" << run.window.texts;
+}
+
 TEST(ImportText, WithoutTheFirstRowAsNamesColumnsArePositionsAndLineOneIsData) {
   const std::string csv = plugintest::writeFile("plain.txt", "a\tb\tc\n1\t2\t3\n");
   const std::string param =
