@@ -1,6 +1,8 @@
 #include "bnengine/files/XmlBifReader.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <libxml/entities.h>
 #include <libxml/tree.h>
 
@@ -103,6 +105,29 @@ struct DocFree {
   void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 
+// An entity declaration of the file: noted, then taken as libxml2 takes it.
+void noteEntity(void* ctx, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                xmlChar* content) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  *static_cast<bool*>(ctxt->_private) = true;
+  xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+// The file as a document, or null with libxml2's error code; tells whether
+// the file declares entities.
+xmlDoc* parseFile(const std::string& fileName, const char* encoding, int options, bool& declaresEntities,
+                  int& error) {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) throw std::bad_alloc();
+  ctxt->_private = &declaresEntities;
+  ctxt->sax->entityDecl = noteEntity;
+  xmlDoc* doc = xmlCtxtReadFile(ctxt, fileName.c_str(), encoding, options);
+  const xmlError* e = xmlCtxtGetLastError(ctxt);
+  error = e ? e->code : 0;
+  xmlFreeParserCtxt(ctxt);
+  return doc;
+}
+
 }  // namespace
 
 std::string declaredEncoding(const std::string& fileName) {
@@ -135,7 +160,15 @@ std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& f
   // Shift_JIS as Windows writes it is code page 932, a superset that iconv's
   // plain Shift_JIS does not read whole; other declarations are libxml2's own.
   const char* encoding = isShiftJis(declaredEncoding(fileName)) ? "CP932" : nullptr;
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadFile(fileName.c_str(), encoding, XML_PARSE_HUGE));
+  // libxml2's guard against entities that expand a small file without end
+  // (in attribute values it expands them itself) is off under
+  // XML_PARSE_HUGE.  So the file is read with the guard first; only a file
+  // that declares no entity is read again without the text limit.
+  bool declaresEntities = false;
+  int error = 0;
+  std::unique_ptr<xmlDoc, DocFree> doc(parseFile(fileName, encoding, 0, declaresEntities, error));
+  if (!doc && !declaresEntities) doc.reset(parseFile(fileName, encoding, XML_PARSE_HUGE, declaresEntities, error));
+  if (!doc && error == XML_ERR_ENTITY_LOOP) throw std::invalid_argument("entities expand too far in " + fileName + ".");
   if (!doc) throw std::invalid_argument("cannot XML parse " + fileName + ".");
   return build(doc.get(), fileName);
 }

@@ -268,24 +268,29 @@ TEST(NetworkCheckTest, LargeTablesAndJapaneseNamesReadBackEqual) {
 }
 
 TEST(NetworkCheckTest, NestedEntitiesCannotBlowASmallFileUp) {
-  // Ten levels of ten references: 10^10 characters if expanded.  Large files
-  // are read whole, so the expansion of entities has its own bound.
-  std::string dtd = "<!DOCTYPE BIF [\n<!ENTITY e0 \"ha\">\n";
-  for (int i = 1; i <= 10; ++i) {
-    dtd += "<!ENTITY e" + std::to_string(i) + " \"";
-    for (int k = 0; k < 10; ++k) dtd += "&e" + std::to_string(i - 1) + ";";
-    dtd += "\">\n";
-  }
-  dtd += "]>\n";
-  const auto file = [&](const std::string& name) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + dtd + "<BIF VERSION=\"0.3\"><NETWORK><NAME>" + name +
-           "</NAME></NETWORK></BIF>\n";
+  // Levels of ten references each: ten levels are 2 * 10^10 characters if
+  // expanded.  libxml2's guard refuses such a file whether the entities are
+  // met in an element's text or in an attribute value (which libxml2
+  // expands itself); one level of references expands.
+  const auto dtd = [](int levels) {
+    std::string d = "<!DOCTYPE BIF [\n<!ENTITY e0 \"ha\">\n";
+    for (int i = 1; i <= levels; ++i) {
+      d += "<!ENTITY e" + std::to_string(i) + " \"";
+      for (int k = 0; k < 10; ++k) d += "&e" + std::to_string(i - 1) + ";";
+      d += "\">\n";
+    }
+    return d + "]>\n";
   };
-  ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file("&e10;")));
-  EXPECT_EQ(readerError("laughs.xml"), "entities expand beyond 10000000 characters.");
-  // A few levels expand as they always did.
-  ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file("&e2;")));
+  const auto file = [&](int levels, const std::string& version, const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + dtd(levels) + "<BIF VERSION=\"" + version +
+           "\"><NETWORK><NAME>" + name + "</NAME></NETWORK></BIF>\n";
+  };
+  for (const auto& [version, name] : {std::pair<std::string, std::string>{"0.3", "&e10;"}, {"&e10;&e10;", "n"}}) {
+    ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file(10, version, name)));
+    EXPECT_EQ(readerError("laughs.xml"), "entities expand too far in laughs.xml.") << version << " " << name;
+  }
+  ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file(1, "0.3", "&e1;")));
   auto net = load("laughs.xml");
   ASSERT_NE(net, nullptr);
-  EXPECT_EQ(net->name().size(), 200u);
+  EXPECT_EQ(net->name(), "hahahahahahahahahaha");
 }
