@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -23,10 +24,12 @@ using Clock = std::chrono::steady_clock;
 inline double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 // A fresh "<tmp>/<name>.<pid>" with temp/ds, made the ROOTDIR (the pid keeps
-// two runs of the same benchmark out of each other's files).
+// two runs of the same benchmark out of each other's files), removed when
+// the program ends.
 inline std::string scratchRoot(const std::string& name) {
   const std::string dir =
       (std::filesystem::temp_directory_path() / (name + "." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);

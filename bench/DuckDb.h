@@ -1,5 +1,6 @@
 #pragma once
-// DuckDB beside a benchmark: one thread, its tables in its own database file
+// DuckDB beside a benchmark: one thread (and again at its default thread
+// setting, printed beside the race), its tables in its own database file
 // under the benchmark's scratch folder. bench/duckdb_run.mjs runs the job in
 // Node.js with the @duckdb/node-api package that bench/duckdb-install puts in
 // <build>/bench/duckdb (bench/run-all calls it). Where the package is missing
@@ -24,7 +25,9 @@ enum class State { ran, skipped, failed };
 struct Run {
   State state = State::failed;
   std::string message;                         // why it was skipped or failed
-  double seconds = 0;                          // opening the database and the timed SQL
+  double seconds = 0;                          // opening the database and the timed SQL, one thread
+  double defaultSeconds = 0;                   // the same at DuckDB's default thread setting
+  int defaultThreads = 0;                      // that setting
   std::vector<std::vector<std::string>> rows;  // the check query's rows, cells as text
 };
 
@@ -76,7 +79,9 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
   }
   std::ifstream in(out);
   std::string line, key;
-  if (!std::getline(in, line) || !(std::istringstream(line) >> key >> result.seconds) || key != "seconds") {
+  if (!std::getline(in, line) || !(std::istringstream(line) >> key >> result.seconds) || key != "seconds" ||
+      !std::getline(in, line) || !(std::istringstream(line) >> key >> result.defaultSeconds >> result.defaultThreads) ||
+      key != "default") {
     result.message = "the DuckDB run wrote no time";
     return result;
   }
@@ -95,6 +100,14 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
   }
   result.state = State::ran;
   return result;
+}
+
+// What a race line says beside DuckDB's one-thread figure: DuckDB at its
+// default thread setting.
+inline std::string defaultNote(const Run& r) {
+  char text[120];
+  std::snprintf(text, sizeof text, "; duckdb at its default of %d threads %.3f s", r.defaultThreads, r.defaultSeconds);
+  return text;
 }
 
 // Two sums of the same reals added in another order agree to a few ulps per

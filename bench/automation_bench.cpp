@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ProbeClass.h"
+#include "bench/ScratchFolder.h"
 #include "platform/automation/Automation.h"
 
 using namespace automation;
@@ -79,6 +80,7 @@ double pipeAnchor(double seconds) {
 int main() {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("kbx-automation-bench-" + std::to_string(::getpid()));
+  benchscratch::removeAtEnd(dir.string());
   fs::create_directories(dir);
   std::ofstream(dir / "probe.reg") << "KbxTest.Probe=" << KBX_PROBE_SERVER << "\n";
   setRegistrationFolder(dir.string());

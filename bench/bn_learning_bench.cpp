@@ -5,7 +5,12 @@
 // climber, arc reversal and the MDL (BIC) score on the same rows, in the
 // same run.  Every structure is scored with the same BIC scorer on the rows
 // and set against the true structure's score; Weka's time is its own "time
-// taken to build model" (the Java start-up left out).
+// taken to build model" (the Java start-up and the ARFF parse left out; ours
+// includes reading the CSV file).  Best of two runs of each side, in turns.
+// The lines with the BIC settings are races (ours no slower and its BIC no
+// lower than Weka's); the defaults (AIC pair filter, Cooper-Herskovits
+// quality) climb another score than Weka's MDL, so their lines are limits:
+// their time and their BIC print as figures with no goal.
 //   bn_learning_bench [alarm.xml]
 #include <chrono>
 #include <cmath>
@@ -19,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ScratchFolder.h"
 #include "bnengine/com/ErrorInfo.h"
 #include "bnengine/com/Network.h"
 #include "bnengine/com/ParamLearning.h"
@@ -37,6 +43,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kWekaJar = "/usr/share/java/weka.jar";
+constexpr int kRuns = 2;
 
 using Structure = std::map<std::string, std::vector<std::string>>;
 
@@ -211,6 +218,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<bn::BayesianNet> net = bn::XmlBifReader().read(bn::XmlBifReader::kFormatXmlBif03, xml);
   if (!net) return std::printf("cannot read %s\n", xml.c_str()), 1;
   const std::string dir = (fs::temp_directory_path() / ("bn_learning_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::create_directories(dir);
   ::setenv("TEMP", dir.c_str(), 1);
   bn::setLearningLibraryFolder(KBX_BUILD_ROOT);
@@ -230,13 +238,18 @@ int main(int argc, char** argv) {
     const std::string csv = dir + "/alarm-" + std::to_string(n) + ".csv";
     const std::string arff = dir + "/alarm-" + std::to_string(n) + ".arff";
     writeCsv(s, n, csv);
-    const Figures a = ours(csv, s, n, true);
-    const Figures d = ours(csv, s, n, false);
-    if (a.seconds < 0 || d.seconds < 0) status = 1;
-    Figures w;
-    if (haveWeka) {
-      writeArff(s, n, arff);
-      w = weka(arff, dir, s, n);
+    if (haveWeka) writeArff(s, n, arff);
+    // Best of kRuns of each side, in turns (the structures come out the same
+    // each run).
+    Figures a, d, w;
+    for (int run = 0; run < kRuns; ++run) {
+      const Figures ab = ours(csv, s, n, true), db = ours(csv, s, n, false);
+      if (ab.seconds < 0 || db.seconds < 0) status = 1;
+      if (run == 0 || (ab.seconds >= 0 && ab.seconds < a.seconds)) a = ab;
+      if (run == 0 || (db.seconds >= 0 && db.seconds < d.seconds)) d = db;
+      if (!haveWeka) continue;
+      const Figures wb = weka(arff, dir, s, n);
+      if (run == 0 || (wb.seconds >= 0 && (w.seconds < 0 || wb.seconds < w.seconds))) w = wb;
     }
     const bool wekaRan = haveWeka && w.seconds >= 0;
     const double trueBic = bic(s, n, truth);
@@ -256,7 +269,8 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    if (a.seconds > w.seconds || a.bic < w.bic) status = 1;
+    if (a.seconds > w.seconds) status = 1, std::printf("behind: the learning with the BIC settings is slower\n");
+    if (a.bic < w.bic) status = 1, std::printf("behind: the structure with the BIC settings scores lower\n");
     char wekaSeconds[32], wekaBic[32];
     std::snprintf(wekaSeconds, sizeof wekaSeconds, "%.3f", w.seconds);
     std::snprintf(wekaBic, sizeof wekaBic, "%.1f", w.bic);
@@ -264,10 +278,12 @@ int main(int argc, char** argv) {
                 wekaSeconds);
     std::printf("BENCH bn-learn-structure-alarm-%zu-bic %.1f BIC vs weka-bayesnet-hillclimber %s BIC\n", n, a.bic,
                 wekaBic);
-    std::printf("BENCH bn-learn-structure-alarm-%zu-defaults-time %.3f s vs weka-bayesnet-hillclimber %s s\n", n,
-                d.seconds, wekaSeconds);
-    std::printf("BENCH bn-learn-structure-alarm-%zu-defaults-bic %.1f BIC vs weka-bayesnet-hillclimber %s BIC\n", n,
-                d.bic, wekaBic);
+    std::printf("BENCH bn-learn-structure-alarm-%zu-defaults-time %.3f s (limit: our defaults climb the "
+                "Cooper-Herskovits score after an AIC pair filter, not Weka's MDL; Weka %s s beside it)\n",
+                n, d.seconds, wekaSeconds);
+    std::printf("BENCH bn-learn-structure-alarm-%zu-defaults-bic %.1f BIC (limit: a quality figure of our defaults, "
+                "no goal; the true structure %.1f, Weka's MDL climb %s beside it)\n",
+                n, d.bic, trueBic, wekaBic);
   }
   fs::remove_all(dir);
   return status;

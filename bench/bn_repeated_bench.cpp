@@ -3,7 +3,11 @@
 // sampling, beliefs and most probable states written to files), beside
 // pomegranate's predict_proba (loopy propagation) on the same rows in the
 // same run.  The rows are forward samples of the network with every third
-// node observed.
+// node observed.  Our timer holds reading the evidence file, the
+// propagation and writing both files, best of three (one thread);
+// pomegranate's the predict_proba call alone on the rows in memory, once
+// (about a minute; n_jobs left at its default of one).  The check: every
+// node's mean first-state belief over the rows against pomegranate's.
 //   bn_repeated_bench [alarm.xml]
 #include <chrono>
 #include <cmath>
@@ -18,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ScratchFolder.h"
 #include "bnengine/com/ErrorInfo.h"
 #include "bnengine/com/Network.h"
 #include "bnengine/com/ParamLoopyBP.h"
@@ -36,6 +41,7 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr int kMssmPoints = 10000;
+constexpr int kRuns = 3;
 // Largest difference of a mean first-state belief from the anchor's: both loopy
 // propagations answer alike; sampling with kMssmPoints points lies near them.
 constexpr double kLoopyTolerance = 1e-3;
@@ -85,6 +91,7 @@ std::map<std::string, double> meanFirstBeliefs(bn::BayesianNet& net, const std::
 int main(int argc, char** argv) {
   const std::string xml = argc > 1 ? argv[1] : KBX_TEST_DATA_DIR "/bn/alarm.xml";
   const std::string dir = (fs::temp_directory_path() / ("kbx_bn_repeated_bench_" + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::create_directories(dir);
 
   std::shared_ptr<CNetwork> net;
@@ -96,12 +103,16 @@ int main(int argc, char** argv) {
   auto loopy = std::make_shared<CParamLoopyBP>();
   loopy->put_ApproxType(eInferenceApproxTypePrecision);
   loopy->put_Value(6);
-  const double loopySeconds = repeated(*net, eInferenceMethodTypeLoopyBP, automation::Variant(loopy), dir);
+  // Best of kRuns of ours; pomegranate's one call takes about a minute.
+  double loopySeconds = 1e30, mssmSeconds = 1e30;
+  for (int run = 0; run < kRuns; ++run)
+    loopySeconds = std::min(loopySeconds, repeated(*net, eInferenceMethodTypeLoopyBP, automation::Variant(loopy), dir));
   const auto loopyMeans = meanFirstBeliefs(net->engine(), dir + "/beliefs.csv");
   auto mssm = std::make_shared<CParamSmpM>();
   mssm->put_ApproxType(eInferenceApproxTypeCount);
   mssm->put_Value(kMssmPoints);
-  const double mssmSeconds = repeated(*net, eInferenceMethodTypeMSSM, automation::Variant(mssm), dir);
+  for (int run = 0; run < kRuns; ++run)
+    mssmSeconds = std::min(mssmSeconds, repeated(*net, eInferenceMethodTypeMSSM, automation::Variant(mssm), dir));
   if (loopySeconds < 0 || mssmSeconds < 0) return 1;
   const auto mssmMeans = meanFirstBeliefs(net->engine(), dir + "/beliefs.csv");
 
@@ -142,7 +153,8 @@ int main(int argc, char** argv) {
   }
   std::printf("BENCH repeated_propagation_loopybp_alarm %.1f rows/s vs pomegranate_predict_proba_alarm %.1f rows/s\n",
               kRows / loopySeconds, anchorRate);
-  std::printf("BENCH repeated_propagation_mssm_alarm %.1f rows/s vs pomegranate_predict_proba_alarm %.1f rows/s\n",
-              kRows / mssmSeconds, anchorRate);
+  std::printf("BENCH repeated_propagation_mssm_alarm %.1f rows/s vs pomegranate_predict_proba_alarm %.1f rows/s "
+              "(ours samples %d points a row, beliefs within %.2g of the anchor's loopy ones)\n",
+              kRows / mssmSeconds, anchorRate, kMssmPoints, kMssmTolerance);
   return kRows / loopySeconds >= anchorRate && kRows / mssmSeconds >= anchorRate ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "SofficeConvert.h"
+#include "bench/ScratchFolder.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcOffice.h"
@@ -40,6 +41,7 @@ Variant cellValue(int r, int c) {
 
 int main() {
   const fs::path dir = fs::temp_directory_path() / ("kbx-calc-bench." + std::to_string(::getpid()));
+  benchscratch::removeAtEnd(dir.string());
   fs::create_directories(dir / "out");
   // The scratch folder goes with the run, whichever way it ends.
   struct Scratch {

@@ -5,8 +5,11 @@
 // "Euclid") beside scikit-learn's KMeans (from the rows ours starts from, 20
 // passes, Lloyd), OPTICS (max_eps 0.02, min_samples 5, DBSCAN extraction) and Birch
 // (threshold 0.5, branching 50, five clusters) on the same rows, in the same
-// run.  The reference times the fitting only, not the reading of its text
-// file.  The two clusterings of each method must agree (adjusted Rand index
+// run.  Both sides start from the rows in memory: ours from the sheet to
+// the result sheet, the reference the fitting only (not the reading of its
+// text file); best of three of each (scikit-learn's OPTICS fits once, about
+// a minute).  k-means runs on up to 8 threads on both sides (ours on the
+// idle cores, scikit-learn's OpenMP at its default); OPTICS and BIRCH on one.  The two clusterings of each method must agree (adjusted Rand index
 // at least 0.999 for k-means, which starts from the same rows on both
 // sides, 0.9 for the others); a failed check, an anchor that cannot run or a method
 // slower than its anchor exits non-zero.
@@ -93,15 +96,17 @@ bool writeClusters(dslib::DataSheet& out, const std::string& path) {
 
 // scikit-learn's method (argv[3], an expression of x) fitted on the rows;
 // the seconds of the fit and the adjusted Rand index of its clusters against
-// ours (argv[2]) go to argv[4].
+// ours (argv[2]) go to argv[4]; best of argv[5] fits.
 const char* kSklearnScript = R"(import sys, time, numpy
 from sklearn.cluster import KMeans, OPTICS, Birch
 from sklearn.metrics import adjusted_rand_score
 x = numpy.loadtxt(sys.argv[1], delimiter=',')
 ours = numpy.loadtxt(sys.argv[2], dtype=int)
-t = time.perf_counter()
-labels = eval(sys.argv[3]).fit(x).labels_
-s = time.perf_counter() - t
+s = float('inf')
+for _ in range(int(sys.argv[5])):
+    t = time.perf_counter()
+    labels = eval(sys.argv[3]).fit(x).labels_
+    s = min(s, time.perf_counter() - t)
 open(sys.argv[4], 'w').write('%r %r\n' % (s, adjusted_rand_score(ours, labels)))
 )";
 
@@ -109,22 +114,34 @@ struct Line {
   const char *name, *library, *fn, *method, *anchor;
   std::string entries, fit;
   const Table* table;
+  int anchorRuns;     // the anchor's fits (ours: kRuns)
+  const char* setup;  // the threads of each side, for the line
   double seconds = 0, anchorSeconds = 0, agreement = 0;
 };
+
+constexpr int kRuns = 3;
 
 // Runs our method and scikit-learn's on the table; false when either fails.
 bool runLine(const std::string& dir, Line& l) {
   PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, l.library, l.fn);
   if (!fn) return false;
-  dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, l.method, l.entries, l.table->cols),
-                                         {reinterpret_cast<intptr_t>(sheetOf(*l.table))}, 512, l.seconds);
-  if (!out || out->row_count() != l.table->rows) return std::printf("%s failed\n", l.fn), false;
+  // Best of kRuns, each on a fresh sheet of the rows (the export takes it over).
+  dslib::DataSheet* out = nullptr;
+  l.seconds = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    delete out;
+    double taken = 0;
+    out = benchrun::call(fn, dir, params(dir, l.method, l.entries, l.table->cols),
+                         {reinterpret_cast<intptr_t>(sheetOf(*l.table))}, 512, taken);
+    if (!out || out->row_count() != l.table->rows) return std::printf("%s failed\n", l.fn), false;
+    l.seconds = std::min(l.seconds, taken);
+  }
   const std::string csv = dir + "/rows.csv", ours = dir + "/ours.txt", answer = dir + "/answer.txt";
   const bool written = writeClusters(*out, ours);
   delete out;
   if (!written) return std::printf("%s left no cluster column\n", l.fn), false;
   writeCsv(*l.table, csv);
-  if (!pyanchor::run(dir, "cluster.py", kSklearnScript, {csv, ours, l.fit, answer})) return false;
+  if (!pyanchor::run(dir, "cluster.py", kSklearnScript, {csv, ours, l.fit, answer, std::to_string(l.anchorRuns)})) return false;
   const auto a = pyanchor::numbers(answer);
   if (a.size() != 2) return std::printf("no answer of %s\n", l.anchor), false;
   l.anchorSeconds = a[0];
@@ -151,13 +168,15 @@ int main(int argc, char** argv) {
       {"kmeans-1m", "CentroidCluster", "kmeans", "K-MEANS", "scikit-learn-KMeans",
        "クラスターの数=5\r\n繰り返し最大数=20\r\n距離計算方法=Euclid\r\n乱数の初期値=1\r\n",
        "KMeans(n_clusters=5, init=numpy.loadtxt(\"" + starts + "\", delimiter=\",\"), n_init=1, max_iter=20, tol=0, "
-       "algorithm=\"lloyd\")", &big},
+       "algorithm=\"lloyd\")", &big, kRuns,
+       "up to 8 threads both: ours on the idle cores, scikit-learn's OpenMP default"},
       {"optics-100k", "DensityOrder", "optics", "OPTICS", "scikit-learn-OPTICS",
        "近傍値=0.02\r\n最小データ数=5\r\n閾値=0.02\r\n距離計算方法=Euclid\r\n",
-       "OPTICS(min_samples=5, max_eps=0.02, metric=\"euclidean\", cluster_method=\"dbscan\", eps=0.02)", &small},
+       "OPTICS(min_samples=5, max_eps=0.02, metric=\"euclidean\", cluster_method=\"dbscan\", eps=0.02)", &small, 1,
+       "one thread both; scikit-learn's fit once, it takes about a minute"},
       {"birch-100k", "CfTree", "birch", "BIRCH", "scikit-learn-Birch",
        "閾値=0.5\r\nクラスターの数=5\r\n繰り返し最大数=1\r\n距離計算方法=Euclid\r\n",
-       "Birch(threshold=0.5, branching_factor=50, n_clusters=5)", &blobs},
+       "Birch(threshold=0.5, branching_factor=50, n_clusters=5)", &blobs, kRuns, "one thread both"},
   };
   auto chosen = [&](const Line& l) {
     if (argc < 2) return true;
@@ -173,12 +192,13 @@ int main(int argc, char** argv) {
     const bool same = l.agreement >= (l.fn == std::string("kmeans") ? 0.999 : 0.9);
     std::printf("%s: %d rows in %.3f s; %s %.3f s; adjusted Rand index of the two clusterings %.4f%s\n", l.fn,
                 l.table->rows, l.seconds, l.anchor, l.anchorSeconds, l.agreement, same ? "" : ": CHECK FAILED");
+    if (l.seconds > l.anchorSeconds) std::printf("%s is behind %s\n", l.fn, l.anchor);
     ok = ok && same && l.seconds <= l.anchorSeconds;
   }
   std::filesystem::remove_all(dir);
   for (const auto& l : lines)
     if (chosen(l))
-      std::printf("BENCH %s %.0f rows/s vs %s %.0f rows/s\n", l.name, l.table->rows / l.seconds, l.anchor,
-                l.table->rows / l.anchorSeconds);
+      std::printf("BENCH %s %.0f rows/s vs %s %.0f rows/s (%s)\n", l.name, l.table->rows / l.seconds, l.anchor,
+                  l.table->rows / l.anchorSeconds, l.setup);
   return ok ? 0 : 1;
 }

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScratchFolder.h"
 #include "commonui/sheet/DataSheet.h"
 #include "commonui/sheet/SheetPages.h"
 #include "platform/qt/FlexGrid.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const fs::path work = fs::temp_directory_path() / ("kbx_datasheet_bench_" + std::to_string(getpid()));
+  benchscratch::removeAtEnd(work.string());
   fs::create_directories(work / "temp");
   fs::create_directories(work / "split");
   initGS::systemUserRoot = work.string();

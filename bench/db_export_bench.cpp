@@ -5,7 +5,7 @@
 // written with libsqlite3 into the database file the driver names, one
 // transaction, cells bound to a prepared INSERT) and compares the rows per
 // second with sqlite3's ".import --csv" of the same rows as CSV into another
-// database file, in the same run; best of three of each, in turns, each run
+// database file, in the same run; best of five of each, in turns, each run
 // into a new database file.  The two tables are then compared row by row
 // (the integer, the real and the text of every row); a difference, or ours
 // slower, fails the run.
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "outside/norvex/Engine.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kRows = 200000;
 constexpr double kBudgetMb = 1000;
+// Each side's run is short (about 0.2 s): best of five, in turns.
+constexpr int kRuns = 5;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -61,6 +64,7 @@ long long queryNumber(const std::string& db, const std::string& sql) {
 
 int main() {
   const std::string dir = (fs::temp_directory_path() / ("db_export_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);
@@ -78,7 +82,7 @@ int main() {
   const std::string import = "sqlite3 '" + importDb + "' '.import --csv " + csv + " t'";
   double makeSec = 1e30, exportSec = 1e30, importSec = 1e30;
   bool exported = true, imported = true;
-  for (int run = 0; run < 3 && exported && imported; ++run) {
+  for (int run = 0; run < kRuns && exported && imported; ++run) {
     fs::remove(odbcDb);
     fs::remove(importDb);
     const auto t0 = Clock::now();
@@ -115,6 +119,6 @@ int main() {
   }
   if (sameRows != kRows) return std::printf("the tables differ\n"), 1;
   std::printf("BENCH db-export %.0f rows/s vs sqlite3-import %.0f rows/s\n", kRows / exportSec, kRows / importSec);
-  if (exportSec > importSec) return std::printf("behind the anchor\n"), 1;
+  if (exportSec > importSec) return std::printf("behind: the export is slower than sqlite3's import\n"), 1;
   return 0;
 }

@@ -38,6 +38,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/files/XmlBifWriter.h"
 #include "netmodule/commands/clsPrjManager.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const std::string dir = (fs::temp_directory_path() / ("diagram_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::remove_all(dir);
   fs::create_directories(dir);
   // The module's home (settings file) in the bench's folder.

@@ -21,6 +21,7 @@
 
 #include "bench/DuckDb.h"
 #include "bench/FilterTable.h"
+#include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -90,6 +91,7 @@ struct Condition {
 
 int main() {
   const std::string dir = (fs::temp_directory_path() / ("filtering_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);
@@ -181,8 +183,8 @@ int main() {
     lines += text;
     behind = behind || exportSec > awkSec;
     if (duck.state == duckdbrun::State::ran) {
-      std::snprintf(text, sizeof text, "BENCH %s %.3f s vs duckdb-1thread %.3f s (one thread both)\n", c.line,
-                    exportSec, duck.seconds);
+      std::snprintf(text, sizeof text, "BENCH %s %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", c.line,
+                    exportSec, duck.seconds, duckdbrun::defaultNote(duck).c_str());
       lines += text;
       behind = behind || exportSec > duck.seconds;
     } else if (duck.state == duckdbrun::State::skipped) {

@@ -22,6 +22,7 @@
 
 #include "bench/DuckDb.h"
 #include "bench/FilterTable.h"
+#include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -73,6 +74,7 @@ bool makeTable(const std::string& qdt, const std::string& csv) {
 
 int main() {
   const std::string dir = (fs::temp_directory_path() / ("grouping_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);
@@ -176,7 +178,8 @@ int main() {
   std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / exportSec / 1e6,
               kRows / awkSec / 1e6);
   if (duck.state == duckdbrun::State::ran)
-    std::printf("BENCH grouping-export %.3f s vs duckdb-1thread %.3f s (one thread both)\n", exportSec, duck.seconds);
+    std::printf("BENCH grouping-export %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", exportSec, duck.seconds,
+                duckdbrun::defaultNote(duck).c_str());
   else
     std::printf("DuckDB skipped: %s\n", duck.message.c_str());
   int status = 0;

@@ -2,9 +2,12 @@
 // 10-million-row CSV of five columns (an integer, two reals, a text and an
 // integer), the first real column detected by "標準偏差" 3 and completed by
 // "平均値", beside sqlite3 importing the same file into an in-memory table,
-// both measured in this run.  The row count and the integer columns' sums
-// are compared with sqlite3's before the figures print; the program fails on
-// a difference or when the import is slower.
+// both measured in this run, best of two each, in turns: our timer holds the
+// import library's run from the file to the sheet in memory; sqlite3's its
+// process less its check query's own time.  The row count, the integer
+// columns' sums, the sum of y and of the label numbers are compared with
+// sqlite3's before the figures print; the program fails on a difference or
+// when the import is slower.
 #include <cstdio>
 #include <string>
 
@@ -44,40 +47,65 @@ int main() {
   }
   PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "import");
   if (!fn) return 1;
-  double ownSec = 0;
-  dslib::DataSheet* sheet = benchrun::call(fn, dir, params, {0}, 2000, ownSec);
-  if (!sheet) return 1;
-  const int rows = sheet->row_count();
-  double x = 0;
-  sheet->get_real_cell(3, 1, &x);  // row 3 held 1e9
-  long long idSum = 0, nSum = 0;
-  for (int r = 0; r < rows; ++r) {
-    int32_t id = 0, n = 0;
-    sheet->get_int_cell(r, 0, &id);
-    sheet->get_int_cell(r, 4, &n);
-    idSum += id;
-    nSum += n;
-  }
-  delete sheet;
-  if (rows != kRows || x > 1000) return std::printf("the import is wrong (%d rows, x %g)\n", rows, x), 1;
+  // sqlite3 importing the file into a table in memory; the check's SELECT
+  // runs in the same process after the import, and its own time (".timer
+  // on") is taken off sqlite3's.
+  const std::string sql = "sqlite3 :memory: '.mode csv' '.import \"" + csv +
+                          "\" t' '.timer on' 'SELECT COUNT(*), SUM(id), SUM(n), SUM(y), "
+                          "SUM(CAST(substr(label, 2) AS INTEGER)) FROM t;' > '" + dir + "/count.txt'";
+  double ownSec = 1e30, sqlSec = 1e30;
+  long long rows = 0, idSum = 0, nSum = 0, labelSum = 0;
+  double x = 0, ySum = 0;
+  // Best of two of each, in turns.
+  for (int round = 0; round < 2; ++round) {
+    double taken = 0;
+    dslib::DataSheet* sheet = benchrun::call(fn, dir, params, {0}, 2000, taken);
+    if (!sheet) return 1;
+    ownSec = std::min(ownSec, taken);
+    rows = sheet->row_count();
+    sheet->get_real_cell(3, 1, &x);  // row 3 held 1e9
+    idSum = nSum = labelSum = 0;
+    ySum = 0;
+    for (int r = 0; r < rows; ++r) {
+      int32_t id = 0, n = 0;
+      double y = 0;
+      sheet->get_int_cell(r, 0, &id);
+      sheet->get_real_cell(r, 2, &y);
+      sheet->get_int_cell(r, 4, &n);
+      idSum += id;
+      nSum += n;
+      ySum += y;
+      labelSum += std::atoi(sheet->string_cell(r, 3).c_str() + 1);
+    }
+    delete sheet;
+    if (rows != kRows || x > 1000) return std::printf("the import is wrong (%lld rows, x %g)\n", rows, x), 1;
 
-  const auto t = Clock::now();
-  const std::string sql = "sqlite3 :memory: '.mode csv' '.import \"" + csv + "\" t' 'SELECT COUNT(*), SUM(id), SUM(n) FROM t;' > '" +
-                          dir + "/count.txt'";
-  if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
-  const double sqlSec = benchrun::seconds(t);
+    const auto t = Clock::now();
+    if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
+    const double whole = benchrun::seconds(t);
+    double query = -1;
+    std::ifstream timer(dir + "/count.txt");
+    for (std::string line; std::getline(timer, line);)
+      if (line.rfind("Run Time: real ", 0) == 0) query = std::atof(line.c_str() + 15);
+    if (query < 0) return std::printf("sqlite3 printed no time of its query\n"), 1;
+    sqlSec = std::min(sqlSec, whole - query);
+  }
   // The same rows, integer sums and all, on both sides.
-  long long sqlRows = -1, sqlIdSum = -1, sqlNSum = -1;
+  long long sqlRows = -1, sqlIdSum = -1, sqlNSum = -1, sqlLabelSum = -1;
+  double sqlYSum = -1;
   if (FILE* in = std::fopen((dir + "/count.txt").c_str(), "rb")) {
-    if (std::fscanf(in, "%lld,%lld,%lld", &sqlRows, &sqlIdSum, &sqlNSum) != 3) sqlRows = -1;
+    if (std::fscanf(in, "%lld,%lld,%lld,%lf,%lld", &sqlRows, &sqlIdSum, &sqlNSum, &sqlYSum, &sqlLabelSum) != 5)
+      sqlRows = -1;
     std::fclose(in);
   }
   std::filesystem::remove_all(dir);
-  if (sqlRows != rows || sqlIdSum != idSum || sqlNSum != nSum)
-    return std::printf("the import and sqlite3 disagree: rows %d/%lld, sum(id) %lld/%lld, sum(n) %lld/%lld\n", rows,
-                       sqlRows, idSum, sqlIdSum, nSum, sqlNSum),
+  if (sqlRows != rows || sqlIdSum != idSum || sqlNSum != nSum || sqlYSum != ySum || sqlLabelSum != labelSum)
+    return std::printf("the import and sqlite3 disagree: rows %lld/%lld, sum(id) %lld/%lld, sum(n) %lld/%lld, "
+                       "sum(y) %.17g/%.17g, label numbers %lld/%lld\n",
+                       rows, sqlRows, idSum, sqlIdSum, nSum, sqlNSum, ySum, sqlYSum, labelSum, sqlLabelSum),
            1;
   std::printf("%d rows, 5 columns: import %.3f s, sqlite3 :memory: .import %.3f s\n", kRows, ownSec, sqlSec);
   std::printf("BENCH import %.2f Mrows/s vs sqlite3-import %.2f Mrows/s\n", kRows / ownSec / 1e6, kRows / sqlSec / 1e6);
-  return ownSec <= sqlSec ? 0 : 1;
+  if (ownSec > sqlSec) return std::printf("behind: the import is slower than sqlite3\n"), 1;
+  return 0;
 }

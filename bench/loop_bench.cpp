@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScratchFolder.h"
 #include "outside/rowpick/RowPick.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -101,6 +102,7 @@ double median(std::vector<double> v) {
 
 int main() {
   const std::string dir = (fs::temp_directory_path() / ("kbx_loop_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   setenv("ROOTDIR", dir.c_str(), 1);

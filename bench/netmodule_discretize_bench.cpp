@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "netmodule/settings/ModuleHome.h"
 #include "netmodule/toolbox/modKBXUtil.h"
 
@@ -48,6 +49,7 @@ std::string readAll(const std::string& path) {
 
 int main() {
   const std::string dir = (fs::temp_directory_path() / ("netmodule_discretize_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   cvmodule::setHomePath(dir);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "bench/ForwardSamples.h"
+#include "bench/ScratchFolder.h"
 #include "bnengine/com/ErrorInfo.h"
 #include "bnengine/com/Network.h"
 #include "bnengine/com/ParamSmpM.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::string dir =
       (fs::temp_directory_path() / ("kbx_inference_node_bench_" + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("CVPRO_HOME", (dir + "/home").c_str(), 1);
   const std::string xml = KBX_TEST_DATA_DIR "/bn/alarm.xml";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "NodeRunTestKit.h"
+#include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,7 @@ std::string sameSheets(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::string work = fs::absolute("noderun-bench").string();
+  benchscratch::removeAtEnd(work);
   fs::create_directories(work + "/temp/ds");
   ::setenv("ROOTDIR", work.c_str(), 1);
   const std::string qdt = work + "/in.qdt";

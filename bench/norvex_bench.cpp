@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "outside/norvex/Engine.h"
 #include "outside/norvex/Interpreter.h"
 #include "outside/norvex/Parser.h"
@@ -52,6 +53,7 @@ double best(int times, auto f) {
 
 int main() {
   const std::string dir = (fs::temp_directory_path() / ("norvex_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   fs::remove_all(dir);
   fs::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "bench/TableCheck.h"
 #include "nodeservers/sheetbridge/PivotRun.h"
 
@@ -71,6 +72,7 @@ bool sameGroups(const tablecheck::Rows& own, const tablecheck::Rows& sql, std::s
 
 int main() {
   const fs::path dir = fs::temp_directory_path() / ("kbx-pivot-bench." + std::to_string(::getpid()));
+  benchscratch::removeAtEnd(dir.string());
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string runner = "'" + std::string(KBX_BUILD_ROOT) + "/Cmd/kbxScript' '" + dir.string() + "' ";

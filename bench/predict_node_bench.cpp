@@ -18,7 +18,11 @@
 // answers (written as the node's result), a script makes the agreement
 // table, and per model a script reads the answer, counts the (actual,
 // predicted) pairs with the engine's item counter, sorts them, turns the
-// list into a matrix and takes row and column rates.
+// list into a matrix and takes row and column rates.  Our timer holds the
+// whole node from its data-sheet file (the input read, each answer file,
+// the result and table files written); awk's reads the text and writes its
+// lines; sort | uniq -c reads the pairs' text.  Best of three of each side,
+// in turns; the values are checked after the timers on the last run's files.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +41,7 @@ using benchmodels::kBayes;
 using benchmodels::kTree;
 
 constexpr int kRows = 1000000;
+constexpr int kRuns = 3;
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -165,68 +170,89 @@ int main() {
   PluginEntryFn* eval = benchrun::loadExport(KBX_CMD_DIR, "Norvex", "exprEval");
   if (!eval) return 1;
 
-  // The node: each library's answer, the join, the agreement and the cross tables.
-  const auto start = benchrun::Clock::now();
   struct Model {
     const char *library, *fn, *name;
     std::string answer;
   } models[] = {{"TreePredict", "predictTree1", "tree", dir + "/tree.answer.qdt"},
                 {"IndepBayes", "nbayes_pred", "bayes", dir + "/bayes.answer.qdt"}};
-  for (auto& m : models) {
-    PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, m.library, m.fn);
-    if (!fn) return 1;
-    auto* input = new dslib::DataSheet(int64_t(512));
-    input->read_from_binary_file(data);
-    double secs = 0;
-    dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, m.name, dir + "/" + m.name + ".mod"),
-                                           {reinterpret_cast<intptr_t>(input)}, 512, secs);
-    if (!out || out->row_count() != kRows) return std::printf("%s failed\n", m.fn), 1;
-    out->write_to_binary_file(m.answer);
-    delete out;
-  }
-  const double answerSeconds = benchrun::seconds(start);
   const std::string base = dir + "/qelNode9";
-  if (!runScript(eval, dir,
-                 predictdlg::joinScript({{models[0].answer, "tree"}, {models[1].answer, "bayes"}},
-                                        predictdlg::Mode::Validate, false, data),
-                 "ans", 1, base + ".result.qdt"))
-    return 1;
-  const double joinSeconds = benchrun::seconds(start) - answerSeconds;
-  if (!runScript(eval, dir, predictdlg::agreementScript(models[0].answer, base, "cls"), "a", 1)) return 1;
-  const double agreementSeconds = benchrun::seconds(start) - answerSeconds - joinSeconds;
-  const auto crossStart = benchrun::Clock::now();
+  // The node's parts and their seconds: each library's answer, the join,
+  // the agreement and the cross tables.
+  struct Times {
+    double answers = 1e30, join = 1e30, agreement = 1e30, cross = 1e30, eval = 1e30;
+  } best;
   std::vector<predictdlg::TableFiles> perModel;
-  for (int i = 0; i < 2; ++i) {
-    const std::string p = dir + "/cross" + std::to_string(i);
-    perModel.push_back({p + ".count.qdt", p + ".rw.qdt", p + ".cw.qdt"});
-    if (!runScript(eval, dir, predictdlg::crossTableScript(models[i].answer, models[i].name, i == 0, "cls", perModel[i]),
-                   "b,rw,cw", 3))
-      return 1;
-  }
-  if (!runScript(eval, dir, predictdlg::crossJoinScript(perModel, base), "ansCnt,ansRRW,ansRCW", 3)) return 1;
-  const double crossSeconds = benchrun::seconds(crossStart);
-  const double evalSeconds = benchrun::seconds(start);
+  const auto node = [&](Times& t) {
+    const auto start = benchrun::Clock::now();
+    for (auto& m : models) {
+      PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, m.library, m.fn);
+      if (!fn) return false;
+      auto* input = new dslib::DataSheet(int64_t(512));
+      input->read_from_binary_file(data);
+      double secs = 0;
+      dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, m.name, dir + "/" + m.name + ".mod"),
+                                             {reinterpret_cast<intptr_t>(input)}, 512, secs);
+      if (!out || out->row_count() != kRows) return std::printf("%s failed\n", m.fn), false;
+      out->write_to_binary_file(m.answer);
+      delete out;
+    }
+    t.answers = benchrun::seconds(start);
+    if (!runScript(eval, dir,
+                   predictdlg::joinScript({{models[0].answer, "tree"}, {models[1].answer, "bayes"}},
+                                          predictdlg::Mode::Validate, false, data),
+                   "ans", 1, base + ".result.qdt"))
+      return false;
+    t.join = benchrun::seconds(start) - t.answers;
+    if (!runScript(eval, dir, predictdlg::agreementScript(models[0].answer, base, "cls"), "a", 1)) return false;
+    t.agreement = benchrun::seconds(start) - t.answers - t.join;
+    const auto crossStart = benchrun::Clock::now();
+    perModel.clear();
+    for (int i = 0; i < 2; ++i) {
+      const std::string p = dir + "/cross" + std::to_string(i);
+      perModel.push_back({p + ".count.qdt", p + ".rw.qdt", p + ".cw.qdt"});
+      if (!runScript(eval, dir,
+                     predictdlg::crossTableScript(models[i].answer, models[i].name, i == 0, "cls", perModel[i]),
+                     "b,rw,cw", 3))
+        return false;
+    }
+    if (!runScript(eval, dir, predictdlg::crossJoinScript(perModel, base), "ansCnt,ansRRW,ansRCW", 3)) return false;
+    t.cross = benchrun::seconds(crossStart);
+    t.eval = benchrun::seconds(start);
+    return true;
+  };
 
-  // The anchor of the evaluation: awk from the rows as text.
+  // The anchor of the evaluation: awk from the rows as text; of the cross
+  // tables: the same pairs counted by sort | uniq -c.
   const std::string joined = dir + "/awk.joined.csv", tables = dir + "/awk.tables.csv";
   write(dir + "/evaluation.awk", evaluationAwk());
-  const auto awkStart = benchrun::Clock::now();
   const std::string awkCmd = "awk -F, -v joined='" + joined + "' -f '" + dir + "/evaluation.awk' '" + csv +
                              "' > '" + tables + "'";
-  if (std::system(awkCmd.c_str()) != 0) return std::printf("awk failed\n"), 1;
-  const double awkSeconds = benchrun::seconds(awkStart);
-
-  // The anchor of the cross tables: the same pairs counted by sort | uniq -c.
-  double uniqSeconds = 0;
+  double awkSeconds = 1e30, uniqSeconds = 1e30;
+  // Best of kRuns of each side, in turns.
+  for (int run = 0; run < kRuns; ++run) {
+    Times t;
+    if (!node(t)) return 1;
+    if (t.eval < best.eval) best = t;
+    best.cross = std::min(best.cross, t.cross);
+    const auto awkStart = benchrun::Clock::now();
+    if (std::system(awkCmd.c_str()) != 0) return std::printf("awk failed\n"), 1;
+    awkSeconds = std::min(awkSeconds, benchrun::seconds(awkStart));
+    double uniq = 0;
+    for (int i = 0; i < 2; ++i) {
+      const std::string pairs = dir + "/pairs" + std::to_string(i) + ".csv", out = pairs + ".uniq";
+      if (run == 0) writePairs(models[i].answer, pairs);
+      const auto t0 = benchrun::Clock::now();
+      const std::string cmd = "LC_ALL=C sort -S 256M -T '" + dir + "' '" + pairs + "' | uniq -c > '" + out + "'";
+      if (std::system(cmd.c_str()) != 0) return std::printf("sort | uniq -c failed\n"), 1;
+      uniq += benchrun::seconds(t0);
+    }
+    uniqSeconds = std::min(uniqSeconds, uniq);
+  }
+  const double answerSeconds = best.answers, joinSeconds = best.join, agreementSeconds = best.agreement,
+               crossSeconds = best.cross, evalSeconds = best.eval;
   std::map<std::string, double> uniqCounts;
   for (int i = 0; i < 2; ++i) {
-    const std::string pairs = dir + "/pairs" + std::to_string(i) + ".csv", out = pairs + ".uniq";
-    writePairs(models[i].answer, pairs);
-    const auto t = benchrun::Clock::now();
-    const std::string cmd = "LC_ALL=C sort -S 256M -T '" + dir + "' '" + pairs + "' | uniq -c > '" + out + "'";
-    if (std::system(cmd.c_str()) != 0) return std::printf("sort | uniq -c failed\n"), 1;
-    uniqSeconds += benchrun::seconds(t);
-    std::ifstream in(out);
+    std::ifstream in(dir + "/pairs" + std::to_string(i) + ".csv.uniq");
     long n;
     std::string pair;
     while (in >> n >> pair) {

@@ -1,8 +1,11 @@
 // Export and import of a project folder holding 500 MB of data: the archive
 // written by the project export, then checked, unpacked and placed by the
-// import; the anchors are "tar cf" and "tar xf" of the same folder.  Both
+// import; the anchors are "tar cf" and "tar xf" of the same folder.  Each
+// timer holds its side's whole step from the files on disk to the files
+// written (tar's process start included); best of two each, in turns.  Both
 // imports are compared file by file with the project before the figures
 // print; the program fails on a difference or when a side is behind tar.
+#include <algorithm>
 #include <chrono>
 #include <unistd.h>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "model/ProjectArchive.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
@@ -56,6 +60,7 @@ std::string firstDifference(const std::string& from, const std::string& to) {
 
 int main() {
   const std::string root = (fs::temp_directory_path() / ("kbx_project_archive_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(root);
   fs::remove_all(root);
   initGS::systemCmd = fs::path(KBX_TAR11).parent_path().string();
   initGS::systemUserRoot = root + "/user";
@@ -84,25 +89,35 @@ int main() {
     if (e.is_regular_file()) mb += e.file_size() / 1048576.0;
 
   // Each side starts with nothing waiting to be written out: the 500 MB just
-  // made would otherwise be flushed during whichever side runs first.
-  ::sync();
-  auto t = std::chrono::steady_clock::now();
-  const bool packed = projectarchive::packFolder(src, root + "/Big.prj");
-  const double exportS = secondsSince(t);
-  ::sync();
-  t = std::chrono::steady_clock::now();
-  const std::string name = sFunctions::importProject(root + "/Big.prj");
-  const double importS = secondsSince(t);
+  // made would otherwise be flushed during whichever side runs first.  Best
+  // of two of each, in turns, each round into new files.
+  double exportS = 1e30, importS = 1e30, tarC = 1e30, tarX = 1e30;
+  bool packed = true;
+  std::string name = "Big.pr0";
+  int tc = 0, tx = 0;
+  for (int round = 0; round < 2 && packed && name == "Big.pr0" && tc == 0 && tx == 0; ++round) {
+    for (const std::string& old : {root + "/Big.prj", initGS::systemProjects + "/Big.pr0", root + "/anchor.tar",
+                                   root + "/x"})
+      fs::remove_all(old);
+    ::sync();
+    auto t = std::chrono::steady_clock::now();
+    packed = projectarchive::packFolder(src, root + "/Big.prj");
+    exportS = std::min(exportS, secondsSince(t));
+    ::sync();
+    t = std::chrono::steady_clock::now();
+    name = sFunctions::importProject(root + "/Big.prj");
+    importS = std::min(importS, secondsSince(t));
 
-  ::sync();
-  t = std::chrono::steady_clock::now();
-  const int tc = run({"tar", "cf", root + "/anchor.tar", "Big.pr0"}, root + "/src");
-  const double tarC = secondsSince(t);
-  fs::create_directories(root + "/x");
-  ::sync();
-  t = std::chrono::steady_clock::now();
-  const int tx = run({"tar", "xf", root + "/anchor.tar"}, root + "/x");
-  const double tarX = secondsSince(t);
+    ::sync();
+    t = std::chrono::steady_clock::now();
+    tc = run({"tar", "cf", root + "/anchor.tar", "Big.pr0"}, root + "/src");
+    tarC = std::min(tarC, secondsSince(t));
+    fs::create_directories(root + "/x");
+    ::sync();
+    t = std::chrono::steady_clock::now();
+    tx = run({"tar", "xf", root + "/anchor.tar"}, root + "/x");
+    tarX = std::min(tarX, secondsSince(t));
+  }
 
   if (!packed || name != "Big.pr0" || tc != 0 || tx != 0) {
     std::fprintf(stderr, "bench run failed (packed %d, imported '%s', tar %d/%d)\n", packed, name.c_str(), tc, tx);

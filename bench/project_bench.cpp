@@ -13,6 +13,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "bench/ScratchFolder.h"
 #include "model/CapType.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
@@ -60,6 +61,7 @@ double openAndSave(const std::string& root, int rounds) {
 
 int main() {
   const std::string root = (fs::temp_directory_path() / ("kbx_project_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(root);
   fs::remove_all(root);
   fs::create_directories(root + "/プロジェクト");
   initGS::systemUserRoot = root;

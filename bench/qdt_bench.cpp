@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +89,7 @@ double catRate(const std::string& path, double mb) {
 
 int main() {
   fs::path work = fs::temp_directory_path() / ("kbx-qdt-bench-" + std::to_string(::getpid()));
+  benchscratch::removeAtEnd(work.string());
   fs::create_directories(work / "temp" / "ds");
   ::setenv("ROOTDIR", work.c_str(), 1);
   const std::string path = (work / "bench.qdt").string();

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
+#include "bench/ScratchFolder.h"
 #include "bench/TableCheck.h"
 #include "execution/ScriptRuns.h"
 #include "model/DataFormatLink.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc > 1) kRows = std::atoi(argv[1]);
   const std::string dir = fs::absolute("rscript-node-bench").string();
+  benchscratch::removeAtEnd(dir);
   fs::remove_all(dir);
   fs::create_directories(dir + "/work");
   fs::create_directories(dir + "/temp/ds");

@@ -11,8 +11,10 @@
 // the whole run prints beside it); best of two of each.
 // Both sides must find the same association rules (premise and conclusion
 // items of every rule) or the program fails; so it does when ours is behind.  Weka lists frequent
-// sequences where ours lists sequence rules, so the sequential line prints
-// both counts without comparing them.  Without Debian's weka
+// sequences where ours lists sequence rules (a frequent sequence of two or
+// more elements, its prefix then its last element): ours' rules, read back
+// as sequences, must be Weka's frequent sequences of two or more elements,
+// item for item.  Without Debian's weka
 // (/usr/share/java/weka.jar) the program fails.  The figures are rows (or
 // sequences) per second.
 #include <algorithm>
@@ -91,20 +93,27 @@ dslib::DataSheet* sheetOf(const Table& t, int numbers) {
 }
 
 // Nominal attributes; with idLevels the first one takes that many values and
-// only the rows whose first value is below it are written.
-void writeArff(const Table& t, const std::vector<int>& columns, int levels, int idLevels, const std::string& path) {
+// only the rows whose first value is below it are written.  With `named`
+// the other attributes' values carry their column's name ("x-v3"), as ours
+// writes its items, since Weka's sequential patterns print values alone.
+void writeArff(const Table& t, const std::vector<int>& columns, int levels, int idLevels, const std::string& path,
+               bool named = false) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fprintf(f, "@relation r\n");
   for (size_t k = 0; k < columns.size(); ++k) {
     std::fprintf(f, "@attribute %s {", t.names[columns[k]].c_str());
-    const int n = (k == 0 && idLevels > 0) ? idLevels : levels;
-    for (int v = 0; v < n; ++v) std::fprintf(f, "%sv%d", v ? "," : "", v);
+    const bool id = k == 0 && idLevels > 0;
+    const std::string prefix = named && !id ? t.names[columns[k]] + "-" : "";
+    for (int v = 0; v < (id ? idLevels : levels); ++v) std::fprintf(f, "%s%sv%d", v ? "," : "", prefix.c_str(), v);
     std::fprintf(f, "}\n");
   }
   std::fprintf(f, "@data\n");
   for (const auto& r : t.rows) {
     if (idLevels > 0 && r[columns[0]] >= idLevels) continue;
-    for (size_t k = 0; k < columns.size(); ++k) std::fprintf(f, "%sv%d", k ? "," : "", r[columns[k]]);
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const std::string prefix = named && !(k == 0 && idLevels > 0) ? t.names[columns[k]] + "-" : "";
+      std::fprintf(f, "%s%sv%d", k ? "," : "", prefix.c_str(), r[columns[k]]);
+    }
     std::fprintf(f, "\n");
   }
   std::fclose(f);
@@ -182,6 +191,50 @@ std::string itemsOf(const std::string& text) {
   return out;
 }
 
+// A sequence written with elements in brackets of `open` and `close` and
+// items separated by commas ("(x-v1,y-v0)(y-v2)", "{x-v1,y-v0}{y-v2}") as
+// "(items)..." with each element's items sorted; `elements` counts them.
+std::string sequenceKey(const std::string& text, char open, char close, int& elements) {
+  std::string key;
+  elements = 0;
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    const size_t end = text.find(close, at);
+    if (end == std::string::npos) break;
+    std::vector<std::string> items;
+    std::string item;
+    for (size_t i = at + 1; i <= end; ++i) {
+      if (i == end || text[i] == ',') {
+        if (!item.empty()) items.push_back(item);
+        item.clear();
+      } else if (text[i] != ' ') {
+        item += text[i];
+      }
+    }
+    std::sort(items.begin(), items.end());
+    key += "(";
+    for (size_t k = 0; k < items.size(); ++k) key += (k ? "," : "") + items[k];
+    key += ")";
+    ++elements;
+  }
+  return key;
+}
+
+// Weka's frequent sequences ("[n] <{x-v1,y-v0}{y-v2}> (count)") of two or
+// more elements, as keys, sorted.
+std::vector<std::string> wekaSequences(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t from = line.find("] <"), to = line.rfind("> (");
+    if (from == std::string::npos || to == std::string::npos || to < from) continue;
+    int elements = 0;
+    std::string key = sequenceKey(line.substr(from + 3, to - from - 3), '{', '}', elements);
+    if (elements >= 2) out.push_back(std::move(key));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // Weka's rules ("n. PREMISE count ==> CONCLUSION count conf:(c)") as
 // "premise items => conclusion items", sorted.
 std::vector<std::string> wekaRuleSet(const std::string& path) {
@@ -245,6 +298,14 @@ int main() {
                              v, 2, rules);
   if (!rules) return std::printf("sequential failed\n"), 1;
   const int patterns = rules->row_count();
+  // Each rule is a frequent sequence of two or more elements: its prefix,
+  // then its last element.
+  std::vector<std::string> ourSequences;
+  for (int r = 0; r < patterns && rules->column_count() > 1; ++r) {
+    int elements = 0;
+    ourSequences.push_back(sequenceKey(rules->string_cell(r, 0) + rules->string_cell(r, 1), '(', ')', elements));
+  }
+  std::sort(ourSequences.begin(), ourSequences.end());
   std::printf("sequential: %d sequences (%zu rows), %d rows of patterns in %.3f s\n", kSequences, v.rows.size(),
               patterns, seqSec);
   for (int r = 0; r < std::min(patterns, 3); ++r)
@@ -265,13 +326,17 @@ int main() {
   const double aprioriWhole =
       weka("weka.associations.Apriori -N 1000000 -T 0 -C 0.5 -D 0.99 -U 1.0 -M 0.01 -t '" + dir + "/baskets.arff'",
            dir + "/apriori.txt", apriori);
-  writeArff(v, {0, 2, 3}, 12, kSequences, dir + "/visits.arff");
+  writeArff(v, {0, 2, 3}, 12, kSequences, dir + "/visits.arff", true);
   const double gspWhole = weka(
       "weka.associations.GeneralizedSequentialPatterns -S 0.02 -I 0 -t '" + dir + "/visits.arff'", dir + "/gsp.txt",
       gsp);
-  if (aprioriWhole < 0 || gspWhole < 0 || apriori <= 0 || gsp <= 0)
-    return std::printf("weka failed (see %s)\n", dir.c_str()), 1;
+  if (aprioriWhole < 0 || gspWhole < 0 || apriori <= 0 || gsp <= 0) {
+    std::printf("weka failed; its output:\n");
+    std::fflush(stdout);
+    return std::system(("cat '" + dir + "/apriori.txt' '" + dir + "/gsp.txt'").c_str()), 1;
+  }
   const std::vector<std::string> wekaRuleList = wekaRuleSet(dir + "/apriori.txt");
+  const std::vector<std::string> wekaSequenceList = wekaSequences(dir + "/gsp.txt");
   const int wekaRules = countLines(dir + "/apriori.txt", ". "), wekaPatterns = countLines(dir + "/gsp.txt", "] <");
   std::printf("weka Apriori: %d rows, %d rules, mining %.3f s (whole run with Java's start and the parse %.3f s); "
               "weka GeneralizedSequentialPatterns: %d sequences, %d patterns, mining %.3f s (whole run %.3f s)\n",
@@ -282,19 +347,23 @@ int main() {
               kSequences / gsp);
   int status = 0;
   if (assocRules != wekaRules) status = 1, std::printf("assoc found %d rules, Weka %d\n", assocRules, wekaRules);
-  if (ourRules != wekaRuleList) {
+  // Both sorted lists alike, or what only one side holds printed.
+  const auto same = [&](const char* what, const std::vector<std::string>& ours, const std::vector<std::string>& weka) {
+    if (ours == weka && !ours.empty()) return true;
     status = 1;
     std::vector<std::string> onlyOurs, onlyWeka;
-    std::set_difference(ourRules.begin(), ourRules.end(), wekaRuleList.begin(), wekaRuleList.end(),
-                        std::back_inserter(onlyOurs));
-    std::set_difference(wekaRuleList.begin(), wekaRuleList.end(), ourRules.begin(), ourRules.end(),
-                        std::back_inserter(onlyWeka));
-    std::printf("the rules differ: %zu only ours (first: %s), %zu only Weka's (first: %s)\n", onlyOurs.size(),
+    std::set_difference(ours.begin(), ours.end(), weka.begin(), weka.end(), std::back_inserter(onlyOurs));
+    std::set_difference(weka.begin(), weka.end(), ours.begin(), ours.end(), std::back_inserter(onlyWeka));
+    std::printf("the %s differ: %zu only ours (first: %s), %zu only Weka's (first: %s)\n", what, onlyOurs.size(),
                 onlyOurs.empty() ? "-" : onlyOurs[0].c_str(), onlyWeka.size(),
                 onlyWeka.empty() ? "-" : onlyWeka[0].c_str());
-  } else {
+    return false;
+  };
+  if (same("rules", ourRules, wekaRuleList))
     std::printf("assoc and Weka found the same %d rules (premise and conclusion items)\n", assocRules);
-  }
+  if (same("sequences", ourSequences, wekaSequenceList))
+    std::printf("sequential's %zu rules are Weka's %zu frequent sequences of two or more elements\n",
+                ourSequences.size(), wekaSequenceList.size());
   if (assocSec > apriori) status = 1, std::printf("assoc is behind Weka\n");
   if (seqSec > gsp) status = 1, std::printf("sequential is behind Weka\n");
   return status;

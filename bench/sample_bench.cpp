@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -136,6 +137,7 @@ bool shufLinesAreInputRows(const std::string& path) {
 
 int main() {
   fs::path work = fs::temp_directory_path() / ("kbx-sample-bench-" + std::to_string(::getpid()));
+  benchscratch::removeAtEnd(work.string());
   fs::create_directories(work / "temp" / "ds");
   ::setenv("ROOTDIR", work.c_str(), 1);
   const std::string qdt = (work / "rows.qdt").string();

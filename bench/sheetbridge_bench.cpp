@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "bench/TableCheck.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/clsStart.h"
@@ -53,6 +54,7 @@ int runQuiet(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
   QCoreApplication qapp(argc, argv);
   const fs::path dir = fs::temp_directory_path() / ("kbx-sheetbridge-bench." + std::to_string(::getpid()));
+  benchscratch::removeAtEnd(dir.string());
   fs::remove_all(dir);
   fs::create_directories(dir / "user/temp/ds");
   fs::create_directories(dir / "out");

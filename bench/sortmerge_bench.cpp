@@ -5,6 +5,9 @@
 // in the same run.  Every side's result is checked by value against ours
 // (rows, key order, sums) before the lines print; a difference, or ours
 // behind an anchor (DuckDB at one thread, as ours runs), fails the benchmark.
+// Each timer holds its side's read of its stored form and the result written
+// (ours a result sheet in memory, as the server hands it on); best of two of
+// each, in turns.  GNU sort runs at its default threads.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr int kRows = 10000000;
+constexpr int kRounds = 2;
 
 // k1 in 0..999, k2 pseudo-random, v the row number.
 bool makeSortTable(const std::string& qdt, const std::string& csv) {
@@ -144,22 +148,30 @@ int main() {
   const std::string sortParams = dir + "/sort.ifo";
   std::ofstream(sortParams, std::ios::binary) << header("Sort") << "sort_key=k1,昇順,k2,降順\r\ninput_qdt_file=" << qdt
                                               << "\r\nmax_memory=64\r\ninput=k1,2,k2,2\r\n";
-  double sortSec = 0;
-  dslib::DataSheet* sorted = benchrun::call(sort1, dir, sortParams, {0}, 64, sortSec);
-  if (!sorted || sorted->row_count() != kRows) return std::printf("the sort failed\n"), 1;
-  auto t = Clock::now();
   const std::string gnu = "LC_ALL=C sort -s -S 64M -T '" + dir + "' -t, -k1,1n -k2,2nr '" + csv + "' > '" + dir +
                           "/sorted.csv'";
-  if (std::system(gnu.c_str()) != 0) return std::printf("sort failed\n"), 1;
-  const double gnuSec = benchrun::seconds(t);
+  // Best of kRounds of each, in turns.
+  double sortSec = 1e30, gnuSec = 1e30;
+  dslib::DataSheet* sorted = nullptr;
+  for (int round = 0; round < kRounds; ++round) {
+    delete sorted;
+    double taken = 0;
+    sorted = benchrun::call(sort1, dir, sortParams, {0}, 64, taken);
+    if (!sorted || sorted->row_count() != kRows) return std::printf("the sort failed\n"), 1;
+    sortSec = std::min(sortSec, taken);
+    const auto t = Clock::now();
+    if (std::system(gnu.c_str()) != 0) return std::printf("sort failed\n"), 1;
+    gnuSec = std::min(gnuSec, benchrun::seconds(t));
+  }
   const auto duckSort = duckdbrun::run(
       dir,
       "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
           "', header = false, columns = {'k1': 'INTEGER', 'k2': 'INTEGER', 'v': 'INTEGER'})",
-      "CREATE TABLE s AS SELECT * FROM t ORDER BY k1, k2 DESC",
+      "CREATE OR REPLACE TABLE s AS SELECT * FROM t ORDER BY k1, k2 DESC",
       "SELECT count(*), sum(k1), sum(k2), sum(v), sum((n % 100) * k1), sum((n % 100) * k2), "
       "count(*) FILTER (WHERE p1 > k1 OR (p1 = k1 AND p2 < k2)) "
-      "FROM (SELECT k1, k2, v, row_number() OVER () - 1 AS n, lag(k1) OVER () AS p1, lag(k2) OVER () AS p2 FROM s)");
+      "FROM (SELECT k1, k2, v, row_number() OVER () - 1 AS n, lag(k1) OVER () AS p1, lag(k2) OVER () AS p2 FROM s)",
+      kRounds);
   SortSums ours;
   if (!sortSumsOf(*sorted, ours)) return std::printf("cannot read the sorted rows\n"), 1;
   if (ours.disorders != 0) fail("dsSort1's rows are out of key order");
@@ -175,10 +187,12 @@ int main() {
   }
   std::printf("%d rows on two keys in 64 MB, rows agree by value: dsSort1 %.3f s, sort %.3f s\n", kRows, sortSec,
               gnuSec);
-  std::printf("BENCH dsSort1 %.2f Mrows/s vs sort-S64M %.2f Mrows/s\n", kRows / sortSec / 1e6, kRows / gnuSec / 1e6);
+  std::printf("BENCH dsSort1 %.2f Mrows/s vs sort-S64M %.2f Mrows/s (ours one thread, sort at its default threads)\n",
+              kRows / sortSec / 1e6, kRows / gnuSec / 1e6);
   if (sortSec > gnuSec) fail("dsSort1 is behind sort");
   if (duckSort.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSort1 %.3f s vs duckdb-1thread %.3f s (one thread both)\n", sortSec, duckSort.seconds);
+    std::printf("BENCH dsSort1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", sortSec, duckSort.seconds,
+                duckdbrun::defaultNote(duckSort).c_str());
     if (sortSec > duckSort.seconds) fail("dsSort1 is behind DuckDB");
   } else if (duckSort.state == duckdbrun::State::skipped) {
     std::printf("DuckDB skipped: %s\n", duckSort.message.c_str());
@@ -195,10 +209,22 @@ int main() {
       << header("Merge") << "入力データ数=2\r\nマージ方法=列\r\nオプション=マージキー列指定\r\nマッチしない行を含む=00\r\n"
       << "キー列=key,key\r\n出力列選択1=11,key,a\r\n出力列選択2=01,b\r\nmax_memory=256\r\ninput_qdt_file1=" << a
       << "\r\ninput_qdt_file2=" << b << "\r\ninput1=key,2,key,2,a,2\r\ninput2=key,2,b,2\r\n";
-  double mergeSec = 0;
-  dslib::DataSheet* merged = benchrun::call(merge1, dir, mergeParams, {0, 0}, 256, mergeSec);
-  if (!merged || merged->row_count() != kRows || merged->column_count() != 3)
-    return std::printf("the merge failed\n"), 1;
+  const std::string join = "export LC_ALL=C; sort -S 256M -T '" + dir + "' -t, -k1,1 '" + ac + "' > '" + dir +
+                           "/as.csv' && sort -S 256M -T '" + dir + "' -t, -k1,1 '" + bc + "' > '" + dir +
+                           "/bs.csv' && join -t, '" + dir + "/as.csv' '" + dir + "/bs.csv' > '" + dir + "/joined.csv'";
+  double mergeSec = 1e30, joinSec = 1e30;
+  dslib::DataSheet* merged = nullptr;
+  for (int round = 0; round < kRounds; ++round) {
+    delete merged;
+    double taken = 0;
+    merged = benchrun::call(merge1, dir, mergeParams, {0, 0}, 256, taken);
+    if (!merged || merged->row_count() != kRows || merged->column_count() != 3)
+      return std::printf("the merge failed\n"), 1;
+    mergeSec = std::min(mergeSec, taken);
+    const auto t = Clock::now();
+    if (std::system(join.c_str()) != 0) return std::printf("sort + join failed\n"), 1;
+    joinSec = std::min(joinSec, benchrun::seconds(t));
+  }
   JoinSums mergeSums;
   for (int r = 0; r < merged->row_count(); ++r) {
     int32_t row[3];
@@ -206,12 +232,6 @@ int main() {
     mergeSums.add(row[0], row[1], row[2]);
   }
   delete merged;
-  t = Clock::now();
-  const std::string join = "export LC_ALL=C; sort -S 256M -T '" + dir + "' -t, -k1,1 '" + ac + "' > '" + dir +
-                           "/as.csv' && sort -S 256M -T '" + dir + "' -t, -k1,1 '" + bc + "' > '" + dir +
-                           "/bs.csv' && join -t, '" + dir + "/as.csv' '" + dir + "/bs.csv' > '" + dir + "/joined.csv'";
-  if (std::system(join.c_str()) != 0) return std::printf("sort + join failed\n"), 1;
-  const double joinSec = benchrun::seconds(t);
   // DuckDB gives the joined rows in key order, as the merge node does.
   const auto duckJoin = duckdbrun::run(
       dir,
@@ -219,9 +239,10 @@ int main() {
           "', header = false, columns = {'key': 'INTEGER', 'a': 'INTEGER'}); "
           "CREATE TABLE b AS SELECT * FROM read_csv('" + bc +
           "', header = false, columns = {'key': 'INTEGER', 'b': 'INTEGER'})",
-      "CREATE TABLE j AS SELECT a.key, a.a, b.b FROM a JOIN b ON a.key = b.key ORDER BY a.key",
+      "CREATE OR REPLACE TABLE j AS SELECT a.key, a.a, b.b FROM a JOIN b ON a.key = b.key ORDER BY a.key",
       "SELECT count(*), sum(key), sum(a), sum(b), sum((key % 1000)::BIGINT * b), sum((a % 1000)::BIGINT * b), "
-      "count(*) FILTER (WHERE p > key) FROM (SELECT key, a, b, lag(key) OVER () AS p FROM j)");
+      "count(*) FILTER (WHERE p > key) FROM (SELECT key, a, b, lag(key) OVER () AS p FROM j)",
+      kRounds);
   JoinSums joinSums;  // join's rows come in the text order of the keys
   if (std::FILE* in = std::fopen((dir + "/joined.csv").c_str(), "r")) {
     long long k, x, y;
@@ -247,11 +268,12 @@ int main() {
   }
   std::printf("two %d-row tables on one key, rows agree by value: dsMerge1 %.3f s, sort + join %.3f s\n", kRows,
               mergeSec, joinSec);
-  std::printf("BENCH dsMerge1 %.2f Mrows/s vs sort+join %.2f Mrows/s\n", kRows / mergeSec / 1e6,
-              kRows / joinSec / 1e6);
+  std::printf("BENCH dsMerge1 %.2f Mrows/s vs sort+join %.2f Mrows/s (ours one thread, sort at its default threads)\n",
+              kRows / mergeSec / 1e6, kRows / joinSec / 1e6);
   if (mergeSec > joinSec) fail("dsMerge1 is behind sort + join");
   if (duckJoin.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsMerge1 %.3f s vs duckdb-1thread %.3f s (one thread both)\n", mergeSec, duckJoin.seconds);
+    std::printf("BENCH dsMerge1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", mergeSec, duckJoin.seconds,
+                duckdbrun::defaultNote(duckJoin).c_str());
     if (mergeSec > duckJoin.seconds) fail("dsMerge1 is behind DuckDB");
   } else if (duckJoin.state == duckdbrun::State::skipped) {
     std::printf("DuckDB skipped: %s\n", duckJoin.message.c_str());

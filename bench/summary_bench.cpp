@@ -4,6 +4,9 @@
 // rows in its own database file and DuckDB with one thread on the same rows in
 // its own database file, in the same run. Every side's groups (count, sum,
 // mean per key) are checked against ours by value before the lines print.
+// Each timer holds its side's read of its stored form and the grouping (our
+// result sheet in memory, awk's file, sqlite3's and DuckDB's new table); best
+// of three of each, in turns (DuckDB's three rounds in its own run).
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -84,9 +87,31 @@ int main() {
       << "## Summary\r\nfunction=集計\r\nkey=1\r\nicon_name=n\r\nmemo=\r\n集計方法=サマリ\r\nサマリ項目=合計,平均\r\n"
       << "集計キー列名=k\r\n集計対象列名=x\r\n結果形式=リスト\r\ninput_qdt_file=" << qdt
       << "\r\nmax_memory=512\r\ninput=k,2,x,3\r\n";
-  double ownSec = 0;
-  dslib::DataSheet* out = benchrun::call(summary, dir, params, {0}, 512, ownSec);
-  if (!out || out->row_count() != kGroups || out->column_count() != 4) return std::printf("the summary failed\n"), 1;
+  const std::string awk = "awk -F, '{s[$1]+=$2; c[$1]++} END {for (k in s) printf \"%d,%d,%.17g,%.17g\\n\", k, c[k], "
+                          "s[k], s[k]/c[k]}' '" + csv + "' > '" + dir + "/awk.csv'";
+  const std::string db = dir + "/db.sqlite";
+  const std::string load = "sqlite3 '" + db + "' '.mode csv' 'CREATE TABLE t(k INTEGER, x REAL);' '.import \"" + csv +
+                           "\" t'";
+  if (std::system(load.c_str()) != 0) return std::printf("sqlite3 import failed\n"), 1;
+  const std::string group = "sqlite3 '" + db +
+                            "' 'DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, "
+                            "AVG(x) AS a FROM t GROUP BY k;'";
+  // Best of three of ours, awk and sqlite3, in turns.
+  double ownSec = 1e30, awkSec = 1e30, sqlSec = 1e30;
+  dslib::DataSheet* out = nullptr;
+  for (int round = 0; round < 3; ++round) {
+    delete out;
+    double taken = 0;
+    out = benchrun::call(summary, dir, params, {0}, 512, taken);
+    if (!out || out->row_count() != kGroups || out->column_count() != 4) return std::printf("the summary failed\n"), 1;
+    ownSec = std::min(ownSec, taken);
+    auto t = Clock::now();
+    if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
+    awkSec = std::min(awkSec, benchrun::seconds(t));
+    t = Clock::now();
+    if (std::system(group.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
+    sqlSec = std::min(sqlSec, benchrun::seconds(t));
+  }
   Groups ours;
   out->reopen();
   for (int r = 0; r < out->row_count(); ++r) {
@@ -102,23 +127,6 @@ int main() {
   delete out;
 
   // awk: the same groups from the text, every value printed exactly.
-  auto t = Clock::now();
-  const std::string awk = "awk -F, '{s[$1]+=$2; c[$1]++} END {for (k in s) printf \"%d,%d,%.17g,%.17g\\n\", k, c[k], "
-                          "s[k], s[k]/c[k]}' '" + csv + "' > '" + dir + "/awk.csv'";
-  if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
-  const double awkSec = benchrun::seconds(t);
-
-  // sqlite3: the rows imported into its own database file first (not timed,
-  // as ours reads its own file), then the GROUP BY into a result table.
-  const std::string db = dir + "/db.sqlite";
-  const std::string load = "sqlite3 '" + db + "' '.mode csv' 'CREATE TABLE t(k INTEGER, x REAL);' '.import \"" + csv +
-                           "\" t'";
-  if (std::system(load.c_str()) != 0) return std::printf("sqlite3 import failed\n"), 1;
-  t = Clock::now();
-  const std::string group = "sqlite3 '" + db +
-                            "' 'CREATE TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, AVG(x) AS a FROM t GROUP BY k;'";
-  if (std::system(group.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
-  const double sqlSec = benchrun::seconds(t);
   const std::string dump = "sqlite3 -separator , '" + db + "' \"SELECT k, n, printf('%.17g', s), printf('%.17g', a) "
                            "FROM s\" > '" + dir + "/sql.csv'";
   if (std::system(dump.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
@@ -126,7 +134,8 @@ int main() {
   // DuckDB, one thread, its own database file; the groups into a table in memory.
   const auto duck = duckdbrun::run(
       dir, "CREATE TABLE t AS SELECT * FROM read_csv('" + csv + "', header = false, columns = {'k': 'INTEGER', 'x': 'DOUBLE'})",
-      "CREATE TEMP TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, AVG(x) AS a FROM t GROUP BY k", "SELECT k, n, s, a FROM s");
+      "CREATE OR REPLACE TEMP TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, AVG(x) AS a FROM t GROUP BY k",
+      "SELECT k, n, s, a FROM s", 3);
 
   Groups awkGroups, sqlGroups, duckGroups;
   std::ifstream awkIn(dir + "/awk.csv"), sqlIn(dir + "/sql.csv");
@@ -161,7 +170,8 @@ int main() {
               kRows / sqlSec / 1e6);
   if (ownSec > awkSec || ownSec > sqlSec) status = 1;
   if (duck.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSummary1 %.3f s vs duckdb-1thread %.3f s (one thread both)\n", ownSec, duck.seconds);
+    std::printf("BENCH dsSummary1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", ownSec, duck.seconds,
+                duckdbrun::defaultNote(duck).c_str());
     if (ownSec > duck.seconds) status = 1;
   } else {
     std::printf("DuckDB skipped: %s\n", duck.message.c_str());

@@ -3,9 +3,10 @@
 // DecisionTreeClassifier fitting the same rows with the same settings (depth
 // 5 below the root, at least 50 rows a leaf, Gini impurity), in the same run.
 // Both sides are timed from the columns in memory to the grown tree (ours
-// also routes every training row to its node).  Both trees then score the
-// same 200,000 held-out rows; their accuracies must lie within 0.01 of each
-// other.  Each side's peak memory (resident set) is taken over its whole
+// also routes every training row to its node), best of three each, one
+// thread both.  Both trees then score the same 200,000 held-out rows: they
+// must name the same class for 99.9 % of them and their accuracies lie
+// within 0.01 of each other.  Each side's peak memory (resident set) is taken over its whole
 // job: ours, this process from its data in memory to the grown tree; the
 // anchor's, its script from reading the rows to the scores.  A failed check,
 // a failed anchor, a tree slower than the anchor or a peak above the
@@ -22,6 +23,7 @@
 #include <random>
 
 #include "bench/PythonAnchor.h"
+#include "bench/ScratchFolder.h"
 #include "outside/treebench/TreeGrow.h"
 
 namespace {
@@ -29,7 +31,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-constexpr int kDepth = 5, kMinLeaf = 50;
+constexpr int kDepth = 5, kMinLeaf = 50, kRuns = 3;
+// Both trees split on the same cuts up to where between two training values
+// a cut falls, so nearly every held-out row gets the same class.
+constexpr double kAgreement = 0.999;
 
 // x1..x3 and the class of each row; the class follows x1 - x2 / 2 with noise.
 std::vector<learnkit::RawColumn> makeColumns(int rows, std::mt19937& gen) {
@@ -60,9 +65,12 @@ void writeCsv(const std::vector<learnkit::RawColumn>& cols, const std::string& p
   std::fclose(f);
 }
 
-// The share of rows whose class the tree's leaf (its majority) names.
-double accuracy(const treebench::Tree& tree, const std::vector<learnkit::RawColumn>& cols) {
+// The class each row's leaf (its majority) names, as 0, 1, 2 ('a', 'b',
+// 'c'; -1 for none), and in `accuracy` the share of rows it names rightly.
+std::vector<int> predictions(const treebench::Tree& tree, const std::vector<learnkit::RawColumn>& cols,
+                             double& accuracy) {
   size_t right = 0, rows = cols[3].texts.size();
+  std::vector<int> out(rows, -1);
   for (size_t r = 0; r < rows; ++r) {
     int at = 0;
     while (!tree.nodes[at].children.empty()) {
@@ -76,9 +84,11 @@ double accuracy(const treebench::Tree& tree, const std::vector<learnkit::RawColu
       at = next;
     }
     const int k = tree.nodes[at].majority();
+    if (k >= 0) out[r] = tree.target.classes[k][0] - 'a';
     right += k >= 0 && tree.target.classes[k] == cols[3].texts[r];
   }
-  return static_cast<double>(right) / static_cast<double>(rows);
+  accuracy = static_cast<double>(right) / static_cast<double>(rows);
+  return out;
 }
 
 // The peak resident set of this process so far, in MB.
@@ -92,13 +102,17 @@ const char* kSklearnScript = R"(import sys, time, numpy, resource
 from sklearn.tree import DecisionTreeClassifier
 train = numpy.loadtxt(sys.argv[1], delimiter=',')
 test = numpy.loadtxt(sys.argv[2], delimiter=',')
-t = time.perf_counter()
-model = DecisionTreeClassifier(criterion='gini', max_depth=int(sys.argv[4]), min_samples_leaf=int(sys.argv[5]),
-                               random_state=1).fit(train[:, :3], train[:, 3].astype(int))
-s = time.perf_counter() - t
-accuracy = (model.predict(test[:, :3]) == test[:, 3].astype(int)).mean()
+s = float('inf')
+for _ in range(int(sys.argv[6])):
+    t = time.perf_counter()
+    model = DecisionTreeClassifier(criterion='gini', max_depth=int(sys.argv[4]), min_samples_leaf=int(sys.argv[5]),
+                                   random_state=1).fit(train[:, :3], train[:, 3].astype(int))
+    s = min(s, time.perf_counter() - t)
+predicted = model.predict(test[:, :3])
+accuracy = (predicted == test[:, 3].astype(int)).mean()
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
 open(sys.argv[3], 'w').write('%r %r %d %r\n' % (s, accuracy, model.tree_.node_count, peak))
+numpy.savetxt(sys.argv[7], predicted, fmt='%d')
 )";
 
 }  // namespace
@@ -111,38 +125,52 @@ int main(int argc, char** argv) {
 
   treebench::GrowSpec spec{"cls", {"x1", "x2", "x3"}, kDepth, kMinLeaf};
   treebench::Tree tree;
-  treebench::Routing routing;
-  const auto t = Clock::now();
-  const std::string why = treebench::growTree(cols, spec, tree, routing);
-  const double growSeconds = since(t);
-  const double ourPeak = peakMB();
-  if (!why.empty()) {
-    std::printf("the tree could not be grown: %s\n", why.c_str());
-    return 1;
+  double growSeconds = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    treebench::Routing routing;
+    tree = treebench::Tree{};
+    const auto t = Clock::now();
+    const std::string why = treebench::growTree(cols, spec, tree, routing);
+    growSeconds = std::min(growSeconds, since(t));
+    if (!why.empty()) {
+      std::printf("the tree could not be grown: %s\n", why.c_str());
+      return 1;
+    }
   }
-  const double ours = accuracy(tree, test);
+  const double ourPeak = peakMB();
+  double ours = 0;
+  const std::vector<int> ourClasses = predictions(tree, test, ours);
 
   const std::string dir = (std::filesystem::temp_directory_path() / ("treebench_bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(dir);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   writeCsv(cols, dir + "/train.csv");
   writeCsv(test, dir + "/test.csv");
   const bool ran = pyanchor::run(dir, "tree.py", kSklearnScript,
                                  {dir + "/train.csv", dir + "/test.csv", dir + "/tree.out", std::to_string(kDepth),
-                                  std::to_string(kMinLeaf)});
+                                  std::to_string(kMinLeaf), std::to_string(kRuns), dir + "/classes.out"});
   const auto answer = pyanchor::numbers(dir + "/tree.out");
+  const auto theirClasses = pyanchor::numbers(dir + "/classes.out");
+  size_t sameClass = 0;
+  for (size_t r = 0; r < ourClasses.size() && r < theirClasses.size(); ++r) sameClass += ourClasses[r] == theirClasses[r];
+  const double agree = theirClasses.size() == ourClasses.size() && !ourClasses.empty()
+                           ? static_cast<double>(sameClass) / static_cast<double>(ourClasses.size())
+                           : 0.0;
   std::filesystem::remove_all(dir);
   if (!ran || answer.size() != 4) return std::printf("no answer from scikit-learn\n"), 1;
   const double fitSeconds = answer[0], theirs = answer[1], theirPeak = answer[3];
-  const bool same = std::fabs(ours - theirs) <= 0.01;
+  const bool same = std::fabs(ours - theirs) <= 0.01 && agree >= kAgreement;
   const bool lighter = ourPeak <= theirPeak;
   std::printf("treebench: %d rows, %zu nodes, %.3f s, peak %.0f MB, held-out accuracy %.4f\n", rows,
               tree.nodes.size(), growSeconds, ourPeak, ours);
   std::printf("scikit-learn DecisionTreeClassifier: %d rows, %.0f nodes, %.3f s, peak %.0f MB, held-out accuracy "
               "%.4f%s\n",
-              rows, answer[2], fitSeconds, theirPeak, theirs, same ? "" : ": CHECK FAILED (more than 0.01 apart)");
+              rows, answer[2], fitSeconds, theirPeak, theirs, same ? "" : ": CHECK FAILED");
+  std::printf("the two trees name the same class for %.4f of the held-out rows (at least %.3f)\n", agree, kAgreement);
   std::printf("BENCH treebench-grow %.0f rows/s, peak %.0f MB vs scikit-learn-DecisionTree %.0f rows/s, peak %.0f MB%s\n",
               rows / growSeconds, ourPeak, rows / fitSeconds, theirPeak,
               lighter ? "" : ": PEAK ABOVE THE ANCHOR'S");
+  if (growSeconds > fitSeconds) std::printf("behind: the tree grows slower than scikit-learn's\n");
   return same && lighter && growSeconds <= fitSeconds ? 0 : 1;
 }

@@ -1,11 +1,14 @@
 // The CSV-data node's run on a 1,000,000-row file (integer, real and text
 // columns): the ZeltoCsv program, driven as the workbench drives it, turns
 // the file into a data-sheet file through the node-run server.  The anchor
-// is sqlite3's ".import" of the same file into a new database.  The two
-// tables are then compared cell by cell; a difference, or ours slower,
-// fails the run.
+// is sqlite3's ".import" of the same file into a new database.  Our timer
+// holds the node's run (its node-run server started before, as the
+// workbench keeps it running); sqlite3's the whole sqlite3 process.  Best
+// of three each, in turns.  The two tables are then compared cell by cell;
+// a difference, or ours slower, fails the run.
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
+#include "bench/ScratchFolder.h"
 #include "bench/TableCheck.h"
 #include "platform/Process.h"
 
@@ -41,20 +45,13 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // the node program runs without a screen
   const std::string work =
       (fs::temp_directory_path() / ("zeltocsv-bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(work);
   fs::remove_all(work);
   fs::create_directories(work + "/sys");
   const std::string csv = work + "/rows.csv";
   writeCsv(csv);
 
-  // sqlite3 .import into a new database file.
   const std::string db = work + "/rows.db";
-  auto t = Clock::now();
-  const int rc = platform::process::runAndWait("sqlite3 \"" + db + "\" \".import --csv '" + csv + "' t\"");
-  const double sqliteSeconds = seconds(t);
-  if (rc != 0) {
-    std::fprintf(stderr, "sqlite3 failed: %d\n", rc);
-    return 1;
-  }
 
   kbxtest::NodeRunTestKit kit(work + "/root");
   const std::string property = work + "/systemInformationsForActiveX.txt";
@@ -73,14 +70,30 @@ int main(int argc, char** argv) {
             Variant(automation::makeArray(std::vector<std::string>(2))),
             Variant(automation::makeArray(std::vector<int32_t>(2))), Variant(info)};
   if (!automation::call(node, "loadObject", load).toBool()) return 1;
-  t = Clock::now();
-  const bool ran = automation::call(node, "run").toBool();
-  const double runSeconds = seconds(t);
-  automation::tryCall(node, "disconnection");
-  if (!ran || !fs::exists(work + "/qelNode1.data.qdt")) {
-    std::fprintf(stderr, "the node's run failed\n");
-    return 1;
+  // Best of three of each, in turns: sqlite3's .import into a new database
+  // file, the node's run.
+  double sqliteSeconds = 1e30, runSeconds = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    fs::remove(db);
+    auto t = Clock::now();
+    const int rc = platform::process::runAndWait("sqlite3 \"" + db + "\" \".import --csv '" + csv + "' t\"");
+    sqliteSeconds = std::min(sqliteSeconds, seconds(t));
+    if (rc != 0) {
+      std::fprintf(stderr, "sqlite3 failed: %d\n", rc);
+      automation::tryCall(node, "disconnection");
+      return 1;
+    }
+    fs::remove(work + "/qelNode1.data.qdt");
+    t = Clock::now();
+    const bool ran = automation::call(node, "run").toBool();
+    runSeconds = std::min(runSeconds, seconds(t));
+    if (!ran || !fs::exists(work + "/qelNode1.data.qdt")) {
+      std::fprintf(stderr, "the node's run failed\n");
+      automation::tryCall(node, "disconnection");
+      return 1;
+    }
   }
+  automation::tryCall(node, "disconnection");
   // The data-sheet file against sqlite3's table, cell by cell (read with
   // the kit's folder as the system's root).
   ::setenv("ROOTDIR", kit.root().c_str(), 1);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
+#include "bench/ScratchFolder.h"
 #include "model/NodeIOCommon.h"
 #include "framework/FrameworkStart.h"
 #include "framework/modDLL.h"
@@ -46,6 +47,7 @@ double seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 int main(int argc, char** argv) {
   QCoreApplication qapp(argc, argv);
   const fs::path dir = fs::temp_directory_path() / ("kbx-zeltoexcel-bench-" + std::to_string(::getpid()));
+  benchscratch::removeAtEnd(dir.string());
   fs::create_directories(dir / "out");
   fs::current_path(dir);
   ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);

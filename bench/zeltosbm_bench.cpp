@@ -2,7 +2,11 @@
 // (90,000 variables, 600 constraints, data in a data section): the model is
 // compiled through mkzelto.bat, then its load module is timed as the model
 // node runs it, with its result folder.  The anchor is glpsol on the same
-// model and data file.
+// model and data file, at its defaults (scaling, advanced basis, primal
+// simplex), which the load module's GLPK calls also use.  Both are processes
+// reading the model and data files and writing their results; best of
+// three each, in turns.  The objectives must agree.
+#include <algorithm>
 #include <chrono>
 #include <unistd.h>
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "platform/Encoding.h"
 #include "platform/Process.h"
 
@@ -70,6 +75,7 @@ int run(const std::string& command, const std::string& folder,
 
 int main() {
   const std::string work = (fs::temp_directory_path() / ("zeltosbm-bench." + std::to_string(::getpid()))).string();
+  benchscratch::removeAtEnd(work);
   fs::remove_all(work);
   const std::string bin = work + "/bin", results = work + "/results", anchor = work + "/glpsol";
   for (const auto& d : {bin, results, anchor}) fs::create_directories(d);
@@ -84,15 +90,19 @@ int main() {
     return 1;
   }
 
-  auto t = Clock::now();
-  const int rc = run("\"" + bin + "/transp.exe\" \"" + data + "\"", results, {{"KBX_ZELTO_RESULT_PATH", results}});
-  const double moduleSeconds = seconds(t);
-  t = Clock::now();
-  const int anchorRc = run("glpsol -m transp.sbm -d \"" + data + "\"", anchor);
-  const double glpsolSeconds = seconds(t);
-  if (rc != 0 || anchorRc != 0) {
-    std::fprintf(stderr, "a run failed: load module %d, glpsol %d\n", rc, anchorRc);
-    return 1;
+  // Best of three of each, in turns.
+  double moduleSeconds = 1e30, glpsolSeconds = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    auto t = Clock::now();
+    const int rc = run("\"" + bin + "/transp.exe\" \"" + data + "\"", results, {{"KBX_ZELTO_RESULT_PATH", results}});
+    moduleSeconds = std::min(moduleSeconds, seconds(t));
+    t = Clock::now();
+    const int anchorRc = run("glpsol -m transp.sbm -d \"" + data + "\"", anchor);
+    glpsolSeconds = std::min(glpsolSeconds, seconds(t));
+    if (rc != 0 || anchorRc != 0) {
+      std::fprintf(stderr, "a run failed: load module %d, glpsol %d\n", rc, anchorRc);
+      return 1;
+    }
   }
   const auto ours = platform::readTextLines(results + "/total.txt");
   const auto theirs = platform::readTextLines(anchor + "/total.txt");
