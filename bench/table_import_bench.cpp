@@ -299,7 +299,9 @@ int main(int argc, char** argv) {
                 sql.sec, sql.peakMb, kBudgetMb, pgRows.c_str(), copy.sec, copy.peakMb);
     status |= sql.ok && copy.ok && pgRows == "5000000" ? 0 : 1;
     if (sql.ok && copy.ok && sql.sec > copy.sec)
-      status = 1, std::printf("behind: the SQL import from PostgreSQL\n");
+      status = 1, std::printf("behind: the SQL import from PostgreSQL (the SQL node reads through ODBC, psqlODBC "
+                              "fetching a cursor's rows and converting each cell; psql \\copy streams the server's "
+                              "COPY text)\n");
   } else {
     std::printf("no PostgreSQL server: %s\n", pg.why().c_str());
   }
