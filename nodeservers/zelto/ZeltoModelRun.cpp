@@ -103,8 +103,8 @@ std::string ZeltoModelRun::compileName(const std::string& modelName) {
   return name;
 }
 
-std::string ZeltoModelRun::compileBatch(const std::string& bin, const std::string& name) {
-  return "echo off\ncd " + ZeltoCommon::shellQuoted(bin) + "\n\nmkzelto.bat " + name + ".sbm\n";
+std::string ZeltoModelRun::compileBatch(const std::string& folder, const std::string& name) {
+  return "echo off\ncd " + ZeltoCommon::shellQuoted(folder) + "\n\nmkzelto.bat " + name + ".sbm\n";
 }
 
 bool ZeltoModelRun::formRun(const std::vector<std::string>& parentResult, const std::string& outputFolderPath,
@@ -191,27 +191,29 @@ bool ZeltoModelRun::compileModel(const std::string& modelFilePath, const std::st
   if (root.empty()) return false;
   const std::string bin = binFolder(root);
   const std::string name = compileName(modelName_);
-  const std::string copy = bin + "/" + name + ".sbm";
-  const std::string batch = bin + "/" + name + "_compileBat.bat";
-  const std::string log = bin + "/" + name + "_compileLog.txt";
-  const std::string module = bin + "/" + name + ".exe";
-  struct Cleanup {
-    std::vector<std::string> files;
-    ~Cleanup() {
-      for (const auto& f : files) removeFile(f);
-    }
-  } cleanup{{copy, batch, log}};
-
-  // A status or load module of an earlier compile must not pass this one.
-  removeFile(bin + "/status.txt");
-  removeFile(module);
-  removeFile(copy);
+  // The compiler leaves its files in its current folder: a folder of its
+  // own in the user's work folder (the install tree may be read-only).
+  const std::string folder = Module1::makeUniqTempPath(work_, "");
   std::error_code ec;
+  if (folder.empty() || !fs::create_directories(folder, ec)) {
+    prtMessage("コンパイル用フォルダ " + folder + " を作成できませんでした。");
+    return false;
+  }
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } cleanup{folder};
+  const std::string copy = folder + "/" + name + ".sbm";
+  const std::string batch = folder + "/" + name + "_compileBat.bat";
+  const std::string module = folder + "/" + name + ".exe";
+
   fs::copy_file(modelFilePath, copy, fs::copy_options::overwrite_existing, ec);
   fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
                   ec);
-  removeFile(log);
-  if (!platform::writeFileBytes(batch, compileBatch(bin, name))) return false;
+  if (!platform::writeFileBytes(batch, compileBatch(folder, name))) return false;
 
   // The batch runs under /bin/sh, which finds mkzelto.bat first in <bin>.
   const char* path = std::getenv("PATH");
@@ -221,7 +223,7 @@ bool ZeltoModelRun::compileModel(const std::string& modelFilePath, const std::st
     prtMessage(platform::process::notStartedText("/bin/sh"));
 
   int status = 1;
-  if (const auto lines = platform::readTextLines(bin + "/status.txt"); lines && !lines->empty()) {
+  if (const auto lines = platform::readTextLines(folder + "/status.txt"); lines && !lines->empty()) {
     const std::string first = platform::trimSpace(lines->front());
     char* end = nullptr;
     const long value = std::strtol(first.c_str(), &end, 10);
@@ -236,6 +238,7 @@ bool ZeltoModelRun::compileModel(const std::string& modelFilePath, const std::st
     return false;
   }
   fs::copy_file(module, loadModulePath, fs::copy_options::overwrite_existing, ec);
+  if (ec) prtMessage("ロードモジュール " + loadModulePath + " を書き込めませんでした。");
   return !ec;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The run path of the optimisation-model form: compiling the model through
-// the product's compile batch when the load module is missing or older than
-// the model file, turning the node's inputs into data files, running the
+// the product's compile batch (in a folder of the user's work folder, never
+// in the install tree) when the load module is missing or older than the
+// model file, turning the node's inputs into data files, running the
 // load module with its run files named in the environment, and collecting
 // and post-processing its result files into the node's outputs.  The form
 // (ZeltoModelDefineForm of ZeltoSbm) supplies the model and the command-line
@@ -45,8 +46,9 @@ class ZeltoModelRun {
   // The model name as the compiler's file names take it: "(" and ")", and
   // every other character that the shell would read, become "_".
   static std::string compileName(const std::string& modelName);
-  // The compile batch: four lines with LF ends, line 3 empty (no drives).
-  static std::string compileBatch(const std::string& bin, const std::string& name);
+  // The compile batch: four lines with LF ends, line 3 empty (no drives);
+  // it runs the compile command (found on PATH, in <bin>) in `folder`.
+  static std::string compileBatch(const std::string& folder, const std::string& name);
   // How often and how far apart the result folder's delete is tried.
   int deleteTries = 50;
   int deleteWaitMs = 100;

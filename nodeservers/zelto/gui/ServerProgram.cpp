@@ -12,17 +12,28 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/QtMsgBox.h"
 #include "platform/Paths.h"
+#include "platform/automation/gui/UiDriver.h"
 #include "system/GUIConfig.h"
 #include "commonui/MessageWindow.h"
 #include "system/SystemPaths.h"
 
 namespace zelto {
 
+namespace {
+// Set when the program was asked to end (SIGTERM: the workbench that started
+// it ended, or asked it to end): its windows then go with it.
+bool g_endAsked = false;
+bool g_staying = false;  // in the event loop of stayWhileWindowsOpen
+}  // namespace
+
 int stayWhileWindowsOpen(int rc) {
+  if (g_endAsked) return rc;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) {
       QApplication::setQuitOnLastWindowClosed(true);
+      g_staying = true;
       QApplication::exec();
+      g_staying = false;
       break;
     }
   return rc;
@@ -59,6 +70,8 @@ int startByHand(const SelfTest& selfTest) {
 
 int serveNodeProgram(int argc, char** argv, const automation::ClassEntry& entry, const SelfTest& selfTest) {
   QApplication app(argc, argv);
+  // The windows a node server shows are driven as the workbench's are.
+  automation::registerUiDriverWhenAsked(false);
   platform::installQtMsgBox();
   installWindows();
   return startProgram(argc, argv, entry, selfTest);
@@ -72,6 +85,12 @@ int startProgram(int argc, char** argv, const automation::ClassEntry& entry, con
     automation::registerClass(entry.progId, entry.factory);
     return startByHand(selfTest);
   }
+  // A window left on screen keeps the program after its client let it go,
+  // but not after the workbench ended: nothing it started outlives it.
+  automation::setTerminateHook([] {
+    g_endAsked = true;
+    if (g_staying) QApplication::quit();
+  });
   const int rc = automation::serveMain(argc, argv, {entry}, [] { return 0; });
   return stayWhileWindowsOpen(rc);
 }

@@ -2,7 +2,8 @@
 // The main routine of an optimisation node-server program: the window
 // toolkit, the message boxes and the shared windows set up, then the class
 // served until the workbench ends the program.  A window of the program
-// still on screen then keeps it until the window closes.  Started by hand,
+// still on screen then keeps it until the window closes, or until the
+// workbench ends (the program is sent SIGTERM then).  Started by hand,
 // the program runs its self-test instead.
 #include <functional>
 #include <string>
@@ -29,8 +30,8 @@ int startProgram(int argc, char** argv, const automation::ClassEntry& entry, con
 // A window left open keeps the program until it closes.
 int startByHand(const SelfTest& selfTest);
 
-// Runs the event loop while a top-level window of the program is on screen;
-// then returns rc.
+// Runs the event loop while a top-level window of the program is on screen
+// and the program was not asked to end; then returns rc.
 int stayWhileWindowsOpen(int rc);
 
 }  // namespace zelto

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QTextEdit>
 #include <QTimer>
+#include <csignal>
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
@@ -332,5 +334,9 @@ TEST(ZeltoDisplayProgram, TheProgramStaysWhileItsWindowIsOpen) {
   EXPECT_FALSE(automation::call(obj, "getResult", {Variant(automation::makeArray(std::vector<int32_t>(1)))}).toBool());
   obj.reset();
   EXPECT_TRUE(platform::process::isRunning(pid));
+  // Asked to end (the signal its workbench's end sends), it ends with its
+  // window, from main (exit code 0, not killed).
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  EXPECT_EQ(platform::process::wait(pid, std::chrono::minutes(2)), std::optional<int>(0));
   platform::process::stop(pid);
 }

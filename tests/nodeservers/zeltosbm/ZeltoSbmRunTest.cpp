@@ -60,16 +60,24 @@ TEST(ZeltoModelRun, NewerModelCompilesThroughTheExactBatch) {
 
   ASSERT_EQ(rec.calls.size(), 2u);
   const auto& compile = rec.calls[0];
-  EXPECT_EQ(compile.commandLine, "/bin/sh \"" + env.bin + "/m_a__compileBat.bat\"");
-  EXPECT_EQ(compile.batch, "echo off\ncd \"" + env.bin + "\"\n\nmkzelto.bat m_a_.sbm\n");
+  // The compile runs in a folder of its own in the work folder, the compile
+  // command found in the install's bin folder, which gets no file.
+  const auto argv = platform::process::splitCommandLine(compile.commandLine);
+  ASSERT_EQ(argv.size(), 2u);
+  EXPECT_EQ(argv[0], "/bin/sh");
+  const fs::path folder = fs::path(argv[1]).parent_path();
+  EXPECT_EQ(folder.parent_path(), fs::path(env.work()));
+  EXPECT_EQ(fs::path(argv[1]).filename(), "m_a__compileBat.bat");
+  EXPECT_EQ(compile.batch, "echo off\ncd \"" + folder.string() + "\"\n\nmkzelto.bat m_a_.sbm\n");
   ASSERT_EQ(compile.environment.size(), 1u);
   EXPECT_TRUE(compile.environment[0].starts_with("PATH=" + env.bin + ":"));
   EXPECT_FALSE(compile.show);
-  // The copies, the batch and the log go; status.txt and the module stay.
-  for (const char* gone : {"m_a_.sbm", "m_a__compileBat.bat", "m_a__compileLog.txt"})
-    EXPECT_FALSE(fs::exists(env.bin + "/" + gone)) << gone;
-  EXPECT_EQ(readFile(env.bin + "/status.txt"), "0\n");
-  EXPECT_TRUE(fs::exists(env.bin + "/m_a_.exe"));
+  std::vector<std::string> inBin;
+  for (const auto& e : fs::directory_iterator(env.bin)) inBin.push_back(e.path().filename().string());
+  std::sort(inBin.begin(), inBin.end());
+  EXPECT_EQ(inBin, (std::vector<std::string>{"mkzelto.bat", "sabrelc", "zeltolm"}));
+  // The compile's folder goes with its files.
+  EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::exists(env.models + "/m(a).exe"));
 
   EXPECT_EQ(out.names, (std::vector<std::string>{"status", "x", "solfile", "y"}));
