@@ -12,6 +12,7 @@
 #include "nodeservers/sheetbridge/gui/frmVarSelection.h"
 #include "nodeservers/sheetbridge/modCallScript.h"
 #include "platform/automation/Server.h"
+#include "platform/automation/gui/UiDriver.h"
 #include "platform/qt/QtMsgBox.h"
 
 namespace sheetbridge {
@@ -31,6 +32,8 @@ void installWindows() {
 
 int serveProgram(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The forms are driven as the workbench's windows are.
+  automation::registerUiDriverWhenAsked(false);
   platform::installQtMsgBox();
   installWindows();
   return automation::serveMain(argc, argv, {{kProgId, [] { return std::make_shared<clsStart>(); }},
