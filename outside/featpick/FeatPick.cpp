@@ -105,9 +105,16 @@ std::vector<double> cutPoints(const std::vector<double>& values, const std::vect
   if (values.empty() || bins < 2) return cuts;
   if (method == Disc::EqualWidth) {
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    const double w = (*hi - *lo) / bins;
-    if (w > 0)
-      for (int i = 1; i < bins; ++i) cuts.push_back(*lo + i * w);
+    double w = (*hi - *lo) / bins;
+    if (std::isfinite(w)) {
+      if (w > 0)
+        for (int i = 1; i < bins; ++i) cuts.push_back(*lo + i * w);
+      return cuts;
+    }
+    // A range wider than the largest double: the width from the halves, each
+    // cut from the nearer end so that no step overflows.
+    w = *hi / bins - *lo / bins;
+    for (int i = 1; i < bins; ++i) cuts.push_back(2 * i <= bins ? *lo + i * w : *hi - (bins - i) * w);
     return cuts;
   }
   if (method == Disc::EqualCount) {

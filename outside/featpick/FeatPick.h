@@ -19,7 +19,7 @@ bool searchOf(const std::string& text, Search& out);
 
 // The cut points of a number column into `bins` intervals (fewer when the
 // values do not allow them); a value goes to the first interval whose cut is
-// not below it.  classes: the target's class per row (0..K-1), used by the
+// not below it.  The values are finite (a missing value has no interval).  classes: the target's class per row (0..K-1), used by the
 // supervised methods.
 std::vector<double> cutPoints(const std::vector<double>& values, const std::vector<int>& classes, int K, int bins,
                               Disc method);

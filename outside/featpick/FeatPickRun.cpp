@@ -29,6 +29,33 @@ std::vector<int> codesOf(const std::vector<std::string>& texts, int& levels) {
   return out;
 }
 
+template <class T>
+std::vector<T> picked(const std::vector<T>& all, const std::vector<int>& rows) {
+  std::vector<T> out;
+  out.reserve(rows.size());
+  for (int r : rows) out.push_back(all[static_cast<size_t>(r)]);
+  return out;
+}
+
+// What was left out: how many rows, the columns holding missing values, the
+// first such row (1-based), and the rows of an infinity.
+std::string leftOutNote(const std::vector<const learnkit::RawColumn*>& used, const std::vector<int>& kept, int n) {
+  std::string columns;
+  int first = -1;
+  for (const learnkit::RawColumn* c : used) {
+    bool any = false;
+    for (int r = 0; r < n && !any; ++r)
+      if (c->missing(static_cast<size_t>(r))) {
+        any = true;
+        if (first < 0 || r < first) first = r;
+      }
+    if (any) columns += (columns.empty() ? "" : ", ") + c->name;
+  }
+  const int left = n - static_cast<int>(kept.size());
+  return "欠損値のある" + std::to_string(left) + "行を除いて選択しました（列: " + columns + "、最初は" +
+         std::to_string(first + 1) + "行目）。" + learnkit::infiniteNote(learnkit::infiniteRows(used, n));
+}
+
 dslib::DataSheet* stepsSheet(const Selection& sel, const std::vector<std::string>& names, int64_t memoryMB) {
   auto sheet = std::make_unique<dslib::DataSheet>(memoryMB > 0 ? memoryMB : 500);
   const int rows = static_cast<int>(sel.steps.size());
@@ -81,31 +108,48 @@ RunOutcome runFeatureSelection(const std::string& parameterFile, std::unique_ptr
   learnkit::RawColumn target;
   if (!learnkit::readColumn(*sheet, targetName, target) || target.type != 1)
     return failure(dslib::kResultInputContent, "目的変数(" + targetName + ")がカテゴリ列としてありません。");
-  Coded data;
-  data.y = codesOf(target.texts, data.K);
   const auto pairs = learnkit::splitComma(spec.value("対象列名"));
   std::vector<std::string> names;
+  std::vector<learnkit::RawColumn> candidates;
+  std::vector<int> bins;
   for (size_t i = 0; i < pairs.size(); i += 2) {
     const std::string& name = pairs[i];
     learnkit::RawColumn c;
     if (!learnkit::readColumn(*sheet, name, c))
       return failure(dslib::kResultInputContent, "対象列(" + name + ")がデータにありません。");
+    bins.push_back(c.type == 1 ? 0 : i + 1 < pairs.size() ? std::atoi(pairs[i + 1].c_str()) : 0);
+    if (c.type != 1 && bins.back() < 2)
+      return failure(dslib::kResultParameterContent, "離散化数(" + name + ")が正しくありません。");
+    candidates.push_back(std::move(c));
+    names.push_back(name);
+  }
+  if (names.empty()) return failure(dslib::kResultParameterContent, "対象列が指定されていません。");
+  // A missing value (NaN, an infinity, an empty text) has no interval and no
+  // class: its row is left out, as the learners leave it out, and told.
+  std::vector<const learnkit::RawColumn*> used = {&target};
+  for (const auto& c : candidates) used.push_back(&c);
+  const int n = static_cast<int>(target.size());
+  const std::vector<int> rows = learnkit::completeRows(used, n);
+  if (rows.empty()) return failure(dslib::kResultInputContent, "欠損値のない行がありません。");
+  std::string note;
+  if (static_cast<int>(rows.size()) < n) note = leftOutNote(used, rows, n);
+  Coded data;
+  data.y = codesOf(picked(target.texts, rows), data.K);
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const learnkit::RawColumn& c = candidates[k];
     int levels = 0;
     if (c.type == 1) {
-      data.columns.push_back(codesOf(c.texts, levels));
+      data.columns.push_back(codesOf(picked(c.texts, rows), levels));
     } else {
-      const int bins = i + 1 < pairs.size() ? std::atoi(pairs[i + 1].c_str()) : 0;
-      if (bins < 2) return failure(dslib::kResultParameterContent, "離散化数(" + name + ")が正しくありません。");
-      const std::vector<double> cuts = cutPoints(c.numbers, data.y, data.K, bins, disc);
+      const std::vector<double> values = picked(c.numbers, rows);
+      const std::vector<double> cuts = cutPoints(values, data.y, data.K, bins[k], disc);
       std::vector<int> codes;
-      for (double v : c.numbers) codes.push_back(intervalOf(cuts, v));
+      for (double v : values) codes.push_back(intervalOf(cuts, v));
       data.columns.push_back(std::move(codes));
       levels = static_cast<int>(cuts.size()) + 1;
     }
     data.levels.push_back(std::max(levels, 1));
-    names.push_back(name);
   }
-  if (names.empty()) return failure(dslib::kResultParameterContent, "対象列が指定されていません。");
   std::vector<int> required;
   for (const auto& key : learnkit::splitComma(spec.value("キー列名"))) {
     const auto it = std::find(names.begin(), names.end(), key);
@@ -116,6 +160,7 @@ RunOutcome runFeatureSelection(const std::string& parameterFile, std::unique_ptr
   RunOutcome o;
   o.scored.reset(stepsSheet(sel, names, memoryMB));
   if (!o.scored) return failure(dslib::kResultOutputWrite, "結果のデータシートを作れません。");
+  o.message = note;
   return o;
 }
 

@@ -1,12 +1,15 @@
 // The feature-selection stand-in: cut points against hand values, scores
 // against hand-computed criteria, and the searches finding the one column
-// the target depends on, called as the node-run server calls the export.
+// the target depends on, called as the node-run server calls the export;
+// rows with NaN, infinities or empty texts left out and named.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "PluginHarness.h"
 #include "outside/featpick/FeatPick.h"
+#include "outside/featpick/FeatPickRun.h"
 #include "platform/CRand.h"
 
 using namespace featpick;
@@ -112,4 +115,57 @@ TEST(FeatPick, ParametersThatCannotBeUsedAreRunFailures) {
   const plugintest::Rows rows = dependentRows(12);
   EXPECT_EQ(select(rows, "Sideways", "AIC", "1")->result, "feature_selection1,102");
   EXPECT_EQ(select(rows, "Forward", "AIC", "0")->result, "feature_selection1,102");
+}
+
+// Equal-width cuts of values spanning more than the largest double.
+TEST(FeatPick, EqualWidthCutsOfTheWholeRangeOfDoubles) {
+  const std::vector<double> v = {-DBL_MAX, -1, 0, 1, DBL_MAX};
+  const std::vector<int> none(v.size(), 0);
+  EXPECT_EQ(cutPoints(v, none, 1, 2, Disc::EqualWidth), (std::vector<double>{0}));
+  EXPECT_EQ(cutPoints(v, none, 1, 4, Disc::EqualWidth), (std::vector<double>{-DBL_MAX / 2, 0, DBL_MAX / 2}));
+}
+
+namespace {
+
+// The selection run on rows of a (real), n1 (integer), n2 and t (texts).
+learnkit::RunOutcome selectOn(const plugintest::Rows& rows, const std::string& name) {
+  const std::string param = plugintest::writeInfoFile(
+      name + ".ifo", "FeatureSelection",
+      {"離散化方法=等間隔", "目的変数名=t", "対象列名=a,3,n1,3,n2,", "情報量規準=AIC", "最大組み合わせ列数=3",
+       "組み合わせ方法=Forward", "キー列名=", "input_qdt_file=", "max_memory=100"});
+  return featpick::runFeatureSelection(
+      param, std::unique_ptr<dslib::DataSheet>(plugintest::makeSheet({"a", "n1", "n2", "t"}, {3, 2, 1, 1}, rows)));
+}
+
+}  // namespace
+
+// NaN, infinities and an empty class leave their rows out, with a message
+// naming the count, the columns and the first row; the steps are those of
+// the table without those rows, never a ranking of made-up intervals.
+TEST(FeatPick, MissingAndInfiniteCellsLeaveTheirRowsOutByName) {
+  const plugintest::Rows clean = dependentRows(60);
+  plugintest::Rows holed = clean, kept;
+  holed[2][0] = "nan";
+  holed[9][0] = "inf";
+  holed[19][0] = "-inf";
+  holed[30][3] = "";
+  for (size_t r = 0; r < clean.size(); ++r)
+    if (r != 2 && r != 9 && r != 19 && r != 30) kept.push_back(clean[r]);
+  const learnkit::RunOutcome got = selectOn(holed, "holed"), want = selectOn(kept, "kept");
+  ASSERT_EQ(got.code, 0) << got.message;
+  ASSERT_EQ(want.code, 0) << want.message;
+  EXPECT_EQ(got.message, "欠損値のある4行を除いて選択しました（列: t, a、最初は3行目）。"
+                         "無限大の値のある2行は欠損値として扱いました。");
+  EXPECT_EQ(want.message, "");
+  ASSERT_TRUE(got.scored && want.scored);
+  const plugintest::Rows steps = plugintest::cells(*got.scored);
+  EXPECT_EQ(steps, plugintest::cells(*want.scored));
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back()[2], "a");
+
+  plugintest::Rows none = clean;
+  for (auto& row : none) row[0] = "nan";
+  const learnkit::RunOutcome refused = selectOn(none, "none");
+  EXPECT_EQ(refused.code, dslib::kResultInputContent);
+  EXPECT_EQ(refused.message, "欠損値のない行がありません。");
 }
