@@ -177,7 +177,6 @@ void install() {
   modDLL::routines().disconnect = [] { disconnectDllRunNode(); };
   auto& hooks = dataFormatHooks();
   hooks.resolveDataFilePath = resolveDataFilePath;
-  hooks.numberPrintFormat = getNumberPrintFormat;
   hooks.writeQdtToTextByScript = writeQdtToTextByScript;
   hooks.runScriptForOneSheet = [](const std::string& file, const std::string& var, const std::string& caption,
                                   int32_t& handle) { return scriptRun::runExprEvalFile(file, var, caption, handle); };
@@ -269,8 +268,6 @@ void setIconNodePathEnv(const std::string& path) {
 }
 
 std::string getDllShareFilePath() { return initGS::systemTemp + "/kbxDllShareFile"; }
-
-std::string getNumberPrintFormat() { return Module1::numberPrintFormat(); }
 
 NodeFlowWindow* findRootPrjFlow(NodeFlowWindow* flow) {
   // A chain of module sub-projects is short; the bound stops a cycle.

@@ -49,7 +49,6 @@ const std::string& scriptWorkPath();
 void setIconNodePathEnv(const std::string& path);
 
 std::string getDllShareFilePath();
-std::string getNumberPrintFormat();
 NodeFlowWindow* findRootPrjFlow(NodeFlowWindow* flow);
 // Closes the window of that title when it belongs to a process this
 // workbench started.

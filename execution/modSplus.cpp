@@ -299,7 +299,8 @@ bool readQdtToSObj(const std::string& qdtPath, const std::string& sName) {
         removeFile(temp);
         return false;
       }
-      const bool written = modTransDataFormat::writeDsToTextFile(handle, temp);
+      // S reads the text back: every real as the shortest text that gives it.
+      const bool written = modTransDataFormat::writeDsToTextFile(handle, temp, "");
       modTransDataFormat::deleteDataSheet(handle);
       if (!written) {
         removeFile(temp);

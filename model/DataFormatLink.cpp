@@ -108,12 +108,6 @@ bool writeDsToQdtFile(int32_t handle, const std::string& path) {
   return callAnsweringZero("ds_write_to_binary_file", {handle, platform::toSlashPath(path)});
 }
 
-bool writeDsToTextFile(int32_t handle, const std::string& path) {
-  NoticeWindow notice;
-  auto& format = dataFormatHooks().numberPrintFormat;
-  return callAnsweringZero("ds_write_to_text_file", {handle, path, format ? format() : std::string()});
-}
-
 bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat) {
   NoticeWindow notice;
   return callAnsweringZero("ds_write_to_text_file", {handle, path, numberFormat});
@@ -140,7 +134,7 @@ bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath
     platform::msgBox("データの読み込みに失敗しました。\r\nデータ中に不正な記号がありました。", platform::vbOKOnly);
     return false;
   }
-  return writeDsToTextFile(handle, text);
+  return writeDsToTextFile(handle, text, precision);
 }
 
 bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int16_t>& colTypes, int32_t& nRows,

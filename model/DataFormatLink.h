@@ -46,8 +46,6 @@ struct DataFormatHooks {
   // Where a node file really is (placeholders of size 0).  Not installed: the
   // path itself.
   std::function<std::string(const std::string& path, NodeFlowWindow* flow)> resolveDataFilePath;
-  // Number print format of the system parameters.  Not installed: "".
-  std::function<std::string()> numberPrintFormat;
   // Qdt file to text with a separator (the script writer).  Not installed: false.
   std::function<bool(const std::string& qdtPath, const std::string& textPath, const std::string& separator,
                      const std::string& precision, bool dbQt, bool includeHeader)>
@@ -97,11 +95,15 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow);
 // Loads a qdt file (placeholder resolved) into the data store; 0 on failure.
 int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow);
 bool writeDsToQdtFile(int32_t handle, const std::string& path);
-bool writeDsToTextFile(int32_t handle, const std::string& path);
-// The same with the number format given ("": the shortest text that reads
-// back as the same double, "%a": C's hexadecimal form, whatever the user's
-// print setting).
+// A data sheet of the data store as comma-separated text, reals in the
+// number format given: "" the shortest text that reads back as the same
+// double (a file a program reads), "%a" C's hexadecimal form, or the printf
+// format a user chose for a file to look at ("%.3f").  The print format of
+// the system parameters is never taken here: it is for what people see.
 bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat);
+// A qdt file as text: with a separator through the script writer, else
+// through the data store's writer; reals in `precision` ("" the shortest
+// text that reads back as the same double).
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader);
 // Table information of a data sheet (handle != 0) or qdt file (handle 0).

@@ -248,7 +248,8 @@ std::string NodeIOData::getDataAsTextPath(const std::string& newTextName, NodeFl
                                           bool dbQt, bool includeHeader) {
   if (exists(getTxtPathName())) return m_txtPathName;
   if (int32_t handle = getDataSheetP()) {
-    if (!modTransDataFormat::writeDsToTextFile(handle, newTextName) && !getQdtPathName().empty()) {
+    // Reals as the caller asks: "" (a program's file) keeps every bit.
+    if (!modTransDataFormat::writeDsToTextFile(handle, newTextName, precisionStr) && !getQdtPathName().empty()) {
       modTransDataFormat::writeQdtFileToTextFile(m_qdtPathName, newTextName, precisionStr, projectFlow, seperatorStr,
                                                  dbQt, includeHeader);
       if (!platform::fileExists(newTextName))

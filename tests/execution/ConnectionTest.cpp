@@ -18,6 +18,7 @@
 #include "system/Module1Outside.h"
 #include "system/Module1Util.h"
 #include "system/StartUpState.h"
+#include "system/SysParameters.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 
@@ -274,9 +275,9 @@ TEST_F(ConnectionTest, ServerEntryOfTheClientPackage) {
 TEST_F(ConnectionTest, NumberPrintFormatFollowsTheSettings) {
   Module1::numberDecimals = 3;
   Module1::numberFormatExponent = 0;
-  EXPECT_EQ(connection::getNumberPrintFormat(), "%.3f");
+  EXPECT_EQ(Module1::numberPrintFormat(), "%.3f");
   Module1::numberFormatExponent = 1;
-  EXPECT_EQ(connection::getNumberPrintFormat(), "%.3e");
+  EXPECT_EQ(Module1::numberPrintFormat(), "%.3e");
   Module1::numberFormatExponent = 0;
   Module1::numberDecimals = 0;
 }

@@ -2,7 +2,8 @@
 // patterns, subnormals, the largest, 0.1 + 0.2) sent through the R-Script
 // node and back (a real R, skipped where none is installed), written by the
 // data store's text export and by the script engine's text writer and read
-// back.
+// back; a node's data as a program's text file whatever the user's print
+// format, which still shapes the text the user saves.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,13 +20,16 @@
 
 #include "NodeRunTestKit.h"
 #include "NodeTestSupport.h"
+#include "execution/NodeRunConnection.h"
 #include "execution/ScriptRuns.h"
+#include "framework/modDLL.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "outside/norvex/TableFiles.h"
 #include "platform/Encoding.h"
 #include "plugins/dslib/DataSheet.h"
+#include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
@@ -171,4 +175,43 @@ TEST_F(RealRoundTrip, ThroughTheScriptEnginesTextWriter) {
   const std::string text = dir + "/dump.csv";
   norvex::writeTextTable(table, text, norvex::TextWriteOptions::parse({",", ""}));
   expectSameBits(secondColumnOf(text), values, "script engine");
+}
+
+// A node's data handed to a program as text (R, S, Calc, the association
+// and report runs: no precision asked) keeps every bit while the system
+// parameters say "%.3f"; a save with that format asked for gets it.
+TEST_F(RealRoundTrip, ANodesDataAsAProgramsTextIgnoresTheUsersPrintFormat) {
+  kbxtest::NodeRunTestKit kit(dir + "/root");
+  modTransDataFormat::setDllRunNode(kit.server());
+  const DataFormatHooks savedHooks = dataFormatHooks();
+  const modDLL::Routines savedRoutines = modDLL::routines();
+  execution::connection::install();  // the workbench's hooks
+  const int16_t decimals = Module1::numberDecimals, exponent = Module1::numberFormatExponent;
+  Module1::numberDecimals = 3;
+  Module1::numberFormatExponent = 0;
+  {
+    NodeIOData byHandle;
+    byHandle.setDataSheetP(kit.readQdt(qdt));
+    ASSERT_NE(byHandle.getDataSheetP(), 0);
+    const std::string text = dir + "/by-handle.csv";
+    ASSERT_EQ(byHandle.getDataAsTextPath(text, nullptr, "", "", false, true), text);
+    expectSameBits(secondColumnOf(text), values, "a data sheet of the store");
+
+    NodeIOData byFile;
+    byFile.setQdtPathName(qdt);
+    const std::string fromFile = dir + "/by-file.csv";
+    ASSERT_EQ(byFile.getDataAsTextPath(fromFile, nullptr, "", "", false, true), fromFile);
+    expectSameBits(secondColumnOf(fromFile), values, "a node's data file");
+
+    const std::string shown = dir + "/shown.csv";
+    ASSERT_EQ(byHandle.getDataAsTextPath(shown, nullptr, "", "%.3f", false, true), shown);
+    const std::vector<std::string> lines = platform::splitLines(platform::readFileBytes(shown).value_or(""));
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[1], "1,0.300");  // 0.1 + 0.2 as the user asked to see it
+    EXPECT_EQ(lines[10], "10,0.333");
+  }
+  Module1::numberDecimals = decimals;
+  Module1::numberFormatExponent = exponent;
+  dataFormatHooks() = savedHooks;
+  modDLL::routines() = savedRoutines;
 }
