@@ -14,6 +14,7 @@
 #include "outside/norvex/Interpreter.h"
 #include "outside/norvex/Summary.h"
 #include "outside/norvex/TableFiles.h"
+#include "plugins/dslib/LargeFill.h"
 
 namespace norvex {
 
@@ -178,29 +179,56 @@ Table grouping(const CallArgs& a) {
   std::vector<std::string> names = flattenTexts(nonEmpty(a, 2));
   ColPtr b = bounds.column(0);
   if (int64_t(names.size()) != b->size()) fail("grouping の境界と群名の数が一致しません");
-  ColPtr v = x.column(0);
-  std::vector<std::string> out(v->size());
+  const int64_t n = x.nrow();
+  // Each row's text is copied into a list filled front to back, never made
+  // empty first: a large column's memory is written once.
+  std::vector<std::string> out;
+  out.reserve(size_t(n));
+  dslib::prepareLargeFill(out.data(), n * int64_t(sizeof(std::string)));
   if (b->kind != Kind::Str) {
     // Numeric: the name of the last lower bound that the value reaches.
-    for (int64_t i = 0; i < v->size(); ++i) {
+    ColPtr v = x.column(0);
+    const std::string none;
+    for (int64_t i = 0; i < n; ++i) {
       const double val = v->number(i);
       int64_t last = -1;
       for (int64_t j = 0; j < b->size(); ++j)
         if (val >= b->num[j]) last = j;
-      if (last >= 0) out[i] = names[last];
+      out.push_back(last >= 0 ? names[last] : none);
     }
-  } else {
-    // The first group named for a value holds it.
-    std::unordered_map<std::string_view, const std::string*> members;
-    for (int64_t j = 0; j < b->size(); ++j) members.emplace(b->str[j], &names[j]);
-    const bool texts = v->kind == Kind::Str;
-    std::string number;
-    for (int64_t i = 0; i < v->size(); ++i) {
-      if (!texts) number = v->text(i);
-      const std::string& value = texts ? v->str[i] : number;
-      auto it = members.find(value);
-      out[i] = it == members.end() ? value : *it->second;
+    return strColumn(std::move(out), x.name(0));
+  }
+  // The first group named for a value holds it.
+  std::unordered_map<std::string_view, const std::string*> members;
+  for (int64_t j = 0; j < b->size(); ++j) members.emplace(b->str[j], &names[j]);
+  auto groupOf = [&](const std::string& value) -> const std::string& {
+    auto it = members.find(value);
+    return it == members.end() ? value : *it->second;
+  };
+  // A text column still in its data sheet: each of its texts is looked up
+  // once, then every row by its string index.
+  std::vector<int32_t> codes;
+  const std::vector<std::string>* list = nullptr;
+  if (x.textCodes(0, 0, 0, codes, &list)) {
+    std::vector<const std::string*> groupOfCode(list->size() + 1);
+    const std::string empty;
+    for (size_t k = 0; k < list->size(); ++k) groupOfCode[k] = &groupOf((*list)[k]);
+    groupOfCode[list->size()] = &groupOf(empty);  // an index outside the list: an empty text
+    constexpr int64_t kBlock = 1 << 16;
+    for (int64_t from = 0; from < n; from += kBlock) {
+      const int64_t to = std::min(n, from + kBlock);
+      x.textCodes(0, from, to, codes, &list);
+      for (const int32_t code : codes)
+        out.push_back(*groupOfCode[code >= 0 && size_t(code) < list->size() ? size_t(code) : list->size()]);
     }
+    return strColumn(std::move(out), x.name(0));
+  }
+  ColPtr v = x.column(0);
+  const bool texts = v->kind == Kind::Str;
+  std::string number;
+  for (int64_t i = 0; i < n; ++i) {
+    if (!texts) number = v->text(i);
+    out.push_back(groupOf(texts ? v->str[i] : number));
   }
   return strColumn(std::move(out), x.name(0));
 }

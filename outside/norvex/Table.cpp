@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/LargeFill.h"
 
 namespace norvex {
 
@@ -165,15 +166,21 @@ ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
   // by windows, never a cell at a time).
   const char* const kReadFailure = "データシートの読み込みに失敗しました";
   if (out->kind == Kind::Real) {
+    out->num.reserve(n);
+    dslib::prepareLargeFill(out->num.data(), n * 8);
     out->num.resize(n);
     if (!s.get_column_values(sc, int(from), int(n), out->num.data())) throw std::runtime_error(kReadFailure);
   } else {
     std::vector<int32_t> v(n);
     if (!s.get_column_values(sc, int(from), int(n), v.data())) throw std::runtime_error(kReadFailure);
     if (out->kind == Kind::Int) {
+      out->num.reserve(n);
+      dslib::prepareLargeFill(out->num.data(), n * 8);
       out->num.assign(v.begin(), v.end());
     } else {
       const auto& list = sheetStrings(ref, sc);
+      out->str.reserve(n);
+      dslib::prepareLargeFill(out->str.data(), n * int64_t(sizeof(std::string)));
       out->str.resize(n);
       for (int64_t i = 0; i < n; ++i)
         if (v[i] >= 0 && size_t(v[i]) < list.size()) out->str[i] = list[v[i]];
@@ -312,9 +319,15 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
   std::vector<std::vector<int32_t>> remap(size_t(t.ncol()));
   std::vector<const std::vector<std::string>*> lists(size_t(t.ncol()), nullptr);
   std::vector<std::vector<int32_t>> codes(size_t(t.ncol()));
+  // A number column still in its data sheet and not read yet is read a block
+  // of rows at a time, never whole.
+  std::vector<char> blocked(size_t(t.ncol()), 0);
   for (int c = 0; c < t.ncol(); ++c) {
+    const int sc = t.sheetColumn(c);
     if (t.textCodes(c, 0, 0, codes[size_t(c)], &lists[size_t(c)]))
       remap[size_t(c)].assign(lists[size_t(c)]->size() + 1, -2);  // the last: an index outside the list
+    else if (sc >= 0 && !(size_t(sc) < t.sheet()->cache.size() && t.sheet()->cache[size_t(sc)]))
+      blocked[size_t(c)] = 1;
     else
       cols[size_t(c)] = t.column(c);
   }
@@ -328,6 +341,7 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
     const int64_t to = std::min(rows, from + kBlock);
     for (int c = 0; c < t.ncol(); ++c)
       if (lists[size_t(c)]) t.textCodes(c, from, to, codes[size_t(c)], &lists[size_t(c)]);
+      else if (blocked[size_t(c)]) cols[size_t(c)] = t.columnRange(c, from, to);
     for (int64_t r = from; r < to; ++r) {
       for (int c = 0; c < t.ncol(); ++c) {
         char* cell = row.data() + sheet->cell_offset(c);
@@ -340,17 +354,18 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
           continue;
         }
         const Column& col = *cols[size_t(c)];
+        const int64_t at = blocked[size_t(c)] ? r - from : r;
         if (col.kind == Kind::Real) {
-          std::memcpy(cell, &col.num[r], 8);
+          std::memcpy(cell, &col.num[at], 8);
         } else if (col.kind == Kind::Int) {
-          int32_t v = static_cast<int32_t>(col.num[r]);
+          int32_t v = static_cast<int32_t>(col.num[at]);
           std::memcpy(cell, &v, 4);
         } else {
           KnownTexts& texts = known[size_t(c)];
-          int32_t v = texts.find(col.str[r]);
+          int32_t v = texts.find(col.str[at]);
           if (v == -2) {
-            v = sheet->intern_string(col.str[r].c_str(), c);
-            texts.add(col.str[r], v);
+            v = sheet->intern_string(col.str[at].c_str(), c);
+            texts.add(col.str[at], v);
           }
           std::memcpy(cell, &v, 4);
         }

@@ -1,5 +1,7 @@
 #include "plugins/dslib/WindowBuffer.h"
 
+#include "plugins/dslib/LargeFill.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -68,6 +70,16 @@ bool WindowBuffer::map_file(int fd, int64_t offset, int64_t bytes) {
   // is copied only when a cell of it is changed.
   ::madvise(p, mappingSize_, MADV_POPULATE_READ);
   return true;
+}
+
+void prepareLargeFill(void* data, int64_t bytes) {
+  if (!data || bytes < kHugePage) return;
+  // Whole pages only: advice on a partial page is refused.
+  const auto from = (reinterpret_cast<uintptr_t>(data) + 4095) & ~uintptr_t(4095);
+  const auto to = (reinterpret_cast<uintptr_t>(data) + uintptr_t(bytes)) & ~uintptr_t(4095);
+  if (to <= from) return;
+  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 void WindowBuffer::swap(WindowBuffer& other) noexcept {
