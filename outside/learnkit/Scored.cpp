@@ -122,7 +122,9 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
   const int predictedColumn = out.target.name == "予測値" ? 0 : 1;
   const bool classTarget = sheet.column_type(predictedColumn) == dslib::kStringColumn;
   RawColumn predicted, actual;
-  if ((!classTarget && !readColumn(sheet, "予測値", predicted)) || !readColumn(sheet, out.target.name, actual))
+  // A text target is kept as its string indices and list: its rows are only
+  // written out again, never a text a row.
+  if ((!classTarget && !readColumn(sheet, "予測値", predicted)) || !readColumn(sheet, out.target.name, actual, true))
     return false;
   out.target.type = classTarget ? 1 : 3;
   if ((actual.type == dslib::kStringColumn) == out.target.isClass())

@@ -304,7 +304,7 @@ TEST(ScoredSheet, KeepsEveryRowsTextsAndReadsBackTheClasses) {
   EXPECT_EQ(back.target.classes, target.classes);
   EXPECT_EQ(back.scores.predicted, scores.predicted);
   ASSERT_TRUE(back.actual);
-  EXPECT_EQ(back.actual->texts, actual.texts);
+  for (size_t r = 0; r < actual.texts.size(); ++r) ASSERT_EQ(back.actual->text(r), actual.texts[r]) << "row " << r;
 }
 
 // A string column read by its indices gives every row the text, the missing
