@@ -50,9 +50,12 @@ int main() {
   // sqlite3 importing the file into a table in memory; the check's SELECT
   // runs in the same process after the import, and its own time (".timer
   // on") is taken off sqlite3's.
-  const std::string sql = "sqlite3 :memory: '.mode csv' '.import \"" + csv +
-                          "\" t' '.timer on' 'SELECT COUNT(*), SUM(id), SUM(n), SUM(y), "
-                          "SUM(CAST(substr(label, 2) AS INTEGER)) FROM t;' > '" + dir + "/count.txt'";
+  // (sqlite3 times the statements of a script it reads, not those given as
+  // arguments.)
+  std::ofstream(dir + "/import.sql") << ".mode csv\n.import \"" << csv
+                                     << "\" t\n.timer on\nSELECT COUNT(*), SUM(id), SUM(n), SUM(y), "
+                                        "SUM(CAST(substr(label, 2) AS INTEGER)) FROM t;\n";
+  const std::string sql = "sqlite3 :memory: \".read '" + dir + "/import.sql'\" > '" + dir + "/count.txt'";
   double ownSec = 1e30, sqlSec = 1e30;
   long long rows = 0, idSum = 0, nSum = 0, labelSum = 0;
   double x = 0, ySum = 0;
