@@ -1,6 +1,8 @@
 // The data of the structure-learning run: a comma-separated file whose first
 // line names the columns, its cells state labels, read for the first columns
-// of its header as the run reads the columns it learns from.
+// of its header as the run reads the columns it learns from.  A refusal
+// (text that is no table, rows of another width, a name twice) is the
+// library's documented answer, which its callers turn into a message.
 #include <algorithm>
 
 #include "fuzz/FuzzTarget.h"
@@ -13,7 +15,11 @@ KBX_FUZZ_TARGET(lernix_table) {
   std::vector<int> columns;
   for (int c = 0; c < static_cast<int>(std::min<size_t>(names.size(), 8)); ++c) columns.push_back(c);
   lernix::DataTable table;
-  if (lernix::readColumns(path, columns, table, [] { return true; }) != lernix::ReadOutcome::Read) return 0;
+  try {
+    if (lernix::readColumns(path, columns, table, [] { return true; }) != lernix::ReadOutcome::Read) return 0;
+  } catch (const lernix::Refusal&) {
+    return 0;
+  }
   for (size_t i = 0; i < table.codes.size(); ++i) {
     if (table.codes[i].size() != table.rows) __builtin_trap();
     for (uint16_t code : table.codes[i])
