@@ -28,27 +28,10 @@ const std::vector<std::vector<std::string>> kRows = {{"店舗", "商品", "数�
                                                      {"大阪支店", "みかん", "10", "45"},
                                                      {"名古屋店", "ぶどう", "7", "980.25"}};
 
-// The pipe and profile of the workbench's Calc; the test process reaches the
-// same Calc through them.
-std::string calcPipe() { return "kbx-e2e-" + std::to_string(::getpid()); }
-// The socket file of that pipe, which Calc makes in "/tmp".
-fs::path calcPipeFile() { return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + calcPipe(); }
-
-void useWorkbenchCalc() {
-  const installed::Scratch& s = installed::scratch();
-  ::setenv("KBX_CALC_PIPE", calcPipe().c_str(), 1);
-  ::setenv("KBX_CALC_PROFILE", (s.home / ".cache" / "kobix-studio" / "calc-profile").c_str(), 1);
-  ::unsetenv("DISPLAY");
-}
-
-std::string cellText(const automation::Variant& v) {
-  if (v.type() == automation::VarType::Double) {
-    std::ostringstream out;
-    out << v.toDouble();
-    return out.str();
-  }
-  return v.toString();
-}
+using installed::calcPipe;
+using installed::calcPipeFile;
+using installed::cellText;
+using installed::useWorkbenchCalc;
 
 // The rows of the first sheet of the open workbooks whose first cell is the
 // data's first name, as texts.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -312,6 +313,26 @@ void iconCommand(Workbench& w, int key, const std::string& menu, const std::stri
   }
   w.clickItem(menu, command);
   w.settle();
+}
+
+std::string calcPipe() { return "kbx-e2e-" + std::to_string(::getpid()); }
+
+fs::path calcPipeFile() { return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + calcPipe(); }
+
+void useWorkbenchCalc() {
+  const Scratch& s = scratch();
+  ::setenv("KBX_CALC_PIPE", calcPipe().c_str(), 1);
+  ::setenv("KBX_CALC_PROFILE", (s.home / ".cache" / "kobix-studio" / "calc-profile").c_str(), 1);
+  ::unsetenv("DISPLAY");
+}
+
+std::string cellText(const automation::Variant& v) {
+  if (v.type() == automation::VarType::Double) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v.toDouble()).ptr;
+    return std::string(text, end);
+  }
+  return v.toString();
 }
 
 std::vector<std::string> leftovers() {

@@ -129,6 +129,18 @@ int place(Workbench& w, const std::string& item, int x, int y);
 void link(Workbench& w, int from, int to);
 // A command of an icon's context menu (`menu` the menu's object name).
 void iconCommand(Workbench& w, int key, const std::string& menu, const std::string& command);
+// The workbench's Calc runs on a pipe of the test program (one Calc for the
+// whole program); the test process reaches the same Calc through it.
+std::string calcPipe();
+// The socket file of that pipe, which Calc makes in "/tmp".
+fs::path calcPipeFile();
+// Points this process's spreadsheet link at that Calc (start a workbench
+// with setEnvironment("KBX_CALC_PIPE", calcPipe()) for it to use the same).
+void useWorkbenchCalc();
+// A cell's value as text (numbers in the shortest form that reads back
+// to the same number).
+std::string cellText(const automation::Variant& v);
+
 // What the program left after its end: its processes and its files in the
 // temp and run-time folders and the data stores, one line each.
 std::vector<std::string> leftovers();

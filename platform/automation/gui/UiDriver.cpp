@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
@@ -354,6 +357,29 @@ class UiDriver : public Dispatch {
             return target;
           },
           a[2].toString(), a[3].toString(), a[4].isEmpty() ? -1 : a[4].toLong(), a[5].isEmpty() ? -1 : a[5].toLong());
+      return Variant();
+    });
+    method("DropFiles", [this](Args& a) {
+      const std::string path = a[0].toString(), files = a[3].toString();
+      const int x = a[1].isEmpty() ? -1 : a[1].toLong(), y = a[2].isEmpty() ? -1 : a[2].toLong();
+      post([=] {
+        QWidget* w = need(path);
+        const QPointF at = pointIn(w, x, y);
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& file : q(files).split('\n', Qt::SkipEmptyParts)) urls.push_back(QUrl::fromLocalFile(file));
+        data.setUrls(urls);
+        // Enter, move and drop, as the window system hands a drag from
+        // another program to the widget; a widget that refuses the enter
+        // gets no drop.
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        if (!enter.isAccepted()) throw Error(kAutomationError, "the widget " + path + " takes no files");
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+      });
       return Variant();
     });
     method("Type", [this](Args& a) {

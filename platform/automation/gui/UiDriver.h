@@ -33,6 +33,8 @@
 //                                 a command of a shown menu (name or text)
 //   Drag(path, x, y, button, toPath, toX, toY)  press, move, release
 //   DragItem(path, item, button, toPath, toX, toY)  the same from an item
+//   DropFiles(path, x, y, files)  files of another program (paths, one a
+//                                 line) dragged in and dropped at (x, y)
 //   Type(path, text), Key(path, keyName)      into the widget, focused first
 //   Trigger(path)                 a QAction (menu command) by object name
 //   Close(path)                   the window of the widget, as its title

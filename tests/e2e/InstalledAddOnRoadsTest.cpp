@@ -1,0 +1,381 @@
+// The add-on nodes of the optimisation programs on the installed
+// workbench's roads: made by a file dropped on the canvas or placed from the
+// object browser's add-on folder, run through their menus, their results
+// read where the user reads them (the node's files, the display's window),
+// again after save, exit and restart; nothing of the program runs
+// afterwards, and the install tree (all but the users' folders) stays as the
+// install left it.  The files a user brings lie in the user's home.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/ProgramFolders.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Variant.h"
+#include "platform/spreadsheet/CalcOffice.h"
+#include "plugins/dslib/DataSheet.h"
+#include "tests/e2e/InstalledWorkbench.h"
+#include "tests/support/ScratchFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using installed::icon;
+using installed::Workbench;
+using Table = std::vector<std::vector<std::string>>;
+
+// The public transportation example that GLPK ships (Dantzig's cannery
+// problem): its model part becomes the model file, with the shipments
+// written as a result table, and its data part the model-data file.
+const fs::path kExample = "/usr/share/doc/glpk-utils/examples/transp.mod";
+
+struct ModelFiles {
+  std::string model, data;
+};
+
+ModelFiles splitExample() {
+  const std::string text = testsupport::readFile(kExample);
+  const size_t data = text.find("\ndata;");
+  if (data == std::string::npos) return {};
+  ModelFiles f;
+  f.model = text.substr(0, data + 1) +
+            "solve;\n"
+            "table result {i in I, j in J} OUT \"CSV\" \"x.csv\": i, j, x[i,j]~x;\n"
+            "end;\n";
+  f.data = text.substr(data + 1);
+  return f;
+}
+
+// The objective of a solution report ("Objective:  cost = 153.675 (MINimum)").
+double objectiveOf(const std::string& report) {
+  const size_t at = report.find("Objective:");
+  if (at == std::string::npos) return -1;
+  const size_t eq = report.find('=', at);
+  return eq == std::string::npos ? -1 : std::atof(report.c_str() + eq + 1);
+}
+
+// A data-sheet file's cells as texts, the column names first.
+Table cellsOfQdt(const fs::path& qdt) {
+  // The test's own reader keeps its paged rows in a folder of the test.
+  const fs::path reader = installed::scratch().base / "reader";
+  fs::create_directories(reader / "temp" / "ds");
+  platform::setProgramFolders(reader.string(), "");
+  dslib::DataSheet sheet(100);
+  if (!sheet.read_from_binary_file(qdt.string())) return {};
+  Table t{sheet.column_names()};
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sheet.column_count(); ++c) {
+      int32_t i = 0;
+      double v = 0;
+      if (sheet.column_type(c) == dslib::kIntegerColumn && sheet.get_int_cell(r, c, &i))
+        row.push_back(std::to_string(i));
+      else if (sheet.column_type(c) == dslib::kRealColumn && sheet.get_real_cell(r, c, &v))
+        row.push_back(installed::cellText(automation::Variant(v)));
+      else
+        row.push_back(sheet.string_cell(r, c));
+    }
+    t.push_back(row);
+  }
+  return t;
+}
+
+// The newest file under the user's folder whose name begins so and ends so.
+fs::path newestFile(const std::string& head, const std::string& tail) {
+  fs::path best;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(installed::scratch().userRoot, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(head, 0) != 0 || name.size() < tail.size() ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    if (best.empty() || fs::last_write_time(e.path()) > fs::last_write_time(best)) best = e.path();
+  }
+  return best;
+}
+
+// The files of a node under the user's folder, for a failure's message.
+std::string filesOfNode(int key) {
+  std::string out;
+  const std::string head = "qelNode" + std::to_string(key) + ".";
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(installed::scratch().userRoot, ec))
+    if (e.path().filename().string().rfind(head, 0) == 0) out += e.path().string() + "\n";
+  return out;
+}
+
+// What the workbench and the programs it started show, for a failure's
+// message.
+std::string stateOf(Workbench& w) {
+  std::string out = "messages:\n" + w.messages() + "\nwindows:\n" + w.call("Windows", {true});
+  for (long pid : installed::processesWithHome(installed::scratch().home)) {
+    std::error_code ec;
+    out += "process " + std::to_string(pid) + " " +
+           fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", ec).filename().string() + "\n";
+    if (pid == w.pid()) continue;
+    if (auto d = installed::driverOf(pid)) {
+      try {
+        out += automation::call(d, "Windows", {true}).toString() + "\n";
+      } catch (const std::exception& e) {
+        out += std::string(e.what()) + "\n";
+      }
+    }
+  }
+  for (const std::string& box : w.boxes()) out += "box: " + box + "\n";
+  return out;
+}
+
+// The install tree but the users' folders: each file with its size and time.
+std::map<std::string, std::string> installTree() {
+  const fs::path root = installed::scratch().kbxHome;
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path relative = it->path().lexically_relative(root);
+    if (*relative.begin() == "Users") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::error_code statError;
+    const auto size = it->is_regular_file(statError) ? it->file_size(statError) : 0;
+    files[relative.string()] = std::to_string(size) + " " +
+                               std::to_string(it->last_write_time(statError).time_since_epoch().count());
+  }
+  return files;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
+
+class InstalledAddOnRoadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const installed::Scratch& s = installed::scratch();
+    ASSERT_TRUE(fs::exists(s.kbxHome / "KBX")) << "no install in " << s.kbxHome;
+    installed::useWorkbenchCalc();
+    // A Calc the test starts itself gets the install's watchdog.
+    automation::setRegistrationFolder((s.kbxHome / "Automation").string());
+    ASSERT_TRUE(installed::makeNewUser());
+    installBefore_ = installTree();
+  }
+  void TearDown() override {
+    EXPECT_EQ(installTree(), installBefore_) << "files written into the install tree";
+  }
+  void start(Workbench& w) {
+    w.setEnvironment("KBX_CALC_PIPE", installed::calcPipe());
+    ASSERT_TRUE(w.start()) << w.output();
+  }
+  // An item of the add-on folder placed on the canvas at (x, y): the new
+  // icon's key once the node's program has made its node, 0 when none came.
+  int placeAddOn(Workbench& w, const std::string& item, int x, int y) {
+    const std::set<int> before = installed::icons(w);
+    w.clickItem("frmMain/TreeView1", "アドオン\\" + item);
+    w.clickAt("frmMain/Picture2", x, y);
+    w.settle();
+    return newIcon(w, before);
+  }
+  int newIcon(Workbench& w, const std::set<int>& before) {
+    int made = 0;
+    installed::waitFor(
+        [&] {
+          for (int k : installed::icons(w))
+            if (!before.count(k)) made = k;
+          return made > 0 || !w.running();
+        },
+        120);
+    return made;
+  }
+  // Waits until none of these node-server programs runs any more: the
+  // workbench has let their objects go, the step that used them (a drop, a
+  // link) has ended.
+  bool waitServersGone(Workbench& w, const std::vector<std::string>& programs, double seconds = 120) {
+    return installed::waitFor(
+        [&] {
+          if (!w.running()) return true;
+          for (const std::string& p : programs)
+            if (!installed::programProcesses(installed::scratch().home, p).empty()) return false;
+          return true;
+        },
+        seconds) &&
+           w.running();
+  }
+  // Files of another program dropped on the canvas at (x, y): the new
+  // icon's key, 0 when none came.  With a kind, that entry is chosen in the
+  // list the drop shows.
+  int drop(Workbench& w, const fs::path& file, int x, int y, const std::string& kind = "") {
+    const std::set<int> before = installed::icons(w);
+    w.call("DropFiles", {"frmMain/Picture2", x, y, file.string()});
+    if (!kind.empty()) {
+      if (!w.waitShown("frmSelExtensionName/List1", 30)) {
+        ADD_FAILURE() << "no choice of the file's kind; windows:\n" << w.call("Windows", {true}) << w.call("Errors");
+        return 0;
+      }
+      w.clickItem("frmSelExtensionName/List1", kind);
+    }
+    w.settle();
+    return newIcon(w, before);
+  }
+  // A node's run from its menu, until the message window tells its end
+  // and the workbench has no queued input left.
+  bool run(Workbench& w, int key, const std::string& endLine, double seconds = 180) {
+    const size_t before = countOf(w.messages(), endLine);
+    installed::iconCommand(w, key, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+    return installed::waitFor([&] { return !w.running() || countOf(w.messages(), endLine) > before; }, seconds) &&
+           w.running() && w.settle(seconds);
+  }
+  // The driver of a node-server program's window of that name (the first
+  // one it shows), with the program's process id.
+  automation::ObjectPtr programWindow(Workbench& w, const std::string& program, const std::string& window,
+                                      long& pid) {
+    automation::ObjectPtr driver;
+    installed::waitFor(
+        [&] {
+          for (long p : installed::programProcesses(installed::scratch().home, program))
+            if (auto d = installed::driverOf(p); d && automation::call(d, "Exists", {window}).toBool()) {
+              driver = d;
+              pid = p;
+              return true;
+            }
+          return !w.running();
+        },
+        120);
+    return driver;
+  }
+  // The display program's window of the model's tables after the display
+  // node's run: the sheet selector offers each table and the solution text.
+  long showDisplay(Workbench& w, int display) {
+    installed::iconCommand(w, display, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+    long pid = 0;
+    automation::ObjectPtr viewer = programWindow(w, "ZeltoDisplay", "DataSheet/Combo3", pid);
+    if (!viewer) {
+      ADD_FAILURE() << "no display window\n" << w.messages() << "\n" << w.windows();
+      return 0;
+    }
+    EXPECT_EQ(automation::call(viewer, "Items", {"DataSheet/Combo3"}).toString(), "status\nx\nsolfile");
+    return pid;
+  }
+  // A model's run from its menu: the cells of its result table once every
+  // run it began (its parents' first) has ended and the table is written;
+  // empty when a run failed.  The data node and the model share the name of
+  // their files, so the lines alone do not tell whose run ended.
+  Table runModel(Workbench& w, int key, const std::string& command = "mnuPrjIconFuncRun", double seconds = 300) {
+    const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    const std::string before = w.messages();
+    const size_t starts = countOf(before, "の実行が開始"), ends = countOf(before, "の実行が終了しました。"),
+                 failures = countOf(before, "の実行に失敗しました。");
+    installed::iconCommand(w, key, "mnuPrjIconFunc", command);
+    Table cells;
+    installed::waitFor(
+        [&] {
+          if (!w.running()) return true;
+          const std::string m = w.messages();
+          if (countOf(m, "の実行に失敗しました。") > failures) return true;
+          const size_t begun = countOf(m, "の実行が開始") - starts, ended = countOf(m, "の実行が終了しました。") - ends;
+          if (begun == 0 || ended < begun) return false;
+          const fs::path table = newestFile("qelNode" + std::to_string(key) + ".x", ".qdt");
+          if (table.empty() || fs::last_write_time(table) < since) return false;
+          cells = cellsOfQdt(table);
+          return !cells.empty();
+        },
+        seconds);
+    return cells;
+  }
+  // Saved under the proposed name, then ended: nothing of it stays.
+  void saveAndExit(Workbench& w) {
+    w.trigger("frmMain/mnuProjSave");
+    if (w.waitShown("オブジェクトパス選択", 10)) {
+      w.click("オブジェクトパス選択/QPushButton[0]");
+      ASSERT_TRUE(w.settle());
+      ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+    }
+    ASSERT_TRUE(w.settle());
+    ASSERT_EQ(w.exit(), 0) << w.output();
+    expectNothingLeft();
+  }
+  void expectNothingLeft() {
+    EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
+        << "Calc outlived the workbench";
+    EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+        << ::testing::PrintToString(installed::leftovers());
+    EXPECT_FALSE(fs::exists(installed::calcPipeFile()));
+  }
+  std::map<std::string, std::string> installBefore_;
+};
+
+// A model file and its data file dropped on the canvas, the data linked to
+// the model, the model run: its objective is glpsol's on the same files.
+// The result display after it, placed from the add-on folder, shows the
+// tables; a display window left open ends with the workbench.  The next
+// start shows the saved flow.
+TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReachTheDisplay) {
+  ASSERT_TRUE(fs::exists(kExample)) << kExample;
+  const installed::Scratch& s = installed::scratch();
+  const ModelFiles files = splitExample();
+  ASSERT_FALSE(files.model.empty());
+  const fs::path models = s.home / "輸送";
+  fs::create_directories(models);
+  const fs::path model = models / "transp.sbm", data = models / "transp.dat";
+  std::ofstream(model, std::ios::binary) << files.model;
+  std::ofstream(data, std::ios::binary) << files.data;
+
+  // glpsol on the same model and data.
+  const fs::path reference = s.base / "glpsol";
+  fs::create_directories(reference);
+  const std::string command = "cd '" + reference.string() + "' && glpsol -m '" + model.string() + "' -d '" +
+                              data.string() + "' -o sol.txt > glpsol.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::readFile(reference / "glpsol.log");
+  const double objective = objectiveOf(testsupport::readFile(reference / "sol.txt"));
+  ASSERT_GT(objective, 0);
+
+  Workbench w;
+  ASSERT_NO_FATAL_FAILURE(start(w));
+  const int dataNode = drop(w, data, 60, 40, "Sabrelデータ");
+  ASSERT_GT(dataNode, 0) << w.messages() << ::testing::PrintToString(w.boxes());
+  const int modelNode = drop(w, model, 60, 160);
+  ASSERT_GT(modelNode, 0) << w.messages() << ::testing::PrintToString(w.boxes());
+  ASSERT_TRUE(waitServersGone(w, {"ZeltoDat", "ZeltoSbm"})) << stateOf(w);
+  // The link asks both nodes' programs for their inputs and outputs; the
+  // run waits until that has ended.
+  installed::link(w, dataNode, modelNode);
+  ASSERT_TRUE(waitServersGone(w, {"ZeltoDat", "ZeltoSbm"})) << stateOf(w);
+  const Table shipments = runModel(w, modelNode);
+  ASSERT_EQ(shipments.size(), 7u) << ::testing::PrintToString(shipments) << stateOf(w) << filesOfNode(modelNode);
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  const std::string prefix = "qelNode" + std::to_string(modelNode) + ".";
+  const fs::path info = newestFile(prefix, ".ifo");
+  EXPECT_DOUBLE_EQ(objectiveOf(testsupport::readFile(info)), objective) << info << "\n" << w.messages();
+
+  // ---- the result display after the model: its window shows the tables;
+  // the user closes it and the program ends
+  const int display = placeAddOn(w, "結果表示", 240, 160);
+  ASSERT_GT(display, 0) << stateOf(w);
+  installed::link(w, modelNode, display);
+  ASSERT_TRUE(waitServersGone(w, {"ZeltoSbm", "ZeltoDisplay"})) << stateOf(w);
+  const long viewer = showDisplay(w, display);
+  ASSERT_GT(viewer, 0);
+  if (auto driver = installed::driverOf(viewer)) automation::call(driver, "Close", {"DataSheet"});
+  EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(viewer)); }, 60))
+      << "the display program " << viewer << " still runs";
+
+  // ---- shown again and left open: it goes with the workbench
+  ASSERT_TRUE(waitServersGone(w, {"ZeltoDisplay"})) << stateOf(w);
+  EXPECT_GT(showDisplay(w, display), 0);
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+
+  // ---- the next start shows the flow as saved
+  Workbench again;
+  ASSERT_NO_FATAL_FAILURE(start(again));
+  EXPECT_EQ(installed::icons(again), (std::set<int>{dataNode, modelNode, display})) << again.messages();
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+}
+
+}  // namespace
