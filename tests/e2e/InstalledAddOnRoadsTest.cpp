@@ -264,8 +264,9 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
     return pid;
   }
   // A model's run from its menu: the cells of its result table once every
-  // run it began (its parents' first) has ended and the table is written;
-  // empty when a run failed.  The data node and the model share the name of
+  // run it began (its parents' first) has ended, the table is written and
+  // the node's info file holds the solution's objective; empty when a run
+  // failed.  The data node and the model share the name of
   // their files, so the lines alone do not tell whose run ended.
   Table runModel(Workbench& w, int key, const std::string& command = "mnuPrjIconFuncRun", double seconds = 300) {
     const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
@@ -279,10 +280,17 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
           if (!w.running()) return true;
           const std::string m = w.messages();
           if (countOf(m, "の実行に失敗しました。") > failures) return true;
+          // A run again announces neither its start nor its end: its model's
+          // program ending and its table written tell it.
           const size_t begun = countOf(m, "の実行が開始") - starts, ended = countOf(m, "の実行が終了しました。") - ends;
-          if (begun == 0 || ended < begun) return false;
+          if (command == "mnuPrjIconFuncRun" ? begun == 0 || ended < begun
+                                             : !installed::programProcesses(installed::scratch().home, "ZeltoSbm").empty())
+            return false;
           const fs::path table = newestFile("qelNode" + std::to_string(key) + ".x", ".qdt");
           if (table.empty() || fs::last_write_time(table) < since) return false;
+          // The node's info file takes the solution report after the tables.
+          const fs::path info = newestFile("qelNode" + std::to_string(key) + ".", ".ifo");
+          if (objectiveOf(testsupport::readFile(info)) < 0) return false;
           cells = cellsOfQdt(table);
           return !cells.empty();
         },
@@ -371,10 +379,12 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   EXPECT_GT(showDisplay(w, display), 0);
   ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
 
-  // ---- the next start shows the flow as saved
+  // ---- the next start shows the flow as saved; the model, run again,
+  // solves alike
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   EXPECT_EQ(installed::icons(again), (std::set<int>{dataNode, modelNode, display})) << again.messages();
+  EXPECT_EQ(runModel(again, modelNode, "mnuPrjIconFuncReRun"), shipments) << stateOf(again) << filesOfNode(modelNode);
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 
