@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -178,19 +179,18 @@ std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
   return splitLines(*text);
 }
 
-bool writeFileBytes(const std::string& path, std::string_view bytes) { return writeWholeFile(path, bytes) == 0; }
+bool writeFileBytes(const std::string& path, std::string_view bytes) {
+  const int error = writeWholeFile(path, bytes);
+  // Callers that only test the result still leave the reason where it can
+  // be found.
+  if (error) std::fprintf(stderr, "writeFileBytes: %s\n", writeFailureText(path, error).c_str());
+  return error == 0;
+}
 
 bool replaceFileBytes(const std::string& path, std::string_view bytes) {
-  const std::string beside = path + ".new";
-  std::error_code ec;
-  if (!writeFileBytes(beside, bytes)) {
-    std::filesystem::remove(beside, ec);
-    return false;
-  }
-  std::filesystem::rename(beside, path, ec);
-  if (!ec) return true;
-  std::filesystem::remove(beside, ec);
-  return false;
+  const int error = replaceWholeFile(path, bytes);
+  if (error) std::fprintf(stderr, "replaceFileBytes: %s\n", writeFailureText(path, error).c_str());
+  return error == 0;
 }
 
 bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,

@@ -31,10 +31,13 @@ std::optional<std::string> readFileBytes(const std::string& path);
 std::optional<std::string> readTextFile(const std::string& path);
 std::optional<std::vector<std::string>> readTextLines(const std::string& path);
 
+// Writes the whole file, every write and the close checked; false when
+// any failed, the file's name and the reason written to standard error
+// (platform/FileWrite.h gives the reason to a caller that tells the user).
 bool writeFileBytes(const std::string& path, std::string_view bytes);
-// Writes the bytes beside the file and renames them over it, so that the
-// file is either the old one or the whole new one; false (the old file
-// kept) when that fails.
+// Writes the bytes beside the file, flushed to disk, and renames them over
+// it, so that the file is either the old one or the whole new one; false
+// (the old file kept) when that fails.
 bool replaceFileBytes(const std::string& path, std::string_view bytes);
 // Every line followed by `eol` (CR LF by default, the form of project and
 // shell files).

@@ -1,25 +1,43 @@
 #include "platform/FileWrite.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform {
+namespace {
+
+// Writes every byte to fd; 0 or the errno of the write that failed (a write
+// that takes nothing counts as a full disk).
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// Closes fd; the first error of the write and the close.
+int closeAfter(int fd, int error) {
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) return errno;
+  return error;
+}
+
+}  // namespace
 
 int writeWholeFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  int error = 0;
-  for (size_t done = 0; done < bytes.size() && error == 0;) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n < 0 && errno != EINTR) error = errno;
-    else if (n == 0) error = EIO;
-  }
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  return error;
+  return closeAfter(fd, writeAll(fd, bytes));
 }
 
 int copyWholeFile(const std::string& from, const std::string& to) {
@@ -40,16 +58,68 @@ int copyWholeFile(const std::string& from, const std::string& to) {
       if (errno != EINTR) error = errno;
       continue;
     }
-    for (ssize_t done = 0; done < n && error == 0;) {
-      const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w > 0) done += w;
-      else if (w < 0 && errno != EINTR) error = errno;
-      else if (w == 0) error = EIO;
-    }
+    error = writeAll(out, std::string_view(buffer, static_cast<size_t>(n)));
   }
   ::close(in);
-  if (::close(out) != 0 && error == 0 && errno != EINTR) error = errno;
-  return error;
+  return closeAfter(out, error);
+}
+
+FileReplacement::FileReplacement(std::string path, mode_t mode) : path_(std::move(path)) {
+  const std::string beside = path_ + ".new";
+  // A link in its place is not followed; a folder there refuses the write.
+  fd_ = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  temp_ = beside;
+  if (mode == kKeepMode) {
+    struct stat old {};
+    if (::stat(path_.c_str(), &old) == 0) {
+      mode = old.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+  }
+  if (::fchmod(fd_, mode) != 0) fail(errno);
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void FileReplacement::fail(int err) {
+  if (error_ == 0) error_ = err ? err : EIO;
+}
+
+void FileReplacement::write(std::string_view bytes) {
+  if (ok()) fail(writeAll(fd_, bytes));
+}
+
+bool FileReplacement::commit() {
+  if (!ok()) return false;
+  if (::fsync(fd_) != 0) fail(errno);
+  const int fd = std::exchange(fd_, -1);
+  if (const int error = closeAfter(fd, error_)) fail(error);
+  if (error_ != 0) return false;
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    fail(errno);
+    return false;
+  }
+  committed_ = true;
+  return true;
+}
+
+std::string FileReplacement::errorText() const { return error_ ? std::strerror(error_) : std::string(); }
+
+int replaceWholeFile(const std::string& path, std::string_view bytes, mode_t mode) {
+  FileReplacement out(path, mode);
+  out.write(bytes);
+  out.commit();
+  return out.error();
 }
 
 std::string writeFailureReason(int error) {

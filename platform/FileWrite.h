@@ -1,6 +1,9 @@
 #pragma once
-// Checked writes: every write and the close are checked, and a failure is
-// told in the user's words with the file's name.
+// Checked writes: every write, the flush to disk where a file is replaced,
+// and the close are checked, and a failure is told in the user's words with
+// the file's name.
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,6 +16,46 @@ int writeWholeFile(const std::string& path, std::string_view bytes);
 // Copies a file (made or truncated, mode 0644) the same way; 0 or the errno
 // of the step that failed.
 int copyWholeFile(const std::string& from, const std::string& to);
+
+// Replacing a file whole: the new content goes to "<path>.new" beside it,
+// which is flushed to disk, closed and renamed over the old file only when
+// every byte was written.  A failure at any step leaves the old file as it
+// was and removes the new one.
+class FileReplacement {
+ public:
+  // The new file keeps the old file's permissions, or takes `mode` when
+  // given (a new file without one gets 0666 less the umask).  ok() is false
+  // when the new file cannot be made.
+  explicit FileReplacement(std::string path, mode_t mode = kKeepMode);
+  ~FileReplacement();  // removes the new file unless commit() succeeded
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  static constexpr mode_t kKeepMode = static_cast<mode_t>(-1);
+
+  bool ok() const { return fd_ >= 0 && error_ == 0; }
+  // Appends bytes; after a failure nothing more is written.
+  void write(std::string_view bytes);
+  // Flushes, closes and renames the new file over the target; false (old
+  // file untouched) when any step failed.
+  bool commit();
+  // The errno of the first failure, 0 without one.
+  int error() const { return error_; }
+  // The system's text of error() ("File too large", ...).
+  std::string errorText() const;
+
+ private:
+  void fail(int err);
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool committed_ = false;
+};
+
+// The bytes as the whole new content of the file, replaced as above; 0 or
+// the errno of the step that failed.
+int replaceWholeFile(const std::string& path, std::string_view bytes, mode_t mode = FileReplacement::kKeepMode);
 
 // Why a write failed, in Japanese: no space left, no permission, the folder
 // is gone, the file too large; any other errno with its system text.

@@ -123,11 +123,10 @@ bool save(Hive hive, const HiveData& data) {
     }
     out.push_back("");
   }
-  // Write to a temporary file first so a crash never leaves half a hive.
-  std::string tmp = path + ".new";
-  if (!writeTextLines(tmp, out, "\n")) return false;
-  fs::rename(tmp, path, ec);
-  return !ec;
+  // Replaced whole, so that a crash never leaves half a hive.
+  std::string text;
+  for (const auto& line : out) text += line + "\n";
+  return replaceFileBytes(path, text);
 }
 
 void addParents(HiveData& data, const std::string& key) {

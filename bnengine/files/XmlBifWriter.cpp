@@ -13,7 +13,7 @@
 #include "bnengine/core/TextUtil.h"
 #include "bnengine/files/PropertyText.h"
 #include "bnengine/files/TextCode.h"
-#include "bnengine/files/FileReplace.h"
+#include "platform/FileWrite.h"
 
 namespace bn {
 
@@ -169,7 +169,7 @@ void XmlBifWriter::write(const BayesianNet& net) {
     throw std::runtime_error(fault);
   }
   // The old file is replaced only by a whole, flushed new one.
-  FileReplacement out(fileName_);
+  platform::FileReplacement out(fileName_);
   produce(net, [&](const std::string& piece) { out.write(TextCode::utf8ToMultibyteXml(piece)); });
   if (!out.commit()) {
     if (created_) {

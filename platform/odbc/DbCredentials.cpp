@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
@@ -101,21 +102,9 @@ bool writeFile(const std::map<Key, std::string>& entries) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   ::chmod(path.parent_path().c_str(), 0700);
-  const std::string tmp = path.string() + ".new";
-  ::unlink(tmp.c_str());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
   std::ostringstream text;
   for (const auto& [key, password] : entries) text << entryLine(key, password) << '\n';
-  const std::string bytes = text.str();
-  bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return platform::replaceWholeFile(path.string(), text.str(), 0600) == 0;
 }
 
 }  // namespace

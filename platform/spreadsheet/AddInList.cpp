@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcBook.h"
@@ -18,13 +19,10 @@ std::string listFile() { return AddInList::folder() + "/addins.txt"; }
 void store(const std::vector<AddInEntry>& entries) {
   fs::create_directories(AddInList::folder());
   const std::string file = listFile();
-  const std::string temp = file + ".new";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    for (const auto& e : entries) out << (e.installed ? 1 : 0) << '\t' << e.path << '\n';
-    if (!out) throw automation::Error(kSpreadsheetError, "The add-in list cannot be written");
-  }
-  fs::rename(temp, file);
+  std::string text;
+  for (const auto& e : entries) text += (e.installed ? "1\t" : "0\t") + e.path + '\n';
+  if (!platform::replaceFileBytes(file, text))
+    throw automation::Error(kSpreadsheetError, "The add-in list cannot be written");
 }
 
 }  // namespace
