@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/SignalEnd.h"
 #include "system/AutoSave.h"
 #include "system/FlowWindowCommands.h"
 #include "system/OpenPrjFlows.h"
+#include "system/RunTempFiles.h"
 #include "system/ShellHooks.h"
 
 namespace shell {
@@ -35,17 +37,7 @@ void onSignal(int sig) {
 
 // Run last of the exit handlers: the process dies by the signal it was sent.
 void dieBySignal() {
-  const int sig = g_ending;
-  if (sig == 0) return;
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  ::sigaction(sig, &byDefault, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
+  if (g_ending != 0) platform::endBySignal(g_ending);
 }
 
 void autoSaveOpenProjects() {
@@ -74,6 +66,8 @@ void endInOrderOnSignals() {
     }
     notifier->setEnabled(false);
     autoSaveOpenProjects();
+    // What the session left in the temp folders goes, as at a normal exit.
+    initGS::clearSessionTemp();
     // Every event loop ends, without the questions of a close by the user.
     QCoreApplication::exit(128 + g_ending);
   });

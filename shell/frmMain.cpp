@@ -821,20 +821,5 @@ void frmMain::terminate() {
   Module1::batchFlowWindow = nullptr;
   ignoringErrors([] { Module1::closeSplus(); });
   hide();
-  ignoringErrors([] {
-    if (initGS::systemTemp.empty()) return;
-    std::error_code ec;
-    std::vector<fs::path> folders, files;
-    for (const auto& e : fs::directory_iterator(initGS::systemTemp, ec)) {
-      // The pattern "*.LV1" matches in any case, as the file system did.
-      if (!shell::equalsNoCase(e.path().extension().string(), ".LV1")) continue;
-      (e.is_directory(ec) ? folders : files).push_back(e.path());
-    }
-    for (const auto& p : folders) fs::remove_all(p, ec);
-    for (const auto& p : files) fs::remove(p, ec);
-    // What the session's runs shared or left in the temp folder goes with
-    // it, as the next start would clear it.
-    initGS::removeFilesIn(initGS::systemTemp);
-    initGS::removeFilesIn(initGS::systemDataSheetView);
-  });
+  ignoringErrors([] { initGS::clearSessionTemp(); });
 }

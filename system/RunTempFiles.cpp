@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
+
+#include "platform/TextCase.h"
+#include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +33,29 @@ std::set<std::string> fileNamesIn(const std::string& folder) {
 
 void removeFilesIn(const std::string& folder) {
   for (const std::string& name : fileNamesIn(folder)) removeFile(fs::path(folder) / name);
+}
+
+void clearSessionTemp() {
+  if (systemTemp.empty()) return;
+  std::error_code ec;
+  std::vector<fs::path> runFolders;
+  for (const auto& e : fs::directory_iterator(systemTemp, ec)) {
+    // The pattern "*.LV1" matches in any case, as the file system did.
+    std::error_code kind;
+    if (platform::equalsNoCase(e.path().extension().string(), ".LV1") && e.is_directory(kind))
+      runFolders.push_back(e.path());
+  }
+  for (const auto& p : runFolders) {
+    std::error_code removed;
+    fs::remove_all(p, removed);
+    if (removed)
+      std::fprintf(stderr, "RunTempFiles: %s could not be removed: %s\n", p.string().c_str(),
+                   removed.message().c_str());
+  }
+  // Every file the session's runs shared or left goes with it, as the next
+  // start would clear it.
+  removeFilesIn(systemTemp);
+  removeFilesIn(systemDataSheetView);
 }
 
 RunTempFiles::RunTempFiles(std::string folder, std::set<std::string> kept)

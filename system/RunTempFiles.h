@@ -14,6 +14,12 @@ std::set<std::string> fileNamesIn(const std::string& folder);
 // stay.  Failures are logged with the file's name.
 void removeFilesIn(const std::string& folder);
 
+// What the session left, cleared at the workbench's end however it ends:
+// the run folders "*.LV1" (any case) in the user's temp folder and every
+// file directly in it and in the data-sheet views' folder.  Failures are
+// logged.
+void clearSessionTemp();
+
 // While it lives, notes what `folder` held; when it ends, removes every file
 // made there since, except those named in `kept` (files the session shares
 // between runs, which go at its end).

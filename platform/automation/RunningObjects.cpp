@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/SignalEnd.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Names.h"
 #include "platform/automation/Remote.h"
@@ -131,18 +132,7 @@ void removeKeptPaths() {
 
 void removeEntriesAndEnd(int sig) {
   removeKeptPaths();
-  // The default action back and the signal let through (a handler that
-  // passed it on to this one may hold it back): raised again, it ends the
-  // process as it would have.
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  ::sigaction(sig, &byDefault, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
+  platform::endBySignal(sig);
 }
 
 void copyPath(char* to, const std::string& from) {
@@ -326,8 +316,10 @@ int registerActiveObject(const std::string& progId, ObjectPtr object) {
   Table& t = table();
   const int cookie = t.nextCookie++;
   t.registrations[cookie] = Registration{lowerName(progId), std::move(object)};
-  writeEntry(progId);
+  // The entry's path is kept for the signal handler before the entry shows:
+  // a signal as soon as others can see it still removes it.
   keepPathsForSignals();
+  writeEntry(progId);
   return cookie;
 }
 

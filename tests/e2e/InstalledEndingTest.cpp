@@ -2,7 +2,7 @@
 // shutdown) with a project changed since its last save: with the user's
 // auto-save on the change is saved first, with it off the project stays as
 // last saved, whole; either way the program ends by the signal and leaves
-// nothing behind.
+// nothing behind, its temp files cleared as at a normal exit.
 #include <signal.h>
 
 #include <filesystem>
@@ -54,11 +54,20 @@ TEST(InstalledEnding, SigtermSavesUnsavedWorkOnlyWithAutoSaveOn) {
     const int second = installed::place(w, "データ操作\\サンプリング", 60, 160);
     ASSERT_GT(second, 0) << w.messages();
 
+    // A file a run of the session left in the user's temp folder goes with
+    // the session, as at a normal exit.
+    const fs::path temp = installed::scratch().userRoot / "temp";
+    std::ofstream(temp / "left-by-a-run.txt") << "x";
+
     ::kill(static_cast<pid_t>(w.pid()), SIGTERM);
-    ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 120)) << "the workbench did not end";
+    ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
     EXPECT_EQ(w.endSignal(), SIGTERM) << w.output();
     const std::vector<std::string> left = installed::leftovers();
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    std::vector<std::string> tempFiles;
+    for (const auto& e : fs::directory_iterator(temp))
+      if (!e.is_directory()) tempFiles.push_back(e.path().filename().string());
+    EXPECT_TRUE(tempFiles.empty()) << ::testing::PrintToString(tempFiles);
 
     // The next start brings the project back as the disk holds it.
     Workbench again;

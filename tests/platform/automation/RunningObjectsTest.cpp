@@ -77,12 +77,17 @@ TEST_F(RunningObjectsTest, AnEntryOfAnEndedProcessCountsAsAbsent) {
   EXPECT_EQ(errorOf([] { getActiveObject("Test.Stale"); }), kCannotCreate);
 }
 
+// A hang guard for the waits on another process (a busy machine may take
+// many seconds to start one).
+constexpr std::chrono::minutes kHangGuard{3};
+
 // A process of its own that registers `progId` in the test's table; its id
-// once its entry is there, else 0.
+// once its entry is there, else 0 (it ended first, or the hang guard).
 long registeringProcess(const std::string& folder, const std::string& progId) {
   const long pid = platform::process::start({KBX_PROBE_SERVER, "--register", progId}, {});
   const std::string entry = folder + "/" + platform::lowerAscii(progId) + ".active";
-  for (int i = 0; i < 1000 && pid > 0 && !fs::exists(entry); ++i)
+  const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+  while (pid > 0 && !fs::exists(entry) && platform::process::isRunning(pid) && std::chrono::steady_clock::now() < guard)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return fs::exists(entry) ? pid : 0;
 }
@@ -93,7 +98,7 @@ TEST_F(RunningObjectsTest, AProcessEndedByASignalLeavesNoEntry) {
     ASSERT_GT(pid, 0) << "signal " << sig;
     ::kill(static_cast<pid_t>(pid), sig);
     // It still ends by that signal, as its parent sees.
-    EXPECT_EQ(platform::process::wait(pid, std::chrono::seconds(30)), 128 + sig) << "signal " << sig;
+    EXPECT_EQ(platform::process::wait(pid, kHangGuard), 128 + sig) << "signal " << sig;
     EXPECT_FALSE(fs::exists(folder + "/test.signalled.active")) << "signal " << sig;
     EXPECT_FALSE(fs::exists(folder + "/" + std::to_string(pid) + ".sock")) << "signal " << sig;
   }
@@ -103,7 +108,7 @@ TEST_F(RunningObjectsTest, EntriesOfAKilledProcessGoWhenTheNextProcessServesTheT
   const long killed = registeringProcess(folder, "Test.Killed");
   ASSERT_GT(killed, 0);
   ::kill(static_cast<pid_t>(killed), SIGKILL);
-  ASSERT_EQ(platform::process::wait(killed, std::chrono::seconds(30)), 128 + SIGKILL);
+  ASSERT_EQ(platform::process::wait(killed, kHangGuard), 128 + SIGKILL);
   ASSERT_TRUE(fs::exists(folder + "/test.killed.active"));  // nothing could remove it
   const long next = registeringProcess(folder, "Test.Next");
   ASSERT_GT(next, 0);
