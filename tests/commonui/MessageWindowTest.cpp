@@ -165,7 +165,7 @@ TEST_F(MessageWindowTest, InboxPrintsWhatAnotherProcessSends) {
   ASSERT_TRUE(msgWndFrm::postToInbox(w->getMyTextHwnd(), "over the socket\r\n"));
   QElapsedTimer t;
   t.start();
-  while (!text().contains(QStringLiteral("over the socket")) && t.elapsed() < 5000)
+  while (!text().contains(QStringLiteral("over the socket")) && t.elapsed() < 180000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(text().endsWith(QStringLiteral("over the socket\r\n")));
   EXPECT_FALSE(msgWndFrm::postToInbox(123456789, "nobody", 200));

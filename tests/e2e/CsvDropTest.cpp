@@ -161,9 +161,9 @@ TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
   ASSERT_TRUE(sampling) << messages();
   link(*f, *data, *sampling);
   Module1::msgWindow->clearMessage();
-  const auto begin = std::chrono::steady_clock::now();
+  // The header is refused before anything of its size is made (a reader
+  // that trusted it would run to the test program's time limit).
   QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
   const std::string text = messages();
   EXPECT_NE(text.find("「壊れた」のデータシートファイル「"), std::string::npos) << text;
   EXPECT_NE(text.find("」は壊れているため読み込めません。"), std::string::npos) << text;

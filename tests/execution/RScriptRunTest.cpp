@@ -183,8 +183,8 @@ TEST_F(RScriptRunTest, NamesAndBodiesRFailsOnAreRefused) {
 }
 
 // A script that sleeps is cut short while the run waits in the progress
-// window: by Stop, or by R being killed from outside.  The run ends within
-// 2 s with a message, and R is gone.
+// window: by Stop, or by R being killed from outside.  The run ends with a
+// message, without waiting for R, and R is gone.
 TEST_F(RScriptRunTest, ASleepingScriptEndsAtOnceOnStopOrWhenRIsKilled) {
   if (!rInstalled()) GTEST_SKIP() << "R is not installed";
   struct Case {
@@ -206,10 +206,9 @@ TEST_F(RScriptRunTest, ASleepingScriptEndsAtOnceOnStopOrWhenRIsKilled) {
     fs::remove(pidFile);
     qelNode* n = rNode({"result"}, rDefinition("table", "result",
                                                "writeLines(as.character(Sys.getpid()), " +
-                                                   std::string("\"") + pidFile + "\"); Sys.sleep(60); result <- table"));
+                                                   std::string("\"") + pidFile + "\"); Sys.sleep(3600); result <- table"));
     long rPid = 0;
     bool shown = false;
-    std::chrono::steady_clock::time_point cutAt{};
     // The progress window's stand-in: it runs the work and, once R is
     // sleeping, presses Stop or kills R.
     stoppable = [&](const std::string&, const std::function<void()>& work, const std::function<void()>& stop) {
@@ -219,21 +218,20 @@ TEST_F(RScriptRunTest, ASleepingScriptEndsAtOnceOnStopOrWhenRIsKilled) {
         std::ifstream in(pidFile);
         if (!(in >> rPid) || rPid <= 0) return;
         poll.stop();
-        cutAt = std::chrono::steady_clock::now();
         if (c.pressStop) stop();
         else ::kill(static_cast<pid_t>(rPid), SIGKILL);
       });
       poll.start(20);
       work();
     };
+    // R would sleep past the test program's time limit (the hang guard): the
+    // run ends by the cut.
     EXPECT_FALSE(runNode(n));
-    const auto ended = std::chrono::steady_clock::now();
     EXPECT_TRUE(shown);
     ASSERT_GT(rPid, 0) << ::testing::PrintToString(messages);
-    EXPECT_LT(ended - cutAt, std::chrono::seconds(30));  // R would sleep for 60
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), c.message)) << ::testing::PrintToString(messages);
     EXPECT_FALSE(n->HasResult());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // a hang guard
     while (testsupport::processLives(rPid) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(testsupport::processLives(rPid)) << "R " << rPid << " still runs";

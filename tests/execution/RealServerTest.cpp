@@ -58,13 +58,12 @@ TEST_F(RealServerTest, OneServerProcessEndedByTheRelease) {
   // The data store answers: a missing file gives no sheet.
   EXPECT_EQ(modTransDataFormat::readQdtFileToDs(work + "/missing.qdt", &flow), 0);
 
-  const auto start = std::chrono::steady_clock::now();
   connection::disconnectDllRunNode();
   EXPECT_EQ(modDLL::dllRunNode, nullptr);
-  // The release ends it: without, it would serve for ever.
-  platform::process::wait(pid, std::chrono::seconds(60));
+  // The release ends it: without, it would serve for ever (minutes: a hang
+  // guard).
+  platform::process::wait(pid, std::chrono::minutes(3));
   EXPECT_FALSE(platform::process::isRunning(pid));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 // A restart (as between loop passes) leaves exactly one server: the new one

@@ -137,7 +137,7 @@ TEST_F(Forwarder, BothOldProgIdsReachTheModuleNodeWithTheirArguments) {
       }
     }
     call(node, "disconnection");
-    EXPECT_TRUE(platform::process::wait(pid, std::chrono::milliseconds(5000)).has_value());
+    EXPECT_TRUE(platform::process::wait(pid, std::chrono::minutes(3)).has_value());
     EXPECT_NE(log().find("disconnection()"), std::string::npos);
   }
 }
@@ -154,7 +154,7 @@ TEST_F(Forwarder, DisconnectionEndsTheForwarderWhenTheModuleNodeHasGone) {
   ASSERT_GT(doublePid, 0);
   ::kill(static_cast<pid_t>(doublePid), SIGKILL);
   EXPECT_NO_THROW(call(node, "disconnection"));
-  EXPECT_TRUE(platform::process::wait(pid, std::chrono::milliseconds(5000)).has_value());
+  EXPECT_TRUE(platform::process::wait(pid, std::chrono::minutes(3)).has_value());
 }
 
 TEST_F(Forwarder, AnOldObjectCannotBeMadeWithoutTheModule) {

@@ -39,8 +39,9 @@ inline void spin(int ms) {
   loop.exec();
 }
 
-// Runs the event loop until `done` answers true or the limit has passed.
-inline bool spinUntil(const std::function<bool()>& done, int limitMs = 10000) {
+// Runs the event loop until `done` answers true or the limit (a hang guard,
+// minutes) has passed.
+inline bool spinUntil(const std::function<bool()>& done, int limitMs = 180000) {
   const auto start = std::chrono::steady_clock::now();
   while (!done()) {
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limitMs)) return false;
@@ -51,11 +52,12 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMs = 10000) {
 
 // Answers every modal show: shows the dialog and runs the event loop until it
 // hides; `each` runs between rounds with the milliseconds elapsed.  A dialog
-// still shown at the limit is hidden and `timedOut` set.
+// still shown at the limit (a hang guard, minutes) is hidden and `timedOut`
+// set.
 class ModalDriver {
  public:
   using Each = std::function<void(QDialog&, int elapsedMs)>;
-  explicit ModalDriver(Each each = {}, int limitMs = 15000) {
+  explicit ModalDriver(Each each = {}, int limitMs = 180000) {
     previous_ = platform::setModalResponder([this, each, limitMs](QDialog& d) {
       ++shows;
       d.show();

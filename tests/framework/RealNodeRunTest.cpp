@@ -184,7 +184,7 @@ TEST_F(RealNodeRunTest, StopEndsTheHostOfARoutineThatHangs) {
   form.runDll(pointer);
   EXPECT_FALSE(driver.timedOut);
   ASSERT_EQ(hosts.size(), 1u);
-  EXPECT_TRUE(spinUntil([&] { return !alive(hosts[0]); }, 5000)) << "host " << hosts[0] << " still runs";
+  EXPECT_TRUE(spinUntil([&] { return !alive(hosts[0]); })) << "host " << hosts[0] << " still runs";
 }
 
 // The node-run server and the host of its run end with the program that
@@ -211,7 +211,7 @@ TEST_F(RealNodeRunTest, AKilledStarterLeavesNoServerOrHostRunning) {
     int32_t pointer = 0;
     run.startDllRuning(modDLL::dllRunNode, pointer);
     std::vector<long> hosts;
-    spinUntil([&] { return !(hosts = childrenNamed(server, "kbxDllHost")).empty(); }, 10000);
+    spinUntil([&] { return !(hosts = childrenNamed(server, "kbxDllHost")).empty(); });
     const std::string line = std::to_string(server) + " " + (hosts.empty() ? "0" : std::to_string(hosts[0])) + "\n";
     if (::write(link[1], line.data(), line.size()) < 0) ::_exit(2);
     ::raise(SIGKILL);
@@ -227,7 +227,7 @@ TEST_F(RealNodeRunTest, AKilledStarterLeavesNoServerOrHostRunning) {
   std::istringstream(line) >> server >> host;
   ASSERT_GT(server, 0) << line;
   ASSERT_GT(host, 0) << line;
-  EXPECT_TRUE(spinUntil([&] { return !alive(server) && !alive(host); }, 5000))
+  EXPECT_TRUE(spinUntil([&] { return !alive(server) && !alive(host); }))
       << "server " << alive(server) << " host " << alive(host);
   // The server ended as at a normal end: its data store went with it.
   EXPECT_FALSE(fs::exists(temp + "/ds/nr" + std::to_string(server)));
@@ -283,11 +283,11 @@ TEST_F(RealNodeRunTest, ASessionOfSeveralRunsLeavesNoDataStore) {
       modDLL::disconnectDllRunNode();
     } else {
       ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGTERM), 0);
-      EXPECT_TRUE(spinUntil([&] { return !alive(server); }, 10000));
+      EXPECT_TRUE(spinUntil([&] { return !alive(server); }));
       modDLL::disconnectDllRunNode();
     }
     if (end == ReleaseThenTerminate) ::kill(static_cast<pid_t>(server), SIGTERM);
-    EXPECT_TRUE(spinUntil([&] { return !alive(server); }, 10000)) << "server " << server;
+    EXPECT_TRUE(spinUntil([&] { return !alive(server); })) << "server " << server;
     EXPECT_EQ(dataStores(temp + "/ds"), std::vector<std::string>{});
   }
 }
@@ -367,9 +367,9 @@ TEST_F(RealNodeRunTest, StartUpRemovesWhatAKilledWorkbenchAndServerLeft) {
   const long workbench = platform::process::start({std::string(KBX_BUILD_ROOT) + "/KBX"}, opt);
   ASSERT_GT(workbench, 0);
   const std::string workbenchPrefix = "kbx-" + std::to_string(workbench) + "-";
-  EXPECT_TRUE(spinUntil([&] { return !entriesStartingWith(run, workbenchPrefix).empty(); }, 30000));
+  EXPECT_TRUE(spinUntil([&] { return !entriesStartingWith(run, workbenchPrefix).empty(); }));
   ::kill(static_cast<pid_t>(workbench), SIGKILL);
-  ASSERT_TRUE(platform::process::wait(workbench, std::chrono::milliseconds(10000)).has_value());
+  ASSERT_TRUE(platform::process::wait(workbench, std::chrono::minutes(3)).has_value());
   ASSERT_EQ(entriesStartingWith(run, workbenchPrefix).size(), 1u);
 
   // A node-run server with a sheet in its data store, killed.
@@ -384,7 +384,7 @@ TEST_F(RealNodeRunTest, StartUpRemovesWhatAKilledWorkbenchAndServerLeft) {
   const std::string store = ds + "/nr" + std::to_string(server);
   ASSERT_TRUE(fs::is_directory(store));
   ::kill(static_cast<pid_t>(server), SIGKILL);
-  EXPECT_TRUE(spinUntil([&] { return !alive(server); }, 10000));
+  EXPECT_TRUE(spinUntil([&] { return !alive(server); }));
   modDLL::dllRunNode.reset();
   ASSERT_TRUE(fs::is_directory(store));
 

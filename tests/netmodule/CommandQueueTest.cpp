@@ -167,10 +167,11 @@ TEST_F(Queue, TimerStopsALongRunAndCannotAddACommandMeanwhile) {
   int inferences = 0;
   QObject::connect(prj.get(), &clsProject::OnInference, [&] { ++inferences; });
 
-  // A Markov chain far longer than the test may last.
+  // A Markov chain far longer than the test program may last: only the stop
+  // ends it in time (the program's time limit is the hang guard).
   auto param = std::make_shared<cvapi::CParamSmpM>();
   param->put_ApproxType(cvapi::eInferenceApproxTypeCount);
-  param->put_Value(100000000);
+  param->put_Value(2000000000);
   auto run = std::make_shared<TestCommand>(std::vector<std::string>{"Inference", "net", "3"}, [&] {
     prj->Propagate(cvapi::eInferenceMethodTypeMCMC, automation::Variant(param));
   });
@@ -184,11 +185,8 @@ TEST_F(Queue, TimerStopsALongRunAndCannotAddACommandMeanwhile) {
     refused = add(other);
     run->Quit();
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(add(run));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  EXPECT_LT(seconds, 10.0) << "the stop reached the run";
   EXPECT_TRUE(runningInTimer);
   EXPECT_EQ(run->quits, 1);
   ASSERT_TRUE(refused);

@@ -41,7 +41,7 @@ TEST(OptionsScreen, TabBarShowsFiveCaptionedTabs) {
   QElapsedTimer clock;
   clock.start();
   bool shown = false;
-  while (!(shown = testsupport::viewableWindowNamed("corvane module Option Dialog")) && clock.elapsed() < 20000)
+  while (!(shown = testsupport::viewableWindowNamed("corvane module Option Dialog")) && clock.elapsed() < 180000)
     QApplication::processEvents(QEventLoop::AllEvents, 100);
   ASSERT_TRUE(shown) << testsupport::commandOutput("xwininfo -root -tree 2>&1");
   QApplication::processEvents();

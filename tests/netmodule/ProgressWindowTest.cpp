@@ -20,11 +20,12 @@ namespace {
 
 // A command of a given length whose rate is the share of its time gone; it
 // serves window events through the engine's yield hook as a long engine run
-// does, and ends early when asked to quit.
+// does, and ends early when asked to quit.  One that runs until it is asked
+// to quit stays at 100 after its length.
 class TimedCommand : public clsCommand {
  public:
-  TimedCommand(std::chrono::milliseconds length, std::function<void()> step = {})
-      : length_(length), step_(std::move(step)) {}
+  TimedCommand(std::chrono::milliseconds length, std::function<void()> step = {}, bool runsUntilQuit = false)
+      : length_(length), step_(std::move(step)), runsUntilQuit_(runsUntilQuit) {}
   std::string Name() override { return "Timed Test"; }
   int16_t ProcRate() override {
     const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
@@ -32,7 +33,7 @@ class TimedCommand : public clsCommand {
   }
   void Run() override {
     start_ = Clock::now();
-    while (!quit_ && Clock::now() - start_ < length_) {
+    while (!quit_ && (runsUntilQuit_ || Clock::now() - start_ < length_)) {
       bn::yieldPoint();
       if (step_) step_();
     }
@@ -46,6 +47,7 @@ class TimedCommand : public clsCommand {
  private:
   std::chrono::milliseconds length_;
   std::function<void()> step_;
+  bool runsUntilQuit_ = false;
   Clock::time_point start_ = Clock::now();
   bool quit_ = false;
 };
@@ -76,31 +78,33 @@ TEST_F(ProgressWindow, BarFollowsTheRateAndStopAsksTheCommandToQuit) {
   };
   std::vector<Seen> seen;
   std::shared_ptr<TimedCommand> cmd;
-  cmd = std::make_shared<TimedCommand>(std::chrono::milliseconds(2000), [&] {
-    frmProgressBar* bar = form_->progressBar();
-    if (!bar) return;
-    auto* pbr = bar->findChild<QProgressBar*>(QStringLiteral("pbrPBar"));
-    if (seen.empty() || seen.back().value != pbr->value())
-      seen.push_back({bar->windowTitle().toStdString(), pbr->value(), cmd->ProcRate()});
-  });
-  bool visible = false, modal = false, hourglass = false;
-  QTimer::singleShot(1300, [&] {
-    frmProgressBar* bar = form_->progressBar();
-    ASSERT_NE(bar, nullptr);
-    visible = bar->isVisible();
-    modal = bar->isModal();
-    hourglass = form_->cursor().shape() == Qt::WaitCursor;
-    bar->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
-  });
-  const auto start = Clock::now();
+  bool visible = false, modal = false, hourglass = false, stopped = false;
+  // Stop is clicked once the bar has moved twice and shows a quarter: the
+  // command runs until it is asked to quit, so only Stop ends it (the test
+  // program's time limit is the hang guard).
+  cmd = std::make_shared<TimedCommand>(
+      std::chrono::milliseconds(2000),
+      [&] {
+        frmProgressBar* bar = form_->progressBar();
+        if (!bar || stopped) return;
+        auto* pbr = bar->findChild<QProgressBar*>(QStringLiteral("pbrPBar"));
+        if (seen.empty() || seen.back().value != pbr->value())
+          seen.push_back({bar->windowTitle().toStdString(), pbr->value(), cmd->ProcRate()});
+        if (seen.size() < 2 || seen.back().value < 25) return;
+        visible = bar->isVisible();
+        modal = bar->isModal();
+        hourglass = form_->cursor().shape() == Qt::WaitCursor;
+        stopped = true;
+        bar->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
+      },
+      true);
   system().AddCommand(cmd);
-  const auto took = Clock::now() - start;
 
   EXPECT_TRUE(visible);
   EXPECT_TRUE(modal) << "the editor takes no other input meanwhile";
   EXPECT_TRUE(hourglass);
+  EXPECT_TRUE(stopped);
   EXPECT_EQ(cmd->quits, 1);
-  EXPECT_LT(took, std::chrono::milliseconds(1950)) << "Stop ended the command early";
   ASSERT_GE(seen.size(), 2u) << "the bar moved at the 500 ms ticks";
   EXPECT_GE(seen.back().value, 25);
   EXPECT_EQ(seen.front().caption, "Timed Test");

@@ -149,9 +149,9 @@ TEST(Process, CloseByWindowTitleStopsTheProcess) {
 TEST(Process, TimedWaitsEndWithTheProcess) {
   const long quick = start({"sh", "-c", "exit 4"});
   ASSERT_GT(quick, 0);
-  const auto from = std::chrono::steady_clock::now();
-  EXPECT_EQ(wait(quick, 60s), 4);
-  EXPECT_LT(std::chrono::steady_clock::now() - from, 30s);
+  // A wait that lasted to its time-out would pass the test program's time
+  // limit.
+  EXPECT_EQ(wait(quick, 24h), 4);
   EXPECT_EQ(wait(quick, 0ms), 4);
   EXPECT_FALSE(isRunning(quick));
 

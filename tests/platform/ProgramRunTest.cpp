@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -37,12 +38,13 @@ TEST(ProgramRun, EachEndIsToldWithTheProgramsName) {
 
 TEST(ProgramRun, AStopRequestEndsTheProgram) {
   std::atomic<int> asked{0};
-  const auto begun = std::chrono::steady_clock::now();
   const RunEnd end = runToEnd({"sleep", "60"}, {}, [&] { return ++asked >= 2; }, 20ms);
   EXPECT_TRUE(end.started);
   EXPECT_TRUE(end.stopped);
   EXPECT_FALSE(end.ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, 30s);
+  // The stop ended it at the second question (sleep would have exited 0).
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(end.code, 128 + SIGTERM);
   EXPECT_EQ(failureText(end), "プログラム「sleep」を中止しました。");
 }
 

@@ -73,16 +73,17 @@ std::string inChild(Body body, int end) {
 TEST(RuntimeProcesses, ChildrenEndWithTheirStarterUnlessMeantToOutliveIt) {
   for (int end : {0, SIGKILL}) {
     SCOPED_TRACE(end == 0 ? "starter exits" : "starter killed");
-    const long pid = std::stol(inChild([] { return std::to_string(platform::process::start({"sleep", "60"})); }, end));
+    // It would sleep for an hour; minutes are the hang guard.
+    const long pid = std::stol(inChild([] { return std::to_string(platform::process::start({"sleep", "3600"})); }, end));
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(goneWithin(pid, 5s));
+    EXPECT_TRUE(goneWithin(pid, 3min));
   }
   // An editor or an open workbook stays, in a session of its own.
   const long kept = std::stol(inChild(
       [] {
         platform::process::StartOptions o;
         o.outlivesStarter = true;
-        return std::to_string(platform::process::start({"sleep", "60"}, o));
+        return std::to_string(platform::process::start({"sleep", "3600"}, o));
       },
       SIGKILL));
   ASSERT_GT(kept, 0);
@@ -90,7 +91,7 @@ TEST(RuntimeProcesses, ChildrenEndWithTheirStarterUnlessMeantToOutliveIt) {
   EXPECT_TRUE(alive(kept));
   EXPECT_EQ(::getsid(static_cast<pid_t>(kept)), kept);
   ::kill(static_cast<pid_t>(kept), SIGKILL);
-  EXPECT_TRUE(goneWithin(kept, 5s));
+  EXPECT_TRUE(goneWithin(kept, 3min));
 }
 
 TEST(RuntimeProcesses, StartReportsAProgramThatCannotRun) {

@@ -77,7 +77,7 @@ class CalcEnvironment : public ::testing::Environment {
   void TearDown() override {
     const long pid = spreadsheet::officeProcessId();
     spreadsheet::releaseOffice();
-    EXPECT_TRUE(endsWithin(pid, std::chrono::seconds(30))) << "Calc " << pid << " outlived the tests";
+    EXPECT_TRUE(endsWithin(pid, std::chrono::minutes(3))) << "Calc " << pid << " outlived the tests";
   }
 
  private:

@@ -157,9 +157,10 @@ class NodeRunTestKit {
   bool isRunning() { return automation::call(server_, "isRunning").toBool(); }
 
   // Polls isRunning until false (the server's calls and callbacks are served
-  // meanwhile); throws after `limit`.  With a pause, each poll is followed by
-  // that rest, as the workbench's progress window rests between its polls.
-  ExportRun waitExport(std::chrono::milliseconds limit = std::chrono::seconds(60),
+  // meanwhile); throws after `limit` (a hang guard).  With a pause, each poll
+  // is followed by that rest, as the workbench's progress window rests
+  // between its polls.
+  ExportRun waitExport(std::chrono::milliseconds limit = std::chrono::minutes(5),
                        std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (isRunning()) {

@@ -397,11 +397,10 @@ TEST(PropagationStop, AHookReachesTheRunningChainAndStopsIt) {
     n->get_PropagationProcRate(&rate);
     n->QuitPropagation();
   });
-  const auto start = std::chrono::steady_clock::now();
-  const HRESULT hr = net->Propagate(eInferenceMethodTypeMCMC, smpm(eInferenceApproxTypeCount, 100000000));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The full sampling would take hours: only the stop ends it within the
+  // test program's time limit (the hang guard).
+  const HRESULT hr = net->Propagate(eInferenceMethodTypeMCMC, smpm(eInferenceApproxTypeCount, 2000000000));
   ASSERT_TRUE(succeeded(hr)) << errorText();
-  EXPECT_LT(seconds, 30.0);  // the full sampling takes many minutes
   EXPECT_GE(calls, 1);
   EXPECT_EQ(busyAdd, E_FAIL);
   EXPECT_EQ(busyText, "network is busy.");

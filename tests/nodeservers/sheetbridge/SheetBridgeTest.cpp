@@ -468,7 +468,7 @@ TEST_F(LinkRun, TheRunButtonGoesIntoWorkbooksThatKeepBasicCode) {
   automation::call(obj(automation::get(app, "Workbooks")), "Open", {Variant(book)});
   automation::call(app, "Run", {Variant("link.ods!kbxRunNode12")});
   // The batch file runs on its own; a loaded machine may take long to start it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (!fs::exists(work + "/ran") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(fs::exists(work + "/ran"));

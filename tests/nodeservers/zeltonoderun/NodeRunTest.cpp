@@ -198,7 +198,7 @@ TEST(NodeRun, SplusCommandWritesTheFinishedStatus) {
                    {Variant(automation::ObjectPtr(splus)), Variant("x <- 1"), Variant(status)});
   EXPECT_FALSE(kit.isRunning());
   // The status file may exist before its line is written: wait for the line.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (testsupport::readFile(status).empty() && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
   EXPECT_EQ(testsupport::readFile(status), "101.0\n");

@@ -74,9 +74,9 @@ std::unique_ptr<spreadsheet::CalcBook> openBook(const std::vector<std::string>& 
 }
 
 // The workbook with those sheets once it is there (the spreadsheet
-// application's own program may still be writing it); null after a minute.
+// application's own program may still be writing it); null after minutes (a hang guard).
 std::unique_ptr<spreadsheet::CalcBook> awaitBook(const std::vector<std::string>& names) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   auto book = openBook(names);
   while (!book && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -85,9 +85,9 @@ std::unique_ptr<spreadsheet::CalcBook> awaitBook(const std::vector<std::string>&
   return book;
 }
 
-// Waits (a minute at most) for a process to end; true when it has.
+// Waits (minutes at most: a hang guard) for a process to end; true when it has.
 bool awaitEnd(long pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (platform::process::isRunning(pid) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return !platform::process::isRunning(pid);
@@ -183,7 +183,7 @@ TEST_F(ExcelRun, EveryInputBecomesASheetOfAWorkbookLeftOpen) {
   EXPECT_TRUE(awaitEnd(pid));
   // The spreadsheet application's own program may still be ending (closing
   // its hidden workbooks).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   size_t books = 0;
   while ((books = spreadsheet::CalcBook::openBooks().size()) != 1 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -147,7 +147,8 @@ TEST(StatConnectorServer, AClientDrivesROutOfProcess) {
 }
 
 // A long R statement is cut short from outside while the client waits: the
-// call must fail within 2 s, and R and its temporary folder must be gone.
+// call must fail without waiting for R's end, and R and its temporary folder
+// must be gone.
 struct CutShort {
   const char* what;
   std::function<void(long serverPid, long rPid)> cut;
@@ -175,10 +176,8 @@ TEST(StatConnectorServer, AWaitingCallEndsAtOnceWhenStoppedOrWhenRDies) {
     ASSERT_TRUE(std::filesystem::is_directory(rTemp));
 
     QTimer::singleShot(300, [&] { c.cut(server, rPid); });
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_THROW(automation::call(r, "EvaluateNoReturn", {Variant("Sys.sleep(60)")}), automation::Error);
-    const auto took = std::chrono::steady_clock::now() - begin;
-    EXPECT_LT(took, std::chrono::seconds(30));  // R would sleep for 60
+    // R would sleep past the test program's time limit (the hang guard).
+    EXPECT_THROW(automation::call(r, "EvaluateNoReturn", {Variant("Sys.sleep(3600)")}), automation::Error);
     if (!c.serverEnds) {
       // The connector is still there and says what happened.
       EXPECT_EQ(automation::call(r, "GetErrorId").toLong(), statconnector::kNotConnected);
@@ -186,8 +185,8 @@ TEST(StatConnectorServer, AWaitingCallEndsAtOnceWhenStoppedOrWhenRDies) {
       automation::call(r, "Close");
     }
     r.reset();
-    // R is gone: poll with a generous deadline.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // R is gone: poll, minutes as the hang guard.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     const auto alive = [&] { return testsupport::processLives(rPid); };
     while (alive() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

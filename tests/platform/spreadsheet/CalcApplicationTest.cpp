@@ -517,7 +517,7 @@ TEST(CalcApplicationEnd, CalcEndsWithItsLastApplication) {
     automation::call(obj(automation::get(app, "Workbooks")), "Add");
     EXPECT_GT(spreadsheet::officeProcessId(), 0);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (spreadsheet::officeProcessId() != 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(spreadsheet::officeProcessId(), 0);

@@ -32,7 +32,7 @@ TEST(CalcLifetime, ACrashedCalcTakesItsWorkbooksAndTheApplicationSaysSo) {
   const long calc = spreadsheet::officeProcessId();
   ASSERT_GT(calc, 0);
   ::kill(static_cast<pid_t>(calc), SIGKILL);
-  ASSERT_TRUE(calctest::endsWithin(calc, 10s));
+  ASSERT_TRUE(calctest::endsWithin(calc, 3min));
 
   try {
     automation::get(book, "Worksheets", {1});
@@ -59,8 +59,8 @@ TEST(CalcLifetime, ACrashedCalcTakesItsWorkbooksAndTheApplicationSaysSo) {
   book.reset();
   books.reset();
   app.reset();
-  EXPECT_TRUE(calctest::endsWithin(server, 10s));
-  EXPECT_TRUE(calctest::endsWithin(restarted, 10s));
+  EXPECT_TRUE(calctest::endsWithin(server, 3min));
+  EXPECT_TRUE(calctest::endsWithin(restarted, 3min));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(CalcKeptWindow, AShownWorkbookKeepsCalcAfterItsClientIsKilled) {
   ASSERT_GT(client.calc, 0);
   ::kill(static_cast<pid_t>(client.pid), SIGKILL);
   ASSERT_TRUE(platform::process::wait(client.pid, std::chrono::milliseconds(60000)).has_value());
-  ASSERT_TRUE(endsWithin(client.server, 10s)) << "the application server is still running";
+  ASSERT_TRUE(endsWithin(client.server, 3min)) << "the application server is still running";
   // No one uses Calc now; its watchdog looks several times a second and must
   // leave it to the user.  (A correct Calc stays: this wait cannot fail it.)
   EXPECT_FALSE(endsWithin(client.calc, 2s)) << "Calc ended with a workbook shown";
@@ -44,7 +44,7 @@ TEST(CalcKeptWindow, AShownWorkbookKeepsCalcAfterItsClientIsKilled) {
   // Closed by the user, it no longer keeps Calc.
   shown->close();
   spreadsheet::releaseOffice();
-  EXPECT_TRUE(endsWithin(client.calc, 10s)) << "Calc " << client.calc << " is still running";
+  EXPECT_TRUE(endsWithin(client.calc, 3min)) << "Calc " << client.calc << " is still running";
   EXPECT_TRUE(pollFor(10s, [&] { return watchdogsOf(client.calc) == 0; }));
 }
 

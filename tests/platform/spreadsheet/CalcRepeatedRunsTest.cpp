@@ -27,7 +27,7 @@ TEST(CalcLifetime, TwentyOpenAndQuitRunsLeaveNoCalc) {
     Client client = startClient("quit", "run" + std::to_string(run));
     ASSERT_GT(client.calc, 0) << "run " << run;
     ASSERT_EQ(platform::process::wait(client.pid, std::chrono::milliseconds(120000)), 0) << "run " << run;
-    ASSERT_TRUE(calctest::endsWithin(client.calc, 10s))
+    ASSERT_TRUE(calctest::endsWithin(client.calc, 3min))
         << "run " << run << ": Calc " << client.calc << " is still running";
   }
 }

@@ -22,7 +22,7 @@ TEST(CalcWindow, AVisibleWorkbookShowsInACalcWindow) {
   ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
   ObjectPtr book = automation::call(automation::get(app, "Workbooks").toObject(), "Add").toObject();
   automation::put(app, "Visible", true);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   bool shown = false;
   while (!(shown = testsupport::viewableWindowNamed("LibreOffice Calc")) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

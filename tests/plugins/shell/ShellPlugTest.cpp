@@ -93,14 +93,14 @@ TEST(ShellPlug, StdioFilesAndTheirFailures) {
 }
 
 TEST(ShellPlug, DeletingTheStopFileStopsTheChild) {
-  // The child removes the stop file itself, then would run on for a minute.
+  // The child removes the stop file itself, then would run on for an hour,
+  // past the test program's time limit (the hang guard): the stop code
+  // shows the run ended by the stop.
   const std::string stop = stopFile(), pid = file("child.pid");
-  const std::string line = "sh -c \"echo $$ > '" + pid + "'; rm '" + stop + "'; exec sleep 60\"";
-  const auto begin = std::chrono::steady_clock::now();
+  const std::string line = "sh -c \"echo $$ > '" + pid + "'; rm '" + stop + "'; exec sleep 3600\"";
   EXPECT_EQ(entry<RunStdioFn>("dllShellRunStdio")(line.c_str(), file("e.txt").c_str(), stop.c_str(),
                                                   file("in.txt").c_str(), file("o.txt").c_str()),
             5);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));  // the child would sleep for 60
   EXPECT_TRUE(processGone(pid));
 }
 

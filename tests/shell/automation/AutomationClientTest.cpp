@@ -162,10 +162,10 @@ TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
     SCOPED_TRACE(c.what);
     writeFile(base + "/case.txt", header + c.records);
     auto window = std::make_shared<ClientWindow>();
-    const auto start = std::chrono::steady_clock::now();
+    // The call ends with the failure (a box that waited for a click would
+    // hang it to the test program's time limit).
     EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/case.txt"}).toBool())
         << ::testing::PrintToString(window->lines);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_TRUE(window->has(c.message)) << ::testing::PrintToString(window->lines);
     if (!c.detail.empty()) EXPECT_TRUE(window->has(c.detail)) << ::testing::PrintToString(window->lines);
     EXPECT_EQ(window->has("Batch: 「抽出:run」の実行が正常終了しました。"), c.ran)

@@ -146,7 +146,7 @@ bool ClientFixture::waitFor(const std::function<bool()>& done, double seconds) {
 
 int ClientFixture::serverEnd(long pid) {
   if (pid <= 0) return -1;
-  return platform::process::wait(pid, std::chrono::seconds(30)).value_or(-1);
+  return platform::process::wait(pid, std::chrono::minutes(3)).value_or(-1);
 }
 
 std::string ClientFixture::boxes() const {

@@ -376,7 +376,7 @@ TEST_F(MainWindowTest, AnEndAskedForWhileACallWaitsFollowsWhenTheCallIsAnswered)
   // Answered: the end follows without another question.
   QElapsedTimer clock;
   clock.start();
-  while (Module1::mainForm && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (Module1::mainForm && clock.elapsed() < 180000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_EQ(Module1::mainForm, nullptr);
   EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Kobix Studio を終了してよろしいですか？",

@@ -48,7 +48,7 @@ TEST_F(SplashTest, MainEditionSplashClosesOnItsTimerOrAClick) {
     k->Timer1->start(1);  // its end, sooner
     QElapsedTimer t;
     t.start();
-    while (k->Timer1->isActive() && t.elapsed() < 5000) QCoreApplication::processEvents();
+    while (k->Timer1->isActive() && t.elapsed() < 180000) QCoreApplication::processEvents();
     return d.result();
   });
   platform::execModal(*s);
