@@ -96,7 +96,8 @@ void FileReplacement::fail(int err) {
 }
 
 void FileReplacement::write(std::string_view bytes) {
-  if (ok()) fail(writeAll(fd_, bytes));
+  if (!ok()) return;
+  if (const int error = writeAll(fd_, bytes)) fail(error);
 }
 
 bool FileReplacement::commit() {
