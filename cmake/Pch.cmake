@@ -10,9 +10,9 @@
 #   kbx_pch_test_qt   + Qt Widgets, gtest            tests with Qt Widgets
 # Other programs (mostly one or two files each) compile without.  A file a
 # header set does not suit sets SKIP_PRECOMPILE_HEADERS.
-# Off until a whole clean build shows the gain; with it GCC 12 also reports
-# -Warray-bounds from inside the standard headers it otherwise keeps quiet.
-option(KBX_PCH "Precompile the standard, Qt Widgets and GoogleTest headers" OFF)
+# With them GCC 12 also reports -Warray-bounds from inside the standard
+# headers it otherwise keeps quiet.
+option(KBX_PCH "Precompile the standard, Qt Widgets and GoogleTest headers" ON)
 
 set(_kbx_pch ${CMAKE_SOURCE_DIR}/cmake/pch)
 
