@@ -10,3 +10,6 @@ target_compile_definitions(loop_step_bench PRIVATE
   KBX_TEST_WORK_DIR="${CMAKE_BINARY_DIR}/benchwork/loop_step")
 add_dependencies(loop_step_bench KBX tar11 kbx_default_user_tree ScriptPlug Norvex ZeltoNodeRun kbxDynLoad kbxDllHost RowPick
   ImportKit kbx_node_pictures)
+# GCC 12 crashes (an internal compiler error in its inliner) compiling this
+# file with the Qt and GoogleTest precompiled headers.
+set_source_files_properties(loop_step_bench.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
