@@ -119,9 +119,12 @@ bool checkRunResultFile(const std::string& resultFile, const std::string& captio
     return false;
   }
   const auto lines = platform::readTextLines(resultFile);
-  if (!lines) return false;
-  const auto code = readCode(*lines);
-  if (!code) return false;
+  const auto code = lines ? readCode(*lines) : std::nullopt;
+  if (!code) {
+    // Left empty or cut short (a full disk): the run did not tell its end.
+    if (!quiet) shellHooks::prtMessage(caption + kColon + "実行結果(" + resultFile + ")を読み込めません。");
+    return false;
+  }
   if (!quiet) shellHooks::prtMessage(caption + kColon + Module2::getRunResultMessage(*code));
   if (*code != 0) return false;
   if (quiet) return true;

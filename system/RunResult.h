@@ -26,7 +26,9 @@ std::string runResultFilePath();
 
 // True exactly when the file exists and its code is 0.  Not quiet: prints
 // "<caption>：<message>" and, after a success, the message lines.  A missing
-// file is reported as "強制終了" even when quiet.
+// file is reported as "強制終了" even when quiet; one that does not read (left
+// empty by a full disk) as "<caption>：実行結果(<file>)を読み込めません。"
+// when not quiet.
 bool checkRunResultFile(const std::string& resultFile, const std::string& caption, bool quiet);
 
 }  // namespace initGS

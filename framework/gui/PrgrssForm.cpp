@@ -141,6 +141,7 @@ void PrgrssForm::showModal() { platform::execModal(*this); }
 void PrgrssForm::runDll(int32_t& resultPointer) {
   stopIsPressed = false;
   runMode_ = 1;
+  pollsSinceAsked_ = 0;
   try {
     modDLL::connect();
   } catch (...) {
@@ -322,7 +323,16 @@ void PrgrssForm::pollLibraryRun() {
   const bool client = !serverGlobals::isStandAlone;
   if (client) printSharedMessage();
   automation::ObjectPtr server = modDLL::dllRunNode;
-  if (x > 100 || !server) {
+  // A status file that could not be written (a full disk) never shows the
+  // end: the server is asked now and then whether the run is still going.
+  bool ended = x > 100 || !server;
+  if (!ended && ++pollsSinceAsked_ >= kPollsPerAsk) {
+    pollsSinceAsked_ = 0;
+    auto running = automation::tryCall(server, "isRunning");
+    ended = !running || !running->toBool();
+  }
+  if (ended) {
+    pollsSinceAsked_ = 0;
     if (server) {
       while (automation::call(server, "isRunning").toBool()) waitBriefly();
       if (automation::call(server, "getResult").toLong() == 0) {

@@ -89,6 +89,9 @@ class PrgrssForm : public QDialog {
   float positionStamp_ = 0;
   float pseudoProgress_ = 0;
   int16_t runMode_ = 0;
+  // Polls of a library run since the server was last asked whether it runs.
+  static constexpr int kPollsPerAsk = 50;
+  int pollsSinceAsked_ = 0;
   float pendingTop_ = 0;
   float pendingLeft_ = 0;
   int16_t positionPending_ = 0;

@@ -38,6 +38,7 @@ const LoaderLibrary& LoaderLibrary::get(const std::string& commandFolder) {
       loaderBound = true;
       bind(h, "kbxDynLoadDll", lib.kbxDynLoadDll);
       bind(h, "kbxDynLoadAbandon", lib.kbxDynLoadAbandon);
+      bind(h, "kbxDynLoadFailureText", lib.kbxDynLoadFailureText);
       bind(h, "getDataSheetNumCols", lib.getDataSheetNumCols);
       bind(h, "getDataSheetInfos", lib.getDataSheetInfos);
       bind(h, "getColStringsNum", lib.getColStringsNum);

@@ -12,6 +12,7 @@ namespace zeltonoderun {
 struct LoaderLibrary {
   KbxDynLoadDllFn* kbxDynLoadDll = nullptr;
   KbxDynLoadAbandonFn* kbxDynLoadAbandon = nullptr;
+  KbxDynLoadFailureTextFn* kbxDynLoadFailureText = nullptr;
   GetDataSheetNumColsFn* getDataSheetNumCols = nullptr;
   GetDataSheetInfosFn* getDataSheetInfos = nullptr;
   GetColStringsNumFn* getColStringsNum = nullptr;

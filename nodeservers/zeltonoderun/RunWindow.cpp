@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <fstream>
 
 #include "nodeservers/zeltonoderun/LoaderLibrary.h"
@@ -81,13 +82,15 @@ void RunWindow::performLibraryCall() {
           << call_.funName << "," << kbxdynload::kLibraryLoad << "\n";
     if (!call_.statusFile.empty())
       std::ofstream(call_.statusFile, std::ios::binary | std::ios::trunc) << "101.000000\n";
-    runEnded(kbxdynload::kLibraryLoad);
+    runEnded(kbxdynload::kLibraryLoad, {});
     return;
   }
   // The worker gets plain values only; object references stay on this thread.
   worker_ = std::thread([this, cmd = settings.systemCmd, share = settings.shareFile,
-                         memory = settings.maxMemory, fn = lib.kbxDynLoadDll] {
+                         memory = settings.maxMemory, fn = lib.kbxDynLoadDll,
+                         failureText = lib.kbxDynLoadFailureText] {
     int32_t result;
+    std::string failure;
     {
       CommandFolderScope folder(cmd);
       LoaderCallRecord record{call_.funName.c_str(), call_.dllPath.c_str(), call_.intLen,
@@ -97,14 +100,23 @@ void RunWindow::performLibraryCall() {
                   call_.strArg1.c_str(), call_.strArg2.c_str(), call_.statusFile.c_str(),
                   call_.answerFile.c_str(), call_.stopFile.c_str(), share.c_str(),
                   &messageCallback, memory);
+      // Asked on this thread: the text is the last call's of the thread.
+      if (failureText) {
+        failure.resize(static_cast<size_t>(std::max(failureText(nullptr, 0), 0)));
+        if (!failure.empty()) failureText(failure.data(), static_cast<int32_t>(failure.size()) + 1);
+      }
     }
-    QMetaObject::invokeMethod(&context_, [this, result] { runEnded(result); },
+    QMetaObject::invokeMethod(&context_, [this, result, failure] { runEnded(result, failure); },
                               Qt::QueuedConnection);
   });
 }
 
-void RunWindow::runEnded(int32_t result) {
+void RunWindow::runEnded(int32_t result, const std::string& failure) {
   if (worker_.joinable()) worker_.join();
+  // What the run's files could not carry (a full disk) goes to the user's
+  // message window directly.
+  if (!failure.empty() && processSettings().messageBox)
+    automation::tryCall(processSettings().messageBox, "prtMessage", automation::Args{automation::Variant(failure)});
   resultPointer_ = result;
   isRuning_ = false;
   performing_ = false;

@@ -48,7 +48,7 @@ class RunWindow {
  private:
   void tick();
   void performLibraryCall();
-  void runEnded(int32_t result);
+  void runEnded(int32_t result, const std::string& failure);
 
   QObject context_;  // the main thread's receiver of the run's end
   QTimer Timer1;

@@ -119,6 +119,7 @@ int main() {
       auto* sheet = reinterpret_cast<DataSheet*>(v);
       if (!sheet->write_to_binary_file(path)) {
         if (outcome.code == 0) outcome.code = dslib::kResultOutputWrite;
+        if (outcome.failure.empty()) outcome.failure = sheet->last_error();
         path.clear();
       }
       it = written.emplace(v, path).first;

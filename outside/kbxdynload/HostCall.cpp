@@ -71,6 +71,7 @@ std::vector<char> HostOutcome::encode() const {
   putVector(w, dblArgs);
   putVector(w, lngArgs);
   putSlots(w, outputs);
+  w.putString(failure);
   return w.bytes();
 }
 
@@ -81,6 +82,7 @@ bool HostOutcome::decode(const std::vector<char>& bytes) {
   getVector(r, dblArgs);
   getVector(r, lngArgs);
   getSlots(r, outputs);
+  failure = r.getString();
   return !r.failed();
 }
 

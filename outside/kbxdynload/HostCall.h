@@ -32,6 +32,9 @@ struct HostOutcome {
   std::vector<int32_t> lngArgs;
   // Slots that hold result sheets, with the files they were written to.
   std::vector<std::pair<int32_t, std::string>> outputs;
+  // Why the host failed where the routine did not (a result sheet it could
+  // not write): the text the user is shown.
+  std::string failure;
 
   std::vector<char> encode() const;
   bool decode(const std::vector<char>& bytes);

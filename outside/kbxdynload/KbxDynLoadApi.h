@@ -43,6 +43,13 @@ typedef int32_t KbxDynLoadDllFn(LoaderCallRecord* record, int16_t* intArgs, doub
 // a stopped run (its routine's process is ended).
 typedef void KbxDynLoadAbandonFn();
 
+// Why the last kbxDynLoadDll call of this thread failed where its answer
+// file cannot say it (a result sheet or the answer file that could not be
+// written, messages the share file could not take): lines for the user,
+// empty when there is nothing to add.  Copies up to size - 1 bytes and a NUL;
+// returns the whole text's length.
+typedef int32_t KbxDynLoadFailureTextFn(char* buffer, int32_t size);
+
 // Data store.  A sheet is named by a handle (not 0) or, with handle 0, by the
 // path of a data-sheet file.  Queries on an unknown handle answer 0.
 typedef int32_t GetDataSheetNumColsFn(const char* name, int32_t ds);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "outside/kbxdynload/DataStore.h"
@@ -25,6 +27,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/FileWrite.h"
 
 #define KBX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -48,10 +51,21 @@ std::atomic<bool> g_abandon{false};
 
 std::string text(const char* s) { return s ? s : ""; }
 
+// Why the last run of this thread failed where its result file cannot say
+// it: a result sheet or the result file itself that could not be written.
+thread_local std::string g_failureText;
+
+void addFailure(const std::string& text) {
+  if (text.empty()) return;
+  if (!g_failureText.empty()) g_failureText += "\n";
+  g_failureText += text;
+}
+
+// A write that fails (a full disk) is kept in the run's failure text.
 void replaceFile(const std::string& path, const std::string& content) {
   if (path.empty()) return;
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << content;
+  if (const int error = platform::writeWholeFile(path, content))
+    addFailure(platform::writeFailureText(path, error) + "。");
 }
 
 // What every failed run leaves: the result line and the finished status.
@@ -62,17 +76,18 @@ int32_t failRun(const std::string& name, const std::string& statusFile,
   return code;
 }
 
-// The code of a result line the routine wrote itself ("name,code"), or 0.
-int32_t writtenCode(const std::string& answerFile) {
+// The code of a result line the routine wrote itself ("name,code"); none
+// when there is no such line (no file, or one a full disk left empty).
+std::optional<int32_t> writtenCode(const std::string& answerFile) {
   std::ifstream f(answerFile);
   std::string line;
-  if (!std::getline(f, line)) return 0;
+  if (!std::getline(f, line)) return std::nullopt;
   auto comma = line.rfind(',');
-  if (comma == std::string::npos) return 0;
+  if (comma == std::string::npos) return std::nullopt;
   try {
     return static_cast<int32_t>(std::stol(line.substr(comma + 1)));
   } catch (...) {
-    return 0;
+    return std::nullopt;
   }
 }
 
@@ -166,11 +181,22 @@ class HostRun {
 
 KBX_EXPORT void kbxDynLoadAbandon() { g_abandon = true; }
 
+KBX_EXPORT int32_t kbxDynLoadFailureText(char* buffer, int32_t size) {
+  const auto n = static_cast<int32_t>(std::min<size_t>(g_failureText.size(), INT32_MAX));
+  if (buffer && size > 0) {
+    const int32_t copied = std::min(n, size - 1);
+    std::memcpy(buffer, g_failureText.data(), static_cast<size_t>(copied));
+    buffer[copied] = '\0';
+  }
+  return n;
+}
+
 KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, double* dblArgs,
                                  int32_t* lngArgs, const char* strArg1, const char* strArg2,
                                  const char* statusFile, const char* answerFile,
                                  const char* stopFile, const char* shareFile,
                                  KbxMessageCallback* callback, int32_t maxMemory) {
+  g_failureText.clear();
   const std::string status = text(statusFile), answer = text(answerFile);
   const std::string name = record && record->funName ? record->funName : "";
   if (!record || name.empty() || !record->dllPath || record->intLen < 0 || record->dblLen < 0 ||
@@ -226,8 +252,12 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
       std::vector<char> payload;
       if (!receiveFrame(host.fd(), type, payload)) break;  // the host has ended
       if (type == kMessage) {
-        replaceFile(call.shareFile, std::string(payload.begin(), payload.end()));
-        if (callback) callback();
+        const std::string message(payload.begin(), payload.end());
+        // A message the share file cannot take (a full disk) is kept with
+        // the run's failure text, so that it still reaches the user.
+        const int error = call.shareFile.empty() ? 0 : platform::writeWholeFile(call.shareFile, message);
+        if (error) addFailure(message);
+        else if (callback) callback();
       } else if (type == kReply) {
         replied = outcome.decode(payload);
         break;
@@ -256,16 +286,23 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
   if (!replied || !clean) {
     if (killedForStop) return failRun(name, status, answer, kStopped);
     // The routine's own failure code stands when it wrote one before it ended.
-    int32_t code = writtenCode(answer);
+    const int32_t code = writtenCode(answer).value_or(0);
     if (code != 0) {
       replaceFile(status, "101.000000\n");
       return code;
     }
     return failRun(name, status, answer, kForcedEnd);
   }
+  addFailure(outcome.failure);
   if (outcome.code == kLibraryLoad || outcome.code == kExportMissing ||
       outcome.code == kBadArguments)
     return failRun(name, status, answer, outcome.code);
+  // The host failed after the routine had reported success (a result sheet
+  // it could not write), or the routine's result line was lost: the result
+  // file tells the run's real end.
+  if (!answer.empty() && writtenCode(answer) != outcome.code &&
+      (outcome.code != 0 || fs::exists(answer)))
+    failRun(name, status, answer, outcome.code);
 
   for (size_t i = 0; i < outcome.intArgs.size() && i < static_cast<size_t>(record->intLen); ++i)
     intArgs[i] = outcome.intArgs[i];

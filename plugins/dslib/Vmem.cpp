@@ -71,7 +71,10 @@ int64_t write_to_file64(const void* data, int64_t length, int fd) {
       g_lastWriteError = errno;
       return 0;
     }
-    if (n == 0) return 0;
+    if (n == 0) {
+      g_lastWriteError = ENOSPC;
+      return 0;
+    }
     done += n;
   }
   return length;
@@ -372,7 +375,11 @@ bool VMEM::copyBorrowed() {
       for (int64_t w = 0; w < n;) {
         ssize_t m = ::pwrite(fd_, buf.get() + w, static_cast<size_t>(n - w), done + w);
         if (m < 0 && errno == EINTR) continue;
-        if (m <= 0) return false;
+        if (m <= 0) {
+          // Kept for last_write_error, as every other failed write is.
+          g_lastWriteError = m < 0 ? errno : ENOSPC;
+          return false;
+        }
         w += m;
       }
       done += n;

@@ -2,6 +2,7 @@
 // node-run server (ZeltoNodeRun of the install tree) and its probe plug-in;
 // what servers and workbenches that end, or are killed, leave behind.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,21 @@ class RealNodeRunTest : public ::testing::Test {
   platform::ScriptedMsgBox boxes;
 };
 
+// The probe's pass-through routine run on `sheet` through the progress
+// window; false when the window never ended.
+bool runPassThrough(int32_t sheet) {
+  DllCallRecord.funName = "passThrough";
+  DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
+  DllCallRecord.intArgs = {1};
+  DllCallRecord.dblArgs = {1.5};
+  DllCallRecord.lngArgs = {sheet};
+  PrgrssForm form;
+  int32_t pointer = 0;
+  ModalDriver driver;
+  form.runDll(pointer);
+  return !driver.timedOut;
+}
+
 }  // namespace
 
 TEST_F(RealNodeRunTest, LibraryRunCopiesBackOnlyThePassedCounts) {
@@ -112,6 +128,54 @@ TEST_F(RealNodeRunTest, LibraryRunCopiesBackOnlyThePassedCounts) {
   EXPECT_EQ(printed[0], "probe：OK");
   const auto& lines = window->lines;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "probe: start"), lines.end());
+}
+
+// The disk takes no more while the run writes its result sheet (a file-size
+// limit on the server and the host it starts): the run fails, its result
+// file says why, and the sheet's own reason (file and cause) reaches the
+// message window, whatever the share file could take.
+TEST_F(RealNodeRunTest, AResultSheetTheDiskRefusesFailsTheRunWithItsReason) {
+  const std::string input = root + "/large.qdt";
+  {
+    noderuntest::writeMixedQdt(root + "/mixed.qdt");  // sets the sheets' root folder
+    dslib::DataSheet sheet(dslib::DataSheet::budget_bytes(100));
+    std::vector<double> values(200000);
+    for (size_t r = 0; r < values.size(); ++r) values[r] = r * 0.25;
+    ASSERT_TRUE(sheet.create(1, {"v"}, {3}, static_cast<int32_t>(values.size())));
+    ASSERT_TRUE(sheet.fill_column(0, values.data()));
+    ASSERT_TRUE(sheet.finish());
+    ASSERT_TRUE(sheet.write_to_binary_file(input));
+  }
+  // A write past the limit fails with EFBIG instead of ending the writer.
+  struct IgnoreFileSizeSignal {
+    IgnoreFileSizeSignal() { previous = ::signal(SIGXFSZ, SIG_IGN); }
+    ~IgnoreFileSizeSignal() { ::signal(SIGXFSZ, previous); }
+    sighandler_t previous;
+  } ignore;
+  modDLL::connectDllRunNode();
+  ASSERT_TRUE(modDLL::dllRunNode);
+  const long server = automation::serverProcessId(modDLL::dllRunNode);
+  ASSERT_GT(server, 0);
+  const int32_t in = automation::call(modDLL::dllRunNode, "ds_read_from_binary_file", Args{Variant(input)}).toLong();
+  ASSERT_NE(in, 0);
+  const rlimit cap{256 * 1024, RLIM_INFINITY};
+  ASSERT_EQ(::prlimit(static_cast<pid_t>(server), RLIMIT_FSIZE, &cap, nullptr), 0);
+
+  EXPECT_TRUE(runPassThrough(in));
+  EXPECT_EQ(DllCallRecord.lngArgs[0], in) << "a failed run hands back no result sheet";
+
+  std::vector<std::string> printed;
+  auto saved = shellHooks::hooks().prtMessage;
+  shellHooks::hooks().prtMessage = [&](const std::string& s) { printed.push_back(s); };
+  EXPECT_FALSE(initGS::checkRunResultFile(callExe::resultFilePath(), "probe", false));
+  shellHooks::hooks().prtMessage = saved;
+  EXPECT_EQ(printed, std::vector<std::string>{"probe：出力ファイルの書き込みに失敗しました。"});
+  const auto& lines = window->lines;
+  const auto reason = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("DataSheet::ファイル(", 0) == 0 &&
+           line.find(")への書き込みに失敗しました(ファイルが大きすぎます).") != std::string::npos;
+  });
+  EXPECT_NE(reason, lines.end()) << ::testing::PrintToString(lines);
 }
 
 TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
@@ -263,16 +327,7 @@ TEST_F(RealNodeRunTest, ASessionOfSeveralRunsLeavesNoDataStore) {
                         .toLong();
     ASSERT_NE(sheet, 0);
     for (int run = 0; run < 3; ++run) {
-      DllCallRecord.funName = "passThrough";
-      DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
-      DllCallRecord.intArgs = {1};
-      DllCallRecord.dblArgs = {1.5};
-      DllCallRecord.lngArgs = {sheet};
-      PrgrssForm form;
-      int32_t pointer = 0;
-      ModalDriver driver;
-      form.runDll(pointer);
-      ASSERT_FALSE(driver.timedOut);
+      ASSERT_TRUE(runPassThrough(sheet));
       ASSERT_TRUE(modDLL::dllRunNode) << "run " << run;
       sheet = DllCallRecord.lngArgs[0];
     }

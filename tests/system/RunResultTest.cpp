@@ -49,14 +49,21 @@ TEST_F(RunResultTest, CheckRunResultFileCases) {
       {"Prediction,0\r\n", false, true, {"S：OK"}},
       {"sampling,0\r\nx\r\nmessage\r\n", true, true, {}},
       {"sampling,104\r\n", true, false, {}},
-      {"no comma here\r\n", false, false, {}},
-      {"sampling,abc\r\n", false, false, {}},
-      {"", false, false, {}},
+      // A file that does not read (a full disk left it empty or cut it) is
+      // a failed run that says so.
+      {"no comma here\r\n", false, false, {"S：実行結果(@)を読み込めません。"}},
+      {"sampling,abc\r\n", false, false, {"S：実行結果(@)を読み込めません。"}},
+      {"", false, false, {"S：実行結果(@)を読み込めません。"}},
+      {"", true, false, {}},
   };
   for (const auto& c : cases) {
     printed.clear();
-    EXPECT_EQ(initGS::checkRunResultFile(file(c.bytes), "S", c.quiet), c.result) << c.bytes;
-    EXPECT_EQ(printed, c.printed) << c.bytes;
+    const std::string path = file(c.bytes);
+    EXPECT_EQ(initGS::checkRunResultFile(path, "S", c.quiet), c.result) << c.bytes;
+    std::vector<std::string> expected = c.printed;
+    for (auto& line : expected)
+      if (const auto at = line.find('@'); at != std::string::npos) line.replace(at, 1, path);
+    EXPECT_EQ(printed, expected) << c.bytes;
   }
 }
 
