@@ -159,4 +159,35 @@ bool decimalKeepsValue(std::string_view text) {
   return parseDecimal(std::string_view(buffer, end - buffer), back) && sameNumber(written, back);
 }
 
+bool plainDecimal(std::string_view text, double& value) {
+  // 10^0 ... 10^18, every one a double exactly: at most 19 digits leave at
+  // most 18 after the point.
+  static constexpr double kTens[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  // At most 19 digits: their integer cannot overflow 64 bits.
+  if (end - p > 20) return false;
+  uint64_t digits = 0;
+  const char* const first = p;
+  for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p) digits = digits * 10 + unsigned(*p - '0');
+  if (p == first) return false;
+  long afterPoint = 0;
+  if (p != end) {
+    if (*p != '.') return false;
+    const char* const fraction = ++p;
+    for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p) digits = digits * 10 + unsigned(*p - '0');
+    afterPoint = p - fraction;
+    if (p != end || afterPoint == 0 || p - first > 20) return false;
+  } else if (p - first > 19) {
+    return false;
+  }
+  if (digits > (uint64_t{1} << 53)) return false;
+  const double v = static_cast<double>(digits) / kTens[afterPoint];
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace platform

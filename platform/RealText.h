@@ -44,4 +44,12 @@ class RealFormat {
 // is no finite number.
 bool decimalKeepsValue(std::string_view text);
 
+// The value of a plain decimal text ("-12", "0.25", "30864.5": an optional
+// minus, digits, and a point followed by digits or nothing else) of at most
+// 19 digits whose integer is at most 2^53: that integer divided by a power
+// of ten, both exact, is the correctly rounded value, as std::from_chars
+// gives it.  False for any other text (the caller's full conversion takes
+// it), `value` then unchanged.
+bool plainDecimal(std::string_view text, double& value);
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/LargeFill.h"
 
@@ -27,7 +28,12 @@ std::string formatNumber(double v, Kind kind) {
 double parseNumber(std::string_view s, bool* whole) {
   // A plain decimal number read whole gives strtod's value; anything else
   // (blanks, a "+", hexadecimal, a value out of range) goes through strtod.
+  // Most cells are short decimals that double arithmetic converts exactly.
   double fast = 0;
+  if (platform::plainDecimal(s, fast)) {
+    if (whole) *whole = true;
+    return fast;
+  }
   const auto [stop, ec] = std::from_chars(s.data(), s.data() + s.size(), fast);
   if (ec == std::errc() && stop == s.data() + s.size() && !s.empty()) {
     if (whole) *whole = true;

@@ -4,11 +4,14 @@
 
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/ImportNotes.h"
 
@@ -101,4 +104,48 @@ TEST(RealText, DecimalTextsANumberColumnWouldNotGiveBack) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::numberNeedsText(c.text), c.needsText) << c.text;
+}
+
+// A plain decimal converted by double arithmetic is bit for bit what
+// from_chars gives, at the edges of its digits and places too; any other
+// text is left to the full conversion.
+TEST(RealText, PlainDecimalsAsFromCharsReadsThem) {
+  std::vector<std::string> texts{"0", "-0", "7", "-12", "0.25", "30864.5", "49999.8", "0.1", "0.3", "-0.000001",
+                                 "9007199254740992", "9007199254740993", "900719925474099.3", "1234567890123456789",
+                                 "0.000000000000000001", "0.0000000000000000001", "000123.4500",
+                                 "2147483647", "-2147483648", "99999999999999999999"};
+  std::mt19937_64 random(20261215);
+  for (int i = 0; i < 200000; ++i) {
+    // Up to 19 digits with the point anywhere among them or none.
+    const int digits = 1 + int(random() % 19), point = int(random() % (digits + 1));
+    std::string t = random() % 2 ? "-" : "";
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) t += '.';
+      t += char('0' + random() % 10);
+    }
+    texts.push_back(t);
+  }
+  int taken = 0;
+  for (const std::string& t : texts) {
+    double expected = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), expected);
+    ASSERT_TRUE(ec == std::errc() && end == t.data() + t.size()) << t;
+    double v = 12345;
+    if (!platform::plainDecimal(t, v)) {
+      EXPECT_EQ(v, 12345) << t;
+      continue;
+    }
+    ++taken;
+    ASSERT_TRUE(sameBits(v, expected)) << t << ": " << v << " against " << expected;
+  }
+  EXPECT_GT(taken, int(texts.size()) / 2);
+  for (const char* t : {"9007199254740992", "0.000000000000000001", "-0", "000123.4500"}) {
+    double v = 0;
+    EXPECT_TRUE(platform::plainDecimal(t, v)) << t;
+  }
+  for (const char* t : {"9007199254740993", "0.0000000000000000001", "99999999999999999999", "", "-", ".5",
+                        "1.", "+1", "1e5", " 1", "1 ", "1.2.3", "0x10", "inf", "nan", "1,5", "--1"}) {
+    double v = 0;
+    EXPECT_FALSE(platform::plainDecimal(t, v)) << t;
+  }
 }
