@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,10 +31,14 @@ bool isValidUtf8(std::string_view s) {
     if (i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, s.data() + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      const uint64_t high = word & 0x8080808080808080ULL;
+      if (high == 0) {
         i += 8;
         continue;
       }
+      // The ASCII bytes before the first other one (the lowest address is
+      // the lowest byte) are skipped at once.
+      if constexpr (std::endian::native == std::endian::little) i += static_cast<size_t>(std::countr_zero(high)) / 8;
     }
     auto c = static_cast<unsigned char>(s[i]);
     int len;

@@ -72,6 +72,9 @@ void eachRecord(std::string_view text, char sep, std::deque<std::string>& change
   };
   auto empty = [&] { return owned ? own.empty() : length == 0; };
   bool quoted = false, wasQuoted = false;
+  // The characters that end a run of plain ones.
+  bool stops[256] = {};
+  for (const char c : {sep, '\n', '\r', '"'}) stops[static_cast<unsigned char>(c)] = true;
   auto endField = [&] {
     if (owned) {
       changed.push_back(std::move(own));
@@ -115,7 +118,7 @@ void eachRecord(std::string_view text, char sep, std::deque<std::string>& change
       // The plain characters up to the next separator, line end or quote
       // go in at once.
       size_t end = i + 1;
-      while (end < n && text[end] != sep && text[end] != '\n' && text[end] != '\r' && text[end] != '"') ++end;
+      while (end < n && !stops[static_cast<unsigned char>(text[end])]) ++end;
       append(i, end - i);
       i = end - 1;
     }
@@ -189,7 +192,10 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
   const std::string text = platform::decodeOwnedText(std::move(*bytes));
   bytes.reset();
   // At most one record a line: the columns never grow by copying.
-  const size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
+  size_t lines = 1;
+  for (const char *p = text.data(), *end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p)
+    ++lines;
   eachRecord(text, options.separator, changed, [&](std::vector<std::string_view>& rec) {
     const bool blank = rec.size() == 1 && rec[0].empty();
     if (!header) {
@@ -274,7 +280,8 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
           allNum = allInt = false;
           break;
         }
-        if (v != std::trunc(v) || std::fabs(v) > 2147483647.0 || s.find_first_of(".eE") != std::string::npos)
+        if (allInt && (v != std::trunc(v) || std::fabs(v) > 2147483647.0 ||
+                       std::any_of(s.begin(), s.end(), [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; })))
           allInt = false;
       }
       kind = !any || !allNum ? Kind::Str : allInt ? Kind::Int : Kind::Real;

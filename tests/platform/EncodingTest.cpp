@@ -40,6 +40,23 @@ TEST(Encoding, WholeFileUtf8TestAcrossItsReadBlocks) {
   EXPECT_FALSE(isValidUtf8File("no-such-file.txt"));
 }
 
+// Characters of every length at every place of the eight-byte words the
+// ASCII runs are taken in, among ASCII before and after: whole ones pass,
+// one cut short, overlong or a lone continuation byte fails.
+TEST(Encoding, Utf8TestAtEveryPlaceOfAWord) {
+  for (const std::string ch : {"é", "値", "𠮷"}) {
+    for (size_t before = 0; before < 24; ++before) {
+      for (size_t after : {0, 1, 7, 8, 9, 40}) {
+        const std::string a(before, 'a'), b(after, 'b');
+        EXPECT_TRUE(isValidUtf8(a + ch + b + ch + a)) << ch << " " << before << " " << after;
+        EXPECT_FALSE(isValidUtf8(a + ch.substr(0, ch.size() - 1) + b + ch)) << ch << " " << before << " " << after;
+        EXPECT_FALSE(isValidUtf8(a + ch + b + ch.substr(1))) << ch << " " << before << " " << after;
+        EXPECT_FALSE(isValidUtf8(a + "\xC0\xAF" + b)) << before << " " << after;
+      }
+    }
+  }
+}
+
 TEST(Encoding, ByteOrderMarkIsDropped) {
   EXPECT_EQ(decodeText("\xEF\xBB\xBF" "abc"), "abc");
 }
