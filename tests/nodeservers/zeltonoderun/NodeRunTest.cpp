@@ -149,6 +149,19 @@ TEST(NodeRun, EnvironmentAndCurrentFolderOfARun) {
   EXPECT_EQ(serverFolder(kit.server()), before);
 }
 
+// A routine's process asks the C library for huge pages for its large
+// blocks, beside any tunable the server was given.
+TEST(NodeRun, RunsAskForHugePages) {
+  kbxtest::NodeRunTestKit kit;
+  const std::string report = fs::absolute("tunables.txt").string();
+  kit.setEnv("GLIBC_TUNABLES", "");
+  EXPECT_EQ(kit.runExport(probeLibrary(), "libcTunables", 0, report).result, 0);
+  EXPECT_EQ(testsupport::readFile(report), "glibc.malloc.hugetlb=1\n");
+  kit.setEnv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2");
+  EXPECT_EQ(kit.runExport(probeLibrary(), "libcTunables", 0, report).result, 0);
+  EXPECT_EQ(testsupport::readFile(report), "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1\n");
+}
+
 TEST(NodeRun, MembersOfTheTwoProgIds) {
   kbxtest::NodeRunTestKit zelto;
   try {

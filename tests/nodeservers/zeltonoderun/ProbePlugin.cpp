@@ -110,6 +110,14 @@ PROBE_EXPORT void environment(int16_t*, double*, intptr_t*, const char* strArg1,
   status->set_result(0);
 }
 
+// Writes the C library's tunables the run was started with into the file strArg1.
+PROBE_EXPORT void libcTunables(int16_t*, double*, intptr_t*, const char* strArg1, const char*,
+                               KbxRunStatus* status) {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  std::ofstream(strArg1) << (tunables ? tunables : "") << "\n";
+  status->set_result(0);
+}
+
 // Hands the input sheet back unchanged (the cost of a run around the routine).
 PROBE_EXPORT void handBack(int16_t*, double*, intptr_t*, const char*, const char*,
                            KbxRunStatus* status) {
