@@ -29,6 +29,10 @@ void removeQuietly(const std::string& path) {
 
 void createStopFile(const std::string& path) { platform::writeTextLines(path, {"0"}); }
 
+// The longest single wait the server is asked for: a server busy with a long
+// run still answers now and then.
+constexpr std::chrono::milliseconds kWaitSlice(1000);
+
 // A whole item as a real number; false for anything else.
 bool parseReal(const std::string& item, float& x) {
   const std::string s = platform::trimSpace(item);
@@ -122,6 +126,21 @@ void callExe::startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultP
 
 bool callExe::waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // The server answers when the run ends (or a slice of the time is over).
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto slice = static_cast<int32_t>(std::clamp<int64_t>(left.count(), 0, kWaitSlice.count()));
+    auto running = automation::tryCall(server, "waitForRun", Args{Variant(slice)});
+    if (!running) break;  // a server without the member is asked every millisecond below
+    bool busy = true;
+    try {
+      busy = running->toBool();
+    } catch (...) {
+      return false;
+    }
+    if (!busy) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
   for (;;) {
     auto running = automation::tryCall(server, "isRunning");
     if (!running) return false;

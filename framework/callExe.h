@@ -22,8 +22,9 @@ class callExe {
 
   // Starts the routine that DllCallRecord describes; returns at once.
   void startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultPointer);
-  // Waits for the server to end the run, asking every millisecond; false
-  // when the server stops answering or the time is up.
+  // Waits for the server to end the run: the server's waitForRun answers
+  // when it has ended (a server without it is asked every millisecond);
+  // false when the server stops answering or the time is up.
   static bool waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds timeout);
   // The run's result code and its output argument lists copied back into
   // the record; false when the run did not end with 0.

@@ -82,6 +82,35 @@ TEST(NodeRun, ResultBeforeTheTickIsTheCallersValue) {
   EXPECT_FALSE(kit.isRunning());
 }
 
+// waitForRun answers at its limit while the run goes on and as soon as the
+// run has ended otherwise; with no run it answers at once.
+TEST(NodeRun, WaitForRunAnswersWhenTheRunEnds) {
+  kbxtest::NodeRunTestKit kit;
+  auto waitForRun = [&](int32_t limit) {
+    return automation::call(kit.server(), "waitForRun", automation::Args{Variant(limit)}).toBool();
+  };
+  // The limits below are guards only: each wait ends by the run's end.
+  constexpr int32_t kGuard = 10 * 60 * 1000;
+  EXPECT_FALSE(waitForRun(kGuard));
+  writeMixedQdt("mixed.qdt");
+  const int32_t in = kit.readQdt(fs::absolute("mixed.qdt").string());
+  const std::string go = fs::absolute("go.flag").string();
+  fs::remove(go);
+  kit.startExport(probeLibrary(), "passThrough", {0}, {1.5}, {in}, "", go);
+  // The routine waits for the go file: a wait of no time, or a short one,
+  // finds it running.
+  EXPECT_TRUE(waitForRun(0));
+  EXPECT_TRUE(waitForRun(20));
+  std::ofstream(go) << "go";
+  EXPECT_FALSE(waitForRun(kGuard));
+  EXPECT_FALSE(kit.isRunning());
+  EXPECT_EQ(automation::call(kit.server(), "getResult").toLong(), 0);
+  std::ifstream answer(kit.answerFile());
+  std::string line;
+  std::getline(answer, line);
+  EXPECT_EQ(line, "passThrough,0");
+}
+
 TEST(NodeRun, DeletingTheStopFileEndsTheRun) {
   kbxtest::NodeRunTestKit kit;
   kit.startExport(probeLibrary(), "slow", {0}, {0}, {0});
