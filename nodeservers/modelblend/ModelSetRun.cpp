@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "model/ModelFile.h"
@@ -54,10 +55,9 @@ bool writeParameters(const std::string& path, const initGS::ModelDescription& d,
   return static_cast<bool>(out);
 }
 
-// Runs one member on the server and writes its answer sheet; "" or why.
-std::string runMember(const MemberCall& call, const std::string& parameters, const std::string& answer) {
-  const automation::ObjectPtr& server = modDLL::dllRunNode;
-  if (!server) return "実行サーバがありません。";
+// Starts one member on the server; "" or why it cannot start.
+std::string startMember(const MemberCall& call, const std::string& parameters) {
+  if (!modDLL::dllRunNode) return "実行サーバがありません。";
   DllCallRec& rec = DllCallRecord;
   rec = DllCallRec{};
   rec.funName = call.funName;
@@ -72,6 +72,14 @@ std::string runMember(const MemberCall& call, const std::string& parameters, con
   callExe run;
   int32_t resultPointer = 0;
   run.startDllRuning(modDLL::dllRunNode, resultPointer);
+  return "";
+}
+
+// Waits for the member started last to end and has the server write its
+// answer sheet; "" or why.
+std::string finishMember(const MemberCall& call, const std::string& answer) {
+  const automation::ObjectPtr& server = modDLL::dllRunNode;
+  DllCallRec& rec = DllCallRecord;
   if (!callExe::waitForRun(server, kRunLimit) || !callExe::fetchRunResult(server, rec) || rec.lngArgs[0] == 0)
     return call.funName + "の実行に失敗しました。";
   const int32_t handle = rec.lngArgs[0];
@@ -142,22 +150,41 @@ bool predictModelSet(const std::string& modelPath, const std::string& dataPath, 
     return why = "モデルセットの定義(describe.txt)を読めません: " + modelPath, false;
   const bool regression = d.modelType == "回帰モデル";
   std::vector<learnkit::ScoredRows> members(d.modelNames.size());
+  auto label = [&](size_t i) { return std::to_string(i + 1) + "番目のモデル(" + d.modelNames[i] + ")"; };
+  // The members run one after the other; the answer of one is read while
+  // the server runs the next.  A failure is told in the members' order.
+  std::vector<std::string> answers(d.modelNames.size());
+  size_t unread = members.size();  // the member whose answer waits to be read
+  auto readAnswer = [&]() {
+    if (unread == members.size()) return true;
+    const size_t i = std::exchange(unread, members.size());
+    dslib::DataSheet sheet(serverGlobals::maxWorkMemory > 0 ? serverGlobals::maxWorkMemory : 500);
+    if (sheet.read_from_binary_file(answers[i]) && learnkit::readScoredSheet(sheet, members[i])) return true;
+    why = label(i) + "の結果を読めません。";
+    return false;
+  };
+  // A failure of a later step is told after the earlier member's answer.
+  auto failAfterReading = [&](std::string reason) {
+    if (readAnswer()) why = std::move(reason);
+    return false;
+  };
   for (size_t i = 0; i < d.modelNames.size(); ++i) {
     const std::string stem = folder + "/model" + std::to_string(i + 1);
     const std::string member = fs::exists(stem + ".mod", ec) ? stem + ".mod" : stem + ".modlist";
-    const std::string label = std::to_string(i + 1) + "番目のモデル(" + d.modelNames[i] + ")";
     const auto call = memberCall(d.modelNames[i], regression, member);
-    if (!call || !fs::exists(member, ec)) return why = label + "を予測できません。", false;
+    if (!call || !fs::exists(member, ec)) return failAfterReading(label(i) + "を予測できません。");
     const std::string parameters = scratch.add(std::to_string(i + 1) + ".ifo");
-    const std::string answer = scratch.add(std::to_string(i + 1) + ".qdt");
+    answers[i] = scratch.add(std::to_string(i + 1) + ".qdt");
     if (!writeParameters(parameters, d, validation, dataPath, member))
-      return why = "パラメータファイルを書き込めません。", false;
-    why = runMember(*call, parameters, answer);
-    if (!why.empty()) return why = label + ": " + why, false;
-    dslib::DataSheet sheet(serverGlobals::maxWorkMemory > 0 ? serverGlobals::maxWorkMemory : 500);
-    if (!sheet.read_from_binary_file(answer) || !learnkit::readScoredSheet(sheet, members[i]))
-      return why = label + "の結果を読めません。", false;
+      return failAfterReading("パラメータファイルを書き込めません。");
+    std::string failure = startMember(*call, parameters);
+    const bool earlierRead = readAnswer();
+    if (failure.empty()) failure = finishMember(*call, answers[i]);
+    if (!earlierRead) return false;
+    if (!failure.empty()) return why = label(i) + ": " + failure, false;
+    unread = i;
   }
+  if (!readAnswer()) return false;
   learnkit::ScoredRows mean;
   if (predictkit::averageMembers(members, mean, why) != 0) return false;
   learnkit::RunOutcome o = learnkit::answerOf(mean, serverGlobals::maxWorkMemory);

@@ -1,9 +1,10 @@
 #pragma once
 // The prediction of a model set: every member model runs through its own
 // prediction library on the node-run server the object was handed (one run
-// at a time, as the progress window runs them), and the members' class
-// scores are averaged into one answer sheet (a number target: the mean of
-// their predictions).
+// at a time, as the progress window runs them; a member's answer is read
+// while the server runs the next), and the members' class scores are
+// averaged into one answer sheet (a number target: the mean of their
+// predictions).
 #include <optional>
 #include <string>
 

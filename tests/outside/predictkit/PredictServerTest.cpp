@@ -57,6 +57,15 @@ std::string stumpTable() {
   return writeQdt(t, "stumps.qdt");
 }
 
+// The property file of the model-set object: the kit's folders.
+std::string writeProperties(const kbxtest::NodeRunTestKit& kit) {
+  const std::string properties = fs::absolute("properties.txt").string();
+  std::ofstream(properties, std::ios::binary)
+      << "==systemRoot==\r\n" << kit.root() << "\r\n==systemUserRoot==\r\n" << kit.root() << "\r\n==systemCmd==\r\n"
+      << kit.commandFolder() << "\r\n==systemTemp==\r\n" << kit.temp() << "\r\n==max_work_memory==\r\n300\r\n";
+  return properties;
+}
+
 class PredictServerTest : public ::testing::Test {
  protected:
   void SetUp() override { app(); }
@@ -152,10 +161,7 @@ TEST_F(PredictServerTest, ModelSetAnswersTheMeanOfItsMembersScores) {
       << "Model_Set\r\n判別モデル\r\nspecies\r\n2\r\n4\r\nsepal_length,0\r\nsepal_width,0\r\npetal_length,0\r\n"
          "petal_width,0\r\nKNN\r\nSVM\r\n";
 
-  const std::string properties = fs::absolute("properties.txt").string();
-  std::ofstream(properties, std::ios::binary)
-      << "==systemRoot==\r\n" << kit.root() << "\r\n==systemUserRoot==\r\n" << kit.root() << "\r\n==systemCmd==\r\n"
-      << kit.commandFolder() << "\r\n==systemTemp==\r\n" << kit.temp() << "\r\n==max_work_memory==\r\n300\r\n";
+  const std::string properties = writeProperties(kit);
   automation::ObjectPtr blend = automation::createObjectOrThrow("MODELBLEND.clsStart");
   ASSERT_TRUE(automation::call(blend, "loadObjectForPrediction", {Variant(properties)}).toBool());
   auto window = std::make_shared<kbxtest::MessageWindowDouble>();
@@ -208,5 +214,61 @@ TEST_F(PredictServerTest, ModelSetAnswersTheMeanOfItsMembersScores) {
   EXPECT_FALSE(fs::exists(missing));
   ASSERT_EQ(window->lines.size(), 1u);
   EXPECT_EQ(window->lines[0].rfind("モデルセット予測: ", 0), 0u) << window->lines[0];
+  automation::tryCall(blend, "disconnection");
+}
+
+// A member that cannot run or cannot be found ends the prediction with its
+// own reason, told in the members' order (the answer of a member is read
+// while the next runs), and the set's next prediction is served as before.
+TEST_F(PredictServerTest, ModelSetTellsItsFirstFailingMember) {
+  kbxtest::NodeRunTestKit kit("modelset-failures-root");
+  const std::string data = writeQdt(learntest::iris(), "iris.qdt");
+  const std::string good = kData + "/iris_tree.mod";
+  const std::string bad = fs::absolute(plugintest::writeFile(
+                                           "no_column.mod",
+                                           "DecisionTree\r\ntarget\t1\tspecies\r\nclasses\tIris-setosa\tIris-virginica\r\n"
+                                           "nodes\t3\r\n1\t0\t\t\t5,5\r\n2\t1\tno_such\t<= 5\t5,0\r\n"
+                                           "3\t1\tno_such\t> 5\t0,5\r\n"))
+                              .string();
+  const std::string properties = writeProperties(kit);
+  automation::ObjectPtr blend = automation::createObjectOrThrow("MODELBLEND.clsStart");
+  ASSERT_TRUE(automation::call(blend, "loadObjectForPrediction", {Variant(properties)}).toBool());
+  auto window = std::make_shared<kbxtest::MessageWindowDouble>();
+  automation::call(blend, "setMsgWindow", {Variant(automation::ObjectPtr(window))});
+  automation::put(blend, "dllRunNode", Variant(kit.server()));
+
+  struct Case {
+    std::string first, second;  // member files; "" for none
+    const char* told;
+  } cases[] = {
+      {bad, good, "1番目のモデル(Decision Tree): predictTree1の実行に失敗しました。"},
+      {good, bad, "2番目のモデル(Decision Tree): predictTree1の実行に失敗しました。"},
+      {good, "", "2番目のモデル(Decision Tree)を予測できません。"},
+      {good, good, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told ? c.told : "both members");
+    const fs::path set = fs::absolute("set" + std::to_string(++n));
+    fs::remove_all(set);
+    fs::create_directories(set);
+    std::ofstream(set / "describe.txt", std::ios::binary)
+        << "Model_Set\r\n判別モデル\r\nspecies\r\n2\r\n4\r\nsepal_length,0\r\nsepal_width,0\r\npetal_length,0\r\n"
+           "petal_width,0\r\nDecision Tree\r\nDecision Tree\r\n";
+    fs::copy_file(c.first, set / "model1.mod");
+    if (!c.second.empty()) fs::copy_file(c.second, set / "model2.mod");
+    const std::string answer = fs::absolute("answer" + std::to_string(n) + ".qdt").string();
+    window->lines.clear();
+    const bool ok = automation::call(blend, "prediction",
+                                     {Variant(set.string()), Variant(data), Variant(answer), Variant(int32_t{1}),
+                                      Variant(int32_t{0})})
+                        .toBool();
+    EXPECT_EQ(ok, c.told == nullptr);
+    EXPECT_EQ(fs::exists(answer), c.told == nullptr);
+    if (c.told)
+      EXPECT_EQ(window->lines, std::vector<std::string>{std::string("モデルセット予測: ") + c.told});
+    else
+      EXPECT_TRUE(window->lines.empty());
+  }
   automation::tryCall(blend, "disconnection");
 }
