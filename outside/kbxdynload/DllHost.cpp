@@ -4,6 +4,7 @@
 // object whose messages travel back over the link, writes the sheets the
 // routine leaves in its slots as files of the store and sends the outcome.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,12 @@ int reply(HostOutcome& outcome) {
 }  // namespace
 
 int main() {
+  // Blocks up to 32 MB come from the heap, which the C library extends in
+  // whole huge pages (the loader asks it for them), rather than from
+  // mappings of their own whose unaligned ends take a page fault per 4 kB.
+  // The process lives for one call: nothing is given back before its end.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   FrameType type;
   std::vector<char> payload;
   HostCall call;
