@@ -12,6 +12,7 @@
 
 #include "platform/Encoding.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/LargeFill.h"
 
 namespace norvex {
 
@@ -191,7 +192,8 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
   std::deque<std::string> changed;  // texts of cells that are not one piece of the text
   const std::string text = platform::decodeOwnedText(std::move(*bytes));
   bytes.reset();
-  // At most one record a line: the columns never grow by copying.
+  // At most one record a line: the columns never grow by copying.  Large
+  // columns take their memory in one call, not a page fault at a time.
   size_t lines = 1;
   for (const char *p = text.data(), *end = p + text.size();
        (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p)
@@ -204,7 +206,10 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
       names.assign(rec.begin(), rec.end());
       nc = names.size();
       columns.resize(nc);
-      for (auto& col : columns) col.reserve(lines);
+      for (auto& col : columns) {
+        col.reserve(lines);
+        dslib::prepareLargeFill(col.data(), int64_t(lines * sizeof(std::string_view)));
+      }
       return;
     }
     if (blank) {
@@ -267,6 +272,7 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
     } else {
       bool allInt = true, allNum = true, any = false;
       numbers.reserve(rows);
+      dslib::prepareLargeFill(numbers.data(), int64_t(rows * sizeof(double)));
       for (const std::string_view s : cells) {
         if (s.empty()) {
           numbers.push_back(parseNumber(s));
@@ -289,6 +295,8 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
     auto col = std::make_shared<Column>();
     col->kind = kind;
     if (kind == Kind::Str) {
+      col->str.reserve(rows);
+      dslib::prepareLargeFill(col->str.data(), int64_t(rows * sizeof(std::string)));
       col->str.assign(cells.begin(), cells.end());
     } else if (numbers.size() == rows) {
       // The numbers read while the type was found are the column.
@@ -297,6 +305,8 @@ Table readTextTable(const std::string& path, const std::string& spec, const std:
       col->num = std::move(numbers);
       numbers = {};
     } else {
+      col->num.reserve(rows);
+      dslib::prepareLargeFill(col->num.data(), int64_t(rows * sizeof(double)));
       col->num.resize(rows);
       for (size_t r = 0; r < rows; ++r) {
         const double v = parseNumber(cells[r]);
