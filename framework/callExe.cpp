@@ -128,7 +128,8 @@ bool callExe::waitForRun(const automation::ObjectPtr& server, std::chrono::milli
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // The server answers when the run ends (or a slice of the time is over).
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    using std::chrono::duration_cast, std::chrono::milliseconds, std::chrono::steady_clock;
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
     const auto slice = static_cast<int32_t>(std::clamp<int64_t>(left.count(), 0, kWaitSlice.count()));
     auto running = automation::tryCall(server, "waitForRun", Args{Variant(slice)});
     if (!running) break;  // a server without the member is asked every millisecond below

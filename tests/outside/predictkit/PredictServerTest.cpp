@@ -224,12 +224,13 @@ TEST_F(PredictServerTest, ModelSetTellsItsFirstFailingMember) {
   kbxtest::NodeRunTestKit kit("modelset-failures-root");
   const std::string data = writeQdt(learntest::iris(), "iris.qdt");
   const std::string good = kData + "/iris_tree.mod";
-  const std::string bad = fs::absolute(plugintest::writeFile(
-                                           "no_column.mod",
-                                           "DecisionTree\r\ntarget\t1\tspecies\r\nclasses\tIris-setosa\tIris-virginica\r\n"
-                                           "nodes\t3\r\n1\t0\t\t\t5,5\r\n2\t1\tno_such\t<= 5\t5,0\r\n"
-                                           "3\t1\tno_such\t> 5\t0,5\r\n"))
-                              .string();
+  // A tree on a column the data does not have: its run fails.
+  const std::string bad =
+      fs::absolute(plugintest::writeFile("no_column.mod",
+                                         "DecisionTree\r\ntarget\t1\tspecies\r\nclasses\tIris-setosa\tIris-virginica"
+                                         "\r\nnodes\t3\r\n1\t0\t\t\t5,5\r\n2\t1\tno_such\t<= 5\t5,0\r\n"
+                                         "3\t1\tno_such\t> 5\t0,5\r\n"))
+          .string();
   const std::string properties = writeProperties(kit);
   automation::ObjectPtr blend = automation::createObjectOrThrow("MODELBLEND.clsStart");
   ASSERT_TRUE(automation::call(blend, "loadObjectForPrediction", {Variant(properties)}).toBool());
