@@ -120,6 +120,18 @@ void eachRecord(std::string_view text, char sep, std::deque<std::string>& change
       // go in at once.
       size_t end = i + 1;
       while (end < n && !stops[static_cast<unsigned char>(text[end])]) ++end;
+      if (length == 0 && !owned && end < n && text[end] != '"') {
+        // A whole field of plain characters (most are): its view goes in
+        // with the separator or line end after it.
+        row.push_back(text.substr(i, end - i));
+        wasQuoted = false;
+        i = end;
+        if (text[end] == sep) continue;
+        if (text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++i;
+        on(row);
+        row.clear();
+        continue;
+      }
       append(i, end - i);
       i = end - 1;
     }
