@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bench/ScratchFolder.h"
+#include "outside/kbxdynload/HostMemory.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -34,6 +36,21 @@ inline std::string scratchRoot(const std::string& name) {
   std::filesystem::create_directories(dir + "/temp/ds");
   ::setenv("ROOTDIR", dir.c_str(), 1);
   return dir;
+}
+
+// A routine runs for a user in the loader's host process, which takes its
+// memory as HostMemory.h says; a benchmark calling routines in its own
+// process sets itself up alike: started again with the host's tunables when
+// it was started without them (they are read at a process's start), then the
+// host's heap settings.
+inline void likeTheLoaderHost(char** argv) {
+  const char* given = std::getenv("GLIBC_TUNABLES");
+  if (!given || !std::strstr(given, kbxdynload::kHostMallocTunable)) {
+    ::setenv("GLIBC_TUNABLES", kbxdynload::hostTunables(given).c_str(), 1);
+    ::execv("/proc/self/exe", argv);
+    std::perror("the benchmark could not start again with the host's memory settings");
+  }
+  kbxdynload::useHostHeap();
 }
 
 inline PluginEntryFn* loadExport(const std::string& cmdDir, const std::string& library, const std::string& name) {

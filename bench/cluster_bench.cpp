@@ -153,6 +153,7 @@ bool runLine(const std::string& dir, Line& l) {
 
 // With names given (BENCH line names), only those lines run.
 int main(int argc, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   const std::string dir = benchrun::scratchRoot("cluster_bench");
   const Table big = makeTable(1000000, 4, 5, 2.0, 3), small = makeTable(100000, 2, 20, 0.3, 5),
               blobs = makeTable(100000, 4, 5, 2.0, 7);

@@ -19,7 +19,8 @@ constexpr int kRows = 10000000;
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   using benchrun::Clock;
   const std::string dir = benchrun::scratchRoot("kbx-import-bench");
   const std::string csv = dir + "/rows.csv";

@@ -188,7 +188,8 @@ std::string params(const std::string& dir, const std::string& method, const std:
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   using benchrun::Clock;
   constexpr int kRuns = 2;
   const std::string dir = benchrun::scratchRoot("learn_bench");

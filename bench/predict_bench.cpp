@@ -119,6 +119,7 @@ std::string resultAgainstAwk(const std::string& qdt, const std::string& awkOut) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   QCoreApplication app(argc, argv);
   const std::string dir = benchrun::scratchRoot("predict_bench");
   // The scratch folder goes with the run, whichever way it ends.

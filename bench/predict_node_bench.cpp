@@ -161,7 +161,8 @@ void writePairs(const std::string& qdt, const std::string& csv) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   const std::string dir = benchrun::scratchRoot("predict_node_bench");
   const std::string data = dir + "/rows.qdt", csv = dir + "/rows.csv";
   if (!benchmodels::writeRows(data, csv, kRows)) return std::printf("cannot write the rows\n"), 1;

@@ -265,7 +265,8 @@ double mine(PluginEntryFn* fn, const std::string& dir, const std::string& params
   return best;
 }
 
-int main() {
+int main(int, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   const std::string dir = benchrun::scratchRoot("rulemine_bench");
   const bool haveWeka = std::filesystem::exists(kWekaJar);
 

@@ -128,7 +128,8 @@ int64_t cell(const std::vector<std::string>& row, size_t i) { return i < row.siz
 }  // namespace
 
 
-int main() {
+int main(int, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   using benchrun::Clock;
   const std::string dir = benchrun::scratchRoot("sortmerge_bench");
   const std::string qdt = dir + "/sort.qdt", csv = dir + "/sort.csv";

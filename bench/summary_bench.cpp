@@ -74,7 +74,8 @@ int firstDifference(const Groups& ours, const Groups& other) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   using benchrun::Clock;
   const std::string dir = benchrun::scratchRoot("summary_bench");
   const std::string qdt = dir + "/data.qdt", csv = dir + "/data.csv";

@@ -160,6 +160,7 @@ std::string rowsOf(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
   const std::string self = argv[0];
   if (argc == 4 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3]);
   if (argc == 5 && std::string(argv[1]) == "sql") return sqlImport(argv[2], argv[3], argv[4]);

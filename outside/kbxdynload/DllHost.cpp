@@ -4,7 +4,6 @@
 // object whose messages travel back over the link, writes the sheets the
 // routine leaves in its slots as files of the store and sends the outcome.
 #include <dlfcn.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 
 #include "outside/kbxdynload/DataStore.h"
 #include "outside/kbxdynload/HostCall.h"
+#include "outside/kbxdynload/HostMemory.h"
 #include "outside/kbxdynload/HostWire.h"
 #include "outside/kbxdynload/KbxDynLoadApi.h"
 #include "plugins/dslib/DataSheet.h"
@@ -43,12 +43,7 @@ int reply(HostOutcome& outcome) {
 }  // namespace
 
 int main() {
-  // Blocks up to 32 MB come from the heap, which the C library extends in
-  // whole huge pages (the loader asks it for them), rather than from
-  // mappings of their own whose unaligned ends take a page fault per 4 kB.
-  // The process lives for one call: nothing is given back before its end.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  kbxdynload::useHostHeap();
   FrameType type;
   std::vector<char> payload;
   HostCall call;

@@ -23,6 +23,7 @@
 
 #include "outside/kbxdynload/DataStore.h"
 #include "outside/kbxdynload/HostCall.h"
+#include "outside/kbxdynload/HostMemory.h"
 #include "outside/kbxdynload/HostWire.h"
 #include "outside/kbxdynload/KbxDynLoadApi.h"
 #include "platform/Paths.h"
@@ -136,13 +137,8 @@ class HostRun {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
     platform::process::StartOptions options;
     options.passDescriptors = {{sv[1], kHostLinkFd}};
-    // The host lives for one call, so every large block a routine writes
-    // (columns, scores, its result sheet) is new memory: the C library is
-    // asked for huge pages for them, one page fault for 2 MB instead of 512.
-    std::string tunables = "glibc.malloc.hugetlb=1";
-    if (const char* given = std::getenv("GLIBC_TUNABLES"); given && *given)
-      tunables = std::string(given) + ":" + tunables;
-    options.addEnv = {{"GLIBC_TUNABLES", tunables}};
+    // Huge pages for the host's memory (HostMemory.h).
+    options.addEnv = {{"GLIBC_TUNABLES", kbxdynload::hostTunables(std::getenv("GLIBC_TUNABLES"))}};
     const long pid = platform::process::start({program}, options);
     ::close(sv[1]);
     fd_ = sv[0];
