@@ -1,8 +1,8 @@
 // The add-on nodes of the optimisation programs on the installed
 // workbench's roads: made by a file dropped on the canvas or placed from the
 // object browser's add-on folder, run through their menus, their results
-// read where the user reads them (the node's files, the display's window),
-// again after save, exit and restart; nothing of the program runs
+// read where the user reads them (the node's files, the display's window,
+// the workbook in the user's Calc), again after save, exit and restart; nothing of the program runs
 // afterwards, and the install tree (all but the users' folders) stays as the
 // install left it.  The files a user brings lie in the user's home.
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Variant.h"
+#include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/CalcOffice.h"
 #include "plugins/dslib/DataSheet.h"
 #include "tests/e2e/InstalledWorkbench.h"
@@ -97,6 +98,64 @@ fs::path newestFile(const std::string& head, const std::string& tail) {
     if (best.empty() || fs::last_write_time(e.path()) > fs::last_write_time(best)) best = e.path();
   }
   return best;
+}
+
+// The result tables of a model node by output name: each output's newest
+// data-sheet file read as cells.
+std::map<std::string, Table> resultTables(int model, const std::vector<std::string>& names) {
+  std::map<std::string, Table> tables;
+  for (const std::string& name : names)
+    tables[name] = cellsOfQdt(newestFile("qelNode" + std::to_string(model) + "." + name + ".", ".qdt"));
+  return tables;
+}
+
+// A sheet's cells as texts, up to the last row and column that hold a value.
+Table cellsOfSheet(const spreadsheet::CalcSheet& sheet) {
+  constexpr int kRows = 64, kCols = 16;  // far beyond the model's tables
+  const std::vector<automation::Variant> values = sheet.values(1, 1, kRows, kCols);
+  Table t;
+  for (int r = 0; r < kRows; ++r) {
+    std::vector<std::string> row;
+    for (int c = 0; c < kCols; ++c) row.push_back(installed::cellText(values[size_t(r * kCols + c)]));
+    while (!row.empty() && row.back().empty()) row.pop_back();
+    t.push_back(row);
+  }
+  while (!t.empty() && t.back().empty()) t.pop_back();
+  return t;
+}
+
+// The workbook open in the user's Calc whose sheets bear these names in this
+// order, each sheet's cells by its name (and whether the book is left shown);
+// empty when there is none.
+std::map<std::string, Table> bookInCalc(const std::vector<std::string>& names, bool& shown) {
+  std::map<std::string, Table> sheets;
+  for (auto& book : spreadsheet::CalcBook::openBooks()) {
+    std::vector<std::string> bookNames;
+    for (int i = 0; i < book->sheetCount(); ++i)
+      if (auto sheet = book->sheet(i)) bookNames.push_back(sheet->name());
+    if (bookNames != names) continue;
+    shown = book->visible();
+    for (const std::string& name : names)
+      if (auto sheet = book->sheet(name)) sheets[name] = cellsOfSheet(*sheet);
+    return sheets;
+  }
+  return sheets;
+}
+
+// The workbook files (of a spreadsheet program's formats) in the user's
+// home, the user's folder and the temp folder.
+std::set<fs::path> workbookFiles() {
+  const installed::Scratch& s = installed::scratch();
+  std::set<fs::path> files;
+  for (const fs::path& folder : {s.home, s.userRoot, s.tmp}) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::string ext = it->path().extension().string();
+      if (ext == ".xls" || ext == ".xlsx" || ext == ".ods") files.insert(it->path());
+    }
+  }
+  return files;
 }
 
 // The files of a node under the user's folder, for a failure's message.
@@ -297,6 +356,48 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
         seconds);
     return cells;
   }
+  // The results-to-spreadsheet node's run from its menu: the sheets of the
+  // workbook it leaves in the user's Calc once its programs have ended,
+  // empty when none came.  The test uses the user's Calc the while, as a
+  // user looking at it does: without a display Calc ends with the last
+  // process that uses it, and the node's programs end with its run.  The
+  // run writes no workbook file; the test lets Calc go afterwards and Calc
+  // ends.
+  std::map<std::string, Table> runToCalc(Workbench& w, int key, const std::vector<std::string>& names) {
+    const std::set<fs::path> filesBefore = workbookFiles();
+    std::map<std::string, Table> sheets;
+    try {
+      spreadsheet::connectOffice();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "no Calc: " << e.what();
+      return sheets;
+    }
+    installed::iconCommand(w, key, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+    const fs::path home = installed::scratch().home;
+    bool shown = false;
+    installed::waitFor(
+        [&] {
+          if (!w.running()) return true;
+          if (!installed::programProcesses(home, "ZeltoExcel").empty() ||
+              !installed::programProcesses(home, "CalcApplication").empty())
+            return false;
+          try {
+            sheets = bookInCalc(names, shown);
+          } catch (const std::exception&) {
+            sheets.clear();  // a book closing under the look
+          }
+          return !sheets.empty();
+        },
+        300);
+    EXPECT_TRUE(w.settle());
+    EXPECT_TRUE(sheets.empty() || shown) << "the workbook is not left shown to the user";
+    EXPECT_EQ(workbookFiles(), filesBefore) << "workbook files written by the run";
+    for (auto& book : spreadsheet::CalcBook::openBooks()) book->close();
+    spreadsheet::releaseOffice();
+    EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
+        << "Calc still runs without a user";
+    return sheets;
+  }
   // Saved under the proposed name, then ended: nothing of it stays.
   void saveAndExit(Workbench& w) {
     w.trigger("frmMain/mnuProjSave");
@@ -322,9 +423,11 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
 // A model file and its data file dropped on the canvas, the data linked to
 // the model, the model run: its objective is glpsol's on the same files.
 // The result display after it, placed from the add-on folder, shows the
-// tables; a display window left open ends with the workbench.  The next
-// start shows the saved flow.
-TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReachTheDisplay) {
+// tables; a display window left open ends with the workbench.  The results
+// to a spreadsheet beside it put the tables into the user's Calc.  The next
+// start shows the saved flow, and both the model and the results to a
+// spreadsheet run again alike.
+TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReachTheDisplayAndCalc) {
   ASSERT_TRUE(fs::exists(kExample)) << kExample;
   const installed::Scratch& s = installed::scratch();
   const ModelFiles files = splitExample();
@@ -374,6 +477,20 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(viewer)); }, 60))
       << "the display program " << viewer << " still runs";
 
+  // ---- the results to a spreadsheet after the model, placed from the
+  // add-on folder: its run leaves a workbook in the user's Calc, a sheet for
+  // each of the model's result tables (the status and the shipments) in the
+  // model's order, holding the table
+  const std::vector<std::string> outputs{"status", "x"};
+  const int excel = placeAddOn(w, "結果Excel出力", 240, 280);
+  ASSERT_GT(excel, 0) << stateOf(w);
+  installed::link(w, modelNode, excel);
+  ASSERT_TRUE(waitServersGone(w, {"ZeltoSbm", "ZeltoExcel"})) << stateOf(w);
+  const std::map<std::string, Table> results = resultTables(modelNode, outputs);
+  ASSERT_EQ(results.at("x"), shipments);
+  EXPECT_EQ(runToCalc(w, excel, outputs), results) << stateOf(w) << filesOfNode(excel);
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+
   // ---- shown again and left open: it goes with the workbench
   ASSERT_TRUE(waitServersGone(w, {"ZeltoDisplay"})) << stateOf(w);
   EXPECT_GT(showDisplay(w, display), 0);
@@ -383,8 +500,12 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   // solves alike
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
-  EXPECT_EQ(installed::icons(again), (std::set<int>{dataNode, modelNode, display})) << again.messages();
+  EXPECT_EQ(installed::icons(again), (std::set<int>{dataNode, modelNode, display, excel})) << again.messages();
   EXPECT_EQ(runModel(again, modelNode, "mnuPrjIconFuncReRun"), shipments) << stateOf(again) << filesOfNode(modelNode);
+  // The results to a spreadsheet again, from the tables of that run.
+  const std::map<std::string, Table> resultsAgain = resultTables(modelNode, outputs);
+  EXPECT_EQ(resultsAgain.at("x"), shipments);
+  EXPECT_EQ(runToCalc(again, excel, outputs), resultsAgain) << stateOf(again) << filesOfNode(excel);
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 
