@@ -11,9 +11,12 @@
 #include "nodeservers/sheetbridge/gui/frmParameterWdn.h"
 #include "nodeservers/sheetbridge/gui/frmVarSelection.h"
 #include "nodeservers/sheetbridge/modCallScript.h"
+#include "platform/Paths.h"
 #include "platform/automation/Server.h"
 #include "platform/automation/gui/UiDriver.h"
 #include "platform/qt/QtMsgBox.h"
+#include "system/GUIConfig.h"
+#include "system/SystemPaths.h"
 
 namespace sheetbridge {
 
@@ -35,6 +38,11 @@ int serveProgram(int argc, char** argv) {
   // The forms are driven as the workbench's windows are.
   automation::registerUiDriverWhenAsked(false);
   platform::installQtMsgBox();
+  // The forms take the workbench's icon: the defaults file of the program
+  // folder names it, in the program folder's icon folder.  Without it the
+  // first form (made before any property file is read) fails its icon.
+  if (!theGUIConfig()) setTheGUIConfig(std::make_unique<GUIConfig>());
+  if (initGS::systemIcon.empty()) initGS::systemIcon = platform::programFolder() + "/Icon";
   installWindows();
   return automation::serveMain(argc, argv, {{kProgId, [] { return std::make_shared<clsStart>(); }},
                                                 {kPivotProgId, [] { return std::make_shared<clsPivotStart>(); }}});
