@@ -1,4 +1,4 @@
-// The add-on nodes of the optimisation programs on the installed
+// The add-on nodes of the optimisation and spreadsheet programs on the installed
 // workbench's roads: made by a file dropped on the canvas or placed from the
 // object browser's add-on folder, run through their menus, their results
 // read where the user reads them (the node's files, the display's window,
@@ -179,7 +179,17 @@ std::string stateOf(Workbench& w) {
     if (pid == w.pid()) continue;
     if (auto d = installed::driverOf(pid)) {
       try {
-        out += automation::call(d, "Windows", {true}).toString() + "\n";
+        const std::string windows = automation::call(d, "Windows", {true}).toString();
+        out += windows + "\n";
+        // What a modal window of the program says (a message box waits there).
+        std::istringstream lines(windows);
+        for (std::string line; std::getline(lines, line);) {
+          std::vector<std::string> f;
+          std::istringstream fields(line);
+          for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+          if (f.size() >= 5 && f[3] == "1" && f[4] == "visible")
+            out += automation::call(d, "Describe", {f[0].empty() ? f[2] : f[0]}).toString() + "\n";
+        }
       } catch (const std::exception& e) {
         out += std::string(e.what()) + "\n";
       }
@@ -506,6 +516,64 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   const std::map<std::string, Table> resultsAgain = resultTables(modelNode, outputs);
   EXPECT_EQ(resultsAgain.at("x"), shipments);
   EXPECT_EQ(runToCalc(again, excel, outputs), resultsAgain) << stateOf(again) << filesOfNode(excel);
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+}
+
+// A workbook of the user's (made by Calc from the test's rows) dropped on the
+// canvas becomes a spreadsheet link whose output is the workbook's first
+// sheet; its run reads the sheet into the node's data sheet, cell for cell;
+// again after save, exit and restart.
+TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReadsItsSheet) {
+  const installed::Scratch& s = installed::scratch();
+  // Japanese names, whole and decimal numbers.
+  const Table rows = {{"店舗", "商品", "数量", "単価"},
+                      {"東京本店", "りんご", "3", "120.5"},
+                      {"大阪支店", "みかん", "10", "45"},
+                      {"名古屋店", "ぶどう", "7", "980.25"}};
+  const fs::path folder = s.home / "表";
+  fs::create_directories(folder);
+  const fs::path workbook = folder / "売上.xls";
+  try {
+    spreadsheet::connectOffice();
+    auto book = spreadsheet::CalcBook::create(false);
+    auto sheet = book->sheet(0);
+    sheet->rename("売上");
+    std::vector<spreadsheet::CellWrite> cells;
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c) cells.push_back({int(r + 1), int(c + 1), automation::Variant(rows[r][c])});
+    book->write(*sheet, cells);
+    book->saveAs(workbook.string(), spreadsheet::SaveFormat::ByExtension);
+    book->close();
+  } catch (const std::exception& e) {
+    FAIL() << "the workbook could not be made: " << e.what();
+  }
+  spreadsheet::releaseOffice();
+  ASSERT_TRUE(fs::exists(workbook));
+  ASSERT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60));
+
+  Workbench w;
+  ASSERT_NO_FATAL_FAILURE(start(w));
+  const int link = drop(w, workbook, 60, 40);
+  ASSERT_GT(link, 0) << stateOf(w);
+  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
+  const std::string output = "qelNode" + std::to_string(link) + ".";
+  ASSERT_TRUE(run(w, link, "の実行が終了しました。")) << stateOf(w);
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  EXPECT_EQ(cellsOfQdt(newestFile(output, ".qdt")), rows) << stateOf(w) << filesOfNode(link);
+  ASSERT_TRUE(waitServersGone(w, {"SheetBridge", "CalcApplication"})) << stateOf(w);
+  EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
+      << "Calc still runs after the link's run";
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+
+  // ---- the next start: the link runs again on the same workbook
+  Workbench again;
+  ASSERT_NO_FATAL_FAILURE(start(again));
+  EXPECT_EQ(installed::icons(again), (std::set<int>{link})) << again.messages();
+  const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+  ASSERT_TRUE(run(again, link, "の実行が終了しました。")) << stateOf(again);
+  const fs::path table = newestFile(output, ".qdt");
+  EXPECT_GE(fs::last_write_time(table), since) << table;
+  EXPECT_EQ(cellsOfQdt(table), rows) << stateOf(again) << filesOfNode(link);
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 
