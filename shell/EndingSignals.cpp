@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/SignalEnd.h"
+#include "platform/automation/CallsInProgress.h"
 #include "system/AutoSave.h"
 #include "system/FlowWindowCommands.h"
 #include "system/OpenPrjFlows.h"
@@ -68,6 +69,9 @@ void endInOrderOnSignals() {
     autoSaveOpenProjects();
     // What the session left in the temp folders goes, as at a normal exit.
     initGS::clearSessionTemp();
+    // A command waiting for another program's answer (a form of a node
+    // server waiting for the user) ends with a failed call instead.
+    automation::abandonCalls();
     // Every event loop ends, without the questions of a close by the user.
     QCoreApplication::exit(128 + g_ending);
   });

@@ -2,7 +2,9 @@
 // SIGTERM and SIGHUP (a logout, a shutdown) end the interactive workbench in
 // order: with auto-save on, every open project with unsaved changes gets its
 // auto-save first; the files the session left in the temp folders go as at
-// a normal exit; then the event loop ends and the program ends as at any
+// a normal exit; calls still waiting for another program's answer fail
+// (a node server's form waiting for the user must not hold the end up);
+// then the event loop ends and the program ends as at any
 // exit (its windows, the programs it started and its run-time folder go), and
 // the process dies by the signal, so that its parent sees why.  A second
 // signal meanwhile ends it at once, as the signal did before.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -376,9 +377,12 @@ long serverProcessId(const ObjectPtr& obj) {
 
 namespace {
 thread_local int g_callsInProgress = 0;
+std::atomic<bool> g_callsAbandoned{false};
 }  // namespace
 
 int callsInProgress() { return g_callsInProgress; }
+void abandonCalls() { g_callsAbandoned = true; }
+bool callsAbandoned() { return g_callsAbandoned; }
 CallInProgress::CallInProgress() { ++g_callsInProgress; }
 CallInProgress::~CallInProgress() { --g_callsInProgress; }
 

@@ -525,7 +525,7 @@ void Connection::readArgsBack(WireReader& in, Args& args) {
 // ---- calls -----------------------------------------------------------------
 
 Variant Connection::call(uint64_t objectId, std::string_view name, CallKind kind, Args& args) {
-  if (dead_) unavailable();
+  if (dead_ || callsAbandoned()) unavailable();
   auto self = shared_from_this();
   const CallInProgress waiting;
   const uint32_t callId = nextCall_++;
@@ -551,7 +551,7 @@ Variant Connection::call(uint64_t objectId, std::string_view name, CallKind kind
       replies_.erase(it);
       break;
     }
-    if (dead_) unavailable();
+    if (dead_ || callsAbandoned()) unavailable();
     waitForData();
   }
   struct Recycle {
