@@ -44,6 +44,10 @@ int serveProgram(int argc, char** argv) {
   if (!theGUIConfig()) setTheGUIConfig(std::make_unique<GUIConfig>());
   if (initGS::systemIcon.empty()) initGS::systemIcon = platform::programFolder() + "/Icon";
   installWindows();
+  // The client gone (the workbench ended) while a form or message box waits
+  // for the user: every event loop ends, so the member returns and the
+  // program ends with its client.
+  automation::setTerminateHook([] { QApplication::exit(); });
   return automation::serveMain(argc, argv, {{kProgId, [] { return std::make_shared<clsStart>(); }},
                                                 {kPivotProgId, [] { return std::make_shared<clsPivotStart>(); }}});
 }
