@@ -5,6 +5,7 @@
 // the workbook in the user's Calc), again after save, exit and restart; nothing of the program runs
 // afterwards, and the install tree (all but the users' folders) stays as the
 // install left it.  The files a user brings lie in the user's home.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -519,20 +520,19 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 
-// A workbook of the user's (made by Calc from the test's rows) dropped on the
-// canvas becomes a spreadsheet link whose output is the workbook's first
-// sheet; its run reads the sheet into the node's data sheet, cell for cell;
-// again after save, exit and restart.
-TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReadsItsSheet) {
-  const installed::Scratch& s = installed::scratch();
-  // Japanese names, whole and decimal numbers.
-  const Table rows = {{"店舗", "商品", "数量", "単価"},
+// Japanese names, whole and decimal numbers.
+const Table kSales = {{"店舗", "商品", "数量", "単価"},
                       {"東京本店", "りんご", "3", "120.5"},
                       {"大阪支店", "みかん", "10", "45"},
                       {"名古屋店", "ぶどう", "7", "980.25"}};
-  const fs::path folder = s.home / "表";
+
+// A workbook of the user's in the user's home, made by Calc: one sheet
+// holding the rows; Calc has ended afterwards.
+fs::path makeWorkbook(const Table& rows) {
+  const fs::path folder = installed::scratch().home / "表";
   fs::create_directories(folder);
   const fs::path workbook = folder / "売上.xls";
+  fs::remove(workbook);
   try {
     spreadsheet::connectOffice();
     auto book = spreadsheet::CalcBook::create(false);
@@ -540,16 +540,27 @@ TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReads
     sheet->rename("売上");
     std::vector<spreadsheet::CellWrite> cells;
     for (size_t r = 0; r < rows.size(); ++r)
-      for (size_t c = 0; c < rows[r].size(); ++c) cells.push_back({int(r + 1), int(c + 1), automation::Variant(rows[r][c])});
+      for (size_t c = 0; c < rows[r].size(); ++c)
+        cells.push_back({int(r + 1), int(c + 1), automation::Variant(rows[r][c])});
     book->write(*sheet, cells);
     book->saveAs(workbook.string(), spreadsheet::SaveFormat::ByExtension);
     book->close();
   } catch (const std::exception& e) {
-    FAIL() << "the workbook could not be made: " << e.what();
+    ADD_FAILURE() << "the workbook could not be made: " << e.what();
   }
   spreadsheet::releaseOffice();
+  EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60));
+  return workbook;
+}
+
+// A workbook of the user's (made by Calc from the test's rows) dropped on the
+// canvas becomes a spreadsheet link whose output is the workbook's first
+// sheet; its run reads the sheet into the node's data sheet, cell for cell;
+// again after save, exit and restart.
+TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReadsItsSheet) {
+  const Table& rows = kSales;
+  const fs::path workbook = makeWorkbook(rows);
   ASSERT_TRUE(fs::exists(workbook));
-  ASSERT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60));
 
   Workbench w;
   ASSERT_NO_FATAL_FAILURE(start(w));
@@ -575,6 +586,31 @@ TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReads
   EXPECT_GE(fs::last_write_time(table), since) << table;
   EXPECT_EQ(cellsOfQdt(table), rows) << stateOf(again) << filesOfNode(link);
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+}
+
+// The workbench ended by the system while the link's program shows its
+// settings form (the icon's property command) on the dropped workbook: that
+// program, its spreadsheet application and Calc end with it.
+TEST_F(InstalledAddOnRoadsTest, TheLinksProgramEndsWithTheWorkbenchWhileItsFormWaits) {
+  const fs::path workbook = makeWorkbook(kSales);
+  ASSERT_TRUE(fs::exists(workbook));
+  Workbench w;
+  ASSERT_NO_FATAL_FAILURE(start(w));
+  const int link = drop(w, workbook, 60, 40);
+  ASSERT_GT(link, 0) << stateOf(w);
+  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
+  // The command waits in the workbench until the form is closed: no settle.
+  w.clickAt(icon(link), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuPrjIconFunc")) << w.windows();
+  w.clickItem("mnuPrjIconFunc", "mnuPrjIconFuncProperty");
+  long program = 0;
+  ASSERT_TRUE(programWindow(w, "SheetBridge", "入出力テーブル選択", program)) << stateOf(w);
+
+  ::kill(static_cast<pid_t>(w.pid()), SIGTERM);
+  ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
+  EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(program)); }, 60))
+      << "the link's program " << program << " outlived the workbench";
+  expectNothingLeft();
 }
 
 }  // namespace
