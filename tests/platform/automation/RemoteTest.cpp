@@ -18,6 +18,7 @@
 #include "ProbeClass.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
+#include "platform/automation/CallsInProgress.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/ServerFailures.h"
 
@@ -412,6 +413,26 @@ TEST(Server, WaitingKeepsTheEventLoopRunning) {
   QTimer::singleShot(0, [&] { fired = true; });
   call(obj, "spin", {100});
   EXPECT_TRUE(fired);
+}
+
+// A program ending by a signal abandons its calls: the one waiting for an
+// answer that the server holds back fails at once, and so does every later
+// one.  In a process of its own: abandoning lasts for the rest of the
+// process.  Without it the call waits for minutes (the test program's time
+// limit is the hang guard).
+TEST(ServerDeathTest, AbandonedCallsFailAtOnceTheWaitingOneAndEveryLaterOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ObjectPtr obj = createObject(probe::kProgId);
+        const long pid = obj ? serverProcessId(obj) : 0;
+        QTimer::singleShot(0, [] { abandonCalls(); });
+        const int32_t waiting = errorOf([&] { call(obj, "spin", {int32_t(600000)}); });
+        const int32_t later = errorOf([&] { call(obj, "Run"); });
+        if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        std::_Exit(pid > 0 && waiting == kServerUnavailable && later == kServerUnavailable ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Server, ObjectsOfOneServerReachAnotherThroughTheClient) {
