@@ -1,10 +1,11 @@
-// The add-on nodes of the optimisation and spreadsheet programs on the installed
-// workbench's roads: made by a file dropped on the canvas or placed from the
-// object browser's add-on folder, run through their menus, their results
-// read where the user reads them (the node's files, the display's window,
-// the workbook in the user's Calc), again after save, exit and restart; nothing of the program runs
-// afterwards, and the install tree (all but the users' folders) stays as the
-// install left it.  The files a user brings lie in the user's home.
+// The add-on nodes of the optimisation and spreadsheet programs on the
+// installed workbench's roads: made by a file dropped on the canvas or placed
+// from the object browser's add-on folder, run through their menus, their
+// results read where the user reads them (the node's files, the display's
+// window, the workbook in the user's Calc), again after save, exit and
+// restart; nothing of the program runs afterwards, and the install tree (all
+// but the users' folders) stays as the install left it.  The files a user
+// brings lie in the user's home.
 #include <signal.h>
 #include <unistd.h>
 
@@ -369,7 +370,7 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   }
   // The results-to-spreadsheet node's run from its menu: the sheets of the
   // workbook it leaves in the user's Calc once its programs have ended,
-  // empty when none came.  The test uses the user's Calc the while, as a
+  // empty when none came.  The test uses the user's Calc meanwhile, as a
   // user looking at it does: without a display Calc ends with the last
   // process that uses it, and the node's programs end with its run.  The
   // run writes no workbook file; the test lets Calc go afterwards and Calc
