@@ -279,6 +279,10 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
         seconds) &&
            w.running();
   }
+  // A workbench started with a workbook of the rows dropped on its canvas:
+  // the link's key, once the link's program has answered the drop and ended.
+  void startWithDroppedWorkbook(Workbench& w, const Table& rows, int& link);
+
   // Files of another program dropped on the canvas at (x, y): the new
   // icon's key, 0 when none came.  With a kind, that entry is chosen in the
   // list the drop shows.
@@ -554,20 +558,24 @@ fs::path makeWorkbook(const Table& rows) {
   return workbook;
 }
 
+void InstalledAddOnRoadsTest::startWithDroppedWorkbook(Workbench& w, const Table& rows, int& link) {
+  const fs::path workbook = makeWorkbook(rows);
+  ASSERT_TRUE(fs::exists(workbook));
+  ASSERT_NO_FATAL_FAILURE(start(w));
+  link = drop(w, workbook, 60, 40);
+  ASSERT_GT(link, 0) << stateOf(w);
+  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
+}
+
 // A workbook of the user's (made by Calc from the test's rows) dropped on the
 // canvas becomes a spreadsheet link whose output is the workbook's first
 // sheet; its run reads the sheet into the node's data sheet, cell for cell;
 // again after save, exit and restart.
 TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReadsItsSheet) {
   const Table& rows = kSales;
-  const fs::path workbook = makeWorkbook(rows);
-  ASSERT_TRUE(fs::exists(workbook));
-
   Workbench w;
-  ASSERT_NO_FATAL_FAILURE(start(w));
-  const int link = drop(w, workbook, 60, 40);
-  ASSERT_GT(link, 0) << stateOf(w);
-  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
+  int link = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, rows, link));
   const std::string output = "qelNode" + std::to_string(link) + ".";
   ASSERT_TRUE(run(w, link, "の実行が終了しました。")) << stateOf(w);
   EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
@@ -593,13 +601,9 @@ TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReads
 // settings form (the icon's property command) on the dropped workbook: that
 // program, its spreadsheet application and Calc end with it.
 TEST_F(InstalledAddOnRoadsTest, TheLinksProgramEndsWithTheWorkbenchWhileItsFormWaits) {
-  const fs::path workbook = makeWorkbook(kSales);
-  ASSERT_TRUE(fs::exists(workbook));
   Workbench w;
-  ASSERT_NO_FATAL_FAILURE(start(w));
-  const int link = drop(w, workbook, 60, 40);
-  ASSERT_GT(link, 0) << stateOf(w);
-  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
+  int link = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
   // The command waits in the workbench until the form is closed: no settle.
   w.clickAt(icon(link), -1, -1, "right");
   ASSERT_TRUE(w.waitShown("mnuPrjIconFunc")) << w.windows();
