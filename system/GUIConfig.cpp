@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "system/FlowHost.h"
 #include "system/Module2.h"
+#include "system/SystemPaths.h"
 #include "platform/TextConvert.h"
 #include "system/initGSUtil.h"
 
@@ -158,3 +159,8 @@ void GUIConfig::setExtensionChooser(ExtensionChooser chooser) { g_chooser = std:
 
 GUIConfig* theGUIConfig() { return g_config.get(); }
 void setTheGUIConfig(std::unique_ptr<GUIConfig> config) { g_config = std::move(config); }
+
+void useProgramFolderLook() {
+  if (!g_config) g_config = std::make_unique<GUIConfig>();
+  if (initGS::systemIcon.empty()) initGS::systemIcon = platform::programFolder() + "/Icon";
+}

@@ -103,3 +103,8 @@ class GUIConfig {
 // made it).
 GUIConfig* theGUIConfig();
 void setTheGUIConfig(std::unique_ptr<GUIConfig> config);
+// For a node-server program's own windows: the settings object made when
+// there is none yet, and the icon folder the program folder's (the defaults
+// file of the program folder names the workbench's icon in it) when no
+// property file has named one.
+void useProgramFolderLook();

@@ -11,12 +11,10 @@
 #include "nodeservers/sheetbridge/gui/frmParameterWdn.h"
 #include "nodeservers/sheetbridge/gui/frmVarSelection.h"
 #include "nodeservers/sheetbridge/modCallScript.h"
-#include "platform/Paths.h"
 #include "platform/automation/Server.h"
 #include "platform/automation/gui/UiDriver.h"
 #include "platform/qt/QtMsgBox.h"
 #include "system/GUIConfig.h"
-#include "system/SystemPaths.h"
 
 namespace sheetbridge {
 
@@ -41,8 +39,7 @@ int serveProgram(int argc, char** argv) {
   // The forms take the workbench's icon: the defaults file of the program
   // folder names it, in the program folder's icon folder.  Without it the
   // first form (made before any property file is read) fails its icon.
-  if (!theGUIConfig()) setTheGUIConfig(std::make_unique<GUIConfig>());
-  if (initGS::systemIcon.empty()) initGS::systemIcon = platform::programFolder() + "/Icon";
+  useProgramFolderLook();
   installWindows();
   // The client gone (the workbench ended) while a form or message box waits
   // for the user: every event loop ends, so the member returns and the

@@ -11,11 +11,9 @@
 #include "nodeservers/zelto/gui/ZeltoWindowsGui.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/QtMsgBox.h"
-#include "platform/Paths.h"
 #include "platform/automation/gui/UiDriver.h"
 #include "system/GUIConfig.h"
 #include "commonui/MessageWindow.h"
-#include "system/SystemPaths.h"
 
 namespace zelto {
 
@@ -42,8 +40,7 @@ int stayWhileWindowsOpen(int rc) {
 int startByHand(const SelfTest& selfTest) {
   // The message window takes the workbench's icon: the defaults file of the
   // program folder names it, in the program folder's icon folder.
-  if (!theGUIConfig()) setTheGUIConfig(std::make_unique<GUIConfig>());
-  if (initGS::systemIcon.empty()) initGS::systemIcon = platform::programFolder() + "/Icon";
+  useProgramFolderLook();
   // The user may close the window while the test runs (its boxes run event
   // loops): the window is then gone, and the pointer says so.
   QPointer<msgWndFrm> window = new msgWndFrm;
