@@ -16,7 +16,6 @@
 #include <map>
 #include <sstream>
 
-#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Variant.h"
 #include "platform/spreadsheet/CalcBook.h"
@@ -28,7 +27,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using installed::countOf;
+using installed::drop;
 using installed::icon;
+using installed::newestFile;
+using installed::newIcon;
 using installed::Workbench;
 using Table = std::vector<std::vector<std::string>>;
 
@@ -64,12 +67,8 @@ double objectiveOf(const std::string& report) {
 
 // A data-sheet file's cells as texts, the column names first.
 Table cellsOfQdt(const fs::path& qdt) {
-  // The test's own reader keeps its paged rows in a folder of the test.
-  const fs::path reader = installed::scratch().base / "reader";
-  fs::create_directories(reader / "temp" / "ds");
-  platform::setProgramFolders(reader.string(), "");
   dslib::DataSheet sheet(100);
-  if (!sheet.read_from_binary_file(qdt.string())) return {};
+  if (!installed::readSheet(qdt, sheet)) return {};
   Table t{sheet.column_names()};
   for (int r = 0; r < sheet.row_count(); ++r) {
     std::vector<std::string> row;
@@ -86,20 +85,6 @@ Table cellsOfQdt(const fs::path& qdt) {
     t.push_back(row);
   }
   return t;
-}
-
-// The newest file under the user's folder whose name begins so and ends so.
-fs::path newestFile(const std::string& head, const std::string& tail) {
-  fs::path best;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(installed::scratch().userRoot, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(head, 0) != 0 || name.size() < tail.size() ||
-        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-      continue;
-    if (best.empty() || fs::last_write_time(e.path()) > fs::last_write_time(best)) best = e.path();
-  }
-  return best;
 }
 
 // The result tables of a model node by output name: each output's newest
@@ -221,12 +206,6 @@ std::map<std::string, std::string> installTree() {
   return files;
 }
 
-size_t countOf(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
-  return n;
-}
-
 class InstalledAddOnRoadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -254,17 +233,6 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
     w.settle();
     return newIcon(w, before);
   }
-  int newIcon(Workbench& w, const std::set<int>& before) {
-    int made = 0;
-    installed::waitFor(
-        [&] {
-          for (int k : installed::icons(w))
-            if (!before.count(k)) made = k;
-          return made > 0 || !w.running();
-        },
-        120);
-    return made;
-  }
   // Waits until none of these node-server programs runs any more: the
   // workbench has let their objects go, the step that used them (a drop, a
   // link) has ended.
@@ -283,22 +251,6 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // the link's key, once the link's program has answered the drop and ended.
   void startWithDroppedWorkbook(Workbench& w, const Table& rows, int& link);
 
-  // Files of another program dropped on the canvas at (x, y): the new
-  // icon's key, 0 when none came.  With a kind, that entry is chosen in the
-  // list the drop shows.
-  int drop(Workbench& w, const fs::path& file, int x, int y, const std::string& kind = "") {
-    const std::set<int> before = installed::icons(w);
-    w.call("DropFiles", {"frmMain/Picture2", x, y, file.string()});
-    if (!kind.empty()) {
-      if (!w.waitShown("frmSelExtensionName/List1", 30)) {
-        ADD_FAILURE() << "no choice of the file's kind; windows:\n" << w.call("Windows", {true}) << w.call("Errors");
-        return 0;
-      }
-      w.clickItem("frmSelExtensionName/List1", kind);
-    }
-    w.settle();
-    return newIcon(w, before);
-  }
   // A node's run from its menu, until the message window tells its end
   // and the workbench has no queued input left.
   bool run(Workbench& w, int key, const std::string& endLine, double seconds = 180) {

@@ -7,7 +7,6 @@
 #include <set>
 #include <sstream>
 
-#include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
 #include "tests/e2e/InstalledWorkbench.h"
@@ -202,14 +201,9 @@ class InstalledRoadTest : public ::testing::Test {
     if (found.empty()) return out;
     std::sort(found.begin(), found.end(),
               [](const fs::path& a, const fs::path& b) { return fs::last_write_time(a) < fs::last_write_time(b); });
-    // The test's own reader keeps its paged rows in a folder of the test,
-    // away from the user's data stores that the road checks.
-    const fs::path reader = installed::scratch().base / "reader";
-    fs::create_directories(reader / "temp" / "ds");
-    platform::setProgramFolders(reader.string(), "");
     EXPECT_GE(fs::last_write_time(found.back()), since) << found.back() << " is older than the run";
     dslib::DataSheet sheet(100);
-    EXPECT_TRUE(sheet.read_from_binary_file(found.back().string())) << found.back();
+    EXPECT_TRUE(installed::readSheet(found.back(), sheet)) << found.back();
     // The target, then one prediction column per model, then their
     // agreement.
     const std::vector<std::string> names = sheet.column_names();

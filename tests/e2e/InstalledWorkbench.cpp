@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/Process.h"
+#include "platform/ProgramFolders.h"
 #include "platform/SystemInfo.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/RunningObjects.h"
@@ -300,6 +301,32 @@ int place(Workbench& w, const std::string& item, int x, int y) {
   return 0;
 }
 
+int newIcon(Workbench& w, const std::set<int>& before, double seconds) {
+  int made = 0;
+  waitFor(
+      [&] {
+        for (int k : icons(w))
+          if (!before.count(k)) made = k;
+        return made > 0 || !w.running();
+      },
+      seconds);
+  return made;
+}
+
+int drop(Workbench& w, const fs::path& file, int x, int y, const std::string& kind) {
+  const std::set<int> before = icons(w);
+  w.call("DropFiles", {"frmMain/Picture2", x, y, file.string()});
+  if (!kind.empty()) {
+    if (!w.waitShown("frmSelExtensionName/List1", 30)) {
+      ADD_FAILURE() << "no choice of the file's kind; windows:\n" << w.call("Windows", {true}) << w.call("Errors");
+      return 0;
+    }
+    w.clickItem("frmSelExtensionName/List1", kind);
+  }
+  w.settle();
+  return newIcon(w, before);
+}
+
 void link(Workbench& w, int from, int to) {
   w.drag(icon(from), "middle", icon(to));
   w.settle();
@@ -324,6 +351,32 @@ void useWorkbenchCalc() {
   ::setenv("KBX_CALC_PIPE", calcPipe().c_str(), 1);
   ::setenv("KBX_CALC_PROFILE", (s.home / ".cache" / "kobix-studio" / "calc-profile").c_str(), 1);
   ::unsetenv("DISPLAY");
+}
+
+fs::path newestFile(const std::string& head, const std::string& tail) {
+  fs::path best;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(scratch().userRoot, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(head, 0) != 0 || name.size() < tail.size() ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    if (best.empty() || fs::last_write_time(e.path()) > fs::last_write_time(best)) best = e.path();
+  }
+  return best;
+}
+
+bool readSheet(const fs::path& qdt, dslib::DataSheet& sheet) {
+  const fs::path reader = scratch().base / "reader";
+  fs::create_directories(reader / "temp" / "ds");
+  platform::setProgramFolders(reader.string(), "");
+  return sheet.read_from_binary_file(qdt.string());
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
 }
 
 std::string cellText(const automation::Variant& v) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/automation/Object.h"
+#include "plugins/dslib/DataSheet.h"
 
 namespace installed {
 
@@ -125,6 +126,12 @@ std::set<int> icons(Workbench& w);
 // An item of the object browser clicked, then the canvas at (x, y): the new
 // icon's key, 0 when none came.
 int place(Workbench& w, const std::string& item, int x, int y);
+// The key of an icon not among `before` once one shows, 0 when none came.
+int newIcon(Workbench& w, const std::set<int>& before, double seconds = 120);
+// Files of another program dropped on the canvas at (x, y): the new icon's
+// key, 0 when none came.  With a kind, that entry is chosen in the list the
+// drop shows.
+int drop(Workbench& w, const fs::path& file, int x, int y, const std::string& kind = "");
 // A middle-button drag from one icon released over the other.
 void link(Workbench& w, int from, int to);
 // A command of an icon's context menu (`menu` the menu's object name).
@@ -137,6 +144,14 @@ fs::path calcPipeFile();
 // Points this process's spreadsheet link at that Calc (start a workbench
 // with setEnvironment("KBX_CALC_PIPE", calcPipe()) for it to use the same).
 void useWorkbenchCalc();
+// The newest file under the user's folder whose name begins and ends so;
+// empty when there is none.
+fs::path newestFile(const std::string& head, const std::string& tail);
+// A data-sheet file read by the test's own reader, which keeps its paged
+// rows in a folder of the test, away from the user's data stores.
+bool readSheet(const fs::path& qdt, dslib::DataSheet& sheet);
+// How often a part occurs in a text.
+size_t countOf(const std::string& text, const std::string& part);
 // A cell's value as text (numbers in the shortest form that reads back
 // to the same number).
 std::string cellText(const automation::Variant& v);
