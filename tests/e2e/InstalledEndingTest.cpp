@@ -64,10 +64,7 @@ TEST(InstalledEnding, SigtermSavesUnsavedWorkOnlyWithAutoSaveOn) {
     EXPECT_EQ(w.endSignal(), SIGTERM) << w.output();
     const std::vector<std::string> left = installed::leftovers();
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
-    std::vector<std::string> tempFiles;
-    for (const auto& e : fs::directory_iterator(temp))
-      if (!e.is_directory()) tempFiles.push_back(e.path().filename().string());
-    EXPECT_TRUE(tempFiles.empty()) << ::testing::PrintToString(tempFiles);
+    EXPECT_EQ(installed::tempFiles(), std::set<std::string>{});
 
     // The next start brings the project back as the disk holds it.
     Workbench again;

@@ -160,9 +160,12 @@ class InstalledRScriptTest : public ::testing::Test {
     for (const std::string& box : w.boxes()) out += "box: " + box + "\n";
     return out;
   }
+  // Nothing of the program runs, and the runs' files (the tables for R,
+  // its script and its printed output) have gone.
   void expectNothingLeft() {
     EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
         << ::testing::PrintToString(installed::leftovers());
+    EXPECT_EQ(installed::tempFiles(), std::set<std::string>{}) << "left in the temp folder after the end";
   }
   std::vector<double> thirds() const {
     std::vector<double> out;

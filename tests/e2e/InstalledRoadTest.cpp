@@ -19,6 +19,7 @@ using installed::icon;
 using installed::icons;
 using installed::link;
 using installed::place;
+using installed::tempFiles;
 
 // The public data set of these tests (tests/data/e2e/README.md).
 const char* kDataFile = "乳腺診断.csv";
@@ -217,14 +218,6 @@ class InstalledRoadTest : public ::testing::Test {
       out[names[c]] = right;
     }
     return out;
-  }
-  // The files directly in the user's temp folder.
-  static std::set<std::string> tempFiles() {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(installed::scratch().userRoot / "temp", ec))
-      if (!e.is_directory(ec)) names.insert(e.path().filename().string());
-    return names;
   }
   // What the program left: its processes, its run-time and temp files.
   void expectNothingLeft(long pid) {

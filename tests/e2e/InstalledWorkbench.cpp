@@ -108,13 +108,19 @@ double cpuSeconds(long pid) {
 
 std::vector<long> processesWithHome(const fs::path& home) {
   const std::string needle = "HOME=" + home.string() + std::string(1, '\0');
-  std::vector<long> found;
+  // A checkout mounted over the same path in another mount namespace runs
+  // its own copy of these tests with the same scratch paths: only the
+  // processes of this namespace are this test's.
   std::error_code ec;
+  const fs::path ownMounts = fs::read_symlink("/proc/self/ns/mnt", ec);
+  std::vector<long> found;
   for (const auto& e : fs::directory_iterator("/proc", ec)) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::stol(name);
     if (pid == ::getpid() || !platform::process::isAlive(pid)) continue;
+    std::error_code nsError;
+    if (!ownMounts.empty() && fs::read_symlink(e.path() / "ns" / "mnt", nsError) != ownMounts) continue;
     const std::string env = std::string(1, '\0') + testsupport::readFile(e.path() / "environ");
     if (env.find(std::string(1, '\0') + needle) != std::string::npos) found.push_back(pid);
   }
@@ -386,6 +392,14 @@ std::string cellText(const automation::Variant& v) {
     return std::string(text, end);
   }
   return v.toString();
+}
+
+std::set<std::string> tempFiles() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(scratch().userRoot / "temp", ec))
+    if (!e.is_directory(ec)) names.insert(e.path().filename().string());
+  return names;
 }
 
 std::vector<std::string> leftovers() {

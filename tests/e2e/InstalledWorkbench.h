@@ -43,8 +43,8 @@ bool waitFor(const std::function<bool()>& done, double seconds);
 
 // CPU seconds (user and system) a process has used, or -1 when it is gone.
 double cpuSeconds(long pid);
-// Live processes (no zombies) other than this one whose environment carries
-// HOME=home.
+// Live processes (no zombies) other than this one, in this one's mount
+// namespace, whose environment carries HOME=home.
 std::vector<long> processesWithHome(const fs::path& home);
 
 // The driver of another program the workbench started (its process id),
@@ -155,6 +155,9 @@ size_t countOf(const std::string& text, const std::string& part);
 // A cell's value as text (numbers in the shortest form that reads back
 // to the same number).
 std::string cellText(const automation::Variant& v);
+
+// The files directly in the user's temp folder.
+std::set<std::string> tempFiles();
 
 // What the program left after its end: its processes and its files in the
 // temp and run-time folders and the data stores, one line each.
