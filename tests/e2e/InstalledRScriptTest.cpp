@@ -7,6 +7,7 @@
 // real is the file's, and R's x / 3 is the IEEE quotient; again after save,
 // exit and restart.  R is the system's, found as the installed program finds
 // it.
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -101,9 +102,14 @@ class InstalledRScriptTest : public ::testing::Test {
     ASSERT_TRUE(w.waitGone(form)) << w.windows() << w.messages();
   }
   // The node run from its menu: its result table once the run has ended,
-  // written after the run began; empty when none was.
+  // written by the run (after it began and after the table of an earlier
+  // run); empty when none was.
   fs::path run(Workbench& w, int node) {
-    const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    const std::string head = "qelNode" + std::to_string(node) + ".result";
+    const fs::path earlier = installed::newestFile(head, ".qdt");
+    // (The file system's clock is coarser than the program's.)
+    auto since = fs::file_time_type::clock::now() - std::chrono::milliseconds(500);
+    if (!earlier.empty()) since = std::max(since, fs::last_write_time(earlier) + std::chrono::nanoseconds(1));
     const std::string endLine = "の実行が終了しました。";
     const size_t ends = installed::countOf(w.messages(), endLine);
     installed::iconCommand(w, node, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
@@ -123,7 +129,7 @@ class InstalledRScriptTest : public ::testing::Test {
         << stateOf(w);
     EXPECT_TRUE(w.settle(120));
     EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
-    const fs::path table = installed::newestFile("qelNode" + std::to_string(node) + ".result", ".qdt");
+    const fs::path table = installed::newestFile(head, ".qdt");
     if (table.empty() || fs::last_write_time(table) < since) {
       ADD_FAILURE() << "no result table written by the run\n" << stateOf(w);
       return {};
