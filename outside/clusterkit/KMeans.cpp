@@ -56,13 +56,14 @@ void medianCentre(const Matrix& x, const std::vector<int>& rows, double* centre)
 // The nearest of k centres (row-major, k x d) for each of m rows given
 // column by column (column c at columns + c * stride): best gets the first
 // centre of the least squared distance, its columns' squares added in
-// column order.  Plain loops over the rows, which the compiler vectorises;
-// a row width up to eight is a constant, so that a row's distance to a
-// centre stays in registers.
+// column order, and second the least squared distance to any other centre.
+// Plain loops over the rows, which the compiler vectorises; a row width up
+// to eight is a constant, so that a row's distance to a centre stays in
+// registers.
 template <int D>
 __attribute__((always_inline)) inline void nearestOf(const double* columns, int stride, int m, int d,
                                                      const double* centres, int k, double* cost, double* bestCost,
-                                                     int* best) {
+                                                     double* second, int* best) {
   if constexpr (D > 0) {
     for (int j = 0; j < k; ++j) {
       double centre[D];
@@ -74,6 +75,7 @@ __attribute__((always_inline)) inline void nearestOf(const double* columns, int 
           sum += diff * diff;
         }
         const bool nearer = sum < bestCost[i];
+        second[i] = nearer ? bestCost[i] : std::min(second[i], sum);
         bestCost[i] = nearer ? sum : bestCost[i];
         best[i] = nearer ? j : best[i];
       }
@@ -91,6 +93,7 @@ __attribute__((always_inline)) inline void nearestOf(const double* columns, int 
       }
       for (int i = 0; i < m; ++i) {
         const bool nearer = cost[i] < bestCost[i];
+        second[i] = nearer ? bestCost[i] : std::min(second[i], cost[i]);
         bestCost[i] = nearer ? cost[i] : bestCost[i];
         best[i] = nearer ? j : best[i];
       }
@@ -101,53 +104,103 @@ __attribute__((always_inline)) inline void nearestOf(const double* columns, int 
 // Built for AVX2 beside the baseline and chosen when the processor has it.
 __attribute__((target_clones("avx2", "default"))) void nearestCentres(const double* columns, int stride, int m,
                                                                       int d, const double* centres, int k,
-                                                                      double* cost, double* bestCost, int* best) {
-  for (int i = 0; i < m; ++i) bestCost[i] = std::numeric_limits<double>::infinity(), best[i] = 0;
+                                                                      double* cost, double* bestCost,
+                                                                      double* second, int* best) {
+  for (int i = 0; i < m; ++i)
+    bestCost[i] = second[i] = std::numeric_limits<double>::infinity(), best[i] = 0;
   switch (d) {
-    case 1: return nearestOf<1>(columns, stride, m, d, centres, k, cost, bestCost, best);
-    case 2: return nearestOf<2>(columns, stride, m, d, centres, k, cost, bestCost, best);
-    case 3: return nearestOf<3>(columns, stride, m, d, centres, k, cost, bestCost, best);
-    case 4: return nearestOf<4>(columns, stride, m, d, centres, k, cost, bestCost, best);
-    case 5: return nearestOf<5>(columns, stride, m, d, centres, k, cost, bestCost, best);
-    case 6: return nearestOf<6>(columns, stride, m, d, centres, k, cost, bestCost, best);
-    case 7: return nearestOf<7>(columns, stride, m, d, centres, k, cost, bestCost, best);
-    case 8: return nearestOf<8>(columns, stride, m, d, centres, k, cost, bestCost, best);
-    default: return nearestOf<0>(columns, stride, m, d, centres, k, cost, bestCost, best);
+    case 1: return nearestOf<1>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
+    case 2: return nearestOf<2>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
+    case 3: return nearestOf<3>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
+    case 4: return nearestOf<4>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
+    case 5: return nearestOf<5>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
+    case 6: return nearestOf<6>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
+    case 7: return nearestOf<7>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
+    case 8: return nearestOf<8>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
+    default: return nearestOf<0>(columns, stride, m, d, centres, k, cost, bestCost, second, best);
   }
 }
 
-// Lloyd passes with squared Euclidean distances.  Each block of rows is
-// copied column by column into a small buffer, so that the distances of the
-// block's rows to one centre are a loop over contiguous values that the
-// compiler vectorises; the block's sums per cluster are taken in row order
-// beside it, and the centres are the block sums added in block order, so the
-// result does not depend on how many threads share the blocks.
+// Distance bounds kept a little wide, so that a rounding in their upkeep
+// never lets a row keep a centre that Lloyd's own comparison of computed
+// squared distances would leave: a row keeps its centre only when the bound
+// of its own distance is below every other centre's by a relative margin
+// far above the rounding of a squared distance.
+constexpr double kBoundWiden = 1e-12, kKeepMargin = 1e-9;
+double upperOf(double distance) { return distance * (1 + kBoundWiden); }
+double lowerOf(double distance) { return distance > 0 ? distance * (1 - kBoundWiden) : distance; }
+
+// Lloyd passes with squared Euclidean distances, each row's assignment
+// skipped while Hamerly's bounds show it cannot change: an upper bound of the
+// distance to the row's centre, a lower bound of the distance to every other
+// centre, moved each pass by how far the centres moved, and half the gap of
+// the row's centre to its nearest other centre.  A row whose bounds do not
+// settle it has its distances to all centres computed as Lloyd's pass
+// computes them, so the clusters and centres are Lloyd's own.  Each block of
+// such rows is copied column by column into a small buffer, so that the
+// distances of the block's rows to one centre are a loop over contiguous
+// values that the compiler vectorises; the block's sums per cluster are
+// taken in row order beside it, and the centres are the block sums added in
+// block order, so the result does not depend on how many threads share the
+// blocks.
 void euclidPasses(const Matrix& x, int passes, KMeansResult& res) {
   const int n = static_cast<int>(x.rows()), d = static_cast<int>(x.cols()), k = static_cast<int>(res.centres.rows());
   const int blocks = learnkit::rowBlockCount(n);
   std::vector<double> blockSums(static_cast<size_t>(blocks) * k * d);
   std::vector<int64_t> blockCounts(static_cast<size_t>(blocks) * k);
   std::vector<char> blockChanged(blocks);
+  std::vector<double> upper(n), lower(n);
+  // Per centre: how far it moved in the last update, the farthest move of
+  // the others, and half its distance to the nearest other centre.
+  std::vector<double> moved(k, 0.0), othersMoved(k, 0.0), halfGap(k, 0.0);
+  const auto centreDistance = [&](const double* a, const double* b) {
+    double sum = 0;
+    for (int c = 0; c < d; ++c) sum += (a[c] - b[c]) * (a[c] - b[c]);
+    return std::sqrt(sum);
+  };
   for (int pass = 0; pass < passes; ++pass) {
     std::fill(blockChanged.begin(), blockChanged.end(), 0);
+    // Centres that are not all finite leave every bound in doubt.
+    const bool bounded = pass > 0 && res.centres.allFinite();
+    for (int j = 0; j < k; ++j) {
+      double gap = std::numeric_limits<double>::infinity();
+      for (int o = 0; o < k; ++o)
+        if (o != j) gap = std::min(gap, centreDistance(&res.centres(j, 0), &res.centres(o, 0)));
+      halfGap[j] = lowerOf(gap / 2);
+    }
     learnkit::forEachRowBlock(n, [&](int b, int from, int to) {
       learnkit::runStep(10, 90, static_cast<long long>(pass) * n + from, static_cast<long long>(passes) * n);
       constexpr int kChunk = 256;
       std::vector<double> columns(static_cast<size_t>(kChunk) * d);
-      double cost[kChunk], bestCost[kChunk];
-      int best[kChunk];
+      double cost[kChunk], bestCost[kChunk], second[kChunk];
+      int best[kChunk], rowOf[kChunk];
       double* sums = &blockSums[static_cast<size_t>(b) * k * d];
       int64_t* counts = &blockCounts[static_cast<size_t>(b) * k];
       std::fill(sums, sums + static_cast<size_t>(k) * d, 0.0);
       std::fill(counts, counts + k, 0);
       for (int first = from; first < to; first += kChunk) {
-        const int m = std::min(kChunk, to - first);
-        for (int i = 0; i < m; ++i)
-          for (int c = 0; c < d; ++c) columns[static_cast<size_t>(c) * kChunk + i] = x(first + i, c);
-        nearestCentres(columns.data(), kChunk, m, d, &res.centres(0, 0), k, cost, bestCost, best);
+        const int end = std::min(first + kChunk, to);
+        // The rows whose bounds leave their centre in doubt.
+        int m = 0;
+        for (int r = first; r < end; ++r) {
+          if (bounded) {
+            const int j = res.cluster[r];
+            upper[r] = upperOf(upper[r] + moved[j]);
+            lower[r] = lowerOf(lower[r] - othersMoved[j]);
+            if (upper[r] * (1 + kKeepMargin) < std::max(lower[r], halfGap[j])) continue;
+          }
+          for (int c = 0; c < d; ++c) columns[static_cast<size_t>(c) * kChunk + m] = x(r, c);
+          rowOf[m++] = r;
+        }
+        if (m > 0) nearestCentres(columns.data(), kChunk, m, d, &res.centres(0, 0), k, cost, bestCost, second, best);
         for (int i = 0; i < m; ++i) {
-          const int r = first + i, j = best[i];
+          const int r = rowOf[i], j = best[i];
+          upper[r] = upperOf(std::sqrt(bestCost[i]));
+          lower[r] = lowerOf(std::sqrt(second[i]));
           if (res.cluster[r] != j) res.cluster[r] = j, blockChanged[b] = 1;
+        }
+        for (int r = first; r < end; ++r) {
+          const int j = res.cluster[r];
           double* sum = sums + static_cast<size_t>(j) * d;
           for (int c = 0; c < d; ++c) sum[c] += x(r, c);
           ++counts[j];
@@ -167,8 +220,16 @@ void euclidPasses(const Matrix& x, int passes, KMeansResult& res) {
         count[j] += blockCounts[static_cast<size_t>(b) * k + j];
         for (int c = 0; c < d; ++c) sums(j, c) += blockSums[(static_cast<size_t>(b) * k + j) * d + c];
       }
+    const Matrix old = res.centres;
     for (int j = 0; j < k; ++j)
       if (count[j] > 0) res.centres.row(j) = sums.row(j) / static_cast<double>(count[j]);
+    for (int j = 0; j < k; ++j) moved[j] = upperOf(centreDistance(&old(j, 0), &res.centres(j, 0)));
+    if (!old.allFinite()) std::fill(moved.begin(), moved.end(), std::numeric_limits<double>::infinity());
+    for (int j = 0; j < k; ++j) {
+      othersMoved[j] = 0;
+      for (int o = 0; o < k; ++o)
+        if (o != j) othersMoved[j] = std::max(othersMoved[j], moved[o]);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "outside/clusterkit/Birch.h"
 #include "outside/clusterkit/KMeans.h"
 #include "outside/clusterkit/Optics.h"
+#include "outside/learnkit/RowBlocks.h"
 #include "platform/CRand.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -144,6 +145,78 @@ TEST(ClusterKit, EveryKMeansDistanceSeparatesBlobs) {
   auto o = run("CentroidCluster.so", "kmeans", "K-MEANS", t,
                {"クラスターの数=3", "繰り返し最大数=50", "距離計算方法=Euclid", "乱数の初期値=3"}, "group");
   ASSERT_EQ(o->result, "kmeans,0");
+}
+
+// Euclidean k-means skips rows whose distance bounds settle their centre; it
+// must still end where plain Lloyd passes end (every row's centre the first
+// of the least squared distance, its columns' squares added in column
+// order; centres the means, summed block by block): the same clusters, the
+// same passes, the same centres bit for bit.  Tables: separated blobs (most
+// rows skipped), a small integer grid full of exact ties and repeated rows,
+// and twelve columns of uniform noise (the general row width).
+TEST(ClusterKit, EuclidKMeansEndsExactlyWherePlainLloydPassesEnd) {
+  const auto lloyd = [](const clusterkit::Matrix& x, const clusterkit::Matrix& start, int passes) {
+    const int n = static_cast<int>(x.rows()), d = static_cast<int>(x.cols()), k = static_cast<int>(start.rows());
+    clusterkit::KMeansResult res;
+    res.centres = start;
+    res.cluster.assign(n, -1);
+    for (int pass = 0; pass < passes; ++pass) {
+      bool changed = false;
+      for (int r = 0; r < n; ++r) {
+        int best = 0;
+        double bestCost = INFINITY;
+        for (int j = 0; j < k; ++j) {
+          double sum = 0;
+          for (int c = 0; c < d; ++c) sum += (x(r, c) - res.centres(j, c)) * (x(r, c) - res.centres(j, c));
+          if (sum < bestCost) bestCost = sum, best = j;
+        }
+        changed = changed || res.cluster[r] != best;
+        res.cluster[r] = best;
+      }
+      res.passes = pass + 1;
+      if (pass > 0 && !changed) break;
+      clusterkit::Matrix sums = clusterkit::Matrix::Zero(k, d);
+      std::vector<int64_t> count(k, 0);
+      for (int from = 0; from < n; from += learnkit::kRowBlock) {
+        clusterkit::Matrix block = clusterkit::Matrix::Zero(k, d);
+        for (int r = from; r < std::min(n, from + learnkit::kRowBlock); ++r) {
+          for (int c = 0; c < d; ++c) block(res.cluster[r], c) += x(r, c);
+          ++count[res.cluster[r]];
+        }
+        sums += block;
+      }
+      for (int j = 0; j < k; ++j)
+        if (count[j] > 0) res.centres.row(j) = sums.row(j) / static_cast<double>(count[j]);
+    }
+    return res;
+  };
+  platform::CRand rng(17);
+  const auto uniform = [&] { return rng.next() / 32767.0; };
+  struct Case {
+    const char* what;
+    int rows, cols, k;
+    std::function<double(int, int)> cell;
+  };
+  const Case cases[] = {
+      {"blobs", 30000, 3, 6, [&](int r, int c) { return (r % 6) * 4.0 * (c + 1) + uniform(); }},
+      {"integer grid", 20000, 2, 7, [&](int, int) { return std::floor(uniform() * 6); }},
+      {"noise", 9000, 12, 9, [&](int, int) { return uniform(); }},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    clusterkit::Matrix x(t.rows, t.cols);
+    for (int r = 0; r < t.rows; ++r)
+      for (int c = 0; c < t.cols; ++c) x(r, c) = t.cell(r, c);
+    const clusterkit::KMeansResult ours = clusterkit::kMeans(x, t.k, 60, clusterkit::KMeansDistance::Euclid, 5);
+    clusterkit::Matrix start(t.k, t.cols);
+    const std::vector<int> startRows = clusterkit::kmeansStartRows(t.rows, t.k, 5);
+    for (int j = 0; j < t.k; ++j) start.row(j) = x.row(startRows[j]);
+    const clusterkit::KMeansResult plain = lloyd(x, start, 60);
+    EXPECT_GT(ours.passes, 2);
+    EXPECT_EQ(ours.passes, plain.passes);
+    EXPECT_EQ(ours.cluster, plain.cluster);
+    EXPECT_TRUE(ours.centres == plain.centres) << ours.centres << "\n\n" << plain.centres;
+  }
 }
 
 TEST(ClusterKit, BadParametersAndMissingColumnsAreRunFailures) {
