@@ -113,6 +113,11 @@ bool writeDsToTextFile(int32_t handle, const std::string& path, const std::strin
   return callAnsweringZero("ds_write_to_text_file", {handle, path, numberFormat});
 }
 
+bool writeDsToColumnFiles(int32_t handle, const std::string& titlePath, const std::string& columnsPath) {
+  NoticeWindow notice;
+  return callAnsweringZero("ds_write_to_column_files", {handle, titlePath, columnsPath});
+}
+
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader) {
   NoticeWindow notice;
@@ -166,6 +171,10 @@ bool deleteDataSheet(int32_t handle) {
 
 bool copyCsvToQdt(const std::string& qdtPath, const std::string& types, const std::string& csvPath) {
   return callAnsweringZero("copy_csv_to_qdt", {qdtPath, types, csvPath});
+}
+
+bool copyColumnsToQdt(const std::string& qdtPath, const std::string& types, const std::string& columnsPath) {
+  return callAnsweringZero("copy_columns_to_qdt", {qdtPath, types, columnsPath});
 }
 
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName) {

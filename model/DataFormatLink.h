@@ -101,6 +101,12 @@ bool writeDsToQdtFile(int32_t handle, const std::string& path);
 // format a user chose for a file to look at ("%.3f").  The print format of
 // the system parameters is never taken here: it is for what people see.
 bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat);
+// A data sheet of the data store for R's readBin: its title row as the text
+// writer writes it into titlePath, its cells column by column in binary
+// into columnsPath (kbxdynload::writeSheetColumns).  False, with nothing to
+// rely on in either file, when the server cannot write them or R could not
+// hold a cell.
+bool writeDsToColumnFiles(int32_t handle, const std::string& titlePath, const std::string& columnsPath);
 // A qdt file as text: with a separator through the script writer, else
 // through the data store's writer; reals in `precision` ("" the shortest
 // text that reads back as the same double).
@@ -117,6 +123,10 @@ bool deleteDataSheet(int32_t handle);
 // real; the last letter stands for the columns after it).  A real cell that
 // is no number is missing.
 bool copyCsvToQdt(const std::string& qdtPath, const std::string& types, const std::string& csvPath);
+// The same from the binary columns R's writeBin wrote (row count, names,
+// then the columns: texts NUL-ended, 4-byte integers, 8-byte doubles), one
+// type letter per column.
+bool copyColumnsToQdt(const std::string& qdtPath, const std::string& types, const std::string& columnsPath);
 // Builds a qdt file from a csv file and its ".atr" type list.
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName);
 

@@ -176,6 +176,14 @@ void kbxNodeRun::addDataStoreMembers() {
                                       a[2].toString().c_str()));
   });
 
+  // (qdt path, column type letters, path of R's binary columns) -> 0 on success.
+  method("copy_columns_to_qdt", [](Args& a) {
+    LoaderCall c;
+    if (!c.lib.copyColumnsToQdt) return Variant(int32_t{-1});
+    return Variant(c.lib.copyColumnsToQdt(a[0].toString().c_str(), a[1].toString().c_str(),
+                                          a[2].toString().c_str()));
+  });
+
   // (qdt path, csv path, object name): the csv file and its ".atr" column
   // kinds become the qdt file; the caller tests whether that file exists.
   method("sasExportCmd", [](Args& a) {
@@ -195,6 +203,13 @@ void kbxNodeRun::addDataStoreMembers() {
     const std::string format = a[2].toString();  // missing: ""
     return Variant(
         c.lib.write_to_text_file(a[0].toLong(), a[1].toString().c_str(), format.c_str()));
+  });
+
+  // (handle, title text path, binary columns path) -> 0 on success.
+  method("ds_write_to_column_files", [](Args& a) {
+    LoaderCall c;
+    if (!c.lib.write_to_column_files) return Variant(int32_t{-1});
+    return Variant(c.lib.write_to_column_files(a[0].toLong(), a[1].toString().c_str(), a[2].toString().c_str()));
   });
 
   method("ds_delete_ds", [](Args& a) {

@@ -48,10 +48,12 @@ const LoaderLibrary& LoaderLibrary::get(const std::string& commandFolder) {
       bind(h, "write_to_binary_file", lib.write_to_binary_file);
       bind(h, "read_from_binary_file", lib.read_from_binary_file);
       bind(h, "write_to_text_file", lib.write_to_text_file);
+      bind(h, "write_to_column_files", lib.write_to_column_files);
       bind(h, "delete_ds", lib.delete_ds);
       bind(h, "getDataSheetVersion", lib.getDataSheetVersion);
       bind(h, "set_max_work_memory_size", lib.set_max_work_memory_size);
       bind(h, "copyCsvToQdt", lib.copyCsvToQdt);
+      bind(h, "copyColumnsToQdt", lib.copyColumnsToQdt);
     }
   }
   if (!envBound) {

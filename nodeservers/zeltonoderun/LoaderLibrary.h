@@ -22,10 +22,12 @@ struct LoaderLibrary {
   WriteToBinaryFileFn* write_to_binary_file = nullptr;
   ReadFromBinaryFileFn* read_from_binary_file = nullptr;
   WriteToTextFileFn* write_to_text_file = nullptr;
+  WriteToColumnFilesFn* write_to_column_files = nullptr;
   DeleteDsFn* delete_ds = nullptr;
   GetDataSheetVersionFn* getDataSheetVersion = nullptr;
   SetMaxWorkMemorySizeFn* set_max_work_memory_size = nullptr;
   CopyCsvToQdtFn* copyCsvToQdt = nullptr;
+  CopyColumnsToQdtFn* copyColumnsToQdt = nullptr;
   SetEnvVariableFn* setEnvVariable = nullptr;
   // SasPlug: a comma-separated file and its column kinds into a data-sheet
   // file (sheet, csv, unused, root folder, memory budget).

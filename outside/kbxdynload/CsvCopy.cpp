@@ -1,8 +1,11 @@
-// The export copyCsvToQdt of kbxDynLoad: a comma-separated file with a header
-// line becomes a binary data-sheet file.  A real cell that is no number
-// (empty, "NA") is kept as missing (NaN), never as 0.
+// The exports copyCsvToQdt and copyColumnsToQdt of kbxDynLoad: a
+// comma-separated file with a header line, or the binary columns R's
+// writeBin wrote, becomes a binary data-sheet file.  A real cell that is no
+// number (empty, "NA"; R's NA) is kept as missing (NaN), never as 0.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <limits>
@@ -51,7 +54,103 @@ int32_t intOf(const std::string& text) {
   return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
+// The table's columns, each in the vector of its type, as a data-sheet file:
+// 0, or 5 when the sheet cannot be made, 6 when its file cannot be written.
+struct Columns {
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  std::vector<std::vector<int32_t>> ints;
+  std::vector<std::vector<double>> reals;
+  std::vector<std::vector<std::string>> texts;
+  void resize(size_t columns) {
+    ints.resize(columns);
+    reals.resize(columns);
+    texts.resize(columns);
+  }
+};
+
+int32_t writeQdt(const char* qdtPath, const Columns& t, int rows) {
+  const int columns = static_cast<int>(t.names.size());
+  kbxdynload::DataStore::ensureWorkRoot();
+  dslib::DataSheet sheet(kbxdynload::DataStore::instance().budgetBytes());
+  if (!sheet.create(columns, t.names, t.types, rows)) return 5;
+  sheet.begin_strings();
+  for (int c = 0; c < columns; ++c) {
+    if (t.types[c] == dslib::kStringColumn) {
+      for (int r = 0; r < rows; ++r)
+        if (!sheet.set_string_cell(r, c, t.texts[c][r].c_str())) return 5;
+    } else if (t.types[c] == dslib::kIntegerColumn) {
+      if (rows > 0 && !sheet.fill_column(c, t.ints[c].data())) return 5;
+    } else {
+      if (rows > 0 && !sheet.fill_column(c, t.reals[c].data())) return 5;
+    }
+  }
+  sheet.end_strings();
+  sheet.finish();
+  return sheet.write_to_binary_file(qdtPath) ? 0 : 6;
+}
+
+// Reads R's binary columns from the text, front to back.
+class ColumnReader {
+ public:
+  explicit ColumnReader(const std::string& bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  bool numbers(void* out, size_t count, size_t width) {
+    if (static_cast<size_t>(end_ - p_) / width < count) return false;
+    std::memcpy(out, p_, count * width);
+    p_ += count * width;
+    return true;
+  }
+  bool text(std::string& out) {
+    const void* nul = std::memchr(p_, '\0', static_cast<size_t>(end_ - p_));
+    if (!nul) return false;
+    out.assign(p_, static_cast<const char*>(nul));
+    p_ = static_cast<const char*>(nul) + 1;
+    return true;
+  }
+  bool atEnd() const { return p_ == end_; }
+
+ private:
+  const char* p_;
+  const char* end_;
+};
+
 }  // namespace
+
+KBX_EXPORT int32_t copyColumnsToQdt(const char* qdtPath, const char* types, const char* columnsPath) {
+  if (!qdtPath || !*qdtPath || !columnsPath || !types || !*types) return 1;
+  const std::optional<std::string> file = platform::readFileBytes(columnsPath);
+  if (!file) return 2;
+  ColumnReader in(*file);
+  const size_t columns = std::strlen(types);
+  Columns t;
+  t.resize(columns);
+  int32_t rows = 0;
+  if (!in.numbers(&rows, 1, 4) || rows < 0) return 2;
+  t.names.resize(columns);
+  for (std::string& name : t.names)
+    if (!in.text(name)) return 2;
+  for (size_t c = 0; c < columns; ++c) {
+    const int32_t type = typeOf(types[c]);
+    if (type == 0) return 3;
+    t.types.push_back(type);
+    if (type == dslib::kStringColumn) {
+      t.texts[c].resize(static_cast<size_t>(rows));
+      for (std::string& text : t.texts[c])
+        if (!in.text(text)) return 2;
+    } else if (type == dslib::kIntegerColumn) {
+      t.ints[c].resize(static_cast<size_t>(rows));
+      if (!in.numbers(t.ints[c].data(), t.ints[c].size(), 4)) return 2;
+    } else {
+      t.reals[c].resize(static_cast<size_t>(rows));
+      if (!in.numbers(t.reals[c].data(), t.reals[c].size(), 8)) return 2;
+      // R's NA and every other NaN: the one missing value, as the text's "NA" reads.
+      for (double& v : t.reals[c])
+        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  if (!in.atEnd()) return 4;
+  return writeQdt(qdtPath, t, rows);
+}
 
 KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const char* csvPath) {
   if (!qdtPath || !*qdtPath || !csvPath || !types || !*types) return 1;
@@ -62,11 +161,9 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
   // as texts; a refused file is still read to its end, so that a text that
   // cannot be read counts before a wrong type letter or a ragged row.
   const std::string spec(types);
-  std::vector<std::string> names;
-  std::vector<int32_t> columnTypes;
-  std::vector<std::vector<int32_t>> ints;
-  std::vector<std::vector<double>> reals;
-  std::vector<std::vector<std::string>> texts;
+  Columns t;
+  std::vector<std::string>& names = t.names;
+  std::vector<int32_t>& columnTypes = t.types;
   bool first = true, badType = false, ragged = false;
   int rows = 0;
   const platform::CsvText csv = platform::readCsvRecords(text, [&](platform::CsvRecord& record) {
@@ -74,22 +171,20 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
       first = false;
       names = std::move(record.fields);
       for (size_t c = 0; c < names.size(); ++c) {
-        const int32_t t = typeOf(spec[std::min(c, spec.size() - 1)]);
-        badType = badType || t == 0;
-        columnTypes.push_back(t);
+        const int32_t type = typeOf(spec[std::min(c, spec.size() - 1)]);
+        badType = badType || type == 0;
+        columnTypes.push_back(type);
       }
-      ints.resize(names.size());
-      reals.resize(names.size());
-      texts.resize(names.size());
+      t.resize(names.size());
       return true;
     }
     if (record.fields.size() != names.size()) ragged = true;
     if (badType || ragged) return true;
     for (size_t c = 0; c < names.size(); ++c) {
       std::string& field = record.fields[c];
-      if (columnTypes[c] == dslib::kStringColumn) texts[c].push_back(std::move(field));
-      else if (columnTypes[c] == dslib::kIntegerColumn) ints[c].push_back(intOf(field));
-      else reals[c].push_back(realOf(field));
+      if (columnTypes[c] == dslib::kStringColumn) t.texts[c].push_back(std::move(field));
+      else if (columnTypes[c] == dslib::kIntegerColumn) t.ints[c].push_back(intOf(field));
+      else t.reals[c].push_back(realOf(field));
     }
     ++rows;
     return true;
@@ -97,23 +192,5 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
   if (!csv.ok() || first || names.empty()) return 2;
   if (badType) return 3;
   if (ragged) return 4;
-  const int columns = static_cast<int>(names.size());
-
-  kbxdynload::DataStore::ensureWorkRoot();
-  dslib::DataSheet sheet(kbxdynload::DataStore::instance().budgetBytes());
-  if (!sheet.create(columns, names, columnTypes, rows)) return 5;
-  sheet.begin_strings();
-  for (int c = 0; c < columns; ++c) {
-    if (columnTypes[c] == dslib::kStringColumn) {
-      for (int r = 0; r < rows; ++r)
-        if (!sheet.set_string_cell(r, c, texts[c][r].c_str())) return 5;
-    } else if (columnTypes[c] == dslib::kIntegerColumn) {
-      if (rows > 0 && !sheet.fill_column(c, ints[c].data())) return 5;
-    } else {
-      if (rows > 0 && !sheet.fill_column(c, reals[c].data())) return 5;
-    }
-  }
-  sheet.end_strings();
-  sheet.finish();
-  return sheet.write_to_binary_file(qdtPath) ? 0 : 6;
+  return writeQdt(qdtPath, t, rows);
 }

@@ -195,6 +195,12 @@ KBX_EXPORT int32_t write_to_text_file(int32_t ds, const char* name, const char* 
   return kbxdynload::writeSheetText(*ref.sheet, name, format ? format : "");
 }
 
+KBX_EXPORT int32_t write_to_column_files(int32_t ds, const char* titleName, const char* columnsName) {
+  SheetRef ref = resolve(nullptr, ds);
+  if (!ref.sheet || !titleName || !*titleName || !columnsName || !*columnsName) return 1;
+  return kbxdynload::writeSheetColumns(*ref.sheet, titleName, columnsName);
+}
+
 KBX_EXPORT int32_t delete_ds(int32_t ds) {
   auto& store = DataStore::instance();
   std::lock_guard lock(store.mutex());

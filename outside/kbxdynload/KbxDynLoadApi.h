@@ -78,6 +78,10 @@ typedef int32_t ReadFromBinaryFileFn(const char* name);
 // 0 on success; the number format must be %.Nf, %.Ne or %.Ng (N 0 to 15) or
 // empty (the default form).
 typedef int32_t WriteToTextFileFn(int32_t ds, const char* name, const char* format);
+// The title row as text and the cells column by column in binary, for R's
+// readBin (kbxdynload::writeSheetColumns); 0 on success, 3 when R could not
+// hold an integer cell.
+typedef int32_t WriteToColumnFilesFn(int32_t ds, const char* titleName, const char* columnsName);
 typedef int32_t DeleteDsFn(int32_t ds);
 typedef int32_t GetDataSheetVersionFn(const char* name, int32_t ds, char* buffer,
                                       int32_t bufferSize);
@@ -87,6 +91,12 @@ typedef int32_t SetMaxWorkMemorySizeFn(int32_t size);
 // letter per column (S string, I integer, R real), its last letter standing
 // for the remaining columns.  0 on success.
 typedef int32_t CopyCsvToQdtFn(const char* qdtPath, const char* types, const char* csvPath);
+// The same from the cells as R's writeBin writes them, one column per type
+// letter (S string, I integer, R real), in the machine's byte order: the row
+// count (4 bytes), the column names (each ended by a NUL), then column by
+// column the rows' NUL-ended texts, 4-byte integers or 8-byte doubles.
+// 0 on success.
+typedef int32_t CopyColumnsToQdtFn(const char* qdtPath, const char* types, const char* columnsPath);
 
 // kbxEnvTest: sets the variable in the calling process; 0 on success.
 typedef int32_t SetEnvVariableFn(const char* name, const char* value);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -38,20 +40,30 @@ void appendInt(std::string& out, int32_t v) {
   out.append(digits, r.ptr);
 }
 
+std::string titleLine(dslib::DataSheet& sheet) {
+  std::string line;
+  for (int c = 0; c < sheet.column_count(); ++c) {
+    if (c) line += ',';
+    putField(line, sheet.column_name(c));
+  }
+  return line + '\n';
+}
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+File openFile(const std::string& path) { return File(std::fopen(path.c_str(), "wb"), &std::fclose); }
+
+bool put(FILE* f, const void* bytes, size_t size) { return size == 0 || std::fwrite(bytes, 1, size, f) == size; }
+
 }  // namespace
 
 int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::string& format) {
   if (!isAcceptedNumberFormat(format)) return 1;
   const platform::RealFormat numberFormat = *platform::RealFormat::parse(format);
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
+  File f = openFile(path);
   if (!f) return 2;
   const int cols = sheet.column_count();
-  std::string line;
-  for (int c = 0; c < cols; ++c) {
-    if (c) line += ',';
-    putField(line, sheet.column_name(c));
-  }
-  line += '\n';
+  std::string line = titleLine(sheet);
   char scratch[1024];
   // Whole rows through the sheet's window: a paged sheet is read a window at
   // a time, not a cell at a time.
@@ -89,6 +101,51 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
     }
   }
   if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) return 2;
+  return std::fflush(f.get()) == 0 ? 0 : 2;
+}
+
+int writeSheetColumns(dslib::DataSheet& sheet, const std::string& titlePath, const std::string& columnsPath) {
+  const int rows = sheet.row_count(), cols = sheet.column_count();
+  std::vector<int32_t> ints(static_cast<size_t>(rows));
+  std::vector<double> reals;
+  for (int c = 0; c < cols; ++c) {
+    if (sheet.column_type(c) != dslib::kIntegerColumn) continue;
+    if (rows > 0 && !sheet.get_column_values(c, 0, rows, ints.data())) return 2;
+    if (std::find(ints.begin(), ints.end(), std::numeric_limits<int32_t>::min()) != ints.end()) return 3;
+  }
+  const std::string title = titleLine(sheet);
+  File t = openFile(titlePath), f = openFile(columnsPath);
+  if (!t || !f || !put(t.get(), title.data(), title.size()) || std::fflush(t.get()) != 0) return 2;
+  if (!put(f.get(), &rows, 4)) return 2;
+  char scratch[1024];
+  for (int c = 0; c < cols; ++c) {
+    const int type = sheet.column_type(c);
+    if (type == dslib::kRealColumn) {
+      reals.resize(static_cast<size_t>(rows));
+      if (rows > 0 && !sheet.get_column_values(c, 0, rows, reals.data())) return 2;
+      for (double& v : reals)
+        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
+      if (!put(f.get(), reals.data(), reals.size() * 8)) return 2;
+      continue;
+    }
+    if (rows > 0 && !sheet.get_column_values(c, 0, rows, ints.data())) return 2;
+    if (type == dslib::kStringColumn) {
+      // The column's texts (an index without one: the empty text, last).
+      const int32_t count = std::max(sheet.string_count(c), 0);
+      std::string texts;
+      for (int32_t i = 0; i < count; ++i) {
+        const char* text = sheet.get_column_string(c, i, scratch);
+        texts += text ? text : "";
+        texts += '\0';
+      }
+      const int32_t m = count + 1;
+      texts += '\0';
+      for (int32_t& index : ints)
+        if (index < 0 || index >= count) index = count;
+      if (!put(f.get(), &m, 4) || !put(f.get(), texts.data(), texts.size())) return 2;
+    }
+    if (!put(f.get(), ints.data(), ints.size() * 4)) return 2;
+  }
   return std::fflush(f.get()) == 0 ? 0 : 2;
 }
 

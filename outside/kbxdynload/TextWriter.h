@@ -20,4 +20,14 @@ bool isAcceptedNumberFormat(const std::string& format);
 // 0 on success; 1 when the format is refused; 2 when the file cannot be written.
 int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::string& format);
 
+// The sheet for a reader that takes numbers as they are held (R's readBin):
+// its title row as writeSheetText writes it into titlePath, and its cells
+// into columnsPath, in the machine's byte order: the row count (4 bytes),
+// then column by column an integer column's 4-byte integers, a real
+// column's 8-byte doubles (every NaN as the one quiet NaN), a text column's
+// count m of texts (4 bytes), its m texts each ended by a NUL and the 4-byte
+// index of each row's text among them.  0 on success; 2 when a file cannot
+// be written; 3 when an integer cell holds -2^31, which R reads as missing.
+int writeSheetColumns(dslib::DataSheet& sheet, const std::string& titlePath, const std::string& columnsPath);
+
 }  // namespace kbxdynload
