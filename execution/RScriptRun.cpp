@@ -116,8 +116,9 @@ const char* rClassOf(int16_t type) {
 
 void prepareR() { connectR(); }
 
-std::string rReadStatement(const std::string& input, const std::string& path, const std::vector<int16_t>& types) {
-  std::string s = input + "<-read.table(" + rlang::stringLiteral(path) +
+std::string rReadStatement(const std::string& input, const std::string& path, const std::vector<int16_t>& types,
+                           const std::string& columnsPath) {
+  std::string s = input + (columnsPath.empty() ? "<-" : "<-local({kbx.h<-") + "read.table(" + rlang::stringLiteral(path) +
                   ",sep=\",\",header=TRUE,row.names=NULL,as.is=TRUE,quote=\"\\\"\",comment.char=\"\","
                   "check.names=FALSE,na.strings=\"NA\",encoding=\"UTF-8\"";
   if (!types.empty()) {
@@ -125,12 +126,21 @@ std::string rReadStatement(const std::string& input, const std::string& path, co
     for (size_t i = 0; i < types.size(); ++i) s += std::string(i ? "," : "") + rClassOf(types[i]);
     s += ")";
   }
-  return s + ");";
+  if (columnsPath.empty()) return s + ");";
+  // The title row's empty frame takes the columns read in its column order.
+  return s + ");kbx.c<-file(" + rlang::stringLiteral(columnsPath) +
+         ",\"rb\");on.exit(close(kbx.c));kbx.n<-readBin(kbx.c,\"integer\",1L);"
+         "kbx.v<-lapply(kbx.h,function(x) if (is.integer(x)) readBin(kbx.c,\"integer\",kbx.n) "
+         "else if (is.double(x)) readBin(kbx.c,\"double\",kbx.n) "
+         "else {s<-readBin(kbx.c,\"character\",readBin(kbx.c,\"integer\",1L));s[s==\"NA\"]<-NA;"
+         "Encoding(s)<-\"UTF-8\";s[readBin(kbx.c,\"integer\",kbx.n)+1L]});"
+         "attributes(kbx.v)<-attributes(kbx.h);attr(kbx.v,\"row.names\")<-.set_row_names(kbx.n);kbx.v});";
 }
 
 namespace {
 
 RBodyOutcome rScriptBody(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
+                         const std::vector<std::string>& columnPaths,
                          const std::vector<std::vector<int16_t>>& columnTypes,
                          std::vector<std::shared_ptr<NodeIOData>>& myResult, TempFiles& temps,
                          std::string& sinkFile) {
@@ -145,7 +155,8 @@ RBodyOutcome rScriptBody(const ScriptEditorState& state, const std::vector<std::
       }
       const std::vector<int16_t> none;
       automation::call(rConnector(), "EvaluateNoReturn",
-                       {Variant(rReadStatement(input, path, i < columnTypes.size() ? columnTypes[i] : none))});
+                       {Variant(rReadStatement(input, path, i < columnTypes.size() ? columnTypes[i] : none,
+                                               i < columnPaths.size() ? columnPaths[i] : std::string()))});
     }
     // A body of three characters or fewer is no script: nothing is sent, and
     // no output can be collected.
@@ -186,7 +197,7 @@ RBodyOutcome rScriptBody(const ScriptEditorState& state, const std::vector<std::
 }  // namespace
 
 bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
-                const std::vector<std::vector<int16_t>>& columnTypes,
+                const std::vector<std::string>& columnPaths, const std::vector<std::vector<int16_t>>& columnTypes,
                 std::vector<std::shared_ptr<NodeIOData>>& myResult) {
   if (!connectR()) {
     prtMessage("R を起動することができません。");
@@ -205,7 +216,7 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
   // connector's server, which ends R first.
   bool stopped = false;
   RBodyOutcome outcome = RBodyOutcome::Failed;
-  const auto work = [&] { outcome = rScriptBody(state, textPaths, columnTypes, myResult, temps, sinkFile); };
+  const auto work = [&] { outcome = rScriptBody(state, textPaths, columnPaths, columnTypes, myResult, temps, sinkFile); };
   const auto stop = [&] {
     stopped = true;
     if (const long pid = automation::serverProcessId(rConnector()))

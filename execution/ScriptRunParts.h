@@ -22,15 +22,21 @@ bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
 void prepareR();
 // An R-Script run on the inputs written as text tables (one path per input,
 // "" when it could not be written) with their column type codes (1 text, 2
-// integer, 3 real; empty when unknown: R then guesses).  The run's own
-// temporary files are gone when it returns.
+// integer, 3 real; empty when unknown: R then guesses).  An input with a
+// binary columns file (columnPaths, "" for none: writeDsToColumnFiles) has
+// only its title row in the text table.  The run's own temporary files are
+// gone when it returns.
 bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
-                const std::vector<std::vector<int16_t>>& columnTypes,
+                const std::vector<std::string>& columnPaths, const std::vector<std::vector<int16_t>>& columnTypes,
                 std::vector<std::shared_ptr<NodeIOData>>& myResult);
 // The R statement that reads a text table of the data store into `input`:
 // quotes only as double quotes, no comment character, the names as they
 // stand, "NA" as the missing value and each column of its sheet's type.
-std::string rReadStatement(const std::string& input, const std::string& path, const std::vector<int16_t>& types);
+// With a columns file, the text holds the title row alone and the cells come
+// from the binary columns by readBin, giving the data frame the text of the
+// whole table gives ("NA" texts missing, texts marked UTF-8).
+std::string rReadStatement(const std::string& input, const std::string& path, const std::vector<int16_t>& types,
+                           const std::string& columnsPath = "");
 
 // The data-model file beside output `outputName` of a node:
 // "<work>/qelNode<key>.<output>.qModel".

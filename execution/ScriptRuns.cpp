@@ -2,6 +2,7 @@
 // through the script plug-in and the syntax check through the script engine.
 #include "execution/ScriptRuns.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "execution/NodeRunConnection.h"
@@ -133,39 +134,51 @@ bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
                   std::vector<std::shared_ptr<NodeIOData>>& myResult) {
   NodeFlowWindow* flow = state.targetNode ? state.targetNode->getPrjFlow() : nullptr;
   parts::prepareR();  // R boots while the inputs are written
-  std::vector<std::string> textPaths, temps;
+  std::vector<std::string> textPaths, columnPaths, temps;
   std::vector<std::vector<int16_t>> columnTypes;
   for (const auto& r : parentResult) {
     const std::string temp = platform::toSlashPath(Module2::getTempFileName());
     if (!temp.empty()) temps.push_back(temp);
-    std::string written;
+    std::string written, columns;
     std::vector<int16_t> types;
-    // A text result as it is; a data sheet through the data store's writer:
-    // a title row, then the rows, comma-separated, texts quoted where they
-    // need it, reals in C's hexadecimal form ("%a", not the user's print
-    // setting): R reads that exactly, while its decimal reader misses the
-    // nearest double of some 17-digit texts.
     if (r && !temp.empty()) {
-      if (platform::fileExists(r->getTxtPathName())) {
-        written = platform::toSlashPath(r->getTxtPathName());
-      } else if (const int32_t handle = r->getDataAsDataSheetPointer(flow);
-                 handle != 0 && modTransDataFormat::writeDsToTextFile(handle, temp, "%a")) {
-        written = temp;
-      }
+      const bool text = platform::fileExists(r->getTxtPathName());
+      const int32_t handle = text ? 0 : r->getDataAsDataSheetPointer(flow);
       std::string path;
-      int32_t handle = 0, nRows = 0, nCols = 0;
+      int32_t infoHandle = 0, nRows = 0, nCols = 0;
       std::vector<std::string> names;
       // The server's lists run 0..nCols: the last item is no column.
-      if (infoGetMod::getTableInfo(r.get(), path, handle, types, nRows, nCols, names, flow) && nCols >= 0 &&
+      if (infoGetMod::getTableInfo(r.get(), path, infoHandle, types, nRows, nCols, names, flow) && nCols >= 0 &&
           types.size() >= static_cast<size_t>(nCols))
         types.resize(nCols);
       else
         types.clear();
+      const bool typed = !types.empty() && std::all_of(types.begin(), types.end(),
+                                                      [](int16_t t) { return t >= 1 && t <= 3; });
+      // A text result as it is.  A data sheet of known column types goes as
+      // its title row and its cells in binary, which R reads with readBin:
+      // every double bit for bit and no number parsed.  Else through the
+      // data store's text writer: a title row, then the rows,
+      // comma-separated, texts quoted where they need it, reals in C's
+      // hexadecimal form ("%a", not the user's print setting): R reads that
+      // exactly, while its decimal reader misses the nearest double of some
+      // 17-digit texts.
+      if (text) {
+        written = platform::toSlashPath(r->getTxtPathName());
+      } else if (handle != 0) {
+        const std::string binary = typed ? platform::toSlashPath(Module2::getTempFileName()) : std::string();
+        if (!binary.empty()) temps.push_back(binary);
+        if (!binary.empty() && modTransDataFormat::writeDsToColumnFiles(handle, temp, binary))
+          written = temp, columns = binary;
+        else if (modTransDataFormat::writeDsToTextFile(handle, temp, "%a"))
+          written = temp;
+      }
     }
     textPaths.push_back(written);
+    columnPaths.push_back(columns);
     columnTypes.push_back(std::move(types));
   }
-  const bool ok = parts::runRScript(state, textPaths, columnTypes, myResult);
+  const bool ok = parts::runRScript(state, textPaths, columnPaths, columnTypes, myResult);
   // The temporary tables are the run's own; a result's own text file stays.
   for (const std::string& t : temps) parts::removeQuietly(t);
   freeParentHandles(parentResult);

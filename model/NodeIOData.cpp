@@ -284,48 +284,69 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
   // string literals.
   if (!rlang::isSyntacticName(objName)) return false;
   const std::string csv = platform::toSlashPath(Module2::getTempFileName());
-  if (csv.empty()) return false;
+  const std::string columns = platform::toSlashPath(Module2::getTempFileName());
+  if (csv.empty() || columns.empty()) return false;
   bool made = false;
-  try {
-    // The table as R writes it: texts quoted (inner quotes doubled), NA for a
-    // missing value of any column, names as they stand, in UTF-8 (a session
-    // that is UTF-8 already writes without a conversion).  Reals go as C's
-    // hexadecimal text ("%a"), which R writes and the data store reads
-    // exactly: R's own decimal output keeps 15 digits.  A data-sheet file
-    // holds no comma or line end in a text: those become "，" and nothing,
-    // and the count of such cells is told.  The answer is one type letter
-    // per column (I whole numbers without NA, R other numbers, S anything
-    // else), ":" and that count.
-    const std::string statement =
-        "local({kbx.d<-as.data.frame(" + objName + ",stringsAsFactors=FALSE,optional=TRUE);kbx.n<-0L;"
-        "kbx.t<-paste(vapply(kbx.d,function(x) if (is.integer(x) && !anyNA(x)) \"I\" else if (is.numeric(x)) "
-        "\"R\" else \"S\",\"\"),collapse=\"\");"
-        "for (j in seq_along(kbx.d)) {x<-kbx.d[[j]];if (is.factor(x)) x<-as.character(x);"
-        "if (is.character(x)) {h<-!is.na(x)&grepl(\"[,\\r\\n]\",x);kbx.n<-kbx.n+sum(h);"
-        "x[h]<-gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x[h],fixed=TRUE));kbx.d[[j]]<-x} "
-        "else if (is.double(x)) kbx.d[[j]]<-sprintf(\"%a\",x)};"
-        "write.table(kbx.d," + rlang::stringLiteral(csv) +
-        ",sep=\",\",quote=TRUE,qmethod=\"double\",na=\"NA\",row.names=FALSE,col.names=TRUE,"
-        "fileEncoding=if (l10n_info()[[\"UTF-8\"]]) \"\" else \"UTF-8\");"
-        "paste0(kbx.t,\":\",kbx.n)})";
-    const std::string answer = automation::call(rObj, "Evaluate", {statement}).toString();
-    const size_t colon = answer.find(':');
-    const std::string types = answer.substr(0, colon);
-    const std::string changed = colon == std::string::npos ? "" : answer.substr(colon + 1);
-    if (!types.empty() && types.find_first_not_of("IRS") == std::string::npos && platform::fileExists(csv)) {
-      modTransDataFormat::connectDllRunNode();
-      std::error_code ec;
-      fs::remove(qdtFile, ec);
-      made = modTransDataFormat::copyCsvToQdt(qdtFile, types, csv) && platform::fileExists(qdtFile);
-      if (made && !changed.empty() && changed != "0")
-        nodeservice::prtMessage("R の結果（" + objName + "）：" + changed +
-                                "個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。");
+  // A table of plain columns (numbers, texts, logicals, factors) comes as
+  // binary columns by writeBin (kbxdynload's copyColumnsToQdt): every double
+  // bit for bit and no number formatted.  Any other table, and a server that
+  // cannot read the columns, as text: texts quoted (inner quotes doubled),
+  // NA for a missing value of any column, names as they stand, in UTF-8 (a
+  // session that is UTF-8 already writes without a conversion).  Reals go as
+  // C's hexadecimal text ("%a"), which R writes and the data store reads
+  // exactly: R's own decimal output keeps 15 digits.  A data-sheet file
+  // holds no comma or line end in a text: those become "，" and nothing,
+  // and the count of such cells is told.  The answer is one type letter per
+  // column (I whole numbers without NA, R other numbers, S anything else),
+  // ":" and that count, then ":columns" when the binary columns were written.
+  for (const bool binary : {true, false}) {
+    try {
+      const std::string statement =
+          "local({kbx.d<-as.data.frame(" + objName + ",stringsAsFactors=FALSE,optional=TRUE);kbx.n<-0L;"
+          "kbx.t<-paste(vapply(kbx.d,function(x) if (is.integer(x) && !anyNA(x)) \"I\" else if (is.numeric(x)) "
+          "\"R\" else \"S\",\"\"),collapse=\"\");"
+          "kbx.b<-" + std::string(binary ? "TRUE" : "FALSE") +
+          "&&all(vapply(kbx.d,function(x) is.null(dim(x))&&(is.factor(x)||(!is.object(x)&&"
+          "(is.logical(x)||is.numeric(x)||is.character(x)))),NA));"
+          "for (j in seq_along(kbx.d)) {x<-kbx.d[[j]];if (is.factor(x)) x<-as.character(x);"
+          "if (is.character(x)) {h<-!is.na(x)&grepl(\"[,\\r\\n]\",x);kbx.n<-kbx.n+sum(h);"
+          "x[h]<-gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x[h],fixed=TRUE));kbx.d[[j]]<-x} "
+          "else if (is.double(x) && !kbx.b) kbx.d[[j]]<-sprintf(\"%a\",x)};"
+          "if (kbx.b) {kbx.c<-file(" + rlang::stringLiteral(columns) + ",\"wb\");on.exit(close(kbx.c));"
+          "writeBin(nrow(kbx.d),kbx.c);writeBin(enc2utf8(names(kbx.d)),kbx.c);"
+          "for (x in kbx.d) if (is.integer(x) && !anyNA(x)) writeBin(x,kbx.c) "
+          "else if (is.numeric(x)) writeBin(as.double(x),kbx.c) else writeBin(enc2utf8(as.character(x)),kbx.c)} "
+          "else write.table(kbx.d," + rlang::stringLiteral(csv) +
+          ",sep=\",\",quote=TRUE,qmethod=\"double\",na=\"NA\",row.names=FALSE,col.names=TRUE,"
+          "fileEncoding=if (l10n_info()[[\"UTF-8\"]]) \"\" else \"UTF-8\");"
+          "paste0(kbx.t,\":\",kbx.n,if (kbx.b) \":columns\" else \"\")})";
+      const std::string answer = automation::call(rObj, "Evaluate", {statement}).toString();
+      const size_t colon = answer.find(':');
+      const std::string types = answer.substr(0, colon);
+      std::string changed = colon == std::string::npos ? "" : answer.substr(colon + 1);
+      const bool inColumns = changed.size() > 8 && changed.compare(changed.size() - 8, 8, ":columns") == 0;
+      if (inColumns) changed.resize(changed.size() - 8);
+      const std::string& file = inColumns ? columns : csv;
+      if (!types.empty() && types.find_first_not_of("IRS") == std::string::npos && platform::fileExists(file)) {
+        modTransDataFormat::connectDllRunNode();
+        std::error_code ec;
+        fs::remove(qdtFile, ec);
+        made = (inColumns ? modTransDataFormat::copyColumnsToQdt(qdtFile, types, file)
+                          : modTransDataFormat::copyCsvToQdt(qdtFile, types, file)) &&
+               platform::fileExists(qdtFile);
+        if (made && !changed.empty() && changed != "0")
+          nodeservice::prtMessage("R の結果（" + objName + "）：" + changed +
+                                  "個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。");
+      }
+      if (made || !inColumns) break;
+    } catch (...) {
+      made = false;
+      break;
     }
-  } catch (...) {
-    made = false;
   }
   std::error_code ec;
   fs::remove(csv, ec);
+  fs::remove(columns, ec);
   return made;
 }
 

@@ -3,7 +3,11 @@
 // node and back (a real R, skipped where none is installed), written by the
 // data store's text export and by the script engine's text writer and read
 // back; a node's data as a program's text file whatever the user's print
-// format, which still shapes the text the user saves.
+// format, which still shapes the text the user saves.  A table between the
+// data store and R goes as binary columns both ways; each way must give
+// what the text table gives: into R the same data frame (values, missing
+// values, names, texts' encoding marks), out of R the same data-sheet file
+// cell for cell, with the same message about changed texts.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -21,18 +25,24 @@
 #include "NodeRunTestKit.h"
 #include "NodeTestSupport.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/ScriptRunParts.h"
 #include "execution/ScriptRuns.h"
 #include "framework/modDLL.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
+#include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "outside/norvex/TableFiles.h"
 #include "platform/Encoding.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/Dispatch.h"
 #include "plugins/dslib/DataSheet.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 
 namespace fs = std::filesystem;
+using automation::Args;
+using automation::Variant;
 
 namespace {
 
@@ -82,6 +92,54 @@ void expectSameBits(const std::vector<double>& got, const std::vector<double>& w
     if (!sameBits(got[i], want[i]) && differ++ < 5)
       ADD_FAILURE() << road << ": row " << i + 1 << " " << std::hexfloat << want[i] << " came back as " << got[i];
   EXPECT_EQ(differ, 0) << road;
+}
+
+// The data store's server with only the copy members a road needs, each
+// call counted: without copy_columns_to_qdt, R's table comes as text.
+class CopyServer : public automation::Dispatch {
+ public:
+  CopyServer(automation::ObjectPtr real, bool columns) {
+    method("copy_csv_to_qdt", [this, real](Args& a) {
+      ++csvCopies;
+      return automation::call(real, "copy_csv_to_qdt", a);
+    });
+    if (columns)
+      method("copy_columns_to_qdt", [this, real](Args& a) {
+        ++columnCopies;
+        return automation::call(real, "copy_columns_to_qdt", a);
+      });
+  }
+  int csvCopies = 0, columnCopies = 0;
+};
+
+// Every name, type and cell of two data-sheet files; reals by their bits.
+void expectSameSheets(const std::string& a, const std::string& b) {
+  dslib::DataSheet x(100), y(100);
+  ASSERT_TRUE(x.read_from_binary_file(a));
+  ASSERT_TRUE(y.read_from_binary_file(b));
+  ASSERT_EQ(x.column_names(), y.column_names());
+  ASSERT_EQ(x.column_types(), y.column_types());
+  ASSERT_EQ(x.row_count(), y.row_count());
+  char bx[1024], by[1024];
+  for (int c = 0; c < x.column_count(); ++c)
+    for (int r = 0; r < x.row_count(); ++r) {
+      SCOPED_TRACE("column " + x.column_name(c) + " row " + std::to_string(r));
+      if (x.column_type(c) == dslib::kStringColumn) {
+        int32_t ix = 0, iy = 0;
+        ASSERT_TRUE(x.get_column_values(c, r, 1, &ix) && y.get_column_values(c, r, 1, &iy));
+        const char* tx = x.get_column_string(c, ix, bx);
+        const char* ty = y.get_column_string(c, iy, by);
+        EXPECT_EQ(std::string(tx ? tx : "<none>"), std::string(ty ? ty : "<none>"));
+      } else if (x.column_type(c) == dslib::kIntegerColumn) {
+        int32_t vx = 0, vy = 0;
+        ASSERT_TRUE(x.get_int_cell(r, c, &vx) && y.get_int_cell(r, c, &vy));
+        EXPECT_EQ(vx, vy);
+      } else {
+        double vx = 0, vy = 0;
+        ASSERT_TRUE(x.get_real_cell(r, c, &vx) && y.get_real_cell(r, c, &vy));
+        EXPECT_EQ(std::bit_cast<uint64_t>(vx), std::bit_cast<uint64_t>(vy)) << vx << " " << vy;
+      }
+    }
 }
 
 class RealRoundTrip : public ::testing::Test {
@@ -214,4 +272,130 @@ TEST_F(RealRoundTrip, ANodesDataAsAProgramsTextIgnoresTheUsersPrintFormat) {
   Module1::numberFormatExponent = exponent;
   dataFormatHooks() = savedHooks;
   modDLL::routines() = savedRoutines;
+}
+
+// Texts with blanks, quotes, "NA", the empty text, Japanese; integers to the
+// ends of R's range; reals missing, infinite, signed zero, subnormal; names
+// with blanks, quotes, a comma and Japanese.
+TEST_F(RealRoundTrip, RReadsTheSameDataFrameFromTheColumnsAsFromTheText) {
+  if (!rInstalled()) GTEST_SKIP() << "R is not installed";
+  const std::vector<std::string> texts = {"a", "NA", "", " spaced ", "quote\"d", "日本語", "x#y", "back\\slash", "a"};
+  const std::vector<int32_t> ints = {0, -1, 2147483647, -2147483647, 42, 7, 7, 0, 1};
+  const std::vector<double> reals = {1.0 / 3,
+                                     std::numeric_limits<double>::quiet_NaN(),
+                                     INFINITY,
+                                     -INFINITY,
+                                     -0.0,
+                                     std::numeric_limits<double>::denorm_min(),
+                                     DBL_MAX,
+                                     0.1 + 0.2,
+                                     -std::nextafter(DBL_MIN, 0.0)};
+  const int rows = static_cast<int>(texts.size());
+  const std::string qdt = dir + "/in.qdt";
+  {
+    dslib::DataSheet sheet(100);
+    ASSERT_TRUE(sheet.create(4, {" sp ace ", "q\"uote", "a,b", "名前"},
+                             {dslib::kIntegerColumn, dslib::kRealColumn, dslib::kStringColumn, dslib::kStringColumn},
+                             rows));
+    ASSERT_TRUE(sheet.fill_column(0, ints.data()));
+    ASSERT_TRUE(sheet.fill_column(1, reals.data()));
+    sheet.begin_strings();
+    for (int r = 0; r < rows; ++r) {
+      ASSERT_TRUE(sheet.set_string_cell(r, 2, texts[r].c_str()));
+      ASSERT_TRUE(sheet.set_string_cell(r, 3, texts[rows - 1 - r].c_str()));
+    }
+    sheet.end_strings();
+    sheet.finish();
+    ASSERT_TRUE(sheet.write_to_binary_file(qdt));
+  }
+  kbxtest::NodeRunTestKit kit(dir + "/root");
+  modTransDataFormat::setDllRunNode(kit.server());
+  const int32_t handle = kit.readQdt(qdt);
+  ASSERT_NE(handle, 0);
+  const std::string text = dir + "/table.csv", title = dir + "/title.csv", columns = dir + "/columns.bin";
+  ASSERT_TRUE(modTransDataFormat::writeDsToTextFile(handle, text, "%a"));
+  ASSERT_TRUE(modTransDataFormat::writeDsToColumnFiles(handle, title, columns));
+  const std::vector<int16_t> types = {2, 3, 1, 1};
+  automation::ObjectPtr r = automation::createObject("StatConnectorSrv.StatConnector");
+  automation::call(r, "Init", {Variant("R")});
+  using execution::scriptNode::parts::rReadStatement;
+  automation::call(r, "EvaluateNoReturn", {Variant(rReadStatement("a", text, types))});
+  automation::call(r, "EvaluateNoReturn", {Variant(rReadStatement("b", title, types, columns))});
+  EXPECT_EQ(automation::call(r, "Evaluate", {Variant("nrow(b)")}).toLong(), rows);
+  EXPECT_TRUE(automation::call(r, "Evaluate", {Variant("identical(a, b)")}).toBool());
+  EXPECT_TRUE(automation::call(r, "Evaluate", {Variant("identical(lapply(a[3:4], Encoding), lapply(b[3:4], Encoding))")})
+                  .toBool());
+  EXPECT_TRUE(automation::call(r, "Evaluate", {Variant("is.na(b[[3]][2]) && is.nan(b[[2]][2]) && !is.na(b[[4]][2])")})
+                  .toBool());
+  automation::tryCall(r, "Close");
+}
+
+// An integer R cannot hold (-2^31, its NA) is not sent as columns: the
+// text goes, and R refuses it as before.
+TEST_F(RealRoundTrip, AnIntegerRCannotHoldIsNotSentAsColumns) {
+  const std::string qdt = dir + "/in.qdt";
+  {
+    dslib::DataSheet sheet(100);
+    const std::vector<int32_t> ints = {1, std::numeric_limits<int32_t>::min()};
+    ASSERT_TRUE(sheet.create(1, {"i"}, {dslib::kIntegerColumn}, 2));
+    ASSERT_TRUE(sheet.fill_column(0, ints.data()));
+    ASSERT_TRUE(sheet.write_to_binary_file(qdt));
+  }
+  kbxtest::NodeRunTestKit kit(dir + "/root");
+  modTransDataFormat::setDllRunNode(kit.server());
+  const int32_t handle = kit.readQdt(qdt);
+  ASSERT_NE(handle, 0);
+  EXPECT_FALSE(modTransDataFormat::writeDsToColumnFiles(handle, dir + "/title.csv", dir + "/columns.bin"));
+}
+
+// R's table out through either road: the same data-sheet file and message.
+// Its columns: whole numbers, whole numbers with NA (reals), reals with NA,
+// NaN, infinities and signed zero, texts with NA, "NA", commas and line
+// ends, logicals, a factor and Japanese.  A column R holds as an object (a
+// date) sends the whole table as text.
+TEST_F(RealRoundTrip, RsTableGivesTheSameSheetThroughTheColumnsAsThroughTheText) {
+  if (!rInstalled()) GTEST_SKIP() << "R is not installed";
+  kbxtest::NodeRunTestKit kit(dir + "/root");
+  automation::ObjectPtr r = automation::createObject("StatConnectorSrv.StatConnector");
+  automation::call(r, "Init", {Variant("R")});
+  automation::call(r, "EvaluateNoReturn",
+                   {Variant("df <- data.frame(i=c(1L,-5L,.Machine$integer.max,0L,3L), "
+                            "j=c(1L,NA,3L,4L,5L), x=c(1/3,NA,NaN,-Inf,-0), "
+                            "s=c(NA,'NA','a,b','c\\nd','日本語'), l=c(TRUE,NA,FALSE,TRUE,TRUE), "
+                            "f=factor(c('u','v','u',NA,'w')), check.names=FALSE, stringsAsFactors=FALSE); "
+                            "names(df)[4] <- 'a \"name\", too'; "
+                            "dated <- data.frame(d=as.Date('2024-01-02') + 0:1, x=c(0.5, 2))")});
+  std::vector<std::string> printed;
+  const auto savedPrinter = nodeServices().prtMessage;
+  nodeServices().prtMessage = [&](const std::string& t) { printed.push_back(t); };
+  for (const char* object : {"df", "dated"}) {
+    SCOPED_TRACE(object);
+    std::vector<std::string> files, messages;
+    for (const bool columns : {true, false}) {
+      printed.clear();
+      auto server = std::make_shared<CopyServer>(kit.server(), columns);
+      modTransDataFormat::setDllRunNode(server);
+      const std::string qdt = dir + "/" + object + (columns ? ".columns.qdt" : ".text.qdt");
+      NodeIOData d;
+      ASSERT_TRUE(d.exportQdtFromR(r, object, qdt));
+      const bool text = std::string(object) == "dated" || !columns;
+      EXPECT_EQ(server->csvCopies, text ? 1 : 0);
+      EXPECT_EQ(server->columnCopies, text ? 0 : 1);
+      files.push_back(qdt);
+      messages.insert(messages.end(), printed.begin(), printed.end());
+    }
+    expectSameSheets(files[0], files[1]);
+    if (std::string(object) == "df") {
+      EXPECT_EQ(messages, (std::vector<std::string>(
+                              2, "R の結果（df）：2個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。")));
+      dslib::DataSheet back(100);
+      ASSERT_TRUE(back.read_from_binary_file(files[0]));
+      EXPECT_EQ(back.column_types(),
+                (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kRealColumn, dslib::kRealColumn,
+                                      dslib::kStringColumn, dslib::kStringColumn, dslib::kStringColumn}));
+      EXPECT_EQ(back.column_name(3), "a \"name\", too");
+    }
+  }
+  nodeServices().prtMessage = savedPrinter;
+  automation::tryCall(r, "Close");
 }
