@@ -7,8 +7,9 @@
 // run; the two run in turns, best of three each.  Figures: seconds of each; the node's result and R's file
 // agree cell by cell before they print, and the program fails when they
 // differ or the node is behind.  The node pays two steps that R by hand does
-// not: its input goes to R as a text table written from the sheet, and R's
-// result comes back through write.table into a CSV that becomes the sheet.
+// not: its input goes from the sheet to R, and R's result back into the
+// node's sheet, both as binary columns (readBin and writeBin on R's side),
+// where R by hand parses and formats decimal text.
 #include <QCoreApplication>
 
 #include <chrono>
