@@ -133,7 +133,7 @@ std::string rReadStatement(const std::string& input, const std::string& path, co
          "kbx.v<-lapply(kbx.h,function(x) if (is.integer(x)) readBin(kbx.c,\"integer\",kbx.n) "
          "else if (is.double(x)) readBin(kbx.c,\"double\",kbx.n) "
          "else {s<-readBin(kbx.c,\"character\",readBin(kbx.c,\"integer\",1L));s[s==\"NA\"]<-NA;"
-         "Encoding(s)<-\"UTF-8\";s[readBin(kbx.c,\"integer\",kbx.n)+1L]});"
+         "Encoding(s)<-\"UTF-8\";s[readBin(kbx.c,\"integer\",kbx.n)]});"
          "attributes(kbx.v)<-attributes(kbx.h);attr(kbx.v,\"row.names\")<-.set_row_names(kbx.n);kbx.v});";
 }
 

@@ -309,7 +309,7 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
           "&&all(vapply(kbx.d,function(x) is.null(dim(x))&&(is.factor(x)||(!is.object(x)&&"
           "(is.logical(x)||is.numeric(x)||is.character(x)))),NA));"
           "for (j in seq_along(kbx.d)) {x<-kbx.d[[j]];if (is.factor(x)) x<-as.character(x);"
-          "if (is.character(x)) {h<-!is.na(x)&grepl(\"[,\\r\\n]\",x);kbx.n<-kbx.n+sum(h);"
+          "if (is.character(x)) {h<-!is.na(x)&grepl(\"[,\\r\\n]\",x,useBytes=TRUE);kbx.n<-kbx.n+sum(h);"
           "x[h]<-gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x[h],fixed=TRUE));kbx.d[[j]]<-x} "
           "else if (is.double(x) && !kbx.b) kbx.d[[j]]<-sprintf(\"%a\",x)};"
           "if (kbx.b) {kbx.c<-file(" + rlang::stringLiteral(columns) + ",\"wb\");on.exit(close(kbx.c));"

@@ -54,22 +54,21 @@ int32_t intOf(const std::string& text) {
   return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-// The table's columns, each in the vector of its type, as a data-sheet file:
+// A table's columns as a data-sheet file: each column's cells where they
+// stand (4-byte integers or 8-byte doubles, texts as NUL-ended strings).
 // 0, or 5 when the sheet cannot be made, 6 when its file cannot be written.
-struct Columns {
+struct ColumnCells {
   std::vector<std::string> names;
   std::vector<int32_t> types;
-  std::vector<std::vector<int32_t>> ints;
-  std::vector<std::vector<double>> reals;
-  std::vector<std::vector<std::string>> texts;
+  std::vector<const void*> numbers;              // per number column
+  std::vector<std::vector<const char*>> texts;  // per text column, one a row
   void resize(size_t columns) {
-    ints.resize(columns);
-    reals.resize(columns);
+    numbers.resize(columns, nullptr);
     texts.resize(columns);
   }
 };
 
-int32_t writeQdt(const char* qdtPath, const Columns& t, int rows) {
+int32_t writeQdt(const char* qdtPath, const ColumnCells& t, int rows) {
   const int columns = static_cast<int>(t.names.size());
   kbxdynload::DataStore::ensureWorkRoot();
   dslib::DataSheet sheet(kbxdynload::DataStore::instance().budgetBytes());
@@ -78,11 +77,9 @@ int32_t writeQdt(const char* qdtPath, const Columns& t, int rows) {
   for (int c = 0; c < columns; ++c) {
     if (t.types[c] == dslib::kStringColumn) {
       for (int r = 0; r < rows; ++r)
-        if (!sheet.set_string_cell(r, c, t.texts[c][r].c_str())) return 5;
-    } else if (t.types[c] == dslib::kIntegerColumn) {
-      if (rows > 0 && !sheet.fill_column(c, t.ints[c].data())) return 5;
-    } else {
-      if (rows > 0 && !sheet.fill_column(c, t.reals[c].data())) return 5;
+        if (!sheet.set_string_cell(r, c, t.texts[c][r])) return 5;
+    } else if (rows > 0 && !sheet.fill_column(c, t.numbers[c])) {
+      return 5;
     }
   }
   sheet.end_strings();
@@ -90,62 +87,70 @@ int32_t writeQdt(const char* qdtPath, const Columns& t, int rows) {
   return sheet.write_to_binary_file(qdtPath) ? 0 : 6;
 }
 
-// Reads R's binary columns from the text, front to back.
+// Reads R's binary columns front to back, in place: the cells stay in the
+// file's bytes.
 class ColumnReader {
  public:
-  explicit ColumnReader(const std::string& bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-  bool numbers(void* out, size_t count, size_t width) {
-    if (static_cast<size_t>(end_ - p_) / width < count) return false;
-    std::memcpy(out, p_, count * width);
+  explicit ColumnReader(std::string& bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  // The next count cells of width bytes, or null when the file is short.
+  char* numbers(size_t count, size_t width) {
+    if (static_cast<size_t>(end_ - p_) / width < count) return nullptr;
+    char* at = p_;
     p_ += count * width;
-    return true;
+    return at;
   }
-  bool text(std::string& out) {
-    const void* nul = std::memchr(p_, '\0', static_cast<size_t>(end_ - p_));
-    if (!nul) return false;
-    out.assign(p_, static_cast<const char*>(nul));
-    p_ = static_cast<const char*>(nul) + 1;
-    return true;
+  const char* text() {
+    char* nul = static_cast<char*>(std::memchr(p_, '\0', static_cast<size_t>(end_ - p_)));
+    if (!nul) return nullptr;
+    const char* at = p_;
+    p_ = nul + 1;
+    return at;
   }
   bool atEnd() const { return p_ == end_; }
 
  private:
-  const char* p_;
-  const char* end_;
+  char* p_;
+  char* end_;
 };
 
 }  // namespace
 
 KBX_EXPORT int32_t copyColumnsToQdt(const char* qdtPath, const char* types, const char* columnsPath) {
   if (!qdtPath || !*qdtPath || !columnsPath || !types || !*types) return 1;
-  const std::optional<std::string> file = platform::readFileBytes(columnsPath);
+  std::optional<std::string> file = platform::readFileBytes(columnsPath);
   if (!file) return 2;
   ColumnReader in(*file);
   const size_t columns = std::strlen(types);
-  Columns t;
+  ColumnCells t;
   t.resize(columns);
   int32_t rows = 0;
-  if (!in.numbers(&rows, 1, 4) || rows < 0) return 2;
-  t.names.resize(columns);
-  for (std::string& name : t.names)
-    if (!in.text(name)) return 2;
+  const char* count = in.numbers(1, 4);
+  if (!count || (std::memcpy(&rows, count, 4), rows < 0)) return 2;
+  for (size_t c = 0; c < columns; ++c) {
+    const char* name = in.text();
+    if (!name) return 2;
+    t.names.emplace_back(name);
+  }
   for (size_t c = 0; c < columns; ++c) {
     const int32_t type = typeOf(types[c]);
     if (type == 0) return 3;
     t.types.push_back(type);
     if (type == dslib::kStringColumn) {
       t.texts[c].resize(static_cast<size_t>(rows));
-      for (std::string& text : t.texts[c])
-        if (!in.text(text)) return 2;
-    } else if (type == dslib::kIntegerColumn) {
-      t.ints[c].resize(static_cast<size_t>(rows));
-      if (!in.numbers(t.ints[c].data(), t.ints[c].size(), 4)) return 2;
-    } else {
-      t.reals[c].resize(static_cast<size_t>(rows));
-      if (!in.numbers(t.reals[c].data(), t.reals[c].size(), 8)) return 2;
-      // R's NA and every other NaN: the one missing value, as the text's "NA" reads.
-      for (double& v : t.reals[c])
-        if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
+      for (const char*& text : t.texts[c])
+        if (!(text = in.text())) return 2;
+      continue;
+    }
+    char* cells = in.numbers(static_cast<size_t>(rows), type == dslib::kIntegerColumn ? 4 : 8);
+    if (!cells) return 2;
+    t.numbers[c] = cells;
+    // R's NA and every other NaN: the one missing value, as the text's "NA" reads.
+    for (int32_t r = 0; type == dslib::kRealColumn && r < rows; ++r) {
+      double v = 0;
+      std::memcpy(&v, cells + static_cast<size_t>(r) * 8, 8);
+      if (!std::isnan(v)) continue;
+      v = std::numeric_limits<double>::quiet_NaN();
+      std::memcpy(cells + static_cast<size_t>(r) * 8, &v, 8);
     }
   }
   if (!in.atEnd()) return 4;
@@ -161,9 +166,12 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
   // as texts; a refused file is still read to its end, so that a text that
   // cannot be read counts before a wrong type letter or a ragged row.
   const std::string spec(types);
-  Columns t;
+  ColumnCells t;
   std::vector<std::string>& names = t.names;
   std::vector<int32_t>& columnTypes = t.types;
+  std::vector<std::vector<int32_t>> ints;
+  std::vector<std::vector<double>> reals;
+  std::vector<std::vector<std::string>> texts;
   bool first = true, badType = false, ragged = false;
   int rows = 0;
   const platform::CsvText csv = platform::readCsvRecords(text, [&](platform::CsvRecord& record) {
@@ -176,15 +184,18 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
         columnTypes.push_back(type);
       }
       t.resize(names.size());
+      ints.resize(names.size());
+      reals.resize(names.size());
+      texts.resize(names.size());
       return true;
     }
     if (record.fields.size() != names.size()) ragged = true;
     if (badType || ragged) return true;
     for (size_t c = 0; c < names.size(); ++c) {
       std::string& field = record.fields[c];
-      if (columnTypes[c] == dslib::kStringColumn) t.texts[c].push_back(std::move(field));
-      else if (columnTypes[c] == dslib::kIntegerColumn) t.ints[c].push_back(intOf(field));
-      else t.reals[c].push_back(realOf(field));
+      if (columnTypes[c] == dslib::kStringColumn) texts[c].push_back(std::move(field));
+      else if (columnTypes[c] == dslib::kIntegerColumn) ints[c].push_back(intOf(field));
+      else reals[c].push_back(realOf(field));
     }
     ++rows;
     return true;
@@ -192,5 +203,9 @@ KBX_EXPORT int32_t copyCsvToQdt(const char* qdtPath, const char* types, const ch
   if (!csv.ok() || first || names.empty()) return 2;
   if (badType) return 3;
   if (ragged) return 4;
+  for (size_t c = 0; c < names.size(); ++c) {
+    t.numbers[c] = columnTypes[c] == dslib::kIntegerColumn ? static_cast<const void*>(ints[c].data()) : reals[c].data();
+    for (const std::string& text : texts[c]) t.texts[c].push_back(text.c_str());
+  }
   return writeQdt(qdtPath, t, rows);
 }

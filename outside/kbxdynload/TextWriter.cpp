@@ -140,8 +140,8 @@ int writeSheetColumns(dslib::DataSheet& sheet, const std::string& titlePath, con
       }
       const int32_t m = count + 1;
       texts += '\0';
-      for (int32_t& index : ints)
-        if (index < 0 || index >= count) index = count;
+      // R's indices run from 1.
+      for (int32_t& index : ints) index = index < 0 || index >= count ? m : index + 1;
       if (!put(f.get(), &m, 4) || !put(f.get(), texts.data(), texts.size())) return 2;
     }
     if (!put(f.get(), ints.data(), ints.size() * 4)) return 2;

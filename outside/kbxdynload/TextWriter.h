@@ -26,7 +26,7 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
 // then column by column an integer column's 4-byte integers, a real
 // column's 8-byte doubles (every NaN as the one quiet NaN), a text column's
 // count m of texts (4 bytes), its m texts each ended by a NUL and the 4-byte
-// index of each row's text among them.  0 on success; 2 when a file cannot
+// place of each row's text among them, counted from 1 as R counts.  0 on success; 2 when a file cannot
 // be written; 3 when an integer cell holds -2^31, which R reads as missing.
 int writeSheetColumns(dslib::DataSheet& sheet, const std::string& titlePath, const std::string& columnsPath);
 
