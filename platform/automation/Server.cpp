@@ -95,6 +95,10 @@ void endServerFromAnyThread() {
 int serveMain(int argc, char** argv, const std::vector<ClassEntry>& entries,
               std::function<int()> standAlone) {
   for (const auto& e : entries) registerClass(e.progId, e.factory);
+  // A write past the file-size limit fails (EFBIG) and its writer reports
+  // it, instead of the signal ending the program in the middle of a run or a
+  // save; the programs started from here inherit the setting.
+  ::signal(SIGXFSZ, SIG_IGN);
   if (!isAutomationStart(argc, argv)) {
     if (standAlone) return standAlone();
     std::fprintf(stderr, "%s: an automation server; it is started by its clients\n",

@@ -146,12 +146,9 @@ TEST_F(RealNodeRunTest, AResultSheetTheDiskRefusesFailsTheRunWithItsReason) {
     ASSERT_TRUE(sheet.finish());
     ASSERT_TRUE(sheet.write_to_binary_file(input));
   }
-  // A write past the limit fails with EFBIG instead of ending the writer.
-  struct IgnoreFileSizeSignal {
-    IgnoreFileSizeSignal() { previous = ::signal(SIGXFSZ, SIG_IGN); }
-    ~IgnoreFileSizeSignal() { ::signal(SIGXFSZ, previous); }
-    sighandler_t previous;
-  } ignore;
+  // The client leaves SIGXFSZ as it is: the server's programs themselves
+  // make a write past the limit fail with EFBIG instead of ending them.
+  ASSERT_EQ(::signal(SIGXFSZ, SIG_DFL), SIG_DFL);
   modDLL::connectDllRunNode();
   ASSERT_TRUE(modDLL::dllRunNode);
   const long server = automation::serverProcessId(modDLL::dllRunNode);
