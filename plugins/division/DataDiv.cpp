@@ -144,6 +144,12 @@ bool DataDiv::divide() {
   return true;
 }
 
+std::string DataDiv::write_failure() const {
+  for (const DataSheet* sheet : {input_.get(), out_[0].get(), out_[1].get()})
+    if (sheet && sheet->last_error_code() == dslib::kResultOutputWrite) return sheet->last_error();
+  return "";
+}
+
 bool DataDiv::plain_division(dslib::StringRemap* remaps) {
   // Part 1 gets R x A/(A+B) rows, rounded half up.
   int64_t rows1 = static_cast<int64_t>(std::floor(rows_ * share_a() + 0.5));

@@ -30,6 +30,9 @@ class DataDiv {
   int read_parameters(const std::string& path);
   // False when the input cannot be read or a row cannot be copied.
   bool divide();
+  // After a failed divide: why a sheet's write was refused, empty when none
+  // was.
+  std::string write_failure() const;
   // Output sheet 0 or 1, finished, for the caller.
   dslib::DataSheet* take_output(int part);
 

@@ -1,6 +1,7 @@
 // The export `divide` of the data-division plug-in library.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -25,7 +26,10 @@ extern "C" __attribute__((visibility("default"))) void divide(
   }
   if (status) status->set_progress(1);
   if (!div->divide()) {
-    if (status) status->set_result(dslib::kResultParameterRead);
+    // A part the disk refused is a failed write, said with its file and reason.
+    const std::string refused = div->write_failure();
+    if (status && !refused.empty()) status->put_message(refused.c_str());
+    if (status) status->set_result(refused.empty() ? dslib::kResultParameterRead : dslib::kResultOutputWrite);
     return;
   }
   if (status) status->set_progress(100);

@@ -192,7 +192,12 @@ bool DataSheet::in_window(int64_t row) const {
 
 bool DataSheet::write_store(const void* data, int64_t offset, int64_t size) {
   if (size == 0) return true;
-  return ensure_store_open() && store_->write_at(data, offset, size);
+  if (!ensure_store_open()) return false;
+  if (store_->write_at(data, offset, size)) return true;
+  // A row store the disk refuses (full, or past the file-size limit) fails
+  // the sheet's work with the reason, as a refused sheet file does.
+  note_write_failure(store_->path(), last_write_error());
+  return false;
 }
 
 bool DataSheet::flush_window(int64_t startRow) {

@@ -92,7 +92,8 @@ class DataSheet {
   bool write_to_binary_file(const std::string& path);
   // selection: one flag per file column (1 = keep), or null for every column.
   bool read_from_binary_file(const std::string& path, const int32_t* selection = nullptr);
-  // Why the last write was refused, and the run result code that fits it.
+  // Why the last write was refused (of the file or of the sheet's row
+  // store), and the run result code that fits it.
   const std::string& last_error() const { return lastError_; }
   int last_error_code() const { return lastErrorCode_; }
 
@@ -129,6 +130,8 @@ class DataSheet {
   bool load_window_rows(int64_t startRow);  // reads what the store holds, zero-fills the rest
   char* row_ptr(int64_t row) { return window_.data() + (row - windowStart_) * rowWidth_; }
   bool write_store(const void* data, int64_t offset, int64_t size);
+  // Keeps why the write of that file failed (errno `error`, 0 unknown).
+  void note_write_failure(const std::string& path, int error);
   void ensure_heap();
   void reserve_column_strings(int column, int capacity);
   void dictionary_insert(int index, const char* text);

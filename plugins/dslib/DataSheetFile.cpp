@@ -313,12 +313,15 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
   removePartial.keep = ok;
   if (!ok && lastError_.empty()) {
     // The reason of the write that failed: a full disk, a size limit, ...
-    const int error = closeError ? closeError : last_write_error();
-    lastError_ = "DataSheet::ファイル(" + path + ")への書き込みに失敗しました" +
-                 (error ? "(" + platform::writeFailureReason(error) + ")" : std::string()) + ".";
-    lastErrorCode_ = kResultOutputWrite;
+    note_write_failure(path, closeError ? closeError : last_write_error());
   }
   return ok;
+}
+
+void DataSheet::note_write_failure(const std::string& path, int error) {
+  lastError_ = "DataSheet::ファイル(" + path + ")への書き込みに失敗しました" +
+               (error ? "(" + platform::writeFailureReason(error) + ")" : std::string()) + ".";
+  lastErrorCode_ = kResultOutputWrite;
 }
 
 // ---------------------------------------------------------------- reading

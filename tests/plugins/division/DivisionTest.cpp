@@ -1,5 +1,7 @@
 // The divide export called as the node-run server calls it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <map>
@@ -192,4 +194,26 @@ TEST(Divide, Failures) {
     EXPECT_EQ(out->out[0], nullptr);
     EXPECT_EQ(out->out[1], nullptr);
   }
+}
+
+// The parts' row stores pass the file-size limit of the run: the division
+// fails as a refused write (109), its message naming the store file and the
+// reason, and hands back no part.
+TEST(Divide, APartTheDiskRefusesFailsAsARefusedWriteWithTheFileAndTheReason) {
+  DataSheet* input = rows(20000);
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit cap{64 * 1024, old.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+  testing::internal::CaptureStdout();
+  auto out = run(input, infoFile("7,3"));
+  const std::string said = testing::internal::GetCapturedStdout();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(out->result, "divide,109");
+  EXPECT_EQ(out->out[0], nullptr);
+  EXPECT_EQ(out->out[1], nullptr);
+  EXPECT_EQ(said.rfind("DataSheet::ファイル(" + dslibtest::rootDir() + "/temp/ds/DtStTmp.", 0), 0u) << said;
+  EXPECT_NE(said.find(")への書き込みに失敗しました(ファイルが大きすぎます)."), std::string::npos) << said;
 }
