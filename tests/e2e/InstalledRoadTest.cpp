@@ -23,12 +23,27 @@ using installed::tempFiles;
 
 // The public data set of these tests (tests/data/e2e/README.md).
 const char* kDataFile = "乳腺診断.csv";
+// A user's larger table of the same shape, made by the test (see
+// writeLargeData).
+const char* kLargeFile = "大量診断.csv";
 
 // Each model's right predictions among the 166 rows of the test part (see
 // the road); scikit-learn's same methods on the same rows give the same
 // figures (tests/data/e2e/reference.py).
 const std::map<std::string, int> kReference = {
     {"Decision Tree", 151}, {"Support Vector Machine", 156}, {"k-NN分析", 154}};
+
+// `rows` rows with the columns of the public data set, their values made
+// from the row's number.
+void writeLargeData(const fs::path& file, int rows) {
+  std::ofstream out(file, std::ios::binary);
+  out << "番号,半径,きめ,周囲長,面積,滑らかさ,緻密さ,凹み,凹点,対称性,フラクタル次元,診断\n";
+  for (int r = 1; r <= rows; ++r) {
+    out << r;
+    for (int c = 1; c <= 10; ++c) out << ',' << c * 10 + (r * (7 + c) % 1000) / 100.0 + 0.125;
+    out << ',' << (r % 3 ? "良性" : "悪性") << '\n';
+  }
+}
 
 class InstalledRoadTest : public ::testing::Test {
  protected:
@@ -85,6 +100,18 @@ class InstalledRoadTest : public ::testing::Test {
     const fs::path entry = fs::path("/proc") / std::to_string(pid);
     EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(entry); }, 60))
         << "the viewer " << pid << " still runs or was not reaped";
+  }
+  // A CSV file of the user's data area placed from the browser and imported
+  // through the dialog of a double click on its icon (`data` its key); the
+  // data view that shows after the import is closed.
+  void importData(Workbench& w, const std::string& file, int& data, std::set<long>& viewers) {
+    data = place(w, "データ\\" + file, 60, 40);
+    ASSERT_GT(data, 0) << w.messages();
+    ASSERT_TRUE(openDialog(w, data, "Data Import*")) << w.windows();
+    w.click("Data Import*/Command2");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(w.waitGone("Data Import*"));
+    ASSERT_NO_FATAL_FAILURE(viewAndClose(w, viewers));
   }
   // The fixed matching grid of a node with one input: the parent output
   // whose name ends so chosen in its list, then OK.
@@ -185,10 +212,12 @@ class InstalledRoadTest : public ::testing::Test {
   }
   // The prediction's result tables of the node (in the work folder and the
   // saved project).
-  std::vector<fs::path> results(int predict) {
+  std::vector<fs::path> results(int predict) { return tables(predict, "result"); }
+  // A node's tables of that name, written, anywhere in the user's folder.
+  std::vector<fs::path> tables(int key, const std::string& table, const fs::path& under = installed::scratch().userRoot) {
     std::vector<fs::path> found;
-    const std::string name = "qelNode" + std::to_string(predict) + ".result.qdt";
-    for (const auto& e : fs::recursive_directory_iterator(installed::scratch().userRoot))
+    const std::string name = "qelNode" + std::to_string(key) + "." + table + ".qdt";
+    for (const auto& e : fs::recursive_directory_iterator(under))
       if (e.path().filename() == name && fs::file_size(e.path()) > 0) found.push_back(e.path());
     return found;
   }
@@ -258,16 +287,11 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
 
-  // ---- the CSV file placed from the browser and imported; the double
-  // click shows its data view after the import
-  const int data = place(w, std::string("データ\\") + kDataFile, 60, 40);
-  ASSERT_GT(data, 0) << w.messages();
-  ASSERT_TRUE(openDialog(w, data, "Data Import*")) << w.windows();
-  w.click("Data Import*/Command2");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("Data Import*"));
+  // ---- the CSV file placed from the browser and imported; its data view
+  // shows after the import
+  int data = 0;
   std::set<long> viewers;
-  ASSERT_NO_FATAL_FAILURE(viewAndClose(w, viewers));
+  ASSERT_NO_FATAL_FAILURE(importData(w, kDataFile, data, viewers));
 
   // ---- its data view again, from the icon's menu, and closed
   w.clickAt(icon(data), -1, -1, "right");
@@ -393,6 +417,131 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   const std::vector<std::string> boxes = again.boxes();
   EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::min(boxesBefore, boxes.size()), boxes.end()),
             std::vector<std::string>{"Kobix Studio を終了してよろしいですか？"});
+}
+
+// A node run onto a disk that refuses its result: every process of the
+// session under a file-size limit of 256 KB, which the parts of the large
+// table's division pass.  The division run from its dialog and from the
+// icon's menu fails each time in the message window, naming the file and the
+// reason, and leaves no part of a result as the node's; with the limit lifted
+// the same node runs to OK with every row in its parts.  A save under the
+// limit then keeps the version saved before and says why; lifted, it saves.
+TEST_F(InstalledRoadTest, ARunAndASaveTheDiskRefusesFailWithTheReasonAndTheWorkbenchGoesOn) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const installed::Scratch& s = installed::scratch();
+  const int rows = 20000;
+  writeLargeData(s.userRoot / "データ" / kLargeFile, rows);
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  int data = 0;
+  std::set<long> viewers;
+  ASSERT_NO_FATAL_FAILURE(importData(w, kLargeFile, data, viewers));
+  const int divide = place(w, "データ操作\\ファイル分割", 60, 160);
+  ASSERT_GT(divide, 0) << w.messages();
+  link(w, data, divide);
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.waitShown("オブジェクトパス選択"));
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+
+  // What a refused run shows: its failure line with the file and the
+  // reason, no line of a run that ended well, the dialog gone, no table of
+  // the node written; the workbench goes on.
+  const auto refused = [&](size_t from, fs::file_time_type since) {
+    const auto said = [&] { return w.messages().substr(std::min(from, w.messages().size())); };
+    ASSERT_TRUE(installed::waitFor(
+        [&] { return !w.running() || said().find("ファイル分割：") != std::string::npos; }, 300))
+        << said() << "\n" << w.output();
+    ASSERT_TRUE(w.waitGone("ファイル分割"));
+    const std::string lines = said();
+    EXPECT_NE(lines.find("ファイル分割：出力ファイルの書き込みに失敗しました。"), std::string::npos) << lines;
+    // The refused file: a part's row store in the user's data stores.
+    const std::string store = "DataSheet::ファイル(" + (s.userRoot / "temp" / "ds").string() + "/DtStTmp.";
+    const size_t named = lines.find(store);
+    EXPECT_NE(named, std::string::npos) << lines;
+    EXPECT_NE(lines.find(")への書き込みに失敗しました(ファイルが大きすぎます).", named), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("：OK"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("の実行が終了しました。"), std::string::npos) << lines;
+    EXPECT_EQ(tablesWritten(divide, since), std::set<std::string>{}) << lines;
+    EXPECT_TRUE(w.running()) << w.output();
+  };
+  const auto justNow = [] { return fs::file_time_type::clock::now() - std::chrono::milliseconds(500); };
+
+  // ---- the disk refuses: the run from the node's dialog (7 : 3, seed 7)
+  ASSERT_TRUE(installed::limitFileSizes(256 * 1024));
+  size_t from = w.messages().size();
+  auto since = justNow();
+  ASSERT_TRUE(openDialog(w, divide, "ファイル分割")) << w.messages();
+  w.type("ファイル分割/Text1", "7");
+  w.type("ファイル分割/Text2", "3");
+  w.click("ファイル分割/Option5");
+  w.type("ファイル分割/Text5", "7");
+  w.click("ファイル分割/Command1");
+  ASSERT_TRUE(w.settle());
+  ASSERT_NO_FATAL_FAILURE(refused(from, since)) << "from the dialog";
+  // ---- and again from the icon's menu (再実行: the settings kept)
+  from = w.messages().size();
+  since = justNow();
+  installed::iconCommand(w, divide, "mnuPrjIconFunc", "mnuPrjIconFuncReRun");
+  ASSERT_NO_FATAL_FAILURE(refused(from, since)) << "from the menu";
+
+  // ---- the limit lifted, the same node runs to OK: its parts hold every row
+  ASSERT_TRUE(installed::limitFileSizes(-1));
+  since = justNow();
+  int oks = okLines(w);
+  installed::iconCommand(w, divide, "mnuPrjIconFunc", "mnuPrjIconFuncReRun");
+  ASSERT_TRUE(waitOk(w, oks, 300)) << w.messages();
+  // The parts are put in place as the run's line shows.
+  std::set<std::string> parts;
+  EXPECT_TRUE(installed::waitFor([&] { return (parts = tablesWritten(divide, since)).size() == 2; }, 60))
+      << ::testing::PrintToString(parts);
+  int divided = 0;
+  for (const std::string& part : parts) {
+    const std::vector<fs::path> found = tables(divide, part);
+    ASSERT_EQ(found.size(), 1u) << part;
+    dslib::DataSheet sheet(100);
+    EXPECT_TRUE(installed::readSheet(found[0], sheet)) << found[0];
+    divided += sheet.row_count();
+  }
+  EXPECT_EQ(divided, rows);
+
+  // ---- a save onto a disk that refuses every file past 64 bytes (the
+  // project's files are written, its tables moved in) keeps the version
+  // saved before the runs whole and says why
+  const fs::path project = s.userRoot / "プロジェクト" / "Project1.pr0";
+  const auto saved = [&] {
+    std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
+    for (const auto& e : fs::recursive_directory_iterator(project))
+      if (e.is_regular_file()) files[e.path().string()] = {e.file_size(), e.last_write_time()};
+    return files;
+  };
+  const auto before = saved();
+  ASSERT_TRUE(installed::limitFileSizes(64));
+  from = w.messages().size();
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(installed::waitFor(
+      [&] { return !w.running() || w.messages().find("保存", from) != std::string::npos; }, 300))
+      << w.messages() << w.output();
+  const std::string said = w.messages().substr(from);
+  EXPECT_NE(said.find("Project1.pr0)を保存できませんでした。"), std::string::npos) << said;
+  EXPECT_NE(said.find("に書き込めません(ファイルが大きすぎます)"), std::string::npos) << said;
+  EXPECT_EQ(said.find("に保存されました。"), std::string::npos) << said;
+  EXPECT_TRUE(saved() == before) << "the saved version changed";
+  for (const std::string& part : parts) EXPECT_EQ(tables(divide, part, project), std::vector<fs::path>{}) << part;
+
+  // ---- lifted, the save goes through
+  ASSERT_TRUE(installed::limitFileSizes(-1));
+  from = w.messages().size();
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(installed::waitFor(
+      [&] { return !w.running() || w.messages().find("に保存されました。", from) != std::string::npos; }, 300))
+      << w.messages();
+  for (const std::string& part : parts) EXPECT_EQ(tables(divide, part, project).size(), 1u) << part;
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  expectNothingLeft(w.pid());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/Process.h"
@@ -400,6 +401,18 @@ std::set<std::string> tempFiles() {
   for (const auto& e : fs::directory_iterator(scratch().userRoot / "temp", ec))
     if (!e.is_directory(ec)) names.insert(e.path().filename().string());
   return names;
+}
+
+bool limitFileSizes(long bytes) {
+  const rlim_t cap = bytes < 0 ? RLIM_INFINITY : static_cast<rlim_t>(bytes);
+  bool all = true;
+  for (long pid : processesWithHome(scratch().home)) {
+    rlimit current{};
+    if (::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, nullptr, &current) != 0) continue;  // gone meanwhile
+    const rlimit wanted{cap, current.rlim_max};
+    all = ::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, &wanted, nullptr) == 0 && all;
+  }
+  return all;
 }
 
 std::vector<std::string> leftovers() {

@@ -159,6 +159,12 @@ std::string cellText(const automation::Variant& v);
 // The files directly in the user's temp folder.
 std::set<std::string> tempFiles();
 
+// The file-size limit (RLIMIT_FSIZE) of every process of the session (the
+// workbench and what it started; programs it starts later inherit it): a
+// disk that refuses a file past `bytes`; -1 lifts it.  False when a process
+// would not take it.
+bool limitFileSizes(long bytes);
+
 // What the program left after its end: its processes and its files in the
 // temp and run-time folders and the data stores, one line each.
 std::vector<std::string> leftovers();
