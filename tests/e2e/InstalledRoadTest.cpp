@@ -424,8 +424,9 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
 // table's division pass.  The division run from its dialog and from the
 // icon's menu fails each time in the message window, naming the file and the
 // reason, and leaves no part of a result as the node's; with the limit lifted
-// the same node runs to OK with every row in its parts.  A save under the
-// limit then keeps the version saved before and says why; lifted, it saves.
+// the same node runs to OK with every row in its parts.  A save under a
+// limit of 64 bytes then keeps the version saved before and says why; lifted,
+// it saves.
 TEST_F(InstalledRoadTest, ARunAndASaveTheDiskRefusesFailWithTheReasonAndTheWorkbenchGoesOn) {
   ASSERT_TRUE(installed::makeNewUser());
   const installed::Scratch& s = installed::scratch();
@@ -506,9 +507,9 @@ TEST_F(InstalledRoadTest, ARunAndASaveTheDiskRefusesFailWithTheReasonAndTheWorkb
   }
   EXPECT_EQ(divided, rows);
 
-  // ---- a save onto a disk that refuses every file past 64 bytes (the
-  // project's files are written, its tables moved in) keeps the version
-  // saved before the runs whole and says why
+  // ---- a save onto a disk that refuses every file past 64 bytes (256 KB
+  // refuse nothing the save writes) keeps the version saved before the runs
+  // whole and says why
   const fs::path project = s.userRoot / "プロジェクト" / "Project1.pr0";
   const auto saved = [&] {
     std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
