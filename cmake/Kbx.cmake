@@ -38,6 +38,11 @@ endfunction()
 # A test program's own files (GoogleTest's macros expand to much code) are
 # compiled for debugging, -Og, in half the time of -O2; the libraries they
 # test keep the build type's optimisation.
+# They are also compiled together, several in one unit (CMake's unity build):
+# each unit loads the precompiled headers once instead of once a file, which
+# took most of a small test file's time.  Files listed after ALONE are
+# compiled on their own: their file-local helpers share names with another
+# file's of the same program.
 function(kbx_test_compile_options target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -Og)
@@ -45,9 +50,20 @@ function(kbx_test_compile_options target)
 endfunction()
 
 function(kbx_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE" ${ARGN})
   set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/EnterScratchFolder.cpp)
+  # The entry into the scratch folder is compiled once for every test program:
+  # it finds the program's folder by the program's name.
+  if(NOT TARGET kbx_test_scratch)
+    add_library(kbx_test_scratch OBJECT ${CMAKE_SOURCE_DIR}/tests/support/EnterScratchFolder.cpp)
+    target_compile_definitions(kbx_test_scratch PRIVATE KBX_TEST_WORK_ROOT="${CMAKE_BINARY_DIR}/testwork")
+    set_target_properties(kbx_test_scratch PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
+  add_executable(${name} ${T_SOURCES} ${T_ALONE} $<TARGET_OBJECTS:kbx_test_scratch>)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  if(T_ALONE)
+    set_source_files_properties(${T_ALONE} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   kbx_test_compile_options(${name})
   target_compile_definitions(${name} PRIVATE
