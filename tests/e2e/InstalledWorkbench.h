@@ -80,6 +80,10 @@ class Workbench {
   void clickItem(const std::string& path, const std::string& item, int count = 1) {
     call("ClickItem", {path, item, "left", count});
   }
+  // A cell of a table by its row and column (from 0), empty ones too.
+  void clickCell(const std::string& path, int row, int col, int count = 1) {
+    call("ClickCell", {path, row, col, "left", count});
+  }
   void trigger(const std::string& path) { call("Trigger", {path}); }
   void type(const std::string& path, const std::string& text) { call("Type", {path, text}); }
   void drag(const std::string& from, const std::string& button, const std::string& to, int toX = -1, int toY = -1) {

@@ -205,6 +205,18 @@ void click(QWidget* w, QPoint at, Qt::MouseButton b, int count) {
 
 QPoint pointIn(QWidget* w, int x, int y) { return x < 0 || y < 0 ? w->rect().center() : QPoint(x, y); }
 
+// The viewport of an item view and the centre of an index in it, scrolled
+// into view (or nothing).
+bool indexPoint(QAbstractItemView* view, const QModelIndex& index, QWidget*& target, QPoint& at) {
+  if (!index.isValid()) return false;
+  view->scrollTo(index);
+  const QRect r = view->visualRect(index);
+  if (r.isEmpty()) return false;
+  target = view->viewport();
+  at = r.center();
+  return true;
+}
+
 // The widget and point of an item of an item view (or nothing).
 bool itemPoint(QWidget* w, const QString& item, QWidget*& target, QPoint& at) {
   auto* view = qobject_cast<QAbstractItemView*>(w);
@@ -231,13 +243,14 @@ bool itemPoint(QWidget* w, const QString& item, QWidget*& target, QPoint& at) {
           break;
         }
   }
-  if (!found.isValid()) return false;
-  view->scrollTo(found);
-  const QRect r = view->visualRect(found);
-  if (r.isEmpty()) return false;
-  target = view->viewport();
-  at = r.center();
-  return true;
+  return indexPoint(view, found, target, at);
+}
+
+// The widget and point of a cell of a table or list by its row and column
+// in the view's model (from 0), empty cells too.
+bool cellPoint(QWidget* w, int row, int col, QWidget*& target, QPoint& at) {
+  auto* view = qobject_cast<QAbstractItemView*>(w);
+  return view && view->model() && indexPoint(view, view->model()->index(row, col), target, at);
 }
 
 int keyOf(const std::string& name) {
@@ -333,6 +346,18 @@ class UiDriver : public Dispatch {
         QWidget* target = nullptr;
         QPoint at;
         if (itemPoint(w, q(item), target, at)) click(target, at, buttonOf(button), count);
+      });
+      return Variant();
+    });
+    method("ClickCell", [this](Args& a) {
+      const std::string path = a[0].toString(), button = a[3].toString();
+      const int row = a[1].toLong(), col = a[2].toLong(), count = a[4].isEmpty() ? 1 : a[4].toLong();
+      post([=] {
+        QWidget* target = nullptr;
+        QPoint at;
+        if (!cellPoint(need(path), row, col, target, at))
+          throw Error(kAutomationError, "no cell " + std::to_string(row) + "," + std::to_string(col) + " in " + path);
+        click(target, at, buttonOf(button), count);
       });
       return Variant();
     });

@@ -31,6 +31,9 @@
 //   ClickItem(path, item, button, count) an item of a list, tree (path
 //                                 with "\") or table, a combo box entry, or
 //                                 a command of a shown menu (name or text)
+//   ClickCell(path, row, col, button, count) a cell of a table or list by
+//                                 its row and column (from 0, headers not
+//                                 counted), an empty one too
 //   Drag(path, x, y, button, toPath, toX, toY)  press, move, release
 //   DragItem(path, item, button, toPath, toX, toY)  the same from an item
 //   DropFiles(path, x, y, files)  files of another program (paths, one a
