@@ -251,13 +251,49 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // the link's key, once the link's program has answered the drop and ended.
   void startWithDroppedWorkbook(Workbench& w, const Table& rows, int& link);
 
+  // A CSV file of the user's dropped on the canvas at (x, y) and taken in
+  // through the import window its double click opens: the node's key.
+  int dropCsv(Workbench& w, const fs::path& csv, int x, int y) {
+    const int data = drop(w, csv, x, y);
+    if (data == 0) return 0;
+    w.click(icon(data), 2);
+    if (!w.waitShown("Data Import*")) {
+      ADD_FAILURE() << "no import window\n" << stateOf(w);
+      return 0;
+    }
+    w.click("Data Import*/Command2");
+    return w.settle() && w.waitGone("Data Import*") ? data : 0;
+  }
+  // A node's settings window (of that name) from its icon's property
+  // command, shown by the node's program: that program's driver and process
+  // id.  The command waits in the workbench until the window is closed: no
+  // settle.
+  automation::ObjectPtr openSettings(Workbench& w, int key, const std::string& window, const std::string& program,
+                                     long& pid) {
+    w.clickAt(icon(key), -1, -1, "right");
+    if (!w.waitShown("mnuPrjIconFunc")) {
+      ADD_FAILURE() << "no icon menu\n" << w.windows();
+      return nullptr;
+    }
+    w.clickItem("mnuPrjIconFunc", "mnuPrjIconFuncProperty");
+    return programWindow(w, program, window, pid);
+  }
   // A node's run from its menu, until the message window tells its end
   // and the workbench has no queued input left.
+  // False at once when a failure is told.
   bool run(Workbench& w, int key, const std::string& endLine, double seconds = 180) {
-    const size_t before = countOf(w.messages(), endLine);
+    const std::string m = w.messages();
+    const size_t before = countOf(m, endLine), failures = countOf(m, "失敗しました");
     installed::iconCommand(w, key, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
-    return installed::waitFor([&] { return !w.running() || countOf(w.messages(), endLine) > before; }, seconds) &&
-           w.running() && w.settle(seconds);
+    bool failed = false;
+    return installed::waitFor(
+               [&] {
+                 const std::string now = w.messages();
+                 failed = countOf(now, "失敗しました") > failures;
+                 return !w.running() || failed || countOf(now, endLine) > before;
+               },
+               seconds) &&
+           !failed && w.running() && w.settle(seconds);
   }
   // The driver of a node-server program's window of that name (the first
   // one it shows), with the program's process id.
@@ -483,12 +519,46 @@ const Table kSales = {{"店舗", "商品", "数量", "単価"},
                       {"大阪支店", "みかん", "10", "45"},
                       {"名古屋店", "ぶどう", "7", "980.25"}};
 
+// The user's folder of tables in the user's home.
+fs::path tablesFolder() {
+  const fs::path folder = installed::scratch().home / "表";
+  fs::create_directories(folder);
+  return folder;
+}
+
+// A table of the user's as a CSV file of that name in the folder of tables.
+fs::path writeCsv(const std::string& name, const Table& rows) {
+  const fs::path path = tablesFolder() / name;
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) out << (c ? "," : "") << row[c];
+    out << "\r\n";
+  }
+  return path;
+}
+
+// A workbook file's sheets by name, opened in a Calc of the test's own that
+// has ended afterwards; empty when it could not be read.
+std::map<std::string, Table> sheetsOfWorkbook(const fs::path& path) {
+  std::map<std::string, Table> sheets;
+  try {
+    spreadsheet::connectOffice();
+    auto book = spreadsheet::CalcBook::open(path.string(), false);
+    for (int i = 0; i < book->sheetCount(); ++i)
+      if (auto sheet = book->sheet(i)) sheets[sheet->name()] = cellsOfSheet(*sheet);
+    book->close();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << path << ": " << e.what();
+  }
+  spreadsheet::releaseOffice();
+  EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60));
+  return sheets;
+}
+
 // A workbook of the user's in the user's home, made by Calc: one sheet
 // holding the rows; Calc has ended afterwards.
 fs::path makeWorkbook(const Table& rows) {
-  const fs::path folder = installed::scratch().home / "表";
-  fs::create_directories(folder);
-  const fs::path workbook = folder / "売上.xls";
+  const fs::path workbook = tablesFolder() / "売上.xls";
   fs::remove(workbook);
   try {
     spreadsheet::connectOffice();
@@ -549,6 +619,82 @@ TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReads
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 
+// A table of another shape than the workbook's (more rows, fewer columns):
+// Japanese names, whole and decimal numbers, a negative one.
+const Table kOrders = {{"支店", "月", "売上高"},
+                       {"札幌", "1月", "1250.75"},
+                       {"福岡", "2月", "980"},
+                       {"仙台", "3月", "-15.5"},
+                       {"那覇", "4月", "0.125"},
+                       {"金沢", "5月", "64"}};
+
+// The marks of a row of the link's settings grid (its input and output
+// columns): whether each is marked.
+std::vector<bool> marksOf(const std::string& row) {
+  std::vector<bool> marks;
+  std::istringstream fields(row);
+  for (std::string f; std::getline(fields, f, '\t');) marks.push_back(f.find("Ⅹ") != std::string::npos);
+  return marks;
+}
+
+// A workbook of the user's dropped on the canvas, a CSV file of the user's
+// dropped beside it and linked to it; in the link's settings the user marks
+// the workbook's sheet as the input too (a click on its empty input cell),
+// so that the run writes the parent's table into the sheet and reads the
+// sheet back: the node's output is the parent's table, cell for cell, and
+// the workbook file holds it; again after save, exit and restart.
+TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheWorkbook) {
+  Workbench w;
+  int link = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
+  const fs::path workbook = tablesFolder() / "売上.xls";
+
+  // ---- the settings: the sheet, an output since the drop, becomes the
+  // input as well (a link without an input takes no parent)
+  long program = 0;
+  automation::ObjectPtr form = openSettings(w, link, "入出力テーブル選択", "SheetBridge", program);
+  ASSERT_TRUE(form) << stateOf(w);
+  const std::string grid = "入出力テーブル選択/MSFlexGrid1";
+  auto rows = [&] { return automation::call(form, "Items", {grid}).toString(); };
+  ASSERT_EQ(marksOf(rows()), (std::vector<bool>{false, true})) << rows();
+  automation::call(form, "ClickCell", {grid, 0, 0, "left", 1});
+  ASSERT_TRUE(installed::settle(form));
+  ASSERT_EQ(marksOf(rows()), (std::vector<bool>{true, true})) << rows();
+  automation::call(form, "Click", {"入出力テーブル選択/Command1", -1, -1, "left", 1});
+  ASSERT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(program)); }, 120))
+      << "the link's program still runs after its settings\n" << stateOf(w);
+  ASSERT_TRUE(w.settle()) << stateOf(w);
+
+  // ---- the parent: the CSV file dropped and linked to the link
+  const int data = dropCsv(w, writeCsv("注文.csv", kOrders), 60, 160);
+  ASSERT_GT(data, 0) << stateOf(w);
+  installed::link(w, data, link);
+  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
+  ASSERT_EQ(w.messages().find("ありません"), std::string::npos) << stateOf(w);
+
+  // ---- the run: the parent's table out to the sheet and back
+  const std::string output = "qelNode" + std::to_string(link) + ".";
+  ASSERT_TRUE(run(w, link, "の実行が終了しました。")) << stateOf(w);
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  EXPECT_EQ(cellsOfQdt(newestFile(output, ".qdt")), kOrders) << stateOf(w) << filesOfNode(link);
+  ASSERT_TRUE(waitServersGone(w, {"SheetBridge", "CalcApplication"})) << stateOf(w);
+  EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
+      << "Calc still runs after the link's run";
+  EXPECT_EQ(sheetsOfWorkbook(workbook), (std::map<std::string, Table>{{"売上", kOrders}}));
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+
+  // ---- the next start: the link runs again and reads the table back again
+  Workbench again;
+  ASSERT_NO_FATAL_FAILURE(start(again));
+  EXPECT_EQ(installed::icons(again), (std::set<int>{link, data})) << again.messages();
+  const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+  ASSERT_TRUE(run(again, link, "の実行が終了しました。")) << stateOf(again);
+  const fs::path table = newestFile(output, ".qdt");
+  EXPECT_GE(fs::last_write_time(table), since) << table;
+  EXPECT_EQ(cellsOfQdt(table), kOrders) << stateOf(again) << filesOfNode(link);
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+}
+
 // The workbench ended by the system while the link's program shows its
 // settings form (the icon's property command) on the dropped workbook: that
 // program, its spreadsheet application and Calc end with it.
@@ -556,12 +702,8 @@ TEST_F(InstalledAddOnRoadsTest, TheLinksProgramEndsWithTheWorkbenchWhileItsFormW
   Workbench w;
   int link = 0;
   ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
-  // The command waits in the workbench until the form is closed: no settle.
-  w.clickAt(icon(link), -1, -1, "right");
-  ASSERT_TRUE(w.waitShown("mnuPrjIconFunc")) << w.windows();
-  w.clickItem("mnuPrjIconFunc", "mnuPrjIconFuncProperty");
   long program = 0;
-  ASSERT_TRUE(programWindow(w, "SheetBridge", "入出力テーブル選択", program)) << stateOf(w);
+  ASSERT_TRUE(openSettings(w, link, "入出力テーブル選択", "SheetBridge", program)) << stateOf(w);
 
   ::kill(static_cast<pid_t>(w.pid()), SIGTERM);
   ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";

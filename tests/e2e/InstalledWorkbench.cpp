@@ -230,9 +230,14 @@ std::vector<std::string> Workbench::items(const std::string& path) {
 }
 
 bool Workbench::settle(double seconds) {
-  const bool done = waitFor([&] { return value("Busy").toLong() == 0; }, seconds);
-  const std::string errors = call("Errors");
-  EXPECT_EQ(errors, "") << "input the workbench could not take";
+  if (!driver_) throw automation::Error(automation::kObjectRequired, "the workbench is not running");
+  return installed::settle(driver_, seconds);
+}
+
+bool settle(const automation::ObjectPtr& driver, double seconds) {
+  const bool done = waitFor([&] { return automation::call(driver, "Busy").toLong() == 0; }, seconds);
+  const std::string errors = automation::call(driver, "Errors").toString();
+  EXPECT_EQ(errors, "") << "input the program could not take";
   return done && errors.empty();
 }
 

@@ -50,6 +50,9 @@ std::vector<long> processesWithHome(const fs::path& home);
 // The driver of another program the workbench started (its process id),
 // or null when it has none.
 automation::ObjectPtr driverOf(long pid);
+// Waits until a program's driver has done its queued input; false (and a
+// failure) when it has not by then or some input found no widget.
+bool settle(const automation::ObjectPtr& driver, double seconds = 30);
 // The processes of a program (by its file name) that carry HOME=home.
 std::vector<long> programProcesses(const fs::path& home, const std::string& program);
 
