@@ -120,13 +120,16 @@ bool runPivot(const PivotItems& items, const std::string& workbook, bool openWor
 bool writePivotWorkbook(const std::string& workbook, const std::string& csvPath, const PivotRequest& request,
                         bool openWorkbook) {
   bool prepared = false;
+  std::string reason;
   try {
     prepared = modExcel::prepareSheetFromCsv(workbook, csvPath, request.sheet, false, true);
-  } catch (...) {
-    prepared = false;
+  } catch (const std::exception& e) {
+    reason = e.what();
   }
   if (!prepared) {
     passOver([] { modExcel::closeWorkbook(); });
+    // The spreadsheet's reason first, the failure last.
+    if (!reason.empty()) prtMessage("MakePivot:" + reason);
     prtMessage("MakePivot:Excel への出力失敗");
     return false;
   }

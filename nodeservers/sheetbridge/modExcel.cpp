@@ -1,13 +1,17 @@
 #include "nodeservers/sheetbridge/modExcel.h"
+#include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/StepHelpers.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "framework/ServerObjects.h"
 #include "platform/TextConvert.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/RunningObjects.h"
 #include "platform/TextCase.h"
@@ -128,6 +132,7 @@ void registerRunningApp() {}
 
 bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
   if (xlRoot) return true;
+  std::string openError;
   try {
     automation::getActiveObject(kProgId);
   } catch (...) {
@@ -139,7 +144,11 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
     xlRoot.reset();
     passOver([&] { xlRoot = automation::createObjectOrThrow(kProgId); });
     passOver([&] { xlApp = object(automation::get(xlRoot, "Application")); });
-    passOver([&] { automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(path))); });
+    try {
+      automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(path)));
+    } catch (const std::exception& e) {
+      openError = e.what();
+    }
     if (keepInstance) startedHere = false;
   } else {
     passOver([&] { xlRoot = automation::getObject(path); });
@@ -161,6 +170,15 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
     const std::string name = std::filesystem::path(path).filename().string();
     xlBook = object(automation::get(xlApp, "Workbooks", {Variant(name)}));
   });
+  if (!xlBook) {
+    // The workbook did not open: no workbook is bound, an application
+    // started here is quit, and the caller hears of the failure (and the
+    // message window of the spreadsheet's reason).
+    if (!openError.empty()) prtMessage("SheetBridge: " + openError);
+    if (startedHere) passOver([&] { automation::call(xlApp, "Quit"); });
+    releaseAll();
+    return false;
+  }
   passOver([&] { xlSheet = object(automation::get(xlBook, "Worksheets", {Variant(int32_t{1})})); });
   sheetCount = 0;
   sheetNames.assign(2, std::string());
@@ -271,8 +289,14 @@ bool createWorkbookFromCsv(const std::string& path, const std::string& csvPath, 
   automation::call(xlBook, "SaveAs", Args{}.add("fileName", Variant(path)));
   automation::put(xlBook, "Saved", Variant(true));
   automation::call(xlBook, "Close");
+  const long server = automation::serverProcessId(xlRoot);
   automation::call(object(automation::get(xlRoot, "Application")), "Quit");
   closeWorkbook();
+  // The workbook opens again in another application: the quit one's server
+  // ends first (with the last reference), so that its document has gone.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server > 0 && platform::process::isAlive(server) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/automation/Automation.h"
@@ -264,27 +265,37 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
     w.click("Data Import*/Command2");
     return w.settle() && w.waitGone("Data Import*") ? data : 0;
   }
-  // A node's settings window (of that name) from its icon's property
-  // command, shown by the node's program: that program's driver and process
-  // id.  The command waits in the workbench until the window is closed: no
-  // settle.
-  automation::ObjectPtr openSettings(Workbench& w, int key, const std::string& window, const std::string& program,
-                                     long& pid) {
+  // A window (of that name) of the node's program that a command of the
+  // icon's menu shows (the property command a settings window): that
+  // program's driver and process id.  The command waits in the workbench
+  // until the window is closed: no settle.
+  automation::ObjectPtr openProgramWindow(Workbench& w, int key, const std::string& window, const std::string& program,
+                                          long& pid, const std::string& command = "mnuPrjIconFuncProperty") {
     w.clickAt(icon(key), -1, -1, "right");
     if (!w.waitShown("mnuPrjIconFunc")) {
       ADD_FAILURE() << "no icon menu\n" << w.windows();
       return nullptr;
     }
-    w.clickItem("mnuPrjIconFunc", "mnuPrjIconFuncProperty");
+    w.clickItem("mnuPrjIconFunc", command);
     return programWindow(w, program, window, pid);
+  }
+  // The OK button of a program's window clicked: true once the program has
+  // ended (the workbench has let it go) and the workbench is idle.
+  bool closeProgramWindow(Workbench& w, const automation::ObjectPtr& driver, const std::string& button, long pid) {
+    automation::call(driver, "Click", {button, -1, -1, "left", 1});
+    return installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(pid)); }, 180) &&
+           w.settle();
   }
   // A node's run from its menu, until the message window tells its end
   // and the workbench has no queued input left.
-  // False at once when a failure is told.
-  bool run(Workbench& w, int key, const std::string& endLine, double seconds = 180) {
+  // False at once when a failure is told.  The command "実行" runs a node
+  // after its settings window (where it has one), "再実行" from its kept
+  // settings.
+  bool run(Workbench& w, int key, const std::string& endLine, double seconds = 180,
+           const std::string& command = "mnuPrjIconFuncRun") {
     const std::string m = w.messages();
     const size_t before = countOf(m, endLine), failures = countOf(m, "失敗しました");
-    installed::iconCommand(w, key, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+    installed::iconCommand(w, key, "mnuPrjIconFunc", command);
     bool failed = false;
     return installed::waitFor(
                [&] {
@@ -652,7 +663,7 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   // ---- the settings: the sheet, an output since the drop, becomes the
   // input as well (a link without an input takes no parent)
   long program = 0;
-  automation::ObjectPtr form = openSettings(w, link, "入出力テーブル選択", "SheetBridge", program);
+  automation::ObjectPtr form = openProgramWindow(w, link, "入出力テーブル選択", "SheetBridge", program);
   ASSERT_TRUE(form) << stateOf(w);
   const std::string grid = "入出力テーブル選択/MSFlexGrid1";
   auto rows = [&] { return automation::call(form, "Items", {grid}).toString(); };
@@ -660,10 +671,8 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   automation::call(form, "ClickCell", {grid, 0, 0, "left", 1});
   ASSERT_TRUE(installed::settle(form));
   ASSERT_EQ(marksOf(rows()), (std::vector<bool>{true, true})) << rows();
-  automation::call(form, "Click", {"入出力テーブル選択/Command1", -1, -1, "left", 1});
-  ASSERT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(program)); }, 120))
+  ASSERT_TRUE(closeProgramWindow(w, form, "入出力テーブル選択/Command1", program))
       << "the link's program still runs after its settings\n" << stateOf(w);
-  ASSERT_TRUE(w.settle()) << stateOf(w);
 
   // ---- the parent: the CSV file dropped and linked to the link
   const int data = dropCsv(w, writeCsv("注文.csv", kOrders), 60, 160);
@@ -695,6 +704,153 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 
+// Sales lines: shops and goods repeated, amounts in quarters (their sums
+// are exact).
+const Table kSalesLines = {{"店舗", "商品", "数量", "金額"},    {"東京", "りんご", "3", "361.5"},
+                           {"大阪", "みかん", "10", "450"},      {"東京", "みかん", "5", "225.25"},
+                           {"東京", "りんご", "4", "482"},       {"大阪", "りんご", "2", "241"},
+                           {"名古屋", "ぶどう", "7", "6861.75"}, {"大阪", "みかん", "1", "45.125"}};
+
+using Sums = std::map<std::pair<std::string, std::string>, double>;
+
+// The sums of a column of the rows by the values of two key columns.
+Sums sumsOf(const Table& rows, size_t key1, size_t key2, size_t value) {
+  Sums sums;
+  for (size_t r = 1; r < rows.size(); ++r) sums[{rows[r][key1], rows[r][key2]}] += std::stod(rows[r][value]);
+  return sums;
+}
+
+// The sums of the pivot node's summary sheet (key, key, sum under its
+// header row).
+Sums sumsOfSummary(const Table& sheet) {
+  Sums sums;
+  for (size_t r = 1; r < sheet.size(); ++r)
+    if (sheet[r].size() == 3) sums[{sheet[r][0], sheet[r][1]}] = std::stod(sheet[r][2]);
+  return sums;
+}
+
+// The sums of a pivot table laid out with the row keys down the first
+// column and the column keys along the row above the cells: each cell at
+// the row of a row key and the column of a column key, the totals aside.
+Sums sumsOfPivot(const Table& sheet, const std::set<std::string>& rowKeys, const std::set<std::string>& colKeys) {
+  Sums sums;
+  int header = -1;
+  for (size_t r = 0; r < sheet.size() && header < 0; ++r)
+    for (const std::string& cell : sheet[r])
+      if (colKeys.count(cell)) header = int(r);
+  if (header < 0) return sums;
+  for (size_t r = size_t(header) + 1; r < sheet.size(); ++r) {
+    if (sheet[r].empty() || !rowKeys.count(sheet[r][0])) continue;
+    for (size_t c = 1; c < sheet[r].size() && c < sheet[size_t(header)].size(); ++c)
+      if (colKeys.count(sheet[size_t(header)][c]) && !sheet[r][c].empty())
+        sums[{sheet[r][0], sheet[size_t(header)][c]}] = std::stod(sheet[r][c]);
+  }
+  return sums;
+}
+
+// A CSV file of sales lines dropped on the canvas, the pivot node placed
+// from the add-on folder after it; in the pivot's form the user names a
+// workbook in the home and chooses the shop as row field, the goods as
+// column field and the amount as data item (summed).  The run leaves the
+// workbook with the summary sheet and the pivot table: the sums of each
+// shop and goods equal the test's sums of the CSV file's amounts, exactly;
+// again after save, exit and restart, and no Calc runs afterwards.
+TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoodsIntoAWorkbook) {
+  const Sums expected = sumsOf(kSalesLines, 0, 1, 3);
+  std::set<std::string> shops, goods;
+  for (const auto& [keys, sum] : expected) {
+    shops.insert(keys.first);
+    goods.insert(keys.second);
+  }
+  const fs::path csv = writeCsv("売上明細.csv", kSalesLines), workbook = tablesFolder() / "集計.xls";
+  fs::remove(workbook);
+  Workbench w;
+  ASSERT_NO_FATAL_FAILURE(start(w));
+  const int data = dropCsv(w, csv, 60, 40);
+  ASSERT_GT(data, 0) << stateOf(w);
+  const int pivot = placeAddOn(w, "ピボットテーブル作成", 240, 40);
+  ASSERT_GT(pivot, 0) << stateOf(w);
+  installed::link(w, data, pivot);
+  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
+  ASSERT_EQ(w.messages().find("ありません"), std::string::npos) << stateOf(w);
+
+  // ---- the run ("実行") shows the form: the workbook, then each field
+  // chosen in the chooser a click on its empty cell lays over it (the form
+  // opens with the chooser over the first row field's cell)
+  long program = 0;
+  auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+  automation::ObjectPtr form =
+      openProgramWindow(w, pivot, "frmParameterWdn", "SheetBridge", program, "mnuPrjIconFuncRun");
+  ASSERT_TRUE(form) << stateOf(w);
+  automation::call(form, "Type", {"frmParameterWdn/Text1", workbook.string()});
+  const std::string grid = "frmParameterWdn/MSFlexGrid1", fields = "店舗\t商品\t\t金額\t合計";
+  auto firstRow = [&] {
+    const std::string items = automation::call(form, "Items", {grid}).toString();
+    return items.substr(0, items.find('\n'));
+  };
+  const struct {
+    int col;
+    const char* chooser;
+    const char* field;
+  } choices[] = {{-1, "Combo1", "店舗"}, {1, "Combo1", "商品"}, {3, "Combo2", "金額"}};
+  for (const auto& c : choices) {
+    if (c.col >= 0) automation::call(form, "ClickCell", {grid, 0, c.col, "left", 1});
+    ASSERT_TRUE(installed::settle(form)) << c.field;
+    automation::call(form, "ClickItem", {std::string("frmParameterWdn/") + c.chooser, c.field, "left", 1});
+    ASSERT_TRUE(installed::settle(form)) << c.field;
+  }
+  ASSERT_EQ(firstRow(), fields);
+  // OK keeps the settings and makes the workbook.
+  ASSERT_TRUE(closeProgramWindow(w, form, "frmParameterWdn/Command1", program))
+      << "the pivot's program still runs after its form\n" << stateOf(w);
+
+  // The workbook holds the summary and the pivot table of the sums, made
+  // since then, and no Calc runs any more.
+  auto expectPivot = [&](Workbench& bench, const std::string& when) {
+    EXPECT_EQ(bench.messages().find("失敗"), std::string::npos) << when << "\n" << bench.messages();
+    ASSERT_TRUE(waitServersGone(bench, {"SheetBridge", "CalcApplication"})) << stateOf(bench);
+    EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
+        << "Calc still runs after the pivot's run";
+    ASSERT_TRUE(fs::exists(workbook)) << when << "\n" << stateOf(bench);
+    EXPECT_GE(fs::last_write_time(workbook), since) << when;
+    const std::map<std::string, Table> sheets = sheetsOfWorkbook(workbook);
+    const std::string summary = "KobixStudio集計結果";
+    ASSERT_TRUE(sheets.count(summary) && sheets.count(summary + ".Pivot")) << ::testing::PrintToString(sheets);
+    const Table& list = sheets.at(summary);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0], (std::vector<std::string>{"店舗.Key", "商品.Key", "金額.合計"})) << when;
+    EXPECT_EQ(sumsOfSummary(list), expected) << when << ::testing::PrintToString(list);
+    EXPECT_EQ(sumsOfPivot(sheets.at(summary + ".Pivot"), shops, goods), expected)
+        << when << ::testing::PrintToString(sheets.at(summary + ".Pivot"));
+  };
+  expectPivot(w, "the form's run");
+
+  // ---- run again ("再実行"): from the kept settings, without the form
+  auto runAgain = [&](Workbench& bench, const std::string& when) {
+    since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(run(bench, pivot, "の実行が終了しました。", 180, "mnuPrjIconFuncReRun"))
+        << when << "\n" << stateOf(bench);
+    expectPivot(bench, when);
+  };
+  runAgain(w, "the second run");
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+
+  // ---- the next start: the pivot runs again from its kept settings
+  Workbench again;
+  ASSERT_NO_FATAL_FAILURE(start(again));
+  EXPECT_EQ(installed::icons(again), (std::set<int>{data, pivot})) << again.messages();
+  runAgain(again, "after the restart");
+  // The form shows the kept settings; its OK makes the workbook again.
+  since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+  form = openProgramWindow(again, pivot, "frmParameterWdn", "SheetBridge", program, "mnuPrjIconFuncRun");
+  ASSERT_TRUE(form) << stateOf(again);
+  EXPECT_EQ(automation::call(form, "Text", {"frmParameterWdn/Text1"}).toString(), workbook.string());
+  EXPECT_EQ(firstRow(), fields);
+  ASSERT_TRUE(closeProgramWindow(again, form, "frmParameterWdn/Command1", program)) << stateOf(again);
+  expectPivot(again, "the form's run after the restart");
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+}
+
 // The workbench ended by the system while the link's program shows its
 // settings form (the icon's property command) on the dropped workbook: that
 // program, its spreadsheet application and Calc end with it.
@@ -703,7 +859,7 @@ TEST_F(InstalledAddOnRoadsTest, TheLinksProgramEndsWithTheWorkbenchWhileItsFormW
   int link = 0;
   ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
   long program = 0;
-  ASSERT_TRUE(openSettings(w, link, "入出力テーブル選択", "SheetBridge", program)) << stateOf(w);
+  ASSERT_TRUE(openProgramWindow(w, link, "入出力テーブル選択", "SheetBridge", program)) << stateOf(w);
 
   ::kill(static_cast<pid_t>(w.pid()), SIGTERM);
   ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
