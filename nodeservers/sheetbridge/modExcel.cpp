@@ -133,6 +133,7 @@ void registerRunningApp() {}
 bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
   if (xlRoot) return true;
   std::string openError;
+  bool created = false;
   try {
     automation::getActiveObject(kProgId);
   } catch (...) {
@@ -149,6 +150,7 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
     } catch (const std::exception& e) {
       openError = e.what();
     }
+    created = true;
     if (keepInstance) startedHere = false;
   } else {
     passOver([&] { xlRoot = automation::getObject(path); });
@@ -172,10 +174,10 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
   });
   if (!xlBook) {
     // The workbook did not open: no workbook is bound, an application
-    // started here is quit, and the caller hears of the failure (and the
+    // started for it is quit, and the caller hears of the failure (and the
     // message window of the spreadsheet's reason).
     if (!openError.empty()) prtMessage("SheetBridge: " + openError);
-    if (startedHere) passOver([&] { automation::call(xlApp, "Quit"); });
+    if (created) passOver([&] { automation::call(xlApp, "Quit"); });
     releaseAll();
     return false;
   }

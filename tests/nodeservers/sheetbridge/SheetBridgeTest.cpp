@@ -525,6 +525,28 @@ TEST_F(LinkRun, APivotSheetIsPreparedFromCsvWithoutAPrompt) {
   modExcel::closeWorkbook();
 }
 
+// A workbook that does not open (a folder of a workbook's name) binds
+// nothing: the open fails with Calc's reason in the message window, and the
+// application started for it has gone.
+TEST_F(LinkRun, AWorkbookThatDoesNotOpenFailsWithCalcsReason) {
+  namespace modExcel = sheetbridge::modExcel;
+  const std::string folder = work + "/folder.ods";
+  fs::create_directories(folder);
+  for (const bool keepInstance : {false, true}) {
+    printer->lines.clear();
+    EXPECT_FALSE(modExcel::openWorkbook(folder, false, keepInstance)) << keepInstance;
+    EXPECT_FALSE(modExcel::xlBook);
+    EXPECT_FALSE(modExcel::xlApp);
+    ASSERT_FALSE(printer->lines.empty()) << keepInstance;
+    EXPECT_EQ(printer->lines.back().rfind("SheetBridge: ", 0), 0u) << printer->lines.back();
+    // The next open starts afresh and binds the workbook.
+    const std::string book = copyBook("spreadsheet/book.ods", "book.ods");
+    ASSERT_TRUE(modExcel::openWorkbook(book, false, keepInstance));
+    EXPECT_TRUE(modExcel::xlBook);
+    modExcel::closeWorkbook();
+  }
+}
+
 TEST(SheetBridgeProgram, ServesTheLinkNodeByItsProgId) {
   ObjectPtr node = automation::createObjectOrThrow("SheetBridge.clsStart");
   EXPECT_GT(automation::serverProcessId(node), 0);
