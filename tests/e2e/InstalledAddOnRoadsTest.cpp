@@ -251,6 +251,20 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // A workbench started with a workbook of the rows dropped on its canvas:
   // the link's key, once the link's program has answered the drop and ended.
   void startWithDroppedWorkbook(Workbench& w, const Table& rows, int& link);
+  // A spreadsheet link's run from its menu: its output data sheet, written
+  // by this run, holds the rows; its programs and Calc have ended after it.
+  void expectLinkRun(Workbench& w, int link, const Table& rows) {
+    const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(run(w, link, "の実行が終了しました。")) << stateOf(w);
+    EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+    const fs::path table = newestFile("qelNode" + std::to_string(link) + ".", ".qdt");
+    ASSERT_FALSE(table.empty()) << stateOf(w) << filesOfNode(link);
+    EXPECT_GE(fs::last_write_time(table), since) << table;
+    EXPECT_EQ(cellsOfQdt(table), rows) << stateOf(w) << filesOfNode(link);
+    ASSERT_TRUE(waitServersGone(w, {"SheetBridge", "CalcApplication"})) << stateOf(w);
+    EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
+        << "Calc still runs after the link's run";
+  }
 
   // A CSV file of the user's dropped on the canvas at (x, y) and taken in
   // through the import window its double click opens: the node's key.
@@ -609,24 +623,14 @@ TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReads
   Workbench w;
   int link = 0;
   ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, rows, link));
-  const std::string output = "qelNode" + std::to_string(link) + ".";
-  ASSERT_TRUE(run(w, link, "の実行が終了しました。")) << stateOf(w);
-  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
-  EXPECT_EQ(cellsOfQdt(newestFile(output, ".qdt")), rows) << stateOf(w) << filesOfNode(link);
-  ASSERT_TRUE(waitServersGone(w, {"SheetBridge", "CalcApplication"})) << stateOf(w);
-  EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
-      << "Calc still runs after the link's run";
+  ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, rows));
   ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
 
   // ---- the next start: the link runs again on the same workbook
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   EXPECT_EQ(installed::icons(again), (std::set<int>{link})) << again.messages();
-  const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
-  ASSERT_TRUE(run(again, link, "の実行が終了しました。")) << stateOf(again);
-  const fs::path table = newestFile(output, ".qdt");
-  EXPECT_GE(fs::last_write_time(table), since) << table;
-  EXPECT_EQ(cellsOfQdt(table), rows) << stateOf(again) << filesOfNode(link);
+  ASSERT_NO_FATAL_FAILURE(expectLinkRun(again, link, rows));
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 
@@ -682,13 +686,7 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   ASSERT_EQ(w.messages().find("ありません"), std::string::npos) << stateOf(w);
 
   // ---- the run: the parent's table out to the sheet and back
-  const std::string output = "qelNode" + std::to_string(link) + ".";
-  ASSERT_TRUE(run(w, link, "の実行が終了しました。")) << stateOf(w);
-  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
-  EXPECT_EQ(cellsOfQdt(newestFile(output, ".qdt")), kOrders) << stateOf(w) << filesOfNode(link);
-  ASSERT_TRUE(waitServersGone(w, {"SheetBridge", "CalcApplication"})) << stateOf(w);
-  EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
-      << "Calc still runs after the link's run";
+  ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, kOrders));
   EXPECT_EQ(sheetsOfWorkbook(workbook), (std::map<std::string, Table>{{"売上", kOrders}}));
   ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
 
@@ -696,11 +694,7 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   EXPECT_EQ(installed::icons(again), (std::set<int>{link, data})) << again.messages();
-  const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
-  ASSERT_TRUE(run(again, link, "の実行が終了しました。")) << stateOf(again);
-  const fs::path table = newestFile(output, ".qdt");
-  EXPECT_GE(fs::last_write_time(table), since) << table;
-  EXPECT_EQ(cellsOfQdt(table), kOrders) << stateOf(again) << filesOfNode(link);
+  ASSERT_NO_FATAL_FAILURE(expectLinkRun(again, link, kOrders));
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 
