@@ -670,6 +670,8 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   automation::ObjectPtr form = openProgramWindow(w, link, "入出力テーブル選択", "SheetBridge", program);
   ASSERT_TRUE(form) << stateOf(w);
   const std::string grid = "入出力テーブル選択/MSFlexGrid1";
+  // The grid shows once the program has opened the workbook.
+  ASSERT_TRUE(automation::call(form, "Exists", {grid}).toBool()) << "the workbook did not open\n" << stateOf(w);
   auto rows = [&] { return automation::call(form, "Items", {grid}).toString(); };
   ASSERT_EQ(marksOf(rows()), (std::vector<bool>{false, true})) << rows();
   automation::call(form, "ClickCell", {grid, 0, 0, "left", 1});
