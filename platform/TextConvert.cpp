@@ -79,4 +79,6 @@ std::string spreadsheetText(const std::string& text) {
   return text;
 }
 
+std::string spreadsheetTextCell(const std::string& text) { return text.empty() ? text : "'" + text; }
+
 }  // namespace platform

@@ -24,5 +24,8 @@ std::optional<bool> parseBool(std::string_view text);
 // apostrophe it would take as the text prefix gets an apostrophe in front.
 // Data never becomes a formula in the user's workbook.
 std::string spreadsheetText(const std::string& text);
+// The cell value of a text column's cell: always the apostrophe in front, so
+// that no text is read as a number or a date ("0.010" stays "0.010").
+std::string spreadsheetTextCell(const std::string& text);
 
 }  // namespace platform

@@ -12,8 +12,10 @@
 #include "framework/ServerObjects.h"
 #include "platform/TextConvert.h"
 #include "framework/modOthers.h"
+#include "model/DataFormatLink.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"
+#include "plugins/dslib/DataSheet.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
 #include "system/Module1Util.h"
@@ -119,8 +121,10 @@ bool clsStart::run() {
   }
   skipping([&] { automation::call(scratch, "Close", Args().add("SaveChanges", false)); });
 
-  // The inputs as comma-separated text.
+  // The inputs as comma-separated text; of a data sheet also which columns
+  // hold texts (a text such as "0.010" stays that text in its cell).
   std::vector<std::string> textPaths(static_cast<size_t>(n));
+  std::vector<std::vector<bool>> textColumns(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const std::string& input = inputFiles_[static_cast<size_t>(i)];
     if (platform::lowerExtension(input) != "qdt") {
@@ -131,6 +135,11 @@ bool clsStart::run() {
     if (!nodeRunServerOrMessage()) return false;
     if (!zelto::writeQdtAsText(input, text)) return false;
     textPaths[static_cast<size_t>(i)] = text;
+    std::vector<int16_t> types;
+    std::vector<std::string> names;
+    int32_t rows = 0, cols = 0;
+    if (!modTransDataFormat::getDataSheetInfos(input, 0, types, rows, cols, names)) return false;
+    for (int16_t type : types) textColumns[static_cast<size_t>(i)].push_back(type == dslib::kStringColumn);
   }
   std::vector<MatrixData> tables(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) tables[static_cast<size_t>(i)].initFromCsvFile(textPaths[static_cast<size_t>(i)]);
@@ -140,6 +149,7 @@ bool clsStart::run() {
   // formula is written as text.
   for (int32_t i = 1; i <= n; ++i) {
     const MatrixData& table = tables[static_cast<size_t>(i - 1)];
+    const std::vector<bool>& texts = textColumns[static_cast<size_t>(i - 1)];
     const ObjectPtr& ws = sheets[static_cast<size_t>(i)];
     const int32_t nRow = table.getNRow(), nCol = table.getNCol();
     if (nRow < 1 || nCol < 1) continue;
@@ -149,8 +159,12 @@ bool clsStart::run() {
       automation::SafeArray block(static_cast<size_t>(rows), 1);
       for (int32_t r = 0; r < rows; ++r) {
         automation::SafeArray line(static_cast<size_t>(nCol), 1);
-        for (int32_t c = 0; c < nCol; ++c)
-          line.items[static_cast<size_t>(c)] = Variant(platform::spreadsheetText(table.getData(first + r, c + 1)));
+        for (int32_t c = 0; c < nCol; ++c) {
+          const std::string cell = table.getData(first + r, c + 1);
+          const bool text = first + r > 1 && static_cast<size_t>(c) < texts.size() && texts[static_cast<size_t>(c)];
+          line.items[static_cast<size_t>(c)] =
+              Variant(text ? platform::spreadsheetTextCell(cell) : platform::spreadsheetText(cell));
+        }
         block.items[static_cast<size_t>(r)] = Variant(std::move(line));
       }
       skipping([&] {

@@ -169,7 +169,7 @@ TEST_F(ExcelRun, EveryInputBecomesASheetOfAWorkbookLeftOpen) {
   clearLog();
   ASSERT_TRUE(automation::call(node, "run").toBool());
   EXPECT_EQ(logLines(), expectedCalls({"x", "table", "cost"},
-                                      {{{"i", "x"}, {"a", "1.500000"}, {"b", "2.000000"}},
+                                      {{{"i", "x"}, {"'a", "1.500000"}, {"'b", "2.000000"}},
                                        {{"p", "q"}, {"1", "2"}, {"3", "4"}},
                                        {{"c", "d"}, {"z", "9"}}},
                                       1));
@@ -230,6 +230,30 @@ TEST_F(ExcelRun, DataThatLooksLikeAFormulaArrivesAsText) {
     EXPECT_EQ(saved->sheet(0)->formula(c.row, c.col), "") << c.row << "," << c.col;
   }
   saved->close();
+}
+
+// A data sheet's text column keeps its texts in the workbook, also those
+// that read as numbers; its number column arrives as numbers.
+TEST_F(ExcelRun, ATextColumnsCellsStayTheirTexts) {
+  const std::string status = qdtFromCsv(dirs.work + "/qelNode4.status.qdt",
+                                        "名,値,量\r\n状態,OPTIMAL,1.5\r\n計算時間,0.010,2\r\n反復,007,-3\r\n");
+  auto node = createServer(ZeltoExcel::kProgId);
+  automation::put(node, "dllRunNode", Variant(kit.server()));
+  ASSERT_TRUE(load(node, dirs.propertyFile, {status}));
+  ASSERT_TRUE(automation::call(node, "run").toBool());
+  automation::call(node, "disconnection");
+  node.reset();
+
+  auto book = awaitBook({"status"});
+  ASSERT_TRUE(book);
+  struct Case {
+    int row, col;
+    Variant value;
+  } cases[] = {{2, 2, Variant("OPTIMAL")}, {3, 2, Variant("0.010")}, {4, 2, Variant("007")},
+               {3, 1, Variant("計算時間")}, {2, 3, Variant(1.5)},       {4, 3, Variant(-3.0)}};
+  for (const auto& c : cases)
+    EXPECT_EQ(book->sheet(0)->cell(c.row, c.col), c.value) << c.row << "," << c.col;
+  book->close();
 }
 
 TEST_F(ExcelRun, NoSpreadsheetApplication) {
