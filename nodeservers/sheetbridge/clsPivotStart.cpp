@@ -85,7 +85,12 @@ bool clsPivotStart::run() {
 void clsPivotStart::show() {
   running = true;
   // Held here: the form's Cancel drops the program's reference meanwhile.
-  if (auto form = pivotForm) form->showModal();
+  // The form's OK runs the pivot: that run is this node's result.
+  runIsSucc = false;
+  if (auto form = pivotForm) {
+    form->showModal();
+    runIsSucc = form->okRunSucceeded();
+  }
   running = false;
 }
 

@@ -24,6 +24,9 @@ class PivotForm {
   virtual bool run() = 0;
   // Shown modally, always on top; returns when it closes.
   virtual void showModal() = 0;
+  // Whether the run its OK button made (in the last showModal) made the
+  // pivot; false when it was closed otherwise.
+  virtual bool okRunSucceeded() const = 0;
   virtual void unload() = 0;
 };
 

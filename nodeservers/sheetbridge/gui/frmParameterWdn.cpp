@@ -299,6 +299,7 @@ bool frmParameterWdn::run() {
 
 void frmParameterWdn::showModal() {
   ensureLoaded();
+  okRunSucceeded_ = false;
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   platform::execModal(*this);
 }
@@ -319,7 +320,7 @@ void frmParameterWdn::Command1_Click() {
     prtMessage("ピボットテーブル作成: パラメータファイルを保存できませんでした");
     return;
   }
-  run();
+  okRunSucceeded_ = run();
   unload();
 }
 

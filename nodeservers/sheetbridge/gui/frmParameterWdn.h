@@ -32,6 +32,7 @@ class frmParameterWdn : public QDialog, public PivotForm {
   bool errCheck() override;
   bool run() override;
   void showModal() override;
+  bool okRunSucceeded() const override { return okRunSucceeded_; }
   void unload() override;
 
   bool loadObjectNew();
@@ -84,6 +85,7 @@ class frmParameterWdn : public QDialog, public PivotForm {
   int32_t currentRow_ = 1, currentCol_ = 0;
   bool filling_ = false;
   bool loaded_ = false;
+  bool okRunSucceeded_ = false;
 };
 
 // Makes the program's form (deleted through the event loop once dropped)

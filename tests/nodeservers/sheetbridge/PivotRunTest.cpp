@@ -3,6 +3,8 @@
 // Calc, checked against sqlite3 GROUP BY on the same rows.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +14,10 @@
 #include "framework/modDLL.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/clsPivotStart.h"
+#include "nodeservers/sheetbridge/gui/frmParameterWdn.h"
 #include "nodeservers/sheetbridge/modExcel.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/Modal.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/RunningObjects.h"
 #include "tests/nodeservers/sheetbridge/SheetBridgeFixture.h"
@@ -238,6 +242,52 @@ TEST_F(PivotRun, AFailedSummaryOrWorkbookEndsTheRunWithItsMessage) {
     EXPECT_EQ(printer->lines.back(), c.message);
     EXPECT_FALSE(fs::exists(work + "/out.xls"));
   }
+  EXPECT_FALSE(applicationRunning());
+}
+
+// The form shown by the workbench's run (its settings) runs the pivot on
+// OK: the node's result is that run's, made or failed.
+TEST_F(PivotRun, TheRunOfTheFormsOkIsTheNodesResult) {
+  // The form reads the input's columns through the node-run server.
+  kbxtest::NodeRunTestKit kit(user);
+  modDLL::dllRunNode = kit.server();
+  platform::ScriptedMsgBox boxes;
+  sheetbridge::makePivotForm = sheetbridge::newPivotForm;
+  platform::setModalResponder([](QDialog& d) {
+    auto* form = dynamic_cast<sheetbridge::frmParameterWdn*>(&d);
+    if (!form) {
+      ADD_FAILURE() << "a dialog other than the form: " << d.windowTitle().toStdString();
+      return int(QDialog::Rejected);
+    }
+    // The run's own windows (its progress) show as they do for the user.
+    auto responder = platform::setModalResponder(nullptr);
+    form->Command1_Click();
+    platform::setModalResponder(responder);
+    return int(QDialog::Accepted);
+  });
+  struct Case {
+    std::string rows;
+    bool made;
+  } cases[] = {{"A", true}, {"Nope", false}};
+  for (const auto& c : cases) {
+    const std::string book = work + "/out.xls";
+    fs::remove(book);
+    sheetbridge::pivotForm.reset();
+    writePivotInfo(book, c.rows, "No");
+    sheetbridge::clsPivotStart node;
+    Variant files(automation::makeArray(std::vector<std::string>{input}));
+    Variant dsp(automation::makeArray(std::vector<int32_t>{0}));
+    Variant none;
+    ASSERT_TRUE(node.loadObject(property, 1, files, dsp, 0, none, none, work + "/qelNode5.ifo")) << c.rows;
+    Args noArgs;
+    node.invoke("Show", automation::CallKind::Method, noArgs);
+    Variant result;
+    EXPECT_EQ(node.getResult(result), c.made) << c.rows << (printer->lines.empty() ? "" : printer->lines.back());
+    EXPECT_EQ(fs::exists(book), c.made) << c.rows;
+  }
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  platform::setModalResponder(nullptr);
+  sheetbridge::makePivotForm = nullptr;
   EXPECT_FALSE(applicationRunning());
 }
 
