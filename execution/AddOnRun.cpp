@@ -317,7 +317,10 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
     return true;
   }
 
-  if (platform::fileExists(node.getMyInfoFullPath()) && !setParFlg) {
+  // Without settings (or asked for them) the object shows its window, whose
+  // OK runs it; otherwise it runs at once.
+  const bool shown = !platform::fileExists(node.getMyInfoFullPath()) || setParFlg;
+  if (!shown) {
     prtMessage("「" + node.captionN() + "」の実行が開始......");
     const auto ran = automation::tryCall(obj, "run");
     // An object that says its run failed ends the run as a failure; an
@@ -395,6 +398,8 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   showMainWindow();
   if (modTransDataFormat::dllRunNode() != serverBefore) connection::disconnectDllRunNode();
   bool answer = ok && (outputs == 0 || node.HasResult());
+  // A run made in the object's window (its settings' OK) is told as its end.
+  if (shown && answer) prtMessage("「" + node.captionN() + "」の実行が終了しました。");
   if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
   node.clearParentResultIfNeed();
   return answer;

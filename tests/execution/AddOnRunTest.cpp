@@ -230,6 +230,21 @@ TEST_F(AddOnRunTest, ParameterModeOrNoInfoFileShowsTheObjectsWindow) {
   }
 }
 
+// A run made in the object's window (its OK) ends with the run's end line
+// when the object's result says it was made; a window closed without a run
+// says nothing.
+TEST_F(AddOnRunTest, ARunInTheObjectsWindowIsToldAsItsEnd) {
+  for (const bool made : {true, false}) {
+    fake = std::make_shared<FakeAddOn>();
+    fake->resultAnswer = made;
+    messages.clear();
+    qelNode* n = addOn({});
+    EXPECT_EQ(execution::addOnRun::runAddOnActiveX(*n, true, false), made);
+    EXPECT_EQ(messages, made ? std::vector<std::string>{"「A」の実行が終了しました。"} : std::vector<std::string>{})
+        << made;
+  }
+}
+
 TEST_F(AddOnRunTest, ChangedOutputsAreTakenAndTheChildrenRematched) {
   struct Case {
     std::vector<std::string> names;
