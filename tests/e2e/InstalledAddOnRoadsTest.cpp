@@ -775,6 +775,13 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
   // opens with the chooser over the first row field's cell)
   long program = 0;
   auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+  // The run the form's OK makes ends with the run's end line.
+  const std::string endLine = "の実行が終了しました。";
+  auto expectEndLine = [&](Workbench& bench, size_t before, const std::string& when) {
+    EXPECT_TRUE(installed::waitFor([&] { return countOf(bench.messages(), endLine) > before; }, 60))
+        << when << "\n" << bench.messages();
+  };
+  size_t ends = countOf(w.messages(), endLine);
   automation::ObjectPtr form =
       openProgramWindow(w, pivot, "frmParameterWdn", "SheetBridge", program, "mnuPrjIconFuncRun");
   ASSERT_TRUE(form) << stateOf(w);
@@ -799,6 +806,7 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
   // OK keeps the settings and makes the workbook.
   ASSERT_TRUE(closeProgramWindow(w, form, "frmParameterWdn/Command1", program))
       << "the pivot's program still runs after its form\n" << stateOf(w);
+  expectEndLine(w, ends, "the form's run");
 
   // The workbook holds the summary and the pivot table of the sums, made
   // since then, and no Calc runs any more.
@@ -838,11 +846,13 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
   runAgain(again, "after the restart");
   // The form shows the kept settings; its OK makes the workbook again.
   since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+  ends = countOf(again.messages(), endLine);
   form = openProgramWindow(again, pivot, "frmParameterWdn", "SheetBridge", program, "mnuPrjIconFuncRun");
   ASSERT_TRUE(form) << stateOf(again);
   EXPECT_EQ(automation::call(form, "Text", {"frmParameterWdn/Text1"}).toString(), workbook.string());
   EXPECT_EQ(firstRow(), fields);
   ASSERT_TRUE(closeProgramWindow(again, form, "frmParameterWdn/Command1", program)) << stateOf(again);
+  expectEndLine(again, ends, "the form's run after the restart");
   expectPivot(again, "the form's run after the restart");
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
