@@ -149,6 +149,15 @@ struct ExcelRun : ::testing::Test {
     return qdt;
   }
 
+  // The program run on these inputs and let go, its workbook left to the user.
+  bool runProgram(const std::vector<std::string>& inputs) {
+    auto node = createServer(ZeltoExcel::kProgId);
+    automation::put(node, "dllRunNode", Variant(kit.server()));
+    if (!load(node, dirs.propertyFile, inputs) || !automation::call(node, "run").toBool()) return false;
+    automation::call(node, "disconnection");
+    return true;
+  }
+
   Folders dirs{"excel"};
   kbxtest::NodeRunTestKit kit{dirs.root + "/noderun"};
 };
@@ -206,12 +215,7 @@ TEST_F(ExcelRun, DataThatLooksLikeAFormulaArrivesAsText) {
   const std::string link = "=HYPERLINK(\"https://example.com/\")";
   const std::string table = dirs.work + "/qelNode4.f.csv";
   writeFile(table, "a,=b\r\n=1+1," + link + "\r\n'x,=not a formula?\r\n");
-  auto node = createServer(ZeltoExcel::kProgId);
-  automation::put(node, "dllRunNode", Variant(kit.server()));
-  ASSERT_TRUE(load(node, dirs.propertyFile, {table}));
-  ASSERT_TRUE(automation::call(node, "run").toBool());
-  automation::call(node, "disconnection");
-  node.reset();
+  ASSERT_TRUE(runProgram({table}));
 
   // The spreadsheet application's own program may still be busy.
   auto book = awaitBook({"f"});
@@ -237,12 +241,7 @@ TEST_F(ExcelRun, DataThatLooksLikeAFormulaArrivesAsText) {
 TEST_F(ExcelRun, ATextColumnsCellsStayTheirTexts) {
   const std::string status = qdtFromCsv(dirs.work + "/qelNode4.status.qdt",
                                         "名,値,量\r\n状態,OPTIMAL,1.5\r\n計算時間,0.010,2\r\n反復,007,-3\r\n");
-  auto node = createServer(ZeltoExcel::kProgId);
-  automation::put(node, "dllRunNode", Variant(kit.server()));
-  ASSERT_TRUE(load(node, dirs.propertyFile, {status}));
-  ASSERT_TRUE(automation::call(node, "run").toBool());
-  automation::call(node, "disconnection");
-  node.reset();
+  ASSERT_TRUE(runProgram({status}));
 
   auto book = awaitBook({"status"});
   ASSERT_TRUE(book);
