@@ -2,6 +2,7 @@
 #include "netmodule/toolbox/modKBXUtil.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "bnengine/com/Network.h"
@@ -9,6 +10,7 @@
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
+#include "outside/kbxdynload/HostMemory.h"
 #include "platform/Paths.h"
 #include "platform/ProgramRun.h"
 #include "platform/TempName.h"
@@ -65,6 +67,9 @@ platform::process::RunEnd runScriptRunner(const NodeSystemInfo& record, const st
   options.hidden = true;
   options.workingFolder = record.systemCmd;
   options.stdoutFile = "/dev/null";  // the runner's console lines go nowhere, as in a hidden window
+  // The runner writes whole columns into new memory: huge pages, as for the
+  // routine host (HostMemory.h), fault once per 2 MB instead of per 4 kB.
+  options.addEnv = {{"GLIBC_TUNABLES", kbxdynload::hostTunables(std::getenv("GLIBC_TUNABLES"))}};
   return platform::process::runToEnd(
       {record.systemCmd + "/kbxScript", record.systemUserRoot, script, std::to_string(record.max_work_memory)},
       options);

@@ -1,5 +1,6 @@
 // Table scripts: the texts written for the script runner, their runs through
 // the real runner, and how failures end.
+#include <cstdlib>
 #include <filesystem>
 
 #include "netmodule/toolbox/RangeScripts.h"
@@ -210,4 +211,30 @@ TEST_F(Toolbox, FailuresEndWithTheirMessages) {
   EXPECT_FALSE(modKBXUtil::discretizeTable(data, out, record_, {{"x", "001", "0", "1"}}));
   EXPECT_EQ(boxes.texts().back(), "プログラム「kbxScript」を起動できませんでした。");
   EXPECT_FALSE(fs::exists(root_ + "/d.revise.edf"));
+}
+
+// The runner asks the C library for huge pages for the columns it writes,
+// beside any tunable the workbench was started with.
+TEST_F(Toolbox, TheRunnerAsksForHugePages) {
+  const std::string cmd = root_ + "/fakecmd", report = root_ + "/tunables.txt";
+  fs::create_directories(cmd);
+  writeFile(cmd + "/kbxScript", "#!/bin/sh\nprintf '%s' \"$GLIBC_TUNABLES\" > '" + report + "'\nexit 3\n");
+  fs::permissions(cmd + "/kbxScript", fs::perms::owner_all);
+  record_.systemCmd = cmd;
+  const char* was = std::getenv("GLIBC_TUNABLES");
+  const std::string saved = was ? was : "";
+  struct Case {
+    const char* given;  // null: none
+    const char* seen;
+  };
+  for (const Case& c : {Case{nullptr, "glibc.malloc.hugetlb=1"},
+                        Case{"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"}}) {
+    if (c.given) ::setenv("GLIBC_TUNABLES", c.given, 1);
+    else ::unsetenv("GLIBC_TUNABLES");
+    fs::remove(report);
+    EXPECT_EQ(modKBXUtil::runKbxScript(record_, root_ + "/x.edf"), 3);
+    EXPECT_EQ(readFile(report), c.seen) << (c.given ? c.given : "none");
+  }
+  if (was) ::setenv("GLIBC_TUNABLES", saved.c_str(), 1);
+  else ::unsetenv("GLIBC_TUNABLES");
 }
