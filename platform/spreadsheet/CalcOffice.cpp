@@ -130,10 +130,32 @@ class ProfileLock {
   int fd_ = -1;
 };
 
+// The version of the installed Calc ("7.4"), as its own settings name it;
+// empty when they cannot be read.
+std::string installedVersion() {
+  std::ifstream in(fs::path(KBX_LO_PROGRAM).parent_path() / "share/registry/main.xcd");
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const size_t prop = text.find("<prop oor:name=\"ooSetupVersion\">");
+  const size_t value = prop == std::string::npos ? prop : text.find("<value>", prop);
+  const size_t end = value == std::string::npos ? value : text.find("</value>", value);
+  if (end == std::string::npos || end - value > 40) return {};
+  return text.substr(value + 7, end - value - 7);
+}
+
+// The profile has seen this version of Calc.  Calc notes that only when a
+// document window shows, and our Calc is ended by its process id, so without
+// it every start would run Calc's once-a-version graphics self-tests (several
+// seconds of a start).
+constexpr const char* kLastVersionPath = "/org.openoffice.Setup/Product";
+
 void prepareProfile(const OfficeSettings& s) {
   const fs::path user = fs::path(s.profile) / "user";
   fs::create_directories(user);
   const fs::path settings = user / "registrymodifications.xcu";
+  static const std::string version = installedVersion();
+  const std::string versionItem =
+      version.empty() ? std::string()
+                      : settingItem({kLastVersionPath, "ooSetupLastVersion", version.c_str()});
   std::string text;
   if (std::ifstream in(settings); in) text.assign(std::istreambuf_iterator<char>(in), {});
   const size_t end = text.rfind("</oor:items>");
@@ -142,17 +164,32 @@ void prepareProfile(const OfficeSettings& s) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
     for (const auto& p : kProfileSettings) text += settingItem(p);
+    text += versionItem;
     text += "</oor:items>\n";
   } else {
     // A profile made before a setting was added gets it; a setting the
-    // profile already holds is left as it is.
+    // profile already holds is left as it is, except the version seen, which
+    // follows the installed Calc.
     std::string missing;
     for (const auto& p : kProfileSettings)
       if (text.find(std::string("oor:path=\"") + p.path + "\"><prop oor:name=\"" + p.name + "\"") ==
           std::string::npos)
         missing += settingItem(p);
+    if (!versionItem.empty() && text.find(versionItem) == std::string::npos) {
+      const std::string head =
+          std::string("<item oor:path=\"") + kLastVersionPath + "\"><prop oor:name=\"ooSetupLastVersion\"";
+      if (size_t old = text.find(head); old != std::string::npos) {
+        const size_t close = text.find("</item>", old);
+        if (close != std::string::npos) {
+          size_t cut = close + 7;
+          if (cut < text.size() && text[cut] == '\n') ++cut;
+          text.erase(old, cut - old);
+        }
+      }
+      missing += versionItem;
+    }
     if (missing.empty()) return;
-    text.insert(end, missing);
+    text.insert(text.rfind("</oor:items>"), missing);
   }
   const fs::path fresh = settings.string() + ".new";
   if (std::ofstream out(fresh, std::ios::trunc); !(out << text)) return;

@@ -1,6 +1,8 @@
 // "Excel.Application" on Calc, driven as its callers drive it: late-bound
 // calls on objects of the server process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/RunningObjects.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/CalcOffice.h"
 #include "tests/support/CalcTestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +38,35 @@ std::string readFile(const std::string& path) {
 std::string scratch(const std::string& name) {
   fs::create_directories("out");
   return fs::absolute("out/" + name).string();
+}
+
+// The time the process started, in seconds since the epoch (to a second).
+double startedAt(long pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // from the third field, the state
+  std::string field;
+  for (int i = 3; i < 22; ++i) fields >> field;
+  unsigned long long ticks = 0;
+  fields >> ticks;
+  std::istringstream machine(readFile("/proc/stat"));
+  double boot = 0;
+  for (std::string key; machine >> key;)
+    if (key == "btime") machine >> boot;
+  return boot + static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Calc's once-a-version graphics self-tests run before it answers on its pipe
+// and write their log into the profile: the start of our profile, which Calc
+// never gets to mark as having seen its version, must not run them (a log
+// of an earlier start may be there).
+TEST(CalcStart, RunsNoOnceAVersionSelfTests) {
+  const long pid = spreadsheet::officeProcessId();
+  ASSERT_GT(pid, 0);
+  const fs::path log = fs::path(std::getenv("KBX_CALC_PROFILE")) / "user/GraphicsRenderTests.log";
+  struct stat written {};
+  if (::stat(log.c_str(), &written) != 0) return;  // never written
+  const double writtenAt = static_cast<double>(written.st_mtim.tv_sec) + written.st_mtim.tv_nsec / 1e9;
+  EXPECT_LT(writtenAt, startedAt(pid) - 1) << "this start of Calc ran its self-tests";
 }
 
 class CalcApplicationTest : public ::testing::Test {
