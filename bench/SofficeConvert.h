@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Process.h"
+#include "platform/spreadsheet/CalcOffice.h"
 
 namespace benchrun {
 
@@ -26,13 +27,15 @@ inline int sofficeConvert(const std::string& program, const std::string& profile
 }
 
 // Seconds Calc's converter takes to turn `csv` into "<dir>/out/<name>.xls",
-// with a profile of its own in `dir`, warmed up on a small file first; -1 when
-// the conversion fails.
+// with a profile of its own in `dir` that has seen the installed version (as
+// a user's has), warmed up on a small file first; -1 when the conversion
+// fails.
 inline double timedSofficeConvert(const std::string& program, const std::filesystem::path& dir,
                                   const std::filesystem::path& csv) {
   const std::filesystem::path small = dir / "small.csv";
   std::ofstream(small) << "1,2\n";
   const std::string profile = (dir / "convert-profile").string(), out = (dir / "out").string();
+  spreadsheet::noteInstalledVersionSeen(profile);
   sofficeConvert(program, profile, out, small);
   const auto t0 = std::chrono::steady_clock::now();
   const int rc = sofficeConvert(program, profile, out, csv);

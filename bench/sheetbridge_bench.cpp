@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The converter with a profile of its own, warmed up on a small file first.
+  // The converter with a profile of its own that has seen the installed
+  // version (as a user's has), warmed up on a small file first.
+  spreadsheet::noteInstalledVersionSeen((dir / "convert-profile").string());
   const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
   auto convert = [&](const fs::path& file, const char* to, const fs::path& outDir) {
     return runQuiet({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--convert-to", to, "--outdir",

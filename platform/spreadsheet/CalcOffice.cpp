@@ -148,8 +148,10 @@ std::string installedVersion() {
 // seconds of a start).
 constexpr const char* kLastVersionPath = "/org.openoffice.Setup/Product";
 
-void prepareProfile(const OfficeSettings& s) {
-  const fs::path user = fs::path(s.profile) / "user";
+// Writes Calc's settings into the profile of that folder: ours (unless only
+// the version is asked for) and the installed version as seen.
+void writeProfileSettings(const std::string& profile, bool ours) {
+  const fs::path user = fs::path(profile) / "user";
   fs::create_directories(user);
   const fs::path settings = user / "registrymodifications.xcu";
   static const std::string version = installedVersion();
@@ -163,7 +165,8 @@ void prepareProfile(const OfficeSettings& s) {
     text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
-    for (const auto& p : kProfileSettings) text += settingItem(p);
+    if (ours)
+      for (const auto& p : kProfileSettings) text += settingItem(p);
     text += versionItem;
     text += "</oor:items>\n";
   } else {
@@ -172,7 +175,7 @@ void prepareProfile(const OfficeSettings& s) {
     // follows the installed Calc.
     std::string missing;
     for (const auto& p : kProfileSettings)
-      if (text.find(std::string("oor:path=\"") + p.path + "\"><prop oor:name=\"" + p.name + "\"") ==
+      if (ours && text.find(std::string("oor:path=\"") + p.path + "\"><prop oor:name=\"" + p.name + "\"") ==
           std::string::npos)
         missing += settingItem(p);
     if (!versionItem.empty() && text.find(versionItem) == std::string::npos) {
@@ -196,6 +199,8 @@ void prepareProfile(const OfficeSettings& s) {
   std::error_code ec;
   fs::rename(fresh, settings, ec);
 }
+
+void prepareProfile(const OfficeSettings& s) { writeProfileSettings(s.profile, true); }
 
 std::string connectString(const OfficeSettings& s) {
   return "uno:pipe,name=" + s.pipe + ";urp;StarOffice.ComponentContext";
@@ -504,6 +509,8 @@ void connectOffice() {
 }
 
 long officeProcessId() { return readPid(officeSettings()); }
+
+void noteInstalledVersionSeen(const std::string& profileFolder) { writeProfileSettings(profileFolder, false); }
 
 const char* const kOfficeEndedMessage =
     "Calc, the spreadsheet program, has ended unexpectedly; its open workbooks are lost. "

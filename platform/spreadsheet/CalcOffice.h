@@ -34,6 +34,12 @@ void connectOffice();
 // The process id of the user's Calc (0 when none is known to run).
 long officeProcessId();
 
+// Notes in the Calc profile of that folder that it has seen the installed
+// Calc's version, as a profile once used with windows has: no start of Calc
+// with it runs the once-a-version graphics self-tests.  The benchmarks give
+// their anchor's profile this, as ours has it.
+void noteInstalledVersionSeen(const std::string& profileFolder);
+
 // This process no longer uses Calc: Calc ends when no other process uses it
 // and no workbook is visible.
 void releaseOffice();
