@@ -3,7 +3,8 @@
 // and page 1 is shown, compared with `split -l 8999` of the same file; then
 // switches pages (the grid written back into its page file, the next page
 // read and shown), compared with `sed -n 'A,Bp;Bq'` printing the same rows
-// of the source.  split and sed: best of three runs each.
+// of the source.  split and sed: best of three runs each; the switch and
+// its write-back: best of ten each.
 //
 // The opening stays behind split by the window's prescribed way of working:
 // it runs the command-folder program sheetCut once for every page and waits
@@ -175,10 +176,14 @@ int main(int argc, char** argv) {
   else
     same = gridShows(*window->grid(), lines, 0, why);
 
+  // Best of the switches, as sed's figure is the best of its runs.
   const int switches = 10;
-  t = Clock::now();
-  for (int i = 0; i < switches; ++i) window->selectPage(i % 2 == 0 ? 50 + i : 100 - i);
-  const double perSwitch = seconds(t) / switches;
+  double perSwitch = 1e30;
+  for (int i = 0; i < switches; ++i) {
+    t = Clock::now();
+    window->selectPage(i % 2 == 0 ? 50 + i : 100 - i);
+    perSwitch = std::min(perSwitch, seconds(t));
+  }
   // The last page shown (page 91) against its rows of the table.
   if (same) same = gridShows(*window->grid(), lines, size_t(90) * 8999, why);
   // sed as its users run it for a page: print the rows, quit after the last.
@@ -186,10 +191,14 @@ int main(int argc, char** argv) {
   // The write-back a switch makes, into a scratch file: the same routine
   // on the same grid.
   const std::string scratch = (work / "writeback.csv").string();
-  t = Clock::now();
-  for (int i = 0; i < switches; ++i) window->saveFile(scratch);
-  const double writeBack = seconds(t) / switches;
-  std::printf("page switch: %.3f s each (%d switches), of which the write-back %.3f s; sed of one page: %.3f s\n",
+  double writeBack = 1e30;
+  for (int i = 0; i < switches; ++i) {
+    t = Clock::now();
+    window->saveFile(scratch);
+    writeBack = std::min(writeBack, seconds(t));
+  }
+  std::printf("page switch: %.3f s (best of %d switches), the write-back %.3f s (best of as many); sed of one "
+              "page: %.3f s\n",
               perSwitch, switches, writeBack, sed);
 
   delete window;
