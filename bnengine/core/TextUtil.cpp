@@ -1,5 +1,6 @@
 #include "bnengine/core/TextUtil.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,9 +17,23 @@ std::string intToString(int value, int minDigits) {
 }
 
 std::string doubleToString(double value) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  return buffer;
+  std::string out;
+  appendDoubleText(out, value);
+  return out;
+}
+
+// std::to_chars with a precision writes what printf writes with it (the C
+// library's "%.15g"), without printf's big-number arithmetic: tables of
+// millions of cells are written in a fraction of the time.
+void appendDoubleText(std::string& out, double value) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  if (r.ec == std::errc()) {
+    out.append(buffer, r.ptr);
+    return;
+  }
+  const int n = std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  out.append(buffer, static_cast<std::size_t>(n));
 }
 
 bool isBlank(std::string_view text) {

@@ -11,6 +11,8 @@ namespace bn {
 std::string intToString(int value, int minDigits = 0);
 // The value formatted with "%.15g".
 std::string doubleToString(double value);
+// The same text appended to `out`.
+void appendDoubleText(std::string& out, double value);
 // True for the empty text and a text of blanks and tabs only.
 bool isBlank(std::string_view text);
 

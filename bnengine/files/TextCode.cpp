@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -179,6 +180,10 @@ std::string multibyteToUtf8(std::string_view text) { return utf16ToUtf8(multibyt
 std::string utf8ToMultibyte(std::string_view text) { return utf16ToMultibyte(utf8ToUtf16(text)); }
 
 std::string utf8ToMultibyteXml(std::string_view text) {
+  // ASCII is the same in the code page: a text of ASCII only (the bulk of a
+  // network file, its tables) goes through as it is.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(text);
   return toCodePage(
       utf8ToUtf16(text),
       [](std::string& out, char32_t c) { out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";"; },

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -87,8 +88,18 @@ std::size_t readTable(xmlDoc* doc, const std::vector<xmlNode*>& tables, std::spa
       std::size_t end = text.find_first_of(" \t\r\n", start);
       if (end == std::string_view::npos) end = text.size();
       if (count < cells.size()) {
-        piece.assign(text.substr(start, end - start));
-        cells[count] = std::strtod(trim(piece).c_str(), nullptr);
+        // A plain number (the usual piece) is read in place; anything else
+        // (quotes, a leading '+', hexadecimal, trailing letters, a value
+        // out of range) goes the engine's way: trimmed, then strtod.
+        const std::string_view token = text.substr(start, end - start);
+        double value = 0;
+        const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (r.ec == std::errc() && r.ptr == token.data() + token.size()) {
+          cells[count] = value;
+        } else {
+          piece.assign(token);
+          cells[count] = std::strtod(trim(piece).c_str(), nullptr);
+        }
       }
       ++count;
       p = end;

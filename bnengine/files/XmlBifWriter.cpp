@@ -1,7 +1,6 @@
 #include "bnengine/files/XmlBifWriter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -95,9 +94,7 @@ constexpr std::size_t kTableElementValues = std::size_t{1} << 22;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 void appendNumber(std::string& out, double v) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%.15g", v);
-  out.append(buf, static_cast<std::size_t>(n));
+  appendDoubleText(out, v);
   out += ' ';
 }
 

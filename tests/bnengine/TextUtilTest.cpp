@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cstdio>
+#include <random>
 
 #include "bnengine/core/ParamTable.h"
 #include "bnengine/core/TextUtil.h"
@@ -18,6 +21,21 @@ TEST(TextUtilTest, NumberTexts) {
   EXPECT_EQ(doubleToString(1.0 / 3.0), "0.333333333333333");
   EXPECT_EQ(doubleToString(1e-20), "1e-20");
   EXPECT_EQ(doubleToString(-1), "-1");
+}
+
+// Files written before keep their texts: every value is written as the C
+// library's "%.15g" writes it, whatever the value (random bit patterns, so
+// subnormals, infinities and NaNs too).
+TEST(TextUtilTest, NumberTextsAreTheCLibrarysFifteenDigits) {
+  std::mt19937_64 bits(7);
+  std::vector<double> values = {0.0, -0.0, 1e15, 1e16, 123456789012345678.0, 0.1 + 0.2, 5e-324, 2.2250738585072014e-308,
+                                1.7976931348623157e308, 0.000123456789012345, 999999999999999.5, 9.5, 0.5};
+  for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<double>(bits()));
+  for (double v : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.15g", v);
+    ASSERT_EQ(doubleToString(v), expected) << std::hexfloat << v;
+  }
 }
 
 TEST(TextUtilTest, BlankAndJoin) {
