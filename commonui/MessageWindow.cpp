@@ -35,14 +35,14 @@ namespace {
 
 std::function<void(msgWndFrm&, const QPoint&)> g_contextMenu;
 
-void printWithDialog(const QString& text) {
+void printTextWithDialog(const QString& text) {
   QPrinter printer;
   QPrintDialog dialog(&printer);
   if (platform::execModal(dialog) != QDialog::Accepted) return;
   QTextDocument doc(text);
   doc.print(&printer);
 }
-msgWndFrm::Printer g_printer = printWithDialog;
+msgWndFrm::Printer g_messagePrinter = printTextWithDialog;
 
 QString timeStamp() {
   return QStringLiteral("(") +
@@ -144,7 +144,7 @@ void msgWndFrm::setContextMenuHandler(std::function<void(msgWndFrm&, const QPoin
 }
 
 void msgWndFrm::setPrinter(Printer printer) {
-  g_printer = printer ? std::move(printer) : Printer(printWithDialog);
+  g_messagePrinter = printer ? std::move(printer) : Printer(printTextWithDialog);
 }
 
 bool msgWndFrm::eventFilter(QObject* watched, QEvent* event) {
@@ -311,7 +311,7 @@ QString msgWndFrm::selectedOrAll() const {
   return sel.isEmpty() ? rtBox_->toPlainText() : sel;
 }
 
-void msgWndFrm::mnuEditPrint() { g_printer(selectedOrAll()); }
+void msgWndFrm::mnuEditPrint() { g_messagePrinter(selectedOrAll()); }
 
 void msgWndFrm::mnuEditPrintAll() {
   QTextCursor c = rtBox_->textCursor();

@@ -54,7 +54,7 @@ bool printPicture(const QPixmap& picture, int zoom) {
 }
 
 frmPrintSNapShot::PrinterDialog g_dialog = printerDialog;
-frmPrintSNapShot::PicturePrinter g_printer = printPicture;
+frmPrintSNapShot::PicturePrinter g_picturePrinter = printPicture;
 
 // The printable area of the chosen printer in twips (a letter page when
 // there is none).
@@ -82,7 +82,7 @@ int snapShotZoom(int mainWidth, int mainHeight, int printableWidth, int printabl
 
 void frmPrintSNapShot::setPrinter(PrinterDialog dialog, PicturePrinter printer) {
   g_dialog = dialog ? std::move(dialog) : PrinterDialog(printerDialog);
-  g_printer = printer ? std::move(printer) : PicturePrinter(printPicture);
+  g_picturePrinter = printer ? std::move(printer) : PicturePrinter(printPicture);
 }
 
 frmPrintSNapShot::frmPrintSNapShot(QWidget* parent) : QWidget(parent) {
@@ -114,7 +114,7 @@ void frmPrintSNapShot::ShowCap(QWidget& form) {
   }
   const QSize main = mainWindowTwips();
   const QSize page = printableTwips();
-  if (!g_printer(picture, snapShotZoom(main.width(), main.height(), page.width(), page.height())) &&
+  if (!g_picturePrinter(picture, snapShotZoom(main.width(), main.height(), page.width(), page.height())) &&
       Module1::msgWindow)
     Module1::msgWindow->prtMessage("ShowCap. Cannot continue");
 }

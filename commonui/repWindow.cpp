@@ -30,14 +30,14 @@
 
 namespace {
 
-void printWithDialog(const QTextDocument& doc) {
+void printReportWithDialog(const QTextDocument& doc) {
   QPrinter printer;
   QPrintDialog dialog(&printer);
   // a cancelled printer dialog prints nothing
   if (platform::execModal(dialog) != QDialog::Accepted) return;
   doc.print(&printer);
 }
-repWindow::Printer g_printer = printWithDialog;
+repWindow::Printer g_reportPrinter = printReportWithDialog;
 
 bool endsWith(const std::string& s, const char* tail) {
   const std::string t(tail);
@@ -57,7 +57,7 @@ void message(const std::string& text) {
 
 }  // namespace
 
-void repWindow::setPrinter(Printer printer) { g_printer = printer ? std::move(printer) : Printer(printWithDialog); }
+void repWindow::setPrinter(Printer printer) { g_reportPrinter = printer ? std::move(printer) : Printer(printReportWithDialog); }
 
 repWindow::repWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("repWindow"));
@@ -282,14 +282,14 @@ void repWindow::mnuEditPrint_Click() {
   QTextDocument selection;
   selection.setDefaultFont(rtBox->document()->defaultFont());
   QTextCursor(&selection).insertFragment(rtBox->textCursor().selection());
-  g_printer(selection);
+  g_reportPrinter(selection);
 }
 
 void repWindow::mnuFilePrint_Click() {
   QTextCursor c = rtBox->textCursor();
   c.clearSelection();
   rtBox->setTextCursor(c);
-  g_printer(*rtBox->document());
+  g_reportPrinter(*rtBox->document());
 }
 
 void repWindow::mnuEditFont_Click() {

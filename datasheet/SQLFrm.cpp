@@ -19,10 +19,11 @@
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 #include "system/ShellHooks.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 
 // The query box keeps line feeds; a saved CR LF is shown as one line break.
 QString toBox(std::string text) {

@@ -9,9 +9,10 @@
 #include "datasheet/DBDriver.h"
 #include "platform/qt/Twips.h"
 #include "commonui/ShellGui.h"
+#include "platform/qt/QtText.h"
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 }  // namespace
 
 SelectDBFrm::SelectDBFrm(QWidget* parent) : QDialog(parent) {

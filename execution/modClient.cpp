@@ -140,7 +140,7 @@ bool mapSharedData(const std::string& path, std::string& mapped) {
 
 // The part of a path after the user root and its separator, under `folder`;
 // a path not longer than the user root stays.
-std::string underFolder(const std::string& folder, const std::string& path) {
+std::string underClientFolder(const std::string& folder, const std::string& path) {
   const std::string& root = initGS::systemUserRoot;
   if (path.size() <= root.size()) return path;
   return folder + "/" + path.substr(root.size() + 1);
@@ -153,7 +153,7 @@ std::string toServerPath(const std::string& path) {
   std::string mapped;
   if (mapDummyData(path, mapped)) return mapped;
   if (mapSharedData(path, mapped)) return mapped;
-  return underFolder(srvClientDir, path);
+  return underClientFolder(srvClientDir, path);
 }
 
 std::string toServerDataPath(const std::string& path) {
@@ -164,7 +164,7 @@ std::string toServerDataPath(const std::string& path) {
 
 std::string toServerRootPath(const std::string& path) {
   if (!clientServerMode()) return path;
-  return underFolder(srvRootDir, path);
+  return underClientFolder(srvRootDir, path);
 }
 
 std::string sharedDataFolder() { return initGS::systemRoot + "/CommonData"; }

@@ -34,7 +34,7 @@ bool askServer(const std::string& operation, Args&& args, const std::string& pre
 // An answer that is the server's "did it" flag rather than the value.
 bool refused(const Variant& answer) { return answer.type() == automation::VarType::Bool && !answer.toBool(); }
 
-std::string underFolder(const std::string& folder, const std::string& name) {
+std::string underServerFolder(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (name.empty()) return folder;
   const bool sep = folder.back() == '/' || folder.back() == '\\' || name.front() == '/' || name.front() == '\\';
@@ -148,7 +148,7 @@ bool startRuningOnServer(const std::string& exportName, const std::string& libra
   try {
     Args args{Variant(myProcId),
               Variant(exportName),
-              Variant(underFolder(srvRootDir, libraryPath)),
+              Variant(underServerFolder(srvRootDir, libraryPath)),
               Variant(intLen),
               Variant(dblLen),
               Variant(lngLen),
@@ -158,9 +158,9 @@ bool startRuningOnServer(const std::string& exportName, const std::string& libra
               Variant(automation::makeArray(dblArgs)),
               Variant(automation::makeArray(lngArgs)),
               Variant(resultPointer),
-              Variant(underFolder(srvClientDir, statusFile)),
-              Variant(underFolder(srvClientDir, resultFile)),
-              Variant(underFolder(srvClientDir, stopFile))};
+              Variant(underServerFolder(srvClientDir, statusFile)),
+              Variant(underServerFolder(srvClientDir, resultFile)),
+              Variant(underServerFolder(srvClientDir, stopFile))};
     const bool ok = soapCall("startRuning", args).toBool();
     resultPointer = args[11].toLong();
     return ok;
@@ -174,8 +174,8 @@ bool runOnServer(int32_t value, const std::vector<std::string>& strings, const s
                  const std::vector<std::string>& inputNames, const std::vector<std::string>& outputNames) {
   try {
     std::vector<std::string> inputs, outputs;
-    for (const auto& n : inputNames) inputs.push_back(underFolder(srvClientDir, n));
-    for (const auto& n : outputNames) outputs.push_back(underFolder(srvClientDir, n));
+    for (const auto& n : inputNames) inputs.push_back(underServerFolder(srvClientDir, n));
+    for (const auto& n : outputNames) outputs.push_back(underServerFolder(srvClientDir, n));
     SafeArray attachments(inputNames.size());
     for (size_t i = 0; i < inputNames.size(); ++i) {
       automation::ObjectPtr a = automation::createObjectOrThrow("MSSOAP.FileAttachment30");

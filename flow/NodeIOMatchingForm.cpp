@@ -14,6 +14,7 @@
 #include "platform/qt/FitContent.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 using platform::pixelsToTwips;
 using platform::placeTwips;
@@ -31,7 +32,7 @@ constexpr int kButtonWidth = 735, kButtonHeight = 375;
 // The widest a name column grows to show its names whole.
 constexpr int kNameTwips = 9000;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 
 }  // namespace
 

@@ -34,7 +34,7 @@ namespace sn = execution::scriptNode;
 
 namespace {
 
-constexpr int kMinWidth = 9595, kMinHeight = 5900;         // twips
+constexpr int kSpecMinWidth = 9595, kSpecMinHeight = 5900;         // twips
 constexpr int kDefaultWidth = 11895, kDefaultHeight = 6330;  // twips
 constexpr int kGridWidth = 3000;
 constexpr int kButtonWidth = 855, kButtonHeight = 345;
@@ -42,7 +42,7 @@ constexpr const char* kHint = "( 操作メニュー表示=Ctrl-M )";
 
 bool knownType(int16_t t) { return t == sn::kSScript || t == sn::kScript || t == sn::kRScript; }
 
-const char* captionSuffix(int16_t t) {
+const char* specCaptionSuffix(int16_t t) {
   return t == sn::kSScript ? " - Sスクリプト定義" : t == sn::kRScript ? " - Rスクリプト定義" : " - スクリプト定義";
 }
 
@@ -107,7 +107,7 @@ NodeSpecDefineForm::NodeSpecDefineForm(QWidget* parent) : QWidget(parent, Qt::Wi
   connect(Check1, &QCheckBox::toggled, this, [this](bool on) { initGS::setWindowTopmost(*this, on); });
   connect(TimerProcessChecker, &QTimer::timeout, this, [this] { TimerProcessChecker_Timer(); });
 
-  setMinimumSize(twipsToPixels(kMinWidth), twipsToPixels(kMinHeight));
+  setMinimumSize(twipsToPixels(kSpecMinWidth), twipsToPixels(kSpecMinHeight));
   initEnvSet();
   // Form_Load: no watcher, no external edit, no test run.
   TimerProcessChecker->stop();
@@ -133,7 +133,7 @@ void NodeSpecDefineForm::initEnvSet() {
   const int left = kept[0] < 0 || kept[1] < 0 ? 1 : static_cast<int>(kept[0]);
   const int top = kept[0] < 0 || kept[1] < 0 ? 1 : static_cast<int>(kept[1]);
   move(twipsToPixels(left), twipsToPixels(top));
-  resize(twipsToPixels(std::max(w, kMinWidth)), twipsToPixels(std::max(h, kMinHeight)));
+  resize(twipsToPixels(std::max(w, kSpecMinWidth)), twipsToPixels(std::max(h, kSpecMinHeight)));
   Check1->setChecked(true);
   layoutControls();
 }
@@ -204,7 +204,7 @@ void NodeSpecDefineForm::setGUIData(const std::vector<std::string>& inNames, con
     NodeIOCommon::NodeIOCommon_showMessage("internal error : NodeSpecDefineForm::setGUIData()");
     return;
   }
-  setWindowTitle(QString::fromStdString(name + captionSuffix(scriptType)));
+  setWindowTitle(QString::fromStdString(name + specCaptionSuffix(scriptType)));
   lblHint->setText(QString::fromUtf8(kHint));
   fillGrid(m_MSFlexGrid_inputName, scriptType == sn::kSScript ? "環境変数名" : "入力データ名", inNames);
   fillGrid(m_MSFlexGrid_outputName, "出力結果名", outNames);
@@ -246,7 +246,7 @@ void NodeSpecDefineForm::getOutputArgList(std::vector<std::string>& names, int& 
 
 bool NodeSpecDefineForm::setNodeName(const std::string& nodeName) {
   m_TextBox_name->setText(QString::fromStdString(nodeName));
-  setWindowTitle(QString::fromStdString(nodeName + captionSuffix(scriptType)));
+  setWindowTitle(QString::fromStdString(nodeName + specCaptionSuffix(scriptType)));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "flow/NodeSpecDefineFormEditing.h"
 #include "flow/PlainTextView.h"
 #include "platform/MsgBox.h"
+#include "platform/qt/QtText.h"
 
 namespace sts = scripttextsearch;
 
@@ -17,7 +18,7 @@ bool askFromStart() {
                           "Kobix Studio確認メッセージ") == platform::vbYes;
 }
 
-std::u16string u16(const std::string& text) { return QString::fromStdString(text).toStdU16String(); }
+using platform::qtext::u16;
 
 }  // namespace
 

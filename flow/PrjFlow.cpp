@@ -38,7 +38,6 @@
 #include "system/SystemPaths.h"
 
 namespace {
-constexpr double kTwips = platform::kTwipsPerPixel;
 constexpr const char* kIconMime = "application/x-kbx-flow-icon";
 // An item dragged from the object browser (the item itself is the browser's
 // selection).
@@ -65,12 +64,12 @@ class FlowCanvas : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.scale(1 / kTwips, 1 / kTwips);
+    p.scale(1 / platform::kTwipsPerPixelReal, 1 / platform::kTwipsPerPixelReal);
     p.setRenderHint(QPainter::Antialiasing);
     auto line = [&](const arrowgeo::Segment& s) { p.drawLine(QLineF(s.x1, s.y1, s.x2, s.y2)); };
     for (int n = 1; n < m_flow->m_arrowCount; ++n) {
       const ArrowShape& a = m_flow->m_shapes[n];
-      p.setPen(QPen(flow::vbColor(a.color), std::max(1, a.width) * kTwips));
+      p.setPen(QPen(flow::vbColor(a.color), std::max(1, a.width) * platform::kTwipsPerPixelReal));
       if (a.visible) {
         line(a.lines.shaft);
         line(a.lines.head1);
@@ -81,18 +80,18 @@ class FlowCanvas : public QWidget {
         line(a.lines.cross2);
       }
     }
-    p.setPen(QPen(Qt::black, kTwips));
+    p.setPen(QPen(Qt::black, platform::kTwipsPerPixelReal));
     if (m_flow->m_line1.visible) line(m_flow->m_line1.seg);
     if (m_flow->m_line2.visible) line(m_flow->m_line2.seg);
     if (m_flow->waku.visible) {
-      p.setPen(QPen(Qt::black, kTwips));
+      p.setPen(QPen(Qt::black, platform::kTwipsPerPixelReal));
       p.drawRect(QRectF(m_flow->waku.left, m_flow->waku.top, m_flow->waku.width, m_flow->waku.height));
     }
     if (m_flow->blinking)
       if (UsrIcon* ic = m_flow->icon(m_flow->blinkKey)) {
         // the running mark: a zigzag over the upper half of an ellipse
         // around the icon, drawn by the canvas while the node runs
-        p.setPen(QPen(flow::vbColor(0x808000), 2 * kTwips, Qt::DotLine));
+        p.setPen(QPen(flow::vbColor(0x808000), 2 * platform::kTwipsPerPixelReal, Qt::DotLine));
         const double cx = ic->Left() + 500, cy = ic->Top() + 500, pi = 3.1415, step = 10 * pi / 180;
         QPointF prev(cx + 500, cy);
         bool larger = true;
@@ -107,19 +106,19 @@ class FlowCanvas : public QWidget {
         }
       }
     if (m_flow->m_bandStarted) {
-      p.setPen(QPen(Qt::black, kTwips, Qt::DotLine));
+      p.setPen(QPen(Qt::black, platform::kTwipsPerPixelReal, Qt::DotLine));
       p.drawRect(QRectF(QPointF(m_flow->m_bandLeft, m_flow->m_bandTop),
                         QPointF(m_flow->m_bandRight, m_flow->m_bandBottom)).normalized());
     }
   }
   void mousePressEvent(QMouseEvent* e) override {
-    m_flow->canvasMouseDown(e->button(), e->modifiers(), e->position().x() * kTwips, e->position().y() * kTwips);
+    m_flow->canvasMouseDown(e->button(), e->modifiers(), e->position().x() * platform::kTwipsPerPixelReal, e->position().y() * platform::kTwipsPerPixelReal);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    m_flow->canvasMouseMove(e->buttons(), e->modifiers(), e->position().x() * kTwips, e->position().y() * kTwips);
+    m_flow->canvasMouseMove(e->buttons(), e->modifiers(), e->position().x() * platform::kTwipsPerPixelReal, e->position().y() * platform::kTwipsPerPixelReal);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    m_flow->canvasMouseUp(e->button(), e->modifiers(), e->position().x() * kTwips, e->position().y() * kTwips);
+    m_flow->canvasMouseUp(e->button(), e->modifiers(), e->position().x() * platform::kTwipsPerPixelReal, e->position().y() * platform::kTwipsPerPixelReal);
   }
   void keyPressEvent(QKeyEvent* e) override { m_flow->canvasKeyDown(e->key(), e->modifiers()); }
   // While the wheel hook is set the hook scrolls the canvas, once per turn.
@@ -138,7 +137,7 @@ class FlowCanvas : public QWidget {
   }
   void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
   void dropEvent(QDropEvent* e) override {
-    const double x = e->position().x() * kTwips, y = e->position().y() * kTwips;
+    const double x = e->position().x() * platform::kTwipsPerPixelReal, y = e->position().y() * platform::kTwipsPerPixelReal;
     if (e->mimeData()->hasFormat(kIconMime)) {
       m_flow->canvasDrop(e->mimeData()->data(kIconMime).toInt(), x, y);
     } else if (e->mimeData()->hasUrls()) {
@@ -169,14 +168,14 @@ PrjFlow::PrjFlow(QWidget* parent) : QWidget(parent) {
   m_picture1 = platform::named(new QScrollArea(this), "Picture1");
   m_picture1->setFrameShape(QFrame::Box);
   m_picture2 = new FlowCanvas(this);
-  m_picture2->resize(static_cast<int>(canvasWidth / kTwips), static_cast<int>(canvasHeight / kTwips));
+  m_picture2->resize(static_cast<int>(canvasWidth / platform::kTwipsPerPixelReal), static_cast<int>(canvasHeight / platform::kTwipsPerPixelReal));
   m_picture1->setWidget(m_picture2);
   m_picture1->setWidgetResizable(false);
   m_picture1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_picture1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   for (QScrollBar* bar : {HScroll1(), VScroll1()}) {
-    bar->setSingleStep(static_cast<int>(std::lround(100 / kTwips)));
-    bar->setPageStep(static_cast<int>(300 / kTwips));
+    bar->setSingleStep(static_cast<int>(std::lround(100 / platform::kTwipsPerPixelReal)));
+    bar->setPageStep(static_cast<int>(300 / platform::kTwipsPerPixelReal));
     // a bar's change deselects before the canvas moves
     QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int) { hideIconIOInfo(); });
   }
@@ -306,8 +305,8 @@ void PrjFlow::moveScrollFromWheel(int delta, QWidget* target) {
 }
 
 void PrjFlow::getProjectPrintStartPos(double& x, double& y) const {
-  x = HScroll1()->value() * kTwips;
-  y = VScroll1()->value() * kTwips;
+  x = HScroll1()->value() * platform::kTwipsPerPixelReal;
+  y = VScroll1()->value() * platform::kTwipsPerPixelReal;
 }
 
 // The print snapshot of the window belongs to the shell's small forms; until
@@ -557,17 +556,17 @@ void PrjFlow::pan(double& x, double& y) {
     QScrollBar* v = VScroll1();
     QScrollBar* h = HScroll1();
     const double dy = m_panAnchorY - y, dx = m_panAnchorX - x;
-    const double vv = v->value() * kTwips, hv = h->value() * kTwips;
-    const double vmax = v->maximum() * kTwips, hmax = h->maximum() * kTwips;
-    if (vv + dy >= 0 && (vv + dy <= vmax || vv + dy + height() * kTwips <= canvasHeight)) {
-      v->setValue(static_cast<int>(std::lround(std::min(vv + dy, vmax) / kTwips)));
+    const double vv = v->value() * platform::kTwipsPerPixelReal, hv = h->value() * platform::kTwipsPerPixelReal;
+    const double vmax = v->maximum() * platform::kTwipsPerPixelReal, hmax = h->maximum() * platform::kTwipsPerPixelReal;
+    if (vv + dy >= 0 && (vv + dy <= vmax || vv + dy + height() * platform::kTwipsPerPixelReal <= canvasHeight)) {
+      v->setValue(static_cast<int>(std::lround(std::min(vv + dy, vmax) / platform::kTwipsPerPixelReal)));
       y += dy;
     }
     if (hv + dx >= 0) {
       if (hv + dx <= hmax) {
-        h->setValue(static_cast<int>(std::lround((hv + dx) / kTwips)));
+        h->setValue(static_cast<int>(std::lround((hv + dx) / platform::kTwipsPerPixelReal)));
         x += dx;
-      } else if (hv + dx + width() * kTwips < canvasWidth) {
+      } else if (hv + dx + width() * platform::kTwipsPerPixelReal < canvasWidth) {
         x += dx;
       }
     }

@@ -17,7 +17,6 @@
 #include "system/SystemPaths.h"
 
 namespace {
-constexpr double kTwips = platform::kTwipsPerPixel;
 }
 
 // ---------------------------------------------------------------- pictures
@@ -259,6 +258,6 @@ void PrjFlow::getInputNumberPosition(int childKey, int parentKey, double& left, 
   getIconCenter(parentKey, p.x, p.y);
   const arrowgeo::Point off = arrowgeo::inputNumberOffset(c, p);
   // the labels lie on the window: canvas Left and Top are the negative scroll values
-  left = -HScroll1()->value() * kTwips + c.x + off.x;
-  top = -VScroll1()->value() * kTwips + c.y + off.y;
+  left = -HScroll1()->value() * platform::kTwipsPerPixelReal + c.x + off.x;
+  top = -VScroll1()->value() * platform::kTwipsPerPixelReal + c.y + off.y;
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // The caption after the editor's name label, by node kind.
-const char* captionSuffix(int32_t kind) {
+const char* editorCaptionSuffix(int32_t kind) {
   switch (kind) {
     case nodekind::SScript:
       return " - S-スクリプト定義";
@@ -29,7 +29,7 @@ const char* captionSuffix(int32_t kind) {
 
 void setEditorCaption(NodeSpecDefineForm& editor, int32_t kind) {
   const QString name = editor.m_TextBox_name ? editor.m_TextBox_name->text() : QString();
-  editor.setWindowTitle(name + QString::fromUtf8(captionSuffix(kind)));
+  editor.setWindowTitle(name + QString::fromUtf8(editorCaptionSuffix(kind)));
 }
 
 // An editor of the table: a window of its own, deleted when it closes.

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kTwips = platform::kTwipsPerPixel;
 constexpr double kCaptionWidth = 915;
 
 QString crlfToLf(QString s) { return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
@@ -73,17 +72,17 @@ UsrIcon::UsrIcon(QWidget* parent) : QWidget(parent) {
 
 void UsrIcon::place(QWidget* w, const QRectF& r) {
   if (w == this) {
-    resize(static_cast<int>(std::lround(r.width() / kTwips)), static_cast<int>(std::lround(r.height() / kTwips)));
+    resize(static_cast<int>(std::lround(r.width() / platform::kTwipsPerPixelReal)), static_cast<int>(std::lround(r.height() / platform::kTwipsPerPixelReal)));
     return;
   }
-  w->setGeometry(static_cast<int>(std::lround(r.left() / kTwips)), static_cast<int>(std::lround(r.top() / kTwips)),
-                 static_cast<int>(std::lround(r.width() / kTwips)), static_cast<int>(std::lround(r.height() / kTwips)));
+  w->setGeometry(static_cast<int>(std::lround(r.left() / platform::kTwipsPerPixelReal)), static_cast<int>(std::lround(r.top() / platform::kTwipsPerPixelReal)),
+                 static_cast<int>(std::lround(r.width() / platform::kTwipsPerPixelReal)), static_cast<int>(std::lround(r.height() / platform::kTwipsPerPixelReal)));
 }
 
 void UsrIcon::move(double leftTwips, double topTwips) {
   m_left = leftTwips;
   m_top = topTwips;
-  QWidget::move(static_cast<int>(std::lround(leftTwips / kTwips)), static_cast<int>(std::lround(topTwips / kTwips)));
+  QWidget::move(static_cast<int>(std::lround(leftTwips / platform::kTwipsPerPixelReal)), static_cast<int>(std::lround(topTwips / platform::kTwipsPerPixelReal)));
 }
 
 void UsrIcon::updateMask() {
@@ -101,7 +100,7 @@ void UsrIcon::setPicture(const QPixmap& picture) {
   m_picture = picture;
   m_image1->setPixmap(picture);
   const QSize s = picture.isNull() ? QSize(32, 32) : picture.size();
-  m_image = QRectF(m_image.left(), m_image.top(), s.width() * kTwips, s.height() * kTwips);
+  m_image = QRectF(m_image.left(), m_image.top(), s.width() * platform::kTwipsPerPixelReal, s.height() * platform::kTwipsPerPixelReal);
   place(m_image1, m_image);
   updateMask();
 }
@@ -148,11 +147,11 @@ void UsrIcon::layoutCaption() {
   m_measure->setFont(m_label1->font());
   m_measure->setText(m_caption);
   const QFontMetrics fm(m_label1->font());
-  const int widthPx = static_cast<int>(kCaptionWidth / kTwips);
+  const int widthPx = static_cast<int>(kCaptionWidth / platform::kTwipsPerPixelReal);
   const QString shown = wrappedCaption(m_caption, m_label1->font(), widthPx);
   m_label1->setText(shown);
   const QRect r = fm.boundingRect(QRect(0, 0, widthPx, 100000), Qt::TextWordWrap | Qt::AlignLeft, shown);
-  const double h = std::max(1, m_caption.isEmpty() ? fm.height() : r.height()) * kTwips;
+  const double h = std::max(1, m_caption.isEmpty() ? fm.height() : r.height()) * platform::kTwipsPerPixelReal;
   double left = m_label.left();
   if (left < 0) left = 45;
   m_label = QRectF(left, m_label.top(), kCaptionWidth, h);
@@ -222,7 +221,7 @@ void UsrIcon::nodeIOInfoDraw(const QString& text) {
   const QFontMetrics fm(m_ioInfo->font());
   int widest = 0;
   for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
-  m_ioBox = QRectF(m_ioBox.left(), m_ioBox.top(), widest * kTwips + 100 + 300, height);
+  m_ioBox = QRectF(m_ioBox.left(), m_ioBox.top(), widest * platform::kTwipsPerPixelReal + 100 + 300, height);
   place(m_ioInfo, m_ioBox);
 
   m_ioInfo->clear();
@@ -331,7 +330,7 @@ bool UsrIcon::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_image1 && watched != m_label1) return false;
   const QRectF part = partRect(watched);
   auto at = [&](const QMouseEvent* m) {
-    return QPointF(m->position().x() * kTwips + part.left(), m->position().y() * kTwips + part.top());
+    return QPointF(m->position().x() * platform::kTwipsPerPixelReal + part.left(), m->position().y() * platform::kTwipsPerPixelReal + part.top());
   };
   switch (event->type()) {
     case QEvent::MouseButtonPress: {

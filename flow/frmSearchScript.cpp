@@ -24,6 +24,7 @@
 #include "platform/qt/Twips.h"
 #include "commonui/ShellGui.h"
 #include "commonui/frmMyDialogSelect.h"
+#include "platform/qt/QtText.h"
 
 using platform::named;
 using platform::pixelsToTwips;
@@ -33,13 +34,13 @@ namespace sts = scripttextsearch;
 
 namespace {
 
-constexpr int kMinWidth = 9655, kMinHeight = 7450;  // twips
+constexpr int kSearchMinWidth = 9655, kSearchMinHeight = 7450;  // twips
 constexpr int kListWidth = 2400;
 constexpr int kLabelHeight = 255;
 constexpr int kListLabelTop = 1800;
 constexpr int kTextTop = 1800;
 
-std::u16string u16(const std::string& text) { return QString::fromStdString(text).toStdU16String(); }
+using platform::qtext::u16;
 
 // The project's file name without folder and extension.
 std::string baseName(const std::string& projectName) {
@@ -116,8 +117,8 @@ frmSearchScript::frmSearchScript(QWidget* parent) : QDialog(parent) {
   // On opening: both texts empty, the search tab's controls only.
   TabStrip1->setCurrentIndex(0);
   TabStrip1_Click();
-  setMinimumSize(twipsToPixels(kMinWidth), twipsToPixels(kMinHeight));
-  resize(twipsToPixels(kMinWidth), twipsToPixels(kMinHeight));
+  setMinimumSize(twipsToPixels(kSearchMinWidth), twipsToPixels(kSearchMinHeight));
+  resize(twipsToPixels(kSearchMinWidth), twipsToPixels(kSearchMinHeight));
   layoutControls();
 }
 
@@ -299,8 +300,8 @@ void frmSearchScript::resizeEvent(QResizeEvent* event) {
 }
 
 void frmSearchScript::layoutControls() {
-  const int w = std::max(pixelsToTwips(width()), kMinWidth);
-  const int h = std::max(pixelsToTwips(height()), kMinHeight);
+  const int w = std::max(pixelsToTwips(width()), kSearchMinWidth);
+  const int h = std::max(pixelsToTwips(height()), kSearchMinHeight);
   const int listLeft = w - kListWidth - 150;
   const int listLabelLeft = w - kListWidth;
   const int listHeight = std::max(0, (h - kListLabelTop - 2 * kLabelHeight - 200) / 2);

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kEol = "\r\n";
+const char* const kPersistEol = "\r\n";
 const char* const kHasResultTrue = "HasResult = True";
 const char* const kHasResultFalse = "HasResult = False";
 constexpr int kUndoSlots = 50;
@@ -40,7 +40,7 @@ bool startsWithNoCase(const std::string& text, const std::string& head) {
   return text.size() >= head.size() && platform::lowerAscii(text.substr(0, head.size())) == platform::lowerAscii(head);
 }
 
-std::string readLine(std::istream& in) {
+std::string persistLine(std::istream& in) {
   std::string line;
   if (!std::getline(in, line)) throw std::runtime_error("unexpected end of the node block");
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -57,7 +57,6 @@ std::string singleText(float v) {
 }
 
 // Name and folder parts of a path written with "/" or "\".
-using projectfolder::fileNameOf;
 std::string folderOf(const std::string& path) { return projectfolder::parentOf(path); }
 
 // Entries of folder whose names begin with prefix (exact case), files or folders.
@@ -120,7 +119,7 @@ bool qelNode::dumpToFile(std::ostream& out) {
     auto at = [i](const std::vector<std::string>& v) { return i < static_cast<int>(v.size()) ? v[i] : std::string(); };
     line += "," + at(folderElmsName) + "," + at(folderElmsPath);
   }
-  out << line << kEol;
+  out << line << kPersistEol;
   NodeIO_dumpToFile(out);
   return true;
 }
@@ -133,10 +132,10 @@ void qelNode::NodeIO_dumpToFile(std::ostream& out) {
   } catch (...) {
   }
   if (!hasFirst) {
-    out << kHasResultFalse << kEol;
+    out << kHasResultFalse << kPersistEol;
     return;
   }
-  out << kHasResultTrue << kEol;
+  out << kHasResultTrue << kPersistEol;
   for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
     std::shared_ptr<NodeIOData> r = getMyResult(i);
     if (!r) r = std::make_shared<NodeIOData>();  // keeps the blocks in output order
@@ -147,7 +146,7 @@ void qelNode::NodeIO_dumpToFile(std::ostream& out) {
 void qelNode::readFromFile(std::istream& in) {
   int count = 0;
   std::vector<std::string> items;
-  initGS::splitCsvLine(count, items, readLine(in));
+  initGS::splitCsvLine(count, items, persistLine(in));
   auto field = [&](int k) -> const std::string& {
     if (k < 1 || k > count) throw std::runtime_error("node line too short");
     return items[k];
@@ -191,7 +190,7 @@ void qelNode::readFromFile(std::istream& in) {
 void qelNode::NodeIO_restoreFromFile(std::istream& in) {
   myIoMatchInfo->restoreFromFile(in, this);
   redimMyResult();
-  const std::string marker = platform::trimSpace(readLine(in));
+  const std::string marker = platform::trimSpace(persistLine(in));
   if (marker == kHasResultTrue) {
     const std::string work = getSysWork();
     for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
@@ -209,7 +208,7 @@ void qelNode::NodeIO_restoreFromFile(std::istream& in) {
 // follows the node into the current work folder.
 void qelNode::repointOwnTextFile() {
   if (platform::trimSpace(pathName).empty()) return;
-  const std::string file = fileNameOf(pathName);
+  const std::string file = projectfolder::fileNameOf(pathName);
   const std::string lowerFile = platform::lowerAscii(file);
   const size_t lastDot = lowerFile.rfind('.');
   if (lastDot == std::string::npos) return;
@@ -219,20 +218,20 @@ void qelNode::repointOwnTextFile() {
   if (secondDot == std::string::npos || secondDot >= lastDot) return;
   if (lowerFile.substr(0, secondDot) != "qelnode" + std::to_string(m_key)) return;
   if (!startsWithNoCase(file, "qelnode")) return;
-  if (!startsWithNoCase(fileNameOf(folderOf(pathName)), "work_")) return;
+  if (!startsWithNoCase(projectfolder::fileNameOf(folderOf(pathName)), "work_")) return;
   pathName = getSysWork() + "/" + file;
 }
 
 bool qelNode::dumpToFileWithKey(std::ostream& out) {
   if (!dumpToFile(out)) return false;
-  out << "key =" << kEol << nodeiotext::printNumber(m_key) << kEol;
+  out << "key =" << kPersistEol << nodeiotext::printNumber(m_key) << kPersistEol;
   return true;
 }
 
 void qelNode::readFromFileWithKey(std::istream& in) {
   readFromFile(in);
-  readLine(in);  // "key ="
-  m_key = static_cast<int16_t>(nodeiotext::parseNumberLine(readLine(in)));
+  persistLine(in);  // "key ="
+  m_key = static_cast<int16_t>(nodeiotext::parseNumberLine(persistLine(in)));
 }
 
 void qelNode::saveExcelBook() {
@@ -262,7 +261,7 @@ bool qelNode::dumpToFolder(const std::string& folderPath) {
     }
     if (capType == nodekind::Module && m_module_project) {
       // A copy of the sub-project as it stands; the live one keeps its folders.
-      const std::string target = folderPath + "/" + fileNameOf(myNodeModulePathName());
+      const std::string target = folderPath + "/" + projectfolder::fileNameOf(myNodeModulePathName());
       if (!m_module_project->saveCopyTo(target))
         throw std::runtime_error("モジュール(" + m_caption + ")のプロジェクトをコピーできません。");
       return true;
@@ -271,7 +270,7 @@ bool qelNode::dumpToFolder(const std::string& folderPath) {
     const std::vector<std::string> files = myWorkFiles();
     const std::string project = m_prjFlow ? m_prjFlow->getPrjPath() : std::string();
     for (const std::string& f : files) {
-      const std::string name = fileNameOf(f);
+      const std::string name = projectfolder::fileNameOf(f);
       std::string source = f;
       // A placeholder stands for the project folder's file.
       if (fs::file_size(f) == 0 && !project.empty() && platform::fileExists(project + "/" + name))
@@ -426,9 +425,9 @@ void qelNode::deleteToUnDoDir() {
       std::error_code sizeError;
       if (!platform::fileExists(wf) || fs::file_size(wf, sizeError) == 0) {
         const std::string project = m_prjFlow ? m_prjFlow->getPrjPath() : std::string();
-        const std::string kept = project + "/" + fileNameOf(wf);
+        const std::string kept = project + "/" + projectfolder::fileNameOf(wf);
         if (!project.empty() && platform::fileExists(kept))
-          fs::copy_file(kept, dir + "/" + fileNameOf(wf), fs::copy_options::overwrite_existing, ec);
+          fs::copy_file(kept, dir + "/" + projectfolder::fileNameOf(wf), fs::copy_options::overwrite_existing, ec);
         fs::remove(wf, ec);
       }
     } else {
@@ -465,7 +464,7 @@ void qelNode::setContentsFromVer21(Ver21NodeContents& ndV21) {
   pathName = ndV21.pathName;
   if (!pathName.empty() && !platform::fileExists(pathName)) {
     const std::string project = m_prjFlow ? m_prjFlow->getPrjPath() : std::string();
-    pathName = project + "/" + fileNameOf(pathName);
+    pathName = project + "/" + projectfolder::fileNameOf(pathName);
   }
   upTime = ndV21.upTime;
   sizeFolder = ndV21.sizeFolder;
@@ -538,7 +537,7 @@ void qelNode::rewriteAllResultPath(const std::string& rootWorkPath, const std::s
     const std::string path = platform::toSlashPath(pathName);
     const std::string work = platform::toSlashPath(rootWorkPath), prj = platform::toSlashPath(rootPrjPath);
     if ((!work.empty() && startsWithNoCase(path, work)) || (!prj.empty() && startsWithNoCase(path, prj)))
-      pathName = getSysWork() + "/" + fileNameOf(path);
+      pathName = getSysWork() + "/" + projectfolder::fileNameOf(path);
   } catch (...) {
   }
 }

@@ -16,11 +16,9 @@
 
 namespace {
 
-std::string readLine(std::istream& in) { return nodeiotext::requireLine(in); }
-
 // Numbers convert as the old reader converted them (CInt, CLng, CBool), so
 // "12.0" is 12 and an out-of-range or non-numeric text is an error.
-int16_t toInt16(const std::string& text) { return automation::Variant(text).toInt(); }
+int16_t ver21Int16(const std::string& text) { return automation::Variant(text).toInt(); }
 int32_t toInt32(const std::string& text) { return automation::Variant(text).toLong(); }
 bool toFlag(const std::string& text) { return automation::Variant(text).toBool(); }
 
@@ -116,24 +114,24 @@ void qelNodeVer21::readFromFile(std::istream& in, const qelNode& nd) {
 }
 
 void qelNodeVer21::readNodeLine(std::istream& in) {
-  const NodeLine f(readLine(in));
+  const NodeLine f(nodeiotext::requireLine(in));
   name = f.text(1);
-  const int16_t p = toInt16(f.number(2));
+  const int16_t p = ver21Int16(f.number(2));
   nParent = p;
   m_parentNo.clear();
-  for (int i = 1; i <= p; ++i) m_parentNo.push_back(toInt16(f.number(2 + i)));
+  for (int i = 1; i <= p; ++i) m_parentNo.push_back(ver21Int16(f.number(2 + i)));
   const int b = 2 + std::max<int>(p, 0);
   x = static_cast<int16_t>(automation::Variant(toInt32(f.number(b + 1))).toInt());
   y = static_cast<int16_t>(automation::Variant(toInt32(f.number(b + 2))).toInt());
   captionN = f.text(b + 3);
   capType = toInt32(f.number(b + 4));
   memo = f.text(b + 5);
-  sgrFileNum = toInt16(f.number(b + 6));
+  sgrFileNum = ver21Int16(f.number(b + 6));
   pathName = f.text(b + 7);
   upTime = f.text(b + 8);
-  objAttr = toInt16(f.number(b + 9));
-  isFolder = toInt16(f.number(b + 10));
-  sizeFolder = toInt16(f.number(b + 11));
+  objAttr = ver21Int16(f.number(b + 9));
+  isFolder = ver21Int16(f.number(b + 10));
+  sizeFolder = ver21Int16(f.number(b + 11));
   saveResultToQdt = f.text(b + 12) == "True";
   folderElmsName.assign(1, "");
   folderElmsPath.assign(1, "");
@@ -144,7 +142,7 @@ void qelNodeVer21::readNodeLine(std::istream& in) {
 }
 
 void qelNodeVer21::readResults(std::istream& in, const qelNode& nd) {
-  const std::string line = readLine(in);
+  const std::string line = nodeiotext::requireLine(in);
   if (line == "HasResult = True") {
     const std::string work = nd.getSysWork();
     for (int i = 1; i <= outputCount(); ++i) {
@@ -158,33 +156,33 @@ void qelNodeVer21::readResults(std::istream& in, const qelNode& nd) {
 }
 
 void qelNodeVer21::readLoopInfo(std::istream& in, const qelNode& nd) {
-  bool wellFormed = readLine(in) == "Begin of loopInfo";
-  readLine(in);
-  const int16_t n = toInt16(readLine(in));
-  readLine(in);
+  bool wellFormed = nodeiotext::requireLine(in) == "Begin of loopInfo";
+  nodeiotext::requireLine(in);
+  const int16_t n = ver21Int16(nodeiotext::requireLine(in));
+  nodeiotext::requireLine(in);
   loopNodePositions.clear();
-  for (int i = 0; i < n; ++i) loopNodePositions.push_back(toInt16(readLine(in)));
-  readLine(in);
+  for (int i = 0; i < n; ++i) loopNodePositions.push_back(ver21Int16(nodeiotext::requireLine(in)));
+  nodeiotext::requireLine(in);
   loopEndPosition = 0;
-  if (readLine(in) == "is exist") loopEndPosition = toInt16(readLine(in));
-  readLine(in);
+  if (nodeiotext::requireLine(in) == "is exist") loopEndPosition = ver21Int16(nodeiotext::requireLine(in));
+  nodeiotext::requireLine(in);
   const std::string work = nd.getSysWork();
   for (int i = 0; i < n; ++i) {
-    if (readLine(in) != "is exist") continue;
+    if (nodeiotext::requireLine(in) != "is exist") continue;
     NodeIOData log;
     log.initFromFile02(in, work);
   }
   for (int pass = 0; pass < 2; ++pass) {
-    readLine(in);
-    const int16_t k = toInt16(readLine(in));
+    nodeiotext::requireLine(in);
+    const int16_t k = ver21Int16(nodeiotext::requireLine(in));
     for (int i = 0; i < k; ++i) {
       NodeIOArg arg;
       arg.initWithFile02(in);
     }
   }
-  readLine(in);
-  toFlag(readLine(in));
-  if (readLine(in) != "End of loopInfo") wellFormed = false;
+  nodeiotext::requireLine(in);
+  toFlag(nodeiotext::requireLine(in));
+  if (nodeiotext::requireLine(in) != "End of loopInfo") wellFormed = false;
   if (!wellFormed) NodeIOCommon::NodeIOCommon_showMessage("internal error : loopInfo_restoreFromFile()");
 }
 

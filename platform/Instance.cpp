@@ -18,7 +18,7 @@ struct Entry {
   bool previous = false;
 };
 
-std::mutex g_mutex;
+std::mutex g_instanceMutex;
 std::map<std::string, Entry> g_entries;
 
 int openLockFile(const std::string& appName) {
@@ -44,17 +44,17 @@ Entry& entryFor(const std::string& appName, bool ask) {
 }  // namespace
 
 bool previousInstance(const std::string& appName) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_instanceMutex);
   return entryFor(appName, true).previous;
 }
 
 void registerInstance(const std::string& appName) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_instanceMutex);
   entryFor(appName, false);
 }
 
 bool holdInstance(const std::string& lockName) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_instanceMutex);
   if (g_entries.count(lockName)) return true;
   const int fd = openLockFile(lockName);
   if (fd < 0) return true;  // no lock file: nobody can be seen either
@@ -68,7 +68,7 @@ bool holdInstance(const std::string& lockName) {
 }
 
 void releaseInstance(const std::string& lockName) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_instanceMutex);
   auto it = g_entries.find(lockName);
   if (it == g_entries.end()) return;
   if (it->second.fd >= 0) ::close(it->second.fd);  // closing drops the lock
@@ -76,7 +76,7 @@ void releaseInstance(const std::string& lockName) {
 }
 
 bool holdLockFile(const std::string& path) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_instanceMutex);
   static std::map<std::string, int> held;
   if (held.count(path)) return true;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -17,11 +17,11 @@
 #include "system/StartUpHooks.h"
 #include "shell/frmMain.h"
 #include "commonui/ShellGui.h"
+#include "platform/qt/Twips.h"
 
 namespace shell {
 namespace {
 
-constexpr int kTwips = 15;
 
 QColor fromRgbValue(int32_t v) {  // red + 256 * green + 65536 * blue
   return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
@@ -107,10 +107,10 @@ void MainWorkbench::createMainWindow(bool hidden) {
   modNewForm::setMainWindowRect([](double& l, double& t, double& w, double& h) {
     if (!Module1::mainForm) return false;
     const QRect r = Module1::mainForm->frameGeometry();
-    l = r.left() * kTwips;
-    t = r.top() * kTwips;
-    w = r.width() * kTwips;
-    h = r.height() * kTwips;
+    l = r.left() * platform::kTwipsPerPixel;
+    t = r.top() * platform::kTwipsPerPixel;
+    w = r.width() * platform::kTwipsPerPixel;
+    h = r.height() * platform::kTwipsPerPixel;
     return true;
   });
 }
@@ -153,7 +153,7 @@ void MainWorkbench::createColorSelection() {
 
 void MainWorkbench::setProgressWindowSize(int widthTwips, int heightTwips) {
   if (Module1::progressWindow)
-    Module1::progressWindow->resize(std::max(1, widthTwips / kTwips), std::max(1, heightTwips / kTwips));
+    Module1::progressWindow->resize(std::max(1, widthTwips / platform::kTwipsPerPixel), std::max(1, heightTwips / platform::kTwipsPerPixel));
 }
 
 void MainWorkbench::setProgressWindowTopmost() {
@@ -181,29 +181,29 @@ void MainWorkbench::setHelpFile(const std::string& path) {
 void MainWorkbench::setMessageWindowHeight(int twips) {
   QWidget* w = Module1::msgWindow;
   if (!w) return;
-  w->resize(w->width(), twips / kTwips);
+  w->resize(w->width(), twips / platform::kTwipsPerPixel);
   if (QDockWidget* dock = dockOf(w); dock && Module1::mainForm)
-    Module1::mainForm->resizeDocks({dock}, {twips / kTwips}, Qt::Vertical);
+    Module1::mainForm->resizeDocks({dock}, {twips / platform::kTwipsPerPixel}, Qt::Vertical);
 }
 
 void MainWorkbench::setObjectBrowserWidth(int twips) {
   QWidget* w = Module1::objectBrowser;
   if (!w) return;
-  w->resize(twips / kTwips, w->height());
+  w->resize(twips / platform::kTwipsPerPixel, w->height());
   if (QDockWidget* dock = dockOf(w); dock && Module1::mainForm)
-    Module1::mainForm->resizeDocks({dock}, {twips / kTwips}, Qt::Horizontal);
+    Module1::mainForm->resizeDocks({dock}, {twips / platform::kTwipsPerPixel}, Qt::Horizontal);
 }
 
 void MainWorkbench::placeMainWindow(int left, int top, int width, int height) {
   if (Module1::mainForm)
-    Module1::mainForm->setGeometry(left / kTwips, top / kTwips, width / kTwips, height / kTwips);
+    Module1::mainForm->setGeometry(left / platform::kTwipsPerPixel, top / platform::kTwipsPerPixel, width / platform::kTwipsPerPixel, height / platform::kTwipsPerPixel);
 }
 
 int MainWorkbench::mainWindowWidth() {
-  return Module1::mainForm ? Module1::mainForm->width() * kTwips : 0;
+  return Module1::mainForm ? Module1::mainForm->width() * platform::kTwipsPerPixel : 0;
 }
 int MainWorkbench::mainWindowHeight() {
-  return Module1::mainForm ? Module1::mainForm->height() * kTwips : 0;
+  return Module1::mainForm ? Module1::mainForm->height() * platform::kTwipsPerPixel : 0;
 }
 
 void MainWorkbench::showMainWindow() {
@@ -216,8 +216,8 @@ void MainWorkbench::setMessageWindowCaption(const std::string& caption) {
 
 void MainWorkbench::dock() {
   // The panes keep the sizes the start-up gave them.
-  const int height = Module1::msgWindow ? Module1::msgWindow->height() * kTwips : 0;
-  const int width = Module1::objectBrowser ? Module1::objectBrowser->width() * kTwips : 0;
+  const int height = Module1::msgWindow ? Module1::msgWindow->height() * platform::kTwipsPerPixel : 0;
+  const int width = Module1::objectBrowser ? Module1::objectBrowser->width() * platform::kTwipsPerPixel : 0;
   modDocking::initDocking(firstFlow_);
   if (height) setMessageWindowHeight(height);
   if (width) setObjectBrowserWidth(width);

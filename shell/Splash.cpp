@@ -23,10 +23,10 @@
 #include "system/ShellHooks.h"
 #include "system/SystemPaths.h"
 #include "commonui/ShellGui.h"
+#include "platform/qt/Twips.h"
 
 namespace {
 
-constexpr int kTwips = 15;
 const char* kCompanionVersionFile = "Ombrixサジェスト.Version.txt";
 
 bool optimisationEdition() {
@@ -107,7 +107,7 @@ QPixmap splashArtwork(int width, int height, bool optimisationEdition) {
 frmSplashKBX::frmSplashKBX(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSplashKBX"));
   setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
-  const QSize size(7575 / kTwips, 3975 / kTwips);
+  const QSize size(7575 / platform::kTwipsPerPixel, 3975 / platform::kTwipsPerPixel);
   Picture1 = new QLabel(this);
   Picture1->setObjectName(QStringLiteral("Picture1"));
   Picture1->setPixmap(splashArtwork(size.width(), size.height(), false));
@@ -172,8 +172,8 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
   auto* lay = new QVBoxLayout(fraMainFrame);
   picLogo = new QLabel(fraMainFrame);
   picLogo->setObjectName(QStringLiteral("picLogo"));
-  picLogo->setFixedSize(4500 / kTwips, 3000 / kTwips);
-  picLogo->setPixmap(splashArtwork(4500 / kTwips, 3000 / kTwips, true));
+  picLogo->setFixedSize(4500 / platform::kTwipsPerPixel, 3000 / platform::kTwipsPerPixel);
+  picLogo->setPixmap(splashArtwork(4500 / platform::kTwipsPerPixel, 3000 / platform::kTwipsPerPixel, true));
   lblProductName = new QLabel(fraMainFrame);
   lblProductName->setObjectName(QStringLiteral("lblProductName"));
   lblProductName->setFont(gothic(26.25, true));
@@ -317,7 +317,7 @@ frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
   bottom->addStretch();
   bottom->addWidget(okButton);
   lay->addLayout(bottom);
-  lay->setContentsMargins(10, 10, 10, 200 / kTwips);
+  lay->setContentsMargins(10, 10, 10, 200 / platform::kTwipsPerPixel);
   layoutForCompanion();
 }
 
@@ -367,7 +367,7 @@ void frmVersion::layoutForCompanion() {
   } else {
     Frame3->hide();
   }
-  setFixedSize(7000 / kTwips, heightTwips / kTwips);
+  setFixedSize(7000 / platform::kTwipsPerPixel, heightTwips / platform::kTwipsPerPixel);
 }
 
 // ------------------------------------------------------------------- passwdFrm

@@ -47,6 +47,7 @@
 #include "system/TextCase.h"
 #include "commonui/ShellGui.h"
 #include "system/initGSUtil.h"
+#include "platform/qt/Twips.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,6 @@ void adoptFlowWindow(QWidget* window) {
 namespace {
 
 using shell::ignoringErrors;
-constexpr int kTwips = 15;
 constexpr const char* kSection = "Settings";
 const char* const kPlacementKeys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
 
@@ -267,17 +267,17 @@ QAction* frmMain::menuItem(const std::string& name) const {
 void frmMain::loadPlacement() {
   float v[4];
   for (int i = 0; i < 4; ++i) v[i] = readSetting(kPlacementKeys[i], kDefaultPlacement[i]);
-  setGeometry(static_cast<int>(v[0] / kTwips), static_cast<int>(v[1] / kTwips),
-              static_cast<int>(v[2] / kTwips), static_cast<int>(v[3] / kTwips));
+  setGeometry(static_cast<int>(v[0] / platform::kTwipsPerPixel), static_cast<int>(v[1] / platform::kTwipsPerPixel),
+              static_cast<int>(v[2] / platform::kTwipsPerPixel), static_cast<int>(v[3] / platform::kTwipsPerPixel));
 }
 
 void frmMain::savePlacement() {
   if (isMinimized()) return;
   const QRect outer = frameGeometry();
-  writeSetting("MainLeft", outer.left() * kTwips);
-  writeSetting("MainTop", outer.top() * kTwips);
-  writeSetting("MainWidth", outer.width() * kTwips);
-  writeSetting("MainHeight", outer.height() * kTwips);
+  writeSetting("MainLeft", outer.left() * platform::kTwipsPerPixel);
+  writeSetting("MainTop", outer.top() * platform::kTwipsPerPixel);
+  writeSetting("MainWidth", outer.width() * platform::kTwipsPerPixel);
+  writeSetting("MainHeight", outer.height() * platform::kTwipsPerPixel);
 }
 
 // ---- Child windows ------------------------------------------------------------
@@ -775,7 +775,7 @@ void frmMain::closeSequence() {
   // 10. to 13. The shared windows.
   ignoringErrors([] {
     if (Module1::msgWindow) {
-      writeSetting("MessageHeight", Module1::msgWindow->height() * kTwips);
+      writeSetting("MessageHeight", Module1::msgWindow->height() * platform::kTwipsPerPixel);
       delete Module1::msgWindow;
       Module1::msgWindow = nullptr;
     }
@@ -785,7 +785,7 @@ void frmMain::closeSequence() {
   });
   ignoringErrors([] {
     if (Module1::objectBrowser) {
-      writeSetting("ObjBrwsWidth", Module1::objectBrowser->width() * kTwips);
+      writeSetting("ObjBrwsWidth", Module1::objectBrowser->width() * platform::kTwipsPerPixel);
       delete Module1::objectBrowser.data();
       Module1::objectBrowser = nullptr;
     }

@@ -19,7 +19,7 @@ namespace workspace {
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool browserPathStartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -73,7 +73,7 @@ std::string getAreaOfPath(const std::string& rawPath) {
       {"共通\\S-スクリプト", "外部ソフト\\S-スクリプト"},
   };
   for (const auto& [prefix, area] : prefixes)
-    if (startsWith(rel, prefix)) return area;
+    if (browserPathStartsWith(rel, prefix)) return area;
   return {};
 }
 
@@ -92,7 +92,7 @@ void ObjectBrowser::makeTree() {
 
 std::string ObjectBrowser::getNodeRealPath(const TreeNode* node) const {
   if (!node) return {};
-  if (startsWith(node->key, "num")) {
+  if (browserPathStartsWith(node->key, "num")) {
     const std::string digits = node->key.substr(3);
     const bool numeric = !digits.empty() && std::all_of(digits.begin(), digits.end(), ::isdigit);
     if (numeric) {
@@ -114,7 +114,7 @@ bool ObjectBrowser::pathIsProject(const std::string& fullPath) const {
 }
 
 bool ObjectBrowser::isSScriptKey(const TreeNode* node) const {
-  return node && startsWith(WorkspaceTree::fullPath(node), "外部ソフト\\S-スクリプト");
+  return node && browserPathStartsWith(WorkspaceTree::fullPath(node), "外部ソフト\\S-スクリプト");
 }
 
 bool ObjectBrowser::setAlignCondition(TreeNode* node) {
@@ -122,7 +122,7 @@ bool ObjectBrowser::setAlignCondition(TreeNode* node) {
   bool result = false;
   try {
     if (!node) return false;
-    if (startsWith(node->key, "num")) {
+    if (browserPathStartsWith(node->key, "num")) {
       const std::string digits = node->key.substr(3);
       const bool numeric = !digits.empty() && std::all_of(digits.begin(), digits.end(), ::isdigit);
       if (numeric) selectedIconInfoObj = findIconInfoByKey(static_cast<int32_t>(std::stol(digits)));

@@ -85,7 +85,7 @@ struct Transfer {
 };
 
 // The node of the tree path that is a folder when node is one, an item otherwise.
-TreeNode* sameKindNode(ObjectBrowser& browser, const TreeNode* node, const std::string& treePath) {
+TreeNode* publishedSameKindNode(ObjectBrowser& browser, const TreeNode* node, const std::string& treePath) {
   TreeNode* parent = nullptr;
   return node->isFolder() ? browser.getTreeFolderNodeByName(treePath, parent)
                           : browser.getTreeNodeByName(treePath, parent);
@@ -95,7 +95,7 @@ TreeNode* sameKindNode(ObjectBrowser& browser, const TreeNode* node, const std::
 // on disk that the tree does not show, or one that leaves the area's folder.
 // nullopt: stop; otherwise the node to overwrite (nullptr: a new node).
 std::optional<TreeNode*> checkDestination(ObjectBrowser& browser, const Transfer& t) {
-  TreeNode* existing = sameKindNode(browser, t.node, t.newTreePath);
+  TreeNode* existing = publishedSameKindNode(browser, t.node, t.newTreePath);
   if (existing) {
     const std::string question = "既に同名のノード \"" + t.newTreePath + "\" が存在します。上書きしますか？";
     if (platform::msgBox(question, platform::vbYesNo | platform::vbQuestion) != platform::vbYes) return std::nullopt;
@@ -217,7 +217,7 @@ void takeInFromCommon(ObjectBrowser& browser, TreeNode* node, const std::functio
   t.destination = userRoot + "/" + slashed(t.newTreePath);
   const bool project = std::string(pair->user) == "プロジェクト";
   // An open project is never replaced under its window.
-  if (TreeNode* mine = sameKindNode(browser, node, t.newTreePath); project && mine && !canCutOrShare(mine)) return;
+  if (TreeNode* mine = publishedSameKindNode(browser, node, t.newTreePath); project && mine && !canCutOrShare(mine)) return;
   const bool isFolder = node->isFolder();
   TreeNode* copied = transfer(browser, t);
   if (!copied) return;

@@ -39,7 +39,7 @@ std::vector<std::string> splitList(const std::string& line) {
 
 bool isBlank(const std::string& line) { return platform::trimBlanks(line).empty(); }
 
-std::string extensionOf(const std::string& name) {
+std::string builderExtensionOf(const std::string& name) {
   const std::string file = fs::path(name).filename().string();
   const auto dot = file.rfind('.');
   return dot == std::string::npos ? std::string() : file.substr(dot + 1);
@@ -357,7 +357,7 @@ void TreeBuilder::readIconDescription(const std::string& folder, const IconInfoP
         if (inCommonProjects) image = getProjectImageName(getTopFolderUnder(folder, itemPath));
         else if (lists.pairs.size() >= 2) image = lists.pairs[1];
       } else {
-        const std::string ext = lowerAscii(extensionOf(e.name));
+        const std::string ext = lowerAscii(builderExtensionOf(e.name));
         image = pairedImage(lists.pairs, ext).value_or("file");
         if (ext == "rf1") {
           itemCaption = linkShownName(e.name, readFirstLine(itemPath));
@@ -366,7 +366,7 @@ void TreeBuilder::readIconDescription(const std::string& folder, const IconInfoP
       auto item = makePaletteIconInfo(itemPath, itemCaption, image);
       item->parentIcon = info;
       std::string text = item->captionN;
-      if (text.size() > 4 && shell::equalsNoCase(extensionOf(text), "ado")) text.resize(text.size() - 4);
+      if (text.size() > 4 && shell::equalsNoCase(builderExtensionOf(text), "ado")) text.resize(text.size() - 4);
       recordNodes_[item->key] = tree_.add(folderNode, numKey(item->key), text, item->iconImageName);
     } catch (...) {
     }

@@ -19,14 +19,14 @@ namespace workspace {
 
 namespace {
 
-constexpr const char* kCommonProjects = "共通\\プロジェクト";
+constexpr const char* kCommandCommonProjects = "共通\\プロジェクト";
 
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool commandPathStartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The part after the last dot of a name ("" without one) and the part before.
-std::string extensionOf(const std::string& name) {
+std::string commandExtensionOf(const std::string& name) {
   const auto dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
@@ -41,14 +41,14 @@ bool existsOnDisk(const std::string& path) {
 }
 
 bool isReservedFolderExtension(const std::string& name) {
-  const std::string ext = lowerAscii(extensionOf(name));
+  const std::string ext = lowerAscii(commandExtensionOf(name));
   for (const char* reserved : {"pr0", "txt", "qdt", "dat", "mdb", "rf1", "qmodel", "csv"})
     if (ext == reserved) return true;
   return false;
 }
 
 // A node of the same kind (folder or item) as `like` at the tree path.
-TreeNode* sameKindNode(const ObjectBrowser& browser, const TreeNode* like, const std::string& treePath) {
+TreeNode* sameKindNodeIn(const ObjectBrowser& browser, const TreeNode* like, const std::string& treePath) {
   TreeNode* parent = nullptr;
   return like->isFolder() ? browser.getTreeFolderNodeByName(treePath, parent)
                           : browser.getTreeNodeByName(treePath, parent);
@@ -69,7 +69,7 @@ bool addFolder(ObjectBrowser& browser, TreeNode* parent, const std::string& give
   }
   const std::string parentPath = WorkspaceTree::fullPath(parent);
   const std::string folder = browser.getNodeRealPath(parent) + "/" + name;
-  const bool publishing = startsWith(parentPath, kCommonProjects);
+  const bool publishing = commandPathStartsWith(parentPath, kCommandCommonProjects);
   if (publishing && platform::folderExists(folder)) {
     shellHooks::prtMessage("既に同一名の（隠し）フォルダが存在します。");
     return false;
@@ -100,7 +100,7 @@ bool addFolder(ObjectBrowser& browser, TreeNode* parent, const std::string& give
 void changeNodeName(ObjectBrowser& browser, TreeNode* node, const AskText& ask) {
   if (!node || !existsCheck(browser, node)) return;
   const std::string oldText = node->text;
-  const std::string oldExtension = lowerAscii(extensionOf(oldText));
+  const std::string oldExtension = lowerAscii(commandExtensionOf(oldText));
   IconInfoPtr info = recordOfNode(node);
   // Only nodes with a record stand for a file or folder that can be renamed.
   if (!info || !node->parent) return;
@@ -116,18 +116,18 @@ void changeNodeName(ObjectBrowser& browser, TreeNode* node, const AskText& ask) 
   }
   std::string name = ask ? ask("新しい名前を入力してください。", "新しいノード名の入力", oldText) : std::string();
   if (name.empty()) return;
-  if (!node->isFolder() && !oldExtension.empty() && lowerAscii(extensionOf(name)) != oldExtension)
+  if (!node->isFolder() && !oldExtension.empty() && lowerAscii(commandExtensionOf(name)) != oldExtension)
     name += "." + oldExtension;
   if (name == oldText || !Module1::checkName(name)) return;
   const std::string newTreePath = WorkspaceTree::fullPath(node->parent) + "\\" + name;
-  TreeNode* same = sameKindNode(browser, node, newTreePath);
+  TreeNode* same = sameKindNodeIn(browser, node, newTreePath);
   if (same && same != node) {
     shellHooks::prtMessage("既に同名のノード \"" + newTreePath + "\" が存在します。");
     return;
   }
   // On disk: the new name's base name with the old real path's extension
   // (a link shown as "x.csv" stays a ".rf1" file).
-  const std::string realExtension = extensionOf(fs::path(oldReal).filename().string());
+  const std::string realExtension = commandExtensionOf(fs::path(oldReal).filename().string());
   const std::string diskName = baseNameOf(name) + (realExtension.empty() ? "" : "." + realExtension);
   const std::string newReal = fs::path(oldReal).parent_path().string() + "/" + diskName;
   const bool caseOnly = lowerAscii(name) == lowerAscii(oldText);
@@ -166,8 +166,8 @@ void pasteFolder(ObjectBrowser& browser, TreeNode* target) {
   TreeNode* cut = browser.cutNode;
   if (!cut || !target) return;
   const std::string targetPath = WorkspaceTree::fullPath(target);
-  const bool publishing = startsWith(targetPath, kCommonProjects);
-  const bool withdrawing = startsWith(WorkspaceTree::fullPath(cut), kCommonProjects);
+  const bool publishing = commandPathStartsWith(targetPath, kCommandCommonProjects);
+  const bool withdrawing = commandPathStartsWith(WorkspaceTree::fullPath(cut), kCommandCommonProjects);
   const std::string source = browser.getNodeRealPath(cut);
   const std::string fileName = fs::path(source).filename().string();
   const std::string newTreePath = targetPath + "\\" + fileName;
@@ -177,7 +177,7 @@ void pasteFolder(ObjectBrowser& browser, TreeNode* target) {
     platform::msgBox("貼り付け先（" + targetFolder + "）は存在しません \n(オブジェクトブラウザ上、F5で確認して下さい)。");
     return;
   }
-  if (sameKindNode(browser, cut, newTreePath)) {
+  if (sameKindNodeIn(browser, cut, newTreePath)) {
     platform::msgBox("既に同名のノード \"" + fileName + "\" が存在します。");
     return;
   }

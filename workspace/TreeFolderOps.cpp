@@ -24,7 +24,7 @@ namespace workspace {
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool folderPathStartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -45,7 +45,7 @@ std::function<bool(ObjectBrowser&, TreeNode*)>& deleteOfferedByMenu() {
 }
 
 IconInfoPtr recordOfNode(const TreeNode* node) {
-  if (!node || !startsWith(node->key, "num")) return nullptr;
+  if (!node || !folderPathStartsWith(node->key, "num")) return nullptr;
   const std::string digits = node->key.substr(3);
   if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return nullptr;
   return findIconInfoByKey(static_cast<int32_t>(std::stol(digits)));
@@ -76,14 +76,14 @@ bool isDeletableNode(const TreeNode* node) {
     if (area == a) return false;
   const bool ownArea = area == "データ" || area == "データベース" || area == "スクリプト" ||
                        area == "プロジェクト" || area == kCommonArea;
-  if (!ownArea && !startsWith(path, "外部ソフト\\S-スクリプト") && !startsWith(path, "外部ソフト\\R-スクリプト"))
+  if (!ownArea && !folderPathStartsWith(path, "外部ソフト\\S-スクリプト") && !folderPathStartsWith(path, "外部ソフト\\R-スクリプト"))
     return false;
   for (const char* fixed : {"共通\\データ", "共通\\プロジェクト", "共通\\スクリプト", "共通\\S-スクリプト",
                             "データベース\\テーブル選択", "データベース\\SQL", "データ\\S-PLUS", "分析結果\\S-PLUS",
                             "外部ソフト\\S-スクリプト", "外部ソフト\\R-スクリプト"})
     if (path == fixed) return false;
   if (node->text == node->key) return false;
-  return !startsWith(path, "スクリプト\\組み込み関数") && !startsWith(path, "統計(S-PLUS)");
+  return !folderPathStartsWith(path, "スクリプト\\組み込み関数") && !folderPathStartsWith(path, "統計(S-PLUS)");
 }
 
 bool canCutOrShare(const TreeNode* node) {

@@ -10,12 +10,12 @@ namespace workspace {
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool menuPathStartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // Below (not at) the tree path `folder`.
-bool below(const std::string& path, const std::string& folder) { return startsWith(path, folder + "\\"); }
+bool below(const std::string& path, const std::string& folder) { return menuPathStartsWith(path, folder + "\\"); }
 
 // The rows of the menu table, by what they enable.
 TreeMenuState rootRow(bool paste) {

@@ -15,24 +15,23 @@
 #include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
-
-using clusterdlg::Method;
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using platform::qtext::q;
+using platform::qtext::s;
 
-constexpr int kMaxNameWidth = 3100;
+constexpr int kClusterNameWidth = 3100;
 
 }  // namespace
 
-ClusterForm::ClusterForm(Method method, QWidget* parent) : NodeForm(parent), method_(method), setup_(method) {
+ClusterForm::ClusterForm(clusterdlg::Method method, QWidget* parent) : NodeForm(parent), method_(method), setup_(method) {
   const auto& info = clusterdlg::methodInfo(method);
   setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint &
                  ~Qt::WindowMinMaxButtonsHint);
   setWindowTitle(q(info.caption));
-  const bool kmeans = method == Method::KMeans;
+  const bool kmeans = method == clusterdlg::Method::KMeans;
   const int W = 7200, H = kmeans ? 5100 : 4300;
   setFixedSize(platform::twipsToPixels(W), platform::twipsToPixels(H));
 
@@ -95,7 +94,7 @@ void ClusterForm::initEnvSet() {
   // The boxes initEnvSet leaves alone keep what they hold.
   if (!Text1->text().isEmpty()) readControls();
   setup_.initEnvSet();
-  if (method_ != Method::Birch) MSFlexGrid1->reset();
+  if (method_ != clusterdlg::Method::Birch) MSFlexGrid1->reset();
   analysisform::setItems(Combo1, clusterdlg::methodInfo(method_).distances);
   showSetup();
 }
@@ -148,7 +147,7 @@ void ClusterForm::initSetGrid() {
     g.setText(r, 1, setup_.selected[r - 1] ? clusterdlg::kMark : "");
     width = std::max<int>(width, measure.getTextWidthInPoint(q("  " + setup_.table.names[r - 1])));
   }
-  g.setColWidth(0, std::min(width, kMaxNameWidth));
+  g.setColWidth(0, std::min(width, kClusterNameWidth));
   g.setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   g.setColAlignment(1, Qt::AlignCenter);
   platform::fitColumns(&g);

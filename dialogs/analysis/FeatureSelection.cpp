@@ -13,6 +13,7 @@
 #include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 using namespace featuredlg;
 
@@ -21,11 +22,11 @@ using analysisform::showText;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using platform::qtext::q;
+using platform::qtext::s;
 
-const QColor kGreen(0x00, 0xFF, 0x00);
-constexpr int kMaxNameWidth = 3100;
+const QColor kFeatureGreen(0x00, 0xFF, 0x00);
+constexpr int kFeatureNameWidth = 3100;
 
 }  // namespace
 
@@ -130,9 +131,9 @@ void FeatureSelection::showGrid() {
     g.setText(r, kSelectCol, setup_.flags[r] == kSelected ? kMark : "");
     g.setText(r, kCountCol, setup_.counts[r]);
     g.setText(r, kRequiredCol, setup_.required[r] ? kMark : "");
-    g.setCellBackColor(r, kSelectCol, r == setup_.targetRow ? kGreen : plain);
+    g.setCellBackColor(r, kSelectCol, r == setup_.targetRow ? kFeatureGreen : plain);
   }
-  g.setColWidth(0, std::min(width, kMaxNameWidth));
+  g.setColWidth(0, std::min(width, kFeatureNameWidth));
   const char* widths[] = {"カテゴリ   ", "  選 択   ", "  離散化数  ", "  必須変数  "};
   for (int c = 1; c <= 4; ++c) g.setColWidth(c, measure.getTextWidthInPoint(widths[c - 1]));
   const Qt::Alignment align[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignCenter,

@@ -35,21 +35,20 @@
 #include "system/SystemInit.h"
 #include "system/SystemPaths.h"
 
-using intrule::kCaption;
 using platform::placeTwips;
 using platform::twipsToPixels;
 
 namespace {
 
 // Columns of the conclusion grid.
-constexpr int kNameCol = 1;
-constexpr int kItemCol = 2;
+constexpr int kRuleNameCol = 1;
+constexpr int kRuleItemCol = 2;
 
 int heightTwips(const QWidget* w) { return platform::pixelsToTwips(w->height()); }
 int widthTwips(const QWidget* w) { return platform::pixelsToTwips(w->width()); }
 int topTwips(const QWidget* w) { return platform::pixelsToTwips(w->y()); }
 
-void message(const std::string& text) { platform::msgBox(text, platform::vbOKOnly | platform::vbExclamation, kCaption); }
+void message(const std::string& text) { platform::msgBox(text, platform::vbOKOnly | platform::vbExclamation, intrule::kCaption); }
 
 }  // namespace
 
@@ -122,7 +121,7 @@ void IntRuleFrm::initEnvSet() {
   itemListLoaded_.clear();
   List1->clear();
   List2->clear();
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(intrule::kCaption));
   VScroll1->setFixedWidth(twipsToPixels(250));
   VScroll1->setPageStep(100);
   VScroll1->hide();
@@ -138,13 +137,13 @@ void IntRuleFrm::initEnvSet() {
   g.setCols(3);
   g.setRows(2);
   g.setColWidth(0, 0);
-  g.setText(0, kNameCol, "列名");
-  g.setText(0, kItemCol, "項目名");
-  g.setText(1, kNameCol, "");
-  g.setText(1, kItemCol, "");
+  g.setText(0, kRuleNameCol, "列名");
+  g.setText(0, kRuleItemCol, "項目名");
+  g.setText(1, kRuleNameCol, "");
+  g.setText(1, kRuleItemCol, "");
   g.setRowHeight(1, platform::pixelsToTwips(Combo2->sizeHint().height()));
-  g.setColWidth(kNameCol, static_cast<int>(widthTwips(&g) / 3.0 - 100));
-  g.setColWidth(kItemCol, static_cast<int>(widthTwips(&g) * 2 / 3.0 - 100));
+  g.setColWidth(kRuleNameCol, static_cast<int>(widthTwips(&g) / 3.0 - 100));
+  g.setColWidth(kRuleItemCol, static_cast<int>(widthTwips(&g) * 2 / 3.0 - 100));
   listAnchor_ = 0;
 }
 
@@ -247,20 +246,20 @@ void IntRuleFrm::grid1Click() {
     w->raise();
     w->setFocus();
   };
-  if (g.Col() == kNameCol) {
+  if (g.Col() == kRuleNameCol) {
     place(Combo2);
-    Combo2->setCurrentText(QString::fromStdString(g.text(row, kNameCol)));
-  } else if (g.Col() == kItemCol) {
-    const int c = Combo2->findText(QString::fromStdString(g.text(row, kNameCol)), Qt::MatchExactly) + 1;
+    Combo2->setCurrentText(QString::fromStdString(g.text(row, kRuleNameCol)));
+  } else if (g.Col() == kRuleItemCol) {
+    const int c = Combo2->findText(QString::fromStdString(g.text(row, kRuleNameCol)), Qt::MatchExactly) + 1;
     if (c <= 0) return;
     if (!itemListLoaded_[c]) loadItemList(c);
     if (!itemListLoaded_[c]) return;
     if (Combo4[c]->list().size() > 1) {
       place(Combo4[c]);
-      Combo4[c]->setText(g.text(row, kItemCol));
+      Combo4[c]->setText(g.text(row, kRuleItemCol));
     } else {
       place(Text7);
-      Text7->setText(QString::fromStdString(g.text(row, kItemCol)));
+      Text7->setText(QString::fromStdString(g.text(row, kRuleItemCol)));
     }
   }
   if (row == g.Rows() - 1) {
@@ -270,7 +269,7 @@ void IntRuleFrm::grid1Click() {
 }
 
 void IntRuleFrm::loadItemList(int column) {
-  if (analysisdlg::loadItemList(*Combo4[column], state_.table, column, kCaption)) itemListLoaded_[column] = true;
+  if (analysisdlg::loadItemList(*Combo4[column], state_.table, column, intrule::kCaption)) itemListLoaded_[column] = true;
 }
 
 void IntRuleFrm::commitCellEditors() {
@@ -310,7 +309,7 @@ void IntRuleFrm::deleteConclusionRows() { analysisdlg::deleteSelectedRows(*MSFle
 
 std::vector<intrule::Conclusion> IntRuleFrm::conclusionRows() const {
   std::vector<intrule::Conclusion> rows;
-  for (int r = 1; r < MSFlexGrid1->Rows(); ++r) rows.push_back({MSFlexGrid1->text(r, kNameCol), MSFlexGrid1->text(r, kItemCol)});
+  for (int r = 1; r < MSFlexGrid1->Rows(); ++r) rows.push_back({MSFlexGrid1->text(r, kRuleNameCol), MSFlexGrid1->text(r, kRuleItemCol)});
   return rows;
 }
 
@@ -408,18 +407,18 @@ bool IntRuleFrm::checkKeyColumns() {
     conflict = conflict || (r < ticked.size() && ticked[r]);
   }
   if (conflict && platform::msgBox("キー列が対象列・結論に指定されています。変更しますか？",
-                                   platform::vbYesNo | platform::vbQuestion, kCaption) != platform::vbYes)
+                                   platform::vbYesNo | platform::vbQuestion, intrule::kCaption) != platform::vbYes)
     return false;
   for (size_t r = 0; r < keys.size(); ++r) {
     if (!keys[r]) continue;
     List1->item(static_cast<int>(r))->setCheckState(Qt::Unchecked);
     for (int g = MSFlexGrid1->Rows() - 1; g >= 1; --g)
-      if (MSFlexGrid1->text(g, kNameCol) == state_.table.names[r]) {
+      if (MSFlexGrid1->text(g, kRuleNameCol) == state_.table.names[r]) {
         if (MSFlexGrid1->Rows() > 2) {
           MSFlexGrid1->RemoveItem(g);
         } else {
-          MSFlexGrid1->setText(g, kNameCol, "");
-          MSFlexGrid1->setText(g, kItemCol, "");
+          MSFlexGrid1->setText(g, kRuleNameCol, "");
+          MSFlexGrid1->setText(g, kRuleItemCol, "");
         }
       }
   }
@@ -573,7 +572,7 @@ void IntRuleFrm::nextClick() {
     }
   if (!writeStepParameterFile()) return;
   analysisdlg::fillRulePlugCall("interactive", "InteractPlug.dll", state_.table.handle, stepFile_);
-  runLibrary(kCaption);
+  runLibrary(intrule::kCaption);
   stepRan_ = true;
   // The server hands the input sheet back in the first slot.
   if (!DllCallRecord.lngArgs.empty() && DllCallRecord.lngArgs[0] != 0) state_.table.handle = DllCallRecord.lngArgs[0];
@@ -646,7 +645,7 @@ void IntRuleFrm::exitClick() {
   execution::scriptRun::runExprEvalOnText(script, "a", "IntRuleFrm");
 }
 
-void IntRuleFrm::helpClick() { showHelp(kCaption); }
+void IntRuleFrm::helpClick() { showHelp(intrule::kCaption); }
 
 void IntRuleFrm::closeEvent(QCloseEvent* event) {
   // No cancel record: an unload without a step leaves everything as it was.
@@ -687,8 +686,8 @@ void IntRuleFrm::readNodeParameterFile(const std::string& path) {
   for (size_t i = 0; i < s.conclusions.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
     if (row >= g.Rows()) g.setRows(row + 1);
-    g.setText(row, kNameCol, s.conclusions[i].column);
-    g.setText(row, kItemCol, s.conclusions[i].item);
+    g.setText(row, kRuleNameCol, s.conclusions[i].column);
+    g.setText(row, kRuleItemCol, s.conclusions[i].item);
   }
 }
 

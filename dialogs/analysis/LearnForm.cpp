@@ -21,6 +21,7 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
 #include "system/Module2.h"
+#include "platform/qt/QtText.h"
 
 using learndlg::Method;
 
@@ -29,12 +30,12 @@ using analysisform::showText;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using platform::qtext::q;
+using platform::qtext::s;
 
-const QColor kGreen(0x00, 0xFF, 0x00);
+const QColor kLearnGreen(0x00, 0xFF, 0x00);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
-constexpr int kMaxNameWidth = 3100;
+constexpr int kLearnNameWidth = 3100;
 
 // The spin step of a whole-number box: nothing below the lower bound and
 // nothing for a text that is not a whole number.
@@ -296,9 +297,9 @@ void LearnForm::initSetGrid() {
     g.setText(i, 0, setup_.names[i]);
     g.setText(i, 1, setup_.category[i] == 1 ? info.categoryText : info.numberText);
     g.setText(i, 2, setup_.explanatory[i] ? learndlg::kMark : "");
-    g.setCellBackColor(i, 2, i == setup_.target ? kGreen : kWhite);
+    g.setCellBackColor(i, 2, i == setup_.target ? kLearnGreen : kWhite);
   }
-  g.setColWidth(0, std::min(width, kMaxNameWidth));
+  g.setColWidth(0, std::min(width, kLearnNameWidth));
   g.setColWidth(1, measure.getTextWidthInPoint("カテゴリ    "));
   g.setColWidth(2, measure.getTextWidthInPoint("説明変数  "));
   platform::fitColumns(&g);

@@ -25,7 +25,7 @@ bool takeWhole(std::string& text, int32_t min) {
 }
 
 // A number above (or, with orEqual, not below) the bound, rewritten.
-bool takeNumber(std::string& text, double bound, bool orEqual) {
+bool takeNumberBeyond(std::string& text, double bound, bool orEqual) {
   double v = 0;
   if (!isNumberText(text, v) || (orEqual ? v < bound : v <= bound)) return false;
   text = nodedlg::formatReal(v);
@@ -197,7 +197,7 @@ std::string LearnSetup::checkClassWeights(bool emptyHasOwnMessage) {
   if (weighting != kByClass) return "";
   for (auto& [name, weight] : classWeights) {
     if (emptyHasOwnMessage && nodedlg::trimmed(weight).empty()) return "重には0より多き数値を指定してください.";
-    if (!takeNumber(weight, 0, false)) return kWeightMessage;
+    if (!takeNumberBeyond(weight, 0, false)) return kWeightMessage;
   }
   return "";
 }
@@ -223,14 +223,14 @@ std::string LearnSetup::checkParameters(Focus& focus) {
       break;
     case Method::NNet:
       if (!takeWhole(text1, 0)) return "隠れ層のユニット数には0以上の整数を指定してください.";
-      if (!takeNumber(text2, 0, true)) return "Weight Decayには0以上の数値を指定してください.";
+      if (!takeNumberBeyond(text2, 0, true)) return "Weight Decayには0以上の数値を指定してください.";
       if (!takeWhole(text3, 1)) return "繰り返し最大数には0より大きい整数を指定してください.";
       if (seedManual && !takeWhole(text5, 0)) return "乱数の初期値には0以上の整数を指定してください.";
       break;
     case Method::Rbfn:
-      if (!takeNumber(text1, 0, true)) return "Weight Decayは0以上の数値を指定してください.";
+      if (!takeNumberBeyond(text1, 0, true)) return "Weight Decayは0以上の数値を指定してください.";
       if (!takeWhole(text2, 1)) return "繰り返し最大数は0より大きい整数を指定してください.";
-      if (!takeNumber(text3, 0, false)) return "係数は0より大きい数値を指定してください.";
+      if (!takeNumberBeyond(text3, 0, false)) return "係数は0より大きい数値を指定してください.";
       if (seedManual && !takeWhole(text5, 0)) return "乱数の初期値は0より大きい整数を指定してください.";
       break;
     case Method::Svm:
@@ -250,12 +250,12 @@ std::string LearnSetup::checkSvm(int32_t classes, Focus& focus) {
     classCount = 0;
   }
   if (explanatoryNames().empty()) return kNoExplanatory;
-  if (combo2 != "Linear" && !takeNumber(text1, 0, false)) {
+  if (combo2 != "Linear" && !takeNumberBeyond(text1, 0, false)) {
     focus = Focus::Text1;
     return "｢カーネル関数のパラメータ｣には0より大きい数値を入力して下さい";
   }
-  if (!takeNumber(text2, 0, false)) return "｢Slack変数の係数｣には0より大きい数値を入力して下さい";
-  if (!takeNumber(text3, 0, false)) {
+  if (!takeNumberBeyond(text2, 0, false)) return "｢Slack変数の係数｣には0より大きい数値を入力して下さい";
+  if (!takeNumberBeyond(text3, 0, false)) {
     focus = Focus::Text3;
     return "｢回帰分析の精度｣には0より大きい数値を入力して下さい";
   }

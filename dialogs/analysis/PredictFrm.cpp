@@ -25,12 +25,13 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "commonui/MessageWindowObject.h"
+#include "platform/qt/QtText.h"
 
 using predictdlg::Mode;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 
 constexpr int kKindDataModel = 69;
 constexpr int kKindModule = 58;

@@ -6,11 +6,12 @@
 #include "dialogs/analysis/RuleSetup.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace ruleform {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 }  // namespace
 
 bool takeInput(nodedlg::DialogState& state, NodeIOData* data, const std::string& tName, bool parflg,

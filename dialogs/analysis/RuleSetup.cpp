@@ -12,7 +12,7 @@ namespace ruledlg {
 namespace {
 
 // A number within [low, high] rewritten in its shortest form.
-bool takeNumber(std::string& text, double low, double high) {
+bool takeNumberWithin(std::string& text, double low, double high) {
   double v = 0;
   if (!learndlg::isNumberText(text, v) || v < low || v > high) return false;
   text = nodedlg::formatReal(v);
@@ -169,10 +169,10 @@ std::string AssocSetup::checkKeyTargets() const {
 }
 
 std::string AssocSetup::checkParameters() {
-  if (!takeNumber(text1, 0, 100)) return "最低サポートは0～100の間の数値を指定してください.";
-  if (!takeNumber(text2, 0, 100)) return "最低信頼度は0～100の間の数値を指定してください.";
-  if (!takeNumber(text3, 0, HUGE_VAL)) return "Liftは0以上の数値を指定してください.";
-  if (!takeNumber(text4, 0, HUGE_VAL)) return "Convictionは0以上の数値を指定してください.";
+  if (!takeNumberWithin(text1, 0, 100)) return "最低サポートは0～100の間の数値を指定してください.";
+  if (!takeNumberWithin(text2, 0, 100)) return "最低信頼度は0～100の間の数値を指定してください.";
+  if (!takeNumberWithin(text3, 0, HUGE_VAL)) return "Liftは0以上の数値を指定してください.";
+  if (!takeNumberWithin(text4, 0, HUGE_VAL)) return "Convictionは0以上の数値を指定してください.";
   if (!takeLength(text5)) return kLengthMessage;
   std::string m = checkKeyTargets();
   if (m.empty()) m = checkParents(*this, target);
@@ -294,7 +294,7 @@ std::string SequentialSetup::checkRoles() const {
 }
 
 std::string SequentialSetup::checkParameters() {
-  if (!takeNumber(text1, 0, 100)) return "最低サポートには0～100の範囲の数値を入力してください.";
+  if (!takeNumberWithin(text1, 0, 100)) return "最低サポートには0～100の範囲の数値を入力してください.";
   if (!takeLength(text2)) return kLengthMessage;
   std::string m = checkRoles();
   if (m.empty()) m = checkParents(*this, roles[kTarget]);

@@ -12,13 +12,14 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using platform::qtext::q;
+using platform::qtext::s;
 
-const std::string kCaption = "時系列アソシエーション分析";
+const std::string kSequentialCaption = "時系列アソシエーション分析";
 constexpr int kParentCol = 4;
 
 }  // namespace
@@ -60,14 +61,14 @@ SequentialFrm::SequentialFrm(QWidget* parent) : NodeForm(parent) {
   Combo1->installEventFilter(this);
   connect(Command1, &QPushButton::clicked, this, [this] { run(true); });
   connect(Command2, &QPushButton::clicked, this, [this] { hide(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { showHelp(kCaption); });
+  connect(Command3, &QPushButton::clicked, this, [this] { showHelp(kSequentialCaption); });
   connect(this, &QDialog::rejected, this, [this] { hide(); });
   initEnvSet();
 }
 
 void SequentialFrm::initEnvSet() {
   setup_.initEnvSet();
-  setWindowTitle(q(kCaption));
+  setWindowTitle(q(kSequentialCaption));
   Label1->setText("最低サポート(%)");
   Label2->setText("ルールの長さ");
   MSFlexGrid1->reset();
@@ -145,17 +146,17 @@ bool SequentialFrm::run(bool) {
   if (message.empty()) message = setup_.checkParameters();
   showSetup();
   if (!message.empty()) {
-    platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, kCaption);
+    platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, kSequentialCaption);
     return false;
   }
   nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
-  if (!writeParameters(kCaption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
+  if (!writeParameters(kSequentialCaption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
   // In parameter-setting mode the file is written and nothing starts.
   if (!state_.parflg) {
     DllCallRecord.funName = "sequential";
     DllCallRecord.dllPath = nodedlg::commandLibrary("SeqMiner.dll");
     state_.started = true;
-    runLibrary(kCaption);
+    runLibrary(kSequentialCaption);
   }
   hide();
   return true;

@@ -27,7 +27,6 @@
 
 using platform::placeTwips;
 using platform::twipsToPixels;
-using webdlg::kCaption;
 using webdlg::NodeRow;
 
 namespace {
@@ -35,8 +34,8 @@ namespace {
 constexpr int kMinWidth = 5820;
 constexpr int kMinHeight = 5685;
 // Columns of the node grid (its fixed first column is kept out of sight).
-constexpr int kNameCol = 1;
-constexpr int kItemCol = 2;
+constexpr int kWebNameCol = 1;
+constexpr int kWebItemCol = 2;
 constexpr int kNodeCol = 3;
 
 int twips(int pixels) { return platform::pixelsToTwips(pixels); }
@@ -78,7 +77,7 @@ WebForm::WebForm(QWidget* parent) : NodeForm(parent) {
   Command3 = platform::named(new QPushButton("Help", this), "Command3");
   Combo11.push_back(nullptr);
 
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(webdlg::kCaption));
   for (QLineEdit* t : {Text1, Text3, Text4, Text5}) t->setText("0");
   Combo3->addItem("1");
   Frame1->show();
@@ -100,7 +99,7 @@ WebForm::WebForm(QWidget* parent) : NodeForm(parent) {
   connect(Combo3, &QComboBox::activated, this, [this] { combo3Chosen(); });
   connect(Command1, &QPushButton::clicked, this, [this] { run(true); });
   connect(Command2, &QPushButton::clicked, this, [this] { hide(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { showHelp(kCaption); });
+  connect(Command3, &QPushButton::clicked, this, [this] { showHelp(webdlg::kCaption); });
   resize(twipsToPixels(7000), twipsToPixels(6500));
 }
 
@@ -130,10 +129,10 @@ bool WebForm::loadObject(NodeIOData* data, const std::string&, const std::string
   g.setCols(4);
   g.setRows(2);
   g.setColWidth(0, 0);
-  g.setText(0, kNameCol, "列名");
-  g.setText(0, kItemCol, "項目名");
+  g.setText(0, kWebNameCol, "列名");
+  g.setText(0, kWebItemCol, "項目名");
   g.setText(0, kNodeCol, "節点");
-  for (int c : {kNameCol, kItemCol}) {
+  for (int c : {kWebNameCol, kWebItemCol}) {
     g.setColWidth(c, 2000);
     g.setColAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
   }
@@ -192,22 +191,22 @@ void WebForm::grid1Click() {
     w->show();
     w->setFocus();
   };
-  if (g.Col() == kNameCol) {
-    if (!g.text(row, kNameCol).empty()) Combo2->setCurrentText(QString::fromStdString(g.text(row, kNameCol)));
+  if (g.Col() == kWebNameCol) {
+    if (!g.text(row, kWebNameCol).empty()) Combo2->setCurrentText(QString::fromStdString(g.text(row, kWebNameCol)));
     place(Combo2);
-  } else if (g.Col() == kItemCol) {
-    const int c = Combo2->findText(QString::fromStdString(g.text(row, kNameCol)), Qt::MatchExactly) + 1;
+  } else if (g.Col() == kWebItemCol) {
+    const int c = Combo2->findText(QString::fromStdString(g.text(row, kWebNameCol)), Qt::MatchExactly) + 1;
     if (c <= 0) return;
     if (!itemListLoaded_[c]) loadItemList(c);
     if (itemListLoaded_[c] && Combo11[c]->list().size() > 1) {
-      Combo11[c]->setText(g.text(row, kItemCol));
+      Combo11[c]->setText(g.text(row, kWebItemCol));
       place(Combo11[c]);
     } else {
-      Text2->setText(QString::fromStdString(g.text(row, kItemCol)));
+      Text2->setText(QString::fromStdString(g.text(row, kWebItemCol)));
       place(Text2);
     }
   } else if (g.Col() == kNodeCol) {
-    if (g.text(row, kItemCol).empty()) return;
+    if (g.text(row, kWebItemCol).empty()) return;
     Combo3->setCurrentText(QString::fromStdString(g.text(row, kNodeCol)));
     place(Combo3);
   }
@@ -220,7 +219,7 @@ void WebForm::grid1Click() {
 }
 
 void WebForm::loadItemList(int column) {
-  if (analysisdlg::loadItemList(*Combo11[column], state_.table, column, kCaption)) itemListLoaded_[column] = true;
+  if (analysisdlg::loadItemList(*Combo11[column], state_.table, column, webdlg::kCaption)) itemListLoaded_[column] = true;
 }
 
 // Open item lists give their text to the current cell and close; with
@@ -299,7 +298,7 @@ void WebForm::deleteNodeRows() { analysisdlg::deleteSelectedRows(*MSFlexGrid1); 
 std::vector<NodeRow> WebForm::nodeRows() const {
   std::vector<NodeRow> rows;
   for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
-    rows.push_back({MSFlexGrid1->text(r, kNameCol), MSFlexGrid1->text(r, kItemCol), MSFlexGrid1->text(r, kNodeCol)});
+    rows.push_back({MSFlexGrid1->text(r, kWebNameCol), MSFlexGrid1->text(r, kWebItemCol), MSFlexGrid1->text(r, kNodeCol)});
   return rows;
 }
 
@@ -308,8 +307,8 @@ void WebForm::setNodeRows(const std::vector<NodeRow>& rows) {
   g.setRows(static_cast<int>(std::max<size_t>(rows.size(), 1)) + 1);
   for (size_t i = 0; i < rows.size(); ++i) {
     const int r = static_cast<int>(i) + 1;
-    g.setText(r, kNameCol, rows[i].column);
-    g.setText(r, kItemCol, rows[i].item);
+    g.setText(r, kWebNameCol, rows[i].column);
+    g.setText(r, kWebItemCol, rows[i].item);
     g.setText(r, kNodeCol, rows[i].node);
   }
 }
@@ -353,14 +352,14 @@ bool WebForm::checkKeyColumns() {
   for (const auto& r : rows) used = used || isKey(r.column);
   if (!used) return result;
   if (platform::msgBox("キー列をノードに指定することは出来ません。変更しますか？", platform::vbYesNo | platform::vbQuestion,
-                       kCaption) != platform::vbYes)
+                       webdlg::kCaption) != platform::vbYes)
     return false;
   for (int r = MSFlexGrid1->Rows() - 1; r >= 1; --r)
-    if (isKey(MSFlexGrid1->text(r, kNameCol))) {
+    if (isKey(MSFlexGrid1->text(r, kWebNameCol))) {
       if (MSFlexGrid1->Rows() > 2) {
         MSFlexGrid1->RemoveItem(r);
       } else {
-        for (int c : {kNameCol, kItemCol, kNodeCol}) MSFlexGrid1->setText(r, c, "");
+        for (int c : {kWebNameCol, kWebItemCol, kNodeCol}) MSFlexGrid1->setText(r, c, "");
       }
     }
   return result;
@@ -381,7 +380,7 @@ bool WebForm::writeRunParameterFile() {
       boxes[i]->setText(QString::fromStdString(values[i]));
   }
   if (!problem.empty()) {
-    platform::msgBox(problem, platform::vbOKOnly | platform::vbExclamation, kCaption);
+    platform::msgBox(problem, platform::vbOKOnly | platform::vbExclamation, webdlg::kCaption);
     return false;
   }
   resultPath_ = myResultFile;
@@ -426,7 +425,7 @@ bool WebForm::run(bool) {
   if (!writeRunParameterFile()) return false;
   writeNodeParameterFile(state_.infoPath);
   analysisdlg::fillRulePlugCall("wdiagram", "DiagramPlug.dll", state_.table.handle, runFile_);
-  runLibrary(kCaption);
+  runLibrary(webdlg::kCaption);
   DllCallRecord.strArg1 = resultPath_;
   state_.started = true;
   showDiagram();

@@ -16,13 +16,14 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using platform::qtext::q;
+using platform::qtext::s;
 
-const std::string kCaption = "アソシエーション分析";
+const std::string kAsscCaption = "アソシエーション分析";
 
 }  // namespace
 
@@ -87,14 +88,14 @@ asscForm::asscForm(QWidget* parent) : NodeForm(parent) {
   connect(TabStrip1, &QTabBar::currentChanged, this, [this](int i) { tabClick(i); });
   connect(Command1, &QPushButton::clicked, this, [this] { run(true); });
   connect(Command2, &QPushButton::clicked, this, [this] { hide(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { showHelp(kCaption); });
+  connect(Command3, &QPushButton::clicked, this, [this] { showHelp(kAsscCaption); });
   connect(this, &QDialog::rejected, this, [this] { hide(); });
   initEnvSet();
 }
 
 void asscForm::initEnvSet() {
   setup_.initEnvSet();
-  setWindowTitle(q(kCaption));
+  setWindowTitle(q(kAsscCaption));
   Label1->setText("最低サポート(%)");
   Label2->setText("最低信頼度(%)");
   Label3->setText("Lift");
@@ -220,16 +221,16 @@ bool asscForm::run(bool) {
   // Accepted fields show their normal form; removed ticks and marks go too.
   showSetup();
   if (!message.empty()) {
-    platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, kCaption);
+    platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, kAsscCaption);
     return false;
   }
   nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
-  if (!writeParameters(kCaption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
+  if (!writeParameters(kAsscCaption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
   // The run starts also in parameter-setting mode.
   DllCallRecord.funName = "assoc";
   DllCallRecord.dllPath = nodedlg::commandLibrary("RuleMiner.dll");
   state_.started = true;
-  runLibrary(kCaption);
+  runLibrary(kAsscCaption);
   hide();
   return true;
 }

@@ -30,25 +30,26 @@
 #include "system/RunResult.h"
 #include "system/ShellHooks.h"
 #include "system/SystemPaths.h"
+#include "platform/qt/QtText.h"
 
 namespace fs = std::filesystem;
 using namespace cleaning;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using platform::qtext::q;
+using platform::qtext::s;
 
 const char* const kHeaders[] = {"列名", "属性", "欠損値検出", "欠損値基準", "欠損値補完", "ユーザ指定", "選択"};
 constexpr int kSelCol = 6;
 
 // Grid row 0 is the header row; rows from 1 are the table's rows.
-std::string cell(const QTableWidget* g, int row, int col) {
+std::string cleaningCell(const QTableWidget* g, int row, int col) {
   const QTableWidgetItem* it = row == 0 ? g->horizontalHeaderItem(col) : g->item(row - 1, col);
   return it ? s(it->text()) : std::string();
 }
 
-void setCell(QTableWidget* g, int row, int col, const std::string& text) {
+void setCleaningCell(QTableWidget* g, int row, int col, const std::string& text) {
   if (row == 0) {
     g->setHorizontalHeaderItem(col, new QTableWidgetItem(q(text)));
     return;
@@ -204,18 +205,18 @@ void CleaningFrm::fillSettingsGrid(const std::vector<std::string>& names, const 
   g->clear();
   g->setColumnCount(7);
   g->setRowCount(static_cast<int>(names.size()));
-  for (int c = 0; c < 7; ++c) setCell(g, 0, c, kHeaders[c]);
+  for (int c = 0; c < 7; ++c) setCleaningCell(g, 0, c, kHeaders[c]);
   const int height = ComboNum->sizeHint().height();
   for (size_t i = 0; i < names.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
     const GridRow r = initialRow(names[i], codes[i], mode_);
-    setCell(g, row, 0, r.name);
-    setCell(g, row, 1, r.type);
-    setCell(g, row, 2, r.detect);
-    setCell(g, row, 3, r.criterion);
-    setCell(g, row, 4, r.complete);
-    setCell(g, row, 5, r.user);
-    setCell(g, row, kSelCol, mode_ == kCleaning ? "" : kSelMark);
+    setCleaningCell(g, row, 0, r.name);
+    setCleaningCell(g, row, 1, r.type);
+    setCleaningCell(g, row, 2, r.detect);
+    setCleaningCell(g, row, 3, r.criterion);
+    setCleaningCell(g, row, 4, r.complete);
+    setCleaningCell(g, row, 5, r.user);
+    setCleaningCell(g, row, kSelCol, mode_ == kCleaning ? "" : kSelMark);
     g->setRowHeight(static_cast<int>(i), height);
   }
 }
@@ -225,10 +226,10 @@ void CleaningFrm::fillPreview(const TextHead& head) {
   g->clear();
   g->setColumnCount(static_cast<int>(head.header.size()));
   g->setRowCount(static_cast<int>(head.rows.size()));
-  for (size_t c = 0; c < head.header.size(); ++c) setCell(g, 0, static_cast<int>(c), head.header[c]);
+  for (size_t c = 0; c < head.header.size(); ++c) setCleaningCell(g, 0, static_cast<int>(c), head.header[c]);
   for (size_t r = 0; r < head.rows.size(); ++r)
     for (size_t c = 0; c < head.rows[r].size(); ++c)
-      setCell(g, static_cast<int>(r) + 1, static_cast<int>(c), head.rows[r][c]);
+      setCleaningCell(g, static_cast<int>(r) + 1, static_cast<int>(c), head.rows[r][c]);
 }
 
 void CleaningFrm::sizeColumns(QTableWidget* g) {
@@ -238,7 +239,7 @@ void CleaningFrm::sizeColumns(QTableWidget* g) {
   const int rowsMeasured = std::min(g->rowCount() + 1, 160);
   for (int c = 0; c < std::min(g->columnCount(), 1000); ++c) {
     int widest = 0;
-    for (int r = 0; r < rowsMeasured; ++r) widest = std::max(widest, measure.getTextWidthInPoint(q(cell(g, r, c))));
+    for (int r = 0; r < rowsMeasured; ++r) widest = std::max(widest, measure.getTextWidthInPoint(q(cleaningCell(g, r, c))));
     g->setColumnWidth(c, platform::twipsToPixels(std::clamp(widest + extra, least, std::max(least, 3200))));
     const Qt::Alignment align =
         c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
@@ -276,13 +277,13 @@ cleaning::Settings CleaningFrm::settings() const {
   st.remarks = remarks_;
   for (int r = 1; r <= MSFlexGrid1->rowCount(); ++r) {
     GridRow row;
-    row.name = cell(MSFlexGrid1, r, 0);
-    row.type = cell(MSFlexGrid1, r, 1);
-    row.detect = cell(MSFlexGrid1, r, 2);
-    row.criterion = cell(MSFlexGrid1, r, 3);
-    row.complete = cell(MSFlexGrid1, r, 4);
-    row.user = cell(MSFlexGrid1, r, 5);
-    row.taken = mode_ == kCleaning || cell(MSFlexGrid1, r, kSelCol) == kSelMark;
+    row.name = cleaningCell(MSFlexGrid1, r, 0);
+    row.type = cleaningCell(MSFlexGrid1, r, 1);
+    row.detect = cleaningCell(MSFlexGrid1, r, 2);
+    row.criterion = cleaningCell(MSFlexGrid1, r, 3);
+    row.complete = cleaningCell(MSFlexGrid1, r, 4);
+    row.user = cleaningCell(MSFlexGrid1, r, 5);
+    row.taken = mode_ == kCleaning || cleaningCell(MSFlexGrid1, r, kSelCol) == kSelMark;
     st.rows.push_back(row);
   }
   st.rowChoice = s(Combo1->currentText());
@@ -295,12 +296,12 @@ void CleaningFrm::applySettings(const cleaning::Settings& st) {
   for (size_t i = 0; i < st.rows.size() && static_cast<int>(i) < MSFlexGrid1->rowCount(); ++i) {
     const int r = static_cast<int>(i) + 1;
     const GridRow& row = st.rows[i];
-    setCell(MSFlexGrid1, r, 1, row.type);
-    setCell(MSFlexGrid1, r, 2, row.detect);
-    setCell(MSFlexGrid1, r, 3, row.criterion);
-    setCell(MSFlexGrid1, r, 4, row.complete);
-    setCell(MSFlexGrid1, r, 5, row.user);
-    if (mode_ != kCleaning) setCell(MSFlexGrid1, r, kSelCol, row.taken ? kSelMark : "");
+    setCleaningCell(MSFlexGrid1, r, 1, row.type);
+    setCleaningCell(MSFlexGrid1, r, 2, row.detect);
+    setCleaningCell(MSFlexGrid1, r, 3, row.criterion);
+    setCleaningCell(MSFlexGrid1, r, 4, row.complete);
+    setCleaningCell(MSFlexGrid1, r, 5, row.user);
+    if (mode_ != kCleaning) setCleaningCell(MSFlexGrid1, r, kSelCol, row.taken ? kSelMark : "");
   }
   if (mode_ == kTextImport) {
     delimiter_ = st.delimiter;
@@ -467,27 +468,27 @@ void CleaningFrm::chkColOpt_Click() {
   if (mode_ == kDbImport || mode_ == kDbSelect) {
     for (int r = 1; r <= n; ++r) {
       const size_t i = static_cast<size_t>(r - 1);
-      setCell(MSFlexGrid1, r, 0, marked && i < remarks_.size() ? remarks_[i] : names_[i]);
+      setCleaningCell(MSFlexGrid1, r, 0, marked && i < remarks_.size() ? remarks_[i] : names_[i]);
     }
     return;
   }
   for (int r = 1; r <= n; ++r) {
     const size_t i = static_cast<size_t>(r - 1);
-    setCell(MSFlexGrid1, r, 0, marked ? names_[i] : "A" + std::to_string(r));
-    setCell(MSFlexGrid1, r, 1, marked ? typeText(codes_[i]) : "文字列");
+    setCleaningCell(MSFlexGrid1, r, 0, marked ? names_[i] : "A" + std::to_string(r));
+    setCleaningCell(MSFlexGrid1, r, 1, marked ? typeText(codes_[i]) : "文字列");
   }
   if (!previewShown_) return;
   QTableWidget* p = MSFlexGrid2;
   if (!marked && !headerRowInPreview_) {
     p->insertRow(0);
     for (int c = 0; c < p->columnCount(); ++c) {
-      setCell(p, 1, c, c < static_cast<int>(names_.size()) ? names_[c] : "");
-      setCell(p, 0, c, "A" + std::to_string(c + 1));
+      setCleaningCell(p, 1, c, c < static_cast<int>(names_.size()) ? names_[c] : "");
+      setCleaningCell(p, 0, c, "A" + std::to_string(c + 1));
     }
     headerRowInPreview_ = true;
   } else if (marked && headerRowInPreview_) {
     p->removeRow(0);
-    for (int c = 0; c < p->columnCount(); ++c) setCell(p, 0, c, c < static_cast<int>(names_.size()) ? names_[c] : "");
+    for (int c = 0; c < p->columnCount(); ++c) setCleaningCell(p, 0, c, c < static_cast<int>(names_.size()) ? names_[c] : "");
     headerRowInPreview_ = false;
   }
 }
@@ -519,7 +520,7 @@ void CleaningFrm::openEditor(QWidget* editor, int row, int column) {
   const QPoint at = MSFlexGrid1->viewport()->mapTo(this, r.topLeft());
   const int height = editor == Text1 ? r.height() : editor->sizeHint().height();
   editor->setGeometry(at.x(), at.y(), r.width(), height);
-  const QString text = q(cell(MSFlexGrid1, row, column));
+  const QString text = q(cleaningCell(MSFlexGrid1, row, column));
   if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setCurrentIndex(combo->findText(text));
   else Text1->setText(text);
   editRow_ = row;
@@ -534,7 +535,7 @@ void CleaningFrm::storeEditor() {
   for (QWidget* e : editors) {
     if (!e->isVisible()) continue;
     const QString text = e == Text1 ? Text1->text() : static_cast<QComboBox*>(e)->currentText();
-    if (editRow_ >= 1 && editRow_ <= MSFlexGrid1->rowCount() && editCol_ >= 0) setCell(MSFlexGrid1, editRow_, editCol_, s(text));
+    if (editRow_ >= 1 && editRow_ <= MSFlexGrid1->rowCount() && editCol_ >= 0) setCleaningCell(MSFlexGrid1, editRow_, editCol_, s(text));
     e->hide();
     return;
   }
@@ -556,7 +557,7 @@ void CleaningFrm::MSFlexGrid1_MouseUp(bool shift) {
   if (shift) storeEditor();
   const int row = MSFlexGrid1->currentRow() + 1, column = MSFlexGrid1->currentColumn();
   if (row < 1) return;
-  const bool text = cell(MSFlexGrid1, row, 1) == "文字列";
+  const bool text = cleaningCell(MSFlexGrid1, row, 1) == "文字列";
   switch (column) {
     case 1:
       if (mode_ == kTextImport) openEditor(ComboAttr, row, column);
@@ -567,9 +568,9 @@ void CleaningFrm::MSFlexGrid1_MouseUp(bool shift) {
     case 4: openEditor(text ? ComboChar2 : ComboNum2, row, column); break;
     case kSelCol: {
       if (mode_ == kCleaning) break;
-      const bool clear = cell(MSFlexGrid1, row, kSelCol) == kSelMark;
+      const bool clear = cleaningCell(MSFlexGrid1, row, kSelCol) == kSelMark;
       const int from = top >= 0 && top != INT32_MAX ? top + 1 : row, to = bottom >= 0 ? bottom + 1 : row;
-      for (int r = std::min(from, row); r <= std::max(to, row); ++r) setCell(MSFlexGrid1, r, kSelCol, clear ? "" : kSelMark);
+      for (int r = std::min(from, row); r <= std::max(to, row); ++r) setCleaningCell(MSFlexGrid1, r, kSelCol, clear ? "" : kSelMark);
       break;
     }
     default: break;

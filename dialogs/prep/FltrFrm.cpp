@@ -11,12 +11,13 @@
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 
-constexpr int kButtonW = 1095, kButtonH = 375, kListW = 2500;
+constexpr int kFilterButtonW = 1095, kFilterButtonH = 375, kListW = 2500;
 
 }  // namespace
 
@@ -144,11 +145,11 @@ void FltrFrm::resizeEvent(QResizeEvent* event) {
 void FltrFrm::layoutControls() {
   setMinimumSize(platform::twipsToPixels(5805), platform::twipsToPixels(4905));
   const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
-  platform::placeTwips(Command3, W - kButtonW - 20, 20, kButtonW, kButtonH);
-  platform::placeTwips(Command2, W - kButtonW - 20, H - kButtonH - 20, kButtonW, kButtonH);
-  platform::placeTwips(Command1, W - 2 * kButtonW - 80, H - kButtonH - 20, kButtonW, kButtonH);
-  const int fw = W - 160, fh = H - kButtonH - kButtonH - 230;
-  platform::placeTwips(Frame1, 80, kButtonH + 80, fw, fh);
+  platform::placeTwips(Command3, W - kFilterButtonW - 20, 20, kFilterButtonW, kFilterButtonH);
+  platform::placeTwips(Command2, W - kFilterButtonW - 20, H - kFilterButtonH - 20, kFilterButtonW, kFilterButtonH);
+  platform::placeTwips(Command1, W - 2 * kFilterButtonW - 80, H - kFilterButtonH - 20, kFilterButtonW, kFilterButtonH);
+  const int fw = W - 160, fh = H - kFilterButtonH - kFilterButtonH - 230;
+  platform::placeTwips(Frame1, 80, kFilterButtonH + 80, fw, fh);
   const int listLeft = fw - kListW - 110, labelTop = 240, listTop = labelTop + 255 + 50;
   const int listH = std::max(0, fh - listTop - 90);
   platform::placeTwips(Label3, listLeft, labelTop, kListW, 255);

@@ -16,13 +16,14 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FitContent.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-constexpr int kButtonW = 1095, kButtonH = 375;
+using platform::qtext::q;
+constexpr int kMergeButtonW = 1095, kMergeButtonH = 375;
 
-std::string cell(const QTableWidget* grid, int row, int column) {
+std::string mergeCell(const QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);
   return item ? item->text().toStdString() : std::string();
 }
@@ -37,7 +38,7 @@ QTableWidgetItem* itemAt(QTableWidget* grid, int row, int column) {
   return item;
 }
 
-void setCell(QTableWidget* grid, int row, int column, const QString& text) { itemAt(grid, row, column)->setText(text); }
+void setMergeCell(QTableWidget* grid, int row, int column, const QString& text) { itemAt(grid, row, column)->setText(text); }
 
 // Cells in the grid's fixed colours cannot be edited.
 void paintFixed(QTableWidget* grid, int row, int column) {
@@ -195,7 +196,7 @@ mergedlg::MergeState MergeForm::mergeState() const {
   s.unmatched.resize(n, false);
   for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
     std::vector<std::string> row;
-    for (size_t i = 0; i < n; ++i) row.push_back(cell(MSFlexGrid1, r, static_cast<int>(i)));
+    for (size_t i = 0; i < n; ++i) row.push_back(mergeCell(MSFlexGrid1, r, static_cast<int>(i)));
     s.keys.push_back(row);
   }
   s.output.assign(n, {});
@@ -203,7 +204,7 @@ mergedlg::MergeState MergeForm::mergeState() const {
     const auto& columns = inputs_[order_[p]].table.names;
     for (size_t k = 0; k < columns.size(); ++k) {
       const int row = static_cast<int>(k) + 1, column = 2 * static_cast<int>(p) + 2;
-      s.output[p].push_back({cell(MSFlexGrid2, row, column), isFixed(MSFlexGrid2, row, column)});
+      s.output[p].push_back({mergeCell(MSFlexGrid2, row, column), isFixed(MSFlexGrid2, row, column)});
     }
   }
   return s;
@@ -219,7 +220,7 @@ void MergeForm::setMergeState(const mergedlg::MergeState& s) {
                                                                                            : Qt::Unchecked);
   MSFlexGrid1->setRowCount(static_cast<int>(s.keys.size()));
   for (size_t r = 0; r < s.keys.size(); ++r)
-    for (size_t i = 0; i < s.keys[r].size(); ++i) setCell(MSFlexGrid1, static_cast<int>(r), static_cast<int>(i), q(s.keys[r][i]));
+    for (size_t i = 0; i < s.keys[r].size(); ++i) setMergeCell(MSFlexGrid1, static_cast<int>(r), static_cast<int>(i), q(s.keys[r][i]));
   showOutput(s);
 }
 
@@ -234,13 +235,13 @@ void MergeForm::showOutput(const mergedlg::MergeState& s) {
   MSFlexGrid2->setColumnWidth(0, platform::twipsToPixels(800));
   for (int c = 0; c <= 2 * n; ++c) paintFixed(MSFlexGrid2, 0, c);
   for (int k = 1; k <= rows; ++k) {
-    setCell(MSFlexGrid2, k, 0, "列名 " + QString::number(k));
+    setMergeCell(MSFlexGrid2, k, 0, "列名 " + QString::number(k));
     paintFixed(MSFlexGrid2, k, 0);
   }
   for (int p = 0; p < n && p < static_cast<int>(s.order.size()); ++p) {
     const mergedlg::Input& in = inputs_[s.order[p]];
-    setCell(MSFlexGrid2, 0, 2 * p + 1, q(in.name));
-    setCell(MSFlexGrid2, 0, 2 * p + 2, "選択列名");
+    setMergeCell(MSFlexGrid2, 0, 2 * p + 1, q(in.name));
+    setMergeCell(MSFlexGrid2, 0, 2 * p + 2, "選択列名");
     MSFlexGrid2->setColumnWidth(2 * p + 1, platform::twipsToPixels(1300));
     MSFlexGrid2->setColumnWidth(2 * p + 2, platform::twipsToPixels(1300));
     for (int k = 1; k <= rows; ++k) {
@@ -249,12 +250,12 @@ void MergeForm::showOutput(const mergedlg::MergeState& s) {
         paintFixed(MSFlexGrid2, k, 2 * p + 2);
         continue;
       }
-      setCell(MSFlexGrid2, k, 2 * p + 1, q(in.table.names[k - 1]));
+      setMergeCell(MSFlexGrid2, k, 2 * p + 1, q(in.table.names[k - 1]));
       const mergedlg::OutputCell& out =
           p < static_cast<int>(s.output.size()) && k - 1 < static_cast<int>(s.output[p].size())
               ? s.output[p][k - 1]
               : mergedlg::OutputCell{in.table.names[k - 1], false};
-      setCell(MSFlexGrid2, k, 2 * p + 2, q(out.name));
+      setMergeCell(MSFlexGrid2, k, 2 * p + 2, q(out.name));
       if (out.fixed) paintFixed(MSFlexGrid2, k, 2 * p + 2);
     }
   }
@@ -371,7 +372,7 @@ void MergeForm::MSFlexGrid1_LeaveCell() {
   for (size_t i = 1; i < Combo4.size(); ++i) {
     if (Combo4[i]->isHidden()) continue;
     if (keyRow_ >= 0 && keyRow_ < MSFlexGrid1->rowCount() && keyColumn_ >= 0)
-      setCell(MSFlexGrid1, keyRow_, keyColumn_, Combo4[i]->currentText());
+      setMergeCell(MSFlexGrid1, keyRow_, keyColumn_, Combo4[i]->currentText());
     Combo4[i]->hide();
   }
 }
@@ -393,7 +394,7 @@ void MergeForm::MSFlexGrid1_KeyDown(int key) {
 void MergeForm::MSFlexGrid2_Click(int row, int column) {
   if (MSFlexGrid2->selectedRanges().size() > 1) return;
   if (row < 1 || column < 2 || column % 2 != 0) return;
-  const std::string name = cell(MSFlexGrid2, row, column - 1);
+  const std::string name = mergeCell(MSFlexGrid2, row, column - 1);
   if (name.empty() || isFixed(MSFlexGrid2, row, column)) return;
   Combo5->clear();
   Combo5->addItems({"", q(name)});
@@ -416,7 +417,7 @@ void MergeForm::MSFlexGrid2_LeaveCell() {
   for (const QTableWidgetSelectionRange& s : MSFlexGrid2->selectedRanges())
     other = s.topRow() == outRow_ ? s.bottomRow() : s.topRow();
   for (int r = std::min(outRow_, other); r <= std::max(outRow_, other); ++r)
-    if (r >= 1 && !isFixed(MSFlexGrid2, r, outColumn_)) setCell(MSFlexGrid2, r, outColumn_, Combo5->currentText());
+    if (r >= 1 && !isFixed(MSFlexGrid2, r, outColumn_)) setMergeCell(MSFlexGrid2, r, outColumn_, Combo5->currentText());
 }
 
 void MergeForm::MSFlexGrid2_KeyDown(int key) {
@@ -428,7 +429,7 @@ void MergeForm::MSFlexGrid2_KeyDown(int key) {
     for (int r = s.topRow(); r <= s.bottomRow(); ++r) rows.push_back(r);
   if (rows.empty()) rows.push_back(MSFlexGrid2->currentRow());
   for (int r : rows)
-    if (r >= 1 && !isFixed(MSFlexGrid2, r, column)) setCell(MSFlexGrid2, r, column, "");
+    if (r >= 1 && !isFixed(MSFlexGrid2, r, column)) setMergeCell(MSFlexGrid2, r, column, "");
 }
 
 bool MergeForm::eventFilter(QObject* watched, QEvent* event) {
@@ -499,7 +500,7 @@ void MergeForm::layoutControls() {
   // Buttons at the right edge are as wide as their captions need.
   const int okW = platform::atLeastContentTwips(Command1, 800), cancelW = platform::atLeastContentTwips(Command2, 800);
   const int helpW = platform::atLeastContentTwips(Command3, 800);
-  platform::placeTwips(Command2, W - 50 - cancelW, H - 500, cancelW, kButtonH);
-  platform::placeTwips(Command1, W - 150 - cancelW - okW, H - 500, okW, kButtonH);
-  platform::placeTwips(Command3, W - 200 - helpW, 120, helpW, kButtonH);
+  platform::placeTwips(Command2, W - 50 - cancelW, H - 500, cancelW, kMergeButtonH);
+  platform::placeTwips(Command1, W - 150 - cancelW - okW, H - 500, okW, kMergeButtonH);
+  platform::placeTwips(Command3, W - 200 - helpW, 120, helpW, kMergeButtonH);
 }

@@ -17,12 +17,13 @@
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+using platform::qtext::q;
+using platform::qtext::s;
 
 std::vector<std::string> items(const QListWidget* list) {
   std::vector<std::string> out;

@@ -12,11 +12,12 @@
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-constexpr int kButtonW = 1095, kButtonH = 375;
+using platform::qtext::q;
+constexpr int kSummaryButtonW = 1095, kSummaryButtonH = 375;
 
 void addChecked(QListWidget* list, const QString& text) {
   auto* item = new QListWidgetItem(text, list);
@@ -204,7 +205,7 @@ void SummaryForm::resizeEvent(QResizeEvent* event) {
 void SummaryForm::layoutControls() {
   setMinimumSize(platform::twipsToPixels(5085), platform::twipsToPixels(6255));
   const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
-  platform::placeTwips(Command3, W - kButtonW - 100, 100, kButtonW, kButtonH);
+  platform::placeTwips(Command3, W - kSummaryButtonW - 100, 100, kSummaryButtonW, kSummaryButtonH);
   platform::placeTwips(Label1, 120, 120, 1000, 255);
   platform::placeTwips(Combo1, 1200, 100, 1800, 300);
   platform::placeTwips(Label5, 120, 600, 1500, 255);
@@ -212,11 +213,11 @@ void SummaryForm::layoutControls() {
   platform::placeTwips(Frame1, 120, 600, W - 240, 1800);
   const int listTop = 2700;
   const int listW = std::max(0, (W - 350) / 2);
-  const int listH = std::max(0, H - listTop - kButtonH - 100 - 50);
+  const int listH = std::max(0, H - listTop - kSummaryButtonH - 100 - 50);
   platform::placeTwips(Label2, 120, listTop - 270, listW, 255);
   platform::placeTwips(List1, 120, listTop, listW, listH);
   platform::placeTwips(Label3, 220 + listW, listTop - 270, listW, 255);
   platform::placeTwips(List2, 220 + listW, listTop, listW, listH);
-  platform::placeTwips(Command2, W - kButtonW - 100, H - kButtonH - 50, kButtonW, kButtonH);
-  platform::placeTwips(Command1, W - 2 * kButtonW - 200, H - kButtonH - 50, kButtonW, kButtonH);
+  platform::placeTwips(Command2, W - kSummaryButtonW - 100, H - kSummaryButtonH - 50, kSummaryButtonW, kSummaryButtonH);
+  platform::placeTwips(Command1, W - 2 * kSummaryButtonW - 200, H - kSummaryButtonH - 50, kSummaryButtonW, kSummaryButtonH);
 }

@@ -14,21 +14,22 @@
 #include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 
 constexpr int kName = 0, kType = 1, kNewName = 2, kNewType = 3, kMark = 4;
 const QString kMarkText = "X";
-constexpr int kButtonW = 1095, kButtonH = 375;
+constexpr int kRetypeButtonW = 1095, kRetypeButtonH = 375;
 
-std::string cell(const QTableWidget* grid, int row, int column) {
+std::string retypeCell(const QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);
   return item ? item->text().toStdString() : std::string();
 }
 
-void setCell(QTableWidget* grid, int row, int column, const QString& text) {
+void setRetypeCell(QTableWidget* grid, int row, int column, const QString& text) {
   QTableWidgetItem* item = grid->item(row, column);
   if (!item) {
     item = new QTableWidgetItem;
@@ -87,8 +88,8 @@ void colRetypeFrm::initEnvSet() {
 std::vector<coltype::Row> colRetypeFrm::rows() const {
   std::vector<coltype::Row> out;
   for (int r = 0; r < MSFlexGrid1->rowCount(); ++r)
-    out.push_back({cell(MSFlexGrid1, r, kName), cell(MSFlexGrid1, r, kType), cell(MSFlexGrid1, r, kNewName),
-                   cell(MSFlexGrid1, r, kNewType), cell(MSFlexGrid1, r, kMark) == kMarkText.toStdString()});
+    out.push_back({retypeCell(MSFlexGrid1, r, kName), retypeCell(MSFlexGrid1, r, kType), retypeCell(MSFlexGrid1, r, kNewName),
+                   retypeCell(MSFlexGrid1, r, kNewType), retypeCell(MSFlexGrid1, r, kMark) == kMarkText.toStdString()});
   return out;
 }
 
@@ -96,11 +97,11 @@ void colRetypeFrm::setRows(const std::vector<coltype::Row>& rows) {
   QSignalBlocker block(MSFlexGrid1);
   MSFlexGrid1->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    setCell(MSFlexGrid1, r, kName, q(rows[r].name));
-    setCell(MSFlexGrid1, r, kType, q(rows[r].type));
-    setCell(MSFlexGrid1, r, kNewName, q(rows[r].newName));
-    setCell(MSFlexGrid1, r, kNewType, q(rows[r].newType));
-    setCell(MSFlexGrid1, r, kMark, rows[r].mark ? kMarkText : QString());
+    setRetypeCell(MSFlexGrid1, r, kName, q(rows[r].name));
+    setRetypeCell(MSFlexGrid1, r, kType, q(rows[r].type));
+    setRetypeCell(MSFlexGrid1, r, kNewName, q(rows[r].newName));
+    setRetypeCell(MSFlexGrid1, r, kNewType, q(rows[r].newType));
+    setRetypeCell(MSFlexGrid1, r, kMark, rows[r].mark ? kMarkText : QString());
   }
 }
 
@@ -128,7 +129,7 @@ void colRetypeFrm::sizeColumns() {
   for (int c = 0; c < std::min(MSFlexGrid1->columnCount(), 1000); ++c) {
     int widest = measure.getTextWidthInPoint(MSFlexGrid1->horizontalHeaderItem(c)->text());
     for (int r = 0; r < rowsMeasured; ++r)
-      widest = std::max(widest, measure.getTextWidthInPoint(q(cell(MSFlexGrid1, r, c))));
+      widest = std::max(widest, measure.getTextWidthInPoint(q(retypeCell(MSFlexGrid1, r, c))));
     MSFlexGrid1->setColumnWidth(c, platform::twipsToPixels(std::clamp(widest + extra, least, std::max(least, 3200))));
   }
 }
@@ -140,16 +141,16 @@ void colRetypeFrm::openCell(int row, int column) {
   if (column == kMark) {
     const std::vector<coltype::Row> all = rows();
     if (coltype::canMark(all[row]))
-      setCell(MSFlexGrid1, row, kMark, all[row].mark ? QString() : kMarkText);
+      setRetypeCell(MSFlexGrid1, row, kMark, all[row].mark ? QString() : kMarkText);
   } else if (column == kNewType) {
     ComboAttr->setGeometry(at.x(), at.y(), r.width(), ComboAttr->sizeHint().height());
-    ComboAttr->setCurrentText(q(cell(MSFlexGrid1, row, column)));
+    ComboAttr->setCurrentText(q(retypeCell(MSFlexGrid1, row, column)));
     ComboAttr->show();
     ComboAttr->raise();
     ComboAttr->setFocus();
   } else if (column == kNewName) {
     Text1->setGeometry(at.x(), at.y(), r.width(), r.height());
-    Text1->setText(q(cell(MSFlexGrid1, row, column)));
+    Text1->setText(q(retypeCell(MSFlexGrid1, row, column)));
     Text1->show();
     Text1->raise();
     Text1->setFocus();
@@ -160,15 +161,15 @@ void colRetypeFrm::storeEditor(int row, int column) {
   QWidget* visible = ComboAttr->isVisible() ? static_cast<QWidget*>(ComboAttr) : Text1->isVisible() ? Text1 : nullptr;
   if (!visible) return;
   const QString text = visible == ComboAttr ? ComboAttr->currentText() : Text1->text();
-  if (row >= 0 && row < MSFlexGrid1->rowCount() && column >= 0) setCell(MSFlexGrid1, row, column, text);
+  if (row >= 0 && row < MSFlexGrid1->rowCount() && column >= 0) setRetypeCell(MSFlexGrid1, row, column, text);
   visible->hide();
 }
 
 void colRetypeFrm::MSFlexGrid1_LeaveCell(int row, int column) {
   storeEditor(row, column);
   if (row < 0 || row >= MSFlexGrid1->rowCount()) return;
-  if (cell(MSFlexGrid1, row, kType) != coltype::kString || cell(MSFlexGrid1, row, kNewType) != coltype::kString)
-    setCell(MSFlexGrid1, row, kMark, QString());
+  if (retypeCell(MSFlexGrid1, row, kType) != coltype::kString || retypeCell(MSFlexGrid1, row, kNewType) != coltype::kString)
+    setRetypeCell(MSFlexGrid1, row, kMark, QString());
 }
 
 void colRetypeFrm::MSFlexGrid1_MouseUp(bool shift) {
@@ -286,12 +287,12 @@ void colRetypeFrm::resizeEvent(QResizeEvent* event) {
 void colRetypeFrm::layoutControls() {
   setMinimumSize(platform::twipsToPixels(5130), platform::twipsToPixels(4665));
   const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
-  platform::placeTwips(Command1, W - kButtonW - 100, 100, kButtonW, kButtonH);
-  platform::placeTwips(Label1, 20, 100 + kButtonH - 255, 2000, 255);
-  const int top = 100 + kButtonH + 150;
-  const int gridH = std::max(0, H - top - kButtonH - 100 - 50);
+  platform::placeTwips(Command1, W - kRetypeButtonW - 100, 100, kRetypeButtonW, kRetypeButtonH);
+  platform::placeTwips(Label1, 20, 100 + kRetypeButtonH - 255, 2000, 255);
+  const int top = 100 + kRetypeButtonH + 150;
+  const int gridH = std::max(0, H - top - kRetypeButtonH - 100 - 50);
   platform::placeTwips(MSFlexGrid1, 20, top, W - 40, gridH);
-  platform::placeTwips(Command3, W - kButtonW - 30, top + gridH + 50, kButtonW, kButtonH);
-  platform::placeTwips(Command2, W - 2 * kButtonW - 110, top + gridH + 50, kButtonW, kButtonH);
+  platform::placeTwips(Command3, W - kRetypeButtonW - 30, top + gridH + 50, kRetypeButtonW, kRetypeButtonH);
+  platform::placeTwips(Command2, W - 2 * kRetypeButtonW - 110, top + gridH + 50, kRetypeButtonW, kRetypeButtonH);
   MSFlexGrid1_LeaveCell(MSFlexGrid1->currentRow(), MSFlexGrid1->currentColumn());
 }

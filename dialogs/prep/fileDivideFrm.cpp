@@ -11,10 +11,11 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/TextConvert.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 
 // A ratio box keeps a positive number: any other text becomes "1" at once.
 void keepPositive(QLineEdit* box) {

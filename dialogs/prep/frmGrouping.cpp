@@ -22,20 +22,21 @@
 #include "platform/qt/Twips.h"
 #include "system/ClientPackage.h"
 #include "system/Module2.h"
+#include "platform/qt/QtText.h"
 
 using namespace grouping;
 namespace bin = execution::modForDLL;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 
-std::string cell(const QTableWidget* grid, int row, int column) {
+std::string groupingCell(const QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);
   return item ? item->text().toStdString() : std::string();
 }
 
-void setCell(QTableWidget* grid, int row, int column, const std::string& text,
+void setGroupingCell(QTableWidget* grid, int row, int column, const std::string& text,
              Qt::Alignment align = Qt::AlignHCenter | Qt::AlignVCenter) {
   QTableWidgetItem* item = grid->item(row, column);
   if (!item) {
@@ -183,7 +184,7 @@ frmGrouping::frmGrouping(QWidget* parent) : NodeForm(parent) {
       connect(bar, &QScrollBar::valueChanged, this, [this, grid] {
         QLineEdit* editor = editorOf(grid);
         if (!editor->isVisible()) return;
-        setCell(grid, grid->currentRow(), grid->currentColumn(), editor->text().toStdString());
+        setGroupingCell(grid, grid->currentRow(), grid->currentColumn(), editor->text().toStdString());
         editor->hide();
       });
   }
@@ -426,18 +427,18 @@ void frmGrouping::Label3_Click(int bin) {
   const int last = MSFlexGrid1->rowCount() - 1;
   if (Text4->isVisible() && editCol_ == 2) {
     Text4->setText(q(edge));
-    if (editRow_ + 1 <= last) setCell(MSFlexGrid1, editRow_ + 1, 1, edge);
+    if (editRow_ + 1 <= last) setGroupingCell(MSFlexGrid1, editRow_ + 1, 1, edge);
   } else if (MSFlexGrid1->currentColumn() == 2 && MSFlexGrid1->currentRow() >= 1 &&
              MSFlexGrid1->currentRow() < last) {
-    setCell(MSFlexGrid1, MSFlexGrid1->currentRow(), 2, edge, kRight);
-    setCell(MSFlexGrid1, MSFlexGrid1->currentRow() + 1, 1, edge);
+    setGroupingCell(MSFlexGrid1, MSFlexGrid1->currentRow(), 2, edge, kRight);
+    setGroupingCell(MSFlexGrid1, MSFlexGrid1->currentRow() + 1, 1, edge);
   }
 }
 
 std::vector<SplitRow> frmGrouping::splitTable() const {
   std::vector<SplitRow> rows;
   for (int r = 1; r < MSFlexGrid1->rowCount(); ++r)
-    rows.push_back({cell(MSFlexGrid1, r, 1), cell(MSFlexGrid1, r, 2), cell(MSFlexGrid1, r, 3), cell(MSFlexGrid1, r, 4)});
+    rows.push_back({groupingCell(MSFlexGrid1, r, 1), groupingCell(MSFlexGrid1, r, 2), groupingCell(MSFlexGrid1, r, 3), groupingCell(MSFlexGrid1, r, 4)});
   return rows;
 }
 
@@ -446,14 +447,14 @@ void frmGrouping::setSplitTable(const std::vector<SplitRow>& rows) {
   MSFlexGrid1->setColumnCount(5);
   MSFlexGrid1->setRowCount(static_cast<int>(rows.size()) + 1);
   const char* headings[] = {" ", "From≦", "＜To      ", "グループ名", "件数"};
-  for (int c = 0; c < 5; ++c) setCell(MSFlexGrid1, 0, c, headings[c]);
+  for (int c = 0; c < 5; ++c) setGroupingCell(MSFlexGrid1, 0, c, headings[c]);
   for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
     const SplitRow& row = rows[r - 1];
-    setCell(MSFlexGrid1, r, 0, std::to_string(r), kRight);
-    setCell(MSFlexGrid1, r, 1, row.lower);
-    setCell(MSFlexGrid1, r, 2, row.upper, kRight);
-    setCell(MSFlexGrid1, r, 3, row.name);
-    setCell(MSFlexGrid1, r, 4, row.count);
+    setGroupingCell(MSFlexGrid1, r, 0, std::to_string(r), kRight);
+    setGroupingCell(MSFlexGrid1, r, 1, row.lower);
+    setGroupingCell(MSFlexGrid1, r, 2, row.upper, kRight);
+    setGroupingCell(MSFlexGrid1, r, 3, row.name);
+    setGroupingCell(MSFlexGrid1, r, 4, row.count);
   }
 }
 
@@ -549,7 +550,7 @@ void frmGrouping::refreshCategory() {
   MSFlexGrid2->setColumnCount(table.empty() ? 1 : static_cast<int>(table[0].size()));
   for (int r = 0; r < static_cast<int>(table.size()); ++r)
     for (int col = 0; col < static_cast<int>(table[r].size()); ++col)
-      setCell(MSFlexGrid2, r, col, table[r][col], col == 0 ? kRight : Qt::AlignHCenter | Qt::AlignVCenter);
+      setGroupingCell(MSFlexGrid2, r, col, table[r][col], col == 0 ? kRight : Qt::AlignHCenter | Qt::AlignVCenter);
   MSFlexGrid2->setColumnWidth(0, platform::twipsToPixels(900));
   for (int col = 1; col < MSFlexGrid2->columnCount(); ++col)
     MSFlexGrid2->setColumnWidth(col, platform::twipsToPixels(1000));
@@ -602,14 +603,14 @@ bool frmGrouping::openEditor(QTableWidget* grid, int row, int col) {
     if (row == grid->rowCount() - 1) {
       QSignalBlocker block(grid);
       grid->setRowCount(grid->rowCount() + 1);
-      setCell(grid, row + 1, 0, std::to_string(row - 1), kRight);
+      setGroupingCell(grid, row + 1, 0, std::to_string(row - 1), kRight);
     }
   }
   QLineEdit* editor = editorOf(grid);
   const QRect r = grid->visualRect(grid->model()->index(row, col));
   const QPoint at = grid->viewport()->mapTo(editor->parentWidget(), r.topLeft());
   editor->setGeometry(at.x(), at.y(), r.width(), r.height());
-  editor->setText(q(cell(grid, row, col)));
+  editor->setText(q(groupingCell(grid, row, col)));
   editRow_ = row;
   editCol_ = col;
   editor->show();
@@ -633,11 +634,11 @@ void frmGrouping::storeEditor(QTableWidget* grid) {
       setSplitTable(rows);
       refreshCounts();
     } else {
-      setCell(MSFlexGrid1, row, col, text);
+      setGroupingCell(MSFlexGrid1, row, col, text);
     }
     return;
   }
-  if (text == cell(grid, row, col)) return;
+  if (text == groupingCell(grid, row, col)) return;
   storeCell(*c, row, col, text);
   refreshCategory();
 }

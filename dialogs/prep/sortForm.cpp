@@ -13,19 +13,20 @@
 #include "platform/qt/Twips.h"
 #include "system/ClientPackage.h"
 #include "system/Module2.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-constexpr int kLabel = 0, kName = 1, kDirection = 2;
-constexpr int kButtonW = 1095, kButtonH = 375;
+using platform::qtext::q;
+constexpr int kLabel = 0, kNameCol = 1, kDirection = 2;
+constexpr int kSortButtonW = 1095, kSortButtonH = 375;
 
-std::string cell(const QTableWidget* grid, int row, int column) {
+std::string sortCell(const QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);
   return item ? item->text().toStdString() : std::string();
 }
 
-void setCell(QTableWidget* grid, int row, int column, const QString& text) {
+void setSortCell(QTableWidget* grid, int row, int column, const QString& text) {
   QTableWidgetItem* item = grid->item(row, column);
   if (!item) {
     item = new QTableWidgetItem;
@@ -44,7 +45,7 @@ sortForm::sortForm(QWidget* parent) : NodeForm(parent) {
   MSFlexGrid1->verticalHeader()->hide();
   MSFlexGrid1->setColumnCount(3);
   MSFlexGrid1->setHorizontalHeaderLabels({"", "列選択", "昇順・降順"});
-  MSFlexGrid1->setColumnWidth(kName, platform::twipsToPixels(2000));
+  MSFlexGrid1->setColumnWidth(kNameCol, platform::twipsToPixels(2000));
   Combo1 = platform::named(new QComboBox(this), "Combo1");
   Command1 = platform::named(new QPushButton("OK", this), "Command1");
   Command2 = platform::named(new QPushButton("Cancel", this), "Command2");
@@ -74,16 +75,16 @@ void sortForm::initEnvSet() {
 std::vector<sortdlg::KeyRow> sortForm::keyRows() const {
   std::vector<sortdlg::KeyRow> out;
   for (int r = 0; r < MSFlexGrid1->rowCount(); ++r)
-    out.push_back({cell(MSFlexGrid1, r, kName), cell(MSFlexGrid1, r, kDirection)});
+    out.push_back({sortCell(MSFlexGrid1, r, kNameCol), sortCell(MSFlexGrid1, r, kDirection)});
   return out;
 }
 
 void sortForm::setKeyRows(const std::vector<sortdlg::KeyRow>& rows) {
   MSFlexGrid1->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    setCell(MSFlexGrid1, r, kLabel, QString::number(r + 1) + "番目キー");
-    setCell(MSFlexGrid1, r, kName, q(rows[r].name));
-    setCell(MSFlexGrid1, r, kDirection, q(rows[r].direction));
+    setSortCell(MSFlexGrid1, r, kLabel, QString::number(r + 1) + "番目キー");
+    setSortCell(MSFlexGrid1, r, kNameCol, q(rows[r].name));
+    setSortCell(MSFlexGrid1, r, kDirection, q(rows[r].direction));
   }
 }
 
@@ -105,7 +106,7 @@ bool sortForm::loadObject(NodeIOData* data, const std::string&, const std::strin
   state_.infoPath = tName;
   servedRow_ = 0;
   if (MSFlexGrid1->rowCount() > 0) {
-    MSFlexGrid1->setCurrentCell(0, kName);
+    MSFlexGrid1->setCurrentCell(0, kNameCol);
     placeEditor(0);
   }
   if (nodedlg::savedFileFits(tName, state_.table)) {
@@ -117,7 +118,7 @@ bool sortForm::loadObject(NodeIOData* data, const std::string&, const std::strin
 }
 
 void sortForm::placeEditor(int row) {
-  const QRect r = MSFlexGrid1->visualRect(MSFlexGrid1->model()->index(row, kName));
+  const QRect r = MSFlexGrid1->visualRect(MSFlexGrid1->model()->index(row, kNameCol));
   const QPoint at = MSFlexGrid1->viewport()->mapTo(this, r.topLeft());
   Combo1->setGeometry(at.x(), at.y(), r.width(), Combo1->sizeHint().height());
   servedRow_ = row;
@@ -127,14 +128,14 @@ void sortForm::placeEditor(int row) {
 
 void sortForm::MSFlexGrid1_Click(int row, int column) {
   if (row < 0 || row >= MSFlexGrid1->rowCount()) return;
-  if (column == kName) {
+  if (column == kNameCol) {
     placeEditor(row);
-    Combo1->setCurrentText(q(cell(MSFlexGrid1, row, kName)));
+    Combo1->setCurrentText(q(sortCell(MSFlexGrid1, row, kNameCol)));
     Combo1->setFocus();
   } else if (column == kDirection) {
     std::vector<sortdlg::KeyRow> rows = keyRows();
     sortdlg::toggleDirection(rows[row]);
-    setCell(MSFlexGrid1, row, kDirection, q(rows[row].direction));
+    setSortCell(MSFlexGrid1, row, kDirection, q(rows[row].direction));
   }
 }
 
@@ -142,8 +143,8 @@ void sortForm::Combo1_Click(const QString& text) {
   if (servedRow_ < 0 || servedRow_ >= MSFlexGrid1->rowCount()) return;
   std::vector<sortdlg::KeyRow> rows = keyRows();
   sortdlg::chooseColumn(rows[servedRow_], text.toStdString());
-  setCell(MSFlexGrid1, servedRow_, kName, q(rows[servedRow_].name));
-  setCell(MSFlexGrid1, servedRow_, kDirection, q(rows[servedRow_].direction));
+  setSortCell(MSFlexGrid1, servedRow_, kNameCol, q(rows[servedRow_].name));
+  setSortCell(MSFlexGrid1, servedRow_, kDirection, q(rows[servedRow_].direction));
 }
 
 bool sortForm::eventFilter(QObject* watched, QEvent* event) {
@@ -189,10 +190,10 @@ void sortForm::resizeEvent(QResizeEvent* event) {
 void sortForm::layoutControls() {
   setMinimumSize(platform::twipsToPixels(4755), platform::twipsToPixels(3420));
   const int W = platform::pixelsToTwips(width()), H = platform::pixelsToTwips(height());
-  platform::placeTwips(Command5, W - kButtonW - 30, 30, kButtonW, kButtonH);
-  const int top = 30 + kButtonH + 30;
-  platform::placeTwips(MSFlexGrid1, 30, top, W - 60, std::max(0, H - kButtonH - kButtonH - 150));
-  platform::placeTwips(Command2, W - kButtonW - 30, H - kButtonH - 30, kButtonW, kButtonH);
-  platform::placeTwips(Command1, W - 2 * kButtonW - 60, H - kButtonH - 30, kButtonW, kButtonH);
+  platform::placeTwips(Command5, W - kSortButtonW - 30, 30, kSortButtonW, kSortButtonH);
+  const int top = 30 + kSortButtonH + 30;
+  platform::placeTwips(MSFlexGrid1, 30, top, W - 60, std::max(0, H - kSortButtonH - kSortButtonH - 150));
+  platform::placeTwips(Command2, W - kSortButtonW - 30, H - kSortButtonH - 30, kSortButtonW, kSortButtonH);
+  platform::placeTwips(Command1, W - 2 * kSortButtonW - 60, H - kSortButtonH - 30, kSortButtonW, kSortButtonH);
   if (Combo1->isVisible()) placeEditor(servedRow_);
 }

@@ -18,17 +18,17 @@
 #include "system/Module2.h"
 #include "system/ShellHooks.h"
 #include "commonui/ShellGui.h"
+#include "platform/qt/Twips.h"
 
 namespace {
 
-constexpr int kTwips = 15;
 constexpr int kButtonWidth = 855;
 constexpr int kButtonHeight = 375;
 constexpr int kHelpTop = 120;
 constexpr const char* kSaveError = "internal error : ZeltoModelDefineForm::tryGUIDataSaveToFile()";
 
 QRect twipRect(int left, int top, int width, int height) {
-  return QRect(left / kTwips, top / kTwips, std::max(width, 0) / kTwips, std::max(height, 0) / kTwips);
+  return QRect(left / platform::kTwipsPerPixel, top / platform::kTwipsPerPixel, std::max(width, 0) / platform::kTwipsPerPixel, std::max(height, 0) / platform::kTwipsPerPixel);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ ZeltoModelDefineForm::ZeltoModelDefineForm(QWidget* parent) : QDialog(parent) {
 
   // "OK" unloads the form.
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(7335 / kTwips, 5730 / kTwips);
+  resize(7335 / platform::kTwipsPerPixel, 5730 / platform::kTwipsPerPixel);
   createIcon_ = false;
   setWindowIcon(Module1::getAppIcon());
 }
@@ -206,10 +206,10 @@ void ZeltoModelDefineForm::m_Button_reflect_Click() { tryGUIDataSaveToFile(); }
 
 void ZeltoModelDefineForm::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  const int w = width() * kTwips, h = height() * kTwips;
+  const int w = width() * platform::kTwipsPerPixel, h = height() * platform::kTwipsPerPixel;
   m_Button_OK->setGeometry(twipRect(w - 2900, h - 450, kButtonWidth, kButtonHeight));
   m_Button_Cancel->setGeometry(twipRect(w - 1935, h - 450, kButtonWidth, kButtonHeight));
   m_Button_reflect->setGeometry(twipRect(w - 975, h - 450, kButtonWidth, kButtonHeight));
-  m_Button_help->setGeometry(twipRect(w - 975, m_Button_help->y() * kTwips, kButtonWidth, kButtonHeight));
+  m_Button_help->setGeometry(twipRect(w - 975, m_Button_help->y() * platform::kTwipsPerPixel, kButtonWidth, kButtonHeight));
   m_TextBox_bodyDefine->setGeometry(twipRect(120, 1200, w - 240, h - 1755));
 }

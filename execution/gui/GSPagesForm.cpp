@@ -10,11 +10,12 @@
 #include "platform/qt/Twips.h"
 #include "system/ContextMenus.h"
 #include "system/SystemParameters.h"
+#include "platform/qt/QtText.h"
 
 namespace execution {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 }  // namespace
 
 GSPagesForm::GSPagesForm(QWidget* parent) : QWidget(parent) {

@@ -27,18 +27,15 @@
 #include "platform/qt/Modal.h"
 #include "platform/qt/ScreenPlace.h"
 #include "platform/qt/WorkWindow.h"
+#include "platform/qt/DayClock.h"
+#include "platform/qt/Twips.h"
 
 namespace {
 
 using automation::Args;
 using automation::Variant;
 
-constexpr int kTwips = 15;  // twips per pixel
 constexpr float kOffScreen = -100000;
-
-float secondsSinceMidnight() {
-  return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
-}
 
 // The shortest decimal form of a 32-bit real (12, 45.5, 99.99).
 QString shortReal(float x) {
@@ -78,27 +75,27 @@ PrgrssForm::PrgrssForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("PrgrssForm");
   platform::markWorkWindow(*this);
-  setFixedSize(6135 / kTwips, 1110 / kTwips);
+  setFixedSize(6135 / platform::kTwipsPerPixel, 1110 / platform::kTwipsPerPixel);
 
   Label1 = new QLabel(QStringLiteral("進行状況"), this);
   Label1->setObjectName("Label1");
-  Label1->move(240 / kTwips, 240 / kTwips);
+  Label1->move(240 / platform::kTwipsPerPixel, 240 / platform::kTwipsPerPixel);
   Label1->adjustSize();
 
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
   ProgressBar1->setRange(0, 100);
-  ProgressBar1->setGeometry(240 / kTwips, 600 / kTwips, 5775 / kTwips, 375 / kTwips);
+  ProgressBar1->setGeometry(240 / platform::kTwipsPerPixel, 600 / platform::kTwipsPerPixel, 5775 / platform::kTwipsPerPixel, 375 / platform::kTwipsPerPixel);
   ProgressBar1->setVisible(false);
 
   Command2 = new QPushButton(QStringLiteral("非表示"), this);
   Command2->setObjectName("Command2");
-  Command2->setGeometry(4200 / kTwips, 120 / kTwips, 855 / kTwips, 375 / kTwips);
+  Command2->setGeometry(4200 / platform::kTwipsPerPixel, 120 / platform::kTwipsPerPixel, 855 / platform::kTwipsPerPixel, 375 / platform::kTwipsPerPixel);
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 
   Command1 = new QPushButton(QStringLiteral("Stop"), this);
   Command1->setObjectName("Command1");
-  Command1->setGeometry(5160 / kTwips, 120 / kTwips, 855 / kTwips, 375 / kTwips);
+  Command1->setGeometry(5160 / platform::kTwipsPerPixel, 120 / platform::kTwipsPerPixel, 855 / platform::kTwipsPerPixel, 375 / platform::kTwipsPerPixel);
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
   Timer1 = new QTimer(this);
@@ -163,7 +160,7 @@ void PrgrssForm::runDll(int32_t& resultPointer) {
   } else {
     setFormPositionFuture(1, 0, 0);
   }
-  move(x(), static_cast<int>(kOffScreen) / kTwips);
+  move(x(), static_cast<int>(kOffScreen) / platform::kTwipsPerPixel);
   showModal();
 }
 
@@ -200,7 +197,7 @@ void PrgrssForm::runExe2(std::string& eF, std::string& pF, std::string& rF) {
   Timer1->start(10);
   resultPath_ = rF;
   setFormPositionFuture(1, 0, 0);
-  move(x(), static_cast<int>(kOffScreen) / kTwips);
+  move(x(), static_cast<int>(kOffScreen) / platform::kTwipsPerPixel);
   showModal();
 }
 
@@ -229,7 +226,7 @@ void PrgrssForm::runStoppable(std::function<void()> work, std::function<void()> 
   // corner once the work has lasted a second.  Timer1 rests while the work
   // runs, so a timer of its own makes the move.
   setFormPositionFuture(1, 0, 0);
-  move(x(), static_cast<int>(kOffScreen) / kTwips);
+  move(x(), static_cast<int>(kOffScreen) / platform::kTwipsPerPixel);
   QTimer place;
   place.setSingleShot(true);
   connect(&place, &QTimer::timeout, this, [this] { Timer_setFormPosition_timer(); });
@@ -273,7 +270,7 @@ bool PrgrssForm::countUp2(float& i) {
 
 bool PrgrssForm::setFormPositionFuture(float delay, float top, float left) {
   positionDelay_ = delay;
-  positionStamp_ = secondsSinceMidnight();
+  positionStamp_ = platform::secondsSinceMidnight();
   if (positionPending_ == 0) {
     pendingTop_ = top;
     pendingLeft_ = left;
@@ -286,7 +283,7 @@ void PrgrssForm::Timer_setFormPosition_timer() {
   if (positionPending_ == 0) return;
   positionPending_ = 0;
   if (isMinimized()) return;
-  const QPoint at(static_cast<int>(pendingLeft_) / kTwips, static_cast<int>(pendingTop_) / kTwips);
+  const QPoint at(static_cast<int>(pendingLeft_) / platform::kTwipsPerPixel, static_cast<int>(pendingTop_) / platform::kTwipsPerPixel);
   // Off the screen on purpose (a batch run), else whole on its owner's screen.
   if (pendingLeft_ <= kOffScreen || pendingTop_ <= kOffScreen) move(at);
   else platform::placeOnScreen(*this, at, parentWidget());
@@ -414,7 +411,7 @@ void PrgrssForm::tellFailure(const std::string& text) {
 
 void PrgrssForm::Timer1_Timer() {
   try {
-    if (secondsSinceMidnight() - positionStamp_ > positionDelay_) Timer_setFormPosition_timer();
+    if (platform::secondsSinceMidnight() - positionStamp_ > positionDelay_) Timer_setFormPosition_timer();
     switch (runMode_) {
       case 4: {
         Timer1->stop();

@@ -20,15 +20,12 @@
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/WorkWindow.h"
+#include "platform/qt/DayClock.h"
+#include "platform/qt/Twips.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTwips = 15;
-
-float secondsSinceMidnight() {
-  return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
-}
 
 void removeIfExists(const std::string& path) {
   std::error_code ec;
@@ -40,20 +37,20 @@ void removeIfExists(const std::string& path) {
 runExeForm::runExeForm(QWidget* parent) : QDialog(parent) {
   setObjectName("runExeForm");
   platform::markWorkWindow(*this);
-  resize(4665 / kTwips, 4050 / kTwips);
+  resize(4665 / platform::kTwipsPerPixel, 4050 / platform::kTwipsPerPixel);
 
   m_Label1 = new QLabel(QStringLiteral("実行中です．．．"), this);
   m_Label1->setObjectName("m_Label1");
-  m_Label1->setGeometry(120 / kTwips, 120 / kTwips, 2175 / kTwips, 495 / kTwips);
+  m_Label1->setGeometry(120 / platform::kTwipsPerPixel, 120 / platform::kTwipsPerPixel, 2175 / platform::kTwipsPerPixel, 495 / platform::kTwipsPerPixel);
 
   m_Button_Stop = new QPushButton(QStringLiteral("Stop"), this);
   m_Button_Stop->setObjectName("m_Button_Stop");
-  m_Button_Stop->setGeometry(3840 / kTwips, 120 / kTwips, 735 / kTwips, 375 / kTwips);
+  m_Button_Stop->setGeometry(3840 / platform::kTwipsPerPixel, 120 / platform::kTwipsPerPixel, 735 / platform::kTwipsPerPixel, 375 / platform::kTwipsPerPixel);
   connect(m_Button_Stop, &QPushButton::clicked, this, [this] { m_Button_Stop_Click(); });
 
   m_MSFlexGrid_progress = new QTableWidget(this);
   m_MSFlexGrid_progress->setObjectName("m_MSFlexGrid_progress");
-  m_MSFlexGrid_progress->setGeometry(120 / kTwips, 600 / kTwips, 4455 / kTwips, 3375 / kTwips);
+  m_MSFlexGrid_progress->setGeometry(120 / platform::kTwipsPerPixel, 600 / platform::kTwipsPerPixel, 4455 / platform::kTwipsPerPixel, 3375 / platform::kTwipsPerPixel);
   m_MSFlexGrid_progress->horizontalHeader()->hide();
   m_MSFlexGrid_progress->verticalHeader()->hide();
   m_MSFlexGrid_progress->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -130,7 +127,7 @@ int16_t runExeForm::runCommand02(const std::string& commandStr, bool isShowForm,
   m_Timer_commandChecker->start();
   ended_ = false;
   stopPressed_ = false;
-  if (!isShowForm) move(x(), -10000 / kTwips);
+  if (!isShowForm) move(x(), -10000 / platform::kTwipsPerPixel);
   setWindowTitle(QString::fromStdString(formCaption));
   platform::execModal(*this);
 
@@ -173,7 +170,7 @@ void runExeForm::m_Timer_commandChecker_Timer() {
 }
 
 void runExeForm::refreshProgress() {
-  const float now = secondsSinceMidnight();
+  const float now = platform::secondsSinceMidnight();
   if (std::fabs(now - lastRefresh_) <= 0.1f) return;
   std::string t = modInfo::getTempFileName();
   removeIfExists(t);
@@ -182,7 +179,7 @@ void runExeForm::refreshProgress() {
     fs::copy_file(progressCsvFilePath_, t, fs::copy_options::overwrite_existing, ec);
   if (!t.empty() && fs::exists(t, ec)) showProgressTable(t);
   removeIfExists(t);
-  lastRefresh_ = secondsSinceMidnight();
+  lastRefresh_ = platform::secondsSinceMidnight();
 }
 
 void runExeForm::showProgressTable(const std::string& path) {
@@ -201,7 +198,7 @@ void runExeForm::showProgressTable(const std::string& path) {
       item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       grid->setItem(i - 1, j - 1, item);
     }
-  const int width = (grid->width() * kTwips - 400) / 2 / kTwips;
+  const int width = (grid->width() * platform::kTwipsPerPixel - 400) / 2 / platform::kTwipsPerPixel;
   for (int j = 0; j < nCols; ++j) grid->setColumnWidth(j, std::max(width, 0));
 }
 
@@ -228,7 +225,7 @@ void runExeForm::m_Button_Stop_Click() {
 
 void runExeForm::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  const int w = width() * kTwips, h = height() * kTwips;
-  m_Button_Stop->move(std::max(w - 945, 0) / kTwips, m_Button_Stop->y());
-  m_MSFlexGrid_progress->resize(std::max(w - 330, 0) / kTwips, std::max(h - 1080, 0) / kTwips);
+  const int w = width() * platform::kTwipsPerPixel, h = height() * platform::kTwipsPerPixel;
+  m_Button_Stop->move(std::max(w - 945, 0) / platform::kTwipsPerPixel, m_Button_Stop->y());
+  m_MSFlexGrid_progress->resize(std::max(w - 330, 0) / platform::kTwipsPerPixel, std::max(h - 1080, 0) / platform::kTwipsPerPixel);
 }

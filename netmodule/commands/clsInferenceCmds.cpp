@@ -18,7 +18,7 @@
 namespace cvmodule {
 namespace {
 
-constexpr int kMsgBadParameter = 151;  // "不正なパラメータが指定されました"
+constexpr int kMsgBadInferenceParameter = 151;  // "不正なパラメータが指定されました"
 constexpr const char* kSamplingAlgorithm = "Modified Systematic Sampling Method";
 
 std::string inferenceSetting(const std::string& key) {
@@ -29,14 +29,14 @@ std::string inferenceSetting(const std::string& key) {
 automation::Variant samplingParamFromSettings() {
   const std::string text = inferenceSetting("param");
   const size_t comma = text.find(',');
-  if (comma == std::string::npos) cmdsupport::failWith(kMsgBadParameter);
+  if (comma == std::string::npos) cmdsupport::failWith(kMsgBadInferenceParameter);
   const std::string kind = text.substr(0, comma);
   std::string number = text.substr(comma + 1);
   if (const size_t next = number.find(','); next != std::string::npos) number.erase(next);
   double value = 0.0;
   if (!modUtility::parseNumber(number, value) || !std::isfinite(value) ||
       std::fabs(value) > std::numeric_limits<int32_t>::max())
-    cmdsupport::failWith(kMsgBadParameter);
+    cmdsupport::failWith(kMsgBadInferenceParameter);
 
   std::shared_ptr<cvapi::CParamSmpM> param;
   checkHr(cvapi::makeObject(&param));

@@ -17,12 +17,12 @@
 namespace cvmodule {
 namespace {
 
-constexpr int kMsgBadParameter = 151;  // "不正なパラメータが指定されました"
+constexpr int kMsgBadLearningParameter = 151;  // "不正なパラメータが指定されました"
 
 // A threshold setting as a double; a text that is no number is refused.
 double thresholdOf(const std::string& text) {
   double value = 0.0;
-  if (!modUtility::parseNumber(text, value)) cmdsupport::failWith(kMsgBadParameter);
+  if (!modUtility::parseNumber(text, value)) cmdsupport::failWith(kMsgBadLearningParameter);
   return value;
 }
 

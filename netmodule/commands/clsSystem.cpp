@@ -23,7 +23,7 @@
 namespace cvmodule {
 namespace {
 
-constexpr int kMsgBadParameter = 151;  // "不正なパラメータが指定されました"
+constexpr int kMsgBadSystemParameter = 151;  // "不正なパラメータが指定されました"
 // What a failure without a description of its own is called.
 constexpr const char* kNoDescriptionText = "Application-defined or object-defined error";
 
@@ -47,7 +47,7 @@ clsSystem::~clsSystem() {
 }
 
 void clsSystem::AppMode(int32_t newMode) {
-  if (newMode < 1000 || newMode > 1002) modCVError::raiseAppError(3, loadResString(kMsgBadParameter), "");
+  if (newMode < 1000 || newMode > 1002) modCVError::raiseAppError(3, loadResString(kMsgBadSystemParameter), "");
   appMode_ = newMode;
 }
 

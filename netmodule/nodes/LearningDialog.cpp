@@ -2,16 +2,16 @@
 
 namespace netnodes {
 namespace {
-LearningDialogFactory& factory() {
+LearningDialogFactory& learningDialogFactory() {
   static LearningDialogFactory f;
   return f;
 }
 }  // namespace
 
-void setLearningDialogFactory(LearningDialogFactory f) { factory() = std::move(f); }
+void setLearningDialogFactory(LearningDialogFactory f) { learningDialogFactory() = std::move(f); }
 
 std::unique_ptr<LearningDialog> makeLearningDialog() {
-  return factory() ? factory()() : nullptr;
+  return learningDialogFactory() ? learningDialogFactory()() : nullptr;
 }
 
 }  // namespace netnodes

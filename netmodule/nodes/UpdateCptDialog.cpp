@@ -2,16 +2,16 @@
 
 namespace netnodes {
 namespace {
-UpdateCptDialogFactory& factory() {
+UpdateCptDialogFactory& updateCptDialogFactory() {
   static UpdateCptDialogFactory f;
   return f;
 }
 }  // namespace
 
-void setUpdateCptDialogFactory(UpdateCptDialogFactory f) { factory() = std::move(f); }
+void setUpdateCptDialogFactory(UpdateCptDialogFactory f) { updateCptDialogFactory() = std::move(f); }
 
 std::unique_ptr<UpdateCptDialog> makeUpdateCptDialog() {
-  return factory() ? factory()() : nullptr;
+  return updateCptDialogFactory() ? updateCptDialogFactory()() : nullptr;
 }
 
 }  // namespace netnodes

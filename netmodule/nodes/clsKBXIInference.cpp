@@ -20,7 +20,7 @@ using cvmodule::modUtility::removeExtension;
 
 namespace {
 constexpr const char* kInferenceStep = "確率推論";
-constexpr const char* kCaption = "ベイジアンネット推論";
+constexpr const char* kInferenceCaption = "ベイジアンネット推論";
 }  // namespace
 
 clsKBXIInference::clsKBXIInference()
@@ -84,7 +84,7 @@ void clsKBXIInference::Show() {
       cvmodule::g_resultInvalid = true;
       return;
     }
-    rewriteInfoFile(infoFile_, "inference", kInferenceProgId, kCaption,
+    rewriteInfoFile(infoFile_, "inference", kInferenceProgId, kInferenceCaption,
                     [this](int16_t fileNo) { dialog_->WriteParam(fileNo); });
     Run();
   } catch (...) {

@@ -31,13 +31,13 @@ using cvmodule::toolbox::removeFile;
 
 namespace {
 
-constexpr const char* kCaption = "ベイジアンネットCPT更新";
-constexpr const char* kInfoFunction = "Model:CVModule.clsKBXIUpdateCPT";
+constexpr const char* kUpdateCptCaption = "ベイジアンネットCPT更新";
+constexpr const char* kUpdateCptInfoFunction = "Model:CVModule.clsKBXIUpdateCPT";
 constexpr const char* kCompleteStep = "CPT 更新";
 constexpr const char* kEmStep = "不完全データによる CPT 更新";
 constexpr const char* kCompleteFailed = "CPT更新に失敗しました";
 constexpr const char* kEmFailed = "不完全データによる CPT 更新 に失敗しました";
-constexpr int16_t kNodeEditorMode = 1001;
+constexpr int16_t kUpdateCptEditorMode = 1001;
 
 // Deletes the files when a step ends, whatever its outcome.
 struct WorkFiles {
@@ -76,7 +76,7 @@ bool clsKBXIUpdateCPT::loadObject(const std::string& propertyFile, const Variant
                                   const Variant& outputFiles, const std::string& infoFile) {
   try {
     cvmodule::g_infoReader = infoReaderAutomation::newReaderObject();
-    cvmodule::modSingleton::getSystem().AppMode(kNodeEditorMode);
+    cvmodule::modSingleton::getSystem().AppMode(kUpdateCptEditorMode);
     paths_.model = removeExtension(fileAt(inputFiles, 0)) + ".mod";
     kbx::replaceByIfoMod(paths_.model);
     paths_.table = fileAt(inputFiles, 1);
@@ -125,9 +125,9 @@ void clsKBXIUpdateCPT::Show() {
   }
   startType_ = dialog->startType();
   if (startType_ == eStartTypeCPTUpdate)
-    rewriteInfoFile(infoFile_, "cpt update", kInfoFunction, kCaption, [](int16_t) {});
+    rewriteInfoFile(infoFile_, "cpt update", kUpdateCptInfoFunction, kUpdateCptCaption, [](int16_t) {});
   else if (startType_ == eStartTypeEM)
-    rewriteInfoFile(infoFile_, "em algorithm", kInfoFunction, kCaption,
+    rewriteInfoFile(infoFile_, "em algorithm", kUpdateCptInfoFunction, kUpdateCptCaption,
                     [&dialog](int16_t fileNo) { dialog->makeInfoFile(fileNo, false); });
   if (!Run() && (runError_ || !cvmodule::modCVError::lastDescription().empty()))
     cvmodule::modCVError::showErrInfo(runError_);
@@ -143,7 +143,7 @@ bool clsKBXIUpdateCPT::Run() {
       case eStartTypeEdit:
         cvmodule::g_isStructureFixed = true;
         app()->StartAppFromFile(paths_.updatedModel, paths_.table, paths_.result, paths_.cpt, propertyFile_,
-                                kNodeEditorMode);
+                                kUpdateCptEditorMode);
         updated = true;
         break;
       case eStartTypeCPTUpdate:

@@ -9,6 +9,7 @@
 #include "netmodule/settings/clsProperty.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modUtility.h"
+#include "platform/qt/QtText.h"
 
 namespace cvmodule {
 namespace {
@@ -18,7 +19,7 @@ std::string valueOr(const clsProperty& store, const char* key, const char* fallb
   return v.empty() ? fallback : v;
 }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::qs;
 std::string text(const QLineEdit* box) { return box->text().toStdString(); }
 
 }  // namespace

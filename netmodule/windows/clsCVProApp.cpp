@@ -18,7 +18,7 @@ namespace cvmodule {
 namespace {
 
 constexpr int kMsgAlreadyRunning = 150;  // "corvane module GUI は既に起動されています"
-constexpr int32_t kXmlBif = 0;
+constexpr int32_t kAppXmlBif = 0;
 
 ModelWizard& modelWizard() {
   static ModelWizard wizard;
@@ -87,7 +87,7 @@ void clsCVProApp::StartAppFromFile(const std::string& networkFile, const std::st
                                    const std::string& propertyfile, int16_t AppMode) {
   try {
     auto load = std::make_shared<clsLoadProjectCmd>();
-    load->SetArg(networkFile, kXmlBif);
+    load->SetArg(networkFile, kAppXmlBif);
     modSingleton::getSystem().AddCommand(load);
   } catch (...) {
     modCVError::showErrInfo(std::current_exception());

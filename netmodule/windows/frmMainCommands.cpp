@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kMsgNoProject = 103;    // "プロジェクトが選択されていません"
 constexpr int kProjectFilter = 1067;  // "corvane module プロジェクトファイル (*.xml)|*.xml"
-constexpr int32_t kXmlBif = 0;
+constexpr int32_t kCommandXmlBif = 0;
 constexpr const char* kOpenQuestion = "読み込んだファイルを現在のモデルファイルに反映しますがよろしいですか?";
 
 QString number(int id) { return QString::number(id); }
@@ -260,7 +260,7 @@ void frmMain::saveProject(const ProjectPtr& prj) {
     wnd->initModified(false);
   }
   auto cmd = std::make_shared<clsSaveProjectCmd>();
-  cmd->SetArg(prj->name(), kXmlBif, prj->fileName());
+  cmd->SetArg(prj->name(), kCommandXmlBif, prj->fileName());
   try {
     queueCommand(cmd);
   } catch (...) {
@@ -286,7 +286,7 @@ void frmMain::saveProjectAs(const ProjectPtr& prj) {
     }
   } restore{prj, previous};
   auto cmd = std::make_shared<clsSaveProjectCmd>();
-  cmd->SetArg(prj->name(), kXmlBif, file);
+  cmd->SetArg(prj->name(), kCommandXmlBif, file);
   queueCommand(cmd);
 }
 
@@ -320,7 +320,7 @@ void frmMain::mnuFileOpen_Click() {
     if (!sameFile(file, m_ModelFile))
       std::filesystem::copy_file(file, m_ModelFile, std::filesystem::copy_options::overwrite_existing);
     auto load = std::make_shared<clsLoadProjectCmd>();
-    load->SetArg(m_ModelFile, kXmlBif);
+    load->SetArg(m_ModelFile, kCommandXmlBif);
     queueCommand(load);
   });
 }

@@ -27,6 +27,7 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace cvmodule {
 namespace {
@@ -37,7 +38,7 @@ constexpr int kGridWidth = 4800;
 constexpr int kGridHeight = 2700;
 constexpr int kNumberColWidth = 500;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+using platform::qtext::qs;
 
 // The text of every data row of a grid column, in row order.
 std::vector<std::string> columnTexts(const platform::FlexGrid& grid, int col) {

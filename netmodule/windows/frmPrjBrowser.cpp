@@ -26,6 +26,7 @@
 #include "netmodule/windows/NumPrecision.h"
 #include "netmodule/windows/frmProjectWnd.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace cvmodule {
 namespace {
@@ -37,7 +38,7 @@ const QColor kEvidenceColor(0, 0, 0xFF);        // &HFF0000 in blue-green-red or
 const QColor kMostProbable(0xFF, 0xC0, 0x80);   // &H80C0FF in blue-green-red order
 constexpr int kMarginTwips = 2;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 std::string text(const QTreeWidgetItem* item, int role) { return item->data(0, role).toString().toStdString(); }
 
 QString tagOf(const QTreeWidgetItem* item) { return item ? item->data(0, frmPrjBrowser::TagRole).toString() : QString(); }

@@ -25,7 +25,7 @@ namespace sheetbridge {
 namespace {
 
 // Entry idx of the info file read last: its parts, from index 0.
-std::vector<std::string> contents(const automation::ObjectPtr& reader, int32_t idx) {
+std::vector<std::string> contentsAt(const automation::ObjectPtr& reader, int32_t idx) {
   Args a{Variant(idx), Variant(int32_t{0}), Variant()};
   automation::call(reader, "get_contents", a);
   std::vector<std::string> parts;
@@ -103,12 +103,12 @@ bool readLinkInfo(LinkInfo& info, const std::string& infoPath) {
   if (!platform::fileExists(infoPath)) return false;
   auto reader = infoReader();
   automation::call(reader, "read_info_file", Args{Variant(infoPath)});
-  const auto book = contents(reader, 0);
-  const auto macro = contents(reader, 1);
+  const auto book = contentsAt(reader, 0);
+  const auto macro = contentsAt(reader, 1);
   info.workbook = book.empty() ? std::string() : book[0];
   info.macro = macro.empty() ? std::string() : macro[0];
-  info.nInput = sheetList(contents(reader, 2), info.inputNames);
-  info.nOutput = sheetList(contents(reader, 3), info.outputNames);
+  info.nInput = sheetList(contentsAt(reader, 2), info.inputNames);
+  info.nOutput = sheetList(contentsAt(reader, 3), info.outputNames);
   return true;
 }
 

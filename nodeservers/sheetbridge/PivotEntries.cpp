@@ -20,14 +20,14 @@ namespace {
 
 std::string trimmed(const std::string& s) { return platform::trimBlanks(s); }
 
-std::string joined(const std::vector<std::string>& items) {
+std::string joinedEntryItems(const std::vector<std::string>& items) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
   return out;
 }
 
 // The parts of an entry of the info file read last; empty when missing.
-std::vector<std::string> contents(const automation::ObjectPtr& reader, const std::string& name) {
+std::vector<std::string> contentsOf(const automation::ObjectPtr& reader, const std::string& name) {
   Args a{Variant(name), Variant(int32_t{0}), Variant()};
   std::vector<std::string> parts;
   if (!automation::call(reader, "get_contents_by_name", a).toBool()) return parts;
@@ -117,10 +117,10 @@ bool writePivotInfo(const std::string& path, const PivotSettings& s, const std::
     automation::call(reader, "print_message", Args{Variant(fn), Variant("## Make Pivot Table")});
     automation::call(reader, "print_info_header_message", Args{Variant(fn), Variant()});
     line("ExcelPath", s.workbook);
-    line("行", joined(s.keys[0]));
-    line("列", joined(s.keys[1]));
-    line("Page", joined(s.keys[2]));
-    line("データアイテム", joined(s.dataPairs));
+    line("行", joinedEntryItems(s.keys[0]));
+    line("列", joinedEntryItems(s.keys[1]));
+    line("Page", joinedEntryItems(s.keys[2]));
+    line("データアイテム", joinedEntryItems(s.dataPairs));
     line("Excelを立ち上げる", s.openWorkbook ? "Yes" : "No");
     line("input_qdt_file", inputFile);
     line("max_memory", std::to_string(memory));
@@ -137,11 +137,11 @@ bool readPivotInfo(const std::string& path, PivotSettings& s) {
   auto reader = infoReader();
   if (!automation::call(reader, "read_info_file", Args{Variant(path)}).toBool()) return false;
   s.workbook = automation::call(reader, "get_full_content_by_name", Args{Variant("ExcelPath")}).toString();
-  s.keys[0] = contents(reader, "行");
-  s.keys[1] = contents(reader, "列");
-  s.keys[2] = contents(reader, "Page");
-  s.dataPairs = contents(reader, "データアイテム");
-  const auto open = contents(reader, "Excelを立ち上げる");
+  s.keys[0] = contentsOf(reader, "行");
+  s.keys[1] = contentsOf(reader, "列");
+  s.keys[2] = contentsOf(reader, "Page");
+  s.dataPairs = contentsOf(reader, "データアイテム");
+  const auto open = contentsOf(reader, "Excelを立ち上げる");
   s.openWorkbook = !open.empty() && platform::lowerAscii(open[0]) == "yes";
   return true;
 }

@@ -26,7 +26,7 @@ constexpr const char* kCountColumn = "キー毎件数";
 
 bool isCount(const std::string& dataItem) { return dataItem == kCountItem; }
 
-std::string joined(const std::vector<std::string>& items) {
+std::string joinedRunItems(const std::vector<std::string>& items) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
   return out;
@@ -49,7 +49,7 @@ std::string summaryScript(const PivotItems& items, const std::string& input, boo
     std::vector<std::string> columns;
     for (const auto& d : items.data)
       if (!isCount(d)) columns.push_back(d);
-    targets = joined(columns);
+    targets = joinedRunItems(columns);
   }
   std::vector<std::string> content;
   for (size_t k = 0; k < items.data.size(); ++k)
@@ -58,11 +58,11 @@ std::string summaryScript(const PivotItems& items, const std::string& input, boo
   std::string s;
   auto line = [&s](const std::string& text) { s += text + "\r\n"; };
   if (readInput) line("a=read_file(\"" + input + "\");");
-  line("sys_proc_opt(1,\"集計キー列名\",\"" + joined(keyList) + "\");");
+  line("sys_proc_opt(1,\"集計キー列名\",\"" + joinedRunItems(keyList) + "\");");
   line("sys_proc_opt(1,\"集計対象列名\",\"" + targets + "\");");
   line("sys_proc(1,a,?b); //集計");
   line("keyCol=b({1:" + std::to_string(keys) + "});");
-  line("contentCol=b(" + joined(content) + ");");
+  line("contentCol=b(" + joinedRunItems(content) + ");");
   line("b=cbind(keyCol,contentCol);");
   line("dump_to_file(b,\"" + csvPath + "\");");
   line("##======== Parameter for Process Icon ========");

@@ -1,4 +1,5 @@
 #include "outside/chartpainter/ChartWindow.h"
+#include "platform/qt/QtText.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -22,7 +23,7 @@ namespace {
 const char* const kKindTexts[] = {"折れ線", "散布図", "棒グラフ"};
 const char* const kRowNumberText = "(行番号)";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "outside/kbxreport/ReportOptions.h"
+#include "platform/qt/QtText.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 namespace kbxreport {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::q;
 std::string s(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString().toStdString(); }
 
 // Later writes get larger numbers: microseconds of the clock, never less

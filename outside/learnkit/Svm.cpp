@@ -1,4 +1,5 @@
 #include "outside/learnkit/Svm.h"
+#include "outside/learnkit/NetworkLoss.h"
 #include "outside/learnkit/RowBlocks.h"
 #include "outside/learnkit/RunSteps.h"
 
@@ -143,8 +144,6 @@ struct LoadedModel {
     if (m) LibSvm::get().freeModel(&m);
   }
 };
-
-double logistic(double a) { return 1.0 / (1.0 + std::exp(-a)); }
 
 // With a linear kernel and one decision function (two classes, or a
 // regression) the support vectors fold into one weight per column, so that

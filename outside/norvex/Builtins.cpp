@@ -20,8 +20,6 @@ namespace norvex {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
-
 void arity(const CallArgs& a, size_t lo, size_t hi) {
   if (a.values.size() < lo || a.values.size() > hi)
     fail(a.name + " の引数の数(" + std::to_string(a.values.size()) + ")が正しくありません");
@@ -263,7 +261,7 @@ std::map<std::string, Table> namedMap(const CallArgs& a) {
   return m;
 }
 
-std::vector<std::string> splitNames(const std::string& text) {
+std::vector<std::string> splitNameList(const std::string& text) {
   std::vector<std::string> out;
   size_t pos = 0;
   while (pos <= text.size() && !text.empty()) {
@@ -553,8 +551,8 @@ std::map<std::string, Builtin> makeTable() {
       // The script node's own text, with its input and output table names.
       bool listForm = texts.count("定義本体") != 0;
       runNested(in, k, listForm ? texts["定義本体"] : texts["定義"],
-                splitNames(texts[listForm ? "入力変数名" : "入力テーブル名"]), inputs,
-                splitNames(texts[listForm ? "出力変数名" : "出力テーブル名"]), a.outs);
+                splitNameList(texts[listForm ? "入力変数名" : "入力テーブル名"]), inputs,
+                splitNameList(texts[listForm ? "出力変数名" : "出力テーブル名"]), a.outs);
     } else if (function == "フィルタリング") {
       if (inputs.size() != 1 || a.outs.size() != 1) fail("sys_proc: フィルタリングは入力1つと出力(?名前)1つで呼びます");
       std::string condition = texts.count("条件式") ? texts["条件式"] : texts["定義"];

@@ -16,8 +16,6 @@ namespace odbc = platform::odbc;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
-
 // Rows a SQLite INSERT takes at once.
 constexpr int kRowsPerInsert = 256;
 

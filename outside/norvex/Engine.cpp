@@ -17,7 +17,7 @@ namespace {
 
 constexpr int64_t kDefaultBudget = 100000000;
 
-std::vector<std::string> splitNames(const char* names) {
+std::vector<std::string> splitExportNames(const char* names) {
   std::vector<std::string> out;
   std::string s = names ? names : "";
   if (s.empty()) return out;
@@ -78,7 +78,7 @@ void exprEval(int16_t* flag, double* dbl, intptr_t* argv, const char* scriptPath
   std::vector<std::unique_ptr<dslib::DataSheet>> outputs;
   std::vector<std::string> errors;
   try {
-    std::vector<std::string> list = splitNames(names);
+    std::vector<std::string> list = splitExportNames(names);
     if (int(list.size()) != nIn + nOut)
       throw ScriptError(0, "実行エラー: 変数名の数(" + std::to_string(list.size()) + ")が入出力の数(" +
                                std::to_string(nIn + nOut) + ")と一致しません");

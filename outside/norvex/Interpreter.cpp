@@ -15,7 +15,6 @@ namespace {
 
 constexpr int64_t kChunkRows = 1 << 16;
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
 bool truthy(const Table& t) {
   if (t.nrow() == 0 || t.ncol() == 0) return false;

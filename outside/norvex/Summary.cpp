@@ -16,8 +16,6 @@ namespace norvex {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
-
 int columnIndex(const Table& t, const std::string& name) {
   auto it = std::find(t.names().begin(), t.names().end(), name);
   if (it == t.names().end()) fail("集計: 列(" + name + ")がありません");

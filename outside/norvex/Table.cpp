@@ -400,4 +400,6 @@ std::unique_ptr<dslib::DataSheet> releaseSheet(Table& t, int64_t budget) {
   return tableToSheet(t, budget);
 }
 
+void fail(const std::string& what) { throw std::runtime_error(what); }
+
 }  // namespace norvex

@@ -110,4 +110,7 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget);
 // it and nothing else holds it, else a copy.
 std::unique_ptr<dslib::DataSheet> releaseSheet(Table& t, int64_t budget);
 
+// Ends a statement's run with the message `what` (a std::runtime_error).
+[[noreturn]] void fail(const std::string& what);
+
 }  // namespace norvex

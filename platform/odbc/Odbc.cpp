@@ -451,4 +451,8 @@ std::optional<double> Statement::real(int column) {
   return value;
 }
 
+void checkStatementCall(void* stmt, int16_t rc, const char* what) {
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Error(what, diagnostics(SQL_HANDLE_STMT, stmt));
+}
+
 }  // namespace platform::odbc

@@ -172,6 +172,10 @@ class Connection {
 // The diagnostic records of a handle (type SQL_HANDLE_ENV/DBC/STMT).
 std::vector<Diagnostic> diagnostics(int16_t handleType, void* handle);
 
+// Throws Error(what) with a statement handle's diagnostics unless the call's
+// return code rc succeeded or is SQL_NO_DATA.
+void checkStatementCall(void* stmt, int16_t rc, const char* what);
+
 // The ADO data-type code of an ODBC SQL type, as the table-information file
 // carries it (INTEGER 3, BIGINT 20, DOUBLE 5, NUMERIC 131, VARCHAR 200, ...).
 int16_t adoTypeOf(int16_t sqlType);

@@ -9,13 +9,6 @@
 #include "platform/odbc/Odbc.h"
 
 namespace platform::odbc {
-namespace {
-
-void check(SQLHSTMT stmt, SQLRETURN rc, const char* what) {
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Error(what, diagnostics(SQL_HANDLE_STMT, stmt));
-}
-
-}  // namespace
 
 ParamBlocks::ParamBlocks(Statement& statement, const std::vector<Kind>& kinds, size_t blockRows)
     : statement_(statement), blockRows_(std::max<size_t>(blockRows, 1)) {
@@ -75,7 +68,7 @@ void ParamBlocks::flush() {
   if (arrays_) {
     // A smaller last block: the driver sends only its rows.
     if (rows_ != blockRows_)
-      check(statement_.handle(),
+      checkStatementCall(statement_.handle(),
             SQLSetStmtAttr(statement_.handle(), SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{rows_}), 0),
             "SQLSetStmtAttr");
     send(0, rows_);
@@ -94,11 +87,11 @@ void ParamBlocks::bind(size_t first, size_t rows) {
     auto* lengths = reinterpret_cast<SQLLEN*>(col.length.data());
     if (col.kind == Kind::Integer) {
       std::fill_n(col.length.begin(), rows, 0);
-      check(stmt, SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &col.ints[first], 0, lengths),
+      checkStatementCall(stmt, SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &col.ints[first], 0, lengths),
             "SQLBindParameter");
     } else if (col.kind == Kind::Real) {
       std::fill_n(col.length.begin(), rows, 0);
-      check(stmt, SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &col.reals[first], 0, lengths),
+      checkStatementCall(stmt, SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &col.reals[first], 0, lengths),
             "SQLBindParameter");
     } else {
       // Texts in cells of the longest one's width, each with its length.
@@ -110,7 +103,7 @@ void ParamBlocks::bind(size_t first, size_t rows) {
         if (n) std::memcpy(col.bound.data() + r * width, col.text.data() + from, n);
         col.length[r] = static_cast<int64_t>(n);
       }
-      check(stmt, SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, width, 0, col.bound.data(),
+      checkStatementCall(stmt, SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, width, 0, col.bound.data(),
                                    static_cast<SQLLEN>(width), lengths),
             "SQLBindParameter");
     }
@@ -122,7 +115,7 @@ void ParamBlocks::send(size_t first, size_t rows) {
   SQLHSTMT stmt = statement_.handle();
   if (arrays_) std::fill_n(status_.begin(), rows, SQL_PARAM_UNUSED);
   processed_ = 0;
-  check(stmt, SQLExecute(stmt), "SQL");
+  checkStatementCall(stmt, SQLExecute(stmt), "SQL");
   if (!arrays_) return;
   // A driver may go on past a row it refused: every row must have gone in
   // (a driver that keeps no status per row leaves them unused).

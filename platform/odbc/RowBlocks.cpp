@@ -28,9 +28,6 @@ size_t textWidth(uint64_t declared) {
   return static_cast<size_t>(std::clamp<uint64_t>(declared * 4 + 1, 16, 1024));
 }
 
-void check(SQLHSTMT stmt, SQLRETURN rc, const char* what) {
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Error(what, diagnostics(SQL_HANDLE_STMT, stmt));
-}
 
 }  // namespace
 
@@ -82,7 +79,7 @@ void RowBlocks::bindColumns() {
     col.length.assign(blockRows_, 0);
     const SQLSMALLINT type =
         col.kind == Kind::Integer ? SQL_C_SBIGINT : col.kind == Kind::Real ? SQL_C_DOUBLE : SQL_C_CHAR;
-    check(stmt,
+    checkStatementCall(stmt,
           SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), type, col.data.data(), static_cast<SQLLEN>(col.width),
                      reinterpret_cast<SQLLEN*>(col.length.data())),
           "SQLBindCol");
@@ -110,7 +107,7 @@ size_t RowBlocks::fetch() {
   fetched_ = 0;
   const SQLRETURN rc = SQLFetch(stmt);
   if (rc == SQL_NO_DATA) return 0;
-  check(stmt, rc, "SQLFetch");
+  checkStatementCall(stmt, rc, "SQLFetch");
   const auto rows = static_cast<size_t>(std::min<uint64_t>(fetched_, blockRows_));
   for (size_t r = 0; r < rows; ++r)
     if (status_[r] == SQL_ROW_ERROR) throw Error("SQLFetch", diagnostics(SQL_HANDLE_STMT, stmt));
@@ -173,7 +170,7 @@ std::string_view RowBlocks::text(size_t row, size_t column) {
   // Longer than the bound buffer: the whole value, read on its row.
   SQLHSTMT stmt = statement_.handle();
   if (blockRows_ > 1)
-    check(stmt, SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), "SQLSetPos");
+    checkStatementCall(stmt, SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), "SQLSetPos");
   scratch_ = statement_.text(static_cast<int>(column + 1)).value_or(std::string());
   return scratch_;
 }

@@ -6,6 +6,8 @@
 namespace platform {
 
 inline constexpr int kTwipsPerPixel = 15;
+// The same as a real, for sizes in fractions of a pixel.
+inline constexpr double kTwipsPerPixelReal = kTwipsPerPixel;
 
 inline int twipsToPixels(int twips) { return twips / kTwipsPerPixel; }
 inline int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
@@ -19,6 +21,14 @@ inline void placeTwips(QWidget* w, int left, int top, int width, int height) {
 template <class T>
 T* named(T* w, const char* name) {
   w->setObjectName(name);
+  return w;
+}
+
+// Names a control and places it by left, top, width and height in twips.
+template <class T>
+T* place(T* w, const char* name, int left, int top, int width, int height) {
+  w->setObjectName(name);
+  placeTwips(w, left, top, width, height);
   return w;
 }
 

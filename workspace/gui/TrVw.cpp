@@ -23,6 +23,7 @@
 #include "system/SystemPaths.h"
 #include "commonui/ShellGui.h"
 #include "workspace/WorkspaceServices.h"
+#include "platform/qt/QtText.h"
 
 namespace workspace {
 
@@ -30,7 +31,7 @@ namespace {
 
 TrVw* g_browser = nullptr;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::qs;
 
 }  // namespace
 

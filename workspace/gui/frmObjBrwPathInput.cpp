@@ -11,6 +11,7 @@
 
 #include "flow/mGetFileIcon.h"
 #include "system/SystemPaths.h"
+#include "platform/qt/QtText.h"
 
 namespace workspace {
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::qs;
 
 QIcon iconFile(const std::string& name) {
   const QPixmap picture = mGetFileIcon::getFileIconPicture(initGS::systemIcon + "/" + name + ".ico", 1);

@@ -12,6 +12,7 @@
 #include "netmodule/settings/modUtility.h"
 #include "platform/qt/Help.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace netnodes {
 
@@ -20,11 +21,11 @@ namespace {
 using platform::named;
 using platform::placeTwips;
 
-constexpr long kHelpContext = 3000;
+constexpr long kEmHelpContext = 3000;
 constexpr int kLabelLeft = 200, kBoxLeft = 1700, kBoxWidth = 2600, kRowHeight = 300, kRowStep = 480;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
+using platform::qtext::qs;
+using platform::qtext::ss;
 
 QLabel* label(const char* text, QWidget* parent, int row) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
@@ -157,7 +158,7 @@ void EmSettingsTabs::remove() {
 void EmSettingsTabs::openHelp() {
   const std::string& file = cvmodule::appHelpFile();
   if (file.empty() || !cvmodule::modUtility::fileExists(file)) return;
-  platform::showHelp(file, platform::HelpCommand::Topic, kHelpContext);
+  platform::showHelp(file, platform::HelpCommand::Topic, kEmHelpContext);
 }
 
 }  // namespace netnodes

@@ -22,6 +22,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace netnodes {
 namespace {
@@ -29,8 +30,8 @@ namespace {
 constexpr const char* kFileDialogTitle = "File Data Source";
 constexpr int kFileFilterId = 1092;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
+using platform::qtext::qs;
+using platform::qtext::ss;
 
 int gridTwips(const platform::FlexGrid& g) { return platform::pixelsToTwips(g.width()); }
 

@@ -30,6 +30,7 @@
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace netnodes {
 namespace {
@@ -53,8 +54,8 @@ const char* const kMarked = "■";
 const char* const kNumeric = "数値";
 const char* const kCategory = "カテゴリ";
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
+using platform::qtext::qs;
+using platform::qtext::ss;
 
 // The text as a 16-bit integer the way the settings convert; 0 when it
 // does not convert.

@@ -30,15 +30,15 @@ namespace {
 using platform::named;
 using platform::placeTwips;
 
-constexpr long kHelpContext = 2000;
-constexpr int kWidth = 8000, kHeight = 6000;
+constexpr long kWizardHelpContext = 2000;
+constexpr int kWizardWidth = 8000, kWizardHeight = 6000;
 constexpr int kPanelLeft = 16, kPanelTop = 8, kPanelWidth = 7335, kPanelHeight = 4695;
 constexpr int kAway = -10000;  // where panels not shown stand
 constexpr int kButtonTop = kPanelTop + kPanelHeight + 150;
-constexpr int kButtonWidth = 1100, kButtonHeight = 375;
+constexpr int kWizardButtonWidth = 1100, kWizardButtonHeight = 375;
 constexpr int kBack = 0, kNext = 1, kCancel = 2, kFinish = 3;
 
-QPushButton* button(const char* text, const char* name, QWidget* parent) {
+QPushButton* wizardButton(const char* text, const char* name, QWidget* parent) {
   auto* b = named(new QPushButton(QString::fromUtf8(text), parent), name);
   b->setAutoDefault(false);  // Enter in a box presses no button
   return b;
@@ -69,7 +69,7 @@ frmModelCnstWiz::frmModelCnstWiz(QWidget* parent) : QDialog(parent) {
   placeTwips(named(new QLabel(QStringLiteral("File Path:"), p), "lblFile"), 300, 600, 6700, 250);
   txtFile_ = named(new QLineEdit(p), "txtFile");
   placeTwips(txtFile_, 300, 900, 5400, 330);
-  cmdBrowse_ = button("Browse", "cmdBrowse", p);
+  cmdBrowse_ = wizardButton("Browse", "cmdBrowse", p);
   placeTwips(cmdBrowse_, 5850, 885, 1100, 360);
 
   // Step 2: the columns.
@@ -111,16 +111,16 @@ frmModelCnstWiz::frmModelCnstWiz(QWidget* parent) : QDialog(parent) {
   txtConfirm_ = named(new QPlainTextEdit(fraStep_[5]), "txtConfirm");
   placeTwips(txtConfirm_, 200, 350, 6935, 4150);
 
-  cmdHelp_ = button("Help", "cmdHelp", this);
-  placeTwips(cmdHelp_, 200, kButtonTop, kButtonWidth, kButtonHeight);
-  cmdNavi_[kBack] = button("< Back", "cmdBack", this);
-  cmdNavi_[kNext] = button("Next >", "cmdNext", this);
-  cmdNavi_[kCancel] = button("ｷｬﾝｾﾙ", "cmdCancel", this);
-  cmdNavi_[kFinish] = button("Finish", "cmdFinish", this);
-  placeTwips(cmdNavi_[kBack], 3500, kButtonTop, kButtonWidth, kButtonHeight);
-  placeTwips(cmdNavi_[kNext], 4650, kButtonTop, kButtonWidth, kButtonHeight);
-  placeTwips(cmdNavi_[kCancel], 6000, kButtonTop, kButtonWidth, kButtonHeight);
-  placeTwips(cmdNavi_[kFinish], 6000, kButtonTop, kButtonWidth, kButtonHeight);
+  cmdHelp_ = wizardButton("Help", "cmdHelp", this);
+  placeTwips(cmdHelp_, 200, kButtonTop, kWizardButtonWidth, kWizardButtonHeight);
+  cmdNavi_[kBack] = wizardButton("< Back", "cmdBack", this);
+  cmdNavi_[kNext] = wizardButton("Next >", "cmdNext", this);
+  cmdNavi_[kCancel] = wizardButton("ｷｬﾝｾﾙ", "cmdCancel", this);
+  cmdNavi_[kFinish] = wizardButton("Finish", "cmdFinish", this);
+  placeTwips(cmdNavi_[kBack], 3500, kButtonTop, kWizardButtonWidth, kWizardButtonHeight);
+  placeTwips(cmdNavi_[kNext], 4650, kButtonTop, kWizardButtonWidth, kWizardButtonHeight);
+  placeTwips(cmdNavi_[kCancel], 6000, kButtonTop, kWizardButtonWidth, kWizardButtonHeight);
+  placeTwips(cmdNavi_[kFinish], 6000, kButtonTop, kWizardButtonWidth, kWizardButtonHeight);
   cmdNavi_[kFinish]->setEnabled(false);
   cmdNavi_[kFinish]->hide();
 
@@ -143,7 +143,7 @@ void frmModelCnstWiz::Init(const std::string& dataFile, std::shared_ptr<cvapi::C
 
 void frmModelCnstWiz::load() {
   cvmodule::modUtility::localizeForm(this);
-  resize(platform::twipsToPixels(kWidth), platform::twipsToPixels(kHeight));
+  resize(platform::twipsToPixels(kWizardWidth), platform::twipsToPixels(kWizardHeight));
   madeHere_ = !param_;
   if (madeHere_) param_ = std::make_shared<cvapi::CParamLearning>();
   step_ = 0;
@@ -232,7 +232,7 @@ void frmModelCnstWiz::showStep(int t) {
 void frmModelCnstWiz::help() {
   const std::string& file = cvmodule::appHelpFile();
   if (file.empty() || !cvmodule::modUtility::fileExists(file)) return;
-  platform::showHelp(file, platform::HelpCommand::Topic, kHelpContext);
+  platform::showHelp(file, platform::HelpCommand::Topic, kWizardHelpContext);
 }
 
 void frmModelCnstWiz::showModal() {

@@ -25,6 +25,7 @@
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace fs = std::filesystem;
 
@@ -41,14 +42,9 @@ constexpr int kColWidths[5] = {1600, 1600, 1600, 1800, 1300};
 const char* const kHeaders[5] = {"   行", "   列", "   Page", "   内容", "   計算"};
 constexpr const char* kProgramTitle = "SheetBridge";
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::qs;
 
-template <class W>
-W* place(W* w, const char* name, int left, int top, int width, int height) {
-  w->setObjectName(name);
-  platform::placeTwips(w, left, top, width, height);
-  return w;
-}
+using platform::place;
 
 QFont formFont(bool bold) {
   QFont f("ＭＳ Ｐゴシック");

@@ -17,12 +17,13 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
+#include "platform/qt/Twips.h"
+#include "platform/qt/QtText.h"
 
 namespace sheetbridge {
 
 namespace {
 
-constexpr int kTwips = 15;
 
 QFont labelFont(double points) {
   QFont f("ＭＳ Ｐゴシック");
@@ -31,12 +32,7 @@ QFont labelFont(double points) {
   return f;
 }
 
-template <class W>
-W* place(W* w, const char* name, int left, int top, int width, int height) {
-  w->setObjectName(name);
-  w->setGeometry(left / kTwips, top / kTwips, width / kTwips, height / kTwips);
-  return w;
-}
+using platform::place;
 
 // The measuring form, made on first use and kept.
 frmCalTextWidth& measurer() {
@@ -46,13 +42,13 @@ frmCalTextWidth& measurer() {
 
 int32_t textWidth(const QString& text) { return measurer().getTextWidthInPoint(text); }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using platform::qtext::qs;
 
 }  // namespace
 
 frmVarSelection::frmVarSelection(QWidget* parent) : QDialog(parent) {
   setObjectName("frmVarSelection");
-  setFixedSize(5985 / kTwips, 4545 / kTwips);
+  setFixedSize(5985 / platform::kTwipsPerPixel, 4545 / platform::kTwipsPerPixel);
   Label3 = place(new QLabel("Excelファイル", this), "Label3", 120, 150, 1215, 255);
   Text1 = place(new QLineEdit(this), "Text1", 1440, 120, 3495, 270);
   cmdBrowser = place(new QPushButton("...", this), "cmdBrowser", 4320, 120, 375, 255);

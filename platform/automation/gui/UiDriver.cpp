@@ -27,6 +27,7 @@
 
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/RunningObjects.h"
+#include "platform/qt/QtText.h"
 
 // The window system's input entry points that Qt's own test library uses.
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
@@ -38,8 +39,8 @@ Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::Keybo
 namespace automation {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using platform::qtext::q;
+using platform::qtext::s;
 
 // One part of a path: a name and the index among the visible matches.
 struct Part {
