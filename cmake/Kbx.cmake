@@ -76,3 +76,41 @@ function(kbx_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   kbx_test_environment(${name} QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 KBX_TEST=1)
 endfunction()
+
+# kbx_unity_builds(): compiles the files of every library, program, plug-in,
+# fuzz target and benchmark several to a unit (CMake's unity build), as the
+# test programs already are: a unit loads the precompiled headers once
+# instead of once a file, and parses the project's shared headers once.
+# Called once, after every target is defined.  Files of one target share a
+# unit, so their file-local names (anonymous-namespace helpers, constants,
+# file-scope using-declarations) must differ; a file that cannot be compiled
+# with others is listed in cmake/UnityAlone.cmake.
+option(KBX_UNITY "Compile the product's files several to a unit" ON)
+function(kbx_unity_builds)
+  if(NOT KBX_UNITY)
+    return()
+  endif()
+  include(${CMAKE_SOURCE_DIR}/cmake/UnityAlone.cmake)
+  list(TRANSFORM KBX_UNITY_ALONE PREPEND ${CMAKE_SOURCE_DIR}/)
+  _kbx_targets_in(targets ${CMAKE_SOURCE_DIR})
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(unity ${t} UNITY_BUILD)
+    # The header donors (cmake/pch) compile one file each.
+    if(unity OR t MATCHES "^kbx_pch_")
+      continue()
+    endif()
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(sources ${t} SOURCES)
+    foreach(s IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE file)
+      if(file IN_LIST KBX_UNITY_ALONE)
+        set_source_files_properties(${file} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
