@@ -6,4 +6,7 @@ set(KBX_UNITY_ALONE
   # through a unit, with each other or alone.
   bench/loop_step_bench.cpp
   tests/support/EnterScratchFolder.cpp
+  # In a unit GCC 12 inlines the standard string's copying differently and
+  # reports -Warray-bounds from inside the standard headers.
+  flow/NodeIOMatchingForm.cpp
 )
