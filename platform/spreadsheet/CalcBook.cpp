@@ -58,6 +58,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -66,6 +67,7 @@
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
+#include "platform/spreadsheet/UndoPause.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
@@ -346,6 +348,7 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
   impl_->book->impl().check();
   to.book().impl().check();
   try {
+    UndoPause noUndo(to.book().impl().doc);
     auto cursor = impl_->sheet->createCursor();
     Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
     used->gotoStartOfUsedArea(false);
@@ -409,6 +412,7 @@ void CalcSheet::clearContents() {
   impl_->book->impl().check();
   using namespace css::sheet::CellFlags;
   try {
+    UndoPause noUndo(impl_->book->impl().doc);
     Reference<css::sheet::XSheetOperation>(impl_->sheet, UNO_QUERY_THROW)
         ->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA);
   } catch (const css::uno::Exception& e) {
@@ -665,6 +669,10 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
     else runs.push_back({unique[i].row, unique[i].col, unique[i].col, i});
   }
   try {
+    // A large write records no undo (a few writes of single cells are not
+    // worth the two calls that pause it).
+    std::optional<UndoPause> noUndo;
+    if (unique.size() >= 1000) noUndo.emplace(impl_->doc);
     auto& sheet = s.impl().sheet;
     size_t r = 0;
     while (r < runs.size()) {

@@ -96,6 +96,21 @@ std::string clientFolder(const OfficeSettings& s) { return s.profile + "/kbx-cli
 // How long a running Calc may stay silent before it is ended and started anew.
 constexpr int kDeafSeconds = 10;
 
+// The pauses between tries to reach Calc's pipe.  A try on a pipe nobody
+// listens on yet fails at once and costs next to nothing, and Calc answers
+// as soon as it opens its pipe: so the pauses stay short (2 ms, growing to
+// 10 ms), and a start is noticed within 10 ms rather than a long pause later.
+class Backoff {
+ public:
+  void wait() {
+    std::this_thread::sleep_for(pause_);
+    pause_ = std::min(pause_ * 2, std::chrono::milliseconds(10));
+  }
+
+ private:
+  std::chrono::milliseconds pause_{2};
+};
+
 bool alive(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
 
 // The process runs (an ended child of this process is reaped; an ended
@@ -465,8 +480,8 @@ void connectOffice() {
     // A busy Calc may miss one try; other processes use it, so it is only
     // taken for deaf after several seconds without an answer.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kDeafSeconds);
-    while (!(remote = tryConnect(s)).is() && alive(pid) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Backoff pause;
+    while (!(remote = tryConnect(s)).is() && alive(pid) && std::chrono::steady_clock::now() < until) pause.wait();
   }
   if (!remote.is()) {
     if (pid) killOffice(s, pid);  // running but deaf
@@ -477,12 +492,14 @@ void connectOffice() {
     // same profile still shutting down makes the new one hand over to it and
     // end.  Either way it is started again, a few times at most.
     int restarts = 0;
+    Backoff pause;
     while (!(remote = tryConnect(s)).is()) {
       if (!platform::process::isRunning(pid)) {
         platform::process::wait(pid, std::chrono::milliseconds(0));
         if (++restarts <= 3 && std::chrono::steady_clock::now() < deadline) {
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
           pid = startOffice(s);
+          pause = Backoff();
           if (pid > 0) continue;
         }
         throw Error(automation::kCannotCreate, "Calc ended while starting");
@@ -492,7 +509,7 @@ void connectOffice() {
         throw Error(automation::kCannotCreate, "Calc did not answer within " +
                                                    std::to_string(kConnectLimitSeconds) + " s");
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      pause.wait();
     }
     std::ofstream(pidFile(s)) << pid << '\n';
     startWatchdog(pid);
