@@ -473,6 +473,10 @@ void connectOffice() {
     }
   }
   const OfficeSettings s = officeSettings();
+  // This process's own UNO start (its type and service lists read) needs no
+  // Calc: it is done before the wait for another process that may be
+  // starting Calc, not after it.
+  localContext();
   ProfileLock lock(s);
   long pid = readPid(s);
   Reference<css::uno::XComponentContext> remote;
