@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "platform/Process.h"
 #include "platform/spreadsheet/CalcOffice.h"
@@ -26,22 +27,39 @@ inline int sofficeConvert(const std::string& program, const std::string& profile
   return platform::process::wait(pid).value_or(-1);
 }
 
+// Calc's converter as its user has it: a profile of its own in `dir` that
+// has seen the installed version (as a user's has), warmed up on a small
+// file when made.  Its results go to "<dir>/out".
+class SofficeConverter {
+ public:
+  SofficeConverter(std::string program, const std::filesystem::path& dir)
+      : program_(std::move(program)), profile_((dir / "convert-profile").string()), out_((dir / "out").string()) {
+    const std::filesystem::path small = dir / "small.csv";
+    std::ofstream(small) << "1,2\n";
+    spreadsheet::noteInstalledVersionSeen(profile_);
+    sofficeConvert(program_, profile_, out_, small);
+  }
+  // Seconds one run takes to turn `csv` into "<dir>/out/<name>.xls" (a
+  // result of an earlier run removed first); -1 when the conversion fails.
+  double timed(const std::filesystem::path& csv) const {
+    const std::filesystem::path result = std::filesystem::path(out_) / csv.filename().replace_extension(".xls");
+    std::error_code ec;
+    std::filesystem::remove(result, ec);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = sofficeConvert(program_, profile_, out_, csv);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return rc == 0 && std::filesystem::exists(result) ? s : -1;
+  }
+
+ private:
+  std::string program_, profile_, out_;
+};
+
 // Seconds Calc's converter takes to turn `csv` into "<dir>/out/<name>.xls",
-// with a profile of its own in `dir` that has seen the installed version (as
-// a user's has), warmed up on a small file first; -1 when the conversion
-// fails.
+// warmed up first (see SofficeConverter); -1 when the conversion fails.
 inline double timedSofficeConvert(const std::string& program, const std::filesystem::path& dir,
                                   const std::filesystem::path& csv) {
-  const std::filesystem::path small = dir / "small.csv";
-  std::ofstream(small) << "1,2\n";
-  const std::string profile = (dir / "convert-profile").string(), out = (dir / "out").string();
-  spreadsheet::noteInstalledVersionSeen(profile);
-  sofficeConvert(program, profile, out, small);
-  const auto t0 = std::chrono::steady_clock::now();
-  const int rc = sofficeConvert(program, profile, out, csv);
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const std::filesystem::path result = dir / "out" / csv.filename().replace_extension(".xls");
-  return rc == 0 && std::filesystem::exists(result) ? s : -1;
+  return SofficeConverter(program, dir).timed(csv);
 }
 
 }  // namespace benchrun

@@ -5,10 +5,11 @@
 // inside both timers: ours connects (starting Calc), runs the node and lets
 // Calc go; the converter is two soffice runs, each starting and ending its
 // own Calc.  Both warmed up first (ours by making the workbook, the
-// converter on a small file) and best of two.  Both in rows per second; the
-// node's output and the converter's CSV agree cell by cell before the
-// figures print, and the program fails when they differ or the node is
-// behind.
+// converter on a small file), then best of three each, in turns (the
+// converter there and back, then the node's run).  Both in rows per second;
+// the node's last output and the converter's last CSV agree cell by cell
+// before the figures print, and the program fails when they differ or the
+// node is behind.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/CalcHold.h"
 #include "bench/ScratchFolder.h"
 #include "bench/TableCheck.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
@@ -36,6 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kTurns = 3;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -113,25 +116,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "loadObject failed\n");
     return 1;
   }
-  double runSeconds = 1e30;
-  for (int i = 0; i < 2; ++i) {
-    fs::remove(outQdt);
-    const auto t0 = Clock::now();
-    bool ran = false;
-    try {
-      spreadsheet::connectOffice();
-      ran = node.run();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "the run failed: %s\n", e.what());
-    }
-    spreadsheet::releaseOffice();
-    runSeconds = std::min(runSeconds, seconds(t0));
-    if (!ran || !fs::exists(outQdt)) {
-      std::fprintf(stderr, "the run failed\n");
-      return 1;
-    }
-  }
-
   // The converter with a profile of its own that has seen the installed
   // version (as a user's has), warmed up on a small file first.
   spreadsheet::noteInstalledVersionSeen((dir / "convert-profile").string());
@@ -143,17 +127,41 @@ int main(int argc, char** argv) {
   write(dir / "small.csv", "1,2\n");
   convert(dir / "small.csv", "ods", dir / "out");
   fs::create_directories(dir / "back");
-  double convertSeconds = 1e30;
-  int rc1 = 0, rc2 = 0;
-  for (int i = 0; i < 2 && rc1 == 0 && rc2 == 0; ++i) {
+
+  // Best of three, in turns: the converter there and back, then the node's
+  // run, each starting its Calc and never sharing the machine with the other.
+  double runSeconds = 1e30, convertSeconds = 1e30;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    fs::remove(dir / "out/table.ods");
+    fs::remove(dir / "back/table.csv");
     const auto t1 = Clock::now();
-    rc1 = convert(csv, "ods", dir / "out");
-    rc2 = convert(dir / "out/table.ods", "csv", dir / "back");
+    const int rc1 = convert(csv, "ods", dir / "out");
+    const int rc2 = convert(dir / "out/table.ods", "csv", dir / "back");
     convertSeconds = std::min(convertSeconds, seconds(t1));
-  }
-  if (rc1 != 0 || rc2 != 0 || !fs::exists(dir / "back/table.csv")) {
-    std::fprintf(stderr, "soffice --convert-to failed (%d, %d)\n", rc1, rc2);
-    return 1;
+    if (rc1 != 0 || rc2 != 0 || !fs::exists(dir / "back/table.csv")) {
+      std::fprintf(stderr, "soffice --convert-to failed (%d, %d)\n", rc1, rc2);
+      return 1;
+    }
+
+    fs::remove(outQdt);
+    const auto t0 = Clock::now();
+    bool ran = false;
+    benchrun::CalcHold hold;
+    try {
+      ran = node.run();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "the run failed: %s\n", e.what());
+    }
+    if (const std::string held = hold.wait(); !held.empty()) {
+      std::fprintf(stderr, "Calc cannot be reached: %s\n", held.c_str());
+      ran = false;
+    }
+    spreadsheet::releaseOffice();
+    runSeconds = std::min(runSeconds, seconds(t0));
+    if (!ran || !fs::exists(outQdt)) {
+      std::fprintf(stderr, "the run failed\n");
+      return 1;
+    }
   }
   ::setenv("ROOTDIR", (dir / "user").c_str(), 1);  // the working files of the check's data sheet
   std::string why;

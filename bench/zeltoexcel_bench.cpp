@@ -2,15 +2,19 @@
 // node-run server, then written into Calc in blocks of whole rows) beside
 // `soffice --convert-to xls` of the same table as CSV (a whole run of Calc).
 // Calc is started inside both timers: ours connects (starting Calc with its
-// profile, made and warmed by a start before the timer) and runs the node;
-// the converter's run starts its own Calc (its profile warmed on a small
-// file first).  Both in cells per second; the workbook the node filled and
-// the anchor's file agree cell by cell (read back through Calc) before the
-// figures print, and the program fails when they differ or the node is
-// behind.
+// profile, made and warmed by a start before the timers) and runs the node;
+// the converter's run starts and ends its own Calc (its profile, which has
+// seen the installed version, warmed on a small file first).  The node's
+// process is started and given its inputs before its timer, as the
+// workbench keeps it.  Best of three each, in turns (a converter's run, then
+// a node's run); after each node's run its workbook and the converter's file
+// are read back through Calc and compared cell by cell, and Calc is ended.
+// Both in cells per second; the program fails when the sheets differ or the
+// node is behind.
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include <string>
 
 #include "NodeRunTestKit.h"
+#include "bench/CalcHold.h"
 #include "bench/ScratchFolder.h"
 #include "model/NodeIOCommon.h"
 #include "framework/FrameworkStart.h"
@@ -40,7 +45,73 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kCols = 5;
 
+constexpr int kTurns = 3;
+
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// One timed run of the node (Calc started inside the timer: connected, then
+// the node's run), then its workbook and the converter's file read back
+// through that Calc and compared cell by cell, and Calc ended, so that the
+// next turn starts it again.  The seconds go to `runSeconds`; the result is
+// empty or what failed.
+std::string runNodeAndCompare(kbxtest::NodeRunTestKit& kit, const std::string& property, const std::string& qdt,
+                              const fs::path& dir, double& runSeconds) {
+  ObjectPtr node = createObjectOrThrow("ZeltoExcel.clsStart");
+  put(node, "dllRunNode", Variant(kit.server()));
+  Args load{Variant(property),
+            Variant(int32_t{1}),
+            Variant(makeArray(std::vector<std::string>{qdt, "", ""})),
+            Variant(makeArray(std::vector<int32_t>(3))),
+            Variant(int32_t{-1}),
+            Variant(makeArray(std::vector<std::string>(2))),
+            Variant(makeArray(std::vector<int32_t>(2))),
+            Variant("")};
+  if (!call(node, "loadObject", load).toBool()) return "loadObject failed";
+  const auto t0 = Clock::now();
+  bool ran = false;
+  std::string why;
+  benchrun::CalcHold hold;
+  try {
+    ran = call(node, "run").toBool();
+  } catch (const std::exception& e) {
+    why = std::string("the run failed: ") + e.what();
+  }
+  const std::string held = hold.wait();
+  runSeconds = seconds(t0);
+  if (why.empty() && !held.empty()) why = "Calc cannot be reached: " + held;
+  const long calcPid = spreadsheet::officeProcessId();
+  call(node, "disconnection");
+  node.reset();
+  // The node's sheet and the anchor's file, read through the same Calc.
+  std::vector<Variant> ours, anchor;
+  if (ran) {
+    try {
+      auto books = spreadsheet::CalcBook::openBooks();
+      if (books.empty() || !books.front()->sheet(0)) throw std::runtime_error("the node left no workbook");
+      ours = books.front()->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
+      for (auto& book : books) book->close();
+      auto converted = spreadsheet::CalcBook::open((dir / "out/table.xls").string(), false);
+      anchor = converted->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
+      converted->close();
+    } catch (const std::exception& e) {
+      why = std::string("the sheets cannot be read back: ") + e.what();
+    }
+  } else if (why.empty()) {
+    why = "run failed";
+  }
+  spreadsheet::releaseOffice();  // this program's hold on Calc, so that nothing makes its profile again
+  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
+  if (!why.empty()) return why;
+  if (ours != anchor) {
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (!(ours[i] == anchor[i]))
+        return "the sheets differ: row " + std::to_string(i / (kCols + 1) + 1) + ", column " +
+               std::to_string(i % (kCols + 1) + 1) + ": " + ours[i].toString() + " vs " + anchor[i].toString();
+  }
+  if (ours[static_cast<size_t>(kRows) * (kCols + 1)].isEmpty() || !ours[kCols].isEmpty() || !ours.back().isEmpty())
+    return "the sheets differ: the sheet does not hold exactly the table";
+  return {};
+}
 
 }  // namespace
 
@@ -78,13 +149,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make the data sheet\n");
     return 1;
   }
-  // The anchor first, before the node's Calc starts, so that the two do not
-  // share the machine.
-  const double convertSeconds = benchrun::timedSofficeConvert(KBX_LO_PROGRAM "/soffice", dir, csv);
-  if (convertSeconds < 0) {
-    std::fprintf(stderr, "soffice --convert-to failed\n");
-    return 1;
-  }
+  benchrun::SofficeConverter converter(KBX_LO_PROGRAM "/soffice", dir);  // warmed up on a small file
   try {
     spreadsheet::connectOffice();  // makes and warms Calc's profile; ended again before the timer
   } catch (const std::exception& e) {
@@ -93,66 +158,23 @@ int main(int argc, char** argv) {
   }
   spreadsheet::releaseOffice();
 
-  ObjectPtr node = createObjectOrThrow("ZeltoExcel.clsStart");
-  put(node, "dllRunNode", Variant(kit.server()));
-  Args load{Variant(property),
-            Variant(int32_t{1}),
-            Variant(makeArray(std::vector<std::string>{qdt, "", ""})),
-            Variant(makeArray(std::vector<int32_t>(3))),
-            Variant(int32_t{-1}),
-            Variant(makeArray(std::vector<std::string>(2))),
-            Variant(makeArray(std::vector<int32_t>(2))),
-            Variant("")};
-  if (!call(node, "loadObject", load).toBool()) {
-    std::fprintf(stderr, "loadObject failed\n");
-    return 1;
-  }
-  const auto t0 = Clock::now();
-  bool ran = false;
-  try {
-    spreadsheet::connectOffice();
-    ran = call(node, "run").toBool();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "the run failed: %s\n", e.what());
-  }
-  const double runSeconds = seconds(t0);
-  const long calcPid = spreadsheet::officeProcessId();
-  call(node, "disconnection");
-  node.reset();
-  // The node's sheet and the anchor's file, read through the same Calc.
-  std::vector<Variant> ours, anchor;
-  std::string why;
-  try {
-    auto books = spreadsheet::CalcBook::openBooks();
-    if (books.empty() || !books.front()->sheet(0)) throw std::runtime_error("the node left no workbook");
-    ours = books.front()->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
-    for (auto& book : books) book->close();
-    auto converted = spreadsheet::CalcBook::open((dir / "out/table.xls").string(), false);
-    anchor = converted->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
-    converted->close();
-  } catch (const std::exception& e) {
-    why = e.what();
-  }
-  spreadsheet::releaseOffice();  // this program's hold on Calc, so that nothing makes its profile again
-  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
-  if (!ran) {
-    std::fprintf(stderr, "run failed\n");
-    return 1;
-  }
-  if (why.empty() && ours != anchor) {
-    for (size_t i = 0; i < ours.size(); ++i)
-      if (!(ours[i] == anchor[i])) {
-        why = "row " + std::to_string(i / (kCols + 1) + 1) + ", column " + std::to_string(i % (kCols + 1) + 1) +
-              ": " + ours[i].toString() + " vs " + anchor[i].toString();
-        break;
-      }
-  }
-  if (why.empty() && (ours[static_cast<size_t>(kRows) * (kCols + 1)].isEmpty() || !ours[kCols].isEmpty() ||
-                      !ours.back().isEmpty()))
-    why = "the sheet does not hold exactly the table";
-  if (!why.empty()) {
-    std::fprintf(stderr, "the sheets differ: %s\n", why.c_str());
-    return 1;
+  // Best of three, in turns: the converter's run, then the node's, each
+  // starting its Calc and never sharing the machine with the other's.
+  double runSeconds = 1e30, convertSeconds = 1e30;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    const double converted = converter.timed(csv);
+    if (converted < 0) {
+      std::fprintf(stderr, "soffice --convert-to failed\n");
+      return 1;
+    }
+    convertSeconds = std::min(convertSeconds, converted);
+    double ran = 0;
+    std::string why = runNodeAndCompare(kit, property, qdt, dir, ran);
+    if (!why.empty()) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    runSeconds = std::min(runSeconds, ran);
   }
 
   const double cells = static_cast<double>(kRows + 1) * kCols;
