@@ -67,6 +67,7 @@
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
+#include "platform/spreadsheet/CalcValueCopy.h"
 #include "platform/spreadsheet/UndoPause.h"
 #include "platform/TextCase.h"
 
@@ -378,6 +379,9 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
     const auto formulaCells = Reference<css::sheet::XCellRangesQuery>(from, UNO_QUERY_THROW)
                                   ->queryContentCells(css::sheet::CellFlags::FORMULA);
     if (formulaCells->getCount() == 0) {
+      if (copyValuesInsideCalc(impl_->book->impl().doc, impl_->sheet, to.book().impl().doc, to.impl().sheet, row, col,
+                               rows, cols))
+        return;
       Reference<css::sheet::XCellRangeData>(dest, UNO_QUERY_THROW)
           ->setDataArray(Reference<css::sheet::XCellRangeData>(from, UNO_QUERY_THROW)->getDataArray());
       return;

@@ -369,9 +369,16 @@ TEST_F(CalcApplicationTest, CopyOfASheetWithoutFormulasKeepsEachCellsKind) {
   setCell(src, 1, 2, "'=A1");  // a text that reads as a formula
   setCell(src, 2, 1, 0.1);
   setCell(src, 3, 3, "日本語");
-  ObjectPtr dest = sheet(addBook(), 1);
+  ObjectPtr destBook = addBook();
+  ObjectPtr dest = sheet(destBook, 1);
+  const std::string destName = automation::get(dest, "Name").toString();
   setCell(dest, 5, 5, "old");
   automation::call(obj(automation::get(src, "Cells")), "Copy", Args().add("Destination", cell(dest, 1, 1)));
+  // The copy leaves the destination's workbook with its own sheets only (no
+  // helper sheet of the copy stays behind).
+  ObjectPtr destSheets = obj(automation::get(destBook, "Worksheets"));
+  EXPECT_EQ(automation::get(destSheets, "Count").toLong(), 1);
+  EXPECT_EQ(automation::get(sheet(destBook, 1), "Name").toString(), destName);
   EXPECT_EQ(value(dest, 1, 1), Variant("007"));
   EXPECT_EQ(value(dest, 1, 2), Variant("=A1"));
   EXPECT_EQ(value(dest, 2, 1), Variant(0.1));
