@@ -58,9 +58,9 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <optional>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "platform/automation/Object.h"
@@ -673,8 +673,8 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
     else runs.push_back({unique[i].row, unique[i].col, unique[i].col, i});
   }
   try {
-    // A large write records no undo (a few writes of single cells are not
-    // worth the two calls that pause it).
+    // A large write records no undo (for a few cells the calls that pause
+    // it would cost more than the undo step).
     std::optional<UndoPause> noUndo;
     if (unique.size() >= 1000) noUndo.emplace(impl_->doc);
     auto& sheet = s.impl().sheet;
