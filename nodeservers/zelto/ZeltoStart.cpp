@@ -317,7 +317,10 @@ bool ZeltoStart::hasChanged() {
   const auto modified = platform::fileExists(info.bodyPath) ? modifiedTime(info.bodyPath) : std::nullopt;
   if (!modified) return false;
   const bool changed = *modified > info.stamp;
-  info.stamp = std::time(nullptr);
+  // The body as seen now is not a change next time.  A file's time can be a
+  // second ahead of time(): the file system may take a finer clock than the
+  // coarse one time() reads.
+  info.stamp = std::max(std::time(nullptr), *modified);
   writeInfoFile(infoPath_, info, solution);
   return changed;
 }
@@ -337,7 +340,7 @@ bool ZeltoStart::activeXInitMakeInfoFile(const std::string& propertyFile, const 
   if (!readPropertyFile(propertyFile)) return false;
   InfoFile info;
   info.bodyPath = bodyFilePath;
-  info.stamp = std::time(nullptr);
+  info.stamp = std::max(std::time(nullptr), modifiedTime(bodyFilePath).value_or(0));
   return writeInfoFile(ifoFilePath, info, "");
 }
 

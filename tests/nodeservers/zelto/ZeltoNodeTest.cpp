@@ -236,6 +236,11 @@ TEST_F(ZeltoNode, HasChangedReportsAnEditOnceAndWritesNothingWithoutABody) {
   ASSERT_TRUE(loadObject(obj, "", 1, info));
   EXPECT_TRUE(callBool(obj, "hasChanged"));
   EXPECT_FALSE(callBool(obj, "hasChanged"));
+  // A body whose time is a second ahead of the clock (the file system's
+  // finer clock at a second's turn) is seen once, then not again.
+  setModified(body, std::time(nullptr) + 1);
+  EXPECT_TRUE(callBool(obj, "hasChanged"));
+  EXPECT_FALSE(callBool(obj, "hasChanged"));
 
   const std::string gone = makeNode("qelNode6.data.ifo", dirs.work + "/gone.csv", "");
   const std::string before = readFile(gone);
