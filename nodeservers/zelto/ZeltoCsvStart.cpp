@@ -79,7 +79,7 @@ bool clsStart::importProject(const std::string& propertyFile, const std::string&
     zelto::copyFileOver(source, info.bodyPath);
   }
   // Also without a source: the node then names no body file.
-  info.stamp = std::time(nullptr);
+  info.stamp = zelto::stampOfBodySeen(info.bodyPath);
   writeInfoFile(infoFilePath, info, "");
   copyInfoFileToProject(infoFilePath, projectPath);
   return true;

@@ -159,6 +159,10 @@ std::optional<std::time_t> modifiedTime(const std::string& path) {
 
 }  // namespace
 
+std::time_t stampOfBodySeen(const std::string& bodyPath) {
+  return std::max(std::time(nullptr), modifiedTime(bodyPath).value_or(0));
+}
+
 // ---- The object -------------------------------------------------------------
 
 ZeltoStart::ZeltoStart(Names names) : names_(std::move(names)), lastDate_(defaultStamp()) {
@@ -317,10 +321,7 @@ bool ZeltoStart::hasChanged() {
   const auto modified = platform::fileExists(info.bodyPath) ? modifiedTime(info.bodyPath) : std::nullopt;
   if (!modified) return false;
   const bool changed = *modified > info.stamp;
-  // The body as seen now is not a change next time.  A file's time can be a
-  // second ahead of time(): the file system may take a finer clock than the
-  // coarse one time() reads.
-  info.stamp = std::max(std::time(nullptr), *modified);
+  info.stamp = stampOfBodySeen(info.bodyPath);
   writeInfoFile(infoPath_, info, solution);
   return changed;
 }
@@ -340,7 +341,7 @@ bool ZeltoStart::activeXInitMakeInfoFile(const std::string& propertyFile, const 
   if (!readPropertyFile(propertyFile)) return false;
   InfoFile info;
   info.bodyPath = bodyFilePath;
-  info.stamp = std::max(std::time(nullptr), modifiedTime(bodyFilePath).value_or(0));
+  info.stamp = stampOfBodySeen(bodyFilePath);
   return writeInfoFile(ifoFilePath, info, "");
 }
 
@@ -394,7 +395,7 @@ void ZeltoStart::takeImportedBody(const std::string& infoPath, const std::string
   InfoFile info;
   readInfoFile(infoPath, info, solution);
   info.bodyPath = target;
-  info.stamp = std::time(nullptr);
+  info.stamp = stampOfBodySeen(target);
   writeInfoFile(infoPath, info, solution);
   std::error_code ec;
   if (!solution.empty()) fs::remove(solution, ec);

@@ -30,6 +30,10 @@ std::time_t defaultStamp();
 // midnight); false for a text that is no date.
 std::string stampText(std::time_t t);
 bool parseStamp(const std::string& text, std::time_t& t);
+// The stamp of a body seen now: the clock's time, or the body's own time when
+// that is later (a file system's finer clock may be a second ahead of
+// time()), so the body as it is now never counts as changed after it.
+std::time_t stampOfBodySeen(const std::string& bodyPath);
 
 // The file name's text before its first "." ("qelNode3" of ".../qelNode3.data.ifo").
 std::string stemOf(const std::string& path);
