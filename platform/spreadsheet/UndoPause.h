@@ -8,6 +8,8 @@
 // files only).
 #include <com/sun/star/beans/XPropertySet.hpp>
 
+#include <cstdio>
+
 #include "platform/spreadsheet/Uno.h"
 
 namespace spreadsheet::uno {
@@ -21,12 +23,14 @@ class UndoPause {
   }
   // Undo recording comes back however the edit ended.  Should that fail
   // (Calc has ended meanwhile), the edit's own outcome is what the caller
-  // hears; the next call on the document reports the end.
+  // hears and the failure goes to the error output; the next call on the
+  // document reports the end.
   ~UndoPause() {
     if (!was_) return;
     try {
       props_->setPropertyValue("IsUndoEnabled", css::uno::Any(true));
-    } catch (const css::uno::Exception&) {
+    } catch (const css::uno::Exception& e) {
+      std::fprintf(stderr, "UndoPause: undo recording not turned back on: %s\n", message(e).c_str());
     }
   }
   UndoPause(const UndoPause&) = delete;
