@@ -327,12 +327,19 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
     automation::ObjectPtr driver;
     installed::waitFor(
         [&] {
-          for (long p : installed::programProcesses(installed::scratch().home, program))
-            if (auto d = installed::driverOf(p); d && automation::call(d, "Exists", {window}).toBool()) {
-              driver = d;
-              pid = p;
-              return true;
+          for (long p : installed::programProcesses(installed::scratch().home, program)) {
+            // The workbench starts the program for short steps too (a node
+            // made, its inputs asked): one that ends under the look is not
+            // the one showing the window.
+            try {
+              if (auto d = installed::driverOf(p); d && automation::call(d, "Exists", {window}).toBool()) {
+                driver = d;
+                pid = p;
+                return true;
+              }
+            } catch (const automation::Error&) {
             }
+          }
           return !w.running();
         },
         120);

@@ -215,7 +215,14 @@ int Workbench::exit() {
 
 automation::Variant Workbench::value(const std::string& member, automation::Args args) {
   if (!driver_) throw automation::Error(automation::kObjectRequired, "the workbench is not running");
-  return automation::call(driver_, member, args);
+  try {
+    return automation::call(driver_, member, args);
+  } catch (const automation::Error& e) {
+    // Which call failed, and how the program stands, for the test's report.
+    throw automation::Error(e.number(), e.what() + std::string(" (the workbench's driver, member ") + member +
+                                            (running() ? "; the program still runs)" : "; the program has ended)") +
+                                            "\n" + output());
+  }
 }
 
 std::string Workbench::call(const std::string& member, automation::Args args) {
