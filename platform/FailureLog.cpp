@@ -1,0 +1,66 @@
+#include "platform/FailureLog.h"
+
+#include <cstdio>
+#include <exception>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex& sinkMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<void(const std::string&)>& sink() {
+  static std::function<void(const std::string&)> s;
+  return s;
+}
+
+void write(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  if (!sink()) return;
+  try {
+    sink()(line);
+  } catch (...) {
+    // The sink itself failed (its file gone): the standard error has the line.
+    std::fprintf(stderr, "%s\n", failureLine("the failure log's sink failed", caughtText(),
+                                             std::source_location::current()).c_str());
+  }
+}
+
+}  // namespace
+
+std::string caughtText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+std::string failureLine(std::string_view what, std::string_view text, const std::source_location& at) {
+  std::string_view file = at.file_name();
+  if (const size_t slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  std::string line(file);
+  line += ':' + std::to_string(at.line()) + ' ' + at.function_name() + ": ";
+  if (!what.empty()) line.append(what).append(": ");
+  line.append(text);
+  return line;
+}
+
+void logCaught(std::string_view what, std::source_location at) {
+  write(failureLine(what, std::current_exception() ? caughtText() : "no exception", at));
+}
+
+void logFailure(std::string_view text, std::source_location at) { write(failureLine({}, text, at)); }
+
+void setFailureSink(std::function<void(const std::string&)> s) {
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  sink() = std::move(s);
+}
+
+}  // namespace platform
