@@ -105,6 +105,37 @@ bool takeWebDiagram(qelNode& node) {
   return true;
 }
 
+// The tables a library's run handed back become the node's results, written
+// to the node's files where it keeps them, before the run's end is told: its
+// "OK" line stands for results in place, and a table the disk refuses fails
+// the run with the file named.
+bool takeTables(qelNode& node, const std::string& statFile) {
+  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  const bool ran = initGS::checkRunResultFile(statFile, node.name, true);
+  node.clearParentResultIfNeed();
+  const auto& handles = DllCallRecord.lngArgs;
+  bool handed = ran;
+  for (int j = 1; handed && j <= io.m_nOutput; ++j)
+    if (j - 1 >= static_cast<int>(handles.size()) || handles[j - 1] == 0) handed = false;
+  std::string unwritten;
+  if (handed) {
+    for (int j = 1; j <= io.m_nOutput; ++j) {
+      auto r = std::make_shared<NodeIOData>();
+      r->setDataSheetP(handles[j - 1]);
+      node.setMyResult(j, r);
+    }
+    for (int j = 1; node.saveResultToQdt && unwritten.empty() && j <= io.m_nOutput; ++j) {
+      const std::string qdt = node.myNodeQdtPathName(io.getMyOutputName(j));
+      if (node.getMyResult(j)->getDataAsQdtPath(qdt, node.getPrjFlow()).empty()) unwritten = qdt;
+    }
+  }
+  if (!unwritten.empty()) {
+    nodeservice::prtMessage(node.name + "：出力ファイル(" + unwritten + ")の書き込みに失敗しました。");
+    return false;
+  }
+  return nodeRun::prtErrMsg(node, statFile) && handed;
+}
+
 }  // namespace
 
 bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
@@ -159,9 +190,9 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
 }
 
 bool postRunDllProc(qelNode& node, const std::string& statFile) {
+  if (node.capType != kWebGraph && node.capType != kInteractiveRules) return takeTables(node, statFile);
   bool ok = nodeRun::prtErrMsg(node, statFile);
   node.clearParentResultIfNeed();
-  const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
 
   if (node.capType == kWebGraph) {
     const std::string text = DllCallRecord.strArg1;
@@ -180,23 +211,7 @@ bool postRunDllProc(qelNode& node, const std::string& statFile) {
     node.setMyResult(1, r);
     return true;
   }
-
-  const auto& handles = DllCallRecord.lngArgs;
-  if (ok) {
-    for (int j = 1; j <= io.m_nOutput; ++j)
-      if (j - 1 >= static_cast<int>(handles.size()) || handles[j - 1] == 0) ok = false;
-  }
-  if (!ok) return false;
-  for (int j = 1; j <= io.m_nOutput; ++j) {
-    auto r = std::make_shared<NodeIOData>();
-    r->setDataSheetP(handles[j - 1]);
-    node.setMyResult(j, r);
-  }
-  if (node.saveResultToQdt) {
-    for (int j = 1; j <= io.m_nOutput; ++j)
-      node.getMyResult(j)->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), node.getPrjFlow());
-  }
-  return true;
+  return ok;
 }
 
 bool hasRunParameters(const qelNode& node, bool report) {

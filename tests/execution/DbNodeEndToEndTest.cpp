@@ -276,6 +276,29 @@ TEST_F(DbNodeEndToEnd, AQueryTheDriverRefusesFailsAndKeepsThePreviousFiles) {
   expectNoPasswordAnywhere();
 }
 
+// The run's table is written before its end is told: a table the disk
+// refuses (here a folder stands where the file goes) fails the run with the
+// file named, and no "OK" is told for it.
+TEST_F(DbNodeEndToEnd, AResultTableTheDiskRefusesFailsTheRunWithoutAnOk) {
+  qelNode* sql = make(54, "問合せ");
+  ASSERT_TRUE(link(sql, database));
+  sql->saveResultToQdt = true;
+  const std::string table = sql->myNodeQdtPathName("result");
+  fs::create_directories(table);
+  extrun::ModalDriver driver;
+  UserAnswers user("SELECT region, amount\nFROM sales WHERE amount > 2 ORDER BY id");
+  EXPECT_FALSE(runNode(sql));
+  bool named = false, ok = false;
+  for (const auto& m : messages) {
+    named |= m.find("出力ファイル(" + table + ")の書き込みに失敗しました。") != std::string::npos;
+    ok |= m.find("OK") != std::string::npos;
+  }
+  EXPECT_TRUE(named) << testing::PrintToString(messages);
+  EXPECT_FALSE(ok) << testing::PrintToString(messages);
+  EXPECT_FALSE(sql->getMyResult(1));
+  expectNoPasswordAnywhere();
+}
+
 TEST_F(DbNodeEndToEnd, ADatabaseTableNodeImportsTheChosenTableByItsOwnName) {
   database->m_DBUserName.clear();  // the chooser asks for user and password
   qelNode* table = make(21, "テーブル");
