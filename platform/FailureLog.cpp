@@ -19,8 +19,16 @@ std::function<void(const std::string&)>& sink() {
 
 void write(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
+  // A failure inside the sink itself goes to the standard error only, so that
+  // a sink that logs does not wait on itself.
+  thread_local bool inSink = false;
+  if (inSink) return;
   std::lock_guard<std::mutex> lock(sinkMutex());
   if (!sink()) return;
+  inSink = true;
+  struct Leave {
+    ~Leave() { inSink = false; }
+  } leave;
   try {
     sink()(line);
   } catch (...) {

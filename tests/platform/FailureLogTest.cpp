@@ -55,4 +55,20 @@ TEST(FailureLogTest, ASinkThatThrowsDoesNotEscape) {
   platform::setFailureSink({});
 }
 
+// The workbench's sink writes through routines that log their own failures;
+// such a line must not come back into the sink (nor wait on it).
+TEST(FailureLogTest, AFailureLoggedInsideTheSinkGoesToTheStandardErrorOnly) {
+  std::vector<std::string> lines;
+  platform::setFailureSink([&](const std::string& line) {
+    lines.push_back(line);
+    platform::attempt([] { throw std::runtime_error("debug log not writable"); });
+  });
+  platform::logFailure("status 3");
+  platform::logFailure("status 4");
+  platform::setFailureSink({});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("status 3"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("status 4"), std::string::npos) << lines[1];
+}
+
 }  // namespace
