@@ -30,6 +30,7 @@
 #include "system/SysParameters.h"
 #include "system/SystemParameters.h"
 #include "commonui/ShellGui.h"
+#include "platform/FailureLog.h"
 
 namespace {
 
@@ -328,6 +329,7 @@ void msgWndFrm::Text1_Change() {
   try {
     prtMessageWithoutAutoKaigyou(t.toStdString());
   } catch (...) {
+    platform::logCaught("a message line not shown in the message window");
   }
   text1_->clear();
 }

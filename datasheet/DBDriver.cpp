@@ -12,6 +12,7 @@
 #include "system/Module2.h"
 #include "system/SystemPaths.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 namespace odbc = platform::odbc;
@@ -143,6 +144,8 @@ std::string DBDriver::getSQLDataSourceDriverName(const std::string& dsnName) {
     for (const auto& source : odbc::dataSources())
       if (source.name == dsnName) return source.description;
   } catch (const odbc::Error&) {
+    // No ODBC environment: the driver name stays unknown.
+    platform::logCaught("listing the ODBC data sources");
   }
   return "";
 }
@@ -156,6 +159,8 @@ bool DBDriver::writeSQLDataSourceList(const std::string& listFile, int16_t dtype
         names.push_back(source.name);
     }
   } catch (const odbc::Error&) {
+    // No ODBC environment: the list keeps the names found so far.
+    platform::logCaught("listing the ODBC data sources");
   }
   return writeList(listFile, names);
 }
@@ -299,6 +304,8 @@ bool DBDriver::getTableInfoOnODBCLocal(const std::string& connectionStr, const s
       dbms = db.dbmsName();
       sqlServer = dbms == "Microsoft SQL Server";
     } catch (const odbc::Error&) {
+      // A driver that cannot name its DBMS is taken as another one.
+      sqlServer = false;
     }
     std::string countSql;
     if (sqlServer) {

@@ -28,6 +28,7 @@
 #include "system/StartUpState.h"
 #include "system/SystemParameters.h"
 #include "platform/FileNames.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -373,6 +374,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
         try {
           handles[i] = items[i].toLong();
         } catch (...) {
+          platform::logCaught("reading an add-on window handle; it stays 0");
         }
       }
     }
@@ -455,6 +457,7 @@ void checkHasChangedForAddOnActiveX(qelNode& node) {
     try {
       checkHasChangedForAddOnActiveX(*p);
     } catch (...) {
+      platform::logCaught("checking an add-on node for changes");
     }
   }
 }
@@ -506,6 +509,7 @@ bool additionalMenu(qelNode& node, int32_t& nMenuList, std::vector<std::string>&
     nMenuList = menu.positional[0].toLong();
     menuList = firstTexts(menu.positional[1], nMenuList);
   } catch (...) {
+    platform::logCaught("reading the add-on menu list; the node has no menu");
   }
   hasViewer = answeredTrue(automation::tryCall(obj, "hasViewer"));
   Args flags{Variant(automation::makeArray(std::vector<int16_t>(3, 0)))};
@@ -533,6 +537,7 @@ void install() {
     try {
       checkHasChangedForAddOnActiveX(node);
     } catch (...) {
+      platform::logCaught("checking an add-on node for changes");
     }
   };
 }

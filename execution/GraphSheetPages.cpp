@@ -11,6 +11,8 @@
 #include "system/SystemInit.h"
 #include "system/SystemPaths.h"
 #include "system/initGSUtil.h"
+#include "platform/FailureLog.h"
+#include "model/NodeServices.h"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +26,6 @@ std::string lit(const std::string& text) { return modSplus::sStringLiteral(text)
 std::string slash(const std::string& path) { return platform::toSlashPath(path); }
 std::string embeddingClass() { return initGS::readSplusRegistry("EmbeddedGSTypeName"); }
 bool beforeVersion6() { return Module1::splusMajorVersion < 6; }
-
-template <class F>
-void ignoringErrors(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 }  // namespace
 
@@ -51,7 +45,7 @@ std::string GraphSheetPages::sheetName() const {
 void GraphSheetPages::closeSheet() {
   if (!sheet_) return;
   auto sheet = std::move(sheet_);
-  ignoringErrors([&] { sheet->close(); });
+  platform::attempt([&] { sheet->close(); });
 }
 
 bool GraphSheetPages::embedFile(const std::string& file) {
@@ -182,7 +176,7 @@ void GraphSheetPages::makTabStrip() {
 void GraphSheetPages::selectTab(int index) {
   if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
   current_ = index;
-  if (sheet_) ignoringErrors([&] { sheet_->setCurrentPage(tabs_[index]); });
+  if (sheet_) platform::attempt([&] { sheet_->setCurrentPage(tabs_[index]); });
 }
 
 void GraphSheetPages::updateDataSetTitle(bool create) {
@@ -194,7 +188,7 @@ void GraphSheetPages::updateDataSetTitle(bool create) {
         "yPosition = \"0.101099\",FontSize = \"12\")");
     return;
   }
-  ignoringErrors([&] {
+  platform::attempt([&] {
     if (sheet_ && sheet_->hasObject("qelDataSetName", sheetName() + "$1"))
       modSplus::sourceSCommand("guiModify(\"CommentDate\", name = \"qelDataSetName\", title = " + lit(dataSetName) +
                                ")");
@@ -226,7 +220,8 @@ bool GraphSheetPages::getLastPlotObject(std::string& plot, const std::string& pl
 }
 
 void GraphSheetPages::mnuOpen() {
-  if (sheet_) ignoringErrors([&] { sheet_->openInSplus(); });
+  if (sheet_ && !platform::attempt([&] { sheet_->openInSplus(); }))
+    nodeservice::prtMessage("グラフシートを S-PLUS で開くことができませんでした。");
 }
 
 void GraphSheetPages::mnuAddPlot() {
@@ -252,12 +247,16 @@ void GraphSheetPages::mnuAddPlot() {
       if (!modSplus::callSCommandWithWarning(save, "loadGS2")) return;
       modSplus::sourceSCommand(";");
     } catch (...) {
+      nodeservice::prtMessage("グラフシートを保存できませんでした。");
+      platform::logCaught("saving the graph sheet before adding a plot");
     }
     if (beforeVersion6()) embedFile(path);
     selectTab(current_);
     memoN = memo;
     caption = memo;
   } catch (...) {
+    nodeservice::prtMessage("グラフを追加できませんでした。");
+    platform::logCaught("adding a plot");
   }
 }
 
@@ -305,7 +304,7 @@ void GraphSheetPages::queryUnload() {
   }
   const std::string temp = slash(initGS::systemTemp) + "/qelGraphTempSheet.sgr";
   const std::string sheet = sheetName();
-  ignoringErrors([&] {
+  platform::attempt([&] {
     modSplus::executeWithFlush("guiSave(classname=\"GraphSheet\",Name=" + lit(sheet) + ",FileName=" + lit(temp) + ");",
                                "loadGS2");
     modSplus::executeWithFlush("guiRemove(classname=\"GraphSheet\",Name=\"qelGraphTempSheet\")", "loadGS2");
@@ -315,8 +314,8 @@ void GraphSheetPages::queryUnload() {
   closeSheet();
   // Only a copy S-PLUS really wrote replaces the graph file.
   if (platform::fileExists(temp)) {
-    ignoringErrors([&] { initGS::myCopyFile(temp, path); });
-    ignoringErrors([&] { initGS::myDeleteFile(temp); });
+    platform::attempt([&] { initGS::myCopyFile(temp, path); });
+    platform::attempt([&] { initGS::myDeleteFile(temp); });
   }
 }
 

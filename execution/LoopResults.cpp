@@ -14,6 +14,7 @@
 #include "platform/automation/Automation.h"
 #include "system/Module2.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -79,6 +80,7 @@ void colloctLoopResults(LoopCollection& c, const ResultList& stepResult, int32_t
         }
       }
     } catch (...) {
+      platform::logCaught("collecting the result of one loop step");
     }
   }
 }
@@ -209,6 +211,8 @@ void make_collection_models_to_tar(qelNode& node, const LoopCollection& c) {
       try {
         Module2::moveFileOver(temp + "/" + name, target);
       } catch (...) {
+        nodeservice::prtMessage("モデル集のファイル(" + target + ")を作成できませんでした。");
+        platform::logCaught("moving the model archive into place");
       }
     }
     removeQuietly(temp + "/" + name);

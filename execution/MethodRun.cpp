@@ -20,6 +20,7 @@
 #include "system/RunResult.h"
 #include "system/StartUpState.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +153,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   try {
     form->setRunNode(&node);
   } catch (...) {
+    platform::logCaught("handing the node to the progress window");
   }
 
   // The results and the eight files of the node are kept for a failed run.

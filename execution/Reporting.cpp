@@ -11,6 +11,7 @@
 #include "system/SystemInit.h"
 #include "platform/TextCase.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -137,6 +138,7 @@ void makeReportingFile(qelNode& node) {
     try {
       delimiter = d->toString();
     } catch (...) {
+      platform::logCaught("reading the report delimiter; the default stays");
     }
   }
   const ReportingTexts t = reportingTexts(list, rootWork, delimiter);

@@ -10,6 +10,7 @@
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -236,6 +237,7 @@ std::optional<std::vector<std::string>> scriptOptionLines(const std::string& pat
   try {
     def = readBlockLayout(path, &body);
   } catch (...) {
+    platform::logCaught("reading the script block layout");
   }
   if (!def) return std::nullopt;
   std::vector<std::string> out = {"---------- KobixStudio Parameter List ----------",

@@ -16,6 +16,7 @@
 #include "system/Module1Util.h"
 #include "system/SystemInit.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -321,6 +322,7 @@ bool runSMenuFunction(qelNode& node, int16_t& setParFlg) {
     modSplus::removeSObject(kInputObject);
     modSplus::removeSObject(kDumpObject);
   } catch (...) {
+    platform::logCaught("removing the S objects of a menu function");
   }
   return ok;
 }
@@ -466,6 +468,8 @@ bool runSysFunSummary(qelNode& node) {
     showReport(rtf, "Report  " + node.name + "'s Summary");
     removeQuietly(rtf);
   } catch (...) {
+    nodeservice::prtMessage("「" + node.name + "」のサマリーを表示できませんでした。");
+    platform::logCaught("showing the summary");
   }
   return true;
 }

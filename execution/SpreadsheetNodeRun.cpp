@@ -18,6 +18,7 @@
 #include "platform/automation/Automation.h"
 #include "system/Module1Util.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -41,20 +42,11 @@ ObjectPtr item(const ObjectPtr& collection, Variant key) {
   return object(automation::call(collection, "Item", {std::move(key)}));
 }
 
-// A step whose error is passed over once the worksheets are set up.
-template <class F>
-void skipping(F&& step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
-}
-
 // Every open workbook marked saved, so that quitting asks nothing.
 void markAllSaved(const ObjectPtr& app) {
-  skipping([&] {
+  platform::attempt([&] {
     ObjectPtr books = workbooks(app);
-    for (int32_t i = count(books); i >= 1; --i) skipping([&] { automation::put(item(books, i), "Saved", true); });
+    for (int32_t i = count(books); i >= 1; --i) platform::attempt([&] { automation::put(item(books, i), "Saved", true); });
   });
 }
 
@@ -69,7 +61,7 @@ class NodeApplication : public SpreadsheetApplication {
     return v && v->toBool();
   }
   void markFirstWorkbookSaved() override {
-    skipping([&] { automation::put(first(), "Saved", true); });
+    platform::attempt([&] { automation::put(first(), "Saved", true); });
   }
   void quit() override { automation::tryCall(app_, "Quit"); }
   std::string firstWorkbookFullName() override {
@@ -121,6 +113,8 @@ ObjectPtr inputSheet(const ObjectPtr& target, const std::string& name) {
   try {
     return item(worksheets(target), name);
   } catch (const std::exception&) {
+    // No sheet of that name: none.
+    return nullptr;
   }
   ObjectPtr ws = object(automation::call(worksheets(target), "Add", Args().add("Count", int32_t{1})));
   automation::put(ws, "Name", name);
@@ -130,7 +124,7 @@ ObjectPtr inputSheet(const ObjectPtr& target, const std::string& name) {
 void writeTable(const ObjectPtr& ws, const MatrixData& table) {
   for (int32_t r = 1; r <= table.getNRow(); ++r)
     for (int32_t c = 1; c <= table.getNCol(); ++c)
-      skipping([&] {
+      platform::attempt([&] {
         ObjectPtr cell = object(automation::call(object(automation::call(ws, "Cells")), "_Default", {r, c}));
         // A text that would run as a formula is written as text.
         automation::put(cell, "Value", platform::spreadsheetText(table.getData(r, c)));
@@ -199,14 +193,14 @@ bool runExcelApp(qelNode& node) {
     node.setExcelApp(nullptr);
     return false;
   }
-  for (int i = n - 1; i >= 1; --i) skipping([&] { sheets[i] = inputSheet(target, io.getMyInputName(i)); });
+  for (int i = n - 1; i >= 1; --i) platform::attempt([&] { sheets[i] = inputSheet(target, io.getMyInputName(i)); });
 
   // Step 5: a new workbook keeps only the input sheets.
   if (fresh && !fromBook) {
-    skipping([&] {
+    platform::attempt([&] {
       ObjectPtr scratch = object(automation::call(workbooks(app), "Add"));
       for (int32_t k = count(worksheets(target)); k >= n + 1; --k)
-        skipping([&] {
+        platform::attempt([&] {
           automation::call(item(worksheets(target), k), "Move",
                            Args().add("Before", item(object(automation::call(scratch, "Sheets")), 1)));
         });
@@ -214,15 +208,15 @@ bool runExcelApp(qelNode& node) {
     });
   }
   // Step 6: the node's book is written before the data goes in.
-  skipping([&] { automation::call(target, "SaveCopyAs", {Variant(node.myNodeExcelBookPathName())}); });
+  platform::attempt([&] { automation::call(target, "SaveCopyAs", {Variant(node.myNodeExcelBookPathName())}); });
   for (int i = 1; i <= n; ++i)
     if (sheets[i]) writeTable(sheets[i], tables[static_cast<size_t>(i - 1)]);
 
-  skipping([&] { automation::call(app, "Calculate"); });
-  skipping([&] { automation::put(target, "Saved", true); });
-  if (n >= 1 && sheets[1]) skipping([&] { automation::call(sheets[1], "Activate"); });
-  skipping([&] { automation::put(app, "Visible", true); });
-  skipping([&] { automation::put(app, "WindowState", kWindowStateNormal); });
+  platform::attempt([&] { automation::call(app, "Calculate"); });
+  platform::attempt([&] { automation::put(target, "Saved", true); });
+  if (n >= 1 && sheets[1]) platform::attempt([&] { automation::call(sheets[1], "Activate"); });
+  platform::attempt([&] { automation::put(app, "Visible", true); });
+  platform::attempt([&] { automation::put(app, "WindowState", kWindowStateNormal); });
   return true;
 }
 

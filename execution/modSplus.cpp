@@ -20,6 +20,7 @@
 #include "system/StartUpHooks.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace modSplus {
 
@@ -188,6 +189,7 @@ std::optional<SArray> getDataFrameCore(const std::string& name) {
     auto app = Module1::getSplusApp();
     if (app) return app->getDataFrame(name);
   } catch (...) {
+    platform::logCaught("fetching a data frame from S");
   }
   nodeservice::prtMessage("警告：データを開けません（getDataFrameCore:" + name + "）");
   return std::nullopt;
@@ -231,6 +233,7 @@ void captureSError(const std::string& title, bool start) {
       for (const std::string& line : *lines)
         if (line != "NULL") nodeservice::prtMessage(line);
   } catch (...) {
+    platform::logCaught("capturing the S error text");
   }
 }
 
@@ -358,6 +361,7 @@ void stripBackquotesInFile(const std::string& path) {
     std::filesystem::copy_file(temp, path, std::filesystem::copy_options::overwrite_existing);
     removeFile(temp);
   } catch (...) {
+    platform::logCaught("stripping backquotes from an S file");
   }
 }
 

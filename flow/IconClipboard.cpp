@@ -24,6 +24,7 @@
 #include "system/SystemPaths.h"
 #include "system/initGSUtil.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,8 @@ std::vector<int16_t> splitKeys(const std::string& text) {
     try {
       keys.push_back(static_cast<int16_t>(std::stoi(word)));
     } catch (...) {
+      // A word that is no key ends the list read so far.
+      platform::logCaught("reading a copied icon key");
     }
   }
   return keys;

@@ -28,6 +28,7 @@
 #include "system/initGSUtil.h"
 #include "platform/FileNames.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -355,6 +356,8 @@ bool makeNewIconOfKind(PrjFlow& f, double x, double y, const std::string& name, 
   try {
     placeNewIcon(f, *nd, x, y, true);
   } catch (...) {
+    nodeservice::prtMessage("アイコン(" + nd->captionN() + ")を配置できませんでした。");
+    platform::logCaught("placing a new icon");
   }
   return true;
 }
@@ -548,6 +551,7 @@ void HasResult(PrjFlow& f, int key, bool keepComment, const std::string& comment
     else if (!comment.empty())
       ic->setComment(QString::fromStdString(comment));
   } catch (...) {
+    platform::logCaught("setting the icon comment");
   }
 }
 

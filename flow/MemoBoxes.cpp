@@ -21,6 +21,7 @@
 #include "platform/qt/Twips.h"
 #include "commonui/RtfText.h"
 #include "system/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -116,6 +117,7 @@ void PrjFlow::doExportMemoInfo(const std::string& work) {
     }
   } catch (...) {
     // the memos written so far stay; the save goes on
+    platform::logCaught("writing the memo boxes");
   }
 }
 
@@ -163,5 +165,6 @@ void PrjFlow::doImportMemoInfo() {
     }
   } catch (...) {
     // a line that cannot be read ends the reading
+    platform::logCaught("reading the memo boxes");
   }
 }

@@ -16,6 +16,8 @@
 #include "system/ShellHooks.h"
 #include "system/SystemInit.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
+#include "model/NodeServices.h"
 
 namespace se = scriptedit;
 using Editing = NodeSpecDefineForm::BodyEditing;
@@ -231,6 +233,8 @@ void NodeSpecDefineForm::showKeywordHelp(const std::string& word) {
     if (auto& help = shellHooks::hooks().prtHelpByHelpFile)
       help(initGS::systemCmd + "/KobixStudioHelp.chm", context, Check1->isChecked());
   } catch (...) {
+    nodeservice::prtMessage("ヘルプを表示できませんでした。");
+    platform::logCaught("showing the keyword help");
   }
 }
 

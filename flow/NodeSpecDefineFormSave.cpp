@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/qt/FlexGrid.h"
 #include "system/Module2.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 namespace sn = execution::scriptNode;
@@ -187,5 +188,7 @@ void NodeSpecDefineForm::applyToNode(const std::vector<std::string>& inputs, con
       if (flow) flow->reCreateAllArrow();
     }
   } catch (...) {
+    nodeservice::prtMessage("アイコンの入出力指定を反映できませんでした。");
+    platform::logCaught("applying the node specification");
   }
 }

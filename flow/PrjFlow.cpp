@@ -36,6 +36,7 @@
 #include "system/OpenPrjFlows.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace {
 constexpr const char* kIconMime = "application/x-kbx-flow-icon";
@@ -147,6 +148,8 @@ class FlowCanvas : public QWidget {
         try {
           if (auto& f = flowCommands().oleDragDropProc) f(*m_flow, url.toLocalFile().toStdString(), x + 700 * i, y);
         } catch (...) {
+          nodeservice::prtMessage("ファイル(" + url.toLocalFile().toStdString() + ")を取り込めませんでした。");
+          platform::logCaught("taking in a dropped file");
         }
       }
     } else {
@@ -251,6 +254,7 @@ void PrjFlow::clearWindow() {
       if (auto* w = dynamic_cast<PrjFlow*>(sub)) Module1::closePrjFlow(w);
     }
   } catch (...) {
+    platform::logCaught("closing the sub-project windows");
   }
 }
 
@@ -455,6 +459,7 @@ void PrjFlow::reset_back_ground_color() {
     applyBoardColor(boardColor());
     forEachSubProjectWindow([](PrjFlow& sub) { sub.reset_back_ground_color(); });
   } catch (...) {
+    platform::logCaught("resetting the board colour");
   }
 }
 

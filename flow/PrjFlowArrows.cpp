@@ -15,6 +15,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace {
 }
@@ -170,6 +171,7 @@ void PrjFlow::reset_arrow_size_and_color() {
     redrawAllArrows();
     forEachSubProjectWindow([](PrjFlow& sub) { sub.reset_arrow_size_and_color(); });
   } catch (...) {
+    platform::logCaught("redrawing the arrows");
   }
 }
 

@@ -18,6 +18,7 @@
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 using automation::Args;
 using automation::ObjectPtr;
@@ -92,6 +93,7 @@ void close_view_object(PrjFlow& flow, int key) {
     qelNode* nd = flow.getQelNode(key);
     if (nd && nd->isValid()) nd->close_view_object(true);
   } catch (...) {
+    platform::logCaught("closing a data view");
   }
 }
 
@@ -121,6 +123,7 @@ void mnuPrjIconDataTableView(PrjFlow& flow) {
     try {
       viewed = shown && shown->toBool();
     } catch (...) {
+      platform::logCaught("asking whether a data view is shown");
     }
     if (!viewed) dataView(*nd, false);
     return;

@@ -18,6 +18,7 @@
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +104,7 @@ void mnuReportingOption(PrjFlow& window) {
       try {
         optionFile = v->toString();
       } catch (...) {
+        platform::logCaught("reading the common option file name; none is used");
       }
     }
     automation::tryCall(writer, "OutputCommonOption", {optionFile, projectBaseName(f.getPrjName()), memo, false});

@@ -35,6 +35,7 @@
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"
 #include "commonui/frmSaveToTxtDialog.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 namespace rs = execution::resultSave;
@@ -315,6 +316,8 @@ void mnuMakeAModelIcon(PrjFlow& f) {
     if (fs::is_regular_file(temp, ec)) addFileIcon(f, *nd, 1, nd->captionN(), nodekind::DataModel, temp);
     fs::remove(temp, ec);
   } catch (...) {
+    nodeservice::prtMessage("モデルアイコンを作成できませんでした。");
+    platform::logCaught("making a model icon");
   }
 }
 

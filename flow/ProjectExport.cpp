@@ -23,6 +23,7 @@
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -340,10 +341,13 @@ void mnuPrjFlowExportIcon(PrjFlow& f) {
     fs::create_directories(chosen, ec);
   }
   const std::string folder = chosen.string();
-  try { makeListOfIconName(f); } catch (...) {}
-  try { makeListOfSysProcCallSpec(f, folder); } catch (...) {}
-  try { makeListOfIconLinkInfo(f, folder); } catch (...) {}
-  try { mnuPrjFlowExportIconCore(f, folder); } catch (...) {}
+  // Each list is written on its own; one that fails leaves the others and is told.
+  bool complete = true;
+  try { makeListOfIconName(f); } catch (...) { complete = false; platform::logCaught("listing the icon names"); }
+  try { makeListOfSysProcCallSpec(f, folder); } catch (...) { complete = false; platform::logCaught("listing the call specifications"); }
+  try { makeListOfIconLinkInfo(f, folder); } catch (...) { complete = false; platform::logCaught("listing the icon links"); }
+  try { mnuPrjFlowExportIconCore(f, folder); } catch (...) { complete = false; platform::logCaught("exporting the icons"); }
+  if (!complete) nodeservice::prtMessage("アイコンのエクスポートの一部ができませんでした。");
   copyInto(f.getWorkPath() + "/iconNameListFile.txt", folder);
   copyInto(f.getWorkPath() + "/EnvironmentVarDef.txt", folder);
 }

@@ -26,6 +26,7 @@
 #include "system/SystemParameters.h"
 #include "system/TextCase.h"
 #include "commonui/ShellGui.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -254,6 +255,7 @@ void frmResizeableText::mnuSaveAsDefault() {
     Module1::saveSystemParameters();
   } catch (const Module1::WriteError&) {
     // the defaults hold for this session
+    platform::logCaught("saving the memo defaults");
   }
 }
 

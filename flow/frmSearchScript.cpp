@@ -25,6 +25,7 @@
 #include "commonui/ShellGui.h"
 #include "commonui/frmMyDialogSelect.h"
 #include "platform/qt/QtText.h"
+#include "platform/FailureLog.h"
 
 using platform::named;
 using platform::pixelsToTwips;
@@ -195,6 +196,7 @@ void frmSearchScript::Combo1_Click() {
   try {
     dispDefinition(std::stoi(item.substr(0, colon)));
   } catch (...) {
+    platform::logCaught("reading the chosen definition number");
   }
 }
 

@@ -93,6 +93,12 @@ std::vector<std::string> listTree(const std::string& folder) {
   return out;
 }
 
+void refused(const std::exception& e) {
+  const std::string text = e.what();
+  volatile size_t length = text.size();
+  (void)length;
+}
+
 Split splitInput(const uint8_t* data, size_t size) {
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   const std::string_view mark = "\n----\n";

@@ -10,6 +10,7 @@
 // exception the reader does not promise) ends the run.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ struct Split {
   std::string_view body;
 };
 Split splitInput(const uint8_t* data, size_t size);
+
+// A refusal the reader promises, taken as the answer to the input: its text
+// is read as the error path shows it (so a broken message still shows up
+// under the sanitizers).
+void refused(const std::exception& e);
 
 }  // namespace kbxfuzz
 

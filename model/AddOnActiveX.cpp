@@ -17,6 +17,7 @@
 #include "system/SystemInit.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -132,6 +133,7 @@ bool detailOfSheetBridge(qelNodeIOMatchInfo& info, const ObjectPtr& obj, bool do
   try {
     ok = r && r->toBool();
   } catch (...) {
+    platform::logCaught("reading the sheet bridge answer; taken as no");
   }
   if (!ok) {
     nodeservice::prtMessage("SheetBridge の初期設定が失敗しました");
@@ -146,6 +148,7 @@ bool detailOfSheetBridge(qelNodeIOMatchInfo& info, const ObjectPtr& obj, bool do
     inputs = texts(a.positional[4], a.positional[3].toLong());
     info.activeX_inputChangeAble = a.positional[5].toBool();
   } catch (...) {
+    platform::logCaught("reading the add-on detail");
   }
   if (nd) {
     nd->name = fileNameOf(book);
@@ -178,6 +181,7 @@ void readString(const ObjectPtr& obj, const char* member, std::string& field) {
     try {
       field = a.positional[0].toString();
     } catch (...) {
+      platform::logCaught("reading an add-on text field");
     }
   }
 }
@@ -259,6 +263,7 @@ void setActiveXDetail(qelNodeIOMatchInfo& info, bool doSetInOutInfo, const std::
       info.activeX_helpContext = help.positional[1].toLong();
       helpReported = true;
     } catch (...) {
+      platform::logCaught("reading the add-on help file");
     }
   }
   automation::tryCall(obj, "setOrgFullPath", Args{propertyFilePath(), infoPath(info), orgFullPath});
@@ -273,6 +278,7 @@ void setActiveXDetail(qelNodeIOMatchInfo& info, bool doSetInOutInfo, const std::
       info.activeX_iconImageFilePath2 = initGS::systemIcon + "/" + icons.positional[1].toString();
       info.activeX_iconImageFilePath3 = initGS::systemIcon + "/" + icons.positional[2].toString();
     } catch (...) {
+      platform::logCaught("reading the add-on icon images");
     }
   }
 
@@ -296,6 +302,7 @@ void setActiveXDetail(qelNodeIOMatchInfo& info, bool doSetInOutInfo, const std::
       info.activeX_MenuCaption.assign(1, "");
       info.activeX_MenuCaption.insert(info.activeX_MenuCaption.end(), captions.begin(), captions.end());
     } catch (...) {
+      platform::logCaught("reading the add-on menu");
     }
   }
   automation::tryCall(obj, "disconnection");

@@ -10,6 +10,7 @@
 #include "system/Module1Outside.h"
 #include "system/Module2.h"
 #include "system/ShellHooks.h"
+#include "platform/FailureLog.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath
   try {
     if (answer) handle = answer->toLong();
   } catch (...) {
+    platform::logCaught("reading the data sheet handle; it stays 0");
   }
   if (handle == 0) {
     platform::msgBox("データの読み込みに失敗しました。\r\nデータ中に不正な記号がありました。", platform::vbOKOnly);

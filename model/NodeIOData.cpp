@@ -22,6 +22,7 @@
 #include "system/Module2.h"
 #include "system/StartUpState.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -184,6 +185,7 @@ int32_t NodeIOData::getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow) 
       auto& run = dataFormatHooks().runScriptForOneSheet;
       setDataSheetP(run && run(script, "a", "forceTransform", handle) ? handle : 0);
     } catch (...) {
+      platform::logCaught("converting the data sheet");
     }
   });
 }

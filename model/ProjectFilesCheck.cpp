@@ -12,6 +12,7 @@
 #include "model/qelProject.h"
 #include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +97,7 @@ void checkProjectFiles(ProjectFlow& flow, const std::string& title, bool withPro
     }
     out << "  \r\n  \r\n";
   } catch (...) {
+    platform::logCaught("writing the project files check");
   }
 }
 

@@ -24,6 +24,7 @@
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"
 #include "system/initGSUtil.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using projectfolder::fileNameOf;
@@ -235,6 +236,7 @@ bool ProjectFlow::mnuPrjFlowLoad(const std::string& captionName, const std::stri
     readMemos();
     resetCanvas();
   } catch (...) {
+    platform::logCaught("loading the project");
   }
   return true;
 }
@@ -302,6 +304,7 @@ void ProjectFlow::loadAllProjectIcon() {
     }
     resetCanvas();
   } catch (...) {
+    platform::logCaught("loading the project icons");
   }
 }
 
@@ -539,6 +542,7 @@ void ProjectFlow::tearDown() {
         try {
           m_project->getNode(k)->close_view_object(true);
         } catch (...) {
+          platform::logCaught("closing a node view");
         }
       }
     }
@@ -548,6 +552,7 @@ void ProjectFlow::tearDown() {
     disconnectDataViews();
     if (!m_workPath.empty()) initGS::myDeleteFolder(m_workPath);
   } catch (...) {
+    platform::logCaught("tearing the project down");
   }
 }
 
@@ -566,6 +571,7 @@ void ProjectFlow::tearDownAsSubProject() {
     closeEditorWindows();
     m_project.reset();
   } catch (...) {
+    platform::logCaught("tearing the sub-project down");
   }
 }
 

@@ -12,6 +12,8 @@
 #include "model/qelProject.h"
 #include "platform/TextConvert.h"
 #include "system/initGSUtil.h"
+#include "platform/FailureLog.h"
+#include "model/NodeServices.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +85,8 @@ qelNode* popDeletedNode(ProjectFlow& flow) {
     else if (nd->capType == nodekind::Module)
       flow.loadModuleSubProject(*nd);
   } catch (...) {
+    nodeservice::prtMessage("アイコン(" + nd->captionN() + ")の結果を元に戻せませんでした。");
+    platform::logCaught("restoring the deleted node's files");
   }
   initGS::myDeleteFolder(slot);
   nd->myIoMatchInfo->set_machingFixedFlg(false);

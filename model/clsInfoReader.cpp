@@ -9,6 +9,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/FailureLog.h"
 
 namespace {
 
@@ -275,6 +276,7 @@ void clsInfoReader::get_col_info_by_idx(int32_t& n, std::vector<std::string>& co
       long v = std::stol(t, &used);
       if (used == t.size() && v >= INT16_MIN && v <= INT16_MAX) col_type[i] = static_cast<int16_t>(v);
     } catch (...) {
+      platform::logCaught("reading a column type; the default stays");
     }
   }
 }

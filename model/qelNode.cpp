@@ -13,6 +13,7 @@
 #include "model/clsInfoReader.h"
 #include "platform/MsgBox.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ qelNode::~qelNode() {
         m_excelApp->quit();
       }
     } catch (...) {
+      platform::logCaught("closing the node's spreadsheet");
     }
   }
 }
@@ -338,6 +340,7 @@ void qelNode::removeMe() {
       c->funForgetResult(false, false);
       removeChild(c, false, true);
     } catch (...) {
+      platform::logCaught("removing a child node");
     }
     if (!m_children.empty() && m_children.front() == c) m_children.erase(m_children.begin());
   }
@@ -601,6 +604,7 @@ void qelNode::close_view_object(bool doKill) {
     try {
       obj->disconnection();
     } catch (...) {
+      platform::logCaught("disconnecting the view object");
     }
   }
 }

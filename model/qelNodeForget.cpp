@@ -12,6 +12,7 @@
 #include "system/Module2.h"
 #include "system/initGSUtil.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -161,6 +162,7 @@ void qelNode::forgetOwnResult(bool alsoPar, bool upToParent) {
         if (!temp.empty()) initGS::myDeleteFolder(temp);
       }
     } catch (...) {
+      platform::logCaught("forgetting the node's results");
     }
     refreshResultMark();
   }

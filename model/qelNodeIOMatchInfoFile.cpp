@@ -13,6 +13,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileNames.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ void qelNodeIOMatchInfo::setContentsFromVer21(Ver21NodeIO& old) {
     try {
       import(*this, objectName, old.caption);
     } catch (...) {
+      platform::logCaught("importing the node's object");
     }
   }
   if (myQelnode) myQelnode->capType = nodekind::AddOn65;

@@ -7,6 +7,7 @@
 #include "model/AddOnObject.h"
 #include "model/qelNode.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace {
 
@@ -89,8 +90,10 @@ std::string qelNode::getActiveXModelType(int16_t outputIndex) {
     try {
       obj->disconnection();
     } catch (...) {
+      platform::logCaught("disconnecting the add-on");
     }
   } catch (...) {
+    platform::logCaught("asking the add-on for its model type");
   }
   return result;
 }

@@ -26,6 +26,7 @@
 #include "model/ProjectFlow.h"
 #include "model/ProjectFolder.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -130,6 +131,7 @@ void qelNode::NodeIO_dumpToFile(std::ostream& out) {
   try {
     hasFirst = getMyResult(1) != nullptr;
   } catch (...) {
+    platform::logCaught("looking for the first result");
   }
   if (!hasFirst) {
     out << kHasResultFalse << kPersistEol;
@@ -246,6 +248,7 @@ void qelNode::saveExcelBook() {
     fs::remove(book, ec);
     m_excelApp->saveFirstWorkbookCopyAs(book);
   } catch (...) {
+    platform::logCaught("saving the node's spreadsheet");
   }
 }
 
@@ -364,6 +367,7 @@ bool qelNode::restoreFromFolder(const std::string& folderPath, int16_t newKey, b
         sub->renamePrjWholePath(*parent, *this);
         if (qelNode* out = sub->getModuleOutputNode()) setResultFromQelNode(*out);
       } catch (...) {
+        platform::logCaught("restoring the module's sub-project");
       }
     }
   } else {
@@ -438,6 +442,7 @@ void qelNode::deleteToUnDoDir() {
       for (const fs::path& e : entriesWithPrefix(work, head, folders))
         initGS::myMoveFile(e.string(), dir + "/" + e.filename().string());
   } catch (...) {
+    platform::logCaught("moving the node's files");
   }
 }
 
@@ -539,5 +544,6 @@ void qelNode::rewriteAllResultPath(const std::string& rootWorkPath, const std::s
     if ((!work.empty() && startsWithNoCase(path, work)) || (!prj.empty() && startsWithNoCase(path, prj)))
       pathName = getSysWork() + "/" + projectfolder::fileNameOf(path);
   } catch (...) {
+    platform::logCaught("rewriting a path under the work folder");
   }
 }

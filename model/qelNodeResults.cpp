@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "system/initGSUtil.h"
 #include "platform/FileNames.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -301,6 +302,7 @@ void qelNode::getParentTableTitles(int32_t& nNp, std::vector<std::string>& npNam
         ++nNp;
       }
     } catch (...) {
+      platform::logCaught("reading a result name");
     }
   }
 }

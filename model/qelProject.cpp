@@ -10,6 +10,7 @@
 #include "model/qelNode.h"
 #include "system/SystemPaths.h"
 #include "system/initGSUtil.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -157,6 +158,7 @@ void qelProject::ClearResultProj(bool startIconReserved) {
         nd->funForgetMyResult(false);
       }
     } catch (...) {
+      platform::logCaught("forgetting a node's result");
     }
   }
 }
@@ -177,6 +179,7 @@ std::string qelProject::getOldQdtNameFromNewQdtName(const std::string& newQdtNam
     for (int j = 1; j <= nKeyCnt && j < static_cast<int>(newKey.size()) && j < static_cast<int>(oldKey.size()); ++j)
       if (newKey[j] == k) return stem + std::to_string(oldKey[j]) + tail;
   } catch (...) {
+    platform::logCaught("rewriting a key in a result name");
   }
   return newQdtName;
 }
@@ -295,12 +298,16 @@ void qelProject::addonCall(ProjectFlow& flow, bool isExport) {
         else
           obj->import(propertyFile, nd->getMyInfoFullPath(), flow.getPrjPath(), nd->captionN());
       } catch (...) {
+        nodeservice::prtMessage("アイコン(" + nd->captionN() + ")の" + (isExport ? "エクスポート" : "インポート") + "ができませんでした。");
+        platform::logCaught("calling the add-on export or import");
       }
       try {
         obj->disconnection();
       } catch (...) {
+        platform::logCaught("disconnecting the add-on");
       }
     } catch (...) {
+      platform::logCaught("calling an add-on node");
     }
   }
 }

@@ -24,6 +24,7 @@
 #include "system/StartUpHooks.h"
 #include "system/SystemParameters.h"
 #include "system/initGSUtil.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +140,7 @@ void qelProject::readTrailingLines(std::istream& in) {
     m_editorForZelto = line;
     if (!platform::fileExists(m_editorForZelto)) m_editorForZelto.clear();
   } catch (...) {
+    platform::logCaught("reading the editor line of the project file");
   }
 }
 

@@ -12,18 +12,17 @@
 #include <QToolBar>
 
 #include "system/FlowWindowCommands.h"
-#include "system/IgnoringErrors.h"
 #include "system/GUIConfig.h"
 #include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
 #include "system/Module2.h"
 #include "system/SystemPaths.h"
 #include "shell/frmMain.h"
+#include "platform/FailureLog.h"
 
 namespace modDocking {
 namespace {
 
-using shell::ignoringErrors;
 
 struct Frame {
   QPointer<QToolBar> toolbars[2];
@@ -160,7 +159,7 @@ void initDocking(PrjFlow* firstFlow) {
 void toolbarButtonClicked(int toolbar, int button) {
   frmMain* main = Module1::mainForm;
   if (!main) return;
-  ignoringErrors([&] {
+  platform::attempt([&] {
     if (toolbar == 1) {
       switch (button) {
         case 1: main->mnuProjNew_Click(); break;

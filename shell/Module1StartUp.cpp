@@ -40,6 +40,7 @@
 #include "system/WindowPlacement.h"
 #include "commonui/ShellGui.h"
 #include "system/initGSUtil.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -373,6 +374,7 @@ bool startUp(GUIConfig& config) {
       for (auto& [name, menu] : shell::contextMenus())
         if (shell::MenuItem* item = menu.find("mnuPrjIconEntryDBAccess")) item->visible = false;
   } catch (...) {
+    platform::logCaught("preparing the start-up windows");
   }
   oracleSession = automation::createObject("OracleInProcServer.XOraSession");
   startUpFinished = true;
@@ -389,6 +391,7 @@ bool startUp(GUIConfig& config) {
     resetFolder(initGS::systemIconCopy);
     initGS::setIconCopyFolder(initGS::systemIconCopy);
   } catch (...) {
+    platform::logCaught("resetting the start-up folders");
   }
   return true;
 }

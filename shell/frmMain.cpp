@@ -27,7 +27,6 @@
 #include "system/FlowHost.h"
 #include "system/FlowWindowCommands.h"
 #include "system/GUIConfig.h"
-#include "system/IgnoringErrors.h"
 #include "system/MainWindowHooks.h"
 #include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
@@ -48,6 +47,7 @@
 #include "commonui/ShellGui.h"
 #include "system/initGSUtil.h"
 #include "platform/qt/Twips.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +60,6 @@ void adoptFlowWindow(QWidget* window) {
 
 namespace {
 
-using shell::ignoringErrors;
 constexpr const char* kSection = "Settings";
 const char* const kPlacementKeys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
 
@@ -104,7 +103,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   // 1. The creation time, seconds since midnight.
   createTimeSec_ = static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
   // 2. The icon clipboard folder starts empty.
-  ignoringErrors([] {
+  platform::attempt([] {
     if (!initGS::systemIconCopy.empty() && platform::folderExists(initGS::systemIconCopy)) {
       std::error_code ec;
       fs::remove_all(initGS::systemIconCopy, ec);
@@ -113,7 +112,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   });
 
   // 3. The optimisation model's run window.
-  ignoringErrors([] {
+  platform::attempt([] {
     if (auto& place = shell::mainWindowHooks().setRunWindowPosition) place(10000, 1000);
   });
 
@@ -389,7 +388,7 @@ void frmMain::munProj_Click() {
   items_["mnuFileExit"]->setText(QString::fromStdString(appTitle()) + QStringLiteral("の終了(&X)"));
   bool enable = true;
   if (PrjFlow* flow = getActiveEditProjectFlow())
-    ignoringErrors([&] { enable = !commands()->isModule(*flow); });
+    platform::attempt([&] { enable = !commands()->isModule(*flow); });
   for (const char* name : {"mnuProjSave", "mnuProjSaveAs", "mnuProjExport"})
     items_[name]->setEnabled(enable);
 }
@@ -597,13 +596,14 @@ void frmMain::prtHelpByHelpFile(const std::string& helpFile, int16_t context, bo
 // The application's help takes 32-bit context numbers, a given help file
 // 16-bit ones; both end here without narrowing.
 void frmMain::showHelpTopic(const std::string& helpFile, long context, bool inFront) {
-  ignoringErrors([&] {
+  const bool shown = platform::attempt([&] {
     platform::showHelp(helpFile, platform::HelpCommand::Topic, context);
     if (isHtmlHelp(helpFile) && !inFront) {
       helpWindowTopmost_ = true;
       Timer3->start(100);
     }
   });
+  if (!shown) shellHooks::prtMessage("ヘルプを表示できませんでした。");
 }
 
 void frmMain::showHelpMenu(int command) {
@@ -614,7 +614,7 @@ void frmMain::showHelpMenu(int command) {
         platform::vbInformation, windowTitle().toStdString());
     return;
   }
-  ignoringErrors([&] {
+  const bool shown = platform::attempt([&] {
     platform::showHelp(helpFile_, command == 15 ? platform::HelpCommand::Contents
                                                 : platform::HelpCommand::Index);
     if (isHtmlHelp(helpFile_)) {
@@ -622,6 +622,7 @@ void frmMain::showHelpMenu(int command) {
       Timer3->start(100);
     }
   });
+  if (!shown) shellHooks::prtMessage("ヘルプを表示できませんでした。");
 }
 
 void frmMain::mnuHelpContents_Click() { showHelpMenu(15); }
@@ -632,7 +633,8 @@ void frmMain::openPdf(const std::string& file, const std::string& missingText) {
     platform::msgBox(missingText);
     return;
   }
-  ignoringErrors([&] { platform::openDocument(file); });
+  if (!platform::attempt([&] { platform::openDocument(file); }))
+    shellHooks::prtMessage(file + " を開くことができませんでした。");
 }
 
 void frmMain::mnuHelpManual_Click() {
@@ -668,7 +670,12 @@ void frmMain::Timer1_Timer() {
   const bool runInProgress = Module1::progressWindow && Module1::progressWindow->isVisible();
   if (autoSave().tick(runInProgress) && commands()) {
     for (PrjFlow* flow : Module1::getOpenPrjFlows())
-      ignoringErrors([&] { commands()->doAutoSaveProject(*flow); });
+      try {
+        commands()->doAutoSaveProject(*flow);
+      } catch (...) {
+        platform::logCaught("auto-saving a project");
+        shellHooks::prtMessage("自動保存に失敗しました: " + platform::caughtText());
+      }
   }
   setAutoSaveTimer();
 }
@@ -683,7 +690,8 @@ void frmMain::Timer2_Timer() {
   Timer2->stop();
   // The starter lets go of itself when its batch ends: hold it for the call.
   automation::ObjectPtr starter = Module1::pendingBatchStarter;
-  ignoringErrors([&] { automation::call(starter, "startUpCore"); });
+  if (!platform::attempt([&] { automation::call(starter, "startUpCore"); }))
+    shellHooks::prtMessage("バッチ処理を開始できませんでした。");
 }
 
 void frmMain::Timer3_Timer() {
@@ -747,15 +755,15 @@ void frmMain::closeSequence() {
   }
   // 4. From here on errors are ignored.
   // 5. Only the private batch root this process made is deleted.
-  ignoringErrors([] {
+  platform::attempt([] {
     if (!initGS::privateBatchRoot.empty()) initGS::myDeleteFolder(initGS::privateBatchRoot);
   });
   // 6. The last project.  The empty line goes where the flow windows read
   //    and write the last project (the user root), so that the next start
   //    really opens none.
   PrjFlow* active = nullptr;
-  ignoringErrors([&] { active = getActiveEditProjectFlow(); });
-  ignoringErrors([&] {
+  platform::attempt([&] { active = getActiveEditProjectFlow(); });
+  platform::attempt([&] {
     if (active) {
       if (!Module1::automationMode && commands()) commands()->saveLastProject(*active);
     } else if (!initGS::systemUserRoot.empty()) {
@@ -764,33 +772,33 @@ void frmMain::closeSequence() {
   });
   // 7. and 8.
   Module1::batchMode = true;
-  ignoringErrors([] {
+  platform::attempt([] {
     if (auto& closing = shell::mainWindowHooks().closingAllProjects) closing();
   });
   for (PrjFlow* flow : Module1::getOpenPrjFlows())
-    if (flow != active) ignoringErrors([&] { Module1::closePrjFlow(flow); });
-  if (active) ignoringErrors([&] { Module1::closePrjFlow(active); });
+    if (flow != active) platform::attempt([&] { Module1::closePrjFlow(flow); });
+  if (active) platform::attempt([&] { Module1::closePrjFlow(active); });
   // 9. The docking frame.
-  ignoringErrors([] { modDocking::releaseFrame(); });
+  platform::attempt([] { modDocking::releaseFrame(); });
   // 10. to 13. The shared windows.
-  ignoringErrors([] {
+  platform::attempt([] {
     if (Module1::msgWindow) {
       writeSetting("MessageHeight", Module1::msgWindow->height() * platform::kTwipsPerPixel);
       delete Module1::msgWindow;
       Module1::msgWindow = nullptr;
     }
   });
-  ignoringErrors([] {
+  platform::attempt([] {
     if (auto& unload = shell::mainWindowHooks().unloadPopUpMenuHolder) unload();
   });
-  ignoringErrors([] {
+  platform::attempt([] {
     if (Module1::objectBrowser) {
       writeSetting("ObjBrwsWidth", Module1::objectBrowser->width() * platform::kTwipsPerPixel);
       delete Module1::objectBrowser.data();
       Module1::objectBrowser = nullptr;
     }
   });
-  ignoringErrors([] {
+  platform::attempt([] {
     if (Module1::progressWindow) {
       Module1::progressWindow->Form_Unload();
       delete Module1::progressWindow.data();
@@ -800,7 +808,7 @@ void frmMain::closeSequence() {
   });
   // 14. The chart program of the graph node; a window that will not close
   //     is asked a limited number of times.
-  ignoringErrors([] {
+  platform::attempt([] {
     for (int i = 0; i < 10 && platform::process::findWindow("ChartPainter"); ++i)
       platform::process::closeWindowByTitle("ChartPainter");
   });
@@ -808,18 +816,18 @@ void frmMain::closeSequence() {
 
 void frmMain::unloadWindow() {
   // 15.
-  ignoringErrors([this] { savePlacement(); });
+  platform::attempt([this] { savePlacement(); });
   if (Module1::mainForm == this) Module1::mainForm = nullptr;
   Module1::setAppMainWindow(nullptr);
-  ignoringErrors([] { Module1::quitSplus(); });
+  platform::attempt([] { Module1::quitSplus(); });
 }
 
 void frmMain::terminate() {
   // 16.
-  ignoringErrors([] { startUpHooks::splusExecute("kbxFinishProc()"); });
-  ignoringErrors([] { modNewForm::unloadNodeForms(); });
+  platform::attempt([] { startUpHooks::splusExecute("kbxFinishProc()"); });
+  platform::attempt([] { modNewForm::unloadNodeForms(); });
   Module1::batchFlowWindow = nullptr;
-  ignoringErrors([] { Module1::closeSplus(); });
+  platform::attempt([] { Module1::closeSplus(); });
   hide();
-  ignoringErrors([] { initGS::clearSessionTemp(); });
+  platform::attempt([] { initGS::clearSessionTemp(); });
 }

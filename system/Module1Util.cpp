@@ -19,6 +19,7 @@
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"
 #include "platform/TextConvert.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,7 @@ void cleanTempFolder() {
       if (client->serverFileExists(p)) client->serverRemoveFile(p);
     }
   } catch (...) {
+    platform::logCaught("cleaning the server temporary folder");
   }
 }
 

@@ -19,6 +19,7 @@
 #include "system/ShellHooks.h"
 #include "system/SystemPaths.h"
 #include "system/initGSUtil.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,7 @@ void moveFolderOver(const std::string& src, const std::string& dst) {
     try {
       shell::moveEntry(src, dst);
     } catch (const fs::filesystem_error&) {
+      platform::logCaught("moving a folder");
     }
     if (!platform::pathExists(dst)) {
       std::error_code ec;

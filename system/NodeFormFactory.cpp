@@ -4,6 +4,7 @@
 #include <map>
 
 #include "system/ShellHooks.h"
+#include "platform/FailureLog.h"
 
 namespace modNewForm {
 namespace {
@@ -107,6 +108,7 @@ NodeForm* getNodeForm(int capType, bool newInstance) {
   try {
     form->initEnvSet();
   } catch (...) {
+    platform::logCaught("setting up the form's environment");
   }
   form->setTopmost(true);
   try {
@@ -114,6 +116,7 @@ NodeForm* getNodeForm(int capType, bool newInstance) {
     if (state().mainRect && state().mainRect(left, top, width, height))
       form->move(left + 0.1 * width, top + 0.1 * height);
   } catch (...) {
+    platform::logCaught("placing the form");
   }
   return form;
 }

@@ -9,6 +9,7 @@
 #include "system/SystemParameters.h"
 #include "system/TextCase.h"
 #include "system/WorkFolderLock.h"
+#include "platform/FailureLog.h"
 
 namespace Module1 {
 namespace {
@@ -41,6 +42,7 @@ bool closePrjFlow(PrjFlow* flow) {
     try {
       host->unloadPrjFlow(*flow);
     } catch (...) {
+      platform::logCaught("unloading the project window");
     }
   }
   g_workLocks.erase(flow);

@@ -1,6 +1,7 @@
 #include "system/StartUpHooks.h"
 
 #include "system/Module1Outside.h"
+#include "platform/FailureLog.h"
 
 namespace startUpHooks {
 
@@ -19,6 +20,7 @@ bool splusIsAlive() {
   try {
     if (app->execute(";")) return true;
   } catch (...) {
+    platform::logCaught("asking S to run a command");
   }
   Module1::setSplusApp(nullptr);
   return false;

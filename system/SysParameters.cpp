@@ -16,6 +16,7 @@
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"
 #include "platform/TextConvert.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -283,6 +284,8 @@ void loadSystemParameters() {
     try {
       readParameterFile(in);
     } catch (const StopReading&) {
+      // the reading stopped at a line it cannot take; what was read holds
+      platform::logCaught("reading the system parameters");
     }
   }
 

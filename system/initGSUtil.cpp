@@ -13,6 +13,7 @@
 #include "system/FlowHost.h"
 #include "system/FsMove.h"
 #include "system/ShellHooks.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,7 @@ bool myMoveFolder(const std::string& src, const std::string& dst) {
     try {
       shell::moveEntry(src, dst);
     } catch (const fs::filesystem_error&) {
+      platform::logCaught("moving a folder; tried again");
     }
     if (!platform::pathExists(src)) return true;
     if (platform::pathExists(dst)) {  // a partial move

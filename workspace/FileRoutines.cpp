@@ -13,6 +13,7 @@
 #include "system/Module2.h"
 #include "system/SystemInit.h"
 #include "workspace/WorkspaceServices.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -66,14 +67,6 @@ std::string toServerForm(std::string path) {
   return path;
 }
 
-template <typename F>
-void ignoreErrors(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 bool matchesWildcard(const std::string& name, const std::string& pattern) {
@@ -88,13 +81,13 @@ bool copyFileBothSides(const std::string& source, const std::string& destination
   fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
   auto server = services().serverFiles;
   if (Module2::isStandAlone() || !server) return true;
-  ignoreErrors([&] {
+  platform::attempt([&] {
     const std::string from = toServerForm(server->toServerPath(source));
     const std::string to = toServerForm(server->toServerPath(destination));
     if (from != to) {
-      ignoreErrors([&] { server->removeFile(to); });
-      ignoreErrors([&] { server->removeFolder(to); });
-      ignoreErrors([&] { server->copyFile(from, to); });
+      platform::attempt([&] { server->removeFile(to); });
+      platform::attempt([&] { server->removeFolder(to); });
+      platform::attempt([&] { server->copyFile(from, to); });
     }
     std::error_code e2;
     const auto size = fs::file_size(source, e2);
@@ -109,13 +102,13 @@ bool copyFolderBothSides(const std::string& source, const std::string& destinati
            fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   auto server = services().serverFiles;
   if (Module2::isStandAlone() || !server) return true;
-  ignoreErrors([&] {
+  platform::attempt([&] {
     const std::string from = toServerForm(server->toServerPath(source));
     const std::string to = toServerForm(server->toServerPath(destination));
     if (from == to) return;
-    ignoreErrors([&] { server->removeFile(to); });
-    ignoreErrors([&] { server->removeFolder(to); });
-    ignoreErrors([&] { server->copyFolder(from, to); });
+    platform::attempt([&] { server->removeFile(to); });
+    platform::attempt([&] { server->removeFolder(to); });
+    platform::attempt([&] { server->copyFolder(from, to); });
   });
   return true;
 }

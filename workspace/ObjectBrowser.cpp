@@ -14,6 +14,8 @@
 #include "workspace/WorkspaceServices.h"
 #include "platform/TextCase.h"
 #include "platform/FileNames.h"
+#include "platform/FailureLog.h"
+#include "model/NodeServices.h"
 
 namespace workspace {
 
@@ -156,6 +158,7 @@ bool ObjectBrowser::setAlignCondition(TreeNode* node) {
     }
     if (selectedIconInfoObj) selectedIconInfoObj->treeFullPath = WorkspaceTree::fullPath(node);
   } catch (...) {
+    platform::logCaught("finding the selected icon");
   }
   return result;
 }
@@ -173,6 +176,8 @@ bool ObjectBrowser::TrVwAddNewProject(const std::string& projectName) {
     auto info = makePaletteIconInfo(treePathToRealPath(projectName), projectName.substr(sep + 1), "t6");
     tree_.add(parent, "num" + std::to_string(info->key), info->captionN, info->iconImageName);
   } catch (...) {
+    nodeservice::prtMessage("プロジェクト(" + projectName + ")をツリーに追加できませんでした。");
+    platform::logCaught("adding a project to the tree");
   }
   return true;
 }

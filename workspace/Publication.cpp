@@ -19,6 +19,7 @@
 #include "workspace/TreeDiskSteps.h"
 #include "workspace/TreeFolderOps.h"
 #include "workspace/WorkspaceServices.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -267,6 +268,7 @@ void updateColorForPubProjects(TreeNode* node) {
         areaOf(entryPath) == kCommonArea ? getProjectImageName(treePathToRealPath(entryPath)) : "module";
     updateColorForPubProjectsCore(entry, image);
   } catch (...) {
+    platform::logCaught("updating the colour of a published project");
   }
 }
 
@@ -295,6 +297,7 @@ void deleteColorForPubProjects(TreeNode* node) {
   try {
     tools->releaseProjLock(entry);
   } catch (...) {
+    platform::logCaught("releasing the project lock");
   }
 }
 

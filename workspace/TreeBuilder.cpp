@@ -18,6 +18,7 @@
 #include "system/TextCase.h"
 #include "workspace/FileRoutines.h"
 #include "workspace/WorkspaceServices.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -170,6 +171,7 @@ void hideInvisibleProjects(const std::string& folder, std::vector<FolderEntry>& 
     try {
       visible = tools->isVisiblePrj(getTopFolderUnder(folder, folder + "/" + e.name));
     } catch (...) {
+      platform::logCaught("asking whether a project is visible");
     }
     if (visible) kept.push_back(e);
   }
@@ -259,6 +261,7 @@ void TreeBuilder::addRecord(const std::string& line, const std::string& folder, 
   try {
     if (f.size() > 3 && !f[3].empty()) kind = std::stoi(f[3]);
   } catch (...) {
+    platform::logCaught("reading an icon kind; 0 is used");
   }
   if (parentKey.empty()) {
     TreeNode* root = tree_.add(nullptr, key, text, "close");
@@ -319,6 +322,7 @@ void TreeBuilder::readIconDescription(const std::string& folder, const IconInfoP
               try {
                 addRecord(L[i], folder, tag);
               } catch (...) {
+                platform::logCaught("adding a record to the tree");
               }
             }
           }
@@ -369,6 +373,7 @@ void TreeBuilder::readIconDescription(const std::string& folder, const IconInfoP
       if (text.size() > 4 && shell::equalsNoCase(builderExtensionOf(text), "ado")) text.resize(text.size() - 4);
       recordNodes_[item->key] = tree_.add(folderNode, numKey(item->key), text, item->iconImageName);
     } catch (...) {
+      platform::logCaught("adding an item to the tree");
     }
   }
   for (const FolderEntry& e : entries) {

@@ -16,6 +16,7 @@
 #include "workspace/FileRoutines.h"
 #include "workspace/IconInfoPool.h"
 #include "workspace/ObjectBrowser.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -168,6 +169,7 @@ bool addModuleAsProject(ObjectBrowser& browser, TreeNode* target, qelNode& node,
   try {
     saved = sub->saveCopyTo(folder);
   } catch (...) {
+    platform::logCaught("saving the module as a project");
   }
   if (!saved) {
     std::error_code ec;

@@ -17,6 +17,7 @@
 #include "workspace/IconInfoPool.h"
 #include "workspace/TreeDiskSteps.h"
 #include "workspace/WorkspaceServices.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +142,7 @@ void doCloseAllProjectUnderIt(const TreeNode* folder) {
       else closeProjectOfNode(child);
     }
   } catch (...) {
+    platform::logCaught("closing the projects under a folder");
   }
 }
 

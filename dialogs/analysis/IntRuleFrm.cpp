@@ -34,6 +34,8 @@
 #include "system/ShellHooks.h"
 #include "system/SystemInit.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
+#include "model/NodeServices.h"
 
 using platform::placeTwips;
 using platform::twipsToPixels;
@@ -653,6 +655,8 @@ void IntRuleFrm::closeEvent(QCloseEvent* event) {
     try {
       exportRuleChain();
     } catch (...) {
+      nodeservice::prtMessage("ルールチェーンを書き出すことができませんでした。");
+      platform::logCaught("writing the rule chain on closing");
     }
   }
   stepRan_ = false;

@@ -23,6 +23,7 @@
 #include "system/SystemInit.h"
 #include "system/SystemPaths.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace predictdlg {
 
@@ -147,6 +148,7 @@ bool PredictRun::run() {
   try {
     s_.writeParameterFile(node_, "", "");
   } catch (...) {
+    platform::logCaught("writing the prediction parameter file back after the run");
   }
   std::fill(DllCallRecord.lngArgs.begin(), DllCallRecord.lngArgs.end(), 0);
   runSucc = ok;

@@ -12,6 +12,7 @@
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/QtText.h"
+#include "platform/FailureLog.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ bool FltrFrm::run(bool) {
     filtering::writeParameterFile(state_.infoPath, myQelnode, cond, state_.table);
   } catch (const std::exception&) {
     // A file that cannot be written leaves the run to report what it misses.
+    platform::logCaught("writing the filter parameter file");
   }
   if (state_.parflg) {
     hide();

@@ -17,6 +17,7 @@
 #include "system/RunResult.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "platform/FailureLog.h"
 
 namespace nodedlg {
 
@@ -91,6 +92,7 @@ void writeCancel(const std::string& caption, const std::string& infoPath) {
     std::string base = infoPath.size() >= 4 ? infoPath.substr(0, infoPath.size() - 4) : std::string();
     Module2::writeCancelResult(caption, base);
   } catch (...) {
+    platform::logCaught("writing the cancelled-run result");
   }
 }
 
@@ -121,6 +123,7 @@ ParameterFileWriter::~ParameterFileWriter() {
   try {
     close();
   } catch (...) {
+    platform::logCaught("closing the parameter file");
   }
 }
 

@@ -23,6 +23,7 @@
 #include "system/ClientPackage.h"
 #include "system/Module2.h"
 #include "platform/qt/QtText.h"
+#include "platform/FailureLog.h"
 
 using namespace grouping;
 namespace bin = execution::modForDLL;
@@ -337,6 +338,7 @@ bool frmGrouping::run(bool) {
     writeParameterFile(state_.infoPath, myQelnode, columns_, state_.table);
   } catch (const std::exception&) {
     // The run reports what the file misses.
+    platform::logCaught("writing the grouping parameter file");
   }
   nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
   if (!Module2::isStandAlone())

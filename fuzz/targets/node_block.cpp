@@ -17,7 +17,8 @@ KBX_FUZZ_TARGET(node_block) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   try {
     (void)flow.getProject()->undoDeletedNode(flow, in);
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& e) {
+    kbxfuzz::refused(e);
   }
   return 0;
 }

@@ -31,19 +31,22 @@ KBX_FUZZ_TARGET(table_files) {
   try {
     const std::string text = kbxfuzz::writeInput("table.csv", in.body);
     touch(norvex::readTextTable(text, spec, "", norvex::TextReadOptions::parse(options)));
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& e) {
+    kbxfuzz::refused(e);
   }
   try {
     // The same bytes as an attribute file of a plain two-column text.
     const std::string plain = kbxfuzz::writeInput("plain.csv", "a,b\r\n1,x\r\n2,y\r\n");
     const std::string atr = kbxfuzz::writeInput("plain.atr", in.body);
     touch(norvex::readTextTable(plain, "", atr, {}));
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& e) {
+    kbxfuzz::refused(e);
   }
   try {
     const std::string sheet = kbxfuzz::writeInput("table.qdt", in.body);
     touch(norvex::readBinaryTable(sheet, 64LL << 20));
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& e) {
+    kbxfuzz::refused(e);
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
+#include "platform/FailureLog.h"
 
 namespace netnodes {
 
@@ -38,6 +39,7 @@ NodeObjectBase::NodeObjectBase(NodeProtocol protocol) : protocol_(std::move(prot
     try {
       endApp();
     } catch (...) {
+      platform::logCaught("ending the application");
     }
     return Variant();
   });
@@ -133,6 +135,7 @@ void NodeObjectBase::checkTempInfoFile(const std::string& kind, const std::strin
   } catch (const cvmodule::AppError&) {
     throw;
   } catch (...) {
+    platform::logCaught("checking the information file version");
   }
 }
 

@@ -18,6 +18,7 @@
 #include "netmodule/windows/clsCVProApp.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
+#include "platform/FailureLog.h"
 
 namespace netnodes {
 
@@ -68,6 +69,7 @@ int32_t clsKBXIUpdateCPT::readUpdateMode(const std::string& infoFile) {
     if (kind == "learning") return eStartTypeLearning;
     if (kind == "em algorithm") return eStartTypeEM;
   } catch (...) {
+    platform::logCaught("reading the start type");
   }
   return eStartTypeCPTUpdate;
 }

@@ -16,6 +16,7 @@
 #include "netmodule/settings/modCVError.h"
 #include "platform/MsgBox.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/FailureLog.h"
 
 namespace cvmodule {
 namespace {
@@ -81,6 +82,7 @@ void frmODBCLogon::GetDSNsAndDrivers() {
     }
   } catch (const platform::odbc::Error&) {
     // No ODBC environment: the lists keep what they have.
+    platform::logCaught("listing the ODBC data sources");
   }
   for (const auto& d : OdbcLogonText::removeRepeatedDrivers(drivers))
     cboDrivers_->addItem(QString::fromStdString(d));

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/ProgramRun.h"
 #include "platform/TempName.h"
+#include "platform/FailureLog.h"
 
 namespace cvmodule::modKBXUtil {
 
@@ -92,6 +93,7 @@ void runScriptFor(const NodeSystemInfo& record, const std::string& script, const
     try {
       for (const std::string& line : toolbox::readLines(answer)) message += line;
     } catch (const std::exception&) {
+      platform::logCaught("reading the answer file");
     }
     removeFile(answer);
   }

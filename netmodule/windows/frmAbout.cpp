@@ -14,6 +14,7 @@
 #include "platform/Process.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
+#include "platform/FailureLog.h"
 
 namespace cvmodule {
 namespace {
@@ -145,6 +146,7 @@ void frmAbout::StartSysInfo() {
     }
   } catch (...) {
     // Any failure here ends in the message below.
+    platform::logCaught("starting the system information program");
   }
   platform::msgBox(kNoSysInfo, platform::vbOKOnly);
 }

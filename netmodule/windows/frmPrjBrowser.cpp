@@ -27,6 +27,7 @@
 #include "netmodule/windows/frmProjectWnd.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/QtText.h"
+#include "platform/FailureLog.h"
 
 namespace cvmodule {
 namespace {
@@ -189,6 +190,7 @@ void frmPrjBrowser::addProject(const ProjectPtr& prj) {
   try {
     for (const NodePtr& node : toolbox::nodesOf(*prj->Network())) nodes.push_back(makeNodeItem(name, node));
   } catch (...) {
+    platform::logCaught("listing the project's nodes");
   }
   item->addChildren(nodes);
   tvwPrj->addTopLevelItem(item);
@@ -242,6 +244,7 @@ void frmPrjBrowser::refreshStates(const std::string& prj, const std::string& nod
     refreshItem(item, cmdsupport::findNode(project, nodeName));
   } catch (...) {
     // An engine failure ends the refresh.
+    platform::logCaught("refreshing the node states");
   }
 }
 
@@ -294,6 +297,7 @@ void frmPrjBrowser::refreshItem(QTreeWidgetItem* item, const NodePtr& node) {
     }
   } catch (...) {
     // An engine failure ends the refresh.
+    platform::logCaught("refreshing a node item");
   }
 }
 
@@ -307,6 +311,7 @@ void frmPrjBrowser::refreshProject(const ProjectPtr& prj) {
     for (const NodePtr& node : toolbox::nodesOf(*prj->Network()))
       if (QTreeWidgetItem* item = items.value(q(toolbox::nameOf(*node)))) refreshItem(item, node);
   } catch (...) {
+    platform::logCaught("refreshing the project");
   }
 }
 
@@ -316,6 +321,7 @@ void frmPrjBrowser::m_Owner_OnAddProject(const ProjectPtr& prj) {
   try {
     addProject(prj);
   } catch (...) {
+    platform::logCaught("adding a project to the browser");
   }
 }
 
@@ -330,6 +336,7 @@ void frmPrjBrowser::m_Owner_OnAddNode(const ProjectPtr& prj, const NodePtr& node
   try {
     addNode(prj->name(), node);
   } catch (...) {
+    platform::logCaught("adding a node to the browser");
   }
 }
 
@@ -376,6 +383,7 @@ void frmPrjBrowser::m_Owner_OnUpdateNodeState(const ProjectPtr& prj, const NodeP
   try {
     addNode(name, node);
   } catch (...) {
+    platform::logCaught("adding a node to the browser");
   }
 }
 
@@ -383,6 +391,7 @@ void frmPrjBrowser::m_Owner_OnSetEvidence(const ProjectPtr& prj, const NodePtr& 
   try {
     refreshStates(prj->name(), toolbox::nameOf(*node));
   } catch (...) {
+    platform::logCaught("refreshing the states after evidence");
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "netmodule/settings/modCVError.h"
 #include "platform/qt/Twips.h"
+#include "platform/FailureLog.h"
 
 namespace cvmodule {
 
@@ -50,6 +51,7 @@ void frmProgressBar::tmrWatch_Timer() {
   try {
     pbrPBar_->setValue(m_Cmd->ProcRate());
   } catch (...) {
+    platform::logCaught("asking the command for its rate");
   }
 }
 

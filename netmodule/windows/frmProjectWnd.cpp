@@ -30,6 +30,7 @@
 #include "netmodule/windows/frmMain.h"
 #include "netmodule/windows/frmPrjWndMenu.h"
 #include "netmodule/windows/frmStateMon.h"
+#include "platform/FailureLog.h"
 
 namespace cvmodule {
 namespace {
@@ -378,6 +379,7 @@ bool frmProjectWnd::loadGraphCoordinate() {
       return true;
     }
   } catch (...) {
+    platform::logCaught("loading the graph coordinates");
   }
   Graph_Corvane1->InitBorder();
   return false;

@@ -62,6 +62,7 @@ bool installAddIn(const std::string& path) {
     running = automation::getActiveObject("Excel.Application");
   } catch (const std::exception&) {
     // none is running
+    running = nullptr;
   }
   if (running) {
     show("Excel が起動しています。\r\nExcelアドインのインストールは、Excelを終了してから実行して下さい。");

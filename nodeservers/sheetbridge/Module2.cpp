@@ -13,6 +13,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -58,8 +59,8 @@ bool runSpreadsheet(int32_t nOutput, const std::vector<std::string>& outputNames
   }
   if (!modExcel::openWorkbook(workbook, false, false)) return false;
   ObjectPtr activeSheet, activeCell;
-  passOver([&] { activeSheet = automation::get(modExcel::xlApp, "ActiveSheet").toObject(); });
-  passOver([&] { activeCell = automation::get(modExcel::xlApp, "ActiveCell").toObject(); });
+  platform::attempt([&] { activeSheet = automation::get(modExcel::xlApp, "ActiveSheet").toObject(); });
+  platform::attempt([&] { activeCell = automation::get(modExcel::xlApp, "ActiveCell").toObject(); });
   const std::string fileName = fs::path(workbook).filename().string();
   if (nInput > 0) {
     prtMessage("「" + fileName + "」への出力...");
@@ -70,7 +71,7 @@ bool runSpreadsheet(int32_t nOutput, const std::vector<std::string>& outputNames
   }
   if (!platform::trimSpace(macro).empty()) {
     prtMessage("「" + fileName + "」のマクロ（" + macro + "）の実行...");
-    passOver([&] {
+    platform::attempt([&] {
       const std::string book = automation::get(modExcel::xlBook, "Name").toString();
       automation::call(modExcel::xlApp, "Run", Args{Variant(book + "!" + macro)});
     });
@@ -82,8 +83,8 @@ bool runSpreadsheet(int32_t nOutput, const std::vector<std::string>& outputNames
       return false;
     }
   }
-  if (activeSheet) passOver([&] { automation::call(activeSheet, "Activate"); });
-  if (activeCell) passOver([&] { automation::call(activeCell, "Activate"); });
+  if (activeSheet) platform::attempt([&] { automation::call(activeSheet, "Activate"); });
+  if (activeCell) platform::attempt([&] { automation::call(activeCell, "Activate"); });
   return true;
 }
 

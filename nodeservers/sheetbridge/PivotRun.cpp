@@ -13,6 +13,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -127,14 +128,14 @@ bool writePivotWorkbook(const std::string& workbook, const std::string& csvPath,
     reason = e.what();
   }
   if (!prepared) {
-    passOver([] { modExcel::closeWorkbook(); });
+    platform::attempt([] { modExcel::closeWorkbook(); });
     // The spreadsheet's reason first, the failure last.
     if (!reason.empty()) prtMessage("MakePivot:" + reason);
     prtMessage("MakePivot:Excel への出力失敗");
     return false;
   }
   bool result = false;
-  passOver([&] {
+  platform::attempt([&] {
     modExcel::reinstallAddin();
     result = automation::call(modExcel::xlApp, "Run",
                               Args{Variant("kobixstudioApp.xla!makePivot"), Variant(request.sheet),
@@ -150,14 +151,14 @@ bool writePivotWorkbook(const std::string& workbook, const std::string& csvPath,
     automation::call(modExcel::xlBook, "Close");
   } catch (const std::exception& e) {
     platform::msgBox(e.what(), platform::vbOKOnly);
-    passOver([] { automation::put(modExcel::xlBook, "Saved", Variant(true)); });
-    passOver([] { automation::call(modExcel::xlBook, "Close"); });
-    passOver([] { automation::call(modExcel::xlApp, "Quit"); });
-    passOver([] { modExcel::closeWorkbook(); });
+    platform::attempt([] { automation::put(modExcel::xlBook, "Saved", Variant(true)); });
+    platform::attempt([] { automation::call(modExcel::xlBook, "Close"); });
+    platform::attempt([] { automation::call(modExcel::xlApp, "Quit"); });
+    platform::attempt([] { modExcel::closeWorkbook(); });
     return result;
   }
-  passOver([] { modExcel::closeWorkbook(); });
-  if (openWorkbook) passOver([&] { modExcel::openWorkbook(workbook, true, true); });
+  platform::attempt([] { modExcel::closeWorkbook(); });
+  if (openWorkbook) platform::attempt([&] { modExcel::openWorkbook(workbook, true, true); });
   return result;
 }
 

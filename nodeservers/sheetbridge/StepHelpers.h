@@ -1,18 +1,10 @@
 #pragma once
-// Small helpers of SheetBridge's routines: a step whose failure is passed
-// over and a quiet file removal.
+// Small helpers of SheetBridge's routines: a quiet file removal.  (A step
+// whose failure is passed over runs through platform::attempt, which logs it.)
 #include <filesystem>
 #include <string>
 
 namespace sheetbridge {
-
-template <class F>
-void passOver(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 inline void removeQuietly(const std::string& path) {
   std::error_code ec;

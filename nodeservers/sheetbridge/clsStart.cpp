@@ -14,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -137,6 +138,7 @@ bool clsStart::run() {
   try {
     modExcel::closeWorkbook();
   } catch (...) {
+    platform::logCaught("closing the workbook");
   }
   running = false;
   return result;

@@ -15,6 +15,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/RunningObjects.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace sheetbridge::modExcel {
 
@@ -112,7 +113,7 @@ void showAllWindows(const ObjectPtr& root) {
   ObjectPtr app = parentOf(root);
   ObjectPtr windows = object(automation::get(app, "Windows"));
   const int32_t n = automation::get(windows, "Count").toLong();
-  for (int32_t i = 1; i <= n; ++i) passOver([&] {
+  for (int32_t i = 1; i <= n; ++i) platform::attempt([&] {
       automation::put(object(automation::get(app, "Windows", {Variant(i)})), "Visible", Variant(true));
     });
 }
@@ -143,8 +144,8 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
   if (startedHere) {
     xlApp.reset();
     xlRoot.reset();
-    passOver([&] { xlRoot = automation::createObjectOrThrow(kProgId); });
-    passOver([&] { xlApp = object(automation::get(xlRoot, "Application")); });
+    platform::attempt([&] { xlRoot = automation::createObjectOrThrow(kProgId); });
+    platform::attempt([&] { xlApp = object(automation::get(xlRoot, "Application")); });
     try {
       automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(path)));
     } catch (const std::exception& e) {
@@ -153,8 +154,8 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
     created = true;
     if (keepInstance) startedHere = false;
   } else {
-    passOver([&] { xlRoot = automation::getObject(path); });
-    passOver([&] { xlApp = object(automation::get(xlRoot, "Application")); });
+    platform::attempt([&] { xlRoot = automation::getObject(path); });
+    platform::attempt([&] { xlApp = object(automation::get(xlRoot, "Application")); });
   }
   if (!xlApp) {
     // Nothing usable is attached: the next call starts afresh.
@@ -162,13 +163,13 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
     return false;
   }
   if (show) {
-    passOver([&] { automation::put(xlApp, "Visible", Variant(true)); });
-    passOver([&] { showAllWindows(xlRoot); });
+    platform::attempt([&] { automation::put(xlApp, "Visible", Variant(true)); });
+    platform::attempt([&] { showAllWindows(xlRoot); });
     xlApp.reset();
     xlRoot.reset();
     return true;
   }
-  passOver([&] {
+  platform::attempt([&] {
     const std::string name = std::filesystem::path(path).filename().string();
     xlBook = object(automation::get(xlApp, "Workbooks", {Variant(name)}));
   });
@@ -177,14 +178,14 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
     // started for it is quit, and the caller hears of the failure (and the
     // message window of the spreadsheet's reason).
     if (!openError.empty()) prtMessage("SheetBridge: " + openError);
-    if (created) passOver([&] { automation::call(xlApp, "Quit"); });
+    if (created) platform::attempt([&] { automation::call(xlApp, "Quit"); });
     releaseAll();
     return false;
   }
-  passOver([&] { xlSheet = object(automation::get(xlBook, "Worksheets", {Variant(int32_t{1})})); });
+  platform::attempt([&] { xlSheet = object(automation::get(xlBook, "Worksheets", {Variant(int32_t{1})})); });
   sheetCount = 0;
   sheetNames.assign(2, std::string());
-  passOver([&] {
+  platform::attempt([&] {
     ObjectPtr sheets = object(automation::get(xlBook, "Worksheets"));
     const int32_t n = automation::get(sheets, "Count").toLong();
     sheetNames.assign(static_cast<size_t>(n) + 2, std::string());
@@ -204,27 +205,27 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
     if (!xlSheet) return missingSheetText(names[i]);
     const std::vector<HeldCell> held = holdFormulaTexts(csvPaths[i]);
     ObjectPtr csvBook;
-    passOver([&] { csvBook = object(automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(csvPaths[i])))); });
-    passOver([&] {
+    platform::attempt([&] { csvBook = object(automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(csvPaths[i])))); });
+    platform::attempt([&] {
       ObjectPtr from = object(automation::get(csvBook, "Worksheets", {Variant(int32_t{1})}));
       automation::call(object(automation::get(from, "Cells")), "Copy",
                        Args{automation::get(xlSheet, "Cells", {Variant(int32_t{1}), Variant(int32_t{1})})});
     });
     for (const HeldCell& cell : held)
-      passOver([&] {
+      platform::attempt([&] {
         automation::put(object(automation::get(xlSheet, "Cells", {Variant(cell.row), Variant(cell.col)})), "Value",
                         Variant(platform::spreadsheetText(cell.text)));
       });
-    passOver([&] { automation::put(xlSheet, "Visible", Variant(true)); });
-    passOver([&] { automation::put(csvBook, "Saved", Variant(true)); });
-    passOver([&] { automation::call(csvBook, "Close"); });
+    platform::attempt([&] { automation::put(xlSheet, "Visible", Variant(true)); });
+    platform::attempt([&] { automation::put(csvBook, "Saved", Variant(true)); });
+    platform::attempt([&] { automation::call(csvBook, "Close"); });
   }
-  passOver([&] { automation::call(xlSheet, "Select"); });
+  platform::attempt([&] { automation::call(xlSheet, "Select"); });
   if (startedHere) {
     // Stored with a visible window, although the instance stays hidden.
-    passOver([&] { automation::put(bookWindow(), "Visible", Variant(true)); });
-    passOver([&] { automation::call(xlBook, "Save"); });
-    passOver([&] { automation::put(bookWindow(), "Visible", Variant(false)); });
+    platform::attempt([&] { automation::put(bookWindow(), "Visible", Variant(true)); });
+    platform::attempt([&] { automation::call(xlBook, "Save"); });
+    platform::attempt([&] { automation::put(bookWindow(), "Visible", Variant(false)); });
   }
   return "";
 }
@@ -237,23 +238,23 @@ std::string copySheetsToCsv(int32_t count, const std::vector<std::string>& names
     xlSheet = worksheet(names[i]);
     if (!xlSheet) return missingSheetText(names[i]);
     ObjectPtr newBook, newSheet;
-    passOver([&] { newBook = object(automation::call(workbooks(), "Add")); });
-    passOver([&] { newSheet = object(automation::get(newBook, "Worksheets", {Variant(int32_t{1})})); });
-    passOver([&] {
+    platform::attempt([&] { newBook = object(automation::call(workbooks(), "Add")); });
+    platform::attempt([&] { newSheet = object(automation::get(newBook, "Worksheets", {Variant(int32_t{1})})); });
+    platform::attempt([&] {
       automation::call(object(automation::get(xlSheet, "Cells")), "Copy",
                        Args{automation::get(newSheet, "Cells", {Variant(int32_t{1}), Variant(int32_t{1})})});
     });
     // Paths reach the application in "/" form on this platform.
     csvPaths[i] = platform::toSlashPath(csvPaths[i]);
-    passOver([&] {
+    platform::attempt([&] {
       automation::call(newBook, "SaveAs",
                        Args{}.add("fileName", Variant(csvPaths[i])).add("FileFormat", Variant(int32_t{6}))
                            .add("CreateBackup", Variant(false)));
     });
-    passOver([&] { automation::put(newBook, "Saved", Variant(true)); });
-    passOver([&] { automation::call(newBook, "Close"); });
+    platform::attempt([&] { automation::put(newBook, "Saved", Variant(true)); });
+    platform::attempt([&] { automation::call(newBook, "Close"); });
   }
-  passOver([&] { automation::call(xlSheet, "Select"); });
+  platform::attempt([&] { automation::call(xlSheet, "Select"); });
   return "";
 }
 
@@ -263,11 +264,11 @@ void closeWorkbook() {
     // opened hidden in the user's application is closed unsaved and the
     // application stays; one the user has on screen is left alone.
     bool hidden = true;
-    passOver([&] { hidden = !automation::get(bookWindow(), "Visible").toBool(); });
+    platform::attempt([&] { hidden = !automation::get(bookWindow(), "Visible").toBool(); });
     if (startedHere || hidden) {
-      passOver([&] { automation::put(xlBook, "Saved", Variant(true)); });
-      passOver([&] { automation::call(xlBook, "Close", {Variant(false)}); });
-      if (startedHere) passOver([&] { automation::call(object(automation::get(xlRoot, "Application")), "Quit"); });
+      platform::attempt([&] { automation::put(xlBook, "Saved", Variant(true)); });
+      platform::attempt([&] { automation::call(xlBook, "Close", {Variant(false)}); });
+      if (startedHere) platform::attempt([&] { automation::call(object(automation::get(xlRoot, "Application")), "Quit"); });
     }
   }
   releaseAll();
@@ -310,7 +311,7 @@ bool prepareSheetFromCsv(const std::string& path, const std::string& csvPath, co
     created = true;
   }
   if (!openWorkbook(path, false, keepInstance)) return false;
-  passOver([&] {
+  platform::attempt([&] {
     xlSheet.reset();
     xlSheet = worksheet(sheetName);
     if (!xlSheet) {
@@ -319,19 +320,19 @@ bool prepareSheetFromCsv(const std::string& path, const std::string& csvPath, co
       automation::call(xlSheet, "Select");
     }
   });
-  passOver([&] {
+  platform::attempt([&] {
     if (ObjectPtr pivot = worksheet(sheetName + ".Pivot")) {
       // The alerts are put back after the delete.
       const Variant alerts = automation::get(xlApp, "DisplayAlerts");
       automation::put(xlApp, "DisplayAlerts", Variant(false));
-      passOver([&] { automation::call(pivot, "Delete"); });
+      platform::attempt([&] { automation::call(pivot, "Delete"); });
       automation::put(xlApp, "DisplayAlerts", alerts);
     }
   });
   if (!created) copyCsvToSheets(1, {"", csvPath}, {"", sheetName});
   if (visible) {
-    passOver([&] { automation::put(xlApp, "Visible", Variant(true)); });
-    passOver([&] { showAllWindows(xlRoot); });
+    platform::attempt([&] { automation::put(xlApp, "Visible", Variant(true)); });
+    platform::attempt([&] { showAllWindows(xlRoot); });
   }
   return true;
 }

@@ -16,6 +16,7 @@
 #include "platform/automation/Server.h"
 #include "system/Module1Util.h"
 #include "platform/FileNames.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +121,7 @@ bool clsStart::run() {
         inputFiles_.front().find("qelNode") != std::string::npos)
       addSolutionSheet(sheets);
   } catch (...) {
+    platform::logCaught("adding the solution sheet");
   }
   try {
     zelto::handSettingsToWorkbenchRoutines();
@@ -127,6 +129,7 @@ bool clsStart::run() {
     if (show && show(static_cast<int16_t>(sheets.paths.size()), sheets.paths, sheets.names, sheets.protectedFlags))
       openedWindow_ = true;
   } catch (...) {
+    platform::logCaught("showing the result sheets");
   }
   return true;
 }

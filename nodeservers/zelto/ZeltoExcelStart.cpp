@@ -20,6 +20,7 @@
 #include "platform/automation/Server.h"
 #include "system/Module1Util.h"
 #include "platform/FileNames.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -28,15 +29,6 @@ using automation::Variant;
 
 namespace ZeltoExcel {
 namespace {
-
-// A spreadsheet call whose error is passed over.
-template <class F>
-void skipping(F&& step) {
-  try {
-    step();
-  } catch (const std::exception&) {
-  }
-}
 
 ObjectPtr object(const Variant& v) { return v.isObject() ? v.toObject() : nullptr; }
 
@@ -49,10 +41,10 @@ class RunApplication {
   bool handedOver = false;
   ~RunApplication() {
     if (handedOver || !app) return;
-    skipping([&] {
+    platform::attempt([&] {
       if (target) automation::call(target, "Close", Args().add("SaveChanges", false));
     });
-    skipping([&] { automation::call(app, "Quit"); });
+    platform::attempt([&] { automation::call(app, "Quit"); });
   }
 };
 
@@ -81,11 +73,11 @@ bool clsStart::run() {
   }
   ObjectPtr& app = run.app;
   ObjectPtr books;
-  skipping([&] {
+  platform::attempt([&] {
     books = object(automation::call(app, "Workbooks"));
     if (automation::get(books, "Count").toLong() == 0) automation::call(books, "Add");
   });
-  skipping([&] { run.target = object(automation::call(books, "Item", {Variant(int16_t{1})})); });
+  platform::attempt([&] { run.target = object(automation::call(books, "Item", {Variant(int16_t{1})})); });
   const ObjectPtr& target = run.target;
 
   // One worksheet per input, named after it: each added one goes in front of
@@ -94,32 +86,32 @@ bool clsStart::run() {
   for (int32_t i = n; i >= 1; --i) {
     const std::string& name = inputNames_[static_cast<size_t>(i - 1)];
     ObjectPtr ws;
-    skipping([&] {
+    platform::attempt([&] {
       ws = object(automation::call(object(automation::call(target, "Worksheets")), "Item", {Variant(name)}));
     });
     if (!ws) {
-      skipping([&] {
+      platform::attempt([&] {
         ws = object(automation::call(object(automation::call(target, "Worksheets")), "Add",
                                      Args().add("Count", Variant(int32_t{1}))));
       });
-      skipping([&] { automation::put(ws, "Name", Variant(name)); });
+      platform::attempt([&] { automation::put(ws, "Name", Variant(name)); });
     }
     sheets[static_cast<size_t>(i)] = ws;
   }
   // Every other sheet goes to a scratch workbook that closes unsaved.
   ObjectPtr scratch;
-  skipping([&] { scratch = object(automation::call(books, "Add")); });
+  platform::attempt([&] { scratch = object(automation::call(books, "Add")); });
   int32_t count = 0;
-  skipping([&] { count = automation::get(object(automation::call(target, "Worksheets")), "Count").toLong(); });
+  platform::attempt([&] { count = automation::get(object(automation::call(target, "Worksheets")), "Count").toLong(); });
   for (int32_t k = count; k >= n + 1; --k) {
-    skipping([&] {
+    platform::attempt([&] {
       ObjectPtr ws = object(automation::call(object(automation::call(target, "Worksheets")), "Item", {Variant(k)}));
       ObjectPtr first =
           object(automation::call(object(automation::call(scratch, "Sheets")), "Item", {Variant(int16_t{1})}));
       automation::call(ws, "Move", Args().add("Before", Variant(first)));
     });
   }
-  skipping([&] { automation::call(scratch, "Close", Args().add("SaveChanges", false)); });
+  platform::attempt([&] { automation::call(scratch, "Close", Args().add("SaveChanges", false)); });
 
   // The inputs as comma-separated text; of a data sheet also which columns
   // hold texts (a text such as "0.010" stays that text in its cell).
@@ -167,7 +159,7 @@ bool clsStart::run() {
         }
         block.items[static_cast<size_t>(r)] = Variant(std::move(line));
       }
-      skipping([&] {
+      platform::attempt([&] {
         ObjectPtr cell = object(automation::call(ws, "Cells", {Variant(first), Variant(int32_t{1})}));
         ObjectPtr range = object(automation::call(cell, "Resize", {Variant(rows), Variant(nCol)}));
         automation::put(range, "Value", Variant(std::move(block)));
@@ -177,11 +169,11 @@ bool clsStart::run() {
 
   // Hand-over: the workbook counts as saved, the first input's sheet is
   // active and the application shows in its normal window state.
-  skipping([&] { automation::call(app, "Calculate"); });
-  skipping([&] { automation::put(target, "Saved", Variant(true)); });
-  skipping([&] { automation::call(sheets.size() > 1 ? sheets[1] : nullptr, "Activate"); });
-  skipping([&] { automation::put(app, "Visible", Variant(true)); });
-  skipping([&] { automation::put(app, "WindowState", Variant(int32_t{-4143})); });
+  platform::attempt([&] { automation::call(app, "Calculate"); });
+  platform::attempt([&] { automation::put(target, "Saved", Variant(true)); });
+  platform::attempt([&] { automation::call(sheets.size() > 1 ? sheets[1] : nullptr, "Activate"); });
+  platform::attempt([&] { automation::put(app, "Visible", Variant(true)); });
+  platform::attempt([&] { automation::put(app, "WindowState", Variant(int32_t{-4143})); });
   run.handedOver = true;
   return true;
 }

@@ -20,6 +20,7 @@
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
 #include "plugins/dslib/KbxRunStatus.h"
+#include "platform/FailureLog.h"
 
 namespace odbc = platform::odbc;
 
@@ -228,6 +229,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
           streaming.driverConnect(odbc::toOdbcConnectionString(connectionString) + ";" + options);
         } catch (const odbc::Error&) {
           // The first connection serves as it is.
+          platform::logCaught("connecting with the streaming options");
         }
       }
       st.emplace(streaming.isOpen() ? streaming : db);

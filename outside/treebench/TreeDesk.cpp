@@ -7,6 +7,7 @@
 #include "outside/treebench/TreeRun.h"
 #include "platform/qt/ScreenPlace.h"
 #include "plugins/dslib/KbxRunStatus.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -91,6 +92,7 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   try {
     paths.memoryMB = memory_.empty() ? 0 : std::stoll(memory_);
   } catch (...) {
+    platform::logCaught("reading the memory size; none is given");
   }
   paths.header.key = fs::path(parameters).stem().string();
   // The run protocol's files in the workbench's temp folder: the progress

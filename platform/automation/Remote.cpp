@@ -17,6 +17,7 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/automation/CallsInProgress.h"
+#include "platform/FailureLog.h"
 
 namespace automation::detail {
 namespace {
@@ -350,6 +351,7 @@ void Connection::proxyGone(uint64_t id, uint32_t received) {
   try {
     send(w.finish());
   } catch (const Error&) {
+    platform::logCaught("telling the peer that a proxy is gone");
   }
 }
 
@@ -715,6 +717,7 @@ void Connection::serveCall(WireReader& in) {
   try {
     send(out.finish());
   } catch (const Error&) {
+    platform::logCaught("answering a call");
   }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/Names.h"
 #include "platform/automation/Remote.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -228,6 +229,7 @@ void listen() {
         try {
           if (auto e = readEntry(entryPath(r.progId)); e && e->pid == ::getpid()) fs::remove(entryPath(r.progId), ec);
         } catch (const std::exception&) {
+          platform::logCaught("removing a running-object entry");
         }
       }
       if (!tt.socketPath.empty()) ::unlink(tt.socketPath.c_str());

@@ -279,6 +279,8 @@ std::vector<TableEntry> Connection::tables() {
   try {
     sqlite = dbmsName() == "SQLite";
   } catch (const Error&) {
+    // A driver that cannot name its DBMS is taken as another one.
+    sqlite = false;
   }
   if (sqlite)
     for (auto& e : out)
@@ -303,6 +305,8 @@ std::vector<ColumnEntry> Connection::columns(const std::string& schema, const st
   try {
     postgres = dbmsName() == "PostgreSQL";
   } catch (const Error&) {
+    // A driver that cannot name its DBMS is taken as another one.
+    postgres = false;
   }
   if (postgres && !out.empty()) addPostgresComments(schema, table, out);
   return out;

@@ -70,6 +70,7 @@
 #include "platform/spreadsheet/CalcValueCopy.h"
 #include "platform/spreadsheet/UndoPause.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -602,6 +603,7 @@ std::pair<int, int> CalcBook::activeCell() const {
       }
     }
   } catch (const css::uno::Exception&) {
+    platform::logCaught("reading the cursor position");
   }
   return {1, 1};
 }
@@ -857,6 +859,7 @@ void CalcBook::close() {
     try {
       Reference<css::lang::XComponent>(impl_->doc, UNO_QUERY_THROW)->dispose();
     } catch (const css::uno::Exception&) {
+      platform::logCaught("disposing of the document");
     }
   }
 }

@@ -33,6 +33,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/Uno.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -345,6 +346,7 @@ bool anyVisibleDocument(const Reference<css::frame::XDesktop2>& desktop) {
       if (win.is() && win->isVisible()) return true;
     }
   } catch (const css::uno::Exception&) {
+    platform::logCaught("asking whether a window is visible");
   }
   return false;
 }
@@ -560,6 +562,7 @@ int watchOffice(long pid) {
           try {
             desktop = css::frame::Desktop::create(remote);
           } catch (const css::uno::Exception&) {
+            platform::logCaught("reaching the office desktop");
           }
         }
       }

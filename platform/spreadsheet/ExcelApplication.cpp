@@ -12,6 +12,7 @@
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/ExcelObjects.h"
 #include "platform/TextCase.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,7 @@ QTimer& flushTimer() {
         flushWrites();
       } catch (const std::exception&) {
         // The next call reports the failure of its own block.
+        platform::logCaught("flushing the writes");
       }
     });
     return timer;
@@ -385,6 +387,7 @@ void ExcelApplication::end(bool closeBooks) {
   try {
     flushWrites();
   } catch (const std::exception&) {
+    platform::logCaught("flushing the writes on ending");
   }
   if (closeBooks) {
     auto books = books_;
@@ -456,6 +459,7 @@ void endApplications() {
   try {
     flushWrites();
   } catch (const std::exception&) {
+    platform::logCaught("flushing the writes on ending");
   }
   pending().clear();
   releaseOffice();

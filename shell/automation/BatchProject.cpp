@@ -9,6 +9,7 @@
 #include "system/OpenPrjFlows.h"
 #include "shell/frmMain.h"
 #include "system/initGSUtil.h"
+#include "platform/FailureLog.h"
 
 namespace kbxautomation {
 
@@ -55,6 +56,7 @@ void discardProjectWindow(PrjFlow* flow) {
     flow->closeWithOutSave = true;
     Module1::closePrjFlow(flow);
   } catch (...) {
+    platform::logCaught("discarding the project window");
   }
 }
 

@@ -29,6 +29,7 @@
 #include "shell/frmMain.h"
 #include "system/initGSUtil.h"
 #include "execution/NodeRunConnection.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +163,7 @@ class StartKobixStudio : public automation::Dispatch {
         if (!imported.empty() && platform::folderExists(imported)) initGS::myDeleteFolder(imported);
       }
     } catch (...) {
+      platform::logCaught("closing the batch project");
     }
     // A batch that never got its window has ended too: the client waiting
     // on isRunning learns it.
@@ -182,6 +184,7 @@ class StartKobixStudio : public automation::Dispatch {
       if (Module1::mainForm) Module1::mainForm->closeFromCode();
       if (privateRoot) initGS::myDeleteFolder(root);
     } catch (...) {
+      platform::logCaught("disconnecting");
     }
     automation::endServer();
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "ProjectTestSupport.h"
 #include "model/AddOnObject.h"
@@ -394,6 +395,60 @@ TEST_F(ProjectObjectTest, AddOnNodesExportAndImportTheirData) {
   flow->getProject()->callAddonActiveXImport(*flow);
   EXPECT_EQ(log, (std::vector<std::string>{"import " + args, "disconnection"}));
   EXPECT_FALSE(fs::exists(root + "/prj/ExcelRealFile"));
+}
+
+namespace {
+
+// An add-on whose export and import fail the way a server object does.
+class FailingAddOn : public RecordingAddOn {
+ public:
+  using RecordingAddOn::RecordingAddOn;
+  void Export(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    throw std::runtime_error("the add-on server went away");
+  }
+  void import(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    throw std::runtime_error("the add-on server went away");
+  }
+};
+
+}  // namespace
+
+// An add-on node whose data could not be exported or imported is named in the
+// message window; the next add-on still does its part, and both are let go.
+TEST_F(ProjectObjectTest, AnAddOnThatFailsToExportOrImportIsNamedInTheMessageWindow) {
+  auto flow = newFlow();
+  for (const char* caption : {"Broken", "Sound"}) {
+    qelNode* nd = add(*flow, nodekind::AddOn64, caption);
+    nd->myIoMatchInfo->activeX_objectName = "SheetBridge.clsStart";
+    nd->myIoMatchInfo->setIOInfoOutput({"out"});
+  }
+  flow->setPrjPath(root + "/prj");
+  std::vector<std::string> log;
+  int made = 0;
+  nodeServices().createActiveXObject = [&](qelNodeIOMatchInfo&, const std::string&) -> std::shared_ptr<AddOnObject> {
+    if (made++ % 2 == 0) return std::make_shared<FailingAddOn>(log);  // the first node, Broken
+    return std::make_shared<RecordingAddOn>(log);
+  };
+  const struct {
+    bool isExport;
+    const char* call;
+    const char* message;
+  } cases[] = {{true, "Export ", "アイコン(Broken)のエクスポートができませんでした。"},
+               {false, "import ", "アイコン(Broken)のインポートができませんでした。"}};
+  for (const auto& c : cases) {
+    log.clear();
+    messages.clear();
+    if (c.isExport)
+      flow->getProject()->callAddonActiveXExport(*flow);
+    else
+      flow->getProject()->callAddonActiveXImport(*flow);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.call;
+    ASSERT_EQ(log.size(), 3u) << c.call;
+    EXPECT_EQ(log[0], "disconnection") << c.call;
+    EXPECT_EQ(log[1].rfind(c.call, 0), 0u) << log[1];
+    EXPECT_NE(log[1].find(" Sound"), std::string::npos) << log[1];
+    EXPECT_EQ(log[2], "disconnection") << c.call;
+  }
 }
 
 TEST_F(ProjectLifecycleTest, SaveAsChecksTheNameAndCopiesTheProject) {

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <stdexcept>
 
 #include "tests/support/AppWindow.h"
 #include "WorkspaceFixture.h"
@@ -37,6 +38,7 @@
 #include "workspace/gui/TrVw.h"
 #include "workspace/gui/WorkspaceGui.h"
 #include "workspace/gui/frmObjBrwPathInput.h"
+#include "platform/FailureLog.h"
 #include "model/ProjectServices.h"
 #include "platform/Paths.h"
 
@@ -493,4 +495,22 @@ TEST_F(BrowserWindow, ResultOfTwoOutputsSavedToTheTreeAfterARefusedName) {
   flow->closeWithOutSave = true;
   Module1::closePrjFlow(flow);
   (void)w;
+}
+
+// Once the workspace is installed, a failure the program handles by going on
+// is written to the debug log with its place and text, while that opt-in file
+// exists; without it nothing is made.
+TEST_F(BrowserWindow, AFailureHandledByGoingOnReachesTheDebugLogWhileItExists) {
+  installWorkspace();
+  const auto failing = [] { throw std::runtime_error("the server copy failed"); };
+  EXPECT_FALSE(platform::attempt(failing));
+  EXPECT_FALSE(fs::exists(initGS::debugMessageLog));
+  testsupport::writeFile(initGS::debugMessageLog, "");
+  const int line = __LINE__ + 1;
+  EXPECT_FALSE(platform::attempt(failing));
+  const std::string log = testsupport::readFile(initGS::debugMessageLog);
+  EXPECT_EQ(log.rfind("=========== time = ", 0), 0u) << log;
+  EXPECT_NE(log.find("\r\nBrowserWindowTest.cpp:" + std::to_string(line) + " "), std::string::npos) << log;
+  EXPECT_NE(log.find(": the server copy failed\r\n"), std::string::npos) << log;
+  platform::setFailureSink({});
 }

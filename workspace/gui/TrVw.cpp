@@ -24,6 +24,8 @@
 #include "commonui/ShellGui.h"
 #include "workspace/WorkspaceServices.h"
 #include "platform/qt/QtText.h"
+#include "platform/FailureLog.h"
+#include "model/NodeServices.h"
 
 namespace workspace {
 
@@ -173,14 +175,18 @@ void TrVw::TrVwMakeTree() {
   try {
     shellHooks::hooks().showSplashMsg ? shellHooks::hooks().showSplashMsg() : void();
   } catch (...) {
+    platform::logCaught("showing the splash message");
   }
   try {
     makeTree();
   } catch (...) {
+    nodeservice::prtMessage("ツリーを作成できませんでした。");
+    platform::logCaught("making the tree");
   }
   try {
     shellHooks::hooks().hideSplashMsg ? shellHooks::hooks().hideSplashMsg() : void();
   } catch (...) {
+    platform::logCaught("hiding the splash message");
   }
 }
 

@@ -19,6 +19,7 @@
 #include "system/initGSUtil.h"
 #include "workspace/TreeFolderOps.h"
 #include "workspace/gui/TrVw.h"
+#include "platform/FailureLog.h"
 
 namespace workspace {
 
@@ -44,14 +45,6 @@ void showSplusHelpOfKey(const std::string& nodeKey) {
   if (auto topic = Module3::getSplusHelpTopic(key)) modSplus::callSCommand("help(\"" + *topic + "\")");
 }
 
-template <typename F>
-void ignoringErrors(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
 // The add-on's definition file: under "アドオン" its own path, elsewhere the
 // tree path's elements joined by ".".
 std::string addOnDefinitionFile(const std::string& treeFullPath) {
@@ -71,7 +64,7 @@ void showAddOnHelp(const IconInfo& info) {
   if (!lines || lines->size() < 6) return;
   const std::string name = (*lines)[5];
   automation::ObjectPtr object;
-  ignoringErrors([&] {
+  platform::attempt([&] {
     if (startsWith(name, std::string(kSharedAddOn) + ":")) {
       object = automation::createObject(kSharedAddOn);
       if (object)
@@ -85,13 +78,13 @@ void showAddOnHelp(const IconInfo& info) {
   if (!object) return;
   std::string helpFile;
   int32_t context = 0;
-  ignoringErrors([&] {
+  platform::attempt([&] {
     automation::Args help{std::string(), int32_t(0)};
     if (!automation::tryCall(object, "getHelpInfo", help)) return;
     helpFile = help.positional[0].toString();
     context = help.positional[1].toLong();
   });
-  ignoringErrors([&] {
+  platform::attempt([&] {
     if (helpFile.empty()) return;
     const auto dot = helpFile.rfind('.');
     if (dot != std::string::npos && helpFile.substr(dot + 1) == "S-PLUS-HELP") {
@@ -111,7 +104,7 @@ void showAddOnHelp(const IconInfo& info) {
 }  // namespace
 
 void TrVw::TrVwEditNode() {
-  ignoringErrors([&] {
+  const bool opened = platform::attempt([&] {
     IconInfoPtr info = recordOfNode(selectedNode());
     if (!info) return;
     const std::string file = info->iconPath;
@@ -127,10 +120,11 @@ void TrVw::TrVwEditNode() {
     editor->set_disp_in_front(Module1::scriptEditorOnTop);
     editor->formShow();
   });
+  if (!opened) shellHooks::prtMessage("定義ファイルを編集できませんでした。");
 }
 
 void TrVw::TrVwHelp() {
-  ignoringErrors([&] {
+  const bool shown = platform::attempt([&] {
     TreeNode* node = selectedNode();
     if (!node) return;
     if (startsWith(node->key, "menu")) {
@@ -147,6 +141,7 @@ void TrVw::TrVwHelp() {
     else if (area != "統計(S-PLUS)") Module2::showNodeHelp(node->text, false);
     else showSplusHelpOfKey(node->key);
   });
+  if (!shown) shellHooks::prtMessage("ヘルプを表示できませんでした。");
 }
 
 }  // namespace workspace

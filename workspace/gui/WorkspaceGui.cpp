@@ -34,6 +34,7 @@
 #include "commonui/MessageWindow.h"
 #include "system/SystemParameters.h"
 #include "commonui/frmPopUpMenu.h"
+#include "platform/FailureLog.h"
 
 namespace workspace {
 
@@ -165,6 +166,9 @@ void installWorkspace() {
   workspace::installClientServerFiles();
   // The nodes' debug-log lines go to the opt-in debug log.
   nodeServices().writeDebugMessageLog = [](const std::string& text) { writeDebugMessageLog(text, true); };
+  // A failure handled by going on is written there as well (the standard error
+  // always has it).
+  platform::setFailureSink([](const std::string& line) { writeDebugMessageLog(line, true); });
   // A node in the debug dump: its node block.
   nodeServices().dumpObjectToDebugLog = [](qelNode& node) {
     std::ostringstream block;

@@ -31,6 +31,7 @@
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/QtText.h"
+#include "platform/FailureLog.h"
 
 namespace netnodes {
 namespace {
@@ -430,6 +431,7 @@ void frmMakeNetwork::pruneAndRebuild() {
   try {
     links::setParentsMax(*param_, selNames_, ss(txtMaxPrnt_->text()));
   } catch (...) {
+    platform::logCaught("setting the maximum number of parents");
   }
 }
 
@@ -455,6 +457,7 @@ void frmMakeNetwork::fromClicked() {
     fillLinkGrid();
     showMaxParents();
   } catch (...) {
+    platform::logCaught("filling the link grid");
   }
 }
 
@@ -470,6 +473,7 @@ void frmMakeNetwork::boxTyped(QLineEdit* box) {
     try {
       links::setParentsMax(*param_, selNames_, ss(box->text()));
     } catch (...) {
+      platform::logCaught("setting the maximum number of parents");
     }
   }
 }
