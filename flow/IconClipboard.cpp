@@ -67,7 +67,7 @@ std::vector<int16_t> splitKeys(const std::string& text) {
     try {
       keys.push_back(static_cast<int16_t>(std::stoi(word)));
     } catch (...) {
-      // A word that is no key ends the list read so far.
+      // A word that is no key is passed over.
       platform::logCaught("reading a copied icon key");
     }
   }

@@ -549,6 +549,7 @@ void setWatchdogProgram(const std::string& program) { state().watchdog = program
 int watchOffice(long pid) {
   const OfficeSettings s = officeSettings();
   Reference<css::frame::XDesktop2> desktop;  // for the look at visible workbooks
+  bool desktopFailureTold = false;           // the watch tries again each round; one line tells it
   auto pause = std::chrono::milliseconds(200);
   while (running(pid)) {
     std::this_thread::sleep_for(pause);
@@ -562,7 +563,7 @@ int watchOffice(long pid) {
           try {
             desktop = css::frame::Desktop::create(remote);
           } catch (const css::uno::Exception&) {
-            platform::logCaught("reaching the office desktop");
+            if (!std::exchange(desktopFailureTold, true)) platform::logCaught("reaching the office desktop");
           }
         }
       }
