@@ -304,8 +304,8 @@ bool DBDriver::getTableInfoOnODBCLocal(const std::string& connectionStr, const s
       dbms = db.dbmsName();
       sqlServer = dbms == "Microsoft SQL Server";
     } catch (const odbc::Error&) {
-      // A driver that cannot name its DBMS is taken as another one.
-      sqlServer = false;
+      // A driver that cannot name its DBMS keeps the SQL Server query.
+      sqlServer = true;
     }
     std::string countSql;
     if (sqlServer) {

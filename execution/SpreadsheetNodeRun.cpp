@@ -113,12 +113,11 @@ ObjectPtr inputSheet(const ObjectPtr& target, const std::string& name) {
   try {
     return item(worksheets(target), name);
   } catch (const std::exception&) {
-    // No sheet of that name: none.
-    return nullptr;
+    // No sheet of that name: a new one is added.
+    ObjectPtr ws = object(automation::call(worksheets(target), "Add", Args().add("Count", int32_t{1})));
+    automation::put(ws, "Name", name);
+    return ws;
   }
-  ObjectPtr ws = object(automation::call(worksheets(target), "Add", Args().add("Count", int32_t{1})));
-  automation::put(ws, "Name", name);
-  return ws;
 }
 
 void writeTable(const ObjectPtr& ws, const MatrixData& table) {

@@ -753,7 +753,7 @@ void frmMain::closeSequence() {
     platform::msgBox(std::string("システムパラメータを保存できませんでした: ") + e.what(),
                      platform::vbExclamation);
   }
-  // 4. From here on errors are ignored.
+  // 4. From here on a failing step is logged and the shutdown goes on.
   // 5. Only the private batch root this process made is deleted.
   platform::attempt([] {
     if (!initGS::privateBatchRoot.empty()) initGS::myDeleteFolder(initGS::privateBatchRoot);
