@@ -115,7 +115,7 @@ std::string inputTitle(qelNode& node, int i, qelNode& parent) {
     const int n = parent.folderElmsRunIter;
     return n >= 1 && n < static_cast<int>(parent.folderElmsName.size()) ? parent.folderElmsName[n] : bound;
   }
-  if (parent.capType == 34 || parent.capType == 35 || parent.capType == 71) return bound;
+  if (nodekind::isScriptKind(parent.capType)) return bound;
   if (!parent.isVariableNOutput() && (parent.isData() || io.m_nInput == 1)) return parent.captionN();
   return bound;
 }

@@ -7,6 +7,7 @@
 #include "execution/NodeRun.h"
 #include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
+#include "model/CapType.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOCommon.h"
 #include "model/NodeIOData.h"
@@ -34,18 +35,13 @@ MethodRunServices& methodRunServices() {
 namespace methodRun {
 namespace {
 
-constexpr int32_t kInteractiveRules = 15;
-constexpr int32_t kWebGraph = 16;
-constexpr int32_t kMerge = 18;
-constexpr int32_t kGrouping = 59;
+namespace nk = nodekind;
 
 
 void removeQuietly(const std::string& path) {
   std::error_code ec;
   fs::remove(path, ec);
 }
-
-bool isModelKind(int32_t k) { return k == 29 || k == 13 || k == 30 || k == 52 || k == 32 || k == 31; }
 
 void release(int32_t kind, nodedlg::NodeDialog*& form) {
   if (!form) return;
@@ -73,9 +69,10 @@ bool loadDialog(qelNode& node, nodedlg::NodeDialog& form, const std::vector<std:
     for (const auto& r : pResult) data.push_back(r.get());
     return multi->loadObject(data, io.getParentOutputFullName(), infofile, path, false);
   };
-  if (k == kMerge) return multiLoad({"", ""}, tName);
-  if (k == kGrouping) return form.loadObject(first, "", tName, node.setPar);
-  if (k == 24 || k == 26 || k == 27 || k == 28 || (io.m_nInput == 1 && io.m_nOutput == 1))
+  if (k == nk::Merge) return multiLoad({"", ""}, tName);
+  if (k == nk::Grouping) return form.loadObject(first, "", tName, node.setPar);
+  if (k == nk::FileDivide || k == nk::Optics || k == nk::KMeans || k == nk::Birch ||
+      (io.m_nInput == 1 && io.m_nOutput == 1))
     return form.loadObject(first, "", tName, false);
   nodeservice::writeDebugMessageLog("qelNode::runDLlProc(): info ファイルが不正に使用されています。");
   // A node whose input or output count no longer fits its kind: the dialog
@@ -144,7 +141,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   if (!form) return false;
   // A batch has nobody to answer the node's dialog: the node fails with its
   // message instead.
-  if (Module1::batchMode && (node.setPar || kind == kInteractiveRules || !hasRunParameters(node, false))) {
+  if (Module1::batchMode && (node.setPar || kind == nk::InteractiveRules || !hasRunParameters(node, false))) {
     if (hasRunParameters(node, true))
       nodeservice::prtMessage("アイコン(" + node.captionN() + ")はバッチ実行ではパラメータを設定できません。");
     release(kind, form);
@@ -173,7 +170,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
     return false;
   }
 
-  if (node.setPar || kind == kInteractiveRules) {
+  if (node.setPar || kind == nk::InteractiveRules) {
     showModal(node, *form);
   } else if (!hasRunParameters(node, false)) {
     showModal(node, *form);
@@ -186,7 +183,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   if (!answer) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
 
-  if (kind == kWebGraph && answer && node.getMyResult(1)) takeWebDiagram(node);
+  if (kind == nk::WebDiagram && answer && node.getMyResult(1)) takeWebDiagram(node);
   release(kind, form);
   return answer;
 }
@@ -196,7 +193,7 @@ bool postRunDllProc(qelNode& node, const std::string& statFile) {
   bool ok = nodeRun::prtErrMsg(node, statFile);
   node.clearParentResultIfNeed();
 
-  if (node.capType == kWebGraph) {
+  if (node.capType == nk::WebDiagram) {
     const std::string text = DllCallRecord.strArg1;
     if (text.empty() || !platform::fileExists(text)) return false;
     auto r = std::make_shared<NodeIOData>();
@@ -205,7 +202,7 @@ bool postRunDllProc(qelNode& node, const std::string& statFile) {
     node.pathName = text;
     return ok;
   }
-  if (node.capType == kInteractiveRules) {
+  if (node.capType == nk::InteractiveRules) {
     const std::string qdt = node.myNodeQdtPathName1();
     if (!platform::fileExists(qdt)) return ok;
     auto r = std::make_shared<NodeIOData>();
@@ -219,7 +216,7 @@ bool postRunDllProc(qelNode& node, const std::string& statFile) {
 bool hasRunParameters(const qelNode& node, bool report) {
   const std::string info = node.getMyInfoFullPath();
   bool has = true;
-  if (isModelKind(node.capType)) {
+  if (nk::keepsPreFile(node.capType)) {
     const std::string pre = node.getSysWork() + "/qelNode" + std::to_string(node.key()) + "." +
                             node.myIoMatchInfo->getMyOutputName(1) + ".pre";
     has = platform::fileExists(pre) || platform::fileExists(info);
@@ -232,27 +229,28 @@ bool hasRunParameters(const qelNode& node, bool report) {
 
 bool allHasParameterFile(qelNode& node) {
   bool answer = true;
-  switch (node.capType) {
-    case 2: case 4: case 5: case 6: case 8: case 20: case 38: case 53:
+  switch (nk::paramsOf(node.capType)) {
+    case nk::Params::Never:
       return false;
-    case 21:
+    case nk::Params::OwnOnly:
       return hasRunParameters(node, true);
-    case 56:
+    case nk::Params::Always:
       return true;
-    case 70: {
+    case nk::Params::FirstParent: {
       qelNode* first = node.getParent(1);
       return first && first->isValid() && allHasParameterFile(*first);
     }
-    case 58: {
+    case nk::Params::ModuleOutput: {
       NodeFlowWindow* sub = node.m_module_project;
       qelNode* out = sub ? sub->getModuleOutputNode() : nullptr;
       answer = out ? allHasParameterFile(*out) : true;
       break;
     }
-    case 57: case 61: case 3: case 34: case 35: case 36: case 37: case 71:
+    case nk::Params::NotChecked:
       break;
-    default:
+    case nk::Params::Own:
       answer = hasRunParameters(node, true);
+      break;
   }
   if (!answer) return false;
   for (int i = 1; i <= node.nParent; ++i) {
@@ -266,10 +264,10 @@ bool allHasParameterFile(qelNode& node) {
 bool runMethodNode(qelNode& node, int16_t& setParFlg) {
   const int32_t kind = node.capType;
   auto& get = methodRunServices().getNodeForm;
-  const bool newInstance = setParFlg > 0 || kind == kInteractiveRules || kind == kWebGraph;
+  const bool newInstance = setParFlg > 0 || kind == nk::InteractiveRules || kind == nk::WebDiagram;
   nodedlg::NodeDialog* form = get ? get(kind, newInstance) : nullptr;
   if (!form) return false;
-  if (kind == kInteractiveRules || kind == kWebGraph) {
+  if (kind == nk::InteractiveRules || kind == nk::WebDiagram) {
     if (auto* withFile = dynamic_cast<ResultFileNodeDialog*>(form))
       withFile->setMyResultFile(node.myNodeTextPathName(node.myIoMatchInfo->getMyOutputName(1)));
   }
@@ -277,8 +275,8 @@ bool runMethodNode(qelNode& node, int16_t& setParFlg) {
 }
 
 void installMethodRoutines() {
-  for (int32_t kind : {9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 24, 26, 27, 28, 29, 30, 50, 52, 55, 59, 60})
-    runServices().kindRoutines[kind] = runMethodNode;
+  for (const nk::KindInfo& kind : nk::kKinds)
+    if (nk::isMethod(kind.code)) runServices().kindRoutines[kind.code] = runMethodNode;
 }
 
 }  // namespace methodRun

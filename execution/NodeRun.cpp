@@ -57,17 +57,6 @@ std::string damagedQdtFile(NodeIOData& result, NodeFlowWindow* flow) {
   return "";
 }
 
-bool isMethodKind(int32_t k) {
-  switch (k) {
-    case 9: case 10: case 11: case 12: case 13: case 14: case 19: case 24: case 26: case 27:
-    case 28: case 29: case 30: case 50: case 52: case 55: case 59: case 60:
-    case nk::InteractiveRules: case nk::WebDiagram: case nk::Merge:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The routine of the node's kind; false for a kind without one, which the
 // user is told in the message window rather than left with nothing happening.
 bool runKindRoutine(qelNode& node, int16_t& setParFlg) {
@@ -108,7 +97,7 @@ bool dispatchByKind(qelNode& node, int16_t& setParFlg) {
     return runKindRoutine(node, setParFlg);
   }
   if (k == nk::OptimisationModel) return false;  // nothing runs for the model node itself
-  if (isMethodKind(k)) return runKindRoutine(node, setParFlg);
+  if (nk::isMethod(k)) return runKindRoutine(node, setParFlg);
   switch (k) {
     case nk::SGraphSheet: case nk::SMenuFunction: case nk::STextReport: case nk::SBrushSpin:
     case nk::DecisionTree: case nk::Prediction: case nk::Script: case nk::SScript: case nk::RScript:

@@ -24,9 +24,7 @@ std::string sheetTitle(qelNode& node, qelNode& parent, int32_t output) {
     const auto i = static_cast<size_t>(parent.folderElmsRunIter);
     return i < parent.folderElmsName.size() ? parent.folderElmsName[i] : outputName;
   }
-  if (parent.capType == nodekind::Script || parent.capType == nodekind::SScript ||
-      parent.capType == nodekind::RScript)
-    return outputName;
+  if (nodekind::isScriptKind(parent.capType)) return outputName;
   if (!parent.isVariableNOutput() && (parent.isData() || node.myIoMatchInfo->m_nInput == 1))
     return parent.captionN();
   return outputName;

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kZeltoModelKind = 36;
-
 std::optional<fs::file_time_type> modifiedTime(const std::string& path) {
   std::error_code ec;
   auto time = fs::last_write_time(path, ec);
@@ -36,7 +34,7 @@ RunEditorForm::RunEditorForm() : m_Timer_processChecker(std::make_unique<QTimer>
 RunEditorForm::~RunEditorForm() = default;
 
 bool RunEditorForm::startEditor(const std::string& editorPath, qelNode* node) {
-  if (!node || !platform::fileExists(editorPath) || node->capType != kZeltoModelKind) return false;
+  if (!node || !platform::fileExists(editorPath) || node->capType != nodekind::OptimisationModel) return false;
   const std::string model = node->myNodeZeltoModelDefPathName();
   if (!platform::fileExists(model)) return false;
   return launchEditor(editorPath, fs::absolute(model).string(), node);
@@ -70,7 +68,7 @@ void RunEditorForm::m_Timer_processChecker_Timer() {
     const auto time = modifiedTime(filePath_);
     if (time && *time > fileTime_) {
       fileTime_ = *time;
-      if (node_ && node_->capType == kZeltoModelKind && !copyBackModelFile(node_, filePath_))
+      if (node_ && node_->capType == nodekind::OptimisationModel && !copyBackModelFile(node_, filePath_))
         NodeIOCommon::NodeIOCommon_showMessage("internal error : RunEditorForm::m_Timer_processChecker_Timer()");
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "model/CapType.h"
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
 #include "platform/Encoding.h"
@@ -241,7 +242,7 @@ std::optional<std::vector<std::string>> scriptOptionLines(const std::string& pat
   }
   if (!def) return std::nullopt;
   std::vector<std::string> out = {"---------- KobixStudio Parameter List ----------",
-                                  capType == 35 ? "function=S-スクリプト" : "function=スクリプト",
+                                  capType == nodekind::SScript ? "function=S-スクリプト" : "function=スクリプト",
                                   "SeqNo=" + std::to_string(key),
                                   "Icon_Name=" + caption,
                                   "入力変数名=" + joinComma(def->inputs),

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <initializer_list>
 
 #include "dialogs/prep/NodeDialog.h"
 #include "execution/MethodRun.h"
@@ -24,20 +23,6 @@ namespace {
 void print(int16_t fn, const std::string& line) { clsInfoReader::print_message(fn, line); }
 
 std::string var(int k, int j) { return "var." + std::to_string(k) + "." + std::to_string(j); }
-
-bool oneOf(int32_t kind, std::initializer_list<int32_t> kinds) {
-  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-// Kinds whose parameter block a node dialog writes.
-bool hasDialog(int32_t kind) {
-  return oneOf(kind, {9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 24, 26, 27, 28, 29, 30, 31, 50, 52, 55, 59, 60});
-}
-
-// Kinds that have no dialog and leave only a comment line.
-bool hasNoDialog(int32_t kind) {
-  return oneOf(kind, {1, 2, 3, 4, 5, 6, 8, 20, 21, 33, 36, 37, 38, 53, 54, 56, 57, 58, 64, 65});
-}
 
 // Marks the node's statements as written; an entry that was never counted
 // still becomes negative.
@@ -191,7 +176,9 @@ bool makeScriptOptionsCore(qelNode& node, int16_t optionsFile, int16_t scriptFil
     return true;
   }
   const bool script = nodekind::isScriptKind(kind);
-  if (!script && !hasDialog(kind) && !hasNoDialog(kind) && kind != nodekind::DataModel)
+  const bool known =
+      script || nodekind::exportsFormParameters(kind) || nodekind::exportsCommentOnly(kind) || kind == nodekind::DataModel;
+  if (!known)
     print(scriptFile, "//対象外..." + node.captionN() + std::to_string(node.key()));
   if (nodekind::isAddOnKind(kind)) {
     switch (initGS::printEnsembleParameters(optionsFile, node, node.getMyInfoFullPath())) {
@@ -208,7 +195,7 @@ bool makeScriptOptionsCore(qelNode& node, int16_t optionsFile, int16_t scriptFil
   }
   if (kind == nodekind::DataModel) return true;
   if (script) return printScriptDefinition(node, optionsFile);
-  if (hasDialog(kind)) return printThroughDialog(node, optionsFile);
+  if (nodekind::exportsFormParameters(kind)) return printThroughDialog(node, optionsFile);
   print(scriptFile, "//工事中..." + keyed(node));
   return true;
 }

@@ -17,8 +17,7 @@ namespace {
 using nodeservice::prtMessage;
 
 bool includedFrom(qelNode& node, std::set<const qelNode*>& seen) {
-  const int32_t k = node.capType;
-  if (k == nodekind::SScript || k == nodekind::SMenuFunction || k == nodekind::SGraphSheet) return true;
+  if (nodekind::makesSObjects(node.capType)) return true;
   if (!seen.insert(&node).second) return false;  // a loop in a damaged flow
   const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
   for (int i = 1; i <= io.m_nInput; ++i) {

@@ -206,10 +206,10 @@ int16_t getSObjectType(const std::string& name) {
   return type ? static_cast<int16_t>(*type) : 0;
 }
 
-std::optional<SArray> getSList(int kind) {
+std::optional<SArray> getSList(int listKind) {
   if (!splusIsAlive()) return std::nullopt;
   const std::string object = "qelTempTempVectorDataFunList";
-  callSCommand(object + " <- " + (kind == 2 ? "kbxFunctionList()" : "kbxDataList()"));
+  callSCommand(object + " <- " + (listKind == 2 ? "kbxFunctionList()" : "kbxDataList()"));
   std::optional<SArray> list;
   if (sObjectExists(object)) list = getDataFrameCore(object);
   removeSObject(object);

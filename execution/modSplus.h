@@ -56,8 +56,8 @@ std::optional<SArray> getDataFrameCore(const std::string& name);
 // that is not an S name (nothing is sent), else the S type code (1 a data
 // frame); 0 when S-PLUS could not tell.
 int16_t getSObjectType(const std::string& name);
-// kind 1 data objects, 2 functions: column 1 names, column 2 a number.
-std::optional<SArray> getSList(int kind);
+// listKind 1 data objects, 2 functions: column 1 names, column 2 a number.
+std::optional<SArray> getSList(int listKind);
 
 void captureSError(const std::string& title, bool start);
 bool clearGraphSheets();

@@ -11,6 +11,7 @@
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowEntryCommands.h"
 #include "flow/UsrIcon.h"
+#include "model/CapType.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFolder.h"
@@ -177,9 +178,9 @@ int createIconFromPalette(PrjFlow& f, double x, double y) {
   IconInfo* item = h.selectedIconInfo ? h.selectedIconInfo() : nullptr;
   if (!item) return 0;
   f.EditFLG = true;
-  if (item->capType == 3) {
+  if (item->capType == nodekind::SMenuFunction) {
     item->sSystemFunPath = item->treeFullPath;
-  } else if (initGS::isAddOnCapType(item->capType)) {
+  } else if (nodekind::isAddOnKind(item->capType)) {
     const std::string tree = item->treeFullPath;
     auto isAdo = [](const std::string& p) { return platform::lowerExtension(p) == "ado"; };
     std::string slashTree = tree;
@@ -245,7 +246,8 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
     nodeservice::prtMessage("共通フォルダからのアイコン導入はできません");
     return nullptr;
   }
-  if ((info.iconImageName == "open" || info.iconImageName == "close") && info.capType != 25) return nullptr;
+  const bool folderPicture = info.iconImageName == "open" || info.iconImageName == "close";
+  if (folderPicture && info.capType != nodekind::DataFolder) return nullptr;
   if (readAddOnActiveObjName(info) == "kbxAddOnPerlInterface.clsTextProcModule")
     return makeTextProcModule(f, x, y, info);
   const std::string real = info.getRealPath();
@@ -263,35 +265,35 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
   nd->setPrjFlow(&f);
   const std::string t = lowerExt3(real);
   switch (nd->capType) {
-    case 34:
-    case 35:
-    case 71:
+    case nodekind::Script:
+    case nodekind::SScript:
+    case nodekind::RScript:
       copyDefinition(real, nd->scriptDefinitionPath());
       break;
-    case 0:
-      if (t != "dat") nd->capType = 61;
+    case nodekind::NotSet:
+      if (t != "dat") nd->capType = nodekind::DataFile;
       break;
-    case 58: {
+    case nodekind::Module: {
       // the project's name without its ".pr0"
       std::string caption = nd->name;
       if (shell::equalsNoCase(projectfolder::extensionOf(caption), "pr0")) caption.resize(caption.size() - 4);
       loadModuleProject(f, *nd, info.iconPath, caption);
       break;
     }
-    case 25:
+    case nodekind::DataFolder:
       execution::dataNode::initSetFolderInfos(*nd, real);
       break;
-    case 36:
+    case nodekind::OptimisationModel:
       // the node keeps its own copy of the model (the source may be a
       // temporary file that goes once the icon is made)
       copyZeltoModel(*nd, real);
       break;
-    case 3:
+    case nodekind::SMenuFunction:
       nd->initEachCapType();
       nd->name = folderAndFileName(info.sSystemFunPath);
       break;
-    case 51:
-    case 68:
+    case nodekind::Odbc:
+    case nodekind::Db2:
       try {
         execution::dataNode::initSetDataBase(*nd, real);
       } catch (const std::exception& e) {
@@ -299,7 +301,7 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
       }
       break;
     default:
-      if (initGS::isAddOnCapType(nd->capType)) readAddOnActiveXInfo(*nd, info);
+      if (nodekind::isAddOnKind(nd->capType)) readAddOnActiveXInfo(*nd, info);
       break;
   }
   nd->pathName = real;
@@ -322,26 +324,27 @@ bool makeNewIconOfKind(PrjFlow& f, double x, double y, const std::string& name, 
   nd->setPrjFlow(&f);
   node = nd;
   switch (capType) {
-    case 39:
-    case 51:
-    case 61:
-    case 63:
-    case 68:
-    case 70:
+    case nodekind::AccessDb:
+    case nodekind::Odbc:
+    case nodekind::DataFile:
+    case nodekind::BinaryData:
+    case nodekind::Db2:
+    case nodekind::BatchRun:
       nd->initEachCapType();
       break;
-    case 56:
-    case 57:
-      if (!ModuleIODefineForm::createInitIOFile(nd->myNodeModuleIODefPathName(), capType == 56 ? 1 : 2)) {
+    case nodekind::ModuleInput:
+    case nodekind::ModuleOutput:
+      if (!ModuleIODefineForm::createInitIOFile(nd->myNodeModuleIODefPathName(),
+                                                capType == nodekind::ModuleInput ? 1 : 2)) {
         platform::msgBox("アイコンの作成に失敗しました。");
         return false;
       }
       // the window's one module input or output
-      if (capType == 56 && !f.input_from_outside) f.input_from_outside = nd;
-      if (capType == 57 && !f.output_to_outside) f.output_to_outside = nd;
+      if (capType == nodekind::ModuleInput && !f.input_from_outside) f.input_from_outside = nd;
+      if (capType == nodekind::ModuleOutput && !f.output_to_outside) f.output_to_outside = nd;
       nd->initEachCapType();
       break;
-    case 58: {
+    case nodekind::Module: {
       createModuleProject(f, *nd, name);
       std::error_code ec;
       fs::create_directories(nd->myNodeModulePathName(), ec);
@@ -369,13 +372,13 @@ namespace {
 std::string ownCopyPath(qelNode& nd, const std::string& source) {
   const std::string t = lowerExt3(source);
   switch (nd.capType) {
-    case 34:
-    case 35:
-    case 71:
+    case nodekind::Script:
+    case nodekind::SScript:
+    case nodekind::RScript:
       return nd.scriptDefinitionPath();
-    case 58:
+    case nodekind::Module:
       return nd.myNodeModulePathName();
-    case 0:
+    case nodekind::NotSet:
       if (t == "dat") return nd.getPrjFlow()->getWorkPath() + "/qelNode" + std::to_string(nd.key()) + ".table.dat";
       if ((t == "txt" || t == "csv") && (!Module2::isStandAlone() || Module2::getProductKind() == 2))
         return nd.getPrjFlow()->getWorkPath() + "/qelNode" + std::to_string(nd.key()) + ".table.txt";
@@ -416,8 +419,7 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
         if (auto& srv = nodeServices().srvCopyFolder; srv && !Module2::isStandAlone()) srv(source, dst);
       } else {
         fs::copy_file(source, dst, fs::copy_options::overwrite_existing, ec);
-        if (auto& srv = nodeServices().srvCopyFile; srv && !Module2::isStandAlone() && capType != 34 &&
-                                                    capType != 35 && capType != 71)
+        if (auto& srv = nodeServices().srvCopyFile; srv && !Module2::isStandAlone() && !nodekind::isScriptKind(capType))
           srv(source, dst);
       }
     }
@@ -431,19 +433,21 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
     if (!makeEmptyFile(filePath)) failedCreation();
   } else if (newFileKind == "mio") {
     filePath = prefix + ".mio";
-    if (!ModuleIODefineForm::createInitIOFile(filePath, capType == 56 ? 1 : capType == 57 ? 2 : 0)) failedCreation();
+    const int ioSide = capType == nodekind::ModuleInput ? 1 : capType == nodekind::ModuleOutput ? 2 : 0;
+    if (!ModuleIODefineForm::createInitIOFile(filePath, ioSide)) failedCreation();
     nd->myIoMatchInfo->initAsModuleIO();
   }
   if (fresh) {
     switch (capType) {
-      case 2:
+      case nodekind::SGraphSheet:
         nd->sgrFileNum = pj->newSgrFileNum(0);
         break;
-      case 34:
-      case 35:
-      case 71: {
-        const std::string sys = initGS::systemUserRoot + "/NodeDefs/" + (capType == 34 ? "Exprs/" : "SFuns/") +
-                                nd->name + (capType == 34 ? ".edf" : capType == 35 ? ".sdf" : ".rdf");
+      case nodekind::Script:
+      case nodekind::SScript:
+      case nodekind::RScript: {
+        const bool expression = capType == nodekind::Script;
+        const std::string sys = initGS::systemUserRoot + "/NodeDefs/" + (expression ? "Exprs/" : "SFuns/") +
+                                nd->name + (expression ? ".edf" : capType == nodekind::SScript ? ".sdf" : ".rdf");
         if (fs::exists(sys, ec)) {
           fs::copy_file(sys, nd->scriptDefinitionPath(), fs::copy_options::overwrite_existing, ec);
           fs::permissions(nd->scriptDefinitionPath(), fs::perms::owner_write, fs::perm_options::add, ec);
@@ -451,7 +455,7 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
         }
         break;
       }
-      case 36:
+      case nodekind::OptimisationModel:
         if (!fs::exists(source, ec)) {
           nodeservice::prtMessage("Sabrelモデルファイル\r\n  " + source +
                                   "\r\nが存在しませんので、Sabrelモデルアイコンを作成できません。");
@@ -459,7 +463,7 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
         }
         copyZeltoModel(*nd, source);
         break;
-      case 58:
+      case nodekind::Module:
         if (fs::is_directory(info.captionN, ec)) {
           projectfolder::copyTree(info.captionN, nd->myNodeModulePathName());
           if (auto& srv = nodeServices().srvCopyFolder; srv && !Module2::isStandAlone())
@@ -467,8 +471,8 @@ bool makeNewIconWithFile(PrjFlow& f, double x, double y, IconInfo& info, int32_t
         }
         nd->myIoMatchInfo->initAsModule();
         break;
-      case 0:
-        nd->capType = 25;
+      case nodekind::NotSet:
+        nd->capType = nodekind::DataFolder;
         break;
       default:
         break;
@@ -508,7 +512,7 @@ bool addIcon1(PrjFlow& f, const std::string& name, const std::string& path, cons
 
 qelNode* makeNewIcon02(PrjFlow& f, double x, double y, const std::string& caption, int32_t capType,
                        const std::string& definitionFile) {
-  if (capType != 36 && capType != 34 && capType != 35 && capType != 71) return nullptr;
+  if (capType != nodekind::OptimisationModel && !nodekind::isScriptKind(capType)) return nullptr;
   IconInfo info;
   info.captionN = caption;
   info.capType = static_cast<int16_t>(capType);

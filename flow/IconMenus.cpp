@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include "flow/IconNodeHooks.h"
+#include "model/CapType.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
@@ -20,6 +20,8 @@
 namespace iconmenu {
 namespace {
 
+namespace nk = nodekind;
+
 const char* const F = "mnuPrjIconFunc";
 const char* const D = "mnuPrjIconData";
 const char* const W = "mnuWindowFile";
@@ -34,12 +36,6 @@ void T(const char* m, const char* c, bool v) { shell::setChecked(m, c, v); }
 bool exists(const std::string& p) {
   std::error_code ec;
   return !p.empty() && std::filesystem::exists(p, ec);
-}
-
-bool isProcessingKind(const qelNode& nd) {
-  static const std::set<int> kinds = {9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 23, 24,
-                                      26, 27, 28, 29, 30, 31, 32, 50, 52, 54, 55, 59, 60};
-  return kinds.count(nd.capType) || initGS::isAddOnCapType(nd.capType);
 }
 
 bool zelto() { return Module2::getProductKind() == 2; }
@@ -79,7 +75,8 @@ void common(qelNode& nd) {
   const bool splus = Module1::canUseSplus();
   S(F, "mnuPrjIconFuncResultAsSObj", splus);
   S(W, "mnuDataSaveSObj", splus);
-  const bool params = nd.capType != 16 && (exists(nd.getMyInfoFullPath()) || exists(nd.scriptDefinitionPath()));
+  const bool params =
+      nd.capType != nk::WebDiagram && (exists(nd.getMyInfoFullPath()) || exists(nd.scriptDefinitionPath()));
   E(F, "mnuPrjIconParamCopy", params);
   E(F, "mnuPrjIconParamFunCopy", params);
 }
@@ -179,8 +176,8 @@ void addOnBlock(qelNode& nd, bool hasResult) {
 
 bool isModelWithResult(qelNode& nd) {
   const int k = nd.capType;
-  if (k == 32 || k == 29 || k == 30 || k == 13 || k == 52 || nd.isEnsembleModel()) return true;
-  return initGS::isAddOnCapType(k) && nd.isModel(1);
+  if (nk::makesModel(k) || nd.isEnsembleModel()) return true;
+  return nk::isAddOnKind(k) && nd.isModel(1);
 }
 
 // The function-menu row of a node that keeps results of its own (script,
@@ -211,8 +208,9 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
   const bool hasResult = nd.HasResult();
   const bool keep = nd.saveResultToQdt;
   auto remember = [&] { menuIconIndex = nd.key(); };
+  const nk::Menu menu = nk::menuOf(k);
 
-  if (k == 0 || k == 25 || k == 61 || k == 63 || k == 69) {
+  if (menu == nk::Menu::Data) {
     if (nd.isZeltoDataNode()) {
       E(D, "mnuPrjIconDataEdit");
       Dis(D, "mnuPrjIconDataChange");
@@ -220,7 +218,7 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
       H(D, "mnuPrjIconDataPutServerCommon");
       return D;
     }
-    if (k == 25) {
+    if (k == nk::DataFolder) {
       Dis(D, "mnuPrjIconDataEdit");
       Dis(D, "mnuPrjIconDataChange");
       S(D, "mnuPrjIconDataTableView");
@@ -237,7 +235,7 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
       serverCommon(D, "mnuPrjIconDataPutServerCommon");
       return zelto() ? D : W;
     }
-    // kind 0
+    // a node without a kind
     remember();
     resultRow(nd, false, true, hasResult);
     S(P, "mnuPrjIconFuncMakeBatch");
@@ -248,15 +246,15 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     return F;
   }
 
-  if (k == 34 || k == 35 || k == 71) {
+  if (menu == nk::Menu::Script) {
     remember();
     resultRow(nd, true, true, hasResult);
     S(P, "mnuPrjIconFuncMakeBatch");
-    E(P, "mnuPrjIconFuncMakeBatch", k == 34);
+    E(P, "mnuPrjIconFuncMakeBatch", k == nk::Script);
     H(F, "mnuPrjIconFuncNodeExternalTarget");
     return F;
   }
-  if (k == 56 || k == 57) {
+  if (menu == nk::Menu::ModuleIO) {
     remember();
     resultRow(nd, true, true, hasResult);
     S(P, "mnuPrjIconFuncMakeBatch");
@@ -268,15 +266,15 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     H(F, "mnuPrjIconFuncPutServerCommon");
     return F;
   }
-  if (k == 36) return "";
-  if (k == 1 || k == 38 || k == 4 || k == 5 || k == 6 || k == 20 || k == 2 || k == 53 || k == 37) {
+  if (menu == nk::Menu::None) return "";
+  if (menu == nk::Menu::Display) {
     functionRow(nd);
     Dis(F, "mnuPrjIconFuncEdit");
     E(F, "mnuPrjIconFuncHelp");
     E(P, "mnuPrjIconFuncMakeBatch");
     editionRule();
     Dis(F, "mnuPrjIconFuncResult");
-    if (k != 37) T(F, "mnuPrjIconFuncResult", false);
+    if (k != nk::Spreadsheet) T(F, "mnuPrjIconFuncResult", false);
     E(F, "mnuPrjIconFuncCopy");
     H(F, "mnuPrjIconFuncProperty");
     Dis(F, "mnuPrjIconFuncProperty");
@@ -287,7 +285,7 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     H(F, "mnuPrjIconFuncPutServerCommon");
     return F;
   }
-  if (k == 3) {
+  if (menu == nk::Menu::SFunction) {
     resultRow(nd, false, true, hasResult);
     Dis(P, "mnuPrjIconFuncMakeBatch");
     editionRule();
@@ -296,11 +294,11 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     Dis(F, "mnuPrjIconFuncTableView");
     return F;
   }
-  if (k == 8) {
+  if (menu == nk::Menu::Entry) {
     serverCommon("mnuPrjIconEntry", "mnuPrjIconEntryServerCommonFile");
     return "mnuPrjIconEntry";
   }
-  if (isProcessingKind(nd)) {
+  if (menu == nk::Menu::Processing) {
     functionRow(nd);
     Dis(F, "mnuPrjIconFuncEdit");
     E(F, "mnuPrjIconFuncHelp");
@@ -309,7 +307,7 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     H(F, "mnuPrjIconFuncNodeExternalTarget");
     E(F, "mnuPrjIconFuncResult", nd.resultHozonFlagChangeable());
     E(F, "mnuPrjIconFuncCopy");
-    if (initGS::isAddOnCapType(k)) {
+    if (nk::isAddOnKind(k)) {
       addOnBlock(nd, hasResult);
     } else {
       Dis(F, "mnuPrjIconFuncEdit");
@@ -320,18 +318,18 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     E(F, "mnuPrjIconFuncRemovePar");
     Dis(F, "mnuPrjIconFuncSummary");
     saveAsItems(hasResult);
-    if (k == 31 || k == 32) {
+    if (k == nk::Prediction || k == nk::DecisionTree) {
       T(F, "mnuPrjIconFuncResult", true);
       Dis(F, "mnuPrjIconFuncResult");
     } else {
       T(F, "mnuPrjIconFuncResult", keep);
     }
-    if (k == 32) {
+    if (k == nk::DecisionTree) {
       S(F, "mnuPrjIconFuncRule");
       E(F, "mnuPrjIconFuncRule", hasResult);
       E(F, "mnuPrjIconFuncSummary", hasResult);
     }
-    if (k == 16) {
+    if (k == nk::WebDiagram) {
       S(F, "mnuPrjIconFuncWebDiagramView");
       E(F, "mnuPrjIconFuncWebDiagramView", hasResult);
     }
@@ -344,7 +342,7 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     if (nd.isPerlTextProcIcon()) Dis(F, "mnuPrjIconParamCopy");
     return F;
   }
-  if (nd.isDatabase()) {
+  if (menu == nk::Menu::Database) {
     // the separator shows again when the menu has closed (see popIconMenu)
     H(D, "mnuPrjIconDataBar2");
     Dis(D, "mnuPrjIconDataChange");
@@ -352,7 +350,7 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     H(D, "mnuPrjIconDataTableView");
     return D;
   }
-  if (k == 58) {
+  if (menu == nk::Menu::Module) {
     remember();
     resultRow(nd, true, false, hasResult);
     Dis(P, "mnuPrjIconFuncMakeBatch");
@@ -361,7 +359,7 @@ std::string prepareIconMenu(qelNode& nd, int16_t& menuIconIndex) {
     E(F, "mnuPrjIconFuncProperty");
     return F;
   }
-  if (k == 70) return "mnuBatchSubMenu";
+  if (menu == nk::Menu::Batch) return "mnuBatchSubMenu";
   nodeservice::prtMessage("クリックメニューが存在しません。");
   E(F, "mnuPrjIconFuncIOMatching", nd.matchingFormIsAllowed());
   return "mnuPrjIconAny";

@@ -63,7 +63,7 @@ void runMatchingForm(qelNode& node) {
     window->setFocus();
   }
   if (io.m_nInput == 0 && io.numOfInputIsFixed()) return;
-  if (node.nParent == 0 && node.capType != 35 && node.capType != 71) return;
+  if (node.nParent == 0 && node.capType != nodekind::SScript && node.capType != nodekind::RScript) return;
   if (window) window->iconInputArrowTextDrow(node.key(), "");
   auto arrowsOff = [&] {
     if (window) window->iconInputArrowTextDelete(node.key());
@@ -136,7 +136,7 @@ void runMatchingForm(qelNode& node) {
     if (NodeFlowWindow* f = node.getPrjFlow()) f->reCreateAllArrow();
     // A prediction node whose model input now comes from another node sets
     // its parameters again for that model.
-    if (node.capType == 31 && nInput > 1 && before[1] != io.getParent(1)) {
+    if (node.capType == nodekind::Prediction && nInput > 1 && before[1] != io.getParent(1)) {
       const std::string info = node.getMyInfoFullPath();
       std::error_code ec;
       if (platform::fileExists(info)) std::filesystem::remove(info, ec);

@@ -441,7 +441,7 @@ void PrjFlow::forEachSubProjectWindow(const std::function<void(PrjFlow&)>& fn) {
   if (!pj) return;
   for (int k = 1; k <= pj->nNode(); ++k) {
     qelNode* nd = pj->getNode(k);
-    if (nd->isValid() && nd->capType == 58)
+    if (nd->isValid() && nd->capType == nodekind::Module)
       if (auto* sub = dynamic_cast<PrjFlow*>(subProjectOf(*nd))) fn(*sub);
   }
 }

@@ -61,7 +61,7 @@ void prtMessage(const std::string& text) {
   shellHooks::prtMessage(text);
 }
 
-bool isAddOnNode(const qelNode& node) { return initGS::isAddOnCapType(node.capType); }
+bool isAddOnNode(const qelNode& node) { return nodekind::isAddOnKind(node.capType); }
 
 // The late-bound object of an add-on node, told about its node through the
 // shared info-file object; null when it cannot be made.
@@ -154,10 +154,10 @@ void mnuNodeEdit(PrjFlow& f) {
     case nodekind::SScript:
     case nodekind::RScript:
       return f.openScriptEditor(*node);
-    case 36:
+    case nodekind::OptimisationModel:
       return editZeltoModelNode(f, *node);
-    case 56:
-    case 57:
+    case nodekind::ModuleInput:
+    case nodekind::ModuleOutput:
       return editModuleIONode(*node);
     case nodekind::Module:
       return showModuleFlow(*node);
@@ -200,7 +200,7 @@ void mnuIconProperty(PrjFlow& f) {
 void mnuIconHelp(PrjFlow& f) {
   qelNode* node = f.curNode();
   if (!node) return;
-  if (node->capType == 3) {
+  if (node->capType == nodekind::SMenuFunction) {
     std::string key = node->name;
     if (auto topic = Module3::getSplusHelpTopic(key)) modSplus::callSCommand("help(\"" + *topic + "\")");
     return;
@@ -235,7 +235,7 @@ void mnuIconNameEdit(PrjFlow& f) {
 // Copies this model node's definition over every namesake model node.
 void mnuIconNodeDefineCopy(PrjFlow& f) {
   qelNode* node = f.curNode();
-  if (!node || node->capType != 36) return;
+  if (!node || node->capType != nodekind::OptimisationModel) return;
   if (platform::msgBox("ボード上の全てのSabrelモデルアイコン " + node->captionN() +
                            " にモデル定義をコピーします。よろしいですか？",
                        platform::vbYesNo) != platform::vbYes)
@@ -244,7 +244,7 @@ void mnuIconNodeDefineCopy(PrjFlow& f) {
   qelProject* project = f.getProject();
   for (int k = 1; project && k <= project->nNode(); ++k) {
     qelNode* other = project->getNode(k);
-    if (!other || other == node || !other->isValid() || other->capType != 36) continue;
+    if (!other || other == node || !other->isValid() || other->capType != nodekind::OptimisationModel) continue;
     if (other->captionN() != node->captionN()) continue;
     if (!fs::is_regular_file(source)) {
       prtMessage("Sabrelモデル定義ファイル " + source + " が存在しません。");
@@ -354,7 +354,7 @@ bool CheckS(PrjFlow& f, std::string& outName) {
   qelNode* nd = f.getQelNode(f.curIcon());
   if (!nd) return false;
   outName = nd->name;
-  return nd->capType == 0;
+  return nd->capType == nodekind::NotSet;
 }
 
 void installNodeCommands() {

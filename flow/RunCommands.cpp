@@ -4,7 +4,6 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <set>
 
 #include "execution/MethodRun.h"
 #include "execution/NodeRun.h"
@@ -19,6 +18,7 @@
 #include "flow/SelectionFrame.h"
 #include "flow/SysProcCallSpec.h"
 #include "flow/UsrIcon.h"
+#include "model/CapType.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
@@ -66,7 +66,7 @@ bool collect(PrjFlow& f, int& count, std::vector<qelNode*>& list) {
   if (!pj) return true;
   for (int k = 1; k <= pj->nNode(); ++k) {
     qelNode* nd = pj->getNode(k);
-    if (!nd || !nd->isValid() || nd->capType != 70) continue;
+    if (!nd || !nd->isValid() || nd->capType != nodekind::BatchRun) continue;
     if (nd->nParent < 1) {
       nodeservice::prtMessage("指定されていない「外部公開」がありますので、バッチプログラム作成できません。");
       return false;
@@ -85,7 +85,7 @@ bool collect(PrjFlow& f, int& count, std::vector<qelNode*>& list) {
   }
   for (int k = 1; k <= pj->nNode(); ++k) {
     qelNode* nd = pj->getNode(k);
-    if (!nd || !nd->isValid() || nd->capType != 58) continue;
+    if (!nd || !nd->isValid() || nd->capType != nodekind::Module) continue;
     if (auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*nd)))
       if (!collect(*sub, count, list)) return false;
   }
@@ -98,8 +98,8 @@ qelNode* lookUp(PrjFlow& f, const std::string& name) {
   for (int k = 1; k <= pj->nNode(); ++k) {
     qelNode* nd = pj->getNode(k);
     if (!nd || !nd->isValid()) continue;
-    if (nd->capType == 70 && nd->captionN() == name) return nd;
-    if (nd->capType == 58)
+    if (nd->capType == nodekind::BatchRun && nd->captionN() == name) return nd;
+    if (nd->capType == nodekind::Module)
       if (auto* sub = dynamic_cast<PrjFlow*>(ProjectFlow::subProjectOf(*nd)))
         if (qelNode* found = lookUp(*sub, name)) return found;
   }
@@ -184,24 +184,24 @@ void iconDblClick(PrjFlow& f, int key) {
   qelNode* nd = f.curNode();
   if (!nd) return;
   const int k = nd->capType;
-  static const std::set<int> runKinds = {1, 38, 2, 53, 3, 4, 5, 6, 20};
-  if (runKinds.count(k)) return mnuIconRun(f);
-  if (k == 8) {
-    if (auto& e = flowCommands().menuCommand) e(f, "mnuEntryFile", 0);
-    return;
+  switch (nodekind::doubleClickOf(k)) {
+    case nodekind::DoubleClick::Run:
+      return mnuIconRun(f);
+    case nodekind::DoubleClick::Entry:
+      if (auto& e = flowCommands().menuCommand) e(f, "mnuEntryFile", 0);
+      return;
+    case nodekind::DoubleClick::Nothing:
+      return;
+    case nodekind::DoubleClick::TableView:
+      if (auto& e = flowCommands().menuCommand) e(f, "mnuPrjIconDataTableView", 0);
+      return;
+    case nodekind::DoubleClick::Refused:
+      nodeservice::prtMessage("ダブルクリック実行可能なアイコンではありません。");
+      return;
+    case nodekind::DoubleClick::RunAndView:
+      break;
   }
-  if (k == 25) return;
-  if (k == 61 || k == 63) {
-    if (auto& e = flowCommands().menuCommand) e(f, "mnuPrjIconDataTableView", 0);
-    return;
-  }
-  static const std::set<int> actionKinds = {0,  9,  10, 11, 59, 12, 24, 55, 23, 18, 14, 60, 13, 15, 16, 19, 26, 27, 28,
-                                            29, 31, 30, 52, 32, 21, 54, 33, 37, 17, 34, 50, 35, 71, 58, 56, 57, 36};
-  if (!actionKinds.count(k) && !initGS::isAddOnCapType(k)) {
-    nodeservice::prtMessage("ダブルクリック実行可能なアイコンではありません。");
-    return;
-  }
-  if ((k == 34 || k == 35 || k == 71) && Module1::scriptDoubleClickEdits == 1) {
+  if (nodekind::isScriptKind(k) && Module1::scriptDoubleClickEdits == 1) {
     if (auto& e = iconNodeHooks().openScriptEditor) e(f, *nd);
     return;
   }

@@ -46,8 +46,8 @@ std::string makeSysProcCallSpec(int count, const std::vector<qelNode*>& nodes, b
     else
       line += std::to_string(j);
     qelNodeIOMatchInfo& io = *nd->myIoMatchInfo;
-    if (nd->capType != 21 && nd->capType != 54) {
-      if (nd->capType == 31 || nd->isEnsembleModel()) {
+    if (!nodekind::isDbFunction(nd->capType)) {
+      if (nd->capType == nodekind::Prediction || nd->isEnsembleModel()) {
         line += ",table";
         if (io.m_nInput == 2)
           line += ",model";
@@ -66,15 +66,15 @@ std::string makeSysProcCallSpec(int count, const std::vector<qelNode*>& nodes, b
     for (int i = 1; i <= io.m_nOutput; ++i) line += ",?" + toSysProcArgName(io.getMyOutputName(i));
     std::string source;
     switch (nd->capType) {
-      case 34:
+      case nodekind::Script:
         line += "); //Script(" + nd->captionN() + ")";
         source = nd->myNodeExpressionDefPathName();
         break;
-      case 35:
+      case nodekind::SScript:
         line += "); //S-Script(" + nd->captionN() + ")";
         source = nd->myNodeSDefPathName();
         break;
-      case 71:
+      case nodekind::RScript:
         line += "); //R-Script(" + nd->captionN() + ")";
         source = nd->myNodeRDefPathName();
         break;
@@ -96,7 +96,7 @@ std::string makeSysProcCallSpec(int count, const std::vector<qelNode*>& nodes, b
     } else {
       bool keyDone = false;
       for (std::string l : *lines) {
-        if (startsWith(l, "function=") && initGS::isAddOnCapType(nd->capType))
+        if (startsWith(l, "function=") && nodekind::isAddOnKind(nd->capType))
           l = (nd->isActiveXModel() ? "function=AddOn:Model:" : "function=AddOn:") + l.substr(9);
         else if (!keyDone && startsWith(l, "key=")) {
           l = "key=" + std::to_string(j);

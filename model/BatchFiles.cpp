@@ -27,13 +27,7 @@ bool splusIsIncluded(const qelNode& node) {
     const qelNode* n = todo.back();
     todo.pop_back();
     if (!n || !seen.insert(n).second) continue;
-    switch (n->capType) {
-      case nodekind::SGraphSheet: case nodekind::SMenuFunction: case nodekind::STextReport:
-      case nodekind::SBrushSpin: case nodekind::SScript:
-        return true;
-      default:
-        break;
-    }
+    if (nodekind::isSLanguage(n->capType)) return true;
     for (int i = 1; i <= n->nParent; ++i) todo.push_back(n->getParent(i));
   }
   return false;

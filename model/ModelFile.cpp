@@ -96,21 +96,13 @@ bool unpackModelFile(const std::string& modelFile, std::string& infoPath) {
 }
 
 std::string modelKindName(int32_t capType, const std::string& progId) {
-  switch (capType) {
-    case nodekind::KNearest: return "kNN";
-    case nodekind::NeuralNet: return "Neural Network";
-    case nodekind::RbfNet: return "Radial Basis Function Network";
-    case nodekind::DecisionTree: return "Decision Tree";
-    case nodekind::Svm: return "SVM";
-    case nodekind::AddOn64:
-    case nodekind::AddOn65:
-      if (progId == "IndepBayes.clsStart") return "Naive Bayes";
-      if (progId == "BagVote.clsStart") return "Bagging";
-      if (progId == "BoostVote.clsStart") return "Boosting";
-      if (progId == "BigMargin.clsNuMargin" || progId == "BigMargin.clsBigMargin") return "SVM";
-      return progId;
-    default: return "Model Set";
-  }
+  if (const char* learner = nodekind::modelNameOf(capType)) return learner;
+  if (!nodekind::isAddOnKind(capType)) return "Model Set";
+  if (progId == "IndepBayes.clsStart") return "Naive Bayes";
+  if (progId == "BagVote.clsStart") return "Bagging";
+  if (progId == "BoostVote.clsStart") return "Boosting";
+  if (progId == "BigMargin.clsNuMargin" || progId == "BigMargin.clsBigMargin") return "SVM";
+  return progId;
 }
 
 bool getModelKindName(const std::string& modelPath, std::string& kind) {
@@ -187,14 +179,8 @@ bool readModelDescription(int32_t capType, const std::string& path, ModelDescrip
   const std::string info = withoutExtension(path) + ".ifo";
   clsInfoReader r;
   if (!r.read_info_file(info)) return false;
-  switch (capType) {
-    case nodekind::DecisionTree: d.kind = "Decision Tree"; break;
-    case nodekind::NeuralNet: d.kind = "NNet"; break;
-    case nodekind::RbfNet: d.kind = "RBFN"; break;
-    case nodekind::KNearest: d.kind = "KNN"; break;
-    case nodekind::Svm: d.kind = "SVM"; break;
-    default: d.kind = r.get_function_name(); break;
-  }
+  const char* learner = nodekind::modelShortNameOf(capType);
+  d.kind = learner ? learner : r.get_function_name();
   std::string name, code;
   int32_t n = 0;
   std::vector<std::string> inputs;

@@ -215,7 +215,7 @@ bool qelNode::putMe(qelNode* afterV, qelNode* beforeV, bool& doAutoMatching) {
   // move is decided here and made only after every check has passed.
   const bool reconnect = nodeservice::reconnectOneInputIcon();
   bool replaceFirst =
-      nParent > 0 && capType != 18 && capType != 31 && !nodekind::isAddOnKind(capType) &&
+      nParent > 0 && capType != nodekind::Merge && capType != nodekind::Prediction && !nodekind::isAddOnKind(capType) &&
       (isRepresent() || capType == nodekind::BatchRun || (myIoMatchInfo->m_nInput == 1 && reconnect));
 
   qelNode* firstParent = emptyNode();
@@ -264,7 +264,7 @@ bool qelNode::addChild(qelNode* node, bool& doAutoMatching) {
   node->m_pastedParentOldKey.clear();
   if (doAutoMatching) {
     const int32_t k = node->capType;
-    doAutoMatching = !node->myIoMatchInfo->matchingIsFixed() || k == 18 || k == 36 || k == 31 || k == 70 ||
+    doAutoMatching = !node->myIoMatchInfo->matchingIsFixed() || nodekind::matchesOnConnect(k) ||
                      (nodekind::isAddOnKind(k) && node->myIoMatchInfo->activeX_inputChangeAble) ||
                      node->nParent == 1;
     if (doAutoMatching) node->tryAutoNodeIOMatch();

@@ -83,11 +83,8 @@ int32_t qelNodeIOMatchInfo::capType() const { return myQelnode ? myQelnode->capT
 
 bool qelNodeIOMatchInfo::numOfInputIsFixed() const {
   const int32_t k = capType();
-  switch (k) {
-    case 18: case 1: case 38: case 36: case 37: case 31: case 70: return false;
-    case 64: case 65: return !activeX_inputChangeAble;
-    default: return true;
-  }
+  if (nodekind::isAddOnKind(k)) return !activeX_inputChangeAble;
+  return !nodekind::hasVariableInputs(k);
 }
 
 bool qelNodeIOMatchInfo::matchingFormIsAllowed() const {

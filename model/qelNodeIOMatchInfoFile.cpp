@@ -129,10 +129,10 @@ void qelNodeIOMatchInfo::setContentsFromVer21(Ver21NodeIO& old) {
 
   // Old optimisation nodes become add-on nodes served by their node server.
   std::string objectName;
-  if (old.capType == 36) objectName = "ZeltoSbm.clsStart";
-  else if (old.capType == 37) objectName = "ZeltoExcel.clsStart";
-  else if (old.capType == 38) objectName = "ZeltoDisplay.clsStart";
-  else if (old.capType == 61 || old.capType == 0) {
+  if (old.capType == nodekind::OptimisationModel) objectName = "ZeltoSbm.clsStart";
+  else if (old.capType == nodekind::Spreadsheet) objectName = "ZeltoExcel.clsStart";
+  else if (old.capType == nodekind::Report38) objectName = "ZeltoDisplay.clsStart";
+  else if (old.capType == nodekind::DataFile || old.capType == nodekind::NotSet) {
     if (platform::lowerExtensionAfterLastDot(old.pathName) == "dat") objectName = "ZeltoDat.clsStart";
   }
   if (objectName.empty()) return;

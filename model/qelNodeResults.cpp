@@ -332,7 +332,7 @@ void qelNode::transQdtPathToQdt() {
     setMyResult(1, r);
     pathName.clear();
   };
-  if (capType == 0 || capType == nodekind::DataFile) {
+  if (capType == nodekind::NotSet || capType == nodekind::DataFile) {
     if (getMyResult(1) || platform::lowerExtension(pathName) != "qdt") return;
     if (platform::fileExists(pathName)) {
       std::error_code ec;

@@ -22,15 +22,6 @@ int16_t ver21Int16(const std::string& text) { return automation::Variant(text).t
 int32_t toInt32(const std::string& text) { return automation::Variant(text).toLong(); }
 bool toFlag(const std::string& text) { return automation::Variant(text).toBool(); }
 
-bool isDisplayKind(int32_t k) {
-  switch (k) {
-    case 1: case 2: case 4: case 5: case 6: case 20: case 38: case 53: return true;
-    default: return false;
-  }
-}
-
-bool isModelKind(int32_t k) { return k == 13 || k == 29 || k == 30 || k == 32 || k == 52; }
-
 // Fields 1..count of the node line.
 class NodeLine {
  public:
@@ -226,15 +217,15 @@ bool qelNodeVer21::putMe(qelNodeVer21* afterV, qelNodeVer21* beforeV) {
   if (!afterV) return false;
   for (int i = 1; i <= nParent; ++i)
     if (m_parents[i] && m_parents[i]->key() == afterV->key()) return false;
-  if (nParent >= 1 && capType != 18) {
-    if (isDisplayKind(capType)) {
+  if (nParent >= 1 && capType != nodekind::Merge) {
+    if (nodekind::isDisplay(capType)) {
       unlinkFirstParent();
-    } else if (capType == 31) {
+    } else if (capType == nodekind::Prediction) {
       if (nParent >= 2) {
         nodeservice::prtMessage("既に親ノードが存在します。");
         return false;
       }
-      if (!isModelKind(m_parents[1]->capType) && !isModelKind(afterV->capType)) {
+      if (!nodekind::makesModel(m_parents[1]->capType) && !nodekind::makesModel(afterV->capType)) {
         nodeservice::prtMessage("この接続は行えません。");
         return false;
       }
@@ -271,16 +262,17 @@ std::shared_ptr<NodeIOData> qelNodeVer21::getmyResultByIndex(int i) const {
 }
 
 int32_t qelNodeVer21::getCaptype() const {
-  if (capType != 0) return capType;
+  if (capType != nodekind::NotSet) return capType;
+  // The old files' object attribute (on the left) names the kind.
   switch (objAttr) {
-    case 1: return 61;
-    case 2: return 25;
-    case 3: return 22;
-    case 4: return 3;
-    case 5: return 63;
-    case 6: return 35;
-    case 7: return 34;
-    case 11: return 36;
+    case 1: return nodekind::DataFile;
+    case 2: return nodekind::DataFolder;
+    case 3: return nodekind::DatabaseOld22;
+    case 4: return nodekind::SMenuFunction;
+    case 5: return nodekind::BinaryData;
+    case 6: return nodekind::SScript;
+    case 7: return nodekind::Script;
+    case 11: return nodekind::OptimisationModel;
     default: return nodekind::Unknown;
   }
 }

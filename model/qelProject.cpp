@@ -75,8 +75,7 @@ bool qelProject::addAafterB(int16_t key1, int16_t key2, bool doAutoMatching) {
   if (b->isDatabase()) {
     if (!isTableSelection(a->capType)) return refuse("データベースに連結できません。");
   } else if (b->isZeltoDataNode()) {
-    const int32_t k = a->capType;
-    if (k != 36 && k != 4 && k != 38 && k != 58 && k != 57) return refuse("ZELTO用データに連結できません。");
+    if (!nodekind::mayFollowZeltoData(a->capType)) return refuse("ZELTO用データに連結できません。");
   }
   a->putMe(b, qelNode::emptyNode(), doAutoMatching);
   return true;

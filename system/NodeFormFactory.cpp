@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "system/NodeKinds.h"
 #include "system/ShellHooks.h"
 #include "platform/FailureLog.h"
 
@@ -39,16 +40,12 @@ std::unique_ptr<NodeForm> make(const std::string& className) {
 }  // namespace
 
 const std::vector<NodeFormKind>& nodeFormKinds() {
-  static const std::vector<NodeFormKind> kinds = {
-      {9, "CleaningFrm"},          {10, "SampleForm"},        {11, "sortForm"},
-      {12, "FltrFrm"},             {13, "kNNFrm"},            {14, "asscForm"},
-      {15, "IntRuleFrm"},          {18, "MergeForm"},         {19, "SummaryForm"},
-      {24, "fileDivideFrm"},       {26, "OPTICSFrm"},         {27, "KMeansFrm"},
-      {28, "BIRCHFrm"},            {29, "NNetFrm"},           {30, "RBFNfrm"},
-      {31, "PredictFrm"},          {34, "NodeSpecDefineForm"}, {35, "NodeSpecDefineForm"},
-      {50, "FeatureSelection"},    {52, "SVMFrm"},            {55, "colRetypeFrm"},
-      {58, "ModuleParameterForm"}, {59, "frmGrouping"},       {60, "SequentialFrm"},
-      {71, "NodeSpecDefineForm"}};
+  static const std::vector<NodeFormKind> kinds = [] {
+    std::vector<NodeFormKind> made;
+    for (const nodekind::KindInfo& k : nodekind::kKinds)
+      if (k.formClass) made.push_back({k.code, k.formClass});
+    return made;
+  }();
   return kinds;
 }
 

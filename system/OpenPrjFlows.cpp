@@ -5,6 +5,7 @@
 
 #include "platform/MsgBox.h"
 #include "system/FlowHost.h"
+#include "system/NodeKinds.h"
 #include "system/ShellHooks.h"
 #include "system/SystemParameters.h"
 #include "system/TextCase.h"
@@ -18,7 +19,6 @@ std::vector<PrjFlow*> g_flows;
 // that the start-up of another workbench process leaves them alone.
 std::map<PrjFlow*, shell::WorkFolderLock> g_workLocks;
 
-constexpr int kModuleCapType = 58;
 }  // namespace
 
 PrjFlow* newPrjFlow() {
@@ -92,7 +92,7 @@ PrjFlow* getModulePrjFlow(qelNode* moduleNode, bool noCreate) {
   shell::FlowHost* host = shell::flowHost();
   if (!moduleNode || !host) return nullptr;
   try {
-    if (host->capType(*moduleNode) != kModuleCapType) return nullptr;
+    if (host->capType(*moduleNode) != nodekind::Module) return nullptr;
     const long key = host->key(*moduleNode);
     const std::string caption = host->caption(*moduleNode);
     PrjFlow* home = host->flowOfNode(*moduleNode);

@@ -161,8 +161,6 @@ void unloadSplashMsg() {
   if (auto& f = shellHooks::hooks().unloadSplashMsg) f();
 }
 
-bool isAddOnCapType(int capType) { return capType == 64 || capType == 65; }
-
 bool namesDiffer(const std::vector<std::string>& have, const std::vector<std::string>& want) {
   return have != want;
 }

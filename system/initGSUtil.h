@@ -44,7 +44,6 @@ void showSplashMsg();
 void hideSplashMsg();
 void unloadSplashMsg();
 
-bool isAddOnCapType(int capType);
 // Both flags false without a node; otherwise each becomes false when the
 // node's names equal the given ones in order.
 void compareNodeIONames(qelNode* node, bool& inputsDiffer, bool& outputsDiffer,

@@ -260,8 +260,7 @@ TreeNode* dropNode(ObjectBrowser& browser, TreeNode* target, qelNode& node) {
     script(node.myNodeRDefPathName(), ScriptKind::rScript);
   } else if (kind == nodekind::Script) {
     script(node.myNodeExpressionDefPathName(), ScriptKind::script);
-  } else if (kind == nodekind::NeuralNet || kind == nodekind::KNearest || kind == nodekind::DecisionTree ||
-             kind == nodekind::RbfNet || kind == nodekind::Svm || node.isEnsembleModel() ||
+  } else if (nodekind::makesModel(kind) || node.isEnsembleModel() ||
              (nodekind::isAddOnKind(kind) && !node.getActiveXModelType(1).empty())) {
     addModelToTree(browser, target, caption, node);
   } else if (kind == nodekind::Module) {

@@ -13,6 +13,7 @@
 #include "dialogs/analysis/PredictRun.h"
 #include "execution/NodeRun.h"
 #include "model/DataFormatLink.h"
+#include "model/CapType.h"
 #include "model/ModelFile.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
@@ -33,24 +34,15 @@ namespace {
 
 using platform::qtext::q;
 
-constexpr int kKindDataModel = 69;
-constexpr int kKindModule = 58;
-
 std::string kindOf(qelNode* parent, int outNo, const std::string& modelPath) {
-  switch (parent->capType) {
-    case 13: return "kNN";
-    case 29: return "Neural Network";
-    case 30: return "Radial Basis Function Network";
-    case 32: return "Decision Tree";
-    case 52: return "SVM";
-    case kKindDataModel: {
-      std::string kind;
-      std::error_code ec;
-      if (!std::filesystem::exists(modelPath, ec) || !initGS::getModelKindName(modelPath, kind)) return "";
-      return kind;
-    }
-    default: return parent->getActiveXModelType(static_cast<int16_t>(outNo));
+  if (const char* learner = nodekind::modelNameOf(parent->capType)) return learner;
+  if (parent->capType == nodekind::DataModel) {
+    std::string kind;
+    std::error_code ec;
+    if (!std::filesystem::exists(modelPath, ec) || !initGS::getModelKindName(modelPath, kind)) return "";
+    return kind;
   }
+  return parent->getActiveXModelType(static_cast<int16_t>(outNo));
 }
 
 // The table columns of a data-sheet file through the node-run server; a
@@ -223,7 +215,7 @@ std::vector<predictdlg::PredictInput> PredictFrm::gatherInputs(qelNode* node) {
     if (const int seq = io.getParentSeqNo(i); seq > 0)
       in.label = nodeiotext::parentOutputLabel(seq, *parent, parent->myIoMatchInfo->getMyOutputName(outNo));
     // A module's output is the real parent inside its sub-project.
-    if (parent->capType == kKindModule && parent->m_module_project) {
+    if (parent->capType == nodekind::Module && parent->m_module_project) {
       if (qelNode* out = parent->m_module_project->getModuleOutputNode(); out && out->isValid()) {
         const auto& oio = *out->myIoMatchInfo;
         if (oio.m_nInput >= 1 && oio.getParent(1)->isValid()) {

@@ -133,7 +133,7 @@ DialogRun runNodeDialog(int kind, ::NodeForm& form, qelNode* node, NodeIOData* d
     return DialogRun::NotBound;
   }
   std::error_code ec;
-  if (parameterSetting || kind == 15 || !std::filesystem::exists(infoPath, ec)) {
+  if (parameterSetting || kind == nodekind::InteractiveRules || !std::filesystem::exists(infoPath, ec)) {
     form.showModal();
     return DialogRun::Shown;
   }

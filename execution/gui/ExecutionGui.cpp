@@ -14,6 +14,7 @@
 #include "execution/gui/DbNodeDialogs.h"
 #include "execution/gui/ReportNodeSheets.h"
 #include "execution/gui/SplusNodeWindows.h"
+#include "model/CapType.h"
 #include "model/NodeServices.h"
 #include "framework/gui/PrgrssForm.h"
 #include "platform/qt/InputBox.h"
@@ -67,7 +68,7 @@ void installExecutionGui() {
   s.getNodeForm = [](int32_t kind, bool newInstance) -> nodedlg::NodeDialog* {
     // The relation-diagram dialog is made anew for every run, outside the
     // factory; closing it on release deletes it.
-    if (kind == 16) {
+    if (kind == nodekind::WebDiagram) {
       auto* form = new WebForm;
       form->setAttribute(Qt::WA_DeleteOnClose);
       return form;

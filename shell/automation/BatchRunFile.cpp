@@ -47,7 +47,7 @@ bool numberedNode(qelProject& project, const std::string& argument, qelNode*& no
 
 // The definition file a "set parameter" replaces.
 std::string parameterTarget(qelNode& node) {
-  if (node.capType == 34 || node.capType == 35 || node.capType == 71) return node.scriptDefinitionPath();
+  if (nodekind::isScriptKind(node.capType)) return node.scriptDefinitionPath();
   return node.getMyInfoFullPath();
 }
 

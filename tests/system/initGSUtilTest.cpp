@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "system/NodeKinds.h"
 #include "tests/system/SystemTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -88,9 +89,9 @@ TEST(InitGSStrings, ConversionsAndLists) {
   EXPECT_EQ(initGS::appendCsvItem(true, "a", "b"), "a,b");
   EXPECT_EQ(initGS::toSColumnFormula("$age > \"3\"\r\n & $w", "d"),
             "d$age > \\\"3\\\" & d$w");
-  EXPECT_TRUE(initGS::isAddOnCapType(64));
-  EXPECT_TRUE(initGS::isAddOnCapType(65));
-  EXPECT_FALSE(initGS::isAddOnCapType(58));
+  EXPECT_TRUE(nodekind::isAddOnKind(64));
+  EXPECT_TRUE(nodekind::isAddOnKind(65));
+  EXPECT_FALSE(nodekind::isAddOnKind(58));
 }
 
 TEST_F(InitGS, ShellAndWaitWaitsAndReportsAFailedStart) {

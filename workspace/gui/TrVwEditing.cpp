@@ -6,6 +6,7 @@
 #include "execution/modSplus.h"
 #include "flow/NodeSpecDefineForm.h"
 #include "model/AddOnActiveX.h"
+#include "model/CapType.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -131,7 +132,7 @@ void TrVw::TrVwHelp() {
       showSplusHelpOfKey(node->key);
       return;
     }
-    if (const auto& info = browser_.selectedIconInfoObj; info && initGS::isAddOnCapType(info->capType)) {
+    if (const auto& info = browser_.selectedIconInfoObj; info && nodekind::isAddOnKind(info->capType)) {
       showAddOnHelp(*info);
       return;
     }
