@@ -194,8 +194,7 @@ bool run(qelNode& node, int16_t& setParFlg) {
 
   bool result = false;
   const int32_t k = node.capType;
-  const bool runsBeforeParents =
-      k == nk::Module || k == nk::ModuleInput || k == nk::ModuleOutput || node.isDatabase() || node.isPerlTextProcIcon();
+  const bool runsBeforeParents = nk::isModuleKind(k) || node.isDatabase() || node.isPerlTextProcIcon();
   if (runsBeforeParents) {
     if (k == nk::Module) {
       result = services.runModule && services.runModule(node, setParFlg);

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isTableSelection(int32_t kind) { return kind == nodekind::TableSelection || kind == nodekind::SqlQuery; }
-
 // Files (or folders) of a folder named "qelNode<key>." followed by anything.
 std::vector<std::string> keyEntries(const std::string& folder, int key, bool folders) {
   const std::string head = "qelNode" + std::to_string(key) + ".";
@@ -57,7 +55,7 @@ bool qelProject::addAafterB(int16_t key1, int16_t key2, bool doAutoMatching) {
     nodeservice::prtMessage(text);
     return false;
   };
-  if (!isTableSelection(a->capType)) {
+  if (!nodekind::isDbFunction(a->capType)) {
     if (a->isData() || a->capType == nodekind::DataEntryNoFile) return refuse("データには連結できません。");
     if (b->capType == nodekind::DataFolder && a->capType != nodekind::Module && a->capType != nodekind::TableDisplay)
       return refuse("フォルダはモジュール,テーブル表示アイコンとしか連結できません。");
@@ -73,7 +71,7 @@ bool qelProject::addAafterB(int16_t key1, int16_t key2, bool doAutoMatching) {
   if (a->myIoMatchInfo->m_nInput == 0 && a->myIoMatchInfo->numOfInputIsFixed())
     return refuse(a->captionN() + " の入力はありません。");
   if (b->isDatabase()) {
-    if (!isTableSelection(a->capType)) return refuse("データベースに連結できません。");
+    if (!nodekind::isDbFunction(a->capType)) return refuse("データベースに連結できません。");
   } else if (b->isZeltoDataNode()) {
     if (!nodekind::mayFollowZeltoData(a->capType)) return refuse("ZELTO用データに連結できません。");
   }
@@ -94,7 +92,7 @@ bool qelProject::insertAbetweenBC(int16_t key1, int16_t key2, int16_t key3) {
     return n->capType == nodekind::Module || n->capType == nodekind::TableDisplay;
   };
   if (a->isDatabase()) return refuse("データベースには連結できません。");
-  if (isTableSelection(a->capType)) return refuse("テーブル選択には連結できません。");
+  if (nodekind::isDbFunction(a->capType)) return refuse("テーブル選択には連結できません。");
   if (a->isData() || a->capType == nodekind::DataEntryNoFile) return refuse("データには連結できません。");
   if ((a->capType == nodekind::DataFolder && !moduleOrTable(c)) ||
       (b->capType == nodekind::DataFolder && !moduleOrTable(a)))
