@@ -189,7 +189,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
 }
 
 bool postRunDllProc(qelNode& node, const std::string& statFile) {
-  if (node.capType != kWebGraph && node.capType != kInteractiveRules) return takeTables(node, statFile);
+  if (node.capType != nk::WebDiagram && node.capType != nk::InteractiveRules) return takeTables(node, statFile);
   bool ok = nodeRun::prtErrMsg(node, statFile);
   node.clearParentResultIfNeed();
 
