@@ -6,10 +6,13 @@
 #include "dialogs/analysis/InfoEntries.h"
 #include "dialogs/analysis/PositionalCursor.h"
 #include "model/clsInfoReader.h"
+#include "outside/learnkit/LearnKeys.h"
 #include "model/infoGetMod.h"
 #include "platform/TextConvert.h"
 
 namespace learndlg {
+
+namespace keys = learnkit::keys;
 
 namespace {
 
@@ -278,53 +281,53 @@ void LearnSetup::writeParameterFile(const qelNode* node) const {
   nodedlg::ParameterFileWriter w(infoPath, methodInfo(method).firstLine, node);
   switch (method) {
     case Method::Knn:
-      w.line("k値", text1);
-      w.line("距離関数", combo3);
+      w.line(keys::kK, text1);
+      w.line(keys::kDistance, combo3);
       break;
     case Method::NNet:
-      w.line("隠れ層のユニット数", text1);
-      w.line("WeightDecay", text2);
-      w.line("繰り返し最大数", text3);
-      w.line("目的関数", combo3);
+      w.line(keys::kHiddenUnits, text1);
+      w.line(keys::kWeightDecay, text2);
+      w.line(keys::kMaxIterations, text3);
+      w.line(keys::kObjective, combo3);
       break;
     case Method::Rbfn:
-      w.line("WeightDecay", text1);
-      w.line("繰り返し最大数", text2);
-      w.line("係数", text3);
-      w.line("目的関数", combo3);
+      w.line(keys::kWeightDecay, text1);
+      w.line(keys::kMaxIterations, text2);
+      w.line(keys::kCoefficient, text3);
+      w.line(keys::kObjective, combo3);
       break;
     case Method::Svm:
-      w.line("Kernel関数", combo2);
-      w.line("Kernel関数のパラメータ", text1);
-      w.line("Slack変数の係数", text2);
-      w.line("回帰分析の精度", text3);
+      w.line(keys::kKernel, combo2);
+      w.line(keys::kKernelParameter, text1);
+      w.line(keys::kSlack, text2);
+      w.line(keys::kPrecision, text3);
       break;
   }
-  w.line("目的変数", targetText);
-  if (method == Method::NNet || method == Method::Rbfn) w.line("乱数の初期値", seedManual ? text5 : "自動");
+  w.line(keys::kTarget, targetText);
+  if (method == Method::NNet || method == Method::Rbfn) w.line(keys::kSeed, seedManual ? text5 : keys::kSeedAuto);
   const std::vector<std::string> used = explanatoryNames();
-  w.line("説明変数", nodedlg::joinComma(used));
+  w.line(keys::kExplanatory, nodedlg::joinComma(used));
   if (weighting == kByColumn) {
-    w.line("重み付け方法", "列指定");
-    w.line("重み列", weightColumn);
+    w.line(keys::kWeighting, keys::kWeightByColumn);
+    w.line(keys::kWeightColumn, weightColumn);
   } else if (weighting == kByClass) {
-    w.line("重み付け方法", "クラス指定");
+    w.line(keys::kWeighting, keys::kWeightByClass);
     std::vector<std::string> pairs;
     for (const auto& [name, weight] : classWeights) {
       pairs.push_back(name);
       pairs.push_back(weight);
     }
-    w.line("重みクラス", nodedlg::joinComma(pairs));
+    w.line(keys::kWeightClasses, nodedlg::joinComma(pairs));
   } else {
-    w.line("重み付け方法", "なし");
+    w.line(keys::kWeighting, keys::kWeightNone);
   }
   w.inputQdtFile(table);
-  w.line("model_qdt_file", modelPath);
+  w.line(keys::kModelFile, modelPath);
   w.maxMemory();
   std::string input = targetText + "," + std::to_string(table.types.empty() ? 0 : table.types[target - 1]);
   for (int r = 1; r <= columnCount(); ++r)
     if (explanatory[r]) input += "," + names[r] + "," + std::to_string(table.types[r - 1]);
-  w.line("input", input);
+  w.line(keys::kInput, input);
   w.close();
 }
 
@@ -392,18 +395,18 @@ bool LearnSetup::restoreFromInfo(const clsInfoReader& reader) {
   restoreTarget(*this, field(targetAt));
   if (seedAt >= 0) {
     const std::string seed = field(seedAt);
-    seedManual = seed != "自動";
+    seedManual = seed != keys::kSeedAuto;
     if (seedManual) text5 = seed;
   }
   restoreExplanatory(*this, parts(explanatoryAt));
   const int at = explanatoryAt + 1;
   const std::string mode = field(at);
-  if (mode == "なし") {
+  if (mode == keys::kWeightNone) {
     weighting = kDefault;
-  } else if (mode == "列指定") {
+  } else if (mode == keys::kWeightByColumn) {
     weighting = kByColumn;
     weightColumn = field(at + 1);
-  } else if (mode == "クラス指定") {
+  } else if (mode == keys::kWeightByClass) {
     weighting = kByClass;
     const auto pairs = parts(at + 1);
     if (classWeights.size() != pairs.size() / 2) return false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "outside/learnkit/LearnKeys.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
 #include "platform/ImportNotes.h"
@@ -36,32 +37,32 @@ bool readSpecEntries(const std::string& path, SpecEntries& spec) {
 
 std::string readPredictSpec(const std::string& path, PredictSpec& spec) {
   if (!readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
-  spec.modelPath = spec.value("input_mod_file");
-  spec.inputPath = spec.value("input_qdt_file");
-  spec.memoryMB = std::atoll(spec.value("max_memory", "0").c_str());
+  spec.modelPath = spec.value(keys::kModelIn);
+  spec.inputPath = spec.value(keys::kInputSheet);
+  spec.memoryMB = std::atoll(spec.value(keys::kMaxMemory, "0").c_str());
   return "";
 }
 
 std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
   if (!readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
-  spec.inputPath = spec.value("input_qdt_file");
-  spec.modelPath = spec.value("model_qdt_file");
+  spec.inputPath = spec.value(keys::kInputSheet);
+  spec.modelPath = spec.value(keys::kModelFile);
   // The target's name, without the type code a finished run adds after it.
-  const auto target = splitComma(spec.value("目的変数"));
+  const auto target = splitComma(spec.value(keys::kTarget));
   spec.target = target.empty() ? "" : target[0];
-  for (auto& f : splitComma(spec.value("説明変数")))
+  for (auto& f : splitComma(spec.value(keys::kExplanatory)))
     if (!f.empty()) spec.features.push_back(f);
-  spec.memoryMB = std::atoll(spec.value("max_memory", "0").c_str());
-  const std::string mode = spec.value("重み付け方法", "なし");
-  if (mode == "列指定") {
+  spec.memoryMB = std::atoll(spec.value(keys::kMaxMemory, "0").c_str());
+  const std::string mode = spec.value(keys::kWeighting, keys::kWeightNone);
+  if (mode == keys::kWeightByColumn) {
     spec.weighting = Weighting::Column;
-    spec.weightColumn = splitComma(spec.value("重み列")).empty() ? "" : splitComma(spec.value("重み列"))[0];
-  } else if (mode == "クラス指定") {
+    spec.weightColumn = splitComma(spec.value(keys::kWeightColumn)).empty() ? "" : splitComma(spec.value(keys::kWeightColumn))[0];
+  } else if (mode == keys::kWeightByClass) {
     spec.weighting = Weighting::Class;
-    auto parts = splitComma(spec.value("重みクラス"));
+    auto parts = splitComma(spec.value(keys::kWeightClasses));
     for (size_t i = 0; i + 1 < parts.size(); i += 2)
       spec.classWeights.emplace_back(parts[i], std::strtod(parts[i + 1].c_str(), nullptr));
-  } else if (mode != "なし") {
+  } else if (mode != keys::kWeightNone) {
     return "重み付け方法が正しくありません: " + mode;
   }
   if (spec.target.empty()) return "目的変数が指定されていません。";

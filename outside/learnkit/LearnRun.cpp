@@ -1,20 +1,16 @@
 #include "outside/learnkit/LearnRun.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <new>
 
-#include "outside/learnkit/Knn.h"
 #include "outside/learnkit/LearnData.h"
+#include "outside/learnkit/LearnKeys.h"
+#include "outside/learnkit/LearnerFactory.h"
 #include "outside/learnkit/Network.h"
 #include "outside/learnkit/Rbfn.h"
 #include "outside/learnkit/RunSteps.h"
-#include "outside/learnkit/Svm.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
 #include "plugins/dslib/InputSheet.h"
@@ -38,47 +34,6 @@ std::unique_ptr<DataSheet> inputSheet(std::unique_ptr<DataSheet> given, const st
 
 namespace {
 
-// A whole number entry; nullopt when it is not one.
-std::optional<long> wholeEntry(const LearnSpec& spec, const std::string& name) {
-  const std::string v = spec.value(name);
-  char* end = nullptr;
-  const long n = std::strtol(v.c_str(), &end, 10);
-  if (v.empty() || *end) return std::nullopt;
-  return n;
-}
-
-std::optional<double> numberEntry(const LearnSpec& spec, const std::string& name) {
-  const std::string v = spec.value(name);
-  char* end = nullptr;
-  const double d = std::strtod(v.c_str(), &end);
-  if (v.empty() || *end || !std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
-uint32_t seedOf(const LearnSpec& spec) {
-  const std::string v = spec.value("乱数の初期値", "自動");
-  if (v == "自動") return static_cast<uint32_t>(std::time(nullptr));
-  return static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
-}
-
-// The network settings common to both networks; "" or the reason.
-std::string networkSettings(const LearnSpec& spec, const TargetInfo& target, Network& net, int& maxIter) {
-  auto objective = objectiveOf(spec.value("目的関数"));
-  auto decay = numberEntry(spec, "WeightDecay");
-  auto iterations = wholeEntry(spec, "繰り返し最大数");
-  if (!objective) return "目的関数が正しくありません。";
-  if (!decay || *decay < 0) return "WeightDecayが正しくありません。";
-  if (!iterations || *iterations < 1) return "繰り返し最大数が正しくありません。";
-  if (!target.isClass() &&
-      (*objective == Objective::SoftmaxBinomial || *objective == Objective::SoftmaxMultinomial))
-    return "数値の目的変数にはSoftmaxの目的関数を使えません。";
-  net.objective = *objective;
-  net.decay = *decay;
-  net.outputs = target.isClass() ? static_cast<int>(target.classes.size()) : 1;
-  maxIter = static_cast<int>(*iterations);
-  return "";
-}
-
 // The node's file names the target of a learnt model with its type code
 // ("目的変数=<name>,1" for classes, ",0" for a number), which the readers of
 // the model's description take from there.  False when it cannot be written.
@@ -89,7 +44,7 @@ bool writeTargetType(const std::string& path, const TargetInfo& target) {
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  const std::string key = "目的変数=";
+  const std::string key = std::string(keys::kTarget) + "=";
   size_t at = text.find("\n" + key);  // the first line is the method line
   if (at == std::string::npos) return false;
   ++at;
@@ -104,23 +59,6 @@ bool writeTargetType(const std::string& path, const TargetInfo& target) {
   out << text;
   return static_cast<bool>(out.flush());
 }
-
-// Whether a network of that many hidden units fits the memory setting: the
-// minimiser keeps about sixteen vectors of the weights.
-bool fitsMemory(long hidden, int inputs, int outputs, int64_t memoryMB) {
-  const double weights = hidden > 0 ? static_cast<double>(hidden) * (inputs + 1) + static_cast<double>(outputs) * (hidden + 1)
-                                    : static_cast<double>(outputs) * (inputs + 1);
-  const double budget = static_cast<double>(DataSheet::budget_bytes(memoryMB > 0 ? memoryMB : 500));
-  return weights < static_cast<double>(std::numeric_limits<int>::max()) && weights * sizeof(double) * 16 <= budget;
-}
-
-// Reads spec and training rows; the outcome carries a failure.
-struct Training {
-  LearnSpec spec;
-  ModelHeader header;
-  Dataset data;
-  std::unique_ptr<DataSheet> sheet;
-};
 
 RunOutcome prepare(const std::string& parameterFile, std::unique_ptr<DataSheet> input, Training& t) {
   std::string why = readLearnSpec(parameterFile, t.spec);
@@ -143,121 +81,7 @@ RunOutcome scoredOutcome(const TargetInfo& target, const RawColumn* targetColumn
 RunOutcome learnAndScore(Learner learner, Training& t) {
   const TargetInfo& target = t.header.target;
   Scores scores;
-  const std::string& modelPath = t.spec.modelPath;
-  switch (learner) {
-    case Learner::Knn: {
-      KnnModel m;
-      m.header = t.header;
-      m.header.kind = "KNN";
-      auto k = wholeEntry(t.spec, "k値");
-      if (!k || *k < 1) return failure(dslib::kResultParameterContent, "k値が正しくありません。");
-      m.k = static_cast<int>(*k);
-      const std::string distance = t.spec.value("距離関数", "Manhattan");
-      if (distance != "Manhattan" && distance != "Euclid")
-        return failure(dslib::kResultParameterContent, "距離関数が正しくありません。");
-      m.euclid = distance == "Euclid";
-      m.train = t.data;
-      if (!writeKnnModel(modelPath, m)) return failure(dslib::kResultOutputWrite, "モデルを書き込めません。");
-      knnScore(m, t.data, scores);
-      break;
-    }
-    case Learner::Nnet: {
-      Network net;
-      int maxIter = 0;
-      auto hidden = wholeEntry(t.spec, "隠れ層のユニット数");
-      if (!hidden || *hidden < 0) return failure(dslib::kResultParameterContent, "隠れ層のユニット数が正しくありません。");
-      std::string why = networkSettings(t.spec, target, net, maxIter);
-      if (!why.empty()) return failure(dslib::kResultParameterContent, why);
-      if (!fitsMemory(*hidden, t.data.cols, net.outputs, t.spec.memoryMB))
-        return failure(dslib::kResultParameterContent, "隠れ層のユニット数が多すぎます。");
-      net.inputs = t.data.cols;
-      net.hidden = static_cast<int>(*hidden);
-      initWeights(net, seedOf(t.spec));
-      trainNetwork(net, t.data, networkTargets(target, t.data), maxIter);
-      std::ofstream out(modelPath, std::ios::binary);
-      ModelHeader h = t.header;
-      h.kind = "NeuralNetwork";
-      writeHeader(out, h);
-      writeNetwork(out, net);
-      if (!out) return failure(dslib::kResultOutputWrite, "モデルを書き込めません。");
-      networkScore(net, target, t.data, scores);
-      break;
-    }
-    case Learner::Rbfn: {
-      RbfnModel m;
-      m.header = t.header;
-      m.header.kind = "RBFN";
-      int maxIter = 0;
-      std::string why = networkSettings(t.spec, target, m.out, maxIter);
-      if (!why.empty()) return failure(dslib::kResultParameterContent, why);
-      auto coefficient = numberEntry(t.spec, "係数");
-      if (!coefficient || *coefficient <= 0) return failure(dslib::kResultParameterContent, "係数が正しくありません。");
-      const uint32_t seed = seedOf(t.spec);
-      m.coefficient = *coefficient;
-      m.dims = t.data.cols;
-      m.units = rbfnUnitCount(t.data.rows);
-      m.centres = kMeans(t.data, m.units, maxIter, seed);
-      m.units = static_cast<int>(m.centres.size() / m.dims);
-      rbfnWidths(m);
-      const Dataset features = rbfnFeatures(m, t.data);
-      m.out.inputs = m.units;
-      m.out.hidden = 0;
-      initWeights(m.out, seed);
-      trainNetwork(m.out, features, networkTargets(target, features), maxIter);
-      if (!writeRbfnModel(modelPath, m)) return failure(dslib::kResultOutputWrite, "モデルを書き込めません。");
-      networkScore(m.out, target, features, scores);
-      break;
-    }
-    case Learner::Svm:
-    case Learner::DagSvm:
-    case Learner::Svr: {
-      const SvmKind kind = learner == Learner::Svm ? SvmKind::Binary
-                           : learner == Learner::DagSvm ? SvmKind::Dag
-                                                        : SvmKind::Regression;
-      if (t.spec.weighting == Weighting::Column)
-        return failure(dslib::kResultParameterContent, "SVMでは列指定の重み付けは使えません。");
-      if ((kind == SvmKind::Regression) == target.isClass())
-        return failure(dslib::kResultParameterContent, "目的変数の型が分析方法に合いません。");
-      if (kind == SvmKind::Binary && target.classes.size() != 2)
-        return failure(dslib::kResultParameterContent, "目的変数のカテゴリが2種類ではありません。");
-      if (kind == SvmKind::Dag && target.classes.size() < 2)
-        return failure(dslib::kResultParameterContent, "目的変数のカテゴリが1種類のデータでは分析が出来ません.");
-      SvmSettings settings;
-      settings.kernel = t.spec.value("Kernel関数", "Linear");
-      auto kp = numberEntry(t.spec, "Kernel関数のパラメータ");
-      auto slack = numberEntry(t.spec, "Slack変数の係数");
-      auto precision = numberEntry(t.spec, "回帰分析の精度");
-      if (settings.kernel != "Linear" && settings.kernel != "Gaussian" && settings.kernel != "Polynomial" &&
-          settings.kernel != "Sigmoid")
-        return failure(dslib::kResultParameterContent, "Kernel関数が正しくありません。");
-      if (settings.kernel != "Linear" && (!kp || *kp <= 0))
-        return failure(dslib::kResultParameterContent, "Kernel関数のパラメータが正しくありません。");
-      if (!slack || *slack <= 0) return failure(dslib::kResultParameterContent, "Slack変数の係数が正しくありません。");
-      if (!precision || *precision <= 0)
-        return failure(dslib::kResultParameterContent, "回帰分析の精度が正しくありません。");
-      if (kp) settings.kernelParameter = *kp;
-      settings.slack = *slack;
-      settings.precision = *precision;
-      // Half the run's memory setting caches kernel values, which spares
-      // computing them again (the solution does not depend on it).
-      settings.cacheMB = std::max(100.0, (t.spec.memoryMB > 0 ? t.spec.memoryMB : 500) / 2.0);
-      std::vector<double> classWeights;
-      if (t.spec.weighting == Weighting::Class && target.isClass()) {
-        classWeights.assign(target.classes.size(), 1.0);
-        for (const auto& [name, w] : t.spec.classWeights)
-          if (int k = target.classIndex(name); k >= 0) classWeights[k] = w;
-        std::fill(t.data.w.begin(), t.data.w.end(), 1.0);  // the weights act through C
-      }
-      SvmModel m;
-      m.header = t.header;
-      std::string why = svmTrain(t.data, kind, settings, classWeights, m);
-      if (!why.empty()) return failure(dslib::kResultParameterContent, why);
-      if (!writeSvmModel(modelPath, m)) return failure(dslib::kResultOutputWrite, "モデルを書き込めません。");
-      why = svmScore(m, t.data, scores);
-      if (!why.empty()) return failure(dslib::kResultOutputWrite, why);
-      break;
-    }
-  }
+  if (RunOutcome o = LearnerFactory::create(learner)->learn(t, scores); o.code != 0) return o;
   RawColumn targetColumn;
   readColumn(*t.sheet, target.name, targetColumn);
   RunOutcome o = scoredOutcome(target, &targetColumn, spreadScores(scores, target, t.data), t.data.sheetRowCount,
@@ -281,20 +105,11 @@ RunOutcome learn(Learner learner, const std::string& parameterFile, std::unique_
 }
 
 std::optional<Learner> learnerOfKind(const std::string& kindLine) {
-  static const std::pair<const char*, Learner> kinds[] = {{"KNN", Learner::Knn},     {"NeuralNetwork", Learner::Nnet},
-                                                          {"RBFN", Learner::Rbfn},   {"SVM", Learner::Svm},
-                                                          {"DAG-SVM", Learner::DagSvm}, {"SVR", Learner::Svr}};
-  for (const auto& [line, learner] : kinds)
-    if (kindLine == line) return learner;
+  if (auto a = LearnerFactory::create(kindLine)) return a->learner();
   return std::nullopt;
 }
 
 namespace {
-
-// The outputs of a network that scores the target: one per class, or the value.
-int outputsFor(const TargetInfo& target) {
-  return target.isClass() ? static_cast<int>(target.classes.size()) : 1;
-}
 
 // Whether a model's scores are laid out as its target says, one per scored
 // row: a model whose body does not fit its header gives other scores.
@@ -311,47 +126,8 @@ bool scoresFit(const Scores& s, const TargetInfo& target, int rows) {
 int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, ScoredRows& out, std::string& why) {
   Dataset data;
   const std::string unreadable = "モデルファイルを読めません: " + modelPath;
-  switch (learner) {
-    case Learner::Knn: {
-      KnnModel m;
-      if (!readKnnModel(modelPath, m)) return why = unreadable, dslib::kResultParameterRead;
-      out.target = m.header.target;
-      why = buildScoring(sheet, out.target, m.header.encoder, data, out.actual);
-      if (why.empty()) knnScore(m, data, out.scores);
-      break;
-    }
-    case Learner::Nnet: {
-      std::ifstream in(modelPath, std::ios::binary);
-      ModelHeader h;
-      Network net;
-      if (!in || !readHeader(in, h) || h.kind != "NeuralNetwork" || !readNetwork(in, net) ||
-          net.inputs != h.encoder.width() || net.outputs != outputsFor(h.target))
-        return why = unreadable, dslib::kResultParameterRead;
-      out.target = h.target;
-      why = buildScoring(sheet, out.target, h.encoder, data, out.actual);
-      if (why.empty()) networkScore(net, out.target, data, out.scores);
-      break;
-    }
-    case Learner::Rbfn: {
-      RbfnModel m;
-      if (!readRbfnModel(modelPath, m) || m.out.outputs != outputsFor(m.header.target))
-        return why = unreadable, dslib::kResultParameterRead;
-      out.target = m.header.target;
-      why = buildScoring(sheet, out.target, m.header.encoder, data, out.actual);
-      if (why.empty()) networkScore(m.out, out.target, rbfnFeatures(m, data), out.scores);
-      break;
-    }
-    case Learner::Svm:
-    case Learner::DagSvm:
-    case Learner::Svr: {
-      SvmModel m;
-      if (!readSvmModel(modelPath, m)) return why = unreadable, dslib::kResultParameterRead;
-      out.target = m.header.target;
-      why = buildScoring(sheet, out.target, m.header.encoder, data, out.actual);
-      if (why.empty()) why = svmScore(m, data, out.scores);
-      break;
-    }
-  }
+  if (const int code = LearnerFactory::create(learner)->score(modelPath, sheet, data, out, why); code != 0)
+    return why = unreadable, code;
   if (!why.empty()) return dslib::kResultInputContent;
   if (!scoresFit(out.scores, out.target, data.rows)) return why = unreadable, dslib::kResultParameterRead;
   out.scores = spreadScores(out.scores, out.target, data);
