@@ -8,10 +8,19 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
-std::string lowerExtension(const std::string& path) {
+std::string filesystemExtension(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
-  return lowerAscii(ext);
+  return ext;
+}
+
+std::string lowerExtension(const std::string& path) { return lowerAscii(filesystemExtension(path)); }
+
+std::string extensionOf(const std::string& path) {
+  const auto dot = path.find_last_of('.');
+  const auto sep = path.find_last_of("/\\");
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
+  return path.substr(dot + 1);
 }
 
 std::string lowerExtensionAfterLastDot(const std::string& path) {

@@ -59,4 +59,22 @@ bool pathExists(const std::string& path) {
   return !path.empty() && fs::exists(path, ec);
 }
 
+bool entryExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(fs::symlink_status(path, ec));
+}
+
+bool removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  return !entryExists(path);
+}
+
+bool removeQuietlyEvenReadOnly(const std::string& path) {
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+  fs::remove(path, ec);
+  return !entryExists(path);
+}
+
 }  // namespace platform

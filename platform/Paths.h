@@ -25,5 +25,16 @@ std::string shortPathName(const std::string& path);
 bool fileExists(const std::string& path);    // a regular file
 bool folderExists(const std::string& path);  // a directory
 bool pathExists(const std::string& path);
+// An entry of that name, a link counted as itself (a dangling link exists
+// too, so that it can still be moved or deleted).
+bool entryExists(const std::string& path);
+
+// Deletes a file (or an empty folder) and says nothing when it cannot: for
+// work files whose absence is all that counts.  True when nothing of that
+// name is left.
+bool removeQuietly(const std::string& path);
+// The same, but a read-only file is made writable first and goes too (the
+// node-run server may leave its files read-only).
+bool removeQuietlyEvenReadOnly(const std::string& path);
 
 }  // namespace platform

@@ -60,3 +60,26 @@ TEST(SplitAt, EverySeparatorCutsNoQuoting) {
   EXPECT_EQ(splitAt("a,", ','), (Fields{"a", ""}));
   EXPECT_EQ(splitAt("\"x,y\"", ','), (Fields{"\"x", "y\""}));
 }
+
+// The extension rules side by side: the shell's (after the last dot of the
+// file name) and std::filesystem's (a name that only starts with its dot has
+// none), both with the case kept.
+TEST(FileNames, ExtensionsWithTheirCaseKept) {
+  struct Case {
+    const char* path;
+    const char* afterDot;    // extensionOf
+    const char* filesystem;  // filesystemExtension
+  };
+  const Case cases[] = {
+      {"x.CSV", "CSV", "CSV"},          {"/w/a.b.Qdt", "Qdt", "Qdt"},     {".profile", "profile", ""},
+      {"/w/.PR0", "PR0", ""},           {"a.b/c", "", ""},                {"/w/my.project/data", "", ""},
+      {"noext", "", ""},                {"name.", "", ""},                {"", "", ""},
+      {"c:\\w.x\\data", "", "x\\data"},  // a backslash separates names for the shell's rule only
+      {"c:\\w\\売上.Txt", "Txt", "Txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(extensionOf(c.path), c.afterDot) << c.path;
+    EXPECT_EQ(filesystemExtension(c.path), c.filesystem) << c.path;
+    EXPECT_EQ(lowerExtension(c.path), lowerAscii(c.filesystem)) << c.path;
+  }
+}
