@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+
+#include "platform/RText.h"
 
 namespace rlang {
 
@@ -29,26 +30,6 @@ bool isSyntacticName(const std::string& name) {
   return std::none_of(reserved.begin(), reserved.end(), [&](const char* r) { return name == r; });
 }
 
-std::string stringLiteral(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string stringLiteral(const std::string& text) { return platform::rStringLiteral(text); }
 
 }  // namespace rlang

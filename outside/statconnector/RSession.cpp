@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/Paths.h"
 #include "platform/ProgramFolders.h"
+#include "platform/RText.h"
 
 namespace statconnector {
 namespace {
@@ -74,32 +76,12 @@ std::string RSession::findProgram() {
   if (const char* p = std::getenv("KBX_R_PROGRAM"); p && *p) {
     const QString found = QStandardPaths::findExecutable(QString::fromUtf8(p));
     if (!found.isEmpty()) return found.toStdString();
-    return std::fopen(p, "rb") ? std::string(p) : std::string();
+    return platform::fileExists(p) ? std::string(p) : std::string();
   }
   return QStandardPaths::findExecutable(QStringLiteral("R")).toStdString();
 }
 
-std::string RSession::literal(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02x", c);
-          out += buf;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string RSession::literal(const std::string& text) { return platform::rStringLiteral(text); }
 
 bool RSession::launch(std::string& error) {
   close();
