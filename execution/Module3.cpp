@@ -131,6 +131,8 @@ bool printModel(const char* library, const char* exportName, const std::string& 
 
 }  // namespace
 
+std::span<const std::pair<std::string_view, std::string_view>> helpTopics() { return kHelpTopics; }
+
 std::optional<std::string> getSplusHelpTopic(std::string& key) {
   std::replace(key.begin(), key.end(), '\\', '.');
   for (const auto& [name, topic] : kHelpTopics)

@@ -2,7 +2,10 @@
 // S-PLUS help topics of the statistics-menu dialogs, and the text print-outs
 // of saved neural-network and radial-basis-function network models.
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace Module3 {
 
@@ -11,6 +14,9 @@ namespace Module3 {
 // the key is compared exactly with the table.  No match: the message window
 // gets "対応するヘルプは存在しません。" and the answer is empty.
 std::optional<std::string> getSplusHelpTopic(std::string& key);
+// The table behind it, read-only: statistics-menu name "<menu>.<item>" and
+// its help topic, in the table's order.
+std::span<const std::pair<std::string_view, std::string_view>> helpTopics();
 
 // Writes the model file's print-out into the output text file through the
 // model library run by the node-run server.  False, after the run's result
