@@ -8,6 +8,7 @@
 #include "model/ModelFile.h"
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
+#include "outside/learnkit/LearnKeys.h"
 
 namespace predictdlg {
 
@@ -37,7 +38,7 @@ bool readEnsembleModelInfo(const std::string& kind, const std::string& infoFile,
   if (!r.read_info_file(infoFile)) return false;
   int32_t n = 0;
   std::vector<std::string> v;
-  if (!r.get_contents_by_name("目的変数", n, v) || v.empty()) return false;
+  if (!r.get_contents_by_name(learnkit::keys::kTarget, n, v) || v.empty()) return false;
   target = v[0];
   count = nodedlg::toLong(r.get_full_content_by_name(kind + ".モデル数"));
   std::vector<std::string> names;
@@ -259,11 +260,11 @@ void PredictSetup::writeParameterFile(const qelNode* node, const std::string& ki
   }
   w.inputQdtFile(table);
   if (!kind.empty()) {
-    w.line("input_mod_file", modelPath);
+    w.line(learnkit::keys::kModelIn, modelPath);
   } else {
     w.line("モデル数", std::to_string(models.size()));
     for (size_t i = 0; i < models.size(); ++i)
-      w.line("input_mod_file" + std::to_string(i + 1), models[i].modelPath);
+      w.line(learnkit::keys::kModelIn + std::to_string(i + 1), models[i].modelPath);
   }
   w.maxMemory();
   w.close();
