@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "platform/Encoding.h"
+#include "platform/FileNames.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
@@ -52,18 +53,6 @@ frmMyDialog::frmMyDialog(QWidget* parent) : QDialog(parent) {
   });
 }
 
-namespace {
-
-// The extension of a file name without its point; "" when it has none.
-std::string extensionOf(const std::string& name) {
-  const auto dot = name.find_last_of('.');
-  const auto sep = name.find_last_of("/\\");
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-  return name.substr(dot + 1);
-}
-
-}  // namespace
-
 void frmMyDialog::loadObject(const std::string& dialogType, std::string& fileName, std::string& defaultPath) {
   dialogType_ = dialogType;
   if (!defaultPath.empty() && (defaultPath.back() == '\\' || defaultPath.back() == '/')) defaultPath.pop_back();
@@ -92,7 +81,7 @@ void frmMyDialog::loadObject(const std::string& dialogType, std::string& fileNam
   }
   if (known) {
     const bool hasName = !platform::trimBlanks(fileName).empty();
-    if (!extension.empty() && hasName && platform::lowerAscii(extensionOf(fileName)) != extension.substr(1))
+    if (!extension.empty() && hasName && platform::lowerAscii(platform::extensionOf(fileName)) != extension.substr(1))
       fileName += extension;
     filePath->setText(hasName ? QString::fromStdString(defaultPath + "/" + fileName) : QString());
     proposed_ = fileName;

@@ -6,6 +6,7 @@
 
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
+#include "platform/Paths.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
 #include "system/ClientPackage.h"
@@ -38,10 +39,7 @@ std::string errorText(const odbc::Error& e) {
   return text.empty() ? e.what() : text;
 }
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 // True in the client/server package; c is then its client (null when none is
 // installed, which fails every server call).

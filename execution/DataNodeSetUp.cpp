@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/FileNames.h"
 #include "platform/odbc/DbCredentials.h"
 #include "execution/RunServices.h"
 #include "model/CapType.h"
@@ -24,11 +25,6 @@ namespace {
 
 using nodeservice::prtMessage;
 
-std::string extensionOf(const std::string& path) {
-  const std::string ext = fs::path(path).extension().string();
-  return ext.empty() ? ext : platform::lowerAscii(ext.substr(1));
-}
-
 // The files of a folder matching each extension in turn, by name within
 // one extension (the case of the extension does not count).
 std::vector<std::string> listFilesByExtensions(const std::string& folder, const std::vector<std::string>& exts) {
@@ -45,10 +41,7 @@ std::string readFirstLine(const std::string& path) {
   return lines && !lines->empty() ? platform::trimSpace((*lines)[0]) : std::string();
 }
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 std::shared_ptr<NodeIOData> resultOne(qelNode& node) {
   auto r = node.getMyResult(1);
@@ -75,7 +68,7 @@ std::string importFolderElements(qelNode& node) {
     const std::string target = node.myNodeQdtPathName1();
     const std::string element = node.folderElmsPath[i];
     auto r1 = resultOne(node);
-    if (extensionOf(element) == "qdt") {
+    if (platform::lowerExtension(element) == "qdt") {
       std::error_code ec;
       fs::copy_file(element, target, fs::copy_options::overwrite_existing, ec);
       r1->setDataSheetP(0);
@@ -116,7 +109,7 @@ void initSetFolderInfos(qelNode& node, const std::string& rootDir) {
   for (size_t i = 0; i < names.size(); ++i) {
     node.folderElmsName[i + 1] = names[i];
     std::string path = rootDir + "/" + names[i];
-    if (extensionOf(names[i]) == "rf1") path = readFirstLine(path);
+    if (platform::lowerExtension(names[i]) == "rf1") path = readFirstLine(path);
     node.folderElmsPath[i + 1] = path;
   }
   if (!names.empty()) node.pathName = node.folderElmsPath[1];

@@ -42,10 +42,7 @@ constexpr const char* kProgId = "treeBench.TreeDesk";
 constexpr const char* kServerTitle = "KBX-DLL Run";
 constexpr const char* kCaption = "Decision Tree";
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 void renameWhenMissing(const std::string& from, const std::string& to) {
   if (from == to || !platform::fileExists(from) || platform::fileExists(to)) return;

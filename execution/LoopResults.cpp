@@ -24,10 +24,7 @@ using nodeservice::prtMessage;
 namespace execution::moduleRun {
 namespace {
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  if (!path.empty()) fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 std::string slash(std::string s) {
   std::replace(s.begin(), s.end(), '\\', '/');

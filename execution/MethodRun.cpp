@@ -38,10 +38,7 @@ namespace {
 namespace nk = nodekind;
 
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 void release(int32_t kind, nodedlg::NodeDialog*& form) {
   if (!form) return;

@@ -38,10 +38,7 @@ void callIf(const F& f, A&&... a) {
   if (f) f(std::forward<A>(a)...);
 }
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 // The result's data-sheet file when it exists but the data store cannot load
 // it (damaged, not merely empty); "" otherwise.

@@ -52,11 +52,7 @@ void setEnv(const automation::ObjectPtr& server, const std::string& name, const 
   automation::tryCall(server, "set_process_envirs", Args{Variant(name), Variant(value)});
 }
 
-void removeFileQuietly(const fs::path& p) {
-  std::error_code ec;
-  fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
-  fs::remove(p, ec);
-}
+constexpr auto* removeFileQuietly = &platform::removeQuietlyEvenReadOnly;
 
 void emptySpillFolder() {
   std::error_code ec;

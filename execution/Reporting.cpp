@@ -7,6 +7,7 @@
 
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
+#include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "system/SystemInit.h"
 #include "platform/TextCase.h"
@@ -20,11 +21,6 @@ namespace {
 
 bool startsWithNoCase(const std::string& text, const std::string& head) {
   return text.size() >= head.size() && platform::lowerAscii(text.substr(0, head.size())) == platform::lowerAscii(head);
-}
-
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && fs::exists(path, ec);
 }
 
 std::string workOf(const NodeFlowWindow* flow) { return flow ? flow->getWorkPath() : std::string(); }
@@ -62,7 +58,7 @@ std::string getReportingFilePath(const qelNode& node) {
   return folder.string() + "/qelNode" + std::to_string(node.key()) + ".for" + ext;
 }
 
-bool getReportingFG(const qelNode& node) { return exists(getReportingFilePath(node)); }
+bool getReportingFG(const qelNode& node) { return platform::pathExists(getReportingFilePath(node)); }
 
 void setReportingFlg(const qelNode& node, bool flag) {
   const std::string marker = getReportingFilePath(node);
@@ -125,9 +121,9 @@ void makeReportingFile(qelNode& node) {
   std::string message;
   if (auto& m = reportingHooks().reportingMessage) message = m(node.getPrjFlow(), node);
   std::string definition = node.getMyInfoFullPath();
-  if (exists(node.myNodeExpressionDefPathName()))
+  if (platform::pathExists(node.myNodeExpressionDefPathName()))
     definition = node.myNodeExpressionDefPathName();
-  else if (exists(node.myNodeSDefPathName()))
+  else if (platform::pathExists(node.myNodeSDefPathName()))
     definition = node.myNodeSDefPathName();
   definition = fs::path(definition).filename().string();
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "execution/ScriptRuns.h"
+#include "platform/Paths.h"
 
 namespace execution::scriptNode::parts {
 
-// Deletes a file; a missing one is no error.
-void removeQuietly(const std::string& path);
+using platform::removeQuietly;
 
 // A Script run on the input handles (the run takes the sheets over).
 bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,

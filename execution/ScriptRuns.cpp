@@ -300,11 +300,6 @@ bool checkSyntax(const ScriptEditorState& state) {
 
 namespace parts {
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
-
 bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
                    std::vector<std::shared_ptr<NodeIOData>>& myResult) {
   qelNode* node = state.targetNode;

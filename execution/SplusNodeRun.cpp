@@ -29,10 +29,7 @@ namespace nk = nodekind;
 constexpr const char* kFunctionArgs[] = {"qelMenuFunctionArgs", "qelMenuFunctionBody", "qelMenuFunctionArgsL",
                                          "qelMenuFunctionArgsA"};
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 std::string graphFileOf(const qelNode& node) {
   return node.getSysWork() + "/qelNode" + std::to_string(node.key()) + ".sgr";

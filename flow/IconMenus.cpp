@@ -10,6 +10,7 @@
 #include "model/qelProject.h"
 #include "model/NodeFlowWindow.h"
 #include "model/ProjectFlow.h"
+#include "platform/Paths.h"
 #include "system/ContextMenus.h"
 #include "system/Module1Outside.h"
 #include "system/Module2.h"
@@ -33,10 +34,7 @@ void E(const char* m, const char* c, bool v = true) { shell::setEnabled(m, c, v)
 void Dis(const char* m, const char* c) { shell::setEnabled(m, c, false); }
 void T(const char* m, const char* c, bool v) { shell::setChecked(m, c, v); }
 
-bool exists(const std::string& p) {
-  std::error_code ec;
-  return !p.empty() && std::filesystem::exists(p, ec);
-}
+constexpr auto* exists = &platform::pathExists;
 
 bool zelto() { return Module2::getProductKind() == 2; }
 bool clientServer() { return !Module2::isStandAlone(); }

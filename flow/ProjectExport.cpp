@@ -17,6 +17,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
 #include "system/OpenPrjFlows.h"
 #include "system/StartUpState.h"
@@ -55,20 +56,15 @@ void copyInto(const std::string& file, const std::string& folder) {
   fs::copy_file(file, folder + "/" + fs::path(file).filename().string(), fs::copy_options::overwrite_existing, ec);
 }
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && fs::exists(path, ec);
-}
-
 // The file an icon list names for a node: its info file, else its first
 // script definition, else a data node's data file; "" for none.
 std::string listedFile(qelNode& nd) {
   for (const std::string& p : {nd.getMyInfoFullPath(), nd.myNodeExpressionDefPathName(), nd.myNodeSDefPathName(),
                                nd.myNodeRDefPathName()})
-    if (exists(p)) return p;
+    if (platform::pathExists(p)) return p;
   if (nd.isData()) {
     const std::string data = nd.getMyRealResultQdtPath(1);
-    if (exists(data)) return data;
+    if (platform::pathExists(data)) return data;
   }
   return "";
 }
@@ -123,7 +119,8 @@ void writeCallSpecs(ProjectFlow& f, std::ofstream& out, const std::string& paren
       writeCallSpecs(*sub, out, id);
       return;
     }
-    if (!exists(nd.getMyInfoFullPath()) && !exists(nd.myNodeExpressionDefPathName())) return;
+    if (!platform::pathExists(nd.getMyInfoFullPath()) && !platform::pathExists(nd.myNodeExpressionDefPathName()))
+      return;
     std::string text = sysproc::makeSysProcCallSpec(1, {nullptr, &nd}, true, id);
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
     out << text << "\r\n";
@@ -305,13 +302,13 @@ void mnuPrjFlowExportIconCore(ProjectFlow& f, const std::string& folder) {
       mnuPrjFlowExportIconCore(*sub, into);
       return;
     }
-    if (exists(nd.getMyInfoFullPath()))
+    if (platform::pathExists(nd.getMyInfoFullPath()))
       copyInto(nd.getMyInfoFullPath(), folder);
-    else if (exists(nd.myNodeExpressionDefPathName()))
+    else if (platform::pathExists(nd.myNodeExpressionDefPathName()))
       copyInto(nd.myNodeExpressionDefPathName(), folder);
     if (nd.isData()) {
       const std::string data = nd.getMyRealResultQdtPath(1);
-      if (!exists(data)) return;
+      if (!platform::pathExists(data)) return;
       // A placeholder stands for the project folder's file of that name.
       const std::string real = modTransDataFormat::resolveDataFilePath(data, &f);
       std::error_code ec;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 
 namespace Corvane_Pro {
 
@@ -33,11 +34,6 @@ bool readPropertyRoot(const std::string& propertyFile, PropertyRoot& root) {
   r.dummyData = values[5];
   root = r;
   return true;
-}
-
-bool pathExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && fs::exists(fs::path(path), ec) && !ec;
 }
 
 std::string oldSettingsFile() {

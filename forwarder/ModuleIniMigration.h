@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Paths.h"
+
 namespace Corvane_Pro {
 
 // The property file's values, read by position (eight key/value pairs).
@@ -23,7 +25,7 @@ struct PropertyRoot {
 bool readPropertyRoot(const std::string& propertyFile, PropertyRoot& root);
 
 // True when the path names a file or a folder.
-bool pathExists(const std::string& path);
+using platform::pathExists;
 
 // The old settings file: $USERPROFILE/.corvane-pro/corvane-pro.ini, with the
 // user's home folder in place of USERPROFILE when that is not set.

@@ -22,10 +22,7 @@ namespace {
 using automation::Args;
 using automation::Variant;
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
+using platform::removeQuietly;
 
 void createStopFile(const std::string& path) { platform::writeTextLines(path, {"0"}); }
 

@@ -54,12 +54,7 @@ bool localAddress(std::string& host, std::string& address) {
   return !host.empty() && !address.empty();
 }
 
-void removeFileQuietly(const fs::path& p) {
-  std::error_code ec;
-  // Read-only files go too: make them writable first.
-  fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
-  fs::remove(p, ec);
-}
+constexpr auto* removeFileQuietly = &platform::removeQuietlyEvenReadOnly;
 
 }  // namespace
 

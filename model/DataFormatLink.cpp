@@ -195,10 +195,7 @@ int16_t getSObjectType(const std::string& sObjName) {
 namespace {
 // A new temporary file for a data sheet on its way to or from S-PLUS.
 std::string tempQdtPath() { return platform::toSlashPath(Module2::getTempFileName()); }
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
+using platform::removeQuietly;
 }  // namespace
 
 bool writeDsToSObj(int32_t handle, const std::string& sObjName, NodeFlowWindow* flow) {

@@ -10,7 +10,9 @@ using automation::Args;
 using automation::SafeArray;
 using automation::Variant;
 
-std::string extensionOf(const std::string& name) {
+// The part after the last dot, or the whole name when it has no dot: the
+// server lists a file kind by its extension and names some kinds bare.
+std::string extensionOrWholeName(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(dot + 1);
 }
@@ -52,7 +54,7 @@ class InfoReaderObject : public automation::Dispatch {
       } else {
         // The node's properties, read late-bound.
         clsInfoReader::print_info_header_message_core(
-            a[0].toInt(), extensionOf(automation::get(node, "name").toString()),
+            a[0].toInt(), extensionOrWholeName(automation::get(node, "name").toString()),
             automation::get(node, "key").toString(), automation::get(node, "captionN").toString(),
             automation::get(node, "memoN").toString());
       }

@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists(const std::string& path) { return !path.empty() && platform::fileExists(path); }
-
 std::string fileNameOf(const std::string& path) {
   size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -102,8 +100,8 @@ bool NodeIOData::isAValidResult() {
 }
 
 bool NodeIOData::HasResult() {
-  return getDataSheetP() != 0 || exists(getQdtPathName()) || exists(getTxtPathName()) ||
-         exists(getOtherPathName());
+  return getDataSheetP() != 0 || platform::fileExists(getQdtPathName()) || platform::fileExists(getTxtPathName()) ||
+         platform::fileExists(getOtherPathName());
 }
 
 bool NodeIOData::isSObjDataFrame(const std::string& sObjName) const {
@@ -112,9 +110,9 @@ bool NodeIOData::isSObjDataFrame(const std::string& sObjName) const {
 }
 
 int64_t NodeIOData::getFileSize(NodeFlowWindow* projectFlow) {
-  int64_t txt = exists(m_txtPathName) ? std::max<int64_t>(0, sizeOf(m_txtPathName)) : 0;
+  int64_t txt = platform::fileExists(m_txtPathName) ? std::max<int64_t>(0, sizeOf(m_txtPathName)) : 0;
   int64_t qdt = 0;
-  if (exists(getQdtPathName())) {
+  if (platform::fileExists(getQdtPathName())) {
     qdt = sizeOf(m_qdtPathName);
     if (qdt == 0) qdt = sizeOf(resolvedQdtPath(projectFlow));  // a placeholder
   }
@@ -150,7 +148,7 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
                             : form->loadQdtFileCore(m_txtPathName, m_infoPathName, m_nRowScanningAttribute);
     if (!loaded) {
       // The next attempt starts from the dialog's defaults.
-      if (exists(m_infoPathName)) {
+      if (platform::fileExists(m_infoPathName)) {
         std::error_code ec;
         fs::remove(m_infoPathName, ec);
       }
@@ -161,7 +159,7 @@ int32_t NodeIOData::getDataAsDataSheetPointer(NodeFlowWindow* projectFlow) {
     // A batch has nobody to answer the dialog: its defaults are taken.
     const bool showDialog =
         !Module1::batchMode && (showFlag ? showFlag() : config && config->getDataImportFormShowFlag());
-    if (exists(m_infoPathName))
+    if (platform::fileExists(m_infoPathName))
       form->run(false);
     else if (showDialog)
       form->showModal();
@@ -199,7 +197,7 @@ std::string NodeIOData::getDataAsQdtPath(const std::string& newPathName, NodeFlo
   }
   // A result held in the work folder is held once, as its qdt file; text
   // files elsewhere (the user's own data) are never deleted.
-  if (projectFlow && exists(m_txtPathName) && exists(m_qdtPathName)) {
+  if (projectFlow && platform::fileExists(m_txtPathName) && platform::fileExists(m_qdtPathName)) {
     const std::string work = projectFlow->getWorkPath();
     if (!work.empty() && realFolder(fs::path(m_txtPathName).parent_path().string()) == realFolder(work)) {
       std::error_code ec;
@@ -248,7 +246,7 @@ std::string NodeIOData::getDataAsQdtPathFromSObj(const std::string& newPathName,
 std::string NodeIOData::getDataAsTextPath(const std::string& newTextName, NodeFlowWindow* projectFlow,
                                           const std::string& seperatorStr, const std::string& precisionStr,
                                           bool dbQt, bool includeHeader) {
-  if (exists(getTxtPathName())) return m_txtPathName;
+  if (platform::fileExists(getTxtPathName())) return m_txtPathName;
   if (int32_t handle = getDataSheetP()) {
     // Reals as the caller asks: "" (a program's file) keeps every bit.
     if (!modTransDataFormat::writeDsToTextFile(handle, newTextName, precisionStr) && !getQdtPathName().empty()) {
@@ -428,8 +426,8 @@ void NodeIOData::resetResultForModuleInput(qelNode* nd) {
 // ---------------------------------------------------------------- result block
 
 void NodeIOData::saveToFile02(std::ostream& out) {
-  std::string text = exists(getTxtPathName()) ? fileNameOf(m_txtPathName)
-                     : exists(getOtherPathName()) ? fileNameOf(m_otherPathName)
+  std::string text = platform::fileExists(getTxtPathName()) ? fileNameOf(m_txtPathName)
+                     : platform::fileExists(getOtherPathName()) ? fileNameOf(m_otherPathName)
                                                   : std::string();
   out << "--- Begin of NodeIOData\r\n"
       << "m_qdtPathName = \r\n"

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileNames.h"
+
 namespace projectfolder {
 
 // "*.qdt" and "*.tr1": data files, kept in the project folder and stood for
@@ -18,7 +20,7 @@ std::vector<std::string> fileNames(const std::string& folder);
 std::vector<std::string> folderNames(const std::string& folder);
 // The part of a name before its last "."; the name when it has none.
 std::string baseName(const std::string& name);
-std::string extensionOf(const std::string& name);
+using platform::extensionOf;  // after the last dot of the file name; "" for none
 std::string fileNameOf(const std::string& path);
 std::string parentOf(const std::string& path);
 // The hidden folders beside a project folder that a save builds the new

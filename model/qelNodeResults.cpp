@@ -22,8 +22,6 @@ namespace {
 
 constexpr int64_t kLargeQdtBytes = 100000;  // such a file counts as holding rows
 
-bool resultFileExists(const std::string& path) { return !path.empty() && platform::fileExists(path); }
-
 std::string formatMessage(const std::string& caption) { return "アイコン「" + caption + "」のデータ形式は受付できません"; }
 std::string missingMessage(const std::string& caption) { return "アイコン「" + caption + "」の結果を取得できません"; }
 
@@ -131,7 +129,7 @@ void qelNode::removeDataSheetPIfneeded() {
   if (!shared) return;
   for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
     std::shared_ptr<NodeIOData> r = getMyResult(i);
-    if (!r || r->getDataSheetP() == 0 || resultFileExists(r->getQdtPathName())) continue;
+    if (!r || r->getDataSheetP() == 0 || platform::fileExists(r->getQdtPathName())) continue;
     r->getDataAsQdtPath(myNodeQdtPathName(myIoMatchInfo->getMyOutputName(i)), m_prjFlow);
   }
   deleteResultDataSheetPointer();
@@ -290,7 +288,7 @@ void qelNode::getParentTableTitles(int32_t& nNp, std::vector<std::string>& npNam
       std::shared_ptr<NodeIOData> r = p->getResultData(outputNo);
       if (!r) continue;
       const std::string path = modTransDataFormat::resolveDataFilePath(r->getQdtPathName(), m_prjFlow);
-      if (!resultFileExists(path)) continue;
+      if (!platform::fileExists(path)) continue;
       std::vector<int16_t> types;
       std::vector<std::string> names;
       int32_t nRows = 0, nCols = 0;

@@ -62,11 +62,6 @@ bool hasProjectExtension(const std::string& name) {
   return lowerAscii(fs::path(name).extension().string()) == ".pr0";
 }
 
-bool entryExists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 // What an item or folder copies from: a link item copies the file it links to.
 std::string copySource(const TreeNode* node, const std::string& plainSource) {
   if (node->isFolder()) return plainSource;
@@ -100,7 +95,7 @@ std::optional<TreeNode*> checkDestination(ObjectBrowser& browser, const Transfer
   if (existing) {
     const std::string question = "既に同名のノード \"" + t.newTreePath + "\" が存在します。上書きしますか？";
     if (platform::msgBox(question, platform::vbYesNo | platform::vbQuestion) != platform::vbYes) return std::nullopt;
-  } else if (entryExists(t.destination)) {
+  } else if (platform::entryExists(t.destination)) {
     shellHooks::prtMessage(kHiddenDestinationLine);
     return std::nullopt;
   }
@@ -315,7 +310,7 @@ bool replaceLinksByFiles(const std::string& folder) {
     const fs::path file = link.parent_path() / linkShownName(link.filename().string(), target);
     // A linked file that is gone, or a name the folder already holds, stops
     // the publication: it would otherwise be published incomplete.
-    if (target.empty() || !platform::fileExists(target) || entryExists(file.string())) return false;
+    if (target.empty() || !platform::fileExists(target) || platform::entryExists(file.string())) return false;
     if (!copyOnDisk(target, file.string()) || !deleteOnDisk(link.string())) return false;
   }
   return true;

@@ -8,6 +8,7 @@
 
 #include "model/ProjectFolder.h"
 #include "platform/Encoding.h"
+#include "platform/FileNames.h"
 #include "platform/LocalTime.h"
 #include "platform/Paths.h"
 #include "system/GUIConfig.h"
@@ -39,12 +40,6 @@ std::vector<std::string> splitList(const std::string& line) {
 }
 
 bool isBlank(const std::string& line) { return platform::trimBlanks(line).empty(); }
-
-std::string builderExtensionOf(const std::string& name) {
-  const std::string file = fs::path(name).filename().string();
-  const auto dot = file.rfind('.');
-  return dot == std::string::npos ? std::string() : file.substr(dot + 1);
-}
 
 std::string numKey(int32_t key) { return "num" + std::to_string(key); }
 
@@ -361,7 +356,7 @@ void TreeBuilder::readIconDescription(const std::string& folder, const IconInfoP
         if (inCommonProjects) image = getProjectImageName(getTopFolderUnder(folder, itemPath));
         else if (lists.pairs.size() >= 2) image = lists.pairs[1];
       } else {
-        const std::string ext = lowerAscii(builderExtensionOf(e.name));
+        const std::string ext = lowerAscii(platform::extensionOf(e.name));
         image = pairedImage(lists.pairs, ext).value_or("file");
         if (ext == "rf1") {
           itemCaption = linkShownName(e.name, readFirstLine(itemPath));
@@ -370,7 +365,7 @@ void TreeBuilder::readIconDescription(const std::string& folder, const IconInfoP
       auto item = makePaletteIconInfo(itemPath, itemCaption, image);
       item->parentIcon = info;
       std::string text = item->captionN;
-      if (text.size() > 4 && shell::equalsNoCase(builderExtensionOf(text), "ado")) text.resize(text.size() - 4);
+      if (text.size() > 4 && shell::equalsNoCase(platform::extensionOf(text), "ado")) text.resize(text.size() - 4);
       recordNodes_[item->key] = tree_.add(folderNode, numKey(item->key), text, item->iconImageName);
     } catch (...) {
       platform::logCaught("adding an item to the tree");

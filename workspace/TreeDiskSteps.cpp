@@ -19,11 +19,6 @@ fs::path resolved(const std::string& path) {
   return ec ? fs::path(path).lexically_normal() : p;
 }
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 }  // namespace
 
 void reportUnchanged(const std::string& path) { shellHooks::prtMessage(path + " を変更できませんでした。"); }
@@ -47,15 +42,15 @@ bool makeFolderOnDisk(const std::string& path) {
 }
 
 bool deleteOnDisk(const std::string& path) {
-  if (!exists(path)) return true;
+  if (!platform::entryExists(path)) return true;
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(path, ec))) initGS::myDeleteFolder(path);
   else initGS::myDeleteFile(path);
-  return !exists(path);
+  return !platform::entryExists(path);
 }
 
 bool copyOnDisk(const std::string& source, const std::string& destination) {
-  if (!exists(source) || exists(destination)) return false;
+  if (!platform::entryExists(source) || platform::entryExists(destination)) return false;
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(source, ec)))
     fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
@@ -67,7 +62,7 @@ bool copyOnDisk(const std::string& source, const std::string& destination) {
 }
 
 bool moveOnDisk(const std::string& source, const std::string& destination, bool copyFirst) {
-  if (!exists(source) || exists(destination)) return false;
+  if (!platform::entryExists(source) || platform::entryExists(destination)) return false;
   if (!copyFirst) {
     std::error_code ec;
     fs::rename(source, destination, ec);

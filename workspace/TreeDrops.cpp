@@ -7,6 +7,7 @@
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
+#include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "system/OpenPrjFlows.h"
@@ -24,12 +25,6 @@ namespace workspace::treedrops {
 
 namespace {
 
-std::string dropExtensionOf(const std::string& name) {
-  const std::string file = fs::path(name).filename().string();
-  const auto dot = file.rfind('.');
-  return dot == std::string::npos || dot == 0 ? std::string() : file.substr(dot + 1);
-}
-
 std::string stemOf(const std::string& name) {
   const auto dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -39,8 +34,8 @@ std::string fileNameOf(const std::string& path) { return fs::path(path).filename
 
 // The caption with the file's extension appended when the two differ.
 std::string withExtensionOf(const std::string& caption, const std::string& file) {
-  const std::string ext = dropExtensionOf(file);
-  if (ext.empty() || lowerAscii(ext) == lowerAscii(dropExtensionOf(caption))) return caption;
+  const std::string ext = platform::filesystemExtension(file);
+  if (ext.empty() || lowerAscii(ext) == platform::lowerExtension(caption)) return caption;
   return caption + "." + ext;
 }
 
@@ -128,7 +123,7 @@ bool addScriptFileToTree(ObjectBrowser& browser, TreeNode* target, const std::st
   const std::string destination = browser.getNodeRealPath(target) + "/" + caption;
   if (!makeRoom(browser, target, caption, destination)) return false;
   copyOver(definitionFile, destination);
-  const std::string ext = lowerAscii(dropExtensionOf(caption));
+  const std::string ext = platform::lowerExtension(caption);
   addRecord(browser, target, destination, caption, ext == "sdf" || ext == "rdf" ? "t4" : "t2");
   return true;
 }
@@ -223,7 +218,7 @@ bool mirrorFolderAsLinks(ObjectBrowser& browser, TreeNode* target, const std::st
   if (!platform::folderExists(mirror)) return false;
   TreeNode* mirrorNode = addRecord(browser, target, mirror, name, "close");
   for (const std::string& file : listFileNames(sourceFolder)) {
-    const std::string ext = lowerAscii(dropExtensionOf(file));
+    const std::string ext = platform::lowerExtension(file);
     if (ext != "csv" && ext != "dat" && ext != "txt") continue;
     // "a.csv" and "a.txt" share one link name: the later one wins.
     const std::string link = mirror + "/" + stemOf(file) + ".rf1";
@@ -264,7 +259,7 @@ TreeNode* dropNode(ObjectBrowser& browser, TreeNode* target, qelNode& node) {
              (nodekind::isAddOnKind(kind) && !node.getActiveXModelType(1).empty())) {
     addModelToTree(browser, target, caption, node);
   } else if (kind == nodekind::Module) {
-    const std::string name = lowerAscii(dropExtensionOf(caption)) == "pr0" ? caption : caption + ".pr0";
+    const std::string name = platform::lowerExtension(caption) == "pr0" ? caption : caption + ".pr0";
     addModuleAsProject(browser, target, node, name);
   } else if (node.isDatabase()) {
     addDatabaseLinkToTree(browser, target, node);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "system/Module1Util.h"
@@ -25,23 +26,14 @@ bool commandPathStartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The part after the last dot of a name ("" without one) and the part before.
-std::string commandExtensionOf(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
+// The part of a name before its last dot (the name without one).
 std::string baseNameOf(const std::string& name) {
   const auto dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-bool existsOnDisk(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 bool isReservedFolderExtension(const std::string& name) {
-  const std::string ext = lowerAscii(commandExtensionOf(name));
+  const std::string ext = lowerAscii(platform::extensionOf(name));
   for (const char* reserved : {"pr0", "txt", "qdt", "dat", "mdb", "rf1", "qmodel", "csv"})
     if (ext == reserved) return true;
   return false;
@@ -100,7 +92,7 @@ bool addFolder(ObjectBrowser& browser, TreeNode* parent, const std::string& give
 void changeNodeName(ObjectBrowser& browser, TreeNode* node, const AskText& ask) {
   if (!node || !existsCheck(browser, node)) return;
   const std::string oldText = node->text;
-  const std::string oldExtension = lowerAscii(commandExtensionOf(oldText));
+  const std::string oldExtension = lowerAscii(platform::extensionOf(oldText));
   IconInfoPtr info = recordOfNode(node);
   // Only nodes with a record stand for a file or folder that can be renamed.
   if (!info || !node->parent) return;
@@ -116,7 +108,7 @@ void changeNodeName(ObjectBrowser& browser, TreeNode* node, const AskText& ask) 
   }
   std::string name = ask ? ask("新しい名前を入力してください。", "新しいノード名の入力", oldText) : std::string();
   if (name.empty()) return;
-  if (!node->isFolder() && !oldExtension.empty() && lowerAscii(commandExtensionOf(name)) != oldExtension)
+  if (!node->isFolder() && !oldExtension.empty() && lowerAscii(platform::extensionOf(name)) != oldExtension)
     name += "." + oldExtension;
   if (name == oldText || !Module1::checkName(name)) return;
   const std::string newTreePath = WorkspaceTree::fullPath(node->parent) + "\\" + name;
@@ -127,7 +119,7 @@ void changeNodeName(ObjectBrowser& browser, TreeNode* node, const AskText& ask) 
   }
   // On disk: the new name's base name with the old real path's extension
   // (a link shown as "x.csv" stays a ".rf1" file).
-  const std::string realExtension = commandExtensionOf(fs::path(oldReal).filename().string());
+  const std::string realExtension = platform::extensionOf(fs::path(oldReal).filename().string());
   const std::string diskName = baseNameOf(name) + (realExtension.empty() ? "" : "." + realExtension);
   const std::string newReal = fs::path(oldReal).parent_path().string() + "/" + diskName;
   const bool caseOnly = lowerAscii(name) == lowerAscii(oldText);
@@ -136,7 +128,7 @@ void changeNodeName(ObjectBrowser& browser, TreeNode* node, const AskText& ask) 
       reportUnchanged(oldReal);
       return;
     }
-    if (existsOnDisk(newReal)) {
+    if (platform::entryExists(newReal)) {
       platform::msgBox("既に同名の(隠し)ノード \"" + name + "\" が存在します。");
       return;
     }
@@ -181,7 +173,7 @@ void pasteFolder(ObjectBrowser& browser, TreeNode* target) {
     platform::msgBox("既に同名のノード \"" + fileName + "\" が存在します。");
     return;
   }
-  if (existsOnDisk(destination)) {
+  if (platform::entryExists(destination)) {
     platform::msgBox("既に同名の(隠し)ノード \"" + fileName + "\" が存在します。");
     return;
   }

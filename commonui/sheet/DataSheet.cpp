@@ -36,10 +36,7 @@ constexpr const char* kSortNames[] = {
     "flexSortNumericAscending", "flexSortNumericDescending",  "flexSortStringNoCaseAsending",
     "flexSortNoCaseDescending", "flexSortStringAscending",    "flexSortStringDescending"};
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 bool endsWith3(const std::string& path, const char* tail) {
   return path.size() >= 3 && path.compare(path.size() - 3, 3, tail) == 0;

@@ -5,6 +5,7 @@
 #include "outside/sheettools/SheetTools.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
+#include "platform/Paths.h"
 #include "platform/ProgramRun.h"
 #include "system/ShellHooks.h"
 #include "system/Module2.h"
@@ -15,10 +16,7 @@ namespace fs = std::filesystem;
 namespace sheetpages {
 namespace {
 
-void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
+using platform::removeQuietly;
 
 // A fresh temp name for a program's own use; deleted after the run.
 struct ScratchName {

@@ -21,6 +21,7 @@
 #include "framework/DllCallRecord.h"
 #include "outside/textreform/TextReformWindow.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/FitContent.h"
 #include "platform/qt/ScreenPlace.h"
@@ -63,11 +64,6 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const std::vector<std::s
   for (const auto& i : items) c->addItem(q(i));
   c->hide();
   return c;
-}
-
-bool fileExists(const std::string& p) {
-  std::error_code ec;
-  return !p.empty() && fs::exists(p, ec);
 }
 
 // The settings flag of the import dialog: 0 = imports run unseen.
@@ -333,7 +329,7 @@ bool CleaningFrm::loadQdtFileCore(const std::string& fname, const std::string& t
   if (unseen()) SmplRow = 100000000;
   if (!Module2::isStandAlone()) {
     std::error_code ec;
-    if (!fileExists(fname) || fs::file_size(fname, ec) == 0) {
+    if (!platform::pathExists(fname) || fs::file_size(fname, ec) == 0) {
       shellHooks::prtMessage("サーバー側のファイルの取得ができませんでした。");
       return false;
     }
@@ -358,7 +354,7 @@ bool CleaningFrm::loadQdtFileCore(const std::string& fname, const std::string& t
   fillSettingsGrid(names_, codes_);
   fillPreview(head);
 
-  if (fileExists(tName)) {
+  if (platform::pathExists(tName)) {
     cleaning::Settings st = settings();
     const RestoreResult restored = restore(st, tName);
     if (restored.rereadWith) {
@@ -661,7 +657,7 @@ bool CleaningFrm::run(bool) {
     shellHooks::prtMessage(s(windowTitle()) + "：" + Module2::getRunResultMessage(1));
   }
   if (mode_ == kTextImport) {
-    if (importedHandle_ == 0 && ended && okPressed_ && fileExists(source_)) {
+    if (importedHandle_ == 0 && ended && okPressed_ && platform::pathExists(source_)) {
       const int answer = platform::msgBox("データ形式が正しくありませんので、テキスト整形を行いますか",
                                           platform::vbYesNo, "KobixStudio");
       if (answer == platform::vbYes) {

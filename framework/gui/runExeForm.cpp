@@ -16,6 +16,7 @@
 #include "outside/processrunner/ProcessRunner.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 #include "platform/ProgramFolders.h"
 #include "platform/automation/Automation.h"
 #include "platform/qt/Modal.h"
@@ -26,11 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void removeIfExists(const std::string& path) {
-  std::error_code ec;
-  if (!path.empty()) fs::remove(path, ec);
-}
 
 }  // namespace
 
@@ -106,8 +102,8 @@ int16_t runExeForm::runCommand02(const std::string& commandStr, bool isShowForm,
                                  const std::string& commandCurrentDirectory,
                                  int32_t& exitStatus) {
   if (auto& log = debugLog()) log("runExeForm::runCommand()\r\n  commandStr = " + commandStr);
-  removeIfExists(progressCsvFilePath);
-  removeIfExists(stopFlagFilePath);
+  platform::removeQuietly(progressCsvFilePath);
+  platform::removeQuietly(stopFlagFilePath);
   progressCsvFilePath_ = progressCsvFilePath;
   stopFlagFilePath_ = stopFlagFilePath;
 
@@ -173,12 +169,12 @@ void runExeForm::refreshProgress() {
   const float now = platform::secondsSinceMidnight();
   if (std::fabs(now - lastRefresh_) <= 0.1f) return;
   std::string t = modInfo::getTempFileName();
-  removeIfExists(t);
+  platform::removeQuietly(t);
   std::error_code ec;
   if (!t.empty() && !progressCsvFilePath_.empty() && fs::exists(progressCsvFilePath_, ec))
     fs::copy_file(progressCsvFilePath_, t, fs::copy_options::overwrite_existing, ec);
   if (!t.empty() && fs::exists(t, ec)) showProgressTable(t);
-  removeIfExists(t);
+  platform::removeQuietly(t);
   lastRefresh_ = platform::secondsSinceMidnight();
 }
 
@@ -219,7 +215,7 @@ void runExeForm::m_Button_Stop_Click() {
   }
   if (runner_ && !runner_->hasEnded()) runner_->terminate();
   else if (runner_ && !ended_) m_Timer_commandChecker_Timer();  // ended after Stop: still ended
-  removeIfExists(stopFlagFilePath_);
+  platform::removeQuietly(stopFlagFilePath_);
   hide();
 }
 

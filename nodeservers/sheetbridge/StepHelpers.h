@@ -1,14 +1,12 @@
 #pragma once
 // Small helpers of SheetBridge's routines: a quiet file removal.  (A step
 // whose failure is passed over runs through platform::attempt, which logs it.)
-#include <filesystem>
 #include <string>
+
+#include "platform/Paths.h"
 
 namespace sheetbridge {
 
-inline void removeQuietly(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
+using platform::removeQuietly;
 
 }  // namespace sheetbridge

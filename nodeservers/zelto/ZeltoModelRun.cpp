@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/FileNames.h"
 #include "system/ZeltoCommon.h"
 #include "model/NodeIOCommon.h"
 #include "framework/ServerGlobals.h"
@@ -28,11 +29,6 @@ namespace {
 
 // The runner window's status of a command that could not be started.
 constexpr int16_t kCouldNotStart = 3;
-
-std::string extensionOf(const std::string& path) {
-  const std::string ext = fs::path(path).extension().string();
-  return ext.empty() ? ext : ext.substr(1);
-}
 
 // A path on the runner's command line: quotes and backslashes in it reach
 // the program unchanged.
@@ -75,7 +71,7 @@ SheetInputs readSheetInputs(const std::string& root) {
   for (int i = 0; i < n; ++i) {
     const std::string file = platform::toSlashPath(line(3 + i));
     in.files.push_back(file);
-    if (platform::lowerAscii(extensionOf(file)) == "etm") in.etmFile = file;
+    if (platform::lowerExtension(file) == "etm") in.etmFile = file;
   }
   in.answerCopy = platform::toSlashPath(line(3 + n + 1));
   return in;
@@ -171,7 +167,7 @@ bool ZeltoModelRun::statusOutput(const std::string& outputFolder, ModelOutputs& 
 
 bool ZeltoModelRun::dataFileList(const std::vector<std::string>& parentResult, std::vector<std::string>& dataFiles) {
   for (const std::string& input : parentResult) {
-    if (platform::lowerAscii(extensionOf(input)) != "qdt") {
+    if (platform::lowerExtension(input) != "qdt") {
       dataFiles.push_back(input);
       continue;
     }
@@ -282,7 +278,7 @@ bool ZeltoModelRun::runZeltoLoadModule(const std::string& loadModulePath, const 
   for (const char* kind : {"csv", "txt"}) {
     std::vector<std::string> found;
     for (fs::directory_iterator it(resultFolder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file() && platform::lowerAscii(extensionOf(it->path().string())) == kind)
+      if (it->is_regular_file() && platform::lowerExtension(it->path().string()) == kind)
         found.push_back(it->path().string());
     std::sort(found.begin(), found.end());
     for (const std::string& file : found) {
@@ -309,7 +305,7 @@ void ZeltoModelRun::collectResult(const std::string& file, const std::string& co
   const std::string entry = collectionFolder + "/" + p.filename().string();
   copyOver(file, entry);
   resultFiles.push_back(entry);
-  if (platform::lowerAscii(extensionOf(entry)) == "csv") {
+  if (platform::lowerExtension(entry) == "csv") {
     NodeIOCommon::NodeIOCommon_cleanCsvFile(entry);
     replaceColNamePart(entry, "index.", "index.");
   }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "outside/treebench/TreeRun.h"
+#include "platform/Paths.h"
 #include "platform/qt/ScreenPlace.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "platform/FailureLog.h"
@@ -15,11 +16,6 @@ using automation::Variant;
 
 namespace treebench {
 namespace {
-
-bool exists(const std::string& p) {
-  std::error_code ec;
-  return !p.empty() && fs::exists(p, ec);
-}
 
 void report(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "TreeDesk: %s\n", why.c_str());
@@ -101,11 +97,11 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
     paths.statusFile = temp_ + "/qelRunExeStatusFile.txt";
     paths.resultFile = temp_ + "/runDllResult.txt";
     // A stop file the workbench made is honoured: the run ends when it goes.
-    if (exists(temp_ + "/qelRuNExeStopFile.txt")) paths.stopFile = temp_ + "/qelRuNExeStopFile.txt";
+    if (platform::pathExists(temp_ + "/qelRuNExeStopFile.txt")) paths.stopFile = temp_ + "/qelRuNExeStopFile.txt";
   }
   GrowSpec spec;
   const bool stored = readParameters(parameters, spec).empty();
-  if (!setPar && exists(info) && stored) {
+  if (!setPar && platform::pathExists(info) && stored) {
     report(runTree(paths, spec));
     finish();
     return true;
