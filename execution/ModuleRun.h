@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "execution/LoopInfo.h"
+#include "model/LoopInfo.h"
 
 class qelNode;
 class NodeFlowWindow;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "execution/LoopInfo.h"
+#include "model/LoopInfo.h"
 #include "execution/ModuleRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"

@@ -1,4 +1,4 @@
-#include "execution/LoopInfo.h"
+#include "model/LoopInfo.h"
 
 #include <algorithm>
 #include <chrono>
