@@ -33,8 +33,8 @@ class FormObject : public automation::Dispatch {
 }  // namespace
 
 automation::ObjectPtr objectForNode(qelNode& node) {
-  if (!node.my_frmCallTextWidth) node.my_frmCallTextWidth = frmCalTextWidth::forNode(node);
-  return std::make_shared<FormObject>(node.my_frmCallTextWidth);
+  if (!node.textWidthFormObject) node.textWidthFormObject = std::make_shared<FormObject>(frmCalTextWidth::forNode(node));
+  return node.textWidthFormObject;
 }
 
 void installAddOnLink() { addon::links().textWidthForm = objectForNode; }

@@ -8,7 +8,7 @@ class qelNode;
 
 namespace textWidthForm {
 
-// The node's form (made and kept on the node when it has none) as an object.
+// The node's form as an object (made and kept on the node when it has none).
 automation::ObjectPtr objectForNode(qelNode& node);
 // Lets the add-on layer hand these objects to add-on objects.
 void installAddOnLink();

@@ -98,7 +98,7 @@ void qelNode::clearInfo() {
   module_loop_info.reset();
   m_module_project = nullptr;
   m_viewObject.reset();
-  my_frmCallTextWidth.reset();
+  textWidthFormObject.reset();
 }
 
 // ---------------------------------------------------------------- identity and texts

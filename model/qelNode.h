@@ -18,8 +18,10 @@ class NodeIOData;
 class AddOnObject;
 class SpreadsheetApplication;
 class LoopInfo;
-class frmCalTextWidth;
 struct Ver21NodeContents;
+namespace automation {
+class Object;
+}
 
 class qelNode {
  public:
@@ -54,7 +56,9 @@ class qelNode {
   NodeFlowWindow* m_module_project = nullptr;
   std::shared_ptr<LoopInfo> module_loop_info;
   std::unique_ptr<qelNodeIOMatchInfo> myIoMatchInfo;
-  std::shared_ptr<frmCalTextWidth> my_frmCallTextWidth;
+  // The late-bound object through which an add-on object reaches the
+  // node's text-measuring form; the data-sheet layer makes it once per node.
+  std::shared_ptr<automation::Object> textWidthFormObject;
   int16_t tempPubFlg = 0;
   int16_t m_IO_noParentFlg = -2;
   std::string m_DBUserName, m_DBPassWord, m_DBDataSourceName;

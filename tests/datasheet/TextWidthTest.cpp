@@ -110,10 +110,10 @@ TEST(TextWidthTest, TesselObjectReportsNamesThroughTheNodesForm) {
   qelNode node;
   node.myIoMatchInfo->activeX_objectName = "Tessel.KBXModule";
   ASSERT_TRUE(addon::createObject(*node.myIoMatchInfo, ""));
-  ASSERT_TRUE(node.my_frmCallTextWidth);
-  auto first = node.my_frmCallTextWidth;
+  ASSERT_TRUE(node.textWidthFormObject);
+  auto first = node.textWidthFormObject;
   ASSERT_TRUE(addon::createObject(*node.myIoMatchInfo, ""));
-  EXPECT_EQ(node.my_frmCallTextWidth, first);  // one form per node
+  EXPECT_EQ(node.textWidthFormObject, first);  // one form per node
   EXPECT_EQ(created, 2);
   EXPECT_EQ(node.myIoMatchInfo->m_nOutput, 1);
   EXPECT_EQ(node.myIoMatchInfo->getMyOutputName(1), "tessel");
