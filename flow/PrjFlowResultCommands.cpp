@@ -14,6 +14,7 @@
 #include "flow/IconInfo.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
+#include "model/AddOnActiveX.h"
 #include "model/CapType.h"
 #include "model/ModelFile.h"
 #include "model/NodeIOData.h"
@@ -181,7 +182,7 @@ std::vector<std::string> treeSaveTargets(const std::string& key, const std::vect
 void mnuIconSave(PrjFlow& f) {
   qelNode* nd = nodeWithResult(f);
   if (!nd) return;
-  if (nd->isAddOnProcIcon() && Module1::saveZeltoModelResult(nd, "csv")) return;
+  if (nd->isAddOnProcIcon() && addon::saveZeltoModelResult(nd, "csv")) return;
   frmSaveToTxtDialog dlg(&f);
   dlg.loadObject(nd->captionN(), Module1::lastSaveFolder);
   dlg.move(int(f.width() * 0.4), int(f.height() * 0.4));
@@ -200,7 +201,7 @@ void mnuIconSave(PrjFlow& f) {
 void mnuPrjIconFuncBinarySave(PrjFlow& f) {
   qelNode* nd = nodeWithResult(f);
   if (!nd) return;
-  if (nd->isAddOnProcIcon() && Module1::saveZeltoModelResult(nd, "qdt")) return;
+  if (nd->isAddOnProcIcon() && addon::saveZeltoModelResult(nd, "qdt")) return;
   const std::string path = askSavePath(f, nd->captionN(), "データファイル (*.qdt)|*.qdt");
   if (path.empty()) return;
   if (!rs::saveResultToBinary(*nd, platform::toSlashPath(path), true)) platform::msgBox("結果が存在しません");
@@ -337,7 +338,7 @@ void mnuSaveModel(PrjFlow& f) {
 }
 
 void mnuPrjIconFuncSaveZelto(PrjFlow& f) {
-  if (qelNode* nd = f.curNode()) Module1::saveZeltoModelResult(nd, "csv");
+  if (qelNode* nd = f.curNode()) addon::saveZeltoModelResult(nd, "csv");
 }
 
 void mnuObjectViewer(PrjFlow& f) {

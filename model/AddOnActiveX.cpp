@@ -11,6 +11,7 @@
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "outside/OutsideObjects.h"
@@ -425,7 +426,7 @@ void install() {
   ns.setActiveXDetailFromFile = setActiveXDetailFromFile;
   ns.importOldAddOn = importOldAddOn;
 
-  auto& f = shell::outsideFactories();
+  auto& f = modelResultHooks();
   f.activeXObjectName = [](qelNode& node) { return node.myIoMatchInfo->activeX_objectName; };
   f.infoFullPath = [](qelNode& node) { return node.getMyInfoFullPath(); };
   f.createActiveXObject = [](qelNode& node) -> std::shared_ptr<shell::AddOnObject> {
@@ -433,6 +434,32 @@ void install() {
     ObjectPtr obj = createObject(*node.myIoMatchInfo, "");
     return obj ? std::make_shared<ShellAddOn>(obj) : nullptr;
   };
+}
+
+ModelResultHooks& modelResultHooks() {
+  static ModelResultHooks hooks;
+  return hooks;
+}
+
+bool saveZeltoModelResult(qelNode* node, const std::string& text) {
+  if (!node) return false;
+  auto& f = modelResultHooks();
+  std::string name;
+  platform::attempt([&] {
+    if (f.activeXObjectName) name = f.activeXObjectName(*node);
+  });
+  if (name != "ZeltoSbm.clsStart") return false;
+  platform::attempt([&] {
+    if (!f.createActiveXObject) return;
+    auto object = f.createActiveXObject(*node);
+    if (!object) return;
+    std::string info = f.infoFullPath ? f.infoFullPath(*node) : std::string();
+    platform::attempt([&] {
+      object->saveResult(initGS::systemUserRoot + "/systemInformationsForActiveX.txt", info, text);
+    });
+    platform::attempt([&] { object->disconnection(); });
+  });
+  return true;
 }
 
 }  // namespace addon

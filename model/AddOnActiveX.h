@@ -14,6 +14,9 @@
 
 class qelNode;
 class qelNodeIOMatchInfo;
+namespace shell {
+class AddOnObject;
+}
 
 namespace addon {
 
@@ -60,5 +63,20 @@ void importOldAddOn(qelNodeIOMatchInfo& info, const std::string& objectName, con
 
 // Connects the node model's add-on hooks and the shell's add-on factory.
 void install();
+
+// How saveZeltoModelResult reaches a node's add-on object: the object's
+// name, the object (created with an empty argument, the node-run server
+// connected) and the node's info file.  install() sets them.
+struct ModelResultHooks {
+  std::function<std::string(qelNode&)> activeXObjectName;
+  std::function<std::shared_ptr<shell::AddOnObject>(qelNode&)> createActiveXObject;
+  std::function<std::string(qelNode&)> infoFullPath;
+};
+ModelResultHooks& modelResultHooks();
+
+// Saves the model result of a node whose add-on object is the optimisation
+// node server's ("ZeltoSbm.clsStart") through that object, in the format
+// text names; false for any other node.  A failing call is logged.
+bool saveZeltoModelResult(qelNode* node, const std::string& text);
 
 }  // namespace addon

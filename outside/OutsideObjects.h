@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-class qelNode;
-
 namespace shell {
 
 class SplusGraphSheet;
@@ -113,11 +111,6 @@ struct OutsideFactories {
   std::function<std::shared_ptr<SplusApp>()> createSplusApp;
   std::function<std::shared_ptr<NodeRunServer>(const std::string& progId)> createNodeRunServer;
   std::function<std::shared_ptr<WebDiagram>()> createWebDiagram;
-  // The add-on object name of a node, its add-on object (created with an empty
-  // argument, the node-run server connected), and its info file path.
-  std::function<std::string(qelNode&)> activeXObjectName;
-  std::function<std::shared_ptr<AddOnObject>(qelNode&)> createActiveXObject;
-  std::function<std::string(qelNode&)> infoFullPath;
   // The shared file of the node-run server (its path).
   std::function<std::string()> dllShareFilePath;
 };

@@ -266,25 +266,4 @@ bool runWebDiagram(const std::string& path) {
   return result;
 }
 
-bool saveZeltoModelResult(qelNode* node, const std::string& text) {
-  if (!node) return false;
-  auto& f = shell::outsideFactories();
-  std::string name;
-  ignoringErrors([&] {
-    if (f.activeXObjectName) name = f.activeXObjectName(*node);
-  });
-  if (name != "ZeltoSbm.clsStart") return false;
-  ignoringErrors([&] {
-    if (!f.createActiveXObject) return;
-    auto object = f.createActiveXObject(*node);
-    if (!object) return;
-    std::string info = f.infoFullPath ? f.infoFullPath(*node) : std::string();
-    ignoringErrors([&] {
-      object->saveResult(initGS::systemUserRoot + "/systemInformationsForActiveX.txt", info, text);
-    });
-    ignoringErrors([&] { object->disconnection(); });
-  });
-  return true;
-}
-
 }  // namespace Module1

@@ -9,8 +9,6 @@
 
 #include "outside/OutsideObjects.h"
 
-class qelNode;
-
 namespace Module1 {
 
 // ---- S-PLUS -----------------------------------------------------------------
@@ -38,6 +36,5 @@ int32_t getColumnStringCounts(shell::NodeRunServer* server, const std::string& s
 // ---- Outside objects ----------------------------------------------------------
 bool runWebDiagram(const std::string& path);
 bool isRunningSafe(shell::RunningObject* object);
-bool saveZeltoModelResult(qelNode* node, const std::string& text);
 
 }  // namespace Module1

@@ -330,3 +330,15 @@ TEST_F(AddOnTest, SavedAddOnProjectOpensWithoutCreatingItsObject) {
 }
 
 }  // namespace
+
+// The model result goes through the add-on object of the optimisation node
+// server only.
+TEST(AddOnModelResult, ZeltoModelResultOnlyForTheModelServer) {
+  qelNode node;
+  std::string name = "Other.clsStart";
+  addon::modelResultHooks().activeXObjectName = [&](qelNode&) { return name; };
+  EXPECT_FALSE(addon::saveZeltoModelResult(&node, "t"));
+  name = "ZeltoSbm.clsStart";
+  EXPECT_TRUE(addon::saveZeltoModelResult(&node, "t"));  // failures inside are ignored
+  addon::modelResultHooks() = {};
+}

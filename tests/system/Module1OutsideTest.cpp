@@ -223,11 +223,3 @@ TEST_F(Outside, WebDiagramRunsAndIsReleased) {
   EXPECT_FALSE(Module1::runWebDiagram("/u/d.csv"));
 }
 
-TEST_F(Outside, ZeltoModelResultOnlyForTheModelServer) {
-  qelNode node;
-  std::string name = "Other.clsStart";
-  shell::outsideFactories().activeXObjectName = [&](qelNode&) { return name; };
-  EXPECT_FALSE(Module1::saveZeltoModelResult(&node, "t"));
-  name = "ZeltoSbm.clsStart";
-  EXPECT_TRUE(Module1::saveZeltoModelResult(&node, "t"));  // failures inside are ignored
-}
