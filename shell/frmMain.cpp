@@ -22,6 +22,7 @@
 #include "platform/automation/CallsInProgress.h"
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
+#include "shell/automation/BatchFlowWindow.h"
 #include "system/DataEditWindow.h"
 #include "shell/DockingFrame.h"
 #include "system/FlowHost.h"

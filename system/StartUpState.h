@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-class PrjFlow;
-
 namespace Module1 {
 
 inline bool automationMode = false;      // set by the automation entries
@@ -15,7 +13,5 @@ inline std::string nodeRunServerTitle = "KBX-DLL Run";
 inline std::string installFolder;        // "/" form
 inline std::string commonFolder;         // "/" form
 inline std::vector<std::string> workFilePatterns;
-// The flow window of the project a batch runs (automation classes).
-inline PrjFlow* batchFlowWindow = nullptr;
 
 }  // namespace Module1

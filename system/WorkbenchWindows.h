@@ -9,7 +9,6 @@
 #include <string>
 
 class QWidget;
-class msgWndFrm;
 
 namespace shell {
 

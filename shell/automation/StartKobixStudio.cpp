@@ -13,6 +13,7 @@
 #include "platform/TempName.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Server.h"
+#include "shell/automation/BatchFlowWindow.h"
 #include "system/GUIConfig.h"
 #include "shell/Module1StartUp.h"
 #include "system/Module2.h"

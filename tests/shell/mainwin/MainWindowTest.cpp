@@ -25,6 +25,7 @@
 #include "platform/automation/CallsInProgress.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Help.h"
+#include "shell/automation/BatchFlowWindow.h"
 #include "system/DataEditWindow.h"
 #include "shell/DockingFrame.h"
 #include "system/GUIConfig.h"
