@@ -138,14 +138,7 @@ std::string createTableStatement(const std::string& quotedTable, const std::vect
 // ---- Data sources -----------------------------------------------------------
 
 std::string DBDriver::getSQLDataSourceDriverName(const std::string& dsnName) {
-  try {
-    for (const auto& source : odbc::dataSources())
-      if (source.name == dsnName) return source.description;
-  } catch (const odbc::Error&) {
-    // No ODBC environment: the driver name stays unknown.
-    platform::logCaught("listing the ODBC data sources");
-  }
-  return "";
+  return odbc::dataSourceDriver(dsnName);
 }
 
 bool DBDriver::writeSQLDataSourceList(const std::string& listFile, int16_t dtype) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "dialogs/prep/NodeDialog.h"
+#include "execution/NodeDialogInterface.h"
 #include "execution/NodeRun.h"
 #include "execution/ResultBackup.h"
 #include "execution/RunServices.h"

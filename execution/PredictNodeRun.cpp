@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "dialogs/prep/NodeDialog.h"
 #include "execution/MethodRun.h"
+#include "execution/NodeDialogInterface.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultBackup.h"
 #include "execution/RunServices.h"

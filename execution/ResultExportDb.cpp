@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "datasheet/DBDriver.h"
 #include "platform/odbc/DbCredentials.h"
+#include "platform/odbc/Odbc.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
 #include "execution/ScriptRun.h"
@@ -67,7 +67,7 @@ bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::strin
   connection::connectDllRunNode();
   const std::string replacement = dotReplacement(qdtPath);
 
-  const std::string driver = platform::lowerAscii(datasheet::DBDriver().getSQLDataSourceDriverName(source));
+  const std::string driver = platform::lowerAscii(platform::odbc::dataSourceDriver(source));
   const bool mysql = driver.starts_with("mysql connector/odbc");
 
   const std::vector<std::pair<const char*, std::string>> values = {

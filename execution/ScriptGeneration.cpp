@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "dialogs/prep/NodeDialog.h"
 #include "execution/MethodRun.h"
+#include "execution/NodeDialogInterface.h"
 #include "execution/ScriptDefinitionFile.h"
 #include "model/BatchFiles.h"
 #include "model/CapType.h"

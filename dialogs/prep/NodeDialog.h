@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "execution/NodeDialogInterface.h"
+
 class NodeIOData;
 class clsInfoReader;
 class qelNode;
@@ -37,24 +39,6 @@ struct DialogState {
   TableInfo table;
   std::string infoPath;  // the node's parameter file (tName)
   bool started = false;  // a library run was started; read when the window is closed
-};
-
-// The calls a node makes of its dialog.  A dialog without makeScriptOptions
-// answers false to hasScriptOptions and is not asked.
-class NodeDialog {
- public:
-  virtual ~NodeDialog() = default;
-  qelNode* myQelnode = nullptr;
-
-  virtual void initEnvSet() = 0;
-  virtual bool loadObject(NodeIOData* data, const std::string& infofile, const std::string& tName,
-                          bool parflg) = 0;
-  virtual bool run(bool withShowMe) = 0;
-  virtual bool hasScriptOptions() const { return false; }
-  // fn: a file opened through clsInfoReader::open_output_info_file.
-  virtual bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) { return false; }
-  // Optional member; no dialog of the workbench needs it.
-  virtual void setRunNode(qelNode* node) {}
 };
 
 // The input's table information through the node-run server (by handle, else

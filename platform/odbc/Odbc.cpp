@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/odbc/ConnectionString.h"
 
 namespace platform::odbc {
@@ -78,6 +79,16 @@ std::vector<DataSource> dataSources() {
   }
   SQLFreeHandle(SQL_HANDLE_ENV, env);
   return out;
+}
+
+std::string dataSourceDriver(const std::string& dsn) {
+  try {
+    for (const auto& source : dataSources())
+      if (source.name == dsn) return source.description;
+  } catch (const Error&) {
+    platform::logCaught("reading the ODBC data sources");
+  }
+  return "";
 }
 
 int16_t adoTypeOf(int16_t sqlType) {

@@ -43,6 +43,9 @@ struct DataSource {
 };
 // The user and system data sources, in the driver manager's order.
 std::vector<DataSource> dataSources();
+// The driver's name of the data source dsn; "" when there is none of that
+// name or the list cannot be read (that failure is logged).
+std::string dataSourceDriver(const std::string& dsn);
 
 struct TableEntry {
   std::optional<std::string> catalog, schema;  // nullopt for a NULL column
