@@ -7,12 +7,16 @@
 #  - no target links a target of a higher layer;
 #  - no targets link in a cycle;
 #  - no source file includes a file of a higher layer ("..." includes found
-#    beside the including file or from the top of the tree).
+#    beside the including file or from the top of the tree);
+#  - no source file forward-declares a class or struct that only a higher
+#    layer defines.
 # GENERATOR names the generator of that configure (default Ninja).
 # GRAPH=<dot file> with CODEMODEL=<code-model file> check a graph already
 # made instead; LAYERS names another layer file; CURRENT=ON also reads the
 # layer file's current-path and current-target lines, which place today's
-# folders until they move.
+# folders until they move.  The layer file's known-forward lines name the
+# forward declarations of today's tree that still point up; each must still
+# be there.
 cmake_policy(VERSION 3.25)
 foreach(v SOURCE_DIR)
   if(NOT ${v})
@@ -27,6 +31,7 @@ endif()
 
 # --- The layer file ----------------------------------------------------------
 set(layer_names)
+set(known_forwards)    # "FILE NAME" of the known-forward lines
 set(places)            # folders and paths, each with place_<path> = layer index
 file(STRINGS "${LAYERS}" layer_lines)
 foreach(line IN LISTS layer_lines)
@@ -52,6 +57,14 @@ foreach(line IN LISTS layer_lines)
       list(APPEND places ${folder})
       set(place_${folder} ${index})
     endforeach()
+  elseif(kind STREQUAL "known-forward")
+    list(LENGTH words n)
+    if(NOT n EQUAL 2)
+      message(FATAL_ERROR "${LAYERS}: \"${line}\" needs a file and a name")
+    endif()
+    list(GET words 0 what)
+    list(GET words 1 name)
+    list(APPEND known_forwards "${what} ${name}")
   elseif(kind STREQUAL "current-path" OR kind STREQUAL "current-target")
     list(LENGTH words n)
     if(NOT n EQUAL 2)
@@ -286,8 +299,9 @@ foreach(start IN LISTS left)
   endif()
 endforeach()
 
-# --- Includes ---------------------------------------------------------------
+# --- Includes and forward declarations ---------------------------------------
 set(scanned 0)
+set(placed_sources)
 foreach(top IN LISTS tree_folders)
   file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${top}/*.h"
        "${SOURCE_DIR}/${top}/*.hpp" "${SOURCE_DIR}/${top}/*.cpp" "${SOURCE_DIR}/${top}/*.cc"
@@ -301,6 +315,22 @@ foreach(top IN LISTS tree_folders)
       continue()
     endif()
     math(EXPR scanned "${scanned} + 1")
+    list(APPEND placed_sources "${f}")
+    set(file_layer_${f} ${fl})
+    # Where each class or struct is defined: a line that starts with the key
+    # word and the name, then a base list, a brace or nothing ("class A :
+    # public B {", "struct A" before its brace, "class Outer::Inner {").  A name defined in several layers
+    # (in different namespaces) counts in the lowest.
+    file(STRINGS "${SOURCE_DIR}/${f}" definitions
+         REGEX "^[ \t]*(template[ \t]*<[^>]*>[ \t]*)?(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_:]*([ \t]+final)?([ \t]*[:{].*)?[ \t]*$")
+    foreach(d IN LISTS definitions)
+      string(REGEX REPLACE "^[ \t]*(template[ \t]*<[^>]*>[ \t]*)?(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_:]*).*" "\\3" name "${d}")
+      string(REGEX REPLACE ".*::" "" name "${name}")
+      if(NOT DEFINED defined_${name} OR fl LESS defined_${name})
+        set(defined_${name} ${fl})
+        set(defined_in_${name} "${f}")
+      endif()
+    endforeach()
     file(STRINGS "${SOURCE_DIR}/${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
     cmake_path(GET f PARENT_PATH here)
     foreach(inc IN LISTS includes)
@@ -323,6 +353,42 @@ foreach(top IN LISTS tree_folders)
       endif()
     endforeach()
   endforeach()
+endforeach()
+
+# A forward declaration ("class A;", "namespace n { struct A; }") in a file
+# of a lower layer than every definition of A hides a dependency that points
+# up as surely as an include does.  Friend declarations and enums are not
+# forward declarations of a type of another file.
+foreach(f IN LISTS placed_sources)
+  file(STRINGS "${SOURCE_DIR}/${f}" declarations
+       REGEX "(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*;")
+  foreach(d IN LISTS declarations)
+    if(d MATCHES "^[ \t]*//" OR d MATCHES "friend[ \t]" OR d MATCHES "enum[ \t]+(class|struct)")
+      continue()
+    endif()
+    string(REGEX MATCHALL "(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*;" found "${d}")
+    foreach(decl IN LISTS found)
+      string(REGEX REPLACE "^(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*).*" "\\2" name "${decl}")
+      if(DEFINED defined_${name} AND defined_${name} GREATER file_layer_${f})
+        if("${f} ${name}" IN_LIST known_forwards)
+          set(seen_forward_${f}_${name} TRUE)
+          continue()
+        endif()
+        list(GET layer_names ${file_layer_${f}} a)
+        list(GET layer_names ${defined_${name}} b)
+        list(APPEND problems
+          "forward declaration up: ${f} (${a}) names ${name} of ${defined_in_${name}} (${b})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+# A known-forward line whose declaration went (or no longer points up) is
+# taken out of the layer file, so that the list only shrinks.
+foreach(known IN LISTS known_forwards)
+  string(REPLACE " " "_" key "${known}")
+  if(NOT seen_forward_${key})
+    list(APPEND problems "known-forward ${known} of ${LAYERS} names no forward declaration that points up")
+  endif()
 endforeach()
 
 list(LENGTH project_targets n_targets)
