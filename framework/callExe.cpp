@@ -12,6 +12,7 @@
 #include "framework/ServerObjects.h"
 #include "framework/modClient.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ProgramRun.h"
@@ -59,14 +60,6 @@ std::string serverPath(const std::string& local) {
   return f(local);
 }
 
-template <class F>
-void skipFailure(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 std::string callExe::stopFilePath() { return serverGlobals::systemTemp + "/qelRuNExeStopFile.txt"; }
@@ -89,18 +82,17 @@ void callExe::prepareLibraryRun() {
   removeQuietly(statusPath_);
 }
 
-void callExe::startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultPointer) {
+bool callExe::startDllRuning(automation::ObjectPtr& dllRunNode, DllCallRec& r, int32_t& resultPointer) {
   prepareLibraryRun();
   createStopFile(stopF);
 
   std::string stopPath = stopF, statusPath = statusPath_, resultPath = resultPath_;
-  DllCallRec& r = DllCallRecord;
   if (!serverGlobals::isStandAlone) {
-    skipFailure([&] { stopPath = serverPath(stopF); });
-    skipFailure([&] { statusPath = serverPath(statusPath_); });
-    skipFailure([&] { resultPath = serverPath(resultPath_); });
-    skipFailure([&] { modClient::services().putFileToServer(stopF, stopPath); });
-    skipFailure([&] { r.dllPath = modClient::services().toServerRootPath(r.dllPath); });
+    platform::attempt([&] { stopPath = serverPath(stopF); });
+    platform::attempt([&] { statusPath = serverPath(statusPath_); });
+    platform::attempt([&] { resultPath = serverPath(resultPath_); });
+    platform::attempt([&] { modClient::services().putFileToServer(stopF, stopPath); });
+    platform::attempt([&] { r.dllPath = modClient::services().toServerRootPath(r.dllPath); });
   }
 
   Args args{Variant(r.funName),
@@ -117,8 +109,9 @@ void callExe::startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultP
             Variant(statusPath),
             Variant(resultPath),
             Variant(stopPath)};
-  if (automation::tryCall(dllRunNode, "startRuning", args))
-    skipFailure([&] { resultPointer = args[10].toLong(); });
+  if (!automation::tryCall(dllRunNode, "startRuning", args)) return false;
+  platform::attempt([&] { resultPointer = args[10].toLong(); });
+  return true;
 }
 
 bool callExe::waitForRun(const automation::ObjectPtr& server, std::chrono::milliseconds timeout) {
@@ -180,11 +173,11 @@ bool callExe::fetchRunResult(const automation::ObjectPtr& server, DllCallRec& re
   return true;
 }
 
-void callExe::startSplusRuning(automation::ObjectPtr& dllRunNode, automation::ObjectPtr& splusApp,
+bool callExe::startSplusRuning(automation::ObjectPtr& dllRunNode, automation::ObjectPtr& splusApp,
                                std::string& cmd) {
   prepareLibraryRun();
   Args args{Variant(splusApp), Variant(cmd), Variant(statusPath_)};
-  automation::tryCall(dllRunNode, "startRuningSplus", args);
+  return automation::tryCall(dllRunNode, "startRuningSplus", args).has_value();
 }
 
 void callExe::startRuning2(std::string exeFile, std::string parmFile, std::string resfile) {
@@ -249,9 +242,10 @@ float callExe::readStatusClient() {
       return lastStatus_;
     float x = 0;
     if (!parseReal(lines.front(), x)) return lastStatus_;
-    skipFailure([&] { s.getFileFromServer(serverPath(resultPath_), resultPath_); });
+    platform::attempt([&] { s.getFileFromServer(serverPath(resultPath_), resultPath_); });
     return x;
   } catch (...) {
+    platform::logCaught("status of the run on the server");
     return lastStatus_;
   }
 }

@@ -20,8 +20,10 @@ class callExe {
   static std::string statusFilePath();  // systemTemp + "/qelRunExeStatusFile.txt"
   static std::string resultFilePath();  // systemTemp + "/runDllResult.txt"
 
-  // Starts the routine that DllCallRecord describes; returns at once.
-  void startDllRuning(automation::ObjectPtr& dllRunNode, int32_t& resultPointer);
+  // Starts the routine that the record describes; returns at once.  In
+  // client/server mode the record's library path becomes the server's.
+  // False when the server did not take the call (none, or it failed).
+  bool startDllRuning(automation::ObjectPtr& dllRunNode, DllCallRec& rec, int32_t& resultPointer);
   // Waits for the server to end the run: the server's waitForRun answers
   // when it has ended (a server without it is asked every millisecond);
   // false when the server stops answering or the time is up.
@@ -30,7 +32,8 @@ class callExe {
   // the record; false when the run did not end with 0.
   static bool fetchRunResult(const automation::ObjectPtr& server, DllCallRec& rec);
   // Starts an S-PLUS command through the node-run server; no stop file.
-  void startSplusRuning(automation::ObjectPtr& dllRunNode, automation::ObjectPtr& splusApp,
+  // False when the server did not take the call.
+  bool startSplusRuning(automation::ObjectPtr& dllRunNode, automation::ObjectPtr& splusApp,
                         std::string& cmd);
   // Starts an outside program hidden with its five arguments (program,
   // parameter file, status file, stop file, result file); returns at once.

@@ -355,7 +355,7 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   if (parFile.empty() || !NodeIOCommon_prepareCsvImport(csvPath, columnInfoPath, parFile, reported))
     return reported ? false : fail();
 
-  DllCallRec& rec = DllCallRecord;
+  DllCallRec rec;
   rec.funName = "import";
   rec.dllPath = initGS::systemCmd + "/ImportKit.dll";
   rec.intLen = 0;
@@ -371,7 +371,7 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   if (!server) return fail();
   callExe run;
   int32_t resultPointer = 0;
-  run.startDllRuning(server, resultPointer);
+  if (!run.startDllRuning(server, rec, resultPointer)) return fail();
   if (!callExe::waitForRun(server, timeout) || !callExe::fetchRunResult(server, rec)) return fail();
   const int32_t handle = rec.lngArgs[0];
   if (handle == 0) return fail();

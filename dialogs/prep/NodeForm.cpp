@@ -50,8 +50,7 @@ bool NodeForm::runLibrary(const std::string& caption) {
   if (!progress) progress = new PrgrssForm;
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;
-  progress->runDll(resultPointer);
-  return !progress->stopIsPressed;
+  return progress->runDll(DllCallRecord, resultPointer) && !progress->stopIsPressed;
 }
 
 bool NodeForm::writeParameters(const std::string& caption, const std::function<void()>& write) {

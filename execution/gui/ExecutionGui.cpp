@@ -28,11 +28,8 @@ namespace {
 bool runDllWithProgress(DllCallRec& rec, const std::string& caption) {
   PrgrssForm* progress = &runProgressWindow();
   if (!caption.empty()) progress->setWindowTitle(QString::fromStdString(caption));
-  if (&rec != &DllCallRecord) DllCallRecord = rec;
   int32_t resultPointer = 0;
-  progress->runDll(resultPointer);
-  if (&rec != &DllCallRecord) rec = DllCallRecord;
-  return true;
+  return progress->runDll(rec, resultPointer);
 }
 
 }  // namespace

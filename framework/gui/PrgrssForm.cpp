@@ -19,6 +19,7 @@
 #include "framework/gui/modOthersGui.h"
 #include "framework/modClient.h"
 #include "framework/modDLL.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -135,19 +136,41 @@ void PrgrssForm::Form_Unload() {
 
 void PrgrssForm::showModal() { platform::execModal(*this); }
 
-void PrgrssForm::runDll(int32_t& resultPointer) {
-  stopIsPressed = false;
-  runMode_ = 1;
-  pollsSinceAsked_ = 0;
+bool PrgrssForm::connectNodeRunServer() {
+  std::string why;
   try {
     modDLL::connect();
   } catch (...) {
+    why = platform::caughtText();
   }
+  if (why.empty() && modDLL::dllRunNode) return true;
+  tellRunFailure("ノード実行サーバーに接続できませんでした。" + (why.empty() ? std::string() : "（" + why + "）"));
+  return false;
+}
+
+void PrgrssForm::tellRunFailure(const std::string& text) {
+  platform::logFailure(text);
+  if (serverGlobals::msgWindow) automation::tryCall(serverGlobals::msgWindow, "prtMessage", Args{Variant(text)});
+}
+
+bool PrgrssForm::runDll(DllCallRec& rec, int32_t& resultPointer) {
+  stopIsPressed = false;
+  runMode_ = 1;
+  pollsSinceAsked_ = 0;
+  if (!connectNodeRunServer()) return false;
   runObject_ = std::make_unique<callExe>();
+  std::string why;
   try {
-    runObject_->startDllRuning(modDLL::dllRunNode, resultPointer);
+    if (!runObject_->startDllRuning(modDLL::dllRunNode, rec, resultPointer)) why = "サーバーが実行を受け付けません";
   } catch (...) {
+    why = platform::caughtText();
   }
+  if (!why.empty()) {
+    runObject_.reset();
+    tellRunFailure("ライブラリ「" + rec.funName + "」の実行を開始できませんでした。（" + why + "）");
+    return false;
+  }
+  activeRecord_ = &rec;
   ProgressBar1->setVisible(true);
   Command1->setVisible(true);
   Timer1->start(10);
@@ -162,28 +185,35 @@ void PrgrssForm::runDll(int32_t& resultPointer) {
   }
   move(x(), static_cast<int>(kOffScreen) / platform::kTwipsPerPixel);
   showModal();
+  activeRecord_ = nullptr;
+  return true;
 }
 
-void PrgrssForm::runSplusXX(automation::ObjectPtr& splusApp, std::string cmd) {
+bool PrgrssForm::runSplusXX(automation::ObjectPtr& splusApp, std::string cmd) {
   stopIsPressed = false;
   runMode_ = 3;
-  try {
-    modDLL::connect();
-  } catch (...) {
-  }
+  if (!connectNodeRunServer()) return false;
   pseudoProgress_ = 1;
   runObject_ = std::make_unique<callExe>();
+  std::string why;
   try {
-    runObject_->startSplusRuning(modDLL::dllRunNode, splusApp, cmd);
+    if (!runObject_->startSplusRuning(modDLL::dllRunNode, splusApp, cmd)) why = "サーバーが実行を受け付けません";
   } catch (...) {
+    why = platform::caughtText();
+  }
+  if (!why.empty()) {
+    runObject_.reset();
+    tellRunFailure("S-PLUSのコマンドを開始できませんでした。（" + why + "）");
+    return false;
   }
   ProgressBar1->setVisible(true);
   Command1->setVisible(true);
   Timer1->start(10);
   showModal();
+  return true;
 }
 
-void PrgrssForm::runExe2(std::string& eF, std::string& pF, std::string& rF) {
+bool PrgrssForm::runExe2(std::string& eF, std::string& pF, std::string& rF) {
   stopIsPressed = false;
   runMode_ = 2;
   programPath_ = eF;
@@ -191,6 +221,11 @@ void PrgrssForm::runExe2(std::string& eF, std::string& pF, std::string& rF) {
   try {
     runObject_->startRuning2(eF, pF, rF);
   } catch (...) {
+    // A program that did not start at all is told by the poll below; this
+    // is a failure before that (the status or stop file).
+    runObject_.reset();
+    tellFailure("プログラム「" + std::filesystem::path(eF).filename().string() + "」を起動できませんでした。（" + platform::caughtText() + "）");
+    return false;
   }
   ProgressBar1->setVisible(true);
   Command1->setVisible(true);
@@ -199,6 +234,7 @@ void PrgrssForm::runExe2(std::string& eF, std::string& pF, std::string& rF) {
   setFormPositionFuture(1, 0, 0);
   move(x(), static_cast<int>(kOffScreen) / platform::kTwipsPerPixel);
   showModal();
+  return true;
 }
 
 void PrgrssForm::runVB(automation::ObjectPtr& frm) {
@@ -332,8 +368,8 @@ void PrgrssForm::pollLibraryRun() {
     pollsSinceAsked_ = 0;
     if (server) {
       while (automation::call(server, "isRunning").toBool()) waitBriefly();
-      if (automation::call(server, "getResult").toLong() == 0) {
-        DllCallRec& r = DllCallRecord;
+      if (automation::call(server, "getResult").toLong() == 0 && activeRecord_) {
+        DllCallRec& r = *activeRecord_;
         Args args{Variant(automation::SafeArray(static_cast<size_t>(std::max<int>(r.intLen, 0) + 1))),
                   Variant(automation::SafeArray(static_cast<size_t>(std::max<int>(r.dblLen, 0) + 1))),
                   Variant(automation::SafeArray(static_cast<size_t>(std::max<int>(r.lngLen, 0) + 1)))};
@@ -469,6 +505,7 @@ void PrgrssForm::Command1_Click() {
             remove(modClient::services().toServerPath(runObject_->stopF));
           }
         } catch (...) {
+          platform::logCaught("removing the stop file " + runObject_->stopF);
         }
       }
       Timer1->stop();

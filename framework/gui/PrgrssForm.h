@@ -17,6 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class callExe;
+struct DllCallRec;
 
 class PrgrssForm : public QDialog {
  public:
@@ -30,9 +31,12 @@ class PrgrssForm : public QDialog {
   // The workbench's flag: true once Stop was pressed in the current run.
   bool stopIsPressed = false;
 
-  void runDll(int32_t& resultPointer);
-  void runSplusXX(automation::ObjectPtr& splusApp, std::string cmd);
-  void runExe2(std::string& eF, std::string& pF, std::string& rF);
+  // Each run answers false, with the failure in the message window (and the
+  // debug log), when it could not start; the window is then not shown.
+  // runDll copies the routine's output values back into rec.
+  bool runDll(DllCallRec& rec, int32_t& resultPointer);
+  bool runSplusXX(automation::ObjectPtr& splusApp, std::string cmd);
+  bool runExe2(std::string& eF, std::string& pF, std::string& rF);
   // The worker's `run` is called with this window (as an automation object
   // offering countUp and countUp2).
   void runVB(automation::ObjectPtr& frm);
@@ -69,6 +73,10 @@ class PrgrssForm : public QDialog {
   void pollProgramRun();
   // A failed program run, in the message window (a message box without one).
   void tellFailure(const std::string& text);
+  // A run that could not start: the message window and the debug log.
+  void tellRunFailure(const std::string& text);
+  // Connects the node-run server; false (told) when there is none after it.
+  bool connectNodeRunServer();
   void finishRun();
   void showProgress(float x);
   void showModal();
@@ -79,6 +87,7 @@ class PrgrssForm : public QDialog {
   void printSharedMessage();
 
   std::unique_ptr<callExe> runObject_;
+  DllCallRec* activeRecord_ = nullptr;  // the record of the library run shown
   automation::ObjectPtr worker_;
   std::function<void()> work_, stop_;
   automation::ObjectPtr self_;

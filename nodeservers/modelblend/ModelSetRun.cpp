@@ -56,9 +56,8 @@ bool writeParameters(const std::string& path, const initGS::ModelDescription& d,
 }
 
 // Starts one member on the server; "" or why it cannot start.
-std::string startMember(const MemberCall& call, const std::string& parameters) {
+std::string startMember(const MemberCall& call, const std::string& parameters, DllCallRec& rec) {
   if (!modDLL::dllRunNode) return "実行サーバがありません。";
-  DllCallRec& rec = DllCallRecord;
   rec = DllCallRec{};
   rec.funName = call.funName;
   rec.dllPath = serverGlobals::systemCmd + "/" + call.library;
@@ -71,15 +70,14 @@ std::string startMember(const MemberCall& call, const std::string& parameters) {
   rec.strArg1 = parameters;
   callExe run;
   int32_t resultPointer = 0;
-  run.startDllRuning(modDLL::dllRunNode, resultPointer);
+  if (!run.startDllRuning(modDLL::dllRunNode, rec, resultPointer)) return call.funName + "の実行を開始できません。";
   return "";
 }
 
 // Waits for the member started last to end and has the server write its
 // answer sheet; "" or why.
-std::string finishMember(const MemberCall& call, const std::string& answer) {
+std::string finishMember(const MemberCall& call, const std::string& answer, DllCallRec& rec) {
   const automation::ObjectPtr& server = modDLL::dllRunNode;
-  DllCallRec& rec = DllCallRecord;
   if (!callExe::waitForRun(server, kRunLimit) || !callExe::fetchRunResult(server, rec) || rec.lngArgs[0] == 0)
     return call.funName + "の実行に失敗しました。";
   const int32_t handle = rec.lngArgs[0];
@@ -177,9 +175,10 @@ bool predictModelSet(const std::string& modelPath, const std::string& dataPath, 
     answers[i] = scratch.add(std::to_string(i + 1) + ".qdt");
     if (!writeParameters(parameters, d, validation, dataPath, member))
       return failAfterReading("パラメータファイルを書き込めません。");
-    std::string failure = startMember(*call, parameters);
+    DllCallRec rec;
+    std::string failure = startMember(*call, parameters, rec);
     const bool earlierRead = readAnswer();
-    if (failure.empty()) failure = finishMember(*call, answers[i]);
+    if (failure.empty()) failure = finishMember(*call, answers[i], rec);
     if (!earlierRead) return false;
     if (!failure.empty()) return why = label(i) + ": " + failure, false;
     unread = i;

@@ -49,7 +49,7 @@ namespace modOthers {
 void runExprEval(int32_t nIn, int32_t nOut, const std::string& script, const std::string& names,
                  const std::vector<int32_t>& inHandles, std::vector<int32_t>& outHandles,
                  const std::string& caption) {
-  DllCallRec& rec = DllCallRecord;
+  DllCallRec rec;
   rec.funName = "exprEval";
   rec.dllPath = serverGlobals::systemCmd + "/Norvex.dll";
   rec.strArg1 = script;
@@ -62,7 +62,7 @@ void runExprEval(int32_t nIn, int32_t nOut, const std::string& script, const std
   rec.lngLen = static_cast<int16_t>(nIn + 2);
   rec.lngArgs = {nIn, nOut};
   for (int32_t i = 0; i < nIn; ++i) rec.lngArgs.push_back(i < static_cast<int32_t>(inHandles.size()) ? inHandles[i] : 0);
-  if (runDll) runDll(caption);
+  if (runDll) runDll(rec, caption);
   if (!rec.intArgs.empty() && rec.intArgs[0] == 0) {
     if (outHandles.size() < static_cast<size_t>(nOut)) outHandles.resize(static_cast<size_t>(nOut));
     for (int32_t i = 0; i < nOut && i < static_cast<int32_t>(rec.lngArgs.size()); ++i) outHandles[i] = rec.lngArgs[i];

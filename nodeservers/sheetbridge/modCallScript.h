@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct DllCallRec;
+
 namespace sheetbridge {
 
 namespace modCallScript {
@@ -22,7 +24,8 @@ void runKbxScript(const std::string& script, const std::string& cmdFolder, const
 namespace modOthers {
 // The library run through the progress window, with its caption; installed
 // by the window library.
-inline std::function<void(const std::string& caption)> runDll;
+// False when the run could not start.
+inline std::function<bool(DllCallRec& rec, const std::string& caption)> runDll;
 // exprEval of "<cmd>/Norvex.dll" on the script with nIn data sheets bound
 // to the variable names; on success the first nOut handles of the answer go
 // to outHandles (sized to nOut), otherwise they stay.

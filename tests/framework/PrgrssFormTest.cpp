@@ -6,7 +6,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 
 #include "ExtRunSupport.h"
 #include "NodeRunDouble.h"
@@ -43,16 +45,16 @@ class PrgrssFormTest : public ::testing::Test {
     NodeRunDouble::registerAsServer();
     modDLL::dllRunNode.reset();
 
-    DllCallRecord = {};
-    DllCallRecord.funName = "sampling";
-    DllCallRecord.dllPath = root + "/libsample.so";
-    DllCallRecord.intLen = 2;
-    DllCallRecord.intArgs = {1, 2, 3, 4};
-    DllCallRecord.dblLen = 1;
-    DllCallRecord.dblArgs = {7.0, 8.0};
-    DllCallRecord.lngLen = 0;
-    DllCallRecord.lngArgs = {5};
-    DllCallRecord.strArg1 = root + "/param.txt";
+    callRecord = {};
+    callRecord.funName = "sampling";
+    callRecord.dllPath = root + "/libsample.so";
+    callRecord.intLen = 2;
+    callRecord.intArgs = {1, 2, 3, 4};
+    callRecord.dblLen = 1;
+    callRecord.dblArgs = {7.0, 8.0};
+    callRecord.lngLen = 0;
+    callRecord.lngArgs = {5};
+    callRecord.strArg1 = root + "/param.txt";
   }
   void TearDown() override {
     modDLL::dllRunNode.reset();
@@ -61,6 +63,7 @@ class PrgrssFormTest : public ::testing::Test {
 
   std::string root, temp;
   platform::ScriptedMsgBox boxes;
+  DllCallRec callRecord;  // the record each run is handed
 };
 
 // A worker of runVB: moves the bar and records what the window answered.
@@ -90,7 +93,7 @@ TEST_F(PrgrssFormTest, LibraryRunCopiesBackOnlyThePassedCounts) {
   ModalDriver driver([&](QDialog& d, int) {
     if (d.y() < -1000) ++offScreenTicks;
   });
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(driver.timedOut);
   EXPECT_FALSE(form.isVisible());
   EXPECT_GT(offScreenTicks, 0);  // a run shorter than a second stays off the screen
@@ -107,9 +110,9 @@ TEST_F(PrgrssFormTest, LibraryRunCopiesBackOnlyThePassedCounts) {
   EXPECT_EQ(args[12], temp + "/runDllResult.txt");
   EXPECT_EQ(args[13], temp + "/qelRuNExeStopFile.txt");
 
-  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
-  EXPECT_EQ(DllCallRecord.dblArgs, (std::vector<double>{0.5, 8.0}));
-  EXPECT_EQ(DllCallRecord.lngArgs, (std::vector<int32_t>{5}));
+  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
+  EXPECT_EQ(callRecord.dblArgs, (std::vector<double>{0.5, 8.0}));
+  EXPECT_EQ(callRecord.lngArgs, (std::vector<int32_t>{5}));
   EXPECT_EQ(form.Label1->text().toStdString(), "進行状況 : 0%");
   EXPECT_FALSE(form.ProgressBar1->isVisible());
   EXPECT_EQ(readFile(temp + "/runDllResult.txt"), "sampling,0\r\n\r\n");
@@ -117,9 +120,9 @@ TEST_F(PrgrssFormTest, LibraryRunCopiesBackOnlyThePassedCounts) {
 
   // A loader failure leaves the record as it was.
   NodeRunDouble::log().loaderResult = 9991;
-  DllCallRecord.intArgs = {1, 2};
-  form.runDll(pointer);
-  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{1, 2}));
+  callRecord.intArgs = {1, 2};
+  form.runDll(callRecord, pointer);
+  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{1, 2}));
   EXPECT_EQ(NodeRunDouble::log().created, 1);
 }
 
@@ -136,14 +139,14 @@ TEST_F(PrgrssFormTest, StopDeletesTheStopFileAndTheRoutineEndsWith9990) {
       EXPECT_FALSE(form.Command1->isEnabled());
     }
   });
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(driver.timedOut);
   EXPECT_TRUE(stopFileWasThere);
   EXPECT_TRUE(form.stopIsPressed);
   EXPECT_FALSE(exists(temp + "/qelRuNExeStopFile.txt"));
   EXPECT_TRUE(form.Command1->isEnabled());
   EXPECT_FALSE(modDLL::dllRunNode);  // forgotten: the next run connects anew
-  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
 
   std::vector<std::string> printed;
   auto saved = shellHooks::hooks().prtMessage;
@@ -154,11 +157,11 @@ TEST_F(PrgrssFormTest, StopDeletesTheStopFileAndTheRoutineEndsWith9990) {
 
   NodeRunDouble::log().steps = 2;
   ModalDriver again;
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(again.timedOut);
   EXPECT_FALSE(form.stopIsPressed);
   EXPECT_EQ(NodeRunDouble::log().created, 2);
-  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
+  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
 }
 
 TEST_F(PrgrssFormTest, WithoutANodeRunServerTheRunEndsAtOnce) {
@@ -167,11 +170,56 @@ TEST_F(PrgrssFormTest, WithoutANodeRunServerTheRunEndsAtOnce) {
   PrgrssForm form;
   int32_t pointer = 0;
   ModalDriver driver;
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   automation::setRegistrationFolder("");
   EXPECT_FALSE(driver.timedOut);
-  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A run that cannot connect or start is told in the message window and
+// answered false; the progress window is not shown and the record stays.
+TEST_F(PrgrssFormTest, AFailedConnectOrStartReachesTheMessageWindow) {
+  struct Window : automation::Dispatch {
+    std::vector<std::string> lines;
+    Window() {
+      method("prtMessage", [this](Args& a) {
+        lines.push_back(a[0].toString());
+        return Variant();
+      });
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> connect;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"connect throws", [] { throw std::runtime_error("refused by the server"); },
+       "ノード実行サーバーに接続できませんでした。（refused by the server）"},
+      {"connect makes no server", [] {}, "ノード実行サーバーに接続できませんでした。"},
+      {"server refuses the start",
+       [] { modDLL::dllRunNode = std::make_shared<automation::Dispatch>(); },  // no startRuning
+       "ライブラリ「sampling」の実行を開始できませんでした。（サーバーが実行を受け付けません）"},
+  };
+  auto window = std::make_shared<Window>();
+  serverGlobals::msgWindow = window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->lines.clear();
+    modDLL::dllRunNode.reset();
+    modDLL::routines().connect = c.connect;
+    PrgrssForm form;
+    int32_t pointer = 0;
+    ModalDriver driver;
+    EXPECT_FALSE(form.runDll(callRecord, pointer));
+    EXPECT_EQ(driver.shows, 0);
+    EXPECT_EQ(window->lines, std::vector<std::string>{c.message});
+    EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+  modDLL::routines().connect = nullptr;
+  serverGlobals::msgWindow.reset();
 }
 
 TEST_F(PrgrssFormTest, BatchRunsHaveNoCaptionAndStayOffTheScreen) {
@@ -182,7 +230,7 @@ TEST_F(PrgrssFormTest, BatchRunsHaveNoCaptionAndStayOffTheScreen) {
   int32_t pointer = 0;
   int highestTop = std::numeric_limits<int>::min();
   ModalDriver driver([&](QDialog& d, int) { highestTop = std::max(highestTop, d.y()); });
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   serverGlobals::isCalledByBatch = false;
   EXPECT_FALSE(driver.timedOut);
   EXPECT_TRUE(form.windowTitle().isEmpty());
@@ -198,7 +246,7 @@ TEST_F(PrgrssFormTest, ALongRunComesToTheTopLeftCorner) {
   ModalDriver driver([&](QDialog& d, int) {
     if (d.y() > -1000) placed = d.pos();
   });
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(driver.timedOut);
   EXPECT_EQ(placed, QPoint(0, 0));
 }
@@ -415,7 +463,7 @@ TEST_F(PrgrssFormTest, AMinimisedWindowIsNotMoved) {
     }
     highestTop = std::max(highestTop, d.y());
   });
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(driver.timedOut);
   EXPECT_TRUE(minimised);
   EXPECT_LT(highestTop, -1000);

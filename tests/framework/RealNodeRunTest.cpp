@@ -57,8 +57,8 @@ class RealNodeRunTest : public ::testing::Test {
     serverGlobals::msgWindow = window;
     automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
     modDLL::dllRunNode.reset();
-    DllCallRecord = {};
-    DllCallRecord.dllPath = noderuntest::probeLibrary();
+    callRecord = {};
+    callRecord.dllPath = noderuntest::probeLibrary();
   }
   void TearDown() override {
     modDLL::disconnectDllRunNode();
@@ -68,21 +68,22 @@ class RealNodeRunTest : public ::testing::Test {
 
   std::string root, temp;
   std::shared_ptr<kbxtest::MessageWindowDouble> window;
+  DllCallRec callRecord;  // the record each run is handed
   platform::ScriptedMsgBox boxes;
 };
 
 // The probe's pass-through routine run on `sheet` through the progress
 // window; false when the window never ended.
-bool runPassThrough(int32_t sheet) {
-  DllCallRecord.funName = "passThrough";
-  DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
-  DllCallRecord.intArgs = {1};
-  DllCallRecord.dblArgs = {1.5};
-  DllCallRecord.lngArgs = {sheet};
+bool runPassThrough(DllCallRec& callRecord, int32_t sheet) {
+  callRecord.funName = "passThrough";
+  callRecord.intLen = callRecord.dblLen = callRecord.lngLen = 1;
+  callRecord.intArgs = {1};
+  callRecord.dblArgs = {1.5};
+  callRecord.lngArgs = {sheet};
   PrgrssForm form;
   int32_t pointer = 0;
   ModalDriver driver;
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   return !driver.timedOut;
 }
 
@@ -98,26 +99,26 @@ TEST_F(RealNodeRunTest, LibraryRunCopiesBackOnlyThePassedCounts) {
                          .toLong();
   ASSERT_NE(in, 0);
 
-  DllCallRecord.funName = "passThrough";
-  DllCallRecord.intLen = 1;
-  DllCallRecord.intArgs = {1, 2};
-  DllCallRecord.dblLen = 1;
-  DllCallRecord.dblArgs = {1.5, 4.0};
-  DllCallRecord.lngLen = 1;
-  DllCallRecord.lngArgs = {in, 99};
+  callRecord.funName = "passThrough";
+  callRecord.intLen = 1;
+  callRecord.intArgs = {1, 2};
+  callRecord.dblLen = 1;
+  callRecord.dblArgs = {1.5, 4.0};
+  callRecord.lngLen = 1;
+  callRecord.lngArgs = {in, 99};
   PrgrssForm form;
   int32_t pointer = 0;
   ModalDriver driver;
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(driver.timedOut);
   EXPECT_TRUE(boxes.shown().empty());
 
-  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{7, 2}));
-  EXPECT_EQ(DllCallRecord.dblArgs, (std::vector<double>{3.0, 4.0}));
-  ASSERT_EQ(DllCallRecord.lngArgs.size(), 2u);
-  EXPECT_NE(DllCallRecord.lngArgs[0], 0);
-  EXPECT_NE(DllCallRecord.lngArgs[0], in);
-  EXPECT_EQ(DllCallRecord.lngArgs[1], 99);
+  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{7, 2}));
+  EXPECT_EQ(callRecord.dblArgs, (std::vector<double>{3.0, 4.0}));
+  ASSERT_EQ(callRecord.lngArgs.size(), 2u);
+  EXPECT_NE(callRecord.lngArgs[0], 0);
+  EXPECT_NE(callRecord.lngArgs[0], in);
+  EXPECT_EQ(callRecord.lngArgs[1], 99);
 
   std::vector<std::string> printed;
   auto saved = shellHooks::hooks().prtMessage;
@@ -158,8 +159,8 @@ TEST_F(RealNodeRunTest, AResultSheetTheDiskRefusesFailsTheRunWithItsReason) {
   const rlimit cap{256 * 1024, RLIM_INFINITY};
   ASSERT_EQ(::prlimit(static_cast<pid_t>(server), RLIMIT_FSIZE, &cap, nullptr), 0);
 
-  EXPECT_TRUE(runPassThrough(in));
-  EXPECT_EQ(DllCallRecord.lngArgs[0], in) << "a failed run hands back no result sheet";
+  EXPECT_TRUE(runPassThrough(callRecord, in));
+  EXPECT_EQ(callRecord.lngArgs[0], in) << "a failed run hands back no result sheet";
 
   std::vector<std::string> printed;
   auto saved = shellHooks::hooks().prtMessage;
@@ -176,11 +177,11 @@ TEST_F(RealNodeRunTest, AResultSheetTheDiskRefusesFailsTheRunWithItsReason) {
 }
 
 TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
-  DllCallRecord.funName = "slow";
-  DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
-  DllCallRecord.intArgs = {0};
-  DllCallRecord.dblArgs = {0};
-  DllCallRecord.lngArgs = {0};
+  callRecord.funName = "slow";
+  callRecord.intLen = callRecord.dblLen = callRecord.lngLen = 1;
+  callRecord.intArgs = {0};
+  callRecord.dblArgs = {0};
+  callRecord.lngArgs = {0};
   PrgrssForm form;
   int32_t pointer = 0;
   long firstServer = 0;
@@ -192,7 +193,7 @@ TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
       form.Command1->click();
     }
   });
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(driver.timedOut);
   EXPECT_TRUE(clicked);
   EXPECT_FALSE(fs::exists(callExe::stopFilePath()));
@@ -201,13 +202,13 @@ TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
     return readFile(callExe::resultFilePath()).rfind("slow,9990", 0) == 0;
   }));
 
-  DllCallRecord.funName = "environment";
-  DllCallRecord.strArg1 = root + "/env.txt";
+  callRecord.funName = "environment";
+  callRecord.strArg1 = root + "/env.txt";
   long secondServer = 0;
   ModalDriver again([&](QDialog&, int) {
     if (modDLL::dllRunNode) secondServer = automation::serverProcessId(modDLL::dllRunNode);
   });
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(again.timedOut);
   // A quick run may end before the dialog's first look: the server stays
   // connected after it.
@@ -229,11 +230,11 @@ bool alive(long pid) { return testsupport::processLives(pid); }
 // A routine that never looks at the stop request: Stop still ends the host
 // process that runs it.
 TEST_F(RealNodeRunTest, StopEndsTheHostOfARoutineThatHangs) {
-  DllCallRecord.funName = "deaf";
-  DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
-  DllCallRecord.intArgs = {0};
-  DllCallRecord.dblArgs = {0};
-  DllCallRecord.lngArgs = {0};
+  callRecord.funName = "deaf";
+  callRecord.intLen = callRecord.dblLen = callRecord.lngLen = 1;
+  callRecord.intArgs = {0};
+  callRecord.dblArgs = {0};
+  callRecord.lngArgs = {0};
   PrgrssForm form;
   int32_t pointer = 0;
   std::vector<long> hosts;
@@ -242,7 +243,7 @@ TEST_F(RealNodeRunTest, StopEndsTheHostOfARoutineThatHangs) {
     hosts = childrenNamed(automation::serverProcessId(modDLL::dllRunNode), "kbxDllHost");
     if (!hosts.empty()) form.Command1->click();
   });
-  form.runDll(pointer);
+  form.runDll(callRecord, pointer);
   EXPECT_FALSE(driver.timedOut);
   ASSERT_EQ(hosts.size(), 1u);
   EXPECT_TRUE(spinUntil([&] { return !alive(hosts[0]); })) << "host " << hosts[0] << " still runs";
@@ -263,14 +264,14 @@ TEST_F(RealNodeRunTest, AKilledStarterLeavesNoServerOrHostRunning) {
     ::close(link[0]);
     modDLL::connectDllRunNode();
     const long server = modDLL::dllRunNode ? automation::serverProcessId(modDLL::dllRunNode) : 0;
-    DllCallRecord.funName = "deaf";
-    DllCallRecord.intLen = DllCallRecord.dblLen = DllCallRecord.lngLen = 1;
-    DllCallRecord.intArgs = {0};
-    DllCallRecord.dblArgs = {0};
-    DllCallRecord.lngArgs = {0};
+    callRecord.funName = "deaf";
+    callRecord.intLen = callRecord.dblLen = callRecord.lngLen = 1;
+    callRecord.intArgs = {0};
+    callRecord.dblArgs = {0};
+    callRecord.lngArgs = {0};
     callExe run;
     int32_t pointer = 0;
-    run.startDllRuning(modDLL::dllRunNode, pointer);
+    run.startDllRuning(modDLL::dllRunNode, callRecord, pointer);
     std::vector<long> hosts;
     spinUntil([&] { return !(hosts = childrenNamed(server, "kbxDllHost")).empty(); });
     const std::string line = std::to_string(server) + " " + (hosts.empty() ? "0" : std::to_string(hosts[0])) + "\n";
@@ -324,9 +325,9 @@ TEST_F(RealNodeRunTest, ASessionOfSeveralRunsLeavesNoDataStore) {
                         .toLong();
     ASSERT_NE(sheet, 0);
     for (int run = 0; run < 3; ++run) {
-      ASSERT_TRUE(runPassThrough(sheet));
+      ASSERT_TRUE(runPassThrough(callRecord, sheet));
       ASSERT_TRUE(modDLL::dllRunNode) << "run " << run;
-      sheet = DllCallRecord.lngArgs[0];
+      sheet = callRecord.lngArgs[0];
     }
     const std::string store = temp + "/ds/nr" + std::to_string(server);
     ASSERT_TRUE(fs::is_directory(store));

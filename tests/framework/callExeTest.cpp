@@ -117,7 +117,8 @@ TEST_F(callExeTest, RunsBeginWithoutOldFilesAndSplusMakesNoStopFile) {
     writeFile(callExe::resultFilePath(), "old,0\r\n");
     writeFile(callExe::statusFilePath(), "101");
     callExe run;
-    run.startDllRuning(noServer, pointer);
+    DllCallRec callRecord;
+    run.startDllRuning(noServer, callRecord, pointer);
     EXPECT_FALSE(exists(callExe::resultFilePath()));
     EXPECT_FALSE(exists(callExe::statusFilePath()));
     EXPECT_EQ(readFile(run.stopF), "0\r\n");
@@ -179,17 +180,17 @@ TEST_F(callExeTest, ClientModeHandsServerPathsAndReadsTheServerStatus) {
     return !serverStatus.empty();
   };
 
-  DllCallRecord = {};
-  DllCallRecord.funName = "sampling";
-  DllCallRecord.dllPath = "/cmd/lib.so";
+  DllCallRec callRecord;
+  callRecord.funName = "sampling";
+  callRecord.dllPath = "/cmd/lib.so";
   auto recorder = std::make_shared<StartRecorder>();
   automation::ObjectPtr server = recorder;
   int32_t pointer = 0;
   callExe run;
-  run.startDllRuning(server, pointer);
+  run.startDllRuning(server, callRecord, pointer);
   ASSERT_EQ(recorder->args.size(), 14u);
   EXPECT_EQ(recorder->args[1], "root:/cmd/lib.so");
-  EXPECT_EQ(DllCallRecord.dllPath, "root:/cmd/lib.so");
+  EXPECT_EQ(callRecord.dllPath, "root:/cmd/lib.so");
   EXPECT_EQ(recorder->args[11], "srv:" + callExe::statusFilePath());
   EXPECT_EQ(recorder->args[12], "srv:" + callExe::resultFilePath());
   EXPECT_EQ(recorder->args[13], "srv:" + callExe::stopFilePath());
@@ -204,5 +205,4 @@ TEST_F(callExeTest, ClientModeHandsServerPathsAndReadsTheServerStatus) {
 
   s = saved;
   serverGlobals::isStandAlone = true;
-  DllCallRecord = {};
 }

@@ -21,12 +21,12 @@ namespace sheetbridge {
 void installWindows() {
   Module1::settingsDialog = runLinkSettings;
   makePivotForm = newPivotForm;
-  modOthers::runDll = [](const std::string& caption) {
+  modOthers::runDll = [](DllCallRec& rec, const std::string& caption) {
     // One progress window for the program, kept hidden between runs.
     static PrgrssForm* form = new PrgrssForm;
     form->setWindowTitle(QString::fromStdString(caption));
     int32_t resultPointer = 0;
-    form->runDll(resultPointer);
+    return form->runDll(rec, resultPointer);
   };
   modDLL::install();
 }

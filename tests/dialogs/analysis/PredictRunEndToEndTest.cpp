@@ -38,11 +38,8 @@ class PredictRunEndToEnd : public FormFixture {
     execution::runServices().runDll = [](DllCallRec& rec, const std::string& caption) {
       PrgrssForm progress;
       progress.setWindowTitle(QString::fromStdString(caption));
-      if (&rec != &DllCallRecord) DllCallRecord = rec;
       int32_t resultPointer = 0;
-      progress.runDll(resultPointer);
-      if (&rec != &DllCallRecord) rec = DllCallRecord;
-      return true;
+      return progress.runDll(rec, resultPointer);
     };
     node.name = "qelNode9.予測";
     node.renumberKeyOnlyFromSaveProc(9);

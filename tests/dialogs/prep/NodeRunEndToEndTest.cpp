@@ -406,10 +406,9 @@ TEST_F(NodeRunEndToEndTest, ParameterOnlyCleaningWritesTheFileAndTheCancelResult
 TEST_F(NodeRunEndToEndTest, GroupingAppendsANumericAndACategoryGroupColumn) {
   // The histogram calls run through the progress window as the workbench runs them.
   PrgrssForm progress;
-  execution::runServices().runDll = [&progress](DllCallRec&, const std::string&) {
+  execution::runServices().runDll = [&progress](DllCallRec& rec, const std::string&) {
     int32_t resultPointer = 0;
-    progress.runDll(resultPointer);
-    return true;
+    return progress.runDll(rec, resultPointer);
   };
   extrun::ModalDriver driver;
   frmGrouping form;

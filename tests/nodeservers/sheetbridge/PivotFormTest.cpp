@@ -81,8 +81,9 @@ class PivotForm : public SheetBridgeTest {
     sheetbridge::pivotForm.reset();
     sheetbridge::pivotCancelled = false;
     realRunDll = sheetbridge::modOthers::runDll;
-    sheetbridge::modOthers::runDll = [this](const std::string& caption) {
-      evaluated.push_back(caption + "|" + readFile(DllCallRecord.strArg1));
+    sheetbridge::modOthers::runDll = [this](DllCallRec& rec, const std::string& caption) {
+      evaluated.push_back(caption + "|" + readFile(rec.strArg1));
+      return true;
     };
     platform::setModalResponder([](QDialog&) -> int {
       ADD_FAILURE() << "a dialog was shown";
@@ -112,7 +113,7 @@ class PivotForm : public SheetBridgeTest {
 
   std::string property, input;
   std::vector<std::string> evaluated;
-  std::function<void(const std::string&)> realRunDll;
+  std::function<bool(DllCallRec&, const std::string&)> realRunDll;
 };
 
 TEST_F(PivotForm, TheChoosersFollowTheColumnTypesAndTheGridTheColumnCount) {

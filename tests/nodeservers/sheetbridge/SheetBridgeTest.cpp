@@ -266,11 +266,11 @@ TEST_F(LinkRun, AHandleOnlyInputIsWrittenToItsFileThroughExprEval) {
   DllCallRec seen;
   std::string caption, scriptText;
   auto real = sheetbridge::modOthers::runDll;
-  sheetbridge::modOthers::runDll = [&](const std::string& c) {
-    seen = DllCallRecord;
+  sheetbridge::modOthers::runDll = [&](DllCallRec& r, const std::string& c) {
+    seen = r;
     caption = c;
-    scriptText = readFile(DllCallRecord.strArg1);
-    real(c);
+    scriptText = readFile(r.strArg1);
+    return real(r, c);
   };
   const std::string book = copyBook();
   const std::string info = writeInfo("qelNode6.Out.ifo", book, "", "In", "Out");
@@ -314,7 +314,7 @@ TEST(SheetBridgeExprEval, ARunThatGivesNothingBackLeavesTheOutputs) {
   // The progress window gives no values back from a run that ended in an
   // error: the call record's own arguments must not pass for answer handles.
   auto real = sheetbridge::modOthers::runDll;
-  sheetbridge::modOthers::runDll = [](const std::string&) {};
+  sheetbridge::modOthers::runDll = [](DllCallRec&, const std::string&) { return false; };
   std::vector<int32_t> out{7};
   sheetbridge::modOthers::runExprEval(1, 1, "s.txt", "a,a", {42}, out, "Sheei-Bridge");
   sheetbridge::modOthers::runDll = real;
@@ -325,7 +325,12 @@ TEST_F(LinkRun, LoadObjectChecksTheInfoFileAndItsWorkbook) {
   const std::string property = writeProperty(commandFolder());
   const std::string in = work + "/has.qdt";
   writeFile(in, "x");
-  DllCallRecord.funName.clear();
+  bool evaluated = false;
+  auto real = sheetbridge::modOthers::runDll;
+  sheetbridge::modOthers::runDll = [&](DllCallRec& r, const std::string& c) {
+    evaluated = true;
+    return real && real(r, c);
+  };
   struct Case {
     std::string info;  // "" for none
     std::string message;
@@ -349,8 +354,9 @@ TEST_F(LinkRun, LoadObjectChecksTheInfoFileAndItsWorkbook) {
     EXPECT_EQ(node.loadObject(property, 1, inFiles, inDsp, 1, outFiles, outDsp, work + "/qelNode8.a.ifo"), c.result);
     EXPECT_EQ(printer->lines, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     EXPECT_EQ(inDsp.array().at(0).toLong(), 77);
-    EXPECT_TRUE(DllCallRecord.funName.empty());
+    EXPECT_FALSE(evaluated);
   }
+  sheetbridge::modOthers::runDll = real;
   sheetbridge::clsStart node;
   Variant none;
   EXPECT_FALSE(node.loadObject(work + "/no-property.txt", 0, none, none, 0, none, none, work + "/qelNode8.a.ifo"));
