@@ -11,9 +11,11 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
+#include "framework/NodeRunSetup.h"
 #include "framework/ServerObjects.h"
 #include "framework/modDLL.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -40,26 +42,8 @@ std::string& workPathForScripts() {
   return path;
 }
 
-template <class F>
-void ignoringErrors(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
 void setEnv(const automation::ObjectPtr& server, const std::string& name, const std::string& value) {
   automation::tryCall(server, "set_process_envirs", Args{Variant(name), Variant(value)});
-}
-
-constexpr auto* removeFileQuietly = &platform::removeQuietlyEvenReadOnly;
-
-void emptySpillFolder() {
-  std::error_code ec;
-  const fs::path ds = initGS::systemTemp + "/ds";
-  if (!fs::is_directory(ds, ec)) return;
-  for (const auto& entry : fs::directory_iterator(ds, ec))
-    if (!entry.is_directory(ec)) removeFileQuietly(entry.path());
 }
 
 // A server program started ahead for the next restart, with its ProgID.
@@ -103,36 +87,29 @@ automation::ObjectPtr makeServer(bool& refused) {
     return nullptr;
   }
 
-  automation::tryPut(server, "systemCmd1", Variant(initGS::systemCmd));
-  automation::tryPut(server, "systemIcon1", Variant(initGS::systemIcon));
-  automation::tryPut(server, "systemTemp1", Variant(initGS::systemTemp));
-  automation::tryPut(server, "max_work_memory_size1", Variant(Module1::maxWorkMemory));
-  automation::tryPut(server, "systemRoot1", Variant(initGS::systemUserRoot));
-  automation::tryPut(server, "homeMessageBox1", Variant(serverGlobals::msgWindow));
-  automation::tryPut(server, "dllShareFile1", Variant(getDllShareFilePath()));
-  if (auto share = automation::tryGet(server, "dllShareFile1")) {
-    ignoringErrors([&] {
-      const std::string path = share->toString();
-      if (!path.empty() && !platform::pathExists(path)) platform::writeFileBytes(path, "");
-    });
-  }
-  automation::tryPut(server, "isCalledByKBX", Variant(true));
-  automation::tryCall(server, "start_ds_process");
-
-  Variant sink(int32_t{0});
-  if (auto h = automation::tryCall(serverGlobals::msgWindow, "getMyTextHwnd")) sink = *h;
-  automation::tryCall(server, "startServer", Args{sink}.add("debugMode", Variant(false)));
-
-  std::string root = initGS::systemUserRoot, cmd = initGS::systemCmd;
+  noderun::Settings settings;
+  settings.systemCmd = initGS::systemCmd;
+  settings.systemIcon = initGS::systemIcon;
+  settings.systemTemp = initGS::systemTemp;
+  settings.systemRoot = initGS::systemUserRoot;
+  settings.maxWorkMemory = Module1::maxWorkMemory;
+  settings.messageWindow = Variant(serverGlobals::msgWindow);
+  settings.shareFile = getDllShareFilePath();
+  settings.calledByWorkbench = true;
+  settings.startServerSink = Variant(int32_t{0});
+  if (auto h = automation::tryCall(serverGlobals::msgWindow, "getMyTextHwnd")) settings.startServerSink = *h;
+  settings.rootDir = initGS::systemUserRoot;
+  settings.rootDirCmd = initGS::systemCmd;
   if (client) {
     if (shell::ClientPackage* package = shell::clientPackage()) {
-      ignoringErrors([&] { root = package->serverClientDir(); });
-      ignoringErrors([&] { cmd = package->toServerPath(initGS::systemCmd); });
+      platform::attempt([&] { settings.rootDir = package->serverClientDir(); });
+      platform::attempt([&] { settings.rootDirCmd = package->toServerPath(initGS::systemCmd); });
     }
   }
-  setEnv(server, "ROOTDIR", root);
-  setEnv(server, "ROOTDIR_CMD", cmd);
-  emptySpillFolder();
+  noderun::ObjectTarget target(server);
+  noderun::configure(target, settings);
+  // The spill files of an earlier server are of no use to this one.
+  noderun::emptySpillFolder(initGS::systemTemp);
   return server;
 }
 
@@ -147,25 +124,24 @@ std::string fileNameOf(const std::string& path) {
 // server is entered.  False (after the message box) when it refuses.
 bool enterClientServer(const automation::ObjectPtr& server) {
   shell::ClientPackage* package = shell::clientPackage();
-  automation::tryPut(server, "myProcId1", Variant(static_cast<int32_t>(::getpid())));
+  noderun::ClientSide side;
   if (package) {
-    ignoringErrors([&] { automation::tryPut(server, "myClientName1", Variant(package->clientName())); });
-    ignoringErrors([&] { automation::tryPut(server, "srvRootDir1", Variant(package->serverRootDir())); });
-    ignoringErrors([&] { automation::tryPut(server, "srvClientDir1", Variant(package->serverClientDir())); });
+    side.clientName = [package] { return package->clientName(); };
+    side.serverRootDir = [package] { return package->serverRootDir(); };
+    side.serverClientDir = [package] { return package->serverClientDir(); };
+    side.enter = [package](const std::string& tag, int32_t memory) { return package->enterServer(tag, memory); };
   }
-  automation::tryPut(server, "systemRoot1", Variant(initGS::systemUserRoot));
-  std::string host, address;
-  if (!Module1::getLocalIPAddress(host, address)) {
-    platform::msgBox("本マシンのIPアドレスの確定できません．");
-    return false;
-  }
-  bool entered = false;
-  ignoringErrors([&] { entered = package && package->enterServer("IP." + address, Module1::maxWorkMemory); });
-  if (!entered) {
-    platform::msgBox("接続が拒否されました(サーバーを立ち上がっていませんか，Client数オーバー）．");
-    return false;
-  }
-  return true;
+  side.systemRoot = initGS::systemUserRoot;
+  side.localAddress = [](std::string& address) {
+    std::string host;
+    return Module1::getLocalIPAddress(host, address);
+  };
+  side.maxWorkMemory = Module1::maxWorkMemory;
+  noderun::ObjectTarget target(server);
+  const noderun::Entry entry = noderun::enterClient(target, side);
+  if (entry == noderun::Entry::Entered) return true;
+  platform::msgBox(noderun::entryFailureText(entry));
+  return false;
 }
 
 void install() {
@@ -186,8 +162,13 @@ bool connectDllRunNode() {
     try {
       server = makeServer(refused);
     } catch (...) {
+      platform::logCaught("making the node-run server");
+      server.reset();
     }
-    if (refused) return false;
+    if (!server) {
+      if (!refused) platform::logFailure("no node-run server could be made (" + Module1::dllRunNodeProgId() + ")");
+      return false;
+    }
   }
   setEnv(server, "KBX_THE_WORK_DIR", workPathForScripts());
   return true;
@@ -203,13 +184,13 @@ long releaseServer() {
   modDLL::dllRunNode.reset();
   if (!server) return 0;
   long pid = 0;
-  ignoringErrors([&] { pid = automation::serverProcessId(server); });
+  platform::attempt([&] { pid = automation::serverProcessId(server); });
   automation::tryCall(server, "disconnect");
   server.reset();
   // Only the process just released is closed (the title table may still
   // name older, ended ones).
   bool titled = false;
-  ignoringErrors([&] {
+  platform::attempt([&] {
     const auto running = platform::process::findWindow(Module1::nodeRunServerTitle);
     titled = pid > 0 && running && *running == pid;
   });
@@ -218,16 +199,10 @@ long releaseServer() {
 
 // Closes a released server that has not ended by itself.
 void endReleased(long pid) {
-  if (pid > 0) ignoringErrors([&] { platform::process::stop(pid); });
+  if (pid > 0) platform::attempt([&] { platform::process::stop(pid); });
 }
 
-void cleanRunFiles() {
-  ignoringErrors([] {
-    emptySpillFolder();
-    for (const char* name : {"/runDllResult.txt", "/qelRunExeStatusFile.txt", "/qelRuNExeStopFile.txt"})
-      if (platform::pathExists(initGS::systemTemp + name)) removeFileQuietly(initGS::systemTemp + name);
-  });
-}
+void cleanRunFiles() { noderun::cleanRunFiles(initGS::systemTemp); }
 
 }  // namespace
 
@@ -309,6 +284,7 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
       if (module && module->getPrjFlow()) answer = module->getPrjFlow()->getPrjPath() + "/" + name;
     }
   } catch (...) {
+    platform::logCaught("finding the data file " + path);
   }
   return answer;
 }

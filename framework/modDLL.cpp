@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "framework/NodeRunSetup.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
 #include "framework/modClient.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
@@ -23,14 +25,6 @@ namespace {
 
 using automation::Args;
 using automation::Variant;
-
-template <class F>
-void skipFailure(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 std::string callString(const std::function<std::string()>& f) { return f ? f() : std::string(); }
 
@@ -54,66 +48,44 @@ bool localAddress(std::string& host, std::string& address) {
   return !host.empty() && !address.empty();
 }
 
-constexpr auto* removeFileQuietly = &platform::removeQuietlyEvenReadOnly;
-
 }  // namespace
 
 void connectDllRunNode() {
   if (dllRunNode) return;
   auto& obj = dllRunNode;
   auto& client = modClient::services();
-  if (serverGlobals::isStandAlone) {
-    obj = automation::createObject(kNodeRunProgId);
-  } else {
-    obj = automation::createObject(kClientNodeRunProgId);
-    automation::tryPut(obj, "myProcId1", Variant(static_cast<int32_t>(::getpid())));
-    skipFailure([&] { automation::tryPut(obj, "myClientName1", callString(client.clientName)); });
-    skipFailure([&] { automation::tryPut(obj, "srvRootDir1", callString(client.serverRootDir)); });
-    skipFailure(
-        [&] { automation::tryPut(obj, "srvClientDir1", callString(client.serverClientDir)); });
-    automation::tryPut(obj, "systemRoot1", serverGlobals::systemRoot);
-    std::string host, address;
-    if (!localAddress(host, address)) {
-      platform::msgBox("本マシンのIPアドレスの確定できません．");
-      std::exit(EXIT_FAILURE);
-    }
-    bool entered = false;
-    skipFailure([&] {
-      entered = client.enterServer &&
-                client.enterServer(address + "IP.", serverGlobals::maxWorkMemory);
-    });
-    if (!entered) {
-      platform::msgBox("接続が拒否されました(サーバーを立ち上がっていませんか，Client数オーバー）．");
-      std::exit(EXIT_FAILURE);
-    }
-  }
-
-  automation::tryPut(obj, "systemCmd1", serverGlobals::systemCmd);
-  automation::tryPut(obj, "systemIcon1", serverGlobals::systemIcon);
-  automation::tryPut(obj, "systemTemp1", serverGlobals::systemTemp);
-  automation::tryPut(obj, "max_work_memory_size1", Variant(serverGlobals::maxWorkMemory));
-  automation::tryPut(obj, "systemRoot1", serverGlobals::systemRoot);
-  automation::tryPut(obj, "homeMessageBox1", Variant(serverGlobals::msgWindow));
-  automation::tryPut(obj, "dllShareFile1", serverGlobals::systemTemp + "/kbxDllShareFile");
-
-  // The data store needs its shared file before it starts.
-  if (auto share = automation::tryGet(obj, "dllShareFile1")) {
-    skipFailure([&] {
-      const std::string path = share->toString();
-      if (!path.empty() && !platform::pathExists(path)) platform::writeFileBytes(path, "");
-    });
-  }
-  automation::tryCall(obj, "start_ds_process");
-
-  std::string root = serverGlobals::systemUserRoot, cmd = serverGlobals::systemCmd;
+  obj = automation::createObject(serverGlobals::isStandAlone ? kNodeRunProgId : kClientNodeRunProgId);
+  noderun::ObjectTarget server(obj);
   if (!serverGlobals::isStandAlone) {
-    root.clear();
-    cmd.clear();
-    skipFailure([&] { root = callString(client.serverClientDir); });
-    skipFailure([&] { cmd = client.toServerRootPath(serverGlobals::systemCmd); });
+    noderun::ClientSide side;
+    side.clientName = [&] { return callString(client.clientName); };
+    side.serverRootDir = [&] { return callString(client.serverRootDir); };
+    side.serverClientDir = [&] { return callString(client.serverClientDir); };
+    side.systemRoot = serverGlobals::systemRoot;
+    side.localAddress = [](std::string& address) {
+      std::string host;
+      return localAddress(host, address);
+    };
+    side.enter = client.enterServer;
+    side.maxWorkMemory = serverGlobals::maxWorkMemory;
+    const noderun::Entry entry = noderun::enterClient(server, side);
+    if (entry != noderun::Entry::Entered) {
+      // A node-server program cannot go on without its server.
+      platform::msgBox(noderun::entryFailureText(entry));
+      std::exit(EXIT_FAILURE);
+    }
   }
-  automation::tryCall(obj, "set_process_envirs", Args{Variant("ROOTDIR"), Variant(root)});
-  automation::tryCall(obj, "set_process_envirs", Args{Variant("ROOTDIR_CMD"), Variant(cmd)});
+
+  noderun::Settings settings = noderun::serverProgramSettings();
+  if (!serverGlobals::isStandAlone) {
+    // A client's local folders mean nothing on the server: without the
+    // server's own, the server is handed none.
+    settings.rootDir.clear();
+    settings.rootDirCmd.clear();
+    platform::attempt([&] { settings.rootDir = callString(client.serverClientDir); });
+    platform::attempt([&] { settings.rootDirCmd = client.toServerRootPath(serverGlobals::systemCmd); });
+  }
+  noderun::configure(server, settings);
 }
 
 void disconnectDllRunNode() {
@@ -121,14 +93,7 @@ void disconnectDllRunNode() {
     automation::tryCall(dllRunNode, "disconnect");
     dllRunNode.reset();
   }
-  const std::string temp = serverGlobals::systemTemp;
-  std::error_code ec;
-  if (fs::is_directory(temp + "/ds", ec)) {
-    for (const auto& entry : fs::directory_iterator(temp + "/ds", ec))
-      if (!entry.is_directory(ec)) removeFileQuietly(entry.path());
-  }
-  for (const char* name : {"/runDllResult.txt", "/qelRunExeStatusFile.txt", "/qelRuNExeStopFile.txt"})
-    if (fs::exists(temp + name, ec)) removeFileQuietly(temp + name);
+  noderun::cleanRunFiles(serverGlobals::systemTemp);
 }
 
 Routines& routines() {

@@ -4,6 +4,7 @@
 
 #include "model/NodeServices.h"
 #include "framework/modDLL.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -71,6 +72,7 @@ void connectDllRunNode() {
     auto& make = dataFormatHooks().makeDllRunNode;
     currentServer() = make ? make() : automation::createObject(Module1::dllRunNodeProgId());
   } catch (...) {
+    platform::logCaught("making the node-run server");
   }
 }
 
@@ -135,7 +137,7 @@ bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath
   try {
     if (answer) handle = answer->toLong();
   } catch (...) {
-    platform::logCaught("reading the data sheet handle; it stays 0");
+    platform::logCaught("the handle of " + qdt);  // told below as a failed read
   }
   if (handle == 0) {
     platform::msgBox("データの読み込みに失敗しました。\r\nデータ中に不正な記号がありました。", platform::vbOKOnly);

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "framework/NodeRunSetup.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "system/ClientPackage.h"
@@ -26,15 +28,6 @@ std::shared_ptr<shell::SplusApp> g_splus;
 bool useSplusFlag() {
   GUIConfig* config = theGUIConfig();
   return config && config->getUseSplusFlag();
-}
-
-// Runs a call with every error ignored.
-template <typename F>
-void ignoringErrors(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
 }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -99,18 +92,18 @@ void setSplusApp(std::shared_ptr<shell::SplusApp> app) { g_splus = std::move(app
 void closeSplus() {
   if (!g_splus) return;
   auto app = std::move(g_splus);
-  ignoringErrors([&] {
+  platform::attempt([&] {
     app->execute("guiSetOption( option.name=" + quoted("DisplayCommitDialogOnExit") +
                   ", value.string=" + quoted("F") + " )");
   });
-  ignoringErrors([&] {
+  platform::attempt([&] {
     app->execute("guiRemove(" + quoted("Report") + ",name=" + quoted("Report1") + ")");
   });
-  ignoringErrors([&] { app->close(); });
+  platform::attempt([&] { app->close(); });
 }
 
 void quitSplus() {
-  if (g_splus) ignoringErrors([&] { g_splus->execute("kbxFinishProc()"); });
+  if (g_splus) platform::attempt([&] { g_splus->execute("kbxFinishProc()"); });
   closeSplus();
 }
 
@@ -122,70 +115,97 @@ std::string dllRunNodeProgId() {
   return "clientKbxNodeRun.clnKbxNodeRun";
 }
 
+namespace {
+// The steps of the set-up on the automation entry's server object: a value
+// goes as a text or a number, an object property by its name alone.
+class OutsideServerTarget : public noderun::Target {
+ public:
+  explicit OutsideServerTarget(shell::NodeRunServer& server) : server_(server) {}
+  void put(const std::string& name, const automation::Variant& value) override {
+    platform::attempt([&] {
+      const auto type = value.type();
+      if (type == automation::VarType::Int32 || type == automation::VarType::Int16)
+        server_.setProperty(name, static_cast<int32_t>(value.toLong()));
+      else
+        server_.setProperty(name, value.toString());
+    });
+  }
+  void putObject(const std::string& name, const automation::Variant&) override {
+    platform::attempt([&] { server_.setObjectProperty(name); });
+  }
+  std::string shareFile(const std::string& sent) override { return sent; }
+  void call(const std::string& name, automation::Args args) override {
+    platform::attempt([&] {
+      if (name == "start_ds_process")
+        server_.start_ds_process();
+      else if (name == "set_process_envirs")
+        server_.set_process_envirs(args[0].toString(), args[1].toString());
+      else
+        throw std::invalid_argument("the node-run server has no member " + name);
+    });
+  }
+
+ private:
+  shell::NodeRunServer& server_;
+};
+}  // namespace
+
 std::shared_ptr<shell::NodeRunServer> makeDllRunNode() {
   std::shared_ptr<shell::NodeRunServer> server;
   const std::string progId = dllRunNodeProgId();
   const bool client = progId == "clientKbxNodeRun.clnKbxNodeRun";
-  ignoringErrors([&] {
+  platform::attempt([&] {
     if (auto& create = shell::outsideFactories().createNodeRunServer) server = create(progId);
   });
   if (!server) return nullptr;
   shell::ClientPackage* package = shell::clientPackage();
-  auto set = [&](const std::string& name, const auto& value) {
-    ignoringErrors([&] { server->setProperty(name, value); });
-  };
+  OutsideServerTarget target(*server);
 
   if (client) {
-    set("myProcId1", static_cast<int32_t>(::getpid()));
+    noderun::ClientSide side;
     if (package) {
-      set("myClientName1", package->clientName());
-      set("srvRootDir1", package->serverRootDir());
-      set("srvClientDir1", package->serverClientDir());
+      side.clientName = [package] { return package->clientName(); };
+      side.serverRootDir = [package] { return package->serverRootDir(); };
+      side.serverClientDir = [package] { return package->serverClientDir(); };
+      side.enter = [package](const std::string& tag, int32_t memory) { return package->enterServer(tag, memory); };
     }
-    set("systemRoot1", initGS::systemRoot);
-    ignoringErrors([&] { server->setObjectProperty("mSoapClient1"); });
-    std::string host, address;
-    if (!getLocalIPAddress(host, address)) {
-      platform::msgBox("本マシンのIPアドレスの確定できません．");
-      std::exit(EXIT_FAILURE);
-    }
-    bool entered = false;
-    ignoringErrors([&] { entered = package && package->enterServer("IP." + address, maxWorkMemory); });
-    if (!entered) {
-      platform::msgBox("接続が拒否されました(サーバーを立ち上がっていませんか，Client数オーバー）．");
+    side.systemRoot = initGS::systemRoot;
+    side.soapClientProperty = true;
+    side.localAddress = [](std::string& address) {
+      std::string host;
+      return getLocalIPAddress(host, address);
+    };
+    side.maxWorkMemory = maxWorkMemory;
+    const noderun::Entry entry = noderun::enterClient(target, side);
+    if (entry != noderun::Entry::Entered) {
+      platform::msgBox(noderun::entryFailureText(entry));
       std::exit(EXIT_FAILURE);
     }
   }
 
-  set("systemCmd1", initGS::systemCmd);
-  set("systemIcon1", initGS::systemIcon);
-  set("systemTemp1", initGS::systemTemp);
-  set("max_work_memory_size1", maxWorkMemory);
-  set("systemRoot1", initGS::systemRoot);
-  ignoringErrors([&] { server->setObjectProperty("homeMessageBox1"); });
-  std::string shareFile;
-  ignoringErrors([&] {
-    if (auto& f = shell::outsideFactories().dllShareFilePath) shareFile = f();
+  noderun::Settings settings;
+  settings.systemCmd = initGS::systemCmd;
+  settings.systemIcon = initGS::systemIcon;
+  settings.systemTemp = initGS::systemTemp;
+  settings.systemRoot = initGS::systemRoot;
+  settings.maxWorkMemory = maxWorkMemory;
+  platform::attempt([&] {
+    if (auto& f = shell::outsideFactories().dllShareFilePath) settings.shareFile = f();
   });
-  set("dllShareFile1", shareFile);
-  if (!shareFile.empty() && !platform::fileExists(shareFile))
-    platform::writeFileBytes(shareFile, "");
-
-  ignoringErrors([&] { server->start_ds_process(); });
-  std::string root = initGS::systemUserRoot, cmd = initGS::systemCmd;
+  settings.rootDir = initGS::systemUserRoot;
+  settings.rootDirCmd = initGS::systemCmd;
   if (client && package) {
-    ignoringErrors([&] {
-      root = package->serverClientDir();
-      cmd = package->toServerPath(initGS::systemCmd);
+    platform::attempt([&] {
+      settings.rootDir = package->serverClientDir();
+      settings.rootDirCmd = package->toServerPath(initGS::systemCmd);
     });
   }
-  ignoringErrors([&] { server->set_process_envirs("ROOTDIR", root); });
-  ignoringErrors([&] { server->set_process_envirs("ROOTDIR_CMD", cmd); });
+  noderun::configure(target, settings);
   return server;
 }
 
 bool releaseDllRunNode(const std::shared_ptr<shell::NodeRunServer>& server) {
-  if (server) ignoringErrors([&] { server->disconnect(); });
+  if (server) platform::attempt([&] { server->disconnect(); });
   return true;
 }
 
@@ -240,7 +260,7 @@ bool isRunningSafe(shell::RunningObject* object) {
 bool runWebDiagram(const std::string& path) {
   if (!Module2::isStandAlone()) {
     if (shell::ClientPackage* client = shell::clientPackage()) {
-      ignoringErrors([&] {
+      platform::attempt([&] {
         std::error_code ec;
         bool missingOrEmpty =
             !platform::fileExists(path) || std::filesystem::file_size(path, ec) == 0;
@@ -251,18 +271,18 @@ bool runWebDiagram(const std::string& path) {
     }
   }
   std::shared_ptr<shell::WebDiagram> diagram;
-  ignoringErrors([&] {
+  platform::attempt([&] {
     if (auto& create = shell::outsideFactories().createWebDiagram) diagram = create();
   });
   if (!diagram) return false;
   bool result = false;
-  ignoringErrors([&] {
+  platform::attempt([&] {
     if (diagram->run(Module2::isStandAlone(), initGS::systemUserRoot, initGS::systemRoot, path)) {
       result = true;
       while (isRunningSafe(diagram.get())) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
   });
-  ignoringErrors([&] { diagram->disconnect(); });
+  platform::attempt([&] { diagram->disconnect(); });
   return result;
 }
 

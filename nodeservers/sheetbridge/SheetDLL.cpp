@@ -1,10 +1,12 @@
 #include "nodeservers/sheetbridge/SheetDLL.h"
 #include "nodeservers/sheetbridge/StepHelpers.h"
 
+#include "framework/NodeRunSetup.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
 #include "framework/modDLL.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
@@ -31,20 +33,11 @@ void connectDllRunNode() {
       createdServer = pid;
     }
   }
-  automation::tryPut(obj, "systemCmd1", Variant(serverGlobals::systemCmd));
-  automation::tryPut(obj, "systemIcon1", Variant(serverGlobals::systemIcon));
-  automation::tryPut(obj, "systemTemp1", Variant(serverGlobals::systemTemp));
-  automation::tryPut(obj, "max_work_memory_size1", Variant(serverGlobals::maxWorkMemory));
-  automation::tryPut(obj, "systemRoot1", Variant(serverGlobals::systemRoot));
-  automation::tryPut(obj, "homeMessageBox1", Variant(serverGlobals::msgWindow));
-  automation::tryPut(obj, "dllShareFile1", Variant(serverGlobals::systemTemp + "/kbxDllShareFile"));
-  if (auto share = automation::tryGet(obj, "dllShareFile1")) {
-    const std::string path = share->toString();
-    if (!path.empty() && !platform::pathExists(path)) platform::writeFileBytes(path, "");
-  }
-  automation::tryCall(obj, "start_ds_process");
-  automation::tryCall(obj, "set_process_envirs", Args{Variant("ROOTDIR"), Variant(platform::toSlashPath(serverGlobals::systemUserRoot))});
-  automation::tryCall(obj, "set_process_envirs", Args{Variant("ROOTDIR_CMD"), Variant(platform::toSlashPath(serverGlobals::systemCmd))});
+  noderun::Settings settings = noderun::serverProgramSettings();
+  settings.rootDir = platform::toSlashPath(serverGlobals::systemUserRoot);
+  settings.rootDirCmd = platform::toSlashPath(serverGlobals::systemCmd);
+  noderun::ObjectTarget target(obj);
+  noderun::configure(target, settings);
 }
 
 void disconnectDllRunNode() {
@@ -54,11 +47,10 @@ void disconnectDllRunNode() {
   obj.reset();
   // Only the server created here is closed by its title.
   const long created = std::exchange(createdServer, 0);
-  try {
+  platform::attempt([&] {
     const auto titled = platform::process::findWindow(kTitle);
     if (created > 0 && titled && *titled == created) platform::process::closeWindowByTitle(kTitle);
-  } catch (...) {
-  }
+  });
 }
 
 bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int16_t>& types, int32_t& rows,
