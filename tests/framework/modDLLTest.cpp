@@ -6,6 +6,7 @@
 #include "NodeRunDouble.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
+#include "framework/modClient.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 
@@ -114,4 +115,34 @@ TEST_F(modDLLTest, AServerThatCannotBeMadeLeavesNone) {
   automation::setRegistrationFolder("");
   EXPECT_FALSE(modDLL::dllRunNode);
   EXPECT_FALSE(exists(root + "/temp/kbxDllShareFile"));
+}
+
+// A node-server program of the client/server package enters the server with
+// "IP." and its address, and hands the server its server-side folders.
+TEST_F(modDLLTest, AClientEntersTheServerWithItsAddressTag) {
+  automation::registerClass(modDLL::kClientNodeRunProgId, [] { return std::make_shared<NodeRunDouble>(); });
+  serverGlobals::isStandAlone = false;
+  const std::string savedHost = serverGlobals::hostName, savedAddress = serverGlobals::hostAddress;
+  serverGlobals::hostName = "client7-host";
+  serverGlobals::hostAddress = "10.1.2.3";
+  auto& services = modClient::services();
+  const modClient::Services saved = services;
+  std::vector<std::string> entries;
+  services.enterServer = [&](const std::string& tag, int32_t memory) {
+    entries.push_back(tag + "," + std::to_string(memory));
+    return true;
+  };
+  services.serverClientDir = [] { return std::string("/srv/client7"); };
+  services.toServerRootPath = [](const std::string& p) { return "root:" + p; };
+  modDLL::connectDllRunNode();
+  services = saved;
+  serverGlobals::hostName = savedHost;
+  serverGlobals::hostAddress = savedAddress;
+  serverGlobals::isStandAlone = true;
+  automation::unregisterClass(modDLL::kClientNodeRunProgId);
+
+  EXPECT_TRUE(modDLL::dllRunNode);
+  EXPECT_EQ(entries, std::vector<std::string>{"IP.10.1.2.3,123456"});
+  EXPECT_EQ(NodeRunDouble::log().envirs, (std::vector<std::pair<std::string, std::string>>{
+                                             {"ROOTDIR", "/srv/client7"}, {"ROOTDIR_CMD", "root:" + root + "/Cmd"}}));
 }
