@@ -105,8 +105,7 @@ constexpr std::array<Row, 77> kHelpTopics{{
 bool printModel(const char* library, const char* exportName, const std::string& caption,
                 const std::string& modelFile, const std::string& outputFile) {
   execution::connection::connectDllRunNode();
-  DllCallRec& rec = DllCallRecord;
-  rec = DllCallRec{};
+  DllCallRec rec;
   rec.dllPath = initGS::systemCmd + "/" + library;
   rec.funName = exportName;
   rec.intLen = 0;

@@ -164,11 +164,12 @@ bool connectDllRunNode() {
     } catch (...) {
       platform::logCaught("making the node-run server");
       server.reset();
-    }
-    if (!server) {
-      if (!refused) platform::logFailure("no node-run server could be made (" + Module1::dllRunNodeProgId() + ")");
       return false;
     }
+    if (refused) return false;
+    // A ProgID without a server program: the run goes on, and each of its
+    // calls on the server fails and is told where it is made.
+    if (!server) platform::logFailure("no node-run server could be made (" + Module1::dllRunNodeProgId() + ")");
   }
   setEnv(server, "KBX_THE_WORK_DIR", workPathForScripts());
   return true;

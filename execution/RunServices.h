@@ -55,10 +55,10 @@ struct RunServices {
   // Answer mask and folder of the result files fetched back in client/server
   // mode.  Not connected: nothing.
   std::function<void(const std::string& mask, const std::string& folder)> setSrvAnswer;
-  // Runs the call record (the program's DllCallRecord, filled by the
-  // caller) through the progress window with that caption (""
-  // leaves the caption as it is); false when it could not be run.  Not
-  // connected: false.
+  // Runs the call record filled by the caller through the progress window
+  // with that caption ("" leaves the caption as it is); the routine's output
+  // values come back into the record.  False when it could not be run (told
+  // in the message window).  Not connected: false.
   std::function<bool(DllCallRec&, const std::string& caption)> runDll;
   // Runs work (which must not throw) while the progress window, with that
   // caption, offers Stop; Stop calls stop, which must make the work end.

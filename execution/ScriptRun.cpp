@@ -22,9 +22,9 @@ namespace {
 // output, in a call record of lngLen handle slots; false when the library
 // could not be run.  The answer code is in intArgs[0], the output handle in
 // lngArgs[0].
-bool callExprEval(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
-                  int32_t lngLen, int32_t outputs = 1, const std::vector<int32_t>& inputs = {}) {
-  DllCallRec& rec = DllCallRecord;  // the program's one call record
+bool callExprEval(DllCallRec& rec, const std::string& scriptFile, const std::string& extraText,
+                  const std::string& caption, int32_t lngLen, int32_t outputs = 1,
+                  const std::vector<int32_t>& inputs = {}) {
   rec = DllCallRec{};
   rec.funName = "exprEval";
   rec.dllPath = initGS::systemCmd + "/Norvex.so";
@@ -45,7 +45,7 @@ bool callExprEval(const std::string& scriptFile, const std::string& extraText, c
   return runServices().runDll(rec, caption);
 }
 
-bool succeeded() { return !DllCallRecord.intArgs.empty() && DllCallRecord.intArgs[0] == 0; }
+bool succeeded(const DllCallRec& rec) { return !rec.intArgs.empty() && rec.intArgs[0] == 0; }
 
 // A failed run prints the first line of the script's answer file.
 void printAnswer(const std::string& scriptFile) {
@@ -78,10 +78,11 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
     removeScript(script);
     return false;
   }
-  const bool ran = callExprEval(script, outputName, caption, 12);
-  const bool ok = ran && succeeded();
+  DllCallRec rec;
+  const bool ran = callExprEval(rec, script, outputName, caption, 12);
+  const bool ok = ran && succeeded(rec);
   if (ok) {
-    const auto& out = DllCallRecord.lngArgs;
+    const auto& out = rec.lngArgs;
     if (!out.empty() && out[0] != 0) modTransDataFormat::deleteDataSheet(out[0]);
   } else if (ran) {
     printAnswer(script);
@@ -93,9 +94,10 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
 bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
                      int32_t& outHandle) {
   if (engineMissing(caption)) return false;
-  const bool ran = callExprEval(scriptFile, extraText, caption, 2);
-  if (ran && succeeded()) {
-    const auto& out = DllCallRecord.lngArgs;
+  DllCallRec rec;
+  const bool ran = callExprEval(rec, scriptFile, extraText, caption, 2);
+  if (ran && succeeded(rec)) {
+    const auto& out = rec.lngArgs;
     outHandle = out.empty() ? 0 : out[0];
     return true;
   }
@@ -114,10 +116,11 @@ bool runOnInputs(const std::string& scriptFile, const std::string& names, const 
   handles.clear();
   if (engineMissing(caption)) return false;
   const int32_t slots = std::max<int32_t>(12, static_cast<int32_t>(inputs.size()) + outputs + 2);
-  const bool ran = callExprEval(scriptFile, names, caption, slots, outputs, inputs);
-  const bool ok = ran && succeeded();
+  DllCallRec rec;
+  const bool ran = callExprEval(rec, scriptFile, names, caption, slots, outputs, inputs);
+  const bool ok = ran && succeeded(rec);
   if (ok) {
-    const auto& out = DllCallRecord.lngArgs;
+    const auto& out = rec.lngArgs;
     for (int32_t j = 0; j < outputs; ++j) handles.push_back(j < static_cast<int32_t>(out.size()) ? out[j] : 0);
   } else if (ran) {
     printAnswer(scriptFile);

@@ -43,9 +43,9 @@ std::string joinComma(const std::vector<std::string>& items) {
   return out;
 }
 
-bool runDll(const std::string& caption) {
+bool runDll(DllCallRec& rec, const std::string& caption) {
   auto& run = runServices().runDll;
-  return run && run(DllCallRecord, caption);
+  return run && run(rec, caption);
 }
 
 // The definition file a run reads: the target node's own, else the one the
@@ -280,9 +280,8 @@ bool checkSyntax(const ScriptEditorState& state) {
     if (!modClient::putFileToServer(bodyFile)) return false;
     rec.strArg1 = modClient::toServerPath(bodyFile);
   }
-  DllCallRecord = rec;
-  const bool ran = runDll("Syntax Check");
-  const bool ok = ran && !DllCallRecord.intArgs.empty() && DllCallRecord.intArgs[0] == 0;
+  const bool ran = runDll(rec, "Syntax Check");
+  const bool ok = ran && !rec.intArgs.empty() && rec.intArgs[0] == 0;
   const std::string answer = bodyFile + ".ans";
   if (ok) {
     if (remote) modClient::serverRemoveFile(rec.strArg1);
@@ -338,8 +337,7 @@ bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
     }
   }
 
-  DllCallRec& rec = DllCallRecord;
-  rec = DllCallRec{};
+  DllCallRec rec;
   rec.funName = "script";
   rec.dllPath = initGS::systemCmd + "/ScriptPlug.dll";
   rec.intLen = 3;
@@ -352,13 +350,13 @@ bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
   for (int i = 0; i < nIn; ++i) rec.lngArgs[i] = handles[i];
   rec.strArg1 = definition;
   rec.strArg2.clear();
-  const bool ran = runDll("スクリプト (" + state.name + ") 実行");
+  const bool ran = runDll(rec, "スクリプト (" + state.name + ") 実行");
   removeQuietly(definition);
 
   myResult.assign(nOut + 1, nullptr);
   if (!ran || !initGS::checkRunResultFile(initGS::runResultFilePath(), "スクリプト", true)) return false;
   for (int j = 1; j <= nOut; ++j) {
-    int32_t handle = j - 1 < static_cast<int>(DllCallRecord.lngArgs.size()) ? DllCallRecord.lngArgs[j - 1] : 0;
+    int32_t handle = j - 1 < static_cast<int>(rec.lngArgs.size()) ? rec.lngArgs[j - 1] : 0;
     if (handle == 0) {
       platform::msgBox("結果データシートが作成されませんでした。", platform::vbOKOnly);
       return false;

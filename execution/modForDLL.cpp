@@ -8,11 +8,10 @@
 namespace execution::modForDLL {
 namespace {
 
-// Fills the global call record for one export and runs it; true when the
-// library answered success in lngArgs[0].
-bool runBinInfo(const char* funName, int32_t handle, int32_t column, int32_t count, int16_t dblLen,
-                int16_t lngLen, const std::vector<double>& dblIn) {
-  DllCallRec& rec = DllCallRecord;
+// Fills the call record for one export and runs it; true when the library
+// answered success in lngArgs[0].
+bool runBinInfo(DllCallRec& rec, const char* funName, int32_t handle, int32_t column, int32_t count,
+                int16_t dblLen, int16_t lngLen, const std::vector<double>& dblIn) {
   rec = DllCallRec{};
   rec.funName = funName;
   rec.dllPath = initGS::systemCmd + "/BinInfo.dll";
@@ -32,39 +31,42 @@ bool runBinInfo(const char* funName, int32_t handle, int32_t column, int32_t cou
   return !rec.lngArgs.empty() && rec.lngArgs[0] == 0;
 }
 
-int32_t lngAt(size_t i) { return i < DllCallRecord.lngArgs.size() ? DllCallRecord.lngArgs[i] : 0; }
-double dblAt(size_t i) { return i < DllCallRecord.dblArgs.size() ? DllCallRecord.dblArgs[i] : 0.0; }
+int32_t lngAt(const DllCallRec& rec, size_t i) { return i < rec.lngArgs.size() ? rec.lngArgs[i] : 0; }
+double dblAt(const DllCallRec& rec, size_t i) { return i < rec.dblArgs.size() ? rec.dblArgs[i] : 0.0; }
 
 }  // namespace
 
 bool callNumberInfo(int32_t handle, int32_t column, std::vector<double>& doubles,
                     std::vector<int32_t>& integers, int32_t n, std::vector<int32_t>& counts) {
-  if (!runBinInfo("numberInfo", handle, column, n, 2, static_cast<int16_t>(n + 5), {})) return false;
+  DllCallRec rec;
+  if (!runBinInfo(rec, "numberInfo", handle, column, n, 2, static_cast<int16_t>(n + 5), {})) return false;
   doubles.resize(std::max<size_t>(doubles.size(), 2));
   integers.resize(std::max<size_t>(integers.size(), 1));
   counts.resize(std::max<size_t>(counts.size(), static_cast<size_t>(std::max(n, 0))));
-  doubles[0] = dblAt(0);
-  doubles[1] = dblAt(1);
-  integers[0] = lngAt(3);
-  for (int32_t i = 0; i < n; ++i) counts[i] = lngAt(4 + i);
+  doubles[0] = dblAt(rec, 0);
+  doubles[1] = dblAt(rec, 1);
+  integers[0] = lngAt(rec, 3);
+  for (int32_t i = 0; i < n; ++i) counts[i] = lngAt(rec, 4 + i);
   return true;
 }
 
 bool callCounterInfo(int32_t handle, int32_t column, int32_t r, const std::vector<double>& bounds,
                      std::vector<int32_t>& counts) {
   std::vector<double> in(bounds.begin(), bounds.begin() + std::min<size_t>(bounds.size(), 2 * std::max(r, 0)));
-  if (!runBinInfo("counterInfo", handle, column, r, static_cast<int16_t>(2 * r + 7), static_cast<int16_t>(r + 10), in))
+  DllCallRec rec;
+  if (!runBinInfo(rec, "counterInfo", handle, column, r, static_cast<int16_t>(2 * r + 7), static_cast<int16_t>(r + 10), in))
     return false;
   counts.resize(std::max<size_t>(counts.size(), static_cast<size_t>(std::max(r, 0))));
-  for (int32_t i = 0; i < r; ++i) counts[i] = lngAt(4 + i);
+  for (int32_t i = 0; i < r; ++i) counts[i] = lngAt(rec, 4 + i);
   return true;
 }
 
 bool callEqualBlockInfo(int32_t handle, int32_t column, int32_t n, std::vector<double>& bounds) {
-  if (!runBinInfo("equalBlockInfo", handle, column, n, static_cast<int16_t>(n + 7), static_cast<int16_t>(n + 10), {}))
+  DllCallRec rec;
+  if (!runBinInfo(rec, "equalBlockInfo", handle, column, n, static_cast<int16_t>(n + 7), static_cast<int16_t>(n + 10), {}))
     return false;
   bounds.assign(std::max(n - 1, 0), 0.0);
-  for (int32_t i = 0; i + 1 < n; ++i) bounds[i] = dblAt(i);
+  for (int32_t i = 0; i + 1 < n; ++i) bounds[i] = dblAt(rec, i);
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 
 #include "RunFixture.h"
@@ -136,27 +135,13 @@ TEST_F(ConnectionTest, ConnectingTwiceMakesOneServerAndSetsTheWorkFolderEachTime
   EXPECT_TRUE(fs::exists(temp + "/kbxDllShareFile"));
 }
 
-// A server that cannot be made is no connection: the caller refuses the run
+// A server whose making fails is no connection: the caller refuses the run
 // instead of starting it on nothing.
-TEST_F(ConnectionTest, AServerThatCannotBeMadeIsNoConnection) {
-  struct Case {
-    const char* what;
-    std::function<automation::ObjectPtr()> make;  // null: no such class
-  };
-  const Case cases[] = {
-      {"no such class", nullptr},
-      {"making it throws", []() -> automation::ObjectPtr { throw std::runtime_error("cannot start"); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    modDLL::dllRunNode.reset();
-    if (c.make)
-      automation::registerClass(Module1::dllRunNodeProgId(), c.make);
-    else
-      automation::unregisterClass(Module1::dllRunNodeProgId());
-    EXPECT_FALSE(connection::connectDllRunNode());
-    EXPECT_FALSE(modDLL::dllRunNode);
-  }
+TEST_F(ConnectionTest, AServerWhoseMakingFailsIsNoConnection) {
+  automation::registerClass(Module1::dllRunNodeProgId(),
+                            []() -> automation::ObjectPtr { throw std::runtime_error("cannot start"); });
+  EXPECT_FALSE(connection::connectDllRunNode());
+  EXPECT_FALSE(modDLL::dllRunNode);
 }
 
 TEST_F(ConnectionTest, DisconnectWithoutServerStillEmptiesTheTempFiles) {
