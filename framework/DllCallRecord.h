@@ -1,7 +1,7 @@
 #pragma once
 // The call record of a plug-in routine run by the node-run server: filled by
-// the node dialogs, started by the progress window, which copies the
-// routine's output values back into the three arrays.
+// its caller and handed to the run (the progress window, callExe), which
+// copies the routine's output values back into the three arrays.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,5 +19,7 @@ struct DllCallRec {
   std::string strArg2;           // "" when the routine takes none
 };
 
-// The one record of the program.
+// The record the node dialogs fill in steps and the node run reads after
+// them (MethodRun, PredictNodeRun); the runs themselves take the record they
+// are handed.
 inline DllCallRec DllCallRecord;
