@@ -96,12 +96,10 @@ Settings serverProgramSettings() {
 }
 
 namespace {
-void removeQuietly(const fs::path& p) {
-  std::error_code ec;
-  // Read-only files go too: make them writable first.
-  fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
-  fs::remove(p, ec);
-  if (ec) platform::logFailure("cannot remove " + p.string() + ": " + ec.message());
+// Read-only files go too (the server may leave them so); one that stays is
+// logged.
+void removeRunFile(const fs::path& p) {
+  if (!platform::removeQuietlyEvenReadOnly(p.string())) platform::logFailure("cannot remove " + p.string());
 }
 }  // namespace
 
@@ -110,7 +108,7 @@ void emptySpillFolder(const std::string& systemTemp) {
     std::error_code ec;
     if (fs::is_directory(systemTemp + "/ds", ec))
       for (const auto& entry : fs::directory_iterator(systemTemp + "/ds", ec))
-        if (!entry.is_directory(ec)) removeQuietly(entry.path());
+        if (!entry.is_directory(ec)) removeRunFile(entry.path());
   });
 }
 
@@ -119,7 +117,7 @@ void cleanRunFiles(const std::string& systemTemp) {
   platform::attempt([&] {
     std::error_code ec;
     for (const char* name : {"/runDllResult.txt", "/qelRunExeStatusFile.txt", "/qelRuNExeStopFile.txt"})
-      if (fs::exists(systemTemp + name, ec)) removeQuietly(systemTemp + name);
+      if (fs::exists(systemTemp + name, ec)) removeRunFile(systemTemp + name);
   });
 }
 
