@@ -202,10 +202,10 @@ class InstalledRoadTest : public ::testing::Test {
   std::set<std::string> tablesWritten(int predict, fs::file_time_type since) {
     std::set<std::string> names;
     const std::string head = "qelNode" + std::to_string(predict) + ".";
-    for (const auto& e : fs::recursive_directory_iterator(installed::scratch().userRoot)) {
-      const std::string name = e.path().filename().string();
-      if (name.rfind(head, 0) == 0 && e.path().extension() == ".qdt" && fs::last_write_time(e.path()) >= since &&
-          fs::file_size(e.path()) > 0)
+    for (const fs::path& file : installed::filesUnder(installed::scratch().userRoot)) {
+      const std::string name = file.filename().string();
+      if (name.rfind(head, 0) == 0 && file.extension() == ".qdt" && installed::timeOf(file) >= since &&
+          installed::sizeOf(file) > 0)
         names.insert(name.substr(head.size(), name.size() - head.size() - 4));
     }
     return names;
@@ -217,8 +217,8 @@ class InstalledRoadTest : public ::testing::Test {
   std::vector<fs::path> tables(int key, const std::string& table, const fs::path& under = installed::scratch().userRoot) {
     std::vector<fs::path> found;
     const std::string name = "qelNode" + std::to_string(key) + "." + table + ".qdt";
-    for (const auto& e : fs::recursive_directory_iterator(under))
-      if (e.path().filename() == name && fs::file_size(e.path()) > 0) found.push_back(e.path());
+    for (const fs::path& file : installed::filesUnder(under))
+      if (file.filename() == name && installed::sizeOf(file) > 0) found.push_back(file);
     return found;
   }
   // Each model's right predictions in the newest result table (166 rows),

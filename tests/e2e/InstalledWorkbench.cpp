@@ -372,15 +372,41 @@ void useWorkbenchCalc() {
   ::unsetenv("DISPLAY");
 }
 
+std::vector<fs::path> filesUnder(const fs::path& root) {
+  // The running program makes and removes its temp folders meanwhile: a
+  // folder gone under the walk starts the walk again.
+  for (int walk = 0;; ++walk) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      std::error_code typeError;
+      if (it->is_regular_file(typeError)) files.push_back(it->path());
+    }
+    if (!ec || walk >= 100) return files;
+  }
+}
+
+uintmax_t sizeOf(const fs::path& file) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+fs::file_time_type timeOf(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_time_type time = fs::last_write_time(file, ec);
+  return ec ? fs::file_time_type::min() : time;
+}
+
 fs::path newestFile(const std::string& head, const std::string& tail) {
   fs::path best;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(scratch().userRoot, ec)) {
-    const std::string name = e.path().filename().string();
+  for (const fs::path& file : filesUnder(scratch().userRoot)) {
+    const std::string name = file.filename().string();
     if (name.rfind(head, 0) != 0 || name.size() < tail.size() ||
         name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
       continue;
-    if (best.empty() || fs::last_write_time(e.path()) > fs::last_write_time(best)) best = e.path();
+    if (best.empty() || timeOf(file) > timeOf(best)) best = file;
   }
   return best;
 }

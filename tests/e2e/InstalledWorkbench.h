@@ -121,6 +121,13 @@ class Workbench {
   std::string output_;
 };
 
+// The regular files under a folder of the user's, walked whole although the
+// running program makes and removes folders meanwhile.
+std::vector<fs::path> filesUnder(const fs::path& root);
+// A file's size and time, 0 and the earliest time for one gone meanwhile.
+uintmax_t sizeOf(const fs::path& file);
+fs::file_time_type timeOf(const fs::path& file);
+
 // The user's folder made by a first start and end of the program (once).
 bool makeUserRoot();
 // A new user: the user's folder and settings left by earlier tests of the
