@@ -192,10 +192,14 @@ class InstalledRoadTest : public ::testing::Test {
     ASSERT_TRUE(w.settle());
     ASSERT_TRUE(waitOk(w, oks, 300)) << mode << "\n" << w.messages();
     ASSERT_TRUE(w.waitGone("Prediction")) << w.windows();
-    // The tables each mode writes.
+    // The tables each mode writes.  The first "OK" is a step's (the join of
+    // the answers): the run goes on writing its tables after it.
     const std::set<std::string> validated = {"result", "agreement", "summary", "recall", "precision"};
-    EXPECT_EQ(tablesWritten(predict, start), mode == "Option1" ? std::set<std::string>{"result"} : validated)
-        << mode;
+    const std::set<std::string> expected = mode == "Option1" ? std::set<std::string>{"result"} : validated;
+    std::set<std::string> written;
+    EXPECT_TRUE(installed::waitFor([&] { return (written = tablesWritten(predict, start)) == expected; }, 300))
+        << mode << " " << ::testing::PrintToString(written);
+    ASSERT_TRUE(w.settle());
   }
   // The names of the node's tables ("qelNode<key>.<name>.qdt") written
   // since then.
