@@ -203,7 +203,7 @@ bool SQLFrm::run() {
   if (query.empty()) return false;
   if (!writeParameters(kCaption, [&] { sqlnode::writeParameterFile(state_.infoPath, myQelnode, query, masked_); }))
     return false;
-  sqlnode::fillCallRecord(state_.infoPath, connection_);
+  sqlnode::fillCallRecord(call_, state_.infoPath, connection_);
   state_.started = true;
   runLibrary(windowTitle().toStdString());
   unload();

@@ -50,17 +50,17 @@ std::optional<std::string> savedQuery(const std::string& path) {
   return query;
 }
 
-void fillCallRecord(const std::string& paramPath, const std::string& connection) {
-  DllCallRecord.funName = "sql_import1";
-  DllCallRecord.dllPath = nodedlg::commandLibrary("ImportKit.dll");
-  DllCallRecord.intLen = 0;
-  DllCallRecord.dblLen = 0;
-  DllCallRecord.lngLen = 1;
-  DllCallRecord.intArgs.assign(1, 0);
-  DllCallRecord.dblArgs.assign(1, 0.0);
-  DllCallRecord.lngArgs.assign(1, 0);
-  DllCallRecord.strArg1 = paramPath;
-  DllCallRecord.strArg2 = connection;
+void fillCallRecord(DllCallRec& rec, const std::string& paramPath, const std::string& connection) {
+  rec.funName = "sql_import1";
+  rec.dllPath = nodedlg::commandLibrary("ImportKit.dll");
+  rec.intLen = 0;
+  rec.dblLen = 0;
+  rec.lngLen = 1;
+  rec.intArgs.assign(1, 0);
+  rec.dblArgs.assign(1, 0.0);
+  rec.lngArgs.assign(1, 0);
+  rec.strArg1 = paramPath;
+  rec.strArg2 = connection;
 }
 
 }  // namespace sqlnode

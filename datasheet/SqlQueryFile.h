@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+struct DllCallRec;
+
 class qelNode;
 
 namespace sqlnode {
@@ -34,6 +36,6 @@ std::optional<std::string> savedQuery(const std::string& path);
 
 // The call record of "sql_import1": ImportKit in the command folder, the
 // parameter file, the real connection string, one zeroed handle slot.
-void fillCallRecord(const std::string& paramPath, const std::string& connection);
+void fillCallRecord(DllCallRec& rec, const std::string& paramPath, const std::string& connection);
 
 }  // namespace sqlnode

@@ -25,7 +25,8 @@ namespace {
 
 // Steps 1 to 3 of both runs: the backup, the dialog loaded and shown or run.
 // The dialog is handed back (null when it was unloaded on the way).
-std::unique_ptr<DbNodeDialog> runDialog(qelNode& node, int16_t dbKind, bool& loaded) {
+// record: the dialog's call record after it ran.
+std::unique_ptr<DbNodeDialog> runDialog(qelNode& node, int16_t dbKind, bool& loaded, DllCallRec& record) {
   loaded = false;
   std::error_code ec;
   std::filesystem::remove(initGS::runResultFilePath(), ec);
@@ -43,12 +44,14 @@ std::unique_ptr<DbNodeDialog> runDialog(qelNode& node, int16_t dbKind, bool& loa
   } else if (methodRun::hasRunParameters(node, false)) {
     if (!dialog->runStored()) {
       dialog->unload();
+      record = dialog->callRecord();
       dialog.reset();
     }
   } else {
     dialog->showModal();
     node.setPar = true;  // the node now runs in parameter mode
   }
+  if (dialog) record = dialog->callRecord();
   return dialog;
 }
 
@@ -61,10 +64,11 @@ void redrawResultMark(qelNode& node) {
 bool runDbTable(qelNode& node, int16_t dbKind) {
   ResultBackup saved(node);
   bool loaded = false;
-  std::unique_ptr<DbNodeDialog> dialog = runDialog(node, dbKind, loaded);
+  DllCallRec record;
+  std::unique_ptr<DbNodeDialog> dialog = runDialog(node, dbKind, loaded, record);
   if (!loaded) return false;
   dialog.reset();
-  const bool answer = methodRun::postRunDllProc(node, initGS::runResultFilePath());
+  const bool answer = methodRun::postRunDllProc(node, record, initGS::runResultFilePath());
   if (answer) redrawResultMark(node);
   else saved.putBack(node);
   return answer;
@@ -73,12 +77,13 @@ bool runDbTable(qelNode& node, int16_t dbKind) {
 bool runDbSql(qelNode& node, int16_t dbKind) {
   ResultBackup saved(node);
   bool loaded = false;
-  std::unique_ptr<DbNodeDialog> dialog = runDialog(node, dbKind, loaded);
+  DllCallRec record;
+  std::unique_ptr<DbNodeDialog> dialog = runDialog(node, dbKind, loaded, record);
   if (dialog) dialog->unload();
   dialog.reset();
   if (!loaded) return false;
   bool answer = false;
-  if (platform::fileExists(initGS::runResultFilePath())) answer = methodRun::postRunDllProc(node, initGS::runResultFilePath());
+  if (platform::fileExists(initGS::runResultFilePath())) answer = methodRun::postRunDllProc(node, record, initGS::runResultFilePath());
   if (answer) {
     redrawResultMark(node);
   } else {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/DllCallRecord.h"
+
 class qelNode;
 
 namespace execution {
@@ -27,6 +29,8 @@ class DbNodeDialog {
   virtual void showModal() = 0;
   // Closes the dialog (a dialog closed before any run records a cancel).
   virtual void unload() = 0;
+  // The record of the dialog's last library run, read after it.
+  virtual DllCallRec& callRecord() = 0;
 };
 
 struct DbNodeServices {

@@ -13,7 +13,6 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "framework/DllCallRecord.h"
 #include "platform/Paths.h"
 #include "system/Module1Util.h"
 #include "system/Module2.h"
@@ -104,11 +103,11 @@ bool takeWebDiagram(qelNode& node) {
 // to the node's files where it keeps them, before the run's end is told: its
 // "OK" line stands for results in place, and a table the disk refuses fails
 // the run with the file named.
-bool takeTables(qelNode& node, const std::string& statFile) {
+bool takeTables(qelNode& node, const DllCallRec& record, const std::string& statFile) {
   const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
   const bool ran = initGS::checkRunResultFile(statFile, node.name, true);
   node.clearParentResultIfNeed();
-  const auto& handles = DllCallRecord.lngArgs;
+  const auto& handles = record.lngArgs;
   bool handed = ran;
   for (int j = 1; handed && j <= io.m_nOutput; ++j)
     if (j - 1 >= static_cast<int>(handles.size()) || handles[j - 1] == 0) handed = false;
@@ -167,16 +166,21 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
     return false;
   }
 
+  // The answer is read from the dialog's record, kept over the release of a
+  // dialog whose run failed.
+  DllCallRec record;
   if (node.setPar || kind == nk::InteractiveRules) {
     showModal(node, *form);
   } else if (!hasRunParameters(node, false)) {
     showModal(node, *form);
     node.setPar = true;  // the node now runs in parameter mode
   } else if (!form->run(false)) {
+    record = form->callRecord();
     release(kind, form);
   }
+  if (form) record = form->callRecord();
 
-  bool answer = postRunDllProc(node, initGS::runResultFilePath());
+  bool answer = postRunDllProc(node, record, initGS::runResultFilePath());
   if (!answer) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
 
@@ -185,13 +189,14 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   return answer;
 }
 
-bool postRunDllProc(qelNode& node, const std::string& statFile) {
-  if (node.capType != nk::WebDiagram && node.capType != nk::InteractiveRules) return takeTables(node, statFile);
+bool postRunDllProc(qelNode& node, const DllCallRec& record, const std::string& statFile) {
+  if (node.capType != nk::WebDiagram && node.capType != nk::InteractiveRules)
+    return takeTables(node, record, statFile);
   bool ok = nodeRun::prtErrMsg(node, statFile);
   node.clearParentResultIfNeed();
 
   if (node.capType == nk::WebDiagram) {
-    const std::string text = DllCallRecord.strArg1;
+    const std::string text = record.strArg1;
     if (text.empty() || !platform::fileExists(text)) return false;
     auto r = std::make_shared<NodeIOData>();
     r->setTxtPathName(text);

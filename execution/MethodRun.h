@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+struct DllCallRec;
 class qelNode;
 class NodeIOData;
 
@@ -59,7 +60,7 @@ namespace methodRun {
 // Runs the node through the dialog; the form is released and set to null.
 bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form);
 // Reads the run-result file and takes the results of the call record.
-bool postRunDllProc(qelNode& node, const std::string& statFile);
+bool postRunDllProc(qelNode& node, const DllCallRec& record, const std::string& statFile);
 // The node's parameter file exists (model nodes: also the older ".pre"
 // file); when it does not and report is set, the message window says so.
 bool hasRunParameters(const qelNode& node, bool report);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/DllCallRecord.h"
+
 class NodeIOData;
 class qelNode;
 
@@ -25,6 +27,13 @@ class NodeDialog {
   virtual bool makeScriptOptions(int16_t fn, const qelNode* nd, const std::string& infoFileName) { return false; }
   // Optional member; no dialog of the workbench needs it.
   virtual void setRunNode(qelNode* node) {}
+
+  // The call record of the dialog's library run: the dialog fills it and
+  // hands it to the run, the node run reads the answer from it afterwards.
+  DllCallRec& callRecord() { return call_; }
+
+ protected:
+  DllCallRec call_;
 };
 
 }  // namespace nodedlg

@@ -13,7 +13,6 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "framework/DllCallRecord.h"
 #include "platform/Paths.h"
 #include "system/Module1Util.h"
 #include "system/OpenPrjFlows.h"
@@ -66,7 +65,7 @@ void addOutputResult(qelNode& node, const std::string& name, bool tryChildren) {
 }
 
 // Step 5 on success: the new outputs and their results.
-void takeOutputs(qelNode& node, const std::vector<std::string>& names) {
+void takeOutputs(qelNode& node, const DllCallRec& record, const std::vector<std::string>& names) {
   const bool changed = !sameOutputs(node, names);
   if (changed) {
     clearOutputMatching(node, false);
@@ -77,8 +76,8 @@ void takeOutputs(qelNode& node, const std::vector<std::string>& names) {
   node.setResultFromArray(static_cast<int>(names.size()), results);
 
   // The call record's handles, one per output while they last.
-  const auto& handles = DllCallRecord.lngArgs;
-  const size_t nHandles = std::min(handles.size(), static_cast<size_t>(std::max<int>(0, DllCallRecord.lngLen)));
+  const auto& handles = record.lngArgs;
+  const size_t nHandles = std::min(handles.size(), static_cast<size_t>(std::max<int>(0, record.lngLen)));
   for (size_t i = 0; i < names.size(); ++i) {
     NodeIOData& r = *results[i];
     const std::string qdt = node.myNodeQdtPathName(names[i]);
@@ -132,7 +131,7 @@ bool runPredict(qelNode& node, int16_t& setParFlg) {
   bool success = false;
   if (form) {
     success = predict->runSucceeded();
-    if (success) takeOutputs(node, predict->outputNames());
+    if (success) takeOutputs(node, form->callRecord(), predict->outputNames());
   }
   if (!success) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());

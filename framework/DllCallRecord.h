@@ -18,8 +18,3 @@ struct DllCallRec {
   std::string strArg1;           // as a rule the parameter file
   std::string strArg2;           // "" when the routine takes none
 };
-
-// The record the node dialogs fill in steps and the node run reads after
-// them (MethodRun, PredictNodeRun); the runs themselves take the record they
-// are handed.
-inline DllCallRec DllCallRecord;

@@ -21,7 +21,6 @@
 #include "dialogs/analysis/RulePlugCall.h"
 #include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
-#include "framework/DllCallRecord.h"
 #include "framework/modClient.h"
 #include "platform/MsgBox.h"
 #include "platform/Encoding.h"
@@ -573,11 +572,11 @@ void IntRuleFrm::nextClick() {
       break;
     }
   if (!writeStepParameterFile()) return;
-  analysisdlg::fillRulePlugCall("interactive", "InteractPlug.dll", state_.table.handle, stepFile_);
+  analysisdlg::fillRulePlugCall(call_, "interactive", "InteractPlug.dll", state_.table.handle, stepFile_);
   runLibrary(intrule::kCaption);
   stepRan_ = true;
   // The server hands the input sheet back in the first slot.
-  if (!DllCallRecord.lngArgs.empty() && DllCallRecord.lngArgs[0] != 0) state_.table.handle = DllCallRecord.lngArgs[0];
+  if (!call_.lngArgs.empty() && call_.lngArgs[0] != 0) state_.table.handle = call_.lngArgs[0];
   const std::string result = initGS::runResultFilePath();
   const int32_t code = intrule::readRunResultCode(result);
   if (code >= 0) {

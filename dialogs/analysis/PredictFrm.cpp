@@ -22,7 +22,6 @@
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "commonui/MessageWindowObject.h"
@@ -318,6 +317,7 @@ bool PredictFrm::run(bool) {
   r.messageWindow = [] { return Module1::msgWindowObject(); };
   const bool ok = r.run();
   run_succ = r.runSucc;
+  call_ = r.callRecord();
   nOutput = r.nOutput;
   outputName = r.outputName;
   hide();

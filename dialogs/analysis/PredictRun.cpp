@@ -13,7 +13,6 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
@@ -150,7 +149,7 @@ bool PredictRun::run() {
   } catch (...) {
     platform::logCaught("writing the prediction parameter file back after the run");
   }
-  std::fill(DllCallRecord.lngArgs.begin(), DllCallRecord.lngArgs.end(), 0);
+  std::fill(call_.lngArgs.begin(), call_.lngArgs.end(), 0);
   runSucc = ok;
   return ok;
 }
@@ -209,8 +208,8 @@ bool PredictRun::doPrediction(size_t i, const std::string& answerFile) {
   NodeFlowWindow* flow = node_ ? node_->getPrjFlow() : nullptr;
   const int32_t handle = modTransDataFormat::readQdtFileToDs(s_.table.qdtPath, flow);
   if (handle == 0) return false;
-  nodedlg::fillCallRecord(handle, s_.infoPath);
-  DllCallRec& rec = DllCallRecord;
+  nodedlg::fillCallRecord(call_, handle, s_.infoPath);
+  DllCallRec& rec = call_;
   if (m.kind == "Decision Tree") {
     rec.intLen = 2;
     rec.dblLen = 1;
@@ -238,7 +237,7 @@ bool PredictRun::joinResults(const std::vector<std::string>& answers, const std:
       if (!runScript(attachInputScript(s_.table.qdtPath, answers[0], result), "a", "予測Result", h)) return false;
     }
     addOutput("result");
-    if (!DllCallRecord.lngArgs.empty()) DllCallRecord.lngArgs[0] = 0;
+    if (!call_.lngArgs.empty()) call_.lngArgs[0] = 0;
     return true;
   }
   std::vector<AnswerFile> files;
@@ -286,7 +285,7 @@ bool PredictRun::makeResultLift(const std::string& kind, int32_t handle, const s
                                 TableFiles& out) {
   NodeFlowWindow* flow = node_ ? node_->getPrjFlow() : nullptr;
   if (handle == 0) handle = modTransDataFormat::readQdtFileToDs(answerFile, flow);
-  DllCallRec& rec = DllCallRecord;
+  DllCallRec& rec = call_;
   rec.intLen = 0;
   rec.dblLen = 0;
   rec.lngLen = 5;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/analysis/PredictScripts.h"
+#include "framework/DllCallRecord.h"
 #include "platform/automation/Object.h"
 
 class qelNode;
@@ -39,6 +40,9 @@ class PredictRun {
   std::vector<std::string> outputName = std::vector<std::string>(31);  // 1..30
   // The message window handed to the model-set object.
   std::function<automation::ObjectPtr()> messageWindow;
+  // The record of the run's library calls; the dialog takes it over after
+  // the run.
+  DllCallRec& callRecord() { return call_; }
 
  private:
   void addOutput(const std::string& name);
@@ -51,6 +55,7 @@ class PredictRun {
 
   PredictSetup& s_;
   qelNode* node_;
+  DllCallRec call_;
 };
 
 }  // namespace predictdlg

@@ -14,29 +14,29 @@ std::string serverPath(const std::string& path) {
   return !Module2::isStandAlone() && c.toServerPath ? c.toServerPath(path) : path;
 }
 
-void fillRulePlugCall(const std::string& funName, const std::string& library, int32_t handle,
+void fillRulePlugCall(DllCallRec& rec, const std::string& funName, const std::string& library, int32_t handle,
                       const std::string& paramFile) {
-  DllCallRecord.funName = funName;
-  DllCallRecord.dllPath = nodedlg::commandLibrary(library);
-  DllCallRecord.intLen = 0;
-  DllCallRecord.dblLen = 0;
-  DllCallRecord.lngLen = 2;
-  DllCallRecord.intArgs.assign(1, 0);
-  DllCallRecord.dblArgs.assign(1, 0.0);
-  DllCallRecord.lngArgs = {handle, 0};
+  rec.funName = funName;
+  rec.dllPath = nodedlg::commandLibrary(library);
+  rec.intLen = 0;
+  rec.dblLen = 0;
+  rec.lngLen = 2;
+  rec.intArgs.assign(1, 0);
+  rec.dblArgs.assign(1, 0.0);
+  rec.lngArgs = {handle, 0};
   const std::string sortLibrary = nodedlg::commandLibrary("Pellmond.dll");
   auto& client = modClient::services();
   if (!Module2::isStandAlone() && client.toServerPath && client.putFileToServer) {
     const std::string server = client.toServerPath(paramFile);
     client.putFileToServer(paramFile, server);
-    DllCallRecord.strArg1 = server;
-    DllCallRecord.strArg2 = client.toServerRootPath ? client.toServerRootPath(sortLibrary) : sortLibrary;
+    rec.strArg1 = server;
+    rec.strArg2 = client.toServerRootPath ? client.toServerRootPath(sortLibrary) : sortLibrary;
     return;
   }
   std::string path = paramFile;
   std::replace(path.begin(), path.end(), '\\', '/');
-  DllCallRecord.strArg1 = path;
-  DllCallRecord.strArg2 = sortLibrary;
+  rec.strArg1 = path;
+  rec.strArg2 = sortLibrary;
 }
 
 }  // namespace analysisdlg

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+struct DllCallRec;
+
 namespace analysisdlg {
 
-void fillRulePlugCall(const std::string& funName, const std::string& library, int32_t handle,
+void fillRulePlugCall(DllCallRec& rec, const std::string& funName, const std::string& library, int32_t handle,
                       const std::string& paramFile);
 // The server's path of a local file in client/server mode, else the path.
 std::string serverPath(const std::string& path);

@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include "dialogs/analysis/RuleFormParts.h"
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
@@ -149,12 +148,12 @@ bool SequentialFrm::run(bool) {
     platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, kSequentialCaption);
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   if (!writeParameters(kSequentialCaption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
   // In parameter-setting mode the file is written and nothing starts.
   if (!state_.parflg) {
-    DllCallRecord.funName = "sequential";
-    DllCallRecord.dllPath = nodedlg::commandLibrary("SeqMiner.dll");
+    call_.funName = "sequential";
+    call_.dllPath = nodedlg::commandLibrary("SeqMiner.dll");
     state_.started = true;
     runLibrary(kSequentialCaption);
   }

@@ -15,7 +15,6 @@
 #include "dialogs/analysis/MyList.h"
 #include "dialogs/analysis/RuleDialogParts.h"
 #include "dialogs/analysis/RulePlugCall.h"
-#include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -424,9 +423,9 @@ bool WebForm::run(bool) {
   commitCellEditors();
   if (!writeRunParameterFile()) return false;
   writeNodeParameterFile(state_.infoPath);
-  analysisdlg::fillRulePlugCall("wdiagram", "DiagramPlug.dll", state_.table.handle, runFile_);
+  analysisdlg::fillRulePlugCall(call_, "wdiagram", "DiagramPlug.dll", state_.table.handle, runFile_);
   runLibrary(webdlg::kCaption);
-  DllCallRecord.strArg1 = resultPath_;
+  call_.strArg1 = resultPath_;
   state_.started = true;
   showDiagram();
   hide();

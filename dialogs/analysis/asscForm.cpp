@@ -12,7 +12,6 @@
 #include <QTabBar>
 
 #include "dialogs/analysis/RuleFormParts.h"
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
@@ -224,11 +223,11 @@ bool asscForm::run(bool) {
     platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, kAsscCaption);
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   if (!writeParameters(kAsscCaption, [&] { setup_.writeParameterFile(myQelnode); })) return false;
   // The run starts also in parameter-setting mode.
-  DllCallRecord.funName = "assoc";
-  DllCallRecord.dllPath = nodedlg::commandLibrary("RuleMiner.dll");
+  call_.funName = "assoc";
+  call_.dllPath = nodedlg::commandLibrary("RuleMiner.dll");
   state_.started = true;
   runLibrary(kAsscCaption);
   hide();

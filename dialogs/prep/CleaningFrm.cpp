@@ -18,7 +18,6 @@
 #include "commonui/sheet/frmCalTextWidth.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
-#include "framework/DllCallRecord.h"
 #include "outside/textreform/TextReformWindow.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -637,7 +636,7 @@ bool CleaningFrm::run(bool) {
     platform::msgBox("パラメータが正しく入力されていません。", platform::vbOKOnly, s(windowTitle()));
     return false;
   }
-  nodedlg::fillCallRecord(mode_ == kCleaning ? state_.table.handle : 0, state_.infoPath);
+  nodedlg::fillCallRecord(call_, mode_ == kCleaning ? state_.table.handle : 0, state_.infoPath);
   int16_t written = mode_;
   if (!writeParameters(s(windowTitle()), [&] { written = writeParameterFile(st, myQelnode); })) return false;
   if (mode_ == kDbImport) mode_ = written;
@@ -645,12 +644,12 @@ bool CleaningFrm::run(bool) {
     unloadMe();
     return false;
   }
-  DllCallRecord.dllPath = nodedlg::commandLibrary("ImportKit.dll", '\\');
+  call_.dllPath = nodedlg::commandLibrary("ImportKit.dll", '\\');
   static const char* const kExports[] = {"", "import", "cleaning", "db_import", "dbs_import"};
-  DllCallRecord.funName = kExports[mode_];
-  if (mode_ == kDbImport || mode_ == kDbSelect) DllCallRecord.strArg2 = source_;
+  call_.funName = kExports[mode_];
+  if (mode_ == kDbImport || mode_ == kDbSelect) call_.strArg2 = source_;
   const bool ended = runLibrary(s(windowTitle()));
-  importedHandle_ = DllCallRecord.lngArgs.empty() ? 0 : DllCallRecord.lngArgs[0];
+  importedHandle_ = call_.lngArgs.empty() ? 0 : call_.lngArgs[0];
   // A stopped import says so; its text is not offered for reformatting.
   if (!ended) {
     importedHandle_ = 0;

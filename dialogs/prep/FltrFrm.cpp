@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include "dialogs/prep/FilterParams.h"
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/QtText.h"
@@ -99,10 +98,10 @@ bool FltrFrm::run(bool) {
     hide();
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   state_.started = true;
-  DllCallRecord.dllPath = nodedlg::commandLibrary("ScriptPlug.dll");
-  DllCallRecord.funName = "filtering";
+  call_.dllPath = nodedlg::commandLibrary("ScriptPlug.dll");
+  call_.funName = "filtering";
   runLibrary(filtering::kCaption);
   const bool ok = takeRunResult();
   hide();

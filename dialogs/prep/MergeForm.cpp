@@ -12,7 +12,6 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FitContent.h"
 #include "platform/qt/Twips.h"
@@ -456,7 +455,7 @@ bool MergeForm::run(bool) {
     platform::msgBox(message, platform::vbOKOnly, mergedlg::kCaption);
     return false;
   }
-  mergedlg::fillCallRecord(s, state_.infoPath);
+  mergedlg::fillCallRecord(call_, s, state_.infoPath);
   if (!state_.infoPath.empty() &&
       !writeParameters(mergedlg::kCaption, [&] { mergedlg::writeParameterFile(state_.infoPath, myQelnode, s); }))
     return false;
@@ -464,8 +463,8 @@ bool MergeForm::run(bool) {
     hide();
     return false;
   }
-  DllCallRecord.dllPath = nodedlg::commandLibrary("Pellmond.dll");
-  DllCallRecord.funName = "dsMerge1";
+  call_.dllPath = nodedlg::commandLibrary("Pellmond.dll");
+  call_.funName = "dsMerge1";
   return runAndHide(mergedlg::kCaption);
 }
 

@@ -129,12 +129,12 @@ std::string commaCheck(const MergeState& s) {
   return nodedlg::commaNameMessage(names);
 }
 
-void fillCallRecord(const MergeState& s, const std::string& paramPath) {
+void fillCallRecord(DllCallRec& rec, const MergeState& s, const std::string& paramPath) {
   const size_t n = s.inputs.size();
-  nodedlg::fillCallRecord(0, paramPath);
-  DllCallRecord.lngLen = static_cast<int16_t>(n + 3);
-  DllCallRecord.lngArgs.assign(n + 4, 0);
-  for (size_t p = 0; p < n; ++p) DllCallRecord.lngArgs[p] = s.inputs[s.order[p]].table.handle;
+  nodedlg::fillCallRecord(rec, 0, paramPath);
+  rec.lngLen = static_cast<int16_t>(n + 3);
+  rec.lngArgs.assign(n + 4, 0);
+  for (size_t p = 0; p < n; ++p) rec.lngArgs[p] = s.inputs[s.order[p]].table.handle;
 }
 
 void writeParameterFile(const std::string& path, const qelNode* node, const MergeState& s) {

@@ -71,7 +71,7 @@ void makeNamesUnique(MergeState& state);
 std::string commaCheck(const MergeState& state);
 
 // The call record of a run: lngLen N + 3, the input handles by position.
-void fillCallRecord(const MergeState& state, const std::string& paramPath);
+void fillCallRecord(DllCallRec& rec, const MergeState& state, const std::string& paramPath);
 
 // The "## Merge" parameter file.  Throws std::runtime_error when the file
 // cannot be made.

@@ -71,16 +71,16 @@ std::string columnList(const TableInfo& table, const std::vector<std::string>& n
   return out;
 }
 
-void fillCallRecord(int32_t handle, const std::string& paramPath) {
-  DllCallRecord.intLen = 3;
-  DllCallRecord.dblLen = 3;
-  DllCallRecord.lngLen = 3;
-  DllCallRecord.intArgs.assign(4, 0);
-  DllCallRecord.dblArgs.assign(4, 0.0);
-  DllCallRecord.lngArgs.assign(4, 0);
-  DllCallRecord.lngArgs[0] = handle;
-  DllCallRecord.strArg1 = paramPath;
-  DllCallRecord.strArg2.clear();
+void fillCallRecord(DllCallRec& rec, int32_t handle, const std::string& paramPath) {
+  rec.intLen = 3;
+  rec.dblLen = 3;
+  rec.lngLen = 3;
+  rec.intArgs.assign(4, 0);
+  rec.dblArgs.assign(4, 0.0);
+  rec.lngArgs.assign(4, 0);
+  rec.lngArgs[0] = handle;
+  rec.strArg1 = paramPath;
+  rec.strArg2.clear();
 }
 
 std::string commandLibrary(const std::string& file, char separator) {

@@ -11,6 +11,7 @@
 
 #include "execution/NodeDialogInterface.h"
 
+struct DllCallRec;
 class NodeIOData;
 class clsInfoReader;
 class qelNode;
@@ -63,7 +64,7 @@ std::string columnList(const TableInfo& table, const std::vector<std::string>& n
 // Fills the global call record for a run on the input handle: the three
 // counts 3, the arrays 0..3 zero-filled, lngArgs(0) = handle, strArg1 = the
 // parameter file, strArg2 = "".
-void fillCallRecord(int32_t handle, const std::string& paramPath);
+void fillCallRecord(DllCallRec& rec, int32_t handle, const std::string& paramPath);
 // Library in the command folder: folder + separator + file.
 std::string commandLibrary(const std::string& file, char separator = '/');
 

@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <map>
 
-#include "framework/DllCallRecord.h"
 #include "framework/gui/PrgrssForm.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/FitContent.h"
@@ -50,7 +49,7 @@ bool NodeForm::runLibrary(const std::string& caption) {
   if (!progress) progress = new PrgrssForm;
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;
-  return progress->runDll(DllCallRecord, resultPointer) && !progress->stopIsPressed;
+  return progress->runDll(call_, resultPointer) && !progress->stopIsPressed;
 }
 
 bool NodeForm::writeParameters(const std::string& caption, const std::function<void()>& write) {
@@ -65,12 +64,12 @@ bool NodeForm::writeParameters(const std::string& caption, const std::function<v
 
 bool NodeForm::writeAndStart(const std::string& caption, const std::function<void()>& write,
                              const std::string& funName, const std::string& library) {
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   if (!writeParameters(caption, write)) return false;
   bool started = false;
   if (!state_.parflg) {
-    DllCallRecord.funName = funName;
-    DllCallRecord.dllPath = nodedlg::commandLibrary(library);
+    call_.funName = funName;
+    call_.dllPath = nodedlg::commandLibrary(library);
     state_.started = true;
     runLibrary(caption);
     started = true;

@@ -14,7 +14,6 @@
 
 #include "datasheet/SearchFrm.h"
 #include "model/clsInfoReader.h"
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/QtText.h"
@@ -181,15 +180,15 @@ bool SampleForm::run(bool withShowMe) {
     platform::msgBox(message, platform::vbOKOnly | platform::vbExclamation, sampling::kCaption);
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   if (!writeParameters(sampling::kCaption,
                        [&] { sampling::writeParameterFile(state_.infoPath, myQelnode, p, state_.table); }))
     return false;
   bool started = false;
   if (!state_.parflg) {
     state_.started = true;
-    DllCallRecord.funName = "sampling";
-    DllCallRecord.dllPath = nodedlg::commandLibrary("SamplePlug.dll");
+    call_.funName = "sampling";
+    call_.dllPath = nodedlg::commandLibrary("SamplePlug.dll");
     runLibrary(sampling::kCaption);
     started = true;
   }

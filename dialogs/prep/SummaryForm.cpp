@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/QtText.h"
@@ -179,7 +178,7 @@ bool SummaryForm::run(bool) {
     platform::msgBox(message, platform::vbOKOnly, summarydlg::kCaption);
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   if (!state_.infoPath.empty() &&
       !writeParameters(summarydlg::kCaption,
                        [&] { summarydlg::writeParameterFile(state_.infoPath, myQelnode, c, state_.table); }))
@@ -188,8 +187,8 @@ bool SummaryForm::run(bool) {
     hide();
     return false;
   }
-  DllCallRecord.dllPath = nodedlg::commandLibrary("StatSummary.dll");
-  DllCallRecord.funName = "dsSummary1";
+  call_.dllPath = nodedlg::commandLibrary("StatSummary.dll");
+  call_.funName = "dsSummary1";
   return runAndHide(summarydlg::kCaption);
 }
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "commonui/sheet/frmCalTextWidth.h"
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/QtText.h"
@@ -269,9 +268,9 @@ bool colRetypeFrm::run(bool) {
     hide();
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
-  DllCallRecord.dllPath = nodedlg::commandLibrary("ScriptPlug.dll");
-  DllCallRecord.funName = "colRetype";
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
+  call_.dllPath = nodedlg::commandLibrary("ScriptPlug.dll");
+  call_.funName = "colRetype";
   return runAndHide(coltype::kCaption);
 }
 

@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "platform/TextConvert.h"
@@ -121,7 +120,7 @@ bool fileDivideFrm::loadObject(NodeIOData* data, const std::string& infofile, co
 bool fileDivideFrm::run(bool withShowMe) {
   const filedivide::DivideParams p = params();
   if (!platform::parseNumber(p.learn) || !platform::parseNumber(p.check)) return false;
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   if (!writeParameters(filedivide::kCaption,
                        [&] { filedivide::writeParameterFile(state_.infoPath, myQelnode, p, state_.table); }))
     return false;
@@ -129,8 +128,8 @@ bool fileDivideFrm::run(bool withShowMe) {
     hide();
     return false;
   }
-  DllCallRecord.dllPath = nodedlg::commandLibrary("SplitPlug.dll");
-  DllCallRecord.funName = "divide";
+  call_.dllPath = nodedlg::commandLibrary("SplitPlug.dll");
+  call_.funName = "divide";
   runLibrary(filedivide::kCaption);
   state_.started = true;
   hide();

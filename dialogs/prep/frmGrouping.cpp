@@ -17,7 +17,6 @@
 
 #include "execution/modForDLL.h"
 #include "model/clsInfoReader.h"
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "system/ClientPackage.h"
@@ -340,12 +339,12 @@ bool frmGrouping::run(bool) {
     // The run reports what the file misses.
     platform::logCaught("writing the grouping parameter file");
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   if (!Module2::isStandAlone())
     if (shell::ClientPackage* client = shell::clientPackage())
-      DllCallRecord.strArg1 = client->toServerPath(DllCallRecord.strArg1);
-  DllCallRecord.dllPath = nodedlg::commandLibrary("ScriptPlug.dll");
-  DllCallRecord.funName = "grouping";
+      call_.strArg1 = client->toServerPath(call_.strArg1);
+  call_.dllPath = nodedlg::commandLibrary("ScriptPlug.dll");
+  call_.funName = "grouping";
   runLibrary(windowTitle().toStdString());
   const bool ok = takeRunResult();
   if (ok) state_.started = true;

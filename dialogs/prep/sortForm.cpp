@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "framework/DllCallRecord.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
 #include "system/ClientPackage.h"
@@ -160,7 +159,7 @@ bool sortForm::run(bool) {
     platform::msgBox(message, platform::vbOKOnly, sortdlg::kCaption);
     return false;
   }
-  nodedlg::fillCallRecord(state_.table.handle, state_.infoPath);
+  nodedlg::fillCallRecord(call_, state_.table.handle, state_.infoPath);
   if (!state_.infoPath.empty() &&
       !writeParameters(sortdlg::kCaption,
                        [&] { sortdlg::writeParameterFile(state_.infoPath, myQelnode, rows, state_.table); }))
@@ -169,12 +168,12 @@ bool sortForm::run(bool) {
     hide();
     return false;
   }
-  DllCallRecord.dllPath = nodedlg::commandLibrary("Pellmond.dll");
-  DllCallRecord.funName = "dsSort1";
+  call_.dllPath = nodedlg::commandLibrary("Pellmond.dll");
+  call_.funName = "dsSort1";
   // In the client/server package the library gets the server's path of the file.
   if (!Module2::isStandAlone())
     if (shell::ClientPackage* client = shell::clientPackage())
-      DllCallRecord.strArg1 = client->toServerPath(DllCallRecord.strArg1);
+      call_.strArg1 = client->toServerPath(call_.strArg1);
   return runAndHide(sortdlg::kCaption);
 }
 

@@ -26,6 +26,7 @@ class SqlNodeDialog : public DbNodeDialog {
   bool runStored() override { return form_->run(); }
   void showModal() override { form_->showModal(); }
   void unload() override { form_->hide(); }
+  DllCallRec& callRecord() override { return form_->callRecord(); }
 
  private:
   std::unique_ptr<SQLFrm> form_;
@@ -50,6 +51,7 @@ class TableNodeDialog : public DbNodeDialog {
   bool runStored() override { return form_->runST(false); }
   void showModal() override { platform::execModal(*form_); }
   void unload() override { form_->hide(); }
+  DllCallRec& callRecord() override { return form_->callRecord(); }
 
  private:
   std::unique_ptr<workspace::SelPrjName> form_;

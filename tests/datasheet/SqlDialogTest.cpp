@@ -348,12 +348,13 @@ TEST(SqlParameterFile, LinesInOrderWithoutTheRealConnection) {
             "##SQL\r\nfunction=SQL\r\nkey=9\r\nicon_name=q\r\nmemo=\r\nSQL=\r\n$$$start\r\nSELECT 1\r\nFROM x\r\n$$$end\r\n"
             "max_memory=300\r\nDB接続文字列=Provider=MSDASQL;DSN=d;User ID=***;Password=***\r\n");
   initGS::systemCmd = "/sys/Cmd";
-  sqlnode::fillCallRecord(folder + "/p.ifo", "Provider=MSDASQL;DSN=d;User ID=u;Password=p");
-  EXPECT_EQ(DllCallRecord.funName, "sql_import1");
-  EXPECT_EQ(DllCallRecord.dllPath, "/sys/Cmd/ImportKit.dll");
-  EXPECT_EQ(DllCallRecord.lngLen, 1);
-  EXPECT_EQ(DllCallRecord.lngArgs, std::vector<int32_t>{0});
-  EXPECT_EQ(DllCallRecord.strArg2, "Provider=MSDASQL;DSN=d;User ID=u;Password=p");
+  DllCallRec record;
+  sqlnode::fillCallRecord(record, folder + "/p.ifo", "Provider=MSDASQL;DSN=d;User ID=u;Password=p");
+  EXPECT_EQ(record.funName, "sql_import1");
+  EXPECT_EQ(record.dllPath, "/sys/Cmd/ImportKit.dll");
+  EXPECT_EQ(record.lngLen, 1);
+  EXPECT_EQ(record.lngArgs, std::vector<int32_t>{0});
+  EXPECT_EQ(record.strArg2, "Provider=MSDASQL;DSN=d;User ID=u;Password=p");
 }
 
 // ---- A run through the node-run server ----------------------------------------------------------
@@ -380,7 +381,7 @@ TEST_F(SqlDialogTest, QueryRowsComeBackAsASheetAndThePasswordStaysOut) {
   const std::string info = readFile(infoPath);
   EXPECT_NE(info.find("DB接続文字列=Provider=MSDASQL;DSN=kbxlite;User ID=***;Password=***\r\n"), std::string::npos);
 
-  const int32_t out = DllCallRecord.lngArgs[0];
+  const int32_t out = f.callRecord().lngArgs[0];
   ASSERT_NE(out, 0);
   const std::string qdt = root + "/qelNode5.out.qdt";
   ASSERT_TRUE(modTransDataFormat::writeDsToQdtFile(out, qdt));

@@ -46,10 +46,10 @@ class DbDialogDouble : public DbNodeDialog {
     if (!runAnswer) return false;
     if (!overwrite.empty()) platform::writeFileBytes(overwrite, "new");
     platform::writeTextLines(initGS::systemTemp + "/runDllResult.txt", {"db_import," + std::to_string(code), "", ""});
-    DllCallRecord.lngArgs.assign(4, 0);
+    call.lngArgs.assign(4, 0);
     if (code == 0) {
       server.sheets[server.nextHandle] = "id,name\n1,a\n";
-      DllCallRecord.lngArgs[0] = server.nextHandle++;
+      call.lngArgs[0] = server.nextHandle++;
     }
     return true;
   }
@@ -58,12 +58,14 @@ class DbDialogDouble : public DbNodeDialog {
     runStored();
   }
   void unload() override { ++rec.unloads; }
+  DllCallRec& callRecord() override { return call; }
 
   Record& rec;
   FakeNodeRunServer& server;
   bool acceptLoad, runAnswer;
   int code;
   std::string overwrite;
+  DllCallRec call;
 };
 
 class DbNodeRunTest : public RunFixture {

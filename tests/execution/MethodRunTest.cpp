@@ -43,10 +43,10 @@ class DialogDouble : public nodedlg::NodeDialog {
     if (overwrite) platform::writeFileBytes(fs::path(infoPath).parent_path().string() + "/qelNode" +
                                                 std::to_string(myQelnode->key()) + ".qdt", "new");
     platform::writeTextLines(initGS::systemTemp + "/runDllResult.txt", {"sampling," + std::to_string(code), "", ""});
-    DllCallRecord.lngArgs.assign(4, 0);
+    call_.lngArgs.assign(4, 0);
     if (code == 0) {
       server.sheets[server.nextHandle] = "a,b\n1,2\n";
-      DllCallRecord.lngArgs[0] = server.nextHandle++;
+      call_.lngArgs[0] = server.nextHandle++;
     }
     return true;
   }

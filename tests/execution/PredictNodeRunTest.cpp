@@ -34,8 +34,8 @@ class PredictDouble : public nodedlg::NodeDialog, public PredictionNodeDialog {
   bool run(bool withShow) override {
     runs.push_back(withShow);
     for (const auto& [path, text] : writes) platform::writeFileBytes(path, text);
-    DllCallRecord.lngArgs = handles;
-    DllCallRecord.lngLen = static_cast<int32_t>(handles.size());
+    call_.lngArgs = handles;
+    call_.lngLen = static_cast<int32_t>(handles.size());
     succ = succeeds;
     return runAnswers;
   }
@@ -78,8 +78,8 @@ class PredictNodeRunTest : public RunFixture {
   void TearDown() override {
     methodRunServices() = MethodRunServices{};
     shellHooks::hooks().prtMessage = nullptr;
-    DllCallRecord.lngArgs.clear();
-    DllCallRecord.lngLen = 0;
+    dialog.callRecord().lngArgs.clear();
+    dialog.callRecord().lngLen = 0;
     RunFixture::TearDown();
   }
   bool runPredict(int16_t flag = 0) { return execution::runServices().kindRoutines.at(31)(*predict, flag); }

@@ -193,6 +193,7 @@ bool SelPrjName::runST(bool withShow) {
   }
   if (withShow) form.showModal();
   else if (!form.run(false)) form.unloadMe();
+  call_ = form.callRecord();
   runDone_ = true;
   done(QDialog::Accepted);
   return true;

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "framework/DllCallRecord.h"
+
 class PrjFlow;
 class QLabel;
 class QLineEdit;
@@ -59,6 +61,9 @@ class SelPrjName : public QDialog {
 
   void done(int result) override;
 
+  // The record of the import dialog's library run, kept after the dialog.
+  DllCallRec& callRecord() { return call_; }
+
  private:
   enum class Kind { project, data };
   void onOk();
@@ -78,6 +83,7 @@ class SelPrjName : public QDialog {
   std::string source_, infoPath_, password_, connection_, loggedConnection_, table_;
   int16_t dbKind_ = 0;
   int16_t parflg_ = 0;
+  DllCallRec call_;  // the import dialog's record after its run
 };
 
 }  // namespace workspace

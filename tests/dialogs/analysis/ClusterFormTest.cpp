@@ -162,7 +162,7 @@ TEST_F(ClusterFormTest, AKMeansNodeOnIrisGivesTheClusterColumn) {
   EXPECT_EQ(server->lastFunName, "kmeans");
   EXPECT_EQ(server->lastDllPath, initGS::systemCmd + "/CentroidCluster.dll");
   EXPECT_EQ(readFile(resultFile()).substr(0, 8), "kmeans,0");
-  dslib::DataSheet* out = server->sheet(DllCallRecord.lngArgs[0]);
+  dslib::DataSheet* out = server->sheet(form.callRecord().lngArgs[0]);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->row_count(), 150);
   EXPECT_EQ(out->column_names(), (std::vector<std::string>{"sepal_length", "sepal_width", "petal_length",

@@ -137,7 +137,7 @@ TEST_F(FeatureFormTest, OkRunsTheSelectionLibrary) {
   EXPECT_EQ(server->lastFunName, "feature_selection1");
   EXPECT_EQ(server->lastDllPath, initGS::systemCmd + "/FeatPick.dll");
   EXPECT_EQ(readFile(resultFile()).substr(0, 20), "feature_selection1,0");
-  dslib::DataSheet* out = server->sheet(DllCallRecord.lngArgs[0]);
+  dslib::DataSheet* out = server->sheet(form.callRecord().lngArgs[0]);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->column_names(), (std::vector<std::string>{"ステップ", "列数", "選択列", "評価値", "採用"}));
 }

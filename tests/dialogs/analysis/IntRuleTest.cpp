@@ -335,8 +335,8 @@ TEST_F(IntRuleFormTest, StepsAddListsAndDropLaterOnes) {
   f->nextClick();
   ASSERT_EQ(f->stepCount(), 1);
   EXPECT_EQ(server->lastFunName, "interactive");
-  EXPECT_EQ(DllCallRecord.strArg2, initGS::systemCmd + "/Pellmond.dll");
-  EXPECT_EQ(DllCallRecord.lngArgs.size(), 2u);
+  EXPECT_EQ(f->callRecord().strArg2, initGS::systemCmd + "/Pellmond.dll");
+  EXPECT_EQ(f->callRecord().lngArgs.size(), 2u);
   const auto lines = platform::readTextLines(f->stepParameterFile());
   ASSERT_TRUE(lines);
   EXPECT_EQ(*lines, (Strings{rules.getQdtPathName(), resultPath, "0,0,0,-1,-1", "0", "0", "0", "0", "0", "1000", "",

@@ -273,7 +273,7 @@ TEST_F(LearnFormTest, OkStartsTheExportOfTheTarget) {
     EXPECT_EQ(server->lastFunName, c.fn);
     EXPECT_EQ(server->lastDllPath, initGS::systemCmd + "/MarginLearn.dll");
     EXPECT_TRUE(form.state().started);
-    EXPECT_EQ(DllCallRecord.strArg1, infoPath);
+    EXPECT_EQ(form.callRecord().strArg1, infoPath);
     // The input went to the run: put a fresh one in for the next case.
     handle = addSalesSheet();
     input.setDataSheetP(handle);

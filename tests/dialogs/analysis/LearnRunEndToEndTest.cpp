@@ -34,7 +34,7 @@ class LearnRunEndToEnd : public FormFixture {
     EXPECT_EQ(server->lastFunName, fn);
     EXPECT_EQ(readFile(resultFile()).substr(0, fn.size() + 2), fn + ",0");
     EXPECT_TRUE(exists(modelFile()));
-    return server->sheet(DllCallRecord.lngArgs[0]);
+    return server->sheet(form.callRecord().lngArgs[0]);
   }
 
   // The same rows scored by the prediction export from the model file.

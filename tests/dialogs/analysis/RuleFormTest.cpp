@@ -159,7 +159,7 @@ TEST_F(RuleFormTest, AssocRunsAlsoInParameterSettingMode) {
   EXPECT_EQ(form.Text1->text(), "50");
   EXPECT_EQ(server->lastFunName, "assoc");
   EXPECT_EQ(server->lastDllPath, initGS::systemCmd + "/RuleMiner.dll");
-  EXPECT_EQ(DllCallRecord.strArg1, infoPath);
+  EXPECT_EQ(form.callRecord().strArg1, infoPath);
   EXPECT_TRUE(form.state().started);
   EXPECT_EQ(readFile(resultFile()).substr(0, 7), "assoc,0");
 }
@@ -280,7 +280,7 @@ TEST_F(RuleFormTest, AssociationNodeGivesItsRuleTable) {
   extrun::ModalDriver driver;
   ASSERT_TRUE(form.run(true));
   ASSERT_EQ(readFile(resultFile()).substr(0, 7), "assoc,0");
-  dslib::DataSheet* rules = server->sheet(DllCallRecord.lngArgs[0]);
+  dslib::DataSheet* rules = server->sheet(form.callRecord().lngArgs[0]);
   ASSERT_NE(rules, nullptr);
   EXPECT_EQ(rules->column_names(),
             (std::vector<std::string>{"前提", "結論", "サポート(%)", "信頼度(%)", "Lift", "Conviction"}));
@@ -320,7 +320,7 @@ TEST_F(RuleFormTest, SequentialNodeGivesItsRuleTable) {
   extrun::ModalDriver driver;
   ASSERT_TRUE(form.run(true));
   ASSERT_EQ(readFile(resultFile()).substr(0, 12), "sequential,0");
-  dslib::DataSheet* rules = server->sheet(DllCallRecord.lngArgs[0]);
+  dslib::DataSheet* rules = server->sheet(form.callRecord().lngArgs[0]);
   ASSERT_NE(rules, nullptr);
   const auto premise = texts(*rules, "前提"), conclusion = texts(*rules, "結論");
   EXPECT_EQ(premise, std::vector<std::string>(4, "(3-30)"));

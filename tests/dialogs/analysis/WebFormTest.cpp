@@ -133,7 +133,7 @@ TEST_F(WebFormTest, ARunWritesOneLinePerNodeAndShowsTheDiagram) {
   ASSERT_TRUE(lines);
   EXPECT_EQ(*lines, (Strings{input.getQdtPathName(), resultPath, "0", "0", "0", "0", "0", "512", "1,a1,2,b1", "3,c1"}));
   EXPECT_EQ(server->lastFunName, "wdiagram");
-  EXPECT_EQ(DllCallRecord.strArg1, resultPath);
+  EXPECT_EQ(f->callRecord().strArg1, resultPath);
   ASSERT_TRUE(exists(resultPath));
   EXPECT_EQ(platform::readTextLines(resultPath)->front(), "1-a1&2-b1,3-c1");
   EXPECT_EQ(viewer->shownPaths, (Strings{resultPath}));

@@ -114,7 +114,7 @@ TEST_F(FilterDialogTest, ARunKeepsTheMatchingRowsAndTheConditionComesBackAtTheNe
     EXPECT_EQ(server->lastFunName, "filtering");
     EXPECT_EQ(server->lastDllPath, std::string(KBX_BUILD_ROOT) + "/Cmd/ScriptPlug.dll");
     EXPECT_EQ(readFile(resultFile()).substr(0, 11), "filtering,0");
-    dslib::DataSheet* out = server->sheet(DllCallRecord.lngArgs[0]);
+    dslib::DataSheet* out = server->sheet(form.callRecord().lngArgs[0]);
     ASSERT_NE(out, nullptr);
     out->reopen();
     std::vector<std::string> ids;

@@ -427,7 +427,7 @@ TEST_F(GroupingDialogTest, TheNumericPageDrawsSplitsCountsAndWritesTheFile) {
   EXPECT_NE(file.find("指定列数=1\r\n指定列1=age,数値,age.Grp,20,3,-inf,G01,30,G02,60,G03\r\n"), std::string::npos)
       << file;
   EXPECT_NE(file.find("input=age,2\r\n"), std::string::npos);
-  dslib::DataSheet* out = server->sheet(DllCallRecord.lngArgs[0]);
+  dslib::DataSheet* out = server->sheet(form.callRecord().lngArgs[0]);
   ASSERT_NE(out, nullptr);
   out->reopen();
   EXPECT_EQ(out->column_names(), (std::vector<std::string>{"age", "city", "income", "age.Grp"}));

@@ -92,12 +92,13 @@ TEST_F(MergeDialogTest, ParameterFilesOfRowAndColumnMerges) {
                                     "input_qdt_file1=/d/a.qdt\r\ninput_qdt_file2=/d/b.qdt\r\n"
                                     "input1=ID,2,ID,2,x,3,name,1\r\ninput2=ID,2,y,2\r\n");
 
-  mergedlg::fillCallRecord(keyed, infoPath);
-  EXPECT_EQ(DllCallRecord.lngLen, 5);
-  EXPECT_EQ(DllCallRecord.lngArgs[0], 11);
-  EXPECT_EQ(DllCallRecord.lngArgs[1], 12);
-  EXPECT_EQ(DllCallRecord.lngArgs[2], 0);
-  EXPECT_EQ(DllCallRecord.strArg1, infoPath);
+  DllCallRec record;
+  mergedlg::fillCallRecord(record, keyed, infoPath);
+  EXPECT_EQ(record.lngLen, 5);
+  EXPECT_EQ(record.lngArgs[0], 11);
+  EXPECT_EQ(record.lngArgs[1], 12);
+  EXPECT_EQ(record.lngArgs[2], 0);
+  EXPECT_EQ(record.strArg1, infoPath);
 }
 
 TEST_F(MergeDialogTest, TheKeyCheck) {
@@ -219,8 +220,8 @@ TEST_F(MergeDialogTest, PagesAndGridsOffscreenThenARunOnKeys) {
   form.Command1_Click();
   EXPECT_EQ(server->lastFunName, "dsMerge1");
   EXPECT_EQ(readFile(resultFile()).substr(0, 10), "dsMerge1,0");
-  EXPECT_EQ(DllCallRecord.lngLen, 5);
-  dslib::DataSheet* out = server->sheet(DllCallRecord.lngArgs[0]);
+  EXPECT_EQ(form.callRecord().lngLen, 5);
+  dslib::DataSheet* out = server->sheet(form.callRecord().lngArgs[0]);
   ASSERT_NE(out, nullptr);
   out->reopen();
   EXPECT_EQ(out->column_names(), (std::vector<std::string>{"id", "name", "region", "score", "bonus"}));

@@ -8,17 +8,18 @@ using namespace preptest;
 class NodeDialogTest : public PrepFixture {};
 
 TEST_F(NodeDialogTest, CallRecordHoldsTheHandleAndParameterFileWithThreeZeroedElements) {
-  DllCallRecord.intArgs = {9, 9, 9, 9, 9, 9};
-  DllCallRecord.strArg2 = "old";
-  nodedlg::fillCallRecord(42, "/w/p.ifo");
-  EXPECT_EQ(DllCallRecord.intLen, 3);
-  EXPECT_EQ(DllCallRecord.dblLen, 3);
-  EXPECT_EQ(DllCallRecord.lngLen, 3);
-  EXPECT_EQ(DllCallRecord.intArgs, (std::vector<int16_t>{0, 0, 0, 0}));
-  EXPECT_EQ(DllCallRecord.dblArgs, (std::vector<double>{0, 0, 0, 0}));
-  EXPECT_EQ(DllCallRecord.lngArgs, (std::vector<int32_t>{42, 0, 0, 0}));
-  EXPECT_EQ(DllCallRecord.strArg1, "/w/p.ifo");
-  EXPECT_EQ(DllCallRecord.strArg2, "");
+  DllCallRec record;
+  record.intArgs = {9, 9, 9, 9, 9, 9};
+  record.strArg2 = "old";
+  nodedlg::fillCallRecord(record, 42, "/w/p.ifo");
+  EXPECT_EQ(record.intLen, 3);
+  EXPECT_EQ(record.dblLen, 3);
+  EXPECT_EQ(record.lngLen, 3);
+  EXPECT_EQ(record.intArgs, (std::vector<int16_t>{0, 0, 0, 0}));
+  EXPECT_EQ(record.dblArgs, (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(record.lngArgs, (std::vector<int32_t>{42, 0, 0, 0}));
+  EXPECT_EQ(record.strArg1, "/w/p.ifo");
+  EXPECT_EQ(record.strArg2, "");
 }
 
 TEST_F(NodeDialogTest, CancelRecordIsTheCaptionAndTwo) {

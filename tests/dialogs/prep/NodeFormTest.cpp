@@ -183,7 +183,7 @@ TEST_F(NodeFormTest, SamplingRunsEndToEndThroughTheNodeRunServer) {
   EXPECT_NE(readFile(infoPath).find("\r\nサンプル数=25%\r\n"), std::string::npos);
 
   // The node takes the result sheet and keeps it as a qdt file.
-  const int32_t out = DllCallRecord.lngArgs[0];
+  const int32_t out = form.callRecord().lngArgs[0];
   ASSERT_NE(out, 0);
   ASSERT_NE(server->sheet(out), nullptr);
   EXPECT_EQ(server->sheet(out)->row_count(), 25);
@@ -257,7 +257,7 @@ TEST_F(NodeFormTest, DivisionRunsEndToEndThroughTheNodeRunServer) {
   EXPECT_TRUE(form.run(true));
   EXPECT_EQ(server->lastFunName, "divide");
   EXPECT_EQ(readFile(resultFile()).substr(0, 8), "divide,0");
-  const int32_t learn = DllCallRecord.lngArgs[0], check = DllCallRecord.lngArgs[1];
+  const int32_t learn = form.callRecord().lngArgs[0], check = form.callRecord().lngArgs[1];
   ASSERT_NE(server->sheet(learn), nullptr);
   ASSERT_NE(server->sheet(check), nullptr);
   EXPECT_EQ(server->sheet(learn)->row_count() + server->sheet(check)->row_count(), 100);

@@ -93,7 +93,7 @@ TEST_F(NodeRunEndToEndTest, SamplingDialogRunsThroughTheNodeRunServer) {
   EXPECT_FALSE(driver.timedOut);
   EXPECT_EQ(readFile(kit->answerFile()).substr(0, 10), "sampling,0");
 
-  const int32_t out = DllCallRecord.lngArgs[0];
+  const int32_t out = form.callRecord().lngArgs[0];
   ASSERT_NE(out, 0);
   const std::string qdt = root + "/qelNode3.out.qdt";
   ASSERT_TRUE(modTransDataFormat::writeDsToQdtFile(out, qdt));
@@ -114,17 +114,17 @@ TEST_F(NodeRunEndToEndTest, DivisionDialogRunsThroughTheNodeRunServer) {
   EXPECT_EQ(readFile(kit->answerFile()).substr(0, 8), "divide,0");
   for (int i = 0; i < 2; ++i) {
     const std::string qdt = root + "/out" + std::to_string(i + 1) + ".qdt";
-    ASSERT_NE(DllCallRecord.lngArgs[i], 0) << i;
-    ASSERT_TRUE(modTransDataFormat::writeDsToQdtFile(DllCallRecord.lngArgs[i], qdt)) << i;
+    ASSERT_NE(form.callRecord().lngArgs[i], 0) << i;
+    ASSERT_TRUE(modTransDataFormat::writeDsToQdtFile(form.callRecord().lngArgs[i], qdt)) << i;
     EXPECT_TRUE(exists(qdt));
   }
 }
 
 namespace {
 
-// The result sheet of the last run, read back through its qdt file.
-std::unique_ptr<dslib::DataSheet> lastResult(const std::string& qdt) {
-  const int32_t out = DllCallRecord.lngArgs[0];
+// The result sheet of the dialog's last run, read back through its qdt file.
+std::unique_ptr<dslib::DataSheet> lastResult(const DllCallRec& record, const std::string& qdt) {
+  const int32_t out = record.lngArgs[0];
   if (out == 0 || !modTransDataFormat::writeDsToQdtFile(out, qdt)) return nullptr;
   auto back = std::make_unique<dslib::DataSheet>(100);
   if (!back->read_from_binary_file(qdt)) return nullptr;
@@ -142,7 +142,7 @@ TEST_F(NodeRunEndToEndTest, FilterDialogKeepsExactlyTheMatchingRows) {
   EXPECT_TRUE(form.run(true));
   EXPECT_FALSE(driver.timedOut);
   EXPECT_EQ(readFile(kit->answerFile()).substr(0, 11), "filtering,0");
-  auto back = lastResult(root + "/filtered.qdt");
+  auto back = lastResult(form.callRecord(), root + "/filtered.qdt");
   ASSERT_TRUE(back);
   std::vector<std::string> ids;
   for (const auto& row : plugintest::cells(*back)) ids.push_back(row[0]);
@@ -162,7 +162,7 @@ TEST_F(NodeRunEndToEndTest, ColumnTypeDialogConvertsAndAddsIndicatorColumns) {
   extrun::ModalDriver driver;
   EXPECT_TRUE(form.run(true));
   EXPECT_EQ(readFile(kit->answerFile()).substr(0, 11), "colRetype,0");
-  auto back = lastResult(root + "/retyped.qdt");
+  auto back = lastResult(form.callRecord(), root + "/retyped.qdt");
   ASSERT_TRUE(back);
   std::vector<std::string> expected = {"番号", "name", "score"};
   for (int v = 0; v < 7; ++v) expected.push_back("name.n" + std::to_string(v));
@@ -218,7 +218,7 @@ TEST_F(NodeRunEndToEndTest, SortRunsOrderStablyByEachTypeAndDirection) {
     extrun::ModalDriver driver;
     EXPECT_TRUE(form.run(true));
     EXPECT_EQ(readFile(kit->answerFile()).substr(0, 9), "dsSort1,0");
-    auto back = lastResult(root + "/sorted.qdt");
+    auto back = lastResult(form.callRecord(), root + "/sorted.qdt");
     ASSERT_TRUE(back);
     const std::vector<std::string> ids = column(plugintest::cells(*back), 0);
     ASSERT_EQ(ids.size(), 100u);
@@ -260,7 +260,7 @@ TEST_F(NodeRunEndToEndTest, MergeRunsForEachOptionAndFlag) {
     extrun::ModalDriver driver;
     EXPECT_TRUE(form.run(true)) << c.option << c.unmatched;
     EXPECT_EQ(readFile(kit->answerFile()).substr(0, 10), "dsMerge1,0");
-    auto back = lastResult(root + "/merged.qdt");
+    auto back = lastResult(form.callRecord(), root + "/merged.qdt");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->column_names(), c.names) << c.option << c.unmatched;
     EXPECT_EQ(static_cast<size_t>(back->row_count()), c.rows) << c.option << c.unmatched;
@@ -284,7 +284,7 @@ TEST_F(NodeRunEndToEndTest, SummaryRunsEveryStatisticOnAKnownColumn) {
   extrun::ModalDriver driver;
   EXPECT_TRUE(form.run(true));
   EXPECT_EQ(readFile(kit->answerFile()).substr(0, 12), "dsSummary1,0");
-  auto back = lastResult(root + "/summary.qdt");
+  auto back = lastResult(form.callRecord(), root + "/summary.qdt");
   ASSERT_TRUE(back);
   const auto names = back->column_names();
   const auto cells = plugintest::cells(*back);
@@ -307,7 +307,7 @@ TEST_F(NodeRunEndToEndTest, SummaryRunsEveryStatisticOnAKnownColumn) {
   c.keys = {false, false, false};
   form.setChoice(c);
   EXPECT_TRUE(form.run(true));
-  back = lastResult(root + "/counter.qdt");
+  back = lastResult(form.callRecord(), root + "/counter.qdt");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->column_names().front(), "n0");
   EXPECT_EQ(back->column_names()[7], "合計");
@@ -330,7 +330,7 @@ TEST_F(NodeRunEndToEndTest, CleaningNodeRunsThroughTheNodeRunServer) {
   EXPECT_TRUE(form.run(false));
   EXPECT_FALSE(driver.timedOut);
   EXPECT_EQ(readFile(kit->answerFile()).substr(0, 10), "cleaning,0");
-  auto back = lastResult(root + "/cleaned.qdt");
+  auto back = lastResult(form.callRecord(), root + "/cleaned.qdt");
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->row_count(), 100);
   EXPECT_EQ(plugintest::cells(*back).at(0), (std::vector<std::string>{"0", "n0", "2"}));
@@ -441,7 +441,7 @@ TEST_F(NodeRunEndToEndTest, GroupingAppendsANumericAndACategoryGroupColumn) {
   EXPECT_EQ(readFile(kit->answerFile()).substr(0, 10), "grouping,0");
   execution::runServices().runDll = nullptr;
 
-  auto back = lastResult(root + "/grouped.qdt");
+  auto back = lastResult(form.callRecord(), root + "/grouped.qdt");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->column_names(), (std::vector<std::string>{"id", "name", "score", "id.Grp", "name.Grp"}));
   std::map<std::string, int> numeric, category;

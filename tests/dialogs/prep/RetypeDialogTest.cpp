@@ -226,7 +226,7 @@ TEST_F(RetypeDialogTest, ARunConvertsAndExpandsTheMarkedColumn) {
   EXPECT_TRUE(form.run(true));
   EXPECT_EQ(server->lastFunName, "colRetype");
   EXPECT_EQ(readFile(resultFile()).substr(0, 11), "colRetype,0");
-  dslib::DataSheet* out = server->sheet(DllCallRecord.lngArgs[0]);
+  dslib::DataSheet* out = server->sheet(form.callRecord().lngArgs[0]);
   ASSERT_NE(out, nullptr);
   out->reopen();
   std::vector<std::string> names = out->column_names();

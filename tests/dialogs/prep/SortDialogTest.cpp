@@ -134,8 +134,8 @@ TEST_F(SortDialogTest, ARunSortsTheInputThroughTheLibrary) {
   EXPECT_TRUE(form.run(true));
   EXPECT_EQ(server->lastFunName, "dsSort1");
   EXPECT_EQ(readFile(resultFile()).substr(0, 9), "dsSort1,0");
-  EXPECT_EQ(DllCallRecord.lngLen, 3);
-  dslib::DataSheet* out = server->sheet(DllCallRecord.lngArgs[0]);
+  EXPECT_EQ(form.callRecord().lngLen, 3);
+  dslib::DataSheet* out = server->sheet(form.callRecord().lngArgs[0]);
   ASSERT_NE(out, nullptr);
   out->reopen();
   const plugintest::Rows cells = plugintest::cells(*out);

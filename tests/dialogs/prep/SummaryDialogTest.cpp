@@ -182,7 +182,7 @@ TEST_F(SummaryDialogTest, RunsSummariseThroughTheLibrary) {
     EXPECT_TRUE(form.run(true));
     EXPECT_EQ(server->lastFunName, "dsSummary1");
     EXPECT_EQ(readFile(resultFile()).substr(0, 12), "dsSummary1,0");
-    dslib::DataSheet* out = server->sheet(DllCallRecord.lngArgs[0]);
+    dslib::DataSheet* out = server->sheet(form.callRecord().lngArgs[0]);
     ASSERT_NE(out, nullptr);
     out->reopen();
     EXPECT_EQ(out->column_names(), c.names);
