@@ -5,6 +5,7 @@
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
 #include "framework/DllCallRecord.h"
+#include "framework/OneHandleCall.h"
 #include "platform/Encoding.h"
 
 namespace sqlnode {
@@ -51,16 +52,7 @@ std::optional<std::string> savedQuery(const std::string& path) {
 }
 
 void fillCallRecord(DllCallRec& rec, const std::string& paramPath, const std::string& connection) {
-  rec.funName = "sql_import1";
-  rec.dllPath = nodedlg::commandLibrary("ImportKit.dll");
-  rec.intLen = 0;
-  rec.dblLen = 0;
-  rec.lngLen = 1;
-  rec.intArgs.assign(1, 0);
-  rec.dblArgs.assign(1, 0.0);
-  rec.lngArgs.assign(1, 0);
-  rec.strArg1 = paramPath;
-  rec.strArg2 = connection;
+  fillOneHandleCall(rec, nodedlg::commandLibrary("ImportKit.dll"), "sql_import1", paramPath, connection);
 }
 
 }  // namespace sqlnode

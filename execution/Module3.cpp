@@ -8,6 +8,7 @@
 
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
+#include "framework/OneHandleCall.h"
 #include "platform/Paths.h"
 #include "system/RunResult.h"
 #include "system/ShellHooks.h"
@@ -106,16 +107,7 @@ bool printModel(const char* library, const char* exportName, const std::string& 
                 const std::string& modelFile, const std::string& outputFile) {
   execution::connection::connectDllRunNode();
   DllCallRec rec;
-  rec.dllPath = initGS::systemCmd + "/" + library;
-  rec.funName = exportName;
-  rec.intLen = 0;
-  rec.dblLen = 0;
-  rec.lngLen = 1;
-  rec.intArgs.assign(1, 0);
-  rec.dblArgs.assign(1, 0.0);
-  rec.lngArgs.assign(1, 0);
-  rec.strArg1 = modelFile;
-  rec.strArg2 = outputFile;
+  fillOneHandleCall(rec, initGS::systemCmd + "/" + library, exportName, modelFile, outputFile);
   const std::string resultFile = initGS::runResultFilePath();
   std::error_code ec;
   std::filesystem::remove(resultFile, ec);  // an earlier run's result never counts
