@@ -189,6 +189,6 @@ void NodeSpecDefineForm::applyToNode(const std::vector<std::string>& inputs, con
     }
   } catch (...) {
     nodeservice::prtMessage("アイコンの入出力指定を反映できませんでした。");
-    platform::logCaught("applying the node specification");
+    platform::logCaught("applying the node's input and output settings");
   }
 }

@@ -339,11 +339,10 @@ void mnuPrjFlowExportIcon(PrjFlow& f) {
   }
   const std::string folder = chosen.string();
   // Each list is written on its own; one that fails leaves the others and is told.
-  bool complete = true;
-  try { makeListOfIconName(f); } catch (...) { complete = false; platform::logCaught("listing the icon names"); }
-  try { makeListOfSysProcCallSpec(f, folder); } catch (...) { complete = false; platform::logCaught("listing the call specifications"); }
-  try { makeListOfIconLinkInfo(f, folder); } catch (...) { complete = false; platform::logCaught("listing the icon links"); }
-  try { mnuPrjFlowExportIconCore(f, folder); } catch (...) { complete = false; platform::logCaught("exporting the icons"); }
+  bool complete = platform::attempt([&] { makeListOfIconName(f); });
+  complete = platform::attempt([&] { makeListOfSysProcCallSpec(f, folder); }) && complete;
+  complete = platform::attempt([&] { makeListOfIconLinkInfo(f, folder); }) && complete;
+  complete = platform::attempt([&] { mnuPrjFlowExportIconCore(f, folder); }) && complete;
   if (!complete) nodeservice::prtMessage("アイコンのエクスポートの一部ができませんでした。");
   copyInto(f.getWorkPath() + "/iconNameListFile.txt", folder);
   copyInto(f.getWorkPath() + "/EnvironmentVarDef.txt", folder);
