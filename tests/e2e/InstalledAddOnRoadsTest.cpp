@@ -33,6 +33,10 @@ using installed::drop;
 using installed::icon;
 using installed::newestFile;
 using installed::newIcon;
+using installed::placeAddOn;
+using installed::programWindow;
+using installed::stateOf;
+using installed::waitServersGone;
 using installed::Workbench;
 using Table = std::vector<std::vector<std::string>>;
 
@@ -156,36 +160,6 @@ std::string filesOfNode(int key) {
   return out;
 }
 
-// What the workbench and the programs it started show, for a failure's
-// message.
-std::string stateOf(Workbench& w) {
-  std::string out = "messages:\n" + w.messages() + "\nwindows:\n" + w.call("Windows", {true});
-  for (long pid : installed::processesWithHome(installed::scratch().home)) {
-    std::error_code ec;
-    out += "process " + std::to_string(pid) + " " +
-           fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", ec).filename().string() + "\n";
-    if (pid == w.pid()) continue;
-    if (auto d = installed::driverOf(pid)) {
-      try {
-        const std::string windows = automation::call(d, "Windows", {true}).toString();
-        out += windows + "\n";
-        // What a modal window of the program says (a message box waits there).
-        std::istringstream lines(windows);
-        for (std::string line; std::getline(lines, line);) {
-          std::vector<std::string> f;
-          std::istringstream fields(line);
-          for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-          if (f.size() >= 5 && f[3] == "1" && f[4] == "visible")
-            out += automation::call(d, "Describe", {f[0].empty() ? f[2] : f[0]}).toString() + "\n";
-        }
-      } catch (const std::exception& e) {
-        out += std::string(e.what()) + "\n";
-      }
-    }
-  }
-  for (const std::string& box : w.boxes()) out += "box: " + box + "\n";
-  return out;
-}
 
 // The install tree but the users' folders: each file with its size and time.
 std::map<std::string, std::string> installTree() {
@@ -224,29 +198,6 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   void start(Workbench& w) {
     w.setEnvironment("KBX_CALC_PIPE", installed::calcPipe());
     ASSERT_TRUE(w.start()) << w.output();
-  }
-  // An item of the add-on folder placed on the canvas at (x, y): the new
-  // icon's key once the node's program has made its node, 0 when none came.
-  int placeAddOn(Workbench& w, const std::string& item, int x, int y) {
-    const std::set<int> before = installed::icons(w);
-    w.clickItem("frmMain/TreeView1", "アドオン\\" + item);
-    w.clickAt("frmMain/Picture2", x, y);
-    w.settle();
-    return newIcon(w, before);
-  }
-  // Waits until none of these node-server programs runs any more: the
-  // workbench has let their objects go, the step that used them (a drop, a
-  // link) has ended.
-  bool waitServersGone(Workbench& w, const std::vector<std::string>& programs, double seconds = 120) {
-    return installed::waitFor(
-        [&] {
-          if (!w.running()) return true;
-          for (const std::string& p : programs)
-            if (!installed::programProcesses(installed::scratch().home, p).empty()) return false;
-          return true;
-        },
-        seconds) &&
-           w.running();
   }
   // A workbench started with a workbook of the rows dropped on its canvas:
   // the link's key, once the link's program has answered the drop and ended.
@@ -319,31 +270,6 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
                },
                seconds) &&
            !failed && w.running() && w.settle(seconds);
-  }
-  // The driver of a node-server program's window of that name (the first
-  // one it shows), with the program's process id.
-  automation::ObjectPtr programWindow(Workbench& w, const std::string& program, const std::string& window,
-                                      long& pid) {
-    automation::ObjectPtr driver;
-    installed::waitFor(
-        [&] {
-          for (long p : installed::programProcesses(installed::scratch().home, program)) {
-            // The workbench starts the program for short steps too (a node
-            // made, its inputs asked): one that ends under the look is not
-            // the one showing the window.
-            try {
-              if (auto d = installed::driverOf(p); d && automation::call(d, "Exists", {window}).toBool()) {
-                driver = d;
-                pid = p;
-                return true;
-              }
-            } catch (const automation::Error&) {
-            }
-          }
-          return !w.running();
-        },
-        120);
-    return driver;
   }
   // The display program's window of the model's tables after the display
   // node's run: the sheet selector offers each table and the solution text.

@@ -361,6 +361,78 @@ void iconCommand(Workbench& w, int key, const std::string& menu, const std::stri
   w.settle();
 }
 
+int placeAddOn(Workbench& w, const std::string& item, int x, int y) {
+  const std::set<int> before = icons(w);
+  w.clickItem("frmMain/TreeView1", "アドオン\\" + item);
+  w.clickAt("frmMain/Picture2", x, y);
+  w.settle();
+  return newIcon(w, before);
+}
+
+bool waitServersGone(Workbench& w, const std::vector<std::string>& programs, double seconds) {
+  return waitFor(
+             [&] {
+               if (!w.running()) return true;
+               for (const std::string& p : programs)
+                 if (!programProcesses(scratch().home, p).empty()) return false;
+               return true;
+             },
+             seconds) &&
+         w.running();
+}
+
+automation::ObjectPtr programWindow(Workbench& w, const std::string& program, const std::string& window, long& pid) {
+  automation::ObjectPtr driver;
+  waitFor(
+      [&] {
+        for (long p : programProcesses(scratch().home, program)) {
+          // The workbench starts the program for short steps too (a node
+          // made, its inputs asked): one that ends under the look is not
+          // the one showing the window.
+          try {
+            if (auto d = driverOf(p); d && automation::call(d, "Exists", {window}).toBool()) {
+              driver = d;
+              pid = p;
+              return true;
+            }
+          } catch (const automation::Error&) {
+          }
+        }
+        return !w.running();
+      },
+      120);
+  return driver;
+}
+
+std::string stateOf(Workbench& w) {
+  std::string out = "messages:\n" + w.messages() + "\nwindows:\n" + w.call("Windows", {true});
+  for (long pid : processesWithHome(scratch().home)) {
+    std::error_code ec;
+    out += "process " + std::to_string(pid) + " " +
+           fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", ec).filename().string() + "\n";
+    if (pid == w.pid()) continue;
+    if (auto d = driverOf(pid)) {
+      try {
+        const std::string windows = automation::call(d, "Windows", {true}).toString();
+        out += windows + "\n";
+        // What a modal window of the program says (a message box waits there).
+        std::istringstream lines(windows);
+        for (std::string line; std::getline(lines, line);) {
+          std::vector<std::string> f;
+          std::istringstream fields(line);
+          for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+          if (f.size() >= 5 && f[3] == "1" && f[4] == "visible")
+            out += automation::call(d, "Describe", {f[0].empty() ? f[2] : f[0]}).toString() + "\n";
+        }
+      } catch (const std::exception& e) {
+        out += std::string(e.what()) + "\n";
+      }
+    }
+  }
+  for (const std::string& box : w.boxes()) out += "box: " + box + "\n";
+  return out;
+}
+
 std::string calcPipe() { return "kbx-e2e-" + std::to_string(::getpid()); }
 
 fs::path calcPipeFile() { return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + calcPipe(); }

@@ -150,6 +150,20 @@ int drop(Workbench& w, const fs::path& file, int x, int y, const std::string& ki
 void link(Workbench& w, int from, int to);
 // A command of an icon's context menu (`menu` the menu's object name).
 void iconCommand(Workbench& w, int key, const std::string& menu, const std::string& command);
+// An item of the add-on folder placed on the canvas at (x, y): the new
+// icon's key once the node's program has made its node, 0 when none came.
+int placeAddOn(Workbench& w, const std::string& item, int x, int y);
+// Waits until none of these programs (by file name) runs any more: the
+// workbench has let their objects go, the step that used them (a drop, a
+// link, a run) has ended.
+bool waitServersGone(Workbench& w, const std::vector<std::string>& programs, double seconds = 120);
+// The driver of a window of that path in a program the workbench started
+// (the first one to show it), with the program's process id; null when none
+// showed it in time.
+automation::ObjectPtr programWindow(Workbench& w, const std::string& program, const std::string& window, long& pid);
+// What the workbench and the programs it started show (their windows, a
+// modal one's text, the message boxes), for a failure's message.
+std::string stateOf(Workbench& w);
 // The workbench's Calc runs on a pipe of the test program (one Calc for the
 // whole program); the test process reaches the same Calc through it.
 std::string calcPipe();
