@@ -20,6 +20,7 @@
 #include "netmodule/windows/frmMain.h"
 #include "platform/Paths.h"
 #include "platform/automation/Server.h"
+#include "platform/automation/gui/UiDriver.h"
 #include "platform/qt/QtMsgBox.h"
 
 namespace {
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   QApplication qtApp(argc, argv);
   platform::installQtMsgBox();
+  // Its windows are driven like the workbench's when a test starts the
+  // workbench so (the variable passes on to the programs it starts).
+  automation::registerUiDriverWhenAsked(false);
   netnodes::installLearningDialog();
   netnodes::installModelWizard();
   netnodes::installUpdateCptDialog();
