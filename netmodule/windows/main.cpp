@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
     cvmodule::modCVError::showErrInfo(std::current_exception());
     return 1;
   }
+  // The client gone (the workbench or the forwarder ended) while a dialog
+  // or message box waits for the user: every event loop ends, so the member
+  // returns and the program ends with its client.
+  automation::setTerminateHook([] { QApplication::exit(); });
   return automation::serveMain(argc, argv,
                                {{"CVModule.clsCVProApp", cvmodule::newCVProAppObject},
                                 {netnodes::kLearningProgId, netnodes::newKBXILearningObject},
