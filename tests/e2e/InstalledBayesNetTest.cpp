@@ -1,0 +1,448 @@
+// The network module's nodes on the installed workbench's road: rows drawn
+// from asia in the user's data folder, the learning node placed from the
+// object browser's add-on folder and run through the module program's
+// windows (the structure-learning dialog, then the network editor, saved and
+// closed), the inference node after it on a table of evidence cases, run
+// through its dialog; the beliefs it writes are those of asia.  A user's
+// older add-on file that names the old identifier of the learning node goes
+// through the forwarding program to the same module and learns the same
+// network.  Nothing the workbench started outlives it.
+#include <signal.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/automation/Automation.h"
+#include "plugins/dslib/DataSheet.h"
+#include "tests/bnengine/learning/LearningTestSupport.h"
+#include "tests/e2e/InstalledWorkbench.h"
+#include "tests/support/ScratchFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using installed::icon;
+using installed::programWindow;
+using installed::stateOf;
+using installed::waitServersGone;
+using installed::Workbench;
+using Table = std::vector<std::vector<std::string>>;
+
+// The add-on folder's learning and inference nodes, and the name of a
+// user's older add-on file of the learning node.
+const char* kLearning = "ベイジアンネット構築";
+const char* kInference = "ベイジアンネット推論";
+const char* kOldLearning = "ベイジアンネット構築(旧)";
+// The columns of the evidence cases.
+const std::vector<std::string> kEvidenceColumns = {"xray", "dysp", "either"};
+
+// The reference cases of asia: evidence and exact posteriors.
+QJsonArray referenceCases() {
+  QFile json(QStringLiteral(KBX_TEST_DATA_DIR "/bn/asia.exact.json"));
+  if (!json.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(json.readAll()).object()["cases"].toArray();
+}
+
+// A data-sheet file's cells as texts, the column names first.
+Table cellsOf(const fs::path& qdt) {
+  dslib::DataSheet sheet(100);
+  if (qdt.empty() || !installed::readSheet(qdt, sheet)) return {};
+  Table t{sheet.column_names()};
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sheet.column_count(); ++c) {
+      double v = 0;
+      row.push_back(sheet.get_real_cell(r, c, &v) ? installed::cellText(automation::Variant(v))
+                                                   : sheet.string_cell(r, c));
+    }
+    t.push_back(row);
+  }
+  return t;
+}
+
+// A node's newest table of that output name.
+Table tableOf(int key, const std::string& output) {
+  return cellsOf(installed::newestFile("qelNode" + std::to_string(key) + "." + output + ".", ".qdt"));
+}
+
+// The network a learning node learned: the text of its network file.
+std::string networkOf(int key) {
+  const std::string name = "qelNode" + std::to_string(key) + ".result.mod";
+  return testsupport::readFile(installed::newestFile(name, name));
+}
+
+class InstalledBayesNetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const installed::Scratch& s = installed::scratch();
+    ASSERT_TRUE(fs::exists(s.kbxHome / "KBX")) << "no install in " << s.kbxHome;
+    cases_ = referenceCases();
+    ASSERT_EQ(cases_.size(), 3);
+    // The user's data, as a user brings it into the data folder: rows drawn
+    // from asia, and the evidence cases ("NULL": no evidence on the node).
+    ASSERT_TRUE(installed::makeNewUser());
+    const fs::path folder = s.userRoot / "データ" / "asia";
+    fs::create_directories(folder);
+    auto source = learningtest::readNetwork(KBX_TEST_DATA_DIR "/bn/asia.xml");
+    ASSERT_TRUE(source);
+    learningtest::sampleRows(*source, 20000, 20261214, (folder / "rows.csv").string());
+    std::ofstream out(folder / "cases.csv", std::ios::binary);
+    for (size_t j = 0; j < kEvidenceColumns.size(); ++j) out << (j ? "," : "") << kEvidenceColumns[j];
+    out << "\r\n";
+    for (const auto& c : cases_) {
+      const QJsonObject evidence = c.toObject()["evidence"].toObject();
+      for (size_t j = 0; j < kEvidenceColumns.size(); ++j) {
+        const QString name = QString::fromStdString(kEvidenceColumns[j]);
+        out << (j ? "," : "") << (evidence.contains(name) ? evidence[name].toString().toStdString() : "NULL");
+      }
+      out << "\r\n";
+    }
+  }
+
+  // The user's older add-on file of the learning node in the user's add-on
+  // folder: the shipped one with the old identifier in place of the
+  // module's.
+  void writeOldAddOnFile() {
+    const fs::path addOns = installed::scratch().userRoot / "アドオン";
+    std::string text = testsupport::readFile(addOns / (std::string(kLearning) + ".ado"));
+    const std::string current = "CVModule.clsKBXILearning";
+    const size_t id = text.find(current);
+    ASSERT_NE(id, std::string::npos) << text;
+    text.replace(id, current.size(), "Corvane_Pro.clsKBXILearning");
+    std::ofstream(addOns / (std::string(kOldLearning) + ".ado"), std::ios::binary) << text;
+  }
+
+  // A CSV file of the user's asia folder placed from the browser and
+  // imported through the dialog of a double click on its icon; the data
+  // view that shows after the import is closed as the user closes it.
+  int importCsv(Workbench& w, const std::string& file, int x, int y) {
+    const std::set<long> viewersBefore = viewers();
+    const int data = installed::place(w, "データ\\asia\\" + file, x, y);
+    if (data == 0) return 0;
+    w.click(icon(data), 2);
+    if (!w.waitShown("Data Import*")) {
+      ADD_FAILURE() << "no import window\n" << stateOf(w);
+      return 0;
+    }
+    w.click("Data Import*/Command2");
+    if (!w.settle() || !w.waitGone("Data Import*")) return 0;
+    automation::ObjectPtr viewer;
+    long pid = 0;
+    installed::waitFor(
+        [&] {
+          for (long p : viewers())
+            if (!viewersBefore.count(p) && (viewer = installed::driverOf(p))) return (pid = p) > 0;
+          return !w.running();
+        },
+        60);
+    if (!viewer) {
+      ADD_FAILURE() << "no data view after the import of " << file << "\n" << stateOf(w);
+      return 0;
+    }
+    std::string windows;
+    installed::waitFor([&] { return !(windows = automation::call(viewer, "Windows").toString()).empty(); }, 60);
+    automation::call(viewer, "Close", {windows.substr(0, windows.find('\t'))});
+    viewer.reset();
+    if (!installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(pid)); }, 60)) {
+      ADD_FAILURE() << "the data view " << pid << " still runs";
+      return 0;
+    }
+    return data;
+  }
+  std::set<long> viewers() {
+    const auto found = installed::programProcesses(installed::scratch().home, "DataSheetViewer");
+    return {found.begin(), found.end()};
+  }
+
+  // The learning node's run from its menu: the module's structure-learning
+  // dialog with every column chosen, AIC with the threshold 1 for the
+  // independence test and BIC for the quality; its 実行 learns and opens
+  // the network editor, whose save writes the node's tables and whose end
+  // (the exit question answered) ends the run.  `alongside` names a program
+  // that must run meanwhile (the forwarder).
+  void learn(Workbench& w, int node, const std::string& alongside = "") {
+    const std::string endLine = "「" + std::string(kLearning) + "」の実行が終了しました。";
+    const size_t ends = installed::countOf(w.messages(), endLine),
+                 steps = installed::countOf(w.messages(), "終了: モデル学習");
+    installed::iconCommand(w, node, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+    long pid = 0;
+    automation::ObjectPtr module = programWindow(w, "CVModule", "frmMakeNetwork", pid);
+    ASSERT_TRUE(module) << stateOf(w);
+    if (!alongside.empty()) {
+      EXPECT_EQ(installed::programProcesses(installed::scratch().home, alongside).size(), 1u) << stateOf(w);
+    }
+    const auto call = [&](const std::string& member, automation::Args args) {
+      return automation::call(module, member, std::move(args)).toString();
+    };
+    // A row a column of the table (its name in the row header): its kind,
+    // its mark of choice, its count of divisions.
+    const std::string grid = "frmMakeNetwork/grdNodes";
+    const auto rows = [&] {
+      std::vector<std::string> out;
+      std::istringstream lines(call("Items", {grid}));
+      for (std::string row; std::getline(lines, row);) out.push_back(row);
+      return out;
+    };
+    ASSERT_EQ(rows(), std::vector<std::string>(8, "カテゴリ\t\t")) << call("Items", {grid});
+    for (int r = 0; r < 8; ++r) call("ClickCell", {grid, r, 1, "left", 1});
+    call("ClickItem", {"frmMakeNetwork/cmbInfoType", "AIC", "left", 1});
+    call("Type", {"frmMakeNetwork/txtInfoThresh", "1"});
+    call("ClickItem", {"frmMakeNetwork/cmbQMType", "BIC", "left", 1});
+    call("Type", {"frmMakeNetwork/txtQMThresh", "0"});
+    ASSERT_TRUE(installed::settle(module));
+    EXPECT_EQ(rows(), std::vector<std::string>(8, "カテゴリ\t■\t"));
+    call("Click", {"frmMakeNetwork/cmdRun", -1, -1, "left", 1});
+
+    // The editor shows the learned network; saved, it writes the tables.
+    ASSERT_TRUE(installed::waitFor(
+        [&] { return !w.running() || automation::call(module, "Exists", {"frmMain"}).toBool(); }, 300))
+        << stateOf(w);
+    ASSERT_TRUE(installed::settle(module));
+    call("Trigger", {"frmMain/mnuFileSave"});
+    ASSERT_TRUE(installed::settle(module)) << stateOf(w);
+    call("Trigger", {"frmMain/mnuFileExit"});
+    ASSERT_TRUE(installed::settle(module));
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(w, module));
+    ASSERT_TRUE(installed::waitFor(
+        [&] {
+          return !w.running() || installed::countOf(w.messages(), endLine) > ends;
+        },
+        120))
+        << stateOf(w);
+    // The module's own lines of the step reached the message window.
+    EXPECT_EQ(installed::countOf(w.messages(), "終了: モデル学習"), steps + 1) << w.messages();
+    module.reset();
+    ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
+  }
+  // The module's modal question (a message box) answered with its first
+  // button (はい).
+  void answerQuestion(Workbench& w, const automation::ObjectPtr& module) {
+    std::string title;
+    ASSERT_TRUE(installed::waitFor(
+        [&] {
+          std::istringstream lines(automation::call(module, "Windows").toString());
+          for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+            if (f.size() >= 4 && f[1] == "QMessageBox" && f[3] == "1") return !(title = f[2]).empty();
+          }
+          return !w.running();
+        },
+        60))
+        << stateOf(w);
+    ASSERT_FALSE(title.empty()) << stateOf(w);
+    automation::call(module, "Click", {title + "/QPushButton[0]", -1, -1, "left", 1});
+    ASSERT_TRUE(installed::settle(module));
+  }
+
+  // The matching grid the run of a node with several inputs asks first:
+  // for each input in order, the parent output whose name holds the part
+  // chosen in its list, then OK.
+  void matchInputs(Workbench& w, const std::vector<std::string>& parts) {
+    const std::string form = "入出力名マッチング定義";
+    ASSERT_TRUE(w.waitShown(form)) << stateOf(w);
+    ASSERT_EQ(w.items(form + "/m_matchingCnt").size(), parts.size()) << stateOf(w);
+    for (size_t r = 0; r < parts.size(); ++r) {
+      w.clickCell(form + "/m_matchingCnt", int(r), 1);
+      ASSERT_TRUE(w.settle());
+      std::string choice;
+      for (const std::string& item : w.items(form + "/m_userInputCnt"))
+        if (item.find(parts[r]) != std::string::npos) choice = item;
+      ASSERT_FALSE(choice.empty()) << parts[r] << " " << ::testing::PrintToString(w.items(form + "/m_userInputCnt"));
+      w.clickItem(form + "/m_userInputCnt", choice);
+      ASSERT_TRUE(w.settle());
+    }
+    const std::vector<std::string> rows = w.items(form + "/m_matchingCnt");
+    for (size_t r = 0; r < parts.size(); ++r)
+      EXPECT_NE(rows[r].find(parts[r]), std::string::npos) << ::testing::PrintToString(rows);
+    w.click(form + "/m_OKButton");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(w.waitGone(form));
+  }
+
+  // The inference node's run from its menu: its dialog with the sampling
+  // method at 200000 samples, OK; the run ends with its line.
+  void infer(Workbench& w, int node) {
+    const std::string endLine = "「" + std::string(kInference) + "」の実行が終了しました。";
+    const size_t ends = installed::countOf(w.messages(), endLine),
+                 steps = installed::countOf(w.messages(), "終了: 確率推論");
+    installed::iconCommand(w, node, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+    ASSERT_NO_FATAL_FAILURE(matchInputs(w, {".result", "(2)"}));
+    long pid = 0;
+    automation::ObjectPtr module = programWindow(w, "CVModule", "frmInferenceDlg", pid);
+    ASSERT_TRUE(module) << stateOf(w);
+    const auto call = [&](const std::string& member, automation::Args args) {
+      return automation::call(module, member, std::move(args)).toString();
+    };
+    EXPECT_EQ(call("Text", {"frmInferenceDlg/cmbAlgo"}), "Modified Systematic Sampling Method");
+    call("ClickItem", {"frmInferenceDlg/cmbType", "Sample", "left", 1});
+    call("Type", {"frmInferenceDlg/txtValue", "200000"});
+    ASSERT_TRUE(installed::settle(module));
+    call("Click", {"frmInferenceDlg/OKButton", -1, -1, "left", 1});
+    module.reset();
+    ASSERT_TRUE(installed::waitFor(
+        [&] { return !w.running() || installed::countOf(w.messages(), endLine) > ends; }, 300))
+        << stateOf(w);
+    EXPECT_EQ(installed::countOf(w.messages(), "終了: 確率推論"), steps + 1) << w.messages();
+    ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
+  }
+
+  // The inference node after the learning node and the evidence table:
+  // the beliefs it writes are asia's posteriors of each case.
+  void expectBeliefs(Workbench& w, int inference) {
+    const Table beliefs = tableOf(inference, "Belief");
+    ASSERT_EQ(beliefs.size(), 4u) << stateOf(w) << ::testing::PrintToString(beliefs);
+    const std::vector<std::string>& columns = beliefs[0];
+    for (int r = 0; r < 3; ++r) {
+      const QJsonObject posteriors = cases_[r].toObject()["posteriors"].toObject();
+      for (auto it = posteriors.begin(); it != posteriors.end(); ++it) {
+        const char* states[] = {"yes", "no"};
+        for (int s = 0; s < 2; ++s) {
+          const std::string column = it.key().toStdString() + "." + states[s];
+          const auto at = std::find(columns.begin(), columns.end(), column);
+          ASSERT_NE(at, columns.end()) << column << " " << ::testing::PrintToString(columns);
+          const std::string& cell = beliefs[size_t(r) + 1][size_t(at - columns.begin())];
+          char* end = nullptr;
+          const double belief = std::strtod(cell.c_str(), &end);
+          ASSERT_TRUE(!cell.empty() && *end == '\0') << "case " << r << " " << column << " \"" << cell << "\"";
+          EXPECT_NEAR(belief, it.value().toArray()[s].toDouble(), 0.01) << "case " << r << " " << column;
+        }
+      }
+    }
+  }
+
+  // Saved under the proposed name and ended from the main menu: nothing of
+  // it runs afterwards.
+  void saveExitAndExpectNothingLeft(Workbench& w) {
+    w.trigger("frmMain/mnuProjSave");
+    ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << stateOf(w);
+    w.click("オブジェクトパス選択/QPushButton[0]");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(w.waitMessage("に保存されました。")) << stateOf(w);
+    ASSERT_EQ(w.exit(), 0) << w.output();
+    EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+        << ::testing::PrintToString(installed::leftovers());
+    for (const char* program : {"CVModule", "cvpro-gui"})
+      EXPECT_EQ(installed::programProcesses(installed::scratch().home, program), std::vector<long>{}) << program;
+  }
+
+  QJsonArray cases_;
+};
+
+// The learning node from the add-on folder on the rows, the inference node
+// on its result and the evidence cases: the beliefs are asia's.
+TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBeliefsOfTheSource) {
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int rows = importCsv(w, "rows.csv", 60, 40);
+  ASSERT_GT(rows, 0) << stateOf(w);
+  const int learning = installed::placeAddOn(w, kLearning, 60, 200);
+  ASSERT_GT(learning, 0) << stateOf(w);
+  installed::link(w, rows, learning);
+  ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(learn(w, learning));
+  EXPECT_GT(tableOf(learning, "result").size(), 1u) << stateOf(w);
+
+  const int evidence = importCsv(w, "cases.csv", 300, 40);
+  ASSERT_GT(evidence, 0) << stateOf(w);
+  const int inference = installed::placeAddOn(w, kInference, 200, 360);
+  ASSERT_GT(inference, 0) << stateOf(w);
+  installed::link(w, learning, inference);
+  installed::link(w, evidence, inference);
+  ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(infer(w, inference));
+  ASSERT_NO_FATAL_FAILURE(expectBeliefs(w, inference));
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
+}
+
+// A user's older add-on file of the learning node (the shipped one naming
+// the old identifier) in the user's add-on folder: its node, placed beside
+// the current one on the same rows, starts the forwarding program, which
+// drives the module through the same windows; it learns the same network
+// (its tables equal the current node's), and the inference on its result
+// gives asia's beliefs.  The forwarder ends with the run and nothing runs
+// after the workbench.
+TEST_F(InstalledBayesNetTest, AnOlderAddOnFileOfTheLearningNodeLearnsTheSameNetworkThroughTheForwarder) {
+  ASSERT_NO_FATAL_FAILURE(writeOldAddOnFile());
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int rows = importCsv(w, "rows.csv", 60, 40);
+  ASSERT_GT(rows, 0) << stateOf(w);
+  const int current = installed::placeAddOn(w, kLearning, 60, 200);
+  ASSERT_GT(current, 0) << stateOf(w);
+  const int old = installed::placeAddOn(w, kOldLearning, 300, 200);
+  ASSERT_GT(old, 0) << stateOf(w);
+  for (int learning : {current, old}) installed::link(w, rows, learning);
+  ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(learn(w, current));
+  ASSERT_NO_FATAL_FAILURE(learn(w, old, "cvpro-gui"));
+  for (const char* output : {"result", "cpt"}) {
+    const Table learnt = tableOf(current, output);
+    EXPECT_GT(learnt.size(), 1u) << output;
+    EXPECT_EQ(tableOf(old, output), learnt) << output;
+  }
+  // The network file behind the result, named after the data node.
+  const std::string network = networkOf(current);
+  EXPECT_NE(network.find("<NAME>rows</NAME>"), std::string::npos) << network.substr(0, 2000);
+  EXPECT_EQ(networkOf(old), network);
+
+  const int evidence = importCsv(w, "cases.csv", 540, 40);
+  ASSERT_GT(evidence, 0) << stateOf(w);
+  const int inference = installed::placeAddOn(w, kInference, 300, 360);
+  ASSERT_GT(inference, 0) << stateOf(w);
+  installed::link(w, old, inference);
+  installed::link(w, evidence, inference);
+  ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(infer(w, inference));
+  ASSERT_NO_FATAL_FAILURE(expectBeliefs(w, inference));
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
+}
+
+// The workbench ended by the system while the module's learning dialog
+// waits, of the current node and of the older one (through the forwarder):
+// the module, and the forwarder, end with it.
+TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTheLearningDialogWaits) {
+  ASSERT_NO_FATAL_FAILURE(writeOldAddOnFile());
+  const struct {
+    const char* item;
+    std::vector<std::string> programs;
+  } nodes[] = {{kLearning, {"CVModule"}}, {kOldLearning, {"CVModule", "cvpro-gui"}}};
+  for (const auto& node : nodes) {
+    SCOPED_TRACE(node.item);
+    Workbench w;
+    ASSERT_TRUE(w.start()) << w.output();
+    const int rows = importCsv(w, "rows.csv", 60, 40);
+    ASSERT_GT(rows, 0) << stateOf(w);
+    const int learning = installed::placeAddOn(w, node.item, 60, 200);
+    ASSERT_GT(learning, 0) << stateOf(w);
+    installed::link(w, rows, learning);
+    ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
+    installed::iconCommand(w, learning, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+    long module = 0;
+    ASSERT_TRUE(programWindow(w, "CVModule", "frmMakeNetwork", module)) << stateOf(w);
+    std::vector<long> started;
+    for (const std::string& program : node.programs) {
+      const std::vector<long> found = installed::programProcesses(installed::scratch().home, program);
+      ASSERT_EQ(found.size(), 1u) << program << "\n" << stateOf(w);
+      started.push_back(found[0]);
+    }
+
+    ::kill(static_cast<pid_t>(w.pid()), SIGTERM);
+    ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
+    for (long pid : started)
+      EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(pid)); }, 60))
+          << "process " << pid << " outlived the workbench";
+    EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+        << ::testing::PrintToString(installed::leftovers());
+  }
+}
+
+}  // namespace
