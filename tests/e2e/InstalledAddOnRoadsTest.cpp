@@ -221,14 +221,7 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // through the import window its double click opens: the node's key.
   int dropCsv(Workbench& w, const fs::path& csv, int x, int y) {
     const int data = drop(w, csv, x, y);
-    if (data == 0) return 0;
-    w.click(icon(data), 2);
-    if (!w.waitShown("Data Import*")) {
-      ADD_FAILURE() << "no import window\n" << stateOf(w);
-      return 0;
-    }
-    w.click("Data Import*/Command2");
-    return w.settle() && w.waitGone("Data Import*") ? data : 0;
+    return data != 0 && installed::importData(w, data) ? data : 0;
   }
   // A window (of that name) of the node's program that a command of the
   // icon's menu shows (the property command a settings window): that

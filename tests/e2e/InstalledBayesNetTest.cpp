@@ -123,14 +123,7 @@ class InstalledBayesNetTest : public ::testing::Test {
   int importCsv(Workbench& w, const std::string& file, int x, int y) {
     const std::set<long> viewersBefore = viewers();
     const int data = installed::place(w, "データ\\asia\\" + file, x, y);
-    if (data == 0) return 0;
-    w.click(icon(data), 2);
-    if (!w.waitShown("Data Import*")) {
-      ADD_FAILURE() << "no import window\n" << stateOf(w);
-      return 0;
-    }
-    w.click("Data Import*/Command2");
-    if (!w.settle() || !w.waitGone("Data Import*")) return 0;
+    if (data == 0 || !installed::importData(w, data)) return 0;
     automation::ObjectPtr viewer;
     long pid = 0;
     installed::waitFor(
@@ -207,7 +200,7 @@ class InstalledBayesNetTest : public ::testing::Test {
     ASSERT_TRUE(installed::settle(module)) << stateOf(w);
     call("Trigger", {"frmMain/mnuFileExit"});
     ASSERT_TRUE(installed::settle(module));
-    ASSERT_NO_FATAL_FAILURE(answerQuestion(w, module));
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(w, module, "終了してよろしいですか"));
     ASSERT_TRUE(installed::waitFor(
         [&] {
           return !w.running() || installed::countOf(w.messages(), endLine) > ends;
@@ -219,9 +212,9 @@ class InstalledBayesNetTest : public ::testing::Test {
     module.reset();
     ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
   }
-  // The module's modal question (a message box) answered with its first
-  // button (はい).
-  void answerQuestion(Workbench& w, const automation::ObjectPtr& module) {
+  // The module's modal question (a message box that asks so) answered with
+  // its first button (はい).
+  void answerQuestion(Workbench& w, const automation::ObjectPtr& module, const std::string& question) {
     std::string title;
     ASSERT_TRUE(installed::waitFor(
         [&] {
@@ -237,6 +230,8 @@ class InstalledBayesNetTest : public ::testing::Test {
         60))
         << stateOf(w);
     ASSERT_FALSE(title.empty()) << stateOf(w);
+    EXPECT_NE(automation::call(module, "Describe", {title}).toString().find(question), std::string::npos)
+        << automation::call(module, "Describe", {title}).toString();
     automation::call(module, "Click", {title + "/QPushButton[0]", -1, -1, "left", 1});
     ASSERT_TRUE(installed::settle(module));
   }
@@ -293,6 +288,29 @@ class InstalledBayesNetTest : public ::testing::Test {
     ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
   }
 
+  // A learning node of that add-on item placed at (x, 200) and linked to
+  // the rows: its key once the steps' programs have ended.
+  int placeOnRows(Workbench& w, int rows, const char* item, int x) {
+    const int learning = installed::placeAddOn(w, item, x, 200);
+    if (learning == 0) return 0;
+    installed::link(w, rows, learning);
+    return waitServersGone(w, {"CVModule", "cvpro-gui"}) ? learning : 0;
+  }
+  // The evidence cases imported, the inference node placed after the
+  // learning node and the cases and run: its beliefs are asia's.
+  void inferFromCases(Workbench& w, int learning) {
+    const int evidence = importCsv(w, "cases.csv", 540, 40);
+    ASSERT_GT(evidence, 0) << stateOf(w);
+    const int inference = installed::placeAddOn(w, kInference, 300, 360);
+    ASSERT_GT(inference, 0) << stateOf(w);
+    installed::link(w, learning, inference);
+    installed::link(w, evidence, inference);
+    ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
+    ASSERT_NO_FATAL_FAILURE(infer(w, inference));
+    ASSERT_NO_FATAL_FAILURE(expectBeliefs(w, inference));
+    EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  }
+
   // The inference node after the learning node and the evidence table:
   // the beliefs it writes are asia's posteriors of each case.
   void expectBeliefs(Workbench& w, int inference) {
@@ -318,8 +336,9 @@ class InstalledBayesNetTest : public ::testing::Test {
   }
 
   // Saved under the proposed name and ended from the main menu: nothing of
-  // it runs afterwards.
+  // it runs afterwards, and the session asked nothing but whether to end.
   void saveExitAndExpectNothingLeft(Workbench& w) {
+    const size_t boxesBefore = boxesAtStart_;
     w.trigger("frmMain/mnuProjSave");
     ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << stateOf(w);
     w.click("オブジェクトパス選択/QPushButton[0]");
@@ -330,35 +349,31 @@ class InstalledBayesNetTest : public ::testing::Test {
         << ::testing::PrintToString(installed::leftovers());
     for (const char* program : {"CVModule", "cvpro-gui"})
       EXPECT_EQ(installed::programProcesses(installed::scratch().home, program), std::vector<long>{}) << program;
+    const std::vector<std::string> boxes = w.boxes();
+    EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::min(boxesBefore, boxes.size()), boxes.end()),
+              std::vector<std::string>{"Kobix Studio を終了してよろしいですか？"});
+  }
+  // Started, with the count of the message boxes before.
+  void start(Workbench& w) {
+    boxesAtStart_ = w.boxes().size();
+    ASSERT_TRUE(w.start()) << w.output();
   }
 
   QJsonArray cases_;
+  size_t boxesAtStart_ = 0;
 };
 
 // The learning node from the add-on folder on the rows, the inference node
 // on its result and the evidence cases: the beliefs are asia's.
 TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBeliefsOfTheSource) {
   Workbench w;
-  ASSERT_TRUE(w.start()) << w.output();
+  ASSERT_NO_FATAL_FAILURE(start(w));
   const int rows = importCsv(w, "rows.csv", 60, 40);
   ASSERT_GT(rows, 0) << stateOf(w);
-  const int learning = installed::placeAddOn(w, kLearning, 60, 200);
+  const int learning = placeOnRows(w, rows, kLearning, 60);
   ASSERT_GT(learning, 0) << stateOf(w);
-  installed::link(w, rows, learning);
-  ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
   ASSERT_NO_FATAL_FAILURE(learn(w, learning));
-  EXPECT_GT(tableOf(learning, "result").size(), 1u) << stateOf(w);
-
-  const int evidence = importCsv(w, "cases.csv", 300, 40);
-  ASSERT_GT(evidence, 0) << stateOf(w);
-  const int inference = installed::placeAddOn(w, kInference, 200, 360);
-  ASSERT_GT(inference, 0) << stateOf(w);
-  installed::link(w, learning, inference);
-  installed::link(w, evidence, inference);
-  ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(infer(w, inference));
-  ASSERT_NO_FATAL_FAILURE(expectBeliefs(w, inference));
-  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  ASSERT_NO_FATAL_FAILURE(inferFromCases(w, learning));
   ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
 }
 
@@ -372,15 +387,11 @@ TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBelie
 TEST_F(InstalledBayesNetTest, AnOlderAddOnFileOfTheLearningNodeLearnsTheSameNetworkThroughTheForwarder) {
   ASSERT_NO_FATAL_FAILURE(writeOldAddOnFile());
   Workbench w;
-  ASSERT_TRUE(w.start()) << w.output();
+  ASSERT_NO_FATAL_FAILURE(start(w));
   const int rows = importCsv(w, "rows.csv", 60, 40);
   ASSERT_GT(rows, 0) << stateOf(w);
-  const int current = installed::placeAddOn(w, kLearning, 60, 200);
-  ASSERT_GT(current, 0) << stateOf(w);
-  const int old = installed::placeAddOn(w, kOldLearning, 300, 200);
-  ASSERT_GT(old, 0) << stateOf(w);
-  for (int learning : {current, old}) installed::link(w, rows, learning);
-  ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
+  const int current = placeOnRows(w, rows, kLearning, 60), old = placeOnRows(w, rows, kOldLearning, 300);
+  ASSERT_TRUE(current > 0 && old > 0) << stateOf(w);
   ASSERT_NO_FATAL_FAILURE(learn(w, current));
   ASSERT_NO_FATAL_FAILURE(learn(w, old, "cvpro-gui"));
   for (const char* output : {"result", "cpt"}) {
@@ -393,16 +404,7 @@ TEST_F(InstalledBayesNetTest, AnOlderAddOnFileOfTheLearningNodeLearnsTheSameNetw
   EXPECT_NE(network.find("<NAME>rows</NAME>"), std::string::npos) << network.substr(0, 2000);
   EXPECT_EQ(networkOf(old), network);
 
-  const int evidence = importCsv(w, "cases.csv", 540, 40);
-  ASSERT_GT(evidence, 0) << stateOf(w);
-  const int inference = installed::placeAddOn(w, kInference, 300, 360);
-  ASSERT_GT(inference, 0) << stateOf(w);
-  installed::link(w, old, inference);
-  installed::link(w, evidence, inference);
-  ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(infer(w, inference));
-  ASSERT_NO_FATAL_FAILURE(expectBeliefs(w, inference));
-  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  ASSERT_NO_FATAL_FAILURE(inferFromCases(w, old));
   ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
 }
 
@@ -418,13 +420,11 @@ TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTh
   for (const auto& node : nodes) {
     SCOPED_TRACE(node.item);
     Workbench w;
-    ASSERT_TRUE(w.start()) << w.output();
+    ASSERT_NO_FATAL_FAILURE(start(w));
     const int rows = importCsv(w, "rows.csv", 60, 40);
     ASSERT_GT(rows, 0) << stateOf(w);
-    const int learning = installed::placeAddOn(w, node.item, 60, 200);
+    const int learning = placeOnRows(w, rows, node.item, 60);
     ASSERT_GT(learning, 0) << stateOf(w);
-    installed::link(w, rows, learning);
-    ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
     installed::iconCommand(w, learning, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
     long module = 0;
     ASSERT_TRUE(programWindow(w, "CVModule", "frmMakeNetwork", module)) << stateOf(w);

@@ -346,6 +346,16 @@ int drop(Workbench& w, const fs::path& file, int x, int y, const std::string& ki
   return newIcon(w, before);
 }
 
+bool importData(Workbench& w, int key) {
+  w.click(icon(key), 2);
+  if (!w.waitShown("Data Import*")) {
+    ADD_FAILURE() << "no import window\n" << stateOf(w);
+    return false;
+  }
+  w.click("Data Import*/Command2");
+  return w.settle() && w.waitGone("Data Import*");
+}
+
 void link(Workbench& w, int from, int to) {
   w.drag(icon(from), "middle", icon(to));
   w.settle();

@@ -146,6 +146,10 @@ int newIcon(Workbench& w, const std::set<int>& before, double seconds = 120);
 // key, 0 when none came.  With a kind, that entry is chosen in the list the
 // drop shows.
 int drop(Workbench& w, const fs::path& file, int x, int y, const std::string& kind = "");
+// A data node's file taken in through the import window a double click on
+// its icon opens, as the window proposes: true once the window has gone;
+// false (and a failure) when it did not show.
+bool importData(Workbench& w, int key);
 // A middle-button drag from one icon released over the other.
 void link(Workbench& w, int from, int to);
 // A command of an icon's context menu (`menu` the menu's object name).
