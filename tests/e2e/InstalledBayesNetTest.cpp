@@ -298,10 +298,10 @@ class InstalledBayesNetTest : public ::testing::Test {
   }
   // The evidence cases imported, the inference node placed after the
   // learning node and the cases and run: its beliefs are asia's.
-  void inferFromCases(Workbench& w, int learning) {
+  void inferFromCases(Workbench& w, int learning, int& inference) {
     const int evidence = importCsv(w, "cases.csv", 540, 40);
     ASSERT_GT(evidence, 0) << stateOf(w);
-    const int inference = installed::placeAddOn(w, kInference, 300, 360);
+    inference = installed::placeAddOn(w, kInference, 300, 360);
     ASSERT_GT(inference, 0) << stateOf(w);
     installed::link(w, learning, inference);
     installed::link(w, evidence, inference);
@@ -339,11 +339,18 @@ class InstalledBayesNetTest : public ::testing::Test {
   // it runs afterwards, and the session asked nothing but whether to end.
   void saveExitAndExpectNothingLeft(Workbench& w) {
     const size_t boxesBefore = boxesAtStart_;
+    // A project without a name asks for one (the proposed one taken).
+    const std::string savedLine = "に保存されました。";
+    const size_t saves = installed::countOf(w.messages(), savedLine);
+    const auto saved = [&] { return installed::countOf(w.messages(), savedLine) > saves; };
     w.trigger("frmMain/mnuProjSave");
-    ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << stateOf(w);
-    w.click("オブジェクトパス選択/QPushButton[0]");
-    ASSERT_TRUE(w.settle());
-    ASSERT_TRUE(w.waitMessage("に保存されました。")) << stateOf(w);
+    ASSERT_TRUE(installed::waitFor([&] { return !w.running() || saved() || w.exists("オブジェクトパス選択"); }, 300))
+        << stateOf(w);
+    if (!saved()) {
+      w.click("オブジェクトパス選択/QPushButton[0]");
+      ASSERT_TRUE(w.settle());
+      ASSERT_TRUE(installed::waitFor([&] { return !w.running() || saved(); }, 300)) << stateOf(w);
+    }
     ASSERT_EQ(w.exit(), 0) << w.output();
     EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
         << ::testing::PrintToString(installed::leftovers());
@@ -364,7 +371,8 @@ class InstalledBayesNetTest : public ::testing::Test {
 };
 
 // The learning node from the add-on folder on the rows, the inference node
-// on its result and the evidence cases: the beliefs are asia's.
+// on its result and the evidence cases: the beliefs are asia's; again after
+// save, exit and a new start.
 TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBeliefsOfTheSource) {
   Workbench w;
   ASSERT_NO_FATAL_FAILURE(start(w));
@@ -373,8 +381,36 @@ TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBelie
   const int learning = placeOnRows(w, rows, kLearning, 60);
   ASSERT_GT(learning, 0) << stateOf(w);
   ASSERT_NO_FATAL_FAILURE(learn(w, learning));
-  ASSERT_NO_FATAL_FAILURE(inferFromCases(w, learning));
+  int inference = 0;
+  ASSERT_NO_FATAL_FAILURE(inferFromCases(w, learning, inference));
+  const Table learnt = tableOf(learning, "result");
   ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
+
+  // ---- the next start shows the flow as saved; both nodes run again from
+  // their kept settings (再実行: no window) and give the same network and
+  // asia's beliefs again
+  Workbench again;
+  ASSERT_NO_FATAL_FAILURE(start(again));
+  const std::set<int> nodes = installed::icons(again);
+  EXPECT_TRUE(nodes.count(learning) && nodes.count(inference)) << ::testing::PrintToString(nodes);
+  const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+  for (const auto& [key, caption] : {std::pair{learning, kLearning}, std::pair{inference, kInference}}) {
+    const std::string endLine = "「" + std::string(caption) + "」の実行が終了しました。";
+    const size_t ends = installed::countOf(again.messages(), endLine);
+    installed::iconCommand(again, key, "mnuPrjIconFunc", "mnuPrjIconFuncReRun");
+    ASSERT_TRUE(installed::waitFor(
+        [&] { return !again.running() || installed::countOf(again.messages(), endLine) > ends; }, 300))
+        << caption << "\n" << stateOf(again);
+    ASSERT_TRUE(waitServersGone(again, {"CVModule"})) << stateOf(again);
+  }
+  for (const auto& [key, output] : {std::pair{learning, "result"}, std::pair{inference, "Belief"}}) {
+    const std::string name = "qelNode" + std::to_string(key) + "." + output + ".";
+    EXPECT_GE(installed::timeOf(installed::newestFile(name, ".qdt")), since) << output << " not written again";
+  }
+  EXPECT_EQ(tableOf(learning, "result"), learnt);
+  ASSERT_NO_FATAL_FAILURE(expectBeliefs(again, inference));
+  EXPECT_EQ(again.messages().find("失敗"), std::string::npos) << again.messages();
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(again));
 }
 
 // A user's older add-on file of the learning node (the shipped one naming
@@ -404,7 +440,8 @@ TEST_F(InstalledBayesNetTest, AnOlderAddOnFileOfTheLearningNodeLearnsTheSameNetw
   EXPECT_NE(network.find("<NAME>rows</NAME>"), std::string::npos) << network.substr(0, 2000);
   EXPECT_EQ(networkOf(old), network);
 
-  ASSERT_NO_FATAL_FAILURE(inferFromCases(w, old));
+  int inference = 0;
+  ASSERT_NO_FATAL_FAILURE(inferFromCases(w, old, inference));
   ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
 }
 
