@@ -2,23 +2,18 @@
 // inference node taken from the object browser's add-on folder, placed on
 // the canvas, linked to data nodes and run; the beliefs they give for the
 // reference evidence of asia are those of the network the data came from.
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "flow/NodeIOMatchingForm.h"
 #include "flow/NodeIOMatchingRun.h"
 #include "model/AddOnActiveX.h"
 #include "model/InfoReaderAutomation.h"
-#include "tests/bnengine/learning/LearningTestSupport.h"
+#include "tests/e2e/AsiaData.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class BayesNetFlowTest : public e2e::E2eFixture {
  protected:
@@ -69,32 +64,13 @@ class BayesNetFlowTest : public e2e::E2eFixture {
 };
 
 TEST_F(BayesNetFlowTest, DataLearningAndInferenceFromTheAddOnFolderGiveTheBeliefsOfTheSource) {
-  QFile json(QStringLiteral(KBX_TEST_DATA_DIR "/bn/asia.exact.json"));
-  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-  const QJsonArray cases = QJsonDocument::fromJson(json.readAll()).object()["cases"].toArray();
+  const QJsonArray cases = asiadata::referenceCases();
   ASSERT_EQ(cases.size(), 3);
 
-  // The user's data: rows drawn from asia, and the evidence cases ("NULL":
-  // no evidence on that node).
+  // The user's data: rows drawn from asia, and the evidence cases.
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
-  const fs::path folder = userRoot() / "データ/asia";
-  fs::create_directories(folder);
-  auto source = learningtest::readNetwork(KBX_TEST_DATA_DIR "/bn/asia.xml");
-  learningtest::sampleRows(*source, 20000, 20261214, (folder / "rows.csv").string());
-  const std::vector<std::string> columns = {"xray", "dysp", "either"};
-  {
-    std::ofstream out(folder / "cases.csv", std::ios::binary);
-    out << "xray,dysp,either\r\n";
-    for (const auto& c : cases) {
-      const QJsonObject evidence = c.toObject()["evidence"].toObject();
-      for (size_t j = 0; j < columns.size(); ++j) {
-        const QString name = QString::fromStdString(columns[j]);
-        out << (j ? "," : "") << (evidence.contains(name) ? evidence[name].toString().toStdString() : "NULL");
-      }
-      out << "\r\n";
-    }
-  }
+  ASSERT_TRUE(asiadata::writeUserFiles(userRoot() / "データ/asia", cases));
   browser().TrVwLoadTree();
 
   // The add-on folder lists the three nodes by their captions.
@@ -148,22 +124,11 @@ TEST_F(BayesNetFlowTest, DataLearningAndInferenceFromTheAddOnFolderGiveTheBelief
 
   const auto beliefs = rowsOf(inference->myNodeQdtPathName("Belief"));
   ASSERT_EQ(beliefs.size(), 3u) << messages();
-  for (int r = 0; r < 3; ++r) {
-    const QJsonObject posteriors = cases[r].toObject()["posteriors"].toObject();
-    for (auto it = posteriors.begin(); it != posteriors.end(); ++it) {
-      const QJsonArray p = it.value().toArray();
-      const char* states[] = {"yes", "no"};
-      for (int s = 0; s < 2; ++s) {
-        const std::string column = it.key().toStdString() + "." + states[s];
-        ASSERT_TRUE(beliefs[size_t(r)].count(column)) << column;
-        const std::string cell = beliefs[size_t(r)].at(column);
-        char* end = nullptr;
-        const double belief = std::strtod(cell.c_str(), &end);
-        ASSERT_TRUE(!cell.empty() && *end == '\0') << "case " << r << " " << column << " \"" << cell << "\"";
-        EXPECT_NEAR(belief, p[s].toDouble(), 0.01) << "case " << r << " " << column;
-      }
-    }
-  }
+  asiadata::expectPosteriors(cases, [&](int r, const std::string& column) -> std::optional<std::string> {
+    const auto& row = beliefs[size_t(r)];
+    if (!row.count(column)) return std::nullopt;
+    return row.at(column);
+  });
   EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
 }
 

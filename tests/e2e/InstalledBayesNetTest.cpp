@@ -9,17 +9,14 @@
 // network.  Nothing the workbench started outlives it.
 #include <signal.h>
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <algorithm>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
-#include "tests/bnengine/learning/LearningTestSupport.h"
+#include "tests/e2e/AsiaData.h"
 #include "tests/e2e/InstalledWorkbench.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -38,15 +35,6 @@ using Table = std::vector<std::vector<std::string>>;
 const char* kLearning = "ベイジアンネット構築";
 const char* kInference = "ベイジアンネット推論";
 const char* kOldLearning = "ベイジアンネット構築(旧)";
-// The columns of the evidence cases.
-const std::vector<std::string> kEvidenceColumns = {"xray", "dysp", "either"};
-
-// The reference cases of asia: evidence and exact posteriors.
-QJsonArray referenceCases() {
-  QFile json(QStringLiteral(KBX_TEST_DATA_DIR "/bn/asia.exact.json"));
-  if (!json.open(QIODevice::ReadOnly)) return {};
-  return QJsonDocument::fromJson(json.readAll()).object()["cases"].toArray();
-}
 
 // A data-sheet file's cells as texts, the column names first.
 Table cellsOf(const fs::path& qdt) {
@@ -81,27 +69,11 @@ class InstalledBayesNetTest : public ::testing::Test {
   void SetUp() override {
     const installed::Scratch& s = installed::scratch();
     ASSERT_TRUE(fs::exists(s.kbxHome / "KBX")) << "no install in " << s.kbxHome;
-    cases_ = referenceCases();
+    cases_ = asiadata::referenceCases();
     ASSERT_EQ(cases_.size(), 3);
-    // The user's data, as a user brings it into the data folder: rows drawn
-    // from asia, and the evidence cases ("NULL": no evidence on the node).
+    // The user's data, as a user brings it into the data folder.
     ASSERT_TRUE(installed::makeNewUser());
-    const fs::path folder = s.userRoot / "データ" / "asia";
-    fs::create_directories(folder);
-    auto source = learningtest::readNetwork(KBX_TEST_DATA_DIR "/bn/asia.xml");
-    ASSERT_TRUE(source);
-    learningtest::sampleRows(*source, 20000, 20261214, (folder / "rows.csv").string());
-    std::ofstream out(folder / "cases.csv", std::ios::binary);
-    for (size_t j = 0; j < kEvidenceColumns.size(); ++j) out << (j ? "," : "") << kEvidenceColumns[j];
-    out << "\r\n";
-    for (const auto& c : cases_) {
-      const QJsonObject evidence = c.toObject()["evidence"].toObject();
-      for (size_t j = 0; j < kEvidenceColumns.size(); ++j) {
-        const QString name = QString::fromStdString(kEvidenceColumns[j]);
-        out << (j ? "," : "") << (evidence.contains(name) ? evidence[name].toString().toStdString() : "NULL");
-      }
-      out << "\r\n";
-    }
+    ASSERT_TRUE(asiadata::writeUserFiles(s.userRoot / "データ" / "asia", cases_));
   }
 
   // The user's older add-on file of the learning node in the user's add-on
@@ -315,24 +287,13 @@ class InstalledBayesNetTest : public ::testing::Test {
   // the beliefs it writes are asia's posteriors of each case.
   void expectBeliefs(Workbench& w, int inference) {
     const Table beliefs = tableOf(inference, "Belief");
-    ASSERT_EQ(beliefs.size(), 4u) << stateOf(w) << ::testing::PrintToString(beliefs);
+    ASSERT_EQ(beliefs.size(), size_t(cases_.size()) + 1) << stateOf(w) << ::testing::PrintToString(beliefs);
     const std::vector<std::string>& columns = beliefs[0];
-    for (int r = 0; r < 3; ++r) {
-      const QJsonObject posteriors = cases_[r].toObject()["posteriors"].toObject();
-      for (auto it = posteriors.begin(); it != posteriors.end(); ++it) {
-        const char* states[] = {"yes", "no"};
-        for (int s = 0; s < 2; ++s) {
-          const std::string column = it.key().toStdString() + "." + states[s];
-          const auto at = std::find(columns.begin(), columns.end(), column);
-          ASSERT_NE(at, columns.end()) << column << " " << ::testing::PrintToString(columns);
-          const std::string& cell = beliefs[size_t(r) + 1][size_t(at - columns.begin())];
-          char* end = nullptr;
-          const double belief = std::strtod(cell.c_str(), &end);
-          ASSERT_TRUE(!cell.empty() && *end == '\0') << "case " << r << " " << column << " \"" << cell << "\"";
-          EXPECT_NEAR(belief, it.value().toArray()[s].toDouble(), 0.01) << "case " << r << " " << column;
-        }
-      }
-    }
+    asiadata::expectPosteriors(cases_, [&](int r, const std::string& column) -> std::optional<std::string> {
+      const auto at = std::find(columns.begin(), columns.end(), column);
+      if (at == columns.end()) return std::nullopt;
+      return beliefs[size_t(r) + 1][size_t(at - columns.begin())];
+    });
   }
 
   // Saved under the proposed name and ended from the main menu: nothing of
