@@ -35,6 +35,7 @@ using Table = std::vector<std::vector<std::string>>;
 const char* kLearning = "ベイジアンネット構築";
 const char* kInference = "ベイジアンネット推論";
 const char* kOldLearning = "ベイジアンネット構築(旧)";
+const char* kOldInference = "ベイジアンネット推論(旧)";
 
 // A data-sheet file's cells as texts, the column names first.
 Table cellsOf(const fs::path& qdt) {
@@ -76,17 +77,22 @@ class InstalledBayesNetTest : public ::testing::Test {
     ASSERT_TRUE(asiadata::writeUserFiles(s.userRoot / "データ" / "asia", cases_));
   }
 
-  // The user's older add-on file of the learning node in the user's add-on
-  // folder: the shipped one with the old identifier in place of the
-  // module's.
-  void writeOldAddOnFile() {
+  // The user's older add-on files of the learning and the inference node
+  // in the user's add-on folder: the shipped ones with the old identifiers
+  // in place of the module's.
+  void writeOldAddOnFiles() {
     const fs::path addOns = installed::scratch().userRoot / "アドオン";
-    std::string text = testsupport::readFile(addOns / (std::string(kLearning) + ".ado"));
-    const std::string current = "CVModule.clsKBXILearning";
-    const size_t id = text.find(current);
-    ASSERT_NE(id, std::string::npos) << text;
-    text.replace(id, current.size(), "Corvane_Pro.clsKBXILearning");
-    std::ofstream(addOns / (std::string(kOldLearning) + ".ado"), std::ios::binary) << text;
+    const struct {
+      const char *item, *oldItem, *id, *oldId;
+    } files[] = {{kLearning, kOldLearning, "CVModule.clsKBXILearning", "Corvane_Pro.clsKBXILearning"},
+                 {kInference, kOldInference, "CVModule.clsKBXIInference", "Corvane_Pro.clsKBXIInference"}};
+    for (const auto& f : files) {
+      std::string text = testsupport::readFile(addOns / (std::string(f.item) + ".ado"));
+      const size_t at = text.find(f.id);
+      ASSERT_NE(at, std::string::npos) << text;
+      text.replace(at, std::string(f.id).size(), f.oldId);
+      std::ofstream(addOns / (std::string(f.oldItem) + ".ado"), std::ios::binary) << text;
+    }
   }
 
   // A CSV file of the user's asia folder placed from the browser and
@@ -234,8 +240,9 @@ class InstalledBayesNetTest : public ::testing::Test {
   }
 
   // The inference node's run from its menu: its dialog with the sampling
-  // method at 200000 samples, OK; the run ends with its line.
-  void infer(Workbench& w, int node) {
+  // method at 200000 samples, OK; the run ends with its line.  `alongside`
+  // names a program that must run meanwhile (the forwarder).
+  void infer(Workbench& w, int node, const std::string& alongside = "") {
     const std::string endLine = "「" + std::string(kInference) + "」の実行が終了しました。";
     const size_t ends = installed::countOf(w.messages(), endLine),
                  steps = installed::countOf(w.messages(), "終了: 確率推論");
@@ -244,6 +251,9 @@ class InstalledBayesNetTest : public ::testing::Test {
     long pid = 0;
     automation::ObjectPtr module = programWindow(w, "CVModule", "frmInferenceDlg", pid);
     ASSERT_TRUE(module) << stateOf(w);
+    if (!alongside.empty()) {
+      EXPECT_EQ(installed::programProcesses(installed::scratch().home, alongside).size(), 1u) << stateOf(w);
+    }
     const auto call = [&](const std::string& member, automation::Args args) {
       return automation::call(module, member, std::move(args)).toString();
     };
@@ -257,7 +267,7 @@ class InstalledBayesNetTest : public ::testing::Test {
         [&] { return !w.running() || installed::countOf(w.messages(), endLine) > ends; }, 300))
         << stateOf(w);
     EXPECT_EQ(installed::countOf(w.messages(), "終了: 確率推論"), steps + 1) << w.messages();
-    ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
+    ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
   }
 
   // A learning node of that add-on item placed at (x, 200) and linked to
@@ -268,17 +278,19 @@ class InstalledBayesNetTest : public ::testing::Test {
     installed::link(w, rows, learning);
     return waitServersGone(w, {"CVModule", "cvpro-gui"}) ? learning : 0;
   }
-  // The evidence cases imported, the inference node placed after the
-  // learning node and the cases and run: its beliefs are asia's.
-  void inferFromCases(Workbench& w, int learning, int& inference) {
+  // The evidence cases imported, an inference node of that add-on item
+  // placed after the learning node and the cases and run: its beliefs are
+  // asia's.
+  void inferFromCases(Workbench& w, int learning, int& inference, const char* item = kInference,
+                      const std::string& alongside = "") {
     const int evidence = importCsv(w, "cases.csv", 540, 40);
     ASSERT_GT(evidence, 0) << stateOf(w);
-    inference = installed::placeAddOn(w, kInference, 300, 360);
+    inference = installed::placeAddOn(w, item, 300, 360);
     ASSERT_GT(inference, 0) << stateOf(w);
     installed::link(w, learning, inference);
     installed::link(w, evidence, inference);
     ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
-    ASSERT_NO_FATAL_FAILURE(infer(w, inference));
+    ASSERT_NO_FATAL_FAILURE(infer(w, inference, alongside));
     ASSERT_NO_FATAL_FAILURE(expectBeliefs(w, inference));
     EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
   }
@@ -374,15 +386,16 @@ TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBelie
   ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(again));
 }
 
-// A user's older add-on file of the learning node (the shipped one naming
-// the old identifier) in the user's add-on folder: its node, placed beside
-// the current one on the same rows, starts the forwarding program, which
-// drives the module through the same windows; it learns the same network
-// (its tables equal the current node's), and the inference on its result
-// gives asia's beliefs.  The forwarder ends with the run and nothing runs
-// after the workbench.
-TEST_F(InstalledBayesNetTest, AnOlderAddOnFileOfTheLearningNodeLearnsTheSameNetworkThroughTheForwarder) {
-  ASSERT_NO_FATAL_FAILURE(writeOldAddOnFile());
+// A user's older add-on files of the learning and the inference node (the
+// shipped ones naming the old identifiers) in the user's add-on folder: the
+// older learning node, placed beside the current one on the same rows,
+// starts the forwarding program, which drives the module through the same
+// windows; it learns the same network (its tables and network file equal
+// the current node's), and the older inference node on its result gives
+// asia's beliefs, through the forwarder too.  The forwarder ends with each
+// run and nothing runs after the workbench.
+TEST_F(InstalledBayesNetTest, OlderAddOnFilesOfTheNetworkNodesLearnTheSameNetworkThroughTheForwarder) {
+  ASSERT_NO_FATAL_FAILURE(writeOldAddOnFiles());
   Workbench w;
   ASSERT_NO_FATAL_FAILURE(start(w));
   const int rows = importCsv(w, "rows.csv", 60, 40);
@@ -402,7 +415,7 @@ TEST_F(InstalledBayesNetTest, AnOlderAddOnFileOfTheLearningNodeLearnsTheSameNetw
   EXPECT_EQ(networkOf(old), network);
 
   int inference = 0;
-  ASSERT_NO_FATAL_FAILURE(inferFromCases(w, old, inference));
+  ASSERT_NO_FATAL_FAILURE(inferFromCases(w, old, inference, kOldInference, "cvpro-gui"));
   ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
 }
 
@@ -410,7 +423,7 @@ TEST_F(InstalledBayesNetTest, AnOlderAddOnFileOfTheLearningNodeLearnsTheSameNetw
 // waits, of the current node and of the older one (through the forwarder):
 // the module, and the forwarder, end with it.
 TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTheLearningDialogWaits) {
-  ASSERT_NO_FATAL_FAILURE(writeOldAddOnFile());
+  ASSERT_NO_FATAL_FAILURE(writeOldAddOnFiles());
   const struct {
     const char* item;
     std::vector<std::string> programs;
