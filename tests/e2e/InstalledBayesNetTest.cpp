@@ -4,9 +4,9 @@
 // windows (the structure-learning dialog, then the network editor, saved and
 // closed), the inference node after it on a table of evidence cases, run
 // through its dialog; the beliefs it writes are those of asia.  A user's
-// older add-on file that names the old identifier of the learning node goes
-// through the forwarding program to the same module and learns the same
-// network.  Nothing the workbench started outlives it.
+// older add-on files that name the old identifiers of the two nodes go
+// through the forwarding program to the same module: the same network, the
+// same beliefs.  Nothing the workbench started outlives it.
 #include <signal.h>
 
 #include <algorithm>
@@ -23,15 +23,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using installed::icon;
 using installed::programWindow;
 using installed::stateOf;
 using installed::waitServersGone;
 using installed::Workbench;
 using Table = std::vector<std::vector<std::string>>;
 
-// The add-on folder's learning and inference nodes, and the name of a
-// user's older add-on file of the learning node.
+// The add-on folder's learning and inference nodes, and the names of a
+// user's older add-on files of them.
 const char* kLearning = "ベイジアンネット構築";
 const char* kInference = "ベイジアンネット推論";
 const char* kOldLearning = "ベイジアンネット構築(旧)";
@@ -116,7 +115,10 @@ class InstalledBayesNetTest : public ::testing::Test {
       return 0;
     }
     std::string windows;
-    installed::waitFor([&] { return !(windows = automation::call(viewer, "Windows").toString()).empty(); }, 60);
+    if (!installed::waitFor([&] { return !(windows = automation::call(viewer, "Windows").toString()).empty(); }, 60)) {
+      ADD_FAILURE() << "the data view " << pid << " shows no window";
+      return 0;
+    }
     automation::call(viewer, "Close", {windows.substr(0, windows.find('\t'))});
     viewer.reset();
     if (!installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(pid)); }, 60)) {
@@ -180,10 +182,7 @@ class InstalledBayesNetTest : public ::testing::Test {
     ASSERT_TRUE(installed::settle(module));
     ASSERT_NO_FATAL_FAILURE(answerQuestion(w, module, "終了してよろしいですか"));
     ASSERT_TRUE(installed::waitFor(
-        [&] {
-          return !w.running() || installed::countOf(w.messages(), endLine) > ends;
-        },
-        120))
+        [&] { return !w.running() || installed::countOf(w.messages(), endLine) > ends; }, 120))
         << stateOf(w);
     // The module's own lines of the step reached the message window.
     EXPECT_EQ(installed::countOf(w.messages(), "終了: モデル学習"), steps + 1) << w.messages();
