@@ -143,12 +143,8 @@ class InstalledBayesNetTest : public ::testing::Test {
     const size_t ends = installed::countOf(w.messages(), endLine),
                  steps = installed::countOf(w.messages(), "終了: モデル学習");
     installed::iconCommand(w, node, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
-    long pid = 0;
-    automation::ObjectPtr module = programWindow(w, "CVModule", "frmMakeNetwork", pid);
+    automation::ObjectPtr module = moduleWindow(w, "frmMakeNetwork", alongside);
     ASSERT_TRUE(module) << stateOf(w);
-    if (!alongside.empty()) {
-      EXPECT_EQ(installed::programProcesses(installed::scratch().home, alongside).size(), 1u) << stateOf(w);
-    }
     const auto call = [&](const std::string& member, automation::Args args) {
       return automation::call(module, member, std::move(args)).toString();
     };
@@ -186,8 +182,19 @@ class InstalledBayesNetTest : public ::testing::Test {
         << stateOf(w);
     // The module's own lines of the step reached the message window.
     EXPECT_EQ(installed::countOf(w.messages(), "終了: モデル学習"), steps + 1) << w.messages();
+    // The module's driver held here would keep the module.
     module.reset();
     ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
+  }
+  // The module program's driver once it shows the window (null when it
+  // does not); `alongside` names a program that must run meanwhile.
+  automation::ObjectPtr moduleWindow(Workbench& w, const std::string& window, const std::string& alongside) {
+    long pid = 0;
+    automation::ObjectPtr module = programWindow(w, "CVModule", window, pid);
+    if (module && !alongside.empty()) {
+      EXPECT_EQ(installed::programProcesses(installed::scratch().home, alongside).size(), 1u) << stateOf(w);
+    }
+    return module;
   }
   // The module's modal question (a message box that asks so) answered with
   // its first button (はい).
@@ -247,12 +254,8 @@ class InstalledBayesNetTest : public ::testing::Test {
                  steps = installed::countOf(w.messages(), "終了: 確率推論");
     installed::iconCommand(w, node, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
     ASSERT_NO_FATAL_FAILURE(matchInputs(w, {".result", "(2)"}));
-    long pid = 0;
-    automation::ObjectPtr module = programWindow(w, "CVModule", "frmInferenceDlg", pid);
+    automation::ObjectPtr module = moduleWindow(w, "frmInferenceDlg", alongside);
     ASSERT_TRUE(module) << stateOf(w);
-    if (!alongside.empty()) {
-      EXPECT_EQ(installed::programProcesses(installed::scratch().home, alongside).size(), 1u) << stateOf(w);
-    }
     const auto call = [&](const std::string& member, automation::Args args) {
       return automation::call(module, member, std::move(args)).toString();
     };
