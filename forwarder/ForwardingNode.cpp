@@ -40,11 +40,6 @@ ForwardingNode::ForwardingNode(bool inference)
     forward("StartApp", {});
     forward("EndApp", {});
     forward("getOutputFormat", {"format"});
-  } else {
-    // The learning node names the network it learns after the data node's
-    // caption the workbench tells it; without it the network took the name
-    // of the workbench's table file.
-    forward("setInputCaptionName", {"nIn", "captions"});
   }
 }
 

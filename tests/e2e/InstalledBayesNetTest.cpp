@@ -64,6 +64,13 @@ std::string networkOf(int key) {
   return testsupport::readFile(installed::newestFile(name, name));
 }
 
+// A network file without its first NAME element, the network's own name.
+std::string withoutNetworkName(std::string network) {
+  const size_t from = network.find("<NAME>"), to = network.find("</NAME>", from);
+  if (from != std::string::npos && to != std::string::npos) network.erase(from, to - from);
+  return network;
+}
+
 class InstalledBayesNetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -392,10 +399,10 @@ TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBelie
 // shipped ones naming the old identifiers) in the user's add-on folder: the
 // older learning node, placed beside the current one on the same rows,
 // starts the forwarding program, which drives the module through the same
-// windows; it learns the same network (its tables and network file equal
-// the current node's), and the older inference node on its result gives
-// asia's beliefs, through the forwarder too.  The forwarder ends with each
-// run and nothing runs after the workbench.
+// windows; it learns the same network (its tables equal the current node's,
+// its network file too but for the name), and the older inference node on
+// its result gives asia's beliefs, through the forwarder too.  The forwarder
+// ends with each run and nothing runs after the workbench.
 TEST_F(InstalledBayesNetTest, OlderAddOnFilesOfTheNetworkNodesLearnTheSameNetworkThroughTheForwarder) {
   ASSERT_NO_FATAL_FAILURE(writeOldAddOnFiles());
   Workbench w;
@@ -411,10 +418,14 @@ TEST_F(InstalledBayesNetTest, OlderAddOnFilesOfTheNetworkNodesLearnTheSameNetwor
     EXPECT_GT(learnt.size(), 1u) << output;
     EXPECT_EQ(tableOf(old, output), learnt) << output;
   }
-  // The network file behind the result, named after the data node.
-  const std::string network = networkOf(current);
+  // The network file behind the result.  The current node names the network
+  // after the data node; the older class has no setInputCaptionName (the
+  // workbench's call of it fails and is passed over), so its network keeps
+  // the module's own name.  Past the name the two files are the same.
+  const std::string network = networkOf(current), oldNetwork = networkOf(old);
   EXPECT_NE(network.find("<NAME>rows</NAME>"), std::string::npos) << network.substr(0, 2000);
-  EXPECT_EQ(networkOf(old), network);
+  EXPECT_EQ(oldNetwork.find("<NAME>rows</NAME>"), std::string::npos) << oldNetwork.substr(0, 2000);
+  EXPECT_EQ(withoutNetworkName(oldNetwork), withoutNetworkName(network));
 
   int inference = 0;
   ASSERT_NO_FATAL_FAILURE(inferFromCases(w, old, inference, kOldInference, "cvpro-gui"));

@@ -128,17 +128,7 @@ TEST_F(Forwarder, BothOldProgIdsReachTheModuleNodeWithTheirArguments) {
     if (inference) {
       EXPECT_EQ(call(node, "getOutputFormat", Args{Variant(std::string())}).toInt(), -1);
       call(node, "StartApp");
-      try {
-        call(node, "setInputCaptionName", Args{Variant(int32_t{1}), Variant(std::string("rows"))});
-        ADD_FAILURE() << "setInputCaptionName answered";
-      } catch (const Error& e) {
-        EXPECT_EQ(e.number(), kMemberNotFound);
-      }
     } else {
-      // The learning node hears the data node's caption, which names the
-      // network it learns.
-      call(node, "setInputCaptionName", Args{Variant(int32_t{1}), Variant(std::string("rows"))});
-      EXPECT_NE(log().find("setInputCaptionName(1,rows)"), std::string::npos) << log();
       try {
         call(node, "getOutputFormat", Args{Variant(std::string())});
         ADD_FAILURE() << "getOutputFormat answered";

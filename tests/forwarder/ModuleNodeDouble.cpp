@@ -42,7 +42,7 @@ class ModuleNode : public automation::Dispatch {
     };
     for (const char* name : {"Show", "getResult", "setIsStandAlone", "setHostInfo", "getInputFormat",
                              "getPopupMenu", "export", "import", "dispProperty", "StartApp", "EndApp",
-                             "getOutputFormat", "nodeObject", "getInputInfo", "getOutputInfo", "setInputCaptionName"})
+                             "getOutputFormat", "nodeObject", "getInputInfo", "getOutputInfo"})
       record(name, Variant(true));
     method("loadObject", [](Args& a) {
       logLine("loadObject(" + describe(a) + ")");
