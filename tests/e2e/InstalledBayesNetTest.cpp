@@ -110,20 +110,27 @@ class InstalledBayesNetTest : public ::testing::Test {
     if (data == 0 || !installed::importData(w, data)) return 0;
     automation::ObjectPtr viewer;
     long pid = 0;
+    std::string windows;
     installed::waitFor(
         [&] {
-          for (long p : viewers())
-            if (!viewersBefore.count(p) && (viewer = installed::driverOf(p))) return (pid = p) > 0;
+          for (long p : viewers()) {
+            if (viewersBefore.count(p)) continue;
+            try {
+              auto d = installed::driverOf(p);
+              if (d && !(windows = automation::call(d, "Windows").toString()).empty()) {
+                viewer = d;
+                return (pid = p) > 0;
+              }
+            } catch (const automation::Error&) {
+              // A data view that ended under the look is not the one that
+              // shows the import's result; the others are looked at again.
+            }
+          }
           return !w.running();
         },
         60);
     if (!viewer) {
-      ADD_FAILURE() << "no data view after the import of " << file << "\n" << stateOf(w);
-      return 0;
-    }
-    std::string windows;
-    if (!installed::waitFor([&] { return !(windows = automation::call(viewer, "Windows").toString()).empty(); }, 60)) {
-      ADD_FAILURE() << "the data view " << pid << " shows no window";
+      ADD_FAILURE() << "no data view shows a window after the import of " << file << "\n" << stateOf(w);
       return 0;
     }
     automation::call(viewer, "Close", {windows.substr(0, windows.find('\t'))});
@@ -150,7 +157,8 @@ class InstalledBayesNetTest : public ::testing::Test {
     const size_t ends = installed::countOf(w.messages(), endLine),
                  steps = installed::countOf(w.messages(), "終了: モデル学習");
     installed::iconCommand(w, node, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
-    automation::ObjectPtr module = moduleWindow(w, "frmMakeNetwork", alongside);
+    long pid = 0;
+    automation::ObjectPtr module = moduleWindow(w, "frmMakeNetwork", alongside, pid);
     ASSERT_TRUE(module) << stateOf(w);
     const auto call = [&](const std::string& member, automation::Args args) {
       return automation::call(module, member, std::move(args)).toString();
@@ -183,7 +191,7 @@ class InstalledBayesNetTest : public ::testing::Test {
     ASSERT_TRUE(installed::settle(module)) << stateOf(w);
     call("Trigger", {"frmMain/mnuFileExit"});
     ASSERT_TRUE(installed::settle(module));
-    ASSERT_NO_FATAL_FAILURE(answerQuestion(w, module, "終了してよろしいですか"));
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(w, module, pid, "終了してよろしいですか"));
     ASSERT_TRUE(installed::waitFor(
         [&] { return !w.running() || installed::countOf(w.messages(), endLine) > ends; }, 120))
         << stateOf(w);
@@ -194,9 +202,10 @@ class InstalledBayesNetTest : public ::testing::Test {
     ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
   }
   // The module program's driver once it shows the window (null when it
-  // does not); `alongside` names a program that must run meanwhile.
-  automation::ObjectPtr moduleWindow(Workbench& w, const std::string& window, const std::string& alongside) {
-    long pid = 0;
+  // does not), and its process id; `alongside` names a program that must run
+  // meanwhile.
+  automation::ObjectPtr moduleWindow(Workbench& w, const std::string& window, const std::string& alongside,
+                                     long& pid) {
     automation::ObjectPtr module = programWindow(w, "CVModule", window, pid);
     if (module && !alongside.empty()) {
       EXPECT_EQ(installed::programProcesses(installed::scratch().home, alongside).size(), 1u) << stateOf(w);
@@ -204,8 +213,9 @@ class InstalledBayesNetTest : public ::testing::Test {
     return module;
   }
   // The module's modal question (a message box that asks so) answered with
-  // its first button (はい).
-  void answerQuestion(Workbench& w, const automation::ObjectPtr& module, const std::string& question) {
+  // its first button (はい).  The answer may end the run, and with an older
+  // node the forwarder and so the module (process pid).
+  void answerQuestion(Workbench& w, const automation::ObjectPtr& module, long pid, const std::string& question) {
     std::string title;
     ASSERT_TRUE(installed::waitFor(
         [&] {
@@ -224,7 +234,7 @@ class InstalledBayesNetTest : public ::testing::Test {
     EXPECT_NE(automation::call(module, "Describe", {title}).toString().find(question), std::string::npos)
         << automation::call(module, "Describe", {title}).toString();
     automation::call(module, "Click", {title + "/QPushButton[0]", -1, -1, "left", 1});
-    ASSERT_TRUE(installed::settle(module));
+    ASSERT_TRUE(installed::settleOrEnded(module, pid));
   }
 
   // The matching grid the run of a node with several inputs asks first:
@@ -261,7 +271,8 @@ class InstalledBayesNetTest : public ::testing::Test {
                  steps = installed::countOf(w.messages(), "終了: 確率推論");
     installed::iconCommand(w, node, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
     ASSERT_NO_FATAL_FAILURE(matchInputs(w, {".result", "(2)"}));
-    automation::ObjectPtr module = moduleWindow(w, "frmInferenceDlg", alongside);
+    long pid = 0;
+    automation::ObjectPtr module = moduleWindow(w, "frmInferenceDlg", alongside, pid);
     ASSERT_TRUE(module) << stateOf(w);
     const auto call = [&](const std::string& member, automation::Args args) {
       return automation::call(module, member, std::move(args)).toString();

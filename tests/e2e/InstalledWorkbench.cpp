@@ -248,6 +248,17 @@ bool settle(const automation::ObjectPtr& driver, double seconds) {
   return done && errors.empty();
 }
 
+bool settleOrEnded(const automation::ObjectPtr& driver, long pid, double seconds) {
+  try {
+    return settle(driver, seconds);
+  } catch (const automation::Error& e) {
+    // The driver fails while the program ends: give it the time to go.
+    if (waitFor([&] { return !platform::process::isAlive(pid); }, 30)) return true;
+    ADD_FAILURE() << "program " << pid << " still runs, but its driver failed: " << e.what();
+    return false;
+  }
+}
+
 bool Workbench::waitShown(const std::string& path, double seconds) {
   return waitFor([&] { return !running() || exists(path); }, seconds) && running();
 }

@@ -53,6 +53,10 @@ automation::ObjectPtr driverOf(long pid);
 // Waits until a program's driver has done its queued input; false (and a
 // failure) when it has not by then or some input found no widget.
 bool settle(const automation::ObjectPtr& driver, double seconds = 30);
+// The same after input that may end the program (an answer that ends its
+// run and so its client): true too when the program has ended under the
+// wait.
+bool settleOrEnded(const automation::ObjectPtr& driver, long pid, double seconds = 30);
 // The processes of a program (by its file name) that carry HOME=home.
 std::vector<long> programProcesses(const fs::path& home, const std::string& program);
 
