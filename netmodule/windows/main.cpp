@@ -51,7 +51,15 @@ int main(int argc, char** argv) {
   netnodes::installModelWizard();
   netnodes::installUpdateCptDialog();
   try {
+    // The start takes the user's home folder.  A node's loadObject fixes the
+    // home again under the workbench's user root, where the forwarder puts a
+    // user's old settings; Init's CVPRO_HOME would hold it at the first
+    // one, so the start leaves the variable as it found it.
+    const char* given = std::getenv("CVPRO_HOME");
+    const std::string before = given ? given : "";
     cvmodule::modSingleton::getSystem().Init(platform::programFolder(), userRoot());
+    if (given) ::setenv("CVPRO_HOME", before.c_str(), 1);
+    else ::unsetenv("CVPRO_HOME");
   } catch (...) {
     cvmodule::modCVError::showErrInfo(std::current_exception());
     return 1;

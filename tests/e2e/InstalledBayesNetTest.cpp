@@ -443,6 +443,35 @@ TEST_F(InstalledBayesNetTest, OlderAddOnFilesOfTheNetworkNodesLearnTheSameNetwor
   ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
 }
 
+// A user who comes from the older product has its settings file in the
+// home folder: the first run of an older learning node copies it to the
+// module's settings file under the user root, the module's home, which the
+// module then works in and keeps; the old file stays as it was.
+TEST_F(InstalledBayesNetTest, AnOlderNodesFirstRunGivesTheModuleTheUsersOldSettings) {
+  ASSERT_NO_FATAL_FAILURE(writeOldAddOnFiles());
+  const installed::Scratch& s = installed::scratch();
+  const fs::path old = s.home / ".corvane-pro" / "corvane-pro.ini",
+                 moduleIni = s.userRoot / ".corvane module" / "CVModule.ini";
+  fs::remove_all(moduleIni.parent_path());
+  fs::create_directories(old.parent_path());
+  const std::string settings = "[learning]\nmax_parents=3\n";
+  std::ofstream(old, std::ios::binary) << settings;
+  Workbench w;
+  ASSERT_NO_FATAL_FAILURE(start(w));
+  const int rows = importCsv(w, "rows.csv", 60, 40);
+  ASSERT_GT(rows, 0) << stateOf(w);
+  const int learning = placeOnRows(w, rows, kOldLearning, 60);
+  ASSERT_GT(learning, 0) << stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(learn(w, learning, "cvpro-gui"));
+  // The module worked in that home (its temporary folders are made there),
+  // so the settings it read were those.
+  EXPECT_TRUE(fs::is_directory(moduleIni.parent_path() / "temp" / "ds")) << moduleIni.parent_path();
+  EXPECT_NE(testsupport::readFile(moduleIni).find("max_parents=3"), std::string::npos) << moduleIni;
+  EXPECT_EQ(testsupport::readFile(old), settings);
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
+  fs::remove_all(old.parent_path());
+}
+
 // The workbench ended by the system while the module's learning dialog
 // waits, of the current node and of the older one (through the forwarder):
 // the module, and the forwarder, end with it.
