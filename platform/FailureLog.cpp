@@ -34,7 +34,7 @@ void write(const std::string& line) {
   } catch (...) {
     // The sink itself failed (its file gone): the standard error has the line.
     std::fprintf(stderr, "%s\n", failureLine("the failure log's sink failed", caughtText(),
-                                             std::source_location::current()).c_str());
+                                             SourcePlace::current()).c_str());
   }
 }
 
@@ -50,21 +50,21 @@ std::string caughtText() {
   }
 }
 
-std::string failureLine(std::string_view what, std::string_view text, const std::source_location& at) {
-  std::string_view file = at.file_name();
+std::string failureLine(std::string_view what, std::string_view text, const SourcePlace& at) {
+  std::string_view file = at.file;
   if (const size_t slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::string line(file);
-  line += ':' + std::to_string(at.line()) + ' ' + at.function_name() + ": ";
+  line += ':' + std::to_string(at.line) + ' ' + at.function + ": ";
   if (!what.empty()) line.append(what).append(": ");
   line.append(text);
   return line;
 }
 
-void logCaught(std::string_view what, std::source_location at) {
+void logCaught(std::string_view what, SourcePlace at) {
   write(failureLine(what, std::current_exception() ? caughtText() : "no exception", at));
 }
 
-void logFailure(std::string_view text, std::source_location at) { write(failureLine({}, text, at)); }
+void logFailure(std::string_view text, SourcePlace at) { write(failureLine({}, text, at)); }
 
 void setFailureSink(std::function<void(const std::string&)> s) {
   std::lock_guard<std::mutex> lock(sinkMutex());
