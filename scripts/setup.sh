@@ -26,6 +26,10 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+if [[ "${KBX_SETUP_PACKAGES_ONLY:-0}" == 1 ]]; then
+  return 0
+fi
+
 jobs="$(nproc)"
 # ccache hits across clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
