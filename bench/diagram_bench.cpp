@@ -16,7 +16,8 @@
 // - click: a click selection against a 50 ms target.
 // - arrangements, each on the same graph as Graphviz: the hierarchy beside
 //   dot without edge routing (-Gsplines=none), as ours runs dot's layout in
-//   process without routing the edges, which the diagram draws straight; the
+//   process without routing the edges (it asks for straight ones,
+//   splines=false, and draws them itself; the line names both); the
 //   places must equal dot's; dot with its routing prints beside it); the spring
 //   layout beside neato keeping shapes apart (overlap=prism; both outputs
 //   must be free of overlapping shapes, crossings printed, ours at most a
@@ -487,8 +488,9 @@ int main(int argc, char** argv) {
   // Races: behind the anchor fails the run.  The click is held to its target.
   const Line lines[] = {
       {"BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0},
-      {"BENCH diagram-arrange-hierarchical %.0f ms vs dot-splines-none %.0f ms (no edge routing both)\n", dotMs,
-       dotProgramMs},
+      {"BENCH diagram-arrange-hierarchical %.0f ms vs dot-splines-none %.0f ms (dot's layout both, edges not routed: "
+       "ours asks for straight edges, splines=false, and draws them itself; dot drops them, splines=none)\n",
+       dotMs, dotProgramMs},
       {"BENCH diagram-arrange-spring %.0f ms vs neato-overlap-prism %.0f ms\n", neatoMs, neatoProgramMs},
   };
   for (const Line& l : lines) {
