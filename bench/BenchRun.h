@@ -38,11 +38,27 @@ inline std::string scratchRoot(const std::string& name) {
   return dir;
 }
 
+// The tunables given without the host's; empty when none are left.
+inline std::string withoutHostTunables(const char* given) {
+  std::string rest;
+  for (const char* p = given ? given : ""; *p;) {
+    const char* end = std::strchr(p, ':');
+    const std::string item = end ? std::string(p, end) : std::string(p);
+    if (!item.empty() && item != kbxdynload::kHostMallocTunable) rest += (rest.empty() ? "" : ":") + item;
+    if (!end) break;
+    p = end + 1;
+  }
+  return rest;
+}
+
 // A routine runs for a user in the loader's host process, which takes its
 // memory as HostMemory.h says; a benchmark calling routines in its own
 // process sets itself up alike: started again with the host's tunables when
 // it was started without them (they are read at a process's start), then the
-// host's heap settings.
+// host's heap settings.  Once they are in effect the environment goes back
+// to the tunables the program was given, so that the anchors it starts
+// (system, popen, fork and exec) run as their users start them; a child
+// that is ours again takes the host's through hostChildEnvironment.
 inline void likeTheLoaderHost(char** argv) {
   const char* given = std::getenv("GLIBC_TUNABLES");
   if (!given || !std::strstr(given, kbxdynload::kHostMallocTunable)) {
@@ -50,7 +66,17 @@ inline void likeTheLoaderHost(char** argv) {
     ::execv("/proc/self/exe", argv);
     std::perror("the benchmark could not start again with the host's memory settings");
   }
+  if (const std::string rest = withoutHostTunables(std::getenv("GLIBC_TUNABLES")); rest.empty())
+    ::unsetenv("GLIBC_TUNABLES");
+  else
+    ::setenv("GLIBC_TUNABLES", rest.c_str(), 1);
   kbxdynload::useHostHeap();
+}
+
+// In a child about to run this program again (after fork, before exec): the
+// host's tunables, as the loader gives its host.
+inline void hostChildEnvironment() {
+  ::setenv("GLIBC_TUNABLES", kbxdynload::hostTunables(std::getenv("GLIBC_TUNABLES")).c_str(), 1);
 }
 
 inline PluginEntryFn* loadExport(const std::string& cmdDir, const std::string& library, const std::string& name) {

@@ -3,8 +3,9 @@
 // setting, printed beside the race), its tables in its own database file
 // under the benchmark's scratch folder. bench/duckdb_run.mjs runs the job in
 // Node.js with the @duckdb/node-api package that bench/duckdb-install puts in
-// <build>/bench/duckdb (bench/run-all calls it). Where the package is missing
-// the run is skipped with a message saying how to install it.
+// <build>/bench/duckdb (bench/run-all calls it). Where the package or node is
+// missing the run fails with a message saying how to install it, and so does
+// the benchmark: a race line never vanishes for want of its anchor.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +21,11 @@
 
 namespace duckdbrun {
 
-enum class State { ran, skipped, failed };
+enum class State { ran, failed };
 
 struct Run {
   State state = State::failed;
-  std::string message;                         // why it was skipped or failed
+  std::string message;                         // why it failed
   double seconds = 0;                          // opening the database and the timed SQL, one thread
   double defaultSeconds = 0;                   // the same at DuckDB's default thread setting
   int defaultThreads = 0;                      // that setting
@@ -51,8 +52,8 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
   const std::string root = packageRoot(), module = root + "/node_modules/@duckdb/node-api",
                     script = root + "/duckdb_run.mjs";
   if (!std::filesystem::exists(module + "/package.json") || !std::filesystem::exists(script)) {
-    result.state = State::skipped;
-    result.message = "the @duckdb/node-api package is not in " + root + " (bench/duckdb-install <build> installs it)";
+    result.message = "DuckDB, the anchor of the duckdb-1thread lines, is missing: the @duckdb/node-api package is not "
+                     "in " + root + " (bench/duckdb-install <build> installs it)";
     return result;
   }
   const std::string database = scratchDir + "/duckdb.db", out = scratchDir + "/duckdb.out";
@@ -74,7 +75,8 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
   }
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    result.message = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "node cannot be started" : "the DuckDB run failed";
+    result.message = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "node cannot be started: DuckDB, the anchor of the duckdb-1thread lines, cannot run"
+                                                                 : "the DuckDB run failed";
     return result;
   }
   std::ifstream in(out);

@@ -79,7 +79,8 @@ int main() {
   ::setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
   // Both sides start from the CSV: ours makes the data-sheet file the
   // export reads (as a data node holds it), then runs the export script.
-  const std::string import = "sqlite3 '" + importDb + "' '.import --csv " + csv + " t'";
+  const std::string import =
+      "sqlite3 '" + importDb + "' 'PRAGMA cache_size = -65536' '.import --csv " + csv + " t'";
   double makeSec = 1e30, exportSec = 1e30, importSec = 1e30;
   bool exported = true, imported = true;
   for (int run = 0; run < kRuns && exported && imported; ++run) {
@@ -118,7 +119,9 @@ int main() {
     return 1;
   }
   if (sameRows != kRows) return std::printf("the tables differ\n"), 1;
-  std::printf("BENCH db-export %.0f rows/s vs sqlite3-import %.0f rows/s\n", kRows / exportSec, kRows / importSec);
+  std::printf("BENCH db-export %.0f rows/s vs sqlite3-import %.0f rows/s (64 MB page cache both: PRAGMA cache_size = "
+              "-65536)\n",
+              kRows / exportSec, kRows / importSec);
   if (exportSec > importSec) return std::printf("behind: the export is slower than sqlite3's import\n"), 1;
   return 0;
 }

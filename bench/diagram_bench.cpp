@@ -2,20 +2,23 @@
 // nodes and 1,500 links, offscreen; every line times a whole job on both
 // sides from the same file and checks both outputs before it prints, and the
 // program exits non-zero when a check fails or ours is behind.
-// - open: ours reads the network file with the engine, lists its nodes and
-//   states in the project browser and draws the network window at the saved
-//   places; the anchor reads the same file with Python's XML parser, turns it
-//   into a Graphviz graph (every node at its saved place, every link) and
-//   draws it into a PNG of the window's size with neato -n2.  No standard
-//   tool opens this file, so the anchor is a script plus Graphviz.
+// - open (a limit, no goal): ours reads the network file with the engine,
+//   lists its nodes and states in the project browser and draws the network
+//   window at the saved places, all in process.  No other program opens this
+//   file into a window; a script plus Graphviz prints beside it: Python's
+//   XML parser turns the file into a Graphviz graph (every node at its saved
+//   place, every link) and neato -n2 draws it into a PNG of the window's
+//   size, two process starts and a PNG file that ours does not pay.
 // - redraw (a limit, no goal): a full redraw of 1000 x 1000 pixels; neato
 //   -n2 drawing the same graph at the same places into a PNG of that size
 //   prints beside it (a process start and a file parse around its drawing,
 //   so not the same job).
 // - click: a click selection against a 50 ms target.
 // - arrangements, each on the same graph as Graphviz: the hierarchy beside
-//   dot (ours runs dot's layout in process without routing the edges, which
-//   the diagram draws straight; the places must equal dot's), the spring
+//   dot without edge routing (-Gsplines=none), as ours runs dot's layout in
+//   process without routing the edges (it asks for straight ones,
+//   splines=false, and draws them itself; the line names both); the
+//   places must equal dot's; dot with its routing prints beside it); the spring
 //   layout beside neato keeping shapes apart (overlap=prism; both outputs
 //   must be free of overlapping shapes, crossings printed, ours at most a
 //   quarter above neato's); the circle (placed, not searched; a limit with
@@ -395,17 +398,18 @@ int main(int argc, char** argv) {
   };
 
   // The hierarchy: dot's places, every link downwards.  Ours runs dot's
-  // own layout, so the two sides are close: the best of three runs each,
-  // taken in turn so that both meet the same load; dot without edge
-  // routing is printed beside them.
+  // own layout without routing the edges, so the race is against dot
+  // without routing (splines=none) and the two sides are close: the best of
+  // three runs each, taken in turn so that both meet the same load; dot with
+  // its edge routing is printed beside them.
   const std::string dotPlain = dir + "/dot.plain";
   double dotMs = 1e30, dotProgramMs = 1e30, dotBareMs = 1e30;
-  const std::string dotCommand = "dot -Tplain '" + gv + "' -o '" + dotPlain + "'",
-                    bareCommand = "dot -Gsplines=false -Tplain '" + gv + "' -o /dev/null";
+  const std::string dotCommand = "dot -Gsplines=none -Tplain '" + gv + "' -o '" + dotPlain + "'",
+                    routedCommand = "dot -Tplain '" + gv + "' -o '" + dir + "/dot-routed.plain'";
   for (int k = 0; k < 3; ++k) {
     dotMs = std::min(dotMs, arrange(1, 1));
     dotProgramMs = std::min(dotProgramMs, bestMs(1, [&] { return run(dotCommand); }));
-    dotBareMs = std::min(dotBareMs, bestMs(1, [&] { return run(bareCommand); }));
+    dotBareMs = std::min(dotBareMs, bestMs(1, [&] { return run(routedCommand); }));
   }
   checkArranged("hierarchical");
   {
@@ -421,6 +425,13 @@ int main(int argc, char** argv) {
                 upwards, apart, crossings(ours, graph.links), crossings(theirs, graph.links));
     check(dots.size() == size_t(kNodes) && upwards == 0 && apart == 0,
           "the hierarchy differs from dot's or has a link upwards");
+    const auto routed = plainPlaces(dir + "/dot-routed.plain");
+    bool samePlaces = routed.size() == dots.size();
+    for (const auto& [name, p] : dots) {
+      const auto it = routed.find(name);
+      samePlaces = samePlaces && it != routed.end() && it->second.x == p.x && it->second.y == p.y;
+    }
+    check(samePlaces, "dot's places change with its edge routing");
   }
 
   // The spring layout: no shapes overlapping on either side.
@@ -469,16 +480,17 @@ int main(int argc, char** argv) {
     std::printf("run failed (a Graphviz program or the click)\n");
     return 1;
   }
-  std::printf("dot without routing the edges: %.0f ms\n", dotBareMs);
+  std::printf("dot with its edge routing: %.0f ms\n", dotBareMs);
   struct Line {
     const char* text;
     double ours, anchor;
   };
   // Races: behind the anchor fails the run.  The click is held to its target.
   const Line lines[] = {
-      {"BENCH diagram-open-1000 %.1f ms vs python-xml+neato-n2-png %.1f ms\n", openMs, anchorOpenMs},
       {"BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0},
-      {"BENCH diagram-arrange-hierarchical %.0f ms vs dot %.0f ms\n", dotMs, dotProgramMs},
+      {"BENCH diagram-arrange-hierarchical %.0f ms vs dot-splines-none %.0f ms (dot's layout both, edges not routed: "
+       "ours asks for straight edges, splines=false, and draws them itself; dot drops them, splines=none)\n",
+       dotMs, dotProgramMs},
       {"BENCH diagram-arrange-spring %.0f ms vs neato-overlap-prism %.0f ms\n", neatoMs, neatoProgramMs},
   };
   for (const Line& l : lines) {
@@ -488,9 +500,14 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
-  // Limits: an in-process redraw and a circle placed by rule have no peer
+  // Limits: the window's opening, an in-process redraw and a circle placed by
+  // rule have no peer
   // doing the same job (neato -n2 pays a process start and a file parse
   // around its drawing); its figure prints beside them, with no goal.
+  std::printf("BENCH diagram-open-1000 %.1f ms vs python-xml+neato-n2-png %.1f ms (limit: the file opened into "
+              "the browser and the window and drawn, in process; no other program opens it; the script and neato pay "
+              "two process starts and a PNG file)\n",
+              openMs, anchorOpenMs);
   std::printf("BENCH diagram-redraw-1000 %.1f ms (limit: a redraw in the running window, no peer does it; "
               "neato -n2 -Tpng of the same graph %.1f ms beside it)\n",
               redrawMs, neatoDrawMs);

@@ -1,11 +1,13 @@
 // The filter node's run as the node-run server makes it: the export
 // `filtering` of ScriptPlug reads a 10-million-row binary data-sheet file,
-// keeps the rows of a numeric condition through the script engine and hands
-// back the result sheet.  Beside it, in the same run, awk filters the same
-// rows from the same data as comma-separated text into a file, and DuckDB with
-// one thread filters the same rows, held in its own database file, into a
-// table in memory.  One condition, then two; the kept rows of every side
-// (their count and the sums of their cells) are checked against ours by value.
+// keeps the rows of a numeric condition through the script engine, and the
+// result sheet is written to a data-sheet file, all inside the timer.  Beside
+// it, in the same run, awk filters the same rows from the same data as
+// comma-separated text into a file, and DuckDB with one thread filters the
+// same rows, held in its own database file, into a new table of that file.
+// One condition, then two.  Ours' written file is read back and checked row by
+// row against awk's lines (id, x and y of every kept row); DuckDB's kept rows
+// by their count and the sums of their cells.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -45,34 +47,46 @@ struct Kept {
   }
 };
 
-Kept keptOf(dslib::DataSheet& sheet) {
-  Kept k;
-  sheet.reopen();
-  k.rows = sheet.row_count();
+// The kept rows of ours' written file against awk's lines, row by row (awk
+// prints the text's own digits, which read back as the very doubles); the
+// sums of both, and the first row that differs in `why`.
+bool sameRows(const std::string& qdt, const std::string& awkLines, int64_t budgetMb, Kept& ours, Kept& byAwk,
+              std::string& why) {
+  dslib::DataSheet sheet(budgetMb);
+  if (!sheet.read_from_binary_file(qdt)) return why = "ours' file cannot be read", false;
+  std::ifstream in(awkLines);
+  std::string line;
+  bool same = true;
   for (int r = 0; r < sheet.row_count(); ++r) {
     int32_t id = 0;
     double x = 0, y = 0;
     sheet.get_int_cell(r, 0, &id);
     sheet.get_real_cell(r, 1, &x);
     sheet.get_real_cell(r, 2, &y);
-    k.ids += id;
-    k.xs += x;
-    k.ys += y;
-  }
-  return k;
-}
-
-Kept keptOf(const std::string& csvLines) {
-  Kept k;
-  std::ifstream in(csvLines);
-  for (std::string line; std::getline(in, line);) {
+    ours.ids += id;
+    ours.xs += x;
+    ours.ys += y;
+    ++ours.rows;
+    if (!std::getline(in, line)) {
+      if (same) why = "awk kept fewer rows";
+      same = false;
+      continue;
+    }
     char* end = nullptr;
-    k.ids += std::strtoll(line.c_str(), &end, 10);
-    k.xs += std::strtod(end + 1, &end);
-    k.ys += std::strtod(end + 1, &end);
-    ++k.rows;
+    const int64_t theirId = std::strtoll(line.c_str(), &end, 10);
+    const double theirX = std::strtod(end + 1, &end), theirY = std::strtod(end + 1, &end);
+    byAwk.ids += theirId;
+    byAwk.xs += theirX;
+    byAwk.ys += theirY;
+    ++byAwk.rows;
+    if (same && (theirId != id || theirX != x || theirY != y))
+      same = false, why = "row " + std::to_string(r + 1) + ": " + std::to_string(id) + " vs awk's " + line;
   }
-  return k;
+  if (std::getline(in, line)) {
+    if (same) why = "awk kept more rows";
+    same = false;
+  }
+  return same;
 }
 
 void print(const char* who, const Kept& k) {
@@ -128,8 +142,8 @@ int main() {
         << "## Filtering\r\nfunction=Filtering\r\nkey=1\r\nicon_name=filter\r\nmemo=\r\n定義=\r\n$$$start\r\n"
         << c.script << "\r\n$$$end\r\nmax_memory=" << kBudgetMb << "\r\ninput_qdt_file=" << qdt << "\r\n";
     const std::string awk = std::string("awk -F, 'NR>1 && ") + c.awk + "' '" + csv + "' > '" + dir + "/awk.out'";
+    const std::string resultQdt = dir + "/result.qdt";
     double exportSec = 1e30, awkSec = 1e30;
-    Kept ours;
     for (int round = 0; round < kRounds; ++round) {
       dslib::KbxRunStatus runStatus("filtering", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
                                     kBudgetMb);
@@ -138,25 +152,31 @@ int main() {
       intptr_t lngArgs[4] = {};
       auto t = Clock::now();
       filtering(intArgs, dblArgs, lngArgs, params.c_str(), "", &runStatus);
-      exportSec = std::min(exportSec, seconds(t));
       auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
-      if (intArgs[0] != 0 || runStatus.result != 0 || !out) {
-        std::printf("the filtering run failed (result %d)\n", runStatus.result);
+      const bool written = out && out->write_to_binary_file(resultQdt);
+      exportSec = std::min(exportSec, seconds(t));
+      if (intArgs[0] != 0 || runStatus.result != 0 || !out || !written) {
+        std::printf("the filtering run failed (result %d%s)\n", runStatus.result,
+                    out && !written ? ", its result not written" : "");
         return 1;
       }
-      if (round == 0) ours = keptOf(*out);
       delete out;
 
       t = Clock::now();
       if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
       awkSec = std::min(awkSec, seconds(t));
     }
-    const Kept byAwk = keptOf(dir + "/awk.out");
+    Kept ours, byAwk;
+    std::string why;
+    if (!sameRows(resultQdt, dir + "/awk.out", kBudgetMb, ours, byAwk, why))
+      std::printf("the kept rows of the filter and awk differ: %s\n", why.c_str()), differ = true;
     fs::remove(dir + "/awk.out");
+    fs::remove(resultQdt);
 
-    // DuckDB keeps the rows in a table in memory, as ours hands back a sheet in memory.
+    // DuckDB writes the kept rows into a new table of its database file, as
+    // ours writes its data-sheet file and awk its text.
     const auto duck = duckdbrun::run(dir, loaded ? "" : load,
-                                     std::string("CREATE OR REPLACE TEMP TABLE f AS SELECT * FROM t WHERE ") + c.sql,
+                                     std::string("CREATE OR REPLACE TABLE f AS SELECT * FROM t WHERE ") + c.sql,
                                      "SELECT count(*), sum(id), sum(x), sum(y) FROM f", kRounds,
                                      &c != &conditions[std::size(conditions) - 1]);
     if (duck.state == duckdbrun::State::ran) loaded = true;
@@ -164,7 +184,6 @@ int main() {
     std::printf("%s: %s\n", c.line, c.script);
     print("filter", ours);
     print("awk", byAwk);
-    if (!(byAwk == ours)) std::printf("the kept rows of the filter and awk differ\n"), differ = true;
     if (duck.state == duckdbrun::State::ran) {
       Kept byDuck;
       if (duck.rows.size() == 1 && duck.rows[0].size() == 4)
@@ -172,23 +191,23 @@ int main() {
                   std::strtod(duck.rows[0][3].c_str(), nullptr)};
       print("DuckDB", byDuck);
       if (!(byDuck == ours)) std::printf("the kept rows of the filter and DuckDB differ\n"), differ = true;
-    } else if (duck.state == duckdbrun::State::failed) {
+    } else {
       std::printf("DuckDB: %s\n", duck.message.c_str());
       differ = true;
     }
     std::printf("%d rows: filtering export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
-    char text[200];
-    std::snprintf(text, sizeof text, "BENCH %s %.2f Mrows/s vs awk %.2f Mrows/s\n", c.line, kRows / exportSec / 1e6,
-                  kRows / awkSec / 1e6);
+    char text[400];
+    std::snprintf(text, sizeof text, "BENCH %s %.2f Mrows/s vs awk %.2f Mrows/s (result written to a file both)\n",
+                  c.line, kRows / exportSec / 1e6, kRows / awkSec / 1e6);
     lines += text;
     behind = behind || exportSec > awkSec;
     if (duck.state == duckdbrun::State::ran) {
-      std::snprintf(text, sizeof text, "BENCH %s %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", c.line,
-                    exportSec, duck.seconds, duckdbrun::defaultNote(duck).c_str());
+      std::snprintf(text, sizeof text,
+                    "BENCH %s %.3f s vs duckdb-1thread %.3f s (one thread both, result written into each one's own "
+                    "file%s)\n",
+                    c.line, exportSec, duck.seconds, duckdbrun::defaultNote(duck).c_str());
       lines += text;
       behind = behind || exportSec > duck.seconds;
-    } else if (duck.state == duckdbrun::State::skipped) {
-      std::printf("DuckDB skipped: %s\n", duck.message.c_str());
     }
   }
   fs::remove_all(dir);

@@ -1,12 +1,14 @@
 // The grouping node's run as the node-run server makes it: the export
 // `grouping` of ScriptPlug reads a 10-million-row binary data-sheet file and
 // appends two group columns through the script engine, a numeric column cut
-// into 5 intervals and a text column's 8 values put into 3 sets.  Beside it,
-// in the same run, awk bins the same rows from comma-separated text into a
-// file, and DuckDB with one thread adds the same two columns to the same rows,
-// held in its own database file, into a new table in memory.  Every side's
-// groups (rows and the sum of their ids per group) are checked against ours by
-// value; a difference, or ours behind awk or DuckDB (one thread both), fails.
+// into 5 intervals and a text column's 8 values put into 3 sets; the result
+// sheet is written to a data-sheet file inside the timer.  Beside it, in the
+// same run, awk bins the same rows from comma-separated text into a file, and
+// DuckDB with one thread adds the same two columns to the same rows, held in
+// its own database file, into a new table of that file.  Ours' written file
+// is read back and checked row by row against awk's lines (every cell);
+// DuckDB's groups by their rows and the sum of their ids.  A difference, or
+// ours behind awk or DuckDB (one thread both), fails.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -102,6 +104,7 @@ int main() {
                     statusFile = dir + "/temp/status.txt";
   std::ofstream(stop) << "0";
 
+  const std::string resultQdt = dir + "/result.qdt";
   const std::string awk =
       "awk -F, 'BEGIN{OFS=\",\"; s[\"s0\"]=s[\"s1\"]=s[\"s2\"]=\"A\"; s[\"s3\"]=s[\"s4\"]=s[\"s5\"]=\"B\"; "
       "s[\"s6\"]=s[\"s7\"]=\"C\"} NR>1 {x=$2+0; g=x<200?\"G1\":x<400?\"G2\":x<600?\"G3\":x<800?\"G4\":\"G5\"; "
@@ -116,22 +119,13 @@ int main() {
     intptr_t lngArgs[4] = {};
     auto t = Clock::now();
     grouping(intArgs, dblArgs, lngArgs, params.c_str(), "", &status);
-    exportSec = std::min(exportSec, seconds(t));
     auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
-    if (intArgs[0] != 0 || !out || out->column_count() != 5) {
-      std::printf("the grouping run failed (result %d)\n", status.result);
+    const bool written = out && out->write_to_binary_file(resultQdt);
+    exportSec = std::min(exportSec, seconds(t));
+    if (intArgs[0] != 0 || !out || out->column_count() != 5 || !written) {
+      std::printf("the grouping run failed (result %d%s)\n", status.result,
+                  out && !written ? ", its result not written" : "");
       return 1;
-    }
-    ours.clear();
-    out->reopen();
-    for (int r = 0; r < out->row_count(); ++r) {
-      int32_t id = 0;
-      out->get_int_cell(r, 0, &id);
-      for (int c = 3; c < 5; ++c) {
-        Group& g = ours[out->string_cell(r, c)];
-        ++g.rows;
-        g.ids += id;
-      }
     }
     delete out;
 
@@ -139,23 +133,49 @@ int main() {
     if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
     awkSec = std::min(awkSec, seconds(t));
   }
+  // Ours' written rows against awk's lines, cell by cell; the groups of both.
+  std::string why;
   {
+    dslib::DataSheet sheet(kBudgetMb);
+    if (!sheet.read_from_binary_file(resultQdt) || sheet.column_count() != 5)
+      return std::printf("the grouping's written file cannot be read\n"), 1;
     std::ifstream in(dir + "/awk.out");
-    for (std::string line; std::getline(in, line);) {
+    std::string line;
+    for (int r = 0; r < sheet.row_count(); ++r) {
+      int32_t id = 0;
+      double x = 0;
+      sheet.get_int_cell(r, 0, &id);
+      sheet.get_real_cell(r, 1, &x);
+      std::string row = sheet.string_cell(r, 2) + "," + sheet.string_cell(r, 3) + "," + sheet.string_cell(r, 4);
+      for (int c = 3; c < 5; ++c) {
+        Group& g = ours[sheet.string_cell(r, c)];
+        ++g.rows;
+        g.ids += id;
+      }
+      if (!std::getline(in, line)) {
+        if (why.empty()) why = "awk wrote fewer rows";
+        continue;
+      }
+      char* end = nullptr;
+      const int64_t theirId = std::strtoll(line.c_str(), &end, 10);
+      const double theirX = std::strtod(end + 1, &end);
       const size_t last = line.rfind(','), before = line.rfind(',', last - 1);
-      const int64_t id = std::strtoll(line.c_str(), nullptr, 10);
       for (const std::string& name : {line.substr(last + 1), line.substr(before + 1, last - before - 1)}) {
         ++byAwk[name].rows;
-        byAwk[name].ids += id;
+        byAwk[name].ids += theirId;
       }
+      if (why.empty() && (theirId != id || theirX != x || row != std::string(end + 1)))
+        why = "row " + std::to_string(r + 1) + ": " + std::to_string(id) + "," + row + " vs awk's " + line;
     }
+    if (std::getline(in, line) && why.empty()) why = "awk wrote more rows";
   }
-  // DuckDB: the same two group columns added into a new table in memory.
+  // DuckDB: the same two group columns added into a new table of its
+  // database file, as ours writes its data-sheet file and awk its text.
   const auto duck = duckdbrun::run(
       dir,
       "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
           "', header = true, columns = {'id': 'INTEGER', 'x': 'DOUBLE', 'k': 'VARCHAR'})",
-      "CREATE OR REPLACE TEMP TABLE g AS SELECT *, CASE WHEN x < 200 THEN 'G1' WHEN x < 400 THEN 'G2' WHEN x < 600 THEN "
+      "CREATE OR REPLACE TABLE g AS SELECT *, CASE WHEN x < 200 THEN 'G1' WHEN x < 400 THEN 'G2' WHEN x < 600 THEN "
       "'G3' WHEN x < 800 THEN 'G4' ELSE 'G5' END AS \"x.Grp\", CASE WHEN k IN ('s0', 's1', 's2') THEN 'A' WHEN k IN "
       "('s3', 's4', 's5') THEN 'B' WHEN k IN ('s6', 's7') THEN 'C' END AS \"k.Grp\" FROM t",
       "SELECT grp, count(*), sum(id) FROM (SELECT \"x.Grp\" AS grp, id FROM g UNION ALL SELECT \"k.Grp\", id FROM g) "
@@ -170,21 +190,20 @@ int main() {
                 static_cast<long long>(g.rows), static_cast<long long>(g.ids), static_cast<long long>(byAwk[group].rows),
                 static_cast<long long>(byAwk[group].ids), static_cast<long long>(byDuck[group].rows),
                 static_cast<long long>(byDuck[group].ids));
+  if (!why.empty()) return std::printf("the rows of the grouping and awk differ: %s\n", why.c_str()), 1;
   if (ours.size() != 8 || ours != byAwk) return std::printf("the groups of the grouping and awk differ\n"), 1;
-  if (duck.state == duckdbrun::State::failed) return std::printf("DuckDB: %s\n", duck.message.c_str()), 1;
-  if (duck.state == duckdbrun::State::ran && ours != byDuck)
+  if (duck.state != duckdbrun::State::ran) return std::printf("DuckDB: %s\n", duck.message.c_str()), 1;
+  if (ours != byDuck)
     return std::printf("the groups of the grouping and DuckDB differ\n"), 1;
   std::printf("%d rows: grouping export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
-  std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / exportSec / 1e6,
-              kRows / awkSec / 1e6);
-  if (duck.state == duckdbrun::State::ran)
-    std::printf("BENCH grouping-export %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", exportSec, duck.seconds,
-                duckdbrun::defaultNote(duck).c_str());
-  else
-    std::printf("DuckDB skipped: %s\n", duck.message.c_str());
+  std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s (result written to a file both)\n",
+              kRows / exportSec / 1e6, kRows / awkSec / 1e6);
+  std::printf("BENCH grouping-export %.3f s vs duckdb-1thread %.3f s (one thread both, result written into each one's "
+              "own file%s)\n",
+              exportSec, duck.seconds, duckdbrun::defaultNote(duck).c_str());
   int status = 0;
   if (exportSec > awkSec) status = 1, std::printf("the grouping is behind awk\n");
-  if (duck.state == duckdbrun::State::ran && exportSec > duck.seconds)
+  if (exportSec > duck.seconds)
     status = 1, std::printf("the grouping is behind DuckDB\n");
   return status;
 }

@@ -2,9 +2,10 @@
 # The anchor of bn_repeated_bench: pomegranate's predict_proba (loopy belief
 # propagation) over the rows of an evidence file on an XMLBIF 0.3 network.
 #   pomegranate_predict.py NETWORK.xml EVIDENCE.csv
-# Prints "rows <n> seconds <s>" for the predict_proba calls alone, and the
-# mean belief of every node's first state over the rows (a check that both
-# sides answered the same question).
+# Prints "rows <n> seconds <s>" for the predict_proba calls alone, then
+# "names" and the nodes' names, then one line a row: "row" and every node's
+# belief of its first state in that row, in the names' order (a check, row by
+# row, that both sides answered the same question).
 import itertools
 import sys
 import time
@@ -82,13 +83,14 @@ def main():
     results = model.predict_proba(rows)
     seconds = time.perf_counter() - start
     print("rows %d seconds %.6f" % (len(rows), seconds))
-    for i, n in enumerate(names):
-        first = states[n][0]
-        total = 0.0
-        for r in results:
+    print("names " + " ".join(names))
+    for r in results:
+        beliefs = []
+        for i, n in enumerate(names):
             d = r[i]
-            total += d.parameters[0][first] if hasattr(d, "parameters") else (1.0 if d == first else 0.0)
-        print("mean %s %.6f" % (n, total / max(len(results), 1)))
+            first = states[n][0]
+            beliefs.append(d.parameters[0][first] if hasattr(d, "parameters") else (1.0 if d == first else 0.0))
+        print("row " + " ".join("%.9f" % b for b in beliefs))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 // file to /dev/null; reports the peak resident memory of a paged sheet beside
 // its memory budget.  The paged read is timed as loading the file and then
 // bringing every window of rows into memory once, so that it reads what cat
-// reads.
+// reads.  Every row of both reads is checked against the values written,
+// outside the timers.
 #include <unistd.h>
 
 #include <chrono>
@@ -61,7 +62,7 @@ bool build(DataSheet& sheet) {
 
 bool verify(DataSheet& sheet) {
   if (sheet.row_count() != kRows) return false;
-  for (int r = 0; r < kRows; r += 999983) {
+  for (int r = 0; r < kRows; ++r) {
     int32_t id;
     double v;
     if (!sheet.get_int_cell(r, 0, &id) || id != r) return false;

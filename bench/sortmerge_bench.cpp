@@ -195,8 +195,6 @@ int main(int, char** argv) {
     std::printf("BENCH dsSort1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", sortSec, duckSort.seconds,
                 duckdbrun::defaultNote(duckSort).c_str());
     if (sortSec > duckSort.seconds) fail("dsSort1 is behind DuckDB");
-  } else if (duckSort.state == duckdbrun::State::skipped) {
-    std::printf("DuckDB skipped: %s\n", duckSort.message.c_str());
   }
   std::filesystem::remove(csv);
   std::filesystem::remove(qdt);
@@ -276,8 +274,6 @@ int main(int, char** argv) {
     std::printf("BENCH dsMerge1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", mergeSec, duckJoin.seconds,
                 duckdbrun::defaultNote(duckJoin).c_str());
     if (mergeSec > duckJoin.seconds) fail("dsMerge1 is behind DuckDB");
-  } else if (duckJoin.state == duckdbrun::State::skipped) {
-    std::printf("DuckDB skipped: %s\n", duckJoin.message.c_str());
   }
   return status;
 }

@@ -174,8 +174,6 @@ int main(int, char** argv) {
     std::printf("BENCH dsSummary1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", ownSec, duck.seconds,
                 duckdbrun::defaultNote(duck).c_str());
     if (ownSec > duck.seconds) status = 1;
-  } else {
-    std::printf("DuckDB skipped: %s\n", duck.message.c_str());
   }
   if (status) std::printf("dsSummary1 is behind an anchor\n");
   return status;

@@ -40,11 +40,21 @@ namespace {
 
 using benchrun::Clock;
 constexpr int kBudgetMb = 64;
+// What the SQL import's lines name: its threads beside the anchor's one.
+constexpr const char* kFetchThread =
+    "ours fetches the rows on a thread of its own beside the import's, two threads; the anchor one";
+// Why the column listing is a limit.
+constexpr const char* kListingReason =
+    "the table-import dialog's column listing, no other program lists a table's columns this way";
 
 struct Run {
   bool ok = false;
   double sec = 0, peakMb = 0;
 };
+
+// This program, as main was started; its children that run it again are
+// ours and take the loader host's memory settings, the anchors do not.
+std::string selfProgram;
 
 // Runs the command (argv) as a child process; its time and peak memory.
 Run runChild(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
@@ -57,6 +67,7 @@ Run runChild(const std::vector<std::string>& args, const std::string& output = "
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     if (!std::freopen(output.c_str(), "w", stdout)) ::_exit(126);
+    if (args.front() == selfProgram) benchrun::hostChildEnvironment();
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
@@ -162,6 +173,7 @@ std::string rowsOf(const std::string& path) {
 int main(int argc, char** argv) {
   benchrun::likeTheLoaderHost(argv);
   const std::string self = argv[0];
+  selfProgram = self;
   if (argc == 4 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3]);
   if (argc == 5 && std::string(argv[1]) == "sql") return sqlImport(argv[2], argv[3], argv[4]);
   if (argc == 5 && std::string(argv[1]) == "list") return listColumns(argv[2], argv[3], argv[4]);
@@ -243,8 +255,8 @@ int main(int argc, char** argv) {
                 lite.peakMb);
     std::printf("BENCH csv-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-import %.2f s %.1f MB peak\n",
                 name.c_str(), own.sec, own.peakMb, kBudgetMb, lite.sec, lite.peakMb);
-    std::printf("BENCH sql-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-select-csv %.2f s %.1f MB peak\n",
-                name.c_str(), sql.sec, sql.peakMb, kBudgetMb, liteOut.sec, liteOut.peakMb);
+    std::printf("BENCH sql-import-%s %.2f s %.1f MB peak (budget %d MB; %s) vs sqlite3-select-csv %.2f s %.1f MB peak\n",
+                name.c_str(), sql.sec, sql.peakMb, kBudgetMb, kFetchThread, liteOut.sec, liteOut.peakMb);
     if (own.sec > lite.sec) status = 1, std::printf("behind: the CSV import of %s rows\n", name.c_str());
     if (sql.sec > liteOut.sec) status = 1, std::printf("behind: the SQL import of %s rows\n", name.c_str());
     std::filesystem::remove_all(root);  // the data-sheet files made
@@ -256,9 +268,12 @@ int main(int argc, char** argv) {
   const std::string big = dir + "/rows10000000.sqlite";
   if (runChild({"sqlite3", big, "CREATE TABLE t5 AS SELECT * FROM t LIMIT 5000000"}).ok) {
     const Run list = runChild({self, "list", root, "DSN=rows10000000", "t5"}, root + "/list.out");
-    std::printf("BENCH column-listing-5M-sqlite %.3f s %.1f MB peak (limit; %s)\n", list.sec, list.peakMb,
-                list.ok ? firstLine(root + "/list.out").c_str() : "failed");
+    std::printf("BENCH column-listing-5M-sqlite %.3f s %.1f MB peak (limit: %s; %s)\n", list.sec, list.peakMb,
+                kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
     status |= list.ok ? 0 : 1;
+  } else {
+    std::printf("column-listing-5M-sqlite cannot run: sqlite3 did not make the 5M-row table\n");
+    status = 1;
   }
   if (pg.available()) {
     const std::string conn = "host=" + pg.socketFolder() + " port=" + std::to_string(pg.port()) + " user=" +
@@ -272,8 +287,8 @@ int main(int argc, char** argv) {
     const std::string odbcConn = datasheet::odbcConnectionString("kbxpg", testsupport::PgServer::user(),
                                                                  testsupport::PgServer::password());
     const Run list = load.ok ? runChild({self, "list", root, odbcConn, "public.t5"}, root + "/list.out") : Run{};
-    std::printf("BENCH column-listing-5M-postgresql %.3f s %.1f MB peak (limit; %s)\n", list.sec, list.peakMb,
-                list.ok ? firstLine(root + "/list.out").c_str() : "failed");
+    std::printf("BENCH column-listing-5M-postgresql %.3f s %.1f MB peak (limit: %s; %s)\n", list.sec, list.peakMb,
+                kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
     status |= list.ok ? 0 : 1;
     // The SQL node's import of the same table from PostgreSQL, beside psql
     // writing the table to a file; best of two each, in turns.
@@ -295,16 +310,19 @@ int main(int argc, char** argv) {
     if (sql.ok && (pgTruth.empty() || firstLine(root + "/sql.check") != pgTruth))
       status = 1, std::printf("the PostgreSQL import's file differs from the table: %s vs %s\n",
                               firstLine(root + "/sql.check").c_str(), pgTruth.c_str());
-    std::printf("BENCH sql-import-5M-postgresql %.2f s %.1f MB peak (budget %d MB, %s rows) vs psql-copy-to-csv "
+    std::printf("BENCH sql-import-5M-postgresql %.2f s %.1f MB peak (budget %d MB, %s rows; %s) vs psql-copy-to-csv "
                 "%.2f s %.1f MB peak\n",
-                sql.sec, sql.peakMb, kBudgetMb, pgRows.c_str(), copy.sec, copy.peakMb);
+                sql.sec, sql.peakMb, kBudgetMb, pgRows.c_str(), kFetchThread, copy.sec, copy.peakMb);
     status |= sql.ok && copy.ok && pgRows == "5000000" ? 0 : 1;
     if (sql.ok && copy.ok && sql.sec > copy.sec)
       status = 1, std::printf("behind: the SQL import from PostgreSQL (the SQL node reads through ODBC, psqlODBC "
                               "fetching a cursor's rows and converting each cell; psql \\copy streams the server's "
                               "COPY text)\n");
   } else {
-    std::printf("no PostgreSQL server: %s\n", pg.why().c_str());
+    // The line's anchor (psql against a server of the same table) cannot run.
+    std::printf("sql-import-5M-postgresql and column-listing-5M-postgresql cannot run, no PostgreSQL server: %s\n",
+                pg.why().c_str());
+    status = 1;
   }
   std::filesystem::remove_all(dir);
   return status;
