@@ -10,8 +10,6 @@
 namespace platform {
 
 bool isValidUtf8(std::string_view bytes);
-// UTF-8 bytes with each byte that begins no valid sequence replaced by `bad`.
-std::string utf8With(std::string_view bytes, std::string_view bad);
 // The same test over a whole file, read in blocks; false when the file
 // cannot be read.
 bool isValidUtf8File(const std::string& path);

@@ -657,6 +657,11 @@ bool CleaningFrm::run(bool) {
   static const char* const kExports[] = {"", "import", "cleaning", "db_import", "dbs_import"};
   call_.funName = kExports[mode_];
   if (mode_ == kDbImport || mode_ == kDbSelect) call_.strArg2 = source_;
+  // The run's code is read after it: an older run's must not stand for it.
+  {
+    std::error_code ec;
+    fs::remove(initGS::runResultFilePath(), ec);
+  }
   const bool ended = runLibrary(s(windowTitle()));
   importedHandle_ = call_.lngArgs.empty() ? 0 : call_.lngArgs[0];
   // A stopped import says so; its text is not offered for reformatting.

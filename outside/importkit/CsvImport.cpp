@@ -32,7 +32,9 @@ class ReadProgress {
   void add(size_t bytes) {
     if (!status_ || total_ == 0) return;
     done_ += bytes;
-    if (++lines_ % 1024 != 0) return;
+    // Every 1024 lines, or sooner for wide lines: every megabyte.
+    if (++lines_ % 1024 != 0 && done_ - told_ < (1u << 20)) return;
+    told_ = done_;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
@@ -42,7 +44,7 @@ class ReadProgress {
 
  private:
   dslib::KbxRunStatus* status_;
-  uintmax_t total_ = 0, done_ = 0;
+  uintmax_t total_ = 0, done_ = 0, told_ = 0;
   uint64_t lines_ = 0;
   std::chrono::steady_clock::time_point last_{};
 };
