@@ -96,17 +96,31 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   EXPECT_EQ(said.find("データ形式"), std::string::npos) << said;
   // Nothing of the failed import stays: the files are those of before, and
   // the disk has its room again once the server has let the sheet go.
+  // (The run's own small files in the temp folder, which every run
+  // rewrites, are no part of it.)
+  const std::set<std::string> runFiles = {"kbxDllShareFile", "qelRuNExeStopFile.txt", "qelRunExeStatusFile.txt",
+                                          "runDllResult.txt"};
   std::set<fs::path> made;
   std::vector<fs::path> after = installed::filesUnder(s.userRoot);
   std::sort(after.begin(), after.end());
   std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(made, made.end()));
+  std::erase_if(made, [&](const fs::path& f) {
+    return f.parent_path() == s.userRoot / "temp" && runFiles.count(f.filename().string());
+  });
   EXPECT_EQ(made, std::set<fs::path>{}) << said;
   EXPECT_TRUE(installed::waitFor([&] { return freeBytes(s.userRoot) + 64 * 1024 >= freeBefore; }, 60))
       << freeBytes(s.userRoot) << " bytes free against " << freeBefore;
   EXPECT_TRUE(w.running()) << w.output();
 
-  // The workbench goes on: it ends as asked.
+  // The workbench goes on: with room again, the project saves and the
+  // workbench ends as asked.
   fs::remove(csv);
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
   EXPECT_EQ(w.exit(), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
