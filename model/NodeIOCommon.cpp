@@ -356,6 +356,14 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
     return false;
   };
   const std::string parFile = Module2::getTempFileName();
+  // The import's parameter file goes with the import, however it ends.
+  struct RemovedAtEnd {
+    const std::string& path;
+    ~RemovedAtEnd() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove(path, ec);
+    }
+  } removed{parFile};
   bool reported = false;
   // A file refused with its place and reason needs no internal-error box.
   if (parFile.empty() || !NodeIOCommon_prepareCsvImport(csvPath, columnInfoPath, parFile, reported))
