@@ -389,6 +389,15 @@ bool dataTableView(qelNode& node, bool& onFront) {
     if (!onFront) onFront = Module1::dataViewOnTop != 0;
     loaded = loadSix(viewer, sheets, onFront, node.captionN());
   }
+  if (!loaded && viewer) {
+    // The viewer refuses a file that is no table (damaged, or another kind).
+    std::string files;
+    for (const std::string& path : sheets.paths) files += "ファイル「" + path + "」";
+    prtMessage(node.captionN() + "：データビューを開けません。" + files +
+               "を表として読めません（壊れているか、表のファイルではありません）。");
+    automation::tryCall(viewer, "disconnect");
+    return false;
+  }
   if (!loaded) return false;
   automation::tryCall(viewer, "Show");
   return true;

@@ -1,5 +1,7 @@
 #include "model/DataFormatLink.h"
 
+#include "platform/FileWrite.h"
+
 #include <filesystem>
 
 #include "model/NodeServices.h"
@@ -106,9 +108,23 @@ int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow) {
   }
 }
 
-bool writeDsToQdtFile(int32_t handle, const std::string& path) {
+bool writeDsToQdtFile(int32_t handle, const std::string& path) { return writeDsToQdtFileFailure(handle, path).empty(); }
+
+std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path) {
   NoticeWindow notice;
-  return callAnsweringZero("ds_write_to_binary_file", {handle, platform::toSlashPath(path)});
+  connectDllRunNode();
+  auto answer = automation::tryCall(currentServer(), "ds_write_to_binary_file", {handle, platform::toSlashPath(path)});
+  int32_t code = -1;
+  try {
+    if (answer) code = answer->toLong();
+  } catch (...) {
+    platform::logCaught("the answer of writing " + path);  // told below
+  }
+  if (code == 0) return "";
+  // The data store answers 1000 + errno for a copy the disk refused.
+  constexpr int32_t kWriteFailureBase = 1000;
+  if (code > kWriteFailureBase) return platform::writeFailureText(path, code - kWriteFailureBase);
+  return path + "に書き込めません";
 }
 
 bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat) {

@@ -157,7 +157,7 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
     if (ragged) continue;
     for (size_t c = 0; c < n; ++c) {
       const std::string& cell = record.fields[c];
-      notes.noteText(c, record.line, cell, reader.cp932());
+      notes.noteText(c, record.line, cell, &reader);
       if (cell.empty()) notes.note(c, platform::ImportNotes::EmptyAsMissing, record.line, "NA");
       if (numberType[c] == NodeIOCommon::kColumnText) continue;
       std::optional<double> v = platform::parseNumber(cell);
@@ -176,6 +176,12 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
   }
   if (!reader.ok()) {
     nodeservice::prtMessage(platform::csvErrorText(csvPath, reader.errorLine(), reader.error()));
+    reported = true;
+    return false;
+  }
+  // A file without rows of data is no table: refused, saying so.
+  if (records < 2) {
+    nodeservice::prtMessage(platform::csvEmptyText(csvPath, records == 1));
     reported = true;
     return false;
   }
@@ -350,6 +356,14 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
     return false;
   };
   const std::string parFile = Module2::getTempFileName();
+  // The import's parameter file goes with the import, however it ends.
+  struct RemovedAtEnd {
+    const std::string& path;
+    ~RemovedAtEnd() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove(path, ec);
+    }
+  } removed{parFile};
   bool reported = false;
   // A file refused with its place and reason needs no internal-error box.
   if (parFile.empty() || !NodeIOCommon_prepareCsvImport(csvPath, columnInfoPath, parFile, reported))
@@ -375,10 +389,12 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   if (!callExe::waitForRun(server, timeout) || !callExe::fetchRunResult(server, rec)) return fail();
   const int32_t handle = rec.lngArgs[0];
   if (handle == 0) return fail();
-  const bool written = modTransDataFormat::writeDsToQdtFile(handle, qdtPath);
+  const std::string failure = modTransDataFormat::writeDsToQdtFileFailure(handle, qdtPath);
   modTransDataFormat::deleteDataSheet(handle);
-  if (!written) return fail();
-  return true;
+  if (failure.empty()) return true;
+  // A write the disk refused is told with the file and the reason.
+  nodeservice::prtMessage("データを保存できませんでした：" + failure + "。");
+  return false;
 }
 
 void NodeIOCommon_cleanCsvFile(const std::string& path) {

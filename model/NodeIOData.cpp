@@ -190,9 +190,21 @@ int32_t NodeIOData::getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow) 
 
 std::string NodeIOData::getDataAsQdtPath(const std::string& newPathName, NodeFlowWindow* projectFlow) {
   if (getQdtPathName().empty()) {
-    if (getDataSheetP() == 0 && !getTxtPathName().empty()) getDataAsDataSheetPointer(projectFlow);
+    const bool imported = getDataSheetP() == 0 && !getTxtPathName().empty();
+    if (imported) getDataAsDataSheetPointer(projectFlow);
     if (int32_t handle = getDataSheetP()) {
-      if (modTransDataFormat::writeDsToQdtFile(handle, newPathName)) m_qdtPathName = newPathName;
+      const std::string failure = modTransDataFormat::writeDsToQdtFileFailure(handle, newPathName);
+      if (failure.empty()) {
+        m_qdtPathName = newPathName;
+      } else {
+        nodeservice::prtMessage("データを保存できませんでした：" + failure + "。");
+        // The sheet imported for this file goes with it: its store would
+        // hold the disk until the server ends.
+        if (imported) {
+          modTransDataFormat::deleteDataSheet(handle);
+          m_dataSheetP = 0;
+        }
+      }
     }
   }
   // A result held in the work folder is held once, as its qdt file; text

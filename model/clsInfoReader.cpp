@@ -1,6 +1,7 @@
 #include "model/clsInfoReader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 #include "platform/FailureLog.h"
 
@@ -122,7 +124,7 @@ std::string fileExtension(const std::string& name) {
 // ---------------------------------------------------------------- writing
 
 int16_t clsInfoReader::open_output_info_file(const std::string& fname) {
-  if (!platform::writeFileBytes(fname, "")) throw std::runtime_error("Path not found: " + fname);
+  if (const int error = platform::writeWholeFile(fname, "")) throw std::runtime_error(platform::writeFailureText(fname, error));
   int16_t fn = freeFileNumber();
   openFiles()[fn] = OpenFile{fname, true, {}};
   return fn;
@@ -140,8 +142,13 @@ void clsInfoReader::close_info_file(int16_t fn) {
   if (it == openFiles().end()) return;
   OpenFile f = std::move(it->second);
   openFiles().erase(it);
-  if (f.output && !platform::writeFileBytes(f.path, f.pending))
-    throw std::runtime_error("Cannot write " + f.path);
+  if (!f.output) return;
+  if (const int error = platform::writeWholeFile(f.path, f.pending)) {
+    // What the disk took of the file is no parameter file.
+    std::error_code ec;
+    std::filesystem::remove(f.path, ec);
+    throw std::runtime_error(platform::writeFailureText(f.path, error));
+  }
 }
 
 void clsInfoReader::print_message(int16_t fn, const std::string& str) { outputFile(fn).pending += str + "\r\n"; }
@@ -191,6 +198,7 @@ bool clsInfoReader::read_info_file(const std::string& infofile) {
   m_names.clear();
   m_values.clear();
   m_inputIdx.clear();
+  m_firstOf.clear();
   m_lastFile = infofile;
 
   // One pass does both counts and contents; the block reader keeps nested
@@ -219,6 +227,7 @@ bool clsInfoReader::read_info_file(const std::string& infofile) {
       m_values.push_back(line.substr(eq + 1));
     }
     if (isInputListLine(line)) m_inputIdx.push_back(static_cast<int32_t>(m_names.size()) - 1);
+    m_firstOf.try_emplace(m_names.back(), m_names.size() - 1);
   }
   nComment = static_cast<int32_t>(m_names.size());
   return true;
@@ -235,10 +244,15 @@ std::string clsInfoReader::get_full_content(int32_t idx) const {
   return m_values[idx];
 }
 
+std::optional<size_t> clsInfoReader::firstEntry(const std::string& name) const {
+  const auto it = m_firstOf.find(name);
+  if (it == m_firstOf.end()) return std::nullopt;
+  return it->second;
+}
+
 std::string clsInfoReader::get_full_content_by_name(const std::string& name) const {
-  for (size_t i = 0; i < m_names.size(); ++i)
-    if (m_names[i] == name) return m_values[i];
-  return "";
+  const auto i = firstEntry(name);
+  return i ? m_values[*i] : std::string();
 }
 
 void clsInfoReader::get_contents(int32_t idx, int32_t& n, std::vector<std::string>& aArray) const {
@@ -248,12 +262,10 @@ void clsInfoReader::get_contents(int32_t idx, int32_t& n, std::vector<std::strin
 
 bool clsInfoReader::get_contents_by_name(const std::string& name, int32_t& n,
                                          std::vector<std::string>& aArray) const {
-  for (size_t i = 0; i < m_names.size(); ++i) {
-    if (m_names[i] != name) continue;
-    get_contents(static_cast<int32_t>(i), n, aArray);
-    return true;
-  }
-  return false;
+  const auto i = firstEntry(name);
+  if (!i) return false;
+  get_contents(static_cast<int32_t>(*i), n, aArray);
+  return true;
 }
 
 void clsInfoReader::get_col_info_by_idx(int32_t& n, std::vector<std::string>& col_name,
@@ -282,12 +294,10 @@ void clsInfoReader::get_col_info_by_idx(int32_t& n, std::vector<std::string>& co
 }
 
 bool clsInfoReader::replace_content(const std::string& name, const std::string& newContent) {
-  for (size_t i = 0; i < m_names.size(); ++i) {
-    if (m_names[i] != name) continue;
-    m_values[i] = newContent;
-    return true;
-  }
-  return false;
+  const auto i = firstEntry(name);
+  if (!i) return false;
+  m_values[*i] = newContent;
+  return true;
 }
 
 bool clsInfoReader::make_new_info(const std::string& infofile, const std::string& ansFile) const {
@@ -337,6 +347,7 @@ void clsInfoReader::release_memory() {
   m_names.clear();
   m_values.clear();
   m_inputIdx.clear();
+  m_firstOf.clear();
 }
 
 clsInfoReader& sharedInfoReader() {

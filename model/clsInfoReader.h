@@ -8,7 +8,9 @@
 // named "input" or "input<n>" (n > 0) hold column lists: name, type code,
 // name, type code, ...  Lines end in CR LF.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class qelNode;
@@ -76,7 +78,9 @@ class clsInfoReader {
   std::vector<std::string> m_names;
   std::vector<std::string> m_values;
   std::vector<int32_t> m_inputIdx;
+  std::unordered_map<std::string, size_t> m_firstOf;  // a name's first entry
   std::string m_lastFile;
+  std::optional<size_t> firstEntry(const std::string& name) const;
 };
 
 // The reader shared by the dialogs, add-on node objects and node servers,

@@ -8,5 +8,7 @@
 namespace platform {
 
 std::string cp932ToUtf8With(std::string_view bytes, std::string_view bad);
+// UTF-8 bytes with each byte that begins no valid sequence replaced by `bad`.
+std::string utf8With(std::string_view bytes, std::string_view bad);
 
 }  // namespace platform

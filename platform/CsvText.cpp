@@ -8,9 +8,24 @@ namespace {
 
 constexpr size_t kBlock = 1 << 20;
 
-// True when every line-aligned block of the file is UTF-8 (a leading byte
-// order mark passed over).
-bool fileIsUtf8(std::FILE* f) {
+// The lines of a file that hold bytes beyond ASCII: how many are UTF-8 and
+// how many are not (a leading byte order mark passed over).
+struct LineEncodings {
+  size_t utf8 = 0, other = 0;
+  void take(std::string_view line) {
+    for (char c : line)
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        ++(isValidUtf8(line) ? utf8 : other);
+        return;
+      }
+  }
+  // A file is CP932 only when the great majority of such lines are not
+  // UTF-8: a UTF-8 file with a few broken lines stays UTF-8.
+  bool cp932() const { return other > 0 && other * 10 >= (utf8 + other) * 9; }
+};
+
+LineEncodings lineEncodings(std::FILE* f) {
+  LineEncodings count;
   std::string block(kBlock, '\0'), carry;
   bool first = true;
   for (;;) {
@@ -18,15 +33,21 @@ bool fileIsUtf8(std::FILE* f) {
     std::string_view part(block.data(), n);
     if (first && part.substr(0, 3) == "\xEF\xBB\xBF") part.remove_prefix(3);
     first = false;
-    if (n == 0) return isValidUtf8(carry);
-    const size_t cut = part.find_last_of('\n');
-    if (cut == std::string_view::npos) {
-      carry.append(part);
-      continue;
+    if (n == 0) {
+      count.take(carry);
+      return count;
     }
-    carry.append(part.substr(0, cut + 1));
-    if (!isValidUtf8(carry)) return false;
-    carry.assign(part.substr(cut + 1));
+    for (size_t cut = part.find('\n'); cut != std::string_view::npos; cut = part.find('\n')) {
+      if (carry.empty()) {
+        count.take(part.substr(0, cut));
+      } else {
+        carry.append(part.substr(0, cut));
+        count.take(carry);
+        carry.clear();
+      }
+      part.remove_prefix(cut + 1);
+    }
+    carry.append(part);
   }
 }
 
@@ -38,7 +59,9 @@ CsvReader::CsvReader(const std::string& path, char separator, bool) : separator_
   file_ = std::fopen(path.c_str(), "rb");
   opened_ = file_ != nullptr;
   if (!file_) return;
-  cp932_ = !fileIsUtf8(file_);
+  const LineEncodings lines = lineEncodings(file_);
+  cp932_ = lines.cp932();
+  standIns_ = cp932_ || lines.other > 0;
   std::rewind(file_);
   eof_ = false;
   refill();
@@ -76,7 +99,9 @@ bool CsvReader::refill() {
   if (raw.empty()) return false;
   buffer_.erase(0, pos_);
   pos_ = 0;
-  buffer_ += cp932_ ? cp932ToUtf8With(raw, kUndecodable) : raw;
+  if (cp932_) buffer_ += cp932ToUtf8With(raw, kUndecodable);
+  else if (standIns_) buffer_ += utf8With(raw, kUndecodable);
+  else buffer_ += raw;
   text_ = buffer_;
   return true;
 }
@@ -274,6 +299,12 @@ std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check) {
   return csvPlaceText(path, check.firstLine, check.ragged - 1, "行") + "：項目の数が" +
          std::to_string(check.firstFields) + "個で、1行目（列名）の" + std::to_string(check.width) +
          "個と違います。データを取り込めません。";
+}
+
+std::string csvEmptyText(const std::string& path, bool titled) {
+  return "ファイル「" + path + "」：" +
+         (titled ? "列名の行だけで、データの行がありません" : "空のファイルです（列名の行もデータの行もありません）") +
+         "。データを取り込めません。";
 }
 
 std::string csvErrorText(const std::string& path, size_t line, const std::string& error) {

@@ -35,10 +35,11 @@ CsvText readCsvText(std::string_view text, char separator = ',');
 // the import notes look for.
 inline constexpr std::string_view kUndecodable = "\xEF\xBF\xBD";
 
-// The same records one at a time, from a text or from a file read in blocks
-// (a file that is not UTF-8 as a whole is read as CP932, as readTextFile
-// does, a byte that is no character kUndecodable), so that a large file is
-// never held.
+// The same records one at a time, from a text or from a file read in blocks,
+// so that a large file is never held.  A file is read as CP932 when the great
+// majority of its lines with bytes beyond ASCII are not UTF-8, as UTF-8
+// otherwise; a byte that is no character of the file's encoding becomes
+// kUndecodable.
 class CsvReader {
  public:
   CsvReader(std::string_view text, char separator = ',');
@@ -56,6 +57,8 @@ class CsvReader {
   bool ok() const { return error_.empty(); }
   // The file is read as CP932.
   bool cp932() const { return cp932_; }
+  // Bytes of the file that are no character may have become kUndecodable.
+  bool standIns() const { return standIns_; }
   // Of a text reader: where the next record (or the empty lines before it)
   // begins in the text.
   size_t offset() const { return pos_; }
@@ -76,7 +79,7 @@ class CsvReader {
   std::string_view text_;
   std::string buffer_;  // the decoded block of a file
   std::FILE* file_ = nullptr;
-  bool cp932_ = false, opened_ = true, eof_ = true;
+  bool cp932_ = false, standIns_ = false, opened_ = true, eof_ = true;
   std::string rest_;  // bytes of a file block after its last line end
   size_t pos_ = 0, line_ = 1;
   char separator_;
@@ -120,6 +123,9 @@ std::string csvPlaceText(const std::string& path, size_t line, size_t more, cons
 // The refusal of a file whose rows differ in width from its first line:
 // place, the first ragged row's field count against the column names'.
 std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check);
+// The refusal of a file without rows of data: empty (no record at all), or
+// titled (its column names only).
+std::string csvEmptyText(const std::string& path, bool titled);
 // The refusal of a file that cannot be read as records (CsvText::error).
 std::string csvErrorText(const std::string& path, size_t line, const std::string& error);
 

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "platform/CsvText.h"
 #include "platform/TextConvert.h"
 
 namespace platform {
@@ -30,14 +32,20 @@ bool notFiniteText(std::string_view t) {
 
 std::vector<std::string> importNames(const std::vector<std::string>& header, ImportNotes* notes) {
   std::vector<std::string> names;
-  std::set<std::string> taken;
+  names.reserve(header.size());
+  std::unordered_set<std::string> taken;
+  taken.reserve(header.size() * 2);
+  // Per name met before, the suffix to try next: the numbers below it are
+  // taken already, and a name once taken stays taken, so the first free
+  // suffix is found without trying the same one twice.
+  std::unordered_map<std::string, size_t> nextSuffix;
   for (size_t c = 0; c < header.size(); ++c) {
     std::string name = storableText(header[c]);
     if (name.empty()) name = "A" + std::to_string(c + 1);
     if (taken.count(name)) {
-      size_t n = 2;
+      size_t& n = nextSuffix.try_emplace(name, 2).first->second;
       while (taken.count(name + "_" + std::to_string(n))) ++n;
-      name += "_" + std::to_string(n);
+      name += "_" + std::to_string(n++);
     }
     // A later column's own name may be one given here: it is met as taken.
     taken.insert(name);
@@ -47,12 +55,13 @@ std::vector<std::string> importNames(const std::vector<std::string>& header, Imp
   return names;
 }
 
-void ImportNotes::noteText(size_t column, size_t place, std::string_view cell, bool undecodable) {
+void ImportNotes::noteText(size_t column, size_t place, std::string_view cell, const CsvReader* source) {
   if (cell.find_first_of(std::string_view(",\r\n\0\xEF", 5)) == std::string_view::npos) return;
   if (cell.find(',') != std::string_view::npos) note(column, Comma, place, cell);
   if (cell.find_first_of("\r\n") != std::string_view::npos) note(column, LineBreak, place, cell);
   if (cell.find('\0') != std::string_view::npos) note(column, NulDropped, place, cell);
-  if (undecodable && cell.find("\xEF\xBF\xBD") != std::string_view::npos) note(column, Undecodable, place, cell);
+  if (source && source->standIns() && cell.find(kUndecodable) != std::string_view::npos)
+    note(column, source->cp932() ? Undecodable : UndecodableUtf8, place, cell);
 }
 
 bool integerNeedsText(std::string_view t) {
@@ -138,6 +147,7 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
         break;
       case NulDropped: s += "値の中のNUL文字（コード0）を取り除いて取り込みました"; break;
       case Undecodable: s += "CP932(Shift_JIS)の文字として読めないバイトを「\xEF\xBF\xBD」にして取り込みました"; break;
+      case UndecodableUtf8: s += "UTF-8の文字として読めないバイトを「\xEF\xBF\xBD」にして取り込みました"; break;
       case Comma: s += "値の中のカンマ（,）を全角の「，」にして取り込みました"; break;
       case LineBreak: s += "値の中の改行を取り除いて取り込みました"; break;
       case EmptyAsMissing: s += "空の値を欠損値「" + n.example + "」として取り込みました"; break;

@@ -43,6 +43,7 @@ bool numberNeedsText(std::string_view text);
 bool realMayBeRounded(double value);
 
 class ImportNotes;
+class CsvReader;
 
 // The names a table's columns are taken under: storable texts, an empty
 // name "A<position>", a name met before "<name>_<n>" with the first free n;
@@ -54,7 +55,7 @@ class ImportNotes {
   // DriverRounded: a real that a driver hands over rounded to 15 significant
   // digits (it cannot be told from the value whether it was changed).
   // Undecodable: a byte of a CP932 source that is no character, taken as
-  // U+FFFD.  NotFiniteAsText: a column of numbers and "nan"/"inf" words,
+  // U+FFFD; UndecodableUtf8 the same of a UTF-8 source.  NotFiniteAsText: a column of numbers and "nan"/"inf" words,
   // taken as text.  NotANumberAsMissing: a cell of a number column (the
   // user chose its type) that is no number of that type, taken as missing.
   enum Kind {
@@ -68,7 +69,8 @@ class ImportNotes {
     NulDropped,
     Undecodable,
     NotFiniteAsText,
-    NotANumberAsMissing
+    NotANumberAsMissing,
+    UndecodableUtf8
   };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...
@@ -81,9 +83,9 @@ class ImportNotes {
   // A column's name as it was and as it is taken.
   void noteName(size_t column, const std::string& before, const std::string& after);
   // What storableText does to a text cell (comma, line break, NUL byte) and
-  // a U+FFFD that stands for an undecodable byte (undecodable: the source
-  // was decoded with stand-ins), noted.
-  void noteText(size_t column, size_t place, std::string_view cell, bool undecodable = false);
+  // a U+FFFD that stands for an undecodable byte of the file the cell was
+  // read from (given when it was decoded with stand-ins), noted.
+  void noteText(size_t column, size_t place, std::string_view cell, const CsvReader* source = nullptr);
   void forget(size_t column, Kind kind) { notes_.erase({column, kind}); }
   bool empty() const { return notes_.empty(); }
   size_t count(size_t column, Kind kind) const;

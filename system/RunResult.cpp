@@ -113,6 +113,11 @@ namespace initGS {
 std::string runResultFilePath() { return systemTemp + "/runDllResult.txt"; }
 
 
+std::optional<int> runResultCode(const std::string& resultFile) {
+  const auto lines = platform::readTextLines(resultFile);
+  return lines ? readCode(*lines) : std::nullopt;
+}
+
 bool checkRunResultFile(const std::string& resultFile, const std::string& caption, bool quiet) {
   if (!platform::fileExists(resultFile)) {
     shellHooks::prtMessage(caption + kColon + Module2::getRunResultMessage(1));

@@ -2,6 +2,7 @@
 // Run result codes and the run-result file: the first line names the run and
 // gives its code ("sampling,0"), the second line is free text, the lines after
 // it are messages shown after a successful run up to the first empty line.
+#include <optional>
 #include <string>
 
 namespace Module2 {
@@ -23,6 +24,10 @@ namespace initGS {
 
 // The run-result file of a library run: systemTemp + "/runDllResult.txt".
 std::string runResultFilePath();
+
+// The code a run-result file gives; nullopt when it is missing or does not
+// read.
+std::optional<int> runResultCode(const std::string& resultFile);
 
 // True exactly when the file exists and its code is 0.  Not quiet: prints
 // "<caption>：<message>" and, after a success, the message lines.  A missing

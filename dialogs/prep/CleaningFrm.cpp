@@ -19,6 +19,7 @@
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "outside/textreform/TextReformWindow.h"
+#include "platform/CsvText.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -42,6 +43,8 @@ using platform::qtext::s;
 
 const char* const kHeaders[] = {"列名", "属性", "欠損値検出", "欠損値基準", "欠損値補完", "ユーザ指定", "選択"};
 constexpr int kSelCol = 6;
+// The run's code of an input file whose content the library refused.
+constexpr int kInputContentWrong = 104;
 
 // Grid row 0 is the header row; rows from 1 are the table's rows.
 std::string cleaningCell(const QTableWidget* g, int row, int col) {
@@ -343,6 +346,7 @@ bool CleaningFrm::loadQdtFileCore(const std::string& fname, const std::string& t
     if (head.tooManyColumns) {
       tooManyColumns("スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
     }
+    if (head.empty) shellHooks::prtMessage(platform::csvEmptyText(fname, false));
     return false;
   }
   rowLimit_ = head.rowLimit;
@@ -366,6 +370,11 @@ bool CleaningFrm::loadQdtFileCore(const std::string& fname, const std::string& t
     }
     if (!restored.ok) return false;
     applySettings(st);
+  }
+  // The column names alone are no table.
+  if (chkColOpt->isChecked() && head.rows.empty()) {
+    shellHooks::prtMessage(platform::csvEmptyText(fname, true));
+    return false;
   }
   if (!chkColOpt->isChecked()) chkColOpt_Click();
   makeCurrent(1, 3);
@@ -648,6 +657,11 @@ bool CleaningFrm::run(bool) {
   static const char* const kExports[] = {"", "import", "cleaning", "db_import", "dbs_import"};
   call_.funName = kExports[mode_];
   if (mode_ == kDbImport || mode_ == kDbSelect) call_.strArg2 = source_;
+  // The run's code is read after it: an older run's must not stand for it.
+  {
+    std::error_code ec;
+    fs::remove(initGS::runResultFilePath(), ec);
+  }
   const bool ended = runLibrary(s(windowTitle()));
   importedHandle_ = call_.lngArgs.empty() ? 0 : call_.lngArgs[0];
   // A stopped import says so; its text is not offered for reformatting.
@@ -656,7 +670,11 @@ bool CleaningFrm::run(bool) {
     shellHooks::prtMessage(s(windowTitle()) + "：" + Module2::getRunResultMessage(1));
   }
   if (mode_ == kTextImport) {
-    if (importedHandle_ == 0 && ended && okPressed_ && platform::pathExists(source_)) {
+    // Only a file the import found wrong is offered the text reform; any
+    // other failure (a write the disk refused, ...) was told by the run.
+    const bool contentRefused = importedHandle_ == 0 && ended &&
+                                initGS::runResultCode(initGS::runResultFilePath()) == kInputContentWrong;
+    if (contentRefused && okPressed_ && platform::pathExists(source_)) {
       const int answer = platform::msgBox("データ形式が正しくありませんので、テキスト整形を行いますか",
                                           platform::vbYesNo, "KobixStudio");
       if (answer == platform::vbYes) {

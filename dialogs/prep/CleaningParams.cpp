@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "dialogs/prep/NodeDialog.h"
 #include "model/clsInfoReader.h"
@@ -85,12 +87,18 @@ bool readTextHead(const std::string& path, char delimiter, int32_t requested, Te
   platform::CsvReader in(path, delimiter, true);
   if (!in.opened()) return false;
   platform::CsvRecord record;
-  if (in.next(record)) out.header = platform::importNames(record.fields, nullptr);
-  const int32_t n = static_cast<int32_t>(out.header.size());
-  if (n > kMaxColumns) {
+  const bool titled = in.next(record);
+  // The width is checked before any work per column.
+  if (record.fields.size() > static_cast<size_t>(kMaxColumns)) {
     out.tooManyColumns = true;
     return false;
   }
+  if (!titled && in.ok()) {
+    out.empty = true;
+    return false;
+  }
+  if (titled) out.header = platform::importNames(record.fields, nullptr);
+  const int32_t n = static_cast<int32_t>(out.header.size());
   out.rowLimit = rowLimitFor(n, requested);
   out.types.assign(n, 2);
   // A record cut short by broken quoting ends the head: the import refuses
@@ -247,17 +255,15 @@ RestoreResult restoreInfo(Settings& s, const clsInfoReader& reader) {
   const int32_t count = nodedlg::toLong(parts[0]);
   if (s.mode != kCleaning)
     for (GridRow& r : s.rows) r.taken = false;
+  std::unordered_map<std::string_view, size_t> rowOf;  // a name's first row
+  for (size_t i = 0; i < s.names.size(); ++i) rowOf.try_emplace(s.names[i], i);
   for (int32_t k = 1; k <= count; ++k) {
     if (!reader.get_contents_by_name("対象列名" + std::to_string(k), n, parts) || parts.size() < 6) continue;
     size_t row = s.rows.size();
     if (s.mode == kTextImport && !s.firstRow) {
       if (nodedlg::isLongString(parts[0])) row = static_cast<size_t>(std::max(0, nodedlg::toLong(parts[0])));
-    } else {
-      for (size_t i = 0; i < s.names.size(); ++i)
-        if (s.names[i] == parts[0]) {
-          row = i;
-          break;
-        }
+    } else if (const auto it = rowOf.find(parts[0]); it != rowOf.end()) {
+      row = it->second;
     }
     if (row >= s.rows.size()) {
       result.ok = false;

@@ -55,11 +55,13 @@ struct TextHead {
   std::vector<int16_t> types;
   int32_t rowLimit = 0;
   bool tooManyColumns = false;
+  bool empty = false;  // no record at all
 };
 // Reads the head of a text file as the import reads it (platform/CsvText.h:
 // quoted fields, empty lines skipped); the column names as the import takes
-// them (platform::importNames).  False when the file cannot be read or has
-// more than kMaxColumns fields (tooManyColumns).
+// them (platform::importNames).  False when the file cannot be read, holds
+// no record (empty) or has more than kMaxColumns fields (tooManyColumns),
+// which is found before any work per column.
 bool readTextHead(const std::string& path, char delimiter, int32_t requested, TextHead& out);
 
 // ---- the dialog's settings

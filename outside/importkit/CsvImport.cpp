@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 #include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/SheetRows.h"
@@ -30,7 +32,9 @@ class ReadProgress {
   void add(size_t bytes) {
     if (!status_ || total_ == 0) return;
     done_ += bytes;
-    if (++lines_ % 1024 != 0) return;
+    // Every 1024 lines, or sooner for wide lines: every megabyte.
+    if (++lines_ % 1024 != 0 && done_ - told_ < (1u << 20)) return;
+    told_ = done_;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
@@ -40,7 +44,7 @@ class ReadProgress {
 
  private:
   dslib::KbxRunStatus* status_;
-  uintmax_t total_ = 0, done_ = 0;
+  uintmax_t total_ = 0, done_ = 0, told_ = 0;
   uint64_t lines_ = 0;
   std::chrono::steady_clock::time_point last_{};
 };
@@ -68,17 +72,22 @@ void addRow(const std::vector<std::string>& fields, const std::vector<size_t>& s
 int32_t layColumns(const ImportSettings& s, const std::vector<std::string>& header, std::vector<size_t>& source,
                    std::vector<CleanColumn>& columns) {
   const std::vector<std::string> names = platform::importNames(header, nullptr);
+  // The first column of each name, as the file has it or as it is taken.
+  std::unordered_map<std::string_view, size_t> firstOf;
+  if (!s.byPosition) {
+    firstOf.reserve(header.size() * 2);
+    for (size_t i = 0; i < header.size(); ++i) {
+      firstOf.try_emplace(header[i], i);
+      firstOf.try_emplace(names[i], i);
+    }
+  }
   for (const ColumnEntry& e : s.columns) {
     size_t c = header.size();
     if (s.byPosition) {
       double v = 0;
       if (parseNumber(e.key, v) && v >= 0) c = static_cast<size_t>(v);
-    } else {
-      for (size_t i = 0; i < header.size(); ++i)
-        if (header[i] == e.key || names[i] == e.key) {
-          c = i;
-          break;
-        }
+    } else if (const auto it = firstOf.find(e.key); it != firstOf.end()) {
+      c = it->second;
     }
     if (c >= header.size()) return 9900;
     ColumnRule rule = e.rule;
@@ -102,7 +111,7 @@ void putCell(SheetRows& rows, size_t k, const ColumnRule& rule, const std::strin
 // The quoted file record by record.  Rules that need no statistic write
 // each row into the sheet at once; others gather the columns first.
 int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet,
-                     ReadProgress& progress) {
+                     ReadProgress& progress, std::string& why) {
   platform::CsvReader csv(s.source, s.delimiter, true);
   if (!csv.opened()) return 103;
   platform::CsvRecord record;
@@ -119,7 +128,9 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
       progress.add(recordBytes(record));
       addRow(record.fields, source, columns);
     }
-    return buildSheet(columns, budget, sheet);
+    const int32_t code = buildSheet(columns, budget, sheet);
+    if (code == 109 && sheet) why = sheet->last_error();
+    return code;
   }
   std::vector<std::string> names;
   std::vector<int32_t> types;
@@ -131,9 +142,10 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
     progress.add(recordBytes(record));
     for (size_t k = 0; k < columns.size(); ++k)
       putCell(rows, k, columns[k].rule, source[k] < record.fields.size() ? record.fields[source[k]] : none);
-    if (!rows.endRow()) return 109;
+    if (!rows.endRow()) return why = rows.error(), 109;
   }
   sheet = rows.finish();
+  if (!sheet) why = rows.error();
   return sheet ? 0 : 109;
 }
 
@@ -142,7 +154,7 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
 // as the dialog offers the text reform for such a file.  What the import
 // changes in the texts is told through the run status.
 int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet,
-                      ReadProgress& progress, dslib::KbxRunStatus* status) {
+                      ReadProgress& progress, dslib::KbxRunStatus* status, std::string& why) {
   platform::CsvReader csv(s.source, s.delimiter, true);
   if (!csv.opened()) return 103;
   platform::CsvRecord record;
@@ -175,7 +187,7 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
     for (size_t k = 0; k < columns.size(); ++k) {
       const std::string& cell = r.fields[source[k]];
       if (columns[k].rule.type == dslib::kStringColumn) {
-        notes.noteText(k, r.line, cell, csv.cp932());
+        notes.noteText(k, r.line, cell, &csv);
         continue;
       }
       // A text in a column the user made a number column is completed as a
@@ -191,11 +203,23 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
     for (size_t k = 0; k < columns.size(); ++k) putCell(*direct, k, columns[k].rule, r.fields[source[k]]);
     return written = direct->endRow();
   };
-  if (!s.firstRowNames && !take(record)) return written ? 104 : 109;
+  // A record the sheet could not take is a write that failed; any other a
+  // record of the wrong width.
+  const auto refused = [&] {
+    if (written) return 104;
+    why = direct->error();
+    return 109;
+  };
+  if (!s.firstRowNames && !take(record)) return refused();
   while (csv.next(record))
-    if (!csv.ok() || !take(record)) return written ? 104 : 109;
-  if (direct) sheet = direct->finish();
-  else if (int32_t code = buildSheet(columns, budget, sheet)) return code;
+    if (!csv.ok() || !take(record)) return refused();
+  if (direct) {
+    sheet = direct->finish();
+    if (!sheet) why = direct->error();
+  } else if (int32_t code = buildSheet(columns, budget, sheet)) {
+    if (sheet) why = sheet->last_error();
+    return code;
+  }
   if (!sheet) return 109;
   if (status)
     for (const std::string& line : notes.lines(names)) status->put_message_format("%s", line.c_str());
@@ -205,9 +229,13 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
 }  // namespace
 
 int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet,
-                   dslib::KbxRunStatus* status) {
+                   dslib::KbxRunStatus* status, std::string* why) {
   ReadProgress progress(status, s.source);
-  return s.quoted ? importQuoted(s, budgetBytes, sheet, progress) : importChecked(s, budgetBytes, sheet, progress, status);
+  std::string failure;
+  const int32_t code = s.quoted ? importQuoted(s, budgetBytes, sheet, progress, failure)
+                                : importChecked(s, budgetBytes, sheet, progress, status, failure);
+  if (why) *why = std::move(failure);
+  return code;
 }
 
 }  // namespace importkit

@@ -20,10 +20,10 @@ namespace importkit {
 
 // 0, 103 source unreadable, 104 source content wrong (no title line, or
 // lines of differing field counts), 9900 a column entry names no column of
-// the file, 109 the sheet cannot be written.  With a run status the share of
-// the file read so far is reported as progress (which also tests the stop
-// request).
+// the file, 109 the sheet cannot be written (why: the file and the reason,
+// when known).  With a run status the share of the file read so far is
+// reported as progress (which also tests the stop request).
 int32_t importText(const ImportSettings& s, int64_t budgetBytes, std::unique_ptr<dslib::DataSheet>& sheet,
-                   dslib::KbxRunStatus* status = nullptr);
+                   dslib::KbxRunStatus* status = nullptr, std::string* why = nullptr);
 
 }  // namespace importkit

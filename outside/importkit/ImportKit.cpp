@@ -60,11 +60,12 @@ IMPORTKIT_EXPORT void import(int16_t*, double*, intptr_t* lngArgs, const char* s
   if (code == 0 && s.layout != importkit::Layout::DataImport && s.layout != importkit::Layout::Positional)
     code = dslib::kResultParameterContent;
   std::unique_ptr<dslib::DataSheet> sheet;
+  std::string why;  // a write that failed: the file and the reason
   if (code == 0) {
     if (status) status->set_progress(1);
-    code = importkit::importText(s, budgetOf(s, status), sheet, status);
+    code = importkit::importText(s, budgetOf(s, status), sheet, status, &why);
   }
-  finish(lngArgs, status, code, std::move(sheet), "", "インポート");
+  finish(lngArgs, status, code, std::move(sheet), why, "インポート");
 }
 
 IMPORTKIT_EXPORT void cleaning(int16_t*, double*, intptr_t* lngArgs, const char* strArg1, const char*,

@@ -44,8 +44,13 @@ std::unique_ptr<dslib::DataSheet> SheetRows::finish() {
   ok_ = ok_ && sheet_->set_row_count(rows_);
   sheet_->end_strings();
   ok_ = sheet_->finish() && ok_;
-  if (!ok_) return nullptr;
+  if (!ok_) {
+    error_ = sheet_->last_error();
+    return nullptr;
+  }
   return std::move(sheet_);
 }
+
+std::string SheetRows::error() const { return sheet_ ? sheet_->last_error() : error_; }
 
 }  // namespace importkit

@@ -30,6 +30,9 @@ class SheetRows {
   int rows() const { return rows_; }
   // The sheet with every row; null when a row could not be written.
   std::unique_ptr<dslib::DataSheet> finish();
+  // Why a row or the sheet could not be written (the sheet's own words:
+  // the file and the reason), empty when that is not known.
+  std::string error() const;
 
  private:
   std::unique_ptr<dslib::DataSheet> sheet_;
@@ -37,6 +40,7 @@ class SheetRows {
   std::vector<int> offsets_;
   int rows_ = 0;
   bool ok_ = true;
+  std::string error_;
 };
 
 }  // namespace importkit

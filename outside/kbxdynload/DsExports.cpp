@@ -10,6 +10,7 @@
 #include "outside/kbxdynload/DataStore.h"
 #include "outside/kbxdynload/KbxDynLoadApi.h"
 #include "outside/kbxdynload/TextWriter.h"
+#include "platform/FileWrite.h"
 #include "plugins/dslib/DataSheet.h"
 
 #define KBX_EXPORT extern "C" __attribute__((visibility("default")))
@@ -172,8 +173,13 @@ KBX_EXPORT int32_t write_to_binary_file(int32_t ds, const char* name) {
   if (!from || !name || !*name) return 1;
   std::error_code ec;
   if (fs::equivalent(*from, name, ec)) return 0;
-  fs::copy_file(*from, name, fs::copy_options::overwrite_existing, ec);
-  return ec ? 2 : 0;
+  // A copy the disk refused is removed; the answer carries the reason
+  // (1000 + errno).
+  if (const int error = platform::copyWholeFile(*from, name)) {
+    fs::remove(name, ec);
+    return kWriteFailureBase + error;
+  }
+  return 0;
 }
 
 KBX_EXPORT int32_t read_from_binary_file(const char* name) {

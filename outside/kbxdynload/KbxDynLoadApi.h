@@ -11,6 +11,8 @@
 
 extern "C" {
 
+enum { kWriteFailureBase = 1000 };
+
 // The current library call, less its three arrays.
 struct LoaderCallRecord {
   const char* funName;  // export name of the routine
@@ -71,7 +73,8 @@ typedef int32_t GetOneRowFn(const char* name, int32_t ds, int32_t row, int32_t* 
 typedef int32_t GetOneCellFn(const char* name, int32_t ds, int32_t row, int32_t col,
                              int16_t* cellType, int32_t* lData, double* dData, char* sData,
                              int32_t sDataSize);
-// 0 on success.
+// 0 on success; a copy the disk refused is removed and answers
+// kWriteFailureBase + its errno (any other failure 1).
 typedef int32_t WriteToBinaryFileFn(int32_t ds, const char* name);
 // The new handle, 0 when the file cannot be read.
 typedef int32_t ReadFromBinaryFileFn(const char* name);

@@ -141,6 +141,10 @@ bool read_sheet_header(VMEM& file, SheetFileHeader& h) {
   if (!file.seek(0, SEEK_SET) || !readInt(file, n) || !readInt(file, h.rows) || n < 0 || h.rows < 0) return false;
   // Each column takes a type (4 bytes) and a name line (at least its line feed).
   if (8 + 5 * static_cast<int64_t>(n) > fileSize) return false;
+  // A sheet of no columns is its counts and the layout marker: anything
+  // more (a file of zero bytes, which reads as no columns and no rows) is no
+  // sheet file.
+  if (n == 0 && fileSize > 8 + kMarkerLength + 1) return false;
   h.types.resize(n);
   for (auto& t : h.types) {
     if (!readInt(file, t)) return false;

@@ -120,6 +120,8 @@ int InformationReader::read_information_file(const std::string& path) {
     e.name = text.substr(0, eq);
     e.value = text.substr(eq + 1);
     e.parts = platform::splitAt(e.value, ',');
+    // The first entry of a name is the one read.
+    entryIndex_.try_emplace(e.name, static_cast<int>(entries_.size()));
     entries_.push_back(std::move(e));
   }
   if (headerLines < 4) return 2;
@@ -127,9 +129,8 @@ int InformationReader::read_information_file(const std::string& path) {
 }
 
 int InformationReader::find_entry(const std::string& name) const {
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].name == name) return static_cast<int>(i);
-  return -1;
+  const auto it = entryIndex_.find(name);
+  return it == entryIndex_.end() ? -1 : it->second;
 }
 
 const std::string* InformationReader::part(const std::string& name, int index) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dslib {
@@ -80,6 +81,7 @@ class InformationReader {
   std::string iconName_;
   std::string memo_;
   std::vector<Entry> entries_;
+  std::unordered_map<std::string, int> entryIndex_;  // a name's first entry
   std::vector<std::string> inputNames_;
   std::vector<int32_t> inputTypes_;
 };

@@ -61,7 +61,7 @@ TEST_F(ModuleLoopTest, RowsAndFolderElementsTurnInLoopOrderAndAccumulate) {
 struct Refusal {
   const char* name;
   ModuleLoopTest::Variant variant;
-  const char* message;  // a line of the message window
+  const char* message;  // a part of a line of the message window
   bool passesRun;
 };
 
@@ -83,7 +83,10 @@ TEST_P(ModuleLoopRefusalTest, RunIsRefusedWithTheMessage) {
     lines.push_back(line);
     from = end + 1;
   }
-  EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << text;
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(c.message) != std::string::npos; }),
+            lines.end())
+      << text;
   EXPECT_EQ(text.find("ループ(ループ): 1 / ") != std::string::npos, c.passesRun) << text;
   EXPECT_FALSE(m.module->HasResult()) << text;
   EXPECT_TRUE(leftoverTempFiles().empty()) << ::testing::PrintToString(leftoverTempFiles());
@@ -97,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoOutputNode", ModuleLoopTest::Variant::NoOutput, "モジュールに「外部への出力」が見つかりません", false},
         Refusal{"InputNotUsed", ModuleLoopTest::Variant::InputUnused, "ループ変数が使われていないので、実行失敗しました",
                 false},
-        Refusal{"LoopVariableWithoutRows", ModuleLoopTest::Variant::NoRows, "Loop 変数取得に失敗しました", false},
+        // The loop variable's file of column names only is refused at its import, named.
+        Refusal{"LoopVariableWithoutRows", ModuleLoopTest::Variant::NoRows,
+                "：列名の行だけで、データの行がありません。データを取り込めません。", false},
         Refusal{"LoopOrderNamesNoInput", ModuleLoopTest::Variant::UnknownLoopName,
                 "モジュール入出力指定がされていません", false},
         Refusal{"StepsOfUnequalLayout", ModuleLoopTest::Variant::UnequalFiles,

@@ -282,6 +282,16 @@ TEST_F(DataViewsTest, ViewerThatDoesNotLoadIsDisconnected) {
   EXPECT_EQ(log.disconnects, 1);
   EXPECT_EQ(log.shows, 0);
   EXPECT_EQ(messages, std::vector<std::string>{"関数tableの結果を開けません。"});
+  // A node's own view whose table file the viewer cannot read (a damaged
+  // file) says which file.
+  messages.clear();
+  bool onFront = false;
+  EXPECT_FALSE(dataView::dataTableView(*method, onFront));
+  EXPECT_EQ(log.disconnects, 2);
+  EXPECT_EQ(log.shows, 0);
+  const std::string qdt = method->myNodeQdtPathName(method->myIoMatchInfo->getMyOutputName(1));
+  EXPECT_EQ(messages, std::vector<std::string>{method->captionN() + "：データビューを開けません。ファイル「" + qdt +
+                                               "」を表として読めません（壊れているか、表のファイルではありません）。"});
 }
 
 // ---------------------------------------------------------------- editing a data node

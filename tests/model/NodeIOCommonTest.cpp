@@ -304,6 +304,15 @@ TEST_F(QdtFromCsv, RefusalsAndChangedCellsNameTheFileLineAndReason) {
       // "0.5" are numbers.
       {"t,n\r\nabc,0\r\n007,0.5\r\n", true, {}},
       {"\"名前,カナ\",b\r\n1,2\r\n", true, {"：列名「名前,カナ」を「名前，カナ」として取り込みました。"}},
+      // A UTF-8 file with one row of other bytes stays UTF-8 (its names
+      // too); the bytes that are no character are told with their row.
+      {"名前,値\r\n山田,1\r\n\x8D\xB2\x93\xA1,2\r\n田中,3\r\n", true,
+       {"3行目：UTF-8の文字として読めないバイトを「\xEF\xBF\xBD」にして取り込みました。（列「名前」、1個、例：「"
+        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD」）"}},
+      // No rows of data: refused, saying so.
+      {"", false, {"：空のファイルです（列名の行もデータの行もありません）。データを取り込めません。"}},
+      {"\r\n\r\n", false, {"：空のファイルです（列名の行もデータの行もありません）。データを取り込めません。"}},
+      {"a,b\r\n", false, {"：列名の行だけで、データの行がありません。データを取り込めません。"}},
       {"a,b\r\n1,2\r\n3\r\n4,5,6\r\n", false,
        {"3行目ほか1行：項目の数が1個で、1行目（列名）の2個と違います。データを取り込めません。"}},
       {"a,b\r\n1,2\r\n\"x\"y,3\r\n", false,

@@ -133,6 +133,40 @@ TEST(CsvText, AFileReadInBlocksGivesTheRecordsOfTheWholeText) {
   EXPECT_FALSE(platform::CsvReader(dir + "/none.csv", ',', true).opened());
 }
 
+// A file is CP932 only when the great majority of its lines beyond ASCII are
+// not UTF-8: a UTF-8 file with a broken row keeps its UTF-8 text, the broken
+// bytes becoming stand-ins; a CP932 file whose data rows are ASCII is CP932.
+TEST(CsvText, AFileIsReadAsCp932OnlyWhenMostOfItsLinesAreNotUtf8) {
+  const std::string dir = ::testing::TempDir() + "/csv-encoding";
+  std::filesystem::create_directories(dir);
+  const std::string sjis = platform::utf8ToCp932("佐藤");
+  const std::string bad = std::string(platform::kUndecodable) + std::string(platform::kUndecodable);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool cp932, standIns;
+    std::vector<std::vector<std::string>> records;
+  } cases[] = {
+      {"utf8 with one CP932 row", "名前,値\n山田,1\n" + sjis + ",2\n田中,3\n", false, true,
+       {{"名前", "値"}, {"山田", "1"}, {bad + bad, "2"}, {"田中", "3"}}},
+      {"half and half", "名前,値\n" + sjis + ",2\n", false, true, {{"名前", "値"}, {bad + bad, "2"}}},
+      {"cp932 with ASCII rows", platform::utf8ToCp932("名前,値\n") + "a,1\nb,2\n", true, true,
+       {{"名前", "値"}, {"a", "1"}, {"b", "2"}}},
+      {"plain utf8", "名前,値\na,1\n", false, false, {{"名前", "値"}, {"a", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name + ".csv";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    platform::CsvReader reader(path, ',', true);
+    EXPECT_EQ(reader.cp932(), c.cp932);
+    EXPECT_EQ(reader.standIns(), c.standIns);
+    std::vector<std::vector<std::string>> records;
+    for (platform::CsvRecord r; reader.next(r);) records.push_back(r.fields);
+    EXPECT_EQ(records, c.records);
+  }
+}
+
 TEST(CsvText, RecordsOneAtATimeStopWhenAskedAndCountRaggedRows) {
   const std::string text = "a,b\r\n1,2\r\n3\r\n\r\n4,5\r\n6,7,8\r\n9,0\r\n";
   std::vector<size_t> lines;

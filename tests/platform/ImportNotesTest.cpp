@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 TEST(ImportNotes, IntegersANumberColumnWouldNotGiveBack) {
   struct Case {
     const char* text;
@@ -61,19 +63,32 @@ TEST(ImportNotes, TextCellsNulBytesUndecodableBytesAndNotFiniteWords) {
   platform::ImportNotes notes("ファイル「a.csv」");
   notes.noteText(0, 2, std::string("晴\0れ", 7));
   notes.noteText(0, 3, "plain");
-  notes.noteText(1, 4, "雨\xEF\xBF\xBD", true);
-  notes.noteText(2, 5, "雨\xEF\xBF\xBD", false);  // a UTF-8 source's own U+FFFD is its text
   notes.note(3, platform::ImportNotes::NotFiniteAsText, 6, "nan");
   EXPECT_EQ(platform::storableText(std::string("晴\0れ", 7)), "晴れ");
   EXPECT_EQ(notes.lines({"天気", "風", "雲", "気温"}),
             (std::vector<std::string>{
                 "ファイル「a.csv」の2行目：値の中のNUL文字（コード0）を取り除いて取り込みました。（列「天気」、1個、例：「晴␀れ」）",
-                "ファイル「a.csv」の4行目：CP932(Shift_JIS)の文字として読めないバイトを「\xEF\xBF\xBD」にして取り込みました。"
-                "（列「風」、1個、例：「雨\xEF\xBF\xBD」）",
                 "ファイル「a.csv」の6行目：数の列に無限大または非数（nan、inf）の値があるため、列全体を文字列として取り込みました。"
                 "（列「気温」、1個、例：「nan」）",
             }));
   for (const char* t : {"nan", "NaN", "inf", "-inf", "+Inf", "Infinity", "-infinity", " nan "})
     EXPECT_TRUE(platform::notFiniteText(t)) << t;
   for (const char* t : {"", "1", "infinite", "na", "-", "nan1"}) EXPECT_FALSE(platform::notFiniteText(t)) << t;
+}
+
+// Repeated names take the next free suffix of their own counter: a header
+// of one name repeated is named in time linear in its width, and a name the
+// file gives itself ("x_2") is never given twice.
+TEST(ImportNotes, RepeatedNamesTakeTheFirstFreeSuffix) {
+  EXPECT_EQ(platform::importNames({"x", "x", "x_2", "x", "x_2", "x"}, nullptr),
+            (std::vector<std::string>{"x", "x_2", "x_2_2", "x_3", "x_2_3", "x_4"}));
+  EXPECT_EQ(platform::importNames({"x_3", "x", "x", "x", "x"}, nullptr),
+            (std::vector<std::string>{"x_3", "x", "x_2", "x_4", "x_5"}));
+  std::vector<std::string> wide(200000, "x");
+  wide[100] = "x_150";
+  const std::vector<std::string> names = platform::importNames(wide, nullptr);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), wide.size());
+  EXPECT_EQ(names[100], "x_150");
+  EXPECT_EQ(names[150], "x_151");  // x_150 is the file's own
+  EXPECT_EQ(names.back(), "x_" + std::to_string(wide.size()));
 }

@@ -82,7 +82,7 @@ TEST_F(CleaningDialogTest, RowLimitFollowsColumnsAndTheUnseenRun) {
   for (const auto& c : cases) {
     std::string header;
     for (int i = 0; i < c.columns; ++i) header += (i ? "," : "") + ("c" + std::to_string(i));
-    const std::string file = text("limit.csv", header + "\n");
+    const std::string file = text("limit.csv", header + "\n1\n");
     shown = !c.unseen;
     CleaningFrm form;
     ASSERT_TRUE(form.loadQdtFile(file, root + "/none.ifo")) << c.columns;
@@ -98,6 +98,28 @@ TEST_F(CleaningDialogTest, RowLimitFollowsColumnsAndTheUnseenRun) {
   EXPECT_FALSE(wider.loadQdtFile(text("wider.csv", header + ",c30000\n"), root + "/none.ifo"));
   EXPECT_EQ(messages, (std::vector<std::string>{"データインポートが表示可能な最大列数(30000列)を超えています．",
                                                 "スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．"}));
+}
+
+// A file without rows of data is refused at its load, saying so and naming
+// the file; the dialog never shows an empty grid to be answered.
+TEST_F(CleaningDialogTest, EmptyAndTitleOnlyFilesAreRefusedWithTheirName) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string said;
+  } cases[] = {
+      {"empty.csv", "", "：空のファイルです（列名の行もデータの行もありません）。データを取り込めません。"},
+      {"blank.csv", "\r\n\n", "：空のファイルです（列名の行もデータの行もありません）。データを取り込めません。"},
+      {"titles.csv", "a,b,c\r\n", "：列名の行だけで、データの行がありません。データを取り込めません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    const std::string file = text(c.name, c.body);
+    CleaningFrm form;
+    EXPECT_FALSE(form.loadQdtFile(file, root + "/none.ifo"));
+    EXPECT_EQ(messages, std::vector<std::string>{"ファイル「" + file + "」" + c.said});
+  }
 }
 
 TEST_F(CleaningDialogTest, TypesAreGuessedFromTheRowsRead) {

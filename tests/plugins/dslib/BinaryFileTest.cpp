@@ -359,6 +359,23 @@ TEST(BinaryFile, RowsOutsideTheSheetAreNotGiven) {
   EXPECT_FALSE(sheet.set_row(5, row));
 }
 
+// A file of zero bytes reads as a header of no columns and no rows: past
+// those counts and the marker it holds what no sheet file holds, and is
+// refused; a sheet of no columns written and read back stays readable.
+TEST(BinaryFile, AFileOfZeroBytesIsNoSheet) {
+  const std::string zeros = rootDir() + "/zeros.qdt";
+  writeAll(zeros, std::string(1 << 20, '\0'));
+  DataSheet sheet(100);
+  EXPECT_FALSE(sheet.read_from_binary_file(zeros));
+  DataSheet empty(100);
+  ASSERT_TRUE(empty.create(0, {}, {}, 0));
+  const std::string none = rootDir() + "/none.qdt";
+  ASSERT_TRUE(empty.write_to_binary_file(none));
+  DataSheet back(100);
+  EXPECT_TRUE(back.read_from_binary_file(none));
+  EXPECT_EQ(back.column_count(), 0);
+}
+
 // A header that claims 2^31-1 columns or rows of a tiny file is refused at
 // once, without asking for the memory it claims: the reader runs in a child
 // process whose address space is capped 64 MB above what it has.

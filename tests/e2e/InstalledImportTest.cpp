@@ -1,0 +1,128 @@
+// A CSV import through the installed workbench onto a full disk: the user's
+// folder on a small file system of this test's own mount namespace (the
+// workbench and what it starts share it), too small for the imported table.
+// The import fails once with the file and the reason in Japanese, never as a
+// data-format problem, and leaves no file of it behind; the workbench goes on
+// and ends.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "tests/e2e/InstalledWorkbench.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using installed::Workbench;
+
+const char* kFile = "売上明細.csv";
+
+// The bytes of the files under a folder.
+uintmax_t bytesUnder(const fs::path& root) {
+  uintmax_t n = 0;
+  for (const fs::path& f : installed::filesUnder(root)) n += installed::sizeOf(f);
+  return n;
+}
+
+// The user's folder moved onto a tmpfs of `bytes`, whole; false when this
+// machine gives no private mount.
+bool userFolderOnSmallDisk(const fs::path& userRoot, const fs::path& stage, uintmax_t bytes) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  // Nothing mounted here reaches the rest of the machine.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  fs::remove_all(stage);
+  fs::copy(userRoot, stage, fs::copy_options::recursive);
+  const std::string size = "size=" + std::to_string(bytes);
+  if (::mount("tmpfs", userRoot.c_str(), "tmpfs", 0, size.c_str()) != 0) return false;
+  fs::copy(stage, userRoot, fs::copy_options::recursive);
+  return true;
+}
+
+uintmax_t freeBytes(const fs::path& folder) {
+  struct statvfs s{};
+  return ::statvfs(folder.c_str(), &s) == 0 ? static_cast<uintmax_t>(s.f_bavail) * s.f_frsize : 0;
+}
+
+TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothing) {
+  ASSERT_TRUE(installed::makeUserRoot());
+  const installed::Scratch& s = installed::scratch();
+  // 60,000 rows of five numbers and a text: about 2 MB of text, a table of
+  // about 1.7 MB.
+  const fs::path csv = s.userRoot / "データ" / kFile;
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "番号,店,数量,単価,金額,割引\n";
+    for (int r = 1; r <= 60000; ++r)
+      out << r << ",店" << r % 17 << ',' << r % 9 + 1 << ',' << 100 + r % 400 << ',' << (r % 9 + 1) * (100 + r % 400)
+          << ',' << (r % 10) * 0.5 << '\n';
+  }
+  // Room for what the user has, and 1 MB more.
+  const uintmax_t room = bytesUnder(s.userRoot) + 1024 * 1024;
+  if (!userFolderOnSmallDisk(s.userRoot, s.base / "user-stage", room))
+    GTEST_SKIP() << "this machine gives no private mount";
+  const uintmax_t freeBefore = freeBytes(s.userRoot);
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, std::string("データ\\") + kFile, 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  std::vector<fs::path> before = installed::filesUnder(s.userRoot);
+  std::sort(before.begin(), before.end());
+  const size_t from = w.messages().size();
+  w.click(installed::icon(data), 2);
+  ASSERT_TRUE(w.waitShown("Data Import*")) << installed::stateOf(w);
+  w.click("Data Import*/Command2");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(installed::waitFor(
+      [&] { return !w.running() || w.messages().find("ディスクに空きがありません", from) != std::string::npos; }, 300))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.waitGone("Data Import*")) << installed::stateOf(w);
+  const std::string said = w.messages().substr(from);
+  // Once, naming the file on the user's folder; no word of the data.
+  EXPECT_EQ(installed::countOf(said, "ディスクに空きがありません"), 1u) << said;
+  const size_t reason = said.find("(ディスクに空きがありません)");
+  ASSERT_NE(reason, std::string::npos) << said;
+  const size_t line = said.rfind('\n', reason);
+  const size_t named = said.find(s.userRoot.string(), line == std::string::npos ? 0 : line);
+  EXPECT_LT(named, reason) << "the line names no file of the user's folder:\n" << said;
+  for (const std::string& box : w.boxes()) {
+    EXPECT_EQ(box.find("データ形式"), std::string::npos) << box;
+    EXPECT_EQ(box.find("Cannot"), std::string::npos) << box;
+  }
+  EXPECT_EQ(said.find("データ形式"), std::string::npos) << said;
+  // Nothing of the failed import stays: the files are those of before, and
+  // the disk has its room again once the server has let the sheet go.
+  // (The run's own small files in the temp folder, which every run
+  // rewrites, are no part of it.)
+  const std::set<std::string> runFiles = {"kbxDllShareFile", "qelRuNExeStopFile.txt", "qelRunExeStatusFile.txt",
+                                          "runDllResult.txt"};
+  std::set<fs::path> made;
+  std::vector<fs::path> after = installed::filesUnder(s.userRoot);
+  std::sort(after.begin(), after.end());
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(made, made.end()));
+  std::erase_if(made, [&](const fs::path& f) {
+    return f.parent_path() == s.userRoot / "temp" && runFiles.count(f.filename().string());
+  });
+  EXPECT_EQ(made, std::set<fs::path>{}) << said;
+  EXPECT_TRUE(installed::waitFor([&] { return freeBytes(s.userRoot) + 64 * 1024 >= freeBefore; }, 60))
+      << freeBytes(s.userRoot) << " bytes free against " << freeBefore;
+  EXPECT_TRUE(w.running()) << w.output();
+
+  // The workbench goes on: with room again, the project saves and the
+  // workbench ends as asked.
+  fs::remove(csv);
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  ::umount2(s.userRoot.c_str(), MNT_DETACH);
+}
+
+}  // namespace
