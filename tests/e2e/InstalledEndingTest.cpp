@@ -75,6 +75,25 @@ std::set<std::string> savedTables(int key) {
   return names;
 }
 
+// A division of the data node placed at (x, y), linked and run 7 : 3
+// through its dialog: its key.
+int divisionOf(Workbench& w, int data, int x, int y) {
+  const int divide = installed::place(w, "データ操作\\ファイル分割", x, y);
+  EXPECT_GT(divide, 0) << w.messages();
+  installed::link(w, data, divide);
+  w.click(installed::icon(divide), 2);
+  EXPECT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
+  w.type("ファイル分割/Text1", "7");
+  w.type("ファイル分割/Text2", "3");
+  const size_t oks = installed::countOf(w.messages(), "：OK");
+  w.click("ファイル分割/Command1");
+  EXPECT_TRUE(w.settle());
+  EXPECT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "：OK") > oks; }, 120))
+      << w.messages();
+  EXPECT_TRUE(w.waitGone("ファイル分割"));
+  return divide;
+}
+
 TEST(InstalledEnding, SigtermSavesUnsavedWorkOnlyWithAutoSaveOn) {
   for (const bool autoSave : {true, false}) {
     SCOPED_TRACE(autoSave ? "auto-save on" : "auto-save off");
@@ -116,19 +135,9 @@ TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
   ASSERT_NO_FATAL_FAILURE(saveProject(w));
 
   // Since the save: a division, run, and a decision tree.
-  const int divide = installed::place(w, "データ操作\\ファイル分割", 60, 160);
-  ASSERT_GT(divide, 0) << w.messages();
-  installed::link(w, data, divide);
-  w.click(installed::icon(divide), 2);
-  ASSERT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
-  w.type("ファイル分割/Text1", "7");
-  w.type("ファイル分割/Text2", "3");
-  const size_t oks = installed::countOf(w.messages(), "：OK");
-  w.click("ファイル分割/Command1");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "：OK") > oks; }, 120))
-      << w.messages();
-  ASSERT_TRUE(w.waitGone("ファイル分割"));
+  int divide = 0;
+  ASSERT_NO_FATAL_FAILURE(divide = divisionOf(w, data, 60, 160));
+  ASSERT_GT(divide, 0);
   const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 200, 160);
   ASSERT_GT(tree, 0) << w.messages();
   installed::link(w, data, tree);
@@ -163,17 +172,23 @@ TEST(InstalledEnding, AChangeTheDiskRefusesAtTheEndIsToldAtTheNextStart) {
   const int first = installed::place(w, "データ操作\\フィルタリング", 60, 40);
   ASSERT_GT(first, 0) << w.messages();
   ASSERT_NO_FATAL_FAILURE(saveProject(w));
-  // A table whose file is larger than the disk then takes (the record of
-  // the loss is far smaller).
-  const int data = dataNode(w, "大きい.csv", 3000, 60, 160);
+  // Changes whose save writes a project file larger than the disk then
+  // takes (the save moves the tables it already has; the record of the loss
+  // is smaller): a data node, a division run, three samplings.
+  const int data = dataNode(w, "追加.csv", 60, 200, 40);
   ASSERT_GT(data, 0) << installed::stateOf(w);
-  ASSERT_TRUE(installed::limitFileSizes(8 * 1024));
+  int divide = 0;
+  ASSERT_NO_FATAL_FAILURE(divide = divisionOf(w, data, 200, 160));
+  ASSERT_GT(divide, 0);
+  for (int x : {60, 200, 340}) ASSERT_GT(installed::place(w, "データ操作\\サンプリング", x, 280), 0) << w.messages();
+  ASSERT_TRUE(installed::limitFileSizes(1024));
   ASSERT_NO_FATAL_FAILURE(endBySigterm(w));
   ASSERT_TRUE(installed::limitFileSizes(-1));
 
   Workbench again;
   ASSERT_TRUE(again.start()) << again.output();
   EXPECT_EQ(installed::icons(again), std::set<int>{first}) << "the version saved before, whole";
+  EXPECT_EQ(savedTables(divide), std::set<std::string>{});
   const std::string told = again.messages();
   EXPECT_NE(told.find("前回の終了（SIGTERM）で失われたもの:"), std::string::npos) << told;
   const size_t lost = told.find("の変更は保存されていません。");
