@@ -1,5 +1,5 @@
-// The installed workbench ended by the system (SIGTERM at a logout or a
-// shutdown) with a project changed since its last save: with the user's
+// The installed workbench ended by the system (SIGTERM or SIGHUP at a
+// logout or a shutdown) with a project changed since its last save: with the user's
 // auto-save on the change is saved first, with it off the project stays as
 // last saved, whole; either way the program ends by the signal and leaves
 // nothing behind, its temp files cleared as at a normal exit.  A node's
@@ -55,12 +55,12 @@ int dataNode(Workbench& w, const std::string& name, int rows, int x, int y) {
   return key != 0 && installed::importData(w, key) ? key : 0;
 }
 
-// Ends the workbench by SIGTERM and waits for its end: by the signal, with
-// nothing of it left.
-void endBySigterm(Workbench& w) {
-  ::kill(static_cast<pid_t>(w.pid()), SIGTERM);
+// Ends the workbench by the signal and waits for its end: by the signal,
+// with nothing of it left.
+void endBySignal(Workbench& w, int sig = SIGTERM) {
+  ::kill(static_cast<pid_t>(w.pid()), sig);
   ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
-  EXPECT_EQ(w.endSignal(), SIGTERM) << w.output();
+  EXPECT_EQ(w.endSignal(), sig) << w.output();
   const std::vector<std::string> left = installed::leftovers();
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   EXPECT_EQ(installed::tempFiles(), std::set<std::string>{});
@@ -94,9 +94,9 @@ int divisionOf(Workbench& w, int data, int x, int y) {
   return divide;
 }
 
-TEST(InstalledEnding, SigtermSavesUnsavedWorkOnlyWithAutoSaveOn) {
-  for (const bool autoSave : {true, false}) {
-    SCOPED_TRACE(autoSave ? "auto-save on" : "auto-save off");
+TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
+  for (const auto& [autoSave, sig] : {std::pair{true, SIGTERM}, std::pair{true, SIGHUP}, std::pair{false, SIGTERM}}) {
+    SCOPED_TRACE(std::string(autoSave ? "auto-save on, " : "auto-save off, ") + (sig == SIGHUP ? "SIGHUP" : "SIGTERM"));
     ASSERT_TRUE(installed::makeNewUser());
     Workbench w;
     ASSERT_TRUE(w.start()) << w.output();
@@ -113,7 +113,7 @@ TEST(InstalledEnding, SigtermSavesUnsavedWorkOnlyWithAutoSaveOn) {
     const fs::path temp = installed::scratch().userRoot / "temp";
     std::ofstream(temp / "left-by-a-run.txt") << "x";
 
-    ASSERT_NO_FATAL_FAILURE(endBySigterm(w));
+    ASSERT_NO_FATAL_FAILURE(endBySignal(w, sig));
 
     // The next start brings the project back as the disk holds it.
     Workbench again;
@@ -146,7 +146,7 @@ TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
   w.click(installed::icon(tree), 2);
   long benchPid = 0;
   ASSERT_TRUE(installed::programWindow(w, "treeBench", "Decision Tree", benchPid)) << installed::stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(endBySigterm(w));
+  ASSERT_NO_FATAL_FAILURE(endBySignal(w));
 
   Workbench again;
   ASSERT_TRUE(again.start()) << again.output();
@@ -182,7 +182,7 @@ TEST(InstalledEnding, AChangeTheDiskRefusesAtTheEndIsToldAtTheNextStart) {
   ASSERT_GT(divide, 0);
   for (int x : {60, 200, 340}) ASSERT_GT(installed::place(w, "データ操作\\サンプリング", x, 280), 0) << w.messages();
   ASSERT_TRUE(installed::limitFileSizes(1024));
-  ASSERT_NO_FATAL_FAILURE(endBySigterm(w));
+  ASSERT_NO_FATAL_FAILURE(endBySignal(w));
   ASSERT_TRUE(installed::limitFileSizes(-1));
 
   Workbench again;
