@@ -105,7 +105,9 @@ bool takeWebDiagram(qelNode& node) {
 // the run with the file named.
 bool takeTables(qelNode& node, const DllCallRec& record, const std::string& statFile) {
   const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
-  const bool ran = initGS::checkRunResultFile(statFile, node.name, true);
+  // A run that left no result file (a cancelled dialog) is told once, by the
+  // result line below.
+  const bool ran = platform::fileExists(statFile) && initGS::checkRunResultFile(statFile, node.name, true);
   node.clearParentResultIfNeed();
   const auto& handles = record.lngArgs;
   bool handed = ran;

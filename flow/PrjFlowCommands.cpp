@@ -44,6 +44,7 @@ class PrjFlowCommands : public shell::FlowWindowCommands {
     return flow.CommonFunc_uwagakiSave(showMessage);
   }
   void doAutoSaveProject(PrjFlow& flow) override { flow.doAutoSaveProject(); }
+  bool hasUnsavedChanges(PrjFlow& flow) override { return flow.EditFLG; }
   void saveLastProject(PrjFlow& flow) override { flow.saveLastProject(); }
 
   bool isModule(PrjFlow& flow) override { return flow.getModuleNode() != nullptr; }

@@ -4,18 +4,24 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "framework/gui/PrgrssForm.h"
 #include "platform/SignalEnd.h"
 #include "platform/automation/CallsInProgress.h"
+#include "shell/EndingSave.h"
 #include "system/AutoSave.h"
-#include "system/FlowWindowCommands.h"
-#include "system/OpenPrjFlows.h"
+#include "system/MainWindowHooks.h"
 #include "system/RunTempFiles.h"
-#include "system/ShellHooks.h"
 
 namespace shell {
 namespace {
@@ -24,6 +30,11 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP};
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previous[2] {};
 volatile sig_atomic_t g_ending = 0;
+// How long a stopped run may take to end before the loops end under it.
+constexpr auto kRunEndWait = std::chrono::seconds(20);
+
+// What the end stopped or closed, for the record of what was lost.
+std::vector<std::string> g_stopped;
 
 void onSignal(int sig) {
   const int saved = errno;
@@ -41,21 +52,68 @@ void dieBySignal() {
   if (g_ending != 0) platform::endBySignal(g_ending);
 }
 
-void autoSaveOpenProjects() {
-  // The switch of the system parameters, whatever the interval.
-  if (!autoSaveArmed() || !flowWindowCommands()) return;
-  for (PrjFlow* flow : Module1::getOpenPrjFlows()) {
-    try {
-      flowWindowCommands()->doAutoSaveProject(*flow);
-    } catch (const std::exception& e) {
-      shellHooks::prtMessage(std::string("自動保存に失敗しました: ") + e.what());
-    }
+std::string signalName() { return g_ending == SIGHUP ? "SIGHUP" : "SIGTERM"; }
+
+PrgrssForm* runInProgress() {
+  PrgrssForm* progress = progressWindow();
+  return progress && progress->isVisible() ? progress : nullptr;
+}
+
+// The windows of this program that wait for the user (a node's dialog),
+// closed as cancelled when the loops end: their settings are lost.
+void noteOpenWindows(const PrgrssForm* progress) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (!dialog || dialog == progress || !dialog->isVisible() || !dialog->isModal()) continue;
+    g_stopped.push_back("開いていた画面「" + dialog->windowTitle().toStdString() +
+                        "」は閉じられ、その設定は保存されていません。");
   }
+}
+
+// Every wait ends: calls to other programs fail, every event loop returns.
+void endLoops() {
+  automation::abandonCalls();
+  QCoreApplication::exit(128 + g_ending);
+}
+
+void onSignalArrived() {
+  PrgrssForm* progress = runInProgress();
+  noteOpenWindows(progress);
+  if (!progress) {
+    endLoops();
+    return;
+  }
+  // The run ends first, as its own Stop ends it; the loops end once its
+  // window has gone (or the run has taken too long to end).
+  g_stopped.push_back("実行中の「" + progress->windowTitle().toStdString() + "」は中止されました。");
+  if (progress->Command1->isEnabled()) progress->Command1->click();
+  auto* wait = new QTimer(QCoreApplication::instance());
+  const auto deadline = std::chrono::steady_clock::now() + kRunEndWait;
+  QObject::connect(wait, &QTimer::timeout, wait, [wait, deadline] {
+    if (runInProgress() && std::chrono::steady_clock::now() < deadline) return;
+    wait->stop();
+    wait->deleteLater();
+    endLoops();
+  });
+  wait->start(20);
 }
 
 }  // namespace
 
 int endingSignal() { return g_ending; }
+
+void finishEndBySignal() {
+  if (g_ending == 0) return;
+  if (autoSaveArmed()) {
+    // The run the window showed has ended with the loops.
+    if (PrgrssForm* progress = progressWindow()) progress->hide();
+    std::vector<std::string> lost = g_stopped;
+    for (std::string& line : saveOpenProjectsAtEnd()) lost.push_back(std::move(line));
+    recordLostAtEnd(signalName(), lost);
+  }
+  // What the session left in the temp folders goes, as at a normal exit.
+  initGS::clearSessionTemp();
+}
 
 void endInOrderOnSignals() {
   if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -66,14 +124,7 @@ void endInOrderOnSignals() {
     while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
     }
     notifier->setEnabled(false);
-    autoSaveOpenProjects();
-    // What the session left in the temp folders goes, as at a normal exit.
-    initGS::clearSessionTemp();
-    // A command waiting for another program's answer (a form of a node
-    // server waiting for the user) ends with a failed call instead.
-    automation::abandonCalls();
-    // Every event loop ends, without the questions of a close by the user.
-    QCoreApplication::exit(128 + g_ending);
+    onSignalArrived();
   });
   for (int i = 0; i < 2; ++i) {
     struct sigaction action {};

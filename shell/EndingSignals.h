@@ -1,13 +1,17 @@
 #pragma once
 // SIGTERM and SIGHUP (a logout, a shutdown) end the interactive workbench in
-// order: with auto-save on, every open project with unsaved changes gets its
-// auto-save first; the files the session left in the temp folders go as at
-// a normal exit; calls still waiting for another program's answer fail
-// (a node server's form waiting for the user must not hold the end up);
-// then the event loop ends and the program ends as at any
-// exit (its windows, the programs it started and its run-time folder go), and
-// the process dies by the signal, so that its parent sees why.  A second
-// signal meanwhile ends it at once, as the signal did before.
+// order.  A run in progress ends first, as its own Stop ends it; then calls
+// still waiting for another program's answer fail (a node server's form
+// waiting for the user must not hold the end up) and every event loop ends,
+// so that a node's window open in this program closes as cancelled.  Once
+// the main loop has returned (finishEndBySignal): with auto-save on, every
+// open project with unsaved changes is saved, and what could not be kept
+// (a save that failed, the stopped run, the closed windows) is recorded for
+// the next start's message window; the files the session left in the temp
+// folders go as at a normal exit.  Then the program ends as at any exit (its
+// windows, the programs it started and its run-time folder go), and the
+// process dies by the signal, so that its parent sees why.  A second signal
+// meanwhile ends it at once, as the signal did before.
 namespace shell {
 
 // Installs the handlers; call once, on the main thread, with the application
@@ -16,5 +20,8 @@ namespace shell {
 void endInOrderOnSignals();
 // The signal that is ending the workbench; 0 when none came.
 int endingSignal();
+// After the main loop has returned: the saves and the clean-up of an end by
+// a signal; nothing when no signal came.
+void finishEndBySignal();
 
 }  // namespace shell

@@ -25,6 +25,7 @@
 #include "system/GUIConfig.h"
 #include "commonui/MessageWindow.h"
 #include "system/Module1Outside.h"
+#include "shell/EndingSave.h"
 #include "shell/MainWorkbench.h"
 #include "system/Module1Util.h"
 #include "system/Module2.h"
@@ -358,6 +359,8 @@ bool startUp(GUIConfig& config) {
       if (!automationMode) windows->dock();
       if (msgWindow) msgWindow->textBox()->setReadOnly(true);
       windows->loadLastProject();
+      // What an end by a signal could not keep, told once.
+      if (!automationMode) shell::tellWhatTheLastEndLost();
     });
   } catch (const StepFailed&) {
     return endPath();

@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
     // A signal during the start ends the workbench before its loop.
     if (shell::endingSignal()) return 128 + shell::endingSignal();
-    return app.exec();
+    const int ended = app.exec();
+    // Ended by a signal: the saves, once every run and window has let go.
+    shell::finishEndBySignal();
+    return ended;
   });
   Module1::setAppMainWindow(nullptr);
   // The main window and its child windows go while the application object

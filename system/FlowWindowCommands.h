@@ -34,6 +34,8 @@ class FlowWindowCommands {
   // Overwrite save of the window (the toolbar's save button); throws on failure.
   virtual bool uwagakiSave(PrjFlow& flow, bool showMessage) = 0;
   virtual void doAutoSaveProject(PrjFlow& flow) = 0;
+  // The project has changes its folder does not hold yet.
+  virtual bool hasUnsavedChanges(PrjFlow& flow) = 0;
   virtual void saveLastProject(PrjFlow& flow) = 0;
 
   // The window shows a module's sub-project.

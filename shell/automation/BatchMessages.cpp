@@ -41,8 +41,9 @@ bool printMessage(const std::string& text) {
 }
 
 HeadlessRun::HeadlessRun() {
+  // Through the message hook, so that a step's tap hears these too.
   savedBox_ = platform::setMsgBoxHandler([](const platform::MsgBoxRequest& r) {
-    printMessage(r.text);
+    shellHooks::prtMessage(r.text);
     return platform::defaultButton(r.style);
   });
   // The responder before this one answers work windows (a progress window
@@ -51,7 +52,7 @@ HeadlessRun::HeadlessRun() {
   auto previous = std::make_shared<platform::ModalResponder>();
   *previous = platform::setModalResponder([previous](QDialog& dialog) {
     if (platform::isWorkWindow(dialog)) return *previous ? (*previous)(dialog) : dialog.exec();
-    printMessage("バッチ実行では画面「" + dialog.windowTitle().toStdString() + "」を表示できません。");
+    shellHooks::prtMessage("バッチ実行では画面「" + dialog.windowTitle().toStdString() + "」を表示できません。");
     return static_cast<int>(QDialog::Rejected);
   });
   savedModal_ = *previous;

@@ -1,6 +1,10 @@
 #include "shell/automation/BatchRunFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QEventLoop>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -11,12 +15,16 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 #include "platform/automation/Object.h"
 #include "system/Module2.h"
 #include "system/TextCase.h"
+#include "shell/MessageTap.h"
 #include "shell/automation/AutomationHooks.h"
 #include "system/initGSUtil.h"
+
+namespace fs = std::filesystem;
 
 namespace kbxautomation {
 namespace {
@@ -51,6 +59,22 @@ std::string parameterTarget(qelNode& node) {
   return node.getMyInfoFullPath();
 }
 
+// What stands in the way of writing a result file there, in the user's
+// words; "" when nothing does.  A file the probe made is removed again.
+std::string resultFileProblem(const std::string& file) {
+  const fs::path folder = fs::path(file).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec))
+    return fs::exists(folder, ec) ? "「" + folder.string() + "」はフォルダではありません"
+                                  : "フォルダ「" + folder.string() + "」がありません";
+  const bool existed = fs::exists(file, ec);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return platform::writeFailureText(file, errno);
+  ::close(fd);
+  if (!existed) fs::remove(file, ec);
+  return "";
+}
+
 // Runs the window events until the data views of the window are closed.
 void waitForDataViews(PrjFlow& batch) {
   QEventLoop loop;
@@ -72,6 +96,8 @@ std::string runRecords(PrjFlow& batch, const std::string& runFile,
     const std::vector<std::string> f = Module2::splitByComma(lines[i]);
     records.push_back({field(f, 0), field(f, 1), field(f, 2), nullptr});
   }
+  // A batch that would do nothing and answer as if it had done its work.
+  if (records.empty()) return stop("実行失敗：実行指示ファイル(" + runFile + ")に実行する指示がありません。");
   qelProject* project = batch.getProject();
   for (size_t i = 0; i < records.size(); ++i) {
     Record& r = records[i];
@@ -113,16 +139,25 @@ std::string runRecords(PrjFlow& batch, const std::string& runFile,
         return stop("Batch: 指定されたパラメータファイル「" + r.argument + "」が存在しません。");
       initGS::myCopyFile(r.argument, parameterTarget(*acting));
     } else if (r.operation == "run") {
-      if (!runNode(*acting)) return stop("実行失敗(" + r.iconName + ")");
+      // The node's own words say why it failed.
+      shell::MessageTap said;
+      if (!runNode(*acting))
+        return stop("実行失敗(" + r.iconName + ")：「" + caption + "」" +
+                    (said.lines().empty() ? "は結果を出しませんでした。" : "：" + said.joined()));
     } else {
       return stop("Batch: アイコン「" + caption + "」に対する操作指示を解釈できません。");
     }
     print("Batch: 「" + caption + ":" + r.operation + "」の実行が正常終了しました。");
     if (r.operation == "run" && !isBlank(r.argument)) {
       print("Batch:「" + caption + "」の結果を収集します...");
-      const bool binary = shell::equalsNoCase(std::filesystem::path(r.argument).extension().string(), ".qdt");
+      const std::string failed = "実行失敗：結果(" + caption + ")ファイルを取得できません。";
+      if (const std::string problem = resultFileProblem(r.argument); !problem.empty())
+        return stop(failed + problem + "。");
+      const bool binary = shell::equalsNoCase(fs::path(r.argument).extension().string(), ".qdt");
+      shell::MessageTap said;
       const bool saved = binary ? saveResultToBinary(*acting, r.argument) : saveResultToText(*acting, r.argument);
-      if (!saved) return stop("実行失敗：結果(" + caption + ")ファイルを取得できません。");
+      if (!saved)
+        return stop(failed + "(" + r.argument + ")" + (said.lines().empty() ? "" : " " + said.joined()));
     }
   }
   if (hasUnClosedDataViewWin(batch)) {

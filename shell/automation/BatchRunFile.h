@@ -13,8 +13,11 @@ namespace kbxautomation {
 
 // Runs the records of the run file on the batch project's window.  Every
 // message goes to `print`; the result is "" on success, else the message
-// that stopped the run.  The node-run server is disconnected at the end.
-// A run file that cannot be read throws automation::Error.
+// that stopped the run, which names the node and why: what the node said
+// when its run failed, the folder or the write that refused a result file.
+// A run file without records stops the batch too.  The node-run server is
+// disconnected at the end.  A run file that cannot be read throws
+// automation::Error.
 std::string runBatchFile(PrjFlow* batch, const std::string& runFile,
                          const std::function<void(const std::string&)>& print);
 

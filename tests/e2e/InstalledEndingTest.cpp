@@ -1,8 +1,11 @@
-// The installed workbench ended by the system (SIGTERM at a logout or a
-// shutdown) with a project changed since its last save: with the user's
+// The installed workbench ended by the system (SIGTERM or SIGHUP at a
+// logout or a shutdown) with a project changed since its last save: with the user's
 // auto-save on the change is saved first, with it off the project stays as
 // last saved, whole; either way the program ends by the signal and leaves
-// nothing behind, its temp files cleared as at a normal exit.
+// nothing behind, its temp files cleared as at a normal exit.  A node's
+// program window open (the decision tree's settings) holds nothing back: its
+// run ends as its Stop ends it and the changes are saved; what the end could
+// not keep (that run, a save the disk refused) the next start tells.
 #include <signal.h>
 
 #include <filesystem>
@@ -40,9 +43,60 @@ void saveProject(Workbench& w) {
       << w.messages();
 }
 
-TEST(InstalledEnding, SigtermSavesUnsavedWorkOnlyWithAutoSaveOn) {
-  for (const bool autoSave : {true, false}) {
-    SCOPED_TRACE(autoSave ? "auto-save on" : "auto-save off");
+// A table of the user's data area, `rows` rows of two measurements and a
+// class, dropped on the canvas at (x, y) and imported: the data node's key.
+int dataNode(Workbench& w, const std::string& name, int rows, int x, int y) {
+  const fs::path csv = installed::scratch().userRoot / "データ" / name;
+  std::ofstream out(csv, std::ios::binary);
+  out << "番号,長さ,重さ,種類\n";
+  for (int r = 1; r <= rows; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << ',' << (r % 3 ? "甲" : "乙") << '\n';
+  out.close();
+  const int key = installed::drop(w, csv, x, y);
+  return key != 0 && installed::importData(w, key) ? key : 0;
+}
+
+// Ends the workbench by the signal and waits for its end: by the signal,
+// with nothing of it left.
+void endBySignal(Workbench& w, int sig = SIGTERM) {
+  ::kill(static_cast<pid_t>(w.pid()), sig);
+  ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
+  EXPECT_EQ(w.endSignal(), sig) << w.output();
+  const std::vector<std::string> left = installed::leftovers();
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  EXPECT_EQ(installed::tempFiles(), std::set<std::string>{});
+}
+
+// The node's tables ("qelNode<key>.<name>.qdt") in the saved project.
+std::set<std::string> savedTables(int key) {
+  std::set<std::string> names;
+  const std::string head = "qelNode" + std::to_string(key) + ".";
+  for (const fs::path& file : installed::filesUnder(installed::scratch().userRoot / "プロジェクト" / "Project1.pr0"))
+    if (file.filename().string().rfind(head, 0) == 0 && file.extension() == ".qdt") names.insert(file.filename().string());
+  return names;
+}
+
+// A division of the data node placed at (x, y), linked and run 7 : 3
+// through its dialog: its key.
+int divisionOf(Workbench& w, int data, int x, int y) {
+  const int divide = installed::place(w, "データ操作\\ファイル分割", x, y);
+  EXPECT_GT(divide, 0) << w.messages();
+  installed::link(w, data, divide);
+  w.click(installed::icon(divide), 2);
+  EXPECT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
+  w.type("ファイル分割/Text1", "7");
+  w.type("ファイル分割/Text2", "3");
+  const size_t oks = installed::countOf(w.messages(), "：OK");
+  w.click("ファイル分割/Command1");
+  EXPECT_TRUE(w.settle());
+  EXPECT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "：OK") > oks; }, 120))
+      << w.messages();
+  EXPECT_TRUE(w.waitGone("ファイル分割"));
+  return divide;
+}
+
+TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
+  for (const auto& [autoSave, sig] : {std::pair{true, SIGTERM}, std::pair{true, SIGHUP}, std::pair{false, SIGTERM}}) {
+    SCOPED_TRACE(std::string(autoSave ? "auto-save on, " : "auto-save off, ") + (sig == SIGHUP ? "SIGHUP" : "SIGTERM"));
     ASSERT_TRUE(installed::makeNewUser());
     Workbench w;
     ASSERT_TRUE(w.start()) << w.output();
@@ -59,12 +113,7 @@ TEST(InstalledEnding, SigtermSavesUnsavedWorkOnlyWithAutoSaveOn) {
     const fs::path temp = installed::scratch().userRoot / "temp";
     std::ofstream(temp / "left-by-a-run.txt") << "x";
 
-    ::kill(static_cast<pid_t>(w.pid()), SIGTERM);
-    ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
-    EXPECT_EQ(w.endSignal(), SIGTERM) << w.output();
-    const std::vector<std::string> left = installed::leftovers();
-    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
-    EXPECT_EQ(installed::tempFiles(), std::set<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(endBySignal(w, sig));
 
     // The next start brings the project back as the disk holds it.
     Workbench again;
@@ -74,6 +123,79 @@ TEST(InstalledEnding, SigtermSavesUnsavedWorkOnlyWithAutoSaveOn) {
     EXPECT_EQ(installed::icons(again), kept);
     EXPECT_EQ(again.exit(), 0) << again.output();
   }
+}
+
+TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
+  ASSERT_TRUE(installed::makeNewUser());
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
+  const int data = dataNode(w, "終了.csv", 60, 60, 40);
+  ASSERT_GT(data, 0) << installed::stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+
+  // Since the save: a division, run, and a decision tree.
+  int divide = 0;
+  ASSERT_NO_FATAL_FAILURE(divide = divisionOf(w, data, 60, 160));
+  ASSERT_GT(divide, 0);
+  const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 200, 160);
+  ASSERT_GT(tree, 0) << w.messages();
+  installed::link(w, data, tree);
+
+  // The tree's settings: its program's window, the tree's run waiting on it.
+  w.click(installed::icon(tree), 2);
+  long benchPid = 0;
+  ASSERT_TRUE(installed::programWindow(w, "treeBench", "Decision Tree", benchPid)) << installed::stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(endBySignal(w));
+
+  Workbench again;
+  ASSERT_TRUE(again.start()) << again.output();
+  EXPECT_EQ(installed::icons(again), (std::set<int>{data, divide, tree}));
+  EXPECT_EQ(savedTables(divide).size(), 2u) << ::testing::PrintToString(savedTables(divide));
+  const std::string told = again.messages();
+  EXPECT_NE(told.find("前回の終了（SIGTERM）で失われたもの:"), std::string::npos) << told;
+  EXPECT_NE(told.find("実行中の「Decision Tree」は中止されました。"), std::string::npos) << told;
+  EXPECT_EQ(told.find("の変更は保存されていません。"), std::string::npos) << told;
+  EXPECT_EQ(again.exit(), 0) << again.output();
+  // Told once: the next start does not tell it again.
+  Workbench third;
+  ASSERT_TRUE(third.start()) << third.output();
+  EXPECT_EQ(third.messages().find("前回の終了"), std::string::npos) << third.messages();
+  EXPECT_EQ(third.exit(), 0) << third.output();
+}
+
+TEST(InstalledEnding, AChangeTheDiskRefusesAtTheEndIsToldAtTheNextStart) {
+  ASSERT_TRUE(installed::makeNewUser());
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
+  const int first = installed::place(w, "データ操作\\フィルタリング", 60, 40);
+  ASSERT_GT(first, 0) << w.messages();
+  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  // Changes whose save writes a project file larger than the disk then
+  // takes (the save moves the tables it already has; the record of the loss
+  // is smaller): a data node, a division run, three samplings.
+  const int data = dataNode(w, "追加.csv", 60, 200, 40);
+  ASSERT_GT(data, 0) << installed::stateOf(w);
+  int divide = 0;
+  ASSERT_NO_FATAL_FAILURE(divide = divisionOf(w, data, 200, 160));
+  ASSERT_GT(divide, 0);
+  for (int x : {60, 200, 340}) ASSERT_GT(installed::place(w, "データ操作\\サンプリング", x, 280), 0) << w.messages();
+  ASSERT_TRUE(installed::limitFileSizes(1024));
+  ASSERT_NO_FATAL_FAILURE(endBySignal(w));
+  ASSERT_TRUE(installed::limitFileSizes(-1));
+
+  Workbench again;
+  ASSERT_TRUE(again.start()) << again.output();
+  EXPECT_EQ(installed::icons(again), std::set<int>{first}) << "the version saved before, whole";
+  EXPECT_EQ(savedTables(divide), std::set<std::string>{});
+  const std::string told = again.messages();
+  EXPECT_NE(told.find("前回の終了（SIGTERM）で失われたもの:"), std::string::npos) << told;
+  const size_t lost = told.find("の変更は保存されていません。");
+  EXPECT_NE(lost, std::string::npos) << told;
+  EXPECT_NE(told.find("を保存できませんでした。", lost), std::string::npos) << told;
+  EXPECT_NE(told.find("(ファイルが大きすぎます)", lost), std::string::npos) << told;
+  EXPECT_EQ(again.exit(), 0) << again.output();
 }
 
 }  // namespace

@@ -147,6 +147,16 @@ TEST_F(MethodRunTest, AFailedRunPutsThePreviousFilesAndResultsBack) {
   EXPECT_TRUE(std::get<1>(flow.resultMarks.back()));
 }
 
+// Cancel hides the dialog without a run: no result file, and the run says
+// so in one line, the forced end of a missing result.
+TEST_F(MethodRunTest, ACancelledDialogIsToldInOneLine) {
+  methodRunServices().showModal = [this](nodedlg::NodeDialog&) { ++shown; };
+  EXPECT_FALSE(runSampling(1));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(messages, std::vector<std::string>{sampling->name + "：" + Module2::getRunResultMessage(1)});
+  EXPECT_FALSE(sampling->getMyResult(1));
+}
+
 TEST_F(MethodRunTest, ARefusedInputOrAZeroHandleFails) {
   writeFile(sampling->getMyInfoFullPath(), "##sampling\r\n");
   dialog->acceptInput = false;

@@ -267,7 +267,10 @@ TEST_F(TreeNodeRunTest, ParameterModeWindowAcceptedGrowsCancelledPutsTheFilesBac
     click(d, "cmdCancel");
   });
   int16_t flag = 1;
+  messages.clear();
   EXPECT_FALSE(execution::nodeRun::run(*t, flag));
+  // The cancel is told once, as the workbench's own answer gives it.
+  EXPECT_EQ(messages, std::vector<std::string>{t->name + "：キャンセル"});
   EXPECT_EQ(readFile(kept), "old");
   EXPECT_EQ(t->getMyResult(1), before);
   EXPECT_FALSE(fs::exists(B + ".tr1.isCanceled"));

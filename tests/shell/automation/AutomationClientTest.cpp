@@ -132,7 +132,9 @@ TEST_F(AutomationClient, ClosingABatchOnAClientRootKeepsItsOtherProjects) {
 }
 
 // Nobody answers a batch: whatever would ask the user makes the node fail
-// with its message, and a result that was not written is a failure.
+// with its message, and a result that was not written is a failure; the
+// message that stops the batch names the node and why.  A run file that
+// asks for nothing is a failure too.
 TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
   const std::string prj = exportedProject();
   auto kbx = automation::createObject("KBX.startKobixStudio");
@@ -144,20 +146,26 @@ TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
   writeFile(base + "/blocked", "a file where a folder is needed");
   const std::string header = "operation,icon,argument\r\n";
   struct Case {
-    std::string what, records, message;
-    bool ran;            // the node itself ran to its end
-    std::string detail;  // the node's own words, when it has them
+    std::string what, records;
+    std::string message;  // how the stop message begins
+    bool ran;             // the node itself ran to its end
+    std::string detail;   // the reason the stop message gives after that
   };
+  const std::string unwritten = "実行失敗：結果(抽出)ファイルを取得できません。";
   for (const Case& c : std::vector<Case>{
            {"parameters naming a column the data lacks",
-            "set parameter,公開," + base + "/gone.par\r\nrun,公開," + out + "/gone.csv\r\n", "実行失敗(公開)", false,
-            "バッチ実行では画面「サンプリング」を表示できません。"},
+            "set parameter,公開," + base + "/gone.par\r\nrun,公開," + out + "/gone.csv\r\n",
+            "実行失敗(公開)：「抽出」：", false, "バッチ実行では画面「サンプリング」を表示できません。"},
            {"parameters the node refuses", "set parameter,公開," + base + "/zero.par\r\nrun,公開," + out + "/zero.csv\r\n",
-            "実行失敗(公開)", false, "サンプル数には1～40間の整数、または、％を指定して下さい."},
+            "実行失敗(公開)：「抽出」：", false, "サンプル数には1～40間の整数、または、％を指定して下さい."},
            {"a text result that cannot be written", "run,公開," + base + "/blocked/res.csv\r\n",
-            "実行失敗：結果(抽出)ファイルを取得できません。", true, ""},
+            unwritten + "「" + base + "/blocked」はフォルダではありません。", true, ""},
            {"a data-sheet result that cannot be written", "run,公開," + base + "/blocked/res.qdt\r\n",
-            "実行失敗：結果(抽出)ファイルを取得できません。", true, ""},
+            unwritten + "「" + base + "/blocked」はフォルダではありません。", true, ""},
+           {"a result in a folder that is not there", "run,公開," + base + "/nowhere/res.csv\r\n",
+            unwritten + "フォルダ「" + base + "/nowhere」がありません。", true, ""},
+           {"a run file of its heading only", "", "実行失敗：実行指示ファイル(" + base + "/case.txt)に実行する指示がありません。",
+            false, ""},
        }) {
     SCOPED_TRACE(c.what);
     writeFile(base + "/case.txt", header + c.records);
@@ -166,8 +174,7 @@ TEST_F(AutomationClient, AFailingBatchAnswersFalseWithTheNodesMessage) {
     // hang it to the test program's time limit).
     EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/case.txt"}).toBool())
         << ::testing::PrintToString(window->lines);
-    EXPECT_TRUE(window->has(c.message)) << ::testing::PrintToString(window->lines);
-    if (!c.detail.empty()) EXPECT_TRUE(window->has(c.detail)) << ::testing::PrintToString(window->lines);
+    EXPECT_TRUE(window->hasStarting(c.message, c.detail)) << ::testing::PrintToString(window->lines);
     EXPECT_EQ(window->has("Batch: 「抽出:run」の実行が正常終了しました。"), c.ran)
         << ::testing::PrintToString(window->lines);
   }

@@ -22,6 +22,7 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Object.h"
 #include "system/OpenPrjFlows.h"
+#include "system/ShellHooks.h"
 #include "system/SystemParameters.h"
 #include "shell/automation/AutomationHooks.h"
 #include "tests/support/ScratchUserRoot.h"
@@ -61,6 +62,7 @@ class BatchRunFileTest : public ::testing::Test {
     h = {};
     h.runNode = [this](qelNode& n) {
       runs.push_back(n.captionN());
+      for (const std::string& line : nodeSays) shellHooks::prtMessage(line);
       return runSucceeds;
     };
     h.saveResultToBinary = [this](qelNode& n, const std::string& file, bool confirm) {
@@ -147,6 +149,7 @@ class BatchRunFileTest : public ::testing::Test {
   bool runSucceeds = true;
   bool changeSucceeds = true;
   std::vector<std::string> messages, runs, saves, changes;
+  std::vector<std::string> nodeSays;  // what a node's run prints
 };
 
 TEST_F(BatchRunFileTest, RecordsStopWithTheirMessages) {
@@ -158,7 +161,8 @@ TEST_F(BatchRunFileTest, RecordsStopWithTheirMessages) {
     std::vector<std::string> runs;
   };
   const Case cases[] = {
-      {"", "", {}},
+      {"", "実行失敗：実行指示ファイル(" + root + "/run.txt)に実行する指示がありません。", {}},
+      {"\r\n \r\n", "実行失敗：実行指示ファイル(" + root + "/run.txt)に実行する指示がありません。", {}},
       // an unknown icon stops before any record runs
       {"run,公開,\r\nrun,無い,\r\n", "指定されたアイコン（無い）が見つかりません", {}},
       {"run,内側,\r\n", "Batch: module に含まれるアイコン「内側抽出」はパラメータ再設定（set parameter）のみ可能です。", {}},
@@ -179,9 +183,17 @@ TEST_F(BatchRunFileTest, RecordsStopWithTheirMessages) {
     }
   }
   EXPECT_TRUE(changes.empty());
-  // The run fails, and the data does not fit.
+  // A file without even its heading line does nothing either.
+  writeFile(root + "/empty.txt", "");
+  EXPECT_EQ(kbxautomation::runBatchFile(batch, root + "/empty.txt", [](const std::string&) {}),
+            "実行失敗：実行指示ファイル(" + root + "/empty.txt)に実行する指示がありません。");
+  // The run fails, silently or in the node's words, and the data does not fit.
   runSucceeds = false;
-  EXPECT_EQ(run("run,公開,\r\n"), "実行失敗(公開)");
+  EXPECT_EQ(run("run,公開,\r\n"), "実行失敗(公開)：「抽出」は結果を出しませんでした。");
+  nodeSays = {"抽出：パラメータファイルの読み込みに失敗しました。", "列「x」がありません"};
+  EXPECT_EQ(run("run,公開,\r\n"),
+            "実行失敗(公開)：「抽出」：抽出：パラメータファイルの読み込みに失敗しました。 列「x」がありません");
+  nodeSays.clear();
   changeSucceeds = false;
   EXPECT_EQ(run("replace data,データ公開," + root + "/new.csv\r\n"),
             "実行失敗：指定されたデータファイル(" + root + "/new.csv)が列の数・型が合致しません");
@@ -203,9 +215,33 @@ TEST_F(BatchRunFileTest, RunCollectsResultsAndReportsEachStep) {
                           "Batch: 「抽出:run」実行開始...", "Batch: 「抽出:run」の実行が正常終了しました。",
                           "Batch:「抽出」の結果を収集します...", "Batch: 「抽出:run」実行開始...",
                           "Batch: 「抽出:run」の実行が正常終了しました。", "Batch:「抽出」の結果を収集します..."}));
-  // A result that cannot be written stops the run.
-  kbxautomation::hooks().saveResultToText = nullptr;
-  EXPECT_EQ(run("run,公開," + root + "/res.txt\r\n"), "実行失敗：結果(抽出)ファイルを取得できません。");
+  // A result that cannot be written stops the run with the file and why,
+  // before the node's writer is asked when the place itself refuses it.
+  const std::string failed = "実行失敗：結果(抽出)ファイルを取得できません。";
+  writeFile(root + "/blocked", "a file where a folder is needed");
+  fs::create_directories(root + "/folder.csv");
+  const std::pair<std::string, std::string> refused[] = {
+      {root + "/none/res.csv", failed + "フォルダ「" + root + "/none」がありません。"},
+      {root + "/blocked/res.qdt", failed + "「" + root + "/blocked」はフォルダではありません。"},
+      {root + "/folder.csv", failed + root + "/folder.csvに書き込めません(エラー 21: Is a directory)。"},
+  };
+  for (const auto& [file, message] : refused) {
+    saves.clear();
+    EXPECT_EQ(run("run,公開," + file + "\r\n"), message);
+    EXPECT_EQ(messages.back(), message);
+    EXPECT_TRUE(saves.empty()) << file;
+    EXPECT_FALSE(fs::exists(root + "/none"));
+  }
+  // The writer fails where nothing stood in the way: the file, and what the
+  // writer said.
+  kbxautomation::hooks().saveResultToText = [](qelNode&, const std::string&, bool, const std::string&,
+                                               const std::string&, int16_t, bool) {
+    shellHooks::prtMessage("出力ファイルの書き込みに失敗しました。");
+    return false;
+  };
+  EXPECT_EQ(run("run,公開," + root + "/res.txt\r\n"),
+            failed + "(" + root + "/res.txt) 出力ファイルの書き込みに失敗しました。");
+  EXPECT_FALSE(fs::exists(root + "/res.txt")) << "the probe leaves no file";
 }
 
 TEST_F(BatchRunFileTest, SetParameterInsideAModuleReplacesTheInfoFile) {

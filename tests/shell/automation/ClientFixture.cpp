@@ -31,6 +31,12 @@ bool ClientWindow::has(const std::string& line) const {
   return false;
 }
 
+bool ClientWindow::hasStarting(const std::string& head, const std::string& part) const {
+  for (const std::string& l : lines)
+    if (l.rfind(head, 0) == 0 && l.find(part, head.size()) != std::string::npos) return true;
+  return false;
+}
+
 void ClientFixture::SetUp() {
   static int argc = 1;
   static char arg0[] = "shell_automation_client_tests";

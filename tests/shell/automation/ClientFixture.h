@@ -29,6 +29,8 @@ class ClientWindow : public automation::Dispatch {
     });
   }
   bool has(const std::string& line) const;
+  // A line that begins so and holds `part` too.
+  bool hasStarting(const std::string& head, const std::string& part = "") const;
   std::vector<std::string> lines;
 };
 

@@ -28,6 +28,7 @@
 #include "shell/automation/BatchFlowWindow.h"
 #include "system/DataEditWindow.h"
 #include "shell/DockingFrame.h"
+#include "shell/EndingSave.h"
 #include "system/GUIConfig.h"
 #include "system/MainWindowHooks.h"
 #include "shell/MainWorkbench.h"
@@ -409,6 +410,38 @@ TEST_F(MainWindowTest, AutoSaveWaitsForTheRunThenSavesOnce) {
   EXPECT_TRUE(flows.calls.empty());
   main().Timer1_Timer();
   EXPECT_EQ(flows.calls.size(), 2u);
+}
+
+// An end by a signal saves every edited project (a module goes with its
+// project); one whose save fails is recorded with what its save said, and
+// the next start tells the record once.
+TEST_F(MainWindowTest, AnEndBySignalSavesEditedProjectsAndRecordsWhatIsLost) {
+  startWorkbench();
+  PrjFlow* a = newFlow("A");
+  PrjFlow* b = newFlow("B");
+  PrjFlow* module = newFlow("M");
+  newFlow("Unchanged");
+  a->edited = b->edited = module->edited = true;
+  b->refusesSave = true;
+  module->module = true;
+  flows.calls.clear();
+  const std::vector<std::string> lost = shell::saveOpenProjectsAtEnd();
+  EXPECT_EQ(flows.calls, (std::vector<std::string>{"autosave A", "autosave B"}));
+  EXPECT_FALSE(a->edited);
+  EXPECT_EQ(lost, std::vector<std::string>{"プロジェクト(\"B\")の変更は保存されていません。B を保存できませんでした。"});
+  EXPECT_EQ(messages, std::vector<std::string>{"B を保存できませんでした。"}) << "the window is told as ever";
+
+  ASSERT_TRUE(shell::recordLostAtEnd("SIGHUP", lost));
+  messages.clear();
+  shell::tellWhatTheLastEndLost();
+  EXPECT_EQ(messages, (std::vector<std::string>{"前回の終了（SIGHUP）で失われたもの:", lost[0]}));
+  EXPECT_FALSE(fs::exists(shell::lostAtEndPath()));
+  messages.clear();
+  shell::tellWhatTheLastEndLost();
+  EXPECT_TRUE(messages.empty());
+  // Nothing lost, nothing recorded.
+  EXPECT_TRUE(shell::recordLostAtEnd("SIGTERM", {}));
+  EXPECT_FALSE(fs::exists(shell::lostAtEndPath()));
 }
 
 TEST_F(MainWindowTest, AutoSaveTimerStaysOffUnlessArmed) {

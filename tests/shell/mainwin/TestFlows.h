@@ -9,6 +9,7 @@
 
 #include "system/FlowHost.h"
 #include "system/FlowWindowCommands.h"
+#include "system/ShellHooks.h"
 
 class PrjFlow : public QWidget {
  public:
@@ -18,6 +19,8 @@ class PrjFlow : public QWidget {
   bool opens = true;         // mnuPrjFlowOpen succeeds
   bool imports = true;       // mnuPrjFlowImport succeeds
   bool ownSave = false;      // uwagakiSave's answer
+  bool edited = false;       // changes not saved yet
+  bool refusesSave = false;  // its auto-save fails with a message
   int32_t canvasColor = -1;
 };
 
@@ -100,7 +103,16 @@ class Flows : public shell::FlowHost, public shell::FlowWindowCommands {
     calls.push_back("uwagaki " + f.prjName);
     return f.ownSave;
   }
-  void doAutoSaveProject(PrjFlow& f) override { calls.push_back("autosave " + f.prjName); }
+  // An edited window's auto-save keeps its changes unless it refuses.
+  void doAutoSaveProject(PrjFlow& f) override {
+    calls.push_back("autosave " + f.prjName);
+    if (f.refusesSave) {
+      shellHooks::prtMessage(f.prjName + " を保存できませんでした。");
+      return;
+    }
+    f.edited = false;
+  }
+  bool hasUnsavedChanges(PrjFlow& f) override { return f.edited; }
   void saveLastProject(PrjFlow& f) override { calls.push_back("savelast " + f.prjName); }
   bool isModule(PrjFlow& f) override { return f.module; }
   void clearWindow(PrjFlow& f) override { calls.push_back("clearwindow " + f.prjName); }
