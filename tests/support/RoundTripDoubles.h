@@ -2,9 +2,9 @@
 // Doubles for the round-trip tests of the text writers: the values whose
 // text is hardest to get back bit for bit (subnormals, the largest and
 // smallest normals, 0.1+0.2, a value past 2^53, ...) first, then random ones
-// up to the count asked for, half of them of any bit pattern that is finite
-// (every exponent, subnormals included), half "everyday" decimals of a few
-// digits.  The same seed gives the same list, so a failure names its value.
+// up to the count asked for: one in sixteen a subnormal, the other half of
+// the even ones any bit pattern that is finite, the odd ones "everyday"
+// decimals of a few digits.  The same seed gives the same list, so a failure names its value.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -64,7 +64,11 @@ inline std::vector<double> roundTripDoubles(const RoundTripOptions& options = {}
   std::uniform_int_distribution<int> digits(1, 9), power(-12, 12);
   while (v.size() < options.count) {
     double x;
-    if (v.size() % 2 == 0) {
+    if (v.size() % 16 == 0) {
+      // A subnormal of any fraction and sign.
+      x = std::bit_cast<double>(random() & 0x800FFFFFFFFFFFFFull);
+      if (x == 0) continue;
+    } else if (v.size() % 2 == 0) {
       x = std::bit_cast<double>(random());
       if (!std::isfinite(x)) continue;
     } else {
