@@ -9,7 +9,6 @@
 #include "platform/Encoding.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Twips.h"
-#include "system/SysParameters.h"
 
 using platform::named;
 using platform::placeTwips;
@@ -113,8 +112,10 @@ void frmSaveToTxtDialog::cmdOK_Click() {
     m_seperatorStr = k < 4 ? fixed[k] : platform::trimBlanks(Text1->text().toStdString());
     break;
   }
-  m_precisionStr = Check6[0]->isChecked() ? Module1::numberPrintFormat()
-                                          : platform::trimBlanks(Text2->text().toStdString());
+  // デフォルト: each real as the shortest text that reads back as the same
+  // double (""), whatever the screens' print format; only その他 rounds, to
+  // the user's own format.
+  m_precisionStr = Check6[0]->isChecked() ? std::string() : platform::trimBlanks(Text2->text().toStdString());
   m_dbQt = Check8->isChecked();
   m_includeHeader = Check2->isChecked();
   accept();

@@ -16,7 +16,8 @@ class frmSaveToTxtDialog : public QDialog {
 
   void loadObject(const std::string& fileName, const std::string& defaultPath);
 
-  // Results, read after the dialog hid itself.
+  // Results, read after the dialog hid itself.  m_precisionStr is "" (the
+  // shortest text that reads back as the same double) or the user's format.
   std::string m_filePath, m_seperatorStr, m_precisionStr;
   bool m_dbQt = false, m_includeHeader = false, cancelButtonIsPressed = false;
 

@@ -19,6 +19,7 @@
 #include "framework/MatrixData.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/RealText.h"
 #include "system/GUIConfig.h"
 #include "system/Module1Util.h"
 #include "system/SystemPaths.h"
@@ -36,12 +37,8 @@ constexpr const char* kPasteFailed = "貼り付けに失敗しました。何も
 
 using nodeservice::prtMessage;
 
-// A single-precision value as its text conversion writes it.
-std::string singleText(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(static_cast<float>(v)));
-  return buf;
-}
+// A place as the single-precision value the paste reads back.
+std::string singleText(double v) { return platform::singleText(static_cast<float>(v)); }
 
 std::string nodeFolder(const std::string& copyFolder, int i) { return copyFolder + "/n" + std::to_string(i); }
 

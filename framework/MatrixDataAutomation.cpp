@@ -2,12 +2,20 @@
 
 #include "framework/MatrixData.h"
 #include "platform/automation/Automation.h"
+#include "platform/RealText.h"
 #include "platform/automation/Dispatch.h"
 
 namespace {
 
 using automation::Args;
 using automation::Variant;
+
+// A cell's text: a real as the shortest text that reads back as the same
+// double (the table goes to a file a program reads), anything else as its
+// own text.
+std::string cellText(const Variant& v) {
+  return v.type() == automation::VarType::Double ? platform::realText(v.toDouble()) : v.toString();
+}
 
 class MatrixDataObject : public automation::Dispatch {
  public:
@@ -19,7 +27,7 @@ class MatrixDataObject : public automation::Dispatch {
     method("getNCol", [&t](Args&) { return Variant(t.getNCol()); });
     method("getData", [&t](Args& a) { return Variant(t.getData(a[0].toLong(), a[1].toLong())); });
     method("setData",
-           [&t](Args& a) { return Variant(t.setData(a[0].toLong(), a[1].toLong(), a[2].toString())); });
+           [&t](Args& a) { return Variant(t.setData(a[0].toLong(), a[1].toLong(), cellText(a[2]))); });
     method("saveToFile", [&t](Args& a) { return Variant(t.saveToFile(a[0].toString())); });
     method("diffMatrixData", [&t](Args& a) {
       automation::ObjectPtr other = a[0].isObject() ? a[0].toObject() : nullptr;

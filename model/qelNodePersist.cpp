@@ -16,6 +16,7 @@
 #include "model/NodeServices.h"
 #include "model/Ver21NodeContents.h"
 #include "model/qelNode.h"
+#include "platform/RealText.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -48,14 +49,6 @@ std::string persistLine(std::istream& in) {
   return line;
 }
 
-// A single-precision value as its text conversion gives it: up to seven
-// significant digits, no trailing zeros, an exponent only for very large or
-// small values.
-std::string singleText(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
-  return buf;
-}
 
 // Name and folder parts of a path written with "/" or "\".
 std::string folderOf(const std::string& path) { return projectfolder::parentOf(path); }
@@ -113,7 +106,7 @@ bool qelNode::dumpToFile(std::ostream& out) {
     const qelNode* p = getParent(i);
     line += "," + std::to_string(p->isValid() ? p->newKey : getParentNo(i));
   }
-  line += "," + singleText(x) + "," + singleText(y) + "," + m_caption + "," + std::to_string(capType) + "," +
+  line += "," + platform::singleText(x) + "," + platform::singleText(y) + "," + m_caption + "," + std::to_string(capType) + "," +
           m_memo + "," + std::to_string(sgrFileNum) + "," + pathName + "," + upTime + ",0,0," +
           std::to_string(sizeFolder) + "," + (saveResultToQdt ? "True" : "False");
   for (int i = 1; i <= sizeFolder; ++i) {

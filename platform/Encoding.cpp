@@ -129,6 +129,10 @@ std::string cp932ToUtf8(std::string_view bytes) { return convert("UTF-8", "CP932
 std::string cp932ToUtf8With(std::string_view bytes, std::string_view bad) { return convert("UTF-8", "CP932", bytes, bad); }
 std::string utf8ToCp932(std::string_view text) { return convert("CP932", "UTF-8", text); }
 
+std::string_view utf8ByteOrderMark(std::string_view bytes) {
+  return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(0, 3) : std::string_view();
+}
+
 std::string decodeText(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (isValidUtf8(bytes)) return std::string(bytes);

@@ -16,6 +16,9 @@ bool isValidUtf8File(const std::string& path);
 // Conversions through iconv; characters that cannot be converted become "?".
 std::string cp932ToUtf8(std::string_view bytes);
 std::string utf8ToCp932(std::string_view text);
+// The UTF-8 byte-order mark the bytes begin with, "" when they begin with
+// none: a writer that keeps a file's bytes puts it back.
+std::string_view utf8ByteOrderMark(std::string_view bytes);
 // Bytes of a text file to UTF-8: a UTF-8 byte-order mark is dropped, bytes that
 // are not valid UTF-8 are taken as CP932.
 std::string decodeText(std::string_view bytes);

@@ -74,6 +74,18 @@ std::string_view trimmed(std::string_view t) {
 }  // namespace
 
 std::string realText(double value) {
+  std::string out;
+  appendRealText(out, value);
+  return out;
+}
+
+void appendRealText(std::string& out, double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
+std::string singleText(float value) {
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   return std::string(buffer, end);
@@ -124,7 +136,7 @@ std::optional<RealFormat> RealFormat::parse(std::string_view f) {
 
 void RealFormat::append(std::string& out, double value) const {
   switch (form_) {
-    case Form::Shortest: out += realText(value); return;
+    case Form::Shortest: appendRealText(out, value); return;
     case Form::Hex: out += realHexText(value); return;
     case Form::Printf: {
       // to_chars with a precision writes what printf writes in the C locale.

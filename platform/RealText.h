@@ -12,6 +12,13 @@ namespace platform {
 // "0.30000000000000004", "1.7976931348623157e+308"); "inf", "-inf", "nan"
 // for the others.
 std::string realText(double value);
+// The same text appended to `out`, without a string of its own (writers of
+// large tables).
+void appendRealText(std::string& out, double value);
+
+// The shortest decimal text that reads back as the same 32-bit real ("12",
+// "45.5", "0.1").
+std::string singleText(float value);
 
 // The value in C's hexadecimal form ("0x1.8p+1", "-0x1p-1074"), for a reader
 // whose decimal conversion is not correctly rounded; "inf", "-inf", "nan" for

@@ -9,7 +9,8 @@ namespace bn {
 
 // Decimal text padded with zeros up to minDigits digits; the sign comes first.
 std::string intToString(int value, int minDigits = 0);
-// The value formatted with "%.15g".
+// The value formatted with "%.15g", for the engine's messages; the files a
+// program reads back take platform::realText, which keeps every bit.
 std::string doubleToString(double value);
 // The same text appended to `out`.
 void appendDoubleText(std::string& out, double value);

@@ -13,6 +13,7 @@
 #include "bnengine/files/PropertyText.h"
 #include "bnengine/files/TextCode.h"
 #include "platform/FileWrite.h"
+#include "platform/RealText.h"
 
 namespace bn {
 
@@ -93,8 +94,9 @@ constexpr std::size_t kTableElementValues = std::size_t{1} << 22;
 // The text is handed on in pieces of about this size.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
+// A table value as the shortest text that reads back as the same double.
 void appendNumber(std::string& out, double v) {
-  appendDoubleText(out, v);
+  platform::appendRealText(out, v);
   out += ' ';
 }
 

@@ -2,6 +2,7 @@
 
 #include "bnengine/core/NetNode.h"
 #include "bnengine/core/TextUtil.h"
+#include "platform/RealText.h"
 
 namespace bn {
 
@@ -27,7 +28,7 @@ void writeBeliefValues(std::ostream& out, const std::vector<NetNode*>& nodes, co
       if (!first) out << ",";
       first = false;
       if (engineFormat)
-        out << doubleToString(v);
+        out << platform::realText(v);
       else
         out << v;
     }

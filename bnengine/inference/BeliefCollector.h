@@ -12,8 +12,10 @@ namespace bn {
 
 // "node.state" for every node and state in order, separated by ",".
 void writeNodeStateNames(std::ostream& out, const std::vector<NetNode*>& nodes);
-// The beliefs of every node and state in order, separated by ","; formatted
-// with "%.15g" (engineFormat) or with the stream's own formatting.
+// The beliefs of every node and state in order, separated by ","; each the
+// shortest text that reads back as the same double (engineFormat: the
+// belief files a program reads), or with the stream's own formatting (the
+// trace rows of LoopyBP, HybridBP and MCMC, for people to read).
 void writeBeliefValues(std::ostream& out, const std::vector<NetNode*>& nodes, const BeliefSnapshot& beliefs,
                        bool engineFormat);
 

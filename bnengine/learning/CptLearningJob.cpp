@@ -8,6 +8,7 @@
 #include "bnengine/com/MessageTable.h"
 #include "bnengine/core/NetNode.h"
 #include "bnengine/core/TextUtil.h"
+#include "platform/RealText.h"
 
 namespace bn {
 
@@ -77,10 +78,7 @@ void CptLearningJob::apply(NetNode& node, double infoValue) const {
   }
   for (auto& [key, value] : table.attributeMap()) {
     if (key.rfind("info_", 0) != 0) continue;
-    const int n = std::snprintf(nullptr, 0, "%f", infoValue);
-    std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%f", infoValue);
-    value = text;
+    value = platform::realText(infoValue);
     break;
   }
 }

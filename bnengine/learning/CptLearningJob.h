@@ -17,7 +17,7 @@ class CptLearningJob {
   // information line ("key=value"; a line without "=" is skipped).
   cvapi::HRESULT readResult(const std::string& fileName, int parentCount, double* infoValue);
   // Sets the cells the rows name (columns matched by parent name and state
-  // label) and writes infoValue ("%f") under the table's first "info_" key.
+  // label) and writes infoValue (the shortest text that reads back as the same double) under the table's first "info_" key.
   void apply(NetNode& node, double infoValue) const;
 
   const std::string& errorText() const { return errorText_; }

@@ -21,6 +21,7 @@
 #include "bnengine/learning/LearningRecord.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Paths.h"
+#include "platform/RealText.h"
 #include "platform/SystemInfo.h"
 
 namespace bn {
@@ -52,11 +53,6 @@ int columnCount(const std::string& dataFile) {
   return static_cast<int>(splitCsv(line).size());
 }
 
-std::string formatDouble(double v) {
-  std::ostringstream s;
-  s << v;  // the stream's default: six significant digits, as "%g"
-  return s.str();
-}
 
 // Removes the named files whatever the outcome of the step that made them.
 struct RemoveFiles {
@@ -215,9 +211,9 @@ HRESULT LearningJob::runStructure(const std::string& dataFile, const std::string
         << columns << "\r\n"
         << record.targetColumns << "\r\n"
         << record.infoCriterion << "\r\n"
-        << formatDouble(record.infoThreshold) << "\r\n"
+        << platform::realText(record.infoThreshold) << "\r\n"
         << record.qualityMeasure << "\r\n"
-        << formatDouble(record.qmThreshold) << "\r\n"
+        << platform::realText(record.qmThreshold) << "\r\n"
         << learningMemoryLimit() << "\r\n"
         << condFile << "\r\n";
   param.close();

@@ -41,23 +41,26 @@ bool DataSheet::saveFile(const std::string& fname) {
   // The table text (platform::csvRecordText), each cell turned into UTF-8
   // straight onto the text.  A row the file holds already, at its place and
   // with the same cells, goes over as the file has it (quoting and line end
-  // kept): an unchanged page is written back byte for byte.
+  // kept): an unchanged page is written back byte for byte.  A byte-order
+  // mark the page begins with stays, whatever the header holds now.
   struct Held {
     std::vector<std::string> cells;
     std::string_view bytes;
   };
-  const std::string before = platform::readFileBytes(fname).value_or("");
+  const std::string file = platform::readFileBytes(fname).value_or("");
+  const std::string_view bom = platform::utf8ByteOrderMark(file);
+  const std::string_view before = std::string_view(file).substr(bom.size());
   std::vector<Held> held;
   {
     platform::CsvReader reader(before);
     platform::CsvRecord record;
     for (size_t from = 0; reader.next(record) && reader.ok(); from = reader.offset())
-      held.push_back({std::move(record.fields), std::string_view(before).substr(from, reader.offset() - from)});
+      held.push_back({std::move(record.fields), before.substr(from, reader.offset() - from)});
   }
   const std::string eol(platform::csvLineEnd(before));
   auto* g = MSFlexGrid1;
   const int rows = g->Rows(), cols = g->Cols();
-  std::string out;
+  std::string out(bom);
   out.reserve(static_cast<size_t>(rows) * 64);
   QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
   std::vector<std::string> cells(static_cast<size_t>(std::max(cols - 1, 0)));

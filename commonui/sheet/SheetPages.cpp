@@ -70,16 +70,19 @@ std::vector<std::string> pageFiles(const std::string& base, int32_t count) {
 }
 
 bool setHeader(const std::string& page, const std::vector<std::string>& names) {
-  auto bytes = platform::readFileBytes(page);
-  if (!bytes) return false;
-  platform::CsvReader reader(*bytes);
+  const auto file = platform::readFileBytes(page);
+  if (!file) return false;
+  // A byte-order mark the page begins with stays before the new header.
+  const std::string_view bom = platform::utf8ByteOrderMark(*file);
+  const std::string_view bytes = std::string_view(*file).substr(bom.size());
+  platform::CsvReader reader(bytes);
   platform::CsvRecord header;
   reader.next(header);
   if (reader.ok() && header.fields == names) return true;  // the page's own bytes stay
-  const std::string_view eol = platform::csvLineEnd(*bytes);
-  std::string text = platform::csvRecordText(names);
-  text += eol;
-  text.append(*bytes, std::min(reader.offset(), bytes->size()));
+  std::string text(bom);
+  text += platform::csvRecordText(names);
+  text += platform::csvLineEnd(bytes);
+  text += bytes.substr(std::min(reader.offset(), bytes.size()));
   return platform::replaceFileBytes(page, text);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/RealText.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/qt/Modal.h"
@@ -38,14 +39,9 @@ using automation::Variant;
 
 constexpr float kOffScreen = -100000;
 
-// The shortest decimal form of a 32-bit real (12, 45.5, 99.99).
-QString shortReal(float x) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
-  return QString::fromLatin1(buf, ec == std::errc() ? end - buf : 0);
+QString progressText(float x) {
+  return QStringLiteral("進行状況 : ") + QString::fromStdString(platform::singleText(x)) + "%";
 }
-
-QString progressText(float x) { return QStringLiteral("進行状況 : ") + shortReal(x) + "%"; }
 
 void waitBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 

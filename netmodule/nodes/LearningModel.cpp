@@ -19,6 +19,7 @@
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/windows/CVProBatch.h"
 #include "netmodule/windows/NodeOutputs.h"
+#include "platform/RealText.h"
 #include "platform/automation/Automation.h"
 
 namespace netnodes {
@@ -234,9 +235,9 @@ void writeLearningInfo(cvapi::CParamLearning& params, const LearningSelection& s
   }
   const std::vector<std::pair<std::string, std::string>> lines = {
       {"info_type", std::to_string(infoType)},
-      {"info_thrs", cvmodule::modKBXUtil::numberText(infoThrs)},
+      {"info_thrs", platform::realText(infoThrs)},
       {"qm_type", std::to_string(qmType)},
-      {"qm_thrs", cvmodule::modKBXUtil::numberText(qmThrs)},
+      {"qm_thrs", platform::realText(qmThrs)},
       {"target_col", joinList(flagTexts)},
       {"prhbt_link", pairsText(*collection(params, &cvapi::CParamLearning::get_ProhibitionLink))},
       {"ncsry_link", pairsText(*collection(params, &cvapi::CParamLearning::get_NeccessaryLink))},
@@ -343,7 +344,7 @@ void buildModelFromSelection(cvapi::CParamLearning& params, const std::vector<st
         checked(cpt->get_Attribute("info_" + old, &value));
         const double number = Variant(value).toDouble();
         checked(cpt->RemoveAttribute(Variant("info_" + old)));
-        checked(cpt->put_Attribute("info_" + criterion, cvmodule::modKBXUtil::numberText(number)));
+        checked(cpt->put_Attribute("info_" + criterion, platform::realText(number)));
       }
     }
   } else {

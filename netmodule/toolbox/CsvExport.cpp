@@ -10,6 +10,7 @@
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "platform/RealText.h"
 #include "platform/automation/Object.h"
 #include "platform/automation/Variant.h"
 
@@ -162,7 +163,7 @@ bool writeCPTCsv(const std::string& csvFile, cvapi::CNetwork& network) {
         double p = 0;
         if (parents.empty()) {
           toolbox::checked(cpt->get_Data(s, 0, &p));
-          csv.print(head + "Nothing,Nothing," + numberText(p));
+          csv.print(head + "Nothing,Nothing," + platform::realText(p));
           continue;
         }
         for (int32_t c = 0; c < configs; ++c) {
@@ -170,7 +171,7 @@ bool writeCPTCsv(const std::string& csvFile, cvapi::CNetwork& network) {
           for (size_t i = 0; i < parents.size(); ++i)
             states += (i ? "+" : "") + toolbox::stateLabel(*parents[i], c / strides[i] % counts[i]);
           toolbox::checked(cpt->get_Data(s, c, &p));
-          csv.print(head + parentNames + "," + states + "," + numberText(p));
+          csv.print(head + parentNames + "," + states + "," + platform::realText(p));
         }
       }
     }
@@ -190,8 +191,8 @@ bool writeSummaryCsv(const std::string& csvFile, cvapi::CNetwork& network) {
         .print("ノード総数," + std::to_string(nodes.size()))
         .print("リンク総数," + std::to_string(countLinks(network)))
         .print("情報量規準関数," + upperCase(getInfoCriterion(network, first)));
-    for (const auto& node : nodes) csv.print(toolbox::nameOf(*node) + "," + numberText(getCPTInfoValue(*node)));
-    csv.print("モデルの良さ," + numberText(getModelQuality(network)));
+    for (const auto& node : nodes) csv.print(toolbox::nameOf(*node) + "," + platform::realText(getCPTInfoValue(*node)));
+    csv.print("モデルの良さ," + platform::realText(getModelQuality(network)));
   });
 }
 

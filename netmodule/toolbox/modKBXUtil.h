@@ -70,8 +70,10 @@ void checkCsvName(const std::string& name);
 
 // ---- numbers
 
-// The module's text of a double: at most 15 significant digits, no trailing
-// zeros, the exponent form ("1E-05", "1E+15") below 1e-4 and from 1e15.
+// The module's text of a double for people to read (the windows' fields and
+// reports): at most 15 significant digits, no trailing zeros, the exponent
+// form ("1E-05", "1E+15") below 1e-4 and from 1e15.  Files and attributes a
+// program reads back take platform::realText instead.
 std::string numberText(double value);
 
 // ---- property and info files
@@ -141,8 +143,9 @@ std::vector<UnevenRow> findUnevenRows(cvapi::CNetwork& network);
 
 // ---- CSV exports and the values of the summary
 
-// Every CPT as lines "node,state,parents,parent states,probability".  Errors
-// are shown; false then.
+// Every CPT as lines "node,state,parents,parent states,probability", each
+// number the shortest text that reads back as the same double.  Errors are
+// shown; false then.
 bool writeCPTCsv(const std::string& csvFile, cvapi::CNetwork& network);
 // The two-column summary of the network.  Errors are shown; false then.
 bool writeSummaryCsv(const std::string& csvFile, cvapi::CNetwork& network);

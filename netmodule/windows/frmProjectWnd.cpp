@@ -31,6 +31,7 @@
 #include "netmodule/windows/frmPrjWndMenu.h"
 #include "netmodule/windows/frmStateMon.h"
 #include "platform/FailureLog.h"
+#include "platform/RealText.h"
 
 namespace cvmodule {
 namespace {
@@ -393,7 +394,7 @@ void frmProjectWnd::saveGraphCoordinate() {
   int16_t w = 0, h = 0;
   Graph_Corvane1->GetGraphSize(w, h);
   cvapi::CNetwork& net = *m_Owner->Network();
-  for (int i = 0; i < 8; ++i) checkHr(net.put_Attribute(kBorderKeys[i], modKBXUtil::numberText(b[i])));
+  for (int i = 0; i < 8; ++i) checkHr(net.put_Attribute(kBorderKeys[i], platform::realText(b[i])));
   checkHr(net.put_Attribute(kWidthKey, std::to_string(w)));
   checkHr(net.put_Attribute(kHeightKey, std::to_string(h)));
 }

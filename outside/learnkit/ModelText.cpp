@@ -1,4 +1,5 @@
 #include "outside/learnkit/ModelText.h"
+#include "platform/RealText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,11 +9,7 @@
 
 namespace learnkit {
 
-std::string number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
+std::string number(double v) { return platform::realText(v); }
 
 bool readLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;

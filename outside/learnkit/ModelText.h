@@ -1,8 +1,8 @@
 #pragma once
 // The text model files of the kit: a first line naming the model kind, the
 // target (with its classes) and the design's columns, then the method's own
-// lines.  Numbers are written with 17 significant digits, so a model read
-// back scores exactly as the one written.
+// lines.  Numbers are written as the shortest text that reads back as the
+// same double, so a model read back scores exactly as the one written.
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -19,6 +19,7 @@
 #include "outside/lernix/FamilyScore.h"
 #include "outside/lernix/RunControl.h"
 #include "platform/CRand.h"
+#include "platform/RealText.h"
 
 namespace lernix {
 
@@ -300,10 +301,9 @@ int estimateTables(bn::BayesianNet& net, const std::vector<EmRow>& rows, const E
     for (const auto& [key, value] : table.attributes())
       if (key.rfind("info_", 0) == 0) old.push_back(key);
     for (const auto& key : old) table.removeAttribute(key);
-    char text[64];
-    std::snprintf(text, sizeof text, "%f",
-                  expectedScore(counts[fi], families[fi], static_cast<double>(rows.size()), settings.quality));
-    table.setAttribute(std::string("info_") + criterionName(settings.quality), text);
+    table.setAttribute(std::string("info_") + criterionName(settings.quality),
+                       platform::realText(expectedScore(counts[fi], families[fi], static_cast<double>(rows.size()),
+                                                        settings.quality)));
   }
   return done;
 }

@@ -15,6 +15,7 @@
 #include "outside/lernix/FamilyScore.h"
 #include "outside/lernix/HillClimb.h"
 #include "outside/lernix/RunControl.h"
+#include "platform/RealText.h"
 
 namespace lernix {
 
@@ -150,9 +151,8 @@ void writeNetwork(const DataTable& data, const std::vector<std::vector<int>>& pa
         values[static_cast<size_t>(f.seen[k]) * r + s] = (f.counts[k][s] + 1.0) / (n + static_cast<double>(r));
     }
     nodes[i]->table().setValues(values);
-    char score[64];
-    std::snprintf(score, sizeof score, "%f", familyScore(f, data.rows, quality));
-    nodes[i]->table().setAttribute(std::string("info_") + criterionName(quality), score);
+    nodes[i]->table().setAttribute(std::string("info_") + criterionName(quality),
+                                   platform::realText(familyScore(f, data.rows, quality)));
   }
   bn::XmlBifWriter(file).write(net);
 }

@@ -7,16 +7,13 @@
 #include "outside/lernix/DataTable.h"
 #include "outside/lernix/FamilyScore.h"
 #include "outside/lernix/RunControl.h"
+#include "platform/RealText.h"
 
 namespace lernix {
 
 namespace {
 
-std::string number(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
+std::string number(double v) { return platform::realText(v); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "outside/pellmond/KeyRecords.h"
 #include "outside/pellmond/SheetSort.h"
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -62,9 +63,7 @@ class Reader {
 std::string numberText(const Cell& c) {
   if (c.type == dslib::kStringColumn) return c.s;
   if (c.type == dslib::kIntegerColumn) return std::to_string(c.i);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15g", c.d);
-  return buffer;
+  return platform::realText(c.d);
 }
 
 // The result sheet, filled row by row; a cell is converted to its column's type.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "outside/learnkit/LearnData.h"
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace rulemine {
@@ -86,12 +87,7 @@ int positionOf(dslib::DataSheet& sheet, const std::string& name) {
 }
 
 std::string realText(double v) {
-  char buffer[40];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
-    if (std::strtod(buffer, nullptr) == v) break;
-  }
-  return buffer;
+  return platform::realText(v);
 }
 
 // Each cell of a read column as text.

@@ -60,14 +60,16 @@ template <class Edit>
 bool editPages(const std::string& tempFile, const std::vector<std::string>& pages, Edit edit) {
   bool ok = true;
   for (const auto& page : pages) {
-    const auto text = platform::readTextFile(page);
-    if (!text) {
+    auto bytes = platform::readFileBytes(page);
+    if (!bytes) {
       ok = false;
       continue;
     }
-    const std::string_view eol = platform::csvLineEnd(*text);
-    platform::CsvText csv = platform::readCsvText(*text);
-    std::string out;
+    // A byte-order mark the page begins with stays.
+    std::string out(platform::utf8ByteOrderMark(*bytes));
+    const std::string text = platform::decodeOwnedText(std::move(*bytes));
+    const std::string_view eol = platform::csvLineEnd(text);
+    platform::CsvText csv = platform::readCsvText(text);
     for (size_t i = 0; i < csv.records.size(); ++i) {
       edit(csv.records[i].fields, i == 0);
       out += platform::csvRecordText(csv.records[i].fields);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "outside/learnkit/RunSteps.h"
+#include "platform/RealText.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
 namespace treebench {
@@ -180,14 +181,7 @@ std::string numberText(double v) {
     std::snprintf(buf, sizeof buf, "%.0f", v);
     return buf;
   }
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  // the shortest text that reads back the same value
-  for (int p = 1; p <= 17; ++p) {
-    char s[40];
-    std::snprintf(s, sizeof s, "%.*g", p, v);
-    if (std::strtod(s, nullptr) == v) return s;
-  }
-  return buf;
+  return platform::realText(v);
 }
 
 std::string testText(const Node& n) {

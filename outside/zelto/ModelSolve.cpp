@@ -12,6 +12,7 @@
 
 #include "outside/zelto/LoadModuleFile.h"
 #include "platform/FileNames.h"
+#include "platform/RealText.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -21,11 +22,8 @@ namespace {
 
 constexpr int kSliceMs = 500;
 
-std::string number(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.12g", v);
-  return buf;
-}
+// The objective as the state table's reader gets it back.
+std::string number(double v) { return platform::realText(v); }
 
 // Replaces the file through a neighbour, so that a reader never sees half.
 void replaceFile(const std::string& path, const std::string& bytes) {

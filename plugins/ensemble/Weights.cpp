@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugins/dslib/DataSheet.h"
+#include "platform/RealText.h"
 #include "plugins/ensemble/Ensemble.h"
 
 using dslib::DataSheet;
@@ -109,7 +110,7 @@ void writeWeights(const std::string& path, const std::vector<double>& weights) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
   std::fprintf(f, "Model Weight\n");
-  for (double w : weights) std::fprintf(f, "%f\n", w);
+  for (double w : weights) std::fprintf(f, "%s\n", platform::realText(w).c_str());
   std::fclose(f);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugins/dslib/DataSheet.h"
+#include "platform/RealText.h"
 #include "plugins/matlab/RunScriptFile.h"
 
 using dslib::DataSheet;
@@ -78,7 +79,7 @@ MATLAB_EXPORT uint8_t matLabMakeImportMFile(const char* sheetFile, const char* v
       if (sheet->column_type(c) == dslib::kRealColumn) {
         double v = 0;
         sheet->get_real_cell(r, c, &v);
-        std::fprintf(out, "%f", v);
+        std::fputs(platform::realText(v).c_str(), out);
       } else {
         int32_t v = 0;
         sheet->get_int_cell(r, c, &v);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugins/dslib/DataSheet.h"
+#include "platform/RealText.h"
 #include "plugins/dslib/Vmem.h"
 
 using dslib::DataSheet;
@@ -121,7 +122,7 @@ SAS_EXPORT uint8_t sasImportCmd(const char* sheetFile, const char* csvFile, cons
         case dslib::kRealColumn: {
           double v = 0;
           sheet->get_real_cell(r, c, &v);
-          std::fprintf(csv.get(), "%f", v);
+          std::fputs(platform::realText(v).c_str(), csv.get());
           break;
         }
         default: {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -263,7 +265,7 @@ TEST(NetworkCheckTest, LargeTablesAndJapaneseNamesReadBackEqual) {
   ASSERT_EQ(again.size(), cells.size());
   std::size_t differ = 0;
   for (std::size_t i = 0; i < cells.size(); ++i)
-    if (doubleToString(again[i]) != doubleToString(cells[i])) ++differ;
+    if (std::bit_cast<uint64_t>(again[i]) != std::bit_cast<uint64_t>(cells[i])) ++differ;
   EXPECT_EQ(differ, 0u);
 }
 

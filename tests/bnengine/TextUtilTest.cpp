@@ -23,9 +23,9 @@ TEST(TextUtilTest, NumberTexts) {
   EXPECT_EQ(doubleToString(-1), "-1");
 }
 
-// Files written before keep their texts: every value is written as the C
-// library's "%.15g" writes it, whatever the value (random bit patterns, so
-// subnormals, infinities and NaNs too).
+// The engine's messages name values as the C library's "%.15g" writes
+// them, whatever the value (random bit patterns, so subnormals, infinities
+// and NaNs too).
 TEST(TextUtilTest, NumberTextsAreTheCLibrarysFifteenDigits) {
   std::mt19937_64 bits(7);
   std::vector<double> values = {0.0, -0.0, 1e15, 1e16, 123456789012345678.0, 0.1 + 0.2, 5e-324, 2.2250738585072014e-308,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 
@@ -37,7 +39,7 @@ std::vector<std::string> names(const std::vector<NetNode*>& nodes) {
   return out;
 }
 
-// Names, kinds, states, links, tables (15 digits) and attributes agree.
+// Names, kinds, states, links, tables (bit for bit) and attributes agree.
 void expectSameNetwork(const BayesianNet& a, const BayesianNet& b) {
   EXPECT_EQ(a.name(), b.name());
   EXPECT_EQ(a.attributes(), b.attributes());
@@ -53,7 +55,7 @@ void expectSameNetwork(const BayesianNet& a, const BayesianNet& b) {
     EXPECT_EQ(x->table().attributes(), y->table().attributes());
     const Values vx = x->table().values(), vy = y->table().values();
     ASSERT_EQ(vx.size(), vy.size());
-    for (std::size_t i = 0; i < vx.size(); ++i) EXPECT_EQ(doubleToString(vx[i]), doubleToString(vy[i]));
+    for (std::size_t i = 0; i < vx.size(); ++i) EXPECT_EQ(std::bit_cast<uint64_t>(vx[i]), std::bit_cast<uint64_t>(vy[i])) << vx[i];
   }
 }
 

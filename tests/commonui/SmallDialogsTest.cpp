@@ -277,7 +277,8 @@ TEST_F(SmallDialogs, SaveAsTextSeparatorsAndFormats) {
     d.cmdOK->click();
     EXPECT_EQ(d.m_seperatorStr, k.separator);
     EXPECT_EQ(d.m_filePath, "/data/out.csv");
-    EXPECT_EQ(d.m_precisionStr, Module1::numberPrintFormat());
+    // デフォルト keeps every bit, whatever the screens' print format.
+    EXPECT_EQ(d.m_precisionStr, "");
     EXPECT_TRUE(d.m_includeHeader);
     EXPECT_FALSE(d.m_dbQt);
   }

@@ -1,6 +1,7 @@
 // The data-sheet window on quoted comma-separated files: quoted commas,
 // quotes and line breaks show as one cell, an unchanged table is saved back
-// byte for byte (one page or many, LF or CR LF, UTF-8 or CP932), and an
+// byte for byte (one page or many, LF or CR LF, UTF-8 or CP932, with a
+// byte-order mark or without), and an
 // edited value with a quote, a comma or a line break is written quoted so
 // that the table reads back whole.
 #include <QApplication>
@@ -28,8 +29,9 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The records of a table text, a byte-order mark passed over.
 Rows recordsOf(const std::string& text) {
-  const platform::CsvText csv = platform::readCsvText(text);
+  const platform::CsvText csv = platform::readCsvText(text.substr(platform::utf8ByteOrderMark(text).size()));
   EXPECT_TRUE(csv.ok()) << csv.error;
   Rows rows;
   for (const auto& r : csv.records) rows.push_back(r.fields);
@@ -88,6 +90,10 @@ TEST_F(DataSheetCsvTest, AnUnchangedTableIsSavedBackByteForByte) {
       {"one-column", "v\n\"\"\nx\n", 1, ""},
       {"cp932", platform::utf8ToCp932("番号,\"氏名\",備考\r\n1,\"山田,太郎\",\"改\r\n行\"\r\n"), 1, "山田,太郎"},
       {"long", longQuotedTable(), 3, "v1"},
+      // A UTF-8 byte-order mark stays where it was read.
+      {"bom", "\xEF\xBB\xBF" "a,b\r\n1,2\r\n3,4\r\n", 1, "2"},
+      {"bom-quoted", "\xEF\xBB\xBF\"名前\",\"値\"\n\"x,y\",\"1\"\n", 1, "1"},
+      {"bom-long", "\xEF\xBB\xBF" + longQuotedTable(), 3, "v1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +143,36 @@ TEST_F(DataSheetCsvTest, EditedValuesAreWrittenQuotedAndTheTableReadsBackWhole) 
   ASSERT_NE(bytes.find(rowFirst), std::string::npos);
   bytes.replace(bytes.find(rowFirst), rowFirst.size(), "\r\n" + id + ",v" + id + ",\"二\n行\"\r\n");
   EXPECT_EQ(saved, bytes);
+}
+
+// A table with a byte-order mark keeps it when a value is edited, on the
+// first page or a later one, and when the header is renamed.
+TEST_F(DataSheetCsvTest, AnEditedTableKeepsItsByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int page;      // the page edited
+    int row, col;  // the cell edited (row 0: the header)
+  };
+  const Case cases[] = {
+      {"a value", bom + "a,b\r\n1,2\r\n", 1, 1, 2},
+      {"the header", bom + "a,b\r\n1,2\r\n", 1, 0, 1},
+      {"a later page", bom + longQuotedTable(), 2, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("t.csv", c.bytes);
+    openForEdit("t.csv");
+    if (c.page > 1) window->selectPage(c.page);
+    grid().setText(c.row, c.col, "新");
+    window->mnuSaveUwagaki_Click();
+    const std::string saved = readFile("t.csv");
+    EXPECT_EQ(saved.substr(0, 3), bom);
+    Rows want = recordsOf(c.bytes);
+    want[(c.page > 1 && c.row > 0 ? window->pageRows(1) : 0) + c.row][c.col - 1] = "新";
+    EXPECT_EQ(recordsOf(saved), want);
+  }
 }
 
 // A column put in or taken out on every page keeps the quoted values of the

@@ -144,7 +144,7 @@ TEST_F(Toolbox, CptCsvListsEveryParentConfiguration) {
             "A,a1,Nothing,Nothing,0.25\r\nA,a2,Nothing,Nothing,0.75\r\n"
             "B,b1,Nothing,Nothing,0.2\r\nB,b2,Nothing,Nothing,0.3\r\nB,b3,Nothing,Nothing,0.5\r\n"
             "N,yes,A+B,a1+b1,0\r\nN,yes,A+B,a1+b2,0.1\r\nN,yes,A+B,a1+b3,0.2\r\n"
-            "N,yes,A+B,a2+b1,0.3\r\nN,yes,A+B,a2+b2,0.4\r\nN,yes,A+B,a2+b3,1E-05\r\n"
+            "N,yes,A+B,a2+b1,0.3\r\nN,yes,A+B,a2+b2,0.4\r\nN,yes,A+B,a2+b3,1e-05\r\n"
             "N,no,A+B,a1+b1,1\r\nN,no,A+B,a1+b2,0.9\r\nN,no,A+B,a1+b3,0.8\r\n"
             "N,no,A+B,a2+b1,0.7\r\nN,no,A+B,a2+b2,0.6\r\nN,no,A+B,a2+b3,0.99999\r\n");
 

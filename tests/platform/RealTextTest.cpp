@@ -47,6 +47,30 @@ TEST(RealText, EveryFiniteDoubleComesBackFromBothForms) {
   EXPECT_EQ(platform::realHexText(-HUGE_VAL), "-inf");
 }
 
+// A 32-bit real in its shortest text reads back as the same 32-bit real,
+// through strtof and through a double narrowed to float, as the project
+// files' readers take places back; seven significant digits would not do
+// for 16777215 or 0.123456789f.
+TEST(RealText, EveryFloatComesBackFromItsShortestText) {
+  std::vector<float> values{0.0f, -0.0f, 0.1f, 16777215.0f, 0.123456789f, FLT_MAX, -FLT_MAX, FLT_MIN,
+                            std::numeric_limits<float>::denorm_min(), 1234.5677f};
+  std::mt19937 random(20261216);
+  while (values.size() < 20000) {
+    const float v = std::bit_cast<float>(static_cast<uint32_t>(random()));
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  for (float v : values) {
+    const std::string text = platform::singleText(v);
+    ASSERT_EQ(std::bit_cast<uint32_t>(std::strtof(text.c_str(), nullptr)), std::bit_cast<uint32_t>(v)) << text;
+    ASSERT_EQ(std::bit_cast<uint32_t>(static_cast<float>(std::strtod(text.c_str(), nullptr))),
+              std::bit_cast<uint32_t>(v))
+        << text;
+  }
+  EXPECT_EQ(platform::singleText(45.5f), "45.5");
+  EXPECT_EQ(platform::singleText(0.1f), "0.1");
+  EXPECT_EQ(platform::singleText(16777215.0f), "16777215");
+}
+
 TEST(RealText, FormatsOfTheTextWriters) {
   struct Case {
     const char* format;

@@ -31,6 +31,20 @@ inline bool writeNameValueQdt(const std::string& path, const std::vector<std::pa
   return s.write_to_binary_file(path);
 }
 
+// The sheet made a finished table of one real column "x", a row a value.
+inline void fillRealColumn(dslib::DataSheet& s, const std::vector<double>& values) {
+  s.create(1, {"x"}, {dslib::kRealColumn}, 0);
+  s.reset_strings();
+  std::vector<char> row(s.row_width());
+  for (double x : values) {
+    std::memcpy(row.data() + s.cell_offset(0), &x, 8);
+    s.append_row(row.data());
+  }
+  s.end_strings();
+  s.set_row_count(static_cast<int>(values.size()));
+  s.finish();
+}
+
 // n rows "r1".."rn" with x = 1..n.
 inline bool writeCountingQdt(const std::string& path, int n) {
   std::vector<std::pair<std::string, double>> rows;

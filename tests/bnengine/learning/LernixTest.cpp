@@ -15,6 +15,7 @@
 #include "bnengine/inference/YieldHook.h"
 #include "bnengine/learning/LearningJob.h"
 #include "platform/Encoding.h"
+#include "platform/RealText.h"
 #include "tests/bnengine/com/NetworkTestSupport.h"
 #include "tests/bnengine/learning/LearningTestSupport.h"
 
@@ -419,10 +420,10 @@ TEST_F(LernixChild, LearnedTablesAreNearTheTrueOnes) {
         EXPECT_NEAR(learned[at], p, bound) << "configuration " << configuration << " state " << s;
       }
     }
-    // The family's BIC, as "%f".
+    // The family's BIC, as the shortest text that reads back as its double.
     std::string info;
     table->get_Attribute("info_bic", &info);
-    EXPECT_TRUE(std::regex_match(info, std::regex("-?[0-9]+\\.[0-9]{6}"))) << info;
+    EXPECT_EQ(platform::realText(std::strtod(info.c_str(), nullptr)), info);
     Structure family;
     for (const bn::NetNode* p : parents) family[n->name()].push_back(p->name());
     family[n->name()];

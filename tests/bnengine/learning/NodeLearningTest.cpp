@@ -82,7 +82,7 @@ TEST_F(NodeLearning, ResultFillsCellsByParentNameAndStoresTheInformationValue) {
   EXPECT_EQ(criterionPassed(), "1");
   // Rows run over (A, B) with B fastest: (a0,b0) (a0,b1) (a1,b0) (a1,b1).
   EXPECT_EQ(arrayData(*c_), (std::vector<double>{0.5, 0.5, 0.3, 0.7, 0.9, 0.1, 0.5, 0.5}));
-  EXPECT_EQ(tableAttribute("info_bic"), "123.500000");
+  EXPECT_EQ(tableAttribute("info_bic"), "123.5");
   EXPECT_EQ(tableAttribute("alpha"), "first key");
   EXPECT_DOUBLE_EQ(c_->infoValue(), 123.5);
   EXPECT_EQ(c_->criterionCode(), 1);

@@ -151,16 +151,16 @@ TEST(Ensemble, BestSingleModel) {
   model("num", 3, {"y", "p"}, {3, 3}, {{"1", "0"}, {"2", "5"}});
   const std::vector<std::string> files{file("num1.qdt"), file("num2.qdt"), file("num3.qdt")};
   EXPECT_EQ(weights("best", weightParameters("回帰モデル", files, "単一最良", "差の二乗和")),
-            "Model Weight\n0.000000\n1.000000\n0.000000\n");
+            "Model Weight\n0\n1\n0\n");
   EXPECT_EQ(weights("bestmax", weightParameters("回帰モデル", files, "単一最良", "最大誤差")),
-            "Model Weight\n0.000000\n1.000000\n0.000000\n");
+            "Model Weight\n0\n1\n0\n");
   // Classes: the most right rows; a tie keeps the earlier model.
   model("hit", 1, {"y", "p"}, {1, 1}, {{"a", "a"}, {"b", "a"}, {"a", "b"}});
   model("hit", 2, {"y", "p"}, {1, 1}, {{"a", "a"}, {"b", "b"}, {"a", "b"}});
   model("hit", 3, {"y", "p"}, {1, 1}, {{"a", "b"}, {"b", "b"}, {"a", "a"}});
   EXPECT_EQ(weights("hits", weightParameters("判別モデル", {file("hit1.qdt"), file("hit2.qdt"), file("hit3.qdt")},
                                               "単一最良", "")),
-            "Model Weight\n0.000000\n1.000000\n0.000000\n");
+            "Model Weight\n0\n1\n0\n");
 }
 
 TEST(Ensemble, LinearProgrammeFavoursTheModelThatIsAlwaysRight) {
@@ -169,13 +169,13 @@ TEST(Ensemble, LinearProgrammeFavoursTheModelThatIsAlwaysRight) {
   model("lp", 3, {"y", "p"}, {1, 1}, {{"a", "b"}, {"b", "b"}, {"a", "a"}, {"b", "a"}});
   const std::vector<std::string> cls{file("lp1.qdt"), file("lp2.qdt"), file("lp3.qdt")};
   EXPECT_EQ(weights("lpc", weightParameters("判別モデル", cls, "LP最適化", "", 1)),
-            "Model Weight\n0.000000\n1.000000\n0.000000\n");
+            "Model Weight\n0\n1\n0\n");
   model("lr", 1, {"y", "p"}, {3, 3}, {{"1", "2"}, {"2", "1"}, {"3", "3"}});
   model("lr", 2, {"y", "p"}, {3, 3}, {{"1", "0"}, {"2", "2.5"}, {"3", "4"}});
   model("lr", 3, {"y", "p"}, {3, 3}, {{"1", "1"}, {"2", "2"}, {"3", "3"}});
   const std::vector<std::string> reg{file("lr1.qdt"), file("lr2.qdt"), file("lr3.qdt")};
   EXPECT_EQ(weights("lpr", weightParameters("回帰モデル", reg, "LP最適化", "")),
-            "Model Weight\n0.000000\n0.000000\n1.000000\n");
+            "Model Weight\n0\n0\n1\n");
   // The solver library missing: no weight file.
   EXPECT_EQ(weights("nolib", weightParameters("回帰モデル", reg, "LP最適化", ""), rootDir()), "<none>");
   // Counts of models or class weights past the parameter file's lines: no weight file.
@@ -213,7 +213,7 @@ TEST(Ensemble, CommonEntryReadsItsParameterFile) {
   writeAll(file("cw.param"), weightParameters("回帰モデル", {file("cw1.qdt"), file("cw2.qdt")}, "", "差の二乗和"));
   writeAll(file("cw.core"), file("cw.param") + "\n" + file("cw.weights") + "\n" + rootDir() + "\n" + kCmd + "\n10\n");
   EXPECT_EQ(core(2, nullptr, file("cw.core").c_str(), ""), 0);
-  EXPECT_EQ(readAll(file("cw.weights")), "Model Weight\n0.000000\n1.000000\n");
+  EXPECT_EQ(readAll(file("cw.weights")), "Model Weight\n0\n1\n");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(MatlabPlug, MFilesOfTheSheetKinds) {
     const char* mfile;
   } cases[] = {
       {"numbers", {"n", "x"}, {2, 3}, {{"1", "0.5"}, {"-2", "3.25"}},
-       "V.fields={ 'n' 'x'};\nV.number=[\n1,0.500000;\n-2,3.250000\n];\n"},
+       "V.fields={ 'n' 'x'};\nV.number=[\n1,0.5;\n-2,3.25\n];\n"},
       {"texts", {"s", "it's"}, {1, 1}, {{"a", "it's"}, {"東京", ""}},
        "V.fields={ 's' 'it''s'};\nV.string={\n'a','it''s';\n'東京',''\n};\n"},
       {"onerow", {"s", "n", "t"}, {1, 2, 1}, {{"x", "7", "y"}},
