@@ -370,6 +370,11 @@ UsrIcon* PrjFlow::loadIcon(qelNode& node) {
 
 void PrjFlow::unloadIcon(int key) {
   if (UsrIcon* ic = icon(key)) {
+    // The canvas takes the focus of an icon that goes (a save reloads every
+    // icon): else it passes on to the next widget of the main window, which
+    // may lie in another flow window and bring that project to the front.
+    if (QWidget* focus = ic->window()->focusWidget(); focus && (focus == ic || ic->isAncestorOf(focus)))
+      m_picture2->setFocus(Qt::OtherFocusReason);
     iconInputArrowTextDelete(key);
     ic->hide();
     ic->deleteLater();
