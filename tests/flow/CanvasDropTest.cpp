@@ -91,6 +91,25 @@ TEST_F(CanvasDropTest, ADropAnywhereOnTheVisibleCanvasMakesTheNodeThere) {
   f->VScroll1()->setValue(200);
   QApplication::processEvents();
   dropGrid("scrolled");
+
+  // The dropped item itself makes the node; an item that makes none is
+  // named in the message window.
+  std::vector<std::string> asked;
+  bool makes = true;
+  iconcreate::hooks().selectTreeItem = [&](const std::string& path) {
+    asked.push_back(path);
+    return makes;
+  };
+  const size_t before = made.size();
+  EXPECT_TRUE(dropOn(f, viewport->mapTo(f, QPoint(300, 300))));
+  EXPECT_EQ(made.size(), before + 1);
+  makes = false;
+  messages.clear();
+  EXPECT_TRUE(dropOn(f, viewport->mapTo(f, QPoint(500, 300))));
+  EXPECT_EQ(made.size(), before + 1);
+  EXPECT_EQ(asked, (std::vector<std::string>(2, "データ操作\\フィルタリング")));
+  EXPECT_EQ(messages, std::vector<std::string>{"「データ操作\\フィルタリング」からはアイコンを作れません。"});
+  iconcreate::hooks() = iconcreate::Hooks{};
   flowCommands() = FlowCommands{};
 }
 
