@@ -79,6 +79,8 @@ frmVarSelection::frmVarSelection(QWidget* parent) : QDialog(parent) {
     MSFlexGrid1_MouseUp(shift);
   };
   showGrid(false);
+  // The captions in a Japanese font are wider than the places made for them.
+  platform::fitToContent(this);
 }
 
 frmVarSelection::~frmVarSelection() {
@@ -161,9 +163,10 @@ void frmVarSelection::initSetGrid() {
   g->setText(0, 1, "入力");
   g->setText(0, 2, "出力");
   // A mark column holds its header and the mark in the grid's own font,
-  // with the margins of a cell.
+  // with the margins of a cell on both sides and the grid line.
   const int cellPad = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
-  const int32_t markWidth = platform::pixelsToTwips(g->fontMetrics().horizontalAdvance(QString::fromUtf8(kMark)) + cellPad);
+  const int32_t markWidth =
+      platform::pixelsToTwips(g->fontMetrics().horizontalAdvance(QString::fromUtf8(kMark)) + 2 * cellPad + 2);
   colWidth_[1] = std::max(textWidth("入力    "), markWidth);
   colWidth_[2] = std::max(textWidth("出力　  "), markWidth);
   colWidth_[0] = textWidth("　シート名　");
