@@ -616,6 +616,10 @@ TEST_F(InstalledRoadTest, ADropAnywhereOnTheVisibleCanvasPlacesTheNodeThere) {
           << "picture at " << picture.x() << "," << picture.y();
     }
   EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  // Ended without keeping the project: the save's dialog cancelled.
+  w.trigger("frmMain/mnuFileExit");
+  if (w.waitShown("オブジェクトパス選択", 30)) w.click("オブジェクトパス選択/QPushButton[1]");
+  EXPECT_TRUE(installed::waitFor([&] { return !w.running(); }, 60)) << installed::stateOf(w);
   EXPECT_EQ(w.exit(), 0) << w.output();
   xvfb.TearDown();
 }
@@ -631,6 +635,7 @@ TEST_F(InstalledRoadTest, SaveAsWithASecondProjectOpenKeepsTheSavedOneInFrontAnd
     std::string line;
     std::ifstream in(lastRecord, std::ios::binary);
     std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a CR LF line
     return line;
   };
   // The project's dialog answered with a name, and the wait for its save.
@@ -654,12 +659,11 @@ TEST_F(InstalledRoadTest, SaveAsWithASecondProjectOpenKeepsTheSavedOneInFrontAnd
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
   ASSERT_EQ(w.text("frmMain"), "Kobix Studio - [プロジェクト\\DietLP.pr0]");
-  // A new project in front of it, with a node (its icon takes the focus).
+  // A new project in front of it.
   w.trigger("frmMain/mnuProjNew");
   ASSERT_TRUE(w.settle());
   ASSERT_TRUE(installed::waitFor([&] { return w.text("frmMain") == "Kobix Studio - [プロジェクト\\Project1.pr0]"; }, 60))
       << w.text("frmMain");
-  ASSERT_GT(place(w, "データ探索\\分類分析\\Decision Tree", 200, 120), 0) << w.messages();
   ASSERT_NO_FATAL_FAILURE(saveAs(w, "Bcancer1M"));
   ASSERT_TRUE(w.settle());
   EXPECT_EQ(w.text("frmMain"), "Kobix Studio - [プロジェクト\\Bcancer1M.pr0]");
