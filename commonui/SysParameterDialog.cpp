@@ -20,6 +20,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "system/GUIConfig.h"
 #include "commonui/MessageWindow.h"
@@ -292,6 +293,7 @@ void frmSysParameter::chooseColor(QLineEdit* box) {
 
 void frmSysParameter::chooseEditor() {
   QFileDialog dialog(this, QString(), Text6->text(), QStringLiteral("Editor (*)"));
+  platform::fitFileDialog(dialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (!Text6->text().isEmpty()) dialog.selectFile(Text6->text());
   if (platform::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

@@ -8,6 +8,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/qt/FileDialog.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/Twips.h"
 
 using platform::named;
@@ -67,6 +68,8 @@ frmSaveToTxtDialog::frmSaveToTxtDialog(QWidget* parent) : QDialog(parent) {
     cancelButtonIsPressed = true;
     reject();
   });
+  // The captions in a Japanese font are wider than the places made for them.
+  platform::fitToContent(this);
 }
 
 void frmSaveToTxtDialog::loadObject(const std::string& fileName, const std::string& defaultPath) {

@@ -176,7 +176,10 @@ void initNewNode(qelNode& nd) {
 int createIconFromPalette(PrjFlow& f, double x, double y) {
   auto& h = hooks();
   IconInfo* item = h.selectedIconInfo ? h.selectedIconInfo() : nullptr;
-  if (!item) return 0;
+  if (!item) {
+    nodeservice::prtMessage("アイコンにする項目が選ばれていません。オブジェクトブラウザで選んでください。");
+    return 0;
+  }
   f.EditFLG = true;
   if (item->capType == nodekind::SMenuFunction) {
     item->sSystemFunPath = item->treeFullPath;
@@ -253,6 +256,7 @@ qelNode* makeNewIconFromIconInfo(PrjFlow& f, double x, double y, IconInfo& info)
   const std::string real = info.getRealPath();
   if (real.empty()) {
     nodeservice::writeDebugMessageLog("オブジェクトブラウザ上からファイルパスが取れません。");
+    nodeservice::prtMessage("「" + info.treeFullPath + "」のファイルが見つからないため、アイコンを作れません。");
     return nullptr;
   }
   qelProject* pj = f.getProject();

@@ -16,6 +16,9 @@ namespace iconcreate {
 struct Hooks {
   std::function<IconInfo*()> selectedIconInfo;
   std::function<void()> clearSelectedIconInfo;
+  // Makes the palette item of a tree path (what a drag from the browser
+  // carries) the selection; false when no item there makes a node.
+  std::function<bool(const std::string& treePath)> selectTreeItem;
 };
 Hooks& hooks();
 

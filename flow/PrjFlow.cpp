@@ -152,6 +152,8 @@ class FlowCanvas : public QWidget {
           platform::logCaught("taking in a dropped file");
         }
       }
+    } else if (e->mimeData()->hasFormat(kTreeItemMime)) {
+      m_flow->canvasDropTreeItem(e->mimeData()->data(kTreeItemMime).toStdString(), x, y);
     } else {
       m_flow->canvasDrop(0, x, y);
     }
@@ -370,6 +372,11 @@ UsrIcon* PrjFlow::loadIcon(qelNode& node) {
 
 void PrjFlow::unloadIcon(int key) {
   if (UsrIcon* ic = icon(key)) {
+    // The canvas takes the focus of an icon that goes (a save reloads every
+    // icon): else it passes on to the next widget of the main window, which
+    // may lie in another flow window and bring that project to the front.
+    if (QWidget* focus = ic->window()->focusWidget(); focus && (focus == ic || ic->isAncestorOf(focus)))
+      m_picture2->setFocus(Qt::OtherFocusReason);
     iconInputArrowTextDelete(key);
     ic->hide();
     ic->deleteLater();
@@ -707,6 +714,16 @@ void PrjFlow::canvasDrop(int draggedKey, double x, double y) {
     // only the frame itself moves the selection
     fc.wakuLabelMove(*this, x, y);
   }
+}
+
+void PrjFlow::canvasDropTreeItem(const std::string& treePath, double x, double y) {
+  // The drag carries its item: the drop does not depend on the browser's
+  // selection surviving the drag.
+  if (auto& select = iconcreate::hooks().selectTreeItem; select && !select(treePath)) {
+    nodeservice::prtMessage("「" + treePath + "」からはアイコンを作れません。");
+    return;
+  }
+  canvasDrop(0, x, y);
 }
 
 CanvasMenuState PrjFlow::prepareCanvasMenu() {

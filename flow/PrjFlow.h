@@ -189,6 +189,9 @@ class PrjFlow : public QWidget, public ProjectFlow {
   void canvasMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
   void canvasKeyDown(int key, Qt::KeyboardModifiers shift);
   void canvasDrop(int draggedKey, double x, double y);
+  // An item of the object browser dropped at a canvas point (twips): a node
+  // of that item, or a message why there is none.
+  void canvasDropTreeItem(const std::string& treePath, double x, double y);
   void iconMouseDown(int key, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
   void iconMouseMove(int key, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x, double y);
   // A button released on an icon (the icon where the press began); a middle

@@ -41,12 +41,6 @@ namespace {
 
 std::string baseName(const std::string& path) { return fs::path(path).stem().string(); }
 
-std::string withBackslashes(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
 std::string folderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 // Module input or output: kind 56 or 57.
@@ -78,7 +72,7 @@ void createDataIcon(PrjFlow& f, double x, double y, const char* prompt, int16_t 
 void mnuEntryFile(PrjFlow& f, double x, double y) {
   platform::FileDialogSpec spec;
   spec.title = "ファイルを開く";
-  spec.folder = withBackslashes(Module1::lastOpenFolder);
+  spec.folder = Module1::lastOpenFolder;
   spec.filter = "Import Data File(*.csv,*.txt,*.qdt,*.xls)|*.csv;*.txt;*.qdt;*.xls";
   const std::string path = platform::chooseFile(spec, &f);
   if (path.empty()) return;
@@ -126,7 +120,7 @@ void mnuEntryServerCommonFile(PrjFlow& f) {
 void mnuEntryDBAccess(PrjFlow& f, double x, double y) {
   platform::FileDialogSpec spec;
   spec.title = "データベースを選択する";
-  spec.folder = withBackslashes(Module1::lastOpenFolder);
+  spec.folder = Module1::lastOpenFolder;
   spec.filter = "Access File(*.mdb)|*.mdb";
   const std::string path = platform::chooseFile(spec, &f);
   if (path.empty()) return;

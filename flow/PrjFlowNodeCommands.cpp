@@ -2,7 +2,6 @@
 // help, rename, input matching, summary, the model-definition copy and save,
 // the model-text editor choice, the environment-variable file and the
 // script search.  Each acts on the node of the window's current icon.
-#include <QDir>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -261,7 +260,7 @@ void mnuIconZeltoModelSave(PrjFlow& f) {
   if (!node) return;
   platform::FileDialogSpec spec;
   spec.title = "モデルを保存する";
-  spec.folder = QDir::toNativeSeparators(QString::fromStdString(Module1::lastSaveFolder)).toStdString();
+  spec.folder = Module1::lastSaveFolder;
   spec.filter = "Sabrelモデルファイル (*.sbm)|*.sbm";
   spec.save = true;
   const std::string target = platform::chooseFile(spec, &f);

@@ -86,11 +86,14 @@ void UsrIcon::move(double leftTwips, double topTwips) {
 }
 
 void UsrIcon::updateMask() {
+  // The parts that show with the control: before the control itself is
+  // shown its parts count as hidden too, and an empty region would leave
+  // the whole square unmasked, over the canvas and the icons beside it.
   QRegion region;
   for (QWidget* w : {static_cast<QWidget*>(m_image1), static_cast<QWidget*>(m_label1),
                      static_cast<QWidget*>(m_image2), static_cast<QWidget*>(m_ioInfo),
                      static_cast<QWidget*>(m_nameEdit)})
-    if (!w->isHidden()) region += w->geometry();
+    if (w->isVisibleTo(this)) region += w->geometry();
   setMask(region);
 }
 

@@ -468,7 +468,10 @@ bool ProjectFlow::mnuPrjFlowSaveAs() {
   }
   std::error_code ec;
   fs::create_directories(m_prjPath, ec);
-  return mnuPrjFlowSave(true);
+  // The project saved under its new name is the one the next start opens.
+  const bool saved = mnuPrjFlowSave(true);
+  if (saved) saveLastProject();
+  return saved;
 }
 
 void ProjectFlow::storeIconPositions() {

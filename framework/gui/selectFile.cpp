@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "framework/gui/modOthersGui.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
 
@@ -47,6 +48,7 @@ void Form::Command1_ref_Click() {
   QFileDialog dialog(this, QString(), Text1_filePath->text().isEmpty() ? QString() : current.absolutePath(),
                      QStringLiteral("ファイル (*)"));
   dialog.setObjectName(QStringLiteral("CommonDialog1"));
+  platform::fitFileDialog(dialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (!current.fileName().isEmpty()) dialog.selectFile(current.fileName());
   if (platform::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

@@ -2,10 +2,17 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTreeView>
+#include <filesystem>
 
+#include "platform/Paths.h"
 #include "platform/qt/Modal.h"
+#include "platform/qt/ScreenPlace.h"
 
 namespace platform {
 
@@ -31,9 +38,50 @@ QStringList nameFilterList(const std::string& filter) {
 
 QString qtNameFilters(const std::string& filter) { return nameFilterList(filter).join(QStringLiteral(";;")); }
 
+QString openingFolder(const std::string& folder) {
+  if (folder.empty()) return {};
+  namespace fs = std::filesystem;
+  fs::path path = toSlashPath(folder);
+  std::error_code ec;
+  // A folder gone since it was remembered: the nearest one still there.
+  while (!fs::is_directory(path, ec) && path.has_relative_path()) path = path.parent_path();
+  return QString::fromStdString(path.string());
+}
+
+void fitFileDialog(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setViewMode(QFileDialog::Detail);
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  if (!view || !model) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  auto fit = [&dialog, view, header] {
+    for (int c = 0; c < header->count(); ++c)
+      if (!header->isSectionHidden(c))
+        header->resizeSection(c, std::max(static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c), header->sectionSizeHint(c)));
+    // The window grows by what the columns lack, up to its screen's width.
+    const int scrollBar = view->verticalScrollBar()->sizeHint().width();
+    const int lacking = header->length() + scrollBar - view->viewport()->width();
+    if (lacking <= 0 || !dialog.isVisible()) return;
+    const QRect area = usableArea(&dialog);
+    const int frame = dialog.frameGeometry().width() - dialog.width();
+    const int width = std::min(dialog.width() + lacking, area.width() - frame);
+    if (width <= dialog.width()) return;
+    dialog.resize(width, dialog.height());
+    const QRect placed = fittedFrame(dialog.frameGeometry(), area);
+    dialog.move(dialog.pos() + placed.topLeft() - dialog.frameGeometry().topLeft());
+  };
+  // The entries come in after the dialog shows, from a thread of the model.
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [fit](const QString&) { fit(); },
+                   Qt::QueuedConnection);
+  fit();
+}
+
 std::string chooseFile(const FileDialogSpec& spec, QWidget* parent) {
-  QFileDialog dialog(parent, QString::fromStdString(spec.title), QString::fromStdString(spec.folder));
+  QFileDialog dialog(parent, QString::fromStdString(spec.title), openingFolder(spec.folder));
   dialog.setObjectName(QStringLiteral("CommonDialog1"));
+  fitFileDialog(dialog);
   const QStringList filters = nameFilterList(spec.filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
@@ -47,7 +95,7 @@ std::string chooseFile(const FileDialogSpec& spec, QWidget* parent) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
-  if (!spec.fileName.empty()) dialog.selectFile(QString::fromStdString(spec.fileName));
+  if (!spec.fileName.empty()) dialog.selectFile(QString::fromStdString(toSlashPath(spec.fileName)));
   if (execModal(dialog) != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   // with no name typed the dialog answers its folder: nothing chosen

@@ -2,9 +2,12 @@
 // The open and save dialogs of the common dialog, shown through execModal so
 // that tests can answer them.  Filters are written as the callers give them:
 // "description|patterns|description|patterns", patterns separated by ";".
+// Folders and names may come with "\" (stored by older versions): the dialog
+// shows them as paths of this system.
 #include <QString>
 #include <string>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -23,5 +26,14 @@ std::string chooseFile(const FileDialogSpec& spec, QWidget* parent = nullptr);
 
 // The Qt name filters of such a filter text, joined with ";;".
 QString qtNameFilters(const std::string& filter);
+
+// The folder a dialog opens in for `folder`: the path with "/", or its
+// nearest existing parent when it does not exist; "" for "".
+QString openingFolder(const std::string& folder);
+
+// Makes a file dialog the workbench's own (not the desktop's) and keeps its
+// list's columns as wide as their headers and entries, the window wide
+// enough to show them on its screen; again whenever a folder is read.
+void fitFileDialog(QFileDialog& dialog);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 // The user's roads through the installed workbench, started as its own
 // program from a login shell and driven through its windows offscreen.
+#include <QRect>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -10,6 +12,7 @@
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
 #include "tests/e2e/InstalledWorkbench.h"
+#include "tests/support/XvfbDisplay.h"
 
 namespace {
 
@@ -550,3 +553,151 @@ TEST_F(InstalledRoadTest, ARunAndASaveTheDiskRefusesFailWithTheReasonAndTheWorkb
 }
 
 }  // namespace
+
+// ---- a newcomer's first steps on a desktop screen
+
+namespace {
+
+// The workbench on a desktop screen of 1600 x 1000 (the first of the
+// test screens), where the start-up makes a main window of 1493 x 850.
+void onDesktopScreen(Workbench& w) {
+  w.setEnvironment("QT_QPA_PLATFORM",
+                   "offscreen:configfile=" KBX_SOURCE_DIR "/tests/support/desktop-screens.json");
+}
+
+// "x y w h" of a widget in its window.
+QRect geometryOf(Workbench& w, const std::string& path) {
+  std::istringstream in(w.call("Geometry", {path}));
+  int x = 0, y = 0, width = 0, height = 0;
+  in >> x >> y >> width >> height;
+  return QRect(x, y, width, height);
+}
+
+}  // namespace
+
+// Nodes dragged from the object browser to a grid of places across the
+// whole visible canvas of the first flow window, its edges included: each
+// drop makes one node at the drop point (on its picture's left edge: Left =
+// x - cx / 2, Top = y - cy / 2).  The drags are real ones, which need a
+// window system: the workbench runs on an X server of its own (1600 x 1000).
+TEST_F(InstalledRoadTest, ADropAnywhereOnTheVisibleCanvasPlacesTheNodeThere) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const char* outerDisplay = std::getenv("DISPLAY");
+  const std::string keptDisplay = outerDisplay ? outerDisplay : "";
+  testsupport::XvfbEnvironment xvfb(false, "1600x1000x24");
+  xvfb.SetUp();
+  Workbench w;
+  w.setEnvironment("QT_QPA_PLATFORM", "xcb");
+  w.setEnvironment("DISPLAY", std::getenv("DISPLAY"));
+  const bool started = w.start();
+  // The test's own process keeps its display.
+  if (keptDisplay.empty()) ::unsetenv("DISPLAY");
+  else ::setenv("DISPLAY", keptDisplay.c_str(), 1);
+  ASSERT_TRUE(started) << w.output();
+  const QRect seen = geometryOf(w, "frmMain/Picture1/qt_scrollarea_viewport");
+  const QRect canvas = geometryOf(w, "frmMain/Picture2");
+  ASSERT_GT(seen.width(), 900) << "not a desktop-sized main window";
+  const std::vector<std::string> items = {"データ探索\\分類分析\\Decision Tree", "データ探索\\分類分析\\予測"};
+  const QRect places = seen.adjusted(8, 8, -8, -8);
+  int n = 0;
+  for (int y = places.top(); y <= places.bottom(); y += places.height() / 3)
+    for (int x = places.left(); x <= places.right(); x += places.width() / 5, ++n) {
+      const QPoint at(x - canvas.x(), y - canvas.y());  // on the canvas
+      SCOPED_TRACE("drop at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " of the canvas");
+      const std::set<int> before = icons(w);
+      w.dragItem("frmMain/TreeView1", items[n % 2], "frmMain/Picture2", at.x(), at.y());
+      ASSERT_TRUE(w.settle());
+      const int key = installed::newIcon(w, before, 10);
+      EXPECT_GT(key, 0) << "no node and no word why\n" << w.messages() << installed::stateOf(w);
+      if (key == 0) continue;
+      const QRect picture = geometryOf(w, icon(key));
+      EXPECT_LE(std::abs(picture.left() - x), 1) << "picture at " << picture.x() << "," << picture.y();
+      EXPECT_LE(std::abs(picture.top() + picture.height() / 4 - y), 1)
+          << "picture at " << picture.x() << "," << picture.y();
+    }
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  // Ended without keeping the project: the save's dialog cancelled.
+  w.trigger("frmMain/mnuFileExit");
+  if (w.waitShown("オブジェクトパス選択", 30)) w.click("オブジェクトパス選択/QPushButton[1]");
+  EXPECT_TRUE(installed::waitFor([&] { return !w.running(); }, 60)) << installed::stateOf(w);
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  xvfb.TearDown();
+}
+
+// 名前を付けて保存 of an unsaved project while another project is open
+// behind it: the saved project stays in front under its new name, it is the
+// last project at once and after the end, and the next start opens it.
+TEST_F(InstalledRoadTest, SaveAsWithASecondProjectOpenKeepsTheSavedOneInFrontAndLast) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const installed::Scratch& s = installed::scratch();
+  const fs::path lastRecord = s.userRoot / "LastPrj.txt";
+  const auto last = [&] {
+    std::string line;
+    std::ifstream in(lastRecord, std::ios::binary);
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a CR LF line
+    return line;
+  };
+  // The project's dialog answered with a name, and the wait for its save.
+  const auto saveAs = [](Workbench& w, const std::string& name) {
+    w.trigger("frmMain/mnuProjSaveAs");
+    ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << w.windows();
+    w.type("オブジェクトパス選択/QLineEdit", name);
+    w.click("オブジェクトパス選択/QPushButton[0]");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+    ASSERT_TRUE(w.waitMessage("プロジェクト(" + name + ".pr0)が「プロジェクト」に保存されました。")) << w.messages();
+  };
+  {
+    // A first session leaves the project DietLP, opened by the next start.
+    Workbench w;
+    ASSERT_TRUE(w.start()) << w.output();
+    ASSERT_GT(place(w, "データ操作\\サンプリング", 60, 40), 0) << w.messages();
+    ASSERT_NO_FATAL_FAILURE(saveAs(w, "DietLP"));
+    ASSERT_EQ(w.exit(), 0) << w.output();
+  }
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  ASSERT_EQ(w.text("frmMain"), "Kobix Studio - [プロジェクト\\DietLP.pr0]");
+  // A new project in front of it.
+  w.trigger("frmMain/mnuProjNew");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(installed::waitFor([&] { return w.text("frmMain") == "Kobix Studio - [プロジェクト\\Project1.pr0]"; }, 60))
+      << w.text("frmMain");
+  ASSERT_NO_FATAL_FAILURE(saveAs(w, "Bcancer1M"));
+  ASSERT_TRUE(w.settle());
+  EXPECT_EQ(w.text("frmMain"), "Kobix Studio - [プロジェクト\\Bcancer1M.pr0]");
+  EXPECT_EQ(last(), "プロジェクト\\Bcancer1M.pr0");
+  EXPECT_TRUE(fs::is_directory(s.userRoot / "プロジェクト" / "Bcancer1M.pr0"));
+  ASSERT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(last(), "プロジェクト\\Bcancer1M.pr0");
+
+  Workbench again;
+  ASSERT_TRUE(again.start()) << again.output();
+  EXPECT_EQ(again.text("frmMain"), "Kobix Studio - [プロジェクト\\Bcancer1M.pr0]");
+  EXPECT_EQ(again.exit(), 0) << again.output();
+}
+
+// The file dialog of a data file's entry (the canvas menu's 外部データ入力 >
+// ファイル) opens in the user's folder, shown as a path of this system, and
+// prefills no name.
+TEST_F(InstalledRoadTest, TheFileDialogOpensInTheUsersFolderWithNothingPrefilled) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const installed::Scratch& s = installed::scratch();
+  Workbench w;
+  onDesktopScreen(w);
+  ASSERT_TRUE(w.start()) << w.output();
+  w.clickAt("frmMain/Picture2", 300, 200, "right");
+  ASSERT_TRUE(w.waitShown("mnuPrjFlow")) << w.windows();
+  w.clickItem("mnuPrjFlow", "新規アイコン作成");
+  ASSERT_TRUE(w.waitShown("mnuPrjCreateIcon")) << w.windows();
+  w.clickItem("mnuPrjCreateIcon", "外部データ入力");
+  ASSERT_TRUE(w.waitShown("mnuPrjIconEntry")) << w.windows();
+  w.clickItem("mnuPrjIconEntry", "mnuPrjIconEntryFile");
+  ASSERT_TRUE(w.waitShown("CommonDialog1")) << w.windows();
+  EXPECT_EQ(w.text("CommonDialog1/fileNameEdit"), "");
+  EXPECT_EQ(w.text("CommonDialog1/lookInCombo"), s.userRoot.string());
+  w.call("Close", {"CommonDialog1"});
+  ASSERT_TRUE(w.waitGone("CommonDialog1"));
+  EXPECT_EQ(w.exit(), 0) << w.output();
+}

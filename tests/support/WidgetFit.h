@@ -4,7 +4,8 @@
 // 3100 twips), every push button as wide as its caption and margins, and
 // each lies inside its parents; every grid header section and shown cell is
 // wide enough for its text in the header's or the cell's font (so no cell
-// text is cut or wraps), and no grid row or header is lower than its font
+// text is cut or wraps), and so is every header section and shown entry of
+// a tree or detail list (file dialogs, the object browser), and no grid row or header is lower than its font
 // (descenders and underscores show); a list shows its longest item or
 // scrolls sideways; a label does not run into a control beside it; the
 // window's frame lies inside its screen's usable area.  The window's picture
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
 #include <QListView>
 #include <QScreen>
 #include <QScrollBar>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTreeView>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -119,6 +122,46 @@ inline std::vector<std::string> cutCells(const QTableView* view, int rows = 200)
   return faults;
 }
 
+// Faults of the tree or detail list `view`: header sections narrower than
+// their texts, and entries (of the first `rows` shown, collapsed branches
+// left out) whose text, picture and margins do not fit their column, which
+// then shows them cut short.
+inline std::vector<std::string> cutTreeItems(const QTreeView* view, int rows = 500) {
+  std::vector<std::string> faults;
+  const QAbstractItemModel* m = view->model();
+  if (!m) return faults;
+  const QHeaderView* header = view->header();
+  if (!header->isHidden())
+    for (int c = 0; c < header->count(); ++c) {
+      if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+      const QString text = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (!text.trimmed().isEmpty() && header->sectionSize(c) < header->sectionSizeHint(c))
+        faults.push_back(describe(view, text) + " header " + std::to_string(header->sectionSize(c)) + " < " +
+                         std::to_string(header->sectionSizeHint(c)));
+    }
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  const int small = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+  const QSize iconSize = view->iconSize().isValid() ? view->iconSize() : QSize(small, small);
+  QModelIndex row = m->index(0, 0, view->rootIndex());
+  for (int r = 0; row.isValid() && r < rows; ++r, row = view->indexBelow(row)) {
+    for (int c = 0; c < m->columnCount(row.parent()); ++c) {
+      if (view->isColumnHidden(c)) continue;
+      const QModelIndex index = row.siblingAtColumn(c);
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (text.trimmed().isEmpty()) continue;
+      QFont font = view->font();
+      if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+      int need = QFontMetrics(font).horizontalAdvance(text) + 2 * margin;
+      if (const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>(); !icon.isNull())
+        need += icon.actualSize(iconSize).width() + 2 * margin;
+      const int have = view->visualRect(index).width();
+      if (have < need)
+        faults.push_back(describe(view, text) + " entry " + std::to_string(have) + " < " + std::to_string(need));
+    }
+  }
+  return faults;
+}
+
 // Faults of the list `list`: an item wider than the list while the list
 // cannot scroll sideways to it.
 inline std::vector<std::string> cutItems(const QListView* list) {
@@ -189,6 +232,10 @@ inline std::vector<std::string> cutContent(const QWidget* top) {
     } else if (const auto* view = qobject_cast<const QTableView*>(w)) {
       const auto cells = cutCells(view);
       faults.insert(faults.end(), cells.begin(), cells.end());
+      continue;
+    } else if (const auto* tree = qobject_cast<const QTreeView*>(w)) {
+      const auto entries = cutTreeItems(tree);
+      faults.insert(faults.end(), entries.begin(), entries.end());
       continue;
     } else if (const auto* list = qobject_cast<const QListView*>(w)) {
       const auto items = cutItems(list);

@@ -11,9 +11,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <stdexcept>
 
 #include "tests/support/AppWindow.h"
+#include "tests/support/WidgetFit.h"
+#include "platform/qt/Twips.h"
+#include "system/WindowPlacement.h"
 #include "WorkspaceFixture.h"
 #include "flow/FlowCommands.h"
 #include "flow/PrjFlow.h"
@@ -513,4 +517,19 @@ TEST_F(BrowserWindow, AFailureHandledByGoingOnReachesTheDebugLogWhileItExists) {
   EXPECT_NE(log.find("\r\nBrowserWindowTest.cpp:" + std::to_string(line) + " "), std::string::npos) << log;
   EXPECT_NE(log.find(": the server copy failed\r\n"), std::string::npos) << log;
   platform::setFailureSink({});
+}
+
+// At its default width (the start-up gives it a sixth of a main window that
+// is 28/30 of a 1600-pixel screen, at most 2987 twips) the browser cuts no
+// name of the shipped tree short: the tree scrolls sideways to the longest.
+// The picture is kept under screenshots/.
+TEST_F(BrowserWindow, AtItsDefaultWidthNoNameIsCutShort) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  TrVw& w = make();
+  w.TreeView1()->expandAll();
+  const int width = shell::objectBrowserWidth(28 * 1600 / 30 * platform::kTwipsPerPixel) / platform::kTwipsPerPixel;
+  w.resize(width, 700);
+  const auto faults = testsupport::showAndCheck(&w, "object-browser");
+  EXPECT_TRUE(faults.empty()) << testsupport::lines(faults);
+  EXPECT_GT(w.TreeView1()->horizontalScrollBar()->maximum(), 0) << "nothing wider than the browser";
 }

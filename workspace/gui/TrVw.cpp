@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -44,6 +45,10 @@ TrVw* objectBrowser() { return g_browser; }
 BrowserTreeView::BrowserTreeView(TrVw& owner) : QTreeWidget(&owner), owner_(owner) {
   setHeaderHidden(true);
   setColumnCount(1);
+  // The column is as wide as the widest shown name and the tree scrolls
+  // sideways to it: a narrow browser cuts no name short.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   setMouseTracking(true);
   setAcceptDrops(true);
   setDragEnabled(false);  // drags start from pointerMoved

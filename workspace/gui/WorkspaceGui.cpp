@@ -213,6 +213,15 @@ void installWorkspace() {
   iconcreate::hooks().clearSelectedIconInfo = [] {
     if (TrVw* browser = objectBrowser()) browser->selectedIconInfoObj() = nullptr;
   };
+  // A dropped item of the tree, by its path: an item, or a (data) folder.
+  iconcreate::hooks().selectTreeItem = [](const std::string& treePath) {
+    TrVw* browser = objectBrowser();
+    if (!browser) return false;
+    TreeNode* parent = nullptr;
+    TreeNode* node = browser->browser().getTreeNodeByName(treePath, parent);
+    if (!node) node = browser->browser().getTreeFolderNodeByName(treePath, parent);
+    return node && browser->browser().setAlignCondition(node) && browser->selectedIconInfoObj() != nullptr;
+  };
 }
 
 }  // namespace workspace

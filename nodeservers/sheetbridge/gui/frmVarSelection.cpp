@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
+#include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Help.h"
 #include "platform/qt/Modal.h"
@@ -77,6 +79,8 @@ frmVarSelection::frmVarSelection(QWidget* parent) : QDialog(parent) {
     MSFlexGrid1_MouseUp(shift);
   };
   showGrid(false);
+  // The captions in a Japanese font are wider than the places made for them.
+  platform::fitToContent(this);
 }
 
 frmVarSelection::~frmVarSelection() {
@@ -158,8 +162,13 @@ void frmVarSelection::initSetGrid() {
   g->setText(0, 0, "　シート名　");
   g->setText(0, 1, "入力");
   g->setText(0, 2, "出力");
-  colWidth_[1] = textWidth("入力    ");
-  colWidth_[2] = textWidth("出力　  ");
+  // A mark column holds its header and the mark in the grid's own font,
+  // with the margins of a cell on both sides and the grid line.
+  const int cellPad = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+  const int32_t markWidth =
+      platform::pixelsToTwips(g->fontMetrics().horizontalAdvance(QString::fromUtf8(kMark)) + 2 * cellPad + 2);
+  colWidth_[1] = std::max(textWidth("入力    "), markWidth);
+  colWidth_[2] = std::max(textWidth("出力　  "), markWidth);
   colWidth_[0] = textWidth("　シート名　");
   for (int32_t r = 1; r <= sheetCount_; ++r) {
     colWidth_[0] = std::max(colWidth_[0], textWidth(qs(sheetNames_[r] + "   ")));
@@ -182,6 +191,8 @@ void frmVarSelection::initSetGrid() {
 void frmVarSelection::doResize() {
   MSFlexGrid1->setColWidth(1, colWidth_[1]);
   MSFlexGrid1->setColWidth(2, colWidth_[2]);
+  // The headers in the grid's own font may need more than measured.
+  platform::fitColumns(MSFlexGrid1);
 }
 
 bool frmVarSelection::marked(int row, int col) const {

@@ -17,6 +17,7 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Modal.h"
 #include "tests/nodeservers/sheetbridge/SheetBridgeFixture.h"
+#include "tests/support/WidgetFit.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -151,6 +152,21 @@ TEST_F(SettingsForm, ANodeWithoutInfoFileGetsOneSilentlyAndACancelKeepsIt) {
   EXPECT_EQ(r[3].toLong(), 1);
   EXPECT_TRUE(fs::exists(work + "/qelNode9.In.ifo"));
   EXPECT_TRUE(printer->lines.empty());
+}
+
+// The dialog with its sheets listed and marked, as the user sees it: the
+// marks, the sheet names and the headers show whole in their columns, and
+// no label or button is cut; the picture is kept under screenshots/.
+TEST_F(SettingsForm, TheSheetsAndTheirMarksShowWhole) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  std::string book = copyBook(), info = work + "/qelNode7.ifo";
+  frmVarSelection f;
+  f.setWindowTitle("入出力テーブル選択");
+  ASSERT_TRUE(f.loadObject(info, book, false));
+  f.setCheckCell(1, 1, 1, true);
+  f.setCheckCell(1, 2, 2, true);
+  const auto faults = testsupport::showAndCheck(&f, "link-settings");
+  EXPECT_TRUE(faults.empty()) << testsupport::lines(faults);
 }
 
 }  // namespace
