@@ -168,13 +168,17 @@ std::set<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-// What lies in the optimisation servers' work folder and the user's temp
-// folder itself (its subfolders but that one are other programs'), one
-// path a line.
-std::string roadTempFiles() {
+// What lies in the optimisation servers' work folder and, of the user's
+// temp folder itself (its subfolders but that one are other programs'),
+// every file after the end, else the roads' kinds (a table's or a
+// solution's text form), one path a line.
+std::string roadTempFiles(bool afterEnd = false) {
   const fs::path temp = installed::scratch().userRoot / "temp";
   std::string out;
-  for (const std::string& name : installed::tempFiles()) out += (temp / name).string() + "\n";
+  for (const std::string& name : installed::tempFiles()) {
+    const std::string ext = fs::path(name).extension().string();
+    if (afterEnd || ext == ".csv" || ext == ".nxt") out += (temp / name).string() + "\n";
+  }
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(temp / "Zelto", ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec))
@@ -419,7 +423,7 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   }
   // After the end: nothing of the roads in temp, no table of active objects.
   void expectNoRoadTempFiles() {
-    EXPECT_EQ(roadTempFiles(), "") << "left in temp after the end";
+    EXPECT_EQ(roadTempFiles(true), "") << "left in temp after the end";
     EXPECT_FALSE(fs::exists(installed::scratch().runningObjects)) << "the table of active objects stays";
   }
   // The display program's window: its title, and its first sheet shown
@@ -434,13 +438,12 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
         << automation::call(driver, "Geometry", {"DataSheet"}).toString() << "\n" << shown;
   }
   // The saved project's folder of the model node's files: nothing in it
-  // but files with a node's prefix, the raw results and the project's own.
+  // but the project's own files, files with a node's prefix and the raw
+  // results.
   void expectSavedRunFiles(const std::string& prefix) {
     const fs::path saved = newestFile(prefix, ".ifo").parent_path();
-    std::set<std::string> others;
-    for (const std::string& name : namesIn(saved))
-      if (name.rfind("qelNode", 0) != 0) others.insert(name);
-    EXPECT_EQ(others, std::set<std::string>{}) << saved;
+    const std::set<std::string> project{"KBXVersionNumber.txt", "memoInfomation.txt", "projDefFile.txt"};
+    EXPECT_EQ(strayRunFiles(saved, project, kRawResults), std::set<std::string>{}) << saved;
   }
   // The raw results of the test's model: its status, its table, its report.
   const std::set<std::string> kRawResults{"status.csv", "x.csv", "solfile.txt"};
