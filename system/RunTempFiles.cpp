@@ -18,6 +18,12 @@ void removeFile(const fs::path& p) {
     std::fprintf(stderr, "RunTempFiles: %s could not be removed: %s\n", p.string().c_str(), ec.message().c_str());
 }
 
+void removeTree(const fs::path& p) {
+  std::error_code ec;
+  fs::remove_all(p, ec);
+  if (ec) std::fprintf(stderr, "RunTempFiles: %s could not be removed: %s\n", p.string().c_str(), ec.message().c_str());
+}
+
 }  // namespace
 
 std::set<std::string> fileNamesIn(const std::string& folder) {
@@ -45,17 +51,16 @@ void clearSessionTemp() {
     if (platform::equalsNoCase(e.path().extension().string(), ".LV1") && e.is_directory(kind))
       runFolders.push_back(e.path());
   }
-  for (const auto& p : runFolders) {
-    std::error_code removed;
-    fs::remove_all(p, removed);
-    if (removed)
-      std::fprintf(stderr, "RunTempFiles: %s could not be removed: %s\n", p.string().c_str(),
-                   removed.message().c_str());
-  }
+  for (const auto& p : runFolders) removeTree(p);
   // Every file the session's runs shared or left goes with it, as the next
   // start would clear it.
   removeFilesIn(systemTemp);
   removeFilesIn(systemDataSheetView);
+  // The optimisation servers' work folder: what their runs left in it.
+  if (systemTempZelto.empty()) return;
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(systemTempZelto, ec)) left.push_back(e.path());
+  for (const auto& p : left) removeTree(p);
 }
 
 RunTempFiles::RunTempFiles(std::string folder, std::set<std::string> kept)

@@ -132,6 +132,7 @@ void pageTable(const std::string& dataPath, const std::vector<std::string>& name
       resume = items[2];
       paging.rows.push_back(static_cast<int32_t>(std::max<int64_t>(lines - 1, 0)));
     }
+    removeQuietly(par);  // the cut's order: of no use after it
   }
   removeQuietly(paging.base);
 }

@@ -9,6 +9,7 @@
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
 #include "framework/modOthers.h"
+#include "nodeservers/zelto/ZeltoRunScratch.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "platform/Encoding.h"
@@ -70,7 +71,7 @@ bool clsStart::readInfoFile(const std::string& infoPath, const std::string& outp
   return true;
 }
 
-bool clsStart::addSolutionSheet(Sheets& sheets) const {
+bool clsStart::addSolutionSheet(Sheets& sheets, zelto::RunScratchFiles& scratch) const {
   const std::string first = inputFiles_.front();
   const fs::path p(platform::toSlashPath(first));
   const std::string info = findInfoFiles(p.parent_path().string() + "/" + p.stem().string() + ".ifo");
@@ -78,28 +79,49 @@ bool clsStart::addSolutionSheet(Sheets& sheets) const {
   const std::string solution = Module1::makeUniqTempPath(serverGlobals::systemTemp, "nxt");
   std::error_code ec;
   fs::remove(solution, ec);
+  scratch.add(solution);
   const bool read = readInfoFile(info, solution);
   if (!read || !platform::fileExists(solution)) return false;
   sheets.paths.push_back(solution);
   sheets.names.emplace_back("solfile");
-  sheets.protectedFlags.push_back(true);
+  sheets.protectedFlags.push_back(false);
   return true;
+}
+
+std::string clsStart::windowCaption() const {
+  std::string caption = "結果表示";
+  if (inputFiles_.empty()) return caption;
+  // The node the first input comes from names its body file (a model node
+  // its model) on the first line of its info file.
+  const fs::path first(platform::toSlashPath(inputFiles_.front()));
+  const std::string info =
+      findInfoFiles(first.parent_path().string() + "/" + zelto::stemOf(first.string()) + ".ifo");
+  const auto lines = platform::fileExists(info) ? platform::readTextLines(info) : std::nullopt;
+  const std::string body = lines && !lines->empty() ? platform::trimSpace(lines->front()) : std::string();
+  const std::string name = fs::path(platform::toSlashPath(body)).stem().string();
+  return name.empty() ? caption : caption + " - " + name;
 }
 
 bool clsStart::run() {
   modOthers::readSysParameters();
   const size_t n = inputFiles_.size();
   Sheets sheets;
+  // The text forms of the data sheets and the solution text are the
+  // window's: it removes them when it closes; a run that opens none removes
+  // them at its end.
+  zelto::RunScratchFiles scratch;
   bool status = false;
   for (size_t i = 0; i < n; ++i) {
     std::string path = inputFiles_[i];
+    bool temporary = false;
     if (inputNames_[i] == "status") status = true;
     if (platform::lowerExtension(path) == "qdt") {
       const std::string text = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv");
       if (!nodeRunServerOrMessage()) return false;
       if (platform::fileExists(path)) {
-        if (!zelto::writeQdtAsText(path, text)) return false;
+        if (!zelto::writeQdtAsText(path, scratch.add(text))) return false;
         path = text;
+        temporary = true;
       } else {
         // A model's missing solution sheet: its text result of the same input number.
         const fs::path missing(platform::toSlashPath(path));
@@ -113,21 +135,24 @@ bool clsStart::run() {
     }
     sheets.paths.push_back(path);
     sheets.names.push_back(inputNames_[i]);
-    sheets.protectedFlags.push_back(true);
+    sheets.protectedFlags.push_back(!temporary);
   }
   // From here on a failing step is passed over.
   try {
     if (n >= 1 && status && platform::fileExists(inputFiles_.front()) &&
         inputFiles_.front().find("qelNode") != std::string::npos)
-      addSolutionSheet(sheets);
+      addSolutionSheet(sheets, scratch);
   } catch (...) {
     platform::logCaught("adding the solution sheet");
   }
   try {
     zelto::handSettingsToWorkbenchRoutines();
     auto& show = zelto::windows().showResultSheets;
-    if (show && show(static_cast<int16_t>(sheets.paths.size()), sheets.paths, sheets.names, sheets.protectedFlags))
+    if (show && show(static_cast<int16_t>(sheets.paths.size()), sheets.paths, sheets.names, sheets.protectedFlags,
+                     windowCaption())) {
       openedWindow_ = true;
+      scratch.handOver();
+    }
   } catch (...) {
     platform::logCaught("showing the result sheets");
   }

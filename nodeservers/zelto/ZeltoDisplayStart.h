@@ -2,11 +2,17 @@
 // ZeltoDisplay.clsStart: the result-display node.  `run` opens one data-sheet
 // window in which every input is a sheet; inputs from a model node that
 // include "status" add the model's solution text as the sheet "solfile".
-// The program lives while such a window is open.
+// The program lives while such a window is open.  The text forms of the
+// data sheets it shows are temporary files the window removes when it
+// closes.
 #include <string>
 #include <vector>
 
 #include "nodeservers/zelto/ZeltoResultNode.h"
+
+namespace zelto {
+class RunScratchFiles;
+}
 
 namespace ZeltoDisplay {
 
@@ -38,7 +44,10 @@ class clsStart : public zelto::ZeltoResultNode {
   void disconnect() override;
 
  private:
-  bool addSolutionSheet(Sheets& sheets) const;
+  bool addSolutionSheet(Sheets& sheets, zelto::RunScratchFiles& scratch) const;
+  // The window's title: the node kind and the name of the first input's
+  // node body (a model node's model), without a folder or extension.
+  std::string windowCaption() const;
   bool openedWindow_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/TextConvert.h"
 #include "framework/modOthers.h"
 #include "model/DataFormatLink.h"
+#include "nodeservers/zelto/ZeltoRunScratch.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"
 #include "plugins/dslib/DataSheet.h"
@@ -115,6 +116,7 @@ bool clsStart::run() {
 
   // The inputs as comma-separated text; of a data sheet also which columns
   // hold texts (a text such as "0.010" stays that text in its cell).
+  zelto::RunScratchFiles scratchFiles;  // the inputs' text forms go with the run
   std::vector<std::string> textPaths(static_cast<size_t>(n));
   std::vector<std::vector<bool>> textColumns(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
@@ -123,7 +125,8 @@ bool clsStart::run() {
       textPaths[static_cast<size_t>(i)] = input;
       continue;
     }
-    const std::string text = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv");
+    const std::string text =
+        scratchFiles.add(Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv"));
     if (!nodeRunServerOrMessage()) return false;
     if (!zelto::writeQdtAsText(input, text)) return false;
     textPaths[static_cast<size_t>(i)] = text;

@@ -14,6 +14,7 @@
 #include "framework/ServerObjects.h"
 #include "framework/modDLL.h"
 #include "nodeservers/zelto/ZeltoResultTables.h"
+#include "nodeservers/zelto/ZeltoRunScratch.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -105,8 +106,9 @@ std::string ZeltoModelRun::compileBatch(const std::string& folder, const std::st
 
 bool ZeltoModelRun::formRun(const std::vector<std::string>& parentResult, const std::string& outputFolderPath,
                             ModelOutputs& outputs) {
+  // Each run removes what it made there when it ends, so the folder is
+  // not emptied first: a result display's open sheets live there too.
   std::error_code ec;
-  fs::remove_all(work_, ec);
   fs::create_directories(work_, ec);
   if (modelFile_.empty() || !platform::fileExists(modelFile_)) return false;
 
@@ -117,17 +119,15 @@ bool ZeltoModelRun::formRun(const std::vector<std::string>& parentResult, const 
                        fs::last_write_time(modelFile_, ec) > fs::last_write_time(loadModule, ec);
   if (compile && !compileModel(modelFile_, loadModule)) return statusOutput(outputFolderPath, outputs);
 
+  // The inputs written as text and the collection folder go with the run.
+  RunScratchFiles scratch;
   std::vector<std::string> dataFiles;
-  if (!dataFileList(parentResult, dataFiles)) return false;
-  const std::string collection = Module1::makeUniqTempPath(work_, "");
+  if (!dataFileList(parentResult, dataFiles, scratch)) return false;
+  const std::string collection = scratch.add(Module1::makeUniqTempPath(work_, ""));
   fs::create_directories(collection, ec);
-  const auto failed = [&] {
-    fs::remove_all(collection, ec);
-    return false;
-  };
   std::vector<std::string> files;
-  if (collection.empty() || !runZeltoLoadModule(loadModule, dataFiles, collection, files)) return failed();
-  if (!platform::folderExists(outputFolderPath)) return failed();
+  if (collection.empty() || !runZeltoLoadModule(loadModule, dataFiles, collection, files)) return false;
+  if (!platform::folderExists(outputFolderPath)) return false;
 
   outputs = ModelOutputs{};
   for (const std::string& file : files) {
@@ -139,16 +139,15 @@ bool ZeltoModelRun::formRun(const std::vector<std::string>& parentResult, const 
     const std::string kind = platform::lowerAscii(file.size() >= 3 ? file.substr(file.size() - 3) : file);
     if (kind == "csv") {
       result = p.parent_path().string() + "/" + p.stem().string() + ".qdt";
-      if (!convertToQdt(file, result, work_)) return failed();
+      if (!convertToQdt(file, result, work_)) return false;
       removeFile(file);
     } else if (kind != "txt") {
       platform::msgBox("internal error : ZeltoModelDefineForm::formRun()");
-      return failed();
+      return false;
     }
     outputs.results.push_back(outputFolderPath + "/" + fs::path(result).filename().string());
     copyOver(result, outputs.results.back());
   }
-  fs::remove_all(collection, ec);
   return true;
 }
 
@@ -165,7 +164,8 @@ bool ZeltoModelRun::statusOutput(const std::string& outputFolder, ModelOutputs& 
   return convertToQdt(outputs.rawFiles[0], outputs.results[0], work_);
 }
 
-bool ZeltoModelRun::dataFileList(const std::vector<std::string>& parentResult, std::vector<std::string>& dataFiles) {
+bool ZeltoModelRun::dataFileList(const std::vector<std::string>& parentResult, std::vector<std::string>& dataFiles,
+                                 RunScratchFiles& scratch) {
   for (const std::string& input : parentResult) {
     if (platform::lowerExtension(input) != "qdt") {
       dataFiles.push_back(input);
@@ -175,7 +175,7 @@ bool ZeltoModelRun::dataFileList(const std::vector<std::string>& parentResult, s
       platform::msgBox("ZeltoSbm.exe の dllRunNode が Nothing になっています。");
       return false;
     }
-    const std::string csv = Module1::makeUniqTempPath(work_, "csv");
+    const std::string csv = scratch.add(Module1::makeUniqTempPath(work_, "csv"));
     if (csv.empty() || !writeQdtAsText(input, csv)) return false;
     dataFiles.push_back(csv);
   }
@@ -272,6 +272,8 @@ bool ZeltoModelRun::runZeltoLoadModule(const std::string& loadModulePath, const 
   if (platform::fileExists(answer) && !sheets.answerCopy.empty() &&
       fs::absolute(answer, ec) != fs::absolute(sheets.answerCopy, ec))
     copyOver(answer, sheets.answerCopy);
+  // The answer file is the run's own: its copy is what the link reads.
+  if (fs::absolute(answer, ec) != fs::absolute(sheets.answerCopy, ec)) removeFile(answer);
 
   resultFiles.clear();
   bool statusFailed = false;

@@ -14,6 +14,8 @@
 
 namespace zelto {
 
+class RunScratchFiles;
+
 // The command-line runner window's call (runExeForm::runCommand02): returns
 // the runner's status; exitStatus is the process's exit code, 0 after Stop.
 using CommandRunner = std::function<int16_t(
@@ -54,7 +56,8 @@ class ZeltoModelRun {
   int deleteWaitMs = 100;
 
  private:
-  bool dataFileList(const std::vector<std::string>& parentResult, std::vector<std::string>& dataFiles);
+  bool dataFileList(const std::vector<std::string>& parentResult, std::vector<std::string>& dataFiles,
+                    RunScratchFiles& scratch);
   bool statusOutput(const std::string& outputFolder, ModelOutputs& outputs);
   void collectResult(const std::string& file, const std::string& collectionFolder,
                      std::vector<std::string>& resultFiles, bool& statusFailed);

@@ -13,6 +13,7 @@
 #include "nodeservers/zelto/ZeltoModelRun.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
@@ -215,6 +216,8 @@ bool clsStart::run() {
   zelto::ModelOutputs outputs;
   form->formRun(inputFiles_, zelto::folderOf(infoPath_), outputs);
 
+  std::vector<std::string> raw;
+  for (const std::string& file : outputs.rawFiles) raw.push_back(absolutePath(file));
   std::string solution;
   std::vector<std::string> kept;
   for (const std::string& result : outputs.results) {
@@ -227,21 +230,9 @@ bool clsStart::run() {
       solution = r;
       continue;
     }
-    std::error_code ec;
-    fs::copy_file(r, absolutePath(nodePrefix_ + "." + base + "." + ext), fs::copy_options::overwrite_existing, ec);
+    takeResult(r, absolutePath(nodePrefix_ + "." + base + "." + ext),
+               std::find(raw.begin(), raw.end(), r) != raw.end());
     kept.push_back(base);
-  }
-  // The raw results go to the model's "result" folder; every error is passed over.
-  const std::string resultFolder = modelPath.parent_path().string() + "/result";
-  for (const std::string& raw : outputs.rawFiles) {
-    std::error_code ec;
-    const fs::path w(absolutePath(raw));
-    fs::create_directories(resultFolder, ec);
-    const std::string target = resultFolder + "/" +
-                               (platform::lowerAscii(w.stem().string()) == "solfile" ? std::string("solfile.sol")
-                                                                      : w.filename().string());
-    fs::remove(target, ec);
-    fs::copy_file(w, target, ec);
   }
   outputNames_ = kept;
 
@@ -255,6 +246,23 @@ bool clsStart::run() {
   now.bodyPath = model;
   now.count = static_cast<int32_t>(kept.size());
   return writeInfoFile(infoPath_, now, solution);
+}
+
+// A result becomes the node's file of that name: a converted table moves
+// there (the work folder keeps no second copy under the model's name), a
+// raw result of the load module is copied and stays under its own name.
+void clsStart::takeResult(const std::string& result, const std::string& target, bool raw) {
+  std::error_code ec;
+  if (!raw) {
+    fs::rename(result, target, ec);
+    if (!ec) return;
+  }
+  fs::copy_file(result, target, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    zelto::prtMessage("結果ファイル " + target + " を書き込めませんでした。");
+    return;
+  }
+  if (!raw && !platform::removeQuietly(result)) platform::logFailure(result + " could not be removed");
 }
 
 // ---- Project import -------------------------------------------------------------

@@ -2,9 +2,11 @@
 // ZeltoSbm.clsStart: the optimisation-model node.  Its body is a Sabrel model
 // file; `run` hands the model and the parents' data files to the model form,
 // which compiles and runs it, and turns the load module's results into the
-// node's outputs ("<stem>.<name>.qdt" for a table, ".nxt" for a text), keeps
-// the solution text in the info file and copies the raw results to the
-// model's "result" folder.  `saveResult` saves all results under a prefix.
+// node's outputs ("<stem>.<name>.qdt" for a table, ".nxt" for a text) and
+// keeps the solution text in the info file; the load module's raw files
+// stay in the work folder under their own names, and nothing of the run
+// goes beside the model but its load module.  `saveResult` saves all
+// results under a prefix.
 //
 // Info file: the model path, the date stamp, the output count of the last
 // run, then optionally the solution block between "begin of solfile.sol"
@@ -41,6 +43,7 @@ class clsStart : public zelto::ZeltoStart {
                      const automation::ObjectPtr& dllRunNodeObj) override;
 
  private:
+  void takeResult(const std::string& result, const std::string& target, bool raw);
   bool saveResult(const std::string& extName, const std::string& infofile, const std::string& propertyFile,
                   const automation::ObjectPtr& dllRunNodeObj);
   // target: "<folder>/<title>"; each result becomes "<folder>/<base of title>.<name>.<ext>".

@@ -33,9 +33,10 @@ struct Windows {
   // A new model-definition form for one run of the model node.
   std::function<std::unique_ptr<ModelForm>()> makeModelForm;
   // Opens a new modeless data-sheet window on the result sheets (count,
-  // paths, names, protection flags); true when it is shown.
+  // paths, names, protection flags: an unprotected sheet's file goes when
+  // the window closes) with its title; true when it is shown.
   std::function<bool(int16_t count, const std::vector<std::string>& paths, const std::vector<std::string>& names,
-                     const std::vector<bool>& protectedFlags)>
+                     const std::vector<bool>& protectedFlags, const std::string& caption)>
       showResultSheets;
 };
 

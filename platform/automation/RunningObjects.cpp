@@ -64,11 +64,16 @@ bool privateFolder(const std::string& path) {
          (st.st_mode & 077) == 0;
 }
 
+// The folder of the table; made (mode 0700) only when `make`: a look-up
+// leaves no folder behind.  A folder that is not private to this user is
+// refused.
+std::string tableFolder(bool make);
+
 std::string entryPath(std::string_view progId) {
   std::string name = lowerName(progId);
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
-  return runningObjectFolder() + "/" + name + ".active";
+  return tableFolder(false) + "/" + name + ".active";
 }
 
 struct Entry {
@@ -105,6 +110,7 @@ constexpr size_t kKeptPath = 512;
 
 struct KeptPaths {
   pid_t owner = 0;
+  char folder[kKeptPath] = {};
   char socket[kKeptPath] = {};
   char entries[kKeptEntries][kKeptPath] = {};
   volatile sig_atomic_t count = 0;
@@ -129,6 +135,9 @@ void removeKeptPaths() {
   for (int i = 0; i < g_kept.count; ++i)
     if (keptEntryIsOurs(g_kept.entries[i])) ::unlink(g_kept.entries[i]);
   if (g_kept.socket[0]) ::unlink(g_kept.socket);
+  // The table's folder goes with the last process that served it: it is
+  // removed only when empty.
+  if (g_kept.folder[0]) ::rmdir(g_kept.folder);
 }
 
 void removeEntriesAndEnd(int sig) {
@@ -192,12 +201,18 @@ void listen() {
   if (t.listener) return;
   if (!QCoreApplication::instance())
     throw Error(kAutomationError, "The running-object table needs the program's application object");
-  const std::string folder = runningObjectFolder();
+  std::string folder = runningObjectFolder();
   sweepEndedProcesses(folder);
   t.socketPath = folder + "/" + std::to_string(::getpid()) + ".sock";
   ::unlink(t.socketPath.c_str());  // left by an earlier process of this id
   std::string why;
-  const int fd = detail::listenLocal(t.socketPath, why);
+  int fd = detail::listenLocal(t.socketPath, why);
+  // The last process of another program may have removed the empty folder
+  // between its making and the socket's.
+  for (int again = 0; fd < 0 && again < 3 && !platform::folderExists(folder); ++again) {
+    folder = runningObjectFolder();
+    fd = detail::listenLocal(t.socketPath, why);
+  }
   if (fd < 0) throw Error(kAutomationError, "Cannot listen on " + t.socketPath + ": " + why);
   auto listener = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
   QObject::connect(listener.get(), &QSocketNotifier::activated, [] {
@@ -219,6 +234,7 @@ void listen() {
   static const pid_t owner = ::getpid();
   static bool once = false;
   copyPath(g_kept.socket, t.socketPath);
+  copyPath(g_kept.folder, folder);
   if (!std::exchange(once, true)) {
     removeOnEndingSignals();
     std::atexit([] {
@@ -233,6 +249,7 @@ void listen() {
         }
       }
       if (!tt.socketPath.empty()) ::unlink(tt.socketPath.c_str());
+      if (g_kept.folder[0]) ::rmdir(g_kept.folder);
     });
   }
 }
@@ -255,12 +272,18 @@ void keepPathsForSignals() {
 void writeEntry(const std::string& progId) {
   const std::string file = entryPath(progId);
   const std::string temp = file + "." + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << ::getpid() << '\n' << table().socketPath << '\n' << ownProgram() << '\n';
-  }
   std::error_code ec;
-  fs::rename(temp, file, ec);
+  // Made again when the last process of another program removed it empty.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    runningObjectFolder();
+    {
+      std::ofstream out(temp, std::ios::trunc);
+      out << ::getpid() << '\n' << table().socketPath << '\n' << ownProgram() << '\n';
+    }
+    fs::rename(temp, file, ec);
+    if (!ec) return;
+  }
+  platform::logFailure("the running-object entry " + file + " could not be written: " + ec.message());
 }
 
 // A link to the process of an entry; throws kCannotCreate.
@@ -285,7 +308,7 @@ ObjectPtr ask(const Entry& e, const std::string& name) {
 // The entry of a running process of `program`, when any.
 std::optional<Entry> activeEntryOf(const std::string& program) {
   std::error_code ec;
-  for (const auto& f : fs::directory_iterator(runningObjectFolder(), ec)) {
+  for (const auto& f : fs::directory_iterator(tableFolder(false), ec)) {
     if (f.path().extension() != ".active") continue;
     auto e = readEntry(f.path().string());
     if (e && fs::equivalent(e->program, program, ec)) return e;
@@ -297,7 +320,11 @@ std::optional<Entry> activeEntryOf(const std::string& program) {
 
 void removeOwnEntriesNow() { removeKeptPaths(); }
 
-std::string runningObjectFolder() {
+std::string runningObjectFolder() { return tableFolder(true); }
+
+namespace {
+
+std::string tableFolder(bool make) {
   std::string folder;
   if (const char* e = std::getenv("KBX_ROT_DIR"); e && *e) {
     folder = e;
@@ -307,11 +334,14 @@ std::string runningObjectFolder() {
     else base = platform::tempFolder();
     folder = base + "/kbx-rot-" + std::to_string(::getuid());
   }
-  ::mkdir(folder.c_str(), 0700);
-  if (!privateFolder(folder))
+  if (make) ::mkdir(folder.c_str(), 0700);
+  struct stat st {};
+  if ((make || ::lstat(folder.c_str(), &st) == 0) && !privateFolder(folder))
     throw Error(kAutomationError, "The running-object folder " + folder + " is not private to this user");
   return folder;
 }
+
+}  // namespace
 
 int registerActiveObject(const std::string& progId, ObjectPtr object) {
   listen();

@@ -45,7 +45,9 @@ void setFileBinder(FileBinder binder);
 // a process that ends without its exit handlers (_exit).  Async-signal-safe.
 void removeOwnEntriesNow();
 
-// The folder of the table (made on first use, mode 0700).
+// The folder of the table (made, mode 0700, when a process registers; a
+// look-up makes none).  A process that served the table removes it as it
+// ends when nothing is left in it.
 std::string runningObjectFolder();
 
 }  // namespace automation

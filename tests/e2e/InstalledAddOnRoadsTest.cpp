@@ -160,6 +160,43 @@ std::string filesOfNode(int key) {
   return out;
 }
 
+// The names of the entries directly in a folder (none for a missing one).
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// What lies in the optimisation servers' work folder and, of the user's
+// temp folder itself (its subfolders but that one are other programs'),
+// every file after the end, else the roads' kinds (a table's or a
+// solution's text form), one path a line.
+std::string roadTempFiles(bool afterEnd = false) {
+  const fs::path temp = installed::scratch().userRoot / "temp";
+  std::string out;
+  for (const std::string& name : installed::tempFiles()) {
+    const std::string ext = fs::path(name).extension().string();
+    if (afterEnd || ext == ".csv" || ext == ".nxt") out += (temp / name).string() + "\n";
+  }
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(temp / "Zelto", ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    out += it->path().string() + "\n";
+  return out;
+}
+
+// The files of a model node's runs in a folder of the node's files (the
+// project's work folder or the saved project) that were not there before
+// and neither carry a node's prefix nor are the load module's raw results
+// under their own names.
+std::set<std::string> strayRunFiles(const fs::path& folder, const std::set<std::string>& before,
+                                    const std::set<std::string>& rawResults) {
+  std::set<std::string> stray;
+  for (const std::string& name : namesIn(folder))
+    if (!before.count(name) && name.rfind("qelNode", 0) != 0 && !rawResults.count(name)) stray.insert(name);
+  return stray;
+}
 
 // The install tree but the users' folders: each file with its size and time.
 std::map<std::string, std::string> installTree() {
@@ -372,6 +409,44 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
         << ::testing::PrintToString(installed::leftovers());
     EXPECT_FALSE(fs::exists(installed::calcPipeFile()));
   }
+  // After a model's run: beside the model only the user's own files and
+  // the load module; in the folder of the node's files nothing new but the
+  // nodes' files and the raw results; nothing of the run in temp.
+  void expectRunFilesInPlace(const fs::path& modelFile, const std::set<std::string>& userFiles,
+                             const fs::path& nodeFolder, const std::set<std::string>& nodeFolderBefore) {
+    std::set<std::string> beside = userFiles;
+    beside.insert(modelFile.stem().string() + ".exe");
+    EXPECT_EQ(namesIn(modelFile.parent_path()), beside) << "beside the model " << modelFile;
+    EXPECT_EQ(strayRunFiles(nodeFolder, nodeFolderBefore, kRawResults), std::set<std::string>{})
+        << "in the folder of the node's files " << nodeFolder;
+    EXPECT_EQ(roadTempFiles(), "") << "left in temp by the model's run";
+  }
+  // After the end: nothing of the roads in temp, no table of active objects.
+  void expectNoRoadTempFiles() {
+    EXPECT_EQ(roadTempFiles(true), "") << "left in temp after the end";
+    EXPECT_FALSE(fs::exists(installed::scratch().runningObjects)) << "the table of active objects stays";
+  }
+  // The display program's window: its title, and its first sheet shown
+  // whole (no scroll bar).
+  void expectDisplayWindow(long pid, const std::string& title) {
+    auto driver = installed::driverOf(pid);
+    ASSERT_TRUE(driver) << "no driver of the display program " << pid;
+    const std::string windows = automation::call(driver, "Windows", {false}).toString();
+    EXPECT_NE(windows.find("\t" + title + "\t"), std::string::npos) << windows;
+    const std::string shown = automation::call(driver, "Describe", {"DataSheet"}).toString();
+    EXPECT_EQ(shown.find("QScrollBar"), std::string::npos)
+        << automation::call(driver, "Geometry", {"DataSheet"}).toString() << "\n" << shown;
+  }
+  // The saved project's folder of the model node's files: nothing in it
+  // but the project's own files, files with a node's prefix and the raw
+  // results.
+  void expectSavedRunFiles(const std::string& prefix) {
+    const fs::path saved = newestFile(prefix, ".ifo").parent_path();
+    const std::set<std::string> project{"KBXVersionNumber.txt", "memoInfomation.txt", "projDefFile.txt"};
+    EXPECT_EQ(strayRunFiles(saved, project, kRawResults), std::set<std::string>{}) << saved;
+  }
+  // The raw results of the test's model: its status, its table, its report.
+  const std::set<std::string> kRawResults{"status.csv", "x.csv", "solfile.txt"};
   std::map<std::string, std::string> installBefore_;
 };
 
@@ -413,10 +488,14 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   // run waits until that has ended.
   installed::link(w, dataNode, modelNode);
   ASSERT_TRUE(waitServersGone(w, {"ZeltoDat", "ZeltoSbm"})) << stateOf(w);
+  const std::string prefix = "qelNode" + std::to_string(modelNode) + ".";
+  const fs::path nodeFolder = newestFile(prefix, ".ifo").parent_path();
+  const std::set<std::string> nodeFolderBefore = namesIn(nodeFolder);
   const Table shipments = runModel(w, modelNode);
   ASSERT_EQ(shipments.size(), 7u) << ::testing::PrintToString(shipments) << stateOf(w) << filesOfNode(modelNode);
   EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
-  const std::string prefix = "qelNode" + std::to_string(modelNode) + ".";
+  ASSERT_TRUE(waitServersGone(w, {"ZeltoSbm"})) << stateOf(w);
+  expectRunFilesInPlace(model, {"transp.sbm", "transp.dat"}, nodeFolder, nodeFolderBefore);
   const fs::path info = newestFile(prefix, ".ifo");
   EXPECT_DOUBLE_EQ(objectiveOf(testsupport::readFile(info)), objective) << info << "\n" << w.messages();
 
@@ -428,9 +507,11 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   ASSERT_TRUE(waitServersGone(w, {"ZeltoSbm", "ZeltoDisplay"})) << stateOf(w);
   const long viewer = showDisplay(w, display);
   ASSERT_GT(viewer, 0);
+  expectDisplayWindow(viewer, "結果表示 - transp");
   if (auto driver = installed::driverOf(viewer)) automation::call(driver, "Close", {"DataSheet"});
   EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(viewer)); }, 60))
       << "the display program " << viewer << " still runs";
+  EXPECT_EQ(roadTempFiles(), "") << "left in temp by the closed display";
 
   // ---- the results to a spreadsheet after the model, placed from the
   // add-on folder: its run leaves a workbook in the user's Calc, a sheet for
@@ -445,23 +526,32 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   ASSERT_EQ(results.at("x"), shipments);
   EXPECT_EQ(runToCalc(w, excel, outputs), results) << stateOf(w) << filesOfNode(excel);
   EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  EXPECT_EQ(roadTempFiles(), "") << "left in temp by the results to a spreadsheet";
 
   // ---- shown again and left open: it goes with the workbench
   ASSERT_TRUE(waitServersGone(w, {"ZeltoDisplay"})) << stateOf(w);
   EXPECT_GT(showDisplay(w, display), 0);
   ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+  expectNoRoadTempFiles();
+  expectSavedRunFiles(prefix);
 
   // ---- the next start shows the flow as saved; the model, run again,
   // solves alike
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   EXPECT_EQ(installed::icons(again), (std::set<int>{dataNode, modelNode, display, excel})) << again.messages();
+  const fs::path nodeFolderAgain = newestFile(prefix, ".ifo").parent_path();
+  const std::set<std::string> nodeFolderAgainBefore = namesIn(nodeFolderAgain);
   EXPECT_EQ(runModel(again, modelNode, "mnuPrjIconFuncReRun"), shipments) << stateOf(again) << filesOfNode(modelNode);
+  ASSERT_TRUE(waitServersGone(again, {"ZeltoSbm"})) << stateOf(again);
+  expectRunFilesInPlace(model, {"transp.sbm", "transp.dat"}, nodeFolderAgain, nodeFolderAgainBefore);
   // The results to a spreadsheet again, from the tables of that run.
   const std::map<std::string, Table> resultsAgain = resultTables(modelNode, outputs);
   EXPECT_EQ(resultsAgain.at("x"), shipments);
   EXPECT_EQ(runToCalc(again, excel, outputs), resultsAgain) << stateOf(again) << filesOfNode(excel);
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+  expectNoRoadTempFiles();
+  expectSavedRunFiles(prefix);
 }
 
 // Japanese names, whole and decimal numbers.

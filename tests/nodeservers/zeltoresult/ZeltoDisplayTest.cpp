@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QTextEdit>
 #include <QTimer>
 #include <csignal>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <filesystem>
 #include <thread>
 
 #include "NodeRunTestKit.h"
+#include "WidgetFit.h"
 #include "ZeltoFixture.h"
 #include "commonui/sheet/DataSheet.h"
 #include "model/NodeIOCommon.h"
@@ -79,6 +82,14 @@ std::vector<DataSheet*> sheetWindows() {
 void closeSheetWindows() {
   for (DataSheet* ds : sheetWindows()) ds->close();
   QApplication::processEvents();
+}
+
+// The entries of a folder by name.
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+  return names;
 }
 
 std::vector<std::string> selectorNames(DataSheet& ds) {
@@ -255,6 +266,49 @@ TEST_F(DisplayRun, EveryResultAndTheSolutionTextBecomeSheets) {
   // A second run opens a second window; the first stays.
   ASSERT_TRUE(automation::call(node, "run").toBool());
   EXPECT_EQ(sheetWindows().size(), 2u);
+}
+
+// A model's results as a run leaves them: the status table, a table of
+// three columns and the solution report.  The window is titled after the
+// model and fits every table: with each sheet chosen nothing is cut and the
+// grid needs no scroll bar.  The text forms it made go when it closes.
+TEST_F(DisplayRun, TheWindowFitsItsTablesIsTitledAfterTheModelAndTakesItsFilesAlong) {
+  if (!testsupport::hasJapaneseFont()) GTEST_SKIP() << "no Japanese font installed";
+  const std::string status =
+      qdtFromCsv(dirs.work + "/qelNode4.status.qdt",
+                 "ZELTO状態名,ZELTO状態値\r\n状態,最適\r\n目的関数値,153.675\r\n制約数,5\r\n変数数,6\r\n"
+                 "計算時間,0.002\r\n");
+  const std::string x = qdtFromCsv(dirs.work + "/qelNode4.x.qdt",
+                                   "i,j,x\r\nSeattle,New-York,50\r\nSeattle,Chicago,300\r\nSeattle,Topeka,0\r\n"
+                                   "San-Diego,New-York,275\r\nSan-Diego,Chicago,0\r\nSan-Diego,Topeka,275\r\n");
+  writeFile(dirs.work + "/qelNode4.status.ifo",
+            dirs.root + "/models/transp.sbm\r\n2024/05/01 10:00:00\r\n2\r\nbegin of solfile.sol\r\n"
+                        "Problem:    transp\r\nRows:       6\r\nObjective:  cost = 153.675 (MINimum)\r\n"
+                        "end of solfile.sol\r\n");
+  const std::string zelto = dirs.temp + "/Zelto";
+  const std::set<std::string> tempBefore = namesIn(dirs.temp), zeltoBefore = namesIn(zelto);
+  auto node = std::make_shared<ZeltoDisplay::clsStart>();
+  ASSERT_TRUE(load(node, dirs.propertyFile, {status, x}));
+  ASSERT_TRUE(automation::call(node, "run").toBool());
+  auto windows = sheetWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  DataSheet& ds = *windows.front();
+  EXPECT_EQ(ds.windowTitle().toStdString(), "結果表示 - transp");
+  EXPECT_EQ(selectorNames(ds), (std::vector<std::string>{"status", "x", "solfile"}));
+  EXPECT_NE(namesIn(zelto), zeltoBefore);  // the tables' text forms, while the window shows them
+  for (int sheet : {1, 2, 3, 1}) {
+    ds.selectSheet(sheet);
+    const std::string name = "display-sheet" + std::to_string(sheet);
+    const auto faults = testsupport::showAndCheck(&ds, name);
+    EXPECT_TRUE(faults.empty()) << name << "\n" << testsupport::lines(faults);
+    if (ds.grid()->isVisible()) {
+      EXPECT_FALSE(ds.grid()->horizontalScrollBar()->isVisible()) << name << " " << ds.width() << "x" << ds.height();
+      EXPECT_FALSE(ds.grid()->verticalScrollBar()->isVisible()) << name << " " << ds.width() << "x" << ds.height();
+    }
+  }
+  closeSheetWindows();
+  EXPECT_EQ(namesIn(zelto), zeltoBefore);
+  EXPECT_EQ(namesIn(dirs.temp), tempBefore);
 }
 
 TEST_F(DisplayRun, NoSolutionSheetOutsideAModelNodeOrWithoutItsInfoFile) {

@@ -1,10 +1,13 @@
 // The model node object in-process: its info file, a run of a transport
-// model with its outputs, solution text and result folder, saving results
+// model with its outputs, solution text and the files it leaves where, saving results
 // under a prefix, and the change check, export and import that keep the
 // node's count and solution.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "SbmFixture.h"
+#include "model/NodeIOCommon.h"
 #include "nodeservers/zelto/ZeltoSbmStart.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "nodeservers/zelto/gui/ZeltoWindowsGui.h"
@@ -42,12 +45,13 @@ struct NodeRun : SbmEnv {
     EXPECT_TRUE(callBool(first, "activeXInitMakeInfoFile",
                          {Variant(dirs.propertyFile), Variant(kit.server()), Variant(info), Variant(model)}));
   }
-  // A fresh object bound to the node with the transport data as inputs, run.
-  bool run() {
+  // A fresh object bound to the node with the transport data as inputs
+  // (the costs as a CSV file, or as given), run.
+  bool run(const std::string& costs = dataPath("cost.csv")) {
     node = std::make_shared<ZeltoSbm::clsStart>();
     Args load{Variant(dirs.propertyFile),
               Variant(int32_t{2}),
-              Variant(automation::makeArray(std::vector<std::string>{dataPath("transport.dat"), dataPath("cost.csv")})),
+              Variant(automation::makeArray(std::vector<std::string>{dataPath("transport.dat"), costs})),
               Variant(automation::makeArray(std::vector<int32_t>(2))),
               Variant(int32_t{1}),
               Variant(automation::makeArray(std::vector<std::string>(2))),
@@ -155,8 +159,6 @@ TEST(ZeltoSbmNode, RunSaveAndCarryTheResults) {
   EXPECT_EQ(lines[3], "begin of solfile.sol");
   EXPECT_EQ(lines.back(), "end of solfile.sol");
   EXPECT_NE(readFile(env.info).find("Status:     OPTIMAL"), std::string::npos);
-  for (const char* f : {"status.csv", "x.csv", "y.txt", "solfile.sol"})
-    EXPECT_TRUE(fs::exists(env.models + "/result/" + f)) << f;
   Args dsp{Variant(automation::makeArray(std::vector<int32_t>(1, 7)))};
   EXPECT_TRUE(automation::call(env.node, "getResult", dsp).toBool());
   EXPECT_EQ(dsp[0].array().items, std::vector<Variant>(4, Variant(int32_t{0})));
@@ -224,6 +226,48 @@ TEST(ZeltoSbmNode, RunSaveAndCarryTheResults) {
   EXPECT_EQ(imported[2], "3");
   EXPECT_EQ(solutionBlock(env.info), block);
   EXPECT_EQ(readFile(old + "/qelNode7.dummyOutput.ifo"), readFile(env.info));
+}
+
+// The entries of a folder by name (none for a missing folder).
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A run, compiling or not, on a data-sheet input that it hands over as
+// text: beside the model stays only its load module; the node's folder
+// holds the node's files and the load module's raw results under their own
+// names, no second copy of a converted table; the servers' work folder
+// keeps nothing of it.  The compile failure's status output alike.
+TEST(ZeltoSbmNode, ARunLeavesItsFilesWhereTheyAreNamedAndNothingInTemp) {
+  NodeRun env("runfiles");
+  const std::string inputs = env.dirs.root + "/inputs";
+  fs::create_directories(inputs);
+  const std::string costs = inputs + "/qelNode3.costs.qdt";
+  ASSERT_TRUE(NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(dataPath("cost.csv"), costs, inputs + "/c.col"));
+  fs::remove(inputs + "/c.col");
+  const std::set<std::string> nodeFiles{"qelNode7.dummyOutput.ifo", "qelNode7.status.qdt", "qelNode7.x.qdt",
+                                        "qelNode7.y.nxt", "status.csv", "x.csv", "y.txt", "solfile.txt"};
+  for (const char* pass : {"compiled", "run again"}) {
+    ASSERT_TRUE(env.run(costs)) << pass;
+    EXPECT_EQ(env.outputs(), (std::vector<std::string>{"status", "x", "y"})) << pass;
+    EXPECT_EQ(namesIn(env.models), (std::set<std::string>{"transport.sbm", "transport.exe"})) << pass;
+    EXPECT_EQ(namesIn(env.dirs.work), nodeFiles) << pass;
+    EXPECT_EQ(namesIn(env.work()), std::set<std::string>{}) << pass;
+    EXPECT_EQ(namesIn(inputs), std::set<std::string>{"qelNode3.costs.qdt"}) << pass;
+  }
+
+  // A model that does not compile: its status output.
+  fs::remove(env.models + "/transport.exe");
+  writeFile(env.model, "this is no model;\n");
+  ASSERT_TRUE(env.run(costs));
+  EXPECT_EQ(env.outputs(), (std::vector<std::string>{"status"}));
+  EXPECT_EQ(namesIn(env.models), (std::set<std::string>{"transport.sbm"}));
+  EXPECT_EQ(namesIn(env.work()), std::set<std::string>{});
+  EXPECT_TRUE(fs::exists(env.dirs.work + "/qelNode7.status.qdt"));
+  EXPECT_FALSE(fs::exists(env.dirs.work + "/status.qdt"));
 }
 
 TEST(ZeltoSbmNode, RunWithoutResultsOffersNoOutputs) {

@@ -192,6 +192,8 @@ TEST(ZeltoModelRun, LoadModuleRunFilesAndPostProcessing) {
   EXPECT_EQ(readFile(env.dirs.work + "/solfile.txt"), "only line\n");
   EXPECT_TRUE(fs::exists(env.dirs.work + "/t.qdt"));
   EXPECT_TRUE(env.foldersLeft().empty());
+  // Nor any file of the run: the data sheet's text form, the answer file.
+  EXPECT_TRUE(fs::is_empty(env.work())) << fs::directory_iterator(env.work())->path();
 }
 
 TEST(ZeltoModelRun, ResultTableRoutinesOnTheirOwn) {

@@ -95,10 +95,11 @@ TEST(ZeltoSbmServer, ChainOfDataNodesAndModelEqualsGlpsol) {
   ASSERT_EQ(glpsol(c.dirs.root + "/glpsol", c.model, {dataPath("transport.dat"), dataPath("cost.csv")}), 0);
   const std::string report = readFile(c.dirs.root + "/glpsol/sol.txt");
   const double objective = std::atof(report.c_str() + report.find('=', report.find("Objective:")) + 1);
-  const auto status = statusItems(c.dirs.root + "/models/result/status.csv");
+  // The raw results stay in the node's folder under the load module's names.
+  const auto status = statusItems(w + "/status.csv");
   EXPECT_EQ(status.at("状態"), "最適");
   EXPECT_DOUBLE_EQ(std::atof(status.at("目的関数値").c_str()), objective);
-  auto ours = csvCells(c.dirs.root + "/models/result/x.csv");
+  auto ours = csvCells(w + "/x.csv");
   EXPECT_EQ(ours, csvCells(c.dirs.root + "/glpsol/x.csv"));
   const int32_t h = c.kit.readQdt(w + "/qelNode3.x.qdt");
   ASSERT_NE(h, 0);

@@ -118,6 +118,24 @@ TEST_F(RunningObjectsTest, EntriesOfAKilledProcessGoWhenTheNextProcessServesTheT
   platform::process::stop(next);
 }
 
+// A look-up makes no table; the table's folder stays while a process
+// serves it and goes with the last one, also one ended by a signal.
+TEST_F(RunningObjectsTest, TheTablesFolderGoesWithTheLastProcessThatServedIt) {
+  fs::remove_all(folder);
+  EXPECT_EQ(errorOf([] { getActiveObject("Test.Nobody"); }), kCannotCreate);
+  EXPECT_FALSE(fs::exists(folder));
+  const long first = registeringProcess(folder, "Test.First");
+  const long second = registeringProcess(folder, "Test.Second");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  ::kill(static_cast<pid_t>(first), SIGTERM);
+  ASSERT_EQ(platform::process::wait(first, kHangGuard), 128 + SIGTERM);
+  EXPECT_TRUE(fs::exists(folder + "/test.second.active"));
+  ::kill(static_cast<pid_t>(second), SIGTERM);
+  ASSERT_EQ(platform::process::wait(second, kHangGuard), 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(RunningObjectsTest, AFolderOthersCanEnterIsRefused) {
   fs::create_directories(folder);
   ::chmod(folder.c_str(), 0755);
