@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "bnengine/core/BayesianNet.h"
@@ -153,6 +154,20 @@ std::string unwritableNameText(const std::string& owner, bool isNode, std::strin
          printableText(text) + "\" holds " + unwritableCharacter(text) + ", which a network file cannot hold.";
 }
 
+void requireWritable(const std::string& owner, bool isNode, std::string_view text) {
+  if (!unwritableCharacter(text).empty()) throw std::invalid_argument(unwritableNameText(owner, isNode, text));
+}
+
+std::string nameFault(const BayesianNet& net) {
+  if (!unwritableCharacter(net.name()).empty()) return unwritableNameText(net.name(), false, net.name());
+  for (const NetNode* node : net.nodes()) {
+    if (!unwritableCharacter(node->name()).empty()) return unwritableNameText(node->name(), true, node->name());
+    for (const std::string& label : node->states().labels())
+      if (!unwritableCharacter(label).empty()) return unwritableNameText(node->name(), true, label);
+  }
+  return {};
+}
+
 std::string unsetTableText(const BayesianNet& net) {
   for (const NetNode* node : net.nodes()) {
     const ProbTable& table = node->table();
@@ -214,6 +229,7 @@ std::string stateLabelFault(const NetNode& node) {
 }
 
 std::string networkFault(const BayesianNet& net) {
+  if (std::string fault = nameFault(net); !fault.empty()) return fault;
   std::set<std::string> names;
   for (const NetNode* node : net.nodes())
     if (!names.insert(node->name()).second) return "VARIABLE \"" + node->name() + "\" is defined twice.";

@@ -64,8 +64,9 @@ std::string tableFault(const NetNode& node);
 // is set.  Such a network has no beliefs to give.
 std::string unsetTableText(const BayesianNet& net);
 
-// The refusal text of the whole network: a name used twice, a cycle, or the
-// first table fault; empty when the network can be written and read back.
+// The refusal text of the whole network: a name or label a file cannot hold,
+// a name used twice, a cycle, or the first table fault; empty when the
+// network can be written and read back.
 std::string networkFault(const BayesianNet& net);
 
 // The first character of a name or label that a network file cannot hold
@@ -78,6 +79,13 @@ std::string printableText(std::string_view text);
 // The refusal of a name or label of the node (or of the network, when node
 // is empty) holding such a character.
 std::string unwritableNameText(const std::string& owner, bool isNode, std::string_view text);
+// Throws std::invalid_argument with unwritableNameText when the text holds
+// such a character: the engine's setters of names and labels refuse it.
+void requireWritable(const std::string& owner, bool isNode, std::string_view text);
+// The refusal of the first name or label of the network a file cannot hold:
+// its own name, then each node's name and its labels in network order;
+// empty when there is none.
+std::string nameFault(const BayesianNet& net);
 
 // The refusal of a network whose links close a cycle through the node.
 std::string cycleText(const std::string& nodeName);
