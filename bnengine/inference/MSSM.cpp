@@ -174,8 +174,7 @@ double MSSM::conditional(int k, uint32_t state) const {
 
 void MSSM::reset() {
   progress_ = 0;
-  passFrom_ = 0;
-  passTo_ = 100;
+  precisionRun_ = false;
   quit_ = false;
   descents_ = 0;
   points_ = 0;
@@ -324,10 +323,10 @@ void MSSM::sampleCount(uint64_t n, bool showProgress) {
     const double w = evidenceWeight();
     collector_->addWeighted(states_.data() + 1, static_cast<size_t>(n_), w, m);
     if (showProgress && bar_) bar_->update(k);
-    if (passTo_ >= 100 && passFrom_ == 0)
-      progress_ = static_cast<int>(static_cast<double>(k) * (100.0 / dn));
-    else
+    if (precisionRun_)
       passProgress(passFrom_, passTo_, k, n);
+    else
+      progress_ = static_cast<int>(static_cast<double>(k) * (100.0 / dn));
     k += m;
     yieldPoint();
   }
@@ -350,14 +349,11 @@ void MSSM::samplePrecision(uint32_t value) {
     return p >= 100.0 ? 100 : p <= 0.0 ? 0 : static_cast<int>(p);
   };
   // Passes run from the progress reached toward the one expected after them.
-  struct PassRange {
-    int& from;
-    int& to;
-    ~PassRange() {
-      from = 0;
-      to = 100;
-    }
-  } range{passFrom_, passTo_};
+  struct PrecisionRun {
+    bool& on;
+    ~PrecisionRun() { on = false; }
+  } run{precisionRun_};
+  precisionRun_ = true;
   passFrom_ = passTo_ = 0;
   if (bar_) bar_->start(caption(), 100);
   while (continuing && !quit_) {

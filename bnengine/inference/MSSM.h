@@ -135,7 +135,8 @@ class MSSM : public InferenceAlgorithm {
   bool impossible_ = false;            // the current path met a row without any weight
   uint64_t descents_ = 0;
   uint64_t points_ = 0;                // points of the last pass
-  int passFrom_ = 0, passTo_ = 100;    // progress at the start and the end of a pass
+  bool precisionRun_ = false;          // the passes of samplePrecision are running
+  int passFrom_ = 0, passTo_ = 0;      // there: progress at the start and the end of a pass
   platform::CRand rng_;
 };
 
