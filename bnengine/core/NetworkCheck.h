@@ -79,12 +79,20 @@ std::string printableText(std::string_view text);
 // The refusal of a name or label of the node (or of the network, when node
 // is empty) holding such a character.
 std::string unwritableNameText(const std::string& owner, bool isNode, std::string_view text);
-// Throws std::invalid_argument with unwritableNameText when the text holds
+// The first character a network file cannot give back at all: a control
+// character other than tab and line feed (XML refuses them; a carriage
+// return reads back as a line feed), a noncharacter, or bytes that are not
+// UTF-8.  The automation classes refuse the wider set above (tab and line
+// feed too); the engine's own classes refuse these.
+std::string unholdableCharacter(std::string_view text);
+// The refusal of a name or label holding such a character.
+std::string unholdableNameText(const std::string& owner, bool isNode, std::string_view text);
+// Throws std::invalid_argument with unholdableNameText when the text holds
 // such a character: the engine's setters of names and labels refuse it.
 void requireWritable(const std::string& owner, bool isNode, std::string_view text);
-// The refusal of the first name or label of the network a file cannot hold:
-// its own name, then each node's name and its labels in network order;
-// empty when there is none.
+// The refusal of the first name or label of the network a file cannot give
+// back: its own name, then each node's name and its labels in network
+// order; empty when there is none.
 std::string nameFault(const BayesianNet& net);
 
 // The refusal of a network whose links close a cycle through the node.
