@@ -7,7 +7,12 @@
 
 namespace bn {
 
-BayesianNet::BayesianNet(std::string name) : name_(std::move(name)) {}
+BayesianNet::BayesianNet(std::string name) : name_(std::move(name)) { requireWritable(name_, false, name_); }
+
+void BayesianNet::setName(std::string name) {
+  requireWritable(name_, false, name);
+  name_ = std::move(name);
+}
 
 BayesianNet::~BayesianNet() {
   graph_.clear();

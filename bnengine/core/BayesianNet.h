@@ -1,7 +1,9 @@
 #pragma once
 // A network of discrete nodes joined by directed links.  It owns its nodes and
 // links and is the one place where they are added and removed; the graph holds
-// the structure.  Failures are reported by results, never thrown.
+// the structure.  Failures are reported by results; only a name or label a
+// network file cannot hold (NetworkCheck.h) is refused by std::invalid_argument
+// naming its node, here and by the node and its states.
 #include <map>
 #include <memory>
 #include <string>
@@ -22,11 +24,12 @@ class BayesianNet : public Attributed {
   ~BayesianNet();
 
   const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name);
   Graph& graph() { return graph_; }
   const Graph& graph() const { return graph_; }
 
-  // None when a node of that name exists (names compare exactly).
+  // None when a node of that name exists (names compare exactly); a name a
+  // file cannot hold is refused with std::invalid_argument.
   NetNode* addNode(const std::string& name, int stateCount, int kind = NetNode::Nature);
   // Removes the node and its links; its children's tables are laid out afresh.
   bool removeNode(const std::string& name);

@@ -3,12 +3,21 @@
 #include <algorithm>
 
 #include "bnengine/core/Edge.h"
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
 
 namespace bn {
 
 NetNode::NetNode(std::string name, int stateCount, int kind, int id)
-    : Vertex(id), name_(std::move(name)), kind_(kind), states_(stateCount), table_(this) {}
+    : Vertex(id), name_(std::move(name)), kind_(kind), states_(stateCount), table_(this) {
+  requireWritable(name_, true, name_);
+  states_.setOwnerName(&name_);
+}
+
+void NetNode::setName(std::string name) {
+  requireWritable(name_, true, name);
+  name_ = std::move(name);
+}
 
 NetNode::~NetNode() {
   // Observers of the node (its own table among them) let go of it first; the

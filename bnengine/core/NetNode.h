@@ -18,11 +18,13 @@ class NetNode : public Vertex, public Subject, public Attributed {
  public:
   enum Kind { Nature = 0, Decision = 1, Utility = 2 };
 
+  // A name a network file cannot hold (NetworkCheck.h) is refused with
+  // std::invalid_argument naming it, by the constructor and by setName.
   NetNode(std::string name, int stateCount, int kind, int id = -1);
   ~NetNode() override;
 
   const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name);
   int kind() const { return kind_; }
   void setKind(int kind) { kind_ = kind; }
   // "nature", "decision", "utility"; the empty text for any other code.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "bnengine/core/BayesianNet.h"
@@ -108,6 +109,11 @@ bool unwritable(char32_t c) {
   return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
 }
 
+// What a network file cannot give back: a control character other than tab
+// and line feed (XML refuses them, and a carriage return reads back as a
+// line feed) or a noncharacter.
+bool unholdable(char32_t c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0xFFFE || c == 0xFFFF; }
+
 std::string codeText(char32_t c) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
@@ -120,17 +126,23 @@ std::string byteText(unsigned char b) {
   return buf;
 }
 
-}  // namespace
-
-std::string unwritableCharacter(std::string_view text) {
+// The first character of the text that `bad` picks, or bytes that are not
+// UTF-8, described; empty when there is none.
+std::string firstOf(std::string_view text, bool (*bad)(char32_t)) {
   for (std::size_t at = 0; at < text.size();) {
     const auto [code, length] = decodeUtf8(text, at);
     if (length == 0) return byteText(static_cast<unsigned char>(text[at]));
-    if (unwritable(code)) return codeText(code);
+    if (bad(code)) return codeText(code);
     at += length;
   }
   return {};
 }
+
+}  // namespace
+
+std::string unwritableCharacter(std::string_view text) { return firstOf(text, unwritable); }
+
+std::string unholdableCharacter(std::string_view text) { return firstOf(text, unholdable); }
 
 std::string printableText(std::string_view text) {
   std::string out;
@@ -148,9 +160,35 @@ std::string printableText(std::string_view text) {
   return out;
 }
 
-std::string unwritableNameText(const std::string& owner, bool isNode, std::string_view text) {
+namespace {
+
+std::string nameText(const std::string& owner, bool isNode, std::string_view text, const std::string& character) {
   return std::string(isNode ? "Node" : "Network") + " \"" + printableText(owner) + "\": the text \"" +
-         printableText(text) + "\" holds " + unwritableCharacter(text) + ", which a network file cannot hold.";
+         printableText(text) + "\" holds " + character + ", which a network file cannot hold.";
+}
+
+}  // namespace
+
+std::string unwritableNameText(const std::string& owner, bool isNode, std::string_view text) {
+  return nameText(owner, isNode, text, unwritableCharacter(text));
+}
+
+std::string unholdableNameText(const std::string& owner, bool isNode, std::string_view text) {
+  return nameText(owner, isNode, text, unholdableCharacter(text));
+}
+
+void requireWritable(const std::string& owner, bool isNode, std::string_view text) {
+  if (!unholdableCharacter(text).empty()) throw std::invalid_argument(unholdableNameText(owner, isNode, text));
+}
+
+std::string nameFault(const BayesianNet& net) {
+  if (!unholdableCharacter(net.name()).empty()) return unholdableNameText(net.name(), false, net.name());
+  for (const NetNode* node : net.nodes()) {
+    if (!unholdableCharacter(node->name()).empty()) return unholdableNameText(node->name(), true, node->name());
+    for (const std::string& label : node->states().labels())
+      if (!unholdableCharacter(label).empty()) return unholdableNameText(node->name(), true, label);
+  }
+  return {};
 }
 
 std::string unsetTableText(const BayesianNet& net) {
@@ -214,6 +252,7 @@ std::string stateLabelFault(const NetNode& node) {
 }
 
 std::string networkFault(const BayesianNet& net) {
+  if (std::string fault = nameFault(net); !fault.empty()) return fault;
   std::set<std::string> names;
   for (const NetNode* node : net.nodes())
     if (!names.insert(node->name()).second) return "VARIABLE \"" + node->name() + "\" is defined twice.";

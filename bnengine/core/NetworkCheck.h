@@ -64,8 +64,9 @@ std::string tableFault(const NetNode& node);
 // is set.  Such a network has no beliefs to give.
 std::string unsetTableText(const BayesianNet& net);
 
-// The refusal text of the whole network: a name used twice, a cycle, or the
-// first table fault; empty when the network can be written and read back.
+// The refusal text of the whole network: a name or label a file cannot hold,
+// a name used twice, a cycle, or the first table fault; empty when the
+// network can be written and read back.
 std::string networkFault(const BayesianNet& net);
 
 // The first character of a name or label that a network file cannot hold
@@ -78,6 +79,21 @@ std::string printableText(std::string_view text);
 // The refusal of a name or label of the node (or of the network, when node
 // is empty) holding such a character.
 std::string unwritableNameText(const std::string& owner, bool isNode, std::string_view text);
+// The first character a network file cannot give back at all: a control
+// character other than tab and line feed (XML refuses them; a carriage
+// return reads back as a line feed), a noncharacter, or bytes that are not
+// UTF-8.  The automation classes refuse the wider set above (tab and line
+// feed too); the engine's own classes refuse these.
+std::string unholdableCharacter(std::string_view text);
+// The refusal of a name or label holding such a character.
+std::string unholdableNameText(const std::string& owner, bool isNode, std::string_view text);
+// Throws std::invalid_argument with unholdableNameText when the text holds
+// such a character: the engine's setters of names and labels refuse it.
+void requireWritable(const std::string& owner, bool isNode, std::string_view text);
+// The refusal of the first name or label of the network a file cannot give
+// back: its own name, then each node's name and its labels in network
+// order; empty when there is none.
+std::string nameFault(const BayesianNet& net);
 
 // The refusal of a network whose links close a cycle through the node.
 std::string cycleText(const std::string& nodeName);

@@ -1,5 +1,6 @@
 #include "bnengine/core/StateSet.h"
 
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/TextUtil.h"
 
 namespace bn {
@@ -25,7 +26,12 @@ int StateSet::stateIndex(const std::string& label) const {
   return -1;
 }
 
+void StateSet::requireWritableLabel(const std::string& label) const {
+  requireWritable(owner_ ? *owner_ : std::string(), true, label);
+}
+
 bool StateSet::addState(const std::string& label) {
+  requireWritableLabel(label);
   std::string name = label.empty() ? kLabelPrefix + intToString(stateCount()) : label;
   if (stateIndex(name) >= 0) return false;
   labels_.push_back(std::move(name));
@@ -46,6 +52,7 @@ bool StateSet::removeState(int index) {
 
 bool StateSet::renameState(int index, const std::string& label) {
   if (!inRange(index)) return false;
+  requireWritableLabel(label);
   labels_[static_cast<std::size_t>(index)] = label;
   return true;
 }

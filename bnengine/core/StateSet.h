@@ -25,8 +25,14 @@ class StateSet : public Subject {
   // Index of the last state with exactly this label; -1 when none.
   int stateIndex(const std::string& label) const;
 
+  // The name of the node these states belong to, for the refusals below
+  // (the node keeps the text; none for a set of no node).
+  void setOwnerName(const std::string* nodeName) { owner_ = nodeName; }
+
   // An empty label becomes "state" + count.  False for a label already used.
-  // Clears the evidence and notifies.
+  // Clears the evidence and notifies.  A label a network file cannot hold
+  // (NetworkCheck.h) is refused here and by renameState with
+  // std::invalid_argument naming the node.
   bool addState(const std::string& label);
   // Refused when one state or fewer is left.  Clears the evidence and notifies.
   bool removeState(int index);
@@ -51,10 +57,12 @@ class StateSet : public Subject {
 
  private:
   bool inRange(int index) const { return index >= 0 && index < stateCount(); }
+  void requireWritableLabel(const std::string& label) const;
 
   std::vector<std::string> labels_;
   std::vector<double> evidence_;
   int mode_ = NoEvidence;
+  const std::string* owner_ = nullptr;
 };
 
 }  // namespace bn

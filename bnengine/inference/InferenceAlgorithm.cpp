@@ -1,9 +1,11 @@
 #include "bnengine/inference/InferenceAlgorithm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "bnengine/core/NetworkCheck.h"
 #include "bnengine/core/Numeric.h"
 #include "bnengine/inference/BeliefCollector.h"
 #include "bnengine/inference/ProgressBar.h"
@@ -33,6 +35,21 @@ void InferenceAlgorithm::detach() {
 }
 
 std::string InferenceAlgorithm::caption() const { return std::string(zr3) + "(" + name() + ")"; }
+
+void InferenceAlgorithm::requireSetTables() const {
+  if (!network_) return;
+  if (std::string unset = unsetTableText(*network_); !unset.empty()) throw std::runtime_error(unset);
+}
+
+void InferenceAlgorithm::passProgress(int from, int to, uint64_t done, uint64_t total) {
+  if (to > 99) to = 99;
+  if (to <= from || total == 0) {
+    progress_ = from;
+    return;
+  }
+  progress_ = from + static_cast<int>(static_cast<double>(to - from) * static_cast<double>(std::min(done, total)) /
+                                      static_cast<double>(total));
+}
 
 void InferenceAlgorithm::writeTraceHeaderOf(const char* firstColumn, const std::vector<NetNode*>& nodes) {
   *trace_ << firstColumn << ",";
@@ -68,6 +85,7 @@ void InferenceAlgorithm::runPrecision(int value, const std::vector<uint64_t>& bl
   collector()->snapshot(previous);
   uint64_t row = 1;
   auto position = blocks.begin();
+  int expected = 0;  // the progress the next block is expected to reach
   while (!isConverged(current, target) && !quit_) {
     if (position == blocks.end()) {
       // Every block has run and the last one has not converged.
@@ -76,8 +94,10 @@ void InferenceAlgorithm::runPrecision(int value, const std::vector<uint64_t>& bl
       throw std::runtime_error("[" + name() + "] iteration steps over " + std::to_string(last) + ", " +
                                name() + " algorithm not converge.");
     }
+    const int from = progress_;
     for (uint64_t s = 0; s < *position && !quit_; ++s) {
       step();
+      passProgress(from, expected, s + 1, *position);
       yieldPoint();
     }
     // A stop inside a block ends the run with the beliefs of the steps done.
@@ -87,6 +107,7 @@ void InferenceAlgorithm::runPrecision(int value, const std::vector<uint64_t>& bl
     const double d = snapshotDistance(previous, latest);
     current = d > 0.0 ? std::log10(d) : std::numeric_limits<double>::lowest();
     progress_ = percentOf(current, 0.0, target);
+    expected = percentOf(current - kLogFallPerDoubling, 0.0, target);
     previous = std::move(latest);
     if (bar_) bar_->update(static_cast<uint64_t>(progress_));
     if (trace_) writeTraceRow(row);

@@ -71,9 +71,20 @@ class InferenceAlgorithm {
   // (x - start) * 100 / (end - start), truncated and clamped to 0..100.
   static int percentOf(double x, double start, double end);
   static bool isConverged(double current, double target) { return current <= target; }
+  // Sampling error falls as 1 / sqrt(samples): a pass of twice the samples
+  // of the last one is expected to change the beliefs by 1 / sqrt(2) of the
+  // last change, log10(sqrt(2)) less on the log scale of the precision runs.
+  static constexpr double kLogFallPerDoubling = 0.15051499783199060;
 
  protected:
   std::string caption() const;
+  // Throws std::runtime_error naming the first table of the network with a
+  // cell not set (NetworkCheck.h): such a network has no beliefs to give.
+  void requireSetTables() const;
+  // Progress inside one pass of a precision run: from `from` toward `to` as
+  // `done` of `total` units of the pass have run (never below from, and 100
+  // only once the run has converged).
+  void passProgress(int from, int to, uint64_t done, uint64_t total);
   // Forgets the network, the progress bar and the trace stream; progress and
   // the quit flag back to 0.
   void detach();

@@ -216,6 +216,12 @@ std::vector<uint64_t> MCMC::precisionBlocks() {
 
 bool MCMC::propagate() {
   if (!sampler_) return false;  // not set up
+  requireSetTables();
+  return run();
+}
+
+bool MCMC::run() {
+  if (!sampler_) return false;  // not set up
   reset();
   if (param_->approx() == 0)
     runCount(param_->value());
@@ -229,7 +235,7 @@ bool MCMC::propagateWithBoundary(const std::map<NetNode*, Vector>& distributions
   boundary_ = &distributions;
   bool ok = false;
   try {
-    ok = propagate();
+    ok = run();
   } catch (...) {
     boundary_ = nullptr;
     throw;

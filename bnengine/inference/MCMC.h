@@ -80,6 +80,7 @@ class MCMC : public InferenceAlgorithm {
   void clear() override;
   AlgorithmParam* param() override { return param_; }
   void setParam(AlgorithmParam* param) override;
+  // Throws std::runtime_error naming the first table with a cell not set.
   bool propagate() override;
   BeliefCollector* collector() override { return collector_.get(); }
 
@@ -87,7 +88,8 @@ class MCMC : public InferenceAlgorithm {
   void setNodes(const std::vector<NetNode*>& nodes);
   void setKeepCounts(bool keep) { keepCounts_ = keep; }
   // propagate with the states of the boundary nodes drawn from the given
-  // distributions; the map must hold every boundary node.
+  // distributions; the map must hold every boundary node.  The caller has
+  // checked the tables.
   bool propagateWithBoundary(const std::map<NetNode*, Vector>& distributions);
 
   const std::vector<NetNode*>& nodes() const { return nodes_; }
@@ -100,6 +102,7 @@ class MCMC : public InferenceAlgorithm {
 
  private:
   void computeFreeNodes();
+  bool run();
 
   MCMCParam ownParam_;
   MCMCParam* param_ = &ownParam_;

@@ -174,6 +174,7 @@ double MSSM::conditional(int k, uint32_t state) const {
 
 void MSSM::reset() {
   progress_ = 0;
+  precisionRun_ = false;
   quit_ = false;
   descents_ = 0;
   points_ = 0;
@@ -322,7 +323,10 @@ void MSSM::sampleCount(uint64_t n, bool showProgress) {
     const double w = evidenceWeight();
     collector_->addWeighted(states_.data() + 1, static_cast<size_t>(n_), w, m);
     if (showProgress && bar_) bar_->update(k);
-    progress_ = static_cast<int>(static_cast<double>(k) * (100.0 / dn));
+    if (precisionRun_)
+      passProgress(passFrom_, passTo_, k, n);
+    else
+      progress_ = static_cast<int>(static_cast<double>(k) * (100.0 / dn));
     k += m;
     yieldPoint();
   }
@@ -337,9 +341,24 @@ void MSSM::samplePrecision(uint32_t value) {
   double target = 0.0, scale = 0.0;
   bool haveFirst = false;
   bool continuing = true;
+  // The share of the precision reached by a change, as the bar shows it.
+  const auto percentOfChange = [&](double change) {
+    if (change == 0.0 || scale == 0.0) return 100;
+    const double p = std::fabs(std::fabs(std::log10(change)) - first) / scale;
+    if (std::isnan(p)) return 100;
+    return p >= 100.0 ? 100 : p <= 0.0 ? 0 : static_cast<int>(p);
+  };
+  // Passes run from the progress reached toward the one expected after them.
+  struct PrecisionRun {
+    bool& on;
+    ~PrecisionRun() { on = false; }
+  } run{precisionRun_};
+  precisionRun_ = true;
+  passFrom_ = passTo_ = 0;
   if (bar_) bar_->start(caption(), 100);
   while (continuing && !quit_) {
     collector_->clear();
+    passFrom_ = progress_;
     sampleCount(n, false);
     for (int i = 0; i < n_; ++i) collector_->belief(latest[i], order_[i + 1]);
     double change = -1.0;
@@ -359,14 +378,10 @@ void MSSM::samplePrecision(uint32_t value) {
         target = eps == 0.0 ? 10.0 : std::fabs(std::log10(eps));
         scale = std::fabs(target - first) / 100.0;
       }
-      int percent = 100;
-      if (change != 0.0 && scale != 0.0) {
-        const double p = std::fabs(std::fabs(std::log10(change)) - first) / scale;
-        percent = p >= 100.0 ? 100 : p <= 0.0 ? 0 : static_cast<int>(p);
-        if (std::isnan(p)) percent = 100;
-      }
+      const int percent = percentOfChange(change);
       if (bar_) bar_->update(static_cast<uint64_t>(percent));
       progress_ = percent;
+      passTo_ = std::max(percent, percentOfChange(change * std::pow(10.0, -kLogFallPerDoubling)));
     }
     if (continuing) {
       previous = latest;
@@ -378,6 +393,7 @@ void MSSM::samplePrecision(uint32_t value) {
 
 bool MSSM::propagate() {
   if (!collector_) return false;  // not set up
+  requireSetTables();
   reset();
   if (param_->type() == 0)
     sampleCount(param_->value(), bar_ != nullptr);

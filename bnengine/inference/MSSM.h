@@ -76,8 +76,9 @@ class MSSM : public InferenceAlgorithm {
   void clear() override;
   AlgorithmParam* param() override { return param_; }
   void setParam(AlgorithmParam* param) override;
-  // Throws std::runtime_error when points were sampled but the evidence has
-  // probability 0 on every one of them (there is no belief to give).  The
+  // Throws std::runtime_error when a table has a cell not set, or when
+  // points were sampled but the evidence has probability 0 on every one of
+  // them (there is no belief to give).  The
   // effective sample size of the last pass goes to the trace; below
   // kFewEffectivePoints the result comes with a notice.
   bool propagate() override;
@@ -97,7 +98,9 @@ class MSSM : public InferenceAlgorithm {
   // point spacing (or than double precision) is chosen by position.
   void sampleCount(uint64_t n, bool showProgress);
   // Precision mode: n = 1000, 2000, ... until the largest change of any
-  // belief between two passes is at most 10^-value.
+  // belief between two passes is at most 10^-value.  Progress moves inside
+  // each pass toward the share of the precision the pass is expected to
+  // reach, so that a long pass shows it goes on.
   void samplePrecision(uint32_t value);
 
  private:
@@ -132,6 +135,8 @@ class MSSM : public InferenceAlgorithm {
   bool impossible_ = false;            // the current path met a row without any weight
   uint64_t descents_ = 0;
   uint64_t points_ = 0;                // points of the last pass
+  bool precisionRun_ = false;          // the passes of samplePrecision are running
+  int passFrom_ = 0, passTo_ = 0;      // there: progress at the start and the end of a pass
   platform::CRand rng_;
 };
 

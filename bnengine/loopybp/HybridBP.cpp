@@ -45,6 +45,7 @@ void HybridBP::reset() {
 
 bool HybridBP::propagate() {
   if (!loopy_.collector()) return false;  // not set up
+  requireSetTables();
   reset();
   const HybridBPParam& p = *param_;
   if (p.approx() == LoopyBPParam::Repeat) {

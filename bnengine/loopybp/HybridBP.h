@@ -29,7 +29,8 @@ class HybridBP : public InferenceAlgorithm {
   // A HybridBPParam: its loopy and sampling sets are copied into the inner
   // algorithms' own sets (call before setup).  It stays the caller's.
   void setParam(AlgorithmParam* param) override;
-  // False when not set up.
+  // False when not set up; std::runtime_error naming the first table with a
+  // cell not set.
   bool propagate() override;
   // The loopy algorithm's collector.
   BeliefCollector* collector() override { return loopy_.collector(); }

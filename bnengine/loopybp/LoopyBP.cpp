@@ -127,6 +127,7 @@ void LoopyBP::step() {
 
 bool LoopyBP::propagate() {
   if (!collector_) return false;  // not set up
+  requireSetTables();
   reset();
   if (param_->approx() == LoopyBPParam::Repeat)
     runRepeat(param_->value());

@@ -50,7 +50,8 @@ class LoopyBP : public InferenceAlgorithm {
   AlgorithmParam* param() override { return param_; }
   // A LoopyBPParam (a set of another kind is ignored); it stays the caller's.
   void setParam(AlgorithmParam* param) override;
-  // False when not set up.
+  // False when not set up; std::runtime_error naming the first table with a
+  // cell not set.
   bool propagate() override;
   BeliefCollector* collector() override { return collector_.get(); }
 

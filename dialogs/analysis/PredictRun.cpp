@@ -224,26 +224,64 @@ bool PredictRun::doPrediction(size_t i, const std::string& answerFile) {
   return modTransDataFormat::writeDsToQdtFile(rec.lngArgs[0], answerFile);
 }
 
+std::vector<std::string> PredictRun::resultNames(const std::vector<std::string>& names) const {
+  std::vector<std::pair<std::string, std::string>> renamed;
+  std::vector<std::string> unique = uniqueColumnNames(names, renamed);
+  if (renamed.empty()) return {};
+  // The script can give only names that stand between its quotes.
+  for (const std::string& name : unique)
+    if (const std::string problem = scriptValueProblem("列名", name); !problem.empty()) {
+      nodeservice::prtMessage(problem);
+      return {};
+    }
+  for (const auto& [from, to] : renamed) nodeservice::prtMessage(renamedColumnMessage(from, to));
+  return unique;
+}
+
 bool PredictRun::joinResults(const std::vector<std::string>& answers, const std::string& base) {
   const std::string result = base + ".result.qdt";
   removeFile(result);
+  const auto columnsOf = [this](const std::string& path) {
+    return s_.tableColumns ? s_.tableColumns(path) : std::nullopt;
+  };
+  const std::optional<std::vector<std::string>> data = s_.check1 ? columnsOf(s_.table.qdtPath) : std::nullopt;
+  // The data's columns in front hold the target: it is kept once, the
+  // data's own.
+  const bool targetInData =
+      data && std::find(data->begin(), data->end(), s_.target) != data->end();
   if (answers.size() == 1) {
-    if (!s_.check1) {
+    const std::optional<std::vector<std::string>> answer = columnsOf(answers[0]);
+    const bool dropTarget = targetInData && answer && !answer->empty() && answer->front() == s_.target;
+    std::vector<std::string> names = data ? *data : std::vector<std::string>{};
+    if (answer) names.insert(names.end(), answer->begin() + (dropTarget ? 1 : 0), answer->end());
+    const std::vector<std::string> unique = answer && (data || !s_.check1) ? resultNames(names) : std::vector<std::string>{};
+    if (!s_.check1 && unique.empty()) {
       std::error_code ec;
       fs::copy_file(answers[0], result, fs::copy_options::overwrite_existing, ec);
       if (ec) return false;
     } else {
       int32_t h = 0;
-      if (!runScript(attachInputScript(s_.table.qdtPath, answers[0], result), "a", "予測Result", h)) return false;
+      if (!runScript(attachInputScript(s_.check1 ? s_.table.qdtPath : "", answers[0], result, dropTarget, unique),
+                     "a", "予測Result", h))
+        return false;
     }
     addOutput("result");
     if (!call_.lngArgs.empty()) call_.lngArgs[0] = 0;
     return true;
   }
   std::vector<AnswerFile> files;
-  for (size_t i = 0; i < answers.size(); ++i) files.push_back({answers[i], s_.models[i].caption});
+  std::vector<std::string> names = data ? *data : std::vector<std::string>{};
+  if (s_.mode != Mode::Predict && !targetInData) names.push_back(s_.target);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    files.push_back({answers[i], s_.models[i].caption});
+    names.push_back(s_.models[i].caption);
+  }
+  names.push_back("全モデル一致");
+  const std::vector<std::string> unique = data || !s_.check1 ? resultNames(names) : std::vector<std::string>{};
   int32_t h = 0;
-  if (!runScript(joinScript(files, s_.mode, s_.check1, s_.table.qdtPath), "ans", "予測Result", h) || h == 0)
+  if (!runScript(joinScript(files, s_.mode, s_.check1, s_.table.qdtPath, targetInData, unique), "ans", "予測Result",
+                 h) ||
+      h == 0)
     return false;
   if (!modTransDataFormat::writeDsToQdtFile(h, result)) return false;
   addOutput("result");

@@ -50,6 +50,10 @@ class PredictRun {
   bool runScript(const ScriptLines& lines, const std::string& outputs, const std::string& caption,
                  int32_t& handle);
   bool predictModelSet(const ModelEntry& m, const std::string& answerFile);
+  // The result's column names made unique, each renamed column told in the
+  // message window; empty when none repeats (or a name cannot stand in a
+  // script, which is told).
+  std::vector<std::string> resultNames(const std::vector<std::string>& names) const;
   std::string unsafeValue() const;
   void reconnect();
 

@@ -1,5 +1,7 @@
 #include "dialogs/analysis/PredictScripts.h"
 
+#include <set>
+
 namespace predictdlg {
 
 namespace {
@@ -15,14 +17,59 @@ std::string scriptValueProblem(const std::string& what, const std::string& value
   return "予測：" + what + "に二重引用符か改行を含むため実行できません: " + value;
 }
 
+std::vector<std::string> uniqueColumnNames(const std::vector<std::string>& names,
+                                           std::vector<std::pair<std::string, std::string>>& renamed) {
+  std::set<std::string> taken(names.begin(), names.end());
+  std::set<std::string> seen;
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) {
+    if (seen.insert(name).second) {
+      out.push_back(name);
+      continue;
+    }
+    int k = 2;
+    std::string other = name + "_2";
+    while (taken.count(other)) other = name + "_" + std::to_string(++k);
+    taken.insert(other);
+    seen.insert(other);
+    renamed.emplace_back(name, other);
+    out.push_back(other);
+  }
+  return out;
+}
+
+std::string renamedColumnMessage(const std::string& from, const std::string& to) {
+  return "予測：結果の列名「" + from + "」が重複するため、後の列を「" + to + "」としました。";
+}
+
+namespace {
+
+// The statement that gives the columns of `var` these names.
+std::string renameStatement(const std::string& var, const std::vector<std::string>& names) {
+  std::string s = var + "(";
+  for (size_t i = 0; i < names.size(); ++i) s += (i ? "," : "") + quoted(names[i]);
+  return s + ")=" + var + ";";
+}
+
+}  // namespace
+
 ScriptLines attachInputScript(const std::string& dataPath, const std::string& answerFile,
-                              const std::string& resultPath) {
-  return {"a=read_binary(" + quoted(dataPath) + ");", "b=read_binary(" + quoted(answerFile) + ");",
-          "a=cbind(a,b);", "dump_to_file(a," + quoted(resultPath) + ");", "a=0; b=0;"};
+                              const std::string& resultPath, bool dropAnswerTarget,
+                              const std::vector<std::string>& names) {
+  ScriptLines s;
+  if (!dataPath.empty()) s.push_back("a=read_binary(" + quoted(dataPath) + ");");
+  s.push_back("b=read_binary(" + quoted(answerFile) + ");");
+  if (dropAnswerTarget) s.push_back("b=b({2:ncol(b)});");
+  s.push_back(dataPath.empty() ? "a=b;" : "a=cbind(a,b);");
+  if (!names.empty()) s.push_back(renameStatement("a", names));
+  s.push_back("dump_to_file(a," + quoted(resultPath) + ");");
+  s.push_back("a=0; b=0;");
+  return s;
 }
 
 ScriptLines joinScript(const std::vector<AnswerFile>& answers, Mode mode, bool withData,
-                       const std::string& dataPath) {
+                       const std::string& dataPath, bool targetFromData, const std::vector<std::string>& names) {
   ScriptLines s{"b1=0;"};
   for (size_t i = 0; i < answers.size(); ++i) {
     s.push_back("a=read_binary(" + quoted(answers[i].path) + ");");
@@ -31,7 +78,7 @@ ScriptLines joinScript(const std::vector<AnswerFile>& answers, Mode mode, bool w
     const std::string col = mode == Mode::Predict ? "a(\"予測値\")" : "a(2)";
     s.push_back("b(" + quoted(answers[i].caption) + ")=" + col + ";");
     if (i == 0)
-      s.push_back(mode == Mode::Predict ? "ans=b;" : "ans=cbind(a(1),b);");
+      s.push_back(mode == Mode::Predict || (withData && targetFromData) ? "ans=b;" : "ans=cbind(a(1),b);");
     else
       s.push_back("ans=cbind(ans,b);");
     s.push_back("b2=b1; b1=b(1);");
@@ -43,6 +90,7 @@ ScriptLines joinScript(const std::vector<AnswerFile>& answers, Mode mode, bool w
     s.push_back("a=read_binary(" + quoted(dataPath) + ");");
     s.push_back("ans=cbind(a,ans);");
   }
+  if (!names.empty()) s.push_back(renameStatement("ans", names));
   return s;
 }
 

@@ -4,6 +4,7 @@
 // the language has no escapes, so the driver refuses values holding a double
 // quote or a line end before any script is written (scriptValueProblem).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/analysis/PredictSetup.h"
@@ -16,16 +17,31 @@ using ScriptLines = std::vector<std::string>;
 // script ("" when it can); what names the value in the message.
 std::string scriptValueProblem(const std::string& what, const std::string& value);
 
-// One model with "対象データも出力": the data's columns before the answer.
+// A result table never holds two columns of one name: a name that a column
+// before it already has becomes the name + "_2" (or "_3", ..., the first that
+// no column has).  Each renamed column is added to renamed as (old, new).
+std::vector<std::string> uniqueColumnNames(const std::vector<std::string>& names,
+                                           std::vector<std::pair<std::string, std::string>>& renamed);
+// The message that tells a renamed column of the result.
+std::string renamedColumnMessage(const std::string& from, const std::string& to);
+
+// One model: the answer into resultPath; with a data path ("対象データも出力")
+// the data's columns before it, and with dropAnswerTarget the answer's first
+// column (its copy of the data's target) left out, so that the target is
+// kept once.  Non-empty names rename the result's columns.
 ScriptLines attachInputScript(const std::string& dataPath, const std::string& answerFile,
-                              const std::string& resultPath);
+                              const std::string& resultPath, bool dropAnswerTarget = false,
+                              const std::vector<std::string>& names = {});
 
 struct AnswerFile {
   std::string path, caption;
 };
 // Several models: their predictions side by side and "全モデル一致"; the
-// output is "ans".
-ScriptLines joinScript(const std::vector<AnswerFile>& answers, Mode mode, bool withData, const std::string& dataPath);
+// output is "ans".  Outside "予測" the answers' target comes first, unless
+// targetFromData: the data's columns (withData) then hold it once.
+// Non-empty names rename the result's columns.
+ScriptLines joinScript(const std::vector<AnswerFile>& answers, Mode mode, bool withData, const std::string& dataPath,
+                       bool targetFromData = false, const std::vector<std::string>& names = {});
 
 // Per actual class, the share of rows on which every model agrees.
 ScriptLines agreementScript(const std::string& firstAnswer, const std::string& base, const std::string& target);

@@ -21,8 +21,11 @@ namespace {
 constexpr int kMsgBadInferenceParameter = 151;  // "不正なパラメータが指定されました"
 constexpr const char* kSamplingAlgorithm = "Modified Systematic Sampling Method";
 
+// A key the settings do not hold reads as the settings' defaults (those the
+// options page shows for an empty settings file and writes as defaults).
 std::string inferenceSetting(const std::string& key) {
-  return modSingleton::getProperty().GetValue(key, "inference");
+  const char* fallback = key == "algo" ? kSamplingAlgorithm : key == "param" ? "Sample,1000" : "";
+  return modSingleton::getProperty().GetValue(key, "inference", fallback);
 }
 
 // The settings' "param" as a sampling parameter object.
@@ -49,6 +52,10 @@ automation::Variant samplingParamFromSettings() {
 
 bool holdsObject(const automation::Variant& v) { return v.isObject() && v.toObject(); }
 
+void quitPropagation(const NetworkPtr& net) {
+  if (net) checkHr(net->QuitPropagation());
+}
+
 int16_t propagationRate(const NetworkPtr& net) {
   if (!net) return 0;
   int32_t rate = 0;
@@ -58,13 +65,18 @@ int16_t propagationRate(const NetworkPtr& net) {
 
 }  // namespace
 
+int32_t settingsInferenceMethod() {
+  return inferenceSetting("algo") == kSamplingAlgorithm ? cvapi::eInferenceMethodTypeMSSM : 0;
+}
+
+automation::Variant settingsInferenceParam(int32_t method) {
+  return method == cvapi::eInferenceMethodTypeMSSM ? samplingParamFromSettings() : automation::Variant();
+}
+
 void clsInferenceCmd::SetArg(const std::string& PrjName, int32_t method, const automation::Variant& Param) {
   prj_ = cmdsupport::findProject(PrjName);
-  method_ = method >= 0 ? method
-                        : (inferenceSetting("algo") == kSamplingAlgorithm ? cvapi::eInferenceMethodTypeMSSM : 0);
-  if (holdsObject(Param)) param_ = Param;
-  else if (method_ == cvapi::eInferenceMethodTypeMSSM) param_ = samplingParamFromSettings();
-  else param_ = automation::Variant();
+  method_ = method >= 0 ? method : settingsInferenceMethod();
+  param_ = holdsObject(Param) ? Param : settingsInferenceParam(method_);
 }
 
 std::string clsInferenceCmd::Desc() {
@@ -72,6 +84,10 @@ std::string clsInferenceCmd::Desc() {
 }
 
 int16_t clsInferenceCmd::ProcRate() { return prj_ ? propagationRate(prj_->Network()) : 0; }
+
+void clsInferenceCmd::Quit() {
+  if (prj_) quitPropagation(prj_->Network());
+}
 
 void clsInferenceCmd::Run() {
   writeStartLine();
@@ -114,6 +130,8 @@ std::string clsRepeatedInfrncCmd::Desc() {
 }
 
 int16_t clsRepeatedInfrncCmd::ProcRate() { return propagationRate(prj_ ? prj_->Network() : loaded_); }
+
+void clsRepeatedInfrncCmd::Quit() { quitPropagation(prj_ ? prj_->Network() : loaded_); }
 
 void clsRepeatedInfrncCmd::Run() {
   writeStartLine();

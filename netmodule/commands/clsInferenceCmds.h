@@ -12,20 +12,30 @@
 
 namespace cvmodule {
 
+// The module settings' default method: "algo" "Modified Systematic Sampling
+// Method" gives stratified sampling (1), any other text 0.  Keys the
+// settings do not hold read as their defaults: that algorithm and
+// "Sample,1000".
+int32_t settingsInferenceMethod();
+// The settings' default parameter of a method: for method 1 a ParamSmpM set
+// from "param" ("Sample" or "Precision", "," and a number; anything else
+// there is the application error "不正なパラメータが指定されました", level 2),
+// for other methods none.
+automation::Variant settingsInferenceParam(int32_t method);
+
 class clsInferenceCmd : public clsCommand {
  public:
-  // A negative method takes the settings' "algo" (stratified sampling, 1,
-  // for "Modified Systematic Sampling Method", else 0).  Without a
-  // parameter object, method 1 gets a ParamSmpM set from the settings'
-  // "param" ("Sample" or "Precision", "," and a number; anything else there
-  // is the application error "不正なパラメータが指定されました", level 2),
-  // other methods none.
+  // A negative method takes the settings' method; without a parameter
+  // object the method takes the settings' parameter.
   void SetArg(const std::string& PrjName, int32_t method, const automation::Variant& Param = {});
   std::string Name() override { return "Inference"; }
   std::string Desc() override;
   void Run() override;
   // The network's propagation progress.
   int16_t ProcRate() override;
+  // Asks the network's propagation to stop; it ends with the beliefs of the
+  // samples or steps done.
+  void Quit() override;
 
   int32_t Method() const { return method_; }
   const automation::Variant& Param() const { return param_; }
@@ -51,6 +61,8 @@ class clsRepeatedInfrncCmd : public clsCommand {
   // The progress of the project's network, or of the network loaded from
   // the file while it runs.
   int16_t ProcRate() override;
+  // Asks the propagation under way to stop; the run then fails as stopped.
+  void Quit() override;
 
   int32_t Method() const { return method_; }
   const automation::Variant& Param() const { return param_; }

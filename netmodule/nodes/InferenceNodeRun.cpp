@@ -124,7 +124,7 @@ bool runInference(const InferencePaths& paths, const InferenceSettings& settings
     cvmodule::g_rangeTable = kbx::getNodeRanges(*network);
     if (!kbx::discretizeTable(paths.table, transe, cvmodule::g_sysInfo, cvmodule::g_rangeTable)) return failed(nullptr);
     if (!kbx::addMissingColumns(transe, *network, cvmodule::g_sysInfo, revise)) return failed(nullptr);
-    // Type 0 hands the defaults to the command: no algorithm and no parameter.
+    // Type 0 takes the module settings' algorithm and parameter ("algo", "param").
     const bool defaults = settings.algoType == 0;
     const Variant hidden = settings.hidden.empty() ? Variant() : Variant(automation::makeArray(settings.hidden));
     cvmodule::takeEngineNotices();  // notices of earlier runs were shown by them

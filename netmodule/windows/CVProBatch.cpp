@@ -48,8 +48,11 @@ int32_t ExecuteInference(const std::string& NetFile, const std::string& EvdFile,
                          const std::string& MAPFile, const automation::Variant& HdnExpr, int32_t AlgoType,
                          const automation::Variant& AlgoParam) {
   try {
+    const int32_t method = AlgoType >= 0 ? AlgoType : settingsInferenceMethod();
+    const bool given = AlgoParam.isObject() && AlgoParam.toObject();
     auto cmd = std::make_shared<clsRepeatedInfrncCmd>();
-    cmd->SetArg("", NetFile, EvdFile, BELFile, MAPFile, HdnExpr, AlgoType, AlgoParam);
+    cmd->SetArg("", NetFile, EvdFile, BELFile, MAPFile, HdnExpr, method,
+                given ? AlgoParam : settingsInferenceParam(method));
     modSingleton::getSystem().AddCommand(cmd);
     return 0;
   } catch (...) {

@@ -20,8 +20,10 @@ int32_t LearningStructure(const std::string& DataFile, const std::string& OutFil
 
 // A repeated-inference command on the network file (no open project) over
 // the evidence table, writing the belief and MAP files.  A negative
-// AlgoType or an empty AlgoParam take the settings' defaults.  A failure
-// is kept as the module's last error.
+// AlgoType takes the module settings' method ("algo"), an AlgoParam that
+// holds no object the settings' parameter of the method ("param", for
+// stratified sampling; the editor's inference takes the same two).  A
+// failure is kept as the module's last error.
 int32_t ExecuteInference(const std::string& NetFile, const std::string& EvdFile, const std::string& BELFile,
                          const std::string& MAPFile, const automation::Variant& HdnExpr, int32_t AlgoType,
                          const automation::Variant& AlgoParam);

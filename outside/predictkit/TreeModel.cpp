@@ -241,10 +241,22 @@ int treeScore(const TreeModel& m, MissingRule rule, dslib::DataSheet& sheet, lea
     s.value.resize(rows);
   }
   std::vector<double> dist(K);
+  // A row with an infinity in a column the tests read is "判定不能" whatever
+  // the missing-value rule, as the tree left such rows out of its growth; the
+  // node is where the row stopped.
+  std::vector<const RawColumn*> read;
+  for (const auto& [name, column] : cols.byName) read.push_back(&column);
+  int infinite = 0;
   for (int r = 0; r < rows; ++r) {
     if (r % 1024 == 0) learnkit::runStep(10, 95, r, rows);
     int stop = m.root;
-    const bool decided = walk.below(m.root, r, dist, stop);
+    const bool hasInfinity = std::any_of(read.begin(), read.end(), [r](const RawColumn* c) { return c->infinite(r); });
+    infinite += hasInfinity;
+    bool decided = false;
+    if (hasInfinity)
+      stop = walk.descend(m.root, r);
+    else
+      decided = walk.below(m.root, r, dist, stop);
     s.node[r] = m.nodes[stop].id;
     s.nodeCount[r] = static_cast<int32_t>(std::llround(m.nodes[stop].cases));
     if (!classes) {
@@ -264,6 +276,7 @@ int treeScore(const TreeModel& m, MissingRule rule, dslib::DataSheet& sheet, lea
   out.target = m.target;
   out.actual = learnkit::actualColumn(sheet, m.target, true);
   out.rows = rows;
+  out.missingRows = out.infiniteRows = infinite;
   return 0;
 }
 

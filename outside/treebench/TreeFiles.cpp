@@ -209,11 +209,13 @@ bool writeSummary(const std::string& path, const Tree& tree, const GrowSpec& spe
   s += "説明変数: " + join(tree.inputs, ", ") + kEol;
   s += "木の深さの上限: " + std::to_string(spec.maxDepth) + "  葉の最小件数: " + std::to_string(spec.minLeaf) + kEol;
   s += "学習件数: " + numberText(tree.nodes[0].rows) + kEol;
+  if (const std::string note = leftOutNote(routing); !note.empty()) s += note + kEol;
   s += "ノード数: " + std::to_string(tree.nodes.size()) + "  葉の数: " + std::to_string(leaves) +
        "  深さ: " + std::to_string(depth) + kEol;
   double right = 0, rows = 0, sq = 0;
   for (size_t r = 0; r < routing.node.size(); ++r) {
     const Node& n = tree.nodes[routing.node[r]];
+    if (r < routing.infinite.size() && routing.infinite[r]) continue;  // left out of the growth
     if (tree.target.isClass()) {
       if (target.texts[r].empty()) continue;
       rows += 1;

@@ -184,6 +184,12 @@ std::string numberText(double v) {
   return platform::realText(v);
 }
 
+std::string leftOutNote(const Routing& training) {
+  if (training.leftOut <= 0) return "";
+  return "欠損値のある" + std::to_string(training.leftOut) + "行を除いて学習しました。" +
+         learnkit::infiniteNote(training.infiniteRows);
+}
+
 std::string testText(const Node& n) {
   switch (n.test) {
     case Node::Test::AtMost: return "<= " + numberText(n.cut);
@@ -221,15 +227,6 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   tree.target.name = target.name;
   tree.target.type = target.type == 1 ? 1 : 0;
   d.isClass = target.type == 1;
-  if (d.isClass) {
-    // The distinct texts in order; a run of equal texts costs one comparison.
-    std::set<std::string> classes;
-    const std::string* last = nullptr;
-    for (const std::string& s : target.texts)
-      if (!s.empty() && !(last && *last == s)) last = &*classes.insert(s).first;
-    tree.target.classes.assign(classes.begin(), classes.end());
-    d.classes = tree.target.classes.size();
-  }
   for (const std::string& name : spec.inputs) {
     const int c = find(name);
     if (c < 0) {
@@ -245,9 +242,32 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
   if (d.inputColumn.empty()) return "説明変数がありません。";
   d.y.assign(nRows, 0);
   d.hasTarget.assign(nRows, 0);
+  std::vector<const learnkit::RawColumn*> used{&target};
+  for (int c : d.inputColumn) used.push_back(&columns[c]);
+  training = Routing{};
+  std::vector<char>& infinite = training.infinite;
+  infinite.assign(nRows, 0);
+  for (size_t r = 0; r < nRows; ++r)
+    infinite[r] = std::any_of(used.begin(), used.end(), [r](const learnkit::RawColumn* c) { return c->infinite(r); });
+  if (d.isClass) {
+    // The distinct texts of the rows grown on, in order; a run of equal
+    // texts costs one comparison.
+    std::set<std::string> classes;
+    const std::string* last = nullptr;
+    for (size_t r = 0; r < nRows; ++r) {
+      const std::string& s = target.texts[r];
+      if (!infinite[r] && !s.empty() && !(last && *last == s)) last = &*classes.insert(s).first;
+    }
+    tree.target.classes.assign(classes.begin(), classes.end());
+    d.classes = tree.target.classes.size();
+  }
   std::vector<int> rows;
   for (size_t r = 0; r < nRows; ++r) {
-    if (target.missing(r)) continue;
+    if (target.missing(r) || infinite[r]) {
+      ++training.leftOut;
+      training.infiniteRows += infinite[r];
+      continue;
+    }
     d.y[r] = d.isClass ? tree.target.classIndex(target.texts[r]) : target.numbers[r];
     d.hasTarget[r] = 1;
     rows.push_back(static_cast<int>(r));
@@ -374,7 +394,7 @@ std::string growTree(const std::vector<learnkit::RawColumn>& columns, const Grow
       at = next;
     }
     training.node[r] = at;
-    training.atLeaf[r] = leaf ? 1 : 0;
+    training.atLeaf[r] = leaf && !infinite[r] ? 1 : 0;
   }
   return "";
 }

@@ -5,8 +5,11 @@
 // values ("<=" and ">"); a text column splits its values into two groups,
 // found by ordering the values by their mean target (a number target) or by
 // their share of the node's majority class and taking the best cut of that
-// order.  Rows whose split value is missing (NaN, an infinity, an empty text) stay at the
-// node and are not passed to a child.
+// order.  Rows whose split value is missing (NaN, an empty text) stay at the
+// node and are not passed to a child.  Rows without a target, or with an
+// infinity in the target or an input, are left out of the growth, as the
+// other learners leave out their rows with a missing value; a row with an
+// infinity is answered "判定不能".
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,9 +51,16 @@ struct Tree {
 struct Routing {
   std::vector<int> node;
   // Whether the row reached a leaf (false: it stopped at an inner node whose
-  // split value it lacks).
+  // split value it lacks, or it holds an infinity).
   std::vector<char> atLeaf;
+  std::vector<char> infinite;  // the row holds an infinity (left out, "判定不能")
+  int leftOut = 0;       // rows the growth left out
+  int infiniteRows = 0;  // of those, the rows with an infinity
 };
+
+// What the run tells its user of the rows left out ("" for none): the
+// learners' words.
+std::string leftOutNote(const Routing& training);
 
 // Grows the tree on the columns (the target among them, by name).  "" or
 // why the data cannot be used, with its result code in *code when given

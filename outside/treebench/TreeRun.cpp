@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InputSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
+#include "platform/FailureLog.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +91,7 @@ dslib::KbxRunStatus statusOf(const RunPaths& paths) {
                              nullptr, 0, 0, static_cast<int32_t>(paths.memoryMB));
 }
 
-std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code) {
+std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code, std::string& note) {
   code = dslib::kResultInputRead;
   auto sheet = readSheet(paths.input, paths.memoryMB);
   if (!sheet) return "入力データ(" + paths.input + ")を読めません。";
@@ -110,6 +112,7 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code)
   Routing routing;
   std::string why = growTree(columns, spec, tree, routing, &code);
   if (!why.empty()) return why;
+  note = leftOutNote(routing);
   learnkit::runStep(90);
   code = dslib::kResultOutputWrite;
   // The written results need only the target column (the last one).
@@ -142,8 +145,16 @@ std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
   learnkit::RunStepScope steps(&status);
   status.set_progress(1);
   int code = dslib::kResultSuccess;
-  std::string why = growAndWrite(paths, spec, code);
+  std::string note;
+  std::string why = growAndWrite(paths, spec, code, note);
   status.set_result(code);
+  // The rows left out are told after the result line, where the workbench
+  // prints the messages of a successful run.
+  if (code == dslib::kResultSuccess && !note.empty() && !paths.resultFile.empty()) {
+    std::ofstream out(paths.resultFile, std::ios::binary | std::ios::app);
+    out << "決定木\n" << note << "\n";
+    if (!out) platform::logFailure("the note of the rows left out was not written to " + paths.resultFile);
+  }
   return why;
 }
 

@@ -329,3 +329,30 @@ TEST(InferenceAlgorithmFactory, ANodeWithoutStatesBreaksNoAlgorithm) {
 }
 
 }  // namespace
+
+// A table with a row not set has no beliefs to give: every algorithm refuses
+// it by node and row, as propagation through the automation classes does,
+// whichever sampler or mode it runs.
+TEST(InferenceAlgorithmFactory, EveryAlgorithmRefusesATableWithARowNotSet) {
+  auto net = inferencetest::makeNet({{"A", 2, {}, {0.5, 0.5}}, {"B", 2, {"A"}, {-1, -1, 0.3, 0.7}}});
+  const std::string unset = "Node \"B\"'s CPT table has cells that are not set (row 1).";
+  for (const char* name : {"mssm", "mcmc", "loopyBP", "SALoopyBP", "hybridBP"}) {
+    for (int variant = 0; variant < 2; ++variant) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(variant));
+      auto alg = InferenceAlgorithmFactory::create(name);
+      if (auto* p = dynamic_cast<MSSMParam*>(alg->param())) p->setType(variant);  // count, precision
+      if (auto* p = dynamic_cast<MCMCParam*>(alg->param())) {
+        p->setSampler(variant);  // Gibbs, Metropolis
+        p->setValue(100);
+      }
+      InferenceRun run(net.get(), alg.get(), nullptr, nullptr);
+      std::string error = "no error";
+      try {
+        run.propagate(nullptr);
+      } catch (const std::runtime_error& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, unset);
+    }
+  }
+}

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -177,6 +178,77 @@ TEST(NetworkCheckTest, CyclesAndRepeatedNamesAreRefusedByName) {
   b->states().renameState(1, b->states().stateLabel(0));
   EXPECT_EQ(writerError(*states, "states.xml"),
             "VARIABLE \"B\" has the state \"" + b->states().stateLabel(0) + "\" twice.");
+}
+
+TEST(NetworkCheckTest, NamesAndLabelsAFileCannotHoldAreRefusedByNodeAndChangeNothing) {
+  // Each setter of the engine refuses what a file cannot give back as the
+  // automation classes refuse it, naming the node (or the network); what was
+  // there stays, and the network is still written and read back whole.
+  const std::string cr = "Node \"B\": the text \"x<U+000D>y\" holds U+000D, which a network file cannot hold.";
+  struct Case {
+    const char* what;
+    std::function<void(BayesianNet&)> edit;
+    std::string error;
+  } cases[] = {
+      {"a new node", [](BayesianNet& n) { n.addNode("x\ry", 2); },
+       "Node \"x<U+000D>y\": the text \"x<U+000D>y\" holds U+000D, which a network file cannot hold."},
+      {"a node's name", [](BayesianNet& n) { n.findNode("B")->setName("x\ry"); }, cr},
+      {"a new state", [](BayesianNet& n) { n.findNode("B")->states().addState("x\ry"); }, cr},
+      {"a state's label", [](BayesianNet& n) { n.findNode("B")->states().renameState(1, "x\ry"); }, cr},
+      {"an escape", [](BayesianNet& n) { n.findNode("B")->setName("e\x1b"); },
+       "Node \"B\": the text \"e<U+001B>\" holds U+001B, which a network file cannot hold."},
+      {"a control character", [](BayesianNet& n) { n.findNode("B")->states().renameState(0, "\x01"); },
+       "Node \"B\": the text \"<U+0001>\" holds U+0001, which a network file cannot hold."},
+      {"bytes that are no UTF-8", [](BayesianNet& n) { n.findNode("B")->setName("\xff"); },
+       "Node \"B\": the text \"<0xFF>\" holds byte 0xFF, which a network file cannot hold."},
+      {"the network's name", [](BayesianNet& n) { n.setName("p\rq"); },
+       "Network \"pair\": the text \"p<U+000D>q\" holds U+000D, which a network file cannot hold."},
+      {"a new network", [](BayesianNet&) { BayesianNet other("p\x02q"); },
+       "Network \"p<U+0002>q\": the text \"p<U+0002>q\" holds U+0002, which a network file cannot hold."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto net = pair();
+    std::string error = "no error";
+    try {
+      c.edit(*net);
+    } catch (const std::invalid_argument& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(net->name(), "pair");
+    EXPECT_EQ(net->nodeCount(), 2);
+    EXPECT_NE(net->findNode("B"), nullptr);
+    EXPECT_EQ(net->findNode("B")->states().labels(), (std::vector<std::string>{"state0", "state1"}));
+    EXPECT_EQ(writerError(*net, "names.xml"), "no error");
+    EXPECT_EQ(readerError("names.xml"), "no error");
+  }
+
+  // A tab and a line feed are held: they read back as they were.
+  auto held = pair();
+  held->findNode("B")->setName("t\tb");
+  held->findNode("A")->states().renameState(0, "1\n2");
+  EXPECT_EQ(writerError(*held, "held.xml"), "no error");
+  const auto back = load("held.xml");
+  ASSERT_NE(back, nullptr);
+  EXPECT_NE(back->findNode("t\tb"), nullptr);
+  EXPECT_EQ(back->findNode("A")->states().stateLabel(0), "1\n2");
+
+  // A file that spells such a character as a reference is refused by node
+  // too: the network it gives could not be written back.
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BIF VERSION=\"0.3\"><NETWORK><NAME>n</NAME>";
+  const std::string files[][2] = {
+      {"<VARIABLE><NAME>a&#13;b</NAME><OUTCOME>y</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>"
+       "<DEFINITION><FOR>a&#13;b</FOR><TABLE>0.5 0.5</TABLE></DEFINITION>",
+       "Node \"a<U+000D>b\": the text \"a<U+000D>b\" holds U+000D, which a network file cannot hold."},
+      {"<VARIABLE><NAME>A</NAME><OUTCOME>y&#13;</OUTCOME><OUTCOME>n</OUTCOME></VARIABLE>"
+       "<DEFINITION><FOR>A</FOR><TABLE>0.5 0.5</TABLE></DEFINITION>",
+       "Node \"A\": the text \"y<U+000D>\" holds U+000D, which a network file cannot hold."},
+  };
+  for (const auto& [body, error] : files) {
+    ASSERT_TRUE(platform::writeFileBytes("refnames.xml", head + body + "</NETWORK></BIF>\n"));
+    EXPECT_EQ(readerError("refnames.xml"), error) << body;
+  }
 }
 
 TEST(NetworkCheckTest, FirstUnnormalisedRowNamesNodeAndRow) {

@@ -3,6 +3,7 @@
 // on a project or on a network file.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <numeric>
 
 #include "bnengine/com/Enums.h"
@@ -56,6 +57,14 @@ TEST_F(InferenceCommands, SettingsGiveTheMethodAndTheSamplingParameter) {
     EXPECT_EQ(cmd->Method(), c.method) << c.algo << " " << c.param;
     EXPECT_EQ(approxOf(cmd->Param()), c.approx) << c.algo << " " << c.param;
   }
+
+  // Settings without the keys give their defaults.
+  modSingleton::getProperty().DeleteKey("algo", "inference");
+  modSingleton::getProperty().DeleteKey("param", "inference");
+  auto fresh = std::make_shared<clsInferenceCmd>();
+  fresh->SetArg("asia", -1, {});
+  EXPECT_EQ(fresh->Method(), 1);
+  EXPECT_EQ(approxOf(fresh->Param()), (std::pair<int32_t, int32_t>{1, 1000}));
 
   // An explicit method or parameter object wins over the settings.
   setInference("Modified Systematic Sampling Method", "Sample,1000");
@@ -172,6 +181,34 @@ TEST_F(RepeatedInference, WritesBeliefAndMapFilesOnAProjectOrANetworkFile) {
   log.lines.clear();
   EXPECT_TRUE(run(onFile));
   EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(RepeatedInference, QuitStopsThePropagationOfEitherCommand) {
+  // Chains far longer than the test program may last: only the stop, asked
+  // from an event the run serves, ends them in time (the program's time
+  // limit is the hang guard).
+  auto prj = openAsia("asia");
+  auto chain = std::make_shared<cvapi::CParamSmpM>();
+  chain->put_ApproxType(cvapi::eInferenceApproxTypeCount);
+  chain->put_Value(2000000000);
+  const automation::Variant longChain(chain);
+
+  auto once = std::make_shared<clsInferenceCmd>();
+  once->SetArg("asia", cvapi::eInferenceMethodTypeMCMC, longChain);
+  QTimer::singleShot(0, [&] { once->Quit(); });
+  ASSERT_FALSE(run(once)) << "a stopped inference keeps the beliefs of the steps done";
+  const std::vector<double> lung = cvapi::test::beliefs(*cvapi::test::node(*prj->Network(), "lung"));
+  ASSERT_EQ(lung.size(), 2u);
+  EXPECT_NEAR(lung[0] + lung[1], 1.0, 1e-9);
+
+  auto rows = std::make_shared<clsRepeatedInfrncCmd>();
+  rows->SetArg("not open", KBX_TEST_DATA_DIR "/bn/asia.xml", dir_ + "/evidence.csv", dir_ + "/stop.bel", "", {},
+               cvapi::eInferenceMethodTypeMCMC, longChain);
+  QTimer::singleShot(0, [&] { rows->Quit(); });
+  log.lines.clear();
+  EXPECT_TRUE(run(rows)) << "a stopped repeated inference wrote no whole result";
+  EXPECT_EQ(log.lines.size(), 1u) << "no end line";
+  EXPECT_EQ(testsupport::readFile(dir_ + "/stop.bel"), "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "model/InfoReaderAutomation.h"
 #include "netmodule/nodes/InferenceNodeRun.h"
 #include "netmodule/nodes/clsKBXIInference.h"
+#include "netmodule/settings/clsProperty.h"
 #include "platform/automation/Automation.h"
 #include "tests/netmodule/NodeTestKit.h"
 
@@ -103,17 +104,29 @@ TEST_F(InferenceNode, ARunModelEntryWinsOverTheModelInput) {
   EXPECT_TRUE(fs::exists(dir_ + "/evidence.csv"));
 }
 
-TEST_F(InferenceNode, RunWithoutAnAlgorithmTakesTheDefaultsAndWritesBothTables) {
+TEST_F(InferenceNode, RunWithoutAnAlgorithmTakesTheModuleSettingsAndWritesBothTables) {
   testsupport::writeFile(info_, kHeader);
   ASSERT_TRUE(load());
+  // The module's own settings decide, as they do for the editor's inference
+  // (their default "Sample,1000"; here another count, so that the run shows
+  // which one it took).
+  clsProperty& settings = modSingleton::getProperty();
+  const std::string before = settings.GetValue("param", "inference", "<none>");
+  settings.SetValue("param", "Sample,1200", "inference");
   window_->lines.clear();
   platform::ScriptedMsgBox boxes;
   EXPECT_TRUE(automation::call(node_, "run").toBool());
+  if (before == "<none>")
+    settings.DeleteKey("param", "inference");
+  else
+    settings.SetValue("param", before, "inference");
   EXPECT_TRUE(boxes.shown().empty());
-  // The defaults' 1000 points are too few to promise beliefs within 0.02.
+  // 1200 points are too few to promise beliefs within 0.02: the notice
+  // names the count sampled.
   ASSERT_EQ(lines().size(), 3u) << testing::PrintToString(lines());
   EXPECT_EQ(lines()[0], "開始: 確率推論");
   EXPECT_EQ(lines()[1].rfind("確率推論: 有効標本数が ", 0), 0u) << lines()[1];
+  EXPECT_NE(lines()[1].find("（標本数 1200）"), std::string::npos) << lines()[1];
   EXPECT_EQ(lines()[2], "終了: 確率推論");
   EXPECT_TRUE(result());
   const std::string map = tableText(dir_ + "/MAP.qdt");

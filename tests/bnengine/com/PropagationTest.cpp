@@ -418,6 +418,49 @@ TEST(PropagationStop, AHookReachesTheRunningChainAndStopsIt) {
   EXPECT_EQ(rate, 0);
 }
 
+TEST(PropagationStop, PrecisionRunsOfBothSamplersShowProgressAndStopOnRequest) {
+  // Evidence on leaves of the largest reference network and a threshold of
+  // 10^-12: the runs would double their samples for hours, so only the stop
+  // ends them within the test program's time limit (the hang guard).  The
+  // stop is asked once the run's progress has been seen above 0 three times;
+  // it follows the share of the precision reached, far below half here,
+  // not the share of the pass under way.
+  const auto ex = exactcases::load(kBnDir, "alarm");
+  const auto leaves = std::find_if(ex.cases.begin(), ex.cases.end(), [](const auto& c) { return c.name == "leaves"; });
+  ASSERT_NE(leaves, ex.cases.end());
+  for (const int32_t method : {eInferenceMethodTypeMSSM, eInferenceMethodTypeMCMC}) {
+    SCOPED_TRACE(method);
+    auto net = reference("alarm");
+    ASSERT_NE(net, nullptr);
+    setEvidence(*net, *leaves);
+    std::vector<int32_t> moved;
+    std::weak_ptr<CNetwork> watch = net;
+    Hook hook([&] {
+      if (moved.size() >= 3) return;
+      auto n = watch.lock();
+      int32_t rate = 0;
+      n->get_PropagationProcRate(&rate);
+      if (rate <= 0) return;
+      moved.push_back(rate);
+      if (moved.size() == 3) n->QuitPropagation();
+    });
+    const HRESULT hr = net->Propagate(method, smpm(eInferenceApproxTypePrecision, 12));
+    EXPECT_TRUE(succeeded(hr)) << errorText();
+    ASSERT_EQ(moved.size(), 3u);
+    for (int32_t rate : moved) EXPECT_LT(rate, 50) << testing::PrintToString(moved);
+    // Beliefs of the samples drawn before the stop; idle again.
+    for (const auto& [name, exact] : leaves->posteriors) {
+      for (double b : beliefs(*node(*net, name))) {
+        EXPECT_GE(b, 0.0) << name;
+        EXPECT_LE(b, 1.0) << name;
+      }
+    }
+    int32_t rate = -1;
+    net->get_PropagationProcRate(&rate);
+    EXPECT_EQ(rate, 0);
+  }
+}
+
 TEST(PropagationStop, AStoppedRepeatedRunWritesNoMoreAndFails) {
   auto net = reference("asia");
   ASSERT_NE(net, nullptr);

@@ -104,6 +104,14 @@ class PredictRunEndToEnd : public FormFixture {
     return plugintest::cells(sheet);
   }
 
+  // The messages that tell a renamed result column.
+  std::vector<std::string> renames() const {
+    std::vector<std::string> out;
+    for (const std::string& m : messages)
+      if (m.rfind("予測：結果の列名", 0) == 0) out.push_back(m);
+    return out;
+  }
+
   NodeIOData data;
   std::unique_ptr<PredictFrm> form;
 };
@@ -198,8 +206,10 @@ TEST_F(PredictRunEndToEnd, DataColumnsFirstAndPredictionOnlyResult) {
   ASSERT_TRUE(predict({knn, svm, dataInput(iris)}, Mode::Validate, true)) << testing::PrintToString(messages);
   std::vector<std::string> names;
   table("result", &names);
+  // The data's target is kept once, before the model columns.
   EXPECT_EQ(names, (std::vector<std::string>{"sepal_length", "sepal_width", "petal_length", "petal_width", "species",
-                                             "species", "kNN4", "SVM5", "全モデル一致"}));
+                                             "kNN4", "SVM5", "全モデル一致"}));
+  EXPECT_EQ(renames(), std::vector<std::string>{}) << testing::PrintToString(messages);
 
   PredictInput third = knn;
   third.caption = "kNN4b";
@@ -208,6 +218,51 @@ TEST_F(PredictRunEndToEnd, DataColumnsFirstAndPredictionOnlyResult) {
   const plugintest::Rows result = table("result", &names);
   EXPECT_EQ(names, (std::vector<std::string>{"kNN4", "SVM5", "kNN4b", "全モデル一致"}));
   for (const auto& row : result) EXPECT_EQ(row[3], row[0] == row[1] && row[1] == row[2] ? "1" : "0");
+}
+
+TEST_F(PredictRunEndToEnd, AResultNeverHoldsTwoColumnsOfOneName) {
+  // One model validated with the data's columns: the data's target is kept
+  // once (the answer's copy of it is left out).  A model named like the
+  // target, or like a data column, keeps the target's name for the target:
+  // its prediction column gets a suffix, told in the message window.
+  const learntest::Table iris = learntest::iris();
+  kNNFrm knnForm;
+  SVMFrm svmForm;
+  const PredictInput knn = learn(knnForm, iris, "4", "kNN");
+  PredictInput svm = learn(svmForm, iris, "5", "SVM");
+  std::vector<std::string> names;
+  ASSERT_TRUE(predict({knn, dataInput(iris)}, Mode::Validate, true)) << testing::PrintToString(messages);
+  const plugintest::Rows one = table("result", &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"sepal_length", "sepal_width", "petal_length", "petal_width", "species",
+                                             "予測値", "確信度", "Iris-setosa", "Iris-versicolor", "Iris-virginica"}));
+  EXPECT_EQ(renames(), std::vector<std::string>{}) << testing::PrintToString(messages);
+  ASSERT_EQ(one.size(), 150u);
+  EXPECT_EQ(one[0][4], iris.rows[0].back());
+
+  struct Case {
+    bool withData;
+    std::string caption;
+    std::vector<std::string> names;
+    std::vector<std::string> told;
+  } cases[] = {
+      {false, "species", {"species", "kNN4", "species_2", "全モデル一致"},
+       {"予測：結果の列名「species」が重複するため、後の列を「species_2」としました。"}},
+      {true, "petal_width",
+       {"sepal_length", "sepal_width", "petal_length", "petal_width", "species", "kNN4", "petal_width_2", "全モデル一致"},
+       {"予測：結果の列名「petal_width」が重複するため、後の列を「petal_width_2」としました。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    messages.clear();
+    svm.caption = c.caption;
+    ASSERT_TRUE(predict({knn, svm, dataInput(iris)}, Mode::Validate, c.withData)) << testing::PrintToString(messages);
+    const plugintest::Rows rows = table("result", &names);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(renames(), c.told);
+    ASSERT_EQ(rows.size(), 150u);
+    const size_t target = c.withData ? 4 : 0;
+    for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i][target], iris.rows[i].back()) << i;
+  }
 }
 
 TEST_F(PredictRunEndToEnd, TargetNamedLikeItsClassStopsTheCrossTable) {

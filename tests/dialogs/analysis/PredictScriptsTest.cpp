@@ -51,6 +51,29 @@ TEST(PredictScripts, JoinsOfCrossAndLiftTables) {
   EXPECT_EQ(scriptText(liftJoinScript(files, {"kNN1", "Tree1"}, W)), golden("lift_join.txt"));
 }
 
+TEST(PredictScripts, TheTargetKeptOnceAndRepeatedNamesSuffixed) {
+  std::vector<std::pair<std::string, std::string>> renamed;
+  EXPECT_EQ(uniqueColumnNames({"a", "b", "a", "a_2", "a"}, renamed),
+            (std::vector<std::string>{"a", "b", "a_3", "a_2", "a_4"}));
+  EXPECT_EQ(renamed, (std::vector<std::pair<std::string, std::string>>{{"a", "a_3"}, {"a", "a_4"}}));
+  renamed.clear();
+  EXPECT_EQ(uniqueColumnNames({"x", "y"}, renamed), (std::vector<std::string>{"x", "y"}));
+  EXPECT_TRUE(renamed.empty());
+
+  // The data holds the target: the answers' copy of it is left out.
+  const std::vector<AnswerFile> two{{"/t/a1.qdt", "kNN1"}, {"/t/a2.qdt", "species"}};
+  const std::string text =
+      scriptText(joinScript(two, Mode::Validate, true, "/d/iris.qdt", true, {"x", "species", "kNN1", "species_2", "全モデル一致"}));
+  EXPECT_NE(text.find("b(\"kNN1\")=a(2);\r\nans=b;\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cbind(a(1),b)"), std::string::npos) << text;
+  EXPECT_NE(text.find("ans=cbind(a,ans);\r\nans(\"x\",\"species\",\"kNN1\",\"species_2\",\"全モデル一致\")=ans;\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(scriptText(attachInputScript("/d/iris.qdt", "/t/a1.qdt", W + ".result.qdt", true, {"p", "q"})),
+            "a=read_binary(\"/d/iris.qdt\");\r\nb=read_binary(\"/t/a1.qdt\");\r\nb=b({2:ncol(b)});\r\na=cbind(a,b);\r\n"
+            "a(\"p\",\"q\")=a;\r\ndump_to_file(a,\"/w/qelNode9.result.qdt\");\r\na=0; b=0;\r\n");
+}
+
 TEST(PredictScripts, ValuesThatCannotStandInAScriptAreNamed) {
   EXPECT_EQ(scriptValueProblem("モデル名", "plain name"), "");
   EXPECT_EQ(scriptValueProblem("モデル名", "a\"b"), "予測：モデル名に二重引用符か改行を含むため実行できません: a\"b");

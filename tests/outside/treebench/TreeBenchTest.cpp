@@ -155,6 +155,10 @@ TEST_F(TreeBenchTest, EveryRunLeavesItsResultCodeAndTheFinishedStatus) {
   paths.statusFile = dir + "/qelRunExeStatusFile.txt";
   paths.resultFile = dir + "/runDllResult.txt";
   const std::vector<std::string> all{"sepal_length", "sepal_width", "petal_length", "petal_width"};
+  // One row with an infinity: left out, and told after the result line.
+  learntest::Table withInfinity = learntest::iris();
+  withInfinity.rows[3][2] = "inf";
+  writeQdt(withInfinity, dir + "/inf.qdt");
   struct Case {
     const char* what;
     std::string input;
@@ -163,6 +167,8 @@ TEST_F(TreeBenchTest, EveryRunLeavesItsResultCodeAndTheFinishedStatus) {
   };
   const Case cases[] = {
       {"grown", paths.input, {"species", all, 3, 1}, "TreeDesk,0\n"},
+      {"an infinity", dir + "/inf.qdt", {"species", all, 3, 1},
+       "TreeDesk,0\n決定木\n欠損値のある1行を除いて学習しました。無限大の値のある1行は欠損値として扱いました。\n"},
       {"no such column", paths.input, {"species", {"petal_size"}, 3, 1}, "TreeDesk,9900\n"},
       {"no input sheet", dir + "/missing.qdt", {"species", all, 3, 1}, "TreeDesk,103\n"},
       {"no explanatory column", paths.input, {"species", {"species"}, 3, 1}, "TreeDesk,102\n"},
@@ -174,7 +180,7 @@ TEST_F(TreeBenchTest, EveryRunLeavesItsResultCodeAndTheFinishedStatus) {
     treebench::RunPaths run = paths;
     run.input = c.input;
     const std::string why = treebench::runTree(run, c.spec);
-    EXPECT_EQ(why.empty(), std::string(c.result) == "TreeDesk,0\n") << why;
+    EXPECT_EQ(why.empty(), std::string(c.result).rfind("TreeDesk,0\n", 0) == 0) << why;
     EXPECT_EQ(readFile(paths.resultFile), c.result);
     EXPECT_EQ(readFile(paths.statusFile).rfind("101", 0), 0u) << readFile(paths.statusFile);
   }

@@ -1,9 +1,12 @@
 // The decision tree and its predictor on infinities and on values whose
-// squares do not fit a double.  An infinity is a missing value: the tree and
-// its answers are those of a NaN in the same cells, and the rows it routes to
-// a leaf are classified as scikit-learn's tree classifies the rows it accepts
-// (it refuses the whole table; tests/data/learn/make_infinity_reference.py
-// stored its figure).  A value near the largest double is refused by name.
+// squares do not fit a double.  A row with an infinity is left out as the
+// other learners leave out their rows with a missing value, told in their
+// words: the tree is the one grown without those rows, and the rest is
+// classified as scikit-learn's tree classifies the rows it accepts (it
+// refuses the whole table; tests/data/learn/make_infinity_reference.py
+// stored its figure).  The predictor answers such a row "判定不能" whatever
+// its missing-value rule.  A value near the largest double is refused by
+// name.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -75,46 +78,73 @@ struct Scored {
   learnkit::ScoredRows rows;
 };
 
-Scored score(const std::string& model, const learntest::Table& t) {
+Scored score(const std::string& model, const learntest::Table& t,
+             predictkit::MissingRule rule = predictkit::MissingRule::Undecided) {
   const std::string path = plugintest::writeFile("inf_scored.mod", model);
   std::unique_ptr<dslib::DataSheet> sheet(t.sheet());
   Scored s;
-  s.code = predictkit::scoreAnyModel(path, predictkit::PredictOptions{}, *sheet, s.rows, s.why);
+  predictkit::PredictOptions options;
+  options.missing = rule;
+  s.code = predictkit::scoreAnyModel(path, options, *sheet, s.rows, s.why);
   return s;
 }
 
 }  // namespace
 
-TEST(TreeInfinities, AreMissingValuesAndTheRestIsClassifiedAsScikitLearnDoes) {
+TEST(TreeInfinities, RowsAreLeftOutWithTheLearnersMessageAndAnsweredUndecided) {
   const Grown clean = grow(learntest::iris());
-  const Grown nan = grow(holed("nan"));
+  learntest::Table kept = learntest::iris();
+  kept.rows.clear();
+  for (size_t r = 0; r < learntest::iris().rows.size(); ++r)
+    if (!isHole(r)) kept.rows.push_back(learntest::iris().rows[r]);
+  const Grown without = grow(kept);
   ASSERT_EQ(clean.why, "");
-  ASSERT_EQ(nan.why, "");
-  const Scored nanScored = score(clean.model, holed("nan"));
-  ASSERT_EQ(nanScored.code, 0) << nanScored.why;
+  ASSERT_EQ(without.why, "");
+  const std::string note = "欠損値のある15行を除いて学習しました。無限大の値のある15行は欠損値として扱いました。";
+  EXPECT_EQ(treebench::leftOutNote(clean.routing), "");
   for (const char* value : {"inf", "-inf"}) {
     SCOPED_TRACE(value);
     const learntest::Table t = holed(value);
     const Grown g = grow(t);
     ASSERT_EQ(g.why, "");
-    EXPECT_EQ(g.model, nan.model);
-    EXPECT_EQ(g.routing.node, nan.routing.node);
-    EXPECT_EQ(g.routing.atLeaf, nan.routing.atLeaf);
+    EXPECT_EQ(g.model, without.model) << "the tree of the rows without an infinity";
+    EXPECT_EQ(g.tree.nodes[0].rows, 135);
+    EXPECT_EQ(g.routing.leftOut, 15);
+    EXPECT_EQ(g.routing.infiniteRows, 15);
+    EXPECT_EQ(treebench::leftOutNote(g.routing), note);
     int right = 0, rows = 0;
     for (size_t r = 0; r < t.rows.size(); ++r) {
-      if (isHole(r)) continue;
+      if (isHole(r)) {
+        EXPECT_FALSE(g.routing.atLeaf[r]) << "row " << r << " is answered \"判定不能\"";
+        continue;
+      }
       const treebench::Node& n = g.tree.nodes[g.routing.node[r]];
       ++rows;
       right += g.routing.atLeaf[r] && g.tree.target.classes[n.majority()] == t.rows[r][4];
     }
     EXPECT_NEAR(static_cast<double>(right) / rows, reference("tree"), 0.05);
 
-    // The clean tree answers the rows with an infinity as those with NaN.
-    const Scored s = score(clean.model, t);
-    ASSERT_EQ(s.code, 0) << s.why;
-    EXPECT_EQ(s.rows.scores.predicted, nanScored.rows.scores.predicted);
-    EXPECT_EQ(s.rows.scores.node, nanScored.rows.scores.node);
-    EXPECT_EQ(s.rows.scores.perClass, nanScored.rows.scores.perClass);
+    // The clean tree answers a row with an infinity "判定不能" even where a
+    // NaN is answered at the node it reached, and says so as the learners do.
+    for (const predictkit::MissingRule rule : {predictkit::MissingRule::Undecided, predictkit::MissingRule::StopAtNode,
+                                               predictkit::MissingRule::Children}) {
+      const Scored nan = score(clean.model, holed("nan"), rule);
+      const Scored s = score(clean.model, t, rule);
+      ASSERT_EQ(s.code, 0) << s.why;
+      EXPECT_EQ(s.rows.missingRows, 15);
+      EXPECT_EQ(s.rows.infiniteRows, 15);
+      EXPECT_EQ(nan.rows.missingRows, 0);
+      for (size_t r = 0; r < t.rows.size(); ++r) {
+        if (isHole(r)) {
+          EXPECT_EQ(s.rows.scores.predicted[r], -1) << r;
+          EXPECT_EQ(s.rows.scores.node[r], nan.rows.scores.node[r]) << "the node where the row stopped";
+        } else {
+          EXPECT_EQ(s.rows.scores.predicted[r], nan.rows.scores.predicted[r]) << r;
+        }
+      }
+      EXPECT_EQ(learnkit::answerOf(s.rows, 100).message,
+                "欠損値のある15行は予測値を欠損としました。無限大の値のある15行は欠損値として扱いました。");
+    }
   }
 
   learntest::Table huge = learntest::iris();

@@ -147,6 +147,25 @@ TEST_F(TreeNodeRunTest, TheWorkbenchProgramGrowsTheTreeThePredictionLibraryAgree
   EXPECT_EQ(library, predicted);
 }
 
+TEST_F(TreeNodeRunTest, RowsLeftOutForAnInfinityAreToldInTheMessageWindow) {
+  learntest::Table withInfinity = learntest::iris();
+  withInfinity.rows[7][0] = "-inf";
+  std::unique_ptr<dslib::DataSheet> sheet(withInfinity.sheet());
+  ASSERT_TRUE(sheet->write_to_binary_file(p->myNodeQdtPathName1()));
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  int16_t flag = 0;
+  ASSERT_TRUE(execution::nodeRun::run(*t, flag));
+  const auto ok = std::find(messages.begin(), messages.end(), t->name + "：OK");
+  ASSERT_NE(ok, messages.end()) << ::testing::PrintToString(messages);
+  ASSERT_NE(ok + 1, messages.end()) << ::testing::PrintToString(messages);
+  EXPECT_EQ(*(ok + 1), "欠損値のある1行を除いて学習しました。無限大の値のある1行は欠損値として扱いました。");
+  EXPECT_NE(readFile(work + "/qelNode" + std::to_string(t->key()) + ".smy").find("学習件数: 149\r\n"),
+            std::string::npos);
+  auto own = readQdt(B + ".qdt");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(learntest::textColumn(*own, "予測値")[7], "判定不能");
+}
+
 TEST_F(TreeNodeRunTest, AWorkbenchProgramEndingOnAnErrorSaysSoInTheMessageWindow) {
   writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
   // The program gets no user root, so it cannot keep its data sheets.
