@@ -93,7 +93,9 @@ bool takeWebDiagram(qelNode& node) {
   r1->setTxtPathName(t);
   const std::string qdt = node.myNodeQdtPathName1();
   const std::string work = Module1::makeUniqTempPath(initGS::systemTemp, "txt");
-  NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(t, qdt, work);
+  // A method's result without rows is an empty sheet, not a refusal.
+  NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(t, qdt, work, std::chrono::minutes(30),
+                                                    NodeIOCommon::NoRows::Allowed);
   removeQuietly(work);
   r1->setQdtPathName(qdt);
   return true;

@@ -122,7 +122,7 @@ struct CsvColumns {
   std::vector<int16_t> types;  // from 1
 };
 
-bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reported) {
+bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reported, NodeIOCommon::NoRows noRows) {
   if (!platform::fileExists(csvPath)) {
     NodeIOCommon::NodeIOCommon_showMessage("internal error NodeIOCommon::NodeIOCommon_getTableInfo()");
     return false;
@@ -179,8 +179,9 @@ bool analyseForImport(const std::string& csvPath, CsvColumns& out, bool& reporte
     reported = true;
     return false;
   }
-  // A file without rows of data is no table: refused, saying so.
-  if (records < 2) {
+  // A file without rows of data is no table: refused, saying so (a title row
+  // alone is a program's empty result where the caller allows it).
+  if (records == 0 || (records == 1 && noRows == NodeIOCommon::NoRows::Refused)) {
     nodeservice::prtMessage(platform::csvEmptyText(csvPath, records == 1));
     reported = true;
     return false;
@@ -334,11 +335,11 @@ bool NodeIOCommon_writeImportDefFile(const std::string& csvPath, const MatrixDat
 }
 
 bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string& columnInfoPath,
-                                   const std::string& parFile, bool& reported) {
+                                   const std::string& parFile, bool& reported, NoRows noRows) {
   CsvColumns columns;
   MatrixData table;  // the title row: what the column and import files need
   try {
-    if (!analyseForImport(csvPath, columns, reported)) return false;
+    if (!analyseForImport(csvPath, columns, reported, noRows)) return false;
     const auto n = static_cast<int32_t>(columns.titles.size());
     if (!table.initFromSize(n > 0 ? 1 : 0, n)) return false;
     for (int32_t c = 0; c < n; ++c) table.setData(1, c + 1, columns.titles[c]);
@@ -350,7 +351,8 @@ bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string
 }
 
 bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::string& qdtPath,
-                                         const std::string& columnInfoPath, std::chrono::milliseconds timeout) {
+                                         const std::string& columnInfoPath, std::chrono::milliseconds timeout,
+                                         NoRows noRows) {
   auto fail = [] {
     NodeIOCommon_showMessage("internal error : NodeIOCommon_makeQdtFileFromCsvFile()");
     return false;
@@ -366,7 +368,7 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   } removed{parFile};
   bool reported = false;
   // A file refused with its place and reason needs no internal-error box.
-  if (parFile.empty() || !NodeIOCommon_prepareCsvImport(csvPath, columnInfoPath, parFile, reported))
+  if (parFile.empty() || !NodeIOCommon_prepareCsvImport(csvPath, columnInfoPath, parFile, reported, noRows))
     return reported ? false : fail();
 
   DllCallRec rec;

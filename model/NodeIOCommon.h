@@ -72,8 +72,12 @@ bool NodeIOCommon_writeImportDefFile(const std::string& csvPath, const MatrixDat
 // would not give back as written ("007", beyond 2^53) is typed text.  False
 // when the file is refused (reported: its reason told) or a file cannot be
 // written.
+// Whether a file with a title row and no rows of data is refused (a user's
+// file) or taken as an empty table (a program's result that found nothing).
+enum class NoRows { Refused, Allowed };
+
 bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string& columnInfoPath,
-                                   const std::string& parFile, bool& reported);
+                                   const std::string& parFile, bool& reported, NoRows noRows = NoRows::Refused);
 
 // Converts the csv file into a binary data sheet at qdtPath through the
 // "import" of the import library, run by the connected node-run server, and
@@ -84,7 +88,8 @@ bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string
 // not 0, or when the run has not ended within timeout.
 bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::string& qdtPath,
                                          const std::string& columnInfoPath,
-                                         std::chrono::milliseconds timeout = std::chrono::minutes(30));
+                                         std::chrono::milliseconds timeout = std::chrono::minutes(30),
+                                         NoRows noRows = NoRows::Refused);
 
 // Keeps the lines of the file up to its first empty line.  The file stays
 // as it was when the copy cannot be made.

@@ -49,7 +49,9 @@ void copyOver(const std::string& from, const std::string& to) {
 // when the conversion failed or left no file.
 bool convertToQdt(const std::string& csv, const std::string& qdt, const std::string& work) {
   const std::string columnInfo = Module1::makeUniqTempPath(work, "");
-  const bool made = NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(csv, qdt, columnInfo);
+  // A result table the model left empty is an empty sheet, not a refusal.
+  const bool made = NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(csv, qdt, columnInfo, std::chrono::minutes(30),
+                                                                      NodeIOCommon::NoRows::Allowed);
   removeFile(columnInfo);
   return made && platform::fileExists(qdt);
 }

@@ -335,6 +335,24 @@ TEST_F(QdtFromCsv, RefusalsAndChangedCellsNameTheFileLineAndReason) {
   nodeServices().prtMessage = savedPrinter;
 }
 
+TEST_F(QdtFromCsv, AProgramsResultWithATitleRowAloneIsAnEmptySheet) {
+  const auto savedPrinter = nodeServices().prtMessage;
+  std::vector<std::string> printed;
+  nodeServices().prtMessage = [&](const std::string& m) { printed.push_back(m); };
+  const std::string titleOnly = csv("found-nothing.csv", "a,b\r\n");
+  EXPECT_TRUE(NodeIOCommon_makeQdtFileFromCsvFile(titleOnly, path("r.qdt"), path("r.col"), std::chrono::minutes(1),
+                                                  NoRows::Allowed));
+  EXPECT_EQ(importer->funName, "import");
+  EXPECT_TRUE(printed.empty());
+  // An empty file is no table for a program either.
+  importer->funName.clear();
+  EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(csv("empty.csv", ""), path("e.qdt"), path("e.col"),
+                                                   std::chrono::minutes(1), NoRows::Allowed));
+  EXPECT_EQ(importer->funName, "");
+  EXPECT_EQ(printed.size(), 1u);
+  nodeServices().prtMessage = savedPrinter;
+}
+
 TEST_F(QdtFromCsv, ValuesANumberColumnWouldNotGiveBackMakeTheirColumnsText) {
   const auto savedPrinter = nodeServices().prtMessage;
   nodeServices().prtMessage = [](const std::string&) {};
