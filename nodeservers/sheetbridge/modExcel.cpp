@@ -294,7 +294,8 @@ bool createWorkbookFromCsv(const std::string& path, const std::string& csvPath, 
   automation::call(xlBook, "Close");
   const long server = automation::serverProcessId(xlRoot);
   automation::call(object(automation::get(xlRoot, "Application")), "Quit");
-  closeWorkbook();
+  // The workbook is closed and its application quit: nothing is left to close.
+  releaseAll();
   // The workbook opens again in another application: the quit one's server
   // ends first (with the last reference), so that its document has gone.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

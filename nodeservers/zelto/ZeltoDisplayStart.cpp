@@ -98,7 +98,7 @@ bool clsStart::run() {
       const std::string text = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv");
       if (!nodeRunServerOrMessage()) return false;
       if (platform::fileExists(path)) {
-        if (!zelto::writeQdtAsText(path, text)) return false;
+        if (!zelto::writeQdtAsText(path, text, modOthers::formatNumber())) return false;
         path = text;
       } else {
         // A model's missing solution sheet: its text result of the same input number.
