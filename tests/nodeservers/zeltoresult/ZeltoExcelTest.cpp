@@ -21,6 +21,7 @@
 #include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/RunningObjects.h"
 #include "platform/spreadsheet/CalcBook.h"
 #include "plugins/dslib/DataSheet.h"
@@ -277,6 +278,14 @@ TEST_F(ExcelRun, EveryDoubleOfADataSheetReachesItsCellBitForBit) {
   const std::vector<double> values = testsupport::roundTripDoubles();
   const std::string qdt = dirs.work + "/qelNode4.reals.qdt";
   {
+    // The data sheet keeps its paged rows in the user's root of this process.
+    const std::string root = dirs.root + "/sheet-root", oldRoot = platform::programRoot();
+    std::filesystem::create_directories(root + "/temp/ds");
+    platform::setProgramFolders(root, "");
+    struct Restore {
+      std::string root;
+      ~Restore() { platform::setProgramFolders(root, ""); }
+    } restore{oldRoot};
     dslib::DataSheet sheet(100);
     ASSERT_TRUE(sheet.create(1, {"v"}, {dslib::kRealColumn}, static_cast<int>(values.size())));
     for (double v : values) ASSERT_TRUE(sheet.append_row(reinterpret_cast<const char*>(&v)));
