@@ -111,26 +111,6 @@ std::map<std::string, Table> resultTables(int model, const std::vector<std::stri
   return tables;
 }
 
-// The same as the results to a spreadsheet put them into cells.
-std::map<std::string, Cells> resultCells(int model, const std::vector<std::string>& names) {
-  std::map<std::string, Cells> tables;
-  for (const std::string& name : names) tables[name] = expectedCellsOfQdt(resultFile(model, name));
-  return tables;
-}
-
-// The status sheet's objective and counts are number cells, its state a
-// text; the objective is the solution's.
-void expectStatusKinds(const Cells& status, double objective) {
-  std::map<std::string, automation::Variant> values;
-  for (const auto& row : status)
-    if (row.size() >= 2 && row[0].type() == automation::VarType::String) values[row[0].toString()] = row[1];
-  for (const char* number : {"目的関数値", "制約数", "変数数", "計算時間"})
-    EXPECT_EQ(values[number].type(), automation::VarType::Double) << number << ": " << values[number].toString();
-  EXPECT_EQ(values["状態"].type(), automation::VarType::String) << values["状態"].toString();
-  if (values["目的関数値"].type() == automation::VarType::Double)
-    EXPECT_DOUBLE_EQ(values["目的関数値"].toDouble(), objective);
-}
-
 // A sheet's cells as values (numbers doubles, texts strings), up to the last
 // row and column that hold a value.
 Cells valuesOfSheet(const spreadsheet::CalcSheet& sheet) {
@@ -196,6 +176,26 @@ Cells expectedCellsOfQdt(const fs::path& qdt) {
     t.push_back(row);
   }
   return t;
+}
+
+// The same as the results to a spreadsheet put them into cells.
+std::map<std::string, Cells> resultCells(int model, const std::vector<std::string>& names) {
+  std::map<std::string, Cells> tables;
+  for (const std::string& name : names) tables[name] = expectedCellsOfQdt(resultFile(model, name));
+  return tables;
+}
+
+// The status sheet's objective and counts are number cells, its state a
+// text; the objective is the solution's.
+void expectStatusKinds(const Cells& status, double objective) {
+  std::map<std::string, automation::Variant> values;
+  for (const auto& row : status)
+    if (row.size() >= 2 && row[0].type() == automation::VarType::String) values[row[0].toString()] = row[1];
+  for (const char* number : {"目的関数値", "制約数", "変数数", "計算時間"})
+    EXPECT_EQ(values[number].type(), automation::VarType::Double) << number << ": " << values[number].toString();
+  EXPECT_EQ(values["状態"].type(), automation::VarType::String) << values["状態"].toString();
+  if (values["目的関数値"].type() == automation::VarType::Double)
+    EXPECT_DOUBLE_EQ(values["目的関数値"].toDouble(), objective);
 }
 
 // Where two sheets' cells differ in kind (number or text) or value, numbers

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -95,6 +96,15 @@ bool awaitEnd(long pid) {
   while (platform::process::isRunning(pid) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return !platform::process::isRunning(pid);
+}
+
+// The failure lines this process logs while f runs.
+std::vector<std::string> failuresDuring(const std::function<void()>& f) {
+  std::vector<std::string> lines;
+  platform::setFailureSink([&](const std::string& line) { lines.push_back(line); });
+  f();
+  platform::setFailureSink({});
+  return lines;
 }
 
 void closeOpenBooks() {
@@ -377,12 +387,9 @@ TEST_F(ExcelRun, NoInputsStillShowsTheApplication) {
   auto node = std::make_shared<ZeltoExcel::clsStart>();
   ASSERT_TRUE(load(node, dirs.propertyFile, {}));
   clearLog();
-  std::vector<std::string> failures;
-  platform::setFailureSink([&](const std::string& line) { failures.push_back(line); });
-  const bool ran = automation::call(node, "run").toBool();
-  platform::setFailureSink({});
+  bool ran = false;
+  EXPECT_EQ(failuresDuring([&] { ran = automation::call(node, "run").toBool(); }), std::vector<std::string>{});
   ASSERT_TRUE(ran);
-  EXPECT_EQ(failures, std::vector<std::string>{});
   const auto calls = logLines();
   EXPECT_EQ(calls.back(), "Application.WindowState =(-4143)");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Worksheet.Activate()"), 0);  // there is no sheet of input 1
@@ -397,12 +404,9 @@ TEST_F(ExcelRun, ARunLogsNoFailureForSheetsNotThereYet) {
   writeFile(dirs.work + "/qelNode4.q.csv", "h\r\n2\r\n");
   auto node = std::make_shared<ZeltoExcel::clsStart>();
   ASSERT_TRUE(load(node, dirs.propertyFile, {dirs.work + "/qelNode4.p.csv", dirs.work + "/qelNode4.q.csv"}));
-  std::vector<std::string> failures;
-  platform::setFailureSink([&](const std::string& line) { failures.push_back(line); });
-  const bool ran = automation::call(node, "run").toBool();
-  platform::setFailureSink({});
+  bool ran = false;
+  EXPECT_EQ(failuresDuring([&] { ran = automation::call(node, "run").toBool(); }), std::vector<std::string>{});
   EXPECT_TRUE(ran);
-  EXPECT_EQ(failures, std::vector<std::string>{});
   closeOpenBooks();
 }
 
