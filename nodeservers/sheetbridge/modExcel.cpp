@@ -263,11 +263,15 @@ void closeWorkbook() {
     // Only an application started here is quit.  A workbook this program
     // opened hidden in the user's application is closed unsaved and the
     // application stays; one the user has on screen is left alone.
+    // A caller that closed the workbook itself has let it go: only the
+    // application is left.
     bool hidden = true;
-    platform::attempt([&] { hidden = !automation::get(bookWindow(), "Visible").toBool(); });
+    if (xlBook) platform::attempt([&] { hidden = !automation::get(bookWindow(), "Visible").toBool(); });
     if (startedHere || hidden) {
-      platform::attempt([&] { automation::put(xlBook, "Saved", Variant(true)); });
-      platform::attempt([&] { automation::call(xlBook, "Close", {Variant(false)}); });
+      if (xlBook) {
+        platform::attempt([&] { automation::put(xlBook, "Saved", Variant(true)); });
+        platform::attempt([&] { automation::call(xlBook, "Close", {Variant(false)}); });
+      }
       if (startedHere) platform::attempt([&] { automation::call(object(automation::get(xlRoot, "Application")), "Quit"); });
     }
   }
