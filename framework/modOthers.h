@@ -16,7 +16,9 @@ std::string replaceBackslash(const std::string& text, const std::string& repl);
 int shellAndWait(const std::string& commandLine, int windowStyle);
 // Reads systemUserRoot + "/sysParameters.txt" into serverGlobals.
 void readSysParameters();
-// "%.<numberDecimals>f", or "e" in the exponent form.
+// "%.<numberDecimals>f", or "e" in the exponent form: the user's format
+// for numbers people read.  Never for a file a program reads back, which
+// takes every real in its shortest exact text (platform::realText).
 std::string formatNumber();
 
 }  // namespace modOthers

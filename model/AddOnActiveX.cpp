@@ -197,7 +197,14 @@ AddOnLinks& links() {
 // ---------------------------------------------------------------- the object
 
 std::string AutomationAddOn::getModelType(int16_t outputIndex) {
-  return automation::call(object_, "getModelType", Args{outputIndex}).toString();
+  // Only an add-on that makes models offers the member; one without it makes
+  // none, which is no failure.
+  try {
+    return automation::call(object_, "getModelType", Args{outputIndex}).toString();
+  } catch (const automation::Error& e) {
+    if (e.number() == automation::kMemberNotFound) return "";
+    throw;
+  }
 }
 
 void AutomationAddOn::disconnection() { automation::call(object_, "disconnection"); }

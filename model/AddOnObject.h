@@ -9,6 +9,8 @@
 class AddOnObject {
  public:
   virtual ~AddOnObject() = default;
+  // The kind of model an output holds; "" when it holds none (also when the
+  // object offers no such member).
   virtual std::string getModelType(int16_t outputIndex) = 0;
   virtual void disconnection() = 0;
   // The add-on's own data of a node moved out of (Export) and back into

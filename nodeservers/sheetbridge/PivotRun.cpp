@@ -149,6 +149,8 @@ bool writePivotWorkbook(const std::string& workbook, const std::string& csvPath,
     automation::call(modExcel::xlBook, "Save");
     automation::put(modExcel::xlBook, "Saved", Variant(true));
     automation::call(modExcel::xlBook, "Close");
+    // Closed: closeWorkbook has only the application left to end.
+    modExcel::xlBook.reset();
   } catch (const std::exception& e) {
     platform::msgBox(e.what(), platform::vbOKOnly);
     platform::attempt([] { automation::put(modExcel::xlBook, "Saved", Variant(true)); });

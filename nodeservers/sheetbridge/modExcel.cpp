@@ -263,11 +263,15 @@ void closeWorkbook() {
     // Only an application started here is quit.  A workbook this program
     // opened hidden in the user's application is closed unsaved and the
     // application stays; one the user has on screen is left alone.
+    // A caller that closed the workbook itself has let it go: only the
+    // application is left.
     bool hidden = true;
-    platform::attempt([&] { hidden = !automation::get(bookWindow(), "Visible").toBool(); });
+    if (xlBook) platform::attempt([&] { hidden = !automation::get(bookWindow(), "Visible").toBool(); });
     if (startedHere || hidden) {
-      platform::attempt([&] { automation::put(xlBook, "Saved", Variant(true)); });
-      platform::attempt([&] { automation::call(xlBook, "Close", {Variant(false)}); });
+      if (xlBook) {
+        platform::attempt([&] { automation::put(xlBook, "Saved", Variant(true)); });
+        platform::attempt([&] { automation::call(xlBook, "Close", {Variant(false)}); });
+      }
       if (startedHere) platform::attempt([&] { automation::call(object(automation::get(xlRoot, "Application")), "Quit"); });
     }
   }
@@ -294,7 +298,8 @@ bool createWorkbookFromCsv(const std::string& path, const std::string& csvPath, 
   automation::call(xlBook, "Close");
   const long server = automation::serverProcessId(xlRoot);
   automation::call(object(automation::get(xlRoot, "Application")), "Quit");
-  closeWorkbook();
+  // The workbook is closed and its application quit: nothing is left to close.
+  releaseAll();
   // The workbook opens again in another application: the quit one's server
   // ends first (with the last reference), so that its document has gone.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

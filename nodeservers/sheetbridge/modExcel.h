@@ -33,6 +33,8 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
                             const std::vector<std::string>& names);
 std::string copySheetsToCsv(int32_t count, const std::vector<std::string>& names,
                             std::vector<std::string>& csvPaths);
+// Ends the work on the attached workbook (one the caller has closed itself
+// and reset in xlBook is left alone) and detaches everything.
 void closeWorkbook();
 bool createWorkbookFromCsv(const std::string& path, const std::string& csvPath, const std::string& sheetName);
 bool prepareSheetFromCsv(const std::string& path, const std::string& csvPath, const std::string& sheetName,

@@ -119,7 +119,7 @@ bool clsStart::run() {
       const std::string text = Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv");
       if (!nodeRunServerOrMessage()) return false;
       if (platform::fileExists(path)) {
-        if (!zelto::writeQdtAsText(path, scratch.add(text))) return false;
+        if (!zelto::writeQdtAsText(path, scratch.add(text), modOthers::formatNumber())) return false;
         path = text;
         temporary = true;
       } else {

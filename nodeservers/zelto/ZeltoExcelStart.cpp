@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/MatrixData.h"
@@ -12,16 +15,15 @@
 #include "framework/ServerObjects.h"
 #include "platform/TextConvert.h"
 #include "framework/modOthers.h"
-#include "model/DataFormatLink.h"
 #include "nodeservers/zelto/ZeltoRunScratch.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"
-#include "plugins/dslib/DataSheet.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
 #include "system/Module1Util.h"
 #include "platform/FileNames.h"
 #include "platform/FailureLog.h"
+#include "platform/RealText.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -51,6 +53,30 @@ class RunApplication {
 
 // The cells of one block write: whole rows up to about this many cells.
 constexpr int32_t kBlockCells = 65536;
+
+// The number whose shortest exact text the text is ("5", "98.6866666667",
+// "-0", "1e-05"); none for any other text ("0.010", "007", "1.50", "nan",
+// "OPTIMAL"), whose look a number cell would not keep.
+std::optional<double> shortestNumber(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || stop != end || !std::isfinite(value) || platform::realText(value) != text)
+    return std::nullopt;
+  return value;
+}
+
+// The value of a cell.  Of a data sheet (whose reals came as their shortest
+// exact texts): a number gets a number cell holding the full double, any
+// other text a text cell, and so do the column names (row 1).  Of a
+// comma-separated file: the text, which the spreadsheet reads as it reads
+// typed text, but never as a formula.
+Variant cellValue(const std::string& text, bool dataSheet, bool title) {
+  if (!dataSheet) return Variant(platform::spreadsheetText(text));
+  if (!title)
+    if (auto number = shortestNumber(text)) return Variant(*number);
+  return Variant(platform::spreadsheetTextCell(text));
+}
 
 }  // namespace
 
@@ -86,9 +112,12 @@ bool clsStart::run() {
   std::vector<ObjectPtr> sheets(static_cast<size_t>(n) + 1);
   for (int32_t i = n; i >= 1; --i) {
     const std::string& name = inputNames_[static_cast<size_t>(i - 1)];
+    // A sheet of that name is there only when the workbook came with one:
+    // its absence is the usual answer, asked for without an error.
     ObjectPtr ws;
     platform::attempt([&] {
-      ws = object(automation::call(object(automation::call(target, "Worksheets")), "Item", {Variant(name)}));
+      const ObjectPtr worksheets = object(automation::call(target, "Worksheets"));
+      if (auto found = automation::tryCall(worksheets, "Item", {Variant(name)})) ws = object(*found);
     });
     if (!ws) {
       platform::attempt([&] {
@@ -104,7 +133,9 @@ bool clsStart::run() {
   platform::attempt([&] { scratch = object(automation::call(books, "Add")); });
   int32_t count = 0;
   platform::attempt([&] { count = automation::get(object(automation::call(target, "Worksheets")), "Count").toLong(); });
-  for (int32_t k = count; k >= n + 1; --k) {
+  // A workbook keeps one sheet at least: without inputs its first one stays
+  // (the spreadsheet would refuse to move it).
+  for (int32_t k = count; k >= std::max(n + 1, 2); --k) {
     platform::attempt([&] {
       ObjectPtr ws = object(automation::call(object(automation::call(target, "Worksheets")), "Item", {Variant(k)}));
       ObjectPtr first =
@@ -114,11 +145,11 @@ bool clsStart::run() {
   }
   platform::attempt([&] { automation::call(scratch, "Close", Args().add("SaveChanges", false)); });
 
-  // The inputs as comma-separated text; of a data sheet also which columns
-  // hold texts (a text such as "0.010" stays that text in its cell).
+  // The inputs as comma-separated text; a data sheet's reals in their
+  // shortest exact text, so that each cell gets the full double.
   zelto::RunScratchFiles scratchFiles;  // the inputs' text forms go with the run
   std::vector<std::string> textPaths(static_cast<size_t>(n));
-  std::vector<std::vector<bool>> textColumns(static_cast<size_t>(n));
+  std::vector<bool> dataSheets(static_cast<size_t>(n), false);
   for (int32_t i = 0; i < n; ++i) {
     const std::string& input = inputFiles_[static_cast<size_t>(i)];
     if (platform::lowerExtension(input) != "qdt") {
@@ -130,21 +161,16 @@ bool clsStart::run() {
     if (!nodeRunServerOrMessage()) return false;
     if (!zelto::writeQdtAsText(input, text)) return false;
     textPaths[static_cast<size_t>(i)] = text;
-    std::vector<int16_t> types;
-    std::vector<std::string> names;
-    int32_t rows = 0, cols = 0;
-    if (!modTransDataFormat::getDataSheetInfos(input, 0, types, rows, cols, names)) return false;
-    for (int16_t type : types) textColumns[static_cast<size_t>(i)].push_back(type == dslib::kStringColumn);
+    dataSheets[static_cast<size_t>(i)] = true;
   }
   std::vector<MatrixData> tables(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) tables[static_cast<size_t>(i)].initFromCsvFile(textPaths[static_cast<size_t>(i)]);
 
   // Each table in blocks of whole rows: the block's first cell, its Resize to
-  // the rows and columns, and the block's Value; a text that would run as a
-  // formula is written as text.
+  // the rows and columns, and the block's Value.
   for (int32_t i = 1; i <= n; ++i) {
     const MatrixData& table = tables[static_cast<size_t>(i - 1)];
-    const std::vector<bool>& texts = textColumns[static_cast<size_t>(i - 1)];
+    const bool dataSheet = dataSheets[static_cast<size_t>(i - 1)];
     const ObjectPtr& ws = sheets[static_cast<size_t>(i)];
     const int32_t nRow = table.getNRow(), nCol = table.getNCol();
     if (nRow < 1 || nCol < 1) continue;
@@ -154,12 +180,8 @@ bool clsStart::run() {
       automation::SafeArray block(static_cast<size_t>(rows), 1);
       for (int32_t r = 0; r < rows; ++r) {
         automation::SafeArray line(static_cast<size_t>(nCol), 1);
-        for (int32_t c = 0; c < nCol; ++c) {
-          const std::string cell = table.getData(first + r, c + 1);
-          const bool text = first + r > 1 && static_cast<size_t>(c) < texts.size() && texts[static_cast<size_t>(c)];
-          line.items[static_cast<size_t>(c)] =
-              Variant(text ? platform::spreadsheetTextCell(cell) : platform::spreadsheetText(cell));
-        }
+        for (int32_t c = 0; c < nCol; ++c)
+          line.items[static_cast<size_t>(c)] = cellValue(table.getData(first + r, c + 1), dataSheet, first + r == 1);
         block.items[static_cast<size_t>(r)] = Variant(std::move(line));
       }
       platform::attempt([&] {
@@ -174,7 +196,7 @@ bool clsStart::run() {
   // active and the application shows in its normal window state.
   platform::attempt([&] { automation::call(app, "Calculate"); });
   platform::attempt([&] { automation::put(target, "Saved", Variant(true)); });
-  platform::attempt([&] { automation::call(sheets.size() > 1 ? sheets[1] : nullptr, "Activate"); });
+  if (sheets.size() > 1 && sheets[1]) platform::attempt([&] { automation::call(sheets[1], "Activate"); });
   platform::attempt([&] { automation::put(app, "Visible", Variant(true)); });
   platform::attempt([&] { automation::put(app, "WindowState", Variant(int32_t{-4143})); });
   run.handedOver = true;

@@ -14,7 +14,6 @@
 #include "platform/TextConvert.h"
 #include "framework/modDLL.h"
 #include "framework/modInfo.h"
-#include "framework/modOthers.h"
 #include "nodeservers/zelto/ZeltoWindows.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -137,14 +136,14 @@ void handSettingsToWorkbenchRoutines() {
   nodeServices().prtMessage = [](const std::string& text) { prtMessage(text); };
 }
 
-bool writeQdtAsText(const std::string& qdtPath, const std::string& textPath) {
+bool writeQdtAsText(const std::string& qdtPath, const std::string& textPath, const std::string& numberFormat) {
   const automation::ObjectPtr& server = modDLL::dllRunNode;
   if (!server) return false;
   const auto handle = automation::tryCall(server, "ds_read_from_binary_file", {Variant(qdtPath)});
   const int32_t h = handle ? handle->toLong() : 0;
   if (h == 0) return false;
-  const auto written = automation::tryCall(server, "ds_write_to_text_file",
-                                           {Variant(h), Variant(textPath), Variant(modOthers::formatNumber())});
+  const auto written =
+      automation::tryCall(server, "ds_write_to_text_file", {Variant(h), Variant(textPath), Variant(numberFormat)});
   automation::tryCall(server, "ds_delete_ds", {Variant(h)});
   return written && written->toLong() == 0;
 }

@@ -55,10 +55,12 @@ void prtMessage(const std::string& text);
 // the optimisation common module) read the workbench's own settings: they
 // get the folders, memory budget and message window of the property file.
 void handSettingsToWorkbenchRoutines();
-// A data-sheet file written as text through the program's node-run server
-// (number format of the system parameters); false when there is no server,
-// the sheet does not load or the write fails.
-bool writeQdtAsText(const std::string& qdtPath, const std::string& textPath);
+// A data-sheet file written as text through the program's node-run server;
+// false when there is no server, the sheet does not load or the write fails.
+// By default for a program to read: each real in the shortest text that
+// reads back as the same double.  A window that shows the text to people
+// passes the user's format (modOthers::formatNumber).
+bool writeQdtAsText(const std::string& qdtPath, const std::string& textPath, const std::string& numberFormat = "");
 
 class ZeltoStart : public FrameworkStart {
  public:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -22,7 +23,8 @@ namespace {
 
 constexpr int kSliceMs = 500;
 
-// The objective as the state table's reader gets it back.
+// A number of the status table, which the workbench reads back: its
+// shortest exact text.
 std::string number(double v) { return platform::realText(v); }
 
 // Replaces the file through a neighbour, so that a reader never sees half.
@@ -90,10 +92,11 @@ bool ModelSolve::stopAsked() const {
 
 void ModelSolve::writeState(const std::string& state, std::string objective) {
   if (objective.empty()) objective = "-";  // no solution (yet)
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", std::chrono::duration<double>(Clock::now() - start_).count());
+  // The time in whole milliseconds, as seconds.
+  const double seconds =
+      std::round(std::chrono::duration<double>(Clock::now() - start_).count() * 1000.0) / 1000.0;
   const std::string table = "状態," + state + "\n目的関数値," + objective + "\n制約数," + std::to_string(rows_) +
-                            "\n変数数," + std::to_string(cols_) + "\n計算時間," + seconds + "\n";
+                            "\n変数数," + std::to_string(cols_) + "\n計算時間," + number(seconds) + "\n";
   replaceFile(files_.progressFile, table);
   lastProgress_ = Clock::now();
 }

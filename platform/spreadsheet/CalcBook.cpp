@@ -65,6 +65,7 @@
 
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcOffice.h"
+#include "platform/spreadsheet/CalcBookImpl.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
 #include "platform/spreadsheet/CalcValueCopy.h"
@@ -146,29 +147,6 @@ Variant fromAny(const Any& a) {
 }
 
 }  // namespace
-
-// ---- the UNO state behind the classes ---------------------------------------
-
-struct CalcBook::Impl {
-  Reference<css::frame::XModel> model;
-  Reference<css::sheet::XSpreadsheetDocument> doc;
-  bool closed = false;
-
-  Reference<css::container::XIndexAccess> sheets() const {
-    return Reference<css::container::XIndexAccess>(doc->getSheets(), UNO_QUERY_THROW);
-  }
-  Reference<css::sheet::XSpreadsheetView> view() const {
-    return Reference<css::sheet::XSpreadsheetView>(model->getCurrentController(), UNO_QUERY);
-  }
-  Reference<css::awt::XWindow2> window() const {
-    auto controller = model->getCurrentController();
-    if (!controller.is() || !controller->getFrame().is()) return {};
-    return Reference<css::awt::XWindow2>(controller->getFrame()->getContainerWindow(), UNO_QUERY);
-  }
-  void check() const {
-    if (closed) throw Error(automation::kServerUnavailable, "The workbook has been closed");
-  }
-};
 
 namespace {
 
@@ -568,44 +546,6 @@ SheetPtr CalcBook::copySheet(const CalcSheet& s, CalcBook& dest, int position) {
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
-}
-
-SheetPtr CalcBook::activeSheet() const {
-  impl_->check();
-  try {
-    auto view = impl_->view();
-    if (!view.is()) return sheet(0);
-    return std::make_shared<CalcSheet>(
-        std::make_unique<CalcSheet::Impl>(CalcSheet::Impl{const_cast<CalcBook*>(this), view->getActiveSheet()}));
-  } catch (const css::uno::Exception& e) {
-    fail(e);
-  }
-}
-
-void CalcBook::activate(const CalcSheet& s) {
-  impl_->check();
-  try {
-    if (auto view = impl_->view(); view.is()) view->setActiveSheet(s.impl().sheet);
-  } catch (const css::uno::Exception& e) {
-    fail(e);
-  }
-}
-
-std::pair<int, int> CalcBook::activeCell() const {
-  impl_->check();
-  try {
-    Reference<css::view::XSelectionSupplier> sel(impl_->model->getCurrentController(), UNO_QUERY);
-    if (sel.is()) {
-      Reference<css::sheet::XCellRangeAddressable> range(sel->getSelection(), UNO_QUERY);
-      if (range.is()) {
-        auto a = range->getRangeAddress();
-        return {a.StartRow + 1, a.StartColumn + 1};
-      }
-    }
-  } catch (const css::uno::Exception&) {
-    platform::logCaught("reading the cursor position");
-  }
-  return {1, 1};
 }
 
 namespace {

@@ -41,6 +41,10 @@ class CalcSheet {
   void copyCellsTo(CalcSheet& to, int row, int col) const;
   // Empties every cell (values, texts, formulas and notes).
   void clearContents();
+  // Shown among the book's sheet tabs, or hidden.  Calc refuses to hide a
+  // book's last shown sheet.
+  bool visible() const;
+  void setVisible(bool visible);
 
   Impl& impl() const { return *impl_; }
 
@@ -84,6 +88,8 @@ class CalcBook {
   void activate(const CalcSheet& sheet);
   // The cell of the sheet's view that has the cursor (1-based row, column).
   std::pair<int, int> activeCell() const;
+  // The sheet made the active one with the cursor on that cell.
+  void selectCell(const CalcSheet& sheet, int row, int col);
 
   // Writes cells of one sheet; runs of neighbouring cells go to Calc as one
   // block.  A text starting with "=" is a formula (Excel's comma-separated

@@ -167,6 +167,12 @@ ExcelWorksheet::ExcelWorksheet(std::shared_ptr<ExcelApplication> app, SheetPtr s
   property("Name", [this] { return Variant(sheet_->name()); },
            [this](const Variant& v) { sheet_->rename(v.toString()); });
   property("Index", [this] { return Variant(static_cast<int32_t>(sheet_->index() + 1)); });
+  // Excel's sheet visibility: -1 shown, 0 hidden (2, "very hidden", is
+  // hidden here); True and False stand for -1 and 0.
+  property("Visible", [this] { return Variant(int32_t{sheet_->visible() ? -1 : 0}); },
+           [this](const Variant& v) {
+             sheet_->setVisible(v.type() == VarType::Bool ? v.toBool() : v.toLong() == -1);
+           });
   property("Parent", [this] { return Variant(ObjectPtr(app_->findBook(sheet_->book()))); });
   property("Application", [this] { return Variant(ObjectPtr(app_)); });
   auto activate = [this](Args&) {
@@ -250,6 +256,14 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
     return Variant(ObjectPtr(
         std::make_shared<ExcelRange>(app_, sheet_, whole ? 1 : row_, whole ? 1 : col_, rows, cols)));
   }, {"RowSize", "ColumnSize"});
+  // The range's first cell gets the cursor, its sheet and book active.
+  auto activate = [this](Args&) {
+    sheet_->book().selectCell(*sheet_, row_ == 0 ? 1 : row_, col_ == 0 ? 1 : col_);
+    if (auto book = app_->findBook(sheet_->book())) app_->setActiveBook(book);
+    return Variant(true);
+  };
+  method("Activate", activate);
+  method("Select", activate);
   property("Row", [this] { return Variant(static_cast<int32_t>(row_ == 0 ? 1 : row_)); });
   property("Column", [this] { return Variant(static_cast<int32_t>(col_ == 0 ? 1 : col_)); });
   property("Worksheet", [this] { return Variant(std::make_shared<ExcelWorksheet>(app_, sheet_)); });

@@ -10,10 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -39,6 +44,7 @@ using installed::stateOf;
 using installed::waitServersGone;
 using installed::Workbench;
 using Table = std::vector<std::vector<std::string>>;
+using Cells = std::vector<std::vector<automation::Variant>>;
 
 // The public transportation example that GLPK ships (Dantzig's cannery
 // problem): its model part becomes the model file, with the shipments
@@ -92,35 +98,151 @@ Table cellsOfQdt(const fs::path& qdt) {
   return t;
 }
 
+// The newest data-sheet file of a model node's output.
+fs::path resultFile(int model, const std::string& name) {
+  return newestFile("qelNode" + std::to_string(model) + "." + name + ".", ".qdt");
+}
+
 // The result tables of a model node by output name: each output's newest
 // data-sheet file read as cells.
 std::map<std::string, Table> resultTables(int model, const std::vector<std::string>& names) {
   std::map<std::string, Table> tables;
-  for (const std::string& name : names)
-    tables[name] = cellsOfQdt(newestFile("qelNode" + std::to_string(model) + "." + name + ".", ".qdt"));
+  for (const std::string& name : names) tables[name] = cellsOfQdt(resultFile(model, name));
   return tables;
 }
 
-// A sheet's cells as texts, up to the last row and column that hold a value.
-Table cellsOfSheet(const spreadsheet::CalcSheet& sheet) {
+// A sheet's cells as values (numbers doubles, texts strings), up to the last
+// row and column that hold a value.
+Cells valuesOfSheet(const spreadsheet::CalcSheet& sheet) {
   constexpr int kRows = 64, kCols = 16;  // far beyond the model's tables
   const std::vector<automation::Variant> values = sheet.values(1, 1, kRows, kCols);
-  Table t;
+  Cells t;
   for (int r = 0; r < kRows; ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < kCols; ++c) row.push_back(installed::cellText(values[size_t(r * kCols + c)]));
-    while (!row.empty() && row.back().empty()) row.pop_back();
+    std::vector<automation::Variant> row(values.begin() + r * kCols, values.begin() + (r + 1) * kCols);
+    while (!row.empty() && row.back().isEmpty()) row.pop_back();
     t.push_back(row);
   }
   while (!t.empty() && t.back().empty()) t.pop_back();
   return t;
 }
 
+// A sheet's cells as texts, up to the last row and column that hold a value.
+Table cellsOfSheet(const spreadsheet::CalcSheet& sheet) {
+  Table t;
+  for (const auto& row : valuesOfSheet(sheet)) {
+    t.emplace_back();
+    for (const auto& v : row) t.back().push_back(installed::cellText(v));
+  }
+  return t;
+}
+
+// The number whose shortest exact text the text is; none for any other text.
+std::optional<double> shortestNumber(const std::string& text) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) ||
+      installed::cellText(automation::Variant(v)) != text)
+    return std::nullopt;
+  return v;
+}
+
+// A model's result table (a data-sheet file) as the results to a
+// spreadsheet put it into cells: the column names texts; a number column's
+// cells its doubles; a text column's cells texts, but for a text that is a
+// number's own shortest text (a status table's objective and counts), which
+// is that number.
+Cells expectedCellsOfQdt(const fs::path& qdt) {
+  dslib::DataSheet sheet(100);
+  if (!installed::readSheet(qdt, sheet)) return {};
+  Cells t(1);
+  for (const std::string& name : sheet.column_names()) t[0].emplace_back(name);
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    std::vector<automation::Variant> row;
+    for (int c = 0; c < sheet.column_count(); ++c) {
+      int32_t i = 0;
+      double v = 0;
+      if (sheet.column_type(c) == dslib::kIntegerColumn && sheet.get_int_cell(r, c, &i)) {
+        row.emplace_back(double(i));
+      } else if (sheet.column_type(c) == dslib::kRealColumn && sheet.get_real_cell(r, c, &v)) {
+        row.emplace_back(v);
+      } else {
+        const std::string text = sheet.string_cell(r, c);
+        if (text.empty()) row.emplace_back();
+        else if (auto number = shortestNumber(text)) row.emplace_back(*number);
+        else row.emplace_back(text);
+      }
+    }
+    while (!row.empty() && row.back().isEmpty()) row.pop_back();
+    t.push_back(row);
+  }
+  return t;
+}
+
+// The same as the results to a spreadsheet put them into cells.
+std::map<std::string, Cells> resultCells(int model, const std::vector<std::string>& names) {
+  std::map<std::string, Cells> tables;
+  for (const std::string& name : names) tables[name] = expectedCellsOfQdt(resultFile(model, name));
+  return tables;
+}
+
+// The status sheet's objective and counts are number cells, its state a
+// text; the objective is the solution's.
+void expectStatusKinds(const Cells& status, double objective) {
+  std::map<std::string, automation::Variant> values;
+  for (const auto& row : status)
+    if (row.size() >= 2 && row[0].type() == automation::VarType::String) values[row[0].toString()] = row[1];
+  for (const char* number : {"目的関数値", "制約数", "変数数", "計算時間"})
+    EXPECT_EQ(values[number].type(), automation::VarType::Double) << number << ": " << values[number].toString();
+  EXPECT_EQ(values["状態"].type(), automation::VarType::String) << values["状態"].toString();
+  if (values["目的関数値"].type() == automation::VarType::Double)
+    EXPECT_DOUBLE_EQ(values["目的関数値"].toDouble(), objective);
+}
+
+// Where two sheets' cells differ in kind (number or text) or value, numbers
+// bit for bit; empty when they are the same.
+std::string cellDifferences(const std::map<std::string, Cells>& expected, const std::map<std::string, Cells>& got) {
+  std::ostringstream out;
+  auto show = [](const automation::Variant& v) {
+    if (v.type() == automation::VarType::Double)
+      return "the number " + installed::cellText(v) + " (0x" +
+             [&] {
+               char hex[20];
+               std::snprintf(hex, sizeof hex, "%016llx",
+                             static_cast<unsigned long long>(std::bit_cast<uint64_t>(v.toDouble())));
+               return std::string(hex);
+             }() +
+             ")";
+    return v.isEmpty() ? std::string("nothing") : "the text \"" + v.toString() + "\"";
+  };
+  for (const auto& [name, cells] : expected) {
+    if (!got.count(name)) {
+      out << "no sheet " << name << "\n";
+      continue;
+    }
+    const Cells& sheet = got.at(name);
+    for (size_t r = 0; r < std::max(cells.size(), sheet.size()); ++r)
+      for (size_t c = 0; c < std::max(r < cells.size() ? cells[r].size() : 0, r < sheet.size() ? sheet[r].size() : 0);
+           ++c) {
+        const automation::Variant want = r < cells.size() && c < cells[r].size() ? cells[r][c] : automation::Variant();
+        const automation::Variant have = r < sheet.size() && c < sheet[r].size() ? sheet[r][c] : automation::Variant();
+        const bool same = want.type() == have.type() &&
+                          (want.type() == automation::VarType::Double
+                               ? std::bit_cast<uint64_t>(want.toDouble()) == std::bit_cast<uint64_t>(have.toDouble())
+                               : want.toString() == have.toString());
+        if (!same) out << name << " row " << r + 1 << " column " << c + 1 << ": " << show(want) << " expected, "
+                       << show(have) << " in the cell\n";
+      }
+  }
+  for (const auto& [name, cells] : got)
+    if (!expected.count(name)) out << "an extra sheet " << name << "\n";
+  return out.str();
+}
+
 // The workbook open in the user's Calc whose sheets bear these names in this
 // order, each sheet's cells by its name (and whether the book is left shown);
 // empty when there is none.
-std::map<std::string, Table> bookInCalc(const std::vector<std::string>& names, bool& shown) {
-  std::map<std::string, Table> sheets;
+std::map<std::string, Cells> bookInCalc(const std::vector<std::string>& names, bool& shown) {
+  std::map<std::string, Cells> sheets;
   for (auto& book : spreadsheet::CalcBook::openBooks()) {
     std::vector<std::string> bookNames;
     for (int i = 0; i < book->sheetCount(); ++i)
@@ -128,7 +250,7 @@ std::map<std::string, Table> bookInCalc(const std::vector<std::string>& names, b
     if (bookNames != names) continue;
     shown = book->visible();
     for (const std::string& name : names)
-      if (auto sheet = book->sheet(name)) sheets[name] = cellsOfSheet(*sheet);
+      if (auto sheet = book->sheet(name)) sheets[name] = valuesOfSheet(*sheet);
     return sheets;
   }
   return sheets;
@@ -252,6 +374,7 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
     ASSERT_TRUE(waitServersGone(w, {"SheetBridge", "CalcApplication"})) << stateOf(w);
     EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
         << "Calc still runs after the link's run";
+    expectNoErrorLines(w, "the link's run");
   }
 
   // A CSV file of the user's dropped on the canvas at (x, y) and taken in
@@ -355,9 +478,9 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // process that uses it, and the node's programs end with its run.  The
   // run writes no workbook file; the test lets Calc go afterwards and Calc
   // ends.
-  std::map<std::string, Table> runToCalc(Workbench& w, int key, const std::vector<std::string>& names) {
+  std::map<std::string, Cells> runToCalc(Workbench& w, int key, const std::vector<std::string>& names) {
     const std::set<fs::path> filesBefore = workbookFiles();
-    std::map<std::string, Table> sheets;
+    std::map<std::string, Cells> sheets;
     try {
       spreadsheet::connectOffice();
     } catch (const std::exception& e) {
@@ -389,6 +512,32 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
     EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
         << "Calc still runs without a user";
     return sheets;
+  }
+  // The results to a spreadsheet run after the model's run: the workbook's
+  // cells equal the model's result tables bit for bit and in kind (number or
+  // text), the status sheet's objective and counts numbers; the programs
+  // tell of no error meanwhile.
+  void expectResultsInCalc(Workbench& w, int excel, int model, const std::vector<std::string>& outputs,
+                           double objective) {
+    markOutput(w);
+    const std::map<std::string, Cells> expected = resultCells(model, outputs);
+    const std::map<std::string, Cells> sheets = runToCalc(w, excel, outputs);
+    ASSERT_FALSE(sheets.empty()) << stateOf(w) << filesOfNode(excel);
+    EXPECT_EQ(cellDifferences(expected, sheets), "") << stateOf(w);
+    if (sheets.count("status")) expectStatusKinds(sheets.at("status"), objective);
+    expectNoErrorLines(w, "the results to a spreadsheet");
+  }
+  // The programs' output (the workbench's and its programs' standard error
+  // and output) from here on is looked at by expectNoErrorLines.
+  void markOutput(Workbench& w) { outputSeen_[&w] = w.output().size(); }
+  // A run that succeeded leaves no error line in the programs' output since
+  // the mark (or the last look).
+  void expectNoErrorLines(Workbench& w, const std::string& when) {
+    const std::string out = w.output();
+    size_t& seen = outputSeen_[&w];
+    EXPECT_EQ(installed::errorLines(out.substr(std::min(seen, out.size()))), std::vector<std::string>{})
+        << "error lines of the programs during " << when;
+    seen = out.size();
   }
   // Saved under the proposed name, then ended: nothing of it stays.
   void saveAndExit(Workbench& w) {
@@ -448,6 +597,7 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // The raw results of the test's model: its status, its table, its report.
   const std::set<std::string> kRawResults{"status.csv", "x.csv", "solfile.txt"};
   std::map<std::string, std::string> installBefore_;
+  std::map<const Workbench*, size_t> outputSeen_;
 };
 
 // A model file and its data file dropped on the canvas, the data linked to
@@ -524,7 +674,7 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   ASSERT_TRUE(waitServersGone(w, {"ZeltoSbm", "ZeltoExcel"})) << stateOf(w);
   const std::map<std::string, Table> results = resultTables(modelNode, outputs);
   ASSERT_EQ(results.at("x"), shipments);
-  EXPECT_EQ(runToCalc(w, excel, outputs), results) << stateOf(w) << filesOfNode(excel);
+  expectResultsInCalc(w, excel, modelNode, outputs, objective);
   EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
   EXPECT_EQ(roadTempFiles(), "") << "left in temp by the results to a spreadsheet";
 
@@ -548,7 +698,7 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   // The results to a spreadsheet again, from the tables of that run.
   const std::map<std::string, Table> resultsAgain = resultTables(modelNode, outputs);
   EXPECT_EQ(resultsAgain.at("x"), shipments);
-  EXPECT_EQ(runToCalc(again, excel, outputs), resultsAgain) << stateOf(again) << filesOfNode(excel);
+  expectResultsInCalc(again, excel, modelNode, outputs, objective);
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
   expectNoRoadTempFiles();
   expectSavedRunFiles(prefix);
@@ -842,6 +992,7 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
     EXPECT_EQ(sumsOfSummary(list), expected) << when << ::testing::PrintToString(list);
     EXPECT_EQ(sumsOfPivot(sheets.at(summary + ".Pivot"), shops, goods), expected)
         << when << ::testing::PrintToString(sheets.at(summary + ".Pivot"));
+    expectNoErrorLines(bench, when);
   };
   expectPivot(w, "the form's run");
 

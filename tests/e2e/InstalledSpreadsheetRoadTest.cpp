@@ -142,6 +142,8 @@ TEST_F(InstalledSpreadsheetRoadTest, TheSpreadsheetNodePutsItsDataIntoCalcAgainA
   ASSERT_GT(sheet, 0) << w.messages();
   installed::link(w, data, sheet);
   EXPECT_EQ(runAndReadBack(w, sheet), kRows) << w.messages() << "\n" << w.windows();
+  // The run told of no error in the programs' output.
+  EXPECT_EQ(installed::errorLines(w.output()), std::vector<std::string>{});
 
   // ---- saved, ended: Calc ends with the workbench
   w.trigger("frmMain/mnuProjSave");
@@ -166,6 +168,7 @@ TEST_F(InstalledSpreadsheetRoadTest, TheSpreadsheetNodePutsItsDataIntoCalcAgainA
   ASSERT_NO_FATAL_FAILURE(start(again));
   ASSERT_EQ(installed::icons(again), (std::set<int>{data, sheet})) << again.messages();
   EXPECT_EQ(runAndReadBack(again, sheet), kRows) << again.messages() << "\n" << again.windows();
+  EXPECT_EQ(installed::errorLines(again.output()), std::vector<std::string>{});
   ASSERT_EQ(again.exit(), 0) << again.output();
   EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
       << "Calc outlived the workbench";

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -156,6 +158,11 @@ Workbench::~Workbench() {
       process_.waitForFinished(5000);
     }
   }
+  if (pid_ == 0) return;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::ofstream(programsOutput(), std::ios::app | std::ios::binary)
+      << "==== " << (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("?")) << "\n"
+      << output();
 }
 
 bool Workbench::start() {
@@ -525,6 +532,22 @@ std::string cellText(const automation::Variant& v) {
   }
   return v.toString();
 }
+
+std::vector<std::string> errorLines(const std::string& output) {
+  static const std::regex caught(R"(^\S+\.(cpp|h|cc):[0-9]+ \S)");
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::regex_search(line, caught) || lower.find("error") != std::string::npos ||
+        line.find("失敗") != std::string::npos)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+fs::path programsOutput() { return scratch().base / "programs-output.log"; }
 
 std::set<std::string> tempFiles() {
   std::set<std::string> names;

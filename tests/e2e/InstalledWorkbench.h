@@ -111,7 +111,9 @@ class Workbench {
   std::string windows() { return call("Windows"); }
   // What the message boxes said, in order.
   std::vector<std::string> boxes() const;
-  // The program's standard error and output so far (for failure messages).
+  // The program's standard error and output so far, with those of the
+  // programs it started (for failure messages).  When the run ends they are
+  // also added to the file programsOutput().
   std::string output();
   // A variable put into the program's environment at the next start (a test
   // hook of the program, such as the pipe name of its spreadsheet program).
@@ -191,6 +193,15 @@ size_t countOf(const std::string& text, const std::string& part);
 // A cell's value as text (numbers in the shortest form that reads back
 // to the same number).
 std::string cellText(const automation::Variant& v);
+
+// The lines of a program's output that tell of an error: a caught
+// failure's line ("<file>:<line> <function>: <what>: <text>"), or one that
+// says "error" (in any case) or "失敗".
+std::vector<std::string> errorLines(const std::string& output);
+// The file in the test program's scratch folder that collects the output of
+// every workbench run (with the programs it started), each after a header
+// line "==== <test name>".
+fs::path programsOutput();
 
 // The files directly in the user's temp folder.
 std::set<std::string> tempFiles();

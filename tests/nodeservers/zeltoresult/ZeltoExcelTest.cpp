@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -18,11 +19,15 @@
 #include "nodeservers/zelto/ZeltoExcelStart.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "nodeservers/zelto/gui/ZeltoSelfTests.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolders.h"
 #include "platform/automation/RunningObjects.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "plugins/dslib/DataSheet.h"
 #include "tests/support/CalcTestEnvironment.h"
+#include "tests/support/RoundTripDoubles.h"
 
 using namespace zeltotest;
 using automation::ObjectPtr;
@@ -93,14 +98,24 @@ bool awaitEnd(long pid) {
   return !platform::process::isRunning(pid);
 }
 
+// The failure lines this process logs while f runs.
+std::vector<std::string> failuresDuring(const std::function<void()>& f) {
+  std::vector<std::string> lines;
+  platform::setFailureSink([&](const std::string& line) { lines.push_back(line); });
+  f();
+  platform::setFailureSink({});
+  return lines;
+}
+
 void closeOpenBooks() {
   for (auto& book : spreadsheet::CalcBook::openBooks()) book->close();
 }
 
 // The calls a run makes for inputs named `names` whose tables are `tables`,
 // in a fresh application whose new workbook has `defaultSheets` sheets.
+// A cell as the call log shows it: a text in quotes, a number as it is.
 std::vector<std::string> expectedCalls(const std::vector<std::string>& names,
-                                       const std::vector<std::vector<std::vector<std::string>>>& tables,
+                                       const std::vector<std::vector<std::vector<Variant>>>& tables,
                                        int defaultSheets) {
   std::vector<std::string> calls{"Application.Workbooks()", "Workbooks.Count()", "Workbooks.Add()",
                                  "Workbooks.Item(1)"};
@@ -124,7 +139,11 @@ std::vector<std::string> expectedCalls(const std::vector<std::string>& names,
     std::string rows;
     for (const auto& row : table) {
       std::string items;
-      for (const auto& cell : row) items += (items.empty() ? "\"" : ", \"") + cell + "\"";
+      for (const auto& cell : row) {
+        const std::string shown =
+            cell.type() == automation::VarType::String ? "\"" + cell.toString() + "\"" : cell.toString();
+        items += (items.empty() ? "" : ", ") + shown;
+      }
       rows += (rows.empty() ? "{" : ", {") + items + "}";
     }
     calls.push_back("Range.Value =({" + rows + "})");
@@ -178,7 +197,7 @@ TEST_F(ExcelRun, EveryInputBecomesASheetOfAWorkbookLeftOpen) {
   clearLog();
   ASSERT_TRUE(automation::call(node, "run").toBool());
   EXPECT_EQ(logLines(), expectedCalls({"x", "table", "cost"},
-                                      {{{"i", "x"}, {"'a", "1.500000"}, {"'b", "2.000000"}},
+                                      {{{"'i", "'x"}, {"'a", 1.5}, {"'b", 2.0}},
                                        {{"p", "q"}, {"1", "2"}, {"3", "4"}},
                                        {{"c", "d"}, {"z", "9"}}},
                                       1));
@@ -236,11 +255,15 @@ TEST_F(ExcelRun, DataThatLooksLikeAFormulaArrivesAsText) {
   saved->close();
 }
 
-// A data sheet's text column keeps its texts in the workbook, also those
-// that read as numbers; its number column arrives as numbers.
-TEST_F(ExcelRun, ATextColumnsCellsStayTheirTexts) {
-  const std::string status = qdtFromCsv(dirs.work + "/qelNode4.status.qdt",
-                                        "名,値,量\r\n状態,OPTIMAL,1.5\r\n計算時間,0.010,2\r\n反復,007,-3\r\n");
+// A data sheet's cells: a number (of a number column, or a text column's
+// text that is the number's own shortest text, such as a status table's
+// objective and counts) is a number cell; any other text, and every column
+// name, a text cell that keeps the text as it was ("0.010", "007").
+TEST_F(ExcelRun, ADataSheetsNumbersArriveAsNumbersAndItsTextsAsTheirTexts) {
+  const std::string status =
+      qdtFromCsv(dirs.work + "/qelNode4.status.qdt",
+                 "名,値,2024\r\n状態,OPTIMAL,1.5\r\n計算時間,0.010,2\r\n反復,007,-3\r\n目的関数値,98.6866666667,"
+                 "0.1\r\n変数数,8,1e-05\r\n制約数,1.50,4\r\n");
   ASSERT_TRUE(runProgram({status}));
 
   auto book = awaitBook({"status"});
@@ -248,11 +271,54 @@ TEST_F(ExcelRun, ATextColumnsCellsStayTheirTexts) {
   struct Case {
     int row, col;
     Variant value;
-  } cases[] = {{2, 2, Variant("OPTIMAL")}, {3, 2, Variant("0.010")}, {4, 2, Variant("007")},
-               {3, 1, Variant("計算時間")}, {2, 3, Variant(1.5)},       {4, 3, Variant(-3.0)}};
+  } cases[] = {{1, 1, Variant("名")},     {1, 3, Variant("2024")},          {2, 2, Variant("OPTIMAL")},
+               {3, 2, Variant("0.010")},  {4, 2, Variant("007")},           {7, 2, Variant("1.50")},
+               {3, 1, Variant("計算時間")}, {5, 2, Variant(98.6866666667)}, {6, 2, Variant(8.0)},
+               {2, 3, Variant(1.5)},      {4, 3, Variant(-3.0)},            {5, 3, Variant(0.1)},
+               {6, 3, Variant(1e-05)}};
   for (const auto& c : cases)
     EXPECT_EQ(book->sheet(0)->cell(c.row, c.col), c.value) << c.row << "," << c.col;
   book->close();
+}
+
+// Doubles that are hard to write as text (subnormals, the largest and
+// smallest, 0.1+0.2) and random ones reach their cells bit for bit, as
+// numbers, read back from Calc.
+TEST_F(ExcelRun, EveryDoubleOfADataSheetReachesItsCellBitForBit) {
+  const std::vector<double> values = testsupport::roundTripDoubles();
+  const std::string qdt = dirs.work + "/qelNode4.reals.qdt";
+  {
+    // The data sheet keeps its paged rows in the user's root of this process.
+    const std::string root = dirs.root + "/sheet-root", oldRoot = platform::programRoot();
+    std::filesystem::create_directories(root + "/temp/ds");
+    platform::setProgramFolders(root, "");
+    struct Restore {
+      std::string root;
+      ~Restore() { platform::setProgramFolders(root, ""); }
+    } restore{oldRoot};
+    dslib::DataSheet sheet(100);
+    ASSERT_TRUE(sheet.create(1, {"v"}, {dslib::kRealColumn}, static_cast<int>(values.size())));
+    for (double v : values) ASSERT_TRUE(sheet.append_row(reinterpret_cast<const char*>(&v)));
+    ASSERT_TRUE(sheet.write_to_binary_file(qdt));
+  }
+  ASSERT_TRUE(runProgram({qdt}));
+
+  auto book = awaitBook({"reals"});
+  ASSERT_TRUE(book);
+  const int rows = static_cast<int>(values.size());
+  EXPECT_EQ(book->sheet(0)->cell(1, 1), Variant("v"));
+  const std::vector<Variant> cells = book->sheet(0)->values(2, 1, rows, 1);
+  book->close();
+  ASSERT_EQ(cells.size(), values.size());
+  int wrong = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const bool same = cells[i].type() == automation::VarType::Double && testsupport::sameBits(cells[i].toDouble(), values[i]);
+    if (!same && ++wrong <= 10)
+      ADD_FAILURE() << "row " << i + 2 << ": " << testsupport::describeDouble(values[i]) << " came back as "
+                    << (cells[i].type() == automation::VarType::Double ? testsupport::describeDouble(cells[i].toDouble())
+                                                                     : "the text \"" + cells[i].toString() + "\"");
+  }
+  EXPECT_EQ(wrong, 0) << "cells of " << values.size() << " that did not come back bit for bit";
 }
 
 TEST_F(ExcelRun, NoSpreadsheetApplication) {
@@ -315,14 +381,32 @@ TEST_F(ExcelRun, AFailedConversionLeavesNoSpreadsheetRunning) {
   }
 }
 
+// Without inputs the workbook keeps its one sheet and the run succeeds
+// without a failure line: nothing is asked that the spreadsheet refuses.
 TEST_F(ExcelRun, NoInputsStillShowsTheApplication) {
   auto node = std::make_shared<ZeltoExcel::clsStart>();
   ASSERT_TRUE(load(node, dirs.propertyFile, {}));
   clearLog();
-  ASSERT_TRUE(automation::call(node, "run").toBool());
+  bool ran = false;
+  EXPECT_EQ(failuresDuring([&] { ran = automation::call(node, "run").toBool(); }), std::vector<std::string>{});
+  ASSERT_TRUE(ran);
   const auto calls = logLines();
   EXPECT_EQ(calls.back(), "Application.WindowState =(-4143)");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Worksheet.Activate()"), 0);  // there is no sheet of input 1
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Worksheet.Move(Before:=<object>)"), 0);
+  closeOpenBooks();
+}
+
+// A run on inputs whose sheets the new workbook does not have yet logs no
+// failure: their absence is asked for without an error.
+TEST_F(ExcelRun, ARunLogsNoFailureForSheetsNotThereYet) {
+  writeFile(dirs.work + "/qelNode4.p.csv", "h\r\n1\r\n");
+  writeFile(dirs.work + "/qelNode4.q.csv", "h\r\n2\r\n");
+  auto node = std::make_shared<ZeltoExcel::clsStart>();
+  ASSERT_TRUE(load(node, dirs.propertyFile, {dirs.work + "/qelNode4.p.csv", dirs.work + "/qelNode4.q.csv"}));
+  bool ran = false;
+  EXPECT_EQ(failuresDuring([&] { ran = automation::call(node, "run").toBool(); }), std::vector<std::string>{});
+  EXPECT_TRUE(ran);
   closeOpenBooks();
 }
 

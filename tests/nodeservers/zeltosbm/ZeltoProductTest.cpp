@@ -6,6 +6,7 @@
 
 #include "ProductKit.h"
 #include "outside/zelto/ModelSolve.h"
+#include "platform/RealText.h"
 
 using namespace zeltosbmtest;
 using testsupport::readFile;
@@ -82,6 +83,8 @@ TEST(ZeltoProduct, EndStatesAndExitCodes) {
   const std::string lp = "var x >= 0;\nvar y >= 0;\nmaximize z: 3*x + 2*y;\ns.t. a: x + y <= 4;\ns.t. b: x + 3*y <= 6;\n";
   const std::vector<Case> cases = {
       {"optimal LP", lp + "end;\n", 0, "最適", "12"},
+      // The objective in full: the workbench reads the status table back.
+      {"objective of a third", "var x >= 0;\nmaximize z: x;\ns.t. c: 3*x <= 1;\nend;\n", 0, "最適", "0.3333333333333333"},
       {"integer", "var n integer >= 0;\nmaximize z: n;\ns.t. c: 2*n <= 7;\nend;\n", 0, "最適", "3"},
       {"infeasible", "var x >= 0;\nminimize z: x;\ns.t. c: x <= -1;\nend;\n", 2, "実行不能", "-"},
       {"unbounded", "var x >= 0;\nmaximize z: x;\nend;\n", 2, "非有界", "-"},
@@ -98,6 +101,9 @@ TEST(ZeltoProduct, EndStatesAndExitCodes) {
     auto status = statusItems(root + "/results/status.csv");
     EXPECT_EQ(status["状態"], c.state) << c.what;
     EXPECT_EQ(status["目的関数値"], c.objective) << c.what;
+    // The time in seconds, as the shortest text of its number ("0.01", not "0.010").
+    const std::string time = status["計算時間"];
+    EXPECT_EQ(platform::realText(std::strtod(time.c_str(), nullptr)), time) << c.what;
   }
 }
 

@@ -114,6 +114,40 @@ TEST_F(CalcApplicationTest, NewSheetGoesBeforeTheActiveOneAndBecomesActive) {
   }
 }
 
+// A sheet is shown or hidden by its Visible (-1 or True shown, 0, False or
+// 2 hidden); Calc keeps the last shown sheet.  A cell's Activate makes its
+// sheet active with the cursor on it, as ActiveSheet and ActiveCell tell.
+TEST_F(CalcApplicationTest, SheetsShowAndHideAndACellTakesTheCursor) {
+  ObjectPtr book = addBook();
+  ObjectPtr sheets = obj(automation::get(book, "Worksheets"));
+  automation::put(sheet(book, 1), "Name", "One");
+  automation::put(obj(automation::call(sheets, "Add")), "Name", "Two");
+  ObjectPtr one = sheet(book, "One"), two = sheet(book, "Two");
+  EXPECT_EQ(automation::get(one, "Visible").toLong(), -1);
+  struct Case {
+    Variant set;
+    int32_t shown;
+  } cases[] = {{Variant(false), 0}, {Variant(true), -1}, {Variant(int32_t{0}), 0},
+               {Variant(int32_t{-1}), -1}, {Variant(int32_t{2}), 0}};
+  for (const auto& c : cases) {
+    automation::put(one, "Visible", c.set);
+    EXPECT_EQ(automation::get(one, "Visible").toLong(), c.shown) << c.set.toString();
+  }
+  automation::put(one, "Visible", true);
+  automation::put(two, "Visible", false);
+  EXPECT_THROW(automation::put(one, "Visible", false), automation::Error);
+  automation::put(two, "Visible", true);
+
+  automation::call(cell(one, 3, 2), "Activate");
+  EXPECT_EQ(automation::get(obj(automation::get(app, "ActiveSheet")), "Name").toString(), "One");
+  ObjectPtr active = obj(automation::get(app, "ActiveCell"));
+  EXPECT_EQ(automation::get(active, "Row").toLong(), 3);
+  EXPECT_EQ(automation::get(active, "Column").toLong(), 2);
+  automation::call(cell(two, 1, 4), "Activate");
+  EXPECT_EQ(automation::get(obj(automation::get(app, "ActiveSheet")), "Name").toString(), "Two");
+  EXPECT_EQ(automation::get(obj(automation::get(app, "ActiveCell")), "Column").toLong(), 4);
+}
+
 TEST_F(CalcApplicationTest, CellWritesArriveAsTheirKindsAndFormulasFollowTheirCells) {
   ObjectPtr ws = sheet(addBook(), 1);
   struct Case {

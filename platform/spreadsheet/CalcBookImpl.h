@@ -1,0 +1,39 @@
+#pragma once
+// The UNO document behind a CalcBook (internal: for the library's own .cpp
+// files that work on a book through UNO).
+#include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+
+#include "platform/automation/Object.h"
+#include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/Uno.h"
+
+namespace spreadsheet {
+
+struct CalcBook::Impl {
+  uno::Reference<uno::css::frame::XModel> model;
+  uno::Reference<uno::css::sheet::XSpreadsheetDocument> doc;
+  bool closed = false;
+
+  uno::Reference<uno::css::container::XIndexAccess> sheets() const {
+    return uno::Reference<uno::css::container::XIndexAccess>(doc->getSheets(), uno::css::uno::UNO_QUERY_THROW);
+  }
+  uno::Reference<uno::css::sheet::XSpreadsheetView> view() const {
+    return uno::Reference<uno::css::sheet::XSpreadsheetView>(model->getCurrentController(), uno::css::uno::UNO_QUERY);
+  }
+  uno::Reference<uno::css::awt::XWindow2> window() const {
+    auto controller = model->getCurrentController();
+    if (!controller.is() || !controller->getFrame().is()) return {};
+    return uno::Reference<uno::css::awt::XWindow2>(controller->getFrame()->getContainerWindow(), uno::css::uno::UNO_QUERY);
+  }
+  void check() const {
+    if (closed) throw automation::Error(automation::kServerUnavailable, "The workbook has been closed");
+  }
+};
+
+}  // namespace spreadsheet
