@@ -170,7 +170,8 @@ TEST(ZeltoServer, OldLayoutDataSheetIsImportedThroughTheNodeRunServer) {
   modDLL::dllRunNode = nullptr;
   ASSERT_TRUE(projectCall(obj, "import", dirs.propertyFile, info, project, "表", kit.server()));
   const std::string dest = dirs.userRoot + "/old/files/表.csv";
-  EXPECT_EQ(readFile(dest), "k,v\n1,0.500000\n2,1.250000\n");  // the default number format
+  // The node reads this file back: each real in its shortest exact text.
+  EXPECT_EQ(readFile(dest), "k,v\n1,0.5\n2,1.25\n");
   EXPECT_EQ(readFile(project + "/qelNode3.csv"), readFile(dest));
   EXPECT_EQ(infoLines(info)[0], dest);
   EXPECT_EQ(readFile(project + "/qelNode3.ifo"), readFile(info));
