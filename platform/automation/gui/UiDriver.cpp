@@ -211,7 +211,9 @@ QPoint pointIn(QWidget* w, int x, int y) { return x < 0 || y < 0 ? w->rect().cen
 bool indexPoint(QAbstractItemView* view, const QModelIndex& index, QWidget*& target, QPoint& at) {
   if (!index.isValid()) return false;
   view->scrollTo(index);
-  const QRect r = view->visualRect(index);
+  // The shown part of the item, as a user clicks it: an item wider than the
+  // view (a tree scrolled sideways) has its centre outside.
+  const QRect r = view->visualRect(index).intersected(view->viewport()->rect());
   if (r.isEmpty()) return false;
   target = view->viewport();
   at = r.center();
