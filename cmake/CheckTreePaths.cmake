@@ -21,6 +21,10 @@ set(files "${BINARY_DIR}/CMakeCache.txt")
 file(GLOB_RECURSE more "${BINARY_DIR}/build.ninja" "${BINARY_DIR}/*/flags.make"
      "${BINARY_DIR}/CTestTestfile.cmake" "${BINARY_DIR}/*/CTestTestfile.cmake")
 list(APPEND files ${more})
+# Build folders that tests make inside this one (their scratch folders, the
+# fuzz programs' compile check) are theirs, and change while the tests run.
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" binary_re "${BINARY_DIR}")
+list(FILTER files EXCLUDE REGEX "^${binary_re}/(testwork|fuzz-build)/")
 
 string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" parent_re "${parent}")
 set(outside)
