@@ -61,7 +61,10 @@ void endBySignal(Workbench& w, int sig = SIGTERM) {
   ::kill(static_cast<pid_t>(w.pid()), sig);
   ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
   EXPECT_EQ(w.endSignal(), sig) << w.output();
-  const std::vector<std::string> left = installed::leftovers();
+  // The programs it started (a data view) end as their client ends, a moment
+  // after it.
+  std::vector<std::string> left;
+  installed::waitFor([&] { return (left = installed::leftovers()).empty(); }, 30);
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   EXPECT_EQ(installed::tempFiles(), std::set<std::string>{});
 }
