@@ -7,9 +7,11 @@
 #include <QJsonObject>
 #include <filesystem>
 #include <map>
+#include <signal.h>
 #include <sstream>
 
 #include "model/InfoReaderAutomation.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "tests/netmodule/NodeTestKit.h"
 
@@ -125,6 +127,54 @@ TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
       }
     }
   }
+}
+
+// The module program asked to end (SIGTERM, as the workbench's Stop of the
+// node's run, or its own end, asks it) once the node's run has begun: the
+// inference on alarm with a precision of 10^-12, which would sample for
+// hours, ends at once; the run fails without a table and without its work
+// files, and the program ends.
+TEST_F(InferenceNodeServer, TheModuleAskedToEndStopsTheRunAndLeavesNothing) {
+  fs::copy_file(KBX_TEST_DATA_DIR "/bn/alarm.xml", dir_ + "/result.mod");
+  const std::string table = makeTable(dir_ + "/cases.csv", "CVP,HRBP,MINVOL\r\nNORMAL,HIGH,ZERO\r\n");
+  const std::string info = dir_ + "/inference.ifo";
+  testsupport::writeFile(info,
+                         "##ベイジアンネット推論\r\nfunction=CVModule.clsKBXIInference\r\nkey=1\r\n"
+                         "icon_name=ベイジアンネット推論\r\nmemo=ベイジアンネット推論\r\nStartType=inference\r\n"
+                         "algo=Modified Systematic Sampling Method\r\nparam=Precision,12\r\nhidden=\r\n");
+  automation::ObjectPtr node = automation::createObjectOrThrow("CVModule.clsKBXIInference");
+  const long pid = automation::serverProcessId(node);
+  ASSERT_GT(pid, 0);
+  // The run's first line asks the program to end.
+  class EndingWindow : public nodetest::MessageWindow {
+   public:
+    explicit EndingWindow(long pid) {
+      method("prtMessage", [this, pid](Args& a) {
+        lines.push_back(a[0].toString());
+        if (lines.size() == 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
+        return Variant();
+      });
+    }
+  };
+  auto window = std::make_shared<EndingWindow>(pid);
+  EXPECT_TRUE(automation::tryPut(node, "infoObject", Variant(infoReaderAutomation::newReaderObject())));
+  EXPECT_TRUE(automation::tryCall(node, "setMsgWindow", {Variant(window)}));
+  const auto loaded = automation::tryCall(
+      node, "loadObject",
+      {Variant(property_), Variant(int32_t{2}), files({dir_ + "/result.qdt", table}),
+       Variant(automation::makeArray(std::vector<int32_t>{0, 0})), Variant(int32_t{2}),
+       files({dir_ + "/MAP.qdt", dir_ + "/Belief.qdt"}), Variant(automation::makeArray(std::vector<int32_t>{0, 0})),
+       Variant(info)});
+  ASSERT_TRUE(loaded && loaded->toBool());
+  // Its answer (false) may come, or the link end first.
+  const auto ran = automation::tryCall(node, "run");
+  if (ran) EXPECT_FALSE(ran->toBool());
+  EXPECT_TRUE(platform::process::wait(pid, std::chrono::seconds(60)).has_value()) << "the module program still runs";
+  node.reset();
+  ASSERT_FALSE(window->lines.empty());
+  EXPECT_EQ(window->lines[0], "開始: 確率推論");
+  for (const char* gone : {"MAP.qdt", "Belief.qdt", "cases.transe.qdt", "cases.revise.csv", "MAP.csv", "Belief.csv"})
+    EXPECT_FALSE(fs::exists(dir_ + "/" + gone)) << gone;
 }
 
 }  // namespace
