@@ -168,7 +168,9 @@ TEST_F(InferenceNodeServer, TheModuleAskedToEndStopsTheRunAndLeavesNothing) {
   ASSERT_TRUE(loaded && loaded->toBool());
   // Its answer (false) may come, or the link end first.
   const auto ran = automation::tryCall(node, "run");
-  if (ran) EXPECT_FALSE(ran->toBool());
+  if (ran) {
+    EXPECT_FALSE(ran->toBool());
+  }
   EXPECT_TRUE(platform::process::wait(pid, std::chrono::seconds(60)).has_value()) << "the module program still runs";
   node.reset();
   ASSERT_FALSE(window->lines.empty());
