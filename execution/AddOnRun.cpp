@@ -356,7 +356,12 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
     if (modTransDataFormat::dllRunNode() != serverBefore) connection::disconnectDllRunNode();
     return false;
   };
-  if (stopped) return endWithout("「" + node.captionN() + "」の実行が中止されました。");
+  if (stopped) {
+    // What an object ended in the middle of its run left is no result.
+    node.funForgetResult(false, false);
+    if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
+    return endWithout("「" + node.captionN() + "」の実行が中止されました。");
+  }
   // An object that says its run failed ends the run as a failure; an object
   // whose run answers nothing is taken at its results.
   if (ran && ran->type() == automation::VarType::Bool && !ran->toBool())

@@ -357,9 +357,9 @@ TEST_F(AddOnRunTest, ARunTheObjectAnswersFalseIsAFailedRun) {
 
 // The workbench's Stop (its progress window's, or the one the workbench's
 // end presses) while the object runs or shows its window: the wait ends
-// without a result asked for, even with an output file at hand, and the run
-// is told as stopped.  (The object's server, which the Stop ends, is this
-// process here.)
+// without a result asked for, what the object left in its output files is
+// forgotten, and the run is told as stopped.  (The object's server, which
+// the Stop ends, is this process here.)
 TEST_F(AddOnRunTest, StopInTheProgressWindowEndsTheRunWithoutAResult) {
   for (const bool setPar : {false, true}) {
     SCOPED_TRACE(setPar ? "Show" : "run");
@@ -383,7 +383,9 @@ TEST_F(AddOnRunTest, StopInTheProgressWindowEndsTheRunWithoutAResult) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), setPar ? "Show" : "run"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "getResult"), 0);
     EXPECT_EQ(calls.back(), "disconnection");
-    EXPECT_FALSE(n->HasResult());
+    ASSERT_FALSE(forgotten.empty());
+    EXPECT_EQ(forgotten.back(), std::make_pair(int(n->key()), false));
+    forgotten.clear();
   }
 }
 
