@@ -509,4 +509,66 @@ TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTh
   }
 }
 
+// The inference node's run stopped: run from its menu with a precision of
+// 10^-12 set in its dialog (a run of hours), it is stopped in the module's
+// progress window; run again from its kept settings, in the workbench's.
+// Each stopped run ends without a result table and without its work files,
+// says it was stopped, and the module program ends with it.
+TEST_F(InstalledBayesNetTest, AnInferenceStoppedInEitherProgressWindowEndsWithoutAResult) {
+  Workbench w;
+  ASSERT_NO_FATAL_FAILURE(start(w));
+  const int rows = importCsv(w, "rows.csv", 60, 40);
+  ASSERT_GT(rows, 0) << stateOf(w);
+  const int learning = placeOnRows(w, rows, kLearning, 60);
+  ASSERT_GT(learning, 0) << stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(learn(w, learning));
+  const int evidence = importCsv(w, "cases.csv", 540, 40);
+  ASSERT_GT(evidence, 0) << stateOf(w);
+  const int inference = installed::placeAddOn(w, kInference, 300, 360);
+  ASSERT_GT(inference, 0) << stateOf(w);
+  installed::link(w, learning, inference);
+  installed::link(w, evidence, inference);
+  ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
+
+  const auto stoppedLeavesNothing = [&](const std::string& line) {
+    ASSERT_TRUE(installed::waitFor([&] { return !w.running() || installed::countOf(w.messages(), line) == 1; }, 120))
+        << stateOf(w);
+    ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
+    EXPECT_EQ(tableOf(inference, "Belief"), Table{});
+    EXPECT_EQ(tableOf(inference, "MAP"), Table{});
+    for (const char* work : {".transe.qdt", ".revise.csv"})
+      EXPECT_EQ(installed::newestFile("", work), fs::path()) << work;
+  };
+
+  // From the menu: the dialog set to the precision, OK; Stop in the
+  // module's progress window once it shows.
+  installed::iconCommand(w, inference, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+  ASSERT_NO_FATAL_FAILURE(matchInputs(w, {".result", "(2)"}));
+  long pid = 0;
+  automation::ObjectPtr module = moduleWindow(w, "frmInferenceDlg", "", pid);
+  ASSERT_TRUE(module) << stateOf(w);
+  automation::call(module, "ClickItem", {"frmInferenceDlg/cmbType", "Precision", "left", 1});
+  automation::call(module, "Type", {"frmInferenceDlg/txtValue", "12"});
+  ASSERT_TRUE(installed::settle(module));
+  automation::call(module, "Click", {"frmInferenceDlg/OKButton", -1, -1, "left", 1});
+  ASSERT_TRUE(installed::waitFor(
+      [&] { return !w.running() || automation::call(module, "Exists", {"frmProgressBar"}).toBool(); }, 120))
+      << stateOf(w);
+  automation::call(module, "Click", {"frmProgressBar/cmdStop", -1, -1, "left", 1});
+  module.reset();
+  ASSERT_NO_FATAL_FAILURE(stoppedLeavesNothing("確率推論を中止しました。"));
+
+  // Again from its kept settings (no window): Stop in the workbench's
+  // progress window while the module's shows the inference under way.
+  installed::iconCommand(w, inference, "mnuPrjIconFunc", "mnuPrjIconFuncReRun");
+  module = moduleWindow(w, "frmProgressBar", "", pid);
+  ASSERT_TRUE(module) << stateOf(w);
+  module.reset();
+  ASSERT_TRUE(w.waitShown("PrgrssForm")) << stateOf(w);
+  w.click("PrgrssForm/Command1");
+  ASSERT_NO_FATAL_FAILURE(stoppedLeavesNothing("「" + std::string(kInference) + "」の実行が中止されました。"));
+  EXPECT_EQ(installed::countOf(w.messages(), "終了: 確率推論"), 0u) << w.messages();
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
+}
+
 }  // namespace
