@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -48,6 +49,8 @@ std::set<const qelNode*> g_running;
 std::map<const qelNode*, std::weak_ptr<AddOnObject>> g_views;
 
 const char* kServerTitle = "KBX-DLL Run";
+// How long an add-on's server may take to end on a Stop before it is killed.
+constexpr std::chrono::milliseconds kServerEndWait{2000};
 
 std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
 
@@ -323,23 +326,47 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   const bool shown = !platform::fileExists(node.getMyInfoFullPath()) || setParFlg;
   if (!shown) {
     prtMessage("「" + node.captionN() + "」の実行が開始......");
-    const auto ran = automation::tryCall(obj, "run");
-    // An object that says its run failed ends the run as a failure; an
-    // object whose run answers nothing is taken at its results.
-    if (ran && ran->type() == automation::VarType::Bool && !ran->toBool()) {
-      prtMessage("[" + node.captionN() + "] の実行に失敗しました。");
-      automation::tryCall(obj, "disconnection");
-      showMainWindow();
-      if (modTransDataFormat::dllRunNode() != serverBefore) connection::disconnectDllRunNode();
-      return false;
-    }
-    prtMessage("「" + node.captionN() + "」の実行が終了しました。");
   } else {
     if (node.capType == nodekind::AddOn64) callIf(runServices().setMainWindowShown, false);
     automation::tryGet(obj, "myHwnd");
-    automation::tryCall(obj, "Show");
   }
-  waitWhile([&] { return objIsRunning(obj); }, g_pollMs);
+  // The object's run, and the wait while it reports itself running, under
+  // the progress window: its Stop (and the workbench's end, through it)
+  // ends the object's server, which ends the run there.
+  std::optional<Variant> ran;
+  bool stopped = false;
+  const long serverPid = automation::serverProcessId(obj);
+  const auto work = [&] {
+    if (shown) automation::tryCall(obj, "Show");
+    else ran = automation::tryCall(obj, "run");
+    waitWhile([&] { return !stopped && objIsRunning(obj); }, g_pollMs);
+  };
+  const auto stop = [&] {
+    stopped = true;
+    if (serverPid > 0) platform::process::stop(serverPid, kServerEndWait);
+  };
+  if (auto& stoppable = runServices().runStoppable)
+    stoppable(node.captionN(), work, stop);
+  else
+    work();
+  const auto endWithout = [&](const std::string& line) {
+    prtMessage(line);
+    automation::tryCall(obj, "disconnection");
+    showMainWindow();
+    if (modTransDataFormat::dllRunNode() != serverBefore) connection::disconnectDllRunNode();
+    return false;
+  };
+  if (stopped) {
+    // What an object ended in the middle of its run left is no result.
+    node.funForgetResult(false, false);
+    if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
+    return endWithout("「" + node.captionN() + "」の実行が中止されました。");
+  }
+  // An object that says its run failed ends the run as a failure; an object
+  // whose run answers nothing is taken at its results.
+  if (ran && ran->type() == automation::VarType::Bool && !ran->toBool())
+    return endWithout("[" + node.captionN() + "] の実行に失敗しました。");
+  if (!shown) prtMessage("「" + node.captionN() + "」の実行が終了しました。");
 
   Args info{int32_t(0), Variant(), Variant(false)};
   if (answeredTrue(automation::tryCall(obj, "getOutputInfo", info))) {

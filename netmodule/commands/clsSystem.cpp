@@ -18,6 +18,7 @@
 #include "netmodule/settings/StringTable.h"
 #include "netmodule/settings/clsLogger.h"
 #include "netmodule/settings/modCVError.h"
+#include "platform/FailureLog.h"
 #include "platform/automation/Object.h"
 
 namespace cvmodule {
@@ -32,10 +33,18 @@ void makeFolderIfMissing(const std::filesystem::path& folder) {
 }
 
 // Counts one level of nested Run for the life of the object.
+// A command under way: counted, and listed for QuitCommands.
 struct RunDepth {
-  explicit RunDepth(int& depth) : depth_(depth) { ++depth_; }
-  ~RunDepth() { --depth_; }
+  RunDepth(int& depth, std::vector<CommandPtr>& running, const CommandPtr& cmd) : depth_(depth), running_(running) {
+    ++depth_;
+    running_.push_back(cmd);
+  }
+  ~RunDepth() {
+    --depth_;
+    running_.pop_back();
+  }
   int& depth_;
+  std::vector<CommandPtr>& running_;
 };
 
 }  // namespace
@@ -70,6 +79,7 @@ void clsSystem::Init(const std::string& /*instDir*/, const std::string& userDir)
   engine_ = std::move(engine);
   prjManager_ = std::make_unique<clsPrjManager>();
   queue_.clear();
+  ending_ = false;
   if (!hookInstalled_) {
     previousHook_ = bn::setYieldHook([this] { processEvents(); });
     hookInstalled_ = true;
@@ -92,6 +102,7 @@ void clsSystem::AddCommand(const CommandPtr& cmd) {
   // timer or button), not from the command's own Run.
   if (inEvents_ && running_ > 0 && running_ == runningAtEvents_)
     modCVError::raiseAppError(2, kCommandBusyText, "");
+  if (ending_) modCVError::raiseAppError(2, kProgramEndingText, "");
   queue_.push_back(cmd);
   RunCommand();
 }
@@ -105,7 +116,7 @@ void clsSystem::RunCommand() {
     if (!cmd) throw automation::Error(automation::kObjectRequired, "Object required");
     emit OnCommandStart(cmd);
     {
-      RunDepth depth(running_);
+      RunDepth depth(running_, runningCmds_, cmd);
       cmd->Run();
     }
     ended = true;
@@ -116,6 +127,13 @@ void clsSystem::RunCommand() {
     modCVError::raiseAppError(3, failure.description.empty() ? kNoDescriptionText : failure.description,
                               failure.source);
   }
+}
+
+void clsSystem::QuitCommands() {
+  ending_ = true;
+  // Innermost first; a copy, as a quit may end a command at once.
+  const std::vector<CommandPtr> running(runningCmds_.rbegin(), runningCmds_.rend());
+  for (const CommandPtr& cmd : running) platform::attempt([&] { cmd->Quit(); });
 }
 
 cvapi::CSystem& clsSystem::engine() const {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "netmodule/commands/clsICommand.h"
 #include "netmodule/commands/clsProject.h"
@@ -36,6 +37,8 @@ class clsPrjManager;
 
 // The text of a command added from event processing while another runs.
 inline constexpr const char* kCommandBusyText = "他のコマンドを実行中です。";
+// The text of a command added once the program was asked to end.
+inline constexpr const char* kProgramEndingText = "プログラムを終了するため、コマンドを実行しません。";
 // The text of a network refused for its directed cycle.
 inline constexpr const char* kNetworkHasCycleText = "ネットワークに巡回があります。";
 
@@ -61,8 +64,8 @@ class clsSystem : public QObject {
   // everything it starts, makes the folder and its "temp" folder when
   // missing, and makes "temp/ds" anew and empty (links in it are removed,
   // never what they point to).  Then a new engine System, project manager
-  // and empty queue replace any earlier ones, and the engine's yield hook is
-  // installed.  A folder or environment failure is thrown as it is, before
+  // and empty queue replace any earlier ones (commands are taken again after
+  // QuitCommands), and the engine's yield hook is installed.  A folder or environment failure is thrown as it is, before
   // the objects are made.  instDir is not used.
   void Init(const std::string& instDir, const std::string& userDir);
 
@@ -77,6 +80,11 @@ class clsSystem : public QObject {
   void RunCommand();
   // True while a command's Run is under way.
   bool commandRunning() const { return running_ > 0; }
+  // The program is asked to end: every command under way is asked to quit,
+  // innermost first (a failing Quit is logged and the others are still
+  // asked), and a command added afterwards is refused (application error
+  // kProgramEndingText, level 2), so no work starts after the end.
+  void QuitCommands();
 
   // The engine System's LearnStructure with a ParamLearning object.
   NetworkPtr LearnStructure(const std::string& DataF, const automation::ObjectPtr& Param);
@@ -124,6 +132,8 @@ class clsSystem : public QObject {
   std::string homePath_;
   int32_t appMode_ = 0;
   int running_ = 0;            // depth of nested Run calls
+  std::vector<CommandPtr> runningCmds_;  // the commands of those calls, outermost first
+  bool ending_ = false;                  // QuitCommands was called
   bool inEvents_ = false;      // inside processEvents
   int runningAtEvents_ = 0;    // running_ when processEvents began
   bool hookInstalled_ = false;

@@ -16,6 +16,7 @@
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/windows/CVProBatch.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 
@@ -111,6 +112,14 @@ bool runInference(const InferencePaths& paths, const InferenceSettings& settings
     cvmodule::toolbox::removeFile(transe);
     return false;
   };
+  // Stopped on request: nothing of the run stays, and the one line says so
+  // (the host may be gone when its end stopped the run).
+  const auto stopped = [&] {
+    cvmodule::modCVError::clearLastError();
+    for (const std::string& file : {revise, transe, paths.mapCsv, paths.beliefCsv}) cvmodule::toolbox::removeFile(file);
+    platform::attempt([] { printToHost(kInferenceStoppedText); });
+    return false;
+  };
   try {
     cvmodule::clsSystem& system = cvmodule::modSingleton::getSystem();
     auto network = system.LoadNetFile(paths.model, 0);
@@ -131,6 +140,10 @@ bool runInference(const InferencePaths& paths, const InferenceSettings& settings
     const int32_t result = cvmodule::cvproBatch::ExecuteInference(
         tmpModel, revise, paths.beliefCsv, paths.mapCsv, hidden, defaults ? -1 : settings.algoType,
         defaults ? Variant() : settings.algoParam);
+    // Stopped in its progress window, or by the program's end (under way, or
+    // refused as it came after the end).
+    const std::string& why = cvmodule::modCVError::lastDescription();
+    if (result != 0 && (why == cvapi::kPropagationStoppedText || why == cvmodule::kProgramEndingText)) return stopped();
     if (result != 0 || !cvmodule::modCVError::lastDescription().empty()) return failed(nullptr);
     // The beliefs were given with a remark on how far to trust them.
     for (const std::string& notice : cvmodule::takeEngineNotices()) printToHost(kInferenceStep + std::string(": ") + notice);

@@ -10,6 +10,10 @@
 
 namespace netnodes {
 
+// The line the workbench's message window shows for an inference stopped
+// on request.
+inline constexpr const char* kInferenceStoppedText = "確率推論を中止しました。";
+
 struct InferenceSettings {
   int32_t algoType = 0;               // 0: the defaults of the settings' "inference" section
   automation::Variant algoParam;      // the engine's ParamSmpM, or empty
@@ -41,7 +45,9 @@ struct InferencePaths {
 // caller printed "開始: 確率推論" before it took the settings).  A failure
 // is shown by the error display and gives false with the work files
 // ".transe.qdt" and ".revise.csv" deleted; a declined normalisation gives
-// false silently.
+// false silently.  An inference stopped on request (its command's Quit)
+// gives false with the result CSVs deleted too, no table written and the
+// one line kInferenceStoppedText in the message window.
 bool runInference(const InferencePaths& paths, const InferenceSettings& settings, bool ask);
 
 }  // namespace netnodes

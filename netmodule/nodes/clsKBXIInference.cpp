@@ -8,7 +8,9 @@
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/gui/modKBXUtilGui.h"
+#include "netmodule/toolbox/NodeGlobals.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "netmodule/windows/CommandProgress.h"
 #include "platform/automation/Automation.h"
 
 namespace netnodes {
@@ -94,6 +96,7 @@ void clsKBXIInference::Show() {
 
 bool clsKBXIInference::Run() {
   try {
+    cvmodule::g_resultInvalid = false;
     printStepStart(kInferenceStep);
     InferenceSettings settings;
     const bool withDialog = dialog_ != nullptr;
@@ -105,11 +108,17 @@ bool clsKBXIInference::Run() {
       settings = readInferenceSettings(infoFile_);
     }
     InferencePaths paths{paths_.model, paths_.table, paths_.map, paths_.mapCsv, paths_.belief, paths_.beliefCsv};
-    return runInference(paths, settings, withDialog);
+    // The inference command shows its progress and Stop while it runs (the
+    // process has no editor whose window would).
+    cvmodule::CommandProgress progress;
+    progress.follow(&cvmodule::modSingleton::getSystem());
+    if (runInference(paths, settings, withDialog)) return true;
   } catch (...) {
     cvmodule::modCVError::showErrInfo(std::current_exception());
-    return false;
   }
+  // The result tables of an earlier run are not this run's result.
+  cvmodule::g_resultInvalid = true;
+  return false;
 }
 
 automation::ObjectPtr newKBXIInferenceObject() { return std::make_shared<clsKBXIInference>(); }

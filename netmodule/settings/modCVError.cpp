@@ -124,6 +124,8 @@ void showErrInfo(std::exception_ptr current) {
   showMessage(level, description, source);
 }
 
+void clearLastError() { reset(); }
+
 void printErrToHost(std::exception_ptr current) {
   automation::ObjectPtr window = hostMsgWindow();
   if (!window) {

@@ -92,6 +92,9 @@ void guarded(F&& handler) {
     showErrInfo(std::current_exception());
   }
 }
+// Forgets the last error without showing it (a failure the caller tells
+// in its own words).
+void clearLastError();
 // Hands the description to the host message window's prtMessage; without a
 // host window shows it as showErrInfo does.  Clears the last error.
 void printErrToHost(std::exception_ptr current = std::current_exception());

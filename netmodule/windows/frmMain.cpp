@@ -25,7 +25,7 @@
 #include "netmodule/toolbox/NodeGlobals.h"
 #include "netmodule/windows/frmCPTMonitor.h"
 #include "netmodule/windows/frmPrjBrowser.h"
-#include "netmodule/windows/frmProgressBar.h"
+#include "netmodule/windows/CommandProgress.h"
 #include "netmodule/windows/frmProjectWnd.h"
 #include "platform/MsgBox.h"
 #include "platform/qt/Twips.h"
@@ -59,6 +59,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setProperty("Tag", QStringLiteral("1050"));
   setWindowTitle(QStringLiteral("frmMain"));
   setAttribute(Qt::WA_DeleteOnClose);
+  // The editor takes no other input while a command runs, and shows the
+  // hourglass.
+  m_Progress = std::make_unique<CommandProgress>(this, true);
+  m_Progress->onBusy = [this](bool busy) {
+    if (busy) setCursor(Qt::WaitCursor);
+    else unsetCursor();
+  };
   mdiArea_ = platform::named(new QMdiArea(this), "mdiArea");
   setCentralWidget(mdiArea_);
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
@@ -69,7 +76,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
-  for (frmProgressBar* bar : m_ProgressBars) bar->unloadForm();
+  m_Progress->closeAll();
   if (m_Owner) disconnect(m_Owner, nullptr, this, nullptr);
   if (m_Prjs) disconnect(m_Prjs, nullptr, this, nullptr);
 }
@@ -79,17 +86,14 @@ void frmMain::setOwner(clsSystem* owner) {
   if (m_Prjs) disconnect(m_Prjs, nullptr, this, nullptr);
   m_Owner = owner;
   m_Prjs = owner ? owner->PrjManager() : nullptr;
-  if (m_Owner) {
-    connect(m_Owner, &clsSystem::OnCommandStart, this, &frmMain::m_Owner_OnCommandStart);
-    connect(m_Owner, &clsSystem::OnCommandEnd, this, &frmMain::m_Owner_OnCommandEnd);
-  }
+  m_Progress->follow(owner);
   if (m_Prjs) {
     connect(m_Prjs, &clsPrjManager::OnAddProject, this, &frmMain::m_Prjs_OnAddProject);
     connect(m_Prjs, &clsPrjManager::OnRemoveProject, this, &frmMain::m_Prjs_OnRemoveProject);
   }
 }
 
-frmProgressBar* frmMain::progressBar() const { return m_ProgressBars.empty() ? nullptr : m_ProgressBars.back(); }
+frmProgressBar* frmMain::progressBar() const { return m_Progress->current(); }
 
 void frmMain::load() {
   if (loaded_) return;
@@ -172,31 +176,6 @@ void frmMain::initStatusBar() {
 }
 
 // ---- the core's events
-
-void frmMain::m_Owner_OnCommandStart(const CommandPtr& cmd) {
-  setCursor(Qt::WaitCursor);
-  if (frmProgressBar* outer = progressBar()) outer->hide();
-  auto* bar = new frmProgressBar(this);
-  bar->Init(cmd);
-  // The editor takes no other input while the command runs.
-  bar->setWindowModality(Qt::ApplicationModal);
-  m_ProgressBars.push_back(bar);
-  bar->show();
-}
-
-void frmMain::m_Owner_OnCommandEnd() {
-  if (!m_ProgressBars.empty()) {
-    frmProgressBar* bar = m_ProgressBars.back();
-    m_ProgressBars.pop_back();
-    bar->unloadForm();
-    delete bar;
-  }
-  if (frmProgressBar* outer = progressBar()) {
-    outer->show();
-    return;
-  }
-  unsetCursor();
-}
 
 void frmMain::m_Prjs_OnAddProject(const ProjectPtr& prj) {
   auto* wnd = new frmProjectWnd;
@@ -282,7 +261,8 @@ void frmMain::unloadForm() {
   if (m_LogMonitor) m_LogMonitor->unloadForm();
   if (m_PrjBrowser) m_PrjBrowser->unloadForm();
   if (m_CPTMonitor) m_CPTMonitor->unloadForm();
-  while (!m_ProgressBars.empty()) m_Owner_OnCommandEnd();
+  m_Progress->closeAll();
+  m_Progress->follow(nullptr);
   if (m_Owner) disconnect(m_Owner, nullptr, this, nullptr);
   if (m_Prjs) disconnect(m_Prjs, nullptr, this, nullptr);
   m_Owner = nullptr;

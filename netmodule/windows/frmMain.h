@@ -13,6 +13,7 @@
 // window is deleted once closed.
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ namespace cvmodule {
 class clsPrjManager;
 class clsProperty;
 class clsSystem;
+class CommandProgress;
 class frmCPTMonitor;
 class frmLogMonitor;
 class frmPrjBrowser;
@@ -97,8 +99,6 @@ class frmMain : public QMainWindow {
   QAction* menuItem(QMenu* menu, const char* name, const QString& text);
 
   // The core's events.
-  void m_Owner_OnCommandStart(const CommandPtr& cmd);
-  void m_Owner_OnCommandEnd();
   void m_Prjs_OnAddProject(const ProjectPtr& prj);
   void m_Prjs_OnRemoveProject(const ProjectPtr& prj);
 
@@ -159,7 +159,7 @@ class frmMain : public QMainWindow {
   frmCPTMonitor* m_CPTMonitor = nullptr;
   // One progress window per running command; a command run from inside
   // another gets its own, and the outer one comes back after it.
-  std::vector<frmProgressBar*> m_ProgressBars;
+  std::unique_ptr<CommandProgress> m_Progress;
   QMdiArea* mdiArea_ = nullptr;
   QToolBar* m_tbBasic = nullptr;
   QToolBar* m_tbEdit = nullptr;

@@ -19,6 +19,7 @@
 #include "netmodule/windows/clsCVProApp.h"
 #include "netmodule/windows/frmMain.h"
 #include "platform/Paths.h"
+#include "platform/automation/CallsInProgress.h"
 #include "platform/automation/Server.h"
 #include "platform/automation/gui/UiDriver.h"
 #include "platform/qt/QtMsgBox.h"
@@ -64,10 +65,17 @@ int main(int argc, char** argv) {
     cvmodule::modCVError::showErrInfo(std::current_exception());
     return 1;
   }
-  // The client gone (the workbench or the forwarder ended) while a dialog
-  // or message box waits for the user: every event loop ends, so the member
-  // returns and the program ends with its client.
-  automation::setTerminateHook([] { QApplication::exit(); });
+  // The client gone (the workbench or the forwarder ended), or asking the
+  // program to end (its Stop of a node's run): every event loop ends, so a
+  // dialog or message box waiting for the user returns; a command under way
+  // (an inference, a learning) is asked to stop, and calls to the client
+  // fail at once rather than wait for it, so the member returns, cleans up
+  // after itself and the program ends.
+  automation::setTerminateHook([] {
+    automation::abandonCalls();
+    cvmodule::modSingleton::getSystem().QuitCommands();
+    QApplication::exit();
+  });
   return automation::serveMain(argc, argv,
                                {{"CVModule.clsCVProApp", cvmodule::newCVProAppObject},
                                 {netnodes::kLearningProgId, netnodes::newKBXILearningObject},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 
@@ -351,6 +352,40 @@ TEST_F(AddOnRunTest, ARunTheObjectAnswersFalseIsAFailedRun) {
     // The slot is free again: the next run reaches the object.
     fake->runAnswer = Variant();
     EXPECT_TRUE(execution::addOnRun::runAddOnActiveX(*n, false, false));
+  }
+}
+
+// The workbench's Stop (its progress window's, or the one the workbench's
+// end presses) while the object runs or shows its window: the wait ends
+// without a result asked for, what the object left in its output files is
+// forgotten, and the run is told as stopped.  (The object's server, which
+// the Stop ends, is this process here.)
+TEST_F(AddOnRunTest, StopInTheProgressWindowEndsTheRunWithoutAResult) {
+  for (const bool setPar : {false, true}) {
+    SCOPED_TRACE(setPar ? "Show" : "run");
+    fake = std::make_shared<FakeAddOn>();
+    fake->runningPolls = 1000000;  // at work until stopped
+    fake->handles = {0};
+    std::string caption;
+    execution::runServices().runStoppable = [&](const std::string& title, const std::function<void()>& work,
+                                                 const std::function<void()>& stop) {
+      caption = title;
+      QTimer::singleShot(0, stop);  // pressed once the wait serves events
+      work();
+    };
+    qelNode* n = addOn({"o1"});
+    writeFile(n->myNodeQdtPathName("o1"), "made");
+    messages.clear();
+    EXPECT_FALSE(execution::addOnRun::runAddOnActiveX(*n, setPar, false));
+    EXPECT_EQ(caption, "A");
+    EXPECT_EQ(messages.back(), "「A」の実行が中止されました。");
+    const auto& calls = fake->calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), setPar ? "Show" : "run"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "getResult"), 0);
+    EXPECT_EQ(calls.back(), "disconnection");
+    ASSERT_FALSE(forgotten.empty());
+    EXPECT_EQ(forgotten.back(), std::make_pair(int(n->key()), false));
+    forgotten.clear();
   }
 }
 

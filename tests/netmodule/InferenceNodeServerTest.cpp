@@ -7,9 +7,11 @@
 #include <QJsonObject>
 #include <filesystem>
 #include <map>
+#include <signal.h>
 #include <sstream>
 
 #include "model/InfoReaderAutomation.h"
+#include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "tests/netmodule/NodeTestKit.h"
 
@@ -47,7 +49,30 @@ std::vector<std::map<std::string, std::string>> rowsOf(const std::string& csv) {
   return rows;
 }
 
-class InferenceNodeServer : public nodetest::NodeServerFixture {};
+class InferenceNodeServer : public nodetest::NodeServerFixture {
+ protected:
+  // The node's info file with that sampling parameter ("Sample,<n>" or
+  // "Precision,<n>").
+  std::string writeInfo(const std::string& param) {
+    const std::string info = dir_ + "/inference.ifo";
+    testsupport::writeFile(info,
+                           "##ベイジアンネット推論\r\nfunction=CVModule.clsKBXIInference\r\nkey=1\r\n"
+                           "icon_name=ベイジアンネット推論\r\nmemo=ベイジアンネット推論\r\nStartType=inference\r\n"
+                           "algo=Modified Systematic Sampling Method\r\nparam=" + param + "\r\nhidden=\r\n");
+    return info;
+  }
+  // loadObject of the node on "result.mod" and the table, with MAP and
+  // Belief beside them.
+  bool load(const automation::ObjectPtr& node, const std::string& table, const std::string& info) {
+    const auto loaded = automation::tryCall(
+        node, "loadObject",
+        {Variant(property_), Variant(int32_t{2}), files({dir_ + "/result.qdt", table}),
+         Variant(automation::makeArray(std::vector<int32_t>{0, 0})), Variant(int32_t{2}),
+         files({dir_ + "/MAP.qdt", dir_ + "/Belief.qdt"}), Variant(automation::makeArray(std::vector<int32_t>{0, 0})),
+         Variant(info)});
+    return loaded && loaded->toBool();
+  }
+};
 
 TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
   // The evidence cases of the reference file, one row each; "NULL" where a
@@ -68,11 +93,7 @@ TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
   ASSERT_EQ(cases.size(), 3);
   fs::copy_file(KBX_TEST_DATA_DIR "/bn/asia.xml", dir_ + "/result.mod");
   const std::string table = makeTable(dir_ + "/cases.csv", csv);
-  const std::string info = dir_ + "/inference.ifo";
-  testsupport::writeFile(info,
-                         "##ベイジアンネット推論\r\nfunction=CVModule.clsKBXIInference\r\nkey=1\r\n"
-                         "icon_name=ベイジアンネット推論\r\nmemo=ベイジアンネット推論\r\nStartType=inference\r\n"
-                         "algo=Modified Systematic Sampling Method\r\nparam=Sample,100000\r\nhidden=\r\n");
+  const std::string info = writeInfo("Sample,100000");
 
   automation::ObjectPtr node = automation::createObjectOrThrow("CVModule.clsKBXIInference");
   ASSERT_GT(automation::serverProcessId(node), 0);
@@ -81,13 +102,7 @@ TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
   EXPECT_TRUE(automation::tryPut(node, "infoObject", Variant(infoReaderAutomation::newReaderObject())));
   EXPECT_TRUE(automation::tryCall(node, "setMsgWindow", {Variant(window)}));
   EXPECT_TRUE(automation::tryCall(node, "setIsStandAlone", {Variant(false)}));
-  const auto loaded = automation::tryCall(
-      node, "loadObject",
-      {Variant(property_), Variant(int32_t{2}), files({dir_ + "/result.qdt", table}),
-       Variant(automation::makeArray(std::vector<int32_t>{0, 0})), Variant(int32_t{2}),
-       files({dir_ + "/MAP.qdt", dir_ + "/Belief.qdt"}), Variant(automation::makeArray(std::vector<int32_t>{0, 0})),
-       Variant(info)});
-  ASSERT_TRUE(loaded && loaded->toBool());
+  ASSERT_TRUE(load(node, table, info));
   const auto ran = automation::tryCall(node, "run");
   ASSERT_TRUE(ran);
   EXPECT_TRUE(ran->toBool());
@@ -125,6 +140,46 @@ TEST_F(InferenceNodeServer, TheWorkbenchRunsTheNodeOnAsiaAndEndsTheProcess) {
       }
     }
   }
+}
+
+// The module program asked to end (SIGTERM, as the workbench's Stop of the
+// node's run, or its own end, asks it) once the node's run has begun: the
+// inference on alarm with a precision of 10^-12, which would sample for
+// hours, ends at once; the run fails without a table and without its work
+// files, and the program ends.
+TEST_F(InferenceNodeServer, TheModuleAskedToEndStopsTheRunAndLeavesNothing) {
+  fs::copy_file(KBX_TEST_DATA_DIR "/bn/alarm.xml", dir_ + "/result.mod");
+  const std::string table = makeTable(dir_ + "/cases.csv", "CVP,HRBP,MINVOL\r\nNORMAL,HIGH,ZERO\r\n");
+  const std::string info = writeInfo("Precision,12");
+  automation::ObjectPtr node = automation::createObjectOrThrow("CVModule.clsKBXIInference");
+  const long pid = automation::serverProcessId(node);
+  ASSERT_GT(pid, 0);
+  // The run's first line asks the program to end.
+  class EndingWindow : public nodetest::MessageWindow {
+   public:
+    explicit EndingWindow(long pid) {
+      method("prtMessage", [this, pid](Args& a) {
+        lines.push_back(a[0].toString());
+        if (lines.size() == 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
+        return Variant();
+      });
+    }
+  };
+  auto window = std::make_shared<EndingWindow>(pid);
+  EXPECT_TRUE(automation::tryPut(node, "infoObject", Variant(infoReaderAutomation::newReaderObject())));
+  EXPECT_TRUE(automation::tryCall(node, "setMsgWindow", {Variant(window)}));
+  ASSERT_TRUE(load(node, table, info));
+  // Its answer (false) may come, or the link end first.
+  const auto ran = automation::tryCall(node, "run");
+  if (ran) {
+    EXPECT_FALSE(ran->toBool());
+  }
+  EXPECT_TRUE(platform::process::wait(pid, std::chrono::seconds(60)).has_value()) << "the module program still runs";
+  node.reset();
+  ASSERT_FALSE(window->lines.empty());
+  EXPECT_EQ(window->lines[0], "開始: 確率推論");
+  for (const char* gone : {"MAP.qdt", "Belief.qdt", "cases.transe.qdt", "cases.revise.csv", "MAP.csv", "Belief.csv"})
+    EXPECT_FALSE(fs::exists(dir_ + "/" + gone)) << gone;
 }
 
 }  // namespace

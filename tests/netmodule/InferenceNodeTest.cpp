@@ -2,7 +2,10 @@
 // the settings its run takes from the info file, the run itself, and its
 // inference dialog confirmed, cancelled or followed by a declined
 // normalisation.
+#include <QApplication>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
 #include "bnengine/com/CPTable.h"
@@ -12,6 +15,7 @@
 #include "netmodule/nodes/InferenceNodeRun.h"
 #include "netmodule/nodes/clsKBXIInference.h"
 #include "netmodule/settings/clsProperty.h"
+#include "netmodule/windows/frmProgressBar.h"
 #include "platform/automation/Automation.h"
 #include "tests/netmodule/NodeTestKit.h"
 
@@ -259,8 +263,6 @@ TEST_F(InferenceNode, ShowCancelledOrNormalisationDeclinedGivesNoResult) {
   EXPECT_FALSE(result());
 }
 
-}  // namespace
-
 TEST_F(InferenceNode, ASamplingNoticeReachesTheMessageWindowWithItsBeliefs) {
   // Evidence on b that only the rare state of a explains well: nearly all
   // weight falls on the one point that draws a = yes, an effective sample
@@ -314,3 +316,69 @@ TEST_F(InferenceNode, StateLabelsThatAreNumbersRunInEveryNode) {
   EXPECT_NE(map.find("\r\n1.5,0\r\n"), std::string::npos) << map;
   EXPECT_NE(map.find("\r\n-2,2\r\n"), std::string::npos) << map;
 }
+
+// The progress window of the node's inference: the command's name as its
+// caption, the bar showing the command's rate, and its Stop.  Stop is
+// clicked (or the program is asked to end, as its SIGTERM does) once the bar
+// has shown progress; the run on alarm with a precision of 10^-12 would
+// sample for hours, so only the stop ends it within the test program's time
+// limit (the hang guard).  The stopped run is a failure that leaves nothing:
+// no table written (an earlier run's Belief table stays as it was and is no
+// result), the work files gone, one line in the message window.
+TEST_F(InferenceNode, AStoppedInferenceIsAFailureThatLeavesNothing) {
+  fs::copy_file(KBX_TEST_DATA_DIR "/bn/alarm.xml", dir_ + "/model.mod", fs::copy_options::overwrite_existing);
+  makeTable(dir_ + "/evidence.csv", "CVP,HRBP,MINVOL\r\nNORMAL,HIGH,ZERO\r\n");
+  const std::string settings =
+      std::string(kHeader) + "algo=Modified Systematic Sampling Method\r\nparam=Precision,12\r\nhidden=\r\n";
+  const struct {
+    const char* member;  // "run" or "Show" (its dialog confirmed)
+    bool click;          // Stop clicked, else the program asked to end
+  } cases[] = {{"run", true}, {"Show", true}, {"run", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + (c.click ? ", Stop" : ", the program's end"));
+    testsupport::writeFile(info_, settings);
+    testsupport::writeFile(dir_ + "/Belief.qdt", "earlier");
+    fs::remove(dir_ + "/MAP.qdt");
+    ASSERT_TRUE(load());
+    window_->lines.clear();
+    std::string caption;
+    std::vector<int> shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* bar = qobject_cast<frmProgressBar*>(w);
+        if (!bar || !bar->isVisible() || !shown.empty()) continue;
+        caption = bar->windowTitle().toStdString();
+        const int value = bar->findChild<QProgressBar*>(QStringLiteral("pbrPBar"))->value();
+        if (value <= 0) continue;
+        shown.push_back(value);
+        if (c.click)
+          bar->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
+        else
+          modSingleton::getSystem().QuitCommands();
+      }
+    });
+    watch.start(5);
+    platform::ScriptedMsgBox boxes;
+    std::vector<std::string> seen;
+    wintest::Responder dialogs(answering(true, true, seen));
+    const Variant answer = automation::call(node_, c.member);
+    watch.stop();
+    if (std::string(c.member) == "run") {
+      EXPECT_FALSE(answer.toBool());
+    }
+    EXPECT_EQ(caption, "Repeated Inference");
+    ASSERT_EQ(shown.size(), 1u) << "the bar followed the command's rate";
+    EXPECT_LT(shown[0], 50);
+    EXPECT_TRUE(boxes.shown().empty()) << testing::PrintToString(boxes.texts());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"開始: 確率推論", kInferenceStoppedText}));
+    EXPECT_FALSE(result());
+    EXPECT_EQ(testsupport::readFile(dir_ + "/Belief.qdt"), "earlier");
+    for (const char* gone : {"MAP.qdt", "evidence.transe.qdt", "evidence.revise.csv", "MAP.csv", "Belief.csv"})
+      EXPECT_FALSE(fs::exists(dir_ + "/" + gone)) << gone;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_EQ(qobject_cast<frmProgressBar*>(w), nullptr) << "the window goes with its command";
+  }
+}
+
+}  // namespace
