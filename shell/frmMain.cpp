@@ -726,16 +726,18 @@ void frmMain::closeEvent(QCloseEvent* event) {
   // A command waits for another program's answer (a save that asks the
   // spreadsheet program) or a run shows in the progress window (an import,
   // a node's run); either lets the windows work meanwhile: ending now would
-  // close its project under it.  The run is stopped as its Stop stops it;
-  // the end follows as soon as no call waits, no run shows and no window
-  // of theirs waits for an answer (the stack under them has unwound).
+  // close its project under it.  A run that offers Stop is stopped as its
+  // Stop stops it, any other is let finish; the end follows as soon as no
+  // call waits, no run shows and no window of theirs waits for an answer
+  // (the stack under them has unwound).
   PrgrssForm* run = runShown();
   if (automation::callsInProgress() > 0 || run) {
     event->ignore();
-    if (run && run->Command1->isEnabled()) run->Command1->click();
+    const bool stopped = run && run->Command1->isVisible() && run->Command1->isEnabled();
+    if (stopped) run->Command1->click();
     if (!closeWhenIdle_) {
-      shellHooks::prtMessage(run ? "実行中の「" + run->windowTitle().toStdString() + "」を中止して終了します。"
-                                 : std::string("実行中の処理が終わってから終了します。"));
+      shellHooks::prtMessage(stopped ? "実行中の「" + run->windowTitle().toStdString() + "」を中止して終了します。"
+                                     : std::string("実行中の処理が終わってから終了します。"));
       closeWhenIdle_ = new QTimer(this);
       connect(closeWhenIdle_, &QTimer::timeout, this, [this] {
         if (automation::callsInProgress() > 0 || runShown() || QApplication::activeModalWidget()) return;
