@@ -668,8 +668,7 @@ void frmMain::setAutoSaveTimer() {
 }
 
 void frmMain::Timer1_Timer() {
-  const bool runInProgress = Module1::progressWindow && Module1::progressWindow->isVisible();
-  if (autoSave().tick(runInProgress) && commands()) {
+  if (autoSave().tick(runShown() != nullptr) && commands()) {
     for (PrjFlow* flow : Module1::getOpenPrjFlows())
       try {
         commands()->doAutoSaveProject(*flow);
@@ -704,6 +703,12 @@ void frmMain::Timer3_Timer() {
 
 // ---- Close sequence ------------------------------------------------------------------
 
+// The run the progress window shows, or null.
+PrgrssForm* frmMain::runShown() {
+  PrgrssForm* progress = Module1::progressWindow;
+  return progress && progress->isVisible() ? progress : nullptr;
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
   if (closed_) {
     event->accept();
@@ -719,16 +724,23 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
   }
   // A command waits for another program's answer (a save that asks the
-  // spreadsheet program, a node run) and lets the windows work meanwhile:
-  // ending now would close its project under it.  The end follows as soon
-  // as no call waits.
-  if (automation::callsInProgress() > 0) {
+  // spreadsheet program) or a run shows in the progress window (an import,
+  // a node's run); either lets the windows work meanwhile: ending now would
+  // close its project under it.  A run that offers Stop is stopped as its
+  // Stop stops it, any other is let finish; the end follows as soon as no
+  // call waits, no run shows and no window of theirs waits for an answer
+  // (the stack under them has unwound).
+  PrgrssForm* run = runShown();
+  if (automation::callsInProgress() > 0 || run) {
     event->ignore();
+    const bool stopped = run && run->Command1->isVisible() && run->Command1->isEnabled();
+    if (stopped) run->Command1->click();
     if (!closeWhenIdle_) {
-      shellHooks::prtMessage("実行中の処理が終わってから終了します。");
+      shellHooks::prtMessage(stopped ? "実行中の「" + run->windowTitle().toStdString() + "」を中止して終了します。"
+                                     : std::string("実行中の処理が終わってから終了します。"));
       closeWhenIdle_ = new QTimer(this);
       connect(closeWhenIdle_, &QTimer::timeout, this, [this] {
-        if (automation::callsInProgress() > 0) return;
+        if (automation::callsInProgress() > 0 || runShown() || QApplication::activeModalWidget()) return;
         closeWhenIdle_->deleteLater();
         closeWhenIdle_ = nullptr;
         closeFromCode();

@@ -119,6 +119,7 @@ class frmMain : public QMainWindow {
   void fillWindowList();
   void tileChildren(bool oneAboveTheOther);
   void closeSequence();
+  static PrgrssForm* runShown();
   void unloadWindow();
   void terminate();
 
@@ -129,7 +130,7 @@ class frmMain : public QMainWindow {
   bool helpWindowTopmost_ = false;  // a help viewer waits for Timer3
   bool closingFromCode_ = false;
   bool closed_ = false;
-  QTimer* closeWhenIdle_ = nullptr;  // an end asked for while a call waits
+  QTimer* closeWhenIdle_ = nullptr;  // an end asked for while a call waits or a run shows
   static shell::AutoSaveCounter& autoSave();
 };
 

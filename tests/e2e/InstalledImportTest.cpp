@@ -1,3 +1,9 @@
+// Imports of hostile files through the installed workbench: while one runs
+// the windows answer, its Stop refuses it leaving nothing, and closing the
+// main window ends the workbench.  The import's host is held (SIGSTOP) once
+// it runs, so that the import is still under way whatever the machine's
+// speed.
+//
 // A CSV import through the installed workbench onto a full disk: the user's
 // folder on a small file system of this test's own mount namespace (the
 // workbench and what it starts share it), too small for the imported table.
@@ -5,14 +11,17 @@
 // data-format problem, and leaves no file of it behind; the workbench goes on
 // and ends.
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "tests/e2e/InstalledWorkbench.h"
+#include "tests/support/ProcessLives.h"
 
 namespace {
 
@@ -45,6 +54,62 @@ bool userFolderOnSmallDisk(const fs::path& userRoot, const fs::path& stage, uint
 uintmax_t freeBytes(const fs::path& folder) {
   struct statvfs s{};
   return ::statvfs(folder.c_str(), &s) == 0 ? static_cast<uintmax_t>(s.f_bavail) * s.f_frsize : 0;
+}
+
+// The files of the user's folder made since `before` (sorted), but the
+// run's own small files in the temp folder, which every run rewrites.
+std::set<fs::path> madeSince(const std::vector<fs::path>& before) {
+  const fs::path& root = installed::scratch().userRoot;
+  const std::set<std::string> runFiles = {"kbxDllShareFile", "qelRuNExeStopFile.txt", "qelRunExeStatusFile.txt",
+                                          "runDllResult.txt"};
+  std::set<fs::path> made;
+  std::vector<fs::path> after = installed::filesUnder(root);
+  std::sort(after.begin(), after.end());
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(made, made.end()));
+  std::erase_if(made, [&](const fs::path& f) {
+    return f.parent_path() == root / "temp" && runFiles.count(f.filename().string());
+  });
+  return made;
+}
+
+// A CSV file of the user's data folder, written by `body`.
+fs::path dataFile(const std::string& name, const std::function<void(std::ostream&)>& body) {
+  const fs::path csv = installed::scratch().userRoot / "データ" / name;
+  std::ofstream out(csv, std::ios::binary);
+  body(out);
+  return csv;
+}
+
+// The data node of the file double-clicked and its import window answered
+// OK; the host that runs the import, held, once it runs (0 when none came).
+long heldImport(Workbench& w, int data) {
+  w.click(installed::icon(data), 2);
+  if (!w.waitShown("Data Import*")) return ADD_FAILURE() << installed::stateOf(w), 0;
+  w.click("Data Import*/Command2");
+  std::vector<long> hosts;
+  if (!installed::waitFor(
+          [&] { return !(hosts = installed::programProcesses(installed::scratch().home, "kbxDllHost")).empty(); }, 120))
+    return ADD_FAILURE() << "no import ran\n" << installed::stateOf(w), 0;
+  ::kill(static_cast<pid_t>(hosts[0]), SIGSTOP);
+  return hosts[0];
+}
+
+// The project saved where the save window proposes.
+void saveProject(Workbench& w) {
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+}
+
+// The windows answer while the import is held: queued input is done and
+// the progress window shows.
+void answersDuringTheImport(Workbench& w) {
+  EXPECT_TRUE(w.waitShown("PrgrssForm")) << installed::stateOf(w);
+  w.call("Move", {"frmMain", 10, 10});
+  EXPECT_TRUE(w.settle()) << installed::stateOf(w);
 }
 
 TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothing) {
@@ -98,16 +163,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   // the disk has its room again once the server has let the sheet go.
   // (The run's own small files in the temp folder, which every run
   // rewrites, are no part of it.)
-  const std::set<std::string> runFiles = {"kbxDllShareFile", "qelRuNExeStopFile.txt", "qelRunExeStatusFile.txt",
-                                          "runDllResult.txt"};
-  std::set<fs::path> made;
-  std::vector<fs::path> after = installed::filesUnder(s.userRoot);
-  std::sort(after.begin(), after.end());
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(made, made.end()));
-  std::erase_if(made, [&](const fs::path& f) {
-    return f.parent_path() == s.userRoot / "temp" && runFiles.count(f.filename().string());
-  });
-  EXPECT_EQ(made, std::set<fs::path>{}) << said;
+  EXPECT_EQ(madeSince(before), std::set<fs::path>{}) << said;
   EXPECT_TRUE(installed::waitFor([&] { return freeBytes(s.userRoot) + 64 * 1024 >= freeBefore; }, 60))
       << freeBytes(s.userRoot) << " bytes free against " << freeBefore;
   EXPECT_TRUE(w.running()) << w.output();
@@ -115,14 +171,87 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   // The workbench goes on: with room again, the project saves and the
   // workbench ends as asked.
   fs::remove(csv);
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+  saveProject(w);
   EXPECT_EQ(w.exit(), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);
+}
+
+// The tests below start as a new user: an earlier test's saved project
+// opens at the start otherwise.
+TEST(InstalledImportTest, StopDuringTheImportOfALargeFileRefusesItAndLeavesNothing) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const installed::Scratch& s = installed::scratch();
+  // 400,000 rows of four numbers and a text: about 14 MB.
+  dataFile("大量行.csv", [](std::ostream& out) {
+    out << "a,b,c,d,e\n";
+    for (int r = 0; r < 400000; ++r) out << r << ',' << r % 13 << ',' << r * 0.25 << ",店" << r % 7 << ',' << -r << '\n';
+  });
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, "データ\\大量行.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  std::vector<fs::path> before = installed::filesUnder(s.userRoot);
+  std::sort(before.begin(), before.end());
+  const size_t from = w.messages().size();
+  const long host = heldImport(w, data);
+  ASSERT_GT(host, 0);
+  answersDuringTheImport(w);
+  w.click("PrgrssForm/Command1");
+  EXPECT_TRUE(w.settle());
+  ::kill(static_cast<pid_t>(host), SIGCONT);
+  EXPECT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
+  EXPECT_TRUE(w.waitGone("Data Import*")) << installed::stateOf(w);
+  EXPECT_TRUE(installed::waitFor([&] { return !testsupport::processLives(host); }, 60)) << "the import's host still runs";
+  // Refused, told once; nothing of it stays in the user's folder.
+  const std::string said = w.messages().substr(from);
+  EXPECT_EQ(installed::countOf(said, "強制終了"), 1u) << said;
+  EXPECT_EQ(madeSince(before), std::set<fs::path>{}) << said;
+  EXPECT_TRUE(w.running()) << w.output();
+  // The workbench goes on: the project saves and the workbench ends.
+  saveProject(w);
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+      << ::testing::PrintToString(installed::leftovers());
+}
+
+TEST(InstalledImportTest, HostileHeadersAnswerAndClosingTheMainWindowDuringTheImportEndsTheWorkbench) {
+  ASSERT_TRUE(installed::makeNewUser());
+  // One line of one name 655,000 times (5 MB): refused at once.
+  dataFile("一行.csv", [](std::ostream& out) {
+    for (int c = 0; c < 655000; ++c) out << "xxxxxxx,";
+    out << '\n';
+  });
+  // 20,000 columns all named x, ten rows.
+  dataFile("x列.csv", [](std::ostream& out) {
+    for (int c = 0; c < 20000; ++c) out << (c ? "," : "") << 'x';
+    out << '\n';
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < 20000; ++c) out << r << (c + 1 < 20000 ? ',' : '\n');
+  });
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int line = installed::place(w, "データ\\一行.csv", 60, 40);
+  ASSERT_GT(line, 0) << w.messages();
+  w.click(installed::icon(line), 2);
+  EXPECT_TRUE(w.waitMessage("最大列数(30000列)を超えています")) << installed::stateOf(w);
+  EXPECT_FALSE(w.exists("Data Import*"));
+  const int wide = installed::place(w, "データ\\x列.csv", 60, 160);
+  ASSERT_GT(wide, 0) << w.messages();
+  const long host = heldImport(w, wide);
+  ASSERT_GT(host, 0);
+  answersDuringTheImport(w);
+  // The title bar's close: asked, the import stopped, the project's change
+  // handled as at any end (the question's default, no save), the end.
+  w.call("Close", {"frmMain"});
+  // The new project is saved where the save window proposes.
+  EXPECT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  const bool ended = installed::waitFor([&] { return !w.running(); }, 60);
+  ::kill(static_cast<pid_t>(host), SIGCONT);
+  ASSERT_TRUE(ended) << installed::stateOf(w);
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+      << ::testing::PrintToString(installed::leftovers());
 }
 
 }  // namespace

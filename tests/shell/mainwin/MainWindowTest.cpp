@@ -386,6 +386,39 @@ TEST_F(MainWindowTest, AnEndAskedForWhileACallWaitsFollowsWhenTheCallIsAnswered)
   EXPECT_EQ(flows.calls, (std::vector<std::string>{"new Project1", "savelast A", "unload A"}));
 }
 
+// The end asked for while a run shows in the progress window (an import):
+// the run is stopped as its Stop stops it, the project stays open under it,
+// and the end follows once the run has ended, told once.
+TEST_F(MainWindowTest, AnEndAskedForDuringARunStopsTheRunAndFollowsItsEnd) {
+  startWorkbench();
+  newFlow("A");
+  boxes.answer(platform::vbYes);
+  bool stopped = false, openUnderRun = false;
+  PrgrssForm& progress = *Module1::progressWindow;
+  progress.setWindowTitle("Data Import :x.csv");
+  progress.runStoppable(
+      [&] {
+        main().close();  // the title bar's close
+        main().mnuFileExit_Click();
+        // The run goes on until its stop; the windows work meanwhile.
+        while (!stopped && Module1::mainForm && Module1::mainForm->isVisible())
+          QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QApplication::processEvents();
+        openUnderRun = Module1::mainForm && Module1::getOpenPrjFlows().size() == 1;
+      },
+      [&] { stopped = true; });
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(openUnderRun);
+  EXPECT_TRUE(progress.stopIsPressed);
+  QElapsedTimer clock;
+  clock.start();
+  while (Module1::mainForm && clock.elapsed() < 180000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(Module1::mainForm, nullptr);
+  EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
+  EXPECT_EQ(messages, std::vector<std::string>{"実行中の「Data Import :x.csv」を中止して終了します。"});
+  EXPECT_EQ(flows.calls, (std::vector<std::string>{"new Project1", "savelast A", "unload A"}));
+}
+
 TEST_F(MainWindowTest, AutoSaveWaitsForTheRunThenSavesOnce) {
   startWorkbench();
   newFlow("A");
