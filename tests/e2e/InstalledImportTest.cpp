@@ -47,6 +47,33 @@ uintmax_t freeBytes(const fs::path& folder) {
   return ::statvfs(folder.c_str(), &s) == 0 ? static_cast<uintmax_t>(s.f_bavail) * s.f_frsize : 0;
 }
 
+// The user's folder left with `bytes` free: one file takes the rest.
+fs::path fillDisk(const fs::path& userRoot, uintmax_t bytes) {
+  const fs::path filler = userRoot / "filler.bin";
+  const uintmax_t take = freeBytes(userRoot) > bytes ? freeBytes(userRoot) - bytes : 0;
+  std::ofstream out(filler, std::ios::binary);
+  const std::string block(64 * 1024, 'f');
+  for (uintmax_t n = 0; n < take && out; n += block.size())
+    out.write(block.data(), static_cast<std::streamsize>(std::min<uintmax_t>(block.size(), take - n)));
+  return filler;
+}
+
+// The files of the user's folder that a step made, less the run's own small
+// files in the temp folder, which every run rewrites.
+std::set<fs::path> madeSince(const fs::path& userRoot, std::vector<fs::path> before) {
+  const std::set<std::string> runFiles = {"kbxDllShareFile", "qelRuNExeStopFile.txt", "qelRunExeStatusFile.txt",
+                                          "runDllResult.txt"};
+  std::set<fs::path> made;
+  std::vector<fs::path> after = installed::filesUnder(userRoot);
+  std::sort(after.begin(), after.end());
+  std::sort(before.begin(), before.end());
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(made, made.end()));
+  std::erase_if(made, [&](const fs::path& f) {
+    return f.parent_path() == userRoot / "temp" && runFiles.count(f.filename().string());
+  });
+  return made;
+}
+
 TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothing) {
   ASSERT_TRUE(installed::makeUserRoot());
   const installed::Scratch& s = installed::scratch();
@@ -70,8 +97,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   ASSERT_TRUE(w.start()) << w.output();
   const int data = installed::place(w, std::string("データ\\") + kFile, 60, 40);
   ASSERT_GT(data, 0) << w.messages();
-  std::vector<fs::path> before = installed::filesUnder(s.userRoot);
-  std::sort(before.begin(), before.end());
+  const std::vector<fs::path> before = installed::filesUnder(s.userRoot);
   const size_t from = w.messages().size();
   w.click(installed::icon(data), 2);
   ASSERT_TRUE(w.waitShown("Data Import*")) << installed::stateOf(w);
@@ -98,16 +124,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   // the disk has its room again once the server has let the sheet go.
   // (The run's own small files in the temp folder, which every run
   // rewrites, are no part of it.)
-  const std::set<std::string> runFiles = {"kbxDllShareFile", "qelRuNExeStopFile.txt", "qelRunExeStatusFile.txt",
-                                          "runDllResult.txt"};
-  std::set<fs::path> made;
-  std::vector<fs::path> after = installed::filesUnder(s.userRoot);
-  std::sort(after.begin(), after.end());
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(made, made.end()));
-  std::erase_if(made, [&](const fs::path& f) {
-    return f.parent_path() == s.userRoot / "temp" && runFiles.count(f.filename().string());
-  });
-  EXPECT_EQ(made, std::set<fs::path>{}) << said;
+  EXPECT_EQ(madeSince(s.userRoot, before), std::set<fs::path>{}) << said;
   EXPECT_TRUE(installed::waitFor([&] { return freeBytes(s.userRoot) + 64 * 1024 >= freeBefore; }, 60))
       << freeBytes(s.userRoot) << " bytes free against " << freeBefore;
   EXPECT_TRUE(w.running()) << w.output();
@@ -121,6 +138,68 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   ASSERT_TRUE(w.settle());
   ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
   EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  ::umount2(s.userRoot.c_str(), MNT_DETACH);
+}
+
+// A data node imported once, its table read again in the same form (the
+// import without its dialog, from the kept parameter file) when the disk is
+// full: one line with the file and the reason, no box of a data format or
+// of an internal error, nothing of the failed import left, and the table
+// imported before still the node's.
+TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndWhyOnce) {
+  ASSERT_TRUE(installed::makeUserRoot());
+  const installed::Scratch& s = installed::scratch();
+  const fs::path csv = s.userRoot / "データ" / kFile;
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "番号,店,数量,単価\n";
+    for (int r = 1; r <= 20000; ++r) out << r << ",店" << r % 17 << ',' << r % 9 + 1 << ',' << 100 + r % 400 << '\n';
+  }
+  if (!userFolderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + 8 * 1024 * 1024))
+    GTEST_SKIP() << "this machine gives no private mount";
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, std::string("データ\\") + kFile, 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  ASSERT_TRUE(installed::waitFor([&] { return !installed::newestFile("qelNode" + std::to_string(data) + ".", ".qdt").empty(); }, 120))
+      << installed::stateOf(w);
+  const fs::path table = installed::newestFile("qelNode" + std::to_string(data) + ".", ".qdt");
+  const uintmax_t tableSize = installed::sizeOf(table);
+  ASSERT_TRUE(w.settle());
+
+  const fs::path filler = fillDisk(s.userRoot, 48 * 1024);
+  const std::vector<fs::path> before = installed::filesUnder(s.userRoot);
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+  w.clickAt(installed::icon(data), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
+  w.clickItem("mnuWindowFile", "mnuDataRR");
+  ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
+  w.clickItem("mnuDataRR", "mnuDataReRead");
+  ASSERT_TRUE(installed::waitFor(
+      [&] { return !w.running() || w.boxes().size() > boxesBefore || w.messages().find("ディスクに空きがありません", from) != std::string::npos; }, 300))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.settle(120)) << installed::stateOf(w);
+  const std::string said = w.messages().substr(from);
+  std::string shown;
+  const std::vector<std::string> boxes = w.boxes();
+  for (size_t b = boxesBefore; b < boxes.size(); ++b) shown += boxes[b] + "\n";
+  const std::string told = said + shown;
+  EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
+  const size_t reason = told.find("(ディスクに空きがありません)");
+  ASSERT_NE(reason, std::string::npos) << told;
+  const size_t line = told.rfind('\n', reason);
+  const size_t named = told.find(s.userRoot.string(), line == std::string::npos ? 0 : line);
+  EXPECT_LT(named, reason) << "the line names no file of the user's folder:\n" << told;
+  for (const char* wrong : {"データ形式", "internal error", "不正な記号", "Cannot"})
+    EXPECT_EQ(told.find(wrong), std::string::npos) << told;
+  EXPECT_EQ(madeSince(s.userRoot, before), std::set<fs::path>{}) << told;
+  EXPECT_EQ(installed::sizeOf(table), tableSize) << "the table imported before stays the node's";
+  EXPECT_TRUE(w.running()) << w.output();
+
+  fs::remove(filler);
   EXPECT_EQ(w.exit(), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
