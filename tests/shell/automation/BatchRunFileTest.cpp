@@ -26,6 +26,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/automation/Object.h"
 #include "system/OpenPrjFlows.h"
 #include "system/ShellHooks.h"
