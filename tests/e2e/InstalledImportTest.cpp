@@ -47,6 +47,18 @@ uintmax_t freeBytes(const fs::path& folder) {
   return ::statvfs(folder.c_str(), &s) == 0 ? static_cast<uintmax_t>(s.f_bavail) * s.f_frsize : 0;
 }
 
+// The user's sales table of `rows` rows of five numbers and a text (about
+// 35 bytes a row) in the data folder.
+fs::path writeSales(const fs::path& userRoot, int rows) {
+  const fs::path csv = userRoot / "データ" / kFile;
+  std::ofstream out(csv, std::ios::binary);
+  out << "番号,店,数量,単価,金額,割引\n";
+  for (int r = 1; r <= rows; ++r)
+    out << r << ",店" << r % 17 << ',' << r % 9 + 1 << ',' << 100 + r % 400 << ',' << (r % 9 + 1) * (100 + r % 400)
+        << ',' << (r % 10) * 0.5 << '\n';
+  return csv;
+}
+
 // The user's folder left with `bytes` free: one file takes the rest.
 fs::path fillDisk(const fs::path& userRoot, uintmax_t bytes) {
   const fs::path filler = userRoot / "filler.bin";
@@ -79,14 +91,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   const installed::Scratch& s = installed::scratch();
   // 60,000 rows of five numbers and a text: about 2 MB of text, a table of
   // about 1.7 MB.
-  const fs::path csv = s.userRoot / "データ" / kFile;
-  {
-    std::ofstream out(csv, std::ios::binary);
-    out << "番号,店,数量,単価,金額,割引\n";
-    for (int r = 1; r <= 60000; ++r)
-      out << r << ",店" << r % 17 << ',' << r % 9 + 1 << ',' << 100 + r % 400 << ',' << (r % 9 + 1) * (100 + r % 400)
-          << ',' << (r % 10) * 0.5 << '\n';
-  }
+  const fs::path csv = writeSales(s.userRoot, 60000);
   // Room for what the user has, and 1 MB more.
   const uintmax_t room = bytesUnder(s.userRoot) + 1024 * 1024;
   if (!userFolderOnSmallDisk(s.userRoot, s.base / "user-stage", room))
@@ -150,12 +155,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
 TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndWhyOnce) {
   ASSERT_TRUE(installed::makeUserRoot());
   const installed::Scratch& s = installed::scratch();
-  const fs::path csv = s.userRoot / "データ" / kFile;
-  {
-    std::ofstream out(csv, std::ios::binary);
-    out << "番号,店,数量,単価\n";
-    for (int r = 1; r <= 20000; ++r) out << r << ",店" << r % 17 << ',' << r % 9 + 1 << ',' << 100 + r % 400 << '\n';
-  }
+  writeSales(s.userRoot, 20000);  // about 700 KB
   if (!userFolderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + 8 * 1024 * 1024))
     GTEST_SKIP() << "this machine gives no private mount";
 
