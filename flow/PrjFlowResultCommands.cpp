@@ -17,6 +17,7 @@
 #include "model/AddOnActiveX.h"
 #include "model/CapType.h"
 #include "model/ModelFile.h"
+#include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
@@ -404,6 +405,9 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
     }
     if (!ok) {
       restore();
+      // The server lets go of what the failed import left in its data store
+      // (a refused write holds the disk until then); every run connects anew.
+      modTransDataFormat::disconnectDllRunNode();
       if (!askFormat) platform::msgBox("同形式での再取り込みに失敗しました", platform::vbOKOnly, title);
     }
   }

@@ -175,11 +175,11 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
   const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
   w.clickAt(installed::icon(data), -1, -1, "right");
   ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
-  w.clickItem("mnuWindowFile", "mnuDataRR");
+  w.clickItem("mnuWindowFile", "再取り込み");
   ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
-  w.clickItem("mnuDataRR", "mnuDataReRead");
-  ASSERT_TRUE(installed::waitFor(
-      [&] { return !w.running() || w.boxes().size() > boxesBefore || w.messages().find("ディスクに空きがありません", from) != std::string::npos; }, 300))
+  w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
+  // The read ends with its box saying that it failed.
+  ASSERT_TRUE(installed::waitFor([&] { return !w.running() || w.boxes().size() > boxesBefore; }, 300))
       << installed::stateOf(w);
   ASSERT_TRUE(w.settle(120)) << installed::stateOf(w);
   const std::string said = w.messages().substr(from);
@@ -195,11 +195,19 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
   EXPECT_LT(named, reason) << "the line names no file of the user's folder:\n" << told;
   for (const char* wrong : {"データ形式", "internal error", "不正な記号", "Cannot"})
     EXPECT_EQ(told.find(wrong), std::string::npos) << told;
-  EXPECT_EQ(madeSince(s.userRoot, before), std::set<fs::path>{}) << told;
+  EXPECT_TRUE(installed::waitFor([&] { return madeSince(s.userRoot, before).empty(); }, 60))
+      << ::testing::PrintToString(madeSince(s.userRoot, before)) << "\n" << told;
   EXPECT_EQ(installed::sizeOf(table), tableSize) << "the table imported before stays the node's";
   EXPECT_TRUE(w.running()) << w.output();
 
+  // With room again the project saves and the workbench ends.
   fs::remove(filler);
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
   EXPECT_EQ(w.exit(), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
