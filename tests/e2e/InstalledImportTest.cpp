@@ -86,6 +86,19 @@ std::set<fs::path> madeSince(const fs::path& userRoot, std::vector<fs::path> bef
   return made;
 }
 
+// The project saved where the workbench offers, the workbench ended, the
+// small file system let go.
+void saveAndEnd(Workbench& w, const fs::path& userRoot) {
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  ::umount2(userRoot.c_str(), MNT_DETACH);
+}
+
 TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothing) {
   ASSERT_TRUE(installed::makeUserRoot());
   const installed::Scratch& s = installed::scratch();
@@ -137,14 +150,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   // The workbench goes on: with room again, the project saves and the
   // workbench ends as asked.
   fs::remove(csv);
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
-  EXPECT_EQ(w.exit(), 0) << w.output();
-  ::umount2(s.userRoot.c_str(), MNT_DETACH);
+  saveAndEnd(w, s.userRoot);
 }
 
 // A data node imported once, its table read again in the same form (the
@@ -202,14 +208,7 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
 
   // With room again the project saves and the workbench ends.
   fs::remove(filler);
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
-  EXPECT_EQ(w.exit(), 0) << w.output();
-  ::umount2(s.userRoot.c_str(), MNT_DETACH);
+  saveAndEnd(w, s.userRoot);
 }
 
 }  // namespace
