@@ -1,6 +1,7 @@
 #include "execution/ResultSave.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "execution/NodeRunConnection.h"
 #include "execution/TextTail.h"
@@ -8,7 +9,9 @@
 #include "model/ModelFile.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
+#include "model/NodeServices.h"
 #include "model/qelNode.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "system/initGSUtil.h"
@@ -60,6 +63,29 @@ bool makeFolder(const std::string& folder) {
   return fs::is_directory(folder, ec);
 }
 
+// A result file copied to where the user asked: "" when made, else why
+// not, naming the target.  The copy replaces the target only when whole: a
+// refused one leaves the old file as it was and nothing of the new.
+std::string copyResultFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return from + "を読めません";
+  platform::FileReplacement out(to);
+  char buffer[1 << 16];
+  while (out.ok() && in) {
+    in.read(buffer, sizeof buffer);
+    out.write(std::string_view(buffer, static_cast<size_t>(in.gcount())));
+  }
+  if (in.bad()) return from + "を読めません";
+  if (out.commit()) return "";
+  return platform::writeFailureText(to, out.error());
+}
+
+// A text the writer made: "" when it is there, else why not.
+std::string textWritten(const std::string& failure, const std::string& target) {
+  if (!failure.empty()) return failure;
+  return platform::fileExists(target) ? "" : target + "に書き込めません";
+}
+
 // The resolved data-sheet file of output j, made from the result's other
 // form first when it has none; "" when there is none.
 std::string resultQdtFile(qelNode& node, int j) {
@@ -86,17 +112,20 @@ std::string elementFileName(const std::string& chosen, int n) {
   return (fs::path(folderOfElements(chosen)) / ("elm" + std::to_string(n) + last4(chosen))).string();
 }
 
-bool saveResultToBinary(qelNode& node, const std::string& file, bool confirm) {
+bool writeResultToBinary(qelNode& node, const std::string& file, bool confirm, std::string& refused) {
+  refused.clear();
   if (node.capType == nodekind::Module) {
     qelNode* out = node.m_module_project ? node.m_module_project->getModuleOutputNode() : nullptr;
-    return out && saveResultToBinary(*out, file, confirm);
+    return out && writeResultToBinary(*out, file, confirm, refused);
   }
   const int outputs = outputCount(node);
   if (outputs < 1) return false;
   if (node.capType == nodekind::DataFolder) {
     if (!makeFolder(folderOfElements(file))) return false;
     return forEachElement(node, [&](int n, const std::string& qdt) {
-      return !qdt.empty() && initGS::myCopyFile(qdt, elementFileName(file, n));
+      if (qdt.empty()) return false;
+      refused = copyResultFile(qdt, elementFileName(file, n));
+      return refused.empty();
     });
   }
   if (!node.getMyResult(1)) return false;
@@ -104,20 +133,20 @@ bool saveResultToBinary(qelNode& node, const std::string& file, bool confirm) {
     const std::string target = outputFileName(file, outputs, outputName(node, j), true);
     const std::string source = resultQdtFile(node, j);
     if (!mayWrite(target, confirm)) continue;
-    if (source.empty() || !initGS::myCopyFile(source, target)) return false;
+    if (source.empty()) return false;
+    refused = copyResultFile(source, target);
+    if (!refused.empty()) return false;
   }
   return true;
 }
 
-bool saveResultToText(qelNode& node, const std::string& file, bool confirm, const std::string& separator,
-                      const std::string& precision, int16_t quote, bool header) {
+bool writeResultToText(qelNode& node, const std::string& file, bool confirm, const std::string& separator,
+                       const std::string& precision, int16_t quote, bool header, std::string& refused) {
+  refused.clear();
   const int outputs = outputCount(node);
   if (outputs < 1) return false;
   NodeFlowWindow* flow = node.getPrjFlow();
   // A text the writer could not make is a failure, never a silent skip.
-  auto written = [](const std::string& answer, const std::string& target) {
-    return !answer.empty() && platform::fileExists(target);
-  };
   if (node.capType == nodekind::DataFolder) {
     if (!makeFolder(folderOfElements(file))) return false;
     return forEachElement(node, [&](int n, const std::string& qdt) {
@@ -125,7 +154,8 @@ bool saveResultToText(qelNode& node, const std::string& file, bool confirm, cons
       NodeIOData element;
       element.setQdtPathName(qdt);
       const std::string target = elementFileName(file, n);
-      return written(element.getDataAsTextPath(target, flow, separator, precision, quote != 0, true), target);
+      refused = textWritten(element.writeDataAsText(target, flow, separator, precision, quote != 0, true), target);
+      return refused.empty();
     });
   }
   if (!node.getMyResult(1)) return false;
@@ -134,13 +164,36 @@ bool saveResultToText(qelNode& node, const std::string& file, bool confirm, cons
     if (!mayWrite(target, confirm)) continue;
     std::shared_ptr<NodeIOData> r = node.getMyResult(j);
     if (!r) return false;
-    if (platform::fileExists(r->getTxtPathName())) {
-      if (!initGS::myCopyFile(r->getTxtPathName(), target)) return false;
-    } else if (!written(r->getDataAsTextPath(target, flow, separator, precision, quote != 0, header), target)) {
-      return false;
-    }
+    refused = platform::fileExists(r->getTxtPathName())
+                  ? copyResultFile(r->getTxtPathName(), target)
+                  : textWritten(r->writeDataAsText(target, flow, separator, precision, quote != 0, header), target);
+    if (!refused.empty()) return false;
   }
   return true;
+}
+
+namespace {
+
+// A save's answer; a file that was not written is told in the message
+// window (once: the caller adds nothing about the disk).
+bool told(bool saved, const std::string& refused) {
+  if (!refused.empty()) nodeservice::prtMessage("結果を保存できませんでした：" + refused + "。");
+  return saved;
+}
+
+}  // namespace
+
+bool saveResultToBinary(qelNode& node, const std::string& file, bool confirm) {
+  std::string refused;
+  const bool saved = writeResultToBinary(node, file, confirm, refused);
+  return told(saved, refused);
+}
+
+bool saveResultToText(qelNode& node, const std::string& file, bool confirm, const std::string& separator,
+                      const std::string& precision, int16_t quote, bool header) {
+  std::string refused;
+  const bool saved = writeResultToText(node, file, confirm, separator, precision, quote, header, refused);
+  return told(saved, refused);
 }
 
 bool saveResultToDB(qelNode& node, int16_t kind, const std::string& source, const std::string& user,
@@ -173,8 +226,8 @@ bool saveDecisionRuleToText(qelNode& node, const std::string& file) {
   if (qdt.empty()) return false;
   const std::string rule = withoutLast4(qdt) + ".rul";
   if (!platform::fileExists(rule)) return false;
-  initGS::myCopyFile(rule, target);
-  return platform::fileExists(target);
+  const std::string refused = copyResultFile(rule, target);
+  return told(refused.empty(), refused);
 }
 
 bool dumpToQModelFile(qelNode& node, const std::string& file) {

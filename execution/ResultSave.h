@@ -28,8 +28,9 @@ std::string elementFileName(const std::string& chosen, int n);
 
 // Every output as a data-sheet file.  A module saves its output node's
 // results.  With confirm, an existing target is replaced only when the user
-// says Yes; No skips that output.  False when the node has no outputs or a
-// result file is missing.
+// says Yes; No skips that output.  False when the node has no outputs, a
+// result file is missing or a file was not written (told in the message
+// window with the file and why; an old file is kept as it was).
 bool saveResultToBinary(qelNode& node, const std::string& file, bool confirm);
 // Every output as text: a result that already is a text file is copied as
 // it is; the others are written with the separator, precision, quoting and
@@ -37,6 +38,12 @@ bool saveResultToBinary(qelNode& node, const std::string& file, bool confirm);
 // the node has no outputs or a result (or folder element) was not written.
 bool saveResultToText(qelNode& node, const std::string& file, bool confirm, const std::string& separator,
                       const std::string& precision, int16_t quote, bool header);
+// The same two, a file the disk refused given back in `refused` (the file
+// and why, nothing of it left) instead of told; the two above tell it in the
+// message window.
+bool writeResultToBinary(qelNode& node, const std::string& file, bool confirm, std::string& refused);
+bool writeResultToText(qelNode& node, const std::string& file, bool confirm, const std::string& separator,
+                       const std::string& precision, int16_t quote, bool header, std::string& refused);
 // Every output into a new table of the database: the given table for one
 // output, "<table>.<output>" for several, "<table>.<n>" for folder element
 // n.  Access files are refused with a message.  False when a result file is

@@ -88,7 +88,7 @@ MatrixData readInput(qelNode& node, int i) {
   qelNode* parent = io.getParent(i);
   const int32_t output = io.getParentOutputNumber(i);
   const std::string temp = Module1::makeUniqTempPath(initGS::systemTemp, "txt");
-  bool read = false;
+  bool read = false, told = false;
   if (parent && parent->isValid()) {
     std::shared_ptr<NodeIOData> r = parent->getResultData(output);
     if (!r) {
@@ -99,12 +99,13 @@ MatrixData readInput(qelNode& node, int i) {
       std::error_code ec;
       const std::string text = r->getTxtPathName();
       if (!text.empty() && platform::fileExists(text)) fs::copy_file(text, temp, fs::copy_options::overwrite_existing, ec);
-      else r->getDataAsTextPath(temp, parent->getPrjFlow(), "", "", false, true);
-      read = table.initFromCsvFile(temp);
+      // A text the disk refused was told with the file and the reason.
+      else told = r->getDataAsTextPath(temp, parent->getPrjFlow(), "", "", false, true).empty();
+      read = !told && table.initFromCsvFile(temp);
       fs::remove(temp, ec);
     }
   }
-  if (!read) platform::msgBox("internal error : qelNode::runExcelApp()", platform::vbOKOnly);
+  if (!read && !told) platform::msgBox("internal error : qelNode::runExcelApp()", platform::vbOKOnly);
   return table;
 }
 

@@ -17,6 +17,7 @@
 #include "model/AddOnActiveX.h"
 #include "model/CapType.h"
 #include "model/ModelFile.h"
+#include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFlow.h"
@@ -25,6 +26,7 @@
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
@@ -179,6 +181,16 @@ std::vector<std::string> treeSaveTargets(const std::string& key, const std::vect
   return out;
 }
 
+namespace {
+
+// What a result save that failed tells: the file the disk refused and why,
+// else that there was no result to save.
+std::string saveFailureText(const std::string& refused) {
+  return refused.empty() ? "結果が存在されませんでした" : "結果を保存できませんでした。\r\n" + refused + "。";
+}
+
+}  // namespace
+
 void mnuIconSave(PrjFlow& f) {
   qelNode* nd = nodeWithResult(f);
   if (!nd) return;
@@ -189,9 +201,10 @@ void mnuIconSave(PrjFlow& f) {
   platform::execModal(dlg);
   if (dlg.cancelButtonIsPressed || dlg.m_filePath.empty()) return;
   const std::string path = textSaveName(dlg.m_filePath);
-  if (!rs::saveResultToText(*nd, path, true, dlg.m_seperatorStr, dlg.m_precisionStr, dlg.m_dbQt ? 1 : 0,
-                            dlg.m_includeHeader)) {
-    platform::msgBox("結果が存在されませんでした");
+  std::string refused;
+  if (!rs::writeResultToText(*nd, path, true, dlg.m_seperatorStr, dlg.m_precisionStr, dlg.m_dbQt ? 1 : 0,
+                             dlg.m_includeHeader, refused)) {
+    platform::msgBox(saveFailureText(refused));
   } else {
     Module1::lastSaveFolder = fs::path(platform::toSlashPath(path)).parent_path().string();
   }
@@ -204,7 +217,9 @@ void mnuPrjIconFuncBinarySave(PrjFlow& f) {
   if (nd->isAddOnProcIcon() && addon::saveZeltoModelResult(nd, "qdt")) return;
   const std::string path = askSavePath(f, nd->captionN(), "データファイル (*.qdt)|*.qdt");
   if (path.empty()) return;
-  if (!rs::saveResultToBinary(*nd, platform::toSlashPath(path), true)) platform::msgBox("結果が存在しません");
+  std::string refused;
+  if (!rs::writeResultToBinary(*nd, platform::toSlashPath(path), true, refused))
+    platform::msgBox(refused.empty() ? "結果が存在しません" : saveFailureText(refused));
   afterDialogSave();
 }
 
@@ -358,7 +373,14 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
   }
   std::error_code ec;
   const std::string backup = Module1::makeUniqTempPath(initGS::systemTemp, "tmp");
-  if (backup.empty() || !fs::copy_file(info, backup, fs::copy_options::overwrite_existing, ec)) return;
+  if (backup.empty()) return;
+  // The settings are kept aside first: a failed import puts them back.
+  if (const int error = platform::copyWholeFile(info, backup)) {
+    platform::removeFailedWrite(backup);
+    platform::msgBox("再取り込みできませんでした。\r\n" + platform::writeFailureText(backup, error) + "。",
+                     platform::vbOKOnly, title);
+    return;
+  }
   auto restore = [&] { fs::copy_file(backup, info, fs::copy_options::overwrite_existing, ec); };
   std::string source = platform::trimSpace(reader.get_full_content_by_name("input_org_file"));
   if (source.empty()) source = platform::trimSpace(reader.get_full_content_by_name("input_file"));
@@ -383,6 +405,9 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
     }
     if (!ok) {
       restore();
+      // The server lets go of what the failed import left in its data store
+      // (a refused write holds the disk until then); every run connects anew.
+      modTransDataFormat::disconnectDllRunNode();
       if (!askFormat) platform::msgBox("同形式での再取り込みに失敗しました", platform::vbOKOnly, title);
     }
   }

@@ -1,8 +1,9 @@
 #include "model/DataFormatLink.h"
 
-#include "platform/FileWrite.h"
-
 #include <filesystem>
+#include <optional>
+
+#include "platform/FileWrite.h"
 
 #include "model/NodeServices.h"
 #include "framework/modDLL.h"
@@ -108,28 +109,51 @@ int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow) {
   }
 }
 
-bool writeDsToQdtFile(int32_t handle, const std::string& path) { return writeDsToQdtFileFailure(handle, path).empty(); }
+namespace {
 
-std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path) {
-  NoticeWindow notice;
-  connectDllRunNode();
-  auto answer = automation::tryCall(currentServer(), "ds_write_to_binary_file", {handle, platform::toSlashPath(path)});
+// What a data-store write answered, in the user's words: "" for 0; the data
+// store answers kWriteFailureBase + errno for a file the disk refused (and
+// removed), anything else for a failure of its own.
+std::string writeAnswerFailure(const std::optional<automation::Variant>& answer, const std::string& path,
+                               bool* refused) {
   int32_t code = -1;
   try {
     if (answer) code = answer->toLong();
   } catch (...) {
     platform::logCaught("the answer of writing " + path);  // told below
   }
+  if (refused) *refused = false;
   if (code == 0) return "";
-  // The data store answers 1000 + errno for a copy the disk refused.
   constexpr int32_t kWriteFailureBase = 1000;
-  if (code > kWriteFailureBase) return platform::writeFailureText(path, code - kWriteFailureBase);
+  if (code > kWriteFailureBase) {
+    if (refused) *refused = true;
+    return platform::writeFailureText(path, code - kWriteFailureBase);
+  }
   return path + "に書き込めません";
 }
 
-bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat) {
+}  // namespace
+
+bool writeDsToQdtFile(int32_t handle, const std::string& path) { return writeDsToQdtFileFailure(handle, path).empty(); }
+
+std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path) {
   NoticeWindow notice;
-  return callAnsweringZero("ds_write_to_text_file", {handle, path, numberFormat});
+  connectDllRunNode();
+  return writeAnswerFailure(
+      automation::tryCall(currentServer(), "ds_write_to_binary_file", {handle, platform::toSlashPath(path)}), path,
+      nullptr);
+}
+
+bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat) {
+  return writeDsToTextFileFailure(handle, path, numberFormat).empty();
+}
+
+std::string writeDsToTextFileFailure(int32_t handle, const std::string& path, const std::string& numberFormat,
+                                     bool* refused) {
+  NoticeWindow notice;
+  connectDllRunNode();
+  return writeAnswerFailure(automation::tryCall(currentServer(), "ds_write_to_text_file", {handle, path, numberFormat}),
+                            path, refused);
 }
 
 bool writeDsToColumnFiles(int32_t handle, const std::string& titlePath, const std::string& columnsPath) {
@@ -139,6 +163,12 @@ bool writeDsToColumnFiles(int32_t handle, const std::string& titlePath, const st
 
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader) {
+  return writeQdtFileToTextFileFailure(path, textPath, precision, flow, separator, dbQt, includeHeader).empty();
+}
+
+std::string writeQdtFileToTextFileFailure(const std::string& path, const std::string& textPath,
+                                          const std::string& precision, NodeFlowWindow* flow,
+                                          const std::string& separator, bool dbQt, bool includeHeader) {
   NoticeWindow notice;
   connectDllRunNode();
   std::string qdt = platform::toSlashPath(path);
@@ -146,7 +176,8 @@ bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath
   const std::string text = platform::toSlashPath(textPath);
   if (!separator.empty()) {
     auto& script = dataFormatHooks().writeQdtToTextByScript;
-    return script && script(qdt, text, separator, precision, dbQt, includeHeader);
+    if (script && script(qdt, text, separator, precision, dbQt, includeHeader)) return "";
+    return textPath + "に書き込めません";
   }
   auto answer = automation::tryCall(currentServer(), "ds_read_from_binary_file", {qdt});
   int32_t handle = 0;
@@ -155,11 +186,13 @@ bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath
   } catch (...) {
     platform::logCaught("the handle of " + qdt);  // told below as a failed read
   }
-  if (handle == 0) {
-    platform::msgBox("データの読み込みに失敗しました。\r\nデータ中に不正な記号がありました。", platform::vbOKOnly);
-    return false;
-  }
-  return writeDsToTextFile(handle, text, precision);
+  // The data store copies the file to read it: a refusal there (a full
+  // disk) looks the same as a file it cannot read, so neither is called a
+  // fault of the data.
+  if (handle == 0) return "データ(" + qdt + ")を読み込めませんでした";
+  std::string failure = writeDsToTextFileFailure(handle, text, precision);
+  deleteDataSheet(handle);
+  return failure;
 }
 
 bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int16_t>& colTypes, int32_t& nRows,

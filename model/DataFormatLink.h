@@ -105,6 +105,10 @@ std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path);
 // format a user chose for a file to look at ("%.3f").  The print format of
 // the system parameters is never taken here: it is for what people see.
 bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat);
+// The same, "" when written, else why not, naming the file; `refused` (when
+// given) tells whether the disk refused the file, of which nothing is left.
+std::string writeDsToTextFileFailure(int32_t handle, const std::string& path, const std::string& numberFormat,
+                                     bool* refused = nullptr);
 // A data sheet of the data store for R's readBin: its title row as the text
 // writer writes it into titlePath, its cells column by column in binary
 // into columnsPath (kbxdynload::writeSheetColumns).  False, with nothing to
@@ -116,6 +120,11 @@ bool writeDsToColumnFiles(int32_t handle, const std::string& titlePath, const st
 // text that reads back as the same double).
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader);
+// The same, "" when written, else why not, naming the file (a write the
+// disk refused with its reason).
+std::string writeQdtFileToTextFileFailure(const std::string& path, const std::string& textPath,
+                                          const std::string& precision, NodeFlowWindow* flow,
+                                          const std::string& separator, bool dbQt, bool includeHeader);
 // Table information of a data sheet (handle != 0) or qdt file (handle 0).
 bool getDataSheetInfos(const std::string& path, int32_t handle, std::vector<int16_t>& colTypes, int32_t& nRows,
                        int32_t& nCols, std::vector<std::string>& colNames);

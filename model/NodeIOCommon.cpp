@@ -16,12 +16,14 @@
 #include "framework/modOthers.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/ImportNotes.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/TempName.h"
 #include "platform/automation/Automation.h"
 #include "system/Module2.h"
+#include "system/RunResult.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 
@@ -312,13 +314,29 @@ bool NodeIOCommon_getTableInfo(const std::string& csvPath, MatrixData& table, st
   return analyseTable(csvPath, table, colTypes, reported);
 }
 
+namespace {
+
+// Writes the lines of an import's own file (CR LF ends); a write the disk
+// refuses is told with the file and the reason, and nothing of it is left.
+bool writeImportFile(const std::string& path, const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\r\n";
+  const int error = platform::writeWholeFile(path, all);
+  if (error == 0) return true;
+  platform::removeFailedWrite(path);
+  nodeservice::prtMessage("データを取り込めませんでした：" + platform::writeFailureText(path, error) + "。");
+  return false;
+}
+
+}  // namespace
+
 bool NodeIOCommon_writeColumnInfoFile(const MatrixData& table, const std::vector<int16_t>& colTypes,
                                       const std::string& path) {
   const int32_t nCol = table.getNCol();
   std::vector<std::string> lines{"0", nodeiotext::printNumber(nCol)};
   for (int32_t c = 1; c <= nCol; ++c)
     lines.push_back(table.getData(1, c) + "," + std::to_string(colTypes.at(c)));
-  return platform::writeTextLines(path, lines);
+  return writeImportFile(path, lines);
 }
 
 bool NodeIOCommon_writeImportDefFile(const std::string& csvPath, const MatrixData& table,
@@ -331,7 +349,7 @@ bool NodeIOCommon_writeImportDefFile(const std::string& csvPath, const MatrixDat
   }
   lines.push_back(nodeiotext::printNumber(Module1::maxWorkMemory));
   lines.push_back("0");
-  return platform::writeTextLines(path, lines);
+  return writeImportFile(path, lines);
 }
 
 bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string& columnInfoPath,
@@ -343,8 +361,12 @@ bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string
     const auto n = static_cast<int32_t>(columns.titles.size());
     if (!table.initFromSize(n > 0 ? 1 : 0, n)) return false;
     for (int32_t c = 0; c < n; ++c) table.setData(1, c + 1, columns.titles[c]);
-    return NodeIOCommon_writeColumnInfoFile(table, columns.types, columnInfoPath) &&
-           NodeIOCommon_writeImportDefFile(csvPath, table, columns.types, parFile);
+    // A file the disk refused was told by its writer.
+    if (NodeIOCommon_writeColumnInfoFile(table, columns.types, columnInfoPath) &&
+        NodeIOCommon_writeImportDefFile(csvPath, table, columns.types, parFile))
+      return true;
+    reported = true;
+    return false;
   } catch (...) {
     return false;
   }
@@ -388,9 +410,17 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   callExe run;
   int32_t resultPointer = 0;
   if (!run.startDllRuning(server, rec, resultPointer)) return fail();
-  if (!callExe::waitForRun(server, timeout) || !callExe::fetchRunResult(server, rec)) return fail();
+  if (!callExe::waitForRun(server, timeout)) return fail();
+  // A run that ended without a table has told why in its own messages (a
+  // write the disk refused with the file and the reason): its result is
+  // named, never an internal error.
+  if (!callExe::fetchRunResult(server, rec) || rec.lngArgs[0] == 0) {
+    const std::optional<int> code = initGS::runResultCode(initGS::runResultFilePath());
+    nodeservice::prtMessage("ファイル「" + csvPath + "」を取り込めませんでした：" +
+                            Module2::getRunResultMessage(code.value_or(1)));
+    return false;
+  }
   const int32_t handle = rec.lngArgs[0];
-  if (handle == 0) return fail();
   const std::string failure = modTransDataFormat::writeDsToQdtFileFailure(handle, qdtPath);
   modTransDataFormat::deleteDataSheet(handle);
   if (failure.empty()) return true;

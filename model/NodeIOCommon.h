@@ -83,9 +83,11 @@ bool NodeIOCommon_prepareCsvImport(const std::string& csvPath, const std::string
 // "import" of the import library, run by the connected node-run server, and
 // writes the column information file.  Cells the data-sheet file cannot hold
 // as written (a comma or line end in a text, an empty text) are told in the
-// message window.  False when the file is refused (its reason told), or after
-// the internal-error box when any other step fails, when the run's result is
-// not 0, or when the run has not ended within timeout.
+// message window.  False when the file is refused or one of the import's
+// files cannot be written (the file and the reason told), when the run ends
+// without a table (its result told, the run having said why), or after the
+// internal-error box when the run cannot be started or has not ended within
+// timeout.
 bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::string& qdtPath,
                                          const std::string& columnInfoPath,
                                          std::chrono::milliseconds timeout = std::chrono::minutes(30),

@@ -255,26 +255,33 @@ std::string NodeIOData::getDataAsQdtPathFromSObj(const std::string& newPathName,
   return m_qdtPathName;
 }
 
+std::string NodeIOData::writeDataAsText(const std::string& newTextName, NodeFlowWindow* projectFlow,
+                                        const std::string& seperatorStr, const std::string& precisionStr, bool dbQt,
+                                        bool includeHeader) {
+  if (int32_t handle = getDataSheetP()) {
+    // Reals as the caller asks: "" (a program's file) keeps every bit.
+    bool refused = false;
+    const std::string failure =
+        modTransDataFormat::writeDsToTextFileFailure(handle, newTextName, precisionStr, &refused);
+    // A sheet the server no longer holds is written from its file; a file
+    // the disk refused would only be refused again.
+    if (failure.empty() || refused || getQdtPathName().empty()) return failure;
+  }
+  if (getQdtPathName().empty()) return newTextName + "に書き込めません";
+  return modTransDataFormat::writeQdtFileToTextFileFailure(resolvedQdtPath(projectFlow), newTextName, precisionStr,
+                                                           projectFlow, seperatorStr, dbQt, includeHeader);
+}
+
 std::string NodeIOData::getDataAsTextPath(const std::string& newTextName, NodeFlowWindow* projectFlow,
                                           const std::string& seperatorStr, const std::string& precisionStr,
                                           bool dbQt, bool includeHeader) {
   if (platform::fileExists(getTxtPathName())) return m_txtPathName;
-  if (int32_t handle = getDataSheetP()) {
-    // Reals as the caller asks: "" (a program's file) keeps every bit.
-    if (!modTransDataFormat::writeDsToTextFile(handle, newTextName, precisionStr) && !getQdtPathName().empty()) {
-      modTransDataFormat::writeQdtFileToTextFile(m_qdtPathName, newTextName, precisionStr, projectFlow, seperatorStr,
-                                                 dbQt, includeHeader);
-      if (!platform::fileExists(newTextName))
-        platform::msgBox("internal error : NodeIOData::getDataAsTextPath()", platform::vbOKOnly);
-    }
-    return newTextName;
-  }
-  if (!getQdtPathName().empty()) {
-    modTransDataFormat::writeQdtFileToTextFile(resolvedQdtPath(projectFlow), newTextName, precisionStr, projectFlow,
-                                               seperatorStr, dbQt, includeHeader);
-    return platform::fileExists(newTextName) ? newTextName : std::string();
-  }
-  return newTextName;
+  if (getDataSheetP() == 0 && getQdtPathName().empty()) return newTextName;
+  const std::string failure =
+      writeDataAsText(newTextName, projectFlow, seperatorStr, precisionStr, dbQt, includeHeader);
+  if (failure.empty() && platform::fileExists(newTextName)) return newTextName;
+  nodeservice::prtMessage("データを保存できませんでした：" + (failure.empty() ? newTextName : failure) + "。");
+  return "";
 }
 
 std::string NodeIOData::getDataAsSObjName(const std::string& newSObjName, NodeFlowWindow* projectFlow) {

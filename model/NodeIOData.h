@@ -67,9 +67,18 @@ class NodeIOData {
                             const std::string& qdtPath);
   std::string getDataAsQdtPathFromSObj(const std::string& newPathName, NodeFlowWindow* projectFlow,
                                        const std::string& sObjName);
+  // The data as a text file at newTextName (a text file it already has is
+  // answered instead); "" when none could be written, which is told in the
+  // message window with the file and why.
   std::string getDataAsTextPath(const std::string& newTextName, NodeFlowWindow* projectFlow,
                                 const std::string& seperatorStr, const std::string& precisionStr, bool dbQt,
                                 bool includeHeader);
+  // Writes the data sheet or data-sheet file as text at newTextName: "" when
+  // written, else why not, naming the file (a write the disk refused with
+  // its reason, and nothing of the file left).
+  std::string writeDataAsText(const std::string& newTextName, NodeFlowWindow* projectFlow,
+                              const std::string& seperatorStr, const std::string& precisionStr, bool dbQt,
+                              bool includeHeader);
   std::string getDataAsSObjName(const std::string& newSObjName, NodeFlowWindow* projectFlow);
   // Writes an R data frame as a qdt file through the R connector object.
   bool exportQdtFromR(const automation::ObjectPtr& rObj, const std::string& objName, const std::string& qdtFile);

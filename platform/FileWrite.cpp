@@ -123,6 +123,11 @@ int replaceWholeFile(const std::string& path, std::string_view bytes, mode_t mod
   return out.error();
 }
 
+void removeFailedWrite(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+}
+
 std::string writeFailureReason(int error) {
   switch (error) {
     case ENOSPC:

@@ -57,6 +57,10 @@ class FileReplacement {
 // the errno of the step that failed.
 int replaceWholeFile(const std::string& path, std::string_view bytes, mode_t mode = FileReplacement::kKeepMode);
 
+// Removes what a failed write left at path: a regular file only (a device
+// written through its path, such as /dev/full, stays).
+void removeFailedWrite(const std::string& path);
+
 // Why a write failed, in Japanese: no space left, no permission, the folder
 // is gone, the file too large; any other errno with its system text.
 std::string writeFailureReason(int error);

@@ -176,7 +176,7 @@ KBX_EXPORT int32_t write_to_binary_file(int32_t ds, const char* name) {
   // A copy the disk refused is removed; the answer carries the reason
   // (1000 + errno).
   if (const int error = platform::copyWholeFile(*from, name)) {
-    fs::remove(name, ec);
+    platform::removeFailedWrite(name);
     return kWriteFailureBase + error;
   }
   return 0;
@@ -191,7 +191,12 @@ KBX_EXPORT int32_t read_from_binary_file(const char* name) {
   std::string copy = store.newSheetPath();
   std::error_code ec;
   fs::copy_file(name, copy, fs::copy_options::overwrite_existing, ec);
-  if (ec) return 0;
+  if (ec) {
+    // A copy the disk refused goes: it would hold the room the disk lacks.
+    std::error_code ignored;
+    fs::remove(copy, ignored);
+    return 0;
+  }
   return store.adopt(copy, std::move(sheet));
 }
 

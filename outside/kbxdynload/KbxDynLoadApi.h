@@ -79,7 +79,8 @@ typedef int32_t WriteToBinaryFileFn(int32_t ds, const char* name);
 // The new handle, 0 when the file cannot be read.
 typedef int32_t ReadFromBinaryFileFn(const char* name);
 // 0 on success; the number format must be %.Nf, %.Ne or %.Ng (N 0 to 15) or
-// empty (the default form).
+// empty (the default form).  A text the disk refused is removed and answers
+// kWriteFailureBase + its errno.
 typedef int32_t WriteToTextFileFn(int32_t ds, const char* name, const char* format);
 // The title row as text and the cells column by column in binary, for R's
 // readBin (kbxdynload::writeSheetColumns); 0 on success, 3 when R could not

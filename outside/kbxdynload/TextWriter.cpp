@@ -1,6 +1,7 @@
 #include "outside/kbxdynload/TextWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "outside/kbxdynload/KbxDynLoadApi.h"
+#include "platform/FileWrite.h"
 #include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -61,7 +64,15 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
   if (!isAcceptedNumberFormat(format)) return 1;
   const platform::RealFormat numberFormat = *platform::RealFormat::parse(format);
   File f = openFile(path);
-  if (!f) return 2;
+  if (!f) return kWriteFailureBase + errno;
+  // A text the disk refused, or one the sheet could not give whole, is
+  // removed: a part of a table would pass for the whole one.
+  auto fail = [&](int answer) {
+    f.reset();
+    platform::removeFailedWrite(path);
+    return answer;
+  };
+  auto refused = [&] { return fail(kWriteFailureBase + (errno ? errno : EIO)); };
   const int cols = sheet.column_count();
   std::string line = titleLine(sheet);
   char scratch[1024];
@@ -69,7 +80,7 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
   // a time, not a cell at a time.
   std::vector<char> row(std::max(sheet.row_width(), 1));
   for (int r = 0; r < sheet.row_count(); ++r) {
-    if (!sheet.get_row(r, row.data())) return 2;
+    if (!sheet.get_row(r, row.data())) return fail(2);
     for (int c = 0; c < cols; ++c) {
       if (c) line += ',';
       const char* cell = row.data() + sheet.cell_offset(c);
@@ -96,12 +107,18 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
     }
     line += '\n';
     if (line.size() > (1 << 16)) {
-      if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) return 2;
+      errno = 0;
+      if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) return refused();
       line.clear();
     }
   }
-  if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) return 2;
-  return std::fflush(f.get()) == 0 ? 0 : 2;
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() || std::fflush(f.get()) != 0)
+    return refused();
+  // The close is where a file system that defers its writes says no.
+  errno = 0;
+  if (std::fclose(f.release()) != 0) return refused();
+  return 0;
 }
 
 int writeSheetColumns(dslib::DataSheet& sheet, const std::string& titlePath, const std::string& columnsPath) {

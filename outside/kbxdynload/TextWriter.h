@@ -17,7 +17,9 @@ namespace kbxdynload {
 // %.Ng with N from 0 to 17.
 bool isAcceptedNumberFormat(const std::string& format);
 
-// 0 on success; 1 when the format is refused; 2 when the file cannot be written.
+// 0 on success; 1 when the format is refused; 2 when the sheet cannot be
+// read; kWriteFailureBase + errno when the disk refuses the file.  A file
+// not written whole is removed.
 int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::string& format);
 
 // The sheet for a reader that takes numbers as they are held (R's readBin):

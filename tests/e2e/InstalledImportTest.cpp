@@ -56,6 +56,29 @@ uintmax_t freeBytes(const fs::path& folder) {
   return ::statvfs(folder.c_str(), &s) == 0 ? static_cast<uintmax_t>(s.f_bavail) * s.f_frsize : 0;
 }
 
+// The user's sales table of `rows` rows of five numbers and a text (about
+// 35 bytes a row) in the data folder.
+fs::path writeSales(const fs::path& userRoot, int rows) {
+  const fs::path csv = userRoot / "データ" / kFile;
+  std::ofstream out(csv, std::ios::binary);
+  out << "番号,店,数量,単価,金額,割引\n";
+  for (int r = 1; r <= rows; ++r)
+    out << r << ",店" << r % 17 << ',' << r % 9 + 1 << ',' << 100 + r % 400 << ',' << (r % 9 + 1) * (100 + r % 400)
+        << ',' << (r % 10) * 0.5 << '\n';
+  return csv;
+}
+
+// The user's folder left with `bytes` free: one file takes the rest.
+fs::path fillDisk(const fs::path& userRoot, uintmax_t bytes) {
+  const fs::path filler = userRoot / "filler.bin";
+  const uintmax_t take = freeBytes(userRoot) > bytes ? freeBytes(userRoot) - bytes : 0;
+  std::ofstream out(filler, std::ios::binary);
+  const std::string block(64 * 1024, 'f');
+  for (uintmax_t n = 0; n < take && out; n += block.size())
+    out.write(block.data(), static_cast<std::streamsize>(std::min<uintmax_t>(block.size(), take - n)));
+  return filler;
+}
+
 // The files of the user's folder made since `before` (sorted), but the
 // run's own small files in the temp folder, which every run rewrites.
 std::set<fs::path> madeSince(const std::vector<fs::path>& before) {
@@ -117,14 +140,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   const installed::Scratch& s = installed::scratch();
   // 60,000 rows of five numbers and a text: about 2 MB of text, a table of
   // about 1.7 MB.
-  const fs::path csv = s.userRoot / "データ" / kFile;
-  {
-    std::ofstream out(csv, std::ios::binary);
-    out << "番号,店,数量,単価,金額,割引\n";
-    for (int r = 1; r <= 60000; ++r)
-      out << r << ",店" << r % 17 << ',' << r % 9 + 1 << ',' << 100 + r % 400 << ',' << (r % 9 + 1) * (100 + r % 400)
-          << ',' << (r % 10) * 0.5 << '\n';
-  }
+  const fs::path csv = writeSales(s.userRoot, 60000);
   // Room for what the user has, and 1 MB more.
   const uintmax_t room = bytesUnder(s.userRoot) + 1024 * 1024;
   if (!userFolderOnSmallDisk(s.userRoot, s.base / "user-stage", room))
@@ -171,6 +187,66 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   // The workbench goes on: with room again, the project saves and the
   // workbench ends as asked.
   fs::remove(csv);
+  saveProject(w);
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  ::umount2(s.userRoot.c_str(), MNT_DETACH);
+}
+
+// A data node imported once, its table read again in the same form (the
+// import without its dialog, from the kept parameter file) when the disk is
+// full: one line with the file and the reason, no box of a data format or
+// of an internal error, nothing of the failed import left, and the table
+// imported before still the node's.
+TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndWhyOnce) {
+  ASSERT_TRUE(installed::makeUserRoot());
+  const installed::Scratch& s = installed::scratch();
+  writeSales(s.userRoot, 20000);  // about 700 KB
+  if (!userFolderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + 8 * 1024 * 1024))
+    GTEST_SKIP() << "this machine gives no private mount";
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, std::string("データ\\") + kFile, 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  ASSERT_TRUE(installed::waitFor([&] { return !installed::newestFile("qelNode" + std::to_string(data) + ".", ".qdt").empty(); }, 120))
+      << installed::stateOf(w);
+  const fs::path table = installed::newestFile("qelNode" + std::to_string(data) + ".", ".qdt");
+  const uintmax_t tableSize = installed::sizeOf(table);
+  ASSERT_TRUE(w.settle());
+
+  const fs::path filler = fillDisk(s.userRoot, 48 * 1024);
+  const std::vector<fs::path> before = installed::filesUnder(s.userRoot);
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+  w.clickAt(installed::icon(data), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
+  w.clickItem("mnuWindowFile", "再取り込み");
+  ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
+  w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
+  // The read ends with its box saying that it failed.
+  ASSERT_TRUE(installed::waitFor([&] { return !w.running() || w.boxes().size() > boxesBefore; }, 300))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.settle(120)) << installed::stateOf(w);
+  const std::string said = w.messages().substr(from);
+  std::string shown;
+  const std::vector<std::string> boxes = w.boxes();
+  for (size_t b = boxesBefore; b < boxes.size(); ++b) shown += boxes[b] + "\n";
+  const std::string told = said + shown;
+  EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
+  const size_t reason = told.find("(ディスクに空きがありません)");
+  ASSERT_NE(reason, std::string::npos) << told;
+  const size_t line = told.rfind('\n', reason);
+  const size_t named = told.find(s.userRoot.string(), line == std::string::npos ? 0 : line);
+  EXPECT_LT(named, reason) << "the line names no file of the user's folder:\n" << told;
+  for (const char* wrong : {"データ形式", "internal error", "不正な記号", "Cannot"})
+    EXPECT_EQ(told.find(wrong), std::string::npos) << told;
+  EXPECT_TRUE(installed::waitFor([&] { return madeSince(before).empty(); }, 60))
+      << ::testing::PrintToString(madeSince(before)) << "\n" << told;
+  EXPECT_EQ(installed::sizeOf(table), tableSize) << "the table imported before stays the node's";
+  EXPECT_TRUE(w.running()) << w.output();
+
+  // With room again the project saves and the workbench ends.
+  fs::remove(filler);
   saveProject(w);
   EXPECT_EQ(w.exit(), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);

@@ -1,8 +1,11 @@
 // A node's results saved as data-sheet and text files: the names per output
 // and per folder element, the overwrite question, modules, rule files.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "ResultTestSupport.h"
 #include "execution/DataResultText.h"
@@ -95,6 +98,57 @@ TEST_F(ResultSaveTest, TwoOutputsAsTextAndBinaryFiles) {
   fs::remove(path("out2.qdt"));
   n->getMyResult(2)->setTxtPathName("");
   EXPECT_FALSE(saveResultToBinary(*n, out("t.qdt"), false));
+}
+
+// A save the disk refuses stops at the refused file, tells it once with
+// the reason (or hands it to the caller that tells it), shows no box and
+// leaves nothing of the refused file; an old file of that name stays as
+// it was.
+TEST_F(ResultSaveTest, AFileTheDiskRefusesIsToldOnceAndLeavesNothing) {
+  qelNode* n = twoOutputs();
+  server();
+  platform::ScriptedMsgBox box;
+  const std::string gone = out("gone");
+  const struct {
+    const char* what;
+    std::function<bool(std::string&)> save;
+    std::string told;
+  } cases[] = {
+      {"text, the folder gone", [&](std::string& r) { return writeResultToText(*n, gone + "/r.txt", false, "", "", 0, true, r); },
+       gone + "/r.out1.txtに書き込めません(フォルダがありません)"},
+      {"binary, the folder gone", [&](std::string& r) { return writeResultToBinary(*n, gone + "/r.qdt", false, r); },
+       gone + "/r.out1.qdtに書き込めません(フォルダがありません)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    std::string refused;
+    EXPECT_FALSE(c.save(refused));
+    EXPECT_EQ(refused, c.told);
+    EXPECT_EQ(messages, std::vector<std::string>{}) << "the caller tells it";
+  }
+  messages.clear();
+  EXPECT_FALSE(saveResultToText(*n, gone + "/r.txt", false, "", "", 0, true));
+  EXPECT_EQ(messages, std::vector<std::string>{"結果を保存できませんでした：" + cases[0].told + "。"});
+
+  // The disk takes 4 KB: the old copy stays whole, no part of the new one.
+  writeFile(path("out1.qdt"), std::string(64 * 1024, 'q'));
+  writeFile(out("r.out1.qdt"), "the old copy");
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  const rlimit cap{4096, was.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+  messages.clear();
+  const bool saved = saveResultToBinary(*n, out("r.qdt"), false);
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(messages, std::vector<std::string>{"結果を保存できませんでした：" + out("r.out1.qdt") +
+                                               "に書き込めません(ファイルが大きすぎます)。"});
+  EXPECT_EQ(readFile(out("r.out1.qdt")), "the old copy");
+  EXPECT_FALSE(fs::exists(out("r.out1.qdt.new")));
+  EXPECT_FALSE(fs::exists(out("r.out2.qdt"))) << "the save stops at the refused file";
+  EXPECT_EQ(box.texts(), std::vector<std::string>{});
 }
 
 TEST_F(ResultSaveTest, NoToTheOverwriteQuestionSkipsThatOutputOnly) {

@@ -7,6 +7,7 @@
 #include "NodeRunTestKit.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOCommon.h"
+#include "model/NodeServices.h"
 #include "framework/ServerGlobals.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -38,11 +39,17 @@ TEST(ImportEndToEnd, CsvBecomesAQdtFileWithTheAnalysedColumnTypes) {
   EXPECT_EQ(platform::readFileBytes("sales.out.csv").value(), "n,x,name\n1,2.5,a\n2,3.0,b\n");
 
   // A source the import refuses (unequal rows never reach it; a missing
-  // library does): the failure is reported.
+  // library does): the failure is reported with the file and the run's
+  // result, not as an internal error.
   initGS::systemCmd = kit.root() + "/no-such-cmd";
+  std::vector<std::string> printed;
+  const auto savedPrinter = nodeServices().prtMessage;
+  nodeServices().prtMessage = [&](const std::string& m) { printed.push_back(m); };
   EXPECT_FALSE(NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(csv, fs::absolute("none.qdt").string(), cols));
+  nodeServices().prtMessage = savedPrinter;
   EXPECT_FALSE(fs::exists("none.qdt"));
-  EXPECT_EQ(box.texts(), std::vector<std::string>{"internal error : NodeIOCommon_makeQdtFileFromCsvFile()"});
+  EXPECT_EQ(printed, std::vector<std::string>{"ファイル「" + csv + "」を取り込めませんでした：DLLロードエラー"});
+  EXPECT_EQ(box.texts(), std::vector<std::string>{});
   modTransDataFormat::setDllRunNode(nullptr);
   Module1::maxWorkMemory = 100000000;
 }

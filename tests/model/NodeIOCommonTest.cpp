@@ -149,6 +149,31 @@ TEST_F(NodeIOCommonFiles, ColumnInfoAndImportParameterFiles) {
   Module1::maxWorkMemory = 100000000;
 }
 
+// The import's own files on a disk that refuses them: the file and the
+// reason once in the message window, never an internal-error box, and the
+// import stops as reported.
+TEST_F(NodeIOCommonFiles, AnImportFileTheDiskRefusesIsToldWithItsReason) {
+  const std::string source = csv("in.csv", "name,n\r\nx,1\r\n");
+  const std::string gone = path("gone") + "/cols.txt";
+  const struct {
+    std::string columns, parameters, told;
+  } cases[] = {
+      {"/dev/full", path("imp.txt"), "/dev/fullに書き込めません(ディスクに空きがありません)"},
+      {gone, path("imp.txt"), gone + "に書き込めません(フォルダがありません)"},
+      {path("cols.txt"), "/dev/full", "/dev/fullに書き込めません(ディスクに空きがありません)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    messages.clear();
+    bool reported = false;
+    EXPECT_FALSE(NodeIOCommon_prepareCsvImport(source, c.columns, c.parameters, reported));
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(messages, std::vector<std::string>{"データを取り込めませんでした：" + c.told + "。"});
+    EXPECT_EQ(box.texts(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
 TEST_F(NodeIOCommonFiles, CleanCsvSkipsEmptyLinesAndKeepsEveryOtherLine) {
   struct Case {
     const char* in;
@@ -368,8 +393,14 @@ TEST_F(QdtFromCsv, ValuesANumberColumnWouldNotGiveBackMakeTheirColumnsText) {
 TEST_F(QdtFromCsv, FailuresAreReported) {
   const std::string source = csv("in.csv", "a\r\n1\r\n");
   const std::string error = "internal error : NodeIOCommon_makeQdtFileFromCsvFile()";
-  importer->result = 1100;  // the import failed
+  importer->result = 1100;  // the import failed: it said why; its result is named, no internal error
+  const auto savedPrinter = nodeServices().prtMessage;
+  std::vector<std::string> printed;
+  nodeServices().prtMessage = [&](const std::string& m) { printed.push_back(m); };
   EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("bad.qdt"), path("bad.col")));
+  nodeServices().prtMessage = savedPrinter;
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].rfind("ファイル「" + source + "」を取り込めませんでした：", 0), 0u) << printed[0];
   EXPECT_FALSE(fs::exists(path("bad.qdt")));
   importer->result = 0;
   importer->polls = 1 << 30;  // never ends
@@ -379,5 +410,5 @@ TEST_F(QdtFromCsv, FailuresAreReported) {
   modTransDataFormat::setDllRunNode(nullptr);
   EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("none.qdt"), path("none.col")));
   auto texts = box.texts();
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), error), 4) << ::testing::PrintToString(texts);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), error), 3) << ::testing::PrintToString(texts);
 }

@@ -169,6 +169,37 @@ TEST_F(NodeIODataTest, TextOfAResult) {
   EXPECT_EQ(s.getDataAsTextPath(path("s.csv"), &flow, ";", "%g", false, true), "");
 }
 
+// A text the disk refuses: the file and the reason once in the message
+// window, no box, no answer; a sheet read from its file for the write is
+// let go again.
+TEST_F(NodeIODataTest, ATextTheDiskRefusesIsToldOnceWithItsReason) {
+  platform::ScriptedMsgBox box;
+  writeFile(path("r.qdt"), "sheet");
+  NodeIOData byHandle;
+  byHandle.setDataSheetP(modTransDataFormat::readQdtFileToDs(path("r.qdt"), &flow));
+  NodeIOData byFile;
+  byFile.setQdtPathName(path("r.qdt"));
+  const std::string gone = path("gone") + "/r.csv";
+  const struct {
+    NodeIOData* data;
+    std::string file, reason;
+  } cases[] = {
+      {&byHandle, "/dev/full", "ディスクに空きがありません"},
+      {&byFile, "/dev/full", "ディスクに空きがありません"},
+      {&byHandle, gone, "フォルダがありません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    messages.clear();
+    EXPECT_EQ(c.data->getDataAsTextPath(c.file, &flow, "", "", false, true), "");
+    EXPECT_EQ(messages, std::vector<std::string>{"データを保存できませんでした：" + c.file + "に書き込めません(" +
+                                                 c.reason + ")。"});
+  }
+  EXPECT_EQ(box.texts(), std::vector<std::string>{});
+  EXPECT_EQ(server().sheets.size(), 1u) << "only the sheet held by handle stays";
+  EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
 TEST_F(NodeIODataTest, SObjectsOnlyAsNames) {
   NodeIOData r;
   writeFile(path("r.qdt"), "sheet");

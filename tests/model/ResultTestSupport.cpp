@@ -4,6 +4,7 @@
 
 #include "model/DataFormatLink.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/automation/Automation.h"
 #include "system/Module1Outside.h"
 #include "system/SystemPaths.h"
@@ -24,10 +25,14 @@ FakeNodeRunServer::FakeNodeRunServer() {
     if (it == sheets.end()) return Variant(int32_t{1});
     return Variant(int32_t{platform::writeFileBytes(a[1].toString(), it->second) ? 0 : 1});
   });
+  // A write the disk refuses answers 1000 + its errno and leaves nothing, as
+  // the data store does.
   method("ds_write_to_text_file", [this](Args& a) {
     auto it = sheets.find(a[0].toLong());
     if (it == sheets.end()) return Variant(int32_t{1});
-    return Variant(int32_t{platform::writeFileBytes(a[1].toString(), "text:" + it->second) ? 0 : 1});
+    const int error = platform::writeWholeFile(a[1].toString(), "text:" + it->second);
+    if (error) platform::removeFailedWrite(a[1].toString());
+    return Variant(int32_t{error ? 1000 + error : 0});
   });
   method("ds_delete_ds", [this](Args& a) {
     freed.push_back(a[0].toLong());

@@ -1,6 +1,12 @@
 // The ds_... members of the node-run server on a sheet of the three column
 // types, by handle and by file; freed handles; the text writer's formats.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +17,7 @@
 
 #include "NodeRunTestKit.h"
 #include "ProbeSheets.h"
+#include "outside/kbxdynload/KbxDynLoadApi.h"
 #include "outside/kbxdynload/TextWriter.h"
 #include "platform/ProgramFolders.h"
 #include "platform/RealText.h"
@@ -140,6 +147,42 @@ TEST_F(DataStore, RefusedNumberFormats) {
     EXPECT_EQ(kit.writeText(handle, "accepted.csv", f), 0);
   }
   EXPECT_EQ(testsupport::readFile("accepted.csv"), "id,名前,\"値,x\"\n7,あ,1.5\n-3,bc,-2.25\n0,あ,0.125\n");
+}
+
+// A write the disk refuses answers kWriteFailureBase + its errno, the same
+// for the text and the data-sheet file; what was written of it is removed
+// (a device written through its path stays).
+TEST_F(DataStore, AWriteTheDiskRefusesAnswersItsReason) {
+  EXPECT_EQ(kit.writeText(handle, "/dev/full", ""), kWriteFailureBase + ENOSPC);
+  EXPECT_EQ(kit.writeQdt(handle, "/dev/full"), kWriteFailureBase + ENOSPC);
+  EXPECT_TRUE(fs::exists("/dev/full"));
+  EXPECT_EQ(kit.writeText(handle, fs::absolute("no-such/x.csv").string(), ""), kWriteFailureBase + ENOENT);
+  EXPECT_EQ(kit.writeQdt(handle, fs::absolute("no-such/x.qdt").string()), kWriteFailureBase + ENOENT);
+}
+
+TEST(TextWriter, ATextCutShortByTheDiskIsRemoved) {
+  const std::string root = fs::absolute("textwriter-short").string();
+  fs::create_directories(root + "/temp/ds");
+  platform::setProgramFolders(root, "");
+  dslib::DataSheet sheet(100);
+  const int rows = 30000;  // more text than one write of the writer
+  ASSERT_TRUE(sheet.create(1, {"i"}, {2}, rows));
+  for (int32_t r = 0; r < rows; ++r) ASSERT_TRUE(sheet.append_row(reinterpret_cast<const char*>(&r)));
+  const std::string file = root + "/short.csv";
+  std::fflush(nullptr);
+  // A file-size limit in a child: the disk takes the first 4 KB only.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{4096, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(100);
+    ::_exit(kbxdynload::writeSheetText(sheet, file, "") - kWriteFailureBase);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), EFBIG);
+  EXPECT_FALSE(fs::exists(file)) << "a part of the table would pass for the whole";
 }
 
 // The text writer reads whole rows: a sheet kept in pages gives the same text

@@ -5,9 +5,12 @@
 #include "shell/automation/BatchRunFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,11 +18,15 @@
 #include "flow/IconCreation.h"
 #include "flow/PrjFlow.h"
 #include "flow/PrjFlowHost.h"
+#include "flow/RunCommands.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
 #include "model/CapType.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/MsgBox.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/automation/Object.h"
 #include "system/OpenPrjFlows.h"
 #include "system/ShellHooks.h"
@@ -242,6 +249,57 @@ TEST_F(BatchRunFileTest, RunCollectsResultsAndReportsEachStep) {
   EXPECT_EQ(run("run,公開," + root + "/res.txt\r\n"),
             failed + "(" + root + "/res.txt) 出力ファイルの書き込みに失敗しました。");
   EXPECT_FALSE(fs::exists(root + "/res.txt")) << "the probe leaves no file";
+}
+
+// A node-run server whose disk takes the probe but refuses the table: its
+// text writer answers as the data store does for a full disk.
+class FullDiskServer : public automation::Dispatch {
+ public:
+  FullDiskServer() {
+    method("ds_write_to_text_file", [](automation::Args&) { return automation::Variant(int32_t{1000 + ENOSPC}); });
+  }
+};
+
+TEST_F(BatchRunFileTest, AResultTheDiskRefusesIsToldWithTheNodeTheFileAndTheReason) {
+  auto& h = kbxautomation::hooks();
+  h.saveResultToText = nullptr;
+  kbxautomation::installDefaults();  // the node's own writer
+  modTransDataFormat::setDllRunNode(std::make_shared<FullDiskServer>());
+  // The node's words reach the message window, as in the workbench.
+  nodeServices().prtMessage = [](const std::string& text) { shellHooks::prtMessage(text); };
+  qelNode* sampling = runcmd::lookUpVNode(*batch, "公開")->getParent(1);
+  auto result = std::make_shared<NodeIOData>();
+  result->setDataSheetP(7);
+  sampling->setMyResult(1, result);
+  platform::ScriptedMsgBox boxes;
+  const std::string file = root + "/res.csv";
+  const std::string message = "実行失敗：結果(抽出)ファイルを取得できません。(" + file + ") 結果を保存できませんでした：" + file +
+                              "に書き込めません(ディスクに空きがありません)。";
+  EXPECT_EQ(run("run,公開," + file + "\r\n"), message);
+  EXPECT_EQ(messages.back(), message);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{}) << "a batch has nobody to answer a box";
+  EXPECT_FALSE(fs::exists(file));
+
+  // The data-sheet file copied where the disk takes only its first 4 KB: the
+  // same message, and neither the copy nor a part of it is left.
+  h.saveResultToBinary = nullptr;
+  kbxautomation::installDefaults();
+  const std::string table = sampling->myNodeQdtPathName(sampling->myIoMatchInfo->getMyOutputName(1));
+  writeFile(table, std::string(64 * 1024, 'q'));
+  result->setQdtPathName(table);
+  const std::string copy = root + "/res.qdt";
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  const rlimit cap{4096, was.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+  const std::string said = run("run,公開," + copy + "\r\n");
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_EQ(said, "実行失敗：結果(抽出)ファイルを取得できません。(" + copy + ") 結果を保存できませんでした：" + copy +
+                      "に書き込めません(ファイルが大きすぎます)。");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(copy + ".new"));
 }
 
 TEST_F(BatchRunFileTest, SetParameterInsideAModuleReplacesTheInfoFile) {
