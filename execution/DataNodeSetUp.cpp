@@ -17,6 +17,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
+#include "system/RunResult.h"
 
 namespace fs = std::filesystem;
 
@@ -214,6 +215,7 @@ bool ensureDataBasePassword(qelNode& node) {
 }
 
 std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
+  Module2::setRunStoppedByUser(false);
   const std::string qdt = node.myNodeQdtPathName1();
   if (!node.isData()) return qdt;
   if (setParOnly && !node.pathName.empty() && !platform::fileExists(node.getMyInfoFullPath())) {
@@ -258,7 +260,8 @@ std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
       node.pathName.clear();
       return held;
     }
-    prtMessage("データ導入が失敗しました.");
+    // An import the user stopped has told its end already.
+    if (!Module2::runStoppedByUser()) prtMessage("データ導入が失敗しました.");
     return "";
   }
 

@@ -25,6 +25,7 @@
 #include "system/Module1Outside.h"
 #include "system/Module1Util.h"
 #include "system/Module2.h"
+#include "system/RunResult.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 #include "system/initGSUtil.h"
@@ -364,7 +365,8 @@ bool dataTableView(qelNode& node, bool& onFront) {
       sheets.add(paths[n], outputName(node, 1) + ".elm" + std::to_string(n), true);
   } else {
     if (dataNode::setDataResultToBinary(node, false).empty()) {
-      platform::msgBox("結果がありません。");
+      // A stopped import has told its end in the message window.
+      if (!Module2::runStoppedByUser()) platform::msgBox("結果がありません。");
       return false;
     }
     for (int v = 1; v <= node.myIoMatchInfo->m_nOutput; ++v) {

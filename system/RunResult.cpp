@@ -106,6 +106,13 @@ void writeCancelAnsResult(const std::string& caption, const std::string& base) {
   writeCancelLine(base + ".ans", caption);
 }
 
+namespace {
+bool g_runStoppedByUser = false;
+}  // namespace
+
+void setRunStoppedByUser(bool stopped) { g_runStoppedByUser = stopped; }
+bool runStoppedByUser() { return g_runStoppedByUser; }
+
 }  // namespace Module2
 
 namespace initGS {

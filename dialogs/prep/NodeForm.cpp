@@ -49,7 +49,9 @@ bool NodeForm::runLibrary(const std::string& caption) {
   if (!progress) progress = new PrgrssForm;
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;
-  return progress->runDll(call_, resultPointer) && !progress->stopIsPressed;
+  const bool ran = progress->runDll(call_, resultPointer);
+  Module2::setRunStoppedByUser(progress->stopIsPressed);
+  return ran && !progress->stopIsPressed;
 }
 
 bool NodeForm::writeParameters(const std::string& caption, const std::function<void()>& write) {

@@ -81,13 +81,14 @@ fs::path fillDisk(const fs::path& userRoot, uintmax_t bytes) {
 
 // The files of the user's folder made since `before` (sorted), but the
 // run's own small files in the temp folder, which every run rewrites.
-std::set<fs::path> madeSince(const std::vector<fs::path>& before) {
+std::set<fs::path> madeSince(std::vector<fs::path> before) {
   const fs::path& root = installed::scratch().userRoot;
   const std::set<std::string> runFiles = {"kbxDllShareFile", "qelRuNExeStopFile.txt", "qelRunExeStatusFile.txt",
                                           "runDllResult.txt"};
   std::set<fs::path> made;
   std::vector<fs::path> after = installed::filesUnder(root);
   std::sort(after.begin(), after.end());
+  std::sort(before.begin(), before.end());
   std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(made, made.end()));
   std::erase_if(made, [&](const fs::path& f) {
     return f.parent_path() == root / "temp" && runFiles.count(f.filename().string());
@@ -268,7 +269,7 @@ TEST(InstalledImportTest, StopDuringTheImportOfALargeFileRefusesItAndLeavesNothi
   ASSERT_GT(data, 0) << w.messages();
   std::vector<fs::path> before = installed::filesUnder(s.userRoot);
   std::sort(before.begin(), before.end());
-  const size_t from = w.messages().size();
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
   const long host = heldImport(w, data);
   ASSERT_GT(host, 0);
   answersDuringTheImport(w);
@@ -278,9 +279,14 @@ TEST(InstalledImportTest, StopDuringTheImportOfALargeFileRefusesItAndLeavesNothi
   EXPECT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
   EXPECT_TRUE(w.waitGone("Data Import*")) << installed::stateOf(w);
   EXPECT_TRUE(installed::waitFor([&] { return !testsupport::processLives(host); }, 60)) << "the import's host still runs";
-  // Refused, told once; nothing of it stays in the user's folder.
+  // Refused, told in one line, with no box after it; nothing of it stays
+  // in the user's folder.
+  EXPECT_TRUE(w.settle());
   const std::string said = w.messages().substr(from);
   EXPECT_EQ(installed::countOf(said, "強制終了"), 1u) << said;
+  EXPECT_EQ(said.find("データ導入が失敗しました"), std::string::npos) << said;
+  const std::vector<std::string> boxes = w.boxes();
+  EXPECT_EQ(boxes.size(), boxesBefore) << boxes.back();
   EXPECT_EQ(madeSince(before), std::set<fs::path>{}) << said;
   EXPECT_TRUE(w.running()) << w.output();
   // The workbench goes on: the project saves and the workbench ends.
