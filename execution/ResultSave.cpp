@@ -237,12 +237,14 @@ bool dumpToQModelFile(qelNode& node, const std::string& file) {
       (info.parent_path() / info.stem()).string() + (node.isEnsembleModel() ? ".modlist" : ".mod");
   std::error_code ec;
   fs::remove(file, ec);
+  std::string failed;
   try {
-    initGS::packModelFile(node.getPrjFlow(), node.capType, body, info.string(), file, node.name);
-  } catch (const std::exception&) {
-    return false;
+    failed = initGS::packModelFile(node.getPrjFlow(), node.capType, body, info.string(), file, node.name);
+  } catch (const std::exception& e) {
+    failed = e.what();
   }
-  return platform::fileExists(file);
+  if (!failed.empty()) nodeservice::prtMessage("モデルを渡せませんでした：" + failed + "。");
+  return failed.empty() && platform::fileExists(file);
 }
 
 Services& services() {

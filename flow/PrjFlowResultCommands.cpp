@@ -327,7 +327,11 @@ void mnuMakeAModelIcon(PrjFlow& f) {
     const std::string temp = Module1::makeUniqTempPath(initGS::systemTemp, "qModel");
     if (temp.empty()) return;
     const std::string desc = infoFolderFile(*nd, nd->isEnsembleModel() ? ".modlist" : ".mod");
-    initGS::packModelFile(&f, nd->capType, desc, nd->getMyInfoFullPath(), temp, nd->captionN());
+    const std::string failed = initGS::packModelFile(&f, nd->capType, desc, nd->getMyInfoFullPath(), temp, nd->captionN());
+    if (!failed.empty()) {
+      nodeservice::prtMessage("モデルアイコンを作成できませんでした：" + failed + "。");
+      return;
+    }
     std::error_code ec;
     if (fs::is_regular_file(temp, ec)) addFileIcon(f, *nd, 1, nd->captionN(), nodekind::DataModel, temp);
     fs::remove(temp, ec);
@@ -346,7 +350,12 @@ void mnuSaveModel(PrjFlow& f) {
   std::string desc = infoFolderFile(*nd, ".mod");
   std::error_code ec;
   if (!fs::is_regular_file(desc, ec)) desc = infoFolderFile(*nd, ".modlist");
-  initGS::packModelFile(&f, nd->capType, desc, nd->getMyInfoFullPath(), modelSaveName(path), nd->captionN());
+  const std::string failed =
+      initGS::packModelFile(&f, nd->capType, desc, nd->getMyInfoFullPath(), modelSaveName(path), nd->captionN());
+  if (!failed.empty()) {
+    platform::msgBox("モデルを保存できませんでした。\r\n" + failed + "。");
+    return;
+  }
   if (nd->capType == nodekind::NeuralNet) Module3::printNNetModel(desc, path + ".txt");
   if (nd->capType == nodekind::RbfNet) Module3::printRbfnModel(desc, path + ".txt");
   afterDialogSave();

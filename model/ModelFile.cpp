@@ -1,6 +1,7 @@
 #include "model/ModelFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "model/DataFormatLink.h"
 #include "model/ProjectArchive.h"
 #include "model/clsInfoReader.h"
+#include "platform/FileWrite.h"
 #include "system/SystemPaths.h"
 #include "platform/TextCase.h"
 
@@ -39,14 +41,25 @@ void copyOver(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
 }
 
+// A file of the model copied into the pack when it is there; the first
+// write refused is kept in `failed` with the file and the reason.
+void copyIntoPack(const std::string& from, const std::string& to, std::string& failed) {
+  std::error_code ec;
+  if (!fs::is_regular_file(from, ec)) return;
+  const int error = platform::copyWholeFile(from, to);
+  if (error != 0 && failed.empty()) failed = platform::writeFailureText(to, error);
+}
+
 }  // namespace
 
-void packModelFile(NodeFlowWindow* flow, int32_t capType, const std::string& modelBody,
-                   const std::string& infoPath, const std::string& outputPath, const std::string& name) {
+std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::string& modelBody,
+                          const std::string& infoPath, const std::string& outputPath, const std::string& name) {
   std::error_code ec;
+  std::string failed;
   if (capType == nodekind::DataModel && platform::lowerAscii(fs::path(modelBody).extension().string()) == ".qmodel") {
-    copyOver(modelBody, outputPath);
-    return;
+    copyIntoPack(modelBody, outputPath, failed);
+    if (!failed.empty()) platform::removeFailedWrite(outputPath);
+    return failed;
   }
   // A private folder of its own, so that two packs never share "model_data".
   std::string folder;
@@ -54,21 +67,27 @@ void packModelFile(NodeFlowWindow* flow, int32_t capType, const std::string& mod
     const std::string c = systemTemp + "/model" + std::to_string(std::rand() % 1000000) + ".tmp";
     if (fs::create_directories(c, ec)) folder = c;
   }
-  if (folder.empty()) return;
+  if (folder.empty()) return platform::writeFailureText(systemTemp, ec ? ec.value() : EEXIST);
   const std::string data = folder + "/model_data";
   fs::create_directories(data, ec);
-  copyOver(modelBody, data + "/model.file");
+  copyIntoPack(modelBody, data + "/model.file", failed);
   const std::string base = withoutExtension(infoPath);
-  copyOver(fs::exists(infoPath, ec) ? infoPath : base + ".pre", data + "/model.ifo");
+  copyIntoPack(fs::exists(infoPath, ec) ? infoPath : base + ".pre", data + "/model.ifo", failed);
   const std::string qdt = modTransDataFormat::resolveDataFilePath(base + ".qdt", flow);
-  if (fs::exists(qdt, ec)) copyOver(qdt, data + "/model.qdt");
+  copyIntoPack(qdt, data + "/model.qdt", failed);
   if (capType == nodekind::DataModel) {
-    copyOver(base + ".modType", data + "/model.type.file");
+    copyIntoPack(base + ".modType", data + "/model.type.file", failed);
   } else {
-    std::ofstream(data + "/model.type.file", std::ios::binary) << capType << "\r\n" << name << "\r\n";
+    const std::string type = data + "/model.type.file";
+    const int error = platform::writeWholeFile(type, std::to_string(capType) + "\r\n" + name + "\r\n");
+    if (error != 0 && failed.empty()) failed = platform::writeFailureText(type, error);
   }
-  projectarchive::packFolder(data, outputPath);
+  // The archive is written only from a whole pack; the archiver leaves no
+  // part of a file it could not write.
+  if (failed.empty() && !projectarchive::packFolder(data, outputPath))
+    failed = outputPath + "に書き込めません(アーカイブを作れませんでした)";
   fs::remove_all(folder, ec);
+  return failed;
 }
 
 bool unpackModelFile(const std::string& modelFile, std::string& infoPath) {

@@ -11,9 +11,12 @@ class NodeFlowWindow;
 namespace initGS {
 
 // Writes the model file of a node's model (body, info file "<base>.ifo" or
-// "<base>.pre", data "<base>.qdt", type).  Single failures are ignored.
-void packModelFile(NodeFlowWindow* flow, int32_t capType, const std::string& modelBody,
-                   const std::string& infoPath, const std::string& outputPath, const std::string& name);
+// "<base>.pre", data "<base>.qdt", type; a part that is not there is left
+// out).  "" when it was written; else, with nothing written, the write that
+// failed with its file and reason ("<file>に書き込めません(<reason>)").
+[[nodiscard]] std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::string& modelBody,
+                                        const std::string& infoPath, const std::string& outputPath,
+                                        const std::string& name);
 // Restores the model's files next to `infoPath` ("<base>.mod" or
 // "<base>.modList", ".qdt", ".ifo", ".modType"); infoPath becomes
 // "<base>.ifo".  False for a missing file or an archive that is not a model

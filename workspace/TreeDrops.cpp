@@ -137,7 +137,12 @@ bool addModelToTree(ObjectBrowser& browser, TreeNode* target, const std::string&
   const std::string name = stemOf(caption) + ".qModel";
   const std::string destination = browser.getNodeRealPath(target) + "/" + name;
   if (!makeRoom(browser, target, name, destination)) return false;
-  initGS::packModelFile(node.getPrjFlow(), node.capType, model, node.getMyInfoFullPath(), destination, node.name);
+  const std::string failed =
+      initGS::packModelFile(node.getPrjFlow(), node.capType, model, node.getMyInfoFullPath(), destination, node.name);
+  if (!failed.empty()) {
+    shellHooks::prtMessage("モデルを登録できませんでした：" + failed + "。");
+    return false;
+  }
   addRecord(browser, target, destination, name, "t1");
   return true;
 }

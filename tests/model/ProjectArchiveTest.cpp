@@ -3,11 +3,14 @@
 // refusals, batch description files and model files.
 #include <archive.h>
 #include <archive_entry.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "tests/support/ScratchUserRoot.h"
@@ -438,13 +441,43 @@ TEST_F(ProjectArchiveTest, BatchFilesDescribeThePublishedNodes) {
   flow->tearDown();
 }
 
+// A model file whose part the disk refuses (a file-size limit in a child,
+// the model's data larger than it) is not written: the answer names the
+// part and the reason, and the pack's folder is gone.
+TEST_F(ProjectArchiveTest, AModelFileTheDiskRefusesIsNotWrittenAndSaysWhy) {
+  const std::string node = root + "/work/qelNode4";
+  writeFile(node + ".mod", "body");
+  writeFile(node + ".ifo", "目的変数=Y,1\r\n");
+  writeFile(node + ".qdt", std::string(256 * 1024, 'd'));
+  const std::string model = root + "/refused.qModel", said = root + "/said.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{64 * 1024, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(2);
+    const std::string failed =
+        initGS::packModelFile(nullptr, nodekind::AddOn65, node + ".mod", node + ".ifo", model, "BagVote.clsStart");
+    std::ofstream(said) << failed;
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string text = readFile(said);
+  EXPECT_NE(text.find("model.qdtに書き込めません(ファイルが大きすぎます)"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(model));
+  EXPECT_TRUE(tree(initGS::systemTemp).empty());
+}
+
 TEST_F(ProjectArchiveTest, AModelFileHoldsFourMembersAndUnpacksByItsKind) {
   const std::string node = root + "/work/qelNode3";
   writeFile(node + ".mod", "body");
   writeFile(node + ".pre", "目的変数=Y,1\r\n");  // no info file: the .pre is taken
   writeFile(node + ".qdt", "data");
   const std::string model = root + "/m.qModel";
-  initGS::packModelFile(nullptr, nodekind::AddOn65, node + ".mod", node + ".ifo", model, "BagVote.clsStart");
+  ASSERT_EQ(initGS::packModelFile(nullptr, nodekind::AddOn65, node + ".mod", node + ".ifo", model, "BagVote.clsStart"),
+            "");
   std::vector<tar11::Member> members;
   std::string error;
   ASSERT_TRUE(tar11::list(model, members, error)) << error;
@@ -461,7 +494,7 @@ TEST_F(ProjectArchiveTest, AModelFileHoldsFourMembersAndUnpacksByItsKind) {
   } cases[] = {{"BagVote.clsStart", ".modList"}, {"IndepBayes.clsStart", ".mod"}, {"BoostVote.clsStart", ".mod"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progId);
-    initGS::packModelFile(nullptr, nodekind::AddOn65, node + ".mod", node + ".ifo", model, c.progId);
+    ASSERT_EQ(initGS::packModelFile(nullptr, nodekind::AddOn65, node + ".mod", node + ".ifo", model, c.progId), "");
     const std::string target = root + "/other/qelNode7";
     fs::remove_all(root + "/other");
     fs::create_directories(root + "/other");
