@@ -249,6 +249,9 @@ void listen() {
         }
       }
       if (!tt.socketPath.empty()) ::unlink(tt.socketPath.c_str());
+      // Entries of programs ended outright (a stopped run's server) go too,
+      // so that the last process leaves no table behind.
+      if (g_kept.folder[0]) sweepEndedProcesses(g_kept.folder);
       if (g_kept.folder[0]) ::rmdir(g_kept.folder);
     });
   }

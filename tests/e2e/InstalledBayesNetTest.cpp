@@ -509,4 +509,45 @@ TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTh
   }
 }
 
+// The inference node's run stopped in the workbench's progress window: the
+// module program is held (SIGSTOP) while its settings window shows, so the
+// run cannot end first.  The workbench's Stop ends the module, the run says
+// it was stopped, no result table is left, and no program outlives it.
+TEST_F(InstalledBayesNetTest, AnInferenceStoppedInTheWorkbenchsProgressWindowEndsWithoutAResult) {
+  Workbench w;
+  ASSERT_NO_FATAL_FAILURE(start(w));
+  const int rows = importCsv(w, "rows.csv", 60, 40);
+  ASSERT_GT(rows, 0) << stateOf(w);
+  const int learning = placeOnRows(w, rows, kLearning, 60);
+  ASSERT_GT(learning, 0) << stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(learn(w, learning));
+  const int evidence = importCsv(w, "cases.csv", 540, 40);
+  ASSERT_GT(evidence, 0) << stateOf(w);
+  const int inference = installed::placeAddOn(w, kInference, 300, 360);
+  ASSERT_GT(inference, 0) << stateOf(w);
+  installed::link(w, learning, inference);
+  installed::link(w, evidence, inference);
+  ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
+
+  installed::iconCommand(w, inference, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+  ASSERT_NO_FATAL_FAILURE(matchInputs(w, {".result", "(2)"}));
+  long pid = 0;
+  automation::ObjectPtr module = moduleWindow(w, "frmInferenceDlg", "", pid);
+  ASSERT_TRUE(module) << stateOf(w);
+  module.reset();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(w.waitShown("PrgrssForm")) << stateOf(w);
+  ::kill(static_cast<pid_t>(pid), SIGSTOP);
+  w.click("PrgrssForm/Command1");
+  const std::string stopped = "「" + std::string(kInference) + "」の実行が中止されました。";
+  ASSERT_TRUE(installed::waitFor([&] { return !w.running() || installed::countOf(w.messages(), stopped) == 1; }, 120))
+      << stateOf(w);
+  ::kill(static_cast<pid_t>(pid), SIGCONT);
+  ASSERT_TRUE(waitServersGone(w, {"CVModule"})) << stateOf(w);
+  EXPECT_EQ(tableOf(inference, "Belief"), Table{});
+  EXPECT_EQ(tableOf(inference, "MAP"), Table{});
+  EXPECT_EQ(installed::countOf(w.messages(), "終了: 確率推論"), 0u) << w.messages();
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
+}
+
 }  // namespace
