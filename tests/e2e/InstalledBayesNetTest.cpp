@@ -290,6 +290,17 @@ class InstalledBayesNetTest : public ::testing::Test {
     ASSERT_TRUE(waitServersGone(w, {"CVModule", "cvpro-gui"})) << stateOf(w);
   }
 
+  // The workbench started, the rows imported and a learning node on them
+  // that has learned: its key in `learning`.
+  void startWithALearnedNetwork(Workbench& w, int& learning) {
+    ASSERT_NO_FATAL_FAILURE(start(w));
+    const int rows = importCsv(w, "rows.csv", 60, 40);
+    ASSERT_GT(rows, 0) << stateOf(w);
+    learning = placeOnRows(w, rows, kLearning, 60);
+    ASSERT_GT(learning, 0) << stateOf(w);
+    ASSERT_NO_FATAL_FAILURE(learn(w, learning));
+  }
+
   // A learning node of that add-on item placed at (x, 200) and linked to
   // the rows: its key once the steps' programs have ended.
   int placeOnRows(Workbench& w, int rows, const char* item, int x) {
@@ -368,12 +379,8 @@ class InstalledBayesNetTest : public ::testing::Test {
 // save, exit and a new start.
 TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBeliefsOfTheSource) {
   Workbench w;
-  ASSERT_NO_FATAL_FAILURE(start(w));
-  const int rows = importCsv(w, "rows.csv", 60, 40);
-  ASSERT_GT(rows, 0) << stateOf(w);
-  const int learning = placeOnRows(w, rows, kLearning, 60);
-  ASSERT_GT(learning, 0) << stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(learn(w, learning));
+  int learning = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithALearnedNetwork(w, learning));
   int inference = 0;
   ASSERT_NO_FATAL_FAILURE(inferFromCases(w, learning, inference));
   const Table learnt = tableOf(learning, "result");
@@ -515,12 +522,8 @@ TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTh
 // it was stopped, no result table is left, and no program outlives it.
 TEST_F(InstalledBayesNetTest, AnInferenceStoppedInTheWorkbenchsProgressWindowEndsWithoutAResult) {
   Workbench w;
-  ASSERT_NO_FATAL_FAILURE(start(w));
-  const int rows = importCsv(w, "rows.csv", 60, 40);
-  ASSERT_GT(rows, 0) << stateOf(w);
-  const int learning = placeOnRows(w, rows, kLearning, 60);
-  ASSERT_GT(learning, 0) << stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(learn(w, learning));
+  int learning = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithALearnedNetwork(w, learning));
   const int evidence = importCsv(w, "cases.csv", 540, 40);
   ASSERT_GT(evidence, 0) << stateOf(w);
   const int inference = installed::placeAddOn(w, kInference, 300, 360);
