@@ -137,15 +137,15 @@ bool checkRunResultFile(const std::string& resultFile, const std::string& captio
     if (!quiet) shellHooks::prtMessage(caption + kColon + "実行結果(" + resultFile + ")を読み込めません。");
     return false;
   }
-  if (!quiet) shellHooks::prtMessage(caption + kColon + Module2::getRunResultMessage(*code));
-  if (*code != 0) return false;
-  if (quiet) return true;
-  // Line 2 is skipped; the message lines run to the first empty line.
+  if (quiet) return *code == 0;
+  shellHooks::prtMessage(caption + kColon + Module2::getRunResultMessage(*code));
+  // Line 2 is skipped; the message lines run to the first empty line: the
+  // notes of a success, or what a program that refused tells of why.
   for (size_t i = 2; i < lines->size(); ++i) {
     if ((*lines)[i].empty()) break;
     shellHooks::prtMessage((*lines)[i]);
   }
-  return true;
+  return *code == 0;
 }
 
 }  // namespace initGS

@@ -1,7 +1,7 @@
 #pragma once
 // Run result codes and the run-result file: the first line names the run and
 // gives its code ("sampling,0"), the second line is free text, the lines after
-// it are messages shown after a successful run up to the first empty line.
+// it are messages shown under the result up to the first empty line.
 #include <optional>
 #include <string>
 
@@ -37,7 +37,8 @@ std::string runResultFilePath();
 std::optional<int> runResultCode(const std::string& resultFile);
 
 // True exactly when the file exists and its code is 0.  Not quiet: prints
-// "<caption>：<message>" and, after a success, the message lines.  A missing
+// "<caption>：<message>" and the message lines (a success's notes, a
+// failure's reason).  A missing
 // file is reported as "強制終了" even when quiet; one that does not read (left
 // empty by a full disk) as "<caption>：実行結果(<file>)を読み込めません。"
 // when not quiet.

@@ -17,8 +17,10 @@ using automation::Variant;
 namespace treebench {
 namespace {
 
-void report(const std::string& why) {
-  if (!why.empty()) std::fprintf(stderr, "TreeDesk: %s\n", why.c_str());
+// Why a run failed reaches the workbench under the run's result line; a
+// run without a result file (started by hand) tells it on the terminal.
+void report(const RunPaths& paths, const std::string& why) {
+  if (!why.empty() && paths.resultFile.empty()) std::fprintf(stderr, "TreeDesk: %s\n", why.c_str());
 }
 
 }  // namespace
@@ -102,15 +104,16 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   GrowSpec spec;
   const bool stored = readParameters(parameters, spec).empty();
   if (!setPar && platform::pathExists(info) && stored) {
-    report(runTree(paths, spec));
+    report(paths, runTree(paths, spec));
     finish();
     return true;
   }
   std::vector<std::string> names;
   std::vector<int> types;
   if (!sheetColumns(input, names, types)) {
-    report("入力データ(" + input + ")を読めません。");
-    writeRunResult(paths, dslib::kResultInputRead);
+    const std::string why = "入力データ(" + input + ")を読めません。";
+    writeRunResult(paths, dslib::kResultInputRead, why);
+    report(paths, why);
     finish();
     return false;
   }
@@ -118,7 +121,7 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   window_ = new TreeDeskWindow(names, spec);
   window_->accepted = [this, paths, parameters](const GrowSpec& s) {
     writeParameters(parameters, s);
-    report(runTree(paths, s));
+    report(paths, runTree(paths, s));
     finish();
   };
   window_->cancelled = [this, treeFile, paths] {

@@ -126,9 +126,11 @@ std::string readParameters(const std::string& path, GrowSpec& spec) {
       return "パラメータ(" + name + ")が正しくありません。";
     }
   }
+  // What was chosen is kept even when it cannot be grown from: the window
+  // shows it again.
+  spec = s;
   if (!hasTarget) return "目的変数が指定されていません。";
   if (s.inputs.empty()) return "説明変数が指定されていません。";
-  spec = s;
   return "";
 }
 

@@ -11,7 +11,9 @@
 
 namespace treebench {
 
-// "" or why the file cannot be read.
+// "" or why the file cannot be read or grown from; the settings a file
+// holds reach `spec` also when a target or the explanatory columns are
+// missing.
 std::string readParameters(const std::string& path, GrowSpec& spec);
 bool writeParameters(const std::string& path, const GrowSpec& spec);
 

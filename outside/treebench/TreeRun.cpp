@@ -138,7 +138,23 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code,
 
 }  // namespace
 
-void writeRunResult(const RunPaths& paths, int code) { statusOf(paths).set_result(code); }
+namespace {
+
+// The lines under the result line, which the workbench prints under the
+// run's result in its message window: the run's name, then the text.
+void tellUnderResult(const RunPaths& paths, const std::string& text) {
+  if (text.empty() || paths.resultFile.empty()) return;
+  std::ofstream out(paths.resultFile, std::ios::binary | std::ios::app);
+  out << "決定木\n" << text << "\n";
+  if (!out) platform::logFailure("\"" + text + "\" was not written under the result line of " + paths.resultFile);
+}
+
+}  // namespace
+
+void writeRunResult(const RunPaths& paths, int code, const std::string& why) {
+  statusOf(paths).set_result(code);
+  tellUnderResult(paths, why);
+}
 
 std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
   dslib::KbxRunStatus status = statusOf(paths);
@@ -148,13 +164,8 @@ std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
   std::string note;
   std::string why = growAndWrite(paths, spec, code, note);
   status.set_result(code);
-  // The rows left out are told after the result line, where the workbench
-  // prints the messages of a successful run.
-  if (code == dslib::kResultSuccess && !note.empty() && !paths.resultFile.empty()) {
-    std::ofstream out(paths.resultFile, std::ios::binary | std::ios::app);
-    out << "決定木\n" << note << "\n";
-    if (!out) platform::logFailure("the note of the rows left out was not written to " + paths.resultFile);
-  }
+  // A refusal's reason, or the rows a success left out.
+  tellUnderResult(paths, code == dslib::kResultSuccess ? note : why);
   return why;
 }
 

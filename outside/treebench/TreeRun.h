@@ -28,17 +28,19 @@ struct RunPaths {
 };
 
 // Writes the result line "TreeDesk,<code>" (and the finished status) of a
-// run that ended before growing a tree; the codes are the plug-ins' ones
+// run that ended before growing a tree, and under it `why` ("" none) for the
+// workbench's message window; the codes are the plug-ins' ones
 // (dslib::RunResult).
-void writeRunResult(const RunPaths& paths, int code);
+void writeRunResult(const RunPaths& paths, int code, const std::string& why = "");
 
 // B + ext for the model file B.mod.
 std::string besideModel(const std::string& model, const std::string& ext);
 // The summary file: the parameter file with "par" replaced by "smy".
 std::string summaryPath(const std::string& parameters);
 
-// "" or why the run failed (the files written so far stay).  The progress
-// and the result code go to the run protocol's files.
+// "" or why the run failed (the files written so far stay).  The progress,
+// the result code and under it the reason of a failure (or the rows a
+// success left out) go to the run protocol's files.
 std::string runTree(const RunPaths& paths, const GrowSpec& spec);
 // The column names and types (1 text, 2 integer, 3 real) of a data sheet;
 // false when it cannot be read.

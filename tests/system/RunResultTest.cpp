@@ -44,8 +44,11 @@ TEST_F(RunResultTest, CheckRunResultFileCases) {
       {"sampling,0\r\nx\r\ndone\r\n", false, true, {"S：OK", "done"}},
       {"sampling,0\nx\nfirst\n\nsecond\n", false, true, {"S：OK", "first"}},
       {"sampling,9990\r\n", false, false, {"S：その他のエラー"}},
+      // A refusal's reason under the result line is told with it.
       {"sampling,101\r\nx\r\nmessage\r\n", false, false,
-       {"S：パラメータファイルの読み込みに失敗しました。"}},
+       {"S：パラメータファイルの読み込みに失敗しました。", "message"}},
+      {"sampling,102\r\n決定木\r\n説明変数がありません。\r\n\r\nlater\r\n", false, false,
+       {"S：パラメータファイルのデータが正しく入力されていません。", "説明変数がありません。"}},
       {"Prediction,0\r\n", false, true, {"S：OK"}},
       {"sampling,0\r\nx\r\nmessage\r\n", true, true, {}},
       {"sampling,104\r\n", true, false, {}},

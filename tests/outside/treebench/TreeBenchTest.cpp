@@ -163,15 +163,18 @@ TEST_F(TreeBenchTest, EveryRunLeavesItsResultCodeAndTheFinishedStatus) {
     const char* what;
     std::string input;
     treebench::GrowSpec spec;
-    const char* result;
+    std::string result;  // a refusal's reason comes under its result line
   };
   const Case cases[] = {
       {"grown", paths.input, {"species", all, 3, 1}, "TreeDesk,0\n"},
       {"an infinity", dir + "/inf.qdt", {"species", all, 3, 1},
        "TreeDesk,0\n決定木\n欠損値のある1行を除いて学習しました。無限大の値のある1行は欠損値として扱いました。\n"},
-      {"no such column", paths.input, {"species", {"petal_size"}, 3, 1}, "TreeDesk,9900\n"},
-      {"no input sheet", dir + "/missing.qdt", {"species", all, 3, 1}, "TreeDesk,103\n"},
-      {"no explanatory column", paths.input, {"species", {"species"}, 3, 1}, "TreeDesk,102\n"},
+      {"no such column", paths.input, {"species", {"petal_size"}, 3, 1},
+       "TreeDesk,9900\n決定木\n列(petal_size)がデータにありません。\n"},
+      {"no input sheet", dir + "/missing.qdt", {"species", all, 3, 1},
+       "TreeDesk,103\n決定木\n入力データ(" + dir + "/missing.qdt)を読めません。\n"},
+      {"no explanatory column", paths.input, {"species", {"species"}, 3, 1},
+       "TreeDesk,102\n決定木\n説明変数がありません。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,7 +183,7 @@ TEST_F(TreeBenchTest, EveryRunLeavesItsResultCodeAndTheFinishedStatus) {
     treebench::RunPaths run = paths;
     run.input = c.input;
     const std::string why = treebench::runTree(run, c.spec);
-    EXPECT_EQ(why.empty(), std::string(c.result).rfind("TreeDesk,0\n", 0) == 0) << why;
+    EXPECT_EQ(why.empty(), c.result.rfind("TreeDesk,0\n", 0) == 0) << why;
     EXPECT_EQ(readFile(paths.resultFile), c.result);
     EXPECT_EQ(readFile(paths.statusFile).rfind("101", 0), 0u) << readFile(paths.statusFile);
   }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -299,6 +301,44 @@ TEST_F(TreeNodeRunTest, ParameterModeWindowAcceptedGrowsCancelledPutsTheFilesBac
   EXPECT_TRUE(execution::nodeRun::run(*t, flag));
   EXPECT_NE(readFile(B + ".mod").find("nodes\t5\r\n"), std::string::npos);
   EXPECT_NE(desk->dllRunNode(), nullptr) << "the workbench gets the connected node-run server";
+}
+
+// The user picks the target and ticks no explanatory column: the refusal
+// comes with its reason in the message window, and the window opened again
+// shows the target the user picked.
+TEST_F(TreeNodeRunTest, ARefusalTellsItsReasonAndTheWindowKeepsTheChoice) {
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  fs::remove(t->myNodeParPathName());
+  inProcess([&](treebench::TreeDesk& d) {
+    auto* target = d.window()->findChild<QComboBox*>("cmbTarget");
+    target->setCurrentIndex(target->findText("species"));
+    auto* inputs = d.window()->findChild<QListWidget*>("lstInputs");
+    for (int i = 0; i < inputs->count(); ++i) inputs->item(i)->setCheckState(Qt::Unchecked);
+    click(d, "cmdOK");
+  });
+  int16_t flag = 1;
+  messages.clear();
+  EXPECT_FALSE(execution::nodeRun::run(*t, flag));
+  const auto refused = std::find(messages.begin(), messages.end(),
+                                 t->name + "：パラメータファイルのデータが正しく入力されていません。");
+  ASSERT_NE(refused, messages.end()) << ::testing::PrintToString(messages);
+  ASSERT_NE(refused + 1, messages.end()) << ::testing::PrintToString(messages);
+  EXPECT_EQ(*(refused + 1), "説明変数がありません。");
+  EXPECT_EQ(t->getMyResult(1), nullptr);
+
+  std::string shownTarget;
+  int ticked = -1;
+  inProcess([&](treebench::TreeDesk& d) {
+    shownTarget = d.window()->findChild<QComboBox*>("cmbTarget")->currentText().toStdString();
+    auto* inputs = d.window()->findChild<QListWidget*>("lstInputs");
+    ticked = 0;
+    for (int i = 0; i < inputs->count(); ++i) ticked += inputs->item(i)->checkState() == Qt::Checked;
+    click(d, "cmdCancel");
+  });
+  flag = 1;
+  EXPECT_FALSE(execution::nodeRun::run(*t, flag));
+  EXPECT_EQ(shownTarget, "species");
+  EXPECT_EQ(ticked, 0);
 }
 
 }  // namespace
