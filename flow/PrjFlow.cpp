@@ -142,11 +142,12 @@ class FlowCanvas : public QWidget {
     if (e->mimeData()->hasFormat(kIconMime)) {
       m_flow->canvasDrop(e->mimeData()->data(kIconMime).toInt(), x, y);
     } else if (e->mimeData()->hasUrls()) {
+      // The first file lands where an item of the object browser would; the
+      // others beside it, 700 twips apart.
       int i = 0;
       for (const QUrl& url : e->mimeData()->urls()) {
-        ++i;
         try {
-          if (auto& f = flowCommands().oleDragDropProc) f(*m_flow, url.toLocalFile().toStdString(), x + 700 * i, y);
+          if (auto& f = flowCommands().oleDragDropProc) f(*m_flow, url.toLocalFile().toStdString(), x + 700 * i++, y);
         } catch (...) {
           nodeservice::prtMessage("ファイル(" + url.toLocalFile().toStdString() + ")を取り込めませんでした。");
           platform::logCaught("taking in a dropped file");

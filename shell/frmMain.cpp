@@ -406,10 +406,13 @@ void frmMain::mnuProjOpen_Click() {
   PrjFlow* flow = Module1::newPrjFlow();
   if (!flow || !commands()) return;
   commands()->setPrjName(*flow, "kbxInitializeProject");
-  showFlow(*flow);
+  // The window shows once it holds the chosen project: until then the front
+  // project stays in front and the title names it, and a cancel leaves both
+  // as they were.
   bool opened = false;
   if (auto& chooser = shell::mainWindowHooks().selectProject) opened = chooser(*flow);
-  if (!opened) Module1::closePrjFlow(flow);
+  if (opened) showFlow(*flow);
+  else Module1::closePrjFlow(flow);
 }
 
 void frmMain::mnuProjSave_Click() {
@@ -424,8 +427,9 @@ void frmMain::mnuProjImport_Click() {
   if (!Module1::canOpenAnotherPrjFlow(true)) return;
   PrjFlow* flow = Module1::newPrjFlow();
   if (!flow || !commands()) return;
-  showFlow(*flow);
-  if (!commands()->mnuPrjFlowImport(*flow)) Module1::closePrjFlow(flow);
+  // As with open: shown once the project is in it.
+  if (commands()->mnuPrjFlowImport(*flow)) showFlow(*flow);
+  else Module1::closePrjFlow(flow);
 }
 
 void frmMain::mnuProjExport_Click() {
