@@ -1,14 +1,34 @@
 #include "platform/qt/QtMsgBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "platform/MsgBox.h"
 
 namespace platform {
 
 namespace {
+
+// Keeps the box at least as wide as its title needs in a title bar: the
+// text in a bold form of the font (as window managers draw titles), with
+// room for the window's icon and its buttons.  A box sized to a short text
+// would show its title cut.
+void fitTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  const int need = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 5 * std::max(bar, 20);
+  grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 int showQt(const MsgBoxRequest& r) {
   QMessageBox box;
   box.setText(QString::fromStdString(r.text));
@@ -37,6 +57,7 @@ int showQt(const MsgBoxRequest& r) {
   int def = (r.style & 0x300) >> 8;
   if (def < static_cast<int>(buttons.size())) box.setDefaultButton(buttons[def].first);
   if (r.style & vbSystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  fitTitle(box);
   box.exec();
   for (const auto& [btn, result] : buttons)
     if (box.clickedButton() == btn) return result;
