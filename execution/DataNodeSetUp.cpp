@@ -44,6 +44,9 @@ std::string readFirstLine(const std::string& path) {
 
 using platform::removeQuietly;
 
+// The code of a run-result file a dialog closed without running leaves.
+constexpr int kCancelCode = 2;
+
 std::shared_ptr<NodeIOData> resultOne(qelNode& node) {
   auto r = node.getMyResult(1);
   if (!r) {
@@ -247,6 +250,9 @@ std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
         node.folderElmsRunIter = iter;
       }
     } else {
+      // A cancel in the import dialog leaves its record in the run-result
+      // file: an older run's must not stand for it.
+      removeQuietly(initGS::runResultFilePath());
       r1->getDataAsQdtPathAndInfo(qdt, node.getMyInfoFullPath(), flow);
       if (platform::fileExists(qdt)) {
         r1->setTxtPathName("");
@@ -260,8 +266,16 @@ std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
       node.pathName.clear();
       return held;
     }
-    // An import the user stopped has told its end already.
-    if (!Module2::runStoppedByUser()) prtMessage("データ導入が失敗しました.");
+    // An import the user stopped has told its end already; one cancelled
+    // in its dialog is told as the node's cancel, and then counts as
+    // stopped for the steps that follow.
+    if (Module2::runStoppedByUser()) return "";
+    if (initGS::runResultCode(initGS::runResultFilePath()) == kCancelCode) {
+      initGS::checkRunResultFile(initGS::runResultFilePath(), node.name, false);
+      Module2::setRunStoppedByUser(true);
+      return "";
+    }
+    prtMessage("データ導入が失敗しました.");
     return "";
   }
 

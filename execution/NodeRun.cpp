@@ -355,7 +355,8 @@ std::shared_ptr<NodeIOData> readParentResult(qelNode* p, int k, NodeFlowWindow* 
     // A data node's file is imported first, as every run of a child does.
     auto& toBinary = nodeServices().setDataResultToBinary;
     if (!toBinary || toBinary(*p, false).empty()) {
-      prtMessage("データアイコンである親の結果を取得できません");
+      // An import the user stopped or cancelled has told its end.
+      if (!Module2::runStoppedByUser()) prtMessage("データアイコンである親の結果を取得できません");
       return nullptr;
     }
     own = p->getMyResult(k);

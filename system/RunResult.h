@@ -19,9 +19,9 @@ void writeCancelResult(const std::string& caption, const std::string& base);
 void writeCancelAnsResult(const std::string& caption, const std::string& base);
 
 // Whether the user ended the last library run through its progress
-// window's Stop: that run has told its end ("強制終了"), so the steps that
-// follow it say nothing more of it.  Set as the run ends, cleared by a step
-// before it starts one.
+// window's Stop, or cancelled a data node's import dialog: that run has told
+// its end ("強制終了", "キャンセル"), so the steps that follow it say nothing
+// more of it.  Set as the run ends, cleared by a step before it starts one.
 void setRunStoppedByUser(bool stopped);
 bool runStoppedByUser();
 

@@ -3,9 +3,13 @@
 // window says so in one line, the forced end of a run that left no result.
 #include "dialogs/analysis/AnalysisForms.h"
 #include "dialogs/analysis/LearnForm.h"
+#include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/FltrFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
+#include "model/DataFormatLink.h"
 #include "tests/e2e/E2eFixture.h"
+
+#include <fstream>
 
 namespace {
 
@@ -20,6 +24,7 @@ QPushButton* cancelButton(QDialog& d) {
   if (auto* form = dynamic_cast<FltrFrm*>(&d)) return form->Command2;
   if (auto* form = dynamic_cast<fileDivideFrm*>(&d)) return form->Command2;
   if (auto* form = dynamic_cast<LearnForm*>(&d)) return form->Command2;
+  if (auto* form = dynamic_cast<CleaningFrm*>(&d)) return form->Command3;
   return nullptr;
 }
 
@@ -61,6 +66,52 @@ TEST_F(DialogCancelTest, ACancelledDialogSaysSoInOneLine) {
     EXPECT_EQ(countOf(messages(), node->name + "：強制終了"), 1u) << messages();
     EXPECT_FALSE(node->HasResult());
   }
+}
+
+// The import dialog of a new data file cancelled, from the data node's own
+// table view and from the run of its child: the data node's cancel line,
+// once, and no box.
+TEST_F(DialogCancelTest, ACancelledImportSaysSoInOneLineWithoutABox) {
+  // The program's import dialog, shown for a file without settings.
+  auto& hooks = dataFormatHooks();
+  const auto savedImportForm = hooks.newDataImportForm;
+  const auto savedShowFlag = hooks.dataImportFormShowFlag;
+  cleaning::installImportForm();
+  hooks.dataImportFormShowFlag = [] { return true; };
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  std::ofstream(userRoot() / "データ/取り消す.csv", std::ios::binary) << "天気,ゴルフ\r\n晴れ,する\r\n雨,しない\r\n";
+  browser().TrVwLoadTree();
+  qelNode* data = dropTreeItem(*f, "データ\\取り消す.csv", 1500, 1500);
+  ASSERT_TRUE(data) << messages();
+  qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
+  ASSERT_TRUE(sampling) << messages();
+  link(*f, *data, *sampling);
+  int cancelled = 0;
+  answerOther = [&](QDialog& d) {
+    QPushButton* cancel = cancelButton(d);
+    if (!cancel) return int(QDialog::Rejected);
+    ++cancelled;
+    d.show();
+    QApplication::processEvents();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    return d.result();
+  };
+  for (qelNode* clicked : {data, sampling}) {
+    SCOPED_TRACE(clicked->name);
+    cancelled = 0;
+    Module1::msgWindow->clearMessage();
+    const size_t boxesBefore = boxes.texts().size();
+    QTest::mouseDClick(imageOf(*f, clicked->key()), Qt::LeftButton);
+    EXPECT_EQ(cancelled, 1) << ::testing::PrintToString(dialogs);
+    const std::string said = messages();
+    EXPECT_EQ(said, data->name + "：キャンセル\r\n") << said;
+    EXPECT_EQ(boxes.texts().size(), boxesBefore) << ::testing::PrintToString(boxes.texts());
+    EXPECT_FALSE(fs::exists(data->myNodeQdtPathName1()));
+    EXPECT_FALSE(sampling->HasResult());
+  }
+  hooks.newDataImportForm = savedImportForm;
+  hooks.dataImportFormShowFlag = savedShowFlag;
 }
 
 }  // namespace
