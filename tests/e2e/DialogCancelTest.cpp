@@ -33,7 +33,18 @@ class DialogCancelTest : public e2e::E2eFixture {
   void SetUp() override {
     E2eFixture::SetUp();
     modNewForm::registerAnalysisForms();
+    // The user clicks Cancel in each dialog this test cancels.
+    answerOther = [this](QDialog& d) {
+      QPushButton* cancel = cancelButton(d);
+      if (!cancel) return int(QDialog::Rejected);
+      ++cancelled;
+      d.show();
+      QApplication::processEvents();
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      return d.result();
+    };
   }
+  int cancelled = 0;  // the dialogs cancelled
 };
 
 TEST_F(DialogCancelTest, ACancelledDialogSaysSoInOneLine) {
@@ -50,16 +61,7 @@ TEST_F(DialogCancelTest, ACancelledDialogSaysSoInOneLine) {
     ASSERT_TRUE(node) << messages();
     link(*f, *data, *node);
     ASSERT_EQ(node->getParent(1), data);
-    int cancelled = 0;
-    answerOther = [&](QDialog& d) {
-      QPushButton* cancel = cancelButton(d);
-      if (!cancel) return int(QDialog::Rejected);
-      ++cancelled;
-      d.show();
-      QApplication::processEvents();
-      QTest::mouseClick(cancel, Qt::LeftButton);
-      return d.result();
-    };
+    cancelled = 0;
     Module1::msgWindow->clearMessage();
     QTest::mouseDClick(imageOf(*f, node->key()), Qt::LeftButton);
     EXPECT_EQ(cancelled, 1) << ::testing::PrintToString(dialogs);
@@ -72,12 +74,17 @@ TEST_F(DialogCancelTest, ACancelledDialogSaysSoInOneLine) {
 // table view and from the run of its child: the data node's cancel line,
 // once, and no box.
 TEST_F(DialogCancelTest, ACancelledImportSaysSoInOneLineWithoutABox) {
-  // The program's import dialog, shown for a file without settings.
-  auto& hooks = dataFormatHooks();
-  const auto savedImportForm = hooks.newDataImportForm;
-  const auto savedShowFlag = hooks.dataImportFormShowFlag;
-  cleaning::installImportForm();
-  hooks.dataImportFormShowFlag = [] { return true; };
+  // The program's import dialog, shown for a file without settings, for
+  // this test only.
+  struct ImportDialogShown {
+    DataFormatHooks& hooks = dataFormatHooks();
+    DataFormatHooks saved = hooks;
+    ImportDialogShown() {
+      cleaning::installImportForm();
+      hooks.dataImportFormShowFlag = [] { return true; };
+    }
+    ~ImportDialogShown() { hooks = saved; }
+  } importDialog;
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
   std::ofstream(userRoot() / "データ/取り消す.csv", std::ios::binary) << "天気,ゴルフ\r\n晴れ,する\r\n雨,しない\r\n";
@@ -87,16 +94,6 @@ TEST_F(DialogCancelTest, ACancelledImportSaysSoInOneLineWithoutABox) {
   qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
   ASSERT_TRUE(sampling) << messages();
   link(*f, *data, *sampling);
-  int cancelled = 0;
-  answerOther = [&](QDialog& d) {
-    QPushButton* cancel = cancelButton(d);
-    if (!cancel) return int(QDialog::Rejected);
-    ++cancelled;
-    d.show();
-    QApplication::processEvents();
-    QTest::mouseClick(cancel, Qt::LeftButton);
-    return d.result();
-  };
   for (qelNode* clicked : {data, sampling}) {
     SCOPED_TRACE(clicked->name);
     cancelled = 0;
@@ -110,8 +107,6 @@ TEST_F(DialogCancelTest, ACancelledImportSaysSoInOneLineWithoutABox) {
     EXPECT_FALSE(fs::exists(data->myNodeQdtPathName1()));
     EXPECT_FALSE(sampling->HasResult());
   }
-  hooks.newDataImportForm = savedImportForm;
-  hooks.dataImportFormShowFlag = savedShowFlag;
 }
 
 }  // namespace
