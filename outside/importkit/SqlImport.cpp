@@ -195,9 +195,13 @@ int32_t columnTypeOfAdoCode(int16_t ado) {
   }
 }
 
-SqlImportOutcome importQuery(const std::string& connectionString, const std::string& query, int64_t budgetBytes,
+SqlImportOutcome importQuery(const std::string& connectionString, const std::string& query, int64_t memoryBytes,
                              dslib::KbxRunStatus* status) {
   SqlImportOutcome out;
+  // The rows on their way from the driver to the sheet take part of the
+  // memory setting; the sheet keeps the rest.
+  const int64_t budgetBytes =
+      std::max(memoryBytes / 2, memoryBytes - static_cast<int64_t>(FetchThread::kBytesInFlight));
   std::vector<std::string> names;
   std::vector<ColumnState> columns;
   platform::ImportNotes notes("SQLの結果");
