@@ -3,7 +3,6 @@
 #include <linear.h>
 #include <stdlib.h>
 
-#include <type_traits>
 
 #include "outside/learnkit/ModelText.h"
 #include "outside/learnkit/OwnSymbols.h"
@@ -28,14 +27,12 @@ struct LibLinear {
   static const LibLinear& get() {
     static const LibLinear lib = [] {
       LibLinear l;
-      void* h = ::dlopen("liblinear.so.4", kOwnSymbolsFlags);
-      if (!h) h = ::dlopen("liblinear.so", kOwnSymbolsFlags);
+      void* h = openOwnSymbols({"liblinear.so.4", "liblinear.so"});
       if (!h) return l;
-      auto bind = [h](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(h, name)); };
-      bind(l.train, "train");
-      bind(l.checkParameter, "check_parameter");
-      bind(l.freeModel, "free_and_destroy_model");
-      bind(l.setPrint, "set_print_string_function");
+      bindSymbol(h, l.train, "train");
+      bindSymbol(h, l.checkParameter, "check_parameter");
+      bindSymbol(h, l.freeModel, "free_and_destroy_model");
+      bindSymbol(h, l.setPrint, "set_print_string_function");
       l.ok = l.train && l.checkParameter && l.freeModel && l.setPrint;
       return l;
     }();

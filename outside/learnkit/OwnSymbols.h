@@ -6,6 +6,8 @@
 // programs, which export no such calls) go without.
 #include <dlfcn.h>
 
+#include <initializer_list>
+
 namespace learnkit {
 
 #if defined(__has_feature)
@@ -21,5 +23,19 @@ inline constexpr int kOwnSymbolsFlags = RTLD_NOW | RTLD_LOCAL;
 #else
 inline constexpr int kOwnSymbolsFlags = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
 #endif
+
+// The first of the library's names that opens, its own symbols first; null
+// when none does.
+inline void* openOwnSymbols(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (void* library = ::dlopen(name, kOwnSymbolsFlags)) return library;
+  return nullptr;
+}
+
+// fn is the library's function of that name (null when it has none).
+template <class Fn>
+void bindSymbol(void* library, Fn& fn, const char* name) {
+  fn = reinterpret_cast<Fn>(::dlsym(library, name));
+}
 
 }  // namespace learnkit

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <type_traits>
 
 namespace learnkit {
 
@@ -41,19 +40,17 @@ struct LibSvm {
   static const LibSvm& get() {
     static const LibSvm lib = [] {
       LibSvm l;
-      void* h = ::dlopen("libsvm.so.3", kOwnSymbolsFlags);
-      if (!h) h = ::dlopen("libsvm.so", kOwnSymbolsFlags);
+      void* h = openOwnSymbols({"libsvm.so.3", "libsvm.so"});
       if (!h) return l;
-      auto bind = [h](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(h, name)); };
-      bind(l.train, "svm_train");
-      bind(l.checkParameter, "svm_check_parameter");
-      bind(l.saveModel, "svm_save_model");
-      bind(l.loadModel, "svm_load_model");
-      bind(l.freeModel, "svm_free_and_destroy_model");
-      bind(l.predictValues, "svm_predict_values");
-      bind(l.nrClass, "svm_get_nr_class");
-      bind(l.labels, "svm_get_labels");
-      bind(l.setPrint, "svm_set_print_string_function");
+      bindSymbol(h, l.train, "svm_train");
+      bindSymbol(h, l.checkParameter, "svm_check_parameter");
+      bindSymbol(h, l.saveModel, "svm_save_model");
+      bindSymbol(h, l.loadModel, "svm_load_model");
+      bindSymbol(h, l.freeModel, "svm_free_and_destroy_model");
+      bindSymbol(h, l.predictValues, "svm_predict_values");
+      bindSymbol(h, l.nrClass, "svm_get_nr_class");
+      bindSymbol(h, l.labels, "svm_get_labels");
+      bindSymbol(h, l.setPrint, "svm_set_print_string_function");
       l.ok = l.train && l.checkParameter && l.saveModel && l.loadModel && l.freeModel && l.predictValues &&
              l.nrClass && l.labels && l.setPrint;
       return l;
