@@ -58,8 +58,8 @@ struct Run {
   double sec = 0, peakMb = 0;
 };
 
-// The last huge page of each heap that grows with the rows (the import's
-// and the fetch thread's).
+// The last huge page of each heap that grows with the rows (the import's,
+// and the fetch thread's where one fetches the rows).
 constexpr double kHugePagesMb = 2 * 2;
 
 // The ceiling of an import's peak memory: the memory setting over the
@@ -375,9 +375,9 @@ int main(int argc, char** argv) {
     status |= sql.ok && copy.ok && pgRows == "5000000" ? 0 : 1;
     if (sql.ok && !withinCeiling("the SQL import from PostgreSQL", sql, pgOneRow)) status = 1;
     if (sql.ok && copy.ok && sql.sec > copy.sec)
-      status = 1, std::printf("behind: the SQL import from PostgreSQL (the SQL node reads through ODBC, psqlODBC "
-                              "fetching a cursor's rows and converting each cell; psql \\copy streams the server's "
-                              "COPY text)\n");
+      status = 1, std::printf("behind: the SQL import from PostgreSQL (the SQL node reads through ODBC: the fetch "
+                              "thread, psqlODBC fetching a cursor's rows and converting each cell, is the import's "
+                              "bottleneck; psql \\copy streams the server's COPY text)\n");
   } else {
     // The line's anchor (psql against a server of the same table) cannot run.
     std::printf("sql-import-5M-postgresql and column-listing-5M-postgresql cannot run, no PostgreSQL server: %s\n",
