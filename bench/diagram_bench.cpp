@@ -14,8 +14,11 @@
 //   prints beside it (a process start and a file parse around its drawing,
 //   so not the same job).
 // - click: a click selection against a 50 ms target.
-// - arrangements, each on the same graph as Graphviz: the hierarchy beside
-//   dot without edge routing (-Gsplines=none), as ours runs dot's layout in
+// - arrangements, each on the same graph as Graphviz, both sides in this
+//   process (no process start in either timer): Graphviz's side takes the
+//   steps of its layout program through its library (gvc), from the graph
+//   file read and parsed to the plain output written.  The hierarchy beside
+//   dot without edge routing (splines=none), as ours runs dot's layout in
 //   process without routing the edges (it asks for straight ones,
 //   splines=false, and draws them itself; the line names both); the
 //   places must equal dot's; dot with its routing prints beside it); the spring
@@ -39,7 +42,10 @@
 #include <random>
 #include <set>
 #include <unistd.h>
+#include <gvc.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/ScratchFolder.h"
 #include "bnengine/core/BayesianNet.h"
@@ -75,6 +81,32 @@ double bestMs(int times, F f) {
 }
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// What Graphviz's layout program does, in this process through its library:
+// a context made, the graph file read and parsed, the graph attributes given
+// (as -G on its command line), the engine's layout, the plain output written.
+bool graphvizRun(const char* engine, const std::string& graphFile,
+                 const std::vector<std::pair<std::string, std::string>>& graphAttributes, const std::string& plainFile) {
+  agseterr(AGMAX);  // warnings not printed, as ours prints none
+  std::unique_ptr<GVC_t, int (*)(GVC_t*)> gvc(gvContext(), gvFreeContext);
+  std::FILE* in = std::fopen(graphFile.c_str(), "r");
+  if (!gvc || !in) {
+    if (in) std::fclose(in);
+    return false;
+  }
+  Agraph_t* g = agread(in, nullptr);
+  std::fclose(in);
+  if (!g) return false;
+  for (const auto& [name, value] : graphAttributes)
+    agattr(g, AGRAPH, const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str()));
+  bool ok = gvLayout(gvc.get(), g, engine) == 0;
+  if (ok) {
+    ok = gvRenderFilename(gvc.get(), g, "plain", plainFile.c_str()) == 0;
+    gvFreeLayout(gvc.get(), g);
+  }
+  agclose(g);
+  return ok;
+}
 
 // Opens a network file as the editor does: the engine reads it into a
 // project, the project browser lists its nodes and states as the project
@@ -400,17 +432,17 @@ int main(int argc, char** argv) {
   // The hierarchy: dot's places, every link downwards.  Ours runs dot's
   // own layout without routing the edges, so the race is against dot
   // without routing (splines=none) and the two sides are close: the best of
-  // three runs each, taken in turn so that both meet the same load; dot with
-  // its edge routing is printed beside them.
-  const std::string dotPlain = dir + "/dot.plain";
-  double dotMs = 1e30, dotProgramMs = 1e30, dotBareMs = 1e30;
-  const std::string dotCommand = "dot -Gsplines=none -Tplain '" + gv + "' -o '" + dotPlain + "'",
-                    routedCommand = "dot -Tplain '" + gv + "' -o '" + dir + "/dot-routed.plain'";
+  // three runs each, taken in turn so that both meet the same load, both in
+  // this process; dot with its edge routing is printed beside them, and the
+  // dot program's whole run (its process start too).
+  const std::string dotPlain = dir + "/dot.plain", routedPlain = dir + "/dot-routed.plain";
+  double dotMs = 1e30, dotProgramMs = 1e30, dotBareMs = 1e30, dotStartedMs = 1e30;
   for (int k = 0; k < 3; ++k) {
     dotMs = std::min(dotMs, arrange(1, 1));
-    dotProgramMs = std::min(dotProgramMs, bestMs(1, [&] { return run(dotCommand); }));
-    dotBareMs = std::min(dotBareMs, bestMs(1, [&] { return run(routedCommand); }));
+    dotProgramMs = std::min(dotProgramMs, bestMs(1, [&] { return graphvizRun("dot", gv, {{"splines", "none"}}, dotPlain); }));
+    dotBareMs = std::min(dotBareMs, bestMs(1, [&] { return graphvizRun("dot", gv, {}, routedPlain); }));
   }
+  dotStartedMs = bestMs(1, [&] { return run("dot -Gsplines=none -Tplain '" + gv + "' -o '" + dir + "/dot-program.plain'"); });
   checkArranged("hierarchical");
   {
     const auto ours = ourPlaces();
@@ -425,7 +457,7 @@ int main(int argc, char** argv) {
                 upwards, apart, crossings(ours, graph.links), crossings(theirs, graph.links));
     check(dots.size() == size_t(kNodes) && upwards == 0 && apart == 0,
           "the hierarchy differs from dot's or has a link upwards");
-    const auto routed = plainPlaces(dir + "/dot-routed.plain");
+    const auto routed = plainPlaces(routedPlain);
     bool samePlaces = routed.size() == dots.size();
     for (const auto& [name, p] : dots) {
       const auto it = routed.find(name);
@@ -442,9 +474,8 @@ int main(int argc, char** argv) {
   });
   checkArranged("spring");
   const std::string neatoPlain = dir + "/neato.plain";
-  const double neatoProgramMs = bestMs(1, [&] {
-    return run("neato -Goverlap=prism -Tplain '" + gvNeato + "' -o '" + neatoPlain + "'");
-  });
+  const double neatoProgramMs =
+      bestMs(1, [&] { return graphvizRun("neato", gvNeato, {{"overlap", "prism"}}, neatoPlain); });
   {
     const auto ours = ourPlaces();
     const auto neatos = plainPlaces(neatoPlain);
@@ -475,12 +506,13 @@ int main(int argc, char** argv) {
   check(plainPlaces(placedPlain).size() == size_t(kNodes), "neato -n2 lost nodes");
   check(fs::exists(dir + "/placed.png") && fs::file_size(dir + "/placed.png") > 0, "neato -n2 drew nothing");
   fs::remove_all(dir);
-  if (dotProgramMs < 0 || dotBareMs < 0 || neatoProgramMs < 0 || placedProgramMs < 0 || neatoDrawMs < 0 ||
-      clickMs < 0) {
+  if (dotProgramMs < 0 || dotBareMs < 0 || dotStartedMs < 0 || neatoProgramMs < 0 || placedProgramMs < 0 ||
+      neatoDrawMs < 0 || clickMs < 0) {
     std::printf("run failed (a Graphviz program or the click)\n");
     return 1;
   }
-  std::printf("dot with its edge routing: %.0f ms\n", dotBareMs);
+  std::printf("dot with its edge routing: %.0f ms; the dot program without routing, its start included: %.0f ms\n",
+              dotBareMs, dotStartedMs);
   struct Line {
     const char* text;
     double ours, anchor;
@@ -488,10 +520,13 @@ int main(int argc, char** argv) {
   // Races: behind the anchor fails the run.  The click is held to its target.
   const Line lines[] = {
       {"BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0},
-      {"BENCH diagram-arrange-hierarchical %.0f ms vs dot-splines-none %.0f ms (dot's layout both, edges not routed: "
-       "ours asks for straight edges, splines=false, and draws them itself; dot drops them, splines=none)\n",
+      {"BENCH diagram-arrange-hierarchical %.0f ms vs dot-splines-none %.0f ms (dot's layout both, in this process "
+       "both, no process start; edges not routed: ours asks for straight edges, splines=false, and draws them "
+       "itself; dot drops them, splines=none)\n",
        dotMs, dotProgramMs},
-      {"BENCH diagram-arrange-spring %.0f ms vs neato-overlap-prism %.0f ms\n", neatoMs, neatoProgramMs},
+      {"BENCH diagram-arrange-spring %.0f ms vs neato-overlap-prism %.0f ms (in this process both, no process "
+       "start)\n",
+       neatoMs, neatoProgramMs},
   };
   for (const Line& l : lines) {
     std::printf(l.text, l.ours, l.anchor);

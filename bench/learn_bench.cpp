@@ -11,11 +11,11 @@
 //   model file's very weights).  Ours trains on up to 8 threads (the idle
 //   cores); scikit-learn's on one, as numpy on Debian's reference BLAS has
 //   no threads; the line says so;
-// - svm: SVC(kernel='linear', C=1, cache_size=256): libsvm's own training in
-//   the process on both sides (256 MB kernel cache: what ours takes from its
-//   memory setting); ours scores by the linear kernel's weight vector on up
-//   to 8 threads, libsvm's predict sums over the support vectors on one, and
-//   the line says so;
+// - svm: LinearSVC(C=1, loss='hinge'), what scikit-learn advises for a
+//   linear kernel: liblinear's dual coordinate descent in the process on both
+//   sides, the same problem (the hinge loss of the standard SVM, C = 1, the
+//   intercept's constant column and the stopping tolerance ours uses, taken
+//   from LinearSvm.h); ours scores on up to 8 threads, and the line says so;
 // - rbfn: a limit.  No peer trains this RBF network (Gaussian units centred by
 //   k-means, a softmax output layer); scikit-learn's logistic MLP with as many
 //   hidden units as ours has centres, at its default tolerance, prints beside
@@ -35,6 +35,8 @@
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
 #include "bench/PythonAnchor.h"
+#include "platform/RealText.h"
+#include "outside/learnkit/LinearSvm.h"
 #include "outside/learnkit/ModelText.h"
 #include "outside/learnkit/Network.h"
 #include "outside/learnkit/Rbfn.h"
@@ -144,7 +146,7 @@ const char* kSklearnScript = R"(import sys, time, warnings, numpy
 from sklearn.preprocessing import StandardScaler
 from sklearn.neighbors import KNeighborsClassifier
 from sklearn.neural_network import MLPClassifier
-from sklearn.svm import SVC
+from sklearn.svm import LinearSVC
 warnings.filterwarnings('ignore')  # the iteration limit ends the networks, as it ends ours
 data = numpy.loadtxt(sys.argv[1], delimiter=',')
 x, y = data[:, :4], data[:, 4].astype(int)
@@ -166,8 +168,10 @@ timed('nnet', MLPClassifier((3,), activation='logistic', solver='lbfgs', alpha=0
                             random_state=1))
 timed('rbfn', MLPClassifier((int(sys.argv[3]),), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100,
                             random_state=1))
-# libsvm in the process: the kernel cache ours takes from its memory setting
-timed('svm', SVC(kernel='linear', C=1, cache_size=256))
+# liblinear in the process: the standard SVM's hinge loss, the intercept's
+# column and the tolerance ours uses
+timed('svm', LinearSVC(C=1, loss='hinge', intercept_scaling=float(sys.argv[5]), tol=float(sys.argv[6]),
+                       max_iter=1000))
 )";
 
 std::string params(const std::string& dir, const std::string& method, const std::string& entries) {
@@ -203,7 +207,7 @@ int main(int, char** argv) {
        "scikit-learn-MLP(30)", 0, 0, {}, {}},
       {"MarginLearn", "svm", "SupportVectorMachine",
        "Kernel関数=Linear\r\nKernel関数のパラメータ=0.1\r\nSlack変数の係数=1\r\n回帰分析の精度=0.1\r\n",
-       "scikit-learn-SVC(linear)", 0, 0, {}, {}},
+       "scikit-learn-LinearSVC(hinge)", 0, 0, {}, {}},
   };
   for (auto& l : learners) {
     PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, l.library, l.fn);
@@ -246,7 +250,8 @@ int main(int, char** argv) {
   writeCsv(rows, csv);
   writeCsv(heldOut, heldOutCsv);
   if (!pyanchor::run(dir, "learn.py", kSklearnScript,
-                     {csv, dir, std::to_string(learnkit::rbfnUnitCount(kRows)), heldOutCsv}))
+                     {csv, dir, std::to_string(learnkit::rbfnUnitCount(kRows)), heldOutCsv,
+                      platform::realText(learnkit::kInterceptColumn), platform::realText(learnkit::kLinearTolerance)}))
     return 1;
   for (auto& l : learners) {
     const auto t = pyanchor::numbers(dir + "/" + l.fn + ".time");
@@ -286,8 +291,10 @@ int main(int, char** argv) {
       return " (ours trains on up to 8 threads, the idle cores; scikit-learn's MLP on one: numpy on Debian's "
              "reference BLAS has no threads)";
     if (fn == "svm")
-      return " (libsvm's training in the process both, 256 MB kernel cache both; ours scores by the linear kernel's "
-             "weight vector on up to 8 threads, libsvm's predict sums over the support vectors on one)";
+      return " (liblinear's dual coordinate descent in the process both, the hinge loss, C = 1, the intercept's "
+             "column " + platform::realText(learnkit::kInterceptColumn) + " and the tolerance " +
+             platform::realText(learnkit::kLinearTolerance) + " both; ours scores on up to 8 threads, "
+             "scikit-learn's predict on one)";
     return " (limit: no peer trains this RBF network, Gaussian units centred by k-means under a softmax output "
            "layer; the anchor is a logistic MLP with as many hidden units, at its default tolerance, a different "
            "model; ours on up to 8 threads, scikit-learn on one)";

@@ -2,14 +2,15 @@
 // 1,000,000 rows as a data node hands it on (its data-sheet file): the sheet
 // written as text by the node-run server, read into R, the body sourced, the
 // result written back and made the node's data-sheet file by the server.
-// The anchor is Rscript reading (read.table with colClasses, as the node
-// itself reads), filtering and writing the same table as CSV in the same
-// run; the two run in turns, best of three each.  Figures: seconds of each; the node's result and R's file
-// agree cell by cell before they print, and the program fails when they
-// differ or the node is behind.  The node pays two steps that R by hand does
-// not: its input goes from the sheet to R, and R's result back into the
-// node's sheet, both as binary columns (readBin and writeBin on R's side),
-// where R by hand parses and formats decimal text.
+// The anchor is Rscript as a fast R user runs it on a table kept in R's own
+// binary form: readRDS of the same table (saved before, uncompressed),
+// the same statement, saveRDS of the result (uncompressed), in the same run;
+// the two run in turns, best of three each.  Both sides move binary
+// columns: the node its input from the sheet to R and R's result back into
+// the node's sheet (readBin and writeBin on R's side), R by hand its RDS
+// files.  Figures: seconds of each; the node's result and R's (written as
+// CSV after the timers) agree cell by cell before they print, and the
+// program fails when they differ or the node is behind.
 #include <QCoreApplication>
 
 #include <chrono>
@@ -83,13 +84,19 @@ int main(int argc, char** argv) {
   const std::string csv = dir + "/in.csv";
   writeCsv(csv);
 
-  // Rscript on the same file, the same statements, reading as R's users
-  // read a table whose column types they know: with colClasses.
-  const std::string out = dir + "/out.csv";
-  const std::string rscript = "Rscript --vanilla -e \"table <- read.table('" + csv +
-                              "', sep=',', header=TRUE, as.is=TRUE, "
-                              "colClasses=c('integer','numeric','character')); result <- table[table\\$x > 500,]; "
-                              "write.table(result, '" + out + "', sep=',', quote=FALSE, row.names=FALSE)\"";
+  // The table in R's binary form, made before the timers from the same
+  // file (read with the column types it has); Rscript then reads it, runs
+  // the same statement and saves the result in that form.
+  const std::string rds = dir + "/in.rds", outRds = dir + "/out.rds", out = dir + "/out.csv";
+  if (std::system(("Rscript --vanilla -e \"saveRDS(read.table('" + csv +
+                   "', sep=',', header=TRUE, as.is=TRUE, colClasses=c('integer','numeric','character')), '" + rds +
+                   "', compress=FALSE)\"").c_str()) != 0) {
+    std::fprintf(stderr, "Rscript failed (is R installed?)\n");
+    return 1;
+  }
+  const std::string rscript = "Rscript --vanilla -e \"table <- readRDS('" + rds +
+                              "'); result <- table[table\\$x > 500,]; saveRDS(result, '" + outRds +
+                              "', compress=FALSE)\"";
   double anchor = 1e30;
   Clock::time_point t;
 
@@ -141,6 +148,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the node run failed\n");
     return 1;
   }
+  // R's result as text for the check, after the timers.
+  if (std::system(("Rscript --vanilla -e \"write.table(readRDS('" + outRds + "'), '" + out +
+                   "', sep=',', quote=FALSE, row.names=FALSE)\"").c_str()) != 0) {
+    std::fprintf(stderr, "Rscript could not write its result as text\n");
+    return 1;
+  }
   std::string why;
   double sum = 0;
   if (!tablecheck::fileMatches(node.myNodeQdtPathName("result"), tablecheck::readCsv(out, true), why, sum)) {
@@ -149,7 +162,8 @@ int main(int argc, char** argv) {
   }
   std::printf("R-Script node: %.2f s for %d of %d rows; Rscript: %.2f s\n", run, sheet.row_count(), kRows,
               anchor);
-  std::printf("BENCH rscript-node %.2f s vs Rscript %.2f s (%s)\n", run, anchor,
+  std::printf("BENCH rscript-node %.2f s vs Rscript-readRDS-saveRDS %.2f s (binary columns both sides; %s)\n", run,
+              anchor,
               run <= anchor ? "ours ahead" : "ours BEHIND");
   modTransDataFormat::setDllRunNode(nullptr);
   fs::remove_all(dir);

@@ -7,7 +7,13 @@
 //   from the database file the driver names) and on a 5M-row PostgreSQL
 //   table (through unixODBC), the data-sheet file written;
 // each on 1M and 10M rows (an integer, a real, a text and a leading-zero
-// code kept as text) under a 64 MB data-sheet budget.  Races, best of two
+// code kept as text) under a 64 MB memory setting.  Each import's peak
+// memory is checked against its ceiling: the setting over the same import
+// of a one-row table (the program, its libraries, the driver and the
+// buffers a run holds whatever its rows), measured in the same run, and the
+// last huge page of each of the two heaps that grow with the rows (the
+// host's heap asks for huge pages: 2 MB each); above it the program fails.
+// Races, best of two
 // runs of each side, in turns: the CSV import beside sqlite3's
 // `.import --csv` of the same file into a table; the SQL import beside
 // `sqlite3 -csv DB "SELECT * FROM t"` writing the same table to a file (and
@@ -51,6 +57,31 @@ struct Run {
   bool ok = false;
   double sec = 0, peakMb = 0;
 };
+
+// The last huge page of each heap that grows with the rows (the import's,
+// and the fetch thread's where one fetches the rows).
+constexpr double kHugePagesMb = 2 * 2;
+
+// The ceiling of an import's peak memory: the memory setting over the
+// same import of one row, and the heaps' last huge pages.
+double ceilingMb(const Run& oneRow) { return oneRow.peakMb + kBudgetMb + kHugePagesMb; }
+
+// The memory words of a line: the peak and the ceiling it is held to.
+std::string memoryText(const Run& run, const Run& oneRow) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "%.1f MB peak (ceiling %.1f MB: the %d MB memory setting over %.1f MB of one row, and %.0f MB of "
+                "two heaps' last huge pages)",
+                run.peakMb, ceilingMb(oneRow), kBudgetMb, oneRow.peakMb, kHugePagesMb);
+  return text;
+}
+
+// False, with a line, when the run's peak is above its ceiling.
+bool withinCeiling(const char* what, const Run& run, const Run& oneRow) {
+  if (run.peakMb <= ceilingMb(oneRow)) return true;
+  std::printf("over its memory ceiling: %s, %.1f MB peak against %.1f MB\n", what, run.peakMb, ceilingMb(oneRow));
+  return false;
+}
 
 // This program, as main was started; its children that run it again are
 // ours and take the loader host's memory settings, the anchors do not.
@@ -183,31 +214,54 @@ int main(int argc, char** argv) {
   const std::string dir = benchrun::scratchRoot("kbx-table-import-bench");
   const std::vector<int> sizes{1000000, 10000000};
   // The files are made once: the 1M file is the head of the 10M one.
+  // and the one-row file, its first row.
   {
     std::FILE* big = std::fopen((dir + "/rows10000000.csv").c_str(), "wb");
     std::FILE* small = std::fopen((dir + "/rows1000000.csv").c_str(), "wb");
-    if (!big || !small) return std::printf("cannot write the data files\n"), 1;
+    std::FILE* one = std::fopen((dir + "/rows1.csv").c_str(), "wb");
+    if (!big || !small || !one) return std::printf("cannot write the data files\n"), 1;
     const char* header = "id,value,label,code\n";
     std::fputs(header, big);
     std::fputs(header, small);
+    std::fputs(header, one);
     char line[128];
     for (int r = 0; r < sizes[1]; ++r) {
       const int n = std::snprintf(line, sizeof line, "%d,%.2f,label%d,%05d\n", r, r * 0.25 + 0.5, r % 997, r % 1000);
       std::fwrite(line, 1, n, big);
       if (r < sizes[0]) std::fwrite(line, 1, n, small);
+      if (r < 1) std::fwrite(line, 1, n, one);
     }
     std::fclose(big);
     std::fclose(small);
+    std::fclose(one);
   }
   testsupport::OdbcSources odbc(dir + "/odbc");
   for (int n : sizes) odbc.addSqlite("rows" + std::to_string(n), dir + "/rows" + std::to_string(n) + ".sqlite");
+  odbc.addSqlite("rows1", dir + "/rows1.sqlite");
   auto& pg = testsupport::PgServer::shared();
   if (pg.available()) odbc.addPostgres("kbxpg", pg);
   odbc.write();
 
   const Run idle = runChild({self, "idle"});
-  std::printf("budget %d MB; an idle bench process peaks at %.1f MB\n", kBudgetMb, idle.peakMb);
+  std::printf("memory setting %d MB; an idle bench process peaks at %.1f MB\n", kBudgetMb, idle.peakMb);
   int status = 0;
+  // The imports of one row, whose peaks the ceilings stand on.
+  Run csvOneRow, sqlOneRow;
+  {
+    const std::string root = dir + "/root1";
+    std::filesystem::create_directories(root + "/temp/ds");
+    const Run made = runChild({"sqlite3", dir + "/rows1.sqlite",
+                               "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
+                               ".import --csv --skip 1 " + dir + "/rows1.csv t"});
+    csvOneRow = runChild({self, "csv", root, dir + "/rows1.csv"}, root + "/csv.out");
+    sqlOneRow = runChild({self, "sql", root, "DSN=rows1", "t"}, root + "/sql.out");
+    std::printf("one row: CSV import %.1f MB peak, SQL import %.1f MB peak\n", csvOneRow.peakMb, sqlOneRow.peakMb);
+    if (!made.ok || !csvOneRow.ok || !sqlOneRow.ok || rowsOf(root + "/csv.out") != "1" || rowsOf(root + "/sql.out") != "1") {
+      std::printf("the one-row imports failed: the ceilings cannot be set\n");
+      status = 1;
+    }
+    std::filesystem::remove_all(root);
+  }
   for (int n : sizes) {
     const std::string name = std::to_string(n / 1000000) + "M", csv = dir + "/rows" + std::to_string(n) + ".csv",
                       db = dir + "/rows" + std::to_string(n) + ".sqlite";
@@ -253,12 +307,14 @@ int main(int argc, char** argv) {
                 "sqlite3 .import %.2f s, %.1f MB peak\n",
                 name.c_str(), std::filesystem::file_size(csv) / 1e6, own.sec, own.peakMb, sql.sec, sql.peakMb, lite.sec,
                 lite.peakMb);
-    std::printf("BENCH csv-import-%s %.2f s %.1f MB peak (budget %d MB) vs sqlite3-import %.2f s %.1f MB peak\n",
-                name.c_str(), own.sec, own.peakMb, kBudgetMb, lite.sec, lite.peakMb);
-    std::printf("BENCH sql-import-%s %.2f s %.1f MB peak (budget %d MB; %s) vs sqlite3-select-csv %.2f s %.1f MB peak\n",
-                name.c_str(), sql.sec, sql.peakMb, kBudgetMb, kFetchThread, liteOut.sec, liteOut.peakMb);
+    std::printf("BENCH csv-import-%s %.2f s %s vs sqlite3-import %.2f s %.1f MB peak\n", name.c_str(), own.sec,
+                memoryText(own, csvOneRow).c_str(), lite.sec, lite.peakMb);
+    std::printf("BENCH sql-import-%s %.2f s %s (%s) vs sqlite3-select-csv %.2f s %.1f MB peak\n", name.c_str(),
+                sql.sec, memoryText(sql, sqlOneRow).c_str(), kFetchThread, liteOut.sec, liteOut.peakMb);
     if (own.sec > lite.sec) status = 1, std::printf("behind: the CSV import of %s rows\n", name.c_str());
     if (sql.sec > liteOut.sec) status = 1, std::printf("behind: the SQL import of %s rows\n", name.c_str());
+    if (!withinCeiling(("the CSV import of " + name + " rows").c_str(), own, csvOneRow)) status = 1;
+    if (!withinCeiling(("the SQL import of " + name + " rows").c_str(), sql, sqlOneRow)) status = 1;
     std::filesystem::remove_all(root);  // the data-sheet files made
   }
 
@@ -283,7 +339,7 @@ int main(int argc, char** argv) {
                                "CREATE TABLE t5 (id INTEGER, value DOUBLE PRECISION, label TEXT, code TEXT)", "-c",
                                "\\copy t5 from program 'head -n 5000001 " + dir +
                                    "/rows10000000.csv' with (format csv, header)",
-                               "-c", "ANALYZE t5"});
+                               "-c", "ANALYZE t5", "-c", "CREATE TABLE t1 AS SELECT * FROM t5 LIMIT 1"});
     const std::string odbcConn = datasheet::odbcConnectionString("kbxpg", testsupport::PgServer::user(),
                                                                  testsupport::PgServer::password());
     const Run list = load.ok ? runChild({self, "list", root, odbcConn, "public.t5"}, root + "/list.out") : Run{};
@@ -291,7 +347,11 @@ int main(int argc, char** argv) {
                 kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
     status |= list.ok ? 0 : 1;
     // The SQL node's import of the same table from PostgreSQL, beside psql
-    // writing the table to a file; best of two each, in turns.
+    // writing the table to a file; best of two each, in turns.  Its
+    // ceiling stands on the import of the one-row table.
+    const Run pgOneRow = load.ok ? runChild({self, "sql", root, odbcConn, "t1"}, root + "/sql.out") : Run{};
+    if (!pgOneRow.ok || rowsOf(root + "/sql.out") != "1")
+      status = 1, std::printf("the one-row import from PostgreSQL failed: its ceiling cannot be set\n");
     Run sql, copy;
     for (int i = 0; load.ok && i < 2; ++i) {
       const Run q = runChild({self, "sql", root, odbcConn, "t5"}, root + "/sql.out");
@@ -310,14 +370,14 @@ int main(int argc, char** argv) {
     if (sql.ok && (pgTruth.empty() || firstLine(root + "/sql.check") != pgTruth))
       status = 1, std::printf("the PostgreSQL import's file differs from the table: %s vs %s\n",
                               firstLine(root + "/sql.check").c_str(), pgTruth.c_str());
-    std::printf("BENCH sql-import-5M-postgresql %.2f s %.1f MB peak (budget %d MB, %s rows; %s) vs psql-copy-to-csv "
-                "%.2f s %.1f MB peak\n",
-                sql.sec, sql.peakMb, kBudgetMb, pgRows.c_str(), kFetchThread, copy.sec, copy.peakMb);
+    std::printf("BENCH sql-import-5M-postgresql %.2f s %s (%s rows; %s) vs psql-copy-to-csv %.2f s %.1f MB peak\n",
+                sql.sec, memoryText(sql, pgOneRow).c_str(), pgRows.c_str(), kFetchThread, copy.sec, copy.peakMb);
     status |= sql.ok && copy.ok && pgRows == "5000000" ? 0 : 1;
+    if (sql.ok && !withinCeiling("the SQL import from PostgreSQL", sql, pgOneRow)) status = 1;
     if (sql.ok && copy.ok && sql.sec > copy.sec)
-      status = 1, std::printf("behind: the SQL import from PostgreSQL (the SQL node reads through ODBC, psqlODBC "
-                              "fetching a cursor's rows and converting each cell; psql \\copy streams the server's "
-                              "COPY text)\n");
+      status = 1, std::printf("behind: the SQL import from PostgreSQL (the SQL node reads through ODBC: the fetch "
+                              "thread, psqlODBC fetching a cursor's rows and converting each cell, is the import's "
+                              "bottleneck; psql \\copy streams the server's COPY text)\n");
   } else {
     // The line's anchor (psql against a server of the same table) cannot run.
     std::printf("sql-import-5M-postgresql and column-listing-5M-postgresql cannot run, no PostgreSQL server: %s\n",

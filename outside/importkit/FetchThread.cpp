@@ -8,8 +8,6 @@
 namespace importkit {
 namespace {
 
-constexpr size_t kBatchBytes = size_t{1} << 20;
-constexpr size_t kMostWaiting = 2;  // batches fetched and not yet taken
 
 template <typename T>
 void append(std::string& out, char tag, const T& value) {

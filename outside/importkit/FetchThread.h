@@ -33,6 +33,13 @@ struct CellBatch {
 class FetchThread {
  public:
   using Kind = platform::odbc::RowBlocks::Kind;
+  // A batch's size, and how many may wait to be taken.
+  static constexpr size_t kBatchBytes = size_t{1} << 20;
+  static constexpr size_t kMostWaiting = 2;
+  // The most bytes of rows between the driver and the taker: the batches
+  // waiting, the one being filled, the one taken, and the driver call's
+  // bound block of rows.
+  static constexpr size_t kBytesInFlight = (kMostWaiting + 2) * kBatchBytes + platform::odbc::RowBlocks::kBlockBytes;
   // Starts fetching the statement's result, one kind per column.
   FetchThread(platform::odbc::Statement& statement, const std::vector<Kind>& kinds);
   // Starts stepping the query's rows, one kind per column.

@@ -195,19 +195,19 @@ int32_t columnTypeOfAdoCode(int16_t ado) {
   }
 }
 
-SqlImportOutcome importQuery(const std::string& connectionString, const std::string& query, int64_t budgetBytes,
+SqlImportOutcome importQuery(const std::string& connectionString, const std::string& query, int64_t memoryBytes,
                              dslib::KbxRunStatus* status) {
   SqlImportOutcome out;
+  // The rows on their way from the driver to the sheet take part of the
+  // memory setting; the sheet keeps the rest.
+  const int64_t budgetBytes =
+      std::max(memoryBytes / 2, memoryBytes - static_cast<int64_t>(FetchThread::kBytesInFlight));
   std::vector<std::string> names;
   std::vector<ColumnState> columns;
   platform::ImportNotes notes("SQLの結果");
-  Spill spill;
+  std::optional<Spill> spill;
   std::optional<SheetRows> direct;
   int rows = 0;
-  if (!spill.ok()) {
-    out.code = dslib::kResultOutputWrite;
-    return out;
-  }
   try {
     odbc::Connection db;
     db.open(connectionString);
@@ -260,16 +260,75 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       kinds.push_back(col.fetch == Fetch::Integer ? odbc::RowBlocks::Kind::Integer
                       : col.fetch == Fetch::Real  ? odbc::RowBlocks::Kind::Real
                                                   : odbc::RowBlocks::Kind::Text);
-    // The rows go straight into a sheet of the types the result declares
-    // while no value asks for another type; the spill file keeps them all
-    // for a sheet of other types.
+    // The rows go straight into a sheet of the types the result declares.
+    // Through the driver a cell has its column's kind, so a column changes
+    // type only as an integer column whose values a number column cannot
+    // keep: the rows so far are then made again from the sheet, into one of
+    // the new types.  A SQLite file's cells may be of any kind in any
+    // column, and a decimal's text is not kept by a real column: for those
+    // results the spill file keeps every row, for a sheet of other types.
     std::vector<int32_t> declared;
     for (const ColumnState& col : columns) declared.push_back(col.type());
     direct.emplace(names, declared, budgetBytes);
+    bool needsSpill = static_cast<bool>(lite);
+    for (const ColumnState& col : columns) needsSpill = needsSpill || col.fetch == Fetch::Decimal;
+    if (needsSpill && !spill.emplace().ok()) {
+      out.code = dslib::kResultOutputWrite;
+      return out;
+    }
     const auto dropDirect = [&]() {
       direct.reset();
       for (size_t c = 0; c < columns.size(); ++c) notes.forget(c, platform::ImportNotes::NullAsMissing);
     };
+    // The rows of NULLs of each integer column, for a sheet made again.
+    std::vector<std::vector<bool>> nulls(columns.size());
+    // The rows before the current one again, into a sheet of the columns'
+    // types: a changed (integer) column's whole numbers as its new type
+    // keeps them, its NULLs as the new type's missing value, told again.
+    const auto remake = [&]() {
+      std::unique_ptr<dslib::DataSheet> old = direct->finish();
+      direct.reset();
+      if (!old || !old->reopen()) return false;
+      std::vector<int32_t> types;
+      for (const ColumnState& col : columns) types.push_back(col.type());
+      direct.emplace(names, types, budgetBytes);
+      for (size_t c = 0; c < columns.size(); ++c) {
+        if (types[c] == declared[c]) continue;
+        if (columns[c].fetch != Fetch::Integer) return false;  // no other column changes through the driver
+        notes.forget(c, platform::ImportNotes::NullAsMissing);
+      }
+      const std::string none;
+      for (int r = 0; r + 1 < rows; ++r) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+          const int column = static_cast<int>(c);
+          int32_t whole = 0;
+          double real = 0;
+          if (declared[c] == dslib::kIntegerColumn && !old->get_int_cell(r, column, &whole)) return false;
+          if (declared[c] == dslib::kRealColumn && !old->get_real_cell(r, column, &real)) return false;
+          if (types[c] != declared[c]) {
+            const int64_t i = declared[c] == dslib::kIntegerColumn ? whole : static_cast<int64_t>(real);
+            putCell(*direct, notes, c, types[c], r + 1, nulls[c][r] ? kNull : kInteger, i, 0, none);
+          } else if (types[c] == dslib::kIntegerColumn) {
+            direct->integer(c, whole);
+          } else if (types[c] == dslib::kRealColumn) {
+            direct->real(c, real);
+          } else {
+            direct->text(c, old->string_cell(r, column));
+          }
+        }
+        if (!direct->endRow()) return false;
+      }
+      declared = std::move(types);
+      return true;
+    };
+    // The current row's cells, put into the sheet when the row is whole.
+    struct Cell {
+      Tag tag = kNull;
+      int64_t i = 0;
+      double r = 0;
+      std::string text;
+    };
+    std::vector<Cell> row(columns.size());
     std::string text;
     std::optional<FetchThread> fetcher;
     if (lite) fetcher.emplace(*lite, kinds);
@@ -277,7 +336,8 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     CellBatch batch;
     while (fetcher->next(batch)) {
       // The batch's cells are in the spill's form: they go to it as they
-      // are, but for the texts the sheet cannot keep as they stand.
+      // are (when it is kept), but for the texts the sheet cannot keep as
+      // they stand.
       const char* at = batch.bytes.data();
       const char* kept = at;  // the first byte not yet in the spill
       const auto take = [&at](auto& value) {
@@ -345,21 +405,40 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
               }
               notes.noteText(c, rows, v);
               text = platform::storableText(v);
-              spill.cells({kept, static_cast<size_t>(cell - kept)});
-              spill.text(text);
+              if (spill) {
+                spill->cells({kept, static_cast<size_t>(cell - kept)});
+                spill->text(text);
+              }
               kept = at;
               break;
             }
           }
+          if (!spill && col.fetch == Fetch::Integer) nulls[c].push_back(tag == kNull);
           if (!direct) continue;
-          if (col.type() != declared[c]) dropDirect();
-          else putCell(*direct, notes, c, declared[c], rows, tag, i, r, text);
+          Cell& held = row[c];
+          held.tag = tag, held.i = i, held.r = r;
+          if (tag == kText) held.text.swap(text);
         }
-        if (direct && !direct->endRow()) dropDirect();
+        if (direct) {
+          bool changed = false;
+          for (int c = 0; c < n; ++c) changed = changed || columns[c].type() != declared[c];
+          if (changed && spill) dropDirect();
+          else if (changed && !remake()) direct.reset();
+        }
+        if (direct) {
+          for (int c = 0; c < n; ++c) {
+            Cell& held = row[c];
+            putCell(*direct, notes, c, declared[c], rows, held.tag, held.i, held.r, held.text);
+          }
+          if (!direct->endRow()) {
+            if (spill) dropDirect();
+            else direct.reset();
+          }
+        }
         // Progress (and the stop request) every 10,000 rows.
         if (status && rows % 10000 == 0) status->add_progress(1);
       }
-      spill.cells({kept, static_cast<size_t>(at - kept)});
+      if (spill) spill->cells({kept, static_cast<size_t>(at - kept)});
     }
   } catch (const odbc::Error& e) {
     out.code = dslib::kResultInputRead;
@@ -375,18 +454,18 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
   }
   // Otherwise the rows from the spill file into a sheet of the column types
   // the values asked for.
-  if (!out.sheet) {
+  if (!out.sheet && spill) {
     std::vector<int32_t> types;
     for (const ColumnState& c : columns) types.push_back(c.type());
     SheetRows sheet(names, types, budgetBytes);
-    bool ok = spill.ok() && spill.rewind();
+    bool ok = spill->ok() && spill->rewind();
     Tag tag = kNull;
     int64_t i = 0;
     double r = 0;
     std::string t;
     for (int row = 1; ok && row <= rows; ++row) {
       for (size_t c = 0; ok && c < columns.size(); ++c) {
-        ok = spill.read(tag, i, r, t);
+        ok = spill->read(tag, i, r, t);
         if (ok) putCell(sheet, notes, c, types[c], row, tag, i, r, t);
       }
       ok = ok && sheet.endRow();

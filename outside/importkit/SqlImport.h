@@ -6,9 +6,12 @@
 // that its REALs arrive exactly).
 // Column names are cleaned as every import cleans them; a column holding an
 // integer a number column would not give back (beyond 2^53) is text; a NULL
-// is the missing value ("NA", 0).  The fetched rows wait in a temporary file
-// until the column types are known, so memory stays within the sheet's
-// budget; each change is told through the run status, once per column.
+// is the missing value ("NA", 0).  The rows go into a sheet of the declared
+// types; when a value asks for another type the rows so far are made again
+// from that sheet, or, for a SQLite file's result or one with decimals, from
+// a temporary file that keeps every fetched row, so memory stays within the
+// sheet's budget; each change is told through the run status, once per
+// column.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,5 +1,7 @@
 #include "outside/learnkit/Svm.h"
+#include "outside/learnkit/LinearSvm.h"
 #include "outside/learnkit/NetworkLoss.h"
+#include "outside/learnkit/OwnSymbols.h"
 #include "outside/learnkit/RowBlocks.h"
 #include "outside/learnkit/RunSteps.h"
 
@@ -13,7 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <type_traits>
 
 namespace learnkit {
 
@@ -23,24 +24,7 @@ namespace {
 // while it trains, which is where a stop request can be seen.
 void quiet(const char*) { runStep(10); }
 
-// libsvm opened with its own symbols first: the library that holds these
-// calls also exports an `svm_predict` of its own, which must not take the
-// place of libsvm's inside libsvm.  AddressSanitizer refuses RTLD_DEEPBIND,
-// so its builds (the fuzz programs, which export no such call) go without.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KBX_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KBX_ADDRESS_SANITIZER 1
-#endif
-#ifdef KBX_ADDRESS_SANITIZER
-constexpr int kBindFlags = RTLD_NOW | RTLD_LOCAL;
-#else
-constexpr int kBindFlags = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
-#endif
-
+// libsvm opened with its own symbols first (OwnSymbols.h).
 struct LibSvm {
   decltype(&::svm_train) train = nullptr;
   decltype(&::svm_check_parameter) checkParameter = nullptr;
@@ -56,19 +40,17 @@ struct LibSvm {
   static const LibSvm& get() {
     static const LibSvm lib = [] {
       LibSvm l;
-      void* h = ::dlopen("libsvm.so.3", kBindFlags);
-      if (!h) h = ::dlopen("libsvm.so", kBindFlags);
+      void* h = openOwnSymbols({"libsvm.so.3", "libsvm.so"});
       if (!h) return l;
-      auto bind = [h](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(::dlsym(h, name)); };
-      bind(l.train, "svm_train");
-      bind(l.checkParameter, "svm_check_parameter");
-      bind(l.saveModel, "svm_save_model");
-      bind(l.loadModel, "svm_load_model");
-      bind(l.freeModel, "svm_free_and_destroy_model");
-      bind(l.predictValues, "svm_predict_values");
-      bind(l.nrClass, "svm_get_nr_class");
-      bind(l.labels, "svm_get_labels");
-      bind(l.setPrint, "svm_set_print_string_function");
+      bindSymbol(h, l.train, "svm_train");
+      bindSymbol(h, l.checkParameter, "svm_check_parameter");
+      bindSymbol(h, l.saveModel, "svm_save_model");
+      bindSymbol(h, l.loadModel, "svm_load_model");
+      bindSymbol(h, l.freeModel, "svm_free_and_destroy_model");
+      bindSymbol(h, l.predictValues, "svm_predict_values");
+      bindSymbol(h, l.nrClass, "svm_get_nr_class");
+      bindSymbol(h, l.labels, "svm_get_labels");
+      bindSymbol(h, l.setPrint, "svm_set_print_string_function");
       l.ok = l.train && l.checkParameter && l.saveModel && l.loadModel && l.freeModel && l.predictValues &&
              l.nrClass && l.labels && l.setPrint;
       return l;
@@ -269,6 +251,12 @@ std::string svmKindLine(SvmKind kind) {
 
 std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& settings,
                      const std::vector<double>& classWeights, SvmModel& model) {
+  model.kind = kind;
+  model.header.kind = svmKindLine(kind);
+  // Classes by a linear kernel are trained by the linear solver, in the
+  // same model form.
+  if (settings.kernel == "Linear" && kind != SvmKind::Regression)
+    return linearSvmTrain(data, settings, classWeights, model.libsvmText);
   const LibSvm& lib = LibSvm::get();
   if (!lib.ok) return "libsvmを読み込めません。";
   lib.setPrint(quiet);
@@ -301,8 +289,6 @@ std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& setti
   std::ifstream in(file.path(), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  model.kind = kind;
-  model.header.kind = svmKindLine(kind);
   model.libsvmText = text.str();
   return "";
 }

@@ -2,7 +2,8 @@
 // Support vector machines of libsvm: C-classification of two classes,
 // several classes through the decision DAG over the one-against-one decision
 // values, and epsilon regression.  The model file holds the kit's header and
-// then libsvm's own model text.
+// then libsvm's own model text; classes by a linear kernel are trained by
+// liblinear (LinearSvm.h) into the same text.
 #include <string>
 
 #include "outside/learnkit/ModelText.h"
@@ -17,7 +18,7 @@ struct SvmSettings {
   double kernelParameter = 0.1;   // gamma of the other kernels
   double slack = 1;               // C
   double precision = 0.1;         // epsilon of the regression
-  double cacheMB = 100;           // libsvm's kernel cache
+  double cacheMB = 100;           // libsvm's kernel cache (the other kernels)
 };
 
 struct SvmModel {

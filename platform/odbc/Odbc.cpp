@@ -187,7 +187,10 @@ void Connection::open(const std::string& anyConnectionString) {
 std::string Connection::streamingOptions() {
   const std::string driver = infoText(SQL_DRIVER_NAME);
   if (driver.find("sqlite3odbc") != std::string::npos) return "StepAPI=1";
-  if (driver.find("psqlodbc") != std::string::npos) return "UseDeclareFetch=1;Fetch=10000";
+  // psqlODBC reads a cursor's rows 2,000 at a time (its copy of them stays
+  // small; larger reads were not faster on a 5M-row table) and prepares
+  // the statement on the server (UseServerSidePrepare, its default).
+  if (driver.find("psqlodbc") != std::string::npos) return "UseDeclareFetch=1;Fetch=2000;UseServerSidePrepare=1";
   return "";
 }
 

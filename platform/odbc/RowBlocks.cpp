@@ -16,9 +16,7 @@ namespace {
 static_assert(sizeof(SQLLEN) == sizeof(int64_t) && sizeof(SQLULEN) == sizeof(uint64_t));
 static_assert(sizeof(SQLUSMALLINT) == sizeof(uint16_t));
 
-// The bound buffers of a block take about this much; a block has at most
-// kMostRows rows.
-constexpr size_t kBlockBytes = size_t{1} << 20;
+// A block has at most kMostRows rows.
 constexpr size_t kMostRows = 1024;
 
 // Bytes of a bound text cell: a column's declared size in characters, up to

@@ -18,6 +18,8 @@ class Statement;
 class RowBlocks {
  public:
   enum class Kind { Integer, Real, Text };
+  // The bound buffers of a block take about this much.
+  static constexpr size_t kBlockBytes = size_t{1} << 20;
   // One kind for every column of the statement's result, in order.
   RowBlocks(Statement& statement, const std::vector<Kind>& kinds);
   ~RowBlocks();

@@ -630,6 +630,55 @@ TEST(SqlImport, NullsAreToldWithTheMissingValueOfTheFinalType) {
   }
 }
 
+// Through the driver, a late value that an integer column's type cannot
+// keep makes the rows before it again, from the sheet (paged to its row
+// store by the small budget): every earlier cell as it was, in the column's
+// new type, its NULLs as the new type's missing value.
+TEST(SqlImport, ALateValueRemakesTheEarlierRowsInTheNewType) {
+  if (!PgServer::shared().available()) GTEST_SKIP() << PgServer::shared().why();
+  dslibtest::rootDir();
+  const std::string connection = datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password());
+  constexpr int kRows = 5000;
+  struct Case {
+    std::string last;  // the last row's id
+    int32_t type;
+    std::string missing;
+  } cases[] = {{"10000000000", dslib::kRealColumn, "0"}, {"9007199254740993", dslib::kStringColumn, "NA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    StatusLines printed;
+    auto out = importkit::importQuery(
+        connection,
+        "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + std::to_string(kRows) +
+            ") SELECT i, CASE WHEN i % 7 = 0 THEN NULL WHEN i = " + std::to_string(kRows) + " THEN CAST(" + c.last +
+            " AS BIGINT) ELSE CAST(i AS BIGINT) END AS id, 'r' || i AS name FROM s ORDER BY i",
+        100, printed.status.get());
+    ASSERT_EQ(out.code, 0) << out.diagnostic;
+    dslib::DataSheet& s = *out.sheet;
+    s.reopen();
+    ASSERT_EQ(s.row_count(), kRows);
+    EXPECT_EQ(s.column_types(), (std::vector<int32_t>{dslib::kIntegerColumn, c.type, dslib::kStringColumn}));
+    int wrong = 0;
+    for (int r = 0; r < kRows; ++r) {
+      const int i = r + 1;
+      int32_t key = 0;
+      double real = -1;
+      const std::string expected = i % 7 == 0 ? c.missing : i == kRows ? c.last : std::to_string(i);
+      const bool idRight = c.type == dslib::kStringColumn
+                               ? s.string_cell(r, 1) == expected
+                               : s.get_real_cell(r, 1, &real) && real == std::stod(expected);
+      if (!s.get_int_cell(r, 0, &key) || key != i || !idRight || s.string_cell(r, 2) != "r" + std::to_string(i))
+        if (++wrong <= 3)
+          ADD_FAILURE() << "row " << r << ": " << key << ", " << s.string_cell(r, 1) << ", " << s.string_cell(r, 2);
+    }
+    EXPECT_EQ(wrong, 0);
+    const std::string told = "SQLの結果の7行目ほか" + std::to_string(kRows / 7 - 1) + "か所：NULLを欠損値「" +
+                             c.missing + "」として取り込みました。（列「id」、" + std::to_string(kRows / 7) + "個）";
+    EXPECT_NE(std::find(printed.lines.begin(), printed.lines.end(), told), printed.lines.end())
+        << testing::PrintToString(printed.lines);
+  }
+}
+
 // Rows arrive in blocks: texts longer than any buffer come back whole, in
 // every block of a long result, beside the integers and reals of their rows.
 TEST(SqlImport, LongTextsComeBackWholeInEveryBlock) {

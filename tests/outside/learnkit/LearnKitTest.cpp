@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "LearnTables.h"
@@ -514,6 +515,78 @@ TEST(Svm, LinearDecisionValuesAreTheSupportVectorSums) {
     for (const auto& [coef, nodes] : vectors)
       for (const auto& [index, value] : nodes) dec += coef * value * x[r][index - 1];
     EXPECT_NEAR(scores[r], dec, 1e-9 * std::max(1.0, std::fabs(dec))) << "row " << r;
+  }
+}
+
+// Classes by a linear kernel are trained by the linear solver: each row's
+// class is the class libsvm's own svm-train and svm-predict give on the same
+// standardised rows, with the same C and class weights, for two classes and
+// for three (where the decision DAG meets libsvm's vote), but for the rows
+// named: the linear solver keeps its intercept small where libsvm leaves it
+// free, which moves the boundary a little; versicolor and virginica overlap,
+// and one of their rows lies on that boundary.
+TEST(Svm, LinearKernelClassesAreLibsvmsOwn) {
+  const Table all = iris();
+  Table two = all;
+  two.rows.clear();
+  for (const auto& r : all.rows)
+    if (r[4] != "Iris-setosa") two.rows.push_back(r);
+  const std::vector<std::string> classes3 = {"Iris-setosa", "Iris-versicolor", "Iris-virginica"};
+  const std::vector<std::string> classes2 = {"Iris-versicolor", "Iris-virginica"};
+  struct Case {
+    std::string name, fn;
+    const Table* t;
+    const std::vector<std::string>* classes;
+    std::string slack;
+    std::vector<double> weights;  // by class, empty: none
+    std::set<size_t> otherRows;   // rows whose class differs from libsvm's
+  } cases[] = {
+      {"lin2", "svm", &two, &classes2, "2", {}, {83}},
+      {"lin2w", "svm", &two, &classes2, "1", {3, 1}, {}},
+      {"lin3", "dag_svm", &all, &classes3, "1", {}, {}},
+      {"lin3w", "dag_svm", &all, &classes3, "0.5", {1, 0.5, 4}, {}},
+  };
+  const std::vector<std::string> cols = {"sepal_length", "sepal_width", "petal_length", "petal_width"};
+  for (const Case& c : cases) {
+    std::vector<std::string> weighting = {"重み付け方法=なし"};
+    std::string libsvmWeights;
+    if (!c.weights.empty()) {
+      std::string list;
+      for (size_t k = 0; k < c.weights.size(); ++k) {
+        list += (k ? "," : "") + (*c.classes)[k] + "," + std::to_string(c.weights[k]);
+        libsvmWeights += " -w" + std::to_string(k) + " " + std::to_string(c.weights[k]);
+      }
+      weighting = {"重み付け方法=クラス指定", "重みクラス=" + list};
+    }
+    auto o = call("MarginLearn.so", c.fn, *c.t,
+                  learnFile(c.name, "SupportVectorMachine",
+                            {"Kernel関数=Linear", "Kernel関数のパラメータ=", "Slack変数の係数=" + c.slack,
+                             "回帰分析の精度=0.1"},
+                            "species", "sepal_length,sepal_width,petal_length,petal_width", weighting));
+    ASSERT_EQ(o->result, c.fn + ",0");
+    const auto x = standardised(*c.t, cols);
+    const std::string rows = (std::filesystem::current_path() / (c.name + ".rows")).string();
+    {
+      std::ofstream out(rows);
+      out.precision(17);
+      for (size_t r = 0; r < x.size(); ++r) {
+        out << std::find(c.classes->begin(), c.classes->end(), c.t->rows[r][4]) - c.classes->begin();
+        for (size_t k = 0; k < x[r].size(); ++k)
+          if (x[r][k] != 0) out << ' ' << k + 1 << ':' << x[r][k];
+        out << '\n';
+      }
+    }
+    const std::string model = rows + ".model", answers = rows + ".out";
+    ASSERT_EQ(std::system(("svm-train -q -t 0 -c " + c.slack + libsvmWeights + " " + rows + " " + model).c_str()), 0);
+    ASSERT_EQ(std::system(("svm-predict " + rows + " " + model + " " + answers + " > /dev/null").c_str()), 0);
+    std::ifstream in(answers);
+    const auto predicted = textColumn(*o->out[0], "予測値");
+    ASSERT_EQ(predicted.size(), x.size());
+    int label = 0;
+    for (size_t r = 0; r < predicted.size(); ++r) {
+      ASSERT_TRUE(in >> label);
+      EXPECT_EQ(predicted[r] == (*c.classes)[label], !c.otherRows.count(r)) << c.name << " row " << r;
+    }
   }
 }
 
