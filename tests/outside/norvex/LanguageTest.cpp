@@ -243,6 +243,19 @@ TEST(Evaluate, ABackslashSeparatesFoldersUnlessThePathAsWrittenIsThere) {
   EXPECT_FALSE(std::filesystem::exists(path("sub\\y.csv")));
 }
 
+// A text file is replaced whole, and through a link the file it names; a
+// device is written straight into.
+TEST(Evaluate, ATextWriteReplacesTheFileALinkNamesAndWritesIntoADevice) {
+  writeText(path("old.csv"), "old\n");
+  std::filesystem::remove(path("link.csv"));
+  std::filesystem::create_symlink(path("old.csv"), path("link.csv"));
+  EXPECT_EQ(result("r=1; dump_to_file(r,\"" + path("link.csv") + "\"); dump_to_file(r,\"/dev/null\");"), "\n1\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.csv")));
+  EXPECT_EQ(readText(path("old.csv")), "\r\n1\r\n");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_FALSE(std::filesystem::exists(path("old.csv.new")));
+}
+
 TEST(Evaluate, InputSheetsAreBoundAndOutputsAreNewSheets) {
   makeQdt(path("in.qdt"), "k,v\na,1\nb,2\n");
   auto in = loadQdt(path("in.qdt"));
