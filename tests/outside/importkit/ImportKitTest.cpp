@@ -629,6 +629,39 @@ TEST(DatabaseImport, PostgresNumericsADoubleDoesNotKeepAreText) {
   EXPECT_EQ(imported.told.find("列「narrow」"), std::string::npos) << imported.told;
 }
 
+// SQLite keeps an integer of a NUMERIC column that no 64-bit integer holds
+// as the nearest double: that value goes in as text, its exact digits, with
+// the note; a real of few digits (1e19, 6.02e23) and a decimal stay numbers.
+TEST(DatabaseImport, ASqliteNumericBeyondTheIntegersIsTextWithTheNote) {
+  execOdbc("kbxlite", "", "",
+           {"DROP TABLE IF EXISTS wide", "CREATE TABLE wide (k INTEGER, n NUMERIC, d NUMERIC(30,10), s NUMERIC)",
+            "INSERT INTO wide VALUES (1, 12345678901234567890, 1.5, 6.02e23), (2, 7, 2.25, 1e19), "
+            "(3, '-98765432109876543210', 0.1, 3)"});
+  const std::string param = plugintest::writeInfoFile(
+      "wide.ifo", "DatabaseImport",
+      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=4", "対象列名1=k,整数,なし,,ユーザ指定,0",
+       "対象列名2=n,実数,なし,,ユーザ指定,0", "対象列名3=d,実数,なし,,ユーザ指定,0",
+       "対象列名4=s,実数,なし,,ユーザ指定,0", "table_name=wide", "max_memory=100", "input=k,2,n,3,d,3,s,3",
+       "DB接続文字列=DSN=kbxlite"});
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  const ToldImport imported = importTelling(s, lite(), "db_import_wide");
+  const DbImportOutcome& out = imported.out;
+  ASSERT_EQ(out.code, 0);
+  ASSERT_NE(out.sheet, nullptr);
+  EXPECT_EQ(out.sheet->column_types(), (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kStringColumn,
+                                                             dslib::kRealColumn, dslib::kRealColumn}));
+  std::vector<std::string> n;
+  for (const auto& row : plugintest::cells(*out.sheet)) n.push_back(row[1]);
+  EXPECT_EQ(n, (std::vector<std::string>{"12345678901234567168", "7", "-98765432109876543488"}));
+  EXPECT_NE(imported.told.find("テーブル「wide」の1行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として"
+                               "取り込みました。（列「n」、2個、例：「12345678901234567168」）"),
+            std::string::npos)
+      << imported.told;
+  EXPECT_EQ(imported.told.find("列「d」"), std::string::npos) << imported.told;
+  EXPECT_EQ(imported.told.find("列「s」"), std::string::npos) << imported.told;
+}
+
 // A NUL byte would end the text for every later reader: it is dropped and
 // told, where it was shown.
 TEST(DatabaseImport, ANulByteOfASqliteTextIsDroppedAndTold) {
