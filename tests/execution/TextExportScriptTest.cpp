@@ -10,9 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "ScratchFiles.h"
 #include "execution/TextExportScript.h"
 #include "outside/norvex/Engine.h"
 #include "plugins/dslib/DataSheet.h"
@@ -21,16 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
 
 void putFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+  testsupport::writeFile(path, text);
 }
 
 // Every regular file under the folder, as paths relative to it.
@@ -61,7 +55,7 @@ Ran runExport(const std::string& scratch, const execution::TextExportRequest& r)
   intptr_t argv[3] = {0, 1, 0};
   norvex::exprEval(&flag, &budget, argv, script.c_str(), "a", nullptr);
   delete reinterpret_cast<dslib::DataSheet*>(argv[0]);
-  Ran ran{flag == 0, fileText(script + ".ans"), !made.arguments.empty()};
+  Ran ran{flag == 0, readFile(script + ".ans"), !made.arguments.empty()};
   fs::remove_all(scratch + "/run");
   return ran;
 }
@@ -115,7 +109,7 @@ TEST(TextExportScript, PathsSeparatorsAndFormatsArriveAsTheyAre) {
     double budget = 50.0 * 1024 * 1024;
     intptr_t none[3] = {0, 0, 0};
     norvex::exprEval(&flag, &budget, none, (scratch + "/plain.txt").c_str(), "", nullptr);
-    ASSERT_EQ(flag, 0) << fileText(scratch + "/plain.txt.ans");
+    ASSERT_EQ(flag, 0) << readFile(scratch + "/plain.txt.ans");
     fs::rename(scratch + "/plain.qdt", qdt);
     fs::remove(scratch + "/plain.csv");
     fs::remove(scratch + "/plain.txt");
@@ -129,7 +123,7 @@ TEST(TextExportScript, PathsSeparatorsAndFormatsArriveAsTheyAre) {
       continue;
     }
     ASSERT_TRUE(ran.ok) << ran.answer;
-    EXPECT_EQ(fileText(text), c.expected);
+    EXPECT_EQ(readFile(text), c.expected);
     std::vector<std::string> both{c.qdt, c.text};
     std::sort(both.begin(), both.end());
     EXPECT_EQ(filesUnder(scratch), both) << "nothing else is written";
