@@ -365,16 +365,20 @@ void writeBinaryTable(Table& t, const std::string& path, int64_t budget) {
     whole = t.sheetColumn(c) == c && t.name(c) == ref->sheet->column_name(c);
   bool ok;
   std::string why;
+  dslib::DataSheet::WriteFailure refused;
+  auto write = [&](dslib::DataSheet& sheet) {
+    sheet.reopen();
+    ok = sheet.write_to_binary_file(path);
+    why = sheet.last_error();
+    refused = sheet.last_write_failure();
+  };
   if (whole) {
-    ref->sheet->reopen();
-    ok = ref->sheet->write_to_binary_file(path);
-    why = ref->sheet->last_error();
+    write(*ref->sheet);
   } else {
-    auto sheet = tableToSheet(t, budget);
-    sheet->reopen();
-    ok = sheet->write_to_binary_file(path);
-    why = sheet->last_error();
+    write(*tableToSheet(t, budget));
   }
+  // A write the disk refused is told with its file and reason.
+  if (!ok && !refused.path.empty() && refused.error != 0) fail(platform::writeFailureText(refused.path, refused.error));
   if (!ok) fail("ファイル(" + path + ")に書き込めません" + (why.empty() ? "" : ": " + why));
 }
 
