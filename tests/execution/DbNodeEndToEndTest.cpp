@@ -81,7 +81,9 @@ class OdbcEnvironment : public ::testing::Environment {
                             "INSERT INTO sales VALUES (1, 'east', 1.5), (2, 'west', 2.5), (3, 'east', 3.5)",
                             "CREATE TABLE y (v INTEGER)", "INSERT INTO y VALUES (7)",
                             "CREATE TABLE \"x\"\"; DROP TABLE y; --\" (k INTEGER, name VARCHAR(10))",
-                            "INSERT INTO \"x\"\"; DROP TABLE y; --\" VALUES (1, 'odd'), (2, 'name')"}) {
+                            "INSERT INTO \"x\"\"; DROP TABLE y; --\" VALUES (1, 'odd'), (2, 'name')",
+                            "CREATE TABLE wide (k INTEGER, n NUMERIC)",
+                            "INSERT INTO wide VALUES (1, 12345678901234567890), (2, 7)"}) {
       platform::odbc::Statement st(db);
       st.execute(sql);
     }
@@ -386,6 +388,31 @@ TEST_F(DbNodeEndToEnd, RealsThroughTheSqliteDriverAreToldAsPossiblyRounded) {
                      "（列「" + column + "」、1個、例：「0.3」）") != std::string::npos;
     EXPECT_TRUE(told) << column << testing::PrintToString(printed);
   }
+}
+
+// SQLite keeps an integer of a NUMERIC column that no 64-bit integer holds
+// as the nearest double: the SQL node takes it as text, its exact digits,
+// and says so.
+TEST_F(DbNodeEndToEnd, ASqliteNumericBeyondTheIntegersIsTextWithTheNote) {
+  qelNode* db = make(51, "DB");
+  db->name = db->pathName = "kbxlite";
+  db->m_DBUserName = "dave";
+  qelNode* sql = make(54, "問合せ");
+  ASSERT_TRUE(link(sql, db));
+  sql->saveResultToQdt = true;
+  std::vector<std::string>& printed = kit->messageWindow().lines;
+  printed.clear();
+  {
+    extrun::ModalDriver driver;
+    UserAnswers user("SELECT k, n FROM wide ORDER BY k", "dave", kPassword);
+    ASSERT_TRUE(runNode(sql)) << testing::PrintToString(messages);
+  }
+  EXPECT_EQ(rows(sql), (plugintest::Rows{{"1", "12345678901234567168"}, {"2", "7"}}));
+  bool told = false;
+  for (const auto& m : printed)
+    told |= m.find("SQLの結果の1行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+                   "（列「n」、1個、例：「12345678901234567168」）") != std::string::npos;
+  EXPECT_TRUE(told) << testing::PrintToString(printed);
 }
 
 TEST_F(DbNodeEndToEnd, SqlAndTableNodesKeepEveryValueOrSayWhatChanged) {
