@@ -1,5 +1,7 @@
 #include "outside/norvex/TableFiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -400,6 +402,8 @@ class TextTarget {
       if (!*direct_) refuse(errno ? errno : EIO);
       return;
     }
+    // A file its owner made read-only stays as it is.
+    if (std::filesystem::exists(st) && ::access(path.c_str(), W_OK) != 0) refuse(errno);
     // A link keeps pointing at the file it names: the file is replaced.
     std::string target = path;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
