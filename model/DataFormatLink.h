@@ -48,8 +48,9 @@ struct DataFormatHooks {
   std::function<std::string(const std::string& path, NodeFlowWindow* flow)> resolveDataFilePath;
   // Qdt file to text with a separator (the script writer): "" when written,
   // else why not.  Not installed: the text is not written.
-  std::function<std::string(const std::string& qdtPath, const std::string& textPath, const std::string& separator,
-                     const std::string& precision, bool dbQt, bool includeHeader)>
+  std::function<std::string(const std::string& qdtPath, const std::string& textPath,
+                            const std::string& separator, const std::string& precision, bool dbQt,
+                            bool includeHeader)>
       writeQdtToTextByScript;
   // A new text-import dialog.  Not installed: none (the import fails).
   std::function<std::unique_ptr<DataImportForm>()> newDataImportForm;
