@@ -148,11 +148,21 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
   if (K < 1 || !readColumnAt(sheet, 2, confidence) || confidence.type == dslib::kStringColumn) return false;
   s.confidence = std::move(confidence.numbers);
   s.perClass.assign(static_cast<size_t>(out.rows) * K, 0.0);
+  // The predicted texts: a class column whose name reads like a suffixed
+  // one ("確信度_2") is the class of that very name when it is predicted.
+  std::vector<std::string> predictedTexts(std::max(sheet.string_count(predictedColumn), 0));
+  char buffer[1024];
+  for (size_t i = 0; i < predictedTexts.size(); ++i)
+    if (const char* text = sheet.get_column_string(predictedColumn, static_cast<int>(i), buffer))
+      predictedTexts[i] = text;
   std::vector<double> shares(out.rows);
   for (int k = 0; k < K; ++k) {
     const int c = first + k;
     if (sheet.column_type(c) != dslib::kRealColumn) return false;
-    out.target.classes.push_back(names[c]);
+    const std::string& shown = sheet.column_name(c);
+    const bool predictedAsShown =
+        std::find(predictedTexts.begin(), predictedTexts.end(), shown) != predictedTexts.end();
+    out.target.classes.push_back(predictedAsShown ? shown : names[c]);
     if (!sheet.get_column_values(c, 0, out.rows, shares.data())) return false;
     for (int r = 0; r < out.rows; ++r) s.perClass[static_cast<size_t>(r) * K + k] = shares[r];
   }
@@ -163,12 +173,8 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
       if (out.target.classes[k] == text) return k;
     return -1;
   };
-  std::vector<int> codeClass(std::max(sheet.string_count(predictedColumn), 0));
-  char buffer[1024];
-  for (size_t i = 0; i < codeClass.size(); ++i) {
-    const char* text = sheet.get_column_string(predictedColumn, static_cast<int>(i), buffer);
-    codeClass[i] = classOf(text ? text : "");
-  }
+  std::vector<int> codeClass(predictedTexts.size());
+  for (size_t i = 0; i < codeClass.size(); ++i) codeClass[i] = classOf(predictedTexts[i].c_str());
   const int emptyClass = classOf("");
   std::vector<int32_t> codes(out.rows, -1);
   if (!sheet.get_column_values(predictedColumn, 0, out.rows, codes.data())) return false;

@@ -413,3 +413,34 @@ TEST(RepeatedNames, EveryLearnersTableSuffixesTheLaterColumnAndTellsIt) {
       }
     }
 }
+
+// A class named like the result's own column and a class whose name reads
+// like a suffixed one give sheets of the same column names; the predicted
+// texts tell which class each column is.
+TEST(ScoredSheet, AClassReadsBackUnderItsOwnNameWhetherSuffixedOrNot) {
+  for (const std::vector<std::string>& classes :
+       {std::vector<std::string>{"確信度", "a"}, std::vector<std::string>{"確信度_2", "a"}}) {
+    SCOPED_TRACE(classes[0]);
+    learnkit::TargetInfo target{"go", 1, classes};
+    learnkit::Scores scores;
+    for (int r = 0; r < 4; ++r) {
+      scores.predicted.push_back(r % 2);
+      scores.confidence.push_back(0.75);
+      scores.perClass.insert(scores.perClass.end(), {r % 2 ? 0.25 : 0.75, r % 2 ? 0.75 : 0.25});
+    }
+    learnkit::RawColumn actual;
+    actual.name = "go";
+    actual.type = 1;
+    actual.texts = {"a", "a", "確信度", "a"};
+    std::vector<std::string> notes;
+    std::unique_ptr<dslib::DataSheet> sheet(learnkit::makeScoredSheet(target, &actual, scores, 4, 16, &notes));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->column_names(), (std::vector<std::string>{"go", "予測値", "確信度", "確信度_2", "a"}));
+    EXPECT_EQ(notes.size(), classes[0] == "確信度" ? 1u : 0u);
+    learnkit::ScoredRows back;
+    ASSERT_TRUE(learnkit::readScoredSheet(*sheet, back));
+    EXPECT_EQ(back.target.classes, classes);
+    EXPECT_EQ(back.scores.predicted, scores.predicted);
+    EXPECT_EQ(back.scores.perClass, scores.perClass);
+  }
+}
