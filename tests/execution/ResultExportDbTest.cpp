@@ -2,8 +2,6 @@
 // script engine in the node-run server program, with a data source of the
 // test's own odbc.ini.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -13,6 +11,7 @@
 #include "OdbcExec.h"
 #include "RunFixture.h"
 #include "ServerRun.h"
+#include "SmallDisk.h"
 #include "platform/odbc/DbCredentials.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
@@ -173,15 +172,9 @@ TEST_F(ResultExportDbTest, RefusedWithAMessage) {
 // new one is left, and one line names the file and the reason.
 TEST_F(ResultExportDbTest, ATextExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
   const std::string disk = root + "/disk";
-  fs::create_directories(disk);
   // Mounted before the server starts, so that the server sees it too.
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
-    GTEST_SKIP() << "no private mount on this machine";
-  struct Unmount {
-    const std::string& folder;
-    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  const testsupport::SmallDisk small(disk, "256k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
   std::string old;
   for (int i = 0; i < 4000; ++i) old += "old line " + std::to_string(i) + "\r\n";  // about 60 KB
   writeFile(disk + "/r.csv", old);

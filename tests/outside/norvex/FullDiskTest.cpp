@@ -3,8 +3,6 @@
 // over old files leave each old file byte for byte and nothing partial, and
 // the run's one message names the file and the reason.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,20 +10,15 @@
 #include <vector>
 
 #include "Harness.h"
+#include "tests/support/SmallDisk.h"
 
 using namespace enginetest;
 namespace fs = std::filesystem;
 
 TEST(FullDisk, AWriteTheDiskRefusesKeepsTheOldFileAndNamesFileAndReason) {
   const std::string disk = path("disk");
-  fs::create_directories(disk);
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
-    GTEST_SKIP() << "no private mount on this machine";
-  struct Unmount {
-    const std::string& folder;
-    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  const testsupport::SmallDisk small(disk, "256k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
   const std::string old(60 * 1024, 'o');
   for (const char* name : {"t.csv", "t.qdt"}) writeText(disk + "/" + name, old);
 
