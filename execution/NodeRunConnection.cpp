@@ -6,6 +6,7 @@
 
 #include "execution/RunServices.h"
 #include "execution/ScriptRun.h"
+#include "execution/TextExportScript.h"
 #include "execution/modSplus.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
@@ -16,6 +17,7 @@
 #include "framework/modDLL.h"
 #include "platform/Encoding.h"
 #include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -290,14 +292,38 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
   return answer;
 }
 
-bool writeQdtToTextByScript(const std::string& qdtPath, const std::string& textPath,
-                            const std::string& separator, const std::string& precision, bool dbQt,
-                            bool includeHeader) {
-  const std::string script =
-      "a=read_binary(\"" + qdtPath + "\");\r\n" + "dump_to_file(a,\"" + textPath + "\",{ \"" + separator +
-      "\",\"" + precision + "\",\"" + (dbQt ? "DQ=Yes" : "DQ=No") + "\",\"" +
-      (includeHeader ? "Header=Yes" : "Header=No") + "\" });\r\n";
-  return scriptRun::runExprEvalOnText(script, "a", "BinaryToText");
+std::string writeQdtToTextByScript(const std::string& qdtPath, const std::string& textPath,
+                                   const std::string& separator, const std::string& precision, bool dbQt,
+                                   bool includeHeader) {
+  static unsigned runs = 0;
+  const std::string argumentsFile =
+      initGS::systemTemp + "/textExport" + std::to_string(::getpid()) + "_" + std::to_string(++runs) + ".csv";
+  const TextExportScript made =
+      textExportScript({qdtPath, textPath, separator, precision, dbQt, includeHeader}, argumentsFile);
+  // The arguments file lives as long as the run.
+  struct Arguments {
+    const std::string& path;
+    bool written = false;
+    ~Arguments() {
+      std::error_code ec;
+      if (written) std::filesystem::remove(path, ec);
+    }
+  } arguments{argumentsFile};
+  if (!made.arguments.empty()) {
+    arguments.written = true;
+    if (const int error = platform::replaceWholeFile(argumentsFile, made.arguments, 0600))
+      return platform::writeFailureText(argumentsFile, error);
+  }
+  std::string answer;
+  if (scriptRun::runExprEvalOnText(made.script, "a", "BinaryToText", &answer)) return "";
+  // The engine's answer names the file and the reason; its kind of error
+  // and the line of the workbench's own script say nothing to the user.
+  const std::string kind = "実行エラー: ", line = "行目: ";
+  if (answer.rfind(kind, 0) == 0) answer.erase(0, kind.size());
+  const size_t digits = answer.find_first_not_of("0123456789");
+  if (digits > 0 && digits != std::string::npos && answer.compare(digits, line.size(), line) == 0)
+    answer.erase(0, digits + line.size());
+  return answer.empty() ? textPath + "に書き込めません" : answer;
 }
 
 }  // namespace execution::connection

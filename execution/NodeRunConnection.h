@@ -58,9 +58,10 @@ void closeWindowByTitle(const std::string& title);
 // folder stands for the project folder's file.
 std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow);
 
-// Qdt file to text through the script engine.
-bool writeQdtToTextByScript(const std::string& qdtPath, const std::string& textPath,
-                            const std::string& separator, const std::string& precision, bool dbQt,
-                            bool includeHeader);
+// Qdt file to text through the script engine: "" when written, else why not
+// (the engine's message, which names the file and the reason).
+std::string writeQdtToTextByScript(const std::string& qdtPath, const std::string& textPath,
+                                   const std::string& separator, const std::string& precision, bool dbQt,
+                                   bool includeHeader);
 
 }  // namespace execution::connection

@@ -47,10 +47,15 @@ bool callExprEval(DllCallRec& rec, const std::string& scriptFile, const std::str
 
 bool succeeded(const DllCallRec& rec) { return !rec.intArgs.empty() && rec.intArgs[0] == 0; }
 
+// The first line of the script's answer file ("" without one).
+std::string firstAnswer(const std::string& scriptFile) {
+  const auto lines = platform::readTextLines(scriptFile + ".ans");
+  return lines && !lines->empty() ? lines->front() : std::string();
+}
+
 // A failed run prints the first line of the script's answer file.
 void printAnswer(const std::string& scriptFile) {
-  const auto lines = platform::readTextLines(scriptFile + ".ans");
-  if (lines && !lines->empty()) nodeservice::prtMessage(lines->front());
+  if (const std::string line = firstAnswer(scriptFile); !line.empty()) nodeservice::prtMessage(line);
 }
 
 void removeScript(const std::string& scriptFile) {
@@ -68,7 +73,8 @@ bool engineMissing(const std::string& caption) {
 
 }  // namespace
 
-bool runExprEvalOnText(const std::string& text, const std::string& outputName, const std::string& caption) {
+bool runExprEvalOnText(const std::string& text, const std::string& outputName, const std::string& caption,
+                       std::string* answer) {
   auto& services = runServices();
   if (services.runExprEvalOnText) return services.runExprEvalOnText(text, outputName, caption);
   if (engineMissing(caption)) return false;
@@ -84,6 +90,8 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
   if (ok) {
     const auto& out = rec.lngArgs;
     if (!out.empty() && out[0] != 0) modTransDataFormat::deleteDataSheet(out[0]);
+  } else if (ran && answer) {
+    *answer = firstAnswer(script);
   } else if (ran) {
     printAnswer(script);
   }

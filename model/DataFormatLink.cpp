@@ -163,7 +163,10 @@ bool writeDsToColumnFiles(int32_t handle, const std::string& titlePath, const st
 
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader) {
-  return writeQdtFileToTextFileFailure(path, textPath, precision, flow, separator, dbQt, includeHeader).empty();
+  const std::string failure =
+      writeQdtFileToTextFileFailure(path, textPath, precision, flow, separator, dbQt, includeHeader);
+  if (!failure.empty()) nodeservice::prtMessage(failure);
+  return failure.empty();
 }
 
 std::string writeQdtFileToTextFileFailure(const std::string& path, const std::string& textPath,
@@ -176,8 +179,8 @@ std::string writeQdtFileToTextFileFailure(const std::string& path, const std::st
   const std::string text = platform::toSlashPath(textPath);
   if (!separator.empty()) {
     auto& script = dataFormatHooks().writeQdtToTextByScript;
-    if (script && script(qdt, text, separator, precision, dbQt, includeHeader)) return "";
-    return textPath + "に書き込めません";
+    if (!script) return textPath + "に書き込めません";
+    return script(qdt, text, separator, precision, dbQt, includeHeader);
   }
   auto answer = automation::tryCall(currentServer(), "ds_read_from_binary_file", {qdt});
   int32_t handle = 0;

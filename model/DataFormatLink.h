@@ -46,9 +46,11 @@ struct DataFormatHooks {
   // Where a node file really is (placeholders of size 0).  Not installed: the
   // path itself.
   std::function<std::string(const std::string& path, NodeFlowWindow* flow)> resolveDataFilePath;
-  // Qdt file to text with a separator (the script writer).  Not installed: false.
-  std::function<bool(const std::string& qdtPath, const std::string& textPath, const std::string& separator,
-                     const std::string& precision, bool dbQt, bool includeHeader)>
+  // Qdt file to text with a separator (the script writer): "" when written,
+  // else why not.  Not installed: the text is not written.
+  std::function<std::string(const std::string& qdtPath, const std::string& textPath,
+                            const std::string& separator, const std::string& precision, bool dbQt,
+                            bool includeHeader)>
       writeQdtToTextByScript;
   // A new text-import dialog.  Not installed: none (the import fails).
   std::function<std::unique_ptr<DataImportForm>()> newDataImportForm;
@@ -117,7 +119,7 @@ std::string writeDsToTextFileFailure(int32_t handle, const std::string& path, co
 bool writeDsToColumnFiles(int32_t handle, const std::string& titlePath, const std::string& columnsPath);
 // A qdt file as text: with a separator through the script writer, else
 // through the data store's writer; reals in `precision` ("" the shortest
-// text that reads back as the same double).
+// text that reads back as the same double).  A failure is printed.
 bool writeQdtFileToTextFile(const std::string& path, const std::string& textPath, const std::string& precision,
                             NodeFlowWindow* flow, const std::string& separator, bool dbQt, bool includeHeader);
 // The same, "" when written, else why not, naming the file (a write the

@@ -1,6 +1,6 @@
 #include "dialogs/analysis/PredictScripts.h"
 
-#include <set>
+#include "platform/ColumnNames.h"
 
 namespace predictdlg {
 
@@ -17,30 +17,8 @@ std::string scriptValueProblem(const std::string& what, const std::string& value
   return "予測：" + what + "に二重引用符か改行を含むため実行できません: " + value;
 }
 
-std::vector<std::string> uniqueColumnNames(const std::vector<std::string>& names,
-                                           std::vector<std::pair<std::string, std::string>>& renamed) {
-  std::set<std::string> taken(names.begin(), names.end());
-  std::set<std::string> seen;
-  std::vector<std::string> out;
-  out.reserve(names.size());
-  for (const std::string& name : names) {
-    if (seen.insert(name).second) {
-      out.push_back(name);
-      continue;
-    }
-    int k = 2;
-    std::string other = name + "_2";
-    while (taken.count(other)) other = name + "_" + std::to_string(++k);
-    taken.insert(other);
-    seen.insert(other);
-    renamed.emplace_back(name, other);
-    out.push_back(other);
-  }
-  return out;
-}
-
 std::string renamedColumnMessage(const std::string& from, const std::string& to) {
-  return "予測：結果の列名「" + from + "」が重複するため、後の列を「" + to + "」としました。";
+  return "予測：" + platform::renamedColumnText(from, to);
 }
 
 namespace {

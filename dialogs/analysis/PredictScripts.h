@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/analysis/PredictSetup.h"
+#include "platform/ColumnNames.h"
 
 namespace predictdlg {
 
@@ -17,11 +18,8 @@ using ScriptLines = std::vector<std::string>;
 // script ("" when it can); what names the value in the message.
 std::string scriptValueProblem(const std::string& what, const std::string& value);
 
-// A result table never holds two columns of one name: a name that a column
-// before it already has becomes the name + "_2" (or "_3", ..., the first that
-// no column has).  Each renamed column is added to renamed as (old, new).
-std::vector<std::string> uniqueColumnNames(const std::vector<std::string>& names,
-                                           std::vector<std::pair<std::string, std::string>>& renamed);
+// A result table never holds two columns of one name (the platform's rule).
+using platform::uniqueColumnNames;
 // The message that tells a renamed column of the result.
 std::string renamedColumnMessage(const std::string& from, const std::string& to);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/ColumnNames.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/StringRemap.h"
 
@@ -190,7 +191,8 @@ double distance(Metric m, const double* a, const double* b, int d) {
   return 0;
 }
 
-dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedColumn>& added, int64_t memoryMB) {
+dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedColumn>& added, int64_t memoryMB,
+                              std::vector<std::string>* notes) {
   std::vector<std::string> names = input.column_names();
   std::vector<int32_t> types = input.column_types();
   const int first = input.column_count();
@@ -198,6 +200,10 @@ dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedCo
     names.push_back(a.name);
     types.push_back(a.type);
   }
+  std::vector<std::pair<std::string, std::string>> renamed;
+  names = platform::uniqueColumnNames(names, renamed);
+  if (notes)
+    for (const auto& [from, to] : renamed) notes->push_back(platform::renamedColumnText(from, to));
   const int rows = input.row_count();
   auto out = std::make_unique<dslib::DataSheet>(memoryMB > 0 ? memoryMB : 500);
   // Made at its full length, so that a sheet within the budget is filled in

@@ -64,8 +64,11 @@ inline constexpr int kNotClustered = -1;
 // rows left out given the missing value of the column's type.
 AddedColumn spreadOver(const AddedColumn& column, const std::vector<int>& kept, int rows);
 // The input's rows (every column, string lists kept) followed by the added
-// columns; null when the sheet cannot be made.
-dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedColumn>& added, int64_t memoryMB);
+// columns; null when the sheet cannot be made.  An added column named like
+// a column before it (an input column named "クラスター") is suffixed, each
+// renaming added to notes as a line for the message window.
+dslib::DataSheet* withColumns(dslib::DataSheet& input, const std::vector<AddedColumn>& added, int64_t memoryMB,
+                              std::vector<std::string>* notes = nullptr);
 
 // The name of the cluster column of every result.
 inline constexpr const char* kClusterColumn = "クラスター";

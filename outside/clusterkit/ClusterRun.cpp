@@ -39,11 +39,16 @@ RunOutcome runWith(const std::string& parameterFile, std::unique_ptr<dslib::Data
   if (!why.empty()) return failure(dslib::kResultParameterContent, why);
   for (auto& c : added) c = spreadOver(c, kept, rows);
   RunOutcome o;
-  o.scored.reset(withColumns(*sheet, added, spec.memoryMB));
+  std::vector<std::string> renamed;
+  o.scored.reset(withColumns(*sheet, added, spec.memoryMB, &renamed));
   if (!o.scored) return failure(dslib::kResultOutputWrite, "結果のデータシートを作れません。");
+  for (const std::string& line : renamed) learnkit::addNote(o, line);
+  // The cluster column under the name it has in the result.
+  const std::string clusterName = o.scored->column_name(sheet->column_count());
   if (const int left = rows - static_cast<int>(kept.size()); left > 0)
-    o.message = "対象列に欠損値のある" + std::to_string(left) + "行はクラスタリングから除きました（" + kClusterColumn +
-                " = " + std::to_string(kNotClustered) + "）。" + learnkit::infiniteNote(infinite);
+    learnkit::addNote(o, "対象列に欠損値のある" + std::to_string(left) + "行はクラスタリングから除きました（" +
+                             clusterName + " = " + std::to_string(kNotClustered) + "）。" +
+                             learnkit::infiniteNote(infinite));
   return o;
 }
 

@@ -73,8 +73,12 @@ std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
 
 bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out, bool byIndex) {
   const int c = columnIndex(sheet, name);
-  if (c < 0) return false;
-  out.name = name;
+  return c >= 0 && readColumnAt(sheet, c, out, byIndex);
+}
+
+bool readColumnAt(dslib::DataSheet& sheet, int c, RawColumn& out, bool byIndex) {
+  if (c < 0 || c >= sheet.column_count()) return false;
+  out.name = sheet.column_name(c);
   out.type = sheet.column_type(c);
   const int n = sheet.row_count();
   out.numbers.clear();

@@ -91,6 +91,8 @@ std::string tooLargeValue(const RawColumn& column);
 // The column of that name; false when the sheet has none.  With byIndex a
 // string column keeps the sheet's indices instead of a text a row.
 bool readColumn(dslib::DataSheet& sheet, const std::string& name, RawColumn& out, bool byIndex = false);
+// The same of the column at that place.
+bool readColumnAt(dslib::DataSheet& sheet, int column, RawColumn& out, bool byIndex = false);
 
 // An explanatory column in the design: a number standardised by the training
 // mean and (population) standard deviation, or a category as one indicator

@@ -19,6 +19,11 @@ namespace learnkit {
 
 using dslib::DataSheet;
 
+void addNote(RunOutcome& o, const std::string& line) {
+  if (!o.message.empty()) o.message += "\n";
+  o.message += line;
+}
+
 RunOutcome failure(int code, const std::string& message) {
   RunOutcome o;
   o.code = code;
@@ -73,8 +78,10 @@ RunOutcome prepare(const std::string& parameterFile, std::unique_ptr<DataSheet> 
 RunOutcome scoredOutcome(const TargetInfo& target, const RawColumn* targetColumn, const Scores& scores, int rows,
                          int64_t memoryMB) {
   RunOutcome o;
-  o.scored.reset(makeScoredSheet(target, targetColumn, scores, rows, memoryMB));
+  std::vector<std::string> renamed;
+  o.scored.reset(makeScoredSheet(target, targetColumn, scores, rows, memoryMB, &renamed));
   if (!o.scored) return failure(dslib::kResultOutputWrite, "結果のデータを作成できません。");
+  for (const std::string& line : renamed) addNote(o, line);
   return o;
 }
 
@@ -87,8 +94,8 @@ RunOutcome learnAndScore(Learner learner, Training& t) {
   RunOutcome o = scoredOutcome(target, &targetColumn, spreadScores(scores, target, t.data), t.data.sheetRowCount,
                                t.spec.memoryMB);
   if (o.code == 0 && t.data.leftOut() > 0)
-    o.message = "欠損値のある" + std::to_string(t.data.leftOut()) + "行を除いて学習しました。" +
-                infiniteNote(t.data.infiniteRows);
+    addNote(o, "欠損値のある" + std::to_string(t.data.leftOut()) + "行を除いて学習しました。" +
+                   infiniteNote(t.data.infiniteRows));
   return o;
 }
 
@@ -140,8 +147,8 @@ int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, 
 RunOutcome answerOf(const ScoredRows& s, int64_t memoryMB) {
   RunOutcome o = scoredOutcome(s.target, s.actual.get(), s.scores, s.rows, memoryMB);
   if (o.code == 0 && s.missingRows > 0)
-    o.message = "欠損値のある" + std::to_string(s.missingRows) + "行は予測値を欠損としました。" +
-                infiniteNote(s.infiniteRows);
+    addNote(o, "欠損値のある" + std::to_string(s.missingRows) + "行は予測値を欠損としました。" +
+                   infiniteNote(s.infiniteRows));
   return o;
 }
 

@@ -35,6 +35,8 @@ struct RunOutcome {
 
 // A failed run with its result code and message.
 RunOutcome failure(int code, const std::string& message);
+// Adds a line to a successful run's note for the message window.
+void addNote(RunOutcome& o, const std::string& line);
 // The given input sheet, else the sheet of the file read with the memory
 // setting (500 MB when not positive); null when neither can be had.
 std::unique_ptr<dslib::DataSheet> inputSheet(std::unique_ptr<dslib::DataSheet> given, const std::string& path,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ColumnNames.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace learnkit {
@@ -37,7 +38,7 @@ Scores spreadScores(const Scores& s, const TargetInfo& target, const Dataset& da
 }
 
 dslib::DataSheet* makeScoredSheet(const TargetInfo& target, const RawColumn* targetColumn, const Scores& scores,
-                                  int rows, int64_t memoryMB) {
+                                  int rows, int64_t memoryMB, std::vector<std::string>* notes) {
   std::vector<std::string> names = {target.name, "予測値"};
   std::vector<int32_t> types;
   const int K = static_cast<int>(target.classes.size());
@@ -61,6 +62,10 @@ dslib::DataSheet* makeScoredSheet(const TargetInfo& target, const RawColumn* tar
       types.push_back(3);
     }
   }
+  std::vector<std::pair<std::string, std::string>> renamed;
+  names = platform::uniqueColumnNames(names, renamed);
+  if (notes)
+    for (const auto& [from, to] : renamed) notes->push_back(platform::renamedColumnText(from, to));
   auto sheet = std::make_unique<dslib::DataSheet>(memoryMB > 0 ? memoryMB : 500);
   if (!sheet->create(static_cast<int>(types.size()), names, types, rows)) return nullptr;
   sheet->begin_strings();
@@ -114,17 +119,19 @@ dslib::DataSheet* makeScoredSheet(const TargetInfo& target, const RawColumn* tar
 
 bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
   const int n = sheet.column_count();
-  if (n < 3 || sheet.column_name(1) != "予測値") return false;
+  // The names as the learner gave them, before a repeated one was suffixed:
+  // the columns are taken by their places, the classes by these names.
+  const std::vector<std::string> names = platform::namesBeforeUnique(sheet.column_names());
+  if (n < 3 || names[1] != "予測値") return false;
   out = ScoredRows{};
   out.rows = sheet.row_count();
-  out.target.name = sheet.column_name(0);
-  // The first column of that name: the target's own when it is so named.
-  const int predictedColumn = out.target.name == "予測値" ? 0 : 1;
+  out.target.name = names[0];
+  const int predictedColumn = 1;
   const bool classTarget = sheet.column_type(predictedColumn) == dslib::kStringColumn;
   RawColumn predicted, actual;
   // A text target is kept as its string indices and list: its rows are only
   // written out again, never a text a row.
-  if ((!classTarget && !readColumn(sheet, "予測値", predicted)) || !readColumn(sheet, out.target.name, actual, true))
+  if ((!classTarget && !readColumnAt(sheet, predictedColumn, predicted)) || !readColumnAt(sheet, 0, actual, true))
     return false;
   out.target.type = classTarget ? 1 : 3;
   if ((actual.type == dslib::kStringColumn) == out.target.isClass())
@@ -135,18 +142,27 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
     return true;
   }
   int first = 3;
-  if (n >= 5 && sheet.column_name(3) == "ノード番号" && sheet.column_name(4) == "ノード件数") first = 5;
+  if (n >= 5 && names[3] == "ノード番号" && names[4] == "ノード件数") first = 5;
   const int K = n - first;
   RawColumn confidence;
-  if (K < 1 || !readColumn(sheet, sheet.column_name(2), confidence) || confidence.type == dslib::kStringColumn)
-    return false;
+  if (K < 1 || !readColumnAt(sheet, 2, confidence) || confidence.type == dslib::kStringColumn) return false;
   s.confidence = std::move(confidence.numbers);
   s.perClass.assign(static_cast<size_t>(out.rows) * K, 0.0);
+  // The predicted texts: a class column whose name reads like a suffixed
+  // one ("確信度_2") is the class of that very name when it is predicted.
+  std::vector<std::string> predictedTexts(std::max(sheet.string_count(predictedColumn), 0));
+  char buffer[1024];
+  for (size_t i = 0; i < predictedTexts.size(); ++i)
+    if (const char* text = sheet.get_column_string(predictedColumn, static_cast<int>(i), buffer))
+      predictedTexts[i] = text;
   std::vector<double> shares(out.rows);
   for (int k = 0; k < K; ++k) {
     const int c = first + k;
     if (sheet.column_type(c) != dslib::kRealColumn) return false;
-    out.target.classes.push_back(sheet.column_name(c));
+    const std::string& shown = sheet.column_name(c);
+    const bool predictedAsShown =
+        std::find(predictedTexts.begin(), predictedTexts.end(), shown) != predictedTexts.end();
+    out.target.classes.push_back(predictedAsShown ? shown : names[c]);
     if (!sheet.get_column_values(c, 0, out.rows, shares.data())) return false;
     for (int r = 0; r < out.rows; ++r) s.perClass[static_cast<size_t>(r) * K + k] = shares[r];
   }
@@ -157,12 +173,8 @@ bool readScoredSheet(dslib::DataSheet& sheet, ScoredRows& out) {
       if (out.target.classes[k] == text) return k;
     return -1;
   };
-  std::vector<int> codeClass(std::max(sheet.string_count(predictedColumn), 0));
-  char buffer[1024];
-  for (size_t i = 0; i < codeClass.size(); ++i) {
-    const char* text = sheet.get_column_string(predictedColumn, static_cast<int>(i), buffer);
-    codeClass[i] = classOf(text ? text : "");
-  }
+  std::vector<int> codeClass(predictedTexts.size());
+  for (size_t i = 0; i < codeClass.size(); ++i) codeClass[i] = classOf(predictedTexts[i].c_str());
   const int emptyClass = classOf("");
   std::vector<int32_t> codes(out.rows, -1);
   if (!sheet.get_column_values(predictedColumn, 0, out.rows, codes.data())) return false;

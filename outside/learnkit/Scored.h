@@ -5,6 +5,7 @@
 // front of the class scores (after "残差" for a number target).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "outside/learnkit/LearnData.h"
@@ -41,8 +42,11 @@ struct ScoredRows {
 
 // A new finished sheet; the target cells come from `targetColumn` (empty texts
 // or zeros when the scored data has no target).  Null when it cannot be made.
+// A name met before (a target named "予測値", a class named "確信度") is
+// suffixed, the first column keeping it; each renaming is added to notes
+// as a line for the message window.
 dslib::DataSheet* makeScoredSheet(const TargetInfo& target, const RawColumn* targetColumn, const Scores& scores,
-                                  int rows, int64_t memoryMB);
+                                  int rows, int64_t memoryMB, std::vector<std::string>* notes = nullptr);
 
 // Reads a scored sheet back (the node columns left out); false when the
 // sheet is not of that layout.

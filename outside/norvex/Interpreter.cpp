@@ -1,6 +1,7 @@
 #include "outside/norvex/Interpreter.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -208,10 +209,22 @@ const Table& Interpreter::get(const std::string& name, int line) const {
 }
 
 std::string Interpreter::resolvePath(const std::string& path) const {
+  auto inWork = [this](const std::string& p) {
+    return workDir_.empty() || p.empty() || p[0] == '/' ? p : workDir_ + "/" + p;
+  };
   std::string p = path;
   std::replace(p.begin(), p.end(), '\\', '/');
-  if (workDir_.empty() || p.empty() || p[0] == '/') return p;
-  return workDir_ + "/" + p;
+  if (p == path) return inWork(p);
+  // A backslash is the folder separator of scripts made on Windows, unless
+  // the path as written is there (a file name may hold a backslash), or its
+  // folder is while the folder with slashes is not.
+  const std::string written = inWork(path), slashed = inWork(p);
+  std::error_code ec;
+  if (std::filesystem::exists(written, ec)) return written;
+  const auto folderOf = [](const std::string& f) { return std::filesystem::path(f).parent_path(); };
+  if (!std::filesystem::is_directory(folderOf(slashed), ec) && std::filesystem::is_directory(folderOf(written), ec))
+    return written;
+  return slashed;
 }
 
 void Interpreter::run(const Program& program, const std::string& fileText,

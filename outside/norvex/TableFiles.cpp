@@ -1,16 +1,21 @@
 #include "outside/norvex/TableFiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
 #include <stdexcept>
 
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/LargeFill.h"
 
@@ -362,22 +367,78 @@ void writeBinaryTable(Table& t, const std::string& path, int64_t budget) {
     whole = t.sheetColumn(c) == c && t.name(c) == ref->sheet->column_name(c);
   bool ok;
   std::string why;
+  dslib::DataSheet::WriteFailure refused;
+  auto write = [&](dslib::DataSheet& sheet) {
+    sheet.reopen();
+    ok = sheet.write_to_binary_file(path);
+    why = sheet.last_error();
+    refused = sheet.last_write_failure();
+  };
   if (whole) {
-    ref->sheet->reopen();
-    ok = ref->sheet->write_to_binary_file(path);
-    why = ref->sheet->last_error();
+    write(*ref->sheet);
   } else {
-    auto sheet = tableToSheet(t, budget);
-    sheet->reopen();
-    ok = sheet->write_to_binary_file(path);
-    why = sheet->last_error();
+    write(*tableToSheet(t, budget));
   }
+  // A write the disk refused is told with its file and reason.
+  if (!ok && !refused.path.empty() && refused.error != 0) fail(platform::writeFailureText(refused.path, refused.error));
   if (!ok) fail("ファイル(" + path + ")に書き込めません" + (why.empty() ? "" : ": " + why));
 }
 
+namespace {
+
+// Where a text table goes: a regular file (or a new one) is replaced whole,
+// written beside it and renamed over it, so that a refused write leaves the
+// old file as it was and nothing partial; a device or a pipe named by the
+// path is written straight into.  A write that fails is refused with the
+// file and the reason.
+class TextTarget {
+ public:
+  explicit TextTarget(const std::string& path) : path_(path) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+      if (std::filesystem::is_directory(st)) refuse(EISDIR);
+      direct_.emplace(path, std::ios::binary | std::ios::trunc);
+      if (!*direct_) refuse(errno ? errno : EIO);
+      return;
+    }
+    // A file its owner made read-only stays as it is.
+    if (std::filesystem::exists(st) && ::access(path.c_str(), W_OK) != 0) refuse(errno);
+    // A link keeps pointing at the file it names: the file is replaced.
+    std::string target = path;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+      target = std::filesystem::weakly_canonical(path, ec).string();
+    whole_.emplace(ec ? path : target);
+    if (!whole_->ok()) refuse(whole_->error());
+  }
+  void write(std::string_view bytes) {
+    if (whole_) {
+      whole_->write(bytes);
+      if (!whole_->ok()) refuse(whole_->error());
+      return;
+    }
+    direct_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  void finish() {
+    if (whole_) {
+      if (!whole_->commit()) refuse(whole_->error());
+      return;
+    }
+    direct_->flush();
+    if (!*direct_) refuse(EIO);
+  }
+
+ private:
+  [[noreturn]] void refuse(int error) { fail(platform::writeFailureText(path_, error)); }
+  std::string path_;
+  std::optional<platform::FileReplacement> whole_;
+  std::optional<std::ofstream> direct_;
+};
+
+}  // namespace
+
 void writeTextTable(const Table& t, const std::string& path, const TextWriteOptions& o) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) fail("ファイル(" + path + ")に書き込めません");
+  TextTarget out(path);
   auto append = [&](std::string& to, const std::string& s) {
     if (!o.quote) {
       to += s;
@@ -427,11 +488,11 @@ void writeTextTable(const Table& t, const std::string& path, const TextWriteOpti
       }
       text += "\r\n";
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.write(text);
     text.clear();
   }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) fail("ファイル(" + path + ")に書き込めません");
+  out.write(text);
+  out.finish();
 }
 
 }  // namespace norvex

@@ -120,8 +120,10 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code,
 
   const learnkit::RawColumn& target = columns.back();
   const learnkit::Scores scores = scoresOf(tree, routing);
+  std::vector<std::string> renamed;
   std::unique_ptr<dslib::DataSheet> answer(learnkit::makeScoredSheet(
-      tree.target, &target, scores, static_cast<int>(routing.node.size()), paths.memoryMB));
+      tree.target, &target, scores, static_cast<int>(routing.node.size()), paths.memoryMB, &renamed));
+  for (const std::string& line : renamed) note += (note.empty() ? "" : "\n") + line;
   if (!answer || !answer->write_to_binary_file(besideModel(paths.model, ".qdt")))
     return "結果のデータを書き込めません。";
   bool ok = writeModel(paths.model, tree) && writeRules(besideModel(paths.model, ".rul"), tree) &&

@@ -54,7 +54,10 @@ class SqliteQuery {
   // are read as CP932, as the driver's texts are), a blob its bytes in hex
   // as the driver writes them (X'00FF');
   // text() of a number is its exact text.  A text is valid until the next
-  // call.
+  // call.  A NUMERIC column's REAL beyond the 64-bit integers whose shortest
+  // text needs 16 or more digits is SQLite's rounding of a longer integer it
+  // could not hold: it is a Text cell, the double's exact digits, so that it
+  // is kept as text and told as a value no double holds.
   Cell cell(int column) const;
   int64_t integer(int column) const;
   double real(int column) const;
@@ -71,7 +74,10 @@ class SqliteQuery {
   // The current row's cells, taken once a row: reading a cell then costs
   // no statement call.
   std::vector<sqlite3_value*> values_;
+  std::vector<bool> numeric_;  // per column: NUMERIC affinity
+  bool beyondInteger(int column) const;
   std::string scratch_;
+  mutable std::string wide_;
 };
 
 }  // namespace platform::odbc

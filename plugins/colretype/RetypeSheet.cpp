@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -39,11 +40,7 @@ int32_t realToInteger(double value) {
 
 std::string integerToText(int32_t value) { return std::to_string(value); }
 
-std::string realToText(double value) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%f", value);
-  return buf;
-}
+std::string realToText(double value) { return platform::realText(value); }
 
 namespace {
 

@@ -22,7 +22,7 @@ int32_t textToInteger(const char* text);  // leading number, 0 when none
 double textToReal(const char* text);      // leading number, 0 when none
 int32_t realToInteger(double value);      // toward zero, kept in range
 std::string integerToText(int32_t value);  // "%d"
-std::string realToText(double value);      // "%f"
+std::string realToText(double value);      // the shortest text that reads back as the value
 
 // The converted sheet: names.size() columns of the given names and types and
 // as many rows as the input, built with the memory budget (the data sheet's

@@ -96,6 +96,13 @@ class DataSheet {
   // store), and the run result code that fits it.
   const std::string& last_error() const { return lastError_; }
   int last_error_code() const { return lastErrorCode_; }
+  // The file whose write the disk refused and the errno (0 unknown), when
+  // that was why; an empty path otherwise.
+  struct WriteFailure {
+    std::string path;
+    int error = 0;
+  };
+  const WriteFailure& last_write_failure() const { return lastWriteFailure_; }
 
   // --- facts
   int column_count() const { return columnCount_; }
@@ -181,6 +188,7 @@ class DataSheet {
 
   std::string lastError_;
   int lastErrorCode_ = 0;
+  WriteFailure lastWriteFailure_;
 };
 
 }  // namespace dslib

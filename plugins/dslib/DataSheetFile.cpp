@@ -246,6 +246,7 @@ bool DataSheet::strings_writable(std::string& why) {
 bool DataSheet::write_to_binary_file(const std::string& path) {
   lastError_.clear();
   lastErrorCode_ = 0;
+  lastWriteFailure_ = {};
   if (!strings_writable(lastError_)) {
     lastErrorCode_ = kResultOutputWrite;
     return false;
@@ -326,6 +327,7 @@ void DataSheet::note_write_failure(const std::string& path, int error) {
   lastError_ = "DataSheet::ファイル(" + path + ")への書き込みに失敗しました" +
                (error ? "(" + platform::writeFailureReason(error) + ")" : std::string()) + ".";
   lastErrorCode_ = kResultOutputWrite;
+  lastWriteFailure_ = {path, error};
 }
 
 // ---------------------------------------------------------------- reading

@@ -1,5 +1,6 @@
 #include "plugins/runners/RunnerCommon.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +21,14 @@ RunFiles prepareRunFiles(const std::string& root) {
              temp + "/pubArea.txt"};
   std::ofstream(f.stop, std::ios::binary | std::ios::trunc) << " ";
   return f;
+}
+
+void printAnswer(const std::string& script) {
+  std::ifstream in(script + ".ans", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::printf("%s\n", line.c_str());
+  }
 }
 
 }  // namespace runners

@@ -18,4 +18,8 @@ std::string ownFolder();
 // writes the stop file anew with one space.
 RunFiles prepareRunFiles(const std::string& root);
 
+// Prints the failed run's messages, the lines of "<script>.ans", so that the
+// reason stands before the runner's failure line.
+void printAnswer(const std::string& script);
+
 }  // namespace runners

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   entry(&flag, &memory, args, argv[2], "", status);
   delete status;
   if (flag != 0) {
+    runners::printAnswer(argv[2]);
     std::printf("KobixStudioスクリプト実行異常終了!\n");
     return 1;
   }

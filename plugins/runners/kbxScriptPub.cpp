@@ -128,6 +128,7 @@ bool run(const std::string& root, const std::string& script, double budget, bool
   intptr_t args[3] = {0, 0, 0};
   std::fflush(stdout);
   entry(&flag, &budget, args, script.c_str(), "", &status);
+  if (flag != 0) runners::printAnswer(script);
   if (removeAfter) removeScript(script);
   if (flag != 0) {
     std::printf("KobixStudioスクリプト実行異常終了!\n");

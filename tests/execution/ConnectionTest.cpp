@@ -194,7 +194,8 @@ TEST_F(ConnectionTest, EmptyPlaceholderAboveTheWorkFolderOfAModuleGoesToTheModul
 }
 
 TEST_F(ConnectionTest, TextWithSeparatorNeedsTheScriptEngine) {
-  EXPECT_FALSE(connection::writeQdtToTextByScript(work + "/a.qdt", work + "/a.csv", ",", "3", true, true));
+  EXPECT_EQ(connection::writeQdtToTextByScript(work + "/a.qdt", work + "/a.csv", ",", "3", true, true),
+            work + "/a.csvに書き込めません");
   EXPECT_EQ(readFile(initGS::systemTemp + "/runDllResult.txt"), "BinaryToText,9991\r\n");
 
   // A connected script service takes the text.
@@ -318,7 +319,8 @@ TEST_F(ConnectionTest, ScriptTextRunsThroughTheEngineLibrary) {
   flag = 1;
   messages.clear();
   EXPECT_FALSE(modTransDataFormat::writeQdtFileToTextFile("/d/a.qdt", "/d/a.csv", "4", &flow, ",", true, true));
-  EXPECT_EQ(messages, (std::vector<std::string>{"3行目: 関数 read_binary がありません"}));
+  // The line of the workbench's own script is left out.
+  EXPECT_EQ(messages, (std::vector<std::string>{"関数 read_binary がありません"}));
 }
 
 TEST_F(ConnectionTest, ForcedTextReadRunsItsScriptFileAndKeepsTheOutputSheet) {

@@ -81,7 +81,9 @@ class OdbcEnvironment : public ::testing::Environment {
                             "INSERT INTO sales VALUES (1, 'east', 1.5), (2, 'west', 2.5), (3, 'east', 3.5)",
                             "CREATE TABLE y (v INTEGER)", "INSERT INTO y VALUES (7)",
                             "CREATE TABLE \"x\"\"; DROP TABLE y; --\" (k INTEGER, name VARCHAR(10))",
-                            "INSERT INTO \"x\"\"; DROP TABLE y; --\" VALUES (1, 'odd'), (2, 'name')"}) {
+                            "INSERT INTO \"x\"\"; DROP TABLE y; --\" VALUES (1, 'odd'), (2, 'name')",
+                            "CREATE TABLE wide (k INTEGER, n NUMERIC)",
+                            "INSERT INTO wide VALUES (1, 12345678901234567890), (2, 7)"}) {
       platform::odbc::Statement st(db);
       st.execute(sql);
     }
@@ -210,6 +212,29 @@ class DbNodeEndToEnd : public NodeFixture {
     std::vector<double> out(sheet.row_count());
     for (int r = 0; r < sheet.row_count(); ++r) sheet.get_real_cell(r, column, &out[r]);
     return out;
+  }
+  // An SQL node on the SQLite source as user dave, run with the query; the
+  // message window's lines of the run are in printed().  Null when the run
+  // failed.
+  qelNode* runLiteQuery(const std::string& query) {
+    qelNode* db = make(51, "DB");
+    db->name = db->pathName = "kbxlite";
+    db->m_DBUserName = "dave";
+    qelNode* sql = make(54, "問合せ");
+    if (!link(sql, db)) return nullptr;
+    sql->saveResultToQdt = true;
+    printed().clear();
+    extrun::ModalDriver driver;
+    UserAnswers user(query, "dave", kPassword);
+    const bool ran = runNode(sql);
+    EXPECT_TRUE(ran) << testing::PrintToString(messages);
+    return ran ? sql : nullptr;
+  }
+  std::vector<std::string>& printed() { return kit->messageWindow().lines; }
+  bool printedHas(const std::string& text) {
+    for (const auto& m : printed())
+      if (m.find(text) != std::string::npos) return true;
+    return false;
   }
   void expectNoPasswordAnywhere() {
     EXPECT_FALSE(anyFileHolds(root, kPassword));
@@ -365,27 +390,24 @@ TEST_F(DbNodeEndToEnd, ClosingTheChooserIsACancelThatKeepsThePreviousFiles) {
 // driver, which hands reals over rounded to 15 digits: the import says so
 // for the column.
 TEST_F(DbNodeEndToEnd, RealsThroughTheSqliteDriverAreToldAsPossiblyRounded) {
-  qelNode* db = make(51, "DB");
-  db->name = db->pathName = "kbxlite";
-  db->m_DBUserName = "dave";
-  qelNode* sql = make(54, "問合せ");
-  ASSERT_TRUE(link(sql, db));
-  sql->saveResultToQdt = true;
-  std::vector<std::string>& printed = kit->messageWindow().lines;
-  printed.clear();
-  {
-    extrun::ModalDriver driver;
-    // A REAL column, and an expression the driver types as text.
-    UserAnswers user("SELECT \"量\", \"量\" * 1 AS e FROM ids WHERE k = {fn ABS(-1)}", "dave", kPassword);
-    ASSERT_TRUE(runNode(sql)) << testing::PrintToString(messages);
-  }
-  for (const std::string column : {"量", "e"}) {
-    bool told = false;
-    for (const auto& m : printed)
-      told |= m.find("SQLの結果の1行目：データソースのドライバーが実数を有効数字15桁に丸めて渡すため、元の値と異なる場合があります。"
-                     "（列「" + column + "」、1個、例：「0.3」）") != std::string::npos;
-    EXPECT_TRUE(told) << column << testing::PrintToString(printed);
-  }
+  // A REAL column, and an expression the driver types as text.
+  ASSERT_TRUE(runLiteQuery("SELECT \"量\", \"量\" * 1 AS e FROM ids WHERE k = {fn ABS(-1)}"));
+  for (const std::string column : {"量", "e"})
+    EXPECT_TRUE(printedHas("SQLの結果の1行目：データソースのドライバーが実数を有効数字15桁に丸めて渡すため、元の値と異なる場合があります。"
+                           "（列「" + column + "」、1個、例：「0.3」）"))
+        << column << testing::PrintToString(printed());
+}
+
+// SQLite keeps an integer of a NUMERIC column that no 64-bit integer holds
+// as the nearest double: the SQL node takes it as text, its exact digits,
+// and says so.
+TEST_F(DbNodeEndToEnd, ASqliteNumericBeyondTheIntegersIsTextWithTheNote) {
+  qelNode* sql = runLiteQuery("SELECT k, n FROM wide ORDER BY k");
+  ASSERT_TRUE(sql);
+  EXPECT_EQ(rows(sql), (plugintest::Rows{{"1", "12345678901234567168"}, {"2", "7"}}));
+  EXPECT_TRUE(printedHas("SQLの結果の1行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+                         "（列「n」、1個、例：「12345678901234567168」）"))
+      << testing::PrintToString(printed());
 }
 
 TEST_F(DbNodeEndToEnd, SqlAndTableNodesKeepEveryValueOrSayWhatChanged) {

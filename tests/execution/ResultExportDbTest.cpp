@@ -11,6 +11,7 @@
 #include "OdbcExec.h"
 #include "RunFixture.h"
 #include "ServerRun.h"
+#include "SmallDisk.h"
 #include "platform/odbc/DbCredentials.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
@@ -162,6 +163,42 @@ TEST_F(ResultExportDbTest, RefusedWithAMessage) {
   }
   EXPECT_TRUE(scripts.empty());
   EXPECT_EQ(query("SELECT COUNT(*) FROM sqlite_master"), "0\n");
+}
+
+// A node's result saved as text over an old export on a full disk (a
+// small file system of this process's own mount namespace), through the
+// script engine in the server as 結果の保存 → テキスト形式 takes it when the
+// result has no text copy: the old file stays byte for byte, nothing of the
+// new one is left, and one line names the file and the reason.
+TEST_F(ResultExportDbTest, ATextExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
+  const std::string disk = root + "/disk";
+  // Mounted before the server starts, so that the server sees it too.
+  const testsupport::SmallDisk small(disk, "256k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
+  std::string old;
+  for (int i = 0; i < 4000; ++i) old += "old line " + std::to_string(i) + "\r\n";  // about 60 KB
+  writeFile(disk + "/r.csv", old);
+
+  // A result of about 1 MB as text.
+  std::string csv = "id,x,name\r\n";
+  for (int i = 0; i < 40000; ++i) csv += std::to_string(i) + "," + std::to_string(i / 7.0) + ",店" + std::to_string(i % 9) + "\r\n";
+  writeFile(path("big.csv"), csv);
+  qelNode* n = makeWithOutputs(9, {"out1"});
+  ASSERT_TRUE(connection::connectDllRunNode());
+  ASSERT_TRUE(scriptRun::runExprEvalOnText(
+      "a=read_file(\"" + path("big.csv") + "\");\r\ndump_to_file(a,\"" + path("big.qdt") + "\");\r\n", "a", "CsvToBinary"));
+  auto r = std::make_shared<NodeIOData>();
+  r->setQdtPathName(path("big.qdt"));
+  n->setMyResult(1, r);
+  messages.clear();
+
+  EXPECT_FALSE(resultSave::saveResultToText(*n, disk + "/r.csv", false, ",", "", 0, true));
+  EXPECT_EQ(messages, std::vector<std::string>{"結果を保存できませんでした：" + disk +
+                                               "/r.csvに書き込めません(ディスクに空きがありません)。"});
+  EXPECT_EQ(readFile(disk + "/r.csv"), old);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(disk)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"r.csv"});
 }
 
 TEST(DbCredentialHandOver, TheEngineProcessFindsTheHandedOverPassword) {

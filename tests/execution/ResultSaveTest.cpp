@@ -88,7 +88,7 @@ TEST_F(ResultSaveTest, TwoOutputsAsTextAndBinaryFiles) {
   EXPECT_FALSE(saveResultToText(*n, out("s.txt"), false, ",", "3", 1, true));
   EXPECT_FALSE(fs::exists(out("s.out1.txt")));
   script = [](const std::string&, const std::string& text, const std::string& separator, const std::string&, bool,
-              bool) { return platform::writeFileBytes(text, "by script" + separator); };
+              bool) { return platform::writeFileBytes(text, "by script" + separator) ? "" : text + " refused"; };
   ASSERT_TRUE(saveResultToText(*n, out("s.txt"), false, ",", "3", 1, true));
   script = savedScript;
   EXPECT_EQ(readFile(out("s.out1.txt")), "by script,");

@@ -509,3 +509,35 @@ TEST(ClusterRows, NumberColumnsAreReadAsTheyStandAndIncompleteRowsLeftOut) {
   std::vector<int> kept;
   EXPECT_EQ(clusterkit::buildRows(*sheet, unknown, x, kept), "対象列(z)がデータにありません。");
 }
+
+// An input column named like a column a method adds keeps its name; the
+// added one is suffixed and told, for every method.
+TEST(ClusterKit, AnAddedColumnNamedLikeAnInputColumnIsSuffixedAndTold) {
+  Table t = blobs(20, 7);
+  t.names = {"x", "y", "クラスター"};
+  const struct {
+    const char* library;
+    const char* fn;
+    const char* method;
+    std::vector<std::string> entries;
+  } methods[] = {
+      {"CentroidCluster.so", "kmeans", "K-MEANS", {"クラスターの数=3", "繰り返し最大数=50", "距離計算方法=Euclid", "乱数の初期値=1"}},
+      {"DensityOrder.so", "optics", "OPTICS", {"近傍値=3", "最小データ数=3", "閾値=2", "距離計算方法=Euclid"}},
+      {"CfTree.so", "birch", "BIRCH", {"閾値=0.5", "クラスターの数=3", "繰り返し最大数=10", "距離計算方法=Euclid"}},
+  };
+  for (const auto& m : methods) {
+    SCOPED_TRACE(m.fn);
+    testing::internal::CaptureStdout();
+    auto o = run(m.library, m.fn, m.method, t, m.entries, "x,y");
+    const std::string told = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(o->result, std::string(m.fn) + ",0");
+    const std::vector<std::string> names = o->out[0]->column_names();
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"x", "y", "クラスター", "クラスター_2"}));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    EXPECT_NE(told.find("結果の列名「クラスター」が重複するため、後の列を「クラスター_2」としました。"), std::string::npos) << told;
+    // The input's own column comes back as it was.
+    EXPECT_EQ(plugintest::cells(*o->out[0])[0][2], "a");
+  }
+}

@@ -554,6 +554,21 @@ ToldImport importTelling(const ImportSettings& s, const std::string& connection,
   return result;
 }
 
+// The database-table import of a parameter file of these entries, told as
+// above; an outcome of code -1 when the file does not read.
+ToldImport importEntries(const std::string& name, const std::vector<std::string>& entries,
+                         const std::string& connection) {
+  ImportSettings s;
+  const int read = readSettings(plugintest::writeInfoFile(name + ".ifo", "DatabaseImport", entries), s);
+  EXPECT_EQ(read, 0) << name;
+  if (read != 0) {
+    ToldImport none;
+    none.out.code = -1;
+    return none;
+  }
+  return importTelling(s, connection, "db_import_" + name);
+}
+
 // A text column's repeated cells go in as the first of them did: changed
 // texts (a comma, a line end, CP932 bytes) changed again and told at every
 // place, a REAL by its exact text even where a TEXT of SQLite's shorter
@@ -567,15 +582,12 @@ TEST(DatabaseImport, RepeatedTextsOfASqliteTableGoInAndAreToldLikeTheFirst) {
             "(8, '', '1'), (9, 'line' || char(10) || 'break', '1'), (10, 'line' || char(10) || 'break', '1'), "
             "(11, '0.3', '1'), (12, 0.1 + 0.2, '1'), (13, 0.1 + 0.2, '1'), (14, 5, '1'), (15, '5', '1'), "
             "(16, NULL, '1'), (17, NULL, '1'), (18, 'x', '1')"});
-  const std::string param = plugintest::writeInfoFile(
-      "rep.ifo", "DatabaseImport",
+  ToldImport imported = importEntries(
+      "rep",
       {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=3", "対象列名1=k,整数,なし,,ユーザ指定,0",
        "対象列名2=tv,文字列,なし,,ユーザ指定,NA", "対象列名3=big,整数,なし,,ユーザ指定,0", "table_name=rep",
-       "max_memory=100", "input=k,2,tv,1,big,2", "DB接続文字列=DSN=kbxlite"});
-  ImportSettings s;
-  ASSERT_EQ(readSettings(param, s), 0);
-
-  ToldImport imported = importTelling(s, lite(), "db_import");
+       "max_memory=100", "input=k,2,tv,1,big,2", "DB接続文字列=DSN=kbxlite"},
+      lite());
   DbImportOutcome& out = imported.out;
   ASSERT_EQ(out.code, 0);
   ASSERT_NE(out.sheet, nullptr);
@@ -606,14 +618,12 @@ TEST(DatabaseImport, PostgresNumericsADoubleDoesNotKeepAreText) {
            {"DROP TABLE IF EXISTS num", "CREATE TABLE num (k INTEGER, wide NUMERIC(30,10), narrow NUMERIC(10,2))",
             "INSERT INTO num VALUES (1, 1.5, 1.5), (2, 12345678901234567890.1234567890, 2.25), "
             "(3, 9007199254740993, 3)"});
-  const std::string param = plugintest::writeInfoFile(
-      "num.ifo", "DatabaseImport",
+  const ToldImport imported = importEntries(
+      "num",
       {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=3", "対象列名1=k,整数,なし,,ユーザ指定,0",
        "対象列名2=wide,実数,なし,,ユーザ指定,0", "対象列名3=narrow,実数,なし,,ユーザ指定,0", "table_name=num",
-       "max_memory=100", "input=k,2,wide,3,narrow,3"});
-  ImportSettings s;
-  ASSERT_EQ(readSettings(param, s), 0);
-  const ToldImport imported = importTelling(s, pg(), "db_import_numeric");
+       "max_memory=100", "input=k,2,wide,3,narrow,3"},
+      pg());
   const DbImportOutcome& out = imported.out;
   ASSERT_EQ(out.code, 0);
   ASSERT_NE(out.sheet, nullptr);
@@ -629,18 +639,47 @@ TEST(DatabaseImport, PostgresNumericsADoubleDoesNotKeepAreText) {
   EXPECT_EQ(imported.told.find("列「narrow」"), std::string::npos) << imported.told;
 }
 
+// SQLite keeps an integer of a NUMERIC column that no 64-bit integer holds
+// as the nearest double: that value goes in as text, its exact digits, with
+// the note; a real of few digits (1e19, 6.02e23) and a decimal stay numbers.
+TEST(DatabaseImport, ASqliteNumericBeyondTheIntegersIsTextWithTheNote) {
+  execOdbc("kbxlite", "", "",
+           {"DROP TABLE IF EXISTS wide", "CREATE TABLE wide (k INTEGER, n NUMERIC, d NUMERIC(30,10), s NUMERIC)",
+            "INSERT INTO wide VALUES (1, 12345678901234567890, 1.5, 6.02e23), (2, 7, 2.25, 1e19), "
+            "(3, '-98765432109876543210', 0.1, 3)"});
+  const ToldImport imported = importEntries(
+      "wide",
+      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=4", "対象列名1=k,整数,なし,,ユーザ指定,0",
+       "対象列名2=n,実数,なし,,ユーザ指定,0", "対象列名3=d,実数,なし,,ユーザ指定,0",
+       "対象列名4=s,実数,なし,,ユーザ指定,0", "table_name=wide", "max_memory=100", "input=k,2,n,3,d,3,s,3",
+       "DB接続文字列=DSN=kbxlite"},
+      lite());
+  const DbImportOutcome& out = imported.out;
+  ASSERT_EQ(out.code, 0);
+  ASSERT_NE(out.sheet, nullptr);
+  EXPECT_EQ(out.sheet->column_types(), (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kStringColumn,
+                                                             dslib::kRealColumn, dslib::kRealColumn}));
+  std::vector<std::string> n;
+  for (const auto& row : plugintest::cells(*out.sheet)) n.push_back(row[1]);
+  EXPECT_EQ(n, (std::vector<std::string>{"12345678901234567168", "7", "-98765432109876543488"}));
+  EXPECT_NE(imported.told.find("テーブル「wide」の1行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として"
+                               "取り込みました。（列「n」、2個、例：「12345678901234567168」）"),
+            std::string::npos)
+      << imported.told;
+  EXPECT_EQ(imported.told.find("列「d」"), std::string::npos) << imported.told;
+  EXPECT_EQ(imported.told.find("列「s」"), std::string::npos) << imported.told;
+}
+
 // A NUL byte would end the text for every later reader: it is dropped and
 // told, where it was shown.
 TEST(DatabaseImport, ANulByteOfASqliteTextIsDroppedAndTold) {
   execOdbc("kbxlite", "", "", {"CREATE TABLE nul (k INTEGER, t)", "INSERT INTO nul VALUES (1, CAST(X'61006263' AS TEXT)), (2, 'x')"});
-  const std::string param = plugintest::writeInfoFile(
-      "nul.ifo", "DatabaseImport",
+  const ToldImport imported = importEntries(
+      "nul",
       {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=2", "対象列名1=k,整数,なし,,ユーザ指定,0",
        "対象列名2=t,文字列,なし,,ユーザ指定,NA", "table_name=nul", "max_memory=100", "input=k,2,t,1",
-       "DB接続文字列=DSN=kbxlite"});
-  ImportSettings s;
-  ASSERT_EQ(readSettings(param, s), 0);
-  const ToldImport imported = importTelling(s, lite(), "db_import_nul");
+       "DB接続文字列=DSN=kbxlite"},
+      lite());
   const DbImportOutcome& out = imported.out;
   ASSERT_EQ(out.code, 0);
   ASSERT_NE(out.sheet, nullptr);

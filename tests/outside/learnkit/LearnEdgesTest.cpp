@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "PluginHarness.h"
 #include "outside/learnkit/LearnRun.h"
 #include "outside/learnkit/Scored.h"
+#include "platform/ColumnNames.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -351,5 +353,94 @@ TEST(ScoredSheet, ATextColumnReadByItsIndicesScoresAsItsTexts) {
     int32_t x = -2, y = -3;
     ASSERT_TRUE(a->get_int_cell(r, 0, &x) && b->get_int_cell(r, 0, &y));
     EXPECT_EQ(x, y) << r;
+  }
+}
+
+// A learner's table never holds two columns of one name: a target named
+// "予測値" or a class named "確信度" keeps the first column of the name, the
+// later one is suffixed and told; the prediction export gives the same
+// columns, and the table reads back with the class under its own name.
+TEST(RepeatedNames, EveryLearnersTableSuffixesTheLaterColumnAndTellsIt) {
+  Table byPrediction = iris();
+  byPrediction.names.back() = "予測値";
+  Table byConfidence = iris();
+  byConfidence.names.back() = "y";
+  for (auto& row : byConfidence.rows)
+    if (row.back() == "Iris-setosa") row.back() = "確信度";
+  const struct {
+    const char* what;
+    const Table& table;
+    std::string target;
+    std::string from, to;
+  } tables[] = {
+      {"a target named 予測値", byPrediction, "予測値", "予測値", "予測値_2"},
+      {"a class named 確信度", byConfidence, "y", "確信度", "確信度_2"},
+  };
+  for (const LearnerCase& c : kLearners)
+    for (const auto& t : tables) {
+      SCOPED_TRACE(c.name + ", " + t.what);
+      const std::string model = c.name + "_named_" + (t.target == "y" ? "y" : "p");
+      auto learnt = run(c.library, c.fn, t.table, paramFile(c, model, t.target, kIrisInputs));
+      ASSERT_EQ(learnt->result, c.fn + ",0");
+      std::vector<std::string> names = learnt->out->column_names();
+      EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "two columns of one name";
+      EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+                (std::vector<std::string>{t.target, t.target == "y" ? "予測値" : "予測値_2", "確信度"}));
+      EXPECT_NE(std::find(names.begin(), names.end(), t.to), names.end());
+      EXPECT_TRUE(learnt->messages.has(platform::renamedColumnText(t.from, t.to))) << learnt->messages.lines.size();
+
+      auto predicted = run(c.predictLibrary, c.predictFn, t.table, predictFile(model));
+      ASSERT_EQ(predicted->result, c.predictFn + ",0");
+      EXPECT_EQ(predicted->out->column_names(), names);
+      EXPECT_EQ(plugintest::cells(*predicted->out), plugintest::cells(*learnt->out));
+      EXPECT_TRUE(predicted->messages.has(platform::renamedColumnText(t.from, t.to)));
+
+      learnkit::ScoredRows back;
+      ASSERT_TRUE(learnkit::readScoredSheet(*learnt->out, back));
+      EXPECT_EQ(back.target.name, t.target);
+      std::vector<std::string> classes = back.target.classes;
+      std::sort(classes.begin(), classes.end());
+      const std::vector<std::string> expected =
+          t.target == "y" ? std::vector<std::string>{"Iris-versicolor", "Iris-virginica", "確信度"}
+                          : std::vector<std::string>{"Iris-setosa", "Iris-versicolor", "Iris-virginica"};
+      EXPECT_EQ(classes, expected);
+      // Each row's prediction is read back as the class the sheet names.
+      const std::vector<std::string> texts = textColumn(*learnt->out, names[1]);
+      ASSERT_EQ(back.scores.predicted.size(), texts.size());
+      for (size_t r = 0; r < texts.size(); ++r) {
+        const int k = back.scores.predicted[r];
+        ASSERT_EQ(k < 0 ? learnkit::kUndecided : back.target.classes[k], texts[r]) << "row " << r;
+      }
+    }
+}
+
+// A class named like the result's own column and a class whose name reads
+// like a suffixed one give sheets of the same column names; the predicted
+// texts tell which class each column is.
+TEST(ScoredSheet, AClassReadsBackUnderItsOwnNameWhetherSuffixedOrNot) {
+  for (const std::vector<std::string>& classes :
+       {std::vector<std::string>{"確信度", "a"}, std::vector<std::string>{"確信度_2", "a"}}) {
+    SCOPED_TRACE(classes[0]);
+    learnkit::TargetInfo target{"go", 1, classes};
+    learnkit::Scores scores;
+    for (int r = 0; r < 4; ++r) {
+      scores.predicted.push_back(r % 2);
+      scores.confidence.push_back(0.75);
+      scores.perClass.insert(scores.perClass.end(), {r % 2 ? 0.25 : 0.75, r % 2 ? 0.75 : 0.25});
+    }
+    learnkit::RawColumn actual;
+    actual.name = "go";
+    actual.type = 1;
+    actual.texts = {"a", "a", "確信度", "a"};
+    std::vector<std::string> notes;
+    std::unique_ptr<dslib::DataSheet> sheet(learnkit::makeScoredSheet(target, &actual, scores, 4, 16, &notes));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->column_names(), (std::vector<std::string>{"go", "予測値", "確信度", "確信度_2", "a"}));
+    EXPECT_EQ(notes.size(), classes[0] == "確信度" ? 1u : 0u);
+    learnkit::ScoredRows back;
+    ASSERT_TRUE(learnkit::readScoredSheet(*sheet, back));
+    EXPECT_EQ(back.target.classes, classes);
+    EXPECT_EQ(back.scores.predicted, scores.predicted);
+    EXPECT_EQ(back.scores.perClass, scores.perClass);
   }
 }

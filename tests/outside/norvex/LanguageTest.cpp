@@ -223,6 +223,39 @@ TEST(Evaluate, ADataModelFileIsReadAsItsModelTable) {
       << missing.answer;
 }
 
+// A backslash in a path is a folder separator of scripts made on Windows,
+// and part of a name where the path as written is there or only its folder
+// is.
+TEST(Evaluate, ABackslashSeparatesFoldersUnlessThePathAsWrittenIsThere) {
+  std::filesystem::create_directories(path("sub"));
+  std::filesystem::create_directories(path("odd\\dir"));
+  writeText(path("sub/x.csv"), "v\n1\n");
+  writeText(path("a\\b.csv"), "w\n2\n");
+  const std::string head = "work_directory(\"" + work() + "\");";
+  EXPECT_EQ(result(head + "r=read_file(\"sub\\x.csv\");"), "v\n1\n");
+  EXPECT_EQ(result(head + "r=read_file(\"a\\b.csv\");"), "w\n2\n");
+  // Written: into the folder "sub", and into the folder named "odd\dir".
+  EXPECT_EQ(result(head + "r=read_file(\"a\\b.csv\"); dump_to_file(r,\"sub\\y.csv\");"
+                          "dump_to_file(r,\"odd\\dir/z.csv\");"),
+            "w\n2\n");
+  EXPECT_EQ(readText(path("sub/y.csv")), "w\r\n2\r\n");
+  EXPECT_EQ(readText(path("odd\\dir/z.csv")), "w\r\n2\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path("sub\\y.csv")));
+}
+
+// A text file is replaced whole, and through a link the file it names; a
+// device is written straight into.
+TEST(Evaluate, ATextWriteReplacesTheFileALinkNamesAndWritesIntoADevice) {
+  writeText(path("old.csv"), "old\n");
+  std::filesystem::remove(path("link.csv"));
+  std::filesystem::create_symlink(path("old.csv"), path("link.csv"));
+  EXPECT_EQ(result("r=1; dump_to_file(r,\"" + path("link.csv") + "\"); dump_to_file(r,\"/dev/null\");"), "\n1\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.csv")));
+  EXPECT_EQ(readText(path("old.csv")), "\r\n1\r\n");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_FALSE(std::filesystem::exists(path("old.csv.new")));
+}
+
 TEST(Evaluate, InputSheetsAreBoundAndOutputsAreNewSheets) {
   makeQdt(path("in.qdt"), "k,v\na,1\nb,2\n");
   auto in = loadQdt(path("in.qdt"));

@@ -81,6 +81,47 @@ TEST(TreePredict, ClassicIrisTreeMakesSixErrorsAndNamesItsLeaves) {
   EXPECT_DOUBLE_EQ(confidence[100], 45.0 / 46);  // the first virginica row: petal width 2.5
 }
 
+// A tree's answer never holds two columns of one name: a target named
+// "予測値" or a class named "ノード番号" keeps the first column of the name,
+// the later one is suffixed and told.
+TEST(TreePredict, RepeatedNamesOfTheAnswerAreSuffixedAndTold) {
+  std::ifstream in(kData + "/iris_tree.mod", std::ios::binary);
+  std::stringstream model;
+  model << in.rdbuf();
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = model.str();
+    for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string model;
+    std::string targetName;
+    std::vector<std::string> names;
+    std::string told;
+  } cases[] = {
+      {"a target named 予測値", replaced("\tspecies", "\t予測値"), "予測値",
+       {"予測値", "予測値_2", "確信度", "ノード番号", "ノード件数", "Iris-setosa", "Iris-versicolor", "Iris-virginica"},
+       "結果の列名「予測値」が重複するため、後の列を「予測値_2」としました。"},
+      {"a class named ノード番号", replaced("Iris-setosa", "ノード番号"), "species",
+       {"species", "予測値", "確信度", "ノード番号", "ノード件数", "ノード番号_2", "Iris-versicolor", "Iris-virginica"},
+       "結果の列名「ノード番号」が重複するため、後の列を「ノード番号_2」としました。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = fs::absolute("named_tree.mod").string();
+    std::ofstream(path, std::ios::binary) << c.model;
+    learntest::Table iris = learntest::iris();
+    iris.names.back() = c.targetName;
+    testing::internal::CaptureStdout();
+    auto o = run("TreePredict.so", "predictTree1", iris.sheet(), predictFile("named_tree", path));
+    const std::string told = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(o->result, "predictTree1,0");
+    EXPECT_EQ(o->out[0]->column_names(), c.names);
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+  }
+}
+
 // Scoring reports how far it has come, as the learners' runs do: the
 // progress window's bar moves during a long prediction.
 TEST(TreePredict, ScoringReportsItsProgress) {

@@ -159,6 +159,11 @@ TEST_F(TreeBenchTest, EveryRunLeavesItsResultCodeAndTheFinishedStatus) {
   learntest::Table withInfinity = learntest::iris();
   withInfinity.rows[3][2] = "inf";
   writeQdt(withInfinity, dir + "/inf.qdt");
+  // A class named like a column of the result: suffixed, and told.
+  learntest::Table named = learntest::iris();
+  for (auto& row : named.rows)
+    if (row.back() == "Iris-setosa") row.back() = "確信度";
+  writeQdt(named, dir + "/named.qdt");
   struct Case {
     const char* what;
     std::string input;
@@ -169,6 +174,8 @@ TEST_F(TreeBenchTest, EveryRunLeavesItsResultCodeAndTheFinishedStatus) {
       {"grown", paths.input, {"species", all, 3, 1}, "TreeDesk,0\n"},
       {"an infinity", dir + "/inf.qdt", {"species", all, 3, 1},
        "TreeDesk,0\n決定木\n欠損値のある1行を除いて学習しました。無限大の値のある1行は欠損値として扱いました。\n"},
+      {"a class named 確信度", dir + "/named.qdt", {"species", all, 3, 1},
+       "TreeDesk,0\n決定木\n結果の列名「確信度」が重複するため、後の列を「確信度_2」としました。\n"},
       {"no such column", paths.input, {"species", {"petal_size"}, 3, 1},
        "TreeDesk,9900\n決定木\n列(petal_size)がデータにありません。\n"},
       {"no input sheet", dir + "/missing.qdt", {"species", all, 3, 1},

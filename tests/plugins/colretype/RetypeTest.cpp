@@ -2,9 +2,12 @@
 // dsColRetype of ColRetype, which takes everything in the call.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
 #include <memory>
 
 #include "PluginHarness.h"
+#include "platform/RealText.h"
 #include "plugins/colretype/RetypeSheet.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -38,7 +41,7 @@ TEST(Retype, EveryPairOfTypesConverts) {
   } cases[] = {
       {{2, 2, 2}, {{"12", "42", "2"}, {"0", "-7", "-2"}, {"3", "0", "3"}}},  // leading number, toward zero
       {{3, 3, 3}, {{"12", "42", "2.9"}, {"0", "-7", "-2.9"}, {"3.5", "0", "3.5"}}},
-      {{1, 1, 1}, {{"12abc", "42", "2.900000"}, {"abc", "-7", "-2.900000"}, {" 3.5x", "0", "3.500000"}}},
+      {{1, 1, 1}, {{"12abc", "42", "2.9"}, {"abc", "-7", "-2.9"}, {" 3.5x", "0", "3.5"}}},
   };
   for (const auto& c : cases) {
     std::unique_ptr<dslib::DataSheet> in(mixed(3));
@@ -54,6 +57,38 @@ TEST(Retype, EveryPairOfTypesConverts) {
   EXPECT_EQ(colretype::typeOfWord("文字列"), 1);
   EXPECT_EQ(colretype::typeOfWord("実数"), 3);
   EXPECT_EQ(colretype::typeOfWord("カテゴリ"), 3);
+}
+
+// A real turned text is the shortest text that reads back as the same
+// double: no digit lost, none made up.
+TEST(Retype, ARealBecomesTheShortestTextThatReadsBackAsIt) {
+  const struct {
+    double value;
+    const char* text;
+  } rows[] = {
+      {1e-7, "1e-07"},
+      {123456789.123456789, "123456789.12345679"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {2.2250738585072014e-308, "2.2250738585072014e-308"},
+      {9007199254740993.0, "9007199254740992"},
+      {-1.5e300, "-1.5e+300"},
+      {100, "100"},
+      {-0.0, "-0"},
+  };
+  Rows cells;
+  for (const auto& r : rows) cells.push_back({"x", "0", platform::realText(r.value)});
+  std::unique_ptr<dslib::DataSheet> in(plugintest::makeSheet({"s", "i", "r"}, {1, 2, 3}, cells));
+  in->reopen();
+  std::vector<double> stored(std::size(rows));
+  ASSERT_TRUE(in->get_column_values(2, 0, static_cast<int>(stored.size()), stored.data()));
+  auto out = retype(*in, {1, 1, 1});
+  ASSERT_TRUE(out);
+  const Rows got = plugintest::cells(*out);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(got[i][2], rows[i].text) << rows[i].value;
+    EXPECT_EQ(std::bit_cast<uint64_t>(std::strtod(got[i][2].c_str(), nullptr)), std::bit_cast<uint64_t>(stored[i]))
+        << got[i][2];
+  }
 }
 
 TEST(Retype, ProgressStepsEveryEightiethOfTheRows) {

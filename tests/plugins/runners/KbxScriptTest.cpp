@@ -101,6 +101,9 @@ TEST_F(KbxScript, AFailingScriptEndsWithOneAndItsAnswerFile) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find("KobixStudioスクリプト実行異常終了!\n"), std::string::npos) << r.out;
   EXPECT_NE(readAll(script + ".ans").find("2行目"), std::string::npos);
+  // The reason stands before the failure line.
+  const size_t reason = r.out.find("ファイル(" + root() + "/none.qdt)を読み込めません");
+  EXPECT_LT(reason, r.out.find("KobixStudioスクリプト実行異常終了!")) << r.out;
   EXPECT_EQ(readAll(temp("resultFileName.txt")), "kbxScript,1\n");
 }
 
