@@ -30,6 +30,11 @@ bool notFiniteText(std::string_view t) {
   return lower == "nan" || lower == "inf" || lower == "infinity";
 }
 
+std::string importBaseName(const std::string& header, size_t column) {
+  std::string name = storableText(header);
+  return name.empty() ? "A" + std::to_string(column + 1) : name;
+}
+
 std::vector<std::string> importNames(const std::vector<std::string>& header, ImportNotes* notes) {
   std::vector<std::string> names;
   names.reserve(header.size());
@@ -40,8 +45,7 @@ std::vector<std::string> importNames(const std::vector<std::string>& header, Imp
   // suffix is found without trying the same one twice.
   std::unordered_map<std::string, size_t> nextSuffix;
   for (size_t c = 0; c < header.size(); ++c) {
-    std::string name = storableText(header[c]);
-    if (name.empty()) name = "A" + std::to_string(c + 1);
+    std::string name = importBaseName(header[c], c);
     const bool repeated = taken.count(name) > 0;
     if (repeated) {
       size_t& n = nextSuffix.try_emplace(name, 2).first->second;

@@ -50,6 +50,10 @@ class CsvReader;
 // each change noted when notes are given (a repeated name once for all its
 // repeats).
 std::vector<std::string> importNames(const std::vector<std::string>& header, ImportNotes* notes);
+// A column's name before a repeat is told apart: its storable text, or
+// "A<position>" (from 1) for an empty one.  A name importNames gave that
+// differs from it is a repeat's.
+std::string importBaseName(const std::string& header, size_t column);
 
 class ImportNotes {
  public:
