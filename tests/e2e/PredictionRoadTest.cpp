@@ -112,6 +112,15 @@ class PredictionRoadTest : public e2e::E2eFixture {
   }
 
   static constexpr const char* kSample = "データ\\Samples\\天気とゴルフ.csv";
+  // The sample data dropped and a division placed under it and linked; both
+  // null when one did not come.
+  std::pair<qelNode*, qelNode*> sampleAndDivision(PrjFlow& f) {
+    qelNode* data = dropTreeItem(f, kSample, 1500, 1500);
+    qelNode* divide = placePaletteItem(f, "データ操作\\ファイル分割", 1500, 4500);
+    if (!data || !divide || divide->capType != nodekind::FileDivide) return {nullptr, nullptr};
+    link(f, *data, *divide);
+    return {data, divide};
+  }
   int learnDialogs = 0, predictDialogs = 0, matchingDialogs = 0;
   std::string dropRow, chooseRow;
   std::vector<std::string> shownRows;
@@ -120,15 +129,12 @@ class PredictionRoadTest : public e2e::E2eFixture {
 TEST_F(PredictionRoadTest, DivisionModelAndPredictionSurviveARestart) {
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
-  qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
-  ASSERT_TRUE(data) << messages();
-  qelNode* divide = placePaletteItem(*f, "データ操作\\ファイル分割", 1500, 4500);
-  ASSERT_TRUE(divide && divide->capType == nodekind::FileDivide) << messages();
+  auto [data, divide] = sampleAndDivision(*f);
+  ASSERT_TRUE(data && divide) << messages();
   qelNode* knn = placePaletteItem(*f, "データ探索\\分類分析\\k-NN分析", 1500, 7500);
   ASSERT_TRUE(knn && knn->capType == 13) << messages();
   qelNode* predict = placePaletteItem(*f, "データ探索\\分類分析\\予測", 4500, 7500);
   ASSERT_TRUE(predict && predict->capType == nodekind::Prediction) << messages();
-  link(*f, *data, *divide);
   link(*f, *divide, *knn);
   link(*f, *divide, *predict);
   link(*f, *knn, *predict);
@@ -239,11 +245,8 @@ TEST_F(PredictionRoadTest, ADivisionOnAFullDiskTellsTheRefusalOnce) {
   } unmount{users};
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
-  qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
-  ASSERT_TRUE(data) << messages();
-  qelNode* divide = placePaletteItem(*f, "データ操作\\ファイル分割", 1500, 4500);
-  ASSERT_TRUE(divide && divide->capType == nodekind::FileDivide) << messages();
-  link(*f, *data, *divide);
+  qelNode* divide = sampleAndDivision(*f).second;
+  ASSERT_TRUE(divide) << messages();
   QTest::mouseDClick(imageOf(*f, divide->key()), Qt::LeftButton);
   ASSERT_TRUE(divide->HasResult()) << messages();
 
