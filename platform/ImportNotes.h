@@ -6,7 +6,8 @@
 // holding such a value is taken as text.  Every change
 // an import makes (such a column, a comma, a line break, an empty value or a
 // NULL taken as the missing value, a cleaned name) is told once per column
-// and kind: the source, the column, how many cells and one example.
+// and kind: the source, the column, how many cells and one example; a
+// repeated name once for all its repeats.
 #include <cstddef>
 #include <cstdint>
 #include <map>
