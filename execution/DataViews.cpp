@@ -44,11 +44,14 @@ using nodeservice::prtMessage;
 // The sheets handed to a viewer, 0-based here (the viewer receives 1-based
 // arrays).
 struct Sheets {
-  std::vector<std::string> paths, titles;
+  // named: the file a message names, the user's own where a sheet is a copy
+  // of it.
+  std::vector<std::string> paths, titles, named;
   std::vector<bool> protect;
-  void add(const std::string& path, const std::string& title, bool isProtected) {
+  void add(const std::string& path, const std::string& title, bool isProtected, const std::string& source = "") {
     paths.push_back(path);
     titles.push_back(title);
+    named.push_back(source.empty() ? path : source);
     protect.push_back(isProtected);
   }
   size_t size() const { return paths.size(); }
@@ -167,7 +170,7 @@ bool addSummarySheets(Sheets& s, NodeFlowWindow* flow) {
     if (in != 0) modTransDataFormat::deleteDataSheet(in);
     if (!handles.empty() && handles[0] != 0) modTransDataFormat::deleteDataSheet(handles[0]);
     if (!ok) break;
-    out.add(s.paths[i], s.titles[i], s.protect[i]);
+    out.add(s.paths[i], s.titles[i], s.protect[i], s.named[i]);
     out.add(summary, s.titles[i] + "_基本情報", false);
   }
   std::error_code ec;
@@ -375,7 +378,7 @@ bool dataTableView(qelNode& node, bool& onFront) {
       const std::string name = outputName(node, v);
       sheets.add(modTransDataFormat::resolveDataFilePath(r->getDataAsQdtPath(node.myNodeQdtPathName(name), flow),
                                                          flow),
-                 name, true);
+                 name, true, r->sourceFile());
       r->setDataSheetP(0);
     }
   }
@@ -394,7 +397,7 @@ bool dataTableView(qelNode& node, bool& onFront) {
   if (!loaded && viewer) {
     // The viewer refuses a file that is no table (damaged, or another kind).
     std::string files;
-    for (const std::string& path : sheets.paths) files += "ファイル「" + path + "」";
+    for (const std::string& path : sheets.named) files += "ファイル「" + path + "」";
     prtMessage(node.captionN() + "：データビューを開けません。" + files +
                "を表として読めません（壊れているか、表のファイルではありません）。");
     automation::tryCall(viewer, "disconnect");

@@ -386,8 +386,11 @@ std::shared_ptr<NodeIOData> readParentResult(qelNode* p, int k, NodeFlowWindow* 
   }
   if (p->resultSizeIsZero(element)) {
     const std::string damaged = damagedQdtFile(*element, flow);
+    // A copy of the user's own file is named as that file: the user knows
+    // it, not the copy in the work folder.
+    const std::string named = element->sourceFile().empty() ? damaged : element->sourceFile();
     if (!damaged.empty())
-      prtMessage("「" + p->captionN() + "」のデータシートファイル「" + damaged + "」は壊れているため読み込めません。");
+      prtMessage("「" + p->captionN() + "」のデータシートファイル「" + named + "」は壊れているため読み込めません。");
     else
       prtMessage("「" + p->captionN() + "」の結果サイズが０です");
     return nullptr;

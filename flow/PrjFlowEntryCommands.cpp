@@ -314,6 +314,8 @@ bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
       out->setQdtPathName(newPath);
       nd->pathName.clear();
     }
+    // The table is no copy of the file it came from any more.
+    out->setSourceFile("");
     nd->funForgetChildrenResult(false);
     return true;
   } catch (...) {

@@ -395,6 +395,7 @@ void NodeIOData::copyClone(NodeIOData& other) {
   m_theRunDllNode = other.m_theRunDllNode;
   m_infoPathName.clear();
   m_nRowScanningAttribute = 20;
+  m_sourceFile = other.sourceFile();
 }
 
 bool NodeIOData::changePathName(const std::string& srcPath, const std::string& destPath) {

@@ -33,6 +33,11 @@ class NodeIOData {
   const std::string& getSObjNameX() const { return m_sobjName; }
   void setInfoPathName(const std::string& p) { m_infoPathName = p; }
   void setNRowScanningAttribute(int32_t n) { m_nRowScanningAttribute = n; }
+  // The user's own file this table is a copy of (a data node made from a
+  // data-sheet file), named in the messages about the table in place of the
+  // copy; known while the project stays open, "" otherwise.
+  void setSourceFile(const std::string& p) { m_sourceFile = p; }
+  const std::string& sourceFile() const { return m_sourceFile; }
   int32_t getNRowScanningAttribute() const { return m_nRowScanningAttribute; }
 
   // ---- accessors with a rule
@@ -115,4 +120,5 @@ class NodeIOData {
   std::weak_ptr<automation::Object> m_theRunDllNode;
   std::string m_infoPathName;
   int32_t m_nRowScanningAttribute = 0;
+  std::string m_sourceFile;
 };

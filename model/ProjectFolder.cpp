@@ -1,5 +1,7 @@
 #include "model/ProjectFolder.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <set>
 
 #include "model/ProjectFlow.h"
+#include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "platform/TextCase.h"
 
@@ -204,6 +207,37 @@ bool linkOrCopyTree(const std::string& src, const std::string& dst) {
   return placeTree(src, dst, true, unused);
 }
 
+SaveDisk& saveDisk() {
+  static SaveDisk disk{platform::syncToDisk, [](const std::string& from, const std::string& to) {
+                         return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+                       }};
+  return disk;
+}
+
+namespace {
+
+// Every file and folder of a staged tree put on the disk, each folder after
+// what it holds; the first failure goes to the report.
+bool syncTree(const std::string& folder, SaveReport& report) {
+  std::error_code ec;
+  std::vector<std::string> files, folders;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    const fs::file_status st = it->symlink_status(typeError);
+    if (fs::is_directory(st)) folders.push_back(it->path().string());
+    else if (fs::is_regular_file(st)) files.push_back(it->path().string());
+  }
+  if (ec) return report.fail(folder, ec.value());
+  for (const std::string& f : files)
+    if (const int error = saveDisk().sync(f)) return report.fail(f, error);
+  for (const std::string& f : folders)
+    if (!syncTree(f, report)) return false;
+  if (const int error = saveDisk().sync(folder)) return report.fail(folder, error);
+  return true;
+}
+
+}  // namespace
+
 bool SaveReport::fail(const std::string& path, int error) {
   if (failedPath.empty()) failedPath = path, this->error = error;
   return false;
@@ -264,6 +298,10 @@ bool saveWorkToProject(const SavePlan& plan, SaveReport& report) {
       continue;
     complete = placeTree(work + "/" + name, staging + "/" + name, false, report) && complete;
   }
+  // Nothing renames the new folder into place before its files are on the
+  // disk: after a power cut the name leads to the old project or the new one,
+  // never to a file the disk had not yet been given.
+  complete = complete && syncTree(staging, report);
   if (!complete) {
     // The file is named where the save would have put it.
     if (report.failedPath.rfind(staging, 0) == 0) report.failedPath = project + report.failedPath.substr(staging.size());
@@ -277,22 +315,26 @@ bool saveWorkToProject(const SavePlan& plan, SaveReport& report) {
   fs::remove_all(aside, ec);
   const bool hadOld = fs::exists(project, ec);
   if (hadOld) {
-    fs::rename(project, aside, ec);
-    if (ec) {
-      report.fail(project, ec.value());
+    if (const int error = saveDisk().rename(project, aside)) {
+      report.fail(project, error);
       fs::remove_all(staging, ec);
       return false;
     }
     step("set-aside");
   }
-  fs::rename(staging, project, ec);
-  if (ec) {
-    report.fail(project, ec.value());
+  if (const int error = saveDisk().rename(staging, project)) {
+    report.fail(project, error);
     std::error_code back;
-    if (hadOld) fs::rename(aside, project, back);
+    if (hadOld)
+      if (const int backError = saveDisk().rename(aside, project))
+        platform::logFailure(aside + ": " + platform::writeFailureReason(backError));
     fs::remove_all(staging, back);
     return false;
   }
+  // The renames themselves on the disk.  The project is saved either way:
+  // a refusal here is only logged.
+  if (const int error = saveDisk().sync(parentOf(project)))
+    platform::logFailure(platform::writeFailureText(parentOf(project), error));
   step("switched");
   fs::remove_all(aside, ec);
 

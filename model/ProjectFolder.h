@@ -76,10 +76,21 @@ struct SaveReport {
   std::string failureText() const;
 };
 
+// The file-system calls through which a save makes its switch last: a
+// file's or folder's sync to disk and a rename, each 0 or an errno.  Tests
+// put their own in to see the order of the calls.
+struct SaveDisk {
+  std::function<int(const std::string& path)> sync;
+  std::function<int(const std::string& from, const std::string& to)> rename;
+};
+SaveDisk& saveDisk();
+
 // Builds the new project folder beside the old one from the work folder
 // (files copied, data files linked, sub-project folders linked from the old
-// folder; each file checked to be as long as its source), then switches the
-// two by renames and deletes the old one.  The work folder's real data files
+// folder; each file checked to be as long as its source), puts every file and
+// folder of it on the disk, then switches the two by renames, puts their
+// parent folder on the disk and deletes the old one.  So a power cut finds
+// the old project or the new one whole, as a kill does.  The work folder's real data files
 // become empty placeholders afterwards.  A placeholder whose file is gone is
 // left out and named in report.missing.  False, with the failure in the
 // report, when the new folder could not be made (the old one is unchanged).

@@ -324,21 +324,24 @@ std::string qelNode::mySResultName() {
 
 void qelNode::transQdtPathToQdt() {
   const std::string workQdt = myNodeQdtPathName1();
-  auto takeWorkFile = [&] {
+  auto takeWorkFile = [&](const std::string& source) {
     auto r = std::make_shared<NodeIOData>();
     r->setQdtPathName(workQdt);
+    r->setSourceFile(source);
     setMyResult(1, r);
     pathName.clear();
   };
   if (capType == nodekind::NotSet || capType == nodekind::DataFile) {
     if (getMyResult(1) || platform::lowerExtension(pathName) != "qdt") return;
+    std::string source;
     if (platform::fileExists(pathName)) {
       std::error_code ec;
       fs::copy_file(pathName, workQdt, fs::copy_options::overwrite_existing, ec);
       // The copy of a read-only file becomes writable.
       fs::permissions(workQdt, fs::perms::owner_write, fs::perm_options::add, ec);
+      source = pathName;
     }
-    takeWorkFile();
+    takeWorkFile(source);
   } else if (capType == nodekind::DataModel) {
     if (getMyResult(1) || platform::lowerExtension(pathName) != "qmodel") return;
     auto& unpack = nodeServices().unpackModelFile;
@@ -348,7 +351,7 @@ void qelNode::transQdtPathToQdt() {
       pathName.clear();
       return;
     }
-    takeWorkFile();
+    takeWorkFile("");
   }
 }
 

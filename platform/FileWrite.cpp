@@ -123,6 +123,22 @@ int replaceWholeFile(const std::string& path, std::string_view bytes, mode_t mod
   return out.error();
 }
 
+int syncToDisk(const std::string& path) {
+  // A folder is opened for reading only; fsync needs no write access.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  int error = 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // EINVAL: a file system that keeps nothing to sync (a pipe, a special
+    // file system); there is nothing more to wait for.
+    if (errno != EINVAL) error = errno;
+    break;
+  }
+  ::close(fd);
+  return error;
+}
+
 void removeFailedWrite(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());

@@ -57,6 +57,11 @@ class FileReplacement {
 // the errno of the step that failed.
 int replaceWholeFile(const std::string& path, std::string_view bytes, mode_t mode = FileReplacement::kKeepMode);
 
+// Asks the system to put a file's bytes, or a folder's entries, on the disk
+// (fsync), so that a power cut after a rename that relies on them finds
+// them there; 0 or the errno of the open or of the sync.
+int syncToDisk(const std::string& path);
+
 // Removes what a failed write left at path: a regular file only (a device
 // written through its path, such as /dev/full, stays).
 void removeFailedWrite(const std::string& path);

@@ -30,6 +30,11 @@ bool notFiniteText(std::string_view t) {
   return lower == "nan" || lower == "inf" || lower == "infinity";
 }
 
+std::string importBaseName(const std::string& header, size_t column) {
+  std::string name = storableText(header);
+  return name.empty() ? "A" + std::to_string(column + 1) : name;
+}
+
 std::vector<std::string> importNames(const std::vector<std::string>& header, ImportNotes* notes) {
   std::vector<std::string> names;
   names.reserve(header.size());
@@ -40,16 +45,16 @@ std::vector<std::string> importNames(const std::vector<std::string>& header, Imp
   // suffix is found without trying the same one twice.
   std::unordered_map<std::string, size_t> nextSuffix;
   for (size_t c = 0; c < header.size(); ++c) {
-    std::string name = storableText(header[c]);
-    if (name.empty()) name = "A" + std::to_string(c + 1);
-    if (taken.count(name)) {
+    std::string name = importBaseName(header[c], c);
+    const bool repeated = taken.count(name) > 0;
+    if (repeated) {
       size_t& n = nextSuffix.try_emplace(name, 2).first->second;
       while (taken.count(name + "_" + std::to_string(n))) ++n;
       name += "_" + std::to_string(n++);
     }
     // A later column's own name may be one given here: it is met as taken.
     taken.insert(name);
-    if (notes) notes->noteName(c, header[c], name);
+    if (notes) notes->noteName(c, header[c], name, repeated);
     names.push_back(std::move(name));
   }
   return names;
@@ -112,8 +117,15 @@ void ImportNotes::note(size_t column, Kind kind, size_t place, std::string_view 
   }
 }
 
-void ImportNotes::noteName(size_t column, const std::string& before, const std::string& after) {
+void ImportNotes::noteName(size_t column, const std::string& before, const std::string& after, bool repeated) {
   if (before == after) return;
+  if (repeated) {
+    const size_t first = repeats_.try_emplace(before, column).first->second;
+    Note& n = notes_[{first, NameRepeated}];
+    if (n.count++ == 0) n.example = shown(before);
+    n.last = after;
+    return;
+  }
   Note& n = notes_[{column, NameCleaned}];
   n.count = 1;
   n.example = shown(before);
@@ -133,8 +145,13 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
   for (const auto& [key, n] : notes_) {
     const auto [column, kind] = key;
     const std::string name = column < names.size() ? names[column] : std::to_string(column + 1);
-    if (kind == NameCleaned) {
+    if (kind == NameCleaned || (kind == NameRepeated && n.count == 1)) {
       out.push_back(source_ + "：列名「" + n.example + "」を「" + name + "」として取り込みました。");
+      continue;
+    }
+    if (kind == NameRepeated) {
+      out.push_back(source_ + "：列名「" + n.example + "」の重複する" + std::to_string(n.count) + "列を「" + name +
+                    "」～「" + n.last + "」として取り込みました。");
       continue;
     }
     std::string s = source_ + "の" + std::to_string(n.first) + "行目";

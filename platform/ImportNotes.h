@@ -6,7 +6,8 @@
 // holding such a value is taken as text.  Every change
 // an import makes (such a column, a comma, a line break, an empty value or a
 // NULL taken as the missing value, a cleaned name) is told once per column
-// and kind: the source, the column, how many cells and one example.
+// and kind: the source, the column, how many cells and one example; a
+// repeated name once for all its repeats.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -47,8 +48,13 @@ class CsvReader;
 
 // The names a table's columns are taken under: storable texts, an empty
 // name "A<position>", a name met before "<name>_<n>" with the first free n;
-// each change noted when notes are given.
+// each change noted when notes are given (a repeated name once for all its
+// repeats).
 std::vector<std::string> importNames(const std::vector<std::string>& header, ImportNotes* notes);
+// A column's name before a repeat is told apart: its storable text, or
+// "A<position>" (from 1) for an empty one.  A name importNames gave that
+// differs from it is a repeat's.
+std::string importBaseName(const std::string& header, size_t column);
 
 class ImportNotes {
  public:
@@ -70,7 +76,8 @@ class ImportNotes {
     Undecodable,
     NotFiniteAsText,
     NotANumberAsMissing,
-    UndecodableUtf8
+    UndecodableUtf8,
+    NameRepeated
   };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...
@@ -80,8 +87,11 @@ class ImportNotes {
   // example the value as it was (the first one noted is kept).  For
   // EmptyAsMissing and NullAsMissing, example is the missing value.
   void note(size_t column, Kind kind, size_t place, std::string_view example);
-  // A column's name as it was and as it is taken.
-  void noteName(size_t column, const std::string& before, const std::string& after);
+  // A column's name as it was and as it is taken.  A name given a suffix
+  // because it was met before (`repeated`) is noted once per name as it
+  // was: the count, and the first and the last name its repeats took, so
+  // that a header of one name many times tells one line, not one a column.
+  void noteName(size_t column, const std::string& before, const std::string& after, bool repeated = false);
   // What storableText does to a text cell (comma, line break, NUL byte) and
   // a U+FFFD that stands for an undecodable byte of the file the cell was
   // read from (given when it was decoded with stand-ins), noted.
@@ -97,9 +107,13 @@ class ImportNotes {
   struct Note {
     size_t first = 0, count = 0;
     std::string example;
+    std::string last;  // NameRepeated: the name the last repeat took
   };
   std::string source_;
   std::map<std::pair<size_t, int>, Note> notes_;
+  // A repeated name as it was, and the column of its first repeat (where
+  // its note is kept).
+  std::map<std::string, size_t> repeats_;
 };
 
 }  // namespace platform

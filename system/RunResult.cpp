@@ -1,6 +1,7 @@
 #include "system/RunResult.h"
 
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -133,8 +134,12 @@ bool checkRunResultFile(const std::string& resultFile, const std::string& captio
   const auto lines = platform::readTextLines(resultFile);
   const auto code = lines ? readCode(*lines) : std::nullopt;
   if (!code) {
-    // Left empty or cut short (a full disk): the run did not tell its end.
-    if (!quiet) shellHooks::prtMessage(caption + kColon + "実行結果(" + resultFile + ")を読み込めません。");
+    // Cut short: the run did not tell its end.  Left empty: its writer's
+    // write was refused (a full disk), which the run has told with the file
+    // and the reason; a line about reading it would tell the same again.
+    std::error_code ec;
+    const bool empty = std::filesystem::file_size(resultFile, ec) == 0 && !ec;
+    if (!quiet && !empty) shellHooks::prtMessage(caption + kColon + "実行結果(" + resultFile + ")を読み込めません。");
     return false;
   }
   if (quiet) return *code == 0;

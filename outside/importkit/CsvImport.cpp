@@ -168,7 +168,9 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
   std::vector<std::string> names;
   for (size_t k = 0; k < columns.size(); ++k) {
     names.push_back(columns[k].rule.name);
-    if (s.firstRowNames) notes.noteName(k, header[source[k]], names.back());
+    const size_t c = source[k];
+    // A repeated name is told once for all its repeats.
+    if (s.firstRowNames) notes.noteName(k, header[c], names.back(), names.back() != platform::importBaseName(header[c], c));
   }
   int64_t rows = 0;
   // Rules that need no statistic write each row into the sheet at once.

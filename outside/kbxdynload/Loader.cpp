@@ -63,11 +63,14 @@ void addFailure(const std::string& text) {
   g_failureText += text;
 }
 
-// A write that fails (a full disk) is kept in the run's failure text.
+// A write that fails (a full disk) is kept in the run's failure text, once a
+// run: the run's result and status files refused for a reason the run has
+// told already (its result sheet's full disk) add nothing for the user.
 void replaceFile(const std::string& path, const std::string& content) {
   if (path.empty()) return;
   if (const int error = platform::writeWholeFile(path, content))
-    addFailure(platform::writeFailureText(path, error) + "。");
+    if (g_failureText.find(platform::writeFailureReason(error)) == std::string::npos)
+      addFailure(platform::writeFailureText(path, error) + "。");
 }
 
 // What every failed run leaves: the result line and the finished status.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "flow/PrjFlow.h"
@@ -32,6 +33,13 @@ void closeAllFlowWindows() {
 
 PrjFlow* openImportedProject(const std::string& archive, bool show, std::string& failure) {
   failure.clear();
+  // A missing archive is named with its path: the client learns which file
+  // it gave.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(archive, ec)) {
+    failure = "実行失敗：プロジェクトファイル「" + archive + "」がありません";
+    return nullptr;
+  }
   PrjFlow* flow = nullptr;
   if (Module1::canOpenAnotherPrjFlow(true)) flow = Module1::newPrjFlow();
   if (!flow) {

@@ -81,7 +81,14 @@ class StartKobixStudio : public automation::Dispatch {
     if (!splusIsNeeded) theGUIConfig()->setUseSplusFlag(false);
     initGS::systemUserRoot = userRoot;
     Module1::automationEntry = "startKobixStudio";
-    if (!Module1::startUp(*theGUIConfig())) return false;
+    if (!Module1::startUp(*theGUIConfig())) {
+      // The client's call fails with the reason: a bare false would leave
+      // it guessing why (another workbench in the user's folder, above all).
+      const std::string reason = !initGS::userRootInUse.empty()
+                                     ? initGS::userRootInUse
+                                     : "Kobix Studio を起動できません(ユーザのフォルダ: " + initGS::systemUserRoot + ")。";
+      throw automation::Error(automation::kAutomationError, reason);
+    }
     if (Module1::mainForm) {
       Module1::mainForm->hide();
       Module1::mainForm->setWindowTitle("KBXForBatch");

@@ -165,8 +165,10 @@ TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
   // that trusted it would run to the test program's time limit).
   QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
   const std::string text = messages();
-  EXPECT_NE(text.find("「壊れた」のデータシートファイル「"), std::string::npos) << text;
-  EXPECT_NE(text.find("」は壊れているため読み込めません。"), std::string::npos) << text;
+  // Named as the user's own file, not as the node's copy in the work folder.
+  EXPECT_NE(text.find("「壊れた」のデータシートファイル「" + qdt.string() + "」は壊れているため読み込めません。"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(text.find("結果サイズが０です"), std::string::npos) << text;
   EXPECT_FALSE(sampling->HasResult());
 }

@@ -13,11 +13,7 @@
 
 namespace {
 
-size_t countOf(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+using e2e::countOf;
 
 // The Cancel button of the dialogs this test cancels.
 QPushButton* cancelButton(QDialog& d) {

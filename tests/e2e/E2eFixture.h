@@ -55,6 +55,13 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
+// How often a part occurs in a text (a message window's lines).
+inline size_t countOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 constexpr double kTwips = platform::kTwipsPerPixel;
 
 class E2eFixture : public ::testing::Test {

@@ -10,10 +10,8 @@
 // The import fails once with the file and the reason in Japanese, never as a
 // data-format problem, and leaves no file of it behind; the workbench goes on
 // and ends.
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <fstream>
@@ -22,6 +20,7 @@
 
 #include "tests/e2e/InstalledWorkbench.h"
 #include "tests/support/ProcessLives.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -37,24 +36,7 @@ uintmax_t bytesUnder(const fs::path& root) {
   return n;
 }
 
-// The user's folder moved onto a tmpfs of `bytes`, whole; false when this
-// machine gives no private mount.
-bool userFolderOnSmallDisk(const fs::path& userRoot, const fs::path& stage, uintmax_t bytes) {
-  if (::unshare(CLONE_NEWNS) != 0) return false;
-  // Nothing mounted here reaches the rest of the machine.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  fs::remove_all(stage);
-  fs::copy(userRoot, stage, fs::copy_options::recursive);
-  const std::string size = "size=" + std::to_string(bytes);
-  if (::mount("tmpfs", userRoot.c_str(), "tmpfs", 0, size.c_str()) != 0) return false;
-  fs::copy(stage, userRoot, fs::copy_options::recursive);
-  return true;
-}
-
-uintmax_t freeBytes(const fs::path& folder) {
-  struct statvfs s{};
-  return ::statvfs(folder.c_str(), &s) == 0 ? static_cast<uintmax_t>(s.f_bavail) * s.f_frsize : 0;
-}
+using testsupport::freeBytes;
 
 // The user's sales table of `rows` rows of five numbers and a text (about
 // 35 bytes a row) in the data folder.
@@ -71,11 +53,7 @@ fs::path writeSales(const fs::path& userRoot, int rows) {
 // The user's folder left with `bytes` free: one file takes the rest.
 fs::path fillDisk(const fs::path& userRoot, uintmax_t bytes) {
   const fs::path filler = userRoot / "filler.bin";
-  const uintmax_t take = freeBytes(userRoot) > bytes ? freeBytes(userRoot) - bytes : 0;
-  std::ofstream out(filler, std::ios::binary);
-  const std::string block(64 * 1024, 'f');
-  for (uintmax_t n = 0; n < take && out; n += block.size())
-    out.write(block.data(), static_cast<std::streamsize>(std::min<uintmax_t>(block.size(), take - n)));
+  testsupport::fillDiskTo(filler, bytes);
   return filler;
 }
 
@@ -144,7 +122,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   const fs::path csv = writeSales(s.userRoot, 60000);
   // Room for what the user has, and 1 MB more.
   const uintmax_t room = bytesUnder(s.userRoot) + 1024 * 1024;
-  if (!userFolderOnSmallDisk(s.userRoot, s.base / "user-stage", room))
+  if (!testsupport::folderOnSmallDisk(s.userRoot, s.base / "user-stage", room))
     GTEST_SKIP() << "this machine gives no private mount";
   const uintmax_t freeBefore = freeBytes(s.userRoot);
 
@@ -202,7 +180,7 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
   ASSERT_TRUE(installed::makeUserRoot());
   const installed::Scratch& s = installed::scratch();
   writeSales(s.userRoot, 20000);  // about 700 KB
-  if (!userFolderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + 8 * 1024 * 1024))
+  if (!testsupport::folderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + 8 * 1024 * 1024))
     GTEST_SKIP() << "this machine gives no private mount";
 
   Workbench w;

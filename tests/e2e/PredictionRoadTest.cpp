@@ -4,7 +4,9 @@
 // two data inputs until the user drops one in the matching grid), the
 // project saved, the workbench ended and started again, and the prediction
 // run once more on the data the saved project keeps; then a prediction node
-// under a data node that was never imported.
+// under a data node that was never imported, and a division onto a full disk.
+#include <sys/mount.h>
+
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -16,6 +18,7 @@
 #include "flow/NodeIOMatchingForm.h"
 #include "flow/NodeIOMatchingRun.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -109,6 +112,15 @@ class PredictionRoadTest : public e2e::E2eFixture {
   }
 
   static constexpr const char* kSample = "データ\\Samples\\天気とゴルフ.csv";
+  // The sample data dropped and a division placed under it and linked; both
+  // null when one did not come.
+  std::pair<qelNode*, qelNode*> sampleAndDivision(PrjFlow& f) {
+    qelNode* data = dropTreeItem(f, kSample, 1500, 1500);
+    qelNode* divide = placePaletteItem(f, "データ操作\\ファイル分割", 1500, 4500);
+    if (!data || !divide || divide->capType != nodekind::FileDivide) return {nullptr, nullptr};
+    link(f, *data, *divide);
+    return {data, divide};
+  }
   int learnDialogs = 0, predictDialogs = 0, matchingDialogs = 0;
   std::string dropRow, chooseRow;
   std::vector<std::string> shownRows;
@@ -117,15 +129,12 @@ class PredictionRoadTest : public e2e::E2eFixture {
 TEST_F(PredictionRoadTest, DivisionModelAndPredictionSurviveARestart) {
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
-  qelNode* data = dropTreeItem(*f, kSample, 1500, 1500);
-  ASSERT_TRUE(data) << messages();
-  qelNode* divide = placePaletteItem(*f, "データ操作\\ファイル分割", 1500, 4500);
-  ASSERT_TRUE(divide && divide->capType == nodekind::FileDivide) << messages();
+  auto [data, divide] = sampleAndDivision(*f);
+  ASSERT_TRUE(data && divide) << messages();
   qelNode* knn = placePaletteItem(*f, "データ探索\\分類分析\\k-NN分析", 1500, 7500);
   ASSERT_TRUE(knn && knn->capType == 13) << messages();
   qelNode* predict = placePaletteItem(*f, "データ探索\\分類分析\\予測", 4500, 7500);
   ASSERT_TRUE(predict && predict->capType == nodekind::Prediction) << messages();
-  link(*f, *data, *divide);
   link(*f, *divide, *knn);
   link(*f, *divide, *predict);
   link(*f, *knn, *predict);
@@ -220,6 +229,38 @@ TEST_F(PredictionRoadTest, ADataParentNeverImportedIsImportedByThePrediction) {
   EXPECT_EQ(messages().find("予測対象データを取得できませんでした。"), std::string::npos) << messages();
   EXPECT_NE(messages().find(predict->name + "：OK"), std::string::npos) << messages();
   EXPECT_EQ(resultRows(*predict), 14);
+}
+
+// A division run again with 4 KB left on the disk of the user's folder (a
+// small file system of this test's own mount namespace): it fails, and the
+// disk's refusal is told once, with no line after it about the result file
+// the disk refused too.
+TEST_F(PredictionRoadTest, ADivisionOnAFullDiskTellsTheRefusalOnce) {
+  const fs::path users = tree->root / "Users";
+  fs::create_directories(users);
+  if (!testsupport::folderOnSmallDisk(users, tree->root / "users-stage", 64u << 20)) GTEST_SKIP() << "this machine gives no private mount";
+  struct Unmount {
+    fs::path folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{users};
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  qelNode* divide = sampleAndDivision(*f).second;
+  ASSERT_TRUE(divide) << messages();
+  QTest::mouseDClick(imageOf(*f, divide->key()), Qt::LeftButton);
+  ASSERT_TRUE(divide->HasResult()) << messages();
+
+  testsupport::fillDiskTo(userRoot() / "filler.bin", 4096);
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, divide->key()), Qt::LeftButton);
+  const std::string said = messages();
+  std::error_code ec;
+  fs::remove(userRoot() / "filler.bin", ec);
+  // Failed (the node keeps what it had before the run).
+  EXPECT_EQ(said.find(divide->name + "：OK"), std::string::npos) << said;
+  EXPECT_EQ(e2e::countOf(said, "ディスクに空きがありません"), 1u) << said;
+  EXPECT_EQ(said.find("を読み込めません"), std::string::npos) << said;
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
 }
 
 }  // namespace

@@ -292,6 +292,12 @@ TEST_F(DataViewsTest, ViewerThatDoesNotLoadIsDisconnected) {
   const std::string qdt = method->myNodeQdtPathName(method->myIoMatchInfo->getMyOutputName(1));
   EXPECT_EQ(messages, std::vector<std::string>{method->captionN() + "：データビューを開けません。ファイル「" + qdt +
                                                "」を表として読めません（壊れているか、表のファイルではありません）。"});
+  // A table that is a copy of the user's own file is named as that file.
+  messages.clear();
+  method->getMyResult(1)->setSourceFile(root + "/データ/売上.qdt");
+  EXPECT_FALSE(dataView::dataTableView(*method, onFront));
+  EXPECT_EQ(messages, std::vector<std::string>{method->captionN() + "：データビューを開けません。ファイル「" + root +
+                                               "/データ/売上.qdt」を表として読めません（壊れているか、表のファイルではありません）。"});
 }
 
 // ---------------------------------------------------------------- editing a data node

@@ -329,6 +329,11 @@ TEST_F(QdtFromCsv, RefusalsAndChangedCellsNameTheFileLineAndReason) {
       // "0.5" are numbers.
       {"t,n\r\nabc,0\r\n007,0.5\r\n", true, {}},
       {"\"名前,カナ\",b\r\n1,2\r\n", true, {"：列名「名前,カナ」を「名前，カナ」として取り込みました。"}},
+      // A repeated name is told once for all its repeats, a single repeat
+      // as a rename.
+      {"x,x,y,x,y\r\n1,2,3,4,5\r\n", true,
+       {"：列名「x」の重複する2列を「x_2」～「x_3」として取り込みました。",
+        "：列名「y」を「y_2」として取り込みました。"}},
       // A UTF-8 file with one row of other bytes stays UTF-8 (its names
       // too); the bytes that are no character are told with their row.
       {"名前,値\r\n山田,1\r\n\x8D\xB2\x93\xA1,2\r\n田中,3\r\n", true,
@@ -358,6 +363,28 @@ TEST_F(QdtFromCsv, RefusalsAndChangedCellsNameTheFileLineAndReason) {
   }
   EXPECT_TRUE(box.texts().empty());
   nodeServices().prtMessage = savedPrinter;
+}
+
+// A header of one name 20,000 times tells one line, not one a column, and
+// the column file lists every column under its new name.
+TEST_F(QdtFromCsv, AHeaderOfOneNameRepeatedIsToldInOneLine) {
+  std::vector<std::string> printed;
+  const auto savedPrinter = nodeServices().prtMessage;
+  nodeServices().prtMessage = [&](const std::string& s) { printed.push_back(s); };
+  constexpr int kColumns = 20000;
+  std::string text;
+  for (int c = 0; c < kColumns; ++c) text += c ? ",x" : "x";
+  text += "\r\n";
+  for (int c = 0; c < kColumns; ++c) text += c ? ",1" : "1";
+  text += "\r\n";
+  const std::string source = csv("x.csv", text);
+  EXPECT_TRUE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("x.qdt"), path("x.col")));
+  nodeServices().prtMessage = savedPrinter;
+  EXPECT_EQ(printed, std::vector<std::string>{"ファイル「" + source + "」：列名「x」の重複する19999列を「x_2」～「x_20000」"
+                                               "として取り込みました。"});
+  const std::string columns = readFile(path("x.col"));
+  EXPECT_EQ(columns.rfind("0\r\n 20000 \r\nx,2\r\nx_2,2\r\n", 0), 0u) << columns.substr(0, 40);
+  EXPECT_NE(columns.find("\r\nx_20000,2\r\n"), std::string::npos);
 }
 
 TEST_F(QdtFromCsv, AProgramsResultWithATitleRowAloneIsAnEmptySheet) {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "ProjectTestSupport.h"
@@ -277,4 +279,77 @@ TEST_F(ProjectSaveTest, AProjectKilledAtAnySaveStepIsListedAgainWithEveryNode) {
       flow->tearDown();
     }
   }
+}
+
+namespace {
+
+// The save's disk calls recorded in order ("sync <path>", "rename <from>
+// <to>") and passed on, the failure of one path's sync given; the real
+// calls back at the end.
+struct RecordedDisk {
+  RecordedDisk() {
+    projectfolder::saveDisk().sync = [this](const std::string& p) {
+      calls.push_back("sync " + p);
+      return p == refused ? EIO : real.sync(p);
+    };
+    projectfolder::saveDisk().rename = [this](const std::string& from, const std::string& to) {
+      calls.push_back("rename " + from + " " + to);
+      return real.rename(from, to);
+    };
+  }
+  ~RecordedDisk() { projectfolder::saveDisk() = real; }
+  size_t at(const std::string& call) const {
+    return static_cast<size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
+  }
+  const projectfolder::SaveDisk real = projectfolder::saveDisk();
+  std::vector<std::string> calls;
+  std::string refused;
+};
+
+}  // namespace
+
+// A power cut after the switch finds the new project whole: every file and
+// folder of it is on the disk before the rename that gives it the project's
+// name, and the renames are on it (the parent folder synced) after it.  A
+// file the disk refuses fails the save with its name and reason, before any
+// rename, and the old project stays.
+TEST_F(ProjectSaveTest, EveryFileIsOnTheDiskBeforeTheSwitchAndTheSwitchAfterIt) {
+  const std::string work = root + "/Work_sync", project = root + "/プロジェクト/P.pr0";
+  writeFile(work + "/qelProject.txt", "new definition");
+  writeFile(work + "/qelNode1.out.qdt", "new data");
+  writeFile(work + "/_Data/part.txt", "part");
+  writeFile(work + "/_Data/deep/more.txt", "more");
+  writeFile(project + "/qelProject.txt", "old definition");
+  projectfolder::SavePlan plan;
+  plan.workPath = work, plan.projectPath = project;
+  const std::string staging = projectfolder::stagingPath(project), aside = projectfolder::setAsidePath(project);
+  const std::string parent = root + "/プロジェクト";
+  {
+    RecordedDisk disk;
+    disk.refused = staging + "/_Data/deep/more.txt";
+    projectfolder::SaveReport report;
+    EXPECT_FALSE(projectfolder::saveWorkToProject(plan, report));
+    EXPECT_EQ(report.failureText(), project + "/_Data/deep/more.txtに書き込めません(エラー 5: Input/output error)");
+    EXPECT_EQ(disk.at("rename " + project + " " + aside), disk.calls.size()) << ::testing::PrintToString(disk.calls);
+    EXPECT_EQ(readFile(project + "/qelProject.txt"), "old definition");
+    EXPECT_EQ(names(parent), std::vector<std::string>{"P.pr0/"});
+    EXPECT_EQ(readFile(work + "/qelNode1.out.qdt"), "new data");
+  }
+  RecordedDisk disk;
+  projectfolder::SaveReport report;
+  ASSERT_TRUE(projectfolder::saveWorkToProject(plan, report)) << report.failureText();
+  const std::string calls = ::testing::PrintToString(disk.calls);
+  const size_t setAside = disk.at("rename " + project + " " + aside), switched = disk.at("rename " + staging + " " + project);
+  ASSERT_LT(setAside, switched) << calls;
+  ASSERT_LT(switched, disk.calls.size()) << calls;
+  for (const char* inside : {"/qelProject.txt", "/qelNode1.out.qdt", "/_Data/part.txt", "/_Data/deep/more.txt",
+                             "/_Data/deep", "/_Data", ""})
+    EXPECT_LT(disk.at("sync " + staging + inside), setAside) << inside << calls;
+  // A folder after what it holds.
+  EXPECT_LT(disk.at("sync " + staging + "/_Data/deep/more.txt"), disk.at("sync " + staging + "/_Data/deep")) << calls;
+  EXPECT_LT(disk.at("sync " + staging + "/_Data"), disk.at("sync " + staging)) << calls;
+  EXPECT_GT(disk.at("sync " + parent), switched) << calls;
+  EXPECT_LT(disk.at("sync " + parent), disk.calls.size()) << calls;
+  EXPECT_EQ(readFile(project + "/qelProject.txt"), "new definition");
+  EXPECT_EQ(readFile(project + "/_Data/deep/more.txt"), "more");
 }

@@ -76,6 +76,25 @@ TEST(ImportNotes, TextCellsNulBytesUndecodableBytesAndNotFiniteWords) {
   for (const char* t : {"", "1", "infinite", "na", "-", "nan1"}) EXPECT_FALSE(platform::notFiniteText(t)) << t;
 }
 
+// A repeated name is told once for all its repeats (the count, the first and
+// the last new name) where its first repeat stands; one repeat alone, a name
+// cleaned and a name the file gave itself that was met before, each as a
+// rename.
+TEST(ImportNotes, RepeatedNamesAreToldOncePerName) {
+  platform::ImportNotes notes("ファイル「a.csv」");
+  const std::vector<std::string> header{"x", "x", "a,b", "x", "x_2", "a,b", "y", "y", "x"};
+  const auto names = platform::importNames(header, &notes);
+  EXPECT_EQ(names, (std::vector<std::string>{"x", "x_2", "a，b", "x_3", "x_2_2", "a，b_2", "y", "y_2", "x_4"}));
+  EXPECT_EQ(notes.lines(names), (std::vector<std::string>{
+                                    "ファイル「a.csv」：列名「x」の重複する3列を「x_2」～「x_4」として取り込みました。",
+                                    "ファイル「a.csv」：列名「a,b」を「a，b」として取り込みました。",
+                                    "ファイル「a.csv」：列名「x_2」を「x_2_2」として取り込みました。",
+                                    "ファイル「a.csv」：列名「a,b」を「a，b_2」として取り込みました。",
+                                    "ファイル「a.csv」：列名「y」を「y_2」として取り込みました。",
+                                }));
+  EXPECT_EQ(notes.count(1, platform::ImportNotes::NameRepeated), 3u);
+}
+
 // Repeated names take the next free suffix of their own counter: a header
 // of one name repeated is named in time linear in its width, and a name the
 // file gives itself ("x_2") is never given twice.

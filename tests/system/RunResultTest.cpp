@@ -52,11 +52,12 @@ TEST_F(RunResultTest, CheckRunResultFileCases) {
       {"Prediction,0\r\n", false, true, {"S：OK"}},
       {"sampling,0\r\nx\r\nmessage\r\n", true, true, {}},
       {"sampling,104\r\n", true, false, {}},
-      // A file that does not read (a full disk left it empty or cut it) is
-      // a failed run that says so.
+      // A file that does not read (cut short) is a failed run that says so;
+      // one left empty is a failed run whose writer has told the disk's
+      // refusal with the file and the reason: nothing more is said of it.
       {"no comma here\r\n", false, false, {"S：実行結果(@)を読み込めません。"}},
       {"sampling,abc\r\n", false, false, {"S：実行結果(@)を読み込めません。"}},
-      {"", false, false, {"S：実行結果(@)を読み込めません。"}},
+      {"", false, false, {}},
       {"", true, false, {}},
   };
   for (const auto& c : cases) {

@@ -251,10 +251,44 @@ TEST(ImportText, DialogFileReadsQuotedFieldsAndTellsWhatItChanged) {
   ASSERT_EQ(importText(s, 10000000, sheet, &run.status), 0);
   EXPECT_EQ(sheet->column_names(), (std::vector<std::string>{"客室", "性別", "備考"}));
   EXPECT_EQ(plugintest::cells(*sheet), (Rows{{"a", "b \"c\"", "d，e"}, {"三等", "男", "二行"}}));
-  for (const std::string line :
+  for (const std::string& line :
        {"ファイル「" + csv + "」の2行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「備考」、1個、例：「d,e」）",
         "ファイル「" + csv + "」の3行目：値の中の改行を取り除いて取り込みました。（列「備考」、1個、例：「二↵行」）"})
     EXPECT_NE(run.window.texts.find(line), std::string::npos) << line << "\n" << run.window.texts;
+}
+
+// A header of one name 20,000 times, each column taken under the name the
+// import gives it: one line tells all the repeats (a line a column held the
+// workbench for minutes); a name cleaned and a single repeat each as a rename.
+TEST(ImportText, RepeatedNamesAreToldInOneLinePerName) {
+  constexpr int kColumns = 20000;
+  std::string text;
+  for (int c = 0; c < kColumns; ++c) text += c ? ",x" : "x";
+  text += ",\"a,b\",y,y\n";
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < kColumns; ++c) text += std::to_string(r) + ",";
+    text += "1,2,3\n";
+  }
+  const std::string csv = plugintest::writeFile("x.csv", text);
+  std::vector<std::string> entries;
+  for (int c = 0; c < kColumns; ++c) entries.push_back((c ? "x_" + std::to_string(c + 1) : "x") + ",整数,なし,,ユーザ指定,0");
+  for (const char* name : {"a，b", "y", "y_2"}) entries.push_back(std::string(name) + ",整数,なし,,ユーザ指定,0");
+  const std::string param = dataImportFile("x.ifo", csv, "カンマ", true, entries);
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  ToldRun run("import");
+  std::unique_ptr<dslib::DataSheet> sheet;
+  ASSERT_EQ(importText(s, 100000000, sheet, &run.status), 0);
+  ASSERT_EQ(sheet->column_count(), kColumns + 3);
+  EXPECT_EQ(sheet->column_name(kColumns - 1), "x_20000");
+  const std::string& told = run.window.texts;
+  size_t lines = 0;
+  for (size_t at = told.find("列名「"); at != std::string::npos; at = told.find("列名「", at + 1)) ++lines;
+  EXPECT_EQ(lines, 3u) << told.substr(0, 2000);
+  for (const std::string line : {"ファイル「" + csv + "」：列名「x」の重複する19999列を「x_2」～「x_20000」として取り込みました。",
+                                 "ファイル「" + csv + "」：列名「a,b」を「a，b」として取り込みました。",
+                                 "ファイル「" + csv + "」：列名「y」を「y_2」として取り込みました。"})
+    EXPECT_NE(told.find(line), std::string::npos) << line << "\n" << told.substr(0, 2000);
 }
 
 // A column the user made a number column completes its texts, R's "Inf",

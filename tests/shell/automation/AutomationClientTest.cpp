@@ -114,12 +114,14 @@ TEST_F(AutomationClient, ClosingABatchOnAClientRootKeepsItsOtherProjects) {
   EXPECT_FALSE(automation::call(kbx, "startUp", {true, prj, window, base + "/bad.txt"}).toBool());
   EXPECT_TRUE(window->has("指定されたアイコン（無い）が見つかりません"));
   EXPECT_FALSE(fs::exists(root + "/プロジェクト/Project1.pr0"));
-  // A deferred batch whose project cannot be loaded ends as well.
+  // A deferred batch whose project archive is missing ends as well, naming
+  // the archive with its path.
   window->lines.clear();
   ASSERT_TRUE(automation::call(kbx, "startUp", {false, base + "/none.prj", window, base + "/run.txt"}).toBool());
   automation::Args result{Variant(false)};
   EXPECT_TRUE(waitFor([&] { return !automation::call(kbx, "isRunning", result).toBool(); }));
-  EXPECT_TRUE(window->has("実行失敗：プロジェクトロードができませんでした"));
+  EXPECT_TRUE(window->has("実行失敗：プロジェクトファイル「" + base + "/none.prj」がありません"))
+      << ::testing::PrintToString(window->lines);
   // So does one whose run file cannot be read; its project goes.
   ASSERT_TRUE(automation::call(kbx, "startUp", {false, prj, window, base + "/missing.txt"}).toBool());
   EXPECT_TRUE(waitFor([&] { return !automation::call(kbx, "isRunning", result).toBool(); }));

@@ -1,6 +1,6 @@
 // One workbench per user folder: a second one started by an automation
 // client while the first works there refuses, the client's call failing with
-// the reason, and leaves the first one's temp files alone; once the first has
+// the reason (the batch starter's set-up too), and leaves the first one's temp files alone; once the first has
 // ended, even killed, the next start takes the folder over.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "ClientFixture.h"
+#include "platform/Instance.h"
 #include "platform/automation/Automation.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +55,27 @@ TEST_F(UserFolderLock, ASecondWorkbenchUnderAutomationRefusesAndTheFirstKeepsIts
   const long nextPid = automation::serverProcessId(next);
   next.reset();
   EXPECT_EQ(serverEnd(nextPid), 0);
+}
+
+// The batch starter's set-up on a user folder another workbench holds (here
+// this test program holds its lock) fails with the reason, not a bare false,
+// and asks nothing.
+TEST_F(UserFolderLock, TheBatchStartersSetUpOnAFolderInUseAnswersTheReason) {
+  const std::string root = base + "/in use";
+  fs::create_directories(root);
+  ASSERT_TRUE(platform::holdLockFile(root + "/.kbxUser.lock"));
+  auto starter = automation::createObject("KBX.startKobixStudio");
+  ASSERT_TRUE(starter) << boxes();
+  try {
+    automation::call(starter, "initialSet", {false, root});
+    ADD_FAILURE() << "the batch starter was set up on a user folder in use";
+  } catch (const automation::Error& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("Kobix Studio は既にこのユーザのフォルダ(" + root + ")で起動しています。この起動は終了します。"),
+              std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(boxes(), "") << "no box waits unseen under automation";
 }
 
 }  // namespace
