@@ -164,6 +164,40 @@ TEST_F(PrgrssFormTest, StopDeletesTheStopFileAndTheRoutineEndsWith9990) {
   EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
 }
 
+// A Stop pressed while the poll waits for the server's answer (the wait
+// serves events) takes effect after the poll, and only while the server is
+// at work: once its work is done the run's results are taken whole.
+TEST_F(PrgrssFormTest, AStopPressedWhileThePollAsksTheServerComesAfterThePoll) {
+  PrgrssForm form;
+  int32_t pointer = 0;
+  int asked = 0;
+  NodeRunDouble::log().whileAskedIfRunning = [&] {
+    if (++asked == 1) form.Command1->click();
+  };
+
+  // Asked at the end of the work: the stop comes too late.
+  ModalDriver done;
+  form.runDll(callRecord, pointer);
+  EXPECT_FALSE(done.timedOut);
+  EXPECT_GE(asked, 1);
+  EXPECT_FALSE(form.stopIsPressed);
+  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
+  EXPECT_TRUE(modDLL::dllRunNode);
+
+  // Asked while at work (the poll asks now and then): the run stops.
+  NodeRunDouble::log().steps = 100000;
+  asked = 0;
+  callRecord.intArgs = {1, 2, 3, 4};
+  ModalDriver stopped;
+  form.runDll(callRecord, pointer);
+  EXPECT_FALSE(stopped.timedOut);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(form.stopIsPressed);
+  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  NodeRunDouble::log().whileAskedIfRunning = nullptr;
+}
+
 TEST_F(PrgrssFormTest, WithoutANodeRunServerTheRunEndsAtOnce) {
   NodeRunDouble::unregister();
   automation::setRegistrationFolder(freshFolder("no-registrations"));
