@@ -92,9 +92,9 @@ std::set<std::string> savedTables(int key) {
   return names;
 }
 
-// A division of the data node placed at (x, y), linked and run 7 : 3
+// A division of the data node placed at (x, y), linked and started 7 : 3
 // through its dialog: its key.
-int divisionOf(Workbench& w, int data, int x, int y) {
+int startDivision(Workbench& w, int data, int x, int y) {
   const int divide = installed::place(w, "データ操作\\ファイル分割", x, y);
   EXPECT_GT(divide, 0) << w.messages();
   installed::link(w, data, divide);
@@ -102,8 +102,14 @@ int divisionOf(Workbench& w, int data, int x, int y) {
   EXPECT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
   w.type("ファイル分割/Text1", "7");
   w.type("ファイル分割/Text2", "3");
-  const size_t oks = installed::countOf(w.messages(), "：OK");
   w.click("ファイル分割/Command1");
+  return divide;
+}
+
+// The same, run to its end: its key.
+int divisionOf(Workbench& w, int data, int x, int y) {
+  const size_t oks = installed::countOf(w.messages(), "：OK");
+  const int divide = startDivision(w, data, x, y);
   EXPECT_TRUE(w.settle());
   EXPECT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "：OK") > oks; }, 120))
       << w.messages();
@@ -274,14 +280,9 @@ TEST(InstalledEnding, ASignalAtEachStepOfARunKeepsTheRunWholeOrDropsItWhole) {
     ASSERT_NO_FATAL_FAILURE(saveProject(w));
     const std::set<std::string> dataSheets = savedSheets();
 
-    const int divide = installed::place(w, "データ操作\\ファイル分割", 60, 160);
-    ASSERT_GT(divide, 0) << w.messages();
-    installed::link(w, data, divide);
-    w.click(installed::icon(divide), 2);
-    ASSERT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
-    w.type("ファイル分割/Text1", "7");
-    w.type("ファイル分割/Text2", "3");
-    w.click("ファイル分割/Command1");
+    int divide = 0;
+    ASSERT_NO_FATAL_FAILURE(divide = startDivision(w, data, 60, 160));
+    ASSERT_GT(divide, 0);
     const std::string held = std::string("run held at ") + c.step;
     ASSERT_TRUE(installed::waitFor([&] { return w.output().find(held) != std::string::npos; }, 120))
         << installed::stateOf(w);

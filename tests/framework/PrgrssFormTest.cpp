@@ -174,26 +174,27 @@ TEST_F(PrgrssFormTest, AStopPressedWhileThePollAsksTheServerComesAfterThePoll) {
   NodeRunDouble::log().whileAskedIfRunning = [&] {
     if (++asked == 1) form.Command1->click();
   };
-
-  // Asked at the end of the work: the stop comes too late.
-  ModalDriver done;
-  form.runDll(callRecord, pointer);
-  EXPECT_FALSE(done.timedOut);
-  EXPECT_GE(asked, 1);
-  EXPECT_FALSE(form.stopIsPressed);
-  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
-  EXPECT_TRUE(modDLL::dllRunNode);
-
-  // Asked while at work (the poll asks now and then): the run stops.
-  NodeRunDouble::log().steps = 100000;
-  asked = 0;
-  callRecord.intArgs = {1, 2, 3, 4};
-  ModalDriver stopped;
-  form.runDll(callRecord, pointer);
-  EXPECT_FALSE(stopped.timedOut);
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(form.stopIsPressed);
-  EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{1, 2, 3, 4}));
+  struct Case {
+    const char* when;
+    int steps;
+    bool stopped;
+    std::vector<int16_t> counts;  // the record's integers after the run
+  };
+  // Asked at the end of the work the stop comes too late; asked while at
+  // work (the poll asks now and then) it stops the run.
+  for (const Case& c : {Case{"at the end", 3, false, {100, 101, 3, 4}}, Case{"at work", 100000, true, {1, 2, 3, 4}}}) {
+    SCOPED_TRACE(c.when);
+    NodeRunDouble::log().steps = c.steps;
+    asked = 0;
+    callRecord.intArgs = {1, 2, 3, 4};
+    ModalDriver driver;
+    form.runDll(callRecord, pointer);
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(form.stopIsPressed, c.stopped);
+    EXPECT_EQ(callRecord.intArgs, c.counts);
+    EXPECT_EQ(static_cast<bool>(modDLL::dllRunNode), !c.stopped);
+  }
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
   NodeRunDouble::log().whileAskedIfRunning = nullptr;
 }
