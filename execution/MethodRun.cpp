@@ -7,6 +7,7 @@
 #include "execution/NodeRun.h"
 #include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
+#include "framework/RunEnd.h"
 #include "model/CapType.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOCommon.h"
@@ -116,18 +117,24 @@ bool takeTables(qelNode& node, const DllCallRec& record, const std::string& stat
   for (int j = 1; handed && j <= io.m_nOutput; ++j)
     if (j - 1 >= static_cast<int>(handles.size()) || handles[j - 1] == 0) handed = false;
   std::string unwritten;
+  std::vector<std::string> written;
   if (handed) {
     for (int j = 1; j <= io.m_nOutput; ++j) {
       auto r = std::make_shared<NodeIOData>();
       r->setDataSheetP(handles[j - 1]);
       node.setMyResult(j, r);
     }
+    runend::step("tables-taken");
     for (int j = 1; node.saveResultToQdt && unwritten.empty() && j <= io.m_nOutput; ++j) {
       const std::string qdt = node.myNodeQdtPathName(io.getMyOutputName(j));
       if (node.getMyResult(j)->getDataAsQdtPath(qdt, node.getPrjFlow()).empty()) unwritten = qdt;
+      else written.push_back(qdt);
+      runend::step("table-written");
     }
   }
   if (!unwritten.empty()) {
+    // The run's tables go whole or not at all: those written go too.
+    for (const std::string& qdt : written) removeQuietly(qdt);
     nodeservice::prtMessage(node.name + "：出力ファイル(" + unwritten + ")の書き込みに失敗しました。");
     return false;
   }
@@ -155,6 +162,7 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
 
   // The results and the eight files of the node are kept for a failed run.
   ResultBackup saved(node);
+  runend::NodeRun underWay(node.captionN());
 
   removeQuietly(initGS::runResultFilePath());
   form->myQelnode = &node;
@@ -187,6 +195,8 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   bool answer = postRunDllProc(node, record, initGS::runResultFilePath());
   if (!answer) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
+  if (answer) underWay.succeeded();
+  runend::step("run-told");
 
   if (kind == nk::WebDiagram && answer && node.getMyResult(1)) takeWebDiagram(node);
   release(kind, form);

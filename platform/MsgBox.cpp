@@ -1,5 +1,7 @@
 #include "platform/MsgBox.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -7,6 +9,14 @@ namespace platform {
 namespace {
 std::mutex g_mutex;
 MsgBoxHandler g_handler;
+
+// A test that lets the boxes show learns which were asked: each text is
+// added, as the box is asked and before anyone answers it, to the file that
+// KBX_MSGBOX_ASKED names.
+void noteAsked(const MsgBoxRequest& r) {
+  static const char* file = std::getenv("KBX_MSGBOX_ASKED");
+  if (file && *file) std::ofstream(file, std::ios::binary | std::ios::app) << r.text << "\n----\n" << std::flush;
+}
 
 int consoleBox(const MsgBoxRequest& r) {
   std::cerr << (r.title.empty() ? std::string() : "[" + r.title + "] ") << r.text << std::endl;
@@ -32,6 +42,7 @@ int msgBox(const std::string& text, int style, const std::string& title) {
     h = g_handler;
   }
   MsgBoxRequest r{text, style, title};
+  noteAsked(r);
   return h ? h(r) : consoleBox(r);
 }
 

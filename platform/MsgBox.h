@@ -3,7 +3,8 @@
 // test can answer it without a person (ScriptedMsgBox) and check its text.
 // The GUI programs install the Qt form (platform/qt/QtMsgBox.h); a program
 // without windows prints the text on standard error and takes the default
-// button.
+// button.  With KBX_MSGBOX_ASKED set, every text asked is also added to the
+// file it names (the box itself still shows).
 #include <deque>
 #include <functional>
 #include <string>

@@ -17,13 +17,29 @@ namespace shell {
 
 std::string lostAtEndPath() { return initGS::systemUserRoot + "/LostAtEnd.txt"; }
 
+namespace {
+
+// The open projects (not modules) with unsaved changes.
+std::vector<PrjFlow*> unsavedProjects(FlowWindowCommands& commands) {
+  std::vector<PrjFlow*> flows;
+  for (PrjFlow* flow : Module1::getOpenPrjFlows())
+    if (!commands.isModule(*flow) && commands.hasUnsavedChanges(*flow)) flows.push_back(flow);
+  return flows;
+}
+
+std::string unsavedLine(PrjFlow& flow) {
+  FlowHost* host = flowHost();
+  const std::string name = host ? host->getProjectName(flow) : std::string();
+  return "プロジェクト(\"" + name + "\")の変更は保存されていません。";
+}
+
+}  // namespace
+
 std::vector<std::string> saveOpenProjectsAtEnd() {
   std::vector<std::string> lost;
   FlowWindowCommands* commands = flowWindowCommands();
-  FlowHost* host = flowHost();
   if (!commands) return lost;
-  for (PrjFlow* flow : Module1::getOpenPrjFlows()) {
-    if (commands->isModule(*flow) || !commands->hasUnsavedChanges(*flow)) continue;
+  for (PrjFlow* flow : unsavedProjects(*commands)) {
     // What the save says goes to the message window as ever, and into the
     // record when the changes stay unsaved.
     std::string said;
@@ -38,10 +54,15 @@ std::vector<std::string> saveOpenProjectsAtEnd() {
       for (const std::string& line : tap.lines())
         if (line.find("の自動保存を") == std::string::npos) said += (said.empty() ? "" : " ") + line;
     }
-    if (!commands->hasUnsavedChanges(*flow)) continue;
-    const std::string name = host ? host->getProjectName(*flow) : std::string();
-    lost.push_back("プロジェクト(\"" + name + "\")の変更は保存されていません。" + said);
+    if (commands->hasUnsavedChanges(*flow)) lost.push_back(unsavedLine(*flow) + said);
   }
+  return lost;
+}
+
+std::vector<std::string> unsavedProjectsAtEnd() {
+  std::vector<std::string> lost;
+  if (FlowWindowCommands* commands = flowWindowCommands())
+    for (PrjFlow* flow : unsavedProjects(*commands)) lost.push_back(unsavedLine(*flow) + "自動保存はオフです。");
   return lost;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What an end by a signal keeps: with auto-save on, every open project's
-// changes are saved once the session's work has stopped.  What could not be
-// kept (a project whose save failed, a run the end stopped, a window it
-// closed) is written down in the user's folder, and the next start shows it
-// in the message window.
+// changes are saved once the session's work has stopped; with it off nothing
+// is saved.  What was not kept (a project whose save failed or that was not
+// saved, a run the end stopped, a window it closed) is written down in the
+// user's folder, and the next start shows it in the message window.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,8 @@ namespace shell {
 // project); one line per project whose changes stay unsaved, with what its
 // save said.
 std::vector<std::string> saveOpenProjectsAtEnd();
+// With auto-save off: one line per open project whose changes stay unsaved.
+std::vector<std::string> unsavedProjectsAtEnd();
 // Writes the record of what the end by the signal lost; false (and the
 // lines on standard error) when the disk refuses it.
 bool recordLostAtEnd(const std::string& signalName, const std::vector<std::string>& lost);

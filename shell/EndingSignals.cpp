@@ -15,13 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/RunEnd.h"
 #include "framework/gui/PrgrssForm.h"
+#include "platform/FailureLog.h"
+#include "platform/MsgBox.h"
 #include "platform/SignalEnd.h"
 #include "platform/automation/CallsInProgress.h"
 #include "shell/EndingSave.h"
 #include "system/AutoSave.h"
 #include "system/MainWindowHooks.h"
 #include "system/RunTempFiles.h"
+#include "system/ShellHooks.h"
 
 namespace shell {
 namespace {
@@ -60,8 +64,10 @@ PrgrssForm* runInProgress() {
 }
 
 // The windows of this program that wait for the user (a node's dialog),
-// closed as cancelled when the loops end: their settings are lost.
+// closed as cancelled when the loops end: their settings are lost.  The
+// dialog a node's run went from has handed its settings on.
 void noteOpenWindows(const PrgrssForm* progress) {
+  if (runend::nodeRunAtWork()) return;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* dialog = qobject_cast<QDialog*>(w);
     if (!dialog || dialog == progress || !dialog->isVisible() || !dialog->isModal()) continue;
@@ -76,21 +82,45 @@ void endLoops() {
   QCoreApplication::exit(128 + g_ending);
 }
 
+std::string stoppedLine(const std::string& caption) { return "実行中の「" + caption + "」は中止されました。"; }
+
+// Nobody is there to answer a box once the end has begun: its text goes to
+// the log with the button it takes.
+int boxNobodyAnswers(const platform::MsgBoxRequest& box) {
+  platform::logFailure("a message box at the end by " + signalName() + ", not shown: " + box.text);
+  return platform::defaultButton(box.style);
+}
+
+// True while the end waits: a run whose window is up, or a run's end that
+// is taking its results.
+bool runHoldsTheEnd() { return runInProgress() || runend::underWay(); }
+
 void onSignalArrived() {
+  runend::endBegins();
+  platform::setMsgBoxHandler(boxNobodyAnswers);
+  runend::releaseHeld();
   PrgrssForm* progress = runInProgress();
   noteOpenWindows(progress);
-  if (!progress) {
+  if (!runHoldsTheEnd()) {
     endLoops();
     return;
   }
-  // The run ends first, as its own Stop ends it; the loops end once its
-  // window has gone (or the run has taken too long to end).
-  g_stopped.push_back("実行中の「" + progress->windowTitle().toStdString() + "」は中止されました。");
-  if (progress->Command1->isEnabled()) progress->Command1->click();
+  // A run still at work ends first, as its own Stop ends it; a run whose
+  // work is done finishes taking its results.  A node's run tells itself
+  // whether the stop came in time to cut it.
+  if (progress && !runend::underWay()) {
+    if (!runend::nodeRunAtWork()) {
+      const std::string line = stoppedLine(progress->windowTitle().toStdString());
+      shellHooks::prtMessage(line);
+      g_stopped.push_back(line);
+    }
+    if (progress->Command1->isEnabled()) progress->Command1->click();
+  }
+  // The loops end once the run has let go (or has taken too long).
   auto* wait = new QTimer(QCoreApplication::instance());
   const auto deadline = std::chrono::steady_clock::now() + kRunEndWait;
   QObject::connect(wait, &QTimer::timeout, wait, [wait, deadline] {
-    if (runInProgress() && std::chrono::steady_clock::now() < deadline) return;
+    if (runHoldsTheEnd() && std::chrono::steady_clock::now() < deadline) return;
     wait->stop();
     wait->deleteLater();
     endLoops();
@@ -104,13 +134,17 @@ int endingSignal() { return g_ending; }
 
 void finishEndBySignal() {
   if (g_ending == 0) return;
-  if (autoSaveArmed()) {
-    // The run the window showed has ended with the loops.
-    if (PrgrssForm* progress = progressWindow()) progress->hide();
-    std::vector<std::string> lost = g_stopped;
-    for (std::string& line : saveOpenProjectsAtEnd()) lost.push_back(std::move(line));
-    recordLostAtEnd(signalName(), lost);
+  // The run the window showed has ended with the loops.
+  if (PrgrssForm* progress = progressWindow()) progress->hide();
+  std::vector<std::string> lost = g_stopped;
+  for (const std::string& caption : runend::runsCut()) {
+    lost.push_back(stoppedLine(caption));
+    shellHooks::prtMessage(lost.back());
   }
+  // With auto-save off the end saves nothing: the changes are named.
+  for (std::string& line : autoSaveArmed() ? saveOpenProjectsAtEnd() : unsavedProjectsAtEnd())
+    lost.push_back(std::move(line));
+  recordLostAtEnd(signalName(), lost);
   // What the session left in the temp folders goes, as at a normal exit.
   initGS::clearSessionTemp();
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "framework/DllCallRecord.h"
+#include "framework/RunEnd.h"
 #include "framework/ServerObjects.h"
 #include "framework/callExe.h"
 #include "framework/gui/modOthersGui.h"
@@ -151,6 +152,7 @@ void PrgrssForm::tellRunFailure(const std::string& text) {
 
 bool PrgrssForm::runDll(DllCallRec& rec, int32_t& resultPointer) {
   stopIsPressed = false;
+  stopPending_ = false;
   runMode_ = 1;
   pollsSinceAsked_ = 0;
   if (!connectNodeRunServer()) return false;
@@ -167,6 +169,7 @@ bool PrgrssForm::runDll(DllCallRec& rec, int32_t& resultPointer) {
     return false;
   }
   activeRecord_ = &rec;
+  runend::serverRunStarted();
   ProgressBar1->setVisible(true);
   Command1->setVisible(true);
   Timer1->start(10);
@@ -348,6 +351,9 @@ void PrgrssForm::printSharedMessage() {
 }
 
 void PrgrssForm::pollLibraryRun() {
+  runend::step("server-at-work");
+  // A Stop pressed meanwhile ends the poll: the stop follows it.
+  if (stopPending_) return;
   const float x = runObject_ ? runObject_->status() : 0;
   const bool client = !serverGlobals::isStandAlone;
   if (client) printSharedMessage();
@@ -362,6 +368,9 @@ void PrgrssForm::pollLibraryRun() {
   }
   if (ended) {
     pollsSinceAsked_ = 0;
+    // From here the run's results are taken whole: a Stop comes too late.
+    runend::serverRunEnded();
+    runend::step("server-ended");
     if (server) {
       while (automation::call(server, "isRunning").toBool()) waitBriefly();
       if (automation::call(server, "getResult").toLong() == 0 && activeRecord_) {
@@ -384,6 +393,7 @@ void PrgrssForm::pollLibraryRun() {
         copyBack(r.dblArgs, r.dblLen, args[1], [](const Variant& v) { return v.toDouble(); });
         copyBack(r.lngArgs, r.lngLen, args[2], [](const Variant& v) { return v.toLong(); });
         if (client) makeSrvAnswerDirImage();
+        runend::step("results-fetched");
       }
     }
     if (client) {
@@ -442,6 +452,19 @@ void PrgrssForm::tellFailure(const std::string& text) {
 }
 
 void PrgrssForm::Timer1_Timer() {
+  // A Stop pressed while a library run's poll waits on the server (its calls
+  // serve events) takes effect once the poll is over, and only if the run
+  // still goes: a stop in the poll's middle would leave it talking to a
+  // server that is gone.
+  polling_ = runMode_ == 1;
+  pollOnce();
+  polling_ = false;
+  if (!stopPending_) return;
+  stopPending_ = false;
+  if (isVisible() && runObject_) Command1_Click();
+}
+
+void PrgrssForm::pollOnce() {
   try {
     if (platform::secondsSinceMidnight() - positionStamp_ > positionDelay_) Timer_setFormPosition_timer();
     switch (runMode_) {
@@ -489,6 +512,10 @@ void PrgrssForm::errorHandler(const std::string& description) {
 }
 
 void PrgrssForm::Command1_Click() {
+  if (polling_) {
+    stopPending_ = true;
+    return;
+  }
   stopIsPressed = true;
   switch (runMode_) {
     case 1: {

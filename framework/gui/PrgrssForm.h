@@ -65,6 +65,7 @@ class PrgrssForm : public QDialog {
  private:
   void Form_Load();
   void Timer1_Timer();
+  void pollOnce();
   void Timer2_Timer();
   void Command1_Click();
   void Command2_Click();
@@ -101,6 +102,9 @@ class PrgrssForm : public QDialog {
   // Polls of a library run since the server was last asked whether it runs.
   static constexpr int kPollsPerAsk = 50;
   int pollsSinceAsked_ = 0;
+  // Timer1's poll is on its way; a Stop pressed in it waits for its end.
+  bool polling_ = false;
+  bool stopPending_ = false;
   float pendingTop_ = 0;
   float pendingLeft_ = 0;
   int16_t positionPending_ = 0;

@@ -1026,9 +1026,11 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
 
 // The workbench ended by the system while the link's program shows its
 // settings form (the icon's property command) on the dropped workbook: that
-// program, its spreadsheet application and Calc end with it.
+// program, its spreadsheet application and Calc end with it, and nothing
+// asks the user (the boxes left unanswered, as on a desktop).
 TEST_F(InstalledAddOnRoadsTest, TheLinksProgramEndsWithTheWorkbenchWhileItsFormWaits) {
   Workbench w;
+  w.leaveBoxesUnanswered();
   int link = 0;
   ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
   long program = 0;
@@ -1038,6 +1040,7 @@ TEST_F(InstalledAddOnRoadsTest, TheLinksProgramEndsWithTheWorkbenchWhileItsFormW
   ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
   EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(program)); }, 60))
       << "the link's program " << program << " outlived the workbench";
+  EXPECT_EQ(w.askedBoxes(), std::vector<std::string>{}) << w.output();
   expectNothingLeft();
 }
 

@@ -481,7 +481,8 @@ TEST_F(InstalledBayesNetTest, AnOlderNodesFirstRunGivesTheModuleTheUsersOldSetti
 
 // The workbench ended by the system while the module's learning dialog
 // waits, of the current node and of the older one (through the forwarder):
-// the module, and the forwarder, end with it.
+// the module, and the forwarder, end with it, and nothing asks the user (the
+// boxes left unanswered, as on a desktop).
 TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTheLearningDialogWaits) {
   ASSERT_NO_FATAL_FAILURE(writeOldAddOnFiles());
   const struct {
@@ -491,6 +492,7 @@ TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTh
   for (const auto& node : nodes) {
     SCOPED_TRACE(node.item);
     Workbench w;
+    w.leaveBoxesUnanswered();
     ASSERT_NO_FATAL_FAILURE(start(w));
     const int rows = importCsv(w, "rows.csv", 60, 40);
     ASSERT_GT(rows, 0) << stateOf(w);
@@ -508,6 +510,7 @@ TEST_F(InstalledBayesNetTest, TheModuleAndTheForwarderEndWithTheWorkbenchWhileTh
 
     ::kill(static_cast<pid_t>(w.pid()), SIGTERM);
     ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
+    EXPECT_EQ(w.askedBoxes(), std::vector<std::string>{}) << w.output();
     for (long pid : started)
       EXPECT_TRUE(installed::waitFor([&] { return !fs::exists(fs::path("/proc") / std::to_string(pid)); }, 60))
           << "process " << pid << " outlived the workbench";

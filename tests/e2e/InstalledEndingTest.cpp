@@ -1,16 +1,21 @@
 // The installed workbench ended by the system (SIGTERM or SIGHUP at a
 // logout or a shutdown) with a project changed since its last save: with the user's
 // auto-save on the change is saved first, with it off the project stays as
-// last saved, whole; either way the program ends by the signal and leaves
-// nothing behind, its temp files cleared as at a normal exit.  A node's
-// program window open (the decision tree's settings) holds nothing back: its
-// run ends as its Stop ends it and the changes are saved; what the end could
-// not keep (that run, a save the disk refused) the next start tells.
+// last saved, whole, and the next start names what was not saved; either way
+// the program ends by the signal within seconds, asks nothing (its message
+// boxes are left to show, unanswered, as on a user's desktop, and none may be
+// asked) and leaves nothing behind, its temp files cleared as at a normal
+// exit.  A node's program window open (the decision tree's settings) holds
+// nothing back: its run ends as its Stop ends it and the changes are saved.
+// A run the signal meets keeps its results whole or drops them whole; what
+// the end could not keep (a stopped run, a save the disk refused) the next
+// start tells.
 #include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "tests/e2e/InstalledWorkbench.h"
 
@@ -55,12 +60,21 @@ int dataNode(Workbench& w, const std::string& name, int rows, int x, int y) {
   return key != 0 && installed::importData(w, key) ? key : 0;
 }
 
+// A workbench whose message boxes show unanswered, as on a user's desktop:
+// the one a signal ends.
+bool startUnanswered(Workbench& w) {
+  w.leaveBoxesUnanswered();
+  return w.start();
+}
+
 // Ends the workbench by the signal and waits for its end: by the signal,
-// with nothing of it left.
+// within seconds, having asked nothing, with nothing of it left.
 void endBySignal(Workbench& w, int sig = SIGTERM) {
   ::kill(static_cast<pid_t>(w.pid()), sig);
-  ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 300)) << "the workbench did not end";
+  ASSERT_TRUE(installed::waitFor([&] { return !w.running(); }, 10))
+      << "the workbench did not end within seconds: " << installed::stateOf(w);
   EXPECT_EQ(w.endSignal(), sig) << w.output();
+  EXPECT_EQ(w.askedBoxes(), std::vector<std::string>{}) << w.output();
   // The programs it started (a data view) end as their client ends, a moment
   // after it.
   std::vector<std::string> left;
@@ -78,9 +92,9 @@ std::set<std::string> savedTables(int key) {
   return names;
 }
 
-// A division of the data node placed at (x, y), linked and run 7 : 3
+// A division of the data node placed at (x, y), linked and started 7 : 3
 // through its dialog: its key.
-int divisionOf(Workbench& w, int data, int x, int y) {
+int startDivision(Workbench& w, int data, int x, int y) {
   const int divide = installed::place(w, "データ操作\\ファイル分割", x, y);
   EXPECT_GT(divide, 0) << w.messages();
   installed::link(w, data, divide);
@@ -88,8 +102,14 @@ int divisionOf(Workbench& w, int data, int x, int y) {
   EXPECT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
   w.type("ファイル分割/Text1", "7");
   w.type("ファイル分割/Text2", "3");
-  const size_t oks = installed::countOf(w.messages(), "：OK");
   w.click("ファイル分割/Command1");
+  return divide;
+}
+
+// The same, run to its end: its key.
+int divisionOf(Workbench& w, int data, int x, int y) {
+  const size_t oks = installed::countOf(w.messages(), "：OK");
+  const int divide = startDivision(w, data, x, y);
   EXPECT_TRUE(w.settle());
   EXPECT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "：OK") > oks; }, 120))
       << w.messages();
@@ -98,11 +118,12 @@ int divisionOf(Workbench& w, int data, int x, int y) {
 }
 
 TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
-  for (const auto& [autoSave, sig] : {std::pair{true, SIGTERM}, std::pair{true, SIGHUP}, std::pair{false, SIGTERM}}) {
+  for (const auto& [autoSave, sig] :
+       {std::pair{true, SIGTERM}, std::pair{true, SIGHUP}, std::pair{false, SIGTERM}, std::pair{false, SIGHUP}}) {
     SCOPED_TRACE(std::string(autoSave ? "auto-save on, " : "auto-save off, ") + (sig == SIGHUP ? "SIGHUP" : "SIGTERM"));
     ASSERT_TRUE(installed::makeNewUser());
     Workbench w;
-    ASSERT_TRUE(w.start()) << w.output();
+    ASSERT_TRUE(startUnanswered(w)) << w.output();
     if (autoSave) ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
     const int first = installed::place(w, "データ操作\\フィルタリング", 60, 40);
     ASSERT_GT(first, 0) << w.messages();
@@ -124,6 +145,15 @@ TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
     EXPECT_EQ(again.text("frmMain"), title);
     const std::set<int> kept = autoSave ? std::set<int>{first, second} : std::set<int>{first};
     EXPECT_EQ(installed::icons(again), kept);
+    // With auto-save off the changes the signal dropped are told, once.
+    const std::string told = again.messages();
+    if (autoSave) {
+      EXPECT_EQ(told.find("前回の終了"), std::string::npos) << told;
+    } else {
+      const size_t head = told.find(std::string("前回の終了（") + (sig == SIGHUP ? "SIGHUP" : "SIGTERM") + "）で失われたもの:");
+      EXPECT_NE(head, std::string::npos) << told;
+      EXPECT_NE(told.find("の変更は保存されていません。自動保存はオフです。", head), std::string::npos) << told;
+    }
     EXPECT_EQ(again.exit(), 0) << again.output();
   }
 }
@@ -131,7 +161,7 @@ TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
 TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
   ASSERT_TRUE(installed::makeNewUser());
   Workbench w;
-  ASSERT_TRUE(w.start()) << w.output();
+  ASSERT_TRUE(startUnanswered(w)) << w.output();
   ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   const int data = dataNode(w, "終了.csv", 60, 60, 40);
   ASSERT_GT(data, 0) << installed::stateOf(w);
@@ -170,7 +200,7 @@ TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
 TEST(InstalledEnding, AChangeTheDiskRefusesAtTheEndIsToldAtTheNextStart) {
   ASSERT_TRUE(installed::makeNewUser());
   Workbench w;
-  ASSERT_TRUE(w.start()) << w.output();
+  ASSERT_TRUE(startUnanswered(w)) << w.output();
   ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   const int first = installed::place(w, "データ操作\\フィルタリング", 60, 40);
   ASSERT_GT(first, 0) << w.messages();
@@ -199,6 +229,85 @@ TEST(InstalledEnding, AChangeTheDiskRefusesAtTheEndIsToldAtTheNextStart) {
   EXPECT_NE(told.find("を保存できませんでした。", lost), std::string::npos) << told;
   EXPECT_NE(told.find("(ファイルが大きすぎます)", lost), std::string::npos) << told;
   EXPECT_EQ(again.exit(), 0) << again.output();
+}
+
+// Whether the saved project holds the node of that caption as run.
+bool savedAsRun(const std::string& caption) {
+  std::ifstream in(installed::scratch().userRoot / "プロジェクト" / "Project1.pr0" / "projDefFile.txt", std::ios::binary);
+  bool inNode = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find("," + caption + ",") != std::string::npos) inNode = true;
+    if (inNode && line.rfind("HasResult = ", 0) == 0) return line == "HasResult = True";
+  }
+  ADD_FAILURE() << "no node " << caption << " in the saved project";
+  return false;
+}
+
+// The data-sheet files of the saved project.
+std::set<std::string> savedSheets() {
+  std::set<std::string> names;
+  for (const fs::path& file : installed::filesUnder(installed::scratch().userRoot / "プロジェクト" / "Project1.pr0"))
+    if (file.extension() == ".qdt") names.insert(file.filename().string());
+  return names;
+}
+
+// A division run through its dialog, held at a step of its run by the
+// program's test hook, meets the signal there: the workbench ends within
+// seconds, asking nothing, and the saved project holds the run whole (both
+// tables, the node run) or not at all (no table of it, the node not run, the
+// stop told at the next start).  While the node's server is at work the
+// signal stops it; once that work is done the run takes its results whole.
+TEST(InstalledEnding, ASignalAtEachStepOfARunKeepsTheRunWholeOrDropsItWhole) {
+  struct Case {
+    const char* step;
+    int sig;
+    bool kept;
+  };
+  for (const Case& c : {Case{"server-at-work", SIGTERM, false}, Case{"server-at-work", SIGHUP, false},
+                        Case{"server-ended", SIGTERM, true}, Case{"results-fetched", SIGHUP, true},
+                        Case{"tables-taken", SIGTERM, true}, Case{"table-written", SIGTERM, true},
+                        Case{"run-told", SIGHUP, true}}) {
+    const std::string signalName = c.sig == SIGHUP ? "SIGHUP" : "SIGTERM";
+    SCOPED_TRACE(std::string(c.step) + ", " + signalName);
+    ASSERT_TRUE(installed::makeNewUser());
+    Workbench w;
+    w.setEnvironment("KBX_HOLD_RUN_AT", c.step);
+    ASSERT_TRUE(startUnanswered(w)) << w.output();
+    ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
+    const int data = dataNode(w, "分割.csv", 600, 60, 40);
+    ASSERT_GT(data, 0) << installed::stateOf(w);
+    ASSERT_NO_FATAL_FAILURE(saveProject(w));
+    const std::set<std::string> dataSheets = savedSheets();
+
+    int divide = 0;
+    ASSERT_NO_FATAL_FAILURE(divide = startDivision(w, data, 60, 160));
+    ASSERT_GT(divide, 0);
+    const std::string held = std::string("run held at ") + c.step;
+    ASSERT_TRUE(installed::waitFor([&] { return w.output().find(held) != std::string::npos; }, 120))
+        << installed::stateOf(w);
+    ASSERT_NO_FATAL_FAILURE(endBySignal(w, c.sig));
+
+    Workbench again;
+    ASSERT_TRUE(again.start()) << again.output();
+    EXPECT_EQ(installed::icons(again), (std::set<int>{data, divide}));
+    const std::string told = again.messages();
+    std::set<std::string> sheets = dataSheets;
+    if (c.kept) {
+      EXPECT_TRUE(savedAsRun("ファイル分割"));
+      EXPECT_EQ(savedTables(divide).size(), 2u) << ::testing::PrintToString(savedTables(divide));
+      for (const std::string& table : savedTables(divide)) sheets.insert(table);
+      EXPECT_EQ(told.find("前回の終了"), std::string::npos) << told;
+    } else {
+      EXPECT_FALSE(savedAsRun("ファイル分割"));
+      const size_t head = told.find("前回の終了（" + signalName + "）で失われたもの:");
+      EXPECT_NE(head, std::string::npos) << told;
+      EXPECT_NE(told.find("実行中の「ファイル分割」は中止されました。", head), std::string::npos) << told;
+    }
+    // Nothing of a run but its whole result.
+    EXPECT_EQ(savedSheets(), sheets);
+    EXPECT_EQ(again.exit(), 0) << again.output();
+  }
 }
 
 }  // namespace

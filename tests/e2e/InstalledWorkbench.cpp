@@ -58,6 +58,7 @@ Scratch makeScratch() {
   s.kbxHome = s.dataHome / "kobix-studio";
   s.userRoot = s.kbxHome / "Users" / platform::userName();
   s.boxes = s.base / "boxes.txt";
+  s.askedBoxes = s.base / "asked-boxes.txt";
   // The install as ./kbx makes it.
   QProcess install;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -182,9 +183,15 @@ bool Workbench::start() {
   put("TMPDIR", s.tmp.string());
   put("QT_QPA_PLATFORM", "offscreen");
   // The program's own test hooks: its windows driven, its message boxes
-  // written to a file and answered with their default buttons.
+  // written to a file and answered with their default buttons (or, left
+  // unanswered, written to another file as they are asked).
   put("KBX_UI_DRIVER", "1");
-  put("KBX_MSGBOX_LOG", s.boxes.string());
+  if (boxesAnswered_) {
+    put("KBX_MSGBOX_LOG", s.boxes.string());
+  } else {
+    fs::remove(s.askedBoxes);
+    put("KBX_MSGBOX_ASKED", s.askedBoxes.string());
+  }
   for (const auto& [name, value] : extraEnvironment_) put(name.c_str(), value);
   process_.setProcessEnvironment(env);
   process_.setWorkingDirectory(QString::fromStdString(s.home.string()));
@@ -285,14 +292,21 @@ bool Workbench::waitMessage(const std::string& part, double seconds) {
   return waitFor([&] { return !running() || messages().find(part) != std::string::npos; }, seconds) && running();
 }
 
-std::vector<std::string> Workbench::boxes() const {
+namespace {
+// The texts of a file of boxes, each ended by a line "----".
+std::vector<std::string> boxTexts(const fs::path& file) {
   std::vector<std::string> out;
-  const std::string all = testsupport::readFile(scratch().boxes);
+  const std::string all = testsupport::readFile(file);
   size_t at = 0;
   for (size_t end; (end = all.find("\n----\n", at)) != std::string::npos; at = end + 6)
     out.push_back(all.substr(at, end - at));
   return out;
 }
+}  // namespace
+
+std::vector<std::string> Workbench::boxes() const { return boxTexts(scratch().boxes); }
+
+std::vector<std::string> Workbench::askedBoxes() const { return boxTexts(scratch().askedBoxes); }
 
 std::string Workbench::output() {
   output_ += process_.readAll().toStdString();

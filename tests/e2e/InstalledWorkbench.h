@@ -34,6 +34,7 @@ struct Scratch {
   fs::path kbxHome;      // the install: dataHome/kobix-studio
   fs::path userRoot;     // kbxHome/Users/<user>
   fs::path boxes;        // where the program's message boxes are written
+  fs::path askedBoxes;   // where the boxes left unanswered are written
 };
 // Made and installed on first use; the same for every test of the program.
 const Scratch& scratch();
@@ -111,6 +112,11 @@ class Workbench {
   std::string windows() { return call("Windows"); }
   // What the message boxes said, in order.
   std::vector<std::string> boxes() const;
+  // From the next start on, the program's message boxes show as they do on
+  // a user's desktop, unanswered: a box holds the program until its end.
+  // What they asked is read with askedBoxes(), from the moment each is asked.
+  void leaveBoxesUnanswered() { boxesAnswered_ = false; }
+  std::vector<std::string> askedBoxes() const;
   // The program's standard error and output so far, with those of the
   // programs it started (for failure messages).  When the run ends they are
   // also added to the file programsOutput().
@@ -121,6 +127,7 @@ class Workbench {
 
  private:
   std::map<std::string, std::string> extraEnvironment_;
+  bool boxesAnswered_ = true;
   QProcess process_;
   long pid_ = 0;
   automation::ObjectPtr driver_;

@@ -69,7 +69,11 @@ NodeRunDouble::NodeRunDouble() {
     });
     return Variant();
   });
-  method("isRunning", [this](Args&) { return Variant(running_); });
+  method("isRunning", [this](Args&) {
+    const bool running = running_;
+    if (auto meanwhile = log().whileAskedIfRunning) meanwhile();
+    return Variant(running);
+  });
   method("getResult", [](Args&) { return Variant(log().loaderResult); });
   method("setResultValues", [](Args& a) {
     // Every element the caller handed gets a new value.

@@ -6,6 +6,7 @@
 // and a status above 100.
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class NodeRunDouble : public automation::Dispatch {
     int32_t loaderResult = 0;            // getResult
     std::string shareFileAtStart;        // whether the shared file existed at start_ds_process
     bool shareFileExisted = false;
+    // Served while the client waits for the answer to isRunning (as a real
+    // server's call serves the client's events).
+    std::function<void()> whileAskedIfRunning;
   };
   static Log& log();
   static void registerAsServer();

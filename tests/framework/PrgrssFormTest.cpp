@@ -164,6 +164,41 @@ TEST_F(PrgrssFormTest, StopDeletesTheStopFileAndTheRoutineEndsWith9990) {
   EXPECT_EQ(callRecord.intArgs, (std::vector<int16_t>{100, 101, 3, 4}));
 }
 
+// A Stop pressed while the poll waits for the server's answer (the wait
+// serves events) takes effect after the poll, and only while the server is
+// at work: once its work is done the run's results are taken whole.
+TEST_F(PrgrssFormTest, AStopPressedWhileThePollAsksTheServerComesAfterThePoll) {
+  PrgrssForm form;
+  int32_t pointer = 0;
+  int asked = 0;
+  NodeRunDouble::log().whileAskedIfRunning = [&] {
+    if (++asked == 1) form.Command1->click();
+  };
+  struct Case {
+    const char* when;
+    int steps;
+    bool stopped;
+    std::vector<int16_t> counts;  // the record's integers after the run
+  };
+  // Asked at the end of the work the stop comes too late; asked while at
+  // work (the poll asks now and then) it stops the run.
+  for (const Case& c : {Case{"at the end", 3, false, {100, 101, 3, 4}}, Case{"at work", 100000, true, {1, 2, 3, 4}}}) {
+    SCOPED_TRACE(c.when);
+    NodeRunDouble::log().steps = c.steps;
+    asked = 0;
+    callRecord.intArgs = {1, 2, 3, 4};
+    ModalDriver driver;
+    form.runDll(callRecord, pointer);
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(form.stopIsPressed, c.stopped);
+    EXPECT_EQ(callRecord.intArgs, c.counts);
+    EXPECT_EQ(static_cast<bool>(modDLL::dllRunNode), !c.stopped);
+  }
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  NodeRunDouble::log().whileAskedIfRunning = nullptr;
+}
+
 TEST_F(PrgrssFormTest, WithoutANodeRunServerTheRunEndsAtOnce) {
   NodeRunDouble::unregister();
   automation::setRegistrationFolder(freshFolder("no-registrations"));
