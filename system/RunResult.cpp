@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/Paths.h"
 #include "system/ShellHooks.h"
 #include "system/SystemPaths.h"
@@ -140,6 +141,7 @@ bool checkRunResultFile(const std::string& resultFile, const std::string& captio
     std::error_code ec;
     const bool empty = std::filesystem::file_size(resultFile, ec) == 0 && !ec;
     if (!quiet && !empty) shellHooks::prtMessage(caption + kColon + "実行結果(" + resultFile + ")を読み込めません。");
+    if (empty) platform::logFailure("the run result file " + resultFile + " is empty");
     return false;
   }
   if (quiet) return *code == 0;
