@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace learnkit {
@@ -35,14 +36,18 @@ inline int idleCores() {
 }
 
 // Calls work(block, firstRow, endRow) once for every block of blockRows
-// rows; the first exception a block throws is thrown again here after all
-// threads end.
+// rows, on at most `threads` threads (the calling one among them; 1 runs
+// every block in order on the calling thread); the first exception a block
+// throws is thrown again here after all threads end.
 template <class Work>
-void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
+void forEachRowBlockOn(int threads, int rows, Work&& work, int blockRows = kRowBlock) {
   const int blocks = rowBlockCount(rows, blockRows);
-  const int threads = blocks > 1 ? std::min(blocks, idleCores()) : blocks;
+  threads = std::min(blocks, std::max(threads, 1));
+  auto range = [&](int b) {
+    work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
+  };
   if (threads <= 1) {
-    for (int b = 0; b < blocks; ++b) work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
+    for (int b = 0; b < blocks; ++b) range(b);
     return;
   }
   std::atomic<int> next{0};
@@ -50,7 +55,7 @@ void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
   std::mutex failedLock;
   auto run = [&] {
     try {
-      for (int b = next++; b < blocks; b = next++) work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
+      for (int b = next++; b < blocks; b = next++) range(b);
     } catch (...) {
       std::lock_guard<std::mutex> lock(failedLock);
       if (!failed) failed = std::current_exception();
@@ -69,6 +74,13 @@ void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
   run();
   for (auto& t : pool) t.join();
   if (failed) std::rethrow_exception(failed);
+}
+
+// The same on as many threads as there are idle cores.
+template <class Work>
+void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
+  const int blocks = rowBlockCount(rows, blockRows);
+  forEachRowBlockOn(blocks > 1 ? idleCores() : 1, rows, std::forward<Work>(work), blockRows);
 }
 
 }  // namespace learnkit

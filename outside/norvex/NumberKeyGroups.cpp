@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+
+#include "outside/learnkit/RowBlocks.h"
+#include "plugins/dslib/DataSheet.h"
 
 namespace norvex {
 
@@ -90,10 +94,87 @@ class KeyIndex {
   std::vector<uint64_t> bits_;
 };
 
+// Reads the cells of some columns of a table a block of rows at a time, as
+// numbers, safe on several threads at once: a column held in memory is
+// copied, a column held in the table's data sheet is taken from its rows,
+// read once a block for every such column.
+class BlockCells {
+ public:
+  // False for a column of texts in the sheet (its cells are string indices).
+  bool add(const Table& t, int c) {
+    Source s;
+    s.sheetColumn = t.sheetColumn(c);
+    if (s.sheetColumn < 0) {
+      s.memory = t.column(c);
+    } else {
+      sheet_ = t.sheet()->sheet;
+      if (sheet_->column_type(s.sheetColumn) == dslib::kStringColumn) return false;
+      s.offset = sheet_->cell_offset(s.sheetColumn);
+      s.real = sheet_->column_type(s.sheetColumn) == dslib::kRealColumn;
+    }
+    sources_.push_back(s);
+    return true;
+  }
+  // Opens the sheet's row store for the reads; false when it cannot be.
+  bool prepare() { return !sheet_ || sheet_->reopen(); }
+  // Rows [from, to) of the i-th column added into out[i]; `rows` is the
+  // caller's buffer of sheet rows.  False when the sheet cannot be read.
+  bool read(int64_t from, int64_t to, std::vector<char>& rows, std::vector<std::vector<double>>& out) const {
+    const int64_t n = to - from;
+    const int width = sheet_ ? std::max(sheet_->row_width(), 1) : 0;
+    if (sheet_) {
+      rows.resize(size_t(n * width));
+      if (!sheet_->read_rows(from, n, rows.data())) return false;
+    }
+    out.resize(sources_.size());
+    for (size_t i = 0; i < sources_.size(); ++i) {
+      const Source& s = sources_[i];
+      std::vector<double>& v = out[i];
+      v.resize(size_t(n));
+      if (s.memory) {
+        for (int64_t r = 0; r < n; ++r) v[r] = s.memory->number(from + r);
+        continue;
+      }
+      const char* cell = rows.data() + s.offset;
+      for (int64_t r = 0; r < n; ++r, cell += width) {
+        if (s.real) {
+          std::memcpy(&v[r], cell, 8);
+        } else {
+          int32_t x;
+          std::memcpy(&x, cell, 4);
+          v[r] = x;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Source {
+    ColPtr memory;
+    int sheetColumn = -1, offset = 0;
+    bool real = false;
+  };
+  std::vector<Source> sources_;
+  dslib::DataSheet* sheet_ = nullptr;
+};
+
+// What the threads find in one block of rows: each row's group among the
+// block's own groups (numbered in the order of their first row), those
+// groups' keys, and the cells of the number targets.
+struct BlockGroups {
+  std::vector<int32_t> group;
+  std::vector<double> keys;
+  std::vector<std::vector<double>> cells;  // key columns, then the number targets
+  std::vector<char> rows;                  // the block's rows of the sheet
+  bool whole = true, read = true;
+};
+
 }  // namespace
 
 bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, const std::vector<int>& targetColumns,
-                       const std::vector<TargetNeeds>& needs, bool withRowGroups, NumberKeyGroups& out) {
+                       const std::vector<TargetNeeds>& needs, bool withRowGroups, NumberKeyGroups& out,
+                       int threads) {
   for (int c : keyColumns)
     if (input.kind(c) == Kind::Str) return false;
   const int width = int(keyColumns.size());
@@ -101,67 +182,104 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
   out = NumberKeyGroups{};
   out.targets.resize(targetColumns.size());
   if (withRowGroups) out.groupOfRow.resize(size_t(n));
+  // The keys and the number targets are read and the keys' groups found on
+  // several threads, a run of blocks at a time; the groups are then numbered
+  // block by block and the targets added up row by row in row order on this
+  // thread, so that every sum is the one of adding the group's rows in turn.
+  BlockCells cells;
+  for (int c : keyColumns) cells.add(input, c);
+  std::vector<int> numberTarget(targetColumns.size(), -1);  // its place among the cells read, -1 for a text target
+  for (size_t t = 0, place = size_t(width); t < targetColumns.size(); ++t) {
+    const TargetNeeds& need = needs[t];
+    if ((need.sum || need.product || need.extremes) && input.kind(targetColumns[t]) != Kind::Str &&
+        cells.add(input, targetColumns[t]))
+      numberTarget[t] = int(place++);
+  }
+  if (!cells.prepare()) throw std::runtime_error("データシートの読み込みに失敗しました");
+  if (threads <= 0) threads = learnkit::idleCores();
+  const int64_t blocksAtOnce = int64_t(std::max(threads, 1)) * 4;
+  std::vector<BlockGroups> found(static_cast<size_t>(blocksAtOnce));
   KeyIndex index(std::max(width, 1));
-  std::vector<ColPtr> keyBlocks(width);
-  std::vector<int32_t> group(size_t(std::min(n, kBlockRows)));
   std::vector<uint64_t> key(size_t(std::max(width, 1)));
+  std::vector<int32_t> global;
   std::vector<std::vector<uint8_t>> begun(targetColumns.size());
-  for (int64_t from = 0; from < n; from += kBlockRows) {
-    const int64_t to = std::min(n, from + kBlockRows), rows = to - from;
-    for (int i = 0; i < width; ++i) keyBlocks[i] = input.columnRange(keyColumns[i], from, to);
-    if (width == 1) {
-      const double* v = keyBlocks[0]->num.data();
-      for (int64_t r = 0; r < rows; ++r) {
-        if (!wholeNumber(v[r])) return false;
-        key[0] = bitsOf(v[r]);
-        group[r] = index.find(key.data(), out.keys);
+  for (int64_t first = 0; first < n; first += blocksAtOnce * kBlockRows) {
+    const int64_t end = std::min(n, first + blocksAtOnce * kBlockRows);
+    learnkit::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int to) {
+      BlockGroups& g = found[size_t(b)];
+      const int64_t count = to - from;
+      g.keys.clear();
+      g.whole = true;
+      g.read = cells.read(first + from, first + to, g.rows, g.cells);
+      if (!g.read) return;
+      g.group.resize(size_t(count));
+      if (width == 0) {  // one group of every row
+        std::fill(g.group.begin(), g.group.end(), 0);
+        return;
       }
-    } else if (width == 0) {  // one group of every row
-      std::fill(group.begin(), group.begin() + rows, 0);
-    } else {
-      for (int64_t r = 0; r < rows; ++r) {
+      KeyIndex local(width);
+      std::vector<uint64_t> bits(static_cast<size_t>(width));
+      for (int64_t r = 0; r < count; ++r) {
         for (int i = 0; i < width; ++i) {
-          const double v = keyBlocks[i]->num[r];
-          if (!wholeNumber(v)) return false;
-          key[i] = bitsOf(v);
-        }
-        group[r] = index.find(key.data(), out.keys);
-      }
-    }
-    const size_t groups = width ? out.keys.size() / size_t(width) : 1;
-    out.counts.resize(groups, 0);
-    for (auto& t : out.targets) t.resize(groups);
-    for (int64_t r = 0; r < rows; ++r) ++out.counts[group[r]];
-    if (withRowGroups) std::copy(group.begin(), group.begin() + rows, out.groupOfRow.begin() + from);
-    for (size_t t = 0; t < targetColumns.size(); ++t) {
-      const TargetNeeds& need = needs[t];
-      if (!need.sum && !need.product && !need.extremes) continue;
-      const ColPtr block = input.columnRange(targetColumns[t], from, to);
-      std::vector<double> text;  // text cells count as their leading number
-      if (block->kind == Kind::Str) {
-        text.resize(size_t(rows));
-        for (int64_t r = 0; r < rows; ++r) text[r] = block->number(r);
-      }
-      const double* v = block->kind == Kind::Str ? text.data() : block->num.data();
-      std::vector<RunningStats>& stats = out.targets[t];
-      if (need.sum)
-        for (int64_t r = 0; r < rows; ++r) stats[group[r]].sum += v[r];
-      if (need.product)
-        for (int64_t r = 0; r < rows; ++r) stats[group[r]].product *= v[r];
-      if (need.extremes) {
-        // As the first smallest and the first largest of the group's rows are found.
-        std::vector<uint8_t>& started = begun[t];
-        started.resize(groups, 0);
-        for (int64_t r = 0; r < rows; ++r) {
-          RunningStats& s = stats[group[r]];
-          const double x = v[r];
-          if (!started[group[r]]) {
-            started[group[r]] = 1;
-            s.lowest = s.highest = x;
-            continue;
+          const double v = g.cells[size_t(i)][size_t(r)];
+          if (!wholeNumber(v)) {
+            g.whole = false;
+            return;
           }
-          if (x < s.lowest) s.lowest = x;
-          if (s.highest < x) s.highest = x;
+          bits[size_t(i)] = bitsOf(v);
+        }
+        g.group[size_t(r)] = local.find(bits.data(), g.keys);
+      }
+    }, int(kBlockRows));
+    for (int64_t from = first, b = 0; from < end; from += kBlockRows, ++b) {
+      BlockGroups& g = found[size_t(b)];
+      if (!g.read) throw std::runtime_error("データシートの読み込みに失敗しました");
+      if (!g.whole) return false;
+      const int64_t to = std::min(end, from + kBlockRows), rows = to - from;
+      // The block's groups as groups of the whole table, in the block's order.
+      global.clear();
+      if (width == 0) global.push_back(0);
+      for (size_t k = 0; width > 0 && k < g.keys.size(); k += size_t(width)) {
+        for (int i = 0; i < width; ++i) key[size_t(i)] = bitsOf(g.keys[k + size_t(i)]);
+        global.push_back(index.find(key.data(), out.keys));
+      }
+      for (int32_t& group : g.group) group = global[size_t(group)];
+      const std::vector<int32_t>& group = g.group;
+      const size_t groups = width ? out.keys.size() / size_t(width) : 1;
+      out.counts.resize(groups, 0);
+      for (auto& t : out.targets) t.resize(groups);
+      for (int64_t r = 0; r < rows; ++r) ++out.counts[group[r]];
+      if (withRowGroups) std::copy(group.begin(), group.begin() + rows, out.groupOfRow.begin() + from);
+      for (size_t t = 0; t < targetColumns.size(); ++t) {
+        const TargetNeeds& need = needs[t];
+        if (!need.sum && !need.product && !need.extremes) continue;
+        std::vector<double> text;  // text cells count as their leading number
+        if (numberTarget[t] < 0) {
+          const ColPtr block = input.columnRange(targetColumns[t], from, to);
+          text.resize(size_t(rows));
+          for (int64_t r = 0; r < rows; ++r) text[r] = block->number(r);
+        }
+        const double* v = numberTarget[t] < 0 ? text.data() : g.cells[size_t(numberTarget[t])].data();
+        std::vector<RunningStats>& stats = out.targets[t];
+        if (need.sum)
+          for (int64_t r = 0; r < rows; ++r) stats[group[r]].sum += v[r];
+        if (need.product)
+          for (int64_t r = 0; r < rows; ++r) stats[group[r]].product *= v[r];
+        if (need.extremes) {
+          // As the first smallest and the first largest of the group's rows are found.
+          std::vector<uint8_t>& started = begun[t];
+          started.resize(groups, 0);
+          for (int64_t r = 0; r < rows; ++r) {
+            RunningStats& s = stats[group[r]];
+            const double x = v[r];
+            if (!started[group[r]]) {
+              started[group[r]] = 1;
+              s.lowest = s.highest = x;
+              continue;
+            }
+            if (x < s.lowest) s.lowest = x;
+            if (s.highest < x) s.highest = x;
+          }
         }
       }
     }

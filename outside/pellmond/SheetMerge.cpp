@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "outside/learnkit/RowBlocks.h"
 #include "outside/pellmond/KeyRecords.h"
 #include "outside/pellmond/SheetSort.h"
 #include "platform/RealText.h"
@@ -302,18 +303,27 @@ class SortedRows {
   SortedRows(DataSheet& sheet, const KeyCoder& coder)
       : sheet_(sheet), coder_(coder), count_(sheet.row_count()), row_(std::max(sheet.row_width(), 1)),
         key_(coder.words()) {}
-  void sort_in_memory() {
+  // The key records made from blocks of rows on several threads, then sorted.
+  void sort_in_memory(int threads) {
     const int words = coder_.words();
     std::vector<uint64_t> scratch(static_cast<size_t>(count_ * words));
     records_.resize(scratch.size());
-    for (int64_t r = 0; r < count_; ++r) {
-      if (!sheet_.get_row(static_cast<int>(r), row_.data())) {
-        failed_ = true;
+    const int width = std::max(sheet_.row_width(), 1);
+    std::vector<uint8_t> read(static_cast<size_t>(learnkit::rowBlockCount(static_cast<int>(count_))), 1);
+    learnkit::forEachRowBlockOn(threads, static_cast<int>(count_), [&](int b, int from, int to) {
+      std::vector<char> rows(static_cast<size_t>(int64_t(to - from) * width));
+      if (!sheet_.read_rows(from, to - from, rows.data())) {
+        read[static_cast<size_t>(b)] = 0;
         return;
       }
-      coder_.encode(row_.data(), static_cast<uint32_t>(r), records_.data() + r * words);
+      for (int r = from; r < to; ++r)
+        coder_.encode(rows.data() + int64_t(r - from) * width, static_cast<uint32_t>(r), records_.data() + int64_t(r) * words);
+    });
+    if (std::find(read.begin(), read.end(), 0) != read.end()) {
+      failed_ = true;
+      return;
     }
-    if (sort_records(records_.data(), scratch.data(), count_, words, coder_.key_halves()) != records_.data())
+    if (sort_records(records_.data(), scratch.data(), count_, words, coder_.key_halves(), threads) != records_.data())
       records_.swap(scratch);
   }
   bool sort_on_disk(int64_t budget, dslib::KbxRunStatus* status) {
@@ -389,10 +399,11 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
     largest = std::max(largest, bytes);
   }
   inMemory = inMemory && recordBytes + largest <= request.budgetBytes;
+  const int threads = request.threads > 0 ? request.threads : learnkit::idleCores();
   std::vector<std::unique_ptr<SortedRows>> sources;
   for (size_t i = 0; i < n; ++i) {
     sources.push_back(std::make_unique<SortedRows>(*given[i], keys.coders[i]));
-    if (inMemory) sources.back()->sort_in_memory();
+    if (inMemory) sources.back()->sort_in_memory(threads);
     else if (!sources.back()->sort_on_disk(request.budgetBytes / 2, status)) return nullptr;
     if (status) status->add_progress(25);
   }

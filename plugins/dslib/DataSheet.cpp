@@ -292,6 +292,29 @@ bool DataSheet::set_column_values(int column, int firstRow, int count, const voi
   return true;
 }
 
+bool DataSheet::read_rows(int64_t firstRow, int64_t count, void* out) const {
+  if (firstRow < 0 || count < 0 || firstRow + count > rowCount_) return false;
+  char* to = static_cast<char*>(out);
+  const int64_t windowEnd = windowStart_ + window_extent(), end = firstRow + count;
+  for (int64_t row = firstRow; row < end;) {
+    if (row >= windowStart_ && row < windowEnd) {
+      const int64_t last = std::min(end, windowEnd), bytes = (last - row) * rowWidth_;
+      std::memcpy(to, window_.data() + (row - windowStart_) * rowWidth_, bytes);
+      to += bytes;
+      row = last;
+      continue;
+    }
+    if (allInMemory_ || !store_ || !store_->is_open()) return false;
+    const int64_t last = row < windowStart_ ? std::min(end, windowStart_) : end, bytes = (last - row) * rowWidth_;
+    const int64_t got = store_->read_at(to, row * rowWidth_, bytes);
+    if (got < 0) return false;
+    if (got < bytes) std::memset(to + got, 0, bytes - got);  // rows never written are zero
+    to += bytes;
+    row = last;
+  }
+  return true;
+}
+
 bool DataSheet::get_column_values(int column, int firstRow, int count, void* values) {
   if (column < 0 || column >= columnCount_ || firstRow < 0 || count < 0 ||
       static_cast<int64_t>(firstRow) + count > rowCount_)
