@@ -23,8 +23,9 @@ uint64_t nextOf(uint64_t& state) {
 }
 
 // k: integers with many ties, r: reals with -0 beside 0, s: a few texts,
-// v: the row number (so that a row out of place shows); budget in bytes.
-std::unique_ptr<DataSheet> tiedRows(int rows, uint64_t seed, int64_t budget, int keys = 300) {
+// v: the row number (so that a row out of place shows); budget in bytes;
+// k from `low` on.
+std::unique_ptr<DataSheet> tiedRows(int rows, uint64_t seed, int64_t budget, int keys = 300, int low = -20) {
   auto sheet = std::make_unique<DataSheet>(budget);
   EXPECT_TRUE(sheet->create(4, {"k", "r", "s", "v"},
                             {dslib::kIntegerColumn, dslib::kRealColumn, dslib::kStringColumn, dslib::kIntegerColumn},
@@ -36,7 +37,7 @@ std::unique_ptr<DataSheet> tiedRows(int rows, uint64_t seed, int64_t budget, int
   std::vector<char> row(size_t(sheet->row_width()));
   uint64_t state = seed;
   for (int i = 0; i < rows; ++i) {
-    const int32_t k = int32_t(nextOf(state) % uint64_t(keys)) - 20, s = int32_t(nextOf(state) % 5);
+    const int32_t k = int32_t(nextOf(state) % uint64_t(keys)) + low, s = int32_t(nextOf(state) % 5);
     const double reals[] = {0.0, -0.0, 1.5, -2.25, 1e300};
     const double r = reals[nextOf(state) % 5];
     std::memcpy(row.data() + sheet->cell_offset(0), &k, 4);
@@ -100,30 +101,37 @@ TEST(PellmondThreads, SortOnManyThreadsGivesTheOneThreadRows) {
 
 TEST(PellmondThreads, KeyMergeOnManyThreadsGivesTheOneThreadRows) {
   // Keys repeat in both inputs (every pairing of a key's rows comes out),
-  // and some keys are in one input only.
-  for (const std::string unmatched : {"00", "10", "11"}) {
-    SCOPED_TRACE(unmatched);
-    auto run = [&](int threads) {
-      auto a = tiedRows(200000, 5, int64_t(256) << 20, 60000);
-      auto b = tiedRows(150000, 6, int64_t(256) << 20, 70000);
-      pellmond::MergeRequest request;
-      request.byRows = false;
-      request.keepUnmatched = {unmatched[0] == '1', unmatched[1] == '1'};
-      request.keys = {{0, 1}, {0, 1}};
-      request.outputColumns = {{0, 1, 2, 3}, {2, 3}};
-      request.outputNames = {{"k", "r", "s", "v"}, {"s2", "v2"}};
-      request.budgetBytes = int64_t(256) << 20;
-      request.threads = threads;
-      return pellmond::mergeSheets({a.get(), b.get()}, request, nullptr);
-    };
-    auto one = run(1);
-    ASSERT_TRUE(one);
-    ASSERT_GT(one->row_count(), 100000);
-    for (int threads : {2, 8}) {
-      SCOPED_TRACE(threads);
-      auto many = run(threads);
-      ASSERT_TRUE(many);
-      expectSameSheets(*many, *one);
+  // and some keys are in one input only, the smaller input's keys below and
+  // above every key of the larger; outputs of numbers only (their rows made
+  // on several threads) and with a text column.
+  for (const bool texts : {false, true})
+    for (const std::string unmatched : {"00", "10", "11"}) {
+      SCOPED_TRACE(unmatched + (texts ? " with texts" : " numbers only"));
+      auto run = [&](int threads) {
+        auto a = tiedRows(200000, 5, int64_t(256) << 20, 60000, 0);
+        auto b = tiedRows(150000, 6, int64_t(256) << 20, 70000);
+        pellmond::MergeRequest request;
+        request.byRows = false;
+        request.keepUnmatched = {unmatched[0] == '1', unmatched[1] == '1'};
+        request.keys = {{0, 1}, {0, 1}};
+        request.outputColumns = {{0, 1, 3}, {3}};
+        request.outputNames = {{"k", "r", "v"}, {"v2"}};
+        if (texts) {
+          request.outputColumns[1].push_back(2);
+          request.outputNames[1].push_back("s2");
+        }
+        request.budgetBytes = int64_t(256) << 20;
+        request.threads = threads;
+        return pellmond::mergeSheets({a.get(), b.get()}, request, nullptr);
+      };
+      auto one = run(1);
+      ASSERT_TRUE(one);
+      ASSERT_GT(one->row_count(), 100000);
+      for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        auto many = run(threads);
+        ASSERT_TRUE(many);
+        expectSameSheets(*many, *one);
+      }
     }
-  }
 }
