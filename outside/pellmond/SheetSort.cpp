@@ -9,6 +9,7 @@
 
 #include "outside/learnkit/RowBlocks.h"
 #include "outside/pellmond/KeyRecords.h"
+#include "outside/pellmond/RunRanges.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/dslib/StringRemap.h"
@@ -69,6 +70,7 @@ struct Run {
   std::vector<char> buffer;
   size_t filled = 0, at = 0;
   int width = 0;
+  int64_t rows = 0;
   ~Run() {
     if (file) std::fclose(file);
     if (!path.empty()) std::remove(path.c_str());
@@ -169,6 +171,7 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
       ok = std::fwrite(gathered, 1, static_cast<size_t>(n * width), f) == static_cast<size_t>(n * width);
     }
     ok = std::fclose(f) == 0 && ok;
+    run->rows = count;
     runs.push_back(std::move(run));
   }
   block.clear();
@@ -178,7 +181,16 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   scratch.clear();
   scratch.shrink_to_fit();
 
-  if (ok && !runs.empty()) {
+  // The runs merged on several threads, a range of keys on each, unless one
+  // key's rows are too many for a range: then one row at a time.
+  RangeMerge merged = RangeMerge::unsplit;
+  if (ok && !runs.empty() && threads > 1) {
+    std::vector<RunFile> files;
+    for (const auto& run : runs) files.push_back({run->path, run->rows});
+    merged = mergeRunRanges(files, width, coder, std::max<int64_t>(1, perRun / (2 * threads)), threads, *out, tick);
+    ok = merged != RangeMerge::failed;
+  }
+  if (ok && !runs.empty() && merged == RangeMerge::unsplit) {
     const size_t each = std::max<size_t>(static_cast<size_t>(budgetBytes / 2 / runs.size()), 4096) / width * width + width;
     // Each run's current row as a record tagged with the run's number: ties
     // go to the earlier run, and runs hold consecutive row ranges, so the

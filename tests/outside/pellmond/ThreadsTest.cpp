@@ -1,6 +1,8 @@
 // The sort and the key merge on several threads against the same on one:
 // every row the same, in the same order, on rows with many ties and
-// repeated keys, whether the rows are held in memory or in runs on disk.
+// repeated keys, whether the rows are held in memory or in runs on disk
+// (merged a range of keys on each thread, or one row at a time when one
+// key's rows are too many for a range).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +82,8 @@ TEST(PellmondThreads, SortOnManyThreadsGivesTheOneThreadRows) {
       {"one integer key in runs on disk", {{0, true}}, int64_t(2) << 20},
       {"real, text and integer keys in runs", {{1, true}, {2, false}, {0, false}}, int64_t(3) << 20},
       {"text key descending in memory", {{2, true}}, int64_t(256) << 20},
+      // Each text's rows fill many runs: too many for one range of keys.
+      {"text key in runs", {{2, false}}, int64_t(2) << 20},
   };
   // The input in memory and held in a window over its row store.
   for (const int64_t inputBudget : {int64_t(256) << 20, int64_t(2) << 20}) {
