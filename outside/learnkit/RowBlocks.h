@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "plugins/dslib/Threads.h"
+
 namespace learnkit {
 
 inline constexpr int kRowBlock = 4096;
@@ -62,17 +64,7 @@ void forEachRowBlockOn(int threads, int rows, Work&& work, int blockRows = kRowB
       next = blocks;
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (int t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(run);
-    } catch (...) {
-      break;  // no more threads to be had: the ones running share the blocks
-    }
-  }
-  run();
-  for (auto& t : pool) t.join();
+  dslib::runOnThreads(threads, run);
   if (failed) std::rethrow_exception(failed);
 }
 

@@ -1,6 +1,7 @@
 #include "plugins/dslib/WindowBuffer.h"
 
 #include "plugins/dslib/LargeFill.h"
+#include "plugins/dslib/Threads.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <new>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace dslib {
 
@@ -35,19 +35,9 @@ void populateForWrite(uintptr_t from, uintptr_t to) {
     ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
   };
   std::atomic<int64_t> next{0};
-  auto work = [&] {
+  runOnThreads(threads, [&] {
     for (int64_t part = next++; part < parts; part = next++) populate(part);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (...) {
-      break;  // no more threads to be had: the ones running take every part
-    }
-  }
-  work();
-  for (auto& t : pool) t.join();
+  });
 }
 
 }  // namespace
