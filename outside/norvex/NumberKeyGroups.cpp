@@ -167,8 +167,88 @@ struct BlockGroups {
   std::vector<double> keys;
   std::vector<std::vector<double>> cells;  // key columns, then the number targets
   std::vector<char> rows;                  // the block's rows of the sheet
+  std::vector<int32_t> global;             // the block's groups as groups of the whole table
+  std::vector<int64_t> counts;             // per group its rows here, then where they go
   bool whole = true, read = true;
 };
+
+// Groups times blocks above which a round's targets are added up row after
+// row rather than gathered group by group.
+constexpr uint64_t kMostBlockGroupCells = uint64_t(1) << 22;
+
+// Adds `count` values to their groups' running statistics in the order
+// given; groupOf(i) is the group of the i-th value.
+template <class GroupOf>
+void addValues(const TargetNeeds& need, std::vector<RunningStats>& stats, std::vector<uint8_t>& started,
+               const double* v, int64_t count, GroupOf groupOf) {
+  if (need.sum)
+    for (int64_t r = 0; r < count; ++r) stats[size_t(groupOf(r))].sum += v[r];
+  if (need.product)
+    for (int64_t r = 0; r < count; ++r) stats[size_t(groupOf(r))].product *= v[r];
+  if (need.extremes) {
+    // As the first smallest and the first largest of the group's rows are found.
+    for (int64_t r = 0; r < count; ++r) {
+      const size_t group = size_t(groupOf(r));
+      RunningStats& s = stats[group];
+      const double x = v[r];
+      if (!started[group]) {
+        started[group] = 1;
+        s.lowest = s.highest = x;
+        continue;
+      }
+      if (x < s.lowest) s.lowest = x;
+      if (s.highest < x) s.highest = x;
+    }
+  }
+}
+
+// A round of blocks' counts and number targets added up on several threads:
+// each block's rows counted by group, each target's values gathered group
+// after group (a group's values in row order), then the groups shared among
+// the threads, each group's values added in that order: the very sums of
+// adding the rows one after another.
+void addByGroups(std::vector<BlockGroups>& found, int count, size_t groups, int threads,
+                 const std::vector<int>& numberTarget, const std::vector<TargetNeeds>& needs, NumberKeyGroups& out,
+                 std::vector<std::vector<uint8_t>>& begun, std::vector<std::vector<double>>& gathered) {
+  const int64_t rows = int64_t(count - 1) * kBlockRows + int64_t(found[size_t(count - 1)].group.size());
+  learnkit::forEachRowBlockOn(threads, int(rows), [&](int b, int, int) {
+    BlockGroups& g = found[size_t(b)];
+    g.counts.assign(groups, 0);
+    for (const int32_t group : g.group) ++g.counts[size_t(group)];
+  }, int(kBlockRows));
+  // Where each block's values of each group go: after the group's values of
+  // the blocks before it.
+  std::vector<int64_t> start(groups + 1, 0);
+  for (size_t group = 0; group < groups; ++group) {
+    int64_t at = start[group];
+    for (int b = 0; b < count; ++b) {
+      BlockGroups& g = found[size_t(b)];
+      const int64_t n = g.counts[group];
+      g.counts[group] = at;  // from here on the block's next place for the group
+      at += n;
+    }
+    start[group + 1] = at;
+    out.counts[group] += at - start[group];
+  }
+  gathered.resize(numberTarget.size());
+  for (size_t t = 0; t < numberTarget.size(); ++t) {
+    if (!(needs[t].sum || needs[t].product || needs[t].extremes)) continue;
+    std::vector<double>& values = gathered[t];
+    values.resize(size_t(rows));
+    learnkit::forEachRowBlockOn(threads, int(rows), [&](int b, int, int) {
+      BlockGroups& g = found[size_t(b)];
+      std::vector<int64_t> place(g.counts.begin(), g.counts.end());
+      const std::vector<double>& v = g.cells[size_t(numberTarget[t])];
+      for (size_t r = 0; r < g.group.size(); ++r) values[size_t(place[size_t(g.group[r])]++)] = v[r];
+    }, int(kBlockRows));
+    const int perPart = int(std::max<size_t>(1, groups / size_t(threads * 4)));
+    learnkit::forEachRowBlockOn(threads, int(groups), [&](int, int from, int to) {
+      for (int group = from; group < to; ++group)
+        addValues(needs[t], out.targets[t], begun[t], values.data() + start[size_t(group)],
+                  start[size_t(group) + 1] - start[size_t(group)], [group](int64_t) { return group; });
+    }, perPart);
+  }
+}
 
 }  // namespace
 
@@ -201,7 +281,7 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
   std::vector<BlockGroups> found(static_cast<size_t>(blocksAtOnce));
   KeyIndex index(std::max(width, 1));
   std::vector<uint64_t> key(size_t(std::max(width, 1)));
-  std::vector<int32_t> global;
+  std::vector<std::vector<double>> gathered;
   std::vector<std::vector<uint8_t>> begun(targetColumns.size());
   for (int64_t first = 0; first < n; first += blocksAtOnce * kBlockRows) {
     const int64_t end = std::min(n, first + blocksAtOnce * kBlockRows);
@@ -231,56 +311,53 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
         g.group[size_t(r)] = local.find(bits.data(), g.keys);
       }
     }, int(kBlockRows));
-    for (int64_t from = first, b = 0; from < end; from += kBlockRows, ++b) {
+    // The groups of every block's keys, block after block, in the order of
+    // their first rows.
+    const int count = static_cast<int>((end - first + kBlockRows - 1) / kBlockRows);
+    for (int b = 0; b < count; ++b) {
       BlockGroups& g = found[size_t(b)];
       if (!g.read) throw std::runtime_error("データシートの読み込みに失敗しました");
       if (!g.whole) return false;
-      const int64_t to = std::min(end, from + kBlockRows), rows = to - from;
-      // The block's groups as groups of the whole table, in the block's order.
-      global.clear();
-      if (width == 0) global.push_back(0);
+      g.global.clear();
+      if (width == 0) g.global.push_back(0);
       for (size_t k = 0; width > 0 && k < g.keys.size(); k += size_t(width)) {
         for (int i = 0; i < width; ++i) key[size_t(i)] = bitsOf(g.keys[k + size_t(i)]);
-        global.push_back(index.find(key.data(), out.keys));
+        g.global.push_back(index.find(key.data(), out.keys));
       }
-      for (int32_t& group : g.group) group = global[size_t(group)];
+    }
+    const size_t groups = width ? out.keys.size() / size_t(width) : 1;
+    out.counts.resize(groups, 0);
+    for (auto& t : out.targets) t.resize(groups);
+    for (auto& started : begun) started.resize(groups, 0);
+    learnkit::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int) {
+      BlockGroups& g = found[size_t(b)];
+      for (int32_t& group : g.group) group = g.global[size_t(group)];
+      if (withRowGroups) std::copy(g.group.begin(), g.group.end(), out.groupOfRow.begin() + first + from);
+    }, int(kBlockRows));
+    // The targets added up group by group on several threads, from each
+    // group's values gathered in row order; with a text target, or groups
+    // too many for counting each block's, row after row on this thread.
+    bool byGroups = threads > 1 && uint64_t(groups) * uint64_t(count) <= kMostBlockGroupCells;
+    for (size_t t = 0; t < targetColumns.size(); ++t)
+      byGroups = byGroups && (numberTarget[t] >= 0 || !(needs[t].sum || needs[t].product || needs[t].extremes));
+    if (byGroups) {
+      addByGroups(found, count, groups, threads, numberTarget, needs, out, begun, gathered);
+      continue;
+    }
+    for (int64_t from = first, b = 0; from < end; from += kBlockRows, ++b) {
+      const BlockGroups& g = found[size_t(b)];
+      const int64_t to = std::min(end, from + kBlockRows), rows = to - from;
       const std::vector<int32_t>& group = g.group;
-      const size_t groups = width ? out.keys.size() / size_t(width) : 1;
-      out.counts.resize(groups, 0);
-      for (auto& t : out.targets) t.resize(groups);
       for (int64_t r = 0; r < rows; ++r) ++out.counts[group[r]];
-      if (withRowGroups) std::copy(group.begin(), group.begin() + rows, out.groupOfRow.begin() + from);
       for (size_t t = 0; t < targetColumns.size(); ++t) {
-        const TargetNeeds& need = needs[t];
-        if (!need.sum && !need.product && !need.extremes) continue;
         std::vector<double> text;  // text cells count as their leading number
-        if (numberTarget[t] < 0) {
+        if (numberTarget[t] < 0 && (needs[t].sum || needs[t].product || needs[t].extremes)) {
           const ColPtr block = input.columnRange(targetColumns[t], from, to);
           text.resize(size_t(rows));
           for (int64_t r = 0; r < rows; ++r) text[r] = block->number(r);
         }
         const double* v = numberTarget[t] < 0 ? text.data() : g.cells[size_t(numberTarget[t])].data();
-        std::vector<RunningStats>& stats = out.targets[t];
-        if (need.sum)
-          for (int64_t r = 0; r < rows; ++r) stats[group[r]].sum += v[r];
-        if (need.product)
-          for (int64_t r = 0; r < rows; ++r) stats[group[r]].product *= v[r];
-        if (need.extremes) {
-          // As the first smallest and the first largest of the group's rows are found.
-          std::vector<uint8_t>& started = begun[t];
-          started.resize(groups, 0);
-          for (int64_t r = 0; r < rows; ++r) {
-            RunningStats& s = stats[group[r]];
-            const double x = v[r];
-            if (!started[group[r]]) {
-              started[group[r]] = 1;
-              s.lowest = s.highest = x;
-              continue;
-            }
-            if (x < s.lowest) s.lowest = x;
-            if (s.highest < x) s.highest = x;
-          }
-        }
+        addValues(needs[t], out.targets[t], begun[t], v, rows, [&](int64_t r) { return group[r]; });
       }
     }
   }
