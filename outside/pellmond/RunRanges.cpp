@@ -1,6 +1,7 @@
 #include "outside/pellmond/RunRanges.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "outside/learnkit/RowBlocks.h"
@@ -58,14 +59,14 @@ class Runs {
 struct Range {
   std::vector<char> rows;
   std::vector<uint64_t> records, scratch;
-  const uint64_t* sorted = nullptr;
+  std::vector<char> ordered;  // the rows in key order
   bool read = false;
 };
 
 }  // namespace
 
 RangeMerge mergeRunRanges(const std::vector<RunFile>& runs, int width, const KeyCoder& coder, int64_t rangeRows,
-                          int threads, dslib::DataSheet& out, const std::function<void()>& tick) {
+                          int threads, dslib::DataSheet& out, const std::function<void(int64_t)>& tick) {
   Runs files(runs, width, coder);
   if (!files.open()) return RangeMerge::failed;
   const size_t n = runs.size();
@@ -126,17 +127,18 @@ RangeMerge mergeRunRanges(const std::vector<RunFile>& runs, int width, const Key
       if (!range.read) return;
       for (int64_t r = 0; r < rows; ++r)
         coder.encode(range.rows.data() + r * width, static_cast<uint32_t>(r), range.records.data() + r * words);
-      range.sorted = sort_records(range.records.data(), range.scratch.data(), rows, words, coder.key_halves(), 1);
+      const uint64_t* sorted = sort_records(range.records.data(), range.scratch.data(), rows, words, coder.key_halves(), 1);
+      range.ordered.resize(range.rows.size());
+      for (int64_t r = 0; r < rows; ++r)
+        std::memcpy(range.ordered.data() + r * width, range.rows.data() + int64_t(coder.tag(sorted + r * words)) * width,
+                    width);
     }, 1);
     for (int b = 0; b < count; ++b) {
       const Range& range = round[size_t(b)];
       if (!range.read) return RangeMerge::failed;
-      const int64_t rows = int64_t(range.rows.size()) / width;
-      for (int64_t r = 0; r < rows; ++r) {
-        if (!out.append_row(range.rows.data() + int64_t(coder.tag(range.sorted + r * words)) * width))
-          return RangeMerge::failed;
-        tick();
-      }
+      const int64_t rows = int64_t(range.ordered.size()) / width;
+      if (!out.append_rows(range.ordered.data(), rows)) return RangeMerge::failed;
+      tick(rows);
     }
   }
   return RangeMerge::merged;

@@ -27,8 +27,8 @@ enum class RangeMerge { merged, unsplit, failed };
 // keep their input order), as the one-row-at-a-time merge does.  Ranges
 // hold about rangeRows rows; `unsplit` (nothing appended) when one would hold
 // more than twice that (one key's rows too many), `failed` when a run cannot
-// be read or a row appended.  tick() once for every row appended.
+// be read or a row appended.  tick(n) after every n rows appended.
 RangeMerge mergeRunRanges(const std::vector<RunFile>& runs, int width, const KeyCoder& coder, int64_t rangeRows,
-                          int threads, dslib::DataSheet& out, const std::function<void()>& tick);
+                          int threads, dslib::DataSheet& out, const std::function<void(int64_t)>& tick);
 
 }  // namespace pellmond

@@ -123,11 +123,9 @@ class Writer {
   }
   // Appends rows made whole elsewhere, in the result's row layout.
   bool add_rows(const std::vector<char>& rows) {
-    const int width = std::max(sheet_->row_width(), 1);
-    for (size_t at = 0; ok_ && at < rows.size(); at += size_t(width)) {
-      ok_ = sheet_->append_row(rows.data() + at);
-      if (ok_) ++rows_;
-    }
+    const int64_t count = int64_t(rows.size()) / std::max(sheet_->row_width(), 1);
+    ok_ = ok_ && sheet_->append_rows(rows.data(), count);
+    if (ok_) rows_ += count;
     return ok_;
   }
   int row_width() const { return std::max(sheet_->row_width(), 1); }

@@ -121,8 +121,10 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   bool ok = true;
   int64_t done = 0;
   const int64_t progressStep = std::max<int64_t>(rows / 50, 1);
-  auto tick = [&]() {
-    if (status && ++done % progressStep == 0) status->add_progress(1);
+  auto tick = [&](int64_t rowsDone = 1) {
+    const int64_t steps = (done + rowsDone) / progressStep - done / progressStep;
+    done += rowsDone;
+    if (status && steps > 0) status->add_progress(double(steps));
   };
   for (int64_t first = 0; first < rows && ok; first += perRun) {
     const int64_t count = std::min(perRun, rows - first);
@@ -187,7 +189,8 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   if (ok && !runs.empty() && threads > 1) {
     std::vector<RunFile> files;
     for (const auto& run : runs) files.push_back({run->path, run->rows});
-    merged = mergeRunRanges(files, width, coder, std::max<int64_t>(1, perRun / (2 * threads)), threads, *out, tick);
+    merged = mergeRunRanges(files, width, coder, std::max<int64_t>(1, perRun / (2 * threads)), threads, *out,
+                            [&](int64_t rowsDone) { tick(rowsDone); });
     ok = merged != RangeMerge::failed;
   }
   if (ok && !runs.empty() && merged == RangeMerge::unsplit) {

@@ -249,6 +249,25 @@ bool DataSheet::append_row(const void* row) {
   return true;
 }
 
+bool DataSheet::append_rows(const void* rows, int64_t count) {
+  const char* from = static_cast<const char*>(rows);
+  while (count > 0) {
+    if (rowsInWindow_ >= capacity_) {  // a full window: the row moves it on
+      if (!append_row(from)) return false;
+      from += rowWidth_;
+      --count;
+      continue;
+    }
+    const int64_t n = std::min<int64_t>(count, capacity_ - rowsInWindow_);
+    std::memcpy(window_.data() + static_cast<int64_t>(rowsInWindow_) * rowWidth_, from, n * rowWidth_);
+    rowsInWindow_ += static_cast<int>(n);
+    windowChanged_ = true;
+    from += n * rowWidth_;
+    count -= n;
+  }
+  return true;
+}
+
 void* DataSheet::get_row(int row, void* out) {
   if (row < 0) return nullptr;
   if (!bring_into_window(row)) return nullptr;

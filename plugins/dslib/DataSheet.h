@@ -48,6 +48,8 @@ class DataSheet {
 
   // --- rows and cells
   bool append_row(const void* row);
+  // Appends `count` rows laid out one after another, as many append_row calls.
+  bool append_rows(const void* rows, int64_t count);
   // Copies the row into `out`; null when the row cannot be loaded.
   void* get_row(int row, void* out);
   bool set_row(int row, const void* bytes);

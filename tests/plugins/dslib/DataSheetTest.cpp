@@ -154,6 +154,32 @@ TEST(DataSheet, RowsReadAroundTheWindowAsRowByRowOnManyThreads) {
   }
 }
 
+// Rows appended many at a time, in pieces that end inside a window, fill a
+// window exactly or cross several, give the rows appended one at a time.
+TEST(DataSheet, RowsAppendedInPiecesAsOneAtATime) {
+  for (int64_t budgetMb : {1, 100}) {  // paged (50,000 rows a window), then all in memory
+    SCOPED_TRACE(budgetMb);
+    DataSheet one(budgetMb);
+    buildMixed(one, 200000);
+    std::vector<char> rows(size_t(200000) * 20);
+    ASSERT_TRUE(one.read_rows(0, 200000, rows.data()));
+    DataSheet pieces(budgetMb);
+    ASSERT_TRUE(pieces.create(4, kMixedNames, kMixedTypes, 200000));
+    int64_t at = 0;
+    for (int64_t n : {int64_t(1), int64_t(49999), int64_t(50000), int64_t(0), int64_t(100000)}) {
+      ASSERT_TRUE(pieces.append_rows(rows.data() + at * 20, n));
+      at += n;
+    }
+    ASSERT_TRUE(pieces.finish());
+    ASSERT_TRUE(pieces.reopen());
+    std::vector<char> a(20), b(20);
+    for (int r = 0; r < 200000; ++r) {
+      ASSERT_TRUE(one.get_row(r, a.data()) && pieces.get_row(r, b.data())) << r;
+      ASSERT_EQ(a, b) << r;
+    }
+  }
+}
+
 TEST(DataSheet, ColumnValuesReadAcrossWindowsAndInMemoryAlike) {
   for (int64_t budgetMb : {1, 100}) {  // paged (50,000 rows a window), then all in memory
     SCOPED_TRACE(budgetMb);
