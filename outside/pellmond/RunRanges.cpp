@@ -28,9 +28,10 @@ class Runs {
     const int64_t bytes = count * width_;
     return count == 0 || files_[run]->read_at(out, first * width_, bytes) == bytes;
   }
-  // The key record of a row (tag 0); false when it cannot be read.
-  bool key(size_t run, int64_t row, uint64_t* record) const {
-    std::vector<char> bytes(static_cast<size_t>(width_));
+  // The key record of a row (tag 0), `bytes` holding the row; false when it
+  // cannot be read.
+  bool key(size_t run, int64_t row, std::vector<char>& bytes, uint64_t* record) const {
+    bytes.resize(static_cast<size_t>(width_));
     if (!read(run, row, 1, bytes.data())) return false;
     coder_.encode(bytes.data(), 0, record);
     return true;
@@ -38,10 +39,11 @@ class Runs {
   // The first row of the run whose key is not below `key`; -1 on a read failure.
   int64_t lowerBound(size_t run, const uint64_t* key) const {
     std::vector<uint64_t> record(static_cast<size_t>(coder_.words()));
+    std::vector<char> bytes;
     int64_t lo = 0, hi = runs_[run].rows;
     while (lo < hi) {
       const int64_t mid = lo + (hi - lo) / 2;
-      if (!this->key(run, mid, record.data())) return -1;
+      if (!this->key(run, mid, bytes, record.data())) return -1;
       if (coder_.compare_keys(record.data(), key) < 0) lo = mid + 1;
       else hi = mid;
     }
@@ -78,10 +80,12 @@ RangeMerge mergeRunRanges(const std::vector<RunFile>& runs, int width, const Key
   constexpr int64_t kSamplesPerRange = 16;
   const int64_t perRun = std::max<int64_t>(1, ranges * kSamplesPerRange / int64_t(n));
   std::vector<uint64_t> samples;
+  std::vector<char> bytes;
   for (size_t j = 0; j < n; ++j)
     for (int64_t s = 0; s < perRun && runs[j].rows > 0; ++s) {
       samples.resize(samples.size() + words);
-      if (!files.key(j, s * runs[j].rows / perRun, samples.data() + samples.size() - words)) return RangeMerge::failed;
+      if (!files.key(j, s * runs[j].rows / perRun, bytes, samples.data() + samples.size() - words))
+        return RangeMerge::failed;
     }
   const int64_t sampled = int64_t(samples.size()) / words;
   std::vector<int64_t> order(static_cast<size_t>(sampled));
@@ -92,12 +96,17 @@ RangeMerge mergeRunRanges(const std::vector<RunFile>& runs, int width, const Key
   // starts[r][j]: where range r begins in run j.
   std::vector<std::vector<int64_t>> starts(static_cast<size_t>(ranges) + 1, std::vector<int64_t>(n, 0));
   for (size_t j = 0; j < n; ++j) starts[size_t(ranges)][j] = runs[j].rows;
-  for (int64_t r = 1; r < ranges; ++r)
-    for (size_t j = 0; j < n; ++j) {
-      const int64_t at = files.lowerBound(j, samples.data() + order[size_t(r * sampled / ranges)] * words);
-      if (at < 0) return RangeMerge::failed;
-      starts[size_t(r)][j] = at;
-    }
+  // Each cut searched for in every run, the cuts shared among the threads.
+  std::vector<uint8_t> found(static_cast<size_t>(ranges), 1);
+  learnkit::forEachRowBlockOn(threads, int(ranges - 1), [&](int, int from, int to) {
+    for (int64_t r = from + 1; r <= to; ++r)
+      for (size_t j = 0; j < n; ++j) {
+        const int64_t at = files.lowerBound(j, samples.data() + order[size_t(r * sampled / ranges)] * words);
+        if (at < 0) found[size_t(r)] = 0;
+        starts[size_t(r)][j] = at;
+      }
+  }, 4);
+  if (std::find(found.begin(), found.end(), 0) != found.end()) return RangeMerge::failed;
   for (int64_t r = 0; r < ranges; ++r) {
     int64_t rows = 0;
     for (size_t j = 0; j < n; ++j) rows += starts[size_t(r) + 1][j] - starts[size_t(r)][j];
