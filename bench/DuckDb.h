@@ -1,6 +1,6 @@
 #pragma once
-// DuckDB beside a benchmark: one thread (and again at its default thread
-// setting, printed beside the race), its tables in its own database file
+// DuckDB beside a benchmark, run as its users run it: at its default thread
+// setting (printed on the race line), its tables in its own database file
 // under the benchmark's scratch folder. bench/duckdb_run.mjs runs the job in
 // Node.js with the @duckdb/node-api package that bench/duckdb-install puts in
 // <build>/bench/duckdb (bench/run-all calls it). Where the package or node is
@@ -26,9 +26,8 @@ enum class State { ran, failed };
 struct Run {
   State state = State::failed;
   std::string message;                         // why it failed
-  double seconds = 0;                          // opening the database and the timed SQL, one thread
-  double defaultSeconds = 0;                   // the same at DuckDB's default thread setting
-  int defaultThreads = 0;                      // that setting
+  double seconds = 0;                          // opening the database and the timed SQL
+  int threads = 0;                             // DuckDB's default thread setting, which it ran at
   std::vector<std::vector<std::string>> rows;  // the check query's rows, cells as text
 };
 
@@ -52,7 +51,7 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
   const std::string root = packageRoot(), module = root + "/node_modules/@duckdb/node-api",
                     script = root + "/duckdb_run.mjs";
   if (!std::filesystem::exists(module + "/package.json") || !std::filesystem::exists(script)) {
-    result.message = "DuckDB, the anchor of the duckdb-1thread lines, is missing: the @duckdb/node-api package is not "
+    result.message = "DuckDB, the anchor of the duckdb lines, is missing: the @duckdb/node-api package is not "
                      "in " + root + " (bench/duckdb-install <build> installs it)";
     return result;
   }
@@ -75,15 +74,14 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
   }
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    result.message = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "node cannot be started: DuckDB, the anchor of the duckdb-1thread lines, cannot run"
+    result.message = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "node cannot be started: DuckDB, the anchor of the duckdb lines, cannot run"
                                                                  : "the DuckDB run failed";
     return result;
   }
   std::ifstream in(out);
   std::string line, key;
-  if (!std::getline(in, line) || !(std::istringstream(line) >> key >> result.seconds) || key != "seconds" ||
-      !std::getline(in, line) || !(std::istringstream(line) >> key >> result.defaultSeconds >> result.defaultThreads) ||
-      key != "default") {
+  if (!std::getline(in, line) || !(std::istringstream(line) >> key >> result.seconds >> result.threads) ||
+      key != "seconds") {
     result.message = "the DuckDB run wrote no time";
     return result;
   }
@@ -104,11 +102,10 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
   return result;
 }
 
-// What a race line says beside DuckDB's one-thread figure: DuckDB at its
-// default thread setting.
-inline std::string defaultNote(const Run& r) {
-  char text[120];
-  std::snprintf(text, sizeof text, "; duckdb at its default of %d threads %.3f s", r.defaultThreads, r.defaultSeconds);
+// What a race line says of DuckDB's threads.
+inline std::string threadNote(const Run& r) {
+  char text[80];
+  std::snprintf(text, sizeof text, "duckdb at its default of %d threads", r.threads);
   return text;
 }
 

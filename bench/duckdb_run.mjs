@@ -1,17 +1,16 @@
-// Runs one benchmark job in DuckDB with one thread, and again with DuckDB's
-// default thread setting, for bench/DuckDb.h.
+// Runs one benchmark job in DuckDB at its default thread setting, for
+// bench/DuckDb.h.
 //   node duckdb_run.mjs MODULE DATABASE LOAD_SQL TIMED_SQL CHECK_SQL OUT [ROUNDS]
 // MODULE is the folder of the @duckdb/node-api package. LOAD_SQL builds the
 // tables in DATABASE (its own file) and is not timed; the database is then
 // closed, so that the timed part opens it again and reads its tables from the
 // file. The time covers opening the database and running TIMED_SQL. CHECK_SQL
-// reads the values to compare with the other side; OUT receives "seconds\t<s>"
-// (the best of ROUNDS runs of the timed part with one thread, 1 by default;
-// TIMED_SQL must then be one that can run again, such as CREATE OR REPLACE
-// TABLE), "default\t<s>\t<threads>" (the same rounds at DuckDB's default
-// thread setting, and that setting) and then the check's rows, one a line,
-// cells separated by tabs (reals in the shortest text that reads back the
-// same double).
+// reads the values to compare with the other side; OUT receives
+// "seconds\t<s>\t<threads>" (the best of ROUNDS runs of the timed part, 1 by
+// default; TIMED_SQL must then be one that can run again, such as CREATE OR
+// REPLACE TABLE; and the thread setting it ran at) and then the check's rows,
+// one a line, cells separated by tabs (reals in the shortest text that reads
+// back the same double).
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -20,11 +19,10 @@ const [moduleDir, database, loadSql, timedSql, checkSql, out, roundsArg] = proce
 const rounds = Math.max(1, Number(roundsArg ?? 1) || 1);
 const api = await import(pathToFileURL(join(moduleDir, 'lib', 'index.js')).href);
 const DuckDBInstance = api.DuckDBInstance ?? api.default.DuckDBInstance;
-// One thread, or DuckDB's own default (its thread setting left alone).
-async function open(oneThread = true) {
-  const instance = await DuckDBInstance.create(database, oneThread ? { threads: '1' } : {});
+// DuckDB's own default: its thread setting left alone.
+async function open() {
+  const instance = await DuckDBInstance.create(database);
   const connection = await instance.connect();
-  if (oneThread) await connection.run('SET threads=1');
   return { instance, connection };
 }
 
@@ -40,22 +38,16 @@ if (loadSql) {
 }
 
 let db;
-async function best(oneThread) {
-  let seconds = Infinity;
-  for (let round = 0; round < rounds; ++round) {
-    if (db) close(db);
-    const start = process.hrtime.bigint();
-    db = await open(oneThread);
-    if (timedSql) await db.connection.run(timedSql);
-    seconds = Math.min(seconds, Number(process.hrtime.bigint() - start) / 1e9);
-  }
-  return seconds;
+let seconds = Infinity;
+for (let round = 0; round < rounds; ++round) {
+  if (db) close(db);
+  const start = process.hrtime.bigint();
+  db = await open();
+  if (timedSql) await db.connection.run(timedSql);
+  seconds = Math.min(seconds, Number(process.hrtime.bigint() - start) / 1e9);
 }
-
-const seconds = await best(true);
-const defaultSeconds = await best(false);
 const threads = (await db.connection.runAndReadAll("SELECT current_setting('threads')")).getRows()[0][0];
-const lines = [`seconds\t${seconds}`, `default\t${defaultSeconds}\t${threads}`];
+const lines = [`seconds\t${seconds}\t${threads}`];
 if (checkSql) {
   const reader = await db.connection.runAndReadAll(checkSql);
   for (const row of reader.getRowsJson()) lines.push(row.map((cell) => (cell === null ? '' : String(cell))).join('\t'));

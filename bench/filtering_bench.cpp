@@ -3,8 +3,8 @@
 // keeps the rows of a numeric condition through the script engine, and the
 // result sheet is written to a data-sheet file, all inside the timer.  Beside
 // it, in the same run, awk filters the same rows from the same data as
-// comma-separated text into a file, and DuckDB with one thread filters the
-// same rows, held in its own database file, into a new table of that file.
+// comma-separated text into a file, and DuckDB at its default threads filters
+// the same rows, held in its own database file, into a new table of that file.
 // One condition, then two.  Ours' written file is read back and checked row by
 // row against awk's lines (id, x and y of every kept row); DuckDB's kept rows
 // by their count and the sums of their cells.
@@ -203,9 +203,9 @@ int main() {
     behind = behind || exportSec > awkSec;
     if (duck.state == duckdbrun::State::ran) {
       std::snprintf(text, sizeof text,
-                    "BENCH %s %.3f s vs duckdb-1thread %.3f s (one thread both, result written into each one's own "
-                    "file%s)\n",
-                    c.line, exportSec, duck.seconds, duckdbrun::defaultNote(duck).c_str());
+                    "BENCH %s %.3f s vs duckdb %.3f s (result written into each one's own file; ours one thread, "
+                    "%s)\n",
+                    c.line, exportSec, duck.seconds, duckdbrun::threadNote(duck).c_str());
       lines += text;
       behind = behind || exportSec > duck.seconds;
     }

@@ -4,11 +4,12 @@
 // into 5 intervals and a text column's 8 values put into 3 sets; the result
 // sheet is written to a data-sheet file inside the timer.  Beside it, in the
 // same run, awk bins the same rows from comma-separated text into a file, and
-// DuckDB with one thread adds the same two columns to the same rows, held in
-// its own database file, into a new table of that file.  Ours' written file
+// DuckDB at its default threads adds the same two columns to the same rows,
+// held in its own database file, into a new table of that file (ours on the
+// idle cores, at most eight).  Ours' written file
 // is read back and checked row by row against awk's lines (every cell);
 // DuckDB's groups by their rows and the sum of their ids.  A difference, or
-// ours behind awk or DuckDB (one thread both), fails.
+// ours behind awk or DuckDB, fails.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -198,9 +199,9 @@ int main() {
   std::printf("%d rows: grouping export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
   std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s (result written to a file both)\n",
               kRows / exportSec / 1e6, kRows / awkSec / 1e6);
-  std::printf("BENCH grouping-export %.3f s vs duckdb-1thread %.3f s (one thread both, result written into each one's "
-              "own file%s)\n",
-              exportSec, duck.seconds, duckdbrun::defaultNote(duck).c_str());
+  std::printf("BENCH grouping-export %.3f s vs duckdb %.3f s (result written into each one's own file; ours on the idle cores, at most 8, "
+              "%s)\n",
+              exportSec, duck.seconds, duckdbrun::threadNote(duck).c_str());
   int status = 0;
   if (exportSec > awkSec) status = 1, std::printf("the grouping is behind awk\n");
   if (exportSec > duck.seconds)

@@ -1,13 +1,14 @@
 // The sort node's and the merge node's library runs as the node-run server
 // makes them, on binary data-sheet files of 10 million rows, beside GNU sort
 // (same memory) and sort + join doing the same work on the same rows as
-// comma-separated text, and beside DuckDB with one thread on the same rows,
-// in the same run.  Every side's result is checked by value against ours
-// (rows, key order, sums) before the lines print; a difference, or ours
-// behind an anchor (DuckDB at one thread, as ours runs), fails the benchmark.
-// Each timer holds its side's read of its stored form and the result written
-// (ours a result sheet in memory, as the server hands it on); best of two of
-// each, in turns.  GNU sort runs at its default threads.
+// comma-separated text, and beside DuckDB on the same rows, in the same run.
+// Every side's result is checked by value against ours (rows, key order,
+// sums) before the lines print; a difference, or ours behind an anchor,
+// fails the benchmark.  Each timer holds its side's read of its stored form
+// and the result written (ours a result sheet in memory, as the server hands
+// it on); best of two of each, in turns.  Every side runs at its default
+// threads: ours on the idle cores (at most eight), GNU sort and DuckDB at
+// their own settings.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -188,12 +189,12 @@ int main(int, char** argv) {
   }
   std::printf("%d rows on two keys in 64 MB, rows agree by value: dsSort1 %.3f s, sort %.3f s\n", kRows, sortSec,
               gnuSec);
-  std::printf("BENCH dsSort1 %.2f Mrows/s vs sort-S64M %.2f Mrows/s (ours one thread, sort at its default threads)\n",
+  std::printf("BENCH dsSort1 %.2f Mrows/s vs sort-S64M %.2f Mrows/s (ours on the idle cores, at most 8, sort at its default threads)\n",
               kRows / sortSec / 1e6, kRows / gnuSec / 1e6);
   if (sortSec > gnuSec) fail("dsSort1 is behind sort");
   if (duckSort.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSort1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", sortSec, duckSort.seconds,
-                duckdbrun::defaultNote(duckSort).c_str());
+    std::printf("BENCH dsSort1 %.3f s vs duckdb %.3f s (ours on the idle cores, at most 8, %s)\n", sortSec, duckSort.seconds,
+                duckdbrun::threadNote(duckSort).c_str());
     if (sortSec > duckSort.seconds) fail("dsSort1 is behind DuckDB");
   }
   std::filesystem::remove(csv);
@@ -267,12 +268,12 @@ int main(int, char** argv) {
   }
   std::printf("two %d-row tables on one key, rows agree by value: dsMerge1 %.3f s, sort + join %.3f s\n", kRows,
               mergeSec, joinSec);
-  std::printf("BENCH dsMerge1 %.2f Mrows/s vs sort+join %.2f Mrows/s (ours one thread, sort at its default threads)\n",
+  std::printf("BENCH dsMerge1 %.2f Mrows/s vs sort+join %.2f Mrows/s (ours on the idle cores, at most 8, sort at its default threads)\n",
               kRows / mergeSec / 1e6, kRows / joinSec / 1e6);
   if (mergeSec > joinSec) fail("dsMerge1 is behind sort + join");
   if (duckJoin.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsMerge1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", mergeSec, duckJoin.seconds,
-                duckdbrun::defaultNote(duckJoin).c_str());
+    std::printf("BENCH dsMerge1 %.3f s vs duckdb %.3f s (ours on the idle cores, at most 8, %s)\n", mergeSec, duckJoin.seconds,
+                duckdbrun::threadNote(duckJoin).c_str());
     if (mergeSec > duckJoin.seconds) fail("dsMerge1 is behind DuckDB");
   }
   return status;

@@ -1,8 +1,9 @@
 // The summary node's library run (合計 and 平均 by one key) as the node-run
 // server makes it, from a binary data-sheet file of 10 million rows, beside
 // awk over the same rows as comma-separated text, sqlite3 GROUP BY on the same
-// rows in its own database file and DuckDB with one thread on the same rows in
-// its own database file, in the same run. Every side's groups (count, sum,
+// rows in its own database file and DuckDB at its default threads on the same
+// rows in its own database file, in the same run (ours on the idle cores, at
+// most eight). Every side's groups (count, sum,
 // mean per key) are checked against ours by value before the lines print.
 // Each timer holds its side's read of its stored form and the grouping (our
 // result sheet in memory, awk's file, sqlite3's and DuckDB's new table); best
@@ -132,7 +133,7 @@ int main(int, char** argv) {
                            "FROM s\" > '" + dir + "/sql.csv'";
   if (std::system(dump.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
 
-  // DuckDB, one thread, its own database file; the groups into a table in memory.
+  // DuckDB, its own database file; the groups into a table in memory.
   const auto duck = duckdbrun::run(
       dir, "CREATE TABLE t AS SELECT * FROM read_csv('" + csv + "', header = false, columns = {'k': 'INTEGER', 'x': 'DOUBLE'})",
       "CREATE OR REPLACE TEMP TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, AVG(x) AS a FROM t GROUP BY k",
@@ -171,8 +172,8 @@ int main(int, char** argv) {
               kRows / sqlSec / 1e6);
   if (ownSec > awkSec || ownSec > sqlSec) status = 1;
   if (duck.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSummary1 %.3f s vs duckdb-1thread %.3f s (one thread both%s)\n", ownSec, duck.seconds,
-                duckdbrun::defaultNote(duck).c_str());
+    std::printf("BENCH dsSummary1 %.3f s vs duckdb %.3f s (ours on the idle cores, at most 8, %s)\n", ownSec, duck.seconds,
+                duckdbrun::threadNote(duck).c_str());
     if (ownSec > duck.seconds) status = 1;
   }
   if (status) std::printf("dsSummary1 is behind an anchor\n");

@@ -9,7 +9,10 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "plugins/dslib/Threads.h"
 
 namespace learnkit {
 
@@ -35,14 +38,18 @@ inline int idleCores() {
 }
 
 // Calls work(block, firstRow, endRow) once for every block of blockRows
-// rows; the first exception a block throws is thrown again here after all
-// threads end.
+// rows, on at most `threads` threads (the calling one among them; 1 runs
+// every block in order on the calling thread); the first exception a block
+// throws is thrown again here after all threads end.
 template <class Work>
-void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
+void forEachRowBlockOn(int threads, int rows, Work&& work, int blockRows = kRowBlock) {
   const int blocks = rowBlockCount(rows, blockRows);
-  const int threads = blocks > 1 ? std::min(blocks, idleCores()) : blocks;
+  threads = std::min(blocks, std::max(threads, 1));
+  auto range = [&](int b) {
+    work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
+  };
   if (threads <= 1) {
-    for (int b = 0; b < blocks; ++b) work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
+    for (int b = 0; b < blocks; ++b) range(b);
     return;
   }
   std::atomic<int> next{0};
@@ -50,25 +57,22 @@ void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
   std::mutex failedLock;
   auto run = [&] {
     try {
-      for (int b = next++; b < blocks; b = next++) work(b, b * blockRows, rows - b * blockRows < blockRows ? rows : (b + 1) * blockRows);
+      for (int b = next++; b < blocks; b = next++) range(b);
     } catch (...) {
       std::lock_guard<std::mutex> lock(failedLock);
       if (!failed) failed = std::current_exception();
       next = blocks;
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (int t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(run);
-    } catch (...) {
-      break;  // no more threads to be had: the ones running share the blocks
-    }
-  }
-  run();
-  for (auto& t : pool) t.join();
+  dslib::runOnThreads(threads, run);
   if (failed) std::rethrow_exception(failed);
+}
+
+// The same on as many threads as there are idle cores.
+template <class Work>
+void forEachRowBlock(int rows, Work&& work, int blockRows = kRowBlock) {
+  const int blocks = rowBlockCount(rows, blockRows);
+  forEachRowBlockOn(blocks > 1 ? idleCores() : 1, rows, std::forward<Work>(work), blockRows);
 }
 
 }  // namespace learnkit

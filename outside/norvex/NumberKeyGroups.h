@@ -31,8 +31,11 @@ struct TargetNeeds {
 // False when a key column is text or holds a value that is not a whole
 // number below 1e15 in magnitude: grouping by the keys' texts is then not the
 // same as grouping by their values, and the caller groups by texts. No key
-// column makes one group of every row.
+// column makes one group of every row.  The rows are read and their groups
+// found on at most `threads` threads (0: as many as there are idle cores; 1:
+// on the calling thread alone); every result is the same on any number.
 bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, const std::vector<int>& targetColumns,
-                       const std::vector<TargetNeeds>& needs, bool withRowGroups, NumberKeyGroups& out);
+                       const std::vector<TargetNeeds>& needs, bool withRowGroups, NumberKeyGroups& out,
+                       int threads = 0);
 
 }  // namespace norvex

@@ -539,7 +539,7 @@ Table summarize(const Table& input, const SummaryRequest& q) {
       withRowGroups = withRowGroups || !runningStatistic(s);
     }
   NumberKeyGroups byNumbers;
-  if (groupByNumberKeys(input, keyIdx, targetIdx, needs, withRowGroups, byNumbers))
+  if (groupByNumberKeys(input, keyIdx, targetIdx, needs, withRowGroups, byNumbers, q.threads))
     return summaryByNumbers(input, q, keyIdx, targetIdx, stats, byNumbers);
 
   const std::vector<ColPtr> keyCols = keyColumns();

@@ -18,6 +18,9 @@ struct SummaryRequest {
   // "割合表（横）", "割合表（縦）" and the combinations "マ+縦", "合+横+縦" ...
   std::string form;
   bool allowNoKeys = false;                // no key column: the whole table is one group
+  // At most this many threads read the rows and find their groups (0: as
+  // many as there are idle cores); the result is the same on any number.
+  int threads = 0;
 };
 
 // The layouts of the result tables are described in SUMMARY.md beside this file.

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/RealText.h"
+#include "outside/learnkit/RowBlocks.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/LargeFill.h"
 
@@ -280,8 +281,11 @@ class KnownTexts {
     }
   }
 
+  // No more texts are kept.
+  bool full() const { return count_ >= kCapacity / 2; }
+
   void add(const std::string& s, int32_t code) {
-    if (count_ >= kCapacity / 2) return;
+    if (full()) return;
     ++count_;
     if (s.size() > 7) {
       longer_.emplace(s, code);
@@ -312,71 +316,158 @@ class KnownTexts {
 
 }  // namespace
 
-std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget) {
+namespace {
+
+// The texts of one block of a text column held in memory, numbered in the
+// order of their first row: each row's number and the texts.
+class BlockTexts {
+ public:
+  int32_t number(const std::string& s) {
+    int32_t id = known_.find(s);
+    if (id != -2) return id;
+    if (auto it = more_.find(s); it != more_.end()) return it->second;
+    id = int32_t(texts_.size());
+    texts_.push_back(&s);
+    if (known_.full()) more_.emplace(s, id);
+    else known_.add(s, id);
+    return id;
+  }
+  const std::vector<const std::string*>& texts() const { return texts_; }
+
+ private:
+  KnownTexts known_;
+  std::unordered_map<std::string_view, int32_t> more_;
+  std::vector<const std::string*> texts_;
+};
+
+}  // namespace
+
+std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget, int threads) {
   auto sheet = std::make_unique<dslib::DataSheet>(budget);
   std::vector<int32_t> types;
   for (int c = 0; c < t.ncol(); ++c) types.push_back(typeCode(t.kind(c)));
   const int64_t rows = t.nrow();
   if (!sheet->create(t.ncol(), t.names(), types, int(rows)))
     throw std::runtime_error("データシートを作成できません");
+  const size_t ncol = size_t(t.ncol());
   // A text column still held in a data sheet is copied by its string
   // indices, each index's text looked up once; the others from memory.
-  std::vector<ColPtr> cols(size_t(t.ncol()));
-  std::vector<std::vector<int32_t>> remap(size_t(t.ncol()));
-  std::vector<const std::vector<std::string>*> lists(size_t(t.ncol()), nullptr);
-  std::vector<std::vector<int32_t>> codes(size_t(t.ncol()));
+  std::vector<ColPtr> cols(ncol);
+  std::vector<std::vector<int32_t>> remap(ncol);
+  std::vector<const std::vector<std::string>*> lists(ncol, nullptr);
+  std::vector<int32_t> probe;
   // A number column still in its data sheet and not read yet is read a block
   // of rows at a time, never whole.
-  std::vector<char> blocked(size_t(t.ncol()), 0);
-  for (int c = 0; c < t.ncol(); ++c) {
-    const int sc = t.sheetColumn(c);
-    if (t.textCodes(c, 0, 0, codes[size_t(c)], &lists[size_t(c)]))
-      remap[size_t(c)].assign(lists[size_t(c)]->size() + 1, -2);  // the last: an index outside the list
+  std::vector<char> blocked(ncol, 0);
+  for (size_t c = 0; c < ncol; ++c) {
+    const int sc = t.sheetColumn(int(c));
+    if (t.textCodes(int(c), 0, 0, probe, &lists[c]))
+      remap[c].assign(lists[c]->size() + 1, -2);  // the last: an index outside the list
     else if (sc >= 0 && !(size_t(sc) < t.sheet()->cache.size() && t.sheet()->cache[size_t(sc)]))
-      blocked[size_t(c)] = 1;
+      blocked[c] = 1;
     else
-      cols[size_t(c)] = t.column(c);
+      cols[c] = t.column(int(c));
   }
   sheet->begin_strings();
   // A text column mostly repeats a few texts: each is looked up in the
   // sheet's string list once.
-  std::vector<KnownTexts> known(size_t(t.ncol()));
-  std::vector<char> row(sheet->row_width());
+  std::vector<KnownTexts> known(ncol);
+  const int width = std::max(sheet->row_width(), 1);
+  // Rows are made a round of blocks at a time: the columns still in their
+  // data sheet read block by block on this thread, then every block's rows
+  // made on several threads (a text held in memory numbered among its
+  // block's texts), then on this thread, block after block, the texts given
+  // their string indices in the order of their first rows and the rows
+  // appended: the same sheet as one thread making row after row.
   constexpr int64_t kBlock = 1 << 16;
-  for (int64_t from = 0; from < rows; from += kBlock) {
-    const int64_t to = std::min(rows, from + kBlock);
-    for (int c = 0; c < t.ncol(); ++c)
-      if (lists[size_t(c)]) t.textCodes(c, from, to, codes[size_t(c)], &lists[size_t(c)]);
-      else if (blocked[size_t(c)]) cols[size_t(c)] = t.columnRange(c, from, to);
-    for (int64_t r = from; r < to; ++r) {
-      for (int c = 0; c < t.ncol(); ++c) {
-        char* cell = row.data() + sheet->cell_offset(c);
-        if (const auto* list = lists[size_t(c)]) {
-          const uint32_t code = uint32_t(codes[size_t(c)][size_t(r - from)]);
-          const size_t at = code < list->size() ? code : list->size();
-          int32_t& v = remap[size_t(c)][at];
-          if (v == -2) v = sheet->intern_string(at < list->size() ? (*list)[at].c_str() : "", c);
-          std::memcpy(cell, &v, 4);
+  if (threads <= 0) threads = learnkit::idleCores();
+  const int64_t blocksAtOnce = int64_t(std::max(threads, 1)) * 2;
+  struct Block {
+    std::vector<std::vector<int32_t>> codes;  // per column held as string indices in its sheet
+    std::vector<ColPtr> cells;                // per number column read from its sheet
+    std::vector<BlockTexts> texts;            // per text column held in memory
+    std::vector<char> rows;
+  };
+  std::vector<Block> blocks(static_cast<size_t>(blocksAtOnce));
+  std::vector<int32_t> codeOf;
+  for (int64_t first = 0; first < rows; first += blocksAtOnce * kBlock) {
+    const int64_t end = std::min(rows, first + blocksAtOnce * kBlock);
+    const int count = int((end - first + kBlock - 1) / kBlock);
+    for (int b = 0; b < count; ++b) {
+      Block& block = blocks[size_t(b)];
+      const int64_t from = first + b * kBlock, to = std::min(end, from + kBlock);
+      block.codes.resize(ncol);
+      block.cells.assign(ncol, nullptr);
+      for (size_t c = 0; c < ncol; ++c)
+        if (lists[c]) t.textCodes(int(c), from, to, block.codes[c], &lists[c]);
+        else if (blocked[c]) block.cells[c] = t.columnRange(int(c), from, to);
+    }
+    learnkit::forEachRowBlockOn(threads, int(end - first), [&](int b, int, int) {
+      Block& block = blocks[size_t(b)];
+      const int64_t from = first + b * kBlock, to = std::min(end, from + kBlock);
+      block.rows.resize(size_t((to - from) * width));
+      block.texts.assign(ncol, BlockTexts());
+      for (size_t c = 0; c < ncol; ++c) {
+        char* cell = block.rows.data() + sheet->cell_offset(int(c));
+        if (lists[c]) {
+          for (int64_t r = 0; r < to - from; ++r, cell += width) std::memcpy(cell, &block.codes[c][size_t(r)], 4);
           continue;
         }
-        const Column& col = *cols[size_t(c)];
-        const int64_t at = blocked[size_t(c)] ? r - from : r;
-        if (col.kind == Kind::Real) {
-          std::memcpy(cell, &col.num[at], 8);
-        } else if (col.kind == Kind::Int) {
-          int32_t v = static_cast<int32_t>(col.num[at]);
-          std::memcpy(cell, &v, 4);
-        } else {
-          KnownTexts& texts = known[size_t(c)];
-          int32_t v = texts.find(col.str[at]);
-          if (v == -2) {
-            v = sheet->intern_string(col.str[at].c_str(), c);
-            texts.add(col.str[at], v);
+        const Column& col = blocked[c] ? *block.cells[c] : *cols[c];
+        const int64_t base = blocked[c] ? 0 : from;
+        for (int64_t r = 0; r < to - from; ++r, cell += width) {
+          if (col.kind == Kind::Real) {
+            std::memcpy(cell, &col.num[size_t(base + r)], 8);
+          } else if (col.kind == Kind::Int) {
+            const int32_t v = static_cast<int32_t>(col.num[size_t(base + r)]);
+            std::memcpy(cell, &v, 4);
+          } else {
+            const int32_t v = block.texts[c].number(col.str[size_t(base + r)]);
+            std::memcpy(cell, &v, 4);
           }
-          std::memcpy(cell, &v, 4);
         }
       }
-      if (!sheet->append_row(row.data())) throw std::runtime_error("データシートに書き込めません");
+    }, int(kBlock));
+    for (int b = 0; b < count; ++b) {
+      Block& block = blocks[size_t(b)];
+      const int64_t n = int64_t(block.rows.size()) / width;
+      for (size_t c = 0; c < ncol; ++c) {
+        if (lists[c]) {
+          const auto* list = lists[c];
+          char* cell = block.rows.data() + sheet->cell_offset(int(c));
+          for (int64_t r = 0; r < n; ++r, cell += width) {
+            uint32_t code;
+            std::memcpy(&code, cell, 4);
+            const size_t at = code < list->size() ? code : list->size();
+            int32_t& v = remap[c][at];
+            if (v == -2) v = sheet->intern_string(at < list->size() ? (*list)[at].c_str() : "", int(c));
+            std::memcpy(cell, &v, 4);
+          }
+          continue;
+        }
+        const Column& col = blocked[c] ? *block.cells[c] : *cols[c];
+        if (col.kind != Kind::Str) continue;
+        // The block's texts in the order of their first rows, as row after
+        // row would meet them.
+        codeOf.clear();
+        KnownTexts& texts = known[c];
+        for (const std::string* text : block.texts[c].texts()) {
+          int32_t v = texts.find(*text);
+          if (v == -2) {
+            v = sheet->intern_string(text->c_str(), int(c));
+            texts.add(*text, v);
+          }
+          codeOf.push_back(v);
+        }
+        char* cell = block.rows.data() + sheet->cell_offset(int(c));
+        for (int64_t r = 0; r < n; ++r, cell += width) {
+          int32_t local;
+          std::memcpy(&local, cell, 4);
+          std::memcpy(cell, &codeOf[size_t(local)], 4);
+        }
+      }
+      for (int64_t r = 0; r < n; ++r)
+        if (!sheet->append_row(block.rows.data() + r * width)) throw std::runtime_error("データシートに書き込めません");
     }
   }
   sheet->end_strings();

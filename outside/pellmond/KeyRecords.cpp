@@ -1,8 +1,11 @@
 #include "outside/pellmond/KeyRecords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
+
+#include "outside/learnkit/RowBlocks.h"
 
 namespace pellmond {
 
@@ -76,37 +79,75 @@ void scatter(const uint64_t* src, uint64_t* dst, int64_t count, int width, int w
 
 }  // namespace
 
-uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves) {
+uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves, int threads) {
   const int keyBytes = keyHalves * 4;
   if (count < 2 || keyBytes == 0) return records;
+  if (threads <= 0) threads = learnkit::idleCores();
+  // The records are cut into as many consecutive parts as threads (a part
+  // of at least kMinPart records); each pass counts each part's bytes, then
+  // every part scatters its records to the places its counts give.  Parts
+  // keep their order and each part its records' order, so each pass is
+  // stable and the result is the one of a single part.
+  constexpr int64_t kMinPart = 1 << 16;
+  const int parts = static_cast<int>(std::clamp<int64_t>(count / kMinPart, 1, std::max(threads, 1)));
+  const int64_t partRecords = (count + parts - 1) / parts;
+  auto eachPart = [&](auto&& work) {
+    learnkit::forEachRowBlockOn(parts, static_cast<int>(count),
+                                [&](int p, int from, int to) { work(p, int64_t(from), int64_t(to)); },
+                                static_cast<int>(partRecords));
+  };
   // Every byte's histogram in one reading; a byte that is the same in every
   // record needs no pass.
+  std::vector<std::vector<std::array<int64_t, 256>>> partCounts(parts, std::vector<std::array<int64_t, 256>>(keyBytes));
+  eachPart([&](int p, int64_t from, int64_t to) {
+    auto& counts = partCounts[p];
+    for (auto& c : counts) c.fill(0);
+    for (int64_t i = from; i < to; ++i) {
+      const uint64_t* r = records + i * words;
+      for (int j = 0; j < keyBytes; ++j) ++counts[j][(r[j >> 3] >> ((7 - (j & 7)) * 8)) & 255];
+    }
+  });
   std::vector<std::array<int64_t, 256>> counts(keyBytes);
-  for (auto& c : counts) c.fill(0);
-  for (int64_t i = 0; i < count; ++i) {
-    const uint64_t* r = records + i * words;
-    for (int j = 0; j < keyBytes; ++j) ++counts[j][(r[j >> 3] >> ((7 - (j & 7)) * 8)) & 255];
+  for (int j = 0; j < keyBytes; ++j) {
+    counts[j].fill(0);
+    for (int p = 0; p < parts; ++p)
+      for (int b = 0; b < 256; ++b) counts[j][b] += partCounts[p][j][b];
   }
   uint64_t* src = records;
   uint64_t* dst = scratch;
-  int64_t next[256];
+  std::vector<std::array<int64_t, 256>> next(parts);
+  bool first = true;
   for (int j = keyBytes - 1; j >= 0; --j) {
     const auto& c = counts[j];
     bool constant = false;
     for (int b = 0; b < 256 && !constant; ++b) constant = c[b] == count;
     if (constant) continue;
-    int64_t at = 0;
-    for (int b = 0; b < 256; ++b) {
-      next[b] = at;
-      at += c[b];
-    }
     const int word = j >> 3, shift = (7 - (j & 7)) * 8;
-    switch (words) {
-      case 1: scatter<1>(src, dst, count, words, word, shift, next); break;
-      case 2: scatter<2>(src, dst, count, words, word, shift, next); break;
-      case 3: scatter<3>(src, dst, count, words, word, shift, next); break;
-      default: scatter<0>(src, dst, count, words, word, shift, next); break;
-    }
+    // Each part's counts of this byte: read at the start for the first pass,
+    // counted again for a later one (the records have moved between parts).
+    if (!first && parts > 1)
+      eachPart([&](int p, int64_t from, int64_t to) {
+        auto& mine = partCounts[p][j];
+        mine.fill(0);
+        for (int64_t i = from; i < to; ++i) ++mine[(src[i * words + word] >> shift) & 255];
+      });
+    first = false;
+    int64_t at = 0;
+    for (int b = 0; b < 256; ++b)
+      for (int p = 0; p < parts; ++p) {
+        next[p][b] = at;
+        at += parts > 1 ? partCounts[p][j][b] : c[b];
+      }
+    eachPart([&](int p, int64_t from, int64_t to) {
+      int64_t* places = next[p].data();
+      const uint64_t* part = src + from * words;
+      switch (words) {
+        case 1: scatter<1>(part, dst, to - from, words, word, shift, places); break;
+        case 2: scatter<2>(part, dst, to - from, words, word, shift, places); break;
+        case 3: scatter<3>(part, dst, to - from, words, word, shift, places); break;
+        default: scatter<0>(part, dst, to - from, words, word, shift, places); break;
+      }
+    });
     std::swap(src, dst);
   }
   return src;

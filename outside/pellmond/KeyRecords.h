@@ -41,7 +41,10 @@ class KeyCoder {
 
 // Sorts count records of `words` words by their key halves: a stable radix
 // sort, so records made in tag order end in (key, tag) order.  `scratch`
-// holds as many records; gives the buffer that holds the result.
-uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves);
+// holds as many records; gives the buffer that holds the result.  At most
+// `threads` threads share the work (0: as many as there are idle cores, 1:
+// the calling thread alone); the result is the same on any number.
+uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves,
+                       int threads = 0);
 
 }  // namespace pellmond

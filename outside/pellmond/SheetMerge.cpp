@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "outside/learnkit/RowBlocks.h"
 #include "outside/pellmond/KeyRecords.h"
 #include "outside/pellmond/SheetSort.h"
 #include "platform/RealText.h"
@@ -66,6 +67,19 @@ std::string numberText(const Cell& c) {
   return platform::realText(c.d);
 }
 
+// A number cell of the column type `type` at `at`, converted from the cell
+// (null gives 0).
+void putNumber(int32_t type, const Cell* c, char* at) {
+  if (type == dslib::kRealColumn) {
+    const double v = !c ? 0 : c->type == dslib::kRealColumn ? c->d : c->type == dslib::kIntegerColumn ? c->i
+                                                                                                     : std::atof(c->s.c_str());
+    std::memcpy(at, &v, 8);
+  } else {
+    const int32_t v = !c ? 0 : c->type == dslib::kIntegerColumn ? c->i : static_cast<int32_t>(c->d);
+    std::memcpy(at, &v, 4);
+  }
+}
+
 // The result sheet, filled row by row; a cell is converted to its column's type.
 class Writer {
  public:
@@ -87,13 +101,8 @@ class Writer {
     if (types_[k] == dslib::kStringColumn) {
       const int32_t code = intern(k, c ? numberText(*c).c_str() : "");
       std::memcpy(at, &code, 4);
-    } else if (types_[k] == dslib::kRealColumn) {
-      const double v = !c ? 0 : c->type == dslib::kRealColumn ? c->d : c->type == dslib::kIntegerColumn ? c->i
-                                                                                                       : std::atof(c->s.c_str());
-      std::memcpy(at, &v, 8);
     } else {
-      const int32_t v = !c ? 0 : c->type == dslib::kIntegerColumn ? c->i : static_cast<int32_t>(c->d);
-      std::memcpy(at, &v, 4);
+      putNumber(types_[k], c, at);
     }
   }
   // Column k's cell as the bytes of its type (for a string column, a code of
@@ -112,6 +121,15 @@ class Writer {
     if (ok_) ++rows_;
     return ok_;
   }
+  // Appends rows made whole elsewhere, in the result's row layout.
+  bool add_rows(const std::vector<char>& rows) {
+    const int64_t count = int64_t(rows.size()) / std::max(sheet_->row_width(), 1);
+    ok_ = ok_ && sheet_->append_rows(rows.data(), count);
+    if (ok_) rows_ += count;
+    return ok_;
+  }
+  int row_width() const { return std::max(sheet_->row_width(), 1); }
+  int cell_offset(size_t k) const { return sheet_->cell_offset(static_cast<int>(k)); }
   std::unique_ptr<DataSheet> finish() {
     sheet_->end_strings();
     if (!ok_ || !sheet_->set_row_count(static_cast<int>(rows_))) return nullptr;
@@ -302,22 +320,31 @@ class SortedRows {
   SortedRows(DataSheet& sheet, const KeyCoder& coder)
       : sheet_(sheet), coder_(coder), count_(sheet.row_count()), row_(std::max(sheet.row_width(), 1)),
         key_(coder.words()) {}
-  void sort_in_memory() {
+  // The key records made from blocks of rows on several threads, then sorted.
+  void sort_in_memory(int threads) {
     const int words = coder_.words();
     std::vector<uint64_t> scratch(static_cast<size_t>(count_ * words));
     records_.resize(scratch.size());
-    for (int64_t r = 0; r < count_; ++r) {
-      if (!sheet_.get_row(static_cast<int>(r), row_.data())) {
-        failed_ = true;
+    const int width = std::max(sheet_.row_width(), 1);
+    std::vector<uint8_t> read(static_cast<size_t>(learnkit::rowBlockCount(static_cast<int>(count_))), 1);
+    learnkit::forEachRowBlockOn(threads, static_cast<int>(count_), [&](int b, int from, int to) {
+      std::vector<char> rows(static_cast<size_t>(int64_t(to - from) * width));
+      if (!sheet_.read_rows(from, to - from, rows.data())) {
+        read[static_cast<size_t>(b)] = 0;
         return;
       }
-      coder_.encode(row_.data(), static_cast<uint32_t>(r), records_.data() + r * words);
+      for (int r = from; r < to; ++r)
+        coder_.encode(rows.data() + int64_t(r - from) * width, static_cast<uint32_t>(r), records_.data() + int64_t(r) * words);
+    });
+    if (std::find(read.begin(), read.end(), 0) != read.end()) {
+      failed_ = true;
+      return;
     }
-    if (sort_records(records_.data(), scratch.data(), count_, words, coder_.key_halves()) != records_.data())
+    if (sort_records(records_.data(), scratch.data(), count_, words, coder_.key_halves(), threads) != records_.data())
       records_.swap(scratch);
   }
-  bool sort_on_disk(int64_t budget, dslib::KbxRunStatus* status) {
-    sorted_ = sortSheet(sheet_, coder_, budget, status);
+  bool sort_on_disk(int64_t budget, dslib::KbxRunStatus* status, int threads) {
+    sorted_ = sortSheet(sheet_, coder_, budget, status, threads);
     return sorted_ && sorted_->reopen();
   }
   // Moves to the next row; false at the end or when the row cannot be read.
@@ -338,6 +365,9 @@ class SortedRows {
   const char* row() const { return row_.data(); }
   const uint64_t* key() const { return key_.data(); }
   bool failed() const { return failed_; }
+  // The sorted key records when ordered in memory, else null.
+  const uint64_t* records() const { return sorted_ ? nullptr : records_.data(); }
+  int64_t count() const { return count_; }
 
  private:
   DataSheet& sheet_;
@@ -350,6 +380,91 @@ class SortedRows {
   std::vector<uint64_t> key_;
   bool failed_ = false;
 };
+
+// Rows [at, end) of an input's key records sorted in memory, with their
+// rows read straight from the sheet held in memory: several cursors may read
+// one sheet on several threads at once.
+class RangeCursor {
+ public:
+  RangeCursor(DataSheet& sheet, const KeyCoder& coder, const uint64_t* records, int64_t at, int64_t end)
+      : sheet_(sheet), coder_(coder), records_(records), at_(at), end_(end), row_(std::max(sheet.row_width(), 1)) {}
+  bool next() {
+    if (at_ >= end_ || failed_) return false;
+    key_ = records_ + at_ * coder_.words();
+    failed_ = !sheet_.read_rows(coder_.tag(key_), 1, row_.data());
+    ++at_;
+    return !failed_;
+  }
+  const char* row() const { return row_.data(); }
+  const uint64_t* key() const { return key_; }
+  bool failed() const { return failed_; }
+
+ private:
+  DataSheet& sheet_;
+  const KeyCoder& coder_;
+  const uint64_t* records_;
+  int64_t at_, end_;
+  std::vector<char> row_;
+  const uint64_t* key_ = nullptr;
+  bool failed_ = false;
+};
+
+// Walks the sources' rows in key order: the rows of one key value in every
+// source are gathered into `groups` (rows of `widths` bytes, `groupRows` of
+// them), then emit(pick) is called with a row number per source (-1 = none)
+// for every pairing when every source has the key, else for each row of
+// each source that keeps its unmatched rows.  False when emit fails.
+template <class Source, class Emit>
+bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const std::vector<bool>& keepUnmatched,
+              const std::vector<int>& widths, std::vector<std::vector<char>>& groups, std::vector<int>& groupRows,
+              Emit&& emit) {
+  const size_t n = sources.size();
+  const int words = coder.words();
+  std::vector<bool> live(n);
+  for (size_t i = 0; i < n; ++i) live[i] = sources[i]->next();
+  std::vector<uint64_t> key(words);
+  for (;;) {
+    int lowest = -1;
+    for (size_t i = 0; i < n; ++i)
+      if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
+        lowest = static_cast<int>(i);
+    if (lowest < 0) return true;
+    std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
+    // The group of rows of this key in every input.
+    bool everywhere = true;
+    for (size_t i = 0; i < n; ++i) {
+      groups[i].clear();
+      groupRows[i] = 0;
+      while (live[i] && coder.compare_keys(sources[i]->key(), key.data()) == 0) {
+        groups[i].insert(groups[i].end(), sources[i]->row(), sources[i]->row() + widths[i]);
+        ++groupRows[i];
+        live[i] = sources[i]->next();
+      }
+      everywhere = everywhere && groupRows[i] > 0;
+    }
+    if (everywhere) {
+      std::vector<int> pick(n, 0);
+      for (bool more = true; more;) {
+        if (!emit(pick)) return false;
+        more = false;
+        for (size_t i = n; i > 0 && !more;) {
+          --i;
+          if (++pick[i] < groupRows[i]) more = true;
+          else pick[i] = 0;
+        }
+      }
+    } else {
+      for (size_t i = 0; i < n; ++i) {
+        if (groupRows[i] == 0 || !keepUnmatched[i]) continue;
+        std::vector<int> pick(n, -1);
+        for (int r = 0; r < groupRows[i]; ++r) {
+          pick[i] = r;
+          if (!emit(pick)) return false;
+        }
+      }
+    }
+  }
+}
 
 Cell cellOf(DataSheet& sheet, int c, const char* row) {
   Cell out;
@@ -366,6 +481,103 @@ Cell cellOf(DataSheet& sheet, int c, const char* row) {
     }
   }
   return out;
+}
+
+// The output row of a pick, for outputs of numbers only, into `row` (in the
+// result's row layout): a cell of a picked row as it is, a first-input key
+// column without a row from the key of the row's own input, others 0.
+void numberRow(const std::vector<DataSheet*>& given, const MergeRequest& request, const Layout& layout,
+               const std::vector<int>& offsets, const std::vector<int>& outOffsets, const std::vector<int>& widths,
+               const std::vector<std::vector<char>>& groups, const std::vector<int>& pick, char* row) {
+  int keySource = -1;
+  for (size_t i = 0; i < pick.size() && keySource < 0; ++i)
+    if (pick[i] >= 0) keySource = static_cast<int>(i);
+  for (size_t k = 0; k < layout.names.size(); ++k) {
+    const int i = layout.source[k].first;
+    char* at = row + outOffsets[k];
+    if (pick[i] >= 0) {
+      std::memcpy(at, groups[i].data() + int64_t(pick[i]) * widths[i] + offsets[k], dslib::cell_width(layout.types[k]));
+    } else if (layout.firstKey[k] >= 0) {
+      const int c = request.keys[keySource][layout.firstKey[k]];
+      const Cell cell = cellOf(*given[keySource], c, groups[keySource].data() + int64_t(pick[keySource]) * widths[keySource]);
+      putNumber(layout.types[k], &cell, at);
+    } else {
+      putNumber(layout.types[k], nullptr, at);
+    }
+  }
+}
+
+// The key walk over inputs sorted in memory, for outputs of numbers only, on
+// several threads: the keys are cut into ranges at the keys of evenly spaced
+// records of the largest input (never inside one key's rows), each range
+// walked on a thread of its own into rows of its own, and the ranges' rows
+// appended in key order, a round of ranges at a time so that the rows held
+// stay within a quarter of the budget.  The same rows as the walk on one
+// thread.
+bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& request, const Layout& layout,
+                   const MergeKeys& keys, const std::vector<std::unique_ptr<SortedRows>>& sources,
+                   const std::vector<int>& widths, int threads, Writer& out) {
+  const size_t n = given.size(), columns = layout.names.size();
+  const KeyCoder& coder = keys.coders[0];
+  const int words = coder.words();
+  std::vector<int> offsets(columns), outOffsets(columns);
+  for (size_t k = 0; k < columns; ++k) {
+    offsets[k] = given[layout.source[k].first]->cell_offset(layout.source[k].second);
+    outOffsets[k] = out.cell_offset(k);
+  }
+  size_t largest = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (sources[i]->count() > sources[largest]->count()) largest = i;
+  const int64_t total = sources[largest]->count();
+  const int64_t roundRows = std::max<int64_t>(1, request.budgetBytes / 4 / out.row_width());
+  const int64_t rangeRows = std::max<int64_t>(1 << 14, std::min<int64_t>(roundRows / threads, (total + threads - 1) / threads));
+  // Where range r starts in input i: the first record whose key is not below
+  // the key of the largest input's record r * rangeRows.
+  auto startOf = [&](size_t i, int64_t r) -> int64_t {
+    if (r == 0) return 0;
+    if (r * rangeRows >= total) return sources[i]->count();
+    const uint64_t* splitter = sources[largest]->records() + r * rangeRows * words;
+    int64_t lo = 0, hi = sources[i]->count();
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (coder.compare_keys(sources[i]->records() + mid * words, splitter) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  const int64_t ranges = (total + rangeRows - 1) / rangeRows;
+  std::vector<std::vector<int64_t>> starts(size_t(ranges) + 1, std::vector<int64_t>(n));
+  for (int64_t r = 0; r <= ranges; ++r)
+    for (size_t i = 0; i < n; ++i) starts[size_t(r)][i] = startOf(i, r);
+  std::vector<std::vector<char>> made(static_cast<size_t>(threads));
+  std::vector<uint8_t> walked(static_cast<size_t>(threads));
+  for (int64_t first = 0; first < ranges; first += threads) {
+    const int count = static_cast<int>(std::min<int64_t>(threads, ranges - first));
+    learnkit::forEachRowBlockOn(threads, count, [&](int b, int, int) {
+      const size_t r = size_t(first + b);
+      std::vector<std::unique_ptr<RangeCursor>> cursors;
+      std::vector<RangeCursor*> walking;
+      for (size_t i = 0; i < n; ++i) {
+        cursors.push_back(std::make_unique<RangeCursor>(*given[i], keys.coders[i], sources[i]->records(),
+                                                        starts[r][i], starts[r + 1][i]));
+        walking.push_back(cursors.back().get());
+      }
+      std::vector<std::vector<char>> groups(n);
+      std::vector<int> groupRows(n);
+      std::vector<char>& rows = made[size_t(b)];
+      rows.clear();
+      const int width = out.row_width();
+      walked[size_t(b)] = walkKeys(walking, coder, request.keepUnmatched, widths, groups, groupRows, [&](const std::vector<int>& pick) {
+        rows.resize(rows.size() + size_t(width));
+        numberRow(given, request, layout, offsets, outOffsets, widths, groups, pick, rows.data() + rows.size() - width);
+        return true;
+      });
+      for (const auto& c : cursors) walked[size_t(b)] = walked[size_t(b)] && !c->failed();
+    }, 1);
+    for (int b = 0; b < count; ++b)
+      if (!walked[size_t(b)] || !out.add_rows(made[size_t(b)])) return false;
+  }
+  return true;
 }
 
 // Key merge over the inputs in key order: the rows of one key value in every
@@ -389,11 +601,12 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
     largest = std::max(largest, bytes);
   }
   inMemory = inMemory && recordBytes + largest <= request.budgetBytes;
+  const int threads = request.threads > 0 ? request.threads : learnkit::idleCores();
   std::vector<std::unique_ptr<SortedRows>> sources;
   for (size_t i = 0; i < n; ++i) {
     sources.push_back(std::make_unique<SortedRows>(*given[i], keys.coders[i]));
-    if (inMemory) sources.back()->sort_in_memory();
-    else if (!sources.back()->sort_on_disk(request.budgetBytes / 2, status)) return nullptr;
+    if (inMemory) sources.back()->sort_in_memory(threads);
+    else if (!sources.back()->sort_on_disk(request.budgetBytes / 2, status, threads)) return nullptr;
     if (status) status->add_progress(25);
   }
   const Layout layout = columnLayout(given, request);
@@ -460,50 +673,15 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
     }
     return out.add_row();
   };
-  std::vector<bool> live(n);
-  for (size_t i = 0; i < n; ++i) live[i] = sources[i]->next();
-  std::vector<uint64_t> key(words);
   const KeyCoder& coder = keys.coders[0];
-  for (;;) {
-    int lowest = -1;
-    for (size_t i = 0; i < n; ++i)
-      if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
-        lowest = static_cast<int>(i);
-    if (lowest < 0) break;
-    std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
-    // The group of rows of this key in every input.
-    bool everywhere = true;
-    for (size_t i = 0; i < n; ++i) {
-      groups[i].clear();
-      groupRows[i] = 0;
-      while (live[i] && coder.compare_keys(sources[i]->key(), key.data()) == 0) {
-        groups[i].insert(groups[i].end(), sources[i]->row(), sources[i]->row() + widths[i]);
-        ++groupRows[i];
-        live[i] = sources[i]->next();
-      }
-      everywhere = everywhere && groupRows[i] > 0;
-    }
-    if (everywhere) {
-      std::vector<int> pick(n, 0);
-      for (bool more = true; more;) {
-        if (!emit(pick)) return nullptr;
-        more = false;
-        for (size_t i = n; i > 0 && !more;) {
-          --i;
-          if (++pick[i] < groupRows[i]) more = true;
-          else pick[i] = 0;
-        }
-      }
-    } else {
-      for (size_t i = 0; i < n; ++i) {
-        if (groupRows[i] == 0 || !request.keepUnmatched[i]) continue;
-        std::vector<int> pick(n, -1);
-        for (int r = 0; r < groupRows[i]; ++r) {
-          pick[i] = r;
-          if (!emit(pick)) return nullptr;
-        }
-      }
-    }
+  const bool numbersOnly = std::find(layout.types.begin(), layout.types.end(), int32_t(dslib::kStringColumn)) ==
+                           layout.types.end();
+  if (inMemory && numbersOnly && threads > 1) {
+    if (!walkKeyRanges(given, request, layout, keys, sources, widths, threads, out)) return nullptr;
+  } else {
+    std::vector<SortedRows*> walked;
+    for (const auto& s : sources) walked.push_back(s.get());
+    if (!walkKeys(walked, coder, request.keepUnmatched, widths, groups, groupRows, emit)) return nullptr;
   }
   for (const auto& s : sources)
     if (s->failed()) return nullptr;

@@ -7,7 +7,9 @@
 #include <queue>
 #include <string>
 
+#include "outside/learnkit/RowBlocks.h"
 #include "outside/pellmond/KeyRecords.h"
+#include "outside/pellmond/RunRanges.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/dslib/StringRemap.h"
@@ -68,6 +70,7 @@ struct Run {
   std::vector<char> buffer;
   size_t filled = 0, at = 0;
   int width = 0;
+  int64_t rows = 0;
   ~Run() {
     if (file) std::fclose(file);
     if (!path.empty()) std::remove(path.c_str());
@@ -88,16 +91,17 @@ struct Run {
 }  // namespace
 
 std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const std::vector<SortKey>& keys, int64_t budgetBytes,
-                                     dslib::KbxRunStatus* status) {
+                                     dslib::KbxRunStatus* status, int threads) {
   for (const SortKey& k : keys)
     if (k.column < 0 || k.column >= input.column_count()) return nullptr;
   std::vector<std::vector<int32_t>> ranks;
-  return sortSheet(input, coderOf(input, keys, ranks), budgetBytes, status);
+  return sortSheet(input, coderOf(input, keys, ranks), budgetBytes, status, threads);
 }
 
 std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, int64_t budgetBytes,
-                                     dslib::KbxRunStatus* status) {
+                                     dslib::KbxRunStatus* status, int threads) {
   if (!input.reopen()) return nullptr;
+  if (threads <= 0) threads = learnkit::idleCores();
   const int width = std::max(input.row_width(), 1);
   const int64_t rows = input.row_count();
   const int words = coder.words();
@@ -117,21 +121,30 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   bool ok = true;
   int64_t done = 0;
   const int64_t progressStep = std::max<int64_t>(rows / 50, 1);
-  auto tick = [&]() {
-    if (status && ++done % progressStep == 0) status->add_progress(1);
+  auto tick = [&](int64_t rowsDone = 1) {
+    const int64_t steps = (done + rowsDone) / progressStep - done / progressStep;
+    done += rowsDone;
+    if (status && steps > 0) status->add_progress(double(steps));
   };
   for (int64_t first = 0; first < rows && ok; first += perRun) {
     const int64_t count = std::min(perRun, rows - first);
     block.resize(static_cast<size_t>(count * width));
     records.resize(static_cast<size_t>(count * words));
     scratch.resize(records.size());
-    for (int64_t r = 0; r < count && ok; ++r) {
-      char* row = block.data() + r * width;
-      ok = input.get_row(static_cast<int>(first + r), row) != nullptr;
-      coder.encode(row, static_cast<uint32_t>(r), records.data() + r * words);
-    }
+    // The run's rows read and their key records made a block of rows at a
+    // time on several threads.
+    std::vector<uint8_t> read(static_cast<size_t>(learnkit::rowBlockCount(static_cast<int>(count))), 1);
+    learnkit::forEachRowBlockOn(threads, static_cast<int>(count), [&](int b, int from, int to) {
+      if (!input.read_rows(first + from, to - from, block.data() + int64_t(from) * width)) {
+        read[static_cast<size_t>(b)] = 0;
+        return;
+      }
+      for (int r = from; r < to; ++r)
+        coder.encode(block.data() + int64_t(r) * width, static_cast<uint32_t>(r), records.data() + int64_t(r) * words);
+    });
+    ok = std::find(read.begin(), read.end(), 0) == read.end();
     if (!ok) break;
-    const uint64_t* sorted = sort_records(records.data(), scratch.data(), count, words, coder.key_halves());
+    const uint64_t* sorted = sort_records(records.data(), scratch.data(), count, words, coder.key_halves(), threads);
     if (first == 0 && count == rows) {  // all in one run: straight to the output
       for (int64_t r = 0; r < count && ok; ++r) {
         ok = out->append_row(block.data() + int64_t(coder.tag(sorted + r * words)) * width);
@@ -144,18 +157,23 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
     run->width = width;
     std::FILE* f = std::fopen(run->path.c_str(), "wb");
     if (!f) return nullptr;
-    // The rows in key order, gathered into pieces of about a megabyte.
-    std::vector<char> piece;
-    const int64_t pieceRows = std::max<int64_t>(1, (1 << 20) / width);
-    for (int64_t r = 0; r < count && ok; r += pieceRows) {
+    // The rows in key order, gathered on several threads into the room of
+    // the key records no longer needed, as many at a time as it holds.
+    char* gathered = reinterpret_cast<char*>(sorted == records.data() ? scratch.data() : records.data());
+    const int64_t pieceRows = count * words * int64_t(sizeof(uint64_t)) / width;
+    for (int64_t r = 0; r < count && ok && pieceRows == 0; ++r)  // not room for one row: row by row
+      ok = std::fwrite(block.data() + int64_t(coder.tag(sorted + r * words)) * width, 1, width, f) == size_t(width);
+    for (int64_t r = 0; r < count && ok && pieceRows > 0; r += pieceRows) {
       const int64_t n = std::min(pieceRows, count - r);
-      piece.resize(static_cast<size_t>(n * width));
-      for (int64_t k = 0; k < n; ++k)
-        std::memcpy(piece.data() + k * width, block.data() + int64_t(coder.tag(sorted + (r + k) * words)) * width,
-                    width);
-      ok = std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+      learnkit::forEachRowBlockOn(threads, static_cast<int>(n), [&](int, int from, int to) {
+        for (int k = from; k < to; ++k)
+          std::memcpy(gathered + int64_t(k) * width,
+                      block.data() + int64_t(coder.tag(sorted + (r + k) * words)) * width, width);
+      });
+      ok = std::fwrite(gathered, 1, static_cast<size_t>(n * width), f) == static_cast<size_t>(n * width);
     }
     ok = std::fclose(f) == 0 && ok;
+    run->rows = count;
     runs.push_back(std::move(run));
   }
   block.clear();
@@ -165,7 +183,17 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   scratch.clear();
   scratch.shrink_to_fit();
 
-  if (ok && !runs.empty()) {
+  // The runs merged on several threads, a range of keys on each, unless one
+  // key's rows are too many for a range: then one row at a time.
+  RangeMerge merged = RangeMerge::unsplit;
+  if (ok && !runs.empty() && threads > 1) {
+    std::vector<RunFile> files;
+    for (const auto& run : runs) files.push_back({run->path, run->rows});
+    merged = mergeRunRanges(files, width, coder, std::max<int64_t>(1, perRun / (2 * threads)), threads, *out,
+                            [&](int64_t rowsDone) { tick(rowsDone); });
+    ok = merged != RangeMerge::failed;
+  }
+  if (ok && !runs.empty() && merged == RangeMerge::unsplit) {
     const size_t each = std::max<size_t>(static_cast<size_t>(budgetBytes / 2 / runs.size()), 4096) / width * width + width;
     // Each run's current row as a record tagged with the run's number: ties
     // go to the earlier run, and runs hold consecutive row ranges, so the

@@ -22,13 +22,16 @@ struct SortKey {
 };
 
 // A new sheet with the input's columns, strings and rows in key order; the
-// input is left as it was.  Null when a row cannot be read or written.
+// input is left as it was.  Null when a row cannot be read or written.  At
+// most `threads` threads read and order the rows (0: as many as there are
+// idle cores; 1: the calling thread alone); the result is the same on any
+// number.
 std::unique_ptr<dslib::DataSheet> sortSheet(dslib::DataSheet& input, const std::vector<SortKey>& keys,
-                                            int64_t budgetBytes, dslib::KbxRunStatus* status);
+                                            int64_t budgetBytes, dslib::KbxRunStatus* status, int threads = 0);
 
 // The same with the keys as a coder of the sheet's row layout.
 std::unique_ptr<dslib::DataSheet> sortSheet(dslib::DataSheet& input, const KeyCoder& coder, int64_t budgetBytes,
-                                            dslib::KbxRunStatus* status);
+                                            dslib::KbxRunStatus* status, int threads = 0);
 
 // Per string column the rank of each string code by the text's bytes (equal
 // texts share a rank); used by the merge's key comparisons as well.

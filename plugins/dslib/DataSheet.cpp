@@ -249,6 +249,25 @@ bool DataSheet::append_row(const void* row) {
   return true;
 }
 
+bool DataSheet::append_rows(const void* rows, int64_t count) {
+  const char* from = static_cast<const char*>(rows);
+  while (count > 0) {
+    if (rowsInWindow_ >= capacity_) {  // a full window: the row moves it on
+      if (!append_row(from)) return false;
+      from += rowWidth_;
+      --count;
+      continue;
+    }
+    const int64_t n = std::min<int64_t>(count, capacity_ - rowsInWindow_);
+    std::memcpy(window_.data() + static_cast<int64_t>(rowsInWindow_) * rowWidth_, from, n * rowWidth_);
+    rowsInWindow_ += static_cast<int>(n);
+    windowChanged_ = true;
+    from += n * rowWidth_;
+    count -= n;
+  }
+  return true;
+}
+
 void* DataSheet::get_row(int row, void* out) {
   if (row < 0) return nullptr;
   if (!bring_into_window(row)) return nullptr;
@@ -288,6 +307,29 @@ bool DataSheet::set_column_values(int column, int firstRow, int count, const voi
     if (!bring_into_window(row)) return false;
     std::memcpy(row_ptr(row) + offsets_[column], src + static_cast<int64_t>(i) * width, width);
     windowChanged_ = true;
+  }
+  return true;
+}
+
+bool DataSheet::read_rows(int64_t firstRow, int64_t count, void* out) const {
+  if (firstRow < 0 || count < 0 || firstRow + count > rowCount_) return false;
+  char* to = static_cast<char*>(out);
+  const int64_t windowEnd = windowStart_ + window_extent(), end = firstRow + count;
+  for (int64_t row = firstRow; row < end;) {
+    if (row >= windowStart_ && row < windowEnd) {
+      const int64_t last = std::min(end, windowEnd), bytes = (last - row) * rowWidth_;
+      std::memcpy(to, window_.data() + (row - windowStart_) * rowWidth_, bytes);
+      to += bytes;
+      row = last;
+      continue;
+    }
+    if (allInMemory_ || !store_ || !store_->is_open()) return false;
+    const int64_t last = row < windowStart_ ? std::min(end, windowStart_) : end, bytes = (last - row) * rowWidth_;
+    const int64_t got = store_->read_at(to, row * rowWidth_, bytes);
+    if (got < 0) return false;
+    if (got < bytes) std::memset(to + got, 0, bytes - got);  // rows never written are zero
+    to += bytes;
+    row = last;
   }
   return true;
 }

@@ -48,6 +48,8 @@ class DataSheet {
 
   // --- rows and cells
   bool append_row(const void* row);
+  // Appends `count` rows laid out one after another, as many append_row calls.
+  bool append_rows(const void* rows, int64_t count);
   // Copies the row into `out`; null when the row cannot be loaded.
   void* get_row(int row, void* out);
   bool set_row(int row, const void* bytes);
@@ -59,6 +61,11 @@ class DataSheet {
   // Count consecutive cells of a column into `values` (4-byte integers or string indices, 8-byte
   // doubles), a window of rows at a time (past a window that cannot move, cell by cell).
   bool get_column_values(int column, int firstRow, int count, void* values);
+  // Count consecutive rows into `out` from where they are kept (the window,
+  // else the row store), leaving the window where it is, so that several
+  // threads may read at once while no thread changes the sheet.  The row
+  // store must be open (reopen).  False when a row cannot be read.
+  bool read_rows(int64_t firstRow, int64_t count, void* out) const;
   bool fill_column(int column, const void* values);
   bool load_window(int64_t startRow);
   bool flush_window(int64_t startRow);

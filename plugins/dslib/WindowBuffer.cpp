@@ -1,23 +1,45 @@
 #include "plugins/dslib/WindowBuffer.h"
 
 #include "plugins/dslib/LargeFill.h"
+#include "plugins/dslib/Threads.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace dslib {
 
 namespace {
 constexpr int64_t kHugePage = 2 << 20;
+// Pages taken together by one thread when a large range is populated.
+constexpr int64_t kPopulatePart = int64_t(32) << 20;
 #ifndef MADV_POPULATE_WRITE
 constexpr int MADV_POPULATE_WRITE = 23;
 #endif
 #ifndef MADV_POPULATE_READ
 constexpr int MADV_POPULATE_READ = 22;
 #endif
+// Takes the pages of [from, to) for writing.  The kernel clears every page it
+// hands out; a range of several parts is cleared by a few threads at once,
+// each taking its own parts.
+void populateForWrite(uintptr_t from, uintptr_t to) {
+  const int64_t parts = (int64_t(to - from) + kPopulatePart - 1) / kPopulatePart;
+  const int threads = static_cast<int>(std::min<int64_t>({parts, 8, std::max(1u, std::thread::hardware_concurrency())}));
+  auto populate = [&](int64_t part) {
+    const uintptr_t a = from + uintptr_t(part * kPopulatePart), b = std::min(to, a + uintptr_t(kPopulatePart));
+    ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+  };
+  std::atomic<int64_t> next{0};
+  runOnThreads(threads, [&] {
+    for (int64_t part = next++; part < parts; part = next++) populate(part);
+  });
+}
+
 }  // namespace
 
 bool WindowBuffer::allocate(int64_t bytes) {
@@ -52,7 +74,7 @@ void WindowBuffer::prepare_fill(int64_t offset, int64_t bytes) {
   // Whole pages only: advice on a partial page is refused.
   auto from = (reinterpret_cast<uintptr_t>(data_ + offset) + 4095) & ~uintptr_t(4095);
   auto to = reinterpret_cast<uintptr_t>(data_ + offset + bytes) & ~uintptr_t(4095);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  if (to > from) populateForWrite(from, to);
 }
 
 bool WindowBuffer::map_file(int fd, int64_t offset, int64_t bytes) {
@@ -79,7 +101,7 @@ void prepareLargeFill(void* data, int64_t bytes) {
   const auto to = (reinterpret_cast<uintptr_t>(data) + uintptr_t(bytes)) & ~uintptr_t(4095);
   if (to <= from) return;
   ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  populateForWrite(from, to);
 }
 
 void WindowBuffer::swap(WindowBuffer& other) noexcept {

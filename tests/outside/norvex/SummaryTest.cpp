@@ -257,3 +257,106 @@ TEST(ItemCounter, TextsInASheetCountAsTheSameTextsInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table of `rows` rows held in a data sheet whose budget keeps only a
+// window of them in memory: two whole-number keys (with 0 beside -0, so that
+// groups equal as numbers keep the order of their first rows), real values
+// of very different sizes (so that a sum depends on its order), an integer
+// column and a text column.  `fraction` puts a key that is no whole number
+// far down the rows.
+std::shared_ptr<norvex::SheetRef> manyRows(int rows, bool fraction) {
+  auto ref = std::make_shared<norvex::SheetRef>();
+  ref->owned = std::make_unique<dslib::DataSheet>(int64_t(2) << 20);
+  ref->sheet = ref->owned.get();
+  dslib::DataSheet& ds = *ref->sheet;
+  EXPECT_TRUE(ds.create(5, {"k", "k2", "x", "n", "s"},
+                        {dslib::kIntegerColumn, dslib::kRealColumn, dslib::kRealColumn, dslib::kIntegerColumn,
+                         dslib::kStringColumn},
+                        rows));
+  const char* words[] = {"1.5", "-2", "x", "1e3"};
+  const int32_t counts[] = {4};
+  ds.allocate_strings(counts);
+  for (int i = 0; i < 4; ++i) ds.set_column_string(4, i, words[i], int64_t(std::strlen(words[i])) + 1);
+  uint64_t state = 9;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  std::vector<char> row(size_t(ds.row_width()));
+  for (int r = 0; r < rows; ++r) {
+    const int32_t k = int32_t(next() % 700) - 50, n = int32_t(next() % 1000) - 500, s = int32_t(next() % 5) - 1;
+    // Group -0 first shows far down the rows, after 0.
+    double k2 = double(next() % 3);
+    if (k2 == 0 && r > rows / 2 && next() % 2) k2 = -0.0;
+    if (fraction && r == rows - 1000) k2 = 0.5;
+    const double x = std::ldexp(double(next() % 1000000) - 500000, int(next() % 60) - 30);
+    std::memcpy(row.data() + ds.cell_offset(0), &k, 4);
+    std::memcpy(row.data() + ds.cell_offset(1), &k2, 8);
+    std::memcpy(row.data() + ds.cell_offset(2), &x, 8);
+    std::memcpy(row.data() + ds.cell_offset(3), &n, 4);
+    std::memcpy(row.data() + ds.cell_offset(4), &s, 4);
+    EXPECT_TRUE(ds.append_row(row.data()));
+  }
+  ds.finish();
+  return ref;
+}
+
+// Every cell of the two tables the same, reals bit for bit.
+void expectSameTables(const Table& a, const Table& b) {
+  ASSERT_EQ(a.names(), b.names());
+  ASSERT_EQ(a.nrow(), b.nrow());
+  for (int c = 0; c < a.ncol(); ++c) {
+    const ColPtr x = a.column(c), y = b.column(c);
+    ASSERT_EQ(x->kind, y->kind) << a.name(c);
+    if (x->kind == Kind::Str) {
+      EXPECT_EQ(x->str, y->str) << a.name(c);
+      continue;
+    }
+    for (int64_t r = 0; r < a.nrow(); ++r) {
+      uint64_t p, q;
+      std::memcpy(&p, &x->num[size_t(r)], 8);
+      std::memcpy(&q, &y->num[size_t(r)], 8);
+      ASSERT_EQ(p, q) << a.name(c) << " row " << r << ": " << x->num[size_t(r)] << " vs " << y->num[size_t(r)];
+    }
+  }
+}
+
+}  // namespace
+
+// The rows read and grouped on several threads give the one thread's table
+// cell for cell: groups in the same order (equal keys in the order of their
+// first rows, wherever those lie), sums added in the same order, bit for bit.
+TEST(Summary, ManyThreadsGiveTheOneThreadTableBitForBit) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys, targets, statistics;
+    bool fraction;
+  } cases[] = {
+      {"one key", {"k"}, {"x", "n"}, {"合計", "平均", "積", "最小", "最大", "件数", "件数割合"}, false},
+      {"two keys with -0 beside 0", {"k2", "k"}, {"x"}, {"合計", "平均", "最小", "件数"}, false},
+      {"the one group of every row", {}, {"x", "n"}, {"合計", "最大"}, false},
+      {"a text target and a statistic of each group's rows", {"k2"}, {"s", "x"}, {"合計", "中央値", "項目数"}, false},
+      {"a key no whole number far down", {"k2"}, {"x"}, {"合計", "平均"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ref = manyRows(200000, c.fraction);
+    ASSERT_FALSE(ref->sheet->all_in_memory());
+    norvex::SummaryRequest q;
+    q.allowNoKeys = true;
+    q.withCount = true;
+    q.keys = c.keys;
+    q.targets = c.targets;
+    q.statistics = c.statistics;
+    q.threads = 1;
+    const Table one = norvex::summarize(Table::fromSheet(ref), q);
+    ASSERT_GT(one.nrow(), 0);
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      q.threads = threads;
+      expectSameTables(norvex::summarize(Table::fromSheet(ref), q), one);
+    }
+  }
+}

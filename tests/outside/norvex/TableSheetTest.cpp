@@ -105,4 +105,57 @@ TEST(TableToSheet, ColumnsLeftInTheirSheetGiveTheSheetOfTheirTexts) {
   EXPECT_EQ(ours->string_cell(2, 3), "値");
 }
 
+// A sheet's rows made on several threads are the rows one thread makes:
+// texts held in memory (more of them than the short texts' table keeps,
+// long and short, first met in every block), texts and numbers left in
+// their sheet, numbers in memory; the same cells and the same string lists
+// in the same order.
+TEST(TableToSheet, ManyThreadsMakeTheOneThreadSheet) {
+  const int rows = 300000;
+  auto ref = std::make_shared<norvex::SheetRef>();
+  ref->owned = std::make_unique<dslib::DataSheet>(int64_t(2) << 20);
+  ref->sheet = ref->owned.get();
+  dslib::DataSheet& source = *ref->sheet;
+  ASSERT_TRUE(source.create(2, {"s", "n"}, {dslib::kStringColumn, dslib::kIntegerColumn}, rows));
+  const std::vector<std::string> list = {"b", "a", "", "値", "a long text of many bytes"};
+  const int32_t counts[] = {int32_t(list.size()), 0};
+  source.allocate_strings(counts);
+  for (size_t i = 0; i < list.size(); ++i)
+    ASSERT_TRUE(source.set_column_string(0, int(i), list[i].c_str(), int64_t(list[i].size()) + 1));
+  auto texts = std::make_shared<norvex::Column>(), reals = std::make_shared<norvex::Column>();
+  texts->kind = norvex::Kind::Str;
+  reals->kind = norvex::Kind::Real;
+  uint64_t state = 3;
+  for (int32_t r = 0; r < rows; ++r) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int32_t row[2] = {int32_t((state >> 33) % 7) - 1, r};  // -1 and 5: outside the list
+    ASSERT_TRUE(source.append_row(row));
+    const uint64_t pick = (state >> 20) % 9000;
+    texts->str.push_back(pick % 3 ? "t" + std::to_string(pick) : "text number " + std::to_string(pick));
+    reals->num.push_back(double(pick) / 7);
+  }
+  source.finish();
+  const norvex::Table bound = norvex::columnBind(
+      {norvex::Table::fromSheet(ref), norvex::Table::fromColumn(texts, "t"), norvex::Table::fromColumn(reals, "x")}, 1);
+  ASSERT_EQ(bound.sheetColumn(0), 0);
+  const auto one = norvex::tableToSheet(bound, 500, 1);
+  ASSERT_TRUE(one->reopen());
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    const auto many = norvex::tableToSheet(bound, 500, threads);
+    ASSERT_TRUE(many->reopen());
+    ASSERT_EQ(many->row_count(), rows);
+    for (int c : {0, 2}) {
+      ASSERT_EQ(many->string_count(c), one->string_count(c));
+      for (int i = 0; i < one->string_count(c); ++i)
+        ASSERT_EQ(many->get_column_string(c, i), std::string(one->get_column_string(c, i))) << c << " " << i;
+    }
+    std::vector<char> a(one->row_width()), b(many->row_width());
+    for (int r = 0; r < rows; ++r) {
+      ASSERT_TRUE(one->get_row(r, a.data()) && many->get_row(r, b.data()));
+      ASSERT_EQ(a, b) << r;
+    }
+  }
+}
+
 }  // namespace

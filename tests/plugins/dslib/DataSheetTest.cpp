@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "TestRoot.h"
 
@@ -111,6 +114,70 @@ TEST(DataSheet, TwoHundredThousandMixedRowsUnderOneMegabyteReadBackEqual) {
   }
   EXPECT_FALSE(fs::exists(rowFile));
   EXPECT_FALSE(fs::exists(hashFile));
+}
+
+// Rows read straight from where they are kept, window left in place: rows
+// before, inside and after the window, a changed row of the window not yet
+// written back among them, the same as row by row; several threads at once.
+TEST(DataSheet, RowsReadAroundTheWindowAsRowByRowOnManyThreads) {
+  for (int64_t budgetMb : {1, 100}) {  // paged (50,000 rows a window), then all in memory
+    SCOPED_TRACE(budgetMb);
+    DataSheet sheet(budgetMb);
+    buildMixed(sheet, 200000);
+    std::vector<char> row(20);
+    ASSERT_NE(sheet.get_row(120001, row.data()), nullptr);
+    const double changed = -1.5;
+    std::memcpy(row.data() + sheet.cell_offset(1), &changed, 8);
+    ASSERT_TRUE(sheet.set_row(120001, row.data()));
+    const int64_t start = sheet.window_start();
+    std::vector<std::vector<char>> read(4, std::vector<char>(size_t(110020) * 20));
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (auto& out : read)
+      threads.emplace_back([&sheet, &out, &failures] {
+        if (!sheet.read_rows(49990, 110020, out.data())) ++failures;
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(sheet.window_start(), start);
+    for (const auto& out : read)
+      for (int i = 0; i < 110020; ++i) {
+        ASSERT_NE(sheet.get_row(49990 + i, row.data()), nullptr);
+        ASSERT_EQ(std::memcmp(row.data(), out.data() + size_t(i) * 20, 20), 0) << 49990 + i;
+      }
+    double b = 0;
+    std::memcpy(&b, read[0].data() + size_t(120001 - 49990) * 20 + sheet.cell_offset(1), 8);
+    EXPECT_EQ(b, changed);
+    EXPECT_FALSE(sheet.read_rows(199999, 2, row.data()));  // past the last row
+    EXPECT_FALSE(sheet.read_rows(-1, 1, row.data()));
+    EXPECT_TRUE(sheet.read_rows(200000, 0, row.data()));
+  }
+}
+
+// Rows appended many at a time, in pieces that end inside a window, fill a
+// window exactly or cross several, give the rows appended one at a time.
+TEST(DataSheet, RowsAppendedInPiecesAsOneAtATime) {
+  for (int64_t budgetMb : {1, 100}) {  // paged (50,000 rows a window), then all in memory
+    SCOPED_TRACE(budgetMb);
+    DataSheet one(budgetMb);
+    buildMixed(one, 200000);
+    std::vector<char> rows(size_t(200000) * 20);
+    ASSERT_TRUE(one.read_rows(0, 200000, rows.data()));
+    DataSheet pieces(budgetMb);
+    ASSERT_TRUE(pieces.create(4, kMixedNames, kMixedTypes, 200000));
+    int64_t at = 0;
+    for (int64_t n : {int64_t(1), int64_t(49999), int64_t(50000), int64_t(0), int64_t(100000)}) {
+      ASSERT_TRUE(pieces.append_rows(rows.data() + at * 20, n));
+      at += n;
+    }
+    ASSERT_TRUE(pieces.finish());
+    ASSERT_TRUE(pieces.reopen());
+    std::vector<char> a(20), b(20);
+    for (int r = 0; r < 200000; ++r) {
+      ASSERT_TRUE(one.get_row(r, a.data()) && pieces.get_row(r, b.data())) << r;
+      ASSERT_EQ(a, b) << r;
+    }
+  }
 }
 
 TEST(DataSheet, ColumnValuesReadAcrossWindowsAndInMemoryAlike) {
