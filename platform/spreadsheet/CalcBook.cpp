@@ -58,7 +58,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -66,6 +65,7 @@
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/CalcBookImpl.h"
+#include "platform/spreadsheet/CalcCsv.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
 #include "platform/spreadsheet/CalcValueCopy.h"
@@ -89,8 +89,6 @@ using css::uno::UNO_QUERY_THROW;
 namespace {
 
 constexpr const char* kCsvFilter = "Text - txt - csv (StarCalc)";
-// Comma, double quote, UTF-8, from line 1.
-constexpr const char* kCsvImport = "44,34,76,1";
 
 [[noreturn]] void fail(const css::uno::Exception& e) { throw Error(kSpreadsheetError, message(e)); }
 [[noreturn]] void fail(const std::string& text) { throw Error(kSpreadsheetError, text); }
@@ -194,29 +192,6 @@ std::unique_ptr<CalcBook::Impl> load(const rtl::OUString& url, bool visible,
   }
   if (visible && paintsNothing()) setHiddenArgument(impl->model, false);
   return impl;
-}
-
-// Calc writes one chosen sheet to "<stem>-<sheet><ext>": the file takes the
-// name asked for, and its rows end in CR LF as comma-separated text does.
-void finishCsv(const std::string& path, const std::string& sheet) {
-  const fs::path p(path);
-  const fs::path written = p.parent_path() / (p.stem().string() + "-" + sheet + p.extension().string());
-  std::error_code ec;
-  if (fs::exists(written)) fs::rename(written, p, ec);
-  if (ec) fail("The file " + path + " cannot be written: " + ec.message());
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (c == '\n' && !quoted && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += c;
-  }
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
 }
 
 }  // namespace
@@ -420,15 +395,25 @@ std::unique_ptr<CalcBook> CalcBook::create(bool visible) {
 std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) {
   if (!fs::is_regular_file(path)) fail("The file " + path + " cannot be found");
   std::vector<css::beans::PropertyValue> extra;
-  if (platform::lowerAscii(fs::path(path).extension().string()) == ".csv") {
+  const bool csv = platform::lowerAscii(fs::path(path).extension().string()) == ".csv";
+  if (csv) {
     extra.push_back(prop("FilterName", Any(rtl::OUString::createFromAscii(kCsvFilter))));
-    extra.push_back(prop("FilterOptions", Any(rtl::OUString::createFromAscii(kCsvImport))));
+    extra.push_back(prop("FilterOptions", Any(rtl::OUString::createFromAscii(kCsvImportOptions))));
   }
+  std::unique_ptr<CalcBook> book;
   try {
-    return std::unique_ptr<CalcBook>(new CalcBook(load(fileUrl(path), visible, std::move(extra))));
+    book.reset(new CalcBook(load(fileUrl(path), visible, std::move(extra))));
+    // Calc's own reading of the file gives way to ours, which keeps every
+    // number to the bit and every text as it stands.
+    if (csv) putCsvFields(book->impl_->doc, book->sheet(0)->impl().sheet, path);
   } catch (const css::uno::Exception& e) {
+    if (book) book->close();
     fail(e);
+  } catch (const Error&) {
+    if (book) book->close();
+    throw;
   }
+  return book;
 }
 
 std::vector<std::unique_ptr<CalcBook>> CalcBook::openBooks() {
@@ -725,9 +710,10 @@ void CalcBook::saveAs(const std::string& path, SaveFormat format) {
     }
     Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(args.size()));
     std::copy(args.begin(), args.end(), seq.getArray());
-    std::string sheet = filter == kCsvFilter ? activeSheet()->name() : std::string();
+    const SheetPtr sheet = filter == kCsvFilter ? activeSheet() : nullptr;
+    const std::string sheetName = sheet ? sheet->name() : std::string();
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), seq);
-    if (filter == kCsvFilter) finishCsv(path, sheet);
+    if (sheet) finishCsv(impl_->doc, sheet->impl().sheet, path, sheetName);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
