@@ -396,16 +396,18 @@ std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) 
   if (!fs::is_regular_file(path)) fail("The file " + path + " cannot be found");
   std::vector<css::beans::PropertyValue> extra;
   const bool csv = platform::lowerAscii(fs::path(path).extension().string()) == ".csv";
+  // Calc opens a comma-separated file as an empty sheet; our reading of the
+  // file, which keeps every number to the bit and every text as it stands,
+  // fills it.
+  const std::string text = csv ? csvFileText(path) : std::string();
   if (csv) {
     extra.push_back(prop("FilterName", Any(rtl::OUString::createFromAscii(kCsvFilter))));
-    extra.push_back(prop("FilterOptions", Any(rtl::OUString::createFromAscii(kCsvImportOptions))));
+    extra.push_back(prop("FilterOptions", Any(str(csvImportOptions(text)))));
   }
   std::unique_ptr<CalcBook> book;
   try {
     book.reset(new CalcBook(load(fileUrl(path), visible, std::move(extra))));
-    // Calc's own reading of the file gives way to ours, which keeps every
-    // number to the bit and every text as it stands.
-    if (csv) putCsvFields(book->impl_->doc, book->sheet(0)->impl().sheet, path);
+    if (csv) putCsvFields(book->impl_->doc, book->sheet(0)->impl().sheet, path, text);
   } catch (const css::uno::Exception& e) {
     if (book) book->close();
     fail(e);

@@ -35,20 +35,27 @@ using css::uno::Any;
 using css::uno::Sequence;
 using css::uno::UNO_QUERY_THROW;
 
-// Tokens: separator, quote, character set, first line, column formats,
-// language, quoted fields as text, special numbers, (export only: as shown,
-// formulas, spaces, sheet), formulas evaluated.
-const char* const kCsvImportOptions = "44,34,76,1,,0,false,false,,,,,false";
+std::string csvImportOptions(std::string_view text) {
+  // Tokens: separator, quote, character set, first line, column formats,
+  // language, quoted fields as text, special numbers, (export only: as
+  // shown, formulas, spaces, sheet), formulas evaluated.
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2;
+  return "44,34,76," + std::to_string(lines) + ",,0,false,false,,,,,false";
+}
 
 namespace {
 
 [[noreturn]] void refuse(const std::string& text) { throw automation::Error(kSpreadsheetError, text); }
+
+}  // namespace
 
 std::string csvFileText(const std::string& path) {
   auto bytes = platform::readFileBytes(path);
   if (!bytes) refuse("The file " + path + " cannot be read");
   return std::move(*bytes);
 }
+
+namespace {
 
 // A text that is a number but none a cell holds: the texts the workbench
 // writes for the values beyond the reals, and a decimal beyond a double's
@@ -148,8 +155,7 @@ std::string cellName(int row, int col) {
 }
 
 void putCsvFields(const Reference<css::sheet::XSpreadsheetDocument>& doc,
-                  const Reference<css::sheet::XSpreadsheet>& sheet, const std::string& path) {
-  const std::string text = csvFileText(path);
+                  const Reference<css::sheet::XSpreadsheet>& sheet, const std::string& path, std::string_view text) {
   const std::vector<CsvRecord> records = csvRecords(text);
   size_t width = 0;
   for (const auto& r : records) width = std::max(width, r.size());

@@ -16,10 +16,12 @@
 
 namespace spreadsheet {
 
-// The filter options Calc opens a comma-separated file with: comma, double
-// quote, UTF-8, from line 1, no special numbers (dates, percentages) and no
-// formulas run; the cells come from putCsvFields afterwards.
-extern const char* const kCsvImportOptions;
+// The filter options Calc opens the comma-separated text with: comma,
+// double quote, UTF-8, no special numbers and no formulas run, and a first
+// line past the text's end, so that Calc reads none of it (the document and
+// its one sheet, named after the file, are all it makes); the cells come
+// from putCsvFields afterwards.
+std::string csvImportOptions(std::string_view text);
 
 // One field of comma-separated text: as it stands in the file, and its
 // value (quotes taken off, doubled quotes single).
@@ -48,7 +50,10 @@ std::string cellName(int row, int col);
 // is a number no cell holds (infinite, not a number, beyond the range of a
 // double) is refused with the file and the cell named, the sheet unchanged.
 void putCsvFields(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
-                  const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path);
+                  const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path,
+                  std::string_view text);
+// The whole file, or kSpreadsheetError naming it.
+std::string csvFileText(const std::string& path);
 
 // After Calc has written `sheet` (of `doc`, named `sheetName`) as
 // comma-separated text: Calc's file, "<stem>-<sheet><ext>", takes the name
