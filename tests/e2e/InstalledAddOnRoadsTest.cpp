@@ -366,6 +366,10 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // since the drop, as the input too (a click on its empty input cell), so
   // that a run writes the parent's table into the sheet and reads it back.
   void markTheSheetAsInput(Workbench& w, int link);
+  // A workbench started with a workbook of the sales dropped on its canvas,
+  // its sheet marked as the link's input, and a CSV file of the rows dropped
+  // beside it and linked to it: the link's and the file's keys.
+  void startWithAFedLink(Workbench& w, const std::string& csvName, const Table& rows, int& link, int& data);
   // A spreadsheet link's run from its menu: its output data sheet, written
   // by this run, holds the rows; its programs and Calc have ended after it.
   void expectLinkRun(Workbench& w, int link, const Table& rows) {
@@ -839,6 +843,18 @@ void InstalledAddOnRoadsTest::markTheSheetAsInput(Workbench& w, int link) {
       << "the link's program still runs after its settings\n" << stateOf(w);
 }
 
+void InstalledAddOnRoadsTest::startWithAFedLink(Workbench& w, const std::string& csvName, const Table& rows, int& link,
+                                                int& data) {
+  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
+  ASSERT_NO_FATAL_FAILURE(markTheSheetAsInput(w, link));
+  // ---- the parent: the CSV file dropped and linked to the link
+  data = dropCsv(w, writeCsv(csvName, rows), 60, 160);
+  ASSERT_GT(data, 0) << stateOf(w);
+  installed::link(w, data, link);
+  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
+  ASSERT_EQ(w.messages().find("ありません"), std::string::npos) << stateOf(w);
+}
+
 // A workbook of the user's dropped on the canvas, a CSV file of the user's
 // dropped beside it and linked to it; in the link's settings the user marks
 // the workbook's sheet as the input too (a click on its empty input cell),
@@ -847,18 +863,9 @@ void InstalledAddOnRoadsTest::markTheSheetAsInput(Workbench& w, int link) {
 // the workbook file holds it; again after save, exit and restart.
 TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheWorkbook) {
   Workbench w;
-  int link = 0;
-  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
+  int link = 0, data = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithAFedLink(w, "注文.csv", kOrders, link, data));
   const fs::path workbook = tablesFolder() / "売上.xls";
-
-  ASSERT_NO_FATAL_FAILURE(markTheSheetAsInput(w, link));
-
-  // ---- the parent: the CSV file dropped and linked to the link
-  const int data = dropCsv(w, writeCsv("注文.csv", kOrders), 60, 160);
-  ASSERT_GT(data, 0) << stateOf(w);
-  installed::link(w, data, link);
-  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
-  ASSERT_EQ(w.messages().find("ありません"), std::string::npos) << stateOf(w);
 
   // ---- the run: the parent's table out to the sheet and back
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, kOrders));
@@ -921,14 +928,9 @@ TEST_F(InstalledAddOnRoadsTest, ALinkMovesEveryDoubleIntoTheWorkbookAndBackToThe
   const std::vector<double> values = testsupport::spreadsheetReals();
   const Table reals = realsTable(values);
   Workbench w;
-  int link = 0;
-  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
+  int link = 0, data = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithAFedLink(w, "実数.csv", reals, link, data));
   const fs::path workbook = tablesFolder() / "売上.xls";
-  ASSERT_NO_FATAL_FAILURE(markTheSheetAsInput(w, link));
-  const int data = dropCsv(w, writeCsv("実数.csv", reals), 60, 160);
-  ASSERT_GT(data, 0) << stateOf(w);
-  installed::link(w, data, link);
-  ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
 
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, reals));
   EXPECT_EQ(workbookDifferences(columnOfWorkbook(workbook, "売上", int(reals.size())), values), "");
