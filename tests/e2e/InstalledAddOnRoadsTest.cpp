@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -737,21 +738,28 @@ fs::path writeCsv(const std::string& name, const Table& rows) {
   return path;
 }
 
-// A workbook file's sheets by name, opened in a Calc of the test's own that
-// has ended afterwards; empty when it could not be read.
-std::map<std::string, Table> sheetsOfWorkbook(const fs::path& path) {
-  std::map<std::string, Table> sheets;
+// Reads a workbook file, opened in a Calc of the test's own that has ended
+// afterwards; a file that cannot be read fails the test.
+void readWorkbook(const fs::path& path, const std::function<void(spreadsheet::CalcBook&)>& read) {
   try {
     spreadsheet::connectOffice();
     auto book = spreadsheet::CalcBook::open(path.string(), false);
-    for (int i = 0; i < book->sheetCount(); ++i)
-      if (auto sheet = book->sheet(i)) sheets[sheet->name()] = cellsOfSheet(*sheet);
+    read(*book);
     book->close();
   } catch (const std::exception& e) {
     ADD_FAILURE() << path << ": " << e.what();
   }
   spreadsheet::releaseOffice();
   EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60));
+}
+
+// A workbook file's sheets by name; empty when it could not be read.
+std::map<std::string, Table> sheetsOfWorkbook(const fs::path& path) {
+  std::map<std::string, Table> sheets;
+  readWorkbook(path, [&](spreadsheet::CalcBook& book) {
+    for (int i = 0; i < book.sheetCount(); ++i)
+      if (auto sheet = book.sheet(i)) sheets[sheet->name()] = cellsOfSheet(*sheet);
+  });
   return sheets;
 }
 
@@ -888,21 +896,13 @@ Table realsTable(const std::vector<double>& values) {
   return t;
 }
 
-// The first column of a workbook file's sheet, `rows` long, as texts;
-// opened in a Calc of the test's own that has ended afterwards.
+// The first column of a workbook file's sheet, `rows` long, as texts.
 Table columnOfWorkbook(const fs::path& path, const std::string& name, int rows) {
   Table column;
-  try {
-    spreadsheet::connectOffice();
-    auto book = spreadsheet::CalcBook::open(path.string(), false);
-    if (auto sheet = book->sheet(name))
+  readWorkbook(path, [&](spreadsheet::CalcBook& book) {
+    if (auto sheet = book.sheet(name))
       for (const automation::Variant& v : sheet->values(1, 1, rows, 1)) column.push_back({installed::cellText(v)});
-    book->close();
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << path << ": " << e.what();
-  }
-  spreadsheet::releaseOffice();
-  EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60));
+  });
   return column;
 }
 
