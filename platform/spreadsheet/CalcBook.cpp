@@ -66,6 +66,7 @@
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/CalcBookImpl.h"
 #include "platform/spreadsheet/CalcCsv.h"
+#include "platform/spreadsheet/CalcPendingCopy.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
 #include "platform/spreadsheet/CalcValueCopy.h"
@@ -89,6 +90,9 @@ using css::uno::UNO_QUERY_THROW;
 namespace {
 
 constexpr const char* kCsvFilter = "Text - txt - csv (StarCalc)";
+// Comma, double quote, UTF-8, values as shown, texts quoted only when
+// needed; the sheet's number (counted from 1) follows.
+constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
 
 [[noreturn]] void fail(const css::uno::Exception& e) { throw Error(kSpreadsheetError, message(e)); }
 [[noreturn]] void fail(const std::string& text) { throw Error(kSpreadsheetError, text); }
@@ -303,6 +307,7 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
   impl_->book->impl().check();
   to.book().impl().check();
   try {
+    if (row == 1 && col == 1 && deferWholeSheetCopy(*this, to)) return;
     UndoPause noUndo(to.book().impl().doc);
     auto cursor = impl_->sheet->createCursor();
     Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
@@ -382,7 +387,7 @@ void CalcSheet::clearContents() {
 
 CalcBook::CalcBook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-CalcBook::~CalcBook() = default;
+CalcBook::~CalcBook() { settleCopiesFrom(*this); }
 
 std::unique_ptr<CalcBook> CalcBook::create(bool visible) {
   try {
@@ -697,6 +702,11 @@ void CalcBook::save() {
 }
 
 void CalcBook::saveAs(const std::string& path, SaveFormat format) {
+  try {
+    if (format == SaveFormat::Csv && saveCsvOfPendingCopy(*this, path, kCsvFilter, kCsvExport)) return;
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
   impl_->check();
   std::vector<css::beans::PropertyValue> args{prop("Overwrite", Any(true))};
   std::string filter = format == SaveFormat::Csv ? kCsvFilter : filterForPath(path);
@@ -704,11 +714,9 @@ void CalcBook::saveAs(const std::string& path, SaveFormat format) {
   args.push_back(prop("FilterName", Any(str(filter))));
   try {
     if (filter == kCsvFilter) {
-      // Comma, double quote, UTF-8, values as shown, texts quoted only when
-      // needed, only the active sheet (its number counted from 1).
+      // Only the active sheet.
       const int sheetNo = activeSheet()->index() + 1;
-      args.push_back(prop("FilterOptions", Any(str("44,34,76,1,,0,false,true,true,false,false," +
-                                                  std::to_string(sheetNo)))));
+      args.push_back(prop("FilterOptions", Any(str(kCsvExport + std::to_string(sheetNo)))));
     }
     Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(args.size()));
     std::copy(args.begin(), args.end(), seq.getArray());
@@ -745,6 +753,11 @@ bool CalcBook::modified() const {
 }
 
 void CalcBook::setModified(bool m) {
+  try {
+    if (setModifiedOfPendingCopy(*this, m)) return;
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
   impl_->check();
   try {
     Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->setModified(m);
@@ -779,6 +792,8 @@ void CalcBook::setVisible(bool v) {
 
 void CalcBook::close() {
   if (impl_->closed) return;
+  dropPendingCopy(*this);
+  settleCopiesFrom(*this);
   impl_->closed = true;
   try {
     Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->setModified(false);
@@ -794,7 +809,11 @@ void CalcBook::close() {
 
 bool CalcBook::closed() const { return impl_->closed; }
 
-void CalcBook::abandon() { impl_->closed = true; }
+void CalcBook::abandon() {
+  dropPendingCopy(*this);
+  impl_->closed = true;
+  settleCopiesFrom(*this);
+}
 
 Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& args) {
   impl_->check();

@@ -102,17 +102,21 @@ TEST(CalcCsvDigits, EveryDoubleComesThroughOpenAndSaveToTheBit) {
   EXPECT_FALSE(csv->modified());
   EXPECT_EQ(differences(values, numbersOf(*csv->sheet(0), values.size(), kCols), "opened"), "");
 
-  // ---- into a workbook's sheet (as the link copies them), saved as
-  // comma-separated text: each field the value's shortest text
+  // ---- into a new workbook's sheet (as the link copies a sheet out),
+  // saved as comma-separated text: each field the value's shortest text;
+  // the workbook then holds the copy under the file's name
   auto book = CalcBook::create(false);
   csv->sheet(0)->copyCellsTo(*book->sheet(0), 1, 1);
-  csv->close();
   const std::string out = scratch("reals-out.csv");
   fs::remove(out);
   book->saveAs(out, spreadsheet::SaveFormat::Csv);
   const std::string text = readFile(out);
   EXPECT_EQ(differences(values, numbersOfCsv(text), "saved"), "");
   EXPECT_EQ(text, csvOf(values, kCols)) << "not the shortest texts, or not the file's shape";
+  EXPECT_EQ(book->path(), out);
+  EXPECT_FALSE(book->modified());
+  EXPECT_EQ(differences(values, numbersOf(*book->sheet(0), values.size(), kCols), "the copy"), "");
+  csv->close();
 
   // ---- the workbook saved as .xls and opened again: every value but those
   // the format rounds
