@@ -113,7 +113,7 @@ bool deferWholeSheetCopy(const CalcSheet& from, CalcSheet& to) {
   if (!plainValueBlock(source, rows, cols, fromStyle) || !plainValueBlock(to.impl().sheet, rows, cols, toStyle) ||
       fromStyle != toStyle)
     return false;
-  dest.pending = PendingCopy{handleOf(from.book(), source), handleOf(to.book(), to.impl().sheet)};
+  dest.pending = PendingCopy{handleOf(from.book(), source), handleOf(to.book(), to.impl().sheet), std::nullopt};
   waiting().push_back(&dest);
   return true;
 }
