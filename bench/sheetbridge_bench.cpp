@@ -9,10 +9,11 @@
 // converter there and back, then the node's run).  Both in rows per second;
 // the node's last output and the converter's last CSV agree cell by cell
 // before the figures print, and the program fails when they differ.
-// The line is a limit: no other program puts a table into a sheet of a
-// running Calc and reads it back.  The converter, printed beside it, pays
-// two Calc starts and an ODS file written and parsed where the node pays one
-// start and no file, so it has no goal against the node.
+// The line is a race: the converter does the same job, the table from a
+// file into Calc's sheets and back into a file, starting Calc inside its
+// timer as the node does.  It pays two Calc starts and an ODS file written
+// and parsed, the node one start, its two script runs and its workbook
+// saved, as the line says; the node behind the converter fails the program.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -175,11 +176,15 @@ int main(int argc, char** argv) {
   }
   std::printf("%d rows x 5 columns: link run with Calc's start %.2f s, soffice --convert-to there and back %.2f s\n",
               kRows, runSeconds, convertSeconds);
-  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (limit: no other program puts a table "
-              "into a running Calc's sheet and reads it back; the converter there and back pays two Calc starts and "
-              "an ODS file written and parsed, the node one start and no file)\n",
+  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (race: the converter there and back "
+              "pays two Calc starts and an ODS file written and parsed, the node one start, two script runs and its "
+              "workbook saved)\n",
               kRows / runSeconds, kRows / convertSeconds);
   std::error_code ec;
   fs::remove_all(dir, ec);
+  if (runSeconds > convertSeconds) {
+    std::printf("behind: the link's run is slower than soffice --convert-to there and back\n");
+    return 1;
+  }
   return 0;
 }

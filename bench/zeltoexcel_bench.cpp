@@ -10,10 +10,11 @@
 // a node's run); after each node's run its workbook and the converter's file
 // are read back through Calc and compared cell by cell, and Calc is ended.
 // Both in cells per second; the program fails when the sheets differ.
-// The line is a limit: the node leaves the table in a sheet of a running
-// Calc for its user, and its timer ends there; the converter's run, printed
-// beside it, writes an .xls file and ends its Calc inside its timer, which
-// the node does not do, so it has no goal against the node.
+// The line is a race: both put the same table into Calc from a file, each
+// starting its Calc inside its timer.  The node's timer ends with the table
+// in a sheet of the running Calc, the converter's with its .xls written and
+// its Calc ended, as the line says; the node behind the converter fails
+// the program.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -182,12 +183,16 @@ int main(int argc, char** argv) {
 
   const double cells = static_cast<double>(kRows + 1) * kCols;
   std::printf("%.0f cells: ZeltoExcel run %.2f s, soffice --convert-to %.2f s\n", cells, runSeconds, convertSeconds);
-  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (limit: the node leaves the table in "
+  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (race: the node leaves the table in "
               "a running Calc's sheet, its timer ending there with no file written; the converter writes an .xls "
               "file and ends its Calc inside its timer; Calc started in both)\n",
               cells / runSeconds, cells / convertSeconds);
   std::error_code ec;
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir, ec);
+  if (runSeconds > convertSeconds) {
+    std::printf("behind: the node's run is slower than soffice --convert-to\n");
+    return 1;
+  }
   return 0;
 }

@@ -205,7 +205,14 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
     if (!xlSheet) return missingSheetText(names[i]);
     const std::vector<HeldCell> held = holdFormulaTexts(csvPaths[i]);
     ObjectPtr csvBook;
-    platform::attempt([&] { csvBook = object(automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(csvPaths[i])))); });
+    // A file the application refuses (a number no cell holds) stops the
+    // copy with the application's reason: the sheet keeps no stale data
+    // that the run would go on with.
+    try {
+      csvBook = object(automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(csvPaths[i]))));
+    } catch (const automation::Error& e) {
+      return e.what();
+    }
     platform::attempt([&] {
       ObjectPtr from = object(automation::get(csvBook, "Worksheets", {Variant(int32_t{1})}));
       automation::call(object(automation::get(from, "Cells")), "Copy",
@@ -292,7 +299,8 @@ bool createWorkbookFromCsv(const std::string& path, const std::string& csvPath, 
   xlSheet = object(automation::get(xlBook, "Worksheets", {Variant(int32_t{1})}));
   automation::call(xlSheet, "Select");
   automation::put(xlSheet, "Name", Variant(sheetName));
-  copyCsvToSheets(1, {"", csvPath}, {"", sheetName});
+  if (const std::string refused = copyCsvToSheets(1, {"", csvPath}, {"", sheetName}); !refused.empty())
+    prtMessage("SheetBridge: " + refused);
   automation::call(xlBook, "SaveAs", Args{}.add("fileName", Variant(path)));
   automation::put(xlBook, "Saved", Variant(true));
   automation::call(xlBook, "Close");
@@ -334,7 +342,9 @@ bool prepareSheetFromCsv(const std::string& path, const std::string& csvPath, co
       automation::put(xlApp, "DisplayAlerts", alerts);
     }
   });
-  if (!created) copyCsvToSheets(1, {"", csvPath}, {"", sheetName});
+  if (!created)
+    if (const std::string refused = copyCsvToSheets(1, {"", csvPath}, {"", sheetName}); !refused.empty())
+      prtMessage("SheetBridge: " + refused);
   if (visible) {
     platform::attempt([&] { automation::put(xlApp, "Visible", Variant(true)); });
     platform::attempt([&] { showAllWindows(xlRoot); });

@@ -6,7 +6,8 @@
 // Behaviour the callers rely on: a new sheet goes before the active one and
 // becomes active; SaveAs with FileFormat 6 writes the active sheet as UTF-8
 // comma-separated text, otherwise the file's extension picks the format
-// (.xls, .xlsx, .ods, .csv); a ".csv" opens as one sheet; locale arguments
+// (.xls, .xlsx, .ods, .csv); a ".csv" opens as one sheet; numbers go
+// through comma-separated files to the bit both ways; locale arguments
 // are ignored.  Each cell write is one call; the writes wait in the server
 // and go to Calc as one block before any other call (or after 100 ms idle).
 // A visible application is the active "Excel.Application" of the user.

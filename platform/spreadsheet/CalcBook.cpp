@@ -58,7 +58,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -66,6 +65,8 @@
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/CalcBookImpl.h"
+#include "platform/spreadsheet/CalcCsv.h"
+#include "platform/spreadsheet/CalcPendingCopy.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
 #include "platform/spreadsheet/CalcValueCopy.h"
@@ -89,8 +90,9 @@ using css::uno::UNO_QUERY_THROW;
 namespace {
 
 constexpr const char* kCsvFilter = "Text - txt - csv (StarCalc)";
-// Comma, double quote, UTF-8, from line 1.
-constexpr const char* kCsvImport = "44,34,76,1";
+// Comma, double quote, UTF-8, values as shown, texts quoted only when
+// needed; the sheet's number (counted from 1) follows.
+constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
 
 [[noreturn]] void fail(const css::uno::Exception& e) { throw Error(kSpreadsheetError, message(e)); }
 [[noreturn]] void fail(const std::string& text) { throw Error(kSpreadsheetError, text); }
@@ -194,29 +196,6 @@ std::unique_ptr<CalcBook::Impl> load(const rtl::OUString& url, bool visible,
   }
   if (visible && paintsNothing()) setHiddenArgument(impl->model, false);
   return impl;
-}
-
-// Calc writes one chosen sheet to "<stem>-<sheet><ext>": the file takes the
-// name asked for, and its rows end in CR LF as comma-separated text does.
-void finishCsv(const std::string& path, const std::string& sheet) {
-  const fs::path p(path);
-  const fs::path written = p.parent_path() / (p.stem().string() + "-" + sheet + p.extension().string());
-  std::error_code ec;
-  if (fs::exists(written)) fs::rename(written, p, ec);
-  if (ec) fail("The file " + path + " cannot be written: " + ec.message());
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (c == '\n' && !quoted && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += c;
-  }
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
 }
 
 }  // namespace
@@ -328,6 +307,7 @@ void CalcSheet::copyCellsTo(CalcSheet& to, int row, int col) const {
   impl_->book->impl().check();
   to.book().impl().check();
   try {
+    if (row == 1 && col == 1 && deferWholeSheetCopy(*this, to)) return;
     UndoPause noUndo(to.book().impl().doc);
     auto cursor = impl_->sheet->createCursor();
     Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
@@ -407,7 +387,7 @@ void CalcSheet::clearContents() {
 
 CalcBook::CalcBook(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-CalcBook::~CalcBook() = default;
+CalcBook::~CalcBook() { settleCopiesFrom(*this); }
 
 std::unique_ptr<CalcBook> CalcBook::create(bool visible) {
   try {
@@ -420,15 +400,27 @@ std::unique_ptr<CalcBook> CalcBook::create(bool visible) {
 std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) {
   if (!fs::is_regular_file(path)) fail("The file " + path + " cannot be found");
   std::vector<css::beans::PropertyValue> extra;
-  if (platform::lowerAscii(fs::path(path).extension().string()) == ".csv") {
+  const bool csv = platform::lowerAscii(fs::path(path).extension().string()) == ".csv";
+  // Calc opens a comma-separated file as an empty sheet; our reading of the
+  // file, which keeps every number to the bit and every text as it stands,
+  // fills it.
+  const std::string text = csv ? csvFileText(path) : std::string();
+  if (csv) {
     extra.push_back(prop("FilterName", Any(rtl::OUString::createFromAscii(kCsvFilter))));
-    extra.push_back(prop("FilterOptions", Any(rtl::OUString::createFromAscii(kCsvImport))));
+    extra.push_back(prop("FilterOptions", Any(str(csvImportOptions(text)))));
   }
+  std::unique_ptr<CalcBook> book;
   try {
-    return std::unique_ptr<CalcBook>(new CalcBook(load(fileUrl(path), visible, std::move(extra))));
+    book.reset(new CalcBook(load(fileUrl(path), visible, std::move(extra))));
+    if (csv) putCsvFields(book->impl_->doc, book->sheet(0)->impl().sheet, path, text);
   } catch (const css::uno::Exception& e) {
+    if (book) book->close();
     fail(e);
+  } catch (const Error&) {
+    if (book) book->close();
+    throw;
   }
+  return book;
 }
 
 std::vector<std::unique_ptr<CalcBook>> CalcBook::openBooks() {
@@ -710,6 +702,11 @@ void CalcBook::save() {
 }
 
 void CalcBook::saveAs(const std::string& path, SaveFormat format) {
+  try {
+    if (format == SaveFormat::Csv && saveCsvOfPendingCopy(*this, path, kCsvFilter, kCsvExport)) return;
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
   impl_->check();
   std::vector<css::beans::PropertyValue> args{prop("Overwrite", Any(true))};
   std::string filter = format == SaveFormat::Csv ? kCsvFilter : filterForPath(path);
@@ -717,17 +714,16 @@ void CalcBook::saveAs(const std::string& path, SaveFormat format) {
   args.push_back(prop("FilterName", Any(str(filter))));
   try {
     if (filter == kCsvFilter) {
-      // Comma, double quote, UTF-8, values as shown, texts quoted only when
-      // needed, only the active sheet (its number counted from 1).
+      // Only the active sheet.
       const int sheetNo = activeSheet()->index() + 1;
-      args.push_back(prop("FilterOptions", Any(str("44,34,76,1,,0,false,true,true,false,false," +
-                                                  std::to_string(sheetNo)))));
+      args.push_back(prop("FilterOptions", Any(str(kCsvExport + std::to_string(sheetNo)))));
     }
     Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(args.size()));
     std::copy(args.begin(), args.end(), seq.getArray());
-    std::string sheet = filter == kCsvFilter ? activeSheet()->name() : std::string();
+    const SheetPtr sheet = filter == kCsvFilter ? activeSheet() : nullptr;
+    const std::string sheetName = sheet ? sheet->name() : std::string();
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), seq);
-    if (filter == kCsvFilter) finishCsv(path, sheet);
+    if (sheet) finishCsv(impl_->doc, sheet->impl().sheet, path, sheetName);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
@@ -757,6 +753,11 @@ bool CalcBook::modified() const {
 }
 
 void CalcBook::setModified(bool m) {
+  try {
+    if (setModifiedOfPendingCopy(*this, m)) return;
+  } catch (const css::uno::Exception& e) {
+    fail(e);
+  }
   impl_->check();
   try {
     Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->setModified(m);
@@ -791,6 +792,8 @@ void CalcBook::setVisible(bool v) {
 
 void CalcBook::close() {
   if (impl_->closed) return;
+  dropPendingCopy(*this);
+  settleCopiesFrom(*this);
   impl_->closed = true;
   try {
     Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->setModified(false);
@@ -806,7 +809,11 @@ void CalcBook::close() {
 
 bool CalcBook::closed() const { return impl_->closed; }
 
-void CalcBook::abandon() { impl_->closed = true; }
+void CalcBook::abandon() {
+  dropPendingCopy(*this);
+  impl_->closed = true;
+  settleCopiesFrom(*this);
+}
 
 Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& args) {
   impl_->check();

@@ -67,7 +67,10 @@ class CalcBook {
   struct Impl;
   // A new workbook with one sheet.
   static std::unique_ptr<CalcBook> create(bool visible);
-  // Opens a file; a ".csv" opens as one sheet of UTF-8 comma-separated text.
+  // Opens a file; a ".csv" opens as one sheet of UTF-8 comma-separated text:
+  // a field that is a number's own text as that exact double, every other
+  // field as the text it is.  A number no cell holds (inf, nan, beyond a
+  // double's range) is refused with the file and the cell named.
   static std::unique_ptr<CalcBook> open(const std::string& path, bool visible);
   // The workbooks open in the user's Calc, left to the user or not.
   static std::vector<std::unique_ptr<CalcBook>> openBooks();
@@ -104,7 +107,8 @@ class CalcBook {
   // Stores in place; throws when the book has no file yet.
   void save();
   // Stores as `path` and takes it as the book's file.  Csv writes the active
-  // sheet as UTF-8 comma-separated text.
+  // sheet as UTF-8 comma-separated text, a number shown as a plain number
+  // as the shortest text that reads back as its value.
   void saveAs(const std::string& path, SaveFormat format);
   // Stores a copy as `path` (format by extension); the book keeps its own
   // file and its modified state.

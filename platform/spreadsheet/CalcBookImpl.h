@@ -9,16 +9,32 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 
+#include <optional>
+
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace spreadsheet {
 
+// Every cell of a sheet copied onto the one sheet of a new book, not made
+// yet (see CalcPendingCopy.cpp).
+struct PendingCopy {
+  SheetPtr from, to;
+  // The book's modified mark set while the copy waited (a save, "Saved"),
+  // which the book keeps once the copy is made.
+  std::optional<bool> modified;
+};
+
+// Makes the copies not made yet; called before any other work on any book.
+void settlePendingCopies();
+
 struct CalcBook::Impl {
   uno::Reference<uno::css::frame::XModel> model;
   uno::Reference<uno::css::sheet::XSpreadsheetDocument> doc;
   bool closed = false;
+  std::optional<PendingCopy> pending;
+  ~Impl();
 
   uno::Reference<uno::css::container::XIndexAccess> sheets() const {
     return uno::Reference<uno::css::container::XIndexAccess>(doc->getSheets(), uno::css::uno::UNO_QUERY_THROW);
@@ -33,6 +49,7 @@ struct CalcBook::Impl {
   }
   void check() const {
     if (closed) throw automation::Error(automation::kServerUnavailable, "The workbook has been closed");
+    settlePendingCopies();
   }
 };
 

@@ -58,6 +58,14 @@ bool plainBlock(const Reference<css::sheet::XSpreadsheet>& sheet, const Referenc
 
 }  // namespace
 
+bool plainValueBlock(const Reference<css::sheet::XSpreadsheet>& sheet, int rows, int cols, rtl::OUString& style) {
+  try {
+    return plainBlock(sheet, sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1), style);
+  } catch (const css::beans::UnknownPropertyException&) {
+    return false;
+  }
+}
+
 bool copyValuesInsideCalc(const Reference<css::sheet::XSpreadsheetDocument>& fromBook,
                           const Reference<css::sheet::XSpreadsheet>& from,
                           const Reference<css::sheet::XSpreadsheetDocument>& toBook,

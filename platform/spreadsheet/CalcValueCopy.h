@@ -24,4 +24,9 @@ bool copyValuesInsideCalc(const uno::Reference<uno::css::sheet::XSpreadsheetDocu
                           const uno::Reference<uno::css::sheet::XSpreadsheet>& to, int row, int col, int rows,
                           int cols);
 
+// The rows x cols cells from A1 of the sheet carry nothing but contents (as
+// copyValuesInsideCalc asks of both blocks), under the style named `style`.
+bool plainValueBlock(const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, int rows, int cols,
+                     rtl::OUString& style);
+
 }  // namespace spreadsheet

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,6 +30,7 @@
 #include "plugins/dslib/DataSheet.h"
 #include "tests/e2e/InstalledWorkbench.h"
 #include "tests/support/ScratchFiles.h"
+#include "tests/support/SpreadsheetReals.h"
 
 namespace {
 
@@ -361,6 +363,14 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // A workbench started with a workbook of the rows dropped on its canvas:
   // the link's key, once the link's program has answered the drop and ended.
   void startWithDroppedWorkbook(Workbench& w, const Table& rows, int& link);
+  // In the link's settings the user marks the workbook's sheet, an output
+  // since the drop, as the input too (a click on its empty input cell), so
+  // that a run writes the parent's table into the sheet and reads it back.
+  void markTheSheetAsInput(Workbench& w, int link);
+  // A workbench started with a workbook of the sales dropped on its canvas,
+  // its sheet marked as the link's input, and a CSV file of the rows dropped
+  // beside it and linked to it: the link's and the file's keys.
+  void startWithAFedLink(Workbench& w, const std::string& csvName, const Table& rows, int& link, int& data);
   // A spreadsheet link's run from its menu: its output data sheet, written
   // by this run, holds the rows; its programs and Calc have ended after it.
   void expectLinkRun(Workbench& w, int link, const Table& rows) {
@@ -728,21 +738,28 @@ fs::path writeCsv(const std::string& name, const Table& rows) {
   return path;
 }
 
-// A workbook file's sheets by name, opened in a Calc of the test's own that
-// has ended afterwards; empty when it could not be read.
-std::map<std::string, Table> sheetsOfWorkbook(const fs::path& path) {
-  std::map<std::string, Table> sheets;
+// Reads a workbook file, opened in a Calc of the test's own that has ended
+// afterwards; a file that cannot be read fails the test.
+void readWorkbook(const fs::path& path, const std::function<void(spreadsheet::CalcBook&)>& read) {
   try {
     spreadsheet::connectOffice();
     auto book = spreadsheet::CalcBook::open(path.string(), false);
-    for (int i = 0; i < book->sheetCount(); ++i)
-      if (auto sheet = book->sheet(i)) sheets[sheet->name()] = cellsOfSheet(*sheet);
+    read(*book);
     book->close();
   } catch (const std::exception& e) {
     ADD_FAILURE() << path << ": " << e.what();
   }
   spreadsheet::releaseOffice();
   EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60));
+}
+
+// A workbook file's sheets by name; empty when it could not be read.
+std::map<std::string, Table> sheetsOfWorkbook(const fs::path& path) {
+  std::map<std::string, Table> sheets;
+  readWorkbook(path, [&](spreadsheet::CalcBook& book) {
+    for (int i = 0; i < book.sheetCount(); ++i)
+      if (auto sheet = book.sheet(i)) sheets[sheet->name()] = cellsOfSheet(*sheet);
+  });
   return sheets;
 }
 
@@ -818,20 +835,7 @@ std::vector<bool> marksOf(const std::string& row) {
   return marks;
 }
 
-// A workbook of the user's dropped on the canvas, a CSV file of the user's
-// dropped beside it and linked to it; in the link's settings the user marks
-// the workbook's sheet as the input too (a click on its empty input cell),
-// so that the run writes the parent's table into the sheet and reads the
-// sheet back: the node's output is the parent's table, cell for cell, and
-// the workbook file holds it; again after save, exit and restart.
-TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheWorkbook) {
-  Workbench w;
-  int link = 0;
-  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
-  const fs::path workbook = tablesFolder() / "売上.xls";
-
-  // ---- the settings: the sheet, an output since the drop, becomes the
-  // input as well (a link without an input takes no parent)
+void InstalledAddOnRoadsTest::markTheSheetAsInput(Workbench& w, int link) {
   long program = 0;
   automation::ObjectPtr form = openProgramWindow(w, link, "入出力テーブル選択", "SheetBridge", program);
   ASSERT_TRUE(form) << stateOf(w);
@@ -845,13 +849,31 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   ASSERT_EQ(marksOf(rows()), (std::vector<bool>{true, true})) << rows();
   ASSERT_TRUE(closeProgramWindow(w, form, "入出力テーブル選択/Command1", program))
       << "the link's program still runs after its settings\n" << stateOf(w);
+}
 
+void InstalledAddOnRoadsTest::startWithAFedLink(Workbench& w, const std::string& csvName, const Table& rows, int& link,
+                                                int& data) {
+  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, kSales, link));
+  ASSERT_NO_FATAL_FAILURE(markTheSheetAsInput(w, link));
   // ---- the parent: the CSV file dropped and linked to the link
-  const int data = dropCsv(w, writeCsv("注文.csv", kOrders), 60, 160);
+  data = dropCsv(w, writeCsv(csvName, rows), 60, 160);
   ASSERT_GT(data, 0) << stateOf(w);
   installed::link(w, data, link);
   ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
   ASSERT_EQ(w.messages().find("ありません"), std::string::npos) << stateOf(w);
+}
+
+// A workbook of the user's dropped on the canvas, a CSV file of the user's
+// dropped beside it and linked to it; in the link's settings the user marks
+// the workbook's sheet as the input too (a click on its empty input cell),
+// so that the run writes the parent's table into the sheet and reads the
+// sheet back: the node's output is the parent's table, cell for cell, and
+// the workbook file holds it; again after save, exit and restart.
+TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheWorkbook) {
+  Workbench w;
+  int link = 0, data = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithAFedLink(w, "注文.csv", kOrders, link, data));
+  const fs::path workbook = tablesFolder() / "売上.xls";
 
   // ---- the run: the parent's table out to the sheet and back
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, kOrders));
@@ -863,6 +885,60 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   ASSERT_NO_FATAL_FAILURE(start(again));
   EXPECT_EQ(installed::icons(again), (std::set<int>{link, data})) << again.messages();
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(again, link, kOrders));
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+}
+
+// The reals of a table as the workbench's CSV file and data sheet give
+// them: the column name, then each value's shortest text.
+Table realsTable(const std::vector<double>& values) {
+  Table t{{"値"}};
+  for (double v : values) t.push_back({installed::cellText(automation::Variant(v))});
+  return t;
+}
+
+// The first column of a workbook file's sheet, `rows` long, as texts.
+Table columnOfWorkbook(const fs::path& path, const std::string& name, int rows) {
+  Table column;
+  readWorkbook(path, [&](spreadsheet::CalcBook& book) {
+    if (auto sheet = book.sheet(name))
+      for (const automation::Variant& v : sheet->values(1, 1, rows, 1)) column.push_back({installed::cellText(v)});
+  });
+  return column;
+}
+
+// The cells of a workbook's sheet that differ from the table, but for the
+// values the .xls format cannot keep; empty when none does.
+std::string workbookDifferences(const Table& sheet, const std::vector<double>& values) {
+  std::string out;
+  const Table want = realsTable(values);
+  if (sheet.size() != want.size()) return std::to_string(sheet.size()) + " rows, not " + std::to_string(want.size());
+  if (sheet[0] != want[0]) out += "the column name " + ::testing::PrintToString(sheet[0]) + "\n";
+  for (size_t i = 0; i < values.size(); ++i)
+    if (sheet[i + 1] != want[i + 1] && !testsupport::xlsRoundsIt(values[i]))
+      out += "row " + std::to_string(i + 2) + ": " + ::testing::PrintToString(sheet[i + 1]) + " for " + want[i + 1][0] + "\n";
+  return out;
+}
+
+// The link fed a CSV file of reals (those a 15-digit road loses, the edges
+// of the doubles and 10,000 random ones) writes them into the workbook's
+// sheet and reads them back: its output holds every value bit for bit, and
+// so does the saved workbook (but for what the .xls format rounds); again
+// after save, exit and restart.
+TEST_F(InstalledAddOnRoadsTest, ALinkMovesEveryDoubleIntoTheWorkbookAndBackToTheBit) {
+  const std::vector<double> values = testsupport::spreadsheetReals();
+  const Table reals = realsTable(values);
+  Workbench w;
+  int link = 0, data = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithAFedLink(w, "実数.csv", reals, link, data));
+  const fs::path workbook = tablesFolder() / "売上.xls";
+
+  ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, reals));
+  EXPECT_EQ(workbookDifferences(columnOfWorkbook(workbook, "売上", int(reals.size())), values), "");
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+
+  Workbench again;
+  ASSERT_NO_FATAL_FAILURE(start(again));
+  ASSERT_NO_FATAL_FAILURE(expectLinkRun(again, link, reals));
   ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
 }
 

@@ -255,6 +255,30 @@ TEST_F(LinkRun, AMissingSheetOrCountStopsTheRunBeforeTheMacro) {
   EXPECT_EQ(printer->lines.back(), "「Excel」の実行が終了しました。");
 }
 
+// A value no cell holds stops the run before the macro with the cell named;
+// the sheet keeps what it held and no output is written.
+TEST_F(LinkRun, AnInfiniteValueIsRefusedWithItsCellAndTheSheetStaysAsItWas) {
+  const std::string book = copyBook();
+  const std::string in = work + "/in.qdt", out = work + "/out.qdt";
+  makeQdt("x,y\r\n1,0.5\r\n2,inf\r\n", in);
+  const std::string info = writeInfo("qelNode8.Out.ifo", book, "Finish", "In", "Out");
+  sheetbridge::clsStart node;
+  ASSERT_TRUE(load(node, writeProperty(commandFolder()), info, {in}, {out}));
+  EXPECT_FALSE(node.run());
+  ASSERT_FALSE(printer->lines.empty());
+  EXPECT_TRUE(std::regex_match(printer->lines.back(),
+                               std::regex("SheetBridge: ファイル\\(" + quoteRegex(temp) +
+                                          "/0[0-9A-F]+\\.tmp\\.csv\\)のセルB3の値\\(inf\\)は表計算の数値にできません")))
+      << printer->lines.back();
+  for (const auto& line : printer->lines) EXPECT_EQ(line.find("マクロ"), std::string::npos) << line;
+  EXPECT_FALSE(fs::exists(out));
+  auto saved = spreadsheet::CalcBook::open(book, false);
+  ASSERT_TRUE(saved->sheet("In"));
+  EXPECT_NE(saved->sheet("In")->cell(3, 2), Variant("inf"));
+  EXPECT_NE(saved->sheet("In")->cell(2, 2), Variant(0.5));
+  saved->close();
+}
+
 TEST_F(LinkRun, AHandleOnlyInputIsWrittenToItsFileThroughExprEval) {
   kbxtest::NodeRunTestKit kit(user);
   const std::string src = work + "/src.qdt";

@@ -1,0 +1,242 @@
+#include "platform/spreadsheet/CalcCsv.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/Encoding.h"
+#include "platform/FileWrite.h"
+#include "platform/RealText.h"
+#include "platform/automation/Object.h"
+#include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/UndoPause.h"
+
+namespace fs = std::filesystem;
+
+namespace spreadsheet {
+
+using namespace uno;
+using css::uno::Any;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY_THROW;
+
+std::string csvImportOptions(std::string_view text) {
+  // Tokens: separator, quote, character set, first line, column formats,
+  // language, quoted fields as text, special numbers, (export only: as
+  // shown, formulas, spaces, sheet), formulas evaluated.
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2;
+  return "44,34,76," + std::to_string(lines) + ",,0,false,false,,,,,false";
+}
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& text) { throw automation::Error(kSpreadsheetError, text); }
+
+}  // namespace
+
+std::string csvFileText(const std::string& path) {
+  auto bytes = platform::readFileBytes(path);
+  if (!bytes) refuse("The file " + path + " cannot be read");
+  return std::move(*bytes);
+}
+
+namespace {
+
+// A text that is a number but none a cell holds: the texts the workbench
+// writes for the values beyond the reals, and a decimal beyond a double's
+// range (which Calc would take as the largest double, or zero).
+bool numberNoCellHolds(const std::string& field) {
+  if (field == "inf" || field == "-inf" || field == "nan" || field == "-nan") return true;
+  double value = 0;
+  const char* begin = field.data() + (!field.empty() && field[0] == '+' ? 1 : 0);
+  const char* end = field.data() + field.size();
+  const auto [stop, ec] = std::from_chars(begin, end, value);
+  return ec == std::errc::result_out_of_range && stop == end;
+}
+
+// Calc's number formats whose text is no plain number: the value in the
+// cell's text is shown another way.
+constexpr sal_Int16 kShownAnotherWay = css::util::NumberFormat::DATE | css::util::NumberFormat::TIME |
+                                       css::util::NumberFormat::CURRENCY | css::util::NumberFormat::PERCENT |
+                                       css::util::NumberFormat::FRACTION | css::util::NumberFormat::LOGICAL |
+                                       css::util::NumberFormat::TEXT;
+
+// For each cell of the block (row by row, `cols` wide), whether its number
+// format shows a number as a plain number (the standard format, fixed
+// decimals, scientific).
+std::vector<bool> plainNumberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc,
+                                   const Reference<css::table::XCellRange>& block, sal_Int32 rows, sal_Int32 cols) {
+  std::vector<bool> plain(static_cast<size_t>(rows) * static_cast<size_t>(cols), true);
+  auto formats = Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW)->getNumberFormats();
+  auto ranges = Reference<css::sheet::XUniqueCellFormatRangesSupplier>(block, UNO_QUERY_THROW)->getUniqueCellFormatRanges();
+  for (sal_Int32 i = 0; i < ranges->getCount(); ++i) {
+    Reference<css::beans::XPropertySet> props(ranges->getByIndex(i), UNO_QUERY_THROW);
+    sal_Int32 key = 0;
+    props->getPropertyValue("NumberFormat") >>= key;
+    sal_Int16 type = 0;
+    formats->getByKey(key)->getPropertyValue("Type") >>= type;
+    if ((type & kShownAnotherWay) == 0) continue;
+    for (const auto& a : Reference<css::sheet::XSheetCellRanges>(props, UNO_QUERY_THROW)->getRangeAddresses())
+      for (sal_Int32 r = a.StartRow; r <= std::min(a.EndRow, rows - 1); ++r)
+        for (sal_Int32 c = a.StartColumn; c <= std::min(a.EndColumn, cols - 1); ++c)
+          plain[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] = false;
+  }
+  return plain;
+}
+
+}  // namespace
+
+std::vector<CsvRecord> csvRecords(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<CsvRecord> records;
+  size_t i = 0;
+  while (i < text.size()) {
+    CsvRecord record;
+    for (;;) {
+      const size_t begin = i;
+      CsvField field;
+      if (i < text.size() && text[i] == '"') {
+        ++i;
+        for (; i < text.size(); ++i) {
+          if (text[i] != '"') field.value += text[i];
+          else if (i + 1 < text.size() && text[i + 1] == '"') field.value += text[++i];
+          else break;
+        }
+        if (i < text.size()) ++i;  // the closing quote
+      }
+      // Unquoted text, or what follows a closing quote, up to the field's end.
+      while (i < text.size() && text[i] != ',' && text[i] != '\n' &&
+             !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+        field.value += text[i++];
+      field.raw = text.substr(begin, i - begin);
+      record.push_back(std::move(field));
+      if (i < text.size() && text[i] == ',') {
+        ++i;
+        continue;
+      }
+      if (i < text.size() && text[i] == '\r') ++i;
+      if (i < text.size() && text[i] == '\n') ++i;
+      break;
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+bool csvNumber(const std::string& field, double& value) {
+  if (field.empty() || field[0] == '+') return false;
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return false;
+  if (platform::realText(value) == field) return true;
+  char fixed[400];
+  const auto stop = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr;
+  return std::string_view(fixed, static_cast<size_t>(stop - fixed)) == field;
+}
+
+std::string cellName(int row, int col) {
+  std::string letters;
+  for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters + std::to_string(row);
+}
+
+void putCsvFields(const Reference<css::sheet::XSpreadsheetDocument>& doc,
+                  const Reference<css::sheet::XSpreadsheet>& sheet, const std::string& path, std::string_view text) {
+  const std::vector<CsvRecord> records = csvRecords(text);
+  size_t width = 0;
+  for (const auto& r : records) width = std::max(width, r.size());
+  Sequence<Sequence<Any>> block(static_cast<sal_Int32>(records.size()));
+  auto* rows = block.getArray();
+  for (size_t r = 0; r < records.size(); ++r) {
+    Sequence<Any> line(static_cast<sal_Int32>(width));
+    auto* items = line.getArray();
+    for (size_t c = 0; c < records[r].size(); ++c) {
+      const std::string& field = records[r][c].value;
+      double number = 0;
+      if (csvNumber(field, number)) {
+        items[c] <<= number;
+      } else if (numberNoCellHolds(field)) {
+        refuse("ファイル(" + path + ")のセル" + cellName(static_cast<int>(r) + 1, static_cast<int>(c) + 1) + "の値(" +
+             field + ")は表計算の数値にできません");
+      } else {
+        items[c] <<= str(field);  // an empty text leaves the cell empty
+      }
+    }
+    for (size_t c = records[r].size(); c < width; ++c) items[c] <<= rtl::OUString();
+    rows[r] = line;
+  }
+  UndoPause noUndo(doc);
+  using namespace css::sheet::CellFlags;
+  Reference<css::sheet::XSheetOperation>(sheet, UNO_QUERY_THROW)
+      ->clearContents(VALUE | DATETIME | STRING | FORMULA | HARDATTR | ANNOTATION);
+  if (!records.empty() && width > 0)
+    Reference<css::sheet::XCellRangeData>(
+        sheet->getCellRangeByPosition(0, 0, static_cast<sal_Int32>(width) - 1, static_cast<sal_Int32>(records.size()) - 1),
+        UNO_QUERY_THROW)
+        ->setDataArray(block);
+  // The book is as the file holds it.
+  Reference<css::util::XModifiable>(doc, UNO_QUERY_THROW)->setModified(false);
+}
+
+void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Reference<css::sheet::XSpreadsheet>& sheet,
+               const std::string& path, const std::string& sheetName) {
+  const fs::path p(path);
+  const fs::path written = p.parent_path() / (p.stem().string() + "-" + sheetName + p.extension().string());
+  std::error_code ec;
+  if (fs::exists(written)) fs::rename(written, p, ec);
+  if (ec) refuse("The file " + path + " cannot be written: " + ec.message());
+  const std::string text = csvFileText(path);
+  const std::vector<CsvRecord> records = csvRecords(text);
+  // Calc writes the cells from A1 to the end of the used area.
+  Sequence<Sequence<Any>> values;
+  std::vector<bool> plain;
+  sal_Int32 cols = 0;
+  if (!records.empty()) {
+    auto cursor = sheet->createCursor();
+    Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+    used->gotoStartOfUsedArea(false);
+    used->gotoEndOfUsedArea(true);
+    const auto area = Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+    const sal_Int32 rows = std::min<sal_Int32>(area.EndRow + 1, static_cast<sal_Int32>(records.size()));
+    cols = area.EndColumn + 1;
+    const auto block = sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1);
+    values = Reference<css::sheet::XCellRangeData>(block, UNO_QUERY_THROW)->getDataArray();
+    plain = plainNumberCells(doc, block, rows, cols);
+  }
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (size_t r = 0; r < records.size(); ++r) {
+    for (size_t c = 0; c < records[r].size(); ++c) {
+      if (c) out += ',';
+      const CsvField& field = records[r][c];
+      double number = 0, shown = 0;
+      const bool inBlock = r < static_cast<size_t>(values.getLength()) && c < static_cast<size_t>(cols);
+      // A number cell shown as a plain number (Calc's text of it reads as a
+      // number) gets its exact text.
+      if (inBlock && plain[r * static_cast<size_t>(cols) + c] && (values[r][c] >>= number) &&
+          std::from_chars(field.raw.data(), field.raw.data() + field.raw.size(), shown).ptr ==
+              field.raw.data() + field.raw.size() && !field.raw.empty())
+        platform::appendRealText(out, number);
+      else
+        out += field.raw;
+    }
+    out += "\r\n";
+  }
+  if (const int error = platform::replaceWholeFile(path, out)) refuse(platform::writeFailureText(path, error));
+}
+
+}  // namespace spreadsheet

@@ -1,0 +1,67 @@
+#pragma once
+// Comma-separated text as the application opens and saves it, every number
+// to the bit (internal: included by the library's .cpp files only).  Calc
+// reads the file's texts itself and writes numbers with 15 significant
+// digits; so a file it opened gets its cells again from our own reading of
+// the file, and a file it saved gets its numbers again as their shortest
+// exact text.
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/spreadsheet/Uno.h"
+
+namespace spreadsheet {
+
+// The filter options Calc opens the comma-separated text with: comma,
+// double quote, UTF-8, no special numbers and no formulas run, and a first
+// line past the text's end, so that Calc reads none of it (the document and
+// its one sheet, named after the file, are all it makes); the cells come
+// from putCsvFields afterwards.
+std::string csvImportOptions(std::string_view text);
+
+// One field of comma-separated text: as it stands in the file, and its
+// value (quotes taken off, doubled quotes single).
+struct CsvField {
+  std::string_view raw;
+  std::string value;
+};
+using CsvRecord = std::vector<CsvField>;
+
+// The records of the text: fields end at a comma outside quotes, records at
+// a line end (LF or CR LF) outside quotes; a UTF-8 byte-order mark at the
+// start is no part of the first field.
+std::vector<CsvRecord> csvRecords(std::string_view text);
+
+// The number a field puts into a cell: the field is that number's own text
+// (its shortest exact text, or its fixed-point form as whole numbers are
+// written), so that the cell gives the same text back.  Other fields are
+// texts ("007", "1.50", "+3" stay as they stand).
+bool csvNumber(const std::string& field, double& value);
+
+// The cell's name ("A1", "AB12"); row and column 1-based.
+std::string cellName(int row, int col);
+
+// Puts the fields of the comma-separated file into the sheet Calc opened it
+// as, from A1: numbers as exact doubles, other fields as texts.  A field that
+// is a number no cell holds (infinite, not a number, beyond the range of a
+// double) is refused with the file and the cell named, the sheet unchanged.
+void putCsvFields(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
+                  const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path,
+                  std::string_view text);
+// The whole file, or kSpreadsheetError naming it.
+std::string csvFileText(const std::string& path);
+
+// After Calc has written `sheet` (of `doc`, named `sheetName`) as
+// comma-separated text: Calc's file, "<stem>-<sheet><ext>", takes the name
+// asked for, its rows end in CR LF, and the field of every number cell shown
+// as a plain number holds the value's shortest exact text.  Cells shown
+// otherwise (dates, percentages, currencies, truth values) keep Calc's text.
+void finishCsv(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
+               const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path,
+               const std::string& sheetName);
+
+}  // namespace spreadsheet

@@ -1,0 +1,217 @@
+// Comma-separated files through the spreadsheet application's open and
+// save: every double comes back bit for bit both ways, texts stay texts, and
+// a number no cell holds is refused with its cell named.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/RealText.h"
+#include "platform/spreadsheet/CalcBook.h"
+#include "tests/support/CalcTestEnvironment.h"
+#include "tests/support/SpreadsheetReals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation::Variant;
+using automation::VarType;
+using spreadsheet::CalcBook;
+
+const auto* const env = ::testing::AddGlobalTestEnvironment(new calctest::CalcEnvironment);
+
+std::string scratch(const std::string& name) {
+  fs::create_directories("out");
+  return fs::absolute("out/" + name).string();
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<double> allValues() { return testsupport::spreadsheetReals(); }
+
+std::string csvOf(const std::vector<double>& values, int cols) {
+  std::string text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    platform::appendRealText(text, values[i]);
+    text += (i + 1) % cols == 0 || i + 1 == values.size() ? "\r\n" : ",";
+  }
+  return text;
+}
+
+// The doubles of the sheet's cells from A1, `cols` to a row; a cell that
+// holds no number fails the test.
+std::vector<double> numbersOf(const spreadsheet::CalcSheet& sheet, size_t count, int cols) {
+  const int rows = static_cast<int>((count + cols - 1) / cols);
+  const std::vector<Variant> cells = sheet.values(1, 1, rows, cols);
+  std::vector<double> out;
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(cells[i].type(), VarType::Double) << "cell " << i << ": " << cells[i].toString();
+    out.push_back(cells[i].type() == VarType::Double ? cells[i].toDouble() : NAN);
+  }
+  return out;
+}
+
+// The values of a CSV file's fields, read as the workbench reads numbers.
+std::vector<double> numbersOfCsv(const std::string& text) {
+  std::vector<double> out;
+  std::string field;
+  auto take = [&] {
+    double v = NAN;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+    if (ec != std::errc() || end != field.data() + field.size()) ADD_FAILURE() << "no number: \"" << field << "\"";
+    out.push_back(v);
+    field.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ',') take();
+    else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') take(), ++i;
+    else field += text[i];
+  }
+  return out;
+}
+
+std::string differences(const std::vector<double>& want, const std::vector<double>& got, const std::string& where) {
+  std::string out;
+  if (want.size() != got.size()) return where + ": " + std::to_string(got.size()) + " values, not " + std::to_string(want.size());
+  size_t shown = 0;
+  for (size_t i = 0; i < want.size(); ++i)
+    if (!testsupport::sameBits(want[i], got[i]) && shown++ < 10)
+      out += where + " value " + std::to_string(i) + ": " + testsupport::describeDouble(want[i]) + " became " +
+             testsupport::describeDouble(got[i]) + "\n";
+  return out;
+}
+
+TEST(CalcCsvDigits, EveryDoubleComesThroughOpenAndSaveToTheBit) {
+  const std::vector<double> values = allValues();
+  constexpr int kCols = 8;
+  const std::string in = scratch("reals.csv");
+  writeFile(in, csvOf(values, kCols));
+
+  // ---- opened: the cells hold the doubles
+  auto csv = CalcBook::open(in, false);
+  EXPECT_FALSE(csv->modified());
+  EXPECT_EQ(differences(values, numbersOf(*csv->sheet(0), values.size(), kCols), "opened"), "");
+
+  // ---- into a new workbook's sheet (as the link copies a sheet out),
+  // saved as comma-separated text: each field the value's shortest text;
+  // the workbook then holds the copy under the file's name
+  auto book = CalcBook::create(false);
+  csv->sheet(0)->copyCellsTo(*book->sheet(0), 1, 1);
+  const std::string out = scratch("reals-out.csv");
+  fs::remove(out);
+  book->saveAs(out, spreadsheet::SaveFormat::Csv);
+  const std::string text = readFile(out);
+  EXPECT_EQ(differences(values, numbersOfCsv(text), "saved"), "");
+  EXPECT_EQ(text, csvOf(values, kCols)) << "not the shortest texts, or not the file's shape";
+  EXPECT_EQ(book->path(), out);
+  EXPECT_FALSE(book->modified());
+  EXPECT_EQ(differences(values, numbersOf(*book->sheet(0), values.size(), kCols), "the copy"), "");
+  csv->close();
+
+  // ---- the workbook saved as .xls and opened again: every value but those
+  // the format rounds
+  const std::string xls = scratch("reals.xls");
+  fs::remove(xls);
+  book->saveAs(xls, spreadsheet::SaveFormat::ByExtension);
+  book->close();
+  auto again = CalcBook::open(xls, false);
+  std::vector<double> kept = numbersOf(*again->sheet(0), values.size(), kCols);
+  for (size_t i = 0; i < values.size(); ++i)
+    if (testsupport::xlsRoundsIt(values[i])) kept[i] = values[i];
+  EXPECT_EQ(differences(values, kept, "the .xls"), "");
+  again->close();
+}
+
+TEST(CalcCsvDigits, ANumbersOwnTextIsANumberAndEveryOtherFieldStaysAsItStands) {
+  struct Case {
+    const char* field;  // as the file holds it
+    Variant cell;
+  };
+  const std::vector<Case> cases = {
+      {"12", Variant(12.0)},
+      {"100000", Variant(100000.0)},
+      {"1e+22", Variant(1e22)},
+      {"-0", Variant(-0.0)},
+      {"0.7000000000000001", Variant(0.7000000000000001)},
+      {"007", Variant("007")},  // a code, not the number 7
+      {"1.50", Variant("1.50")},
+      {"+3", Variant("+3")},
+      {"1e5", Variant("1e5")},
+      {"0.10000000000000001", Variant("0.10000000000000001")},
+      {"12345678901234567890", Variant("12345678901234567890")},  // no double holds it
+      {"2020-01-02", Variant("2020-01-02")},
+      {"50%", Variant("50%")},
+      {"TRUE", Variant("TRUE")},
+      {"=1+2", Variant("=1+2")},  // data never runs as a formula
+      {"\"a, \"\"quoted\"\"\nline\"", Variant("a, \"quoted\"\nline")},
+      {"\"3.5\"", Variant(3.5)},
+      {"Inf", Variant("Inf")},
+      {"東京", Variant("東京")},
+      {"", Variant()},
+  };
+  std::string text = "head\r\n";
+  for (const Case& c : cases) text += std::string(c.field) + ",end\r\n";
+  const std::string path = scratch("fields.csv");
+  writeFile(path, text);
+  auto book = CalcBook::open(path, false);
+  auto sheet = book->sheet(0);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Variant got = sheet->cell(static_cast<int>(i) + 2, 1);
+    EXPECT_EQ(got.type(), cases[i].cell.type()) << cases[i].field;
+    if (got.type() == VarType::Double)
+      EXPECT_TRUE(testsupport::sameBits(got.toDouble(), cases[i].cell.toDouble())) << cases[i].field;
+    else
+      EXPECT_EQ(got.toString(), cases[i].cell.toString()) << cases[i].field;
+    EXPECT_EQ(sheet->cell(static_cast<int>(i) + 2, 2), Variant("end")) << "the row of " << cases[i].field;
+    EXPECT_EQ(sheet->formula(static_cast<int>(i) + 2, 1), "") << cases[i].field;
+  }
+  book->close();
+}
+
+TEST(CalcCsvDigits, ANumberNoCellHoldsIsRefusedWithItsCellAndNoBookStaysOpen) {
+  const size_t before = CalcBook::openBooks().size();
+  for (const char* bad : {"inf", "-inf", "nan", "1e400", "-1e400", "1e-400"}) {
+    const std::string path = scratch("refused.csv");
+    writeFile(path, std::string("a,b,c\r\n1,2,3\r\n4,5,") + bad + "\r\n");
+    try {
+      CalcBook::open(path, false);
+      ADD_FAILURE() << bad << " was taken";
+    } catch (const automation::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "ファイル(" + path + ")のセルC3の値(" + bad + ")は表計算の数値にできません");
+    }
+    EXPECT_EQ(CalcBook::openBooks().size(), before) << bad;
+  }
+}
+
+TEST(CalcCsvDigits, CellsShownOtherThanAsAPlainNumberKeepTheirShownText) {
+  auto book = CalcBook::create(false);
+  auto sheet = book->sheet(0);
+  book->write(*sheet, {{1, 1, Variant("=DATE(2020,1,2)")},
+                       {1, 2, Variant("=1/3")},
+                       {1, 3, Variant("'0.1")},
+                       {2, 1, Variant(1e22)},
+                       {2, 3, Variant("x,y")}});
+  const std::string out = scratch("shown.csv");
+  fs::remove(out);
+  book->saveAs(out, spreadsheet::SaveFormat::Csv);
+  const std::string text = readFile(out);
+  // The date stays a date's text (not its serial number); the formula's
+  // result and the number get their exact texts; texts as Calc quotes them.
+  const std::string firstField = text.substr(0, text.find(','));
+  EXPECT_NE(firstField, "43832");
+  EXPECT_NE(firstField.find("20"), std::string::npos) << firstField;
+  EXPECT_EQ(text.substr(text.find(',')), ",0.3333333333333333,0.1\r\n1e+22,,\"x,y\"\r\n");
+  book->close();
+}
+
+}  // namespace
