@@ -177,7 +177,10 @@ int32_t NodeIOData::getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow) 
     try {
       // No text of the script language holds a line end: such a path is
       // not read.
-      if (!platform::fitsScriptText(m_txtPathName)) return;
+      if (!platform::fitsScriptText(m_txtPathName)) {
+        nodeservice::prtMessage(platform::unscriptablePathText(m_txtPathName));
+        return;
+      }
       std::string script = Module2::getTempFileName();
       if (script.empty() ||
           !platform::writeTextLines(script, {"a=read_file(" + platform::scriptText(m_txtPathName) + ");"}))
