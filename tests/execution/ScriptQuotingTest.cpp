@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 namespace quoting {
 
+using testsupport::filesUnder;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -38,15 +39,6 @@ const Text kTexts[] = {
     {"a line end", "line\nend\r\nx"},
     {"all at once", "デ\"ー\\タ;\"); #"},
 };
-
-// Every regular file under the folder, as paths relative to it.
-std::vector<std::string> filesUnder(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // Runs the script through the engine's entry as the workbench runs it; the
 // engine's messages after a failure.
