@@ -48,6 +48,11 @@ TEST(MatlabPlug, MFilesOfTheSheetKinds) {
        "V.fields={ 's' 'n' 't'};\nV.string={\n'x','y'\n};\nV.number=[\n7\n];\n"},
       {"norows", {"s", "n"}, {1, 2}, {},
        "V.fields={ 's' 'n'};\nV.string={};\nV.number=[];\n"},
+      // A line end (a sheet's text holds a CR) cannot stand in a literal: the
+      // text is joined of its pieces, so what follows stays inside the text.
+      {"lineends", {"s"}, {1}, {{"x'\rsystem('rm x') %"}, {"\t;\\\""}},
+       "V.fields={ 's'};\nV.string={\n['x''' char(13) 'system(''rm x'') %'];\n"
+       "['' char(9) ';\\\"']\n};\n"},
   };
   for (const auto& c : cases) {
     std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet(c.columns, c.types, c.rows));
