@@ -143,8 +143,10 @@ bool makeScriptOptions(qelNode& node, int16_t optionsFile, int16_t scriptFile, S
   } else if (entry >= kTargetEntry) {
     print(scriptFile, "//最終結果出力");
     for (int j = 1; j <= nOut; ++j)
-      print(scriptFile, "dump_to_file(" + var(k, j) + ",\"finalResult" + std::to_string(j) + "." +
-                            node.myIoMatchInfo->getMyOutputName(j) + ".csv\");");
+      print(scriptFile, "dump_to_file(" + var(k, j) + "," +
+                            scriptText("finalResult" + std::to_string(j) + "." +
+                                       node.myIoMatchInfo->getMyOutputName(j) + ".csv") +
+                            ");");
     for (int j = 1; j <= nOut; ++j) print(scriptFile, var(k, j) + "=0;");
   }
   markWritten(entry);
