@@ -201,7 +201,8 @@ void mnuIconHelp(PrjFlow& f) {
   if (!node) return;
   if (node->capType == nodekind::SMenuFunction) {
     std::string key = node->name;
-    if (auto topic = Module3::getSplusHelpTopic(key)) modSplus::callSCommand("help(" + modSplus::sStringLiteral(*topic) + ")");
+    if (auto topic = Module3::getSplusHelpTopic(key))
+      modSplus::callSCommand("help(" + modSplus::sStringLiteral(*topic) + ")");
     return;
   }
   if (node->capType == nodekind::Script) return Module2::showNodeHelp("スクリプト", false);

@@ -247,8 +247,9 @@ void mnuIconSaveRuleTable(PrjFlow& f) {
   }
   const std::string temp = Module1::makeUniqTempPath(initGS::systemTemp, "qdt");
   if (temp.empty()) return;
-  const std::string script = platform::tableCopyScript(platform::toSlashPath(rtb), "10,int,str,str,dbl,dbl,str,dbl,dbl,str,int",
-                                                       platform::toSlashPath(temp), "a=sort(a,1,2,0);");
+  const std::string script =
+      platform::tableCopyScript(platform::toSlashPath(rtb), "10,int,str,str,dbl,dbl,str,dbl,dbl,str,int",
+                                platform::toSlashPath(temp), "a=sort(a,1,2,0);");
   if (script.empty()) {
     platform::msgBox(platform::unscriptablePathText(platform::fitsScriptText(rtb) ? temp : rtb));
     return;

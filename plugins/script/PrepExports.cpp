@@ -131,8 +131,8 @@ bool groupingLine(int i, const std::vector<std::string>& f, std::string& line) {
     if (!platform::fitsScriptText(group)) return refuse("グループ名(" + group + ")はスクリプトに書けません。");
     groups += platform::scriptText(group);
   }
-  line = "b" + std::to_string(i) + "(" + platform::scriptText(f[2]) + ")=grouping(a(" + platform::scriptText(f[0]) + "),{" + keys + "},{" +
-         groups + "});\n";
+  line = "b" + std::to_string(i) + "(" + platform::scriptText(f[2]) + ")=grouping(a(" + platform::scriptText(f[0]) +
+         "),{" + keys + "},{" + groups + "});\n";
   return true;
 }
 

@@ -126,6 +126,7 @@ TEST(ScriptQuoting, RLiteralsArriveAsTheyAre) {
   options.addEnv = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
   const platform::process::RunEnd end = platform::process::runToEnd({r, "--vanilla", scratch + "/script.R"}, options);
   ASSERT_TRUE(end.ok()) << script;
-  for (size_t k = 0; k < outputs.size(); ++k) EXPECT_EQ(quoting::readFile(outputs[k]), quoting::kTexts[k].text) << quoting::kTexts[k].what;
+  for (size_t k = 0; k < outputs.size(); ++k)
+    EXPECT_EQ(quoting::readFile(outputs[k]), quoting::kTexts[k].text) << quoting::kTexts[k].what;
   fs::remove_all(scratch);
 }

@@ -43,7 +43,8 @@ const char* editorCaptionSuffix(const std::string& kindArea) {
 // S-PLUS help on the topic of a statistics-function key.
 void showSplusHelpOfKey(const std::string& nodeKey) {
   std::string key = nodeKey;
-  if (auto topic = Module3::getSplusHelpTopic(key)) modSplus::callSCommand("help(" + modSplus::sStringLiteral(*topic) + ")");
+  if (auto topic = Module3::getSplusHelpTopic(key))
+    modSplus::callSCommand("help(" + modSplus::sStringLiteral(*topic) + ")");
 }
 
 // The add-on's definition file: under "アドオン" its own path, elsewhere the
