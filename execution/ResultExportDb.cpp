@@ -4,7 +4,6 @@
 // server's process for the time of the run.
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <vector>
 
 #include "platform/odbc/DbCredentials.h"
@@ -18,21 +17,13 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
+#include "platform/ScriptText.h"
 #include "platform/TextCase.h"
 
 namespace execution::resultSave {
 namespace {
 
 const char* const kTitle = "KobixStudio: DBへエクスポート";
-
-// A script text literal: quotes doubled; nullopt for a value that a literal
-// cannot hold (a line break or a NUL).
-std::optional<std::string> literal(const std::string& value) {
-  if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return std::nullopt;
-  std::string out = "\"";
-  for (char c : value) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
 
 void handOverPassword(const std::string& text) {
   automation::tryCall(modDLL::dllRunNode, "set_process_envirs",
@@ -76,14 +67,13 @@ bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::strin
       {"テーブル名", table}};
   std::vector<std::string> lit;
   for (const auto& [what, value] : values) {
-    auto l = literal(value);
-    if (!l) {
+    if (!platform::fitsScriptText(value)) {
       platform::msgBox(std::string(what) + "に改行などの使えない文字が含まれているため、エクスポートできません。",
                        platform::vbExclamation, kTitle);
       connection::disconnectDllRunNode();
       return false;
     }
-    lit.push_back(*l);
+    lit.push_back(platform::scriptText(value));
   }
   const std::string script = "data=read_binary(" + lit[0] + ");db_def={ \"" + (mysql ? "odbc_mysql" : "odbc") +
                              "\"," + lit[1] + "," + lit[2] + ",\"Password=\"," + lit[3] + ",\"INTEGER\",\"" +

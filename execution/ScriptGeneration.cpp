@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "execution/MethodRun.h"
 #include "execution/NodeDialogInterface.h"
@@ -13,6 +14,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 #include "system/Module2.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +23,14 @@ namespace execution::scriptGeneration {
 namespace {
 
 void print(int16_t fn, const std::string& line) { clsInfoReader::print_message(fn, line); }
+
+// The text as the script language writes it; a text it cannot hold (a line
+// end) is told and ends the export.
+std::string scriptText(const std::string& text) {
+  if (platform::fitsScriptText(text)) return platform::scriptText(text);
+  nodeservice::prtMessage(platform::unscriptablePathText(text));
+  throw std::invalid_argument("a text with a line end in a script");
+}
 
 std::string var(int k, int j) { return "var." + std::to_string(k) + "." + std::to_string(j); }
 
@@ -102,8 +112,9 @@ bool makeScriptOptions(qelNode& node, int16_t optionsFile, int16_t scriptFile, S
     const bool again = entry < 0;
     const char* comment = model ? (again ? "//判別モデル再取得" : "//判別モデル入力")
                                 : (again ? "//データ再取得" : "//入力データ");
-    print(scriptFile, var(k, 1) + "=read_file(\"" + caption + "." + std::to_string(k) +
-                          (model ? ".qModel" : ".qdt") + "\"); " + comment);
+    print(scriptFile, var(k, 1) + "=read_file(" +
+                          scriptText(caption + "." + std::to_string(k) + (model ? ".qModel" : ".qdt")) + "); " +
+                          comment);
     markWritten(entry);
     return true;
   }
@@ -132,8 +143,10 @@ bool makeScriptOptions(qelNode& node, int16_t optionsFile, int16_t scriptFile, S
   } else if (entry >= kTargetEntry) {
     print(scriptFile, "//最終結果出力");
     for (int j = 1; j <= nOut; ++j)
-      print(scriptFile, "dump_to_file(" + var(k, j) + ",\"finalResult" + std::to_string(j) + "." +
-                            node.myIoMatchInfo->getMyOutputName(j) + ".csv\");");
+      print(scriptFile, "dump_to_file(" + var(k, j) + "," +
+                            scriptText("finalResult" + std::to_string(j) + "." +
+                                       node.myIoMatchInfo->getMyOutputName(j) + ".csv") +
+                            ");");
     for (int j = 1; j <= nOut; ++j) print(scriptFile, var(k, j) + "=0;");
   }
   markWritten(entry);
@@ -220,9 +233,10 @@ bool exportNodeScript(qelNode& target, const std::string& scriptPath, const std:
     optionsFile = clsInfoReader::open_output_info_file(options);
     const std::string folder =
         platform::toSlashPath(fs::path(optionsPath.empty() ? scriptPath : optionsPath).parent_path().string());
-    print(scriptFile, "work_directory(\"" + folder + "\");");
-    print(scriptFile, "sys_options(\"" +
-                          (optionsPath.empty() ? std::string() : fs::path(optionsPath).filename().string()) + "\");");
+    print(scriptFile, "work_directory(" + scriptText(folder) + ");");
+    print(scriptFile, "sys_options(" +
+                          scriptText(optionsPath.empty() ? std::string() : fs::path(optionsPath).filename().string()) +
+                          ");");
     SharingTable table;
     makeScriptOptionsPreSearch(target, table);
     table[target.key()] = kTargetEntry;

@@ -15,6 +15,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 #include "system/Module1Outside.h"
 #include "system/Module2.h"
 #include "system/StartUpHooks.h"
@@ -270,9 +271,11 @@ bool writeSObjToQdt(const std::string& sName, const std::string& qdtPath) {
       if (written) {
         // The S library left the object as a comma-separated file with its
         // attribute file; the script engine makes the .qdt file of both.
-        const std::string script = "a=read_file(\"" + temp + "\",\"" + temp + ".atr\"); dump_to_file(a,\"" + qdt +
-                                   "\"); a=0;";
-        ok = execution::scriptRun::runExprEvalOnText(script, "a", "Read S-Object");
+        const std::string script = platform::tableCopyScript(temp, temp + ".atr", qdt);
+        if (script.empty())
+          nodeservice::prtMessage(platform::unscriptablePathText(platform::fitsScriptText(qdt) ? temp : qdt));
+        else
+          ok = execution::scriptRun::runExprEvalOnText(script + "a=0;", "a", "Read S-Object");
       }
       removeFile(temp);
       removeFile(temp + ".atr");

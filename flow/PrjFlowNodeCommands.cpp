@@ -201,7 +201,8 @@ void mnuIconHelp(PrjFlow& f) {
   if (!node) return;
   if (node->capType == nodekind::SMenuFunction) {
     std::string key = node->name;
-    if (auto topic = Module3::getSplusHelpTopic(key)) modSplus::callSCommand("help(\"" + *topic + "\")");
+    if (auto topic = Module3::getSplusHelpTopic(key))
+      modSplus::callSCommand("help(" + modSplus::sStringLiteral(*topic) + ")");
     return;
   }
   if (node->capType == nodekind::Script) return Module2::showNodeHelp("スクリプト", false);
@@ -211,7 +212,7 @@ void mnuIconHelp(PrjFlow& f) {
     if (!shell::equalsNoCase(projectfolder::extensionOf(projectfolder::fileNameOf(io.activeX_helpFile)), "S-PLUS-HELP")) {
       if (auto& help = shellHooks::hooks().prtHelpByHelpFile) help(io.activeX_helpFile, io.activeX_helpContext, false);
     } else {
-      modSplus::callSCommand("help(\"" + fs::path(io.activeX_helpFile).stem().string() + "\")");
+      modSplus::callSCommand("help(" + modSplus::sStringLiteral(fs::path(io.activeX_helpFile).stem().string()) + ")");
     }
     return;
   }

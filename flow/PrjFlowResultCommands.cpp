@@ -29,6 +29,7 @@
 #include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/InputBox.h"
 #include "platform/qt/Modal.h"
@@ -246,9 +247,13 @@ void mnuIconSaveRuleTable(PrjFlow& f) {
   }
   const std::string temp = Module1::makeUniqTempPath(initGS::systemTemp, "qdt");
   if (temp.empty()) return;
-  const std::string script = "a=read_file(\"" + platform::toSlashPath(rtb) +
-                             "\",\"10,int,str,str,dbl,dbl,str,dbl,dbl,str,int\");a=sort(a,1,2,0);dump_to_file(a,\"" +
-                             platform::toSlashPath(temp) + "\");";
+  const std::string script =
+      platform::tableCopyScript(platform::toSlashPath(rtb), "10,int,str,str,dbl,dbl,str,dbl,dbl,str,int",
+                                platform::toSlashPath(temp), "a=sort(a,1,2,0);");
+  if (script.empty()) {
+    platform::msgBox(platform::unscriptablePathText(platform::fitsScriptText(rtb) ? temp : rtb));
+    return;
+  }
   if (execution::scriptRun::runExprEvalOnText(script, "a", nd->captionN()) && fs::is_regular_file(temp, ec))
     addFileIcon(f, *nd, 1, nd->captionN() + " RuleTable", 0, temp);
   fs::remove(temp, ec);

@@ -9,6 +9,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
+#include "platform/ScriptText.h"
 #include "system/initGSUtil.h"
 
 namespace sysproc {
@@ -42,7 +43,7 @@ std::string makeSysProcCallSpec(int count, const std::vector<qelNode*>& nodes, b
     }
     std::string line = "sys_proc(";
     if (headerOnly)
-      line += "\"" + (caption.empty() ? nd->captionN() : caption) + "\"";
+      line += platform::scriptText(caption.empty() ? nd->captionN() : caption);
     else
       line += std::to_string(j);
     qelNodeIOMatchInfo& io = *nd->myIoMatchInfo;

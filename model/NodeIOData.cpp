@@ -17,6 +17,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 #include "platform/automation/Automation.h"
 #include "system/GUIConfig.h"
 #include "system/Module2.h"
@@ -174,11 +175,16 @@ int32_t NodeIOData::getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow) 
   // the script file stays in the temp folder.
   return dataSheetPointer(projectFlow, [this] {
     try {
-      // Script texts have no escapes: a path holding a quote or a line end
-      // could not be quoted and would change the script, so it is not read.
-      if (m_txtPathName.find_first_of("\"\r\n") != std::string::npos) return;
+      // No text of the script language holds a line end: such a path is
+      // not read.
+      if (!platform::fitsScriptText(m_txtPathName)) {
+        nodeservice::prtMessage(platform::unscriptablePathText(m_txtPathName));
+        return;
+      }
       std::string script = Module2::getTempFileName();
-      if (script.empty() || !platform::writeTextLines(script, {"a=read_file(\"" + m_txtPathName + "\");"})) return;
+      if (script.empty() ||
+          !platform::writeTextLines(script, {"a=read_file(" + platform::scriptText(m_txtPathName) + ");"}))
+        return;
       int32_t handle = 0;
       auto& run = dataFormatHooks().runScriptForOneSheet;
       setDataSheetP(run && run(script, "a", "forceTransform", handle) ? handle : 0);

@@ -10,6 +10,7 @@
 #include "model/ProjectFlow.h"
 #include "model/ProjectFolder.h"
 #include "model/ProjectServices.h"
+#include "model/RLanguage.h"
 #include "model/Ver21NodeContents.h"
 #include "model/qelNodeVer21.h"
 #include "model/qelNode.h"
@@ -166,7 +167,7 @@ bool qelProject::readProjectV12(ProjectFlow& prj, std::istream& in) {
   const std::string results = prj.getWorkPath() + "/projSplusResult.sdd";
   int r = 0;
   if (auto& call = startUpHooks::hooks().callSCommand) {
-    r = call("kbxLoadAllSplusResults(\"" + results + "\")");
+    r = call("kbxLoadAllSplusResults(" + rlang::stringLiteral(results) + ")");
   } else if (platform::fileExists(results)) {
     r = 1;  // S-PLUS is not there to restore the stored results
   }

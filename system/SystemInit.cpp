@@ -11,6 +11,7 @@
 #include "platform/Process.h"
 #include "platform/ProgramRun.h"
 #include "platform/ProgramFolders.h"
+#include "platform/RText.h"
 #include "platform/Registry.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SystemInfo.h"
@@ -390,8 +391,8 @@ bool systemInit() {
   if (startUpHooks::splusIsAlive()) {
     startUpHooks::splusExecute(
         "if(exists(\"kbxReadBinDataSheetToSplus\")) detach(\"kbxSystemSCmd\")");
-    if (!startUpHooks::splusExecute("attach(\"" + systemSLibrary +
-                                    "\",name=\"kbxSystemSCmd\",pos=10000)"))
+    if (!startUpHooks::splusExecute("attach(" + platform::rStringLiteral(systemSLibrary) +
+                                    ",name=\"kbxSystemSCmd\",pos=10000)"))
       return false;
   }
 

@@ -25,6 +25,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 #include "platform/qt/FitContent.h"
 #include "platform/qt/FlexGrid.h"
 #include "platform/qt/Twips.h"
@@ -640,7 +641,7 @@ void IntRuleFrm::exitClick() {
   const std::string target = result.parent_path().string() + "/" + result.stem().string() + ".qdt";
   const std::string script = intrule::exitScript(temp, target);
   if (script.empty()) {
-    message(intrule::refusedPathMessage(target.find_first_of("\"\r\n") != std::string::npos ? target : temp));
+    message(intrule::refusedPathMessage(platform::fitsScriptText(target) ? temp : target));
     return;
   }
   execution::scriptRun::runExprEvalOnText(script, "a", "IntRuleFrm");

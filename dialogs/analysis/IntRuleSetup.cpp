@@ -8,6 +8,7 @@
 #include "model/clsInfoReader.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
+#include "platform/ScriptText.h"
 
 namespace intrule {
 
@@ -177,13 +178,11 @@ std::vector<std::string> ruleChainLines(const std::vector<StepList>& lists, int 
 }
 
 std::string exitScript(const std::string& textPath, const std::string& target) {
-  for (const auto* p : {&textPath, &target})
-    if (p->find_first_of("\"\r\n") != std::string::npos) return "";
-  return "a=read_file(\"" + textPath + "\",\"6,str,str,dbl,dbl,dbl,dbl\");dump_to_file(a,\"" + target + "\");";
+  return platform::tableCopyScript(textPath, "6,str,str,dbl,dbl,dbl,dbl", target);
 }
 
 std::string refusedPathMessage(const std::string& path) {
-  return "ファイル名に使えない文字(\" または改行)が含まれています: " + path;
+  return platform::unscriptablePathText(path);
 }
 
 bool writeNodeParameterFile(const std::string& path, const std::vector<std::string>& names,

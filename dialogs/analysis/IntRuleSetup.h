@@ -85,8 +85,8 @@ std::vector<std::string> ruleChainLines(const std::vector<StepList>& lists, int 
                                         const std::string& conclusionText, int32_t& rows);
 
 // The one-line script that turns the text table at textPath into the
-// binary table at target; "" when a path holds a double quote or a line end
-// (the script language has no escapes).
+// binary table at target, the paths quoted as the script language quotes
+// texts; "" when a path holds a line end, which no text of the language holds.
 std::string exitScript(const std::string& textPath, const std::string& target);
 // The message for a path refused by exitScript.
 std::string refusedPathMessage(const std::string& path);

@@ -1,14 +1,13 @@
 #include "dialogs/analysis/PredictScripts.h"
 
 #include "platform/ColumnNames.h"
+#include "platform/ScriptText.h"
 
 namespace predictdlg {
 
 namespace {
 
-const std::string Q = "\"";
-
-std::string quoted(const std::string& s) { return Q + s + Q; }
+std::string quoted(const std::string& s) { return platform::scriptText(s); }
 
 }  // namespace
 

@@ -2,12 +2,13 @@
 
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
+#include "platform/ScriptText.h"
 
 namespace filtering {
 
 using nodedlg::LineCursor;
 
-std::string columnReference(const std::string& name) { return "table(\"" + name + "\")"; }
+std::string columnReference(const std::string& name) { return "table(" + platform::scriptText(name) + ")"; }
 
 void writeParameterFile(const std::string& path, const qelNode* node, const std::string& condition,
                         const nodedlg::TableInfo& table) {

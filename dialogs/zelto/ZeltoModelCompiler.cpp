@@ -7,6 +7,7 @@
 #include "system/ZeltoCommon.h"
 #include "framework/gui/runExeForm.h"
 #include "platform/Encoding.h"
+#include "platform/ProgramRun.h"
 #include "system/Module1Util.h"
 #include "system/ShellHooks.h"
 #include "system/SystemPaths.h"
@@ -22,7 +23,7 @@ bool cleanModelCompiler() {
   int32_t exitStatus = 0;
   try {
     runExeForm form;
-    status = form.runCommand("/bin/sh \"" + script + "\"", false, "", "", "", exitStatus);
+    status = form.runCommand("/bin/sh " + platform::process::quoteArgument(script), false, "", "", "", exitStatus);
   } catch (...) {
     status = runExeForm::stat_Failed;
   }

@@ -8,10 +8,11 @@
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "platform/ScriptText.h"
 
 namespace cvmodule::modKBXUtil {
 
-using toolbox::quoted;
+using platform::scriptText;
 
 namespace {
 
@@ -26,11 +27,11 @@ bool isInterval(const RangeRow& row) { return row.kind != "1"; }
 // The discretising script of the range rows.
 std::string discretizeScript(const std::string& data, const std::string& out, const RangeTable& rows) {
   toolbox::TextLines s;
-  s.print("table=read_binary(" + quoted(data) + ");").print("tits=titles(table);").print("ans={};");
+  s.print("table=read_binary(" + scriptText(data) + ");").print("tits=titles(table);").print("ans={};");
   int columns = 0;
   std::string lastName;
   for (const RangeRow& row : rows) {
-    const std::string name = quoted(row.node);
+    const std::string name = scriptText(row.node);
     if (columns == 0 || row.node != lastName) {
       lastName = row.node;
       const std::string k = std::to_string(++columns);
@@ -46,7 +47,7 @@ std::string discretizeScript(const std::string& data, const std::string& out, co
     if (isInterval(row) && row.label != "inf") {
       const std::string k = std::to_string(columns);
       s.print("if(nrow(tmp)>0){    ans" + k + "(" + name + ")=sel(table(" + name + ")>=" + row.bound + "," +
-              quoted(row.label) + ",ans" + k + ");}");
+              scriptText(row.label) + ",ans" + k + ");}");
     }
   }
   for (int j = 1; j <= columns; ++j) {
@@ -54,7 +55,7 @@ std::string discretizeScript(const std::string& data, const std::string& out, co
     s.print("if(nrow(ans" + k + ")>0){\r\n    ans=cbind(ans,ans" + k + ");\r\n}\r\n");
   }
   s.print("if(nrow(ans)==0){\r\nans=table;\r\n}");
-  s.print("dump_to_file(ans," + quoted(out) + ");");
+  s.print("dump_to_file(ans," + scriptText(out) + ");");
   return s.text();
 }
 

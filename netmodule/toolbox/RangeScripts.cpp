@@ -3,12 +3,13 @@
 #include "netmodule/settings/modUtility.h"
 #include "netmodule/toolbox/ToolboxSupport.h"
 #include "netmodule/toolbox/modKBXUtil.h"
+#include "platform/ScriptText.h"
 
 namespace cvmodule {
 
 namespace {
 
-using toolbox::quoted;
+using platform::scriptText;
 
 struct Lists {
   std::string names;
@@ -25,8 +26,8 @@ Lists listsOf(const std::string& input, const std::string& rangeFile, const Node
     modKBXUtil::checkScriptName(name);
     modKBXUtil::checkScriptName(divisions);
     const char* comma = l.names.empty() ? "" : ",";
-    l.names += comma + quoted(name);
-    l.divisions += comma + quoted(divisions);
+    l.names += comma + scriptText(name);
+    l.divisions += comma + scriptText(divisions);
   }
   return {"{" + l.names + "}", "{" + l.divisions + "}"};
 }
@@ -56,7 +57,7 @@ void makeRangesEqualWidth(const NodeSystemInfo& record, const std::string& input
   toolbox::TextLines s;
   s.print("ndivs =" + lists.divisions + ";")
       .print("tits=" + lists.names + ";")
-      .print("table=read_binary(" + quoted(input) + ");")
+      .print("table=read_binary(" + scriptText(input) + ");")
       .print("ans={};")
       .print("for (i in {1:nrow(tits)}){")
       .print("    ndiv=cell( ndivs ,1,i);")
@@ -89,7 +90,7 @@ void makeRangesEqualWidth(const NodeSystemInfo& record, const std::string& input
       .print("        ans=row_append(ans,ans1);")
       .print("    }")
       .print("}")
-      .print("dump_to_file(ans," + quoted(rangeFile) + ");");
+      .print("dump_to_file(ans," + scriptText(rangeFile) + ");");
   runRangeScript(record, input, rangeFile, s.text());
 }
 
@@ -99,7 +100,7 @@ void makeRangesEqualFreq(const NodeSystemInfo& record, const std::string& input,
   toolbox::TextLines s;
   s.print("nSeps=" + lists.divisions + ";")
       .print("targets=" + lists.names + ";")
-      .print("table=read_binary(" + quoted(input) + ");")
+      .print("table=read_binary(" + scriptText(input) + ");")
       .print("targetTit=\"対象値\";")
       .print("targetTit=sel(belong(targetTit,targets),paste(targetTit,\"0\"),targetTit);")
       .print("ndata=nrow(table);")
@@ -139,7 +140,7 @@ void makeRangesEqualFreq(const NodeSystemInfo& record, const std::string& input,
       .print("    ans(\"列名\",\"状態名\",\"カテゴリFLG\",\"下限\",\"上限\")=cbind(ans4(tit1),0,ans4(tit2));")
       .print("}")
       .print("result=row_append(res,ans);")
-      .print("dump_to_file(result," + quoted(rangeFile) + ");");
+      .print("dump_to_file(result," + scriptText(rangeFile) + ");");
   runRangeScript(record, input, rangeFile, s.text());
 }
 

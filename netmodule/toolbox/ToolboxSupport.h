@@ -49,8 +49,6 @@ class TextLines {
 // Application error 3: "<name>には使用できない文字が含まれています".
 [[noreturn]] void refuseName(const std::string& name);
 
-inline std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // Replaces the file by the text; throws when it cannot be written.
 void writeText(const std::string& path, const std::string& text);
 // The file's lines (at most `most`) without their CR LF or LF; throws when

@@ -13,6 +13,7 @@
 #include "outside/kbxdynload/HostMemory.h"
 #include "platform/Paths.h"
 #include "platform/ProgramRun.h"
+#include "platform/ScriptText.h"
 #include "platform/TempName.h"
 #include "platform/FailureLog.h"
 
@@ -51,7 +52,9 @@ void runScript(const NodeSystemInfo& record, const std::string& script, const st
 
 }  // namespace
 
-void checkScriptName(const std::string& name) { refuseWhenHolding(name, "\"\r\n"); }
+void checkScriptName(const std::string& name) {
+  if (!platform::fitsScriptText(name)) toolbox::refuseName(name);
+}
 
 void checkCsvName(const std::string& name) { refuseWhenHolding(name, ",\r\n"); }
 
@@ -107,8 +110,8 @@ int32_t convertTableFile(const NodeSystemInfo& record, const std::string& source
   checkScriptName(source);
   checkScriptName(target);
   TextLines script;
-  script.print("a = read_file(" + toolbox::quoted(source) + ");");
-  script.print("dump_to_file(a, " + toolbox::quoted(target) + ");");
+  script.print("a = read_file(" + platform::scriptText(source) + ");");
+  script.print("dump_to_file(a, " + platform::scriptText(target) + ");");
   runScript(record, tempFile(record), script.text(), target);
   return 0;
 }
@@ -120,8 +123,8 @@ int32_t convertCsvToQdt(const NodeSystemInfo& record, const std::string& source,
   checkScriptName(spec);
   checkScriptName(target);
   TextLines script;
-  script.print("a = read_file(" + toolbox::quoted(source) + "," + toolbox::quoted(spec) + ");");
-  script.print("dump_to_file(a, " + toolbox::quoted(target) + ");");
+  script.print("a = read_file(" + platform::scriptText(source) + "," + platform::scriptText(spec) + ");");
+  script.print("dump_to_file(a, " + platform::scriptText(target) + ");");
   runScript(record, tempFile(record), script.text(), target);
   return 0;
 }
@@ -134,9 +137,9 @@ bool getColumnKinds(const std::string& data, const NodeSystemInfo& record, std::
     const std::string result = tempFile(record);
     checkScriptName(result);
     TextLines text;
-    text.print("table = read_file(" + toolbox::quoted(data) + ");");
+    text.print("table = read_file(" + platform::scriptText(data) + ");");
     text.print("result = types(table);");
-    text.print("dump_to_file(result, " + toolbox::quoted(result) + ");");
+    text.print("dump_to_file(result, " + platform::scriptText(result) + ");");
     runScript(record, script, text.text(), result);
     std::vector<std::string> lines = toolbox::readLines(result);
     removeFile(result);
@@ -157,7 +160,7 @@ std::string quotedNodeNames(cvapi::CNetwork& network) {
   std::string list;
   for (const auto& node : toolbox::nodesOf(network)) {
     if (!list.empty()) list += ",";
-    list += toolbox::quoted(toolbox::nameOf(*node));
+    list += platform::scriptText(toolbox::nameOf(*node));
   }
   return list;
 }
@@ -171,7 +174,7 @@ bool addMissingColumns(const std::string& data, cvapi::CNetwork& network, const 
     checkScriptName(data);
     checkScriptName(output);
     TextLines text;
-    text.print("table=read_binary(" + toolbox::quoted(data) + ");")
+    text.print("table=read_binary(" + platform::scriptText(data) + ");")
         .print("tits=titles(table);")
         .print("coltits={" + list + "};")
         .print("nulltits=sel(not belong(coltits,tits),coltits);")
@@ -182,7 +185,7 @@ bool addMissingColumns(const std::string& data, cvapi::CNetwork& network, const 
         .print("    }")
         .print("    table(tits,nulltits)=cbind(table,tmp);")
         .print("}    ")
-        .print("dump_to_file(table," + toolbox::quoted(output) + ");");
+        .print("dump_to_file(table," + platform::scriptText(output) + ");");
     runScript(record, modUtility::removeExtension(data) + ".revise.edf", text.text(), output);
     return true;
   } catch (...) {

@@ -63,7 +63,8 @@ std::string quotedNodeNames(cvapi::CNetwork& network);
 // The first line of the file split at the separator; errors go to the caller.
 std::vector<std::string> readCsvHeader(const std::string& path, const std::string& separator);
 
-// Refuses (application error 3) a name holding a double quote, CR or LF.
+// Refuses (application error 3) a name no script text can hold: one holding
+// a line end.
 void checkScriptName(const std::string& name);
 // Refuses a name holding ",", CR or LF.
 void checkCsvName(const std::string& name);

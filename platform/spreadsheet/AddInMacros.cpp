@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/spreadsheet/BasicText.h"
 #include "platform/spreadsheet/CalcApplication.h"
 #include "platform/spreadsheet/ExcelObjects.h"
 #include "platform/spreadsheet/PivotMacro.h"
@@ -13,13 +14,6 @@ namespace {
 
 using automation::Error;
 using automation::Variant;
-
-// Basic string literal: quotes doubled.
-std::string basicString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) out += (c == '"') ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
 
 Variant insertNewButton(std::vector<Variant>& args) {
   if (args.size() < 6) throw Error(kSpreadsheetError, "kbxInsertNewButton needs six arguments");
@@ -33,9 +27,10 @@ Variant insertNewButton(std::vector<Variant>& args) {
   ext = platform::lowerAscii(ext);
   if (ext != ".ods" && ext != ".ots") return Variant(false);
   const std::string routine = "kbxRunNode" + key;
+  if (!isBasicName(routine)) throw Error(kSpreadsheetError, "kbxInsertNewButton: no routine can be named " + routine);
   // Shell splits its command line at blanks: the path goes in quotes.
   const std::string source =
-      "\nSub " + routine + "\n  Shell(Chr(34) & " + basicString(batch) + " & Chr(34), 1)\nEnd Sub\n";
+      "\nSub " + routine + "\n  Shell(Chr(34) & " + basicText(batch) + " & Chr(34), 1)\nEnd Sub\n";
   book->book().addMacroButton(caption, "KbxButtons", routine, source);
   return Variant(true);
 }

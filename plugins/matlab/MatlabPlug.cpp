@@ -22,14 +22,23 @@ using dslib::DataSheet;
 
 namespace {
 
-// A MATLAB text literal: quotes inside are doubled.
+// A MATLAB text: quotes inside a literal are doubled.  A literal cannot span
+// lines, so a text holding a line end or another control character is the
+// concatenation of its pieces and char(code): ['a' char(10) 'b'].
 std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
+  std::string pieces = "'";
+  bool joined = false;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      pieces += "' char(" + std::to_string(static_cast<unsigned char>(c)) + ") '";
+      joined = true;
+      continue;
+    }
+    if (c == '\'') pieces += '\'';
+    pieces += c;
   }
-  return out + "'";
+  pieces += "'";
+  return joined ? "[" + pieces + "]" : pieces;
 }
 
 // One part of the structure: "<V>.<field>=<open>\n", the rows, each ended by

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ScriptText.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/script/ScriptBridge.h"
 
@@ -70,17 +71,14 @@ void runScriptFile(int nIn, const intptr_t* inValues, const std::string& inNames
   failWith("スクリプト実行異常終了.", status);
 }
 
-bool quotablePath(const std::string& path) {
-  return path.find_first_of("\"\r\n") == std::string::npos;
-}
-
 bool writeCopyScript(const std::string& script, const std::string& from, const std::string& to) {
-  if (!quotablePath(from) || !quotablePath(to)) return false;
+  if (!platform::fitsScriptText(from) || !platform::fitsScriptText(to)) return false;
+  const std::string text =
+      "a=read_file(" + platform::scriptText(from) + ");\ndump_to_file(a," + platform::scriptText(to) + ");\n";
   FILE* f = std::fopen(script.c_str(), "wb");
   if (!f) return false;
-  std::fprintf(f, "a=read_file(\"%s\");\n", from.c_str());
-  std::fprintf(f, "dump_to_file(a,\"%s\");\n", to.c_str());
-  return std::fclose(f) == 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
 }
 
 }  // namespace scriptfile

@@ -17,11 +17,8 @@ void runScriptFile(int nIn, const intptr_t* inValues, const std::string& inNames
                    intptr_t* outValues, const std::string& outNames, const std::string& scriptPath,
                    int64_t memory, dslib::KbxRunStatus* status);
 
-// A path the script's text literals can hold: no double quote, CR or LF.
-bool quotablePath(const std::string& path);
-
 // Writes the two-line script that reads `from` and dumps it to `to`; false
-// when a path cannot be quoted in the script or the file cannot be written.
+// when a path cannot stand in a script (a line end) or the file cannot be written.
 bool writeCopyScript(const std::string& script, const std::string& from, const std::string& to);
 
 }  // namespace scriptfile

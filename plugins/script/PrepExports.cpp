@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScriptText.h"
 #include "plugins/colretype/RetypeSheet.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
@@ -73,9 +74,6 @@ int16_t runOnSlots(int nIn, intptr_t* lngArgs, const std::string& script, const 
 
 // ---------------------------------------------------------------- grouping
 
-// A text that a script can hold inside double quotes.
-bool quotable(const std::string& s) { return s.find_first_of("\"\r\n") == std::string::npos; }
-
 // A number as the script language writes one: an optional sign, digits with
 // an optional fraction, an optional exponent.
 bool plainNumber(const std::string& s) {
@@ -98,8 +96,6 @@ bool plainNumber(const std::string& s) {
   return i == s.size();
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
-
 // One grouping line of the script for "指定列<i>"; false (with the message
 // shown) when a field cannot be written into the script.
 bool groupingLine(int i, const std::vector<std::string>& f, std::string& line) {
@@ -114,7 +110,7 @@ bool groupingLine(int i, const std::vector<std::string>& f, std::string& line) {
   // Pairs of (bound or member value, group name) from the first pair field.
   if (f.size() < first + 2 || (f.size() - first) % 2 != 0) return refuse("区分と名前の組がそろっていません。");
   for (size_t k : {size_t(0), size_t(2)})
-    if (!quotable(f[k])) return refuse("列名(" + f[k] + ")はスクリプトに書けません。");
+    if (!platform::fitsScriptText(f[k])) return refuse("列名(" + f[k] + ")はスクリプトに書けません。");
   std::string keys, groups;
   for (size_t p = first; p + 1 < f.size(); p += 2) {
     const std::string& key = f[p];
@@ -129,14 +125,14 @@ bool groupingLine(int i, const std::vector<std::string>& f, std::string& line) {
       else if (plainNumber(key)) keys += key;
       else return refuse("境界値(" + key + ")が数値ではありません。");
     } else {
-      if (!quotable(key)) return refuse("値(" + key + ")はスクリプトに書けません。");
-      keys += quoted(key);
+      if (!platform::fitsScriptText(key)) return refuse("値(" + key + ")はスクリプトに書けません。");
+      keys += platform::scriptText(key);
     }
-    if (!quotable(group)) return refuse("グループ名(" + group + ")はスクリプトに書けません。");
-    groups += quoted(group);
+    if (!platform::fitsScriptText(group)) return refuse("グループ名(" + group + ")はスクリプトに書けません。");
+    groups += platform::scriptText(group);
   }
-  line = "b" + std::to_string(i) + "(" + quoted(f[2]) + ")=grouping(a(" + quoted(f[0]) + "),{" + keys + "},{" +
-         groups + "});\n";
+  line = "b" + std::to_string(i) + "(" + platform::scriptText(f[2]) + ")=grouping(a(" + platform::scriptText(f[0]) +
+         "),{" + keys + "},{" + groups + "});\n";
   return true;
 }
 

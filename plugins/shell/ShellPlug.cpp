@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Process.h"
+#include "platform/ScriptText.h"
 #include "plugins/matlab/RunScriptFile.h"
 
 namespace process = platform::process;
@@ -88,7 +89,7 @@ SHELL_EXPORT void doExportFile(const char* sheetFile, const char* textFile, cons
   const std::string sheet = sheetFile ? sheetFile : "", text = textFile ? textFile : "";
   const std::string script = sheet + ".spt";
   for (const std::string* path : {&sheet, &text})
-    if (!scriptfile::quotablePath(*path)) {
+    if (!platform::fitsScriptText(*path)) {
       std::printf("パス(%s)はスクリプトに書けません.\n", path->c_str());
       return;
     }

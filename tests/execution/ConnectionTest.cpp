@@ -357,10 +357,22 @@ TEST_F(ConnectionTest, ForcedTextReadRunsItsScriptFileAndKeepsTheOutputSheet) {
   EXPECT_FALSE(fs::exists(seen.strArg1));
   EXPECT_FALSE(fs::exists(seen.strArg1 + ".ans"));
 
-  // A path that a script text cannot quote is not read: no script runs.
+  // A quote in the path stands doubled in the script text, statements after
+  // it stay inside the text.
+  flag = 0;
   seen = DllCallRec{};
   NodeIOData quoted;
   quoted.setTxtPathName("/d/a\");dump_to_file(a,\"x.csv");
-  EXPECT_EQ(quoted.getDataAsDataSheetPointerForce(&flow), 0);
+  EXPECT_EQ(quoted.getDataAsDataSheetPointerForce(&flow), 77);
+  EXPECT_EQ(scriptText, "a=read_file(\"/d/a\"\");dump_to_file(a,\"\"x.csv\");\r\n");
+
+  // A path with a line end, which no script text holds, is not read: no
+  // script runs.
+  seen = DllCallRec{};
+  messages.clear();
+  NodeIOData lineEnd;
+  lineEnd.setTxtPathName("/d/a\nb.csv");
+  EXPECT_EQ(lineEnd.getDataAsDataSheetPointerForce(&flow), 0);
   EXPECT_TRUE(seen.funName.empty());
+  EXPECT_EQ(messages, (std::vector<std::string>{"ファイル名に使えない文字(改行)が含まれています: /d/a\nb.csv"}));
 }

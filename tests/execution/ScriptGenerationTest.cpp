@@ -195,6 +195,27 @@ TEST_F(ScriptGenerationTest, ATargetWithTwoOutputsDumpsEachWithoutAnOptionsFile)
                    "dump_to_file(var.2.2,\"finalResult2.second.csv\");", "var.2.1=0;", "var.2.2=0;"}));
 }
 
+// Names and folders stand as texts of the language: a quote doubled, a
+// backslash and a semicolon as they are; a line end, which no text holds,
+// stops the generation with its name.
+TEST_F(ScriptGenerationTest, NamesAndFoldersStandQuoted) {
+  qelNode* d = make(61, "売\"上;\\x");
+  qelNode* t = script("出力", {{d, 1}}, {"a\"b;c"});
+  ASSERT_TRUE(exportNodeScript(*t, scriptFile, ""));
+  EXPECT_EQ(readFile(scriptFile),
+            lines({"work_directory(\"" + work + "\");", "sys_options(\"\");",
+                   "var.1.1=read_file(\"売\"\"上;\\x.1.qdt\"); //入力データ", "sys_proc(2,var.1.1,?var.2.1); //出力",
+                   "var.1.1=0;", "//最終結果出力", "dump_to_file(var.2.1,\"finalResult1.a\"\"b;c.csv\");",
+                   "var.2.1=0;"}));
+
+  qelNode* broken = make(61, "改\n行");
+  qelNode* u = script("下", {{broken, 1}}, {"y"});
+  EXPECT_FALSE(exportNodeScript(*u, scriptFile, ""));
+  EXPECT_EQ(messages.back(),
+            "ファイル名に使えない文字(改行)が含まれています: 改\n行." + std::to_string(broken->key()) + ".qdt");
+  EXPECT_EQ(readFile(scriptFile).find("改"), std::string::npos);
+}
+
 TEST_F(ScriptGenerationTest, AnInputThatCannotBeMatchedOrAParentThatCannotBeWrittenStopsTheGeneration) {
   // No parent at all for the one input.
   qelNode* lone = make(34, "孤立");

@@ -20,20 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::filesUnder;
 using testsupport::readFile;
 
 void putFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   testsupport::writeFile(path, text);
-}
-
-// Every regular file under the folder, as paths relative to it.
-std::vector<std::string> filesUnder(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 struct Ran {

@@ -1,5 +1,6 @@
 // Table scripts: the texts written for the script runner, their runs through
 // the real runner, and how failures end.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -166,23 +167,48 @@ TEST_F(Toolbox, ConversionsAndColumnKinds) {
   EXPECT_EQ(modKBXUtil::readCsvHeader(csv, ","), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// Paths holding the script language's quote, backslashes, a semicolon with
+// statements after it and Japanese reach the real runner as they are: the
+// table goes to text and back through exactly those files.
+TEST_F(Toolbox, ConversionsCarryPathsAsTheyAre) {
+  const std::string texts[] = {"a\"b\"\"c\"", "back\\slash\\", "x\");dump_to_file(a,\"evil.csv\");a=0;#",
+                               "日本語 フォルダ", "デ\"ー\\タ;\"); #"};
+  const std::string table = "ノード名,確率\r\nA,0.25\r\n";
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    const std::string folder = root_ + "/" + t;
+    fs::create_directories(folder);
+    writeFile(folder + "/in " + t + ".csv", table);
+    std::string target = folder + "/mid " + t + ".csv";
+    modKBXUtil::convertCsvToQdt(record_, folder + "/in " + t + ".csv", "2,str,dbl", target);
+    EXPECT_EQ(target, folder + "/mid " + t + ".qdt");
+    modKBXUtil::convertTableFile(record_, target, folder + "/out " + t + ".csv");
+    EXPECT_EQ(readFile(folder + "/out " + t + ".csv"), table);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"in " + t + ".csv", "mid " + t + ".qdt", "out " + t + ".csv"}));
+  }
+}
+
 TEST_F(Toolbox, FailuresEndWithTheirMessages) {
   const std::string data = makeTable("d", "x\r\n1\r\n");
   const std::string out = root_ + "/out.csv";
 
-  // Names that a script cannot hold are refused before anything is written.
+  // Names that a script cannot hold (a line end) are refused before anything
+  // is written.
   useCapturingRunner(0);
-  for (const std::string& bad : {std::string("a\"b"), std::string("a\rb"), std::string("a\nb")}) {
+  for (const std::string& bad : {std::string("a\rb"), std::string("a\nb")}) {
     EXPECT_EQ(failureOf([&] { modKBXUtil::convertTableFile(record_, data, root_ + "/" + bad); }),
               root_ + "/" + bad + "には使用できない文字が含まれています");
   }
   platform::ScriptedMsgBox boxes;
   EXPECT_FALSE(modKBXUtil::discretizeTable(data, out, record_, {{"x", "001", "0", "1;x=2"}}));
-  EXPECT_FALSE(modKBXUtil::discretizeTable(data, out, record_, {{"x\"", "001", "0", "1"}}));
+  EXPECT_FALSE(modKBXUtil::discretizeTable(data, out, record_, {{"x\n", "001", "0", "1"}}));
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"1;x=2には使用できない文字が含まれています",
-                                                     "x\"には使用できない文字が含まれています"}));
-  EXPECT_EQ(failureOf([&] { makeRangesEqualWidth(record_, data, out, {{"x", "2\""}}); }),
-            "2\"には使用できない文字が含まれています");
+                                                     "x\nには使用できない文字が含まれています"}));
+  EXPECT_EQ(failureOf([&] { makeRangesEqualWidth(record_, data, out, {{"x", "2\r"}}); }),
+            "2\rには使用できない文字が含まれています");
   EXPECT_FALSE(fs::exists(root_ + "/captured.edf"));
 
   // A failing script: its answer text, the old target gone.

@@ -43,7 +43,8 @@ const char* editorCaptionSuffix(const std::string& kindArea) {
 // S-PLUS help on the topic of a statistics-function key.
 void showSplusHelpOfKey(const std::string& nodeKey) {
   std::string key = nodeKey;
-  if (auto topic = Module3::getSplusHelpTopic(key)) modSplus::callSCommand("help(\"" + *topic + "\")");
+  if (auto topic = Module3::getSplusHelpTopic(key))
+    modSplus::callSCommand("help(" + modSplus::sStringLiteral(*topic) + ")");
 }
 
 // The add-on's definition file: under "アドオン" its own path, elsewhere the
@@ -91,7 +92,7 @@ void showAddOnHelp(const IconInfo& info) {
     if (dot != std::string::npos && helpFile.substr(dot + 1) == "S-PLUS-HELP") {
       std::string base = helpFile.substr(0, dot);
       if (const auto slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
-      modSplus::callSCommand("help(\"" + base + "\")");
+      modSplus::callSCommand("help(" + modSplus::sStringLiteral(base) + ")");
       return;
     }
     const std::string file = platform::fileExists(helpFile) ? helpFile : initGS::systemCmd + "/" + helpFile;

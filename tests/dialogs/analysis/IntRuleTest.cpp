@@ -100,7 +100,8 @@ TEST(IntRuleLists, RuleLinesAndTheRuleChain) {
 
   EXPECT_EQ(intrule::exitScript("/t/a.txt", "/w/q.qdt"),
             "a=read_file(\"/t/a.txt\",\"6,str,str,dbl,dbl,dbl,dbl\");dump_to_file(a,\"/w/q.qdt\");");
-  EXPECT_EQ(intrule::exitScript("/t/a\".txt", "/w/q.qdt"), "");
+  EXPECT_EQ(intrule::exitScript("/t/a\".txt", "/w/q.qdt"),
+            "a=read_file(\"/t/a\"\".txt\",\"6,str,str,dbl,dbl,dbl,dbl\");dump_to_file(a,\"/w/q.qdt\");");
   EXPECT_EQ(intrule::exitScript("/t/a.txt", "/w/q\n.qdt"), "");
 }
 
@@ -398,16 +399,25 @@ TEST_F(IntRuleFormTest, ExitWritesTheNodeTableThroughTheScriptEngine) {
   EXPECT_FALSE(f->isVisible());
   EXPECT_TRUE(exists(root + "/qelNode3.out.qdt"));
 
-  // A rule file left by an earlier run is converted too; a path the script
-  // cannot quote is refused before any script runs.
+  // A rule file left by an earlier run is converted too, a quote in its
+  // path standing quoted in the script; a path with a line end, which no
+  // text of the script holds, is refused before any script runs.
   auto g = open();
-  const std::string odd = root + "/q\"x.txt";
-  writeFile(odd, "前提,信頼度(%),サポート(%),Lift,Conviction\n1,a1,50.0000,25.0000,1.0000,1.0000\n");
-  g->setMyResultFile(odd);
-  const int runsBefore = scriptRuns;
+  const std::string quoted = root + "/q\"x.txt";
+  writeFile(quoted, "前提,信頼度(%),サポート(%),Lift,Conviction\n1,a1,50.0000,25.0000,1.0000,1.0000\n");
+  g->setMyResultFile(quoted);
+  int runsBefore = scriptRuns;
   g->exitClick();
+  EXPECT_EQ(scriptRuns, runsBefore + 1);
+  EXPECT_TRUE(exists(root + "/q\"x.qdt"));
+  auto h = open();
+  const std::string odd = root + "/q\nx.txt";
+  writeFile(odd, "前提,信頼度(%),サポート(%),Lift,Conviction\n1,a1,50.0000,25.0000,1.0000,1.0000\n");
+  h->setMyResultFile(odd);
+  runsBefore = scriptRuns;
+  h->exitClick();
   EXPECT_EQ(scriptRuns, runsBefore);
-  EXPECT_EQ(boxes.texts().back(), intrule::refusedPathMessage(root + "/q\"x.qdt"));
+  EXPECT_EQ(boxes.texts().back(), intrule::refusedPathMessage(root + "/q\nx.qdt"));
 }
 
 TEST_F(IntRuleFormTest, ClosingAfterAStepKeepsParametersAndImportsTheChain) {

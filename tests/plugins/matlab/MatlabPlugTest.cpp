@@ -48,6 +48,11 @@ TEST(MatlabPlug, MFilesOfTheSheetKinds) {
        "V.fields={ 's' 'n' 't'};\nV.string={\n'x','y'\n};\nV.number=[\n7\n];\n"},
       {"norows", {"s", "n"}, {1, 2}, {},
        "V.fields={ 's' 'n'};\nV.string={};\nV.number=[];\n"},
+      // A line end (a sheet's text holds a CR) cannot stand in a literal: the
+      // text is joined of its pieces, so what follows stays inside the text.
+      {"lineends", {"s"}, {1}, {{"x'\rsystem('rm x') %"}, {"\t;\\\""}},
+       "V.fields={ 's'};\nV.string={\n['x''' char(13) 'system(''rm x'') %'];\n"
+       "['' char(9) ';\\\"']\n};\n"},
   };
   for (const auto& c : cases) {
     std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet(c.columns, c.types, c.rows));
@@ -110,12 +115,20 @@ TEST(MatlabPlugDeathTest, FailuresEndTheProcess) {
   EXPECT_NE(out.find("スクリプト実行異常終了.\n"), std::string::npos) << out;
 }
 
-TEST(MatlabPlug, APathTheScriptCannotQuoteIsRefused) {
-  const std::string base = rootDir() + "/with\"quote";
-  writeAll(base + ".0.txt", "1,2\n");
-  EXPECT_NE(entry<ExportFn>("matLabMakeExportMFile")(1, base.c_str(), rootDir().c_str(), kCmd.c_str(), 10), 0);
-  EXPECT_FALSE(fs::exists(base + ".0.txt.spt"));
-  EXPECT_FALSE(fs::exists(base + ".0.qdt"));
+// A quote, backslashes, a semicolon and Japanese in the path stand quoted in
+// the script and the sheet is made where the path says; a line end, which no
+// text of the script holds, is refused before any script.
+TEST(MatlabPlug, PathsStandQuotedInTheScript) {
+  for (const std::string name : {"with\"quote\\;x\");a=0;#データ", "line\nend"}) {
+    SCOPED_TRACE(name);
+    const std::string base = rootDir() + "/" + name;
+    writeAll(base + ".0.txt", "1,2\n");
+    const bool quotable = name.find('\n') == std::string::npos;
+    EXPECT_EQ(entry<ExportFn>("matLabMakeExportMFile")(1, base.c_str(), rootDir().c_str(), kCmd.c_str(), 10) == 0,
+              quotable);
+    EXPECT_EQ(fs::exists(base + ".0.txt.spt"), quotable);
+    EXPECT_EQ(fs::exists(base + ".0.qdt"), quotable);
+  }
 }
 
 }  // namespace

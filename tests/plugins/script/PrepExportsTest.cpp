@@ -153,6 +153,10 @@ TEST_F(PrepExports, GroupingWritesOneLinePerColumnAndTheBind) {
         "指定列2=region,カテゴリ,area,2,east,E,west,W"},
        "b1(\"level\")=grouping(a(\"sales\"),{-9e30,2.0,1e1,9e30},{\"low\",\"mid\",\"high\",\"top\"});\n"
        "b2(\"area\")=grouping(a(\"region\"),{\"east\",\"west\"},{\"E\",\"W\"});\nb=cbind(a,b1,b2);\n"},
+      {"quotes, backslashes, semicolons and Japanese stand quoted",
+       {"指定列1=reg\"ion,カテゴリ,地\\域;x,2,ea\"st,E\"1,west;),W\\"},
+       "b1(\"地\\域;x\")=grouping(a(\"reg\"\"ion\"),{\"ea\"\"st\",\"west;)\"},{\"E\"\"1\",\"W\\\"});\n"
+       "b=cbind(a,b1);\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> entries = {"指定列数=" + std::to_string(c.columns.size())};
@@ -174,9 +178,6 @@ TEST_F(PrepExports, GroupingRefusesWhatAScriptTextCannotHold) {
       {"sales,数値,level,1,1,INF,all", "境界値(INF)"},
       {"sales,数値,level,1,1,1);x=(2,all", "境界値(1);x=(2)"},
       {"sales,数値,level,1,1,0x10,all", "境界値(0x10)"},
-      {"region,カテゴリ,area,1,ea\"st,E", "値(ea\"st)"},
-      {"region,カテゴリ,area,1,east,\"E", "グループ名(\"E)"},
-      {"reg\"ion,カテゴリ,area,1,east,E", "列名(reg\"ion)"},
       {"region,カテゴリ,area,1,east", "組"},
       {"sales,数値,level,1,1", "組"},
   };

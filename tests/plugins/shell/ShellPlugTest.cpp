@@ -123,12 +123,17 @@ TEST(ShellPlug, SheetExportedToTextThroughAScript) {
   const std::string written = readAll(text);
   EXPECT_NE(written.find("東京"), std::string::npos) << written;
   EXPECT_NE(written.find("大阪"), std::string::npos) << written;
-  // A target path the script cannot quote runs nothing.
-  const std::string quoted = file("say\"hi.txt");
-  fs::remove(qdt + ".spt");
+  // A quote, a backslash, a semicolon and Japanese in the target path stand
+  // quoted in the script; a line end, which no text of the script holds,
+  // runs nothing.
+  const std::string quoted = file("say\"hi\\;x\");a=0;#東京.txt");
   entry<ExportFn>("doExportFile")(qdt.c_str(), quoted.c_str(), rootDir().c_str(), kCmd.c_str(), 10);
+  EXPECT_EQ(readAll(quoted), written);
+  const std::string lineEnd = file("say\nhi.txt");
+  fs::remove(qdt + ".spt");
+  entry<ExportFn>("doExportFile")(qdt.c_str(), lineEnd.c_str(), rootDir().c_str(), kCmd.c_str(), 10);
   EXPECT_FALSE(fs::exists(qdt + ".spt"));
-  EXPECT_FALSE(fs::exists(quoted));
+  EXPECT_FALSE(fs::exists(lineEnd));
 }
 
 }  // namespace

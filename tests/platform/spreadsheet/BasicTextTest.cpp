@@ -1,0 +1,32 @@
+// Texts and names as they enter the Basic code put into workbooks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/spreadsheet/BasicText.h"
+
+// A quote, a backslash, a semicolon and Japanese stay inside the literal; a
+// line end, which no literal holds, is joined in as Chr(code), so what
+// follows it stays inside the text.
+TEST(BasicText, TextsStayInsideTheirLiteral) {
+  struct Case {
+    std::string text;
+    const char* basic;
+  };
+  const Case cases[] = {
+      {"/tmp/run node.sh", R"("/tmp/run node.sh")"},
+      {"a\"b\"\"c", R"("a""b""""c")"},
+      {"back\\slash;x", R"("back\slash;x")"},
+      {"東京/実行.sh", R"("東京/実行.sh")"},
+      {"a\nEnd Sub\r\nSub x", R"("a" & Chr(10) & "End Sub" & Chr(13) & "" & Chr(10) & "Sub x")"},
+      {"\t", R"("" & Chr(9) & "")"},
+      {"", R"("")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spreadsheet::basicText(c.text), c.basic) << c.basic;
+}
+
+TEST(BasicText, RoutineNamesAreLettersDigitsAndUnderscores) {
+  for (const char* name : {"kbxRunNode12", "a", "x_1"}) EXPECT_TRUE(spreadsheet::isBasicName(name)) << name;
+  for (const char* name : {"", "1a", "_a", "kbxRunNode1\nEnd Sub", "kbx RunNode", "kbxRunNode実行", "a(b)"})
+    EXPECT_FALSE(spreadsheet::isBasicName(name)) << name;
+}
