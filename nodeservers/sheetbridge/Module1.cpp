@@ -13,6 +13,7 @@
 #include "nodeservers/sheetbridge/modExcel.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 #include "platform/TempName.h"
 #include "platform/automation/Automation.h"
 
@@ -193,8 +194,10 @@ std::string readOutputSheets(int32_t n, const std::vector<std::string>& names,
   for (int32_t i = 1; i <= n; ++i) {
     removeQuietly(files[i - 1]);
     text += "opt={\"seperator[,]\",\"remove_double_quotation\",\"replace[,][，]\",\"replace[\\n][]\" };\r\n";
-    text += "a=read_file(\"" + platform::toSlashPath(csv[i]) + "\",\"\",opt);\r\n";
-    text += "dump_to_file(a,\"" + platform::toSlashPath(files[i - 1]) + "\");\r\n";
+    const std::string target = platform::toSlashPath(files[i - 1]);
+    if (!platform::fitsScriptText(target)) return platform::unscriptablePathText(target);
+    text += "a=read_file(" + platform::scriptText(platform::toSlashPath(csv[i])) + ",\"\",opt);\r\n";
+    text += "dump_to_file(a," + platform::scriptText(target) + ");\r\n";
   }
   platform::writeFileBytes(script, text);
   modCallScript::runKbxScript(script, serverGlobals::systemCmd, serverGlobals::systemUserRoot,

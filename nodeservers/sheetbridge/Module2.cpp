@@ -12,6 +12,7 @@
 #include "nodeservers/sheetbridge/modExcel.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 #include "platform/automation/Automation.h"
 #include "platform/FailureLog.h"
 
@@ -32,8 +33,10 @@ std::string writeInputSheets(int32_t n, const std::vector<std::string>& names,
     if (!platform::fileExists(files[i - 1])) return "入力 qdt ファイルを見つかりません。";
     csv[i] = platform::toSlashPath(makeTempPath(serverGlobals::systemTemp, ".csv"));
     removeQuietly(csv[i]);
-    text += "a=read_file(\"" + platform::toSlashPath(files[i - 1]) + "\");\r\n";
-    text += "dump_to_file(a,\"" + csv[i] + "\");\r\n";
+    const std::string input = platform::toSlashPath(files[i - 1]);
+    if (!platform::fitsScriptText(input)) return platform::unscriptablePathText(input);
+    text += "a=read_file(" + platform::scriptText(input) + ");\r\n";
+    text += "dump_to_file(a," + platform::scriptText(csv[i]) + ");\r\n";
   }
   platform::writeFileBytes(script, text);
   modCallScript::runKbxScript(script, serverGlobals::systemCmd, serverGlobals::systemUserRoot,

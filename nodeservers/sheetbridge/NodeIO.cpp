@@ -7,6 +7,7 @@
 #include "nodeservers/sheetbridge/modCallScript.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 
 using automation::SafeArray;
 using automation::Variant;
@@ -46,7 +47,11 @@ bool bindNodeIO(int32_t nInput, const Variant& inputFile, Variant& inputDsp, int
   for (int32_t k = 0; k < nInput; ++k) {
     const std::string& file = nodeIO.inputFiles[k];
     if (platform::fileExists(file) || nodeIO.inputDsp[k] == 0) continue;
-    platform::writeFileBytes(script, "dump_to_file(a,\"" + platform::toSlashPath(file) + "\");\r\n");
+    if (!platform::fitsScriptText(file)) {
+      prtMessage("Sheet Bridge: " + platform::unscriptablePathText(file));
+      return false;
+    }
+    platform::writeFileBytes(script, "dump_to_file(a," + platform::scriptText(platform::toSlashPath(file)) + ");\r\n");
     std::vector<int32_t> out(1, 0);
     modOthers::runExprEval(1, 1, script, "a,a", {nodeIO.inputDsp[k]}, out, caption);
     if (!platform::fileExists(file)) {

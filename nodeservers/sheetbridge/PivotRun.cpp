@@ -12,6 +12,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/ScriptText.h"
 #include "platform/automation/Automation.h"
 #include "platform/FailureLog.h"
 
@@ -54,18 +55,18 @@ std::string summaryScript(const PivotItems& items, const std::string& input, boo
   }
   std::vector<std::string> content;
   for (size_t k = 0; k < items.data.size(); ++k)
-    content.push_back(isCount(items.data[k]) ? std::to_string(keys + 1) : "\"" + items.all[keys + k] + "\"");
+    content.push_back(isCount(items.data[k]) ? std::to_string(keys + 1) : platform::scriptText(items.all[keys + k]));
 
   std::string s;
   auto line = [&s](const std::string& text) { s += text + "\r\n"; };
-  if (readInput) line("a=read_file(\"" + input + "\");");
-  line("sys_proc_opt(1,\"集計キー列名\",\"" + joinedRunItems(keyList) + "\");");
-  line("sys_proc_opt(1,\"集計対象列名\",\"" + targets + "\");");
+  if (readInput) line("a=read_file(" + platform::scriptText(input) + ");");
+  line("sys_proc_opt(1,\"集計キー列名\"," + platform::scriptText(joinedRunItems(keyList)) + ");");
+  line("sys_proc_opt(1,\"集計対象列名\"," + platform::scriptText(targets) + ");");
   line("sys_proc(1,a,?b); //集計");
   line("keyCol=b({1:" + std::to_string(keys) + "});");
   line("contentCol=b(" + joinedRunItems(content) + ");");
   line("b=cbind(keyCol,contentCol);");
-  line("dump_to_file(b,\"" + csvPath + "\");");
+  line("dump_to_file(b," + platform::scriptText(csvPath) + ");");
   line("##======== Parameter for Process Icon ========");
   line("## Summary");
   line("function=集計");
@@ -106,6 +107,16 @@ bool runPivot(const PivotItems& items, const std::string& workbook, bool openWor
   const int32_t handle = nodeIO.inputDsp.empty() ? 0 : nodeIO.inputDsp[0];
   // The table a comes from the input's data-sheet file whenever it is there.
   const bool readInput = handle == 0 || platform::fileExists(input);
+  // A text with a line end cannot stand in the summary script.
+  for (const std::string& text : items.all)
+    if (!platform::fitsScriptText(text)) {
+      prtMessage("MakePivot:列名(" + text + ")に改行が含まれているため集計できません");
+      return false;
+    }
+  if (!platform::fitsScriptText(input)) {
+    prtMessage("MakePivot:" + platform::unscriptablePathText(input));
+    return false;
+  }
   platform::writeFileBytes(script, summaryScript(items, platform::toSlashPath(input), readInput,
                                                  platform::toSlashPath(csv), serverGlobals::maxWorkMemory));
   std::vector<int32_t> outHandles = nodeIO.outputDsp;

@@ -117,6 +117,20 @@ TEST(PivotScript, AColumnWithTwoAggregatesIsNamedTwiceAndQuotedTwice) {
   EXPECT_EQ(r.dataFields, (std::vector<std::string>{"x.合計", "x.平均", "キー毎件数"}));
 }
 
+TEST(PivotScript, NamesAndPathsStandQuotedAsTheScriptLanguageQuotes) {
+  const PivotItems items = checked({{1, 0, "k\"1;"}, {1, 1, "B"}, {1, 3, "v\\\"値"}, {1, 4, "合計"}});
+  const std::string script = summaryScript(items, "/w/a\";b.qdt", true, "/t/\"c.csv", 64);
+  EXPECT_EQ(script.substr(0, script.find("##")),
+            "a=read_file(\"/w/a\"\";b.qdt\");\r\n"
+            "sys_proc_opt(1,\"集計キー列名\",\"k\"\"1;,B\");\r\n"
+            "sys_proc_opt(1,\"集計対象列名\",\"v\\\"\"値\");\r\n"
+            "sys_proc(1,a,?b); //集計\r\n"
+            "keyCol=b({1:2});\r\n"
+            "contentCol=b(\"v\\\"\"値.合計\");\r\n"
+            "b=cbind(keyCol,contentCol);\r\n"
+            "dump_to_file(b,\"/t/\"\"c.csv\");\r\n");
+}
+
 TEST(PivotSettings, TheGridKeepsItsItemsInOrderAndRefusesMoreThanItsRows) {
   const PivotGrid g = gridOf(4, {{1, 0, " A "}, {3, 0, "C"}, {2, 1, "B"}, {1, 3, "x"}, {1, 4, "平均"},
                                  {2, 4, "合計"}, {3, 3, kCountItem}});
