@@ -364,8 +364,8 @@ TEST_F(SplusBridge, ObjectToDataSheetFile) {
   ASSERT_TRUE(std::regex_match(sent, m, std::regex(R"re(^kbxWriteBinDataSheetFromSplusVer6\(d,"([^"]*)"\);$)re")));
   const std::string tmp = m[1];
   EXPECT_EQ(fs::path(tmp).parent_path(), fs::path(initGS::systemTemp));
-  EXPECT_EQ(script, "a=read_file(\"" + tmp + "\",\"" + tmp + ".atr\"); dump_to_file(a,\"" + root +
-                        "/d.qdt\"); a=0;|a|Read S-Object");
+  EXPECT_EQ(script, "a=read_file(\"" + tmp + "\",\"" + tmp + ".atr\");dump_to_file(a,\"" + root +
+                        "/d.qdt\");a=0;|a|Read S-Object");
   EXPECT_EQ(csv, "1,2\r\n");
   EXPECT_FALSE(fs::exists(tmp));
 
