@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/OwnedFolder.h"
 #include "platform/TextCase.h"
 #include "system/SystemPaths.h"
 
@@ -56,6 +57,9 @@ void clearSessionTemp() {
   // start would clear it.
   removeFilesIn(systemTemp);
   removeFilesIn(systemDataSheetView);
+  // The data stores of node-run servers that were ended before they could
+  // remove their own (a run stopped at the end).
+  platform::removeOrphanFolders(systemTemp + "/ds", "nr");
   // The optimisation servers' work folder: what their runs left in it.
   if (systemTempZelto.empty()) return;
   std::vector<fs::path> left;
