@@ -42,6 +42,12 @@ ObjectPtr item(const ObjectPtr& collection, Variant key) {
   return object(automation::call(collection, "Item", {std::move(key)}));
 }
 
+// The note a save returned (the cells whose numbers the file's form
+// changed) goes to the message window; Empty tells nothing.
+void tellSaveNote(const Variant& note) {
+  if (!note.isEmpty()) nodeservice::prtMessage(note.toString());
+}
+
 // Every open workbook marked saved, so that quitting asks nothing.
 void markAllSaved(const ObjectPtr& app) {
   platform::attempt([&] {
@@ -71,9 +77,9 @@ class NodeApplication : public SpreadsheetApplication {
       return "";
     }
   }
-  void saveFirstWorkbook() override { automation::call(first(), "Save"); }
+  void saveFirstWorkbook() override { tellSaveNote(automation::call(first(), "Save")); }
   void saveFirstWorkbookCopyAs(const std::string& path) override {
-    automation::call(first(), "SaveCopyAs", {Variant(path)});
+    tellSaveNote(automation::call(first(), "SaveCopyAs", {Variant(path)}));
   }
 
  private:
@@ -208,7 +214,9 @@ bool runExcelApp(qelNode& node) {
     });
   }
   // Step 6: the node's book is written before the data goes in.
-  platform::attempt([&] { automation::call(target, "SaveCopyAs", {Variant(node.myNodeExcelBookPathName())}); });
+  platform::attempt([&] {
+    tellSaveNote(automation::call(target, "SaveCopyAs", {Variant(node.myNodeExcelBookPathName())}));
+  });
   for (int i = 1; i <= n; ++i)
     if (sheets[i]) writeTable(sheets[i], tables[static_cast<size_t>(i - 1)]);
 

@@ -157,7 +157,7 @@ bool writePivotWorkbook(const std::string& workbook, const std::string& csvPath,
                  .toBool();
   });
   try {
-    automation::call(modExcel::xlBook, "Save");
+    modExcel::tellSaveNote(automation::call(modExcel::xlBook, "Save"));
     automation::put(modExcel::xlBook, "Saved", Variant(true));
     automation::call(modExcel::xlBook, "Close");
     // Closed: closeWorkbook has only the application left to end.

@@ -205,7 +205,7 @@ bool clsStart::makeRunButton(const std::string& iconName, const std::string& exc
                               Args{Variant("kobixstudioApp.xla!kbxInsertNewButton"), Variant(iconName),
                                    Variant(bchFile), nInput, iconNameList, keyNo, Variant(book)})
                  .toBool();
-    automation::call(modExcel::xlBook, "Save");
+    modExcel::tellSaveNote(automation::call(modExcel::xlBook, "Save"));
   } catch (const std::exception& e) {
     printMessage(std::string("SheetBridge: ") + e.what());
   }

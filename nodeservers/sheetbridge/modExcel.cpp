@@ -127,6 +127,10 @@ void releaseAll() {
 
 }  // namespace
 
+void tellSaveNote(const Variant& note) {
+  if (!note.isEmpty()) prtMessage("SheetBridge: " + note.toString());
+}
+
 std::string missingSheetText(const std::string& name) { return "シート(" + name + ")を見つかりませんでした"; }
 
 void registerRunningApp() {}
@@ -231,7 +235,7 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
   if (startedHere) {
     // Stored with a visible window, although the instance stays hidden.
     platform::attempt([&] { automation::put(bookWindow(), "Visible", Variant(true)); });
-    platform::attempt([&] { automation::call(xlBook, "Save"); });
+    platform::attempt([&] { tellSaveNote(automation::call(xlBook, "Save")); });
     platform::attempt([&] { automation::put(bookWindow(), "Visible", Variant(false)); });
   }
   return "";
@@ -301,7 +305,7 @@ bool createWorkbookFromCsv(const std::string& path, const std::string& csvPath, 
   automation::put(xlSheet, "Name", Variant(sheetName));
   if (const std::string refused = copyCsvToSheets(1, {"", csvPath}, {"", sheetName}); !refused.empty())
     prtMessage("SheetBridge: " + refused);
-  automation::call(xlBook, "SaveAs", Args{}.add("fileName", Variant(path)));
+  tellSaveNote(automation::call(xlBook, "SaveAs", Args{}.add("fileName", Variant(path))));
   automation::put(xlBook, "Saved", Variant(true));
   automation::call(xlBook, "Close");
   const long server = automation::serverProcessId(xlRoot);

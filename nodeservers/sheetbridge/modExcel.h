@@ -45,6 +45,10 @@ void reinstallAddin();
 // this platform; nothing needs to be sent.
 void registerRunningApp();
 
+// The note a save of the application returned (the cells whose numbers
+// the file's form changed) goes to the message window; Empty tells nothing.
+void tellSaveNote(const automation::Variant& note);
+
 // "シート(<name>)を見つかりませんでした".
 std::string missingSheetText(const std::string& name);
 

@@ -7,8 +7,10 @@
 // becomes active; SaveAs with FileFormat 6 writes the active sheet as UTF-8
 // comma-separated text, otherwise the file's extension picks the format
 // (.xls, .xlsx, .ods, .csv); a ".csv" opens as one sheet; numbers go
-// through comma-separated files to the bit both ways; locale arguments
-// are ignored.  Each cell write is one call; the writes wait in the server
+// through comma-separated files to the bit both ways; a save that stores
+// an .xls file (Save, SaveAs, SaveCopyAs, Close with SaveChanges) returns
+// the note naming the cells whose numbers that form changes (Empty when
+// none changed); locale arguments are ignored.  Each cell write is one call; the writes wait in the server
 // and go to Calc as one block before any other call (or after 100 ms idle).
 // A visible application is the active "Excel.Application" of the user.
 // When KBX_CALC_LOG names a file, every call and its arguments are appended

@@ -70,6 +70,7 @@
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
 #include "platform/spreadsheet/CalcValueCopy.h"
+#include "platform/spreadsheet/CalcXlsNote.h"
 #include "platform/spreadsheet/UndoPause.h"
 #include "platform/TextCase.h"
 #include "platform/FailureLog.h"
@@ -90,6 +91,8 @@ using css::uno::UNO_QUERY_THROW;
 namespace {
 
 constexpr const char* kCsvFilter = "Text - txt - csv (StarCalc)";
+// The .xls (BIFF8) form, which changes some numbers (see XlsNumbers.h).
+constexpr const char* kXlsFilter = "MS Excel 97";
 // Comma, double quote, UTF-8, values as shown, texts quoted only when
 // needed; the sheet's number (counted from 1) follows.
 constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
@@ -694,16 +697,16 @@ std::string CalcBook::path() const {
   }
 }
 
-void CalcBook::save() {
+std::string CalcBook::save() {
   impl_->check();
   const std::string p = path();
   if (p.empty()) fail("The workbook has no file yet");
-  saveAs(p, platform::lowerAscii(fs::path(p).extension().string()) == ".csv" ? SaveFormat::Csv : SaveFormat::ByExtension);
+  return saveAs(p, platform::lowerAscii(fs::path(p).extension().string()) == ".csv" ? SaveFormat::Csv : SaveFormat::ByExtension);
 }
 
-void CalcBook::saveAs(const std::string& path, SaveFormat format) {
+std::string CalcBook::saveAs(const std::string& path, SaveFormat format) {
   try {
-    if (format == SaveFormat::Csv && saveCsvOfPendingCopy(*this, path, kCsvFilter, kCsvExport)) return;
+    if (format == SaveFormat::Csv && saveCsvOfPendingCopy(*this, path, kCsvFilter, kCsvExport)) return {};
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
@@ -722,14 +725,17 @@ void CalcBook::saveAs(const std::string& path, SaveFormat format) {
     std::copy(args.begin(), args.end(), seq.getArray());
     const SheetPtr sheet = filter == kCsvFilter ? activeSheet() : nullptr;
     const std::string sheetName = sheet ? sheet->name() : std::string();
+    const std::vector<XlsChangedCell> changed = filter == kXlsFilter ? xlsChangedCells(impl_->doc)
+                                                                     : std::vector<XlsChangedCell>();
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), seq);
     if (sheet) finishCsv(impl_->doc, sheet->impl().sheet, path, sheetName);
+    return xlsChangeNote(path, changed);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
 }
 
-void CalcBook::saveCopyAs(const std::string& path) {
+std::string CalcBook::saveCopyAs(const std::string& path) {
   impl_->check();
   const std::string filter = filterForPath(path);
   if (filter.empty() || filter == kCsvFilter) fail("Calc has no workbook format for " + path);
@@ -737,7 +743,10 @@ void CalcBook::saveCopyAs(const std::string& path) {
     Sequence<css::beans::PropertyValue> seq(2);
     seq.getArray()[0] = prop("Overwrite", Any(true));
     seq.getArray()[1] = prop("FilterName", Any(str(filter)));
+    const std::vector<XlsChangedCell> changed = filter == kXlsFilter ? xlsChangedCells(impl_->doc)
+                                                                     : std::vector<XlsChangedCell>();
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeToURL(fileUrl(path), seq);
+    return xlsChangeNote(path, changed);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
@@ -870,7 +879,7 @@ Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& 
 
 std::string filterForPath(const std::string& path) {
   static const std::map<std::string, std::string> filters{
-      {".xls", "MS Excel 97"},
+      {".xls", kXlsFilter},
       {".xlsx", "Calc MS Excel 2007 XML"},
       {".xlsm", "Calc MS Excel 2007 VBA XML"},
       {".ods", "calc8"},

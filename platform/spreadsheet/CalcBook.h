@@ -104,15 +104,18 @@ class CalcBook {
   void calculate();
   // The file it was opened from or last saved to (empty for a new book).
   std::string path() const;
+  // The saves return a note for the user when the file holds some values
+  // other than the book's (an .xls file: the cells whose numbers the format
+  // changes, see xlsChangeNote), else "".
   // Stores in place; throws when the book has no file yet.
-  void save();
+  std::string save();
   // Stores as `path` and takes it as the book's file.  Csv writes the active
   // sheet as UTF-8 comma-separated text, a number shown as a plain number
   // as the shortest text that reads back as its value.
-  void saveAs(const std::string& path, SaveFormat format);
+  std::string saveAs(const std::string& path, SaveFormat format);
   // Stores a copy as `path` (format by extension); the book keeps its own
   // file and its modified state.
-  void saveCopyAs(const std::string& path);
+  std::string saveCopyAs(const std::string& path);
   bool modified() const;
   void setModified(bool modified);
   // Shown or hidden: its window in Calc, or where Calc has no display a

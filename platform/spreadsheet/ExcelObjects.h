@@ -54,7 +54,7 @@ class ExcelWorkbook : public CalcObject {
 
  private:
   automation::Variant sheetsCollection(automation::Args& a);
-  void saveAs(automation::Args& a);
+  std::string saveAs(automation::Args& a);
   std::shared_ptr<ExcelApplication> app_;
   std::unique_ptr<CalcBook> book_;
   std::string name_;

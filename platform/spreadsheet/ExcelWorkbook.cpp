@@ -35,6 +35,8 @@ std::pair<CalcBook*, int> placeOf(Args& a, const char* what) {
   return {&at->book(), at->index() + (before ? 0 : 1)};
 }
 
+Variant noteOf(const std::string& note) { return note.empty() ? Variant() : Variant(note); }
+
 }  // namespace
 
 // ---- ExcelWorkbook -----------------------------------------------------------------
@@ -56,29 +58,23 @@ ExcelWorkbook::ExcelWorkbook(std::shared_ptr<ExcelApplication> app, std::unique_
   property("Application", [this] { return Variant(ObjectPtr(app_)); });
   property("Saved", [this] { return Variant(!book_->modified()); },
            [this](const Variant& v) { book_->setModified(!v.toBool()); });
-  method("Save", [this](Args&) {
-    book_->save();
-    return Variant();
-  });
-  method("SaveAs", [this](Args& a) {
-    saveAs(a);
-    return Variant();
-  },
+  // A save returns the note of the values the file holds otherwise (see
+  // CalcBook::save), Empty when there is none.
+  method("Save", [this](Args&) { return noteOf(book_->save()); });
+  method("SaveAs", [this](Args& a) { return noteOf(saveAs(a)); },
          {"Filename", "FileFormat", "Password", "WriteResPassword", "ReadOnlyRecommended", "CreateBackup",
           "AccessMode", "ConflictResolution", "AddToMru", "TextCodepage", "TextVisualLayout", "Local"});
   method("SaveCopyAs", [this](Args& a) {
     const std::string path = a[0].toString();
     if (path.empty()) throw Error(kSpreadsheetError, "SaveCopyAs needs a file name");
-    book_->saveCopyAs(path);
-    return Variant();
+    return noteOf(book_->saveCopyAs(path));
   }, {"Filename"});
   method("Close", [this](Args& a) {
-    if (!a[0].isEmpty() && a[0].toBool()) {
-      if (!a[1].isEmpty()) book_->saveAs(a[1].toString(), SaveFormat::ByExtension);
-      else book_->save();
-    }
+    std::string note;
+    if (!a[0].isEmpty() && a[0].toBool())
+      note = a[1].isEmpty() ? book_->save() : book_->saveAs(a[1].toString(), SaveFormat::ByExtension);
     close();
-    return Variant();
+    return noteOf(note);
   },
          {"SaveChanges", "Filename", "RouteWorkbook"});
   method("Activate", [this](Args&) {
@@ -152,12 +148,13 @@ Variant ExcelWorkbook::sheetsCollection(Args& a) {
   return Variant(ObjectPtr(std::make_shared<Sheets>(book, item)));
 }
 
-void ExcelWorkbook::saveAs(Args& a) {
+std::string ExcelWorkbook::saveAs(Args& a) {
   const std::string path = a[0].toString();
   if (path.empty()) throw Error(kSpreadsheetError, "SaveAs needs a file name");
   const bool csv = !a[1].isEmpty() && a[1].toLong() == xlCSV;
-  book_->saveAs(path, csv ? SaveFormat::Csv : SaveFormat::ByExtension);
+  std::string note = book_->saveAs(path, csv ? SaveFormat::Csv : SaveFormat::ByExtension);
   name_ = fs::path(path).filename().string();
+  return note;
 }
 
 // ---- ExcelWorksheet --------------------------------------------------------------

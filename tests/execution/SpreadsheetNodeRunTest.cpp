@@ -140,6 +140,19 @@ TEST_F(SpreadsheetNodeTest, TheShownApplicationIsReusedAndAClosedOneStartsFromTh
   EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
 }
 
+// The project save keeps the node's workbook in the .xls form: the message
+// window names the cell whose number that form stores as another value.
+TEST_F(SpreadsheetNodeTest, SavingTheNodesXlsBookNamesTheCellsItsFormChanges) {
+  giveText(first, "name,amount\r\neast,0.5\r\nwest,0.7000000000000001\r\n");
+  ASSERT_TRUE(run()) << testing::PrintToString(messages);
+  EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);  // the book was copied before the data
+  const std::string book = sheetNode->myNodeExcelBookPathName();
+  sheetNode->excelApp()->saveFirstWorkbookCopyAs(book);
+  EXPECT_EQ(messages, std::vector<std::string>{"ワークブック(" + book +
+                                               ")を .xls 形式で保存したため、次のセルの値が変わりました：" + names[0] +
+                                               "!B3 0.7000000000000001→0.7"});
+}
+
 TEST_F(SpreadsheetNodeTest, DataThatLooksLikeAFormulaArrivesAsText) {
   const std::string link = "=HYPERLINK(\"https://example.com/\")";
   giveText(first, "name,=amount\r\n=1+1," + link + "\r\n'x,=not a formula?\r\n");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/spreadsheet/XlsNumbers.h"
 #include "tests/support/RoundTripDoubles.h"
 
 namespace testsupport {
@@ -25,14 +26,8 @@ inline std::vector<double> spreadsheetReals(size_t randomCount = 10000) {
   return v;
 }
 
-// Calc's .xls writer stores a value whose hundredfold it finds whole as that
-// whole number over 100, and -0 as 0: 0.7000000000000001 comes back as 0.7.
-// The file format of the workbook loses those, not the road to it.
-inline bool xlsRoundsIt(double v) {
-  if (v == 0) return std::signbit(v);
-  const double hundredfold = v * 100.0;
-  return std::trunc(v) != v && std::trunc(hundredfold) == hundredfold && std::fabs(hundredfold) <= 536870911.0 &&
-         hundredfold / 100.0 != v;
-}
+// The values Calc's .xls files give back otherwise (see XlsNumbers.h): the
+// file format of the workbook loses those, not the road to it.
+inline bool xlsRoundsIt(double v) { return spreadsheet::xlsChangesValue(v); }
 
 }  // namespace testsupport

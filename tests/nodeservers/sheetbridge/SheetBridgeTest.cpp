@@ -3,6 +3,7 @@
 // output sheets back into data-sheet files through the real script runner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -277,6 +278,33 @@ TEST_F(LinkRun, AnInfiniteValueIsRefusedWithItsCellAndTheSheetStaysAsItWas) {
   EXPECT_NE(saved->sheet("In")->cell(3, 2), Variant("inf"));
   EXPECT_NE(saved->sheet("In")->cell(2, 2), Variant(0.5));
   saved->close();
+}
+
+// A workbook in the .xls form, saved with the inputs in: the message window
+// names the input cell whose number that form stores as another value.
+TEST_F(LinkRun, AnXlsWorkbookSavedWithTheInputsNamesTheCellsItsFormChanges) {
+  const std::string ods = copyBook();
+  const std::string book = work + "/link.xls";
+  {
+    auto source = spreadsheet::CalcBook::open(ods, false);
+    source->saveAs(book, spreadsheet::SaveFormat::ByExtension);
+    source->close();
+  }
+  const std::string in = work + "/in.qdt", out = work + "/out.qdt";
+  makeQdt("x,y\r\n1,0.5\r\n2,0.7000000000000001\r\n", in);
+  const std::string info = writeInfo("qelNode9.Out.ifo", book, "Finish", "In", "Out");
+  sheetbridge::clsStart node;
+  ASSERT_TRUE(load(node, writeProperty(commandFolder()), info, {in}, {out}));
+  // The .xls copy keeps no Basic code: the run ends at the macro, after the
+  // save with the inputs in.
+  node.run();
+  const std::string note =
+      "SheetBridge: ワークブック(" + book + ")を .xls 形式で保存したため、次のセルの値が変わりました：";
+  const auto told = std::find_if(printer->lines.begin(), printer->lines.end(),
+                                 [&](const std::string& line) { return line.starts_with(note); });
+  ASSERT_NE(told, printer->lines.end()) << testing::PrintToString(printer->lines);
+  EXPECT_NE(told->find("In!B3 0.7000000000000001→0.7"), std::string::npos) << *told;
+  EXPECT_EQ(told->find("In!B2"), std::string::npos) << *told;
 }
 
 TEST_F(LinkRun, AHandleOnlyInputIsWrittenToItsFileThroughExprEval) {

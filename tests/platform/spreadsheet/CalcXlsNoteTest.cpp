@@ -1,0 +1,166 @@
+// Workbooks saved in the .xls form: the rule of the numbers that form
+// changes agrees with what Calc's file really gives back, and the save
+// names every changed cell to the caller.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/RealText.h"
+#include "platform/automation/Automation.h"
+#include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/XlsNumbers.h"
+#include "tests/support/CalcTestEnvironment.h"
+#include "tests/support/RoundTripDoubles.h"
+#include "tests/support/SpreadsheetReals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation::Args;
+using automation::ObjectPtr;
+using automation::Variant;
+using automation::VarType;
+using spreadsheet::CalcBook;
+using spreadsheet::xlsChangesValue;
+using spreadsheet::xlsStoredValue;
+
+const auto* const env = ::testing::AddGlobalTestEnvironment(new calctest::CalcEnvironment);
+
+std::string scratch(const std::string& name) {
+  fs::create_directories("out");
+  const std::string path = fs::absolute("out/" + name).string();
+  fs::remove(path);
+  return path;
+}
+
+std::string cellName(int row, int col) {
+  std::string letters;
+  for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters + std::to_string(row);
+}
+
+// Values that Calc's .xls form changes or keeps, and what it gives back.
+struct Row {
+  double value;
+  double stored;
+};
+const std::vector<Row> kRows = {
+    {0.7000000000000001, 0.7},      // hundredfold rounds to 70
+    {-0.7000000000000001, -0.7},
+    {-3.0700000000000003, -3.07},
+    {99999.98999999999, 99999.99},
+    {-0.0, 0.0},                    // stored as the whole number 0
+    {0.1, 0.1},                     // 10/100 is 0.1 again
+    {0.07, 0.07},
+    {0.30000000000000004, 0.30000000000000004},  // hundredfold not whole
+    {1e-300, 1e-300},
+    {123456.78, 123456.78},
+    {5e8 + 0.5, 5e8 + 0.5},         // hundredfold beyond the whole numbers stored
+    {5368709.140000001, 5368709.140000001},  // hundredfold whole, but beyond them too
+    {-536870912.0, -536870912.0},   // the lowest whole number stored
+    {536870912.0, 536870912.0},     // beyond them: stored as a double
+    {1e300, 1e300},
+    {4.9e-324, 4.9e-324},
+};
+
+TEST(XlsNumbers, TheRuleGivesWhatTheFormHolds) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(platform::realText(row.value));
+    EXPECT_TRUE(testsupport::sameBits(xlsStoredValue(row.value), row.stored))
+        << platform::realText(xlsStoredValue(row.value));
+    EXPECT_EQ(xlsChangesValue(row.value), !testsupport::sameBits(row.value, row.stored));
+  }
+}
+
+TEST(XlsNumbers, TheNoteNamesEachChangedCellAndCountsThoseBeyondTwenty) {
+  EXPECT_EQ(spreadsheet::xlsChangeNote("/d/a.xls", {}), "");
+  EXPECT_EQ(spreadsheet::xlsChangeNote("/d/a.xls", {{"Sheet1", "B3", 0.7000000000000001}, {"売上", "A1", -0.0}}),
+            "ワークブック(/d/a.xls)を .xls 形式で保存したため、次のセルの値が変わりました："
+            "Sheet1!B3 0.7000000000000001→0.7、売上!A1 -0→0");
+  std::vector<spreadsheet::XlsChangedCell> many;
+  for (int r = 1; r <= 23; ++r) many.push_back({"S", cellName(r, 1), -0.0});
+  const std::string note = spreadsheet::xlsChangeNote("a.xls", many);
+  EXPECT_NE(note.find("S!A20 -0→0"), std::string::npos) << note;
+  EXPECT_EQ(note.find("S!A21"), std::string::npos) << note;
+  EXPECT_TRUE(note.ends_with("S!A20 -0→0 …（ほか 3 セル）")) << note;
+}
+
+// Every value of the table and thousands of random doubles, saved as .xls
+// and opened again: the cells the rule names are exactly the cells whose
+// value came back otherwise, with the value it predicts; the note names the
+// first twenty of them and counts the rest.
+TEST(XlsNumbers, CalcsXlsFileChangesExactlyTheCellsTheRuleNames) {
+  std::vector<double> values;
+  for (const Row& row : kRows) values.push_back(row.value);
+  const std::vector<double> reals = testsupport::spreadsheetReals();
+  values.insert(values.end(), reals.begin(), reals.end());
+  constexpr int kCols = 10;
+  auto book = CalcBook::create(false);
+  std::vector<spreadsheet::CellWrite> writes;
+  std::vector<std::string> predicted;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int row = static_cast<int>(i / kCols) + 1, col = static_cast<int>(i % kCols) + 1;
+    writes.push_back({row, col, Variant(values[i])});
+    if (xlsChangesValue(values[i])) predicted.push_back("Sheet1!" + cellName(row, col));
+  }
+  ASSERT_GT(predicted.size(), 20u);
+  book->write(*book->sheet(0), writes);
+  const std::string xls = scratch("changed.xls");
+  const std::string note = book->saveAs(xls, spreadsheet::SaveFormat::ByExtension);
+  book->close();
+
+  auto again = CalcBook::open(xls, false);
+  const int rows = static_cast<int>((values.size() + kCols - 1) / kCols);
+  const std::vector<Variant> cells = again->sheet(0)->values(1, 1, rows, kCols);
+  std::vector<std::string> changed;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string name = "Sheet1!" + cellName(static_cast<int>(i / kCols) + 1, static_cast<int>(i % kCols) + 1);
+    ASSERT_EQ(cells[i].type(), VarType::Double) << name;
+    const double got = cells[i].toDouble();
+    if (testsupport::sameBits(got, values[i])) continue;
+    changed.push_back(name);
+    EXPECT_TRUE(testsupport::sameBits(got, xlsStoredValue(values[i])))
+        << name << ": " << platform::realText(values[i]) << " came back as " << platform::realText(got);
+  }
+  again->close();
+  EXPECT_EQ(changed, predicted);
+
+  const std::string head = "ワークブック(" + xls + ")を .xls 形式で保存したため、次のセルの値が変わりました：";
+  EXPECT_TRUE(note.starts_with(head)) << note;
+  for (size_t i = 0; i < predicted.size(); ++i)
+    EXPECT_EQ(note.find(predicted[i] + " ") != std::string::npos, i < 20) << predicted[i] << "\n" << note;
+  EXPECT_TRUE(note.ends_with(" …（ほか " + std::to_string(predicted.size() - 20) + " セル）")) << note;
+}
+
+// Through the application object: SaveAs of an .xls returns the note, sheet
+// by sheet in the book's order; a book with nothing changed, and the other forms, return Empty.
+TEST(XlsNumbers, TheApplicationsSaveReturnsTheNote) {
+  ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
+  ObjectPtr book = automation::call(automation::get(app, "Workbooks").toObject(), "Add").toObject();
+  auto cell = [&](const ObjectPtr& sheet, int r, int c) {
+    return automation::get(sheet, "Cells", {Variant(int32_t{r}), Variant(int32_t{c})}).toObject();
+  };
+  ObjectPtr first = automation::get(book, "Worksheets", {Variant(int32_t{1})}).toObject();
+  automation::put(cell(first, 1, 1), "Value", Variant(0.1));
+  const std::string ods = scratch("kept.ods"), xls = scratch("note.xls"), copy = scratch("note-copy.xls");
+  EXPECT_EQ(automation::call(book, "SaveAs", Args().add("Filename", Variant(xls))).type(), VarType::Empty);
+  automation::put(cell(first, 3, 2), "Value", Variant(0.7000000000000001));
+  ObjectPtr second = automation::call(automation::get(book, "Worksheets").toObject(), "Add").toObject();
+  automation::put(second, "Name", Variant("Other"));
+  automation::put(cell(second, 2, 1), "Value", Variant(-0.0));
+  automation::put(cell(second, 1, 3), "Value", Variant("0.7000000000000001 as text"));
+  // The added sheet goes before the first one: the cells come in the
+  // book's order of sheets.
+  const std::string want = "、次のセルの値が変わりました：Other!A2 -0→0、Sheet1!B3 0.7000000000000001→0.7";
+  const std::string prefix = "を .xls 形式で保存したため";
+  EXPECT_EQ(automation::call(book, "Save").toString(), "ワークブック(" + xls + ")" + prefix + want);
+  EXPECT_EQ(automation::call(book, "SaveCopyAs", {Variant(copy)}).toString(),
+            "ワークブック(" + copy + ")" + prefix + want);
+  EXPECT_EQ(automation::call(book, "SaveAs", Args().add("Filename", Variant(ods))).type(), VarType::Empty);
+  automation::call(book, "Close", Args().add("SaveChanges", Variant(false)));
+  automation::tryCall(app, "Quit");
+}
+
+}  // namespace
