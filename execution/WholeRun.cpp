@@ -26,21 +26,21 @@ void forgetDropped(qelNode& node, const std::vector<std::string>& removed) {
 
 }  // namespace
 
-std::vector<std::string> outputPathStarts(qelNode& node) {
-  std::vector<std::string> starts;
-  if (!node.myIoMatchInfo || node.getSysWork().empty()) return starts;
-  // Every file of an output shares the start of its table's path: the path
-  // without the table's extension.
+std::vector<std::string> outputPaths(qelNode& node) {
+  std::vector<std::string> paths;
+  if (!node.myIoMatchInfo || node.getSysWork().empty()) return paths;
   for (int j = 1; j <= node.myIoMatchInfo->m_nOutput; ++j) {
-    std::string qdt = node.myNodeQdtPathName(node.myIoMatchInfo->getMyOutputName(j));
-    qdt.resize(qdt.size() - 3);
-    starts.push_back(std::move(qdt));
+    const std::string name = node.myIoMatchInfo->getMyOutputName(j);
+    for (const std::string& path : {node.myNodeQdtPathName(name), node.myNodeModelPathName(name),
+                                    node.myNodeModelListPathName(name), node.myNodeTextPathName(name),
+                                    node.myNodeZeltoDataPathName(name)})
+      paths.push_back(path);
   }
-  return starts;
+  return paths;
 }
 
 bool runWholeOrNone(qelNode& node, const std::function<bool()>& routine) {
-  runend::NodeRun run(node.captionN(), outputPathStarts(node));
+  runend::NodeRun run(node.captionN(), outputPaths(node));
   const bool kept = routine();
   if (kept)
     run.succeeded();

@@ -12,8 +12,9 @@ class qelNode;
 
 namespace execution {
 
-// The beginnings of the paths of the node's output files, one per output.
-std::vector<std::string> outputPathStarts(qelNode& node);
+// The paths of the node's result files: each output's table, model, model
+// list, text and data file (its settings are none of them).
+std::vector<std::string> outputPaths(qelNode& node);
 
 // Runs the node's routine (its answer: whether the run is kept) under that
 // rule.

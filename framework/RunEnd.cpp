@@ -67,12 +67,9 @@ std::vector<std::string> NodeRun::drop() {
 
 std::set<std::string> outputFiles(const std::vector<std::string>& outputs) {
   std::set<std::string> files;
-  for (const std::string& start : outputs) {
-    const std::filesystem::path path(start);
-    const std::string name = path.filename().string();
+  for (const std::string& path : outputs) {
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().filename().string().rfind(name, 0) == 0) files.insert(it->path().string());
+    if (std::filesystem::exists(path, ec)) files.insert(path);
   }
   return files;
 }

@@ -15,9 +15,8 @@
 namespace runend {
 
 // Held around a node's run, whatever its kind, for the whole run.  outputs
-// are the beginnings of the paths of the run's output files
-// ("<folder>/<start of the name>"); the files that start so when the run
-// begins are noted.
+// are the paths of the run's result files (tables, models; never the node's
+// settings); those there when the run begins are noted.
 class NodeRun {
  public:
   explicit NodeRun(std::string caption, const std::vector<std::string>& outputs = {});
@@ -40,8 +39,7 @@ class NodeRun {
   bool dropped_ = false;
 };
 
-// The output files there now: the files whose paths start with one of the
-// beginnings.
+// The output files there now.
 std::set<std::string> outputFiles(const std::vector<std::string>& outputs);
 
 // A program started for the node run under way (not a server shared by the

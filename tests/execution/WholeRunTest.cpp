@@ -1,7 +1,8 @@
 // A node's run of any kind is kept whole or dropped whole: a routine that
 // fails leaves no output file it wrote, no result naming one, and the node
 // marked without results, even where its tables alone would have passed for
-// a result; a file there before the run and a kept run's files stay.
+// a result; a file there before the run, the node's settings and a kept
+// run's files stay.
 #include <gtest/gtest.h>
 
 #include "ResultTestSupport.h"
@@ -30,6 +31,8 @@ TEST_F(WholeRunTest, AFailedRunLeavesNoTableOfItAndTheNodeWithoutResultsAKeptRun
     if (c.tableBefore) writeFile(qdt, "old");
     flow.resultMarks.clear();
     const bool answer = execution::runWholeOrNone(*node, [&] {
+      // The node's settings, which its run's window writes, are no result.
+      writeFile(node->getMyInfoFullPath(), "##sampling\r\n");
       if (c.writes)
         for (int j = 1; j <= node->myIoMatchInfo->m_nOutput; ++j)
           writeFile(node->myNodeQdtPathName(node->myIoMatchInfo->getMyOutputName(j)), "a,b\n1,2\n");
@@ -41,6 +44,7 @@ TEST_F(WholeRunTest, AFailedRunLeavesNoTableOfItAndTheNodeWithoutResultsAKeptRun
       return c.kept;
     });
     EXPECT_EQ(answer, c.kept);
+    EXPECT_TRUE(platform::fileExists(node->getMyInfoFullPath()));
     EXPECT_EQ(platform::fileExists(qdt), c.kept || c.tableBefore);
     if (c.kept) {
       EXPECT_TRUE(node->HasResult());

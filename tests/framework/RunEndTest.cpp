@@ -24,8 +24,8 @@ std::set<std::string> filesIn(const std::string& folder) {
   return names;
 }
 
-// The run's outputs start "qelNode7.出力." and "qelNode7.Out2."; another
-// node's files and the node's own settings are none of them.  A file there
+// The run's outputs are a table and a model of two outputs; another node's
+// files and the node's own settings are none of them.  An output there
 // before the run stays whatever happens; one the run made goes with a run
 // not kept (dropped, or ended without being kept) and stays with a kept one.
 TEST(RunEnd, ARunNotKeptLeavesNoOutputFileItMadeAndAKeptRunKeepsThemAll) {
@@ -33,15 +33,20 @@ TEST(RunEnd, ARunNotKeptLeavesNoOutputFileItMadeAndAKeptRunKeepsThemAll) {
   for (End end : {End::Kept, End::Dropped, End::Unwound}) {
     SCOPED_TRACE(static_cast<int>(end));
     const std::string work = freshFolder("runend-outputs");
-    const std::set<std::string> before = {"qelNode7.出力.qdt", "qelNode7.par", "qelNode17.出力.qdt",
+    const std::set<std::string> before = {"qelNode7.出力.qdt", "qelNode7.par", "qelNode17.出力.mod",
                                           "qelNode8.Out2.qdt"};
     for (const std::string& name : before) writeFile(work + "/" + name, "x");
-    const std::set<std::string> made = {"qelNode7.出力.mod", "qelNode7.Out2.qdt", "qelNode7.Out2.elm1.qdt"};
+    const std::set<std::string> made = {"qelNode7.出力.mod", "qelNode7.Out2.qdt"};
+    std::vector<std::string> outputs;
+    for (const char* name : {"qelNode7.出力.qdt", "qelNode7.出力.mod", "qelNode7.Out2.qdt", "qelNode7.Out2.mod"})
+      outputs.push_back(work + "/" + name);
     std::vector<std::string> removed;
     {
-      runend::NodeRun run("木", {work + "/qelNode7.出力.", work + "/qelNode7.Out2."});
+      runend::NodeRun run("木", outputs);
       for (const std::string& name : made) writeFile(work + "/" + name, "half");
-      writeFile(work + "/qelNode7.ifo", "settings");
+      // The node's settings, written by the run's window.
+      writeFile(work + "/qelNode7.出力.ifo", "settings");
+      writeFile(work + "/qelNode7.出力.tr1", "settings");
       if (end == End::Kept) run.succeeded();
       if (end == End::Dropped) {
         removed = run.drop();
@@ -49,7 +54,7 @@ TEST(RunEnd, ARunNotKeptLeavesNoOutputFileItMadeAndAKeptRunKeepsThemAll) {
       }
     }
     std::set<std::string> left = before;
-    left.insert("qelNode7.ifo");
+    left.insert({"qelNode7.出力.ifo", "qelNode7.出力.tr1"});
     if (end == End::Kept) left.insert(made.begin(), made.end());
     EXPECT_EQ(filesIn(work), left);
     if (end == End::Dropped) {
@@ -108,7 +113,7 @@ TEST(RunEnd, TheEndByASignalEndsTheProgramAtWorkForARunBeforeItsFilesGo) {
   runend::programAtWork(other);  // no run under way: not the run's
   runend::endBegins();
   {
-    runend::NodeRun run("外部", {work + "/qelNode3.出力."});
+    runend::NodeRun run("外部", {work + "/qelNode3.出力.qdt"});
     const long pid = platform::process::start({"sleep", "60"});
     ASSERT_GT(pid, 0);
     runend::programAtWork(pid);
