@@ -9,6 +9,7 @@
 #include "execution/WholeRun.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
+#include "platform/Encoding.h"
 #include "platform/Paths.h"
 
 namespace {
