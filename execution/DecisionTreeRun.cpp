@@ -12,6 +12,7 @@
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
+#include "framework/RunEnd.h"
 #include "model/CapType.h"
 #include "model/DataFormatLink.h"
 #include "model/InfoReaderAutomation.h"
@@ -117,6 +118,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   // be closed by that title at the end.
   const long serverPid = obj ? automation::serverProcessId(obj) : 0;
   if (serverPid > 0) platform::process::registerWindow(serverPid, fs::path(alive).filename().string());
+  runend::programAtWork(serverPid);
   auto let = [&](const char* name, Variant v) { automation::tryPut(obj, name, std::move(v)); };
   if (obj) {
     let("systemRoot1", initGS::systemUserRoot);
@@ -239,6 +241,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
       r->setQdtPathName(qdt);
       node.setMyResult(1, r);
       answer = true;
+      runend::step("results-taken");
     } else {
       saved.putBack(node);
       node.clearResultData();

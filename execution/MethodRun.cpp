@@ -162,7 +162,6 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
 
   // The results and the eight files of the node are kept for a failed run.
   ResultBackup saved(node);
-  runend::NodeRun underWay(node.captionN());
 
   removeQuietly(initGS::runResultFilePath());
   form->myQelnode = &node;
@@ -195,8 +194,6 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   bool answer = postRunDllProc(node, record, initGS::runResultFilePath());
   if (!answer) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
-  if (answer) underWay.succeeded();
-  runend::step("run-told");
 
   if (kind == nk::WebDiagram && answer && node.getMyResult(1)) takeWebDiagram(node);
   release(kind, form);

@@ -4,6 +4,7 @@
 
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
+#include "execution/WholeRun.h"
 #include "model/CapType.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
@@ -63,7 +64,7 @@ bool runKindRoutine(qelNode& node, int16_t& setParFlg) {
     prtMessage("「" + node.captionN() + "」の処理はこのシステムでは実行できません。");
     return false;
   }
-  return it->second(node, setParFlg);
+  return runWholeOrNone(node, [&] { return it->second(node, setParFlg); });
 }
 
 // Step 8 of a run: the dispatch on the node's kind.

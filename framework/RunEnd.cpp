@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/FailureLog.h"
+#include "platform/Process.h"
 
 namespace runend {
 namespace {
@@ -14,6 +19,7 @@ bool g_serverStarted = false;
 bool g_serverEnded = false;
 bool g_ending = false;
 std::vector<std::string> g_cut;
+std::vector<long> g_programs;
 
 // The step the test hook holds, and whether it has held there already.
 const char* heldStep() {
@@ -25,13 +31,63 @@ QEventLoop* g_holding = nullptr;
 
 }  // namespace
 
-NodeRun::NodeRun(std::string caption) : caption_(std::move(caption)) {
-  if (g_depth++ == 0) g_serverStarted = g_serverEnded = false;
+NodeRun::NodeRun(std::string caption, const std::vector<std::string>& outputs)
+    : caption_(std::move(caption)), outputs_(outputs), before_(outputFiles(outputs)) {
+  if (g_depth++ == 0) {
+    g_serverStarted = g_serverEnded = false;
+    g_programs.clear();
+  }
 }
 
 NodeRun::~NodeRun() {
+  if (!succeeded_) drop();
   if (g_ending && !succeeded_ && g_serverStarted) g_cut.push_back(caption_);
-  if (--g_depth == 0) g_serverStarted = g_serverEnded = false;
+  if (--g_depth == 0) {
+    g_serverStarted = g_serverEnded = false;
+    g_programs.clear();
+  }
+}
+
+std::vector<std::string> NodeRun::drop() {
+  std::vector<std::string> removed;
+  if (dropped_) return removed;
+  dropped_ = true;
+  // A program still at work could write a file after the files went.
+  if (g_ending) endProgramsAtWork();
+  for (const std::string& file : outputFiles(outputs_)) {
+    if (before_.count(file)) continue;
+    std::error_code ec;
+    if (std::filesystem::remove(file, ec) || !ec)
+      removed.push_back(file);
+    else
+      platform::logFailure("an output file of the dropped run of " + caption_ + " stays: " + file + ": " + ec.message());
+  }
+  return removed;
+}
+
+std::set<std::string> outputFiles(const std::vector<std::string>& outputs) {
+  std::set<std::string> files;
+  for (const std::string& path : outputs) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) files.insert(path);
+  }
+  return files;
+}
+
+void programAtWork(long pid) {
+  if (g_depth > 0 && pid > 0) g_programs.push_back(pid);
+}
+
+void endProgramsAtWork() {
+  for (long pid : g_programs) {
+    platform::process::stop(pid, std::chrono::milliseconds(1000));
+    // stop() waits for a child of this program only; another ends soon after its kill.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (platform::process::isAlive(pid) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (platform::process::isAlive(pid)) platform::logFailure("a program at work for a run does not end: " + std::to_string(pid));
+  }
+  g_programs.clear();
 }
 
 void serverRunStarted() {

@@ -5,26 +5,49 @@
 // signal lets it finish, since cut in its middle the node would keep some of
 // its tables and not the others.  A node's run that fails once such an end
 // has begun, its server's work started, was cut by it; its name is kept for
-// the record of what was lost.
+// the record of what was lost.  A run kept goes whole; a run dropped leaves
+// no output file that was not there before it, and a program that worked for
+// it is ended first, so that no file of it appears afterwards.
+#include <set>
 #include <string>
 #include <vector>
 
 namespace runend {
 
-// Held by a node's run routine for the whole run.
+// Held around a node's run, whatever its kind, for the whole run.  outputs
+// are the paths of the run's result files (tables, models; never the node's
+// settings); those there when the run begins are noted.
 class NodeRun {
  public:
-  explicit NodeRun(std::string caption);
+  explicit NodeRun(std::string caption, const std::vector<std::string>& outputs = {});
   ~NodeRun();
   NodeRun(const NodeRun&) = delete;
   NodeRun& operator=(const NodeRun&) = delete;
   // The node holds the run's results.
   void succeeded() { succeeded_ = true; }
+  // The run is not kept: once the end by a signal has begun, the programs at
+  // work for the run are ended (and waited for); then the output files that
+  // were not there when the run began go.  The paths removed; the second
+  // call, and the end of a run neither kept nor dropped, do it once.
+  std::vector<std::string> drop();
 
  private:
   std::string caption_;
+  std::vector<std::string> outputs_;
+  std::set<std::string> before_;
   bool succeeded_ = false;
+  bool dropped_ = false;
 };
+
+// The output files there now.
+std::set<std::string> outputFiles(const std::vector<std::string>& outputs);
+
+// A program started for the node run under way (not a server shared by the
+// runs): an end by a signal that cuts the run ends it before the run's files
+// go.
+void programAtWork(long pid);
+// Ends the programs at work for the run under way and waits for their end.
+void endProgramsAtWork();
 
 // Told by the progress window when the server has taken the work, and when
 // the server's work has ended.

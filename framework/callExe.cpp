@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/DllCallRecord.h"
+#include "framework/RunEnd.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
 #include "framework/modClient.h"
@@ -196,6 +197,7 @@ void callExe::startRuning2(std::string exeFile, std::string parmFile, std::strin
   options.windowTitle = platform::toNativePath(exeFile);
   programPid_ = platform::process::start({exeFile, parmFile, statusPath_, stopF, resfile}, options);
   if (programPid_ <= 0) programPid_ = -1;
+  runend::programAtWork(programPid_);
 }
 
 bool callExe::programEnded() {

@@ -120,9 +120,14 @@ void onSignalArrived() {
   auto* wait = new QTimer(QCoreApplication::instance());
   const auto deadline = std::chrono::steady_clock::now() + kRunEndWait;
   QObject::connect(wait, &QTimer::timeout, wait, [wait, deadline] {
-    if (runHoldsTheEnd() && std::chrono::steady_clock::now() < deadline) return;
+    const bool held = runHoldsTheEnd();
+    if (held && std::chrono::steady_clock::now() < deadline) return;
     wait->stop();
     wait->deleteLater();
+    // A run that has not let go in time is cut: the programs at work for it
+    // end (and are waited for) before its files go, so that none of them
+    // writes a file after the save.
+    if (held) runend::endProgramsAtWork();
     endLoops();
   });
   wait->start(20);

@@ -226,6 +226,7 @@ bool PrgrssForm::runExe2(std::string& eF, std::string& pF, std::string& rF) {
     tellFailure("プログラム「" + std::filesystem::path(eF).filename().string() + "」を起動できませんでした。（" + platform::caughtText() + "）");
     return false;
   }
+  runend::serverRunStarted();
   ProgressBar1->setVisible(true);
   Command1->setVisible(true);
   Timer1->start(10);
@@ -253,6 +254,7 @@ void PrgrssForm::runStoppable(std::function<void()> work, std::function<void()> 
   runMode_ = 5;
   work_ = std::move(work);
   stop_ = std::move(stop);
+  runend::serverRunStarted();
   ProgressBar1->setVisible(false);
   Command1->setVisible(true);
   Command1->setEnabled(true);
@@ -430,6 +432,7 @@ void PrgrssForm::pollProgramRun() {
   // status, ends the run too: the window never waits for it in vain.
   const bool ended = !runObject_ || runObject_->programEnded();
   if (x > 100 || ended) {
+    if (!stopIsPressed) runend::serverRunEnded();
     const std::string title = platform::toNativePath(programPath_);
     while (platform::process::findWindow(title)) waitBriefly();
     const auto begin = std::chrono::steady_clock::now();
@@ -479,6 +482,11 @@ void PrgrssForm::pollOnce() {
       case 5: {
         Timer1->stop();
         if (auto work = work_) work();
+        // Work not stopped has ended by itself: its results are taken whole.
+        if (!stopIsPressed) {
+          runend::serverRunEnded();
+          runend::step("program-ended");
+        }
         Command1->setEnabled(true);
         hide();
         break;

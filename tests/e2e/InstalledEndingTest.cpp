@@ -12,11 +12,13 @@
 // start tells.
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "platform/automation/Automation.h"
 #include "tests/e2e/InstalledWorkbench.h"
 
 namespace {
@@ -252,6 +254,32 @@ std::set<std::string> savedSheets() {
   return names;
 }
 
+// A new user's workbench whose message boxes show unanswered, a node's run
+// to be held at `step` ("" for none), auto-save on, and a saved project of
+// one data node of `rows` rows: that node's key in `data`.
+void startForAHeldRun(Workbench& w, const char* step, const std::string& csv, int rows, int& data) {
+  ASSERT_TRUE(installed::makeNewUser());
+  if (*step) w.setEnvironment("KBX_HOLD_RUN_AT", step);
+  ASSERT_TRUE(startUnanswered(w)) << w.output();
+  ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
+  data = dataNode(w, csv, rows, 60, 40);
+  ASSERT_GT(data, 0) << installed::stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+}
+
+void waitHeldAt(Workbench& w, const char* step) {
+  const std::string held = std::string("run held at ") + step;
+  ASSERT_TRUE(installed::waitFor([&] { return w.output().find(held) != std::string::npos; }, 120))
+      << installed::stateOf(w);
+}
+
+// The next start tells the run the signal stopped.
+void expectStopTold(const std::string& told, const std::string& signalName, const std::string& caption) {
+  const size_t head = told.find("前回の終了（" + signalName + "）で失われたもの:");
+  EXPECT_NE(head, std::string::npos) << told;
+  EXPECT_NE(told.find("実行中の「" + caption + "」は中止されました。", head), std::string::npos) << told;
+}
+
 // A division run through its dialog, held at a step of its run by the
 // program's test hook, meets the signal there: the workbench ends within
 // seconds, asking nothing, and the saved project holds the run whole (both
@@ -270,22 +298,15 @@ TEST(InstalledEnding, ASignalAtEachStepOfARunKeepsTheRunWholeOrDropsItWhole) {
                         Case{"run-told", SIGHUP, true}}) {
     const std::string signalName = c.sig == SIGHUP ? "SIGHUP" : "SIGTERM";
     SCOPED_TRACE(std::string(c.step) + ", " + signalName);
-    ASSERT_TRUE(installed::makeNewUser());
     Workbench w;
-    w.setEnvironment("KBX_HOLD_RUN_AT", c.step);
-    ASSERT_TRUE(startUnanswered(w)) << w.output();
-    ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
-    const int data = dataNode(w, "分割.csv", 600, 60, 40);
-    ASSERT_GT(data, 0) << installed::stateOf(w);
-    ASSERT_NO_FATAL_FAILURE(saveProject(w));
+    int data = 0;
+    ASSERT_NO_FATAL_FAILURE(startForAHeldRun(w, c.step, "分割.csv", 600, data));
     const std::set<std::string> dataSheets = savedSheets();
 
     int divide = 0;
     ASSERT_NO_FATAL_FAILURE(divide = startDivision(w, data, 60, 160));
     ASSERT_GT(divide, 0);
-    const std::string held = std::string("run held at ") + c.step;
-    ASSERT_TRUE(installed::waitFor([&] { return w.output().find(held) != std::string::npos; }, 120))
-        << installed::stateOf(w);
+    ASSERT_NO_FATAL_FAILURE(waitHeldAt(w, c.step));
     ASSERT_NO_FATAL_FAILURE(endBySignal(w, c.sig));
 
     Workbench again;
@@ -300,12 +321,96 @@ TEST(InstalledEnding, ASignalAtEachStepOfARunKeepsTheRunWholeOrDropsItWhole) {
       EXPECT_EQ(told.find("前回の終了"), std::string::npos) << told;
     } else {
       EXPECT_FALSE(savedAsRun("ファイル分割"));
-      const size_t head = told.find("前回の終了（" + signalName + "）で失われたもの:");
-      EXPECT_NE(head, std::string::npos) << told;
-      EXPECT_NE(told.find("実行中の「ファイル分割」は中止されました。", head), std::string::npos) << told;
+      expectStopTold(told, signalName, "ファイル分割");
     }
     // Nothing of a run but its whole result.
     EXPECT_EQ(savedSheets(), sheets);
+    EXPECT_EQ(again.exit(), 0) << again.output();
+  }
+}
+
+// The result files (tables, models) of node `key` in the saved project.
+std::set<std::string> savedResults(int key) {
+  std::set<std::string> names;
+  const std::string head = "qelNode" + std::to_string(key) + ".";
+  for (const fs::path& file : installed::filesUnder(installed::scratch().userRoot / "プロジェクト" / "Project1.pr0"))
+    if (file.filename().string().rfind(head, 0) == 0 && (file.extension() == ".qdt" || file.extension() == ".mod"))
+      names.insert(file.filename().string());
+  return names;
+}
+
+// The tree program's window for the node's run: the class 種類 from 長さ and
+// 重さ, then 実行; the program grows the tree and ends.
+void growTree(Workbench& w, const automation::ObjectPtr& bench) {
+  const std::string window = "Decision Tree";
+  ASSERT_TRUE(installed::waitFor(
+      [&] { return automation::call(bench, "Exists", {window + "/lstInputs"}).toBool(); }, 60))
+      << installed::stateOf(w);
+  automation::call(bench, "ClickItem", {window + "/cmbTarget", "種類", "left", 1});
+  for (const char* column : {"長さ", "重さ"}) {
+    automation::call(bench, "ClickItem", {window + "/lstInputs", column, "left", 1});
+    automation::call(bench, "Key", {window + "/lstInputs", "Space"});
+  }
+  ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
+  ASSERT_EQ(automation::call(bench, "Errors").toString(), "");
+  automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
+}
+
+// The decision tree's run, through its program, meets the signal while the
+// program is at work (its window open: no hook) or at a step after the
+// program's work has ended (held there by the hook): the saved project holds
+// the tree's table and model with the node run, or none of them with the
+// node not run and the stop told at the next start.
+TEST(InstalledEnding, ASignalAtEachStepOfATreeRunKeepsTheRunWholeOrDropsItWhole) {
+  struct Case {
+    const char* step;  // "" for the program at work
+    int sig;
+    bool kept;
+  };
+  for (const Case& c : {Case{"", SIGTERM, false}, Case{"program-ended", SIGHUP, true},
+                        Case{"results-taken", SIGTERM, true}, Case{"run-told", SIGTERM, true}}) {
+    const std::string signalName = c.sig == SIGHUP ? "SIGHUP" : "SIGTERM";
+    SCOPED_TRACE(std::string(*c.step ? c.step : "program at work") + ", " + signalName);
+    Workbench w;
+    int data = 0;
+    ASSERT_NO_FATAL_FAILURE(startForAHeldRun(w, c.step, "木.csv", 300, data));
+    const std::set<std::string> dataSheets = savedSheets();
+
+    const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
+    ASSERT_GT(tree, 0) << w.messages();
+    installed::link(w, data, tree);
+    w.click(installed::icon(tree), 2);
+    long benchPid = 0;
+    const automation::ObjectPtr bench = installed::programWindow(w, "treeBench", "Decision Tree", benchPid);
+    ASSERT_TRUE(bench) << installed::stateOf(w);
+    if (*c.step) {
+      ASSERT_NO_FATAL_FAILURE(growTree(w, bench));
+      ASSERT_NO_FATAL_FAILURE(waitHeldAt(w, c.step));
+    }
+    ASSERT_NO_FATAL_FAILURE(endBySignal(w, c.sig));
+
+    Workbench again;
+    ASSERT_TRUE(again.start()) << again.output();
+    EXPECT_EQ(installed::icons(again), (std::set<int>{data, tree}));
+    const std::string told = again.messages();
+    if (c.kept) {
+      EXPECT_TRUE(savedAsRun("Decision Tree"));
+      const std::set<std::string> results = savedResults(tree);
+      EXPECT_EQ(results.size(), 2u) << ::testing::PrintToString(results);
+      for (const char* ext : {".qdt", ".mod"})
+        EXPECT_EQ(std::count_if(results.begin(), results.end(),
+                                [&](const std::string& name) { return fs::path(name).extension() == ext; }),
+                  1)
+            << ::testing::PrintToString(results);
+      EXPECT_EQ(told.find("前回の終了"), std::string::npos) << told;
+    } else {
+      EXPECT_FALSE(savedAsRun("Decision Tree"));
+      EXPECT_EQ(savedResults(tree), std::set<std::string>{});
+      expectStopTold(told, signalName, "Decision Tree");
+    }
+    std::set<std::string> sheets = savedSheets();
+    for (const std::string& name : savedResults(tree)) sheets.erase(name);
+    EXPECT_EQ(sheets, dataSheets);
     EXPECT_EQ(again.exit(), 0) << again.output();
   }
 }

@@ -1,0 +1,64 @@
+// A node's run of any kind is kept whole or dropped whole: a routine that
+// fails leaves no output file it wrote, no result naming one, and the node
+// marked without results, even where its tables alone would have passed for
+// a result; a file there before the run, the node's settings and a kept
+// run's files stay.
+#include <gtest/gtest.h>
+
+#include "ResultTestSupport.h"
+#include "execution/WholeRun.h"
+#include "model/NodeIOData.h"
+#include "model/qelNode.h"
+#include "platform/Encoding.h"
+#include "platform/Paths.h"
+
+namespace {
+
+class WholeRunTest : public ResultFixture {};
+
+TEST_F(WholeRunTest, AFailedRunLeavesNoTableOfItAndTheNodeWithoutResultsAKeptRunAll) {
+  struct Case {
+    const char* what;
+    bool tableBefore;  // a table of an earlier run
+    bool writes;       // the routine writes every output's table
+    bool kept;
+  };
+  for (const Case& c : {Case{"kept", false, true, true}, Case{"failed after its tables", false, true, false},
+                        Case{"failed before any table", true, false, false}}) {
+    SCOPED_TRACE(c.what);
+    qelNode* node = make(10, "抽出");
+    ASSERT_GE(node->myIoMatchInfo->m_nOutput, 1);
+    const std::string qdt = node->myNodeQdtPathName1();
+    if (c.tableBefore) writeFile(qdt, "old");
+    flow.resultMarks.clear();
+    const bool answer = execution::runWholeOrNone(*node, [&] {
+      // The node's settings, which its run's window writes, are no result.
+      writeFile(node->getMyInfoFullPath(), "##sampling\r\n");
+      if (c.writes)
+        for (int j = 1; j <= node->myIoMatchInfo->m_nOutput; ++j)
+          writeFile(node->myNodeQdtPathName(node->myIoMatchInfo->getMyOutputName(j)), "a,b\n1,2\n");
+      if (c.kept) {
+        auto r = std::make_shared<NodeIOData>();
+        r->setQdtPathName(qdt);
+        node->setMyResult(1, r);
+      }
+      return c.kept;
+    });
+    EXPECT_EQ(answer, c.kept);
+    EXPECT_TRUE(platform::fileExists(node->getMyInfoFullPath()));
+    EXPECT_EQ(platform::fileExists(qdt), c.kept || c.tableBefore);
+    if (c.kept) {
+      EXPECT_TRUE(node->HasResult());
+    } else if (c.writes) {
+      EXPECT_FALSE(node->HasResult());
+      EXPECT_EQ(node->getMyResult(1), nullptr);
+      ASSERT_FALSE(flow.resultMarks.empty());
+      EXPECT_FALSE(std::get<1>(flow.resultMarks.back()));
+    } else {
+      EXPECT_EQ(platform::readFileBytes(qdt).value_or(""), "old");
+      EXPECT_TRUE(flow.resultMarks.empty());
+    }
+  }
+}
+
+}  // namespace
