@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "platform/FailureLog.h"
 #include "platform/Process.h"
@@ -29,10 +32,26 @@ const char* heldStep() {
 bool g_held = false;
 QEventLoop* g_holding = nullptr;
 
+// What tells that a file was replaced or written over: its device and inode,
+// size and time of its last change; empty when it is not there.
+std::string stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::map<std::string, std::string> stampsOf(const std::vector<std::string>& outputs) {
+  std::map<std::string, std::string> stamps;
+  for (const std::string& path : outputs)
+    if (std::string stamp = stampOf(path); !stamp.empty()) stamps[path] = std::move(stamp);
+  return stamps;
+}
+
 }  // namespace
 
 NodeRun::NodeRun(std::string caption, const std::vector<std::string>& outputs)
-    : caption_(std::move(caption)), outputs_(outputs), before_(outputFiles(outputs)) {
+    : caption_(std::move(caption)), outputs_(outputs), before_(stampsOf(outputs)) {
   if (g_depth++ == 0) {
     g_serverStarted = g_serverEnded = false;
     g_programs.clear();
@@ -54,8 +73,12 @@ std::vector<std::string> NodeRun::drop() {
   dropped_ = true;
   // A program still at work could write a file after the files went.
   if (g_ending) endProgramsAtWork();
+  // An earlier run's output the run wrote over or removed: what is left of
+  // the earlier run is not whole either.
+  bool changed = false;
+  for (const auto& [file, stamp] : before_) changed = changed || stampOf(file) != stamp;
   for (const std::string& file : outputFiles(outputs_)) {
-    if (before_.count(file)) continue;
+    if (!changed && before_.count(file)) continue;
     std::error_code ec;
     if (std::filesystem::remove(file, ec) || !ec)
       removed.push_back(file);

@@ -7,7 +7,10 @@
 // has begun, its server's work started, was cut by it; its name is kept for
 // the record of what was lost.  A run kept goes whole; a run dropped leaves
 // no output file that was not there before it, and a program that worked for
-// it is ended first, so that no file of it appears afterwards.
+// it is ended first, so that no file of it appears afterwards.  A dropped run
+// that had written over an earlier run's output leaves none of the earlier
+// outputs either: they are no longer one run's whole results.
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,14 +30,17 @@ class NodeRun {
   void succeeded() { succeeded_ = true; }
   // The run is not kept: once the end by a signal has begun, the programs at
   // work for the run are ended (and waited for); then the output files that
-  // were not there when the run began go.  The paths removed; the second
-  // call, and the end of a run neither kept nor dropped, do it once.
+  // were not there when the run began go, and, when the run changed one of
+  // those that were, all of them.  The paths removed; the second call, and
+  // the end of a run neither kept nor dropped, do it once.
   std::vector<std::string> drop();
 
  private:
   std::string caption_;
   std::vector<std::string> outputs_;
-  std::set<std::string> before_;
+  // The outputs there when the run began, each with what tells a change:
+  // its file (device, inode), size and time of its last change.
+  std::map<std::string, std::string> before_;
   bool succeeded_ = false;
   bool dropped_ = false;
 };

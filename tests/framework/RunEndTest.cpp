@@ -65,6 +65,34 @@ TEST(RunEnd, ARunNotKeptLeavesNoOutputFileItMadeAndAKeptRunKeepsThemAll) {
   }
 }
 
+// A run again over an earlier run's two tables: cut after it has written
+// over the first, it leaves neither (the two would be of two runs); one that
+// changed none of them leaves both.
+TEST(RunEnd, ARunDroppedAfterWritingOverAnEarlierOutputLeavesNoneOfTheEarlierOnes) {
+  for (const bool writesOver : {true, false}) {
+    SCOPED_TRACE(writesOver);
+    const std::string work = freshFolder("runend-again");
+    const std::vector<std::string> outputs = {work + "/qelNode7.出力.qdt", work + "/qelNode7.Out2.qdt"};
+    for (const std::string& path : outputs) writeFile(path, "earlier run");
+    writeFile(work + "/qelNode7.出力.ifo", "settings");
+    std::vector<std::string> removed;
+    {
+      runend::NodeRun run("分割", outputs);
+      if (writesOver) {
+        // Replaced whole, as the writers do: a new file renamed over it.
+        writeFile(work + "/new.part", "this run's first table");
+        std::filesystem::rename(work + "/new.part", outputs[0]);
+      }
+      removed = run.drop();
+    }
+    const std::set<std::string> left = writesOver ? std::set<std::string>{"qelNode7.出力.ifo"}
+                                                  : std::set<std::string>{"qelNode7.出力.ifo", "qelNode7.出力.qdt",
+                                                                          "qelNode7.Out2.qdt"};
+    EXPECT_EQ(filesIn(work), left);
+    EXPECT_EQ(removed.size(), writesOver ? 2u : 0u);
+  }
+}
+
 TEST(RunEnd, UnderWayFromTheServersEndToTheRunsAndCutRunsNamed) {
   {
     runend::NodeRun run("一");
