@@ -180,7 +180,9 @@ std::string writeQdtFileToTextFileFailure(const std::string& path, const std::st
   if (!separator.empty()) {
     auto& script = dataFormatHooks().writeQdtToTextByScript;
     if (!script) return textPath + "に書き込めません";
-    return script(qdt, text, separator, precision, dbQt, includeHeader);
+    // The path as the user gave it: the script engine takes a backslash as
+    // a folder separator only where no file or folder of that name is there.
+    return script(qdt, textPath, separator, precision, dbQt, includeHeader);
   }
   auto answer = automation::tryCall(currentServer(), "ds_read_from_binary_file", {qdt});
   int32_t handle = 0;

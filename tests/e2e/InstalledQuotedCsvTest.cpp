@@ -1,13 +1,19 @@
-// A quoted comma-separated file (every field in quotes, LF line ends) placed
-// on the installed workbench: the import dialog shows its column names and
-// values without the quotes, and its import gives them so.
+// Quotes on the installed workbench's roads: a quoted comma-separated file
+// (every field in quotes, LF line ends) placed on it shows and imports its
+// names and values without the quotes; a table saved as text to a folder and
+// file whose names hold quotes, semicolons and backslashes reaches that very
+// file, replacing an old one, with every real as it was.
 #include <algorithm>
 #include <fstream>
+#include <sstream>
+
+#include "platform/RealText.h"
 
 #include "tests/e2e/InstalledWorkbench.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using installed::Workbench;
 
 TEST(InstalledQuotedCsvTest, TheImportDialogShowsTheColumnsWithoutTheirQuotes) {
@@ -33,6 +39,68 @@ TEST(InstalledQuotedCsvTest, TheImportDialogShowsTheColumnsWithoutTheirQuotes) {
   ASSERT_TRUE(w.waitGone("Data Import*")) << w.windows() << w.messages();
   EXPECT_TRUE(w.waitMessage("値の中のカンマ（,）を全角の「，」にして取り込みました。（列「備考」")) << w.messages();
   // Saved under the proposed name, the workbench ended.
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.waitShown("オブジェクトパス選択"));
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  EXPECT_EQ(w.exit(), 0) << w.output();
+}
+
+TEST(InstalledQuotedCsvTest, ATableSavedAsTextReachesAFileWhoseNameHoldsQuotes) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const fs::path root = installed::scratch().userRoot;
+  const std::vector<double> reals = {0.1, 1.0 / 3, 0.7000000000000001, 2.2250738585072014e-308, 9007199254740993.0,
+                                     -123456789.123456789};
+  std::string csv = "x\n";
+  for (double v : reals) csv += platform::realText(v) + "\n";
+  std::ofstream(root / "データ" / "実数.csv", std::ios::binary) << csv;
+  // A folder and file name the export script must carry as they are, in
+  // the user's home.
+  const fs::path folder = installed::scratch().home / "出力\"a;b\\c";
+  fs::create_directories(folder);
+  const fs::path target = folder / "結果 \"x\";y.csv";
+  std::ofstream(target, std::ios::binary) << "an older export\n";
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, "データ\\実数.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  // 保存 → テキスト形式 of the data icon's menu.
+  w.clickAt(installed::icon(data), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
+  w.clickItem("mnuWindowFile", "保存");
+  ASSERT_TRUE(w.waitShown("mnuDataSave")) << w.windows();
+  w.clickItem("mnuDataSave", "mnuDataSaveText");
+  const std::string dialog = "KobixStudio テキストファイルへの保存";
+  ASSERT_TRUE(w.waitShown(dialog)) << w.windows();
+  const size_t boxesBefore = w.boxes().size();
+  w.type(dialog + "/filePath", target.string());
+  w.click(dialog + "/cmdOK");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone(dialog)) << w.windows() << w.messages();
+  // The old file is to be replaced: the question answered yes; the export
+  // runs in the progress window.
+  const auto written = [&] {
+    std::ifstream in(target, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  };
+  EXPECT_TRUE(installed::waitFor([&] { return written() == csv; }, 120)) << written() << w.messages();
+  ASSERT_TRUE(w.waitGone("PrgrssForm")) << w.windows();
+  ASSERT_TRUE(w.settle());
+  // Nothing beside the file: no script, arguments or half-written copy.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{target.filename().string()});
+  const std::vector<std::string> boxes = w.boxes();
+  ASSERT_EQ(boxes.size(), boxesBefore + 1) << ::testing::PrintToString(boxes);
+  EXPECT_NE(boxes.back().find("はすでに存在します。"), std::string::npos) << boxes.back();
   w.trigger("frmMain/mnuProjSave");
   ASSERT_TRUE(w.waitShown("オブジェクトパス選択"));
   w.click("オブジェクトパス選択/QPushButton[0]");
