@@ -5,7 +5,8 @@
 // - the SQL node's import: the import library's "sql_import1" of SELECT * on
 //   a SQLite table (connected through unixODBC, rows read with libsqlite3
 //   from the database file the driver names) and on a 5M-row PostgreSQL
-//   table (through unixODBC), the data-sheet file written;
+//   table (connected through unixODBC, rows read with libpq as the
+//   server's binary COPY), the data-sheet file written;
 // each on 1M and 10M rows (an integer, a real, a text and a leading-zero
 // code kept as text) under a 64 MB memory setting.  Each import's peak
 // memory is checked against its ceiling: the setting over the same import
@@ -49,6 +50,9 @@ constexpr int kBudgetMb = 64;
 // What the SQL import's lines name: its threads beside the anchor's one.
 constexpr const char* kFetchThread =
     "ours fetches the rows on a thread of its own beside the import's, two threads; the anchor one";
+constexpr const char* kCopyThread =
+    "ours reads the rows with libpq as the server's binary COPY over psqlODBC's settings, on a thread of its own "
+    "beside the import's, two threads; the anchor one";
 // Why the column listing is a limit.
 constexpr const char* kListingReason =
     "the table-import dialog's column listing, no other program lists a table's columns this way";
@@ -371,13 +375,11 @@ int main(int argc, char** argv) {
       status = 1, std::printf("the PostgreSQL import's file differs from the table: %s vs %s\n",
                               firstLine(root + "/sql.check").c_str(), pgTruth.c_str());
     std::printf("BENCH sql-import-5M-postgresql %.2f s %s (%s rows; %s) vs psql-copy-to-csv %.2f s %.1f MB peak\n",
-                sql.sec, memoryText(sql, pgOneRow).c_str(), pgRows.c_str(), kFetchThread, copy.sec, copy.peakMb);
+                sql.sec, memoryText(sql, pgOneRow).c_str(), pgRows.c_str(), kCopyThread, copy.sec, copy.peakMb);
     status |= sql.ok && copy.ok && pgRows == "5000000" ? 0 : 1;
     if (sql.ok && !withinCeiling("the SQL import from PostgreSQL", sql, pgOneRow)) status = 1;
     if (sql.ok && copy.ok && sql.sec > copy.sec)
-      status = 1, std::printf("behind: the SQL import from PostgreSQL (the SQL node reads through ODBC: the fetch "
-                              "thread, psqlODBC fetching a cursor's rows and converting each cell, is the import's "
-                              "bottleneck; psql \\copy streams the server's COPY text)\n");
+      status = 1, std::printf("behind: the SQL import from PostgreSQL\n");
   } else {
     // The line's anchor (psql against a server of the same table) cannot run.
     std::printf("sql-import-5M-postgresql and column-listing-5M-postgresql cannot run, no PostgreSQL server: %s\n",

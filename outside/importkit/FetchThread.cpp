@@ -3,24 +3,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/odbc/Odbc.h"
+#include "platform/odbc/PgCopy.h"
 #include "platform/odbc/SqliteQuery.h"
 
 namespace importkit {
-namespace {
-
-
-template <typename T>
-void append(std::string& out, char tag, const T& value) {
-  out += tag;
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void appendText(std::string& out, std::string_view t) {
-  append(out, '\3', static_cast<uint32_t>(t.size()));
-  out.append(t);
-}
-
-}  // namespace
 
 FetchThread::FetchThread(platform::odbc::Statement& statement, const std::vector<Kind>& kinds)
     : thread_([this, &statement, kinds] {
@@ -62,6 +49,23 @@ FetchThread::FetchThread(platform::odbc::SqliteQuery& query, const std::vector<K
               else if (cell == Cell::Integer) append(batch.bytes, '\1', query.integer(column));
               else append(batch.bytes, '\2', query.real(column));
             }
+            ++batch.rows;
+          }
+          return true;
+        });
+      }) {}
+
+FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>& cells)
+    : thread_([this, &copy, cells] {
+        std::vector<platform::odbc::CopyField> fields;
+        run([&](CellBatch& batch) {
+          for (int n = 0; n < 1024 && batch.bytes.size() < kBatchBytes; ++n) {
+            if (!copy.next(fields)) return false;
+            if (fields.size() != cells.size())
+              throw platform::odbc::Error("COPY", {{"HY000", 0, "a row of another number of columns"}});
+            for (size_t c = 0; c < cells.size(); ++c)
+              if (!appendPgCell(batch.bytes, cells[c], fields[c].data, fields[c].length))
+                throw platform::odbc::Error("COPY", {{"HY000", 0, "a value not in its type's binary form"}});
             ++batch.rows;
           }
           return true;

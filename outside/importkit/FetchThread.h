@@ -5,7 +5,9 @@
 // 2 real, 3 text) and its bytes (8 for an integer or a real; a 4-byte
 // length and the UTF-8 bytes for a text).  Through ODBC a cell has its
 // column's kind; read from a SQLite file, a cell of a number column has the
-// kind of the value the file holds, and a cell of a text column is text.
+// kind of the value the file holds, and a cell of a text column is text;
+// read from PostgreSQL's COPY, a cell is what the driver would give
+// (PgCells.h).
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -13,12 +15,15 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "outside/importkit/PgCells.h"
 #include "platform/odbc/RowBlocks.h"
 
 namespace platform::odbc {
+class PgCopy;
 class SqliteQuery;
 class Statement;
 }
@@ -29,6 +34,17 @@ struct CellBatch {
   std::string bytes;
   int rows = 0;
 };
+
+// One cell in the batches' form: a tag and a number's bytes, or a text.
+template <typename T>
+void append(std::string& out, char tag, const T& value) {
+  out += tag;
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+inline void appendText(std::string& out, std::string_view t) {
+  append(out, '\3', static_cast<uint32_t>(t.size()));
+  out.append(t);
+}
 
 class FetchThread {
  public:
@@ -44,6 +60,8 @@ class FetchThread {
   FetchThread(platform::odbc::Statement& statement, const std::vector<Kind>& kinds);
   // Starts stepping the query's rows, one kind per column.
   FetchThread(platform::odbc::SqliteQuery& query, const std::vector<Kind>& kinds);
+  // Starts reading a started COPY's rows, one cell form per column.
+  FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>& cells);
   // Stops the thread; the statement is not touched afterwards.
   ~FetchThread();
   FetchThread(const FetchThread&) = delete;

@@ -10,12 +10,14 @@
 #include <string_view>
 
 #include "outside/importkit/FetchThread.h"
+#include "outside/importkit/PgCells.h"
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/PgCopy.h"
 #include "platform/odbc/SqliteQuery.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
@@ -166,6 +168,35 @@ void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t t
   }
 }
 
+odbc::RowBlocks::Kind kindOf(Fetch fetch) {
+  return fetch == Fetch::Integer ? odbc::RowBlocks::Kind::Integer
+         : fetch == Fetch::Real  ? odbc::RowBlocks::Kind::Real
+                                 : odbc::RowBlocks::Kind::Text;
+}
+
+// The COPY of a query on a PostgreSQL source, started over the settings the
+// driver completed, when each column the driver describes (statement,
+// prepared) has a cell of that form (PgCells.h); nullptr otherwise, and
+// the driver reads the rows.
+std::unique_ptr<odbc::PgCopy> startCopy(const std::string& completed, const std::string& query,
+                                        odbc::Statement& st, std::vector<PgCell>& cells) {
+  const int n = st.columnCount();
+  const auto settings = odbc::libpqSettings(completed);
+  if (n == 0 || !settings) return nullptr;
+  std::unique_ptr<odbc::PgCopy> copy = odbc::PgCopy::connect(*settings);
+  if (!copy) return nullptr;
+  const std::optional<std::vector<uint32_t>> types = copy->resultTypes(query);
+  if (!types || types->size() != static_cast<size_t>(n)) return nullptr;
+  cells.clear();
+  for (int c = 1; c <= n; ++c) {
+    const std::optional<PgCell> cell =
+        pgCellOf((*types)[c - 1], kindOf(fetchOf(odbc::adoTypeOf(st.describe(c).sqlType))));
+    if (!cell) return nullptr;
+    cells.push_back(*cell);
+  }
+  return copy->start(query) ? std::move(copy) : nullptr;
+}
+
 }  // namespace
 
 int32_t readSqlParameters(const std::string& path, std::string& query, int32_t& memory) {
@@ -196,7 +227,7 @@ int32_t columnTypeOfAdoCode(int16_t ado) {
 }
 
 SqlImportOutcome importQuery(const std::string& connectionString, const std::string& query, int64_t memoryBytes,
-                             dslib::KbxRunStatus* status) {
+                             dslib::KbxRunStatus* status, PgRoad pgRoad) {
   SqlImportOutcome out;
   // The rows on their way from the driver to the sheet take part of the
   // memory setting; the sheet keeps the rest.
@@ -223,19 +254,34 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     // connected again with the options that make it read row by row.
     odbc::Connection streaming;
     std::optional<odbc::Statement> st;
+    // A PostgreSQL source's rows through COPY, where it reads them (below).
+    std::unique_ptr<odbc::PgCopy> copy;
+    std::vector<PgCell> copyCells;
     if (!lite) {
+      std::string completed;  // the driver's settings as it connected
       if (const std::string options = db.streamingOptions(); !options.empty()) {
         try {
-          streaming.driverConnect(odbc::toOdbcConnectionString(connectionString) + ";" + options);
+          completed = streaming.driverConnect(odbc::toOdbcConnectionString(connectionString) + ";" + options);
         } catch (const odbc::Error&) {
           // The first connection serves as it is.
           platform::logCaught("connecting with the streaming options");
         }
       }
-      st.emplace(streaming.isOpen() ? streaming : db);
-      if (!st->execute(query)) {
-        out.code = dslib::kResultNoResult;
-        return out;
+      odbc::Connection& source = streaming.isOpen() ? streaming : db;
+      if (pgRoad == PgRoad::Copy && !completed.empty() && db.postgresDriver()) {
+        // The driver describes the columns (their names and kinds), COPY
+        // reads the rows; the query runs once, in the COPY.
+        st.emplace(source);
+        st->prepare(query);
+        copy = startCopy(completed, query, *st, copyCells);
+        if (!copy) st.reset();
+      }
+      if (!st) {
+        st.emplace(source);
+        if (!st->execute(query)) {
+          out.code = dslib::kResultNoResult;
+          return out;
+        }
       }
     }
     const int n = lite ? lite->columnCount() : st->columnCount();
@@ -256,10 +302,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       columns.push_back(state);
     }
     std::vector<odbc::RowBlocks::Kind> kinds;
-    for (const ColumnState& col : columns)
-      kinds.push_back(col.fetch == Fetch::Integer ? odbc::RowBlocks::Kind::Integer
-                      : col.fetch == Fetch::Real  ? odbc::RowBlocks::Kind::Real
-                                                  : odbc::RowBlocks::Kind::Text);
+    for (const ColumnState& col : columns) kinds.push_back(kindOf(col.fetch));
     // The rows go straight into a sheet of the types the result declares.
     // Through the driver a cell has its column's kind, so a column changes
     // type only as an integer column whose values a number column cannot
@@ -332,7 +375,9 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     std::string text;
     std::optional<FetchThread> fetcher;
     if (lite) fetcher.emplace(*lite, kinds);
+    else if (copy) fetcher.emplace(*copy, copyCells);
     else fetcher.emplace(*st, kinds);
+    out.copied = static_cast<bool>(copy);
     CellBatch batch;
     while (fetcher->next(batch)) {
       // The batch's cells are in the spill's form: they go to it as they
@@ -399,7 +444,9 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
                 notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
               }
               // Most texts hold neither a comma nor a line break nor a NUL byte.
-              if (v.find_first_of(std::string_view(",\r\n\0", 4)) == std::string_view::npos) {
+              if (std::none_of(v.begin(), v.end(), [](char ch) {
+                    return ch == ',' || ch == '\r' || ch == '\n' || ch == '\0';
+                  })) {
                 if (direct) text.assign(v);
                 break;
               }

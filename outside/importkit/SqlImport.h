@@ -3,7 +3,9 @@
 // entry of a "##SQL" parameter file (an older file is the query as a whole),
 // run as written through the connection string the caller hands over (a
 // query that only reads a SQLite source is read from the source's file, so
-// that its REALs arrive exactly).
+// that its REALs arrive exactly; a query on a PostgreSQL source is read
+// with libpq's COPY over the driver's own settings where every column's
+// values come back as the driver gives them, PgCells.h).
 // Column names are cleaned as every import cleans them; a column holding an
 // integer a number column would not give back (beyond 2^53) is text; a NULL
 // is the missing value ("NA", 0).  The rows go into a sheet of the declared
@@ -27,7 +29,13 @@ struct SqlImportOutcome {
   int32_t code = 0;         // 0, 101, 102, 103 (connection or query failed), 109, 131 (no result set)
   std::string diagnostic;   // the driver's text for 103
   std::unique_ptr<dslib::DataSheet> sheet;
+  bool copied = false;      // the rows came through PostgreSQL's COPY
 };
+
+// How a PostgreSQL source's rows are read: through libpq's binary COPY
+// where the driver's columns allow (the same values, several times faster
+// than psqlODBC's cursor), or through the driver alone.
+enum class PgRoad { Copy, Driver };
 
 // The query and the memory size of a parameter file; 101 when it cannot be
 // read, 102 when it holds no query.
@@ -38,6 +46,6 @@ int32_t readSqlParameters(const std::string& path, std::string& query, int32_t& 
 int32_t columnTypeOfAdoCode(int16_t ado);
 
 SqlImportOutcome importQuery(const std::string& connectionString, const std::string& query, int64_t budgetBytes,
-                             dslib::KbxRunStatus* status);
+                             dslib::KbxRunStatus* status, PgRoad pgRoad = PgRoad::Copy);
 
 }  // namespace importkit

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Encoding.h"
@@ -165,13 +166,14 @@ void Connection::connect(const std::string& dsn, const std::string& user, const 
   open_ = true;
 }
 
-void Connection::driverConnect(const std::string& connectionString) {
-  SQLCHAR out[1024];
+std::string Connection::driverConnect(const std::string& connectionString) {
+  SQLCHAR out[4096] = {};
   SQLSMALLINT outLength = 0;
   check(SQLDriverConnect(dbc_, nullptr, sqlText(connectionString), SQL_NTS, out, sizeof out, &outLength,
                          SQL_DRIVER_NOPROMPT),
         "データベースに接続できません");
   open_ = true;
+  return std::string(reinterpret_cast<const char*>(out), std::min<size_t>(std::max<SQLSMALLINT>(outLength, 0), sizeof out - 1));
 }
 
 void Connection::open(const std::string& anyConnectionString) {
@@ -192,6 +194,15 @@ std::string Connection::streamingOptions() {
   // the statement on the server (UseServerSidePrepare, its default).
   if (driver.find("psqlodbc") != std::string::npos) return "UseDeclareFetch=1;Fetch=2000;UseServerSidePrepare=1";
   return "";
+}
+
+bool Connection::postgresDriver() {
+  try {
+    return infoText(SQL_DRIVER_NAME).find("psqlodbc") != std::string::npos;
+  } catch (const Error&) {
+    platform::logCaught("asking the driver's name");
+    return false;
+  }
 }
 
 std::string Connection::sqliteDatabaseFile() {

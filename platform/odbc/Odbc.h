@@ -118,8 +118,10 @@ class Connection {
   void setTimeouts(int loginSeconds, int querySeconds);
   // SQLConnect with data source, user and password.
   void connect(const std::string& dsn, const std::string& user, const std::string& password);
-  // SQLDriverConnect without a prompt.
-  void driverConnect(const std::string& connectionString);
+  // SQLDriverConnect without a prompt; the connection string the driver
+  // completed (its settings as it connected; held in memory only, it may
+  // hold the password).
+  std::string driverConnect(const std::string& connectionString);
   // A connection string of the workbench's forms (connectionString.h) or an
   // ODBC one.
   void open(const std::string& anyConnectionString);
@@ -132,6 +134,8 @@ class Connection {
   // the driver opened it; "" for other drivers (or when the driver does
   // not say).
   std::string sqliteDatabaseFile();
+  // True for a connection through psqlODBC, PostgreSQL's driver.
+  bool postgresDriver();
   bool isOpen() const { return open_; }
 
   std::string infoText(uint16_t infoType);

@@ -1,0 +1,195 @@
+#include "outside/importkit/PgCells.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "outside/importkit/FetchThread.h"
+#include "platform/Encoding.h"
+
+namespace importkit {
+namespace {
+
+// The server's type oids read here.
+namespace oid {
+enum : uint32_t {
+  kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700, kFloat8 = 701,
+  kBpchar = 1042, kVarchar = 1043, kDate = 1082, kNumeric = 1700,
+};
+}  // namespace oid
+
+uint64_t bigEndian(const char* data, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(data[i]);
+  return v;
+}
+
+bool wholeNumber(const char* data, int32_t length, int64_t& v) {
+  if (length == 2) v = static_cast<int16_t>(bigEndian(data, 2));
+  else if (length == 4) v = static_cast<int32_t>(bigEndian(data, 4));
+  else if (length == 8) v = static_cast<int64_t>(bigEndian(data, 8));
+  else return false;
+  return true;
+}
+
+// The driver reads a real from the server's text with strtod: NaN is the
+// one strtod gives.
+double asDriverReads(double v) { return std::isnan(v) ? std::strtod("NaN", nullptr) : v; }
+
+// numeric's binary form as the server prints it: base-10000 digits, the
+// weight of the first, the sign (or NaN, infinities) and the decimals shown.
+bool numericText(const char* data, int32_t length, std::string& out) {
+  if (length < 8) return false;
+  const int ndigits = static_cast<int16_t>(bigEndian(data, 2));
+  const int weight = static_cast<int16_t>(bigEndian(data + 2, 2));
+  const auto sign = static_cast<uint16_t>(bigEndian(data + 4, 2));
+  const int dscale = static_cast<uint16_t>(bigEndian(data + 6, 2));
+  if (ndigits < 0 || length != 8 + 2 * ndigits) return false;
+  out.clear();
+  if (sign == 0xC000) return out = "NaN", true;
+  if (sign == 0xD000) return out = "Infinity", true;
+  if (sign == 0xF000) return out = "-Infinity", true;
+  const auto digit = [&](int d) {
+    return d >= 0 && d < ndigits ? static_cast<int>(bigEndian(data + 8 + 2 * d, 2)) : 0;
+  };
+  if (sign == 0x4000) out += '-';
+  int d = 0;
+  if (weight < 0) {
+    d = weight + 1;
+    out += '0';
+  } else {
+    for (; d <= weight; ++d) {
+      const std::string four = std::to_string(10000 + digit(d)).substr(1);
+      out += d == 0 ? four.substr(std::min(four.find_first_not_of('0'), size_t{3})) : four;
+    }
+  }
+  if (dscale > 0) {
+    out += '.';
+    const size_t end = out.size() + static_cast<size_t>(dscale);
+    for (int i = 0; i < dscale; ++d, i += 4) out += std::to_string(10000 + digit(d)).substr(1);
+    out.resize(end);
+  }
+  return true;
+}
+
+// A date (days from 2000-01-01) as the driver writes it: the server's ISO
+// text read by "%4d-%2d-%2d" and written as "%.4d-%.2d-%.2d".
+bool dateText(const char* data, int32_t length, std::string& out) {
+  if (length != 4) return false;
+  const auto days = static_cast<int32_t>(bigEndian(data, 4));
+  char server[32] = "infinity";
+  if (days != INT32_MIN && days != INT32_MAX) {
+    // The Julian day to a Gregorian date, as the server counts.
+    unsigned julian = static_cast<unsigned>(days + 2451545);
+    julian += 32044;
+    unsigned quad = julian / 146097;
+    const unsigned extra = (julian - quad * 146097) * 4 + 3;
+    julian += 60 + quad * 3 + extra / 146097;
+    quad = julian / 1461;
+    julian -= quad * 1461;
+    int y = static_cast<int>(julian * 4 / 1461);
+    julian = (y != 0 ? (julian + 305) % 365 : (julian + 306) % 366) + 123;
+    y += static_cast<int>(quad * 4);
+    const int year = y - 4800;
+    quad = julian * 2141 / 65536;
+    const int day = static_cast<int>(julian - 7834 * quad / 256);
+    const int month = static_cast<int>((quad + 10) % 12 + 1);
+    if (year > 0) std::snprintf(server, sizeof server, "%04d-%02d-%02d", year, month, day);
+    else std::snprintf(server, sizeof server, "%04d-%02d-%02d BC", 1 - year, month, day);
+  }
+  int y = 0, m = 0, d = 0;
+  if (std::sscanf(server, "%4d-%2d-%2d", &y, &m, &d) < 0) y = m = d = 0;
+  char text[40];
+  const int n = std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d", y, m, d);
+  out.assign(text, static_cast<size_t>(n));
+  return true;
+}
+
+}  // namespace
+
+std::optional<PgCell> pgCellOf(uint32_t type, platform::odbc::RowBlocks::Kind kind) {
+  using Kind = platform::odbc::RowBlocks::Kind;
+  const bool whole = type == oid::kInt2 || type == oid::kInt4 || type == oid::kInt8;
+  switch (kind) {
+    case Kind::Integer:
+      if (whole) return PgCell::Integer;
+      break;
+    case Kind::Real:
+      if (type == oid::kFloat4) return PgCell::Float4;
+      if (type == oid::kFloat8) return PgCell::Float8;
+      break;
+    case Kind::Text:
+      if (whole) return PgCell::IntegerText;
+      if (type == oid::kNumeric) return PgCell::Numeric;
+      if (type == oid::kText || type == oid::kVarchar || type == oid::kBpchar) return PgCell::Text;
+      if (type == oid::kDate) return PgCell::Date;
+      if (type == oid::kBool) return PgCell::Bool;
+      break;
+  }
+  return std::nullopt;
+}
+
+bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t length) {
+  if (length < 0) {
+    out += '\0';
+    return true;
+  }
+  int64_t i = 0;
+  std::string text;
+  switch (cell) {
+    case PgCell::Integer:
+      if (!wholeNumber(data, length, i)) return false;
+      append(out, '\1', i);
+      return true;
+    case PgCell::IntegerText:
+      if (!wholeNumber(data, length, i)) return false;
+      appendText(out, std::to_string(i));
+      return true;
+    case PgCell::Float4: {
+      if (length != 4) return false;
+      const auto bits = static_cast<uint32_t>(bigEndian(data, 4));
+      float f = 0;
+      std::memcpy(&f, &bits, 4);
+      // The shortest text of the float, read as a double.
+      char shortest[32];
+      const auto printed = std::to_chars(shortest, shortest + sizeof shortest, f);
+      double r = 0;
+      if (std::isfinite(f)) std::from_chars(shortest, printed.ptr, r);
+      else r = f;
+      append(out, '\2', asDriverReads(r));
+      return true;
+    }
+    case PgCell::Float8: {
+      if (length != 8) return false;
+      const uint64_t bits = bigEndian(data, 8);
+      double r = 0;
+      std::memcpy(&r, &bits, 8);
+      append(out, '\2', asDriverReads(r));
+      return true;
+    }
+    case PgCell::Numeric:
+      if (!numericText(data, length, text)) return false;
+      appendText(out, text);
+      return true;
+    case PgCell::Text: {
+      const std::string_view bytes(data, static_cast<size_t>(length));
+      if (platform::isValidUtf8(bytes)) appendText(out, bytes);
+      else appendText(out, platform::cp932ToUtf8(bytes));
+      return true;
+    }
+    case PgCell::Date:
+      if (!dateText(data, length, text)) return false;
+      appendText(out, text);
+      return true;
+    case PgCell::Bool:
+      if (length != 1) return false;
+      appendText(out, data[0] ? "1" : "0");
+      return true;
+  }
+  return false;
+}
+
+}  // namespace importkit

@@ -1,0 +1,271 @@
+#include "platform/odbc/PgCopy.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "platform/FailureLog.h"
+#include "platform/odbc/Odbc.h"
+
+namespace platform::odbc {
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The items of an ODBC connection string by their key in lower case; a
+// value in braces may hold ";" ("}}" is a brace inside).
+std::map<std::string, std::string> connectionItems(const std::string& text) {
+  std::map<std::string, std::string> items;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t equals = text.find('=', at);
+    if (equals == std::string::npos) break;
+    std::string key = lower(text.substr(at, equals - at));
+    key.erase(0, key.find_first_not_of(' '));
+    std::string value;
+    size_t end = equals + 1;
+    if (end < text.size() && text[end] == '{') {
+      for (++end; end < text.size(); ++end) {
+        if (text[end] == '}' && end + 1 < text.size() && text[end + 1] == '}') value += '}', ++end;
+        else if (text[end] == '}') break;
+        else value += text[end];
+      }
+      end = text.find(';', end);
+    } else {
+      end = text.find(';', end);
+      value = text.substr(equals + 1, end == std::string::npos ? std::string::npos : end - equals - 1);
+    }
+    items[key] = value;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return items;
+}
+
+// psqlODBC writes its password with "+" for a blank and "%xx" for every
+// other byte but letters and digits.
+std::string decodedPassword(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string valueOf(const std::map<std::string, std::string>& items, std::initializer_list<const char*> keys) {
+  for (const char* key : keys)
+    if (auto it = items.find(key); it != items.end()) return it->second;
+  return "";
+}
+
+Error serverError(const std::string& what, PGresult* result, pg_conn* connection) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  std::string text = result ? PQresultErrorMessage(result) : PQerrorMessage(connection);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return Error(what, {{state ? state : "HY000", 0, text}});
+}
+
+// The query as one statement inside COPY's parentheses: its closing
+// semicolons go, and a line comment at its end stays on its own line.
+std::string copyStatement(const std::string& query) {
+  std::string q = query;
+  while (!q.empty() && (std::isspace(static_cast<unsigned char>(q.back())) || q.back() == ';')) q.pop_back();
+  return "COPY (" + q + "\n) TO STDOUT (FORMAT binary)";
+}
+
+}  // namespace
+
+std::optional<std::vector<std::pair<std::string, std::string>>> libpqSettings(const std::string& completed) {
+  const auto items = connectionItems(completed);
+  for (const char* own : {"pqopt", "connsettings"})
+    if (!valueOf(items, {own}).empty()) return std::nullopt;
+  for (const char* flag : {"readonly", "lfconversion", "trueisminus1"})
+    if (valueOf(items, {flag}) == "1") return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> settings;
+  const auto add = [&](const char* keyword, const std::string& value) {
+    if (!value.empty()) settings.emplace_back(keyword, value);
+  };
+  add("host", valueOf(items, {"server", "servername"}));
+  add("port", valueOf(items, {"port"}));
+  add("dbname", valueOf(items, {"database"}));
+  add("user", valueOf(items, {"uid", "username"}));
+  add("password", decodedPassword(valueOf(items, {"pwd", "password"})));
+  add("sslmode", valueOf(items, {"sslmode"}));
+  add("client_encoding", "UTF8");
+  return settings;
+}
+
+std::unique_ptr<PgCopy> PgCopy::connect(const std::vector<std::pair<std::string, std::string>>& settings) {
+  std::vector<const char*> keys, values;
+  for (const auto& [k, v] : settings) keys.push_back(k.c_str()), values.push_back(v.c_str());
+  keys.push_back(nullptr), values.push_back(nullptr);
+  pg_conn* connection = PQconnectdbParams(keys.data(), values.data(), 0);
+  if (!connection || PQstatus(connection) != CONNECTION_OK) {
+    platform::logFailure(std::string("libpq did not connect where psqlODBC did: ") +
+                         (connection ? PQerrorMessage(connection) : "no memory"));
+    PQfinish(connection);
+    return nullptr;
+  }
+  if (PQserverVersion(connection) < 120000) {
+    PQfinish(connection);
+    return nullptr;
+  }
+  return std::unique_ptr<PgCopy>(new PgCopy(connection));
+}
+
+PgCopy::~PgCopy() {
+  if (message_) PQfreemem(message_);
+  PQfinish(connection_);  // a COPY not read to its end ends with the connection
+}
+
+std::optional<std::vector<uint32_t>> PgCopy::resultTypes(const std::string& query) {
+  PGresult* prepared = PQprepare(connection_, "", query.c_str(), 0, nullptr);
+  const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+  if (!ok) platform::logFailure("the server did not parse the query alone: " + serverError("", prepared, connection_).recordLines());
+  PQclear(prepared);
+  if (!ok) return std::nullopt;
+  PGresult* described = PQdescribePrepared(connection_, "");
+  std::optional<std::vector<uint32_t>> types;
+  if (PQresultStatus(described) == PGRES_COMMAND_OK) {
+    types.emplace();
+    for (int c = 0; c < PQnfields(described); ++c) types->push_back(PQftype(described, c));
+  } else {
+    platform::logFailure("the server did not describe the query: " + serverError("", described, connection_).recordLines());
+  }
+  PQclear(described);
+  return types;
+}
+
+bool PgCopy::start(const std::string& query) {
+  PGresult* result = PQexec(connection_, copyStatement(query).c_str());
+  started_ = PQresultStatus(result) == PGRES_COPY_OUT;
+  if (!started_) platform::logFailure("the server did not copy the query's rows: " + serverError("", result, connection_).recordLines());
+  PQclear(result);
+  return started_;
+}
+
+bool PgCopy::nextMessage() {
+  if (message_) PQfreemem(message_), message_ = nullptr;
+  size_ = at_ = 0;
+  const int got = PQgetCopyData(connection_, &message_, 0);
+  if (got > 0) {
+    size_ = static_cast<size_t>(got);
+    return true;
+  }
+  if (got == -2) throw serverError("COPY", nullptr, connection_);
+  finish();
+  return false;
+}
+
+// The COPY's closing result: a failure of the query throws.
+void PgCopy::finish() {
+  ended_ = true;
+  PGresult* result = PQgetResult(connection_);
+  const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+  Error error = ok ? Error("", {}) : serverError("COPY", result, connection_);
+  PQclear(result);
+  while ((result = PQgetResult(connection_))) PQclear(result);
+  if (!ok) throw error;
+}
+
+bool PgCopy::take(void* out, size_t n) {
+  char* to = static_cast<char*>(out);
+  while (n > 0) {
+    if (at_ == size_ && (ended_ || !nextMessage())) return false;
+    const size_t k = std::min(n, size_ - at_);
+    std::memcpy(to, message_ + at_, k);
+    at_ += k, to += k, n -= k;
+  }
+  return true;
+}
+
+namespace {
+template <typename T>
+T bigEndian(const unsigned char* b) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) v = v << 8 | b[i];
+  return static_cast<T>(v);
+}
+}  // namespace
+
+bool PgCopy::readInPlace(std::vector<CopyField>& fields) {
+  const auto* at = reinterpret_cast<const unsigned char*>(message_ + at_);
+  const auto* end = reinterpret_cast<const unsigned char*>(message_ + size_);
+  if (end - at < 2) return false;
+  const auto count = bigEndian<int16_t>(at);
+  if (count < 0) return false;
+  at += 2;
+  fields.resize(static_cast<size_t>(count));
+  for (int16_t f = 0; f < count; ++f) {
+    if (end - at < 4) return false;
+    const auto length = bigEndian<int32_t>(at);
+    at += 4;
+    if (length > 0 && end - at < length) return false;
+    fields[f] = {reinterpret_cast<const char*>(at), length};
+    if (length > 0) at += length;
+  }
+  at_ = static_cast<size_t>(reinterpret_cast<const char*>(at) - message_);
+  return true;
+}
+
+bool PgCopy::next(std::vector<CopyField>& fields) {
+  if (!started_ || ended_) return false;
+  unsigned char head[19];
+  if (!headerRead_) {
+    // The signature, the flags and the header extension's length.
+    static const unsigned char kSignature[11] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', 0xff, '\r', '\n', 0};
+    if (!take(head, 19) || std::memcmp(head, kSignature, 11) != 0)
+      throw Error("COPY", {{"HY000", 0, "the server's COPY stream has no binary header"}});
+    std::string extension(bigEndian<uint32_t>(head + 15), '\0');
+    if (!take(extension.data(), extension.size())) throw Error("COPY", {{"HY000", 0, "the COPY stream ends early"}});
+    headerRead_ = true;
+  }
+  if (at_ == size_ && !nextMessage()) throw Error("COPY", {{"HY000", 0, "the COPY stream ends early"}});
+  // A row within the message (the server sends one a message) is read where
+  // it lies.
+  if (readInPlace(fields)) return true;
+  if (!take(head, 2)) throw Error("COPY", {{"HY000", 0, "the COPY stream ends early"}});
+  const auto count = bigEndian<int16_t>(head);
+  if (count < 0) {  // the trailer; the stream's end follows
+    while (!ended_ && nextMessage()) {
+    }
+    return false;
+  }
+  // The fields' bytes first, then their places (the row's buffer settles).
+  row_.clear();
+  lengths_.resize(static_cast<size_t>(count));
+  for (int16_t f = 0; f < count; ++f) {
+    if (!take(head, 4)) throw Error("COPY", {{"HY000", 0, "the COPY stream ends inside a row"}});
+    const auto length = bigEndian<int32_t>(head);
+    lengths_[f] = length;
+    if (length <= 0) continue;
+    const size_t from = row_.size();
+    row_.resize(from + static_cast<size_t>(length));
+    if (!take(row_.data() + from, static_cast<size_t>(length)))
+      throw Error("COPY", {{"HY000", 0, "the COPY stream ends inside a row"}});
+  }
+  fields.resize(static_cast<size_t>(count));
+  size_t offset = 0;
+  for (int16_t f = 0; f < count; ++f) {
+    fields[f].length = lengths_[f];
+    fields[f].data = row_.data() + offset;
+    if (lengths_[f] > 0) offset += static_cast<size_t>(lengths_[f]);
+  }
+  return true;
+}
+
+}  // namespace platform::odbc

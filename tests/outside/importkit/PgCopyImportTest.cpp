@@ -1,0 +1,205 @@
+// The query import from PostgreSQL through libpq's binary COPY against the
+// same import through psqlODBC alone, on a private server: every column
+// name and type, every cell and NULL, and every message the same, for the
+// server's types the copy reads (smallint to bigint, numeric, real, double,
+// text, varchar, char, date, boolean) at their edges; the queries it does
+// not read (other types, a statement that gives no rows) go through the
+// driver, and a failure of the query is told on both roads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "OdbcExec.h"
+#include "OdbcTestSources.h"
+#include "ScratchFiles.h"
+#include "dslib/TestRoot.h"
+#include "outside/importkit/SqlImport.h"
+#include "platform/RealText.h"
+#include "platform/odbc/PgCopy.h"
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
+
+namespace {
+
+using importkit::PgRoad;
+using testsupport::PgServer;
+
+std::string g_folder;
+
+// Edge values of each type the copy reads, NULLs among them; the rows are
+// made many times over so that the copy hands over several batches.
+const char* const kTable =
+    "CREATE TABLE edges (k INTEGER, i2 SMALLINT, i4 INTEGER, i8 BIGINT, nm NUMERIC, n4 NUMERIC(12,4), r REAL, "
+    "d DOUBLE PRECISION, t TEXT, v VARCHAR(10), c CHAR(4), dt DATE, b BOOLEAN)";
+const char* const kEdges =
+    "INSERT INTO edges VALUES "
+    "(1, -32768, -2147483648, 10000000000, 0, 1.5, 0.1, 0.1, '東京', 'ab', 'ab', '2024-01-05', true), "
+    "(2, 32767, 2147483647, -10000000000, -12.3400, -0.0001, 1.2345678, 3.141592653589793, 'a,b', '', 'x', "
+    "'0044-03-15 BC', false), "
+    "(3, 0, 0, 0, 123456789012345678901234567890.123, 12345678.9, 3.4028235e38, 1e308, E'line\\nbreak', 'NA', "
+    "'abcd', '10000-01-01', NULL), "
+    "(4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+    "(5, 1, 1, 1, 'NaN', 0, 'NaN', 'NaN', '', 'end', ' ', 'infinity', true), "
+    "(6, -1, -1, -1, 'Infinity', 0.5, 'Infinity', 'Infinity', 'x', 'y', 'z', '-infinity', false), "
+    "(7, 2, 2, 2, '-Infinity', 99999999.9999, '-Infinity', '-Infinity', 'y', 'z', 'w', '4713-01-01 BC', true), "
+    "(8, 3, 3, 3, 1e-30, -1, 1e-45, 5e-324, 'z', 'w', 'v', '5874897-12-31', true), "
+    "(9, 4, 4, 4, 0.0001, 1, 1.17549435e-38, -0.0, 'w', 'v', 'u', '2000-02-29', false), "
+    "(10, 5, 5, 5, 10000, 2, -0.0, 2.2250738585072014e-308, 'v', 'u', 't', '1999-12-31', true), "
+    "(11, 6, 6, 6, 100000000, 3, 16777217, 9007199254740993, 'u', 't', 's', '2000-01-01', true), "
+    "(12, 7, 7, 7, -0.000, 4, 0.3, 0.3, 'a，b', 's', 'r', '1900-02-28', false)";
+
+class PgEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_folder = testsupport::freshFolder("pgcopy");
+    testsupport::OdbcSources sources(g_folder + "/odbc");
+    if (PgServer::shared().available()) sources.addPostgres("kbxpg", PgServer::shared());
+    sources.write();
+    if (PgServer::shared().available())
+      testsupport::execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+                            {kTable, kEdges, "INSERT INTO edges SELECT e.k + 100 * s, i2, i4, i8, nm, n4, r, d, t, v, c, "
+                                             "dt, b FROM edges e, generate_series(1, 400) s",
+                             "INSERT INTO edges VALUES (100000, 1, 1, 9007199254740993, 1, 1, 1, 1, 'late', 'l', 'l', "
+                             "'2001-01-01', true)"});
+  }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+
+std::string connection() {
+  return std::string("Provider=MSDASQL;DSN=kbxpg;User ID=") + PgServer::user() + ";Password=" + PgServer::password();
+}
+
+// The message lines of one import.
+struct Printed : dslib::KbxTextWindow {
+  Printed() {
+    setText = [](dslib::KbxTextWindow* self, const char* text) {
+      static_cast<Printed*>(self)->lines.push_back(text);
+    };
+    testsupport::writeFile(stop, "0");
+    const auto handle = reinterpret_cast<uintptr_t>(static_cast<dslib::KbxTextWindow*>(this));
+    status = std::make_unique<dslib::KbxRunStatus>("t", (g_folder + "/status.txt").c_str(),
+                                                   (g_folder + "/result.txt").c_str(), stop.c_str(), nullptr,
+                                                   static_cast<uint32_t>(handle), static_cast<uint32_t>(handle >> 32),
+                                                   100);
+  }
+  std::string stop = g_folder + "/stop.txt";  // the status keeps its name's pointer
+  std::unique_ptr<dslib::KbxRunStatus> status;
+  std::vector<std::string> lines;
+};
+
+struct Imported {
+  importkit::SqlImportOutcome outcome;
+  std::vector<std::string> lines;
+};
+
+Imported import(const std::string& query, PgRoad road) {
+  Printed printed;
+  Imported out{importkit::importQuery(connection(), query, 100, printed.status.get(), road), {}};
+  out.lines = printed.lines;
+  if (out.outcome.sheet) out.outcome.sheet->reopen();
+  return out;
+}
+
+// The first cell where the two sheets differ ("" when none): names, types,
+// rows, and every cell by its bits.
+std::string firstDifference(dslib::DataSheet& a, dslib::DataSheet& b) {
+  if (a.column_names() != b.column_names()) return "the column names";
+  if (a.column_types() != b.column_types()) return "the column types";
+  if (a.row_count() != b.row_count()) return "the row counts";
+  const std::vector<int32_t> types = a.column_types();
+  for (int r = 0; r < a.row_count(); ++r) {
+    for (int c = 0; c < static_cast<int>(types.size()); ++c) {
+      bool same = false;
+      if (types[c] == dslib::kIntegerColumn) {
+        int32_t x = 0, y = 0;
+        same = a.get_int_cell(r, c, &x) && b.get_int_cell(r, c, &y) && x == y;
+      } else if (types[c] == dslib::kRealColumn) {
+        double x = 0, y = 0;
+        same = a.get_real_cell(r, c, &x) && b.get_real_cell(r, c, &y) && std::memcmp(&x, &y, 8) == 0;
+        if (!same)
+          return "row " + std::to_string(r) + " column " + a.column_names()[c] + ": " + platform::realText(x) +
+                 " vs " + platform::realText(y);
+      } else {
+        same = a.string_cell(r, c) == b.string_cell(r, c);
+      }
+      if (!same) return "row " + std::to_string(r) + " column " + a.column_names()[c] + ": " + a.string_cell(r, c) +
+                        " vs " + b.string_cell(r, c);
+    }
+  }
+  return "";
+}
+
+#define REQUIRE_PG() \
+  if (!PgServer::shared().available()) GTEST_SKIP() << PgServer::shared().why()
+
+}  // namespace
+
+// The queries the copy reads give what the driver gives, cell for cell and
+// message for message, and the copy is the road taken.
+TEST(PgCopyImport, EveryValueAndNullEqualsTheDriversOnTheCopysTypes) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  const std::vector<std::string> queries{
+      "SELECT * FROM edges ORDER BY k",
+      // The whole numbers as the driver's text (a comma in a name).
+      "SELECT k, CAST(i8 AS TEXT) AS \"i8,text\", i2 FROM edges WHERE k < 200 ORDER BY k",
+      // Columns that turn into other types late: the big integer's row last.
+      "SELECT i8, k FROM edges ORDER BY k DESC",
+      "SELECT nm, r, dt FROM edges WHERE k < 50 ORDER BY k;",
+  };
+  for (const std::string& query : queries) {
+    SCOPED_TRACE(query);
+    Imported copy = import(query, PgRoad::Copy), driver = import(query, PgRoad::Driver);
+    ASSERT_EQ(copy.outcome.code, 0) << copy.outcome.diagnostic;
+    ASSERT_EQ(driver.outcome.code, 0) << driver.outcome.diagnostic;
+    EXPECT_TRUE(copy.outcome.copied);
+    EXPECT_FALSE(driver.outcome.copied);
+    ASSERT_TRUE(copy.outcome.sheet && driver.outcome.sheet);
+    EXPECT_GT(copy.outcome.sheet->row_count(), 0);
+    EXPECT_EQ(firstDifference(*copy.outcome.sheet, *driver.outcome.sheet), "");
+    EXPECT_EQ(copy.lines, driver.lines);
+  }
+}
+
+// A query of a type the copy does not read, or one that gives no rows,
+// goes through the driver; a query that fails on its way is told on both.
+TEST(PgCopyImport, OtherQueriesGoThroughTheDriverAndFailuresAreTold) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  for (const char* query : {"SELECT k, CAST(dt AS TIMESTAMP) AS ts FROM edges WHERE k IN (1, 2, 4) ORDER BY k",
+                            "SELECT k, CAST('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11' AS UUID) FROM edges WHERE k < 5"}) {
+    SCOPED_TRACE(query);
+    Imported copy = import(query, PgRoad::Copy), driver = import(query, PgRoad::Driver);
+    ASSERT_EQ(copy.outcome.code, 0) << copy.outcome.diagnostic;
+    EXPECT_FALSE(copy.outcome.copied);
+    ASSERT_TRUE(copy.outcome.sheet && driver.outcome.sheet);
+    EXPECT_EQ(firstDifference(*copy.outcome.sheet, *driver.outcome.sheet), "");
+  }
+  Imported none = import("CREATE TABLE made_by_query (a INTEGER)", PgRoad::Copy);
+  EXPECT_EQ(none.outcome.code, dslib::kResultNoResult);
+  // The division fails on the row where k is 301, well after the first rows.
+  const std::string failing = "SELECT k, 1 / (k - 301) AS q FROM edges ORDER BY k";
+  for (PgRoad road : {PgRoad::Copy, PgRoad::Driver}) {
+    Imported failed = import(failing, road);
+    EXPECT_EQ(failed.outcome.code, dslib::kResultInputRead);
+    EXPECT_NE(failed.outcome.diagnostic.find("22012"), std::string::npos) << failed.outcome.diagnostic;
+    EXPECT_FALSE(failed.outcome.sheet);
+  }
+}
+
+// libpq's settings come from the driver's completed connection string: its
+// password as the driver wrote it ("+" a blank, "%xx" a byte); settings
+// that change what a query does or reads as keep the driver's road.
+TEST(PgCopyImport, LibpqSettingsOfTheDriversConnectionString) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  const auto settings = platform::odbc::libpqSettings(
+      "DSN=x;DATABASE=db;SERVER=/tmp/s;PORT=5433;UID=u;PWD=a%2bb+c%3b%7b;SSLmode=require;ReadOnly=0;"
+      "LFConversion=0;TrueIsMinus1=0;pqopt=;");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(*settings, (Settings{{"host", "/tmp/s"}, {"port", "5433"}, {"dbname", "db"}, {"user", "u"},
+                                 {"password", "a+b c;{"}, {"sslmode", "require"}, {"client_encoding", "UTF8"}}));
+  for (const char* own : {"DSN=x;SERVER=s;pqopt={keepalives=1};", "DSN=x;ConnSettings=SET+search_path%3dx;",
+                          "DSN=x;ReadOnly=1;", "DSN=x;LFConversion=1;", "DSN=x;TrueIsMinus1=1;"})
+    EXPECT_FALSE(platform::odbc::libpqSettings(own)) << own;
+}
