@@ -125,12 +125,13 @@ int main(int argc, char** argv) {
   std::printf("table: %d rows x %d columns, %.1f MB\n", kRows, kCols, fs::file_size(table) / 1e6);
 
   platform::ScriptedMsgBox boxes;
-  auto* window = new DataSheet;
   // The fixed cost of the window's runs, measured beside each of them (the
   // machine's load changes from moment to moment): before each run of the
   // window, sheetCut is started once more without its arguments, so that it
   // ends at once.  Both go through the window's start routine; the extra
-  // starts are taken out of the opening's time.
+  // starts are taken out of the opening's time.  The opening and split run
+  // in turns, three times each: the best of each side is raced, the starts
+  // measured at every opening.
   const std::string sheetCut = sheetpages::commandPath("sheetCut");
   double starts = 0, runs = 0;
   sheetpages::programRunner() = [&](const std::vector<std::string>& argv) {
@@ -144,14 +145,31 @@ int main(int argc, char** argv) {
     runs += seconds(before);
     return end.started && end.code ? *end.code : -1;
   };
+  DataSheet* window = nullptr;
+  double paging = 1e30, cutting = 1e30, ownSteps = 0, split = 1e30, bestStarts = 0;
   auto t = Clock::now();
-  window->loadObject(1, {table}, {"big"}, {true});
-  const double paging = seconds(t) - starts;
+  const std::string splitCommand = "split -l 8999 '" + table + "' '" + (work / "split" / "x").string() + "'";
+  for (int turn = 0; turn < 3; ++turn) {
+    delete window;
+    window = new DataSheet;
+    starts = runs = 0;
+    t = Clock::now();
+    window->loadObject(1, {table}, {"big"}, {true});
+    const double opening = seconds(t) - starts;
+    std::printf("opening %d: the cutting %.3f s, the %d starts %.3f s, the whole opening %.3f s\n", turn + 1,
+                runs - starts, window->pageCount(), starts, opening);
+    if (runs - starts < cutting) cutting = runs - starts, bestStarts = starts, ownSteps = opening - runs;
+    paging = std::min(paging, opening);
+    t = Clock::now();
+    if (std::system(splitCommand.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", splitCommand.c_str());
+    split = std::min(split, seconds(t));
+  }
   sheetpages::programRunner() = nullptr;
-  const double cutting = runs - starts, ownSteps = paging - runs;
-  const double split = timeCommand("split -l 8999 '" + table + "' '" + (work / "split" / "x").string() + "'");
-  std::printf("paging: %d pages in %.3f s; split -l 8999: %.3f s\n", window->pageCount(), paging, split);
-  std::printf("%d starts of sheetCut doing nothing, beside the window's: %.3f s\n", window->pageCount(), starts);
+  starts = bestStarts;
+  std::printf("paging: %d pages in %.3f s; split -l 8999: %.3f s (best of three each, in turns)\n",
+              window->pageCount(), paging, split);
+  std::printf("%d starts of sheetCut doing nothing, beside the window's best cutting: %.3f s\n", window->pageCount(),
+              starts);
 
   // The table's data rows (line ends dropped), its pages and split's pieces.
   const std::string source = fileText(table);
@@ -220,7 +238,8 @@ int main(int argc, char** argv) {
               "%.3f s; the window's own steps (header, parameter and answer files, page 1 shown) %.3f s\n",
               cutting, split, wantPages, starts, ownSteps);
   std::printf("BENCH datasheet-cutting %.3f s vs split %.3f s (sheetCut's %d runs less their starts, measured "
-              "beside them)\n",
+              "beside them; best of three each, in turns; ours writes its pages on the idle cores counted at its run, at "
+              "most eight, split on one thread)\n",
               cutting, split, wantPages);
   std::printf("BENCH datasheet-paging %.3f s vs split %.3f s (limit: the window's prescribed opening, %d sheetCut "
               "runs and their files, page 1 shown; their starts %.3f s)\n",

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -20,7 +21,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "outside/learnkit/RowBlocks.h"
 #include "platform/CsvText.h"
+#include "plugins/dslib/Threads.h"
 #include "platform/Encoding.h"
 
 namespace fs = std::filesystem;
@@ -583,6 +586,97 @@ bool readNote(const std::string& base, int64_t n, CutNote& note, CutNote::Page& 
   return true;
 }
 
+// The first LF at or after `at` (text.size() when none): the lines of a
+// table are short, so the bytes are looked at sixteen at a time inline.
+size_t lineEnd(std::string_view text, size_t at) {
+  const char* p = text.data();
+  size_t i = at;
+#if defined(__SSE2__)
+  const __m128i lfs = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs))))
+      return i + static_cast<unsigned>(__builtin_ctz(lf));
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (p[i] == '\n') return i;
+  return text.size();
+}
+
+// Where each page of `rows` rows begins, as cutMapped goes from page to
+// page: 0 (the first data row), then the `next` it answers for each page
+// before.  One pass over the line ends: a line is a record (one of several
+// lines where a quote opens a field that holds line ends), empty lines are
+// rows when a record follows them, and a page that would hold only empty
+// lines at the end is none.
+std::vector<int64_t> pageStarts(std::string_view text, int64_t rows) {
+  std::vector<int64_t> starts{0};
+  if (text.empty()) return starts;
+  const bool quoted = text.find('"') != std::string_view::npos;
+  // The line at `at` and where the next begins (a record's next line).
+  auto lineFrom = [&](size_t at, size_t& next) {
+    size_t end = lineEnd(text, at);
+    next = end < text.size() ? end + 1 : end;
+    if (end > at && text[end - 1] == '\r') --end;
+    return text.substr(at, end - at);
+  };
+  size_t pos = 0;
+  recordAt(text, 0, pos);  // the header
+  int64_t written = 0;
+  size_t blanks = 0, firstBlank = 0;  // empty lines not yet known to be rows
+  while (pos < text.size()) {
+    const size_t start = pos;
+    const std::string_view line = lineFrom(start, pos);
+    if (line.empty()) {
+      if (blanks++ == 0) firstBlank = start;
+      continue;
+    }
+    if (quoted && line.find('"') != std::string_view::npos) {
+      size_t commas = 0;
+      recordOf(text, start, line, pos, commas);
+    }
+    // The page ends among the empty lines, or after this record.
+    size_t next = 0;
+    bool ends = false;
+    if (written + static_cast<int64_t>(blanks) >= rows) {
+      // The empty lines left over begin the next page; it rescans them.
+      const size_t used = static_cast<size_t>(rows - written);
+      ends = true;
+      if (used < blanks) {
+        next = firstBlank;
+        for (size_t b = 0; b < used; ++b) lineFrom(next, next);
+      } else {
+        next = start;
+      }
+    } else if ((written += static_cast<int64_t>(blanks) + 1) == rows) {
+      ends = true;
+      next = pos;
+    }
+    blanks = 0;
+    if (!ends) continue;
+    // A next page holds a row only where a line that is not empty follows.
+    bool more = false;
+    for (size_t at = next; at < text.size() && !more;) more = !lineFrom(at, at).empty();
+    if (!more) break;
+    starts.push_back(static_cast<int64_t>(next));
+    pos = next;
+    written = 0;
+  }
+  return starts;
+}
+
+// Runs page(i) once for every i below count on a few threads (the calling
+// one among them); the pages are files of their own.
+template <class Page>
+void forEachPage(size_t count, Page&& page) {
+  std::atomic<size_t> next{0};
+  const int threads = static_cast<int>(std::min<size_t>(count, static_cast<size_t>(learnkit::idleCores())));
+  dslib::runOnThreads(threads, [&] {
+    for (size_t i = next++; i < count; i = next++) page(i);
+  });
+}
+
 // The window runs the program once for every page, in order, each run from
 // where the last ended.  So the run of page 1 cuts every page at once, into
 // the files named as the window names them ("<base>.1" gives "<base>.2",
@@ -611,15 +705,20 @@ CutAnswer cutForWindow(const std::string& source, int64_t rows, int64_t resume, 
 
   const TableStamp stamp = stampOf(source);
   const MappedFile file(source);
-  const CutAnswer first = cutMapped(file.text(), rows, 0, pageFile);
+  // Where every page begins, in one pass; then the pages are written on a
+  // few threads, each as a run of its own would write it.
+  const std::vector<int64_t> starts = pageStarts(file.text(), rows);
+  std::vector<CutAnswer> answers(starts.size());
+  const auto nameOf = [&](size_t i) { return i == 0 ? pageFile : base + "." + std::to_string(i + 1); };
+  forEachPage(starts.size(), [&](size_t i) { answers[i] = cutMapped(file.text(), rows, starts[i], nameOf(i)); });
+  const CutAnswer first = answers.front();
   if (first.status != 0) return first;
-  CutNote note{source, stamp, rows, {{0, first.next, first.lines, stampOf(pageFile).size}}};
-  for (CutAnswer last = first; last.next >= 0;) {
-    const std::string next = base + "." + std::to_string(note.pages.size() + 1);
-    const int64_t start = last.next;
-    last = cutMapped(file.text(), rows, start, next);
-    if (last.status != 0) break;
-    note.pages.push_back({start, last.next, last.lines, stampOf(next).size});
+  // The pages noted are those written whole, each ending where the next
+  // begins.
+  CutNote note{source, stamp, rows, {}};
+  for (size_t i = 0; i < starts.size() && answers[i].status == 0; ++i) {
+    note.pages.push_back({starts[i], answers[i].next, answers[i].lines, stampOf(nameOf(i)).size});
+    if (answers[i].next != (i + 1 < starts.size() ? starts[i + 1] : -1)) break;
   }
   // The table changed while it was read: the later pages are cut as asked.
   if (stampOf(source) == stamp) writeNote(base, note);

@@ -378,6 +378,49 @@ std::string answerLine(const sheettools::CutAnswer& a) {
 
 }  // namespace
 
+// The program's run of page 1 finds where every page begins in one pass and
+// writes the pages on several threads: each page, answer and resume offset
+// is the one the page-by-page cut gives, on tables of many pages with empty
+// lines (among them runs that straddle a page's end, and at the table's
+// end), quoted records over several lines, broken quoting and rows of
+// other cell counts.
+TEST(SheetTools, TheWholeTableCutGivesThePageByPageCut) {
+  testsupport::freshFolder("many");
+  std::mt19937 random(153);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* rows[] = {"1,2,3", "a,b", "x,\"in\r\nside\",z", "\"q,\"\"r\",s,t", "", "", "7,8,9,10", "\"open,1,2",
+                        "東京,大阪,3"};
+  for (int table = 0; table < 40; ++table) {
+    std::string text = "h1,h2,h3\r\n";
+    const int lines = below(300);
+    for (int l = 0; l < lines; ++l) text += std::string(rows[below(9)]) + (below(5) == 0 ? "\n" : "\r\n");
+    if (below(3) == 0) text += "\r\n\r\n";
+    const std::string source = "many/t" + std::to_string(table) + ".csv", ref = "many/r" + std::to_string(table);
+    writeFile(source, text);
+    const int64_t pageRows = 1 + below(9);
+    const std::string base = "many/p" + std::to_string(table);
+    std::vector<std::string> answers;
+    for (int64_t resume = 0; resume >= 0;) {
+      const auto want = sheettools::cutPage(source, pageRows, resume, ref + "." + std::to_string(answers.size() + 1));
+      answers.push_back(answerLine(want));
+      resume = want.next;
+    }
+    // Page 1's run writes every page.
+    ASSERT_EQ(runCut(source, pageRows, 0, base, 1), answers[0]) << source;
+    for (size_t n = 1; n <= answers.size(); ++n)
+      EXPECT_EQ(readFile(base + "." + std::to_string(n)), readFile(ref + "." + std::to_string(n)))
+          << source << " page " << n << " of " << pageRows << " rows";
+    EXPECT_FALSE(fs::exists(base + "." + std::to_string(answers.size() + 1))) << source;
+    // The later runs answer as their cut would.
+    int64_t resume = 0;
+    for (size_t n = 2; n <= answers.size(); ++n) {
+      const size_t comma = answers[n - 2].find(',', 9);
+      resume = std::stoll(answers[n - 2].substr(comma + 1));
+      EXPECT_EQ(runCut(source, pageRows, resume, base, static_cast<int>(n)), answers[n - 1]) << source << " page " << n;
+    }
+  }
+}
+
 // The program's run of page 1 cuts the whole table; the runs of the later
 // pages answer as a cut of their page would, from the table as it is then:
 // a table changed or a page file gone since is cut anew.
