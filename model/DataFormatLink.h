@@ -139,8 +139,9 @@ bool deleteDataSheet(int32_t handle);
 // is no number is missing.
 bool copyCsvToQdt(const std::string& qdtPath, const std::string& types, const std::string& csvPath);
 // The same from the binary columns R's writeBin wrote (row count, names,
-// then the columns: texts NUL-ended, 4-byte integers, 8-byte doubles), one
-// type letter per column.
+// then the columns: a text column as the count of its distinct texts, those
+// NUL-ended, and a 4-byte code a row, 1 for the first; 4-byte integers,
+// 8-byte doubles), one type letter per column.
 bool copyColumnsToQdt(const std::string& qdtPath, const std::string& types, const std::string& columnsPath);
 // Builds a qdt file from a csv file and its ".atr" type list.
 bool sasExportCmd(const std::string& qdtPath, const std::string& csvPath, const std::string& objName);

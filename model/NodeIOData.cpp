@@ -314,7 +314,9 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
   bool made = false;
   // A table of plain columns (numbers, texts, logicals, factors) comes as
   // binary columns by writeBin (kbxdynload's copyColumnsToQdt): every double
-  // bit for bit and no number formatted.  Any other table, and a server that
+  // bit for bit and no number formatted, a text column as its distinct texts
+  // in the order they first appear and each row's code into them (what
+  // goes in goes so too), each text looked at once.  Any other table, and a server that
   // cannot read the columns, as text: texts quoted (inner quotes doubled),
   // NA for a missing value of any column, names as they stand, in UTF-8 (a
   // session that is UTF-8 already writes without a conversion).  Reals go as
@@ -333,14 +335,17 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
           "kbx.b<-" + std::string(binary ? "TRUE" : "FALSE") +
           "&&all(vapply(kbx.d,function(x) is.null(dim(x))&&(is.factor(x)||(!is.object(x)&&"
           "(is.logical(x)||is.numeric(x)||is.character(x)))),NA));"
+          "kbx.f<-function(x) gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x,fixed=TRUE));"
+          "kbx.h<-function(x) !is.na(x)&grepl(\"[,\\r\\n]\",x,useBytes=TRUE);"
           "for (j in seq_along(kbx.d)) {x<-kbx.d[[j]];if (is.factor(x)) x<-as.character(x);"
-          "if (is.character(x)) {h<-!is.na(x)&grepl(\"[,\\r\\n]\",x,useBytes=TRUE);kbx.n<-kbx.n+sum(h);"
-          "x[h]<-gsub(\"[\\r\\n]\",\"\",gsub(\",\",\"\\uff0c\",x[h],fixed=TRUE));kbx.d[[j]]<-x} "
+          "if (is.character(x) && !kbx.b) {h<-kbx.h(x);kbx.n<-kbx.n+sum(h);x[h]<-kbx.f(x[h]);kbx.d[[j]]<-x} "
           "else if (is.double(x) && !kbx.b) kbx.d[[j]]<-sprintf(\"%a\",x)};"
           "if (kbx.b) {kbx.c<-file(" + rlang::stringLiteral(columns) + ",\"wb\");on.exit(close(kbx.c));"
           "writeBin(nrow(kbx.d),kbx.c);writeBin(enc2utf8(names(kbx.d)),kbx.c);"
           "for (x in kbx.d) if (is.integer(x) && !anyNA(x)) writeBin(x,kbx.c) "
-          "else if (is.numeric(x)) writeBin(as.double(x),kbx.c) else writeBin(enc2utf8(as.character(x)),kbx.c)} "
+          "else if (is.numeric(x)) writeBin(as.double(x),kbx.c) "
+          "else {x<-as.character(x);u<-unique(x);k<-match(x,u);h<-kbx.h(u);kbx.n<-kbx.n+sum(h[k]);u[h]<-kbx.f(u[h]);"
+          "writeBin(length(u),kbx.c);writeBin(enc2utf8(u),kbx.c);writeBin(k,kbx.c)}} "
           "else write.table(kbx.d," + rlang::stringLiteral(csv) +
           ",sep=\",\",quote=TRUE,qmethod=\"double\",na=\"NA\",row.names=FALSE,col.names=TRUE,"
           "fileEncoding=if (l10n_info()[[\"UTF-8\"]]) \"\" else \"UTF-8\");"

@@ -1,6 +1,7 @@
 // The exports copyCsvToQdt and copyColumnsToQdt of kbxDynLoad: a
 // comma-separated file with a header line, or the binary columns R's
-// writeBin wrote, becomes a binary data-sheet file.  A real cell that is no
+// writeBin wrote (a text column as its distinct texts and a code a row),
+// becomes a binary data-sheet file.  A real cell that is no
 // number (empty, "NA"; R's NA) is kept as missing (NaN), never as 0.
 #include <algorithm>
 #include <charconv>
@@ -55,16 +56,19 @@ int32_t intOf(const std::string& text) {
 }
 
 // A table's columns as a data-sheet file: each column's cells where they
-// stand (4-byte integers or 8-byte doubles, texts as NUL-ended strings).
+// stand (4-byte integers or 8-byte doubles; texts as NUL-ended strings, one
+// a row, or a text column's distinct texts and a code a row into them).
 // 0, or 5 when the sheet cannot be made, 6 when its file cannot be written.
 struct ColumnCells {
   std::vector<std::string> names;
   std::vector<int32_t> types;
   std::vector<const void*> numbers;              // per number column
-  std::vector<std::vector<const char*>> texts;  // per text column, one a row
+  std::vector<std::vector<const char*>> texts;  // per text column: one a row, or the distinct texts
+  std::vector<const char*> codes;               // per text column of distinct texts: 4-byte codes, 1 the first
   void resize(size_t columns) {
     numbers.resize(columns, nullptr);
     texts.resize(columns);
+    codes.resize(columns, nullptr);
   }
 };
 
@@ -74,8 +78,23 @@ int32_t writeQdt(const char* qdtPath, const ColumnCells& t, int rows) {
   dslib::DataSheet sheet(kbxdynload::DataStore::instance().budgetBytes());
   if (!sheet.create(columns, t.names, t.types, rows)) return 5;
   sheet.begin_strings();
+  std::vector<int> ids;
   for (int c = 0; c < columns; ++c) {
-    if (t.types[c] == dslib::kStringColumn) {
+    if (t.types[c] == dslib::kStringColumn && t.codes[c]) {
+      // The distinct texts are in the order they first appear, so the
+      // column's texts are numbered as they would be row by row.
+      ids.clear();
+      for (const char* text : t.texts[c]) {
+        ids.push_back(sheet.intern_string(text, c));
+        if (ids.back() < 0) return 5;
+      }
+      for (int r = 0; r < rows; ++r) {
+        int32_t code = 0;
+        std::memcpy(&code, t.codes[c] + static_cast<size_t>(r) * 4, 4);
+        if (code < 1 || static_cast<size_t>(code) > ids.size() || !sheet.set_string_index(r, c, ids[code - 1]))
+          return 5;
+      }
+    } else if (t.types[c] == dslib::kStringColumn) {
       for (int r = 0; r < rows; ++r)
         if (!sheet.set_string_cell(r, c, t.texts[c][r])) return 5;
     } else if (rows > 0 && !sheet.fill_column(c, t.numbers[c])) {
@@ -136,9 +155,13 @@ KBX_EXPORT int32_t copyColumnsToQdt(const char* qdtPath, const char* types, cons
     if (type == 0) return 3;
     t.types.push_back(type);
     if (type == dslib::kStringColumn) {
-      t.texts[c].resize(static_cast<size_t>(rows));
+      int32_t distinct = 0;
+      const char* counted = in.numbers(1, 4);
+      if (!counted || (std::memcpy(&distinct, counted, 4), distinct < 0)) return 2;
+      t.texts[c].resize(static_cast<size_t>(distinct));
       for (const char*& text : t.texts[c])
         if (!(text = in.text())) return 2;
+      if (!(t.codes[c] = in.numbers(static_cast<size_t>(rows), 4))) return 2;
       continue;
     }
     char* cells = in.numbers(static_cast<size_t>(rows), type == dslib::kIntegerColumn ? 4 : 8);

@@ -351,8 +351,11 @@ TEST_F(RealRoundTrip, AnIntegerRCannotHoldIsNotSentAsColumns) {
 // R's table out through either road: the same data-sheet file and message.
 // Its columns: whole numbers, whole numbers with NA (reals), reals with NA,
 // NaN, infinities and signed zero, texts with NA, "NA", commas and line
-// ends, logicals, a factor and Japanese.  A column R holds as an object (a
-// date) sends the whole table as text.
+// ends, logicals, a factor and Japanese; a table whose texts repeat (a
+// comma or line end in a repeated text, "NA" beside NA, a factor with
+// unused levels and levels in another order than the rows', its texts
+// changed by one comma into another's) and the same table without rows.
+// A column R holds as an object (a date) sends the whole table as text.
 TEST_F(RealRoundTrip, RsTableGivesTheSameSheetThroughTheColumnsAsThroughTheText) {
   if (!rInstalled()) GTEST_SKIP() << "R is not installed";
   kbxtest::NodeRunTestKit kit(dir + "/root");
@@ -364,11 +367,15 @@ TEST_F(RealRoundTrip, RsTableGivesTheSameSheetThroughTheColumnsAsThroughTheText)
                             "s=c(NA,'NA','a,b','c\\nd','日本語'), l=c(TRUE,NA,FALSE,TRUE,TRUE), "
                             "f=factor(c('u','v','u',NA,'w')), check.names=FALSE, stringsAsFactors=FALSE); "
                             "names(df)[4] <- 'a \"name\", too'; "
-                            "dated <- data.frame(d=as.Date('2024-01-02') + 0:1, x=c(0.5, 2))")});
+                            "dated <- data.frame(d=as.Date('2024-01-02') + 0:1, x=c(0.5, 2)); "
+                            "many <- data.frame(s=rep(c('a,b', NA, 'x', 'a\uff0cb', 'NA', 'c\nd'), 500), "
+                            "f=factor(rep(c('q', 'p', NA, 'q,r'), length.out=3000), levels=c('q,r', 'p', 'q', 'u')), "
+                            "l=rep(c(TRUE, NA), 1500), n=seq_len(3000), stringsAsFactors=FALSE); "
+                            "empty <- many[0, ]")});
   std::vector<std::string> printed;
   const auto savedPrinter = nodeServices().prtMessage;
   nodeServices().prtMessage = [&](const std::string& t) { printed.push_back(t); };
-  for (const char* object : {"df", "dated"}) {
+  for (const char* object : {"df", "dated", "many", "empty"}) {
     SCOPED_TRACE(object);
     std::vector<std::string> files, messages;
     for (const bool columns : {true, false}) {
@@ -385,6 +392,11 @@ TEST_F(RealRoundTrip, RsTableGivesTheSameSheetThroughTheColumnsAsThroughTheText)
       messages.insert(messages.end(), printed.begin(), printed.end());
     }
     expectSameSheets(files[0], files[1]);
+    // The two roads number every column's texts alike: the same file.
+    EXPECT_TRUE(platform::readFileBytes(files[0]) == platform::readFileBytes(files[1]));
+    if (std::string(object) == "many")
+      EXPECT_EQ(messages, (std::vector<std::string>(
+                              2, "R の結果（many）：1750個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。")));
     if (std::string(object) == "df") {
       EXPECT_EQ(messages, (std::vector<std::string>(
                               2, "R の結果（df）：2個の値の中のカンマ（,）を全角の「，」にし、改行を取り除いて取り込みました。")));
