@@ -18,8 +18,9 @@
 //   process (no process start in either timer): Graphviz's side takes the
 //   steps of its layout program through its library (gvc), from the graph
 //   file read and parsed to the plain output written.  The hierarchy beside
-//   dot without edge routing (splines=none), as ours runs dot's layout in
-//   process without routing the edges (it asks for straight ones,
+//   dot without edge routing (splines=none), a ceiling of 1.25 times dot's
+//   steps and no race, as ours runs dot's own layout in process without
+//   routing the edges (it asks for straight ones,
 //   splines=false, and draws them itself; the line names both); the
 //   places must equal dot's; dot with its routing prints beside it); the spring
 //   layout beside neato keeping shapes apart (overlap=prism; both outputs
@@ -520,10 +521,6 @@ int main(int argc, char** argv) {
   // Races: behind the anchor fails the run.  The click is held to its target.
   const Line lines[] = {
       {"BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0},
-      {"BENCH diagram-arrange-hierarchical %.0f ms vs dot-splines-none %.0f ms (dot's layout both, in this process "
-       "both, no process start; edges not routed: ours asks for straight edges, splines=false, and draws them "
-       "itself; dot drops them, splines=none)\n",
-       dotMs, dotProgramMs},
       {"BENCH diagram-arrange-spring %.0f ms vs neato-overlap-prism %.0f ms (in this process both, no process "
        "start)\n",
        neatoMs, neatoProgramMs},
@@ -534,6 +531,19 @@ int main(int argc, char** argv) {
       std::printf("behind its anchor\n");
       ok = false;
     }
+  }
+  // The hierarchy runs dot's own layout on both sides: no race, a ceiling
+  // over dot's steps for what ours adds around them (the graph handed over,
+  // the places taken back, the window redrawn).
+  constexpr double kHierarchyCeiling = 1.25;
+  std::printf("BENCH diagram-arrange-hierarchical %.0f ms vs dot-splines-none %.0f ms (limit: ceiling %.2f times "
+              "dot's steps, as both sides run dot's same layout, in this process, no process start; edges not "
+              "routed: ours asks for straight edges, splines=false, and draws them itself; dot drops them, "
+              "splines=none)\n",
+              dotMs, dotProgramMs, kHierarchyCeiling);
+  if (dotMs > kHierarchyCeiling * dotProgramMs) {
+    std::printf("over its ceiling: the hierarchical arrangement\n");
+    ok = false;
   }
   // Limits: the window's opening, an in-process redraw and a circle placed by
   // rule have no peer
