@@ -2,19 +2,18 @@
 // node-run server, then written into Calc in blocks of whole rows) beside
 // `soffice --convert-to xls` of the same table as CSV (a whole run of Calc).
 // Calc is started inside both timers: ours connects (starting Calc with its
-// profile, made and warmed by a start before the timers) and runs the node;
-// the converter's run starts and ends its own Calc (its profile, which has
-// seen the installed version, warmed on a small file first).  The node's
-// process is started and given its inputs before its timer, as the
-// workbench keeps it.  Best of three each, in turns (a converter's run, then
-// a node's run); after each node's run its workbook and the converter's file
-// are read back through Calc and compared cell by cell, and Calc is ended.
-// Both in cells per second; the program fails when the sheets differ.
-// The line is a race: both put the same table into Calc from a file, each
-// starting its Calc inside its timer.  The node's timer ends with the table
-// in a sheet of the running Calc, the converter's with its .xls written and
-// its Calc ended, as the line says; the node behind the converter fails
-// the program.
+// profile, made and warmed by a start before the timers), runs the node,
+// writes the node's workbook as an .xls file and ends Calc; the
+// converter's run starts its own Calc, writes its .xls file and ends (its
+// profile, which has seen the installed version, warmed on a small file
+// first).  The node's process is started and given its inputs before its
+// timer, as the workbench keeps it.  Best of three each, in turns (a
+// converter's run, then a node's run); after each node's run both .xls
+// files are read back through a Calc started anew and compared cell by
+// cell.  Both in cells per second; the program fails when the sheets
+// differ.  The line is a race: the same steps in both timers, the table
+// from a file into Calc's sheet, the sheet written as an .xls file, Calc
+// started and ended; the node behind the converter fails the program.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -53,10 +52,10 @@ constexpr int kTurns = 3;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// One timed run of the node (Calc started inside the timer: connected, then
-// the node's run), then its workbook and the converter's file read back
-// through that Calc and compared cell by cell, and Calc ended, so that the
-// next turn starts it again.  The seconds go to `runSeconds`; the result is
+// One timed run of the node (Calc started inside the timer: connected, the
+// node's run, its workbook written as an .xls file and Calc ended, the
+// converter's steps), then its file and the converter's read back through a
+// Calc started anew and compared cell by cell, and that Calc ended.  The seconds go to `runSeconds`; the result is
 // empty or what failed.
 std::string runNodeAndCompare(kbxtest::NodeRunTestKit& kit, const std::string& property, const std::string& qdt,
                               const fs::path& dir, double& runSeconds) {
@@ -81,30 +80,46 @@ std::string runNodeAndCompare(kbxtest::NodeRunTestKit& kit, const std::string& p
     why = std::string("the run failed: ") + e.what();
   }
   const std::string held = hold.wait();
-  runSeconds = seconds(t0);
   if (why.empty() && !held.empty()) why = "Calc cannot be reached: " + held;
+  // The same steps as the converter's after its table is in Calc: the
+  // workbook written as an .xls file and Calc ended, inside the timer.
+  const std::string saved = (dir / "ours.xls").string();
   const long calcPid = spreadsheet::officeProcessId();
-  call(node, "disconnection");
-  node.reset();
-  // The node's sheet and the anchor's file, read through the same Calc.
-  std::vector<Variant> ours, anchor;
-  if (ran) {
+  if (ran && why.empty()) {
     try {
       auto books = spreadsheet::CalcBook::openBooks();
       if (books.empty() || !books.front()->sheet(0)) throw std::runtime_error("the node left no workbook");
-      ours = books.front()->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
+      books.front()->saveAs(saved, spreadsheet::SaveFormat::ByExtension);
       for (auto& book : books) book->close();
+    } catch (const std::exception& e) {
+      why = std::string("the node's workbook cannot be saved: ") + e.what();
+    }
+  }
+  call(node, "disconnection");
+  node.reset();
+  spreadsheet::releaseOffice();
+  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
+  runSeconds = seconds(t0);
+  // The node's file and the anchor's, read through a Calc started anew.
+  std::vector<Variant> ours, anchor;
+  if (ran && why.empty()) {
+    try {
+      spreadsheet::connectOffice();
+      auto mine = spreadsheet::CalcBook::open(saved, false);
+      ours = mine->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
+      mine->close();
       auto converted = spreadsheet::CalcBook::open((dir / "out/table.xls").string(), false);
       anchor = converted->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
       converted->close();
     } catch (const std::exception& e) {
-      why = std::string("the sheets cannot be read back: ") + e.what();
+      why = std::string("the files cannot be read back: ") + e.what();
     }
+    const long checkPid = spreadsheet::officeProcessId();
+    spreadsheet::releaseOffice();  // this program's hold on Calc, so that nothing makes its profile again
+    if (checkPid > 0 && platform::process::isRunning(checkPid)) platform::process::stop(checkPid);
   } else if (why.empty()) {
     why = "run failed";
   }
-  spreadsheet::releaseOffice();  // this program's hold on Calc, so that nothing makes its profile again
-  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
   if (!why.empty()) return why;
   if (ours != anchor) {
     for (size_t i = 0; i < ours.size(); ++i)
@@ -183,9 +198,8 @@ int main(int argc, char** argv) {
 
   const double cells = static_cast<double>(kRows + 1) * kCols;
   std::printf("%.0f cells: ZeltoExcel run %.2f s, soffice --convert-to %.2f s\n", cells, runSeconds, convertSeconds);
-  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (race: the node leaves the table in "
-              "a running Calc's sheet, its timer ending there with no file written; the converter writes an .xls "
-              "file and ends its Calc inside its timer; Calc started in both)\n",
+  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (race: the same steps in both "
+              "timers, Calc started, the table into its sheet, an .xls file written, Calc ended)\n",
               cells / runSeconds, cells / convertSeconds);
   std::error_code ec;
   fs::current_path(fs::temp_directory_path());
