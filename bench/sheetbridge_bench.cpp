@@ -1,19 +1,18 @@
 // A 100,000-row, 5-column table through a spreadsheet-link node: its
 // data-sheet file into a sheet of a workbook in Calc and the sheet back into
-// a data-sheet file (the node's run), beside `soffice --convert-to` of the
-// same table as CSV into a workbook and back.  Calc is started and ended
-// inside both timers: ours connects (starting Calc), runs the node and lets
-// Calc go; the converter is two soffice runs, each starting and ending its
-// own Calc.  Both warmed up first (ours by making the workbook, the
-// converter on a small file), then best of three each, in turns (the
-// converter there and back, then the node's run).  Both in rows per second;
-// the node's last output and the converter's last CSV agree cell by cell
-// before the figures print, and the program fails when they differ.
-// The line is a race: the converter does the same job, the table from a
-// file into Calc's sheets and back into a file, starting Calc inside its
-// timer as the node does.  It pays two Calc starts and an ODS file written
-// and parsed, the node one start, its two script runs and its workbook
-// saved, as the line says; the node behind the converter fails the program.
+// a data-sheet file (the node's run), beside one `soffice --convert-to` run
+// that does both conversions of the same table as CSV: Calc's CSV import
+// into its sheet and the sheet written back as CSV.  Calc is started and
+// ended inside both timers: ours connects (starting Calc), runs the node and
+// lets Calc go; the converter starts and ends its own Calc.  Both warmed up
+// first (ours by making the workbook, the converter on a small file), then
+// best of three each, in turns (the converter, then the node's run).  Both
+// in rows per second; the node's last output and the converter's last CSV
+// agree cell by cell before the figures print, and the program fails when
+// they differ.  The line is a race: one Calc start each, the table from a
+// file into Calc's sheet and back into a file; the node also saves its
+// workbook (the link keeps it) and runs its two script steps, as the line
+// says; the node behind the converter fails the program.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -124,26 +123,26 @@ int main(int argc, char** argv) {
   // version (as a user's has), warmed up on a small file first.
   spreadsheet::noteInstalledVersionSeen((dir / "convert-profile").string());
   const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
-  auto convert = [&](const fs::path& file, const char* to, const fs::path& outDir) {
-    return runQuiet({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--convert-to", to, "--outdir",
-                     outDir.string(), file.string()});
+  // One Calc does both conversions: the CSV read into its sheet by Calc's
+  // own CSV import, the sheet written back as CSV.
+  auto convert = [&](const fs::path& file, const fs::path& outDir) {
+    return runQuiet({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--infilter=CSV:44,34,76,1", "--convert-to",
+                     "csv", "--outdir", outDir.string(), file.string()});
   };
   write(dir / "small.csv", "1,2\n");
-  convert(dir / "small.csv", "ods", dir / "out");
+  convert(dir / "small.csv", dir / "out");
   fs::create_directories(dir / "back");
 
   // Best of three, in turns: the converter there and back, then the node's
   // run, each starting its Calc and never sharing the machine with the other.
   double runSeconds = 1e30, convertSeconds = 1e30;
   for (int turn = 0; turn < kTurns; ++turn) {
-    fs::remove(dir / "out/table.ods");
     fs::remove(dir / "back/table.csv");
     const auto t1 = Clock::now();
-    const int rc1 = convert(csv, "ods", dir / "out");
-    const int rc2 = convert(dir / "out/table.ods", "csv", dir / "back");
+    const int rc = convert(csv, dir / "back");
     convertSeconds = std::min(convertSeconds, seconds(t1));
-    if (rc1 != 0 || rc2 != 0 || !fs::exists(dir / "back/table.csv")) {
-      std::fprintf(stderr, "soffice --convert-to failed (%d, %d)\n", rc1, rc2);
+    if (rc != 0 || !fs::exists(dir / "back/table.csv")) {
+      std::fprintf(stderr, "soffice --convert-to failed (%d)\n", rc);
       return 1;
     }
 
@@ -174,11 +173,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the node's output and the converter's differ: %s\n", why.c_str());
     return 1;
   }
-  std::printf("%d rows x 5 columns: link run with Calc's start %.2f s, soffice --convert-to there and back %.2f s\n",
+  std::printf("%d rows x 5 columns: link run with Calc's start %.2f s, one soffice --convert-to there and back %.2f "
+              "s\n",
               kRows, runSeconds, convertSeconds);
-  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (race: the converter there and back "
-              "pays two Calc starts and an ODS file written and parsed, the node one start, two script runs and its "
-              "workbook saved)\n",
+  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (race: one Calc start each, the "
+              "table from a file into Calc's sheet and back into a file; the node also saves its workbook, as the "
+              "link does, and runs its two script steps)\n",
               kRows / runSeconds, kRows / convertSeconds);
   std::error_code ec;
   fs::remove_all(dir, ec);
