@@ -124,10 +124,12 @@ int main(int argc, char** argv) {
   spreadsheet::noteInstalledVersionSeen((dir / "convert-profile").string());
   const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
   // One Calc does both conversions: the CSV read into its sheet by Calc's
-  // own CSV import, the sheet written back as CSV.
+  // own CSV import, the sheet written back as CSV (texts unquoted, numbers as
+  // shown, as a workbook's sheet is written by default).
   auto convert = [&](const fs::path& file, const fs::path& outDir) {
     return runQuiet({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--infilter=CSV:44,34,76,1", "--convert-to",
-                     "csv", "--outdir", outDir.string(), file.string()});
+                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir", outDir.string(),
+                     file.string()});
   };
   write(dir / "small.csv", "1,2\n");
   convert(dir / "small.csv", dir / "out");
