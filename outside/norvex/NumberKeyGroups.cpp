@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace norvex {
@@ -211,7 +211,7 @@ void addByGroups(std::vector<BlockGroups>& found, int count, size_t groups, int 
                  const std::vector<int>& numberTarget, const std::vector<TargetNeeds>& needs, NumberKeyGroups& out,
                  std::vector<std::vector<uint8_t>>& begun, std::vector<std::vector<double>>& gathered) {
   const int64_t rows = int64_t(count - 1) * kBlockRows + int64_t(found[size_t(count - 1)].group.size());
-  learnkit::forEachRowBlockOn(threads, int(rows), [&](int b, int, int) {
+  platform::forEachRowBlockOn(threads, int(rows), [&](int b, int, int) {
     BlockGroups& g = found[size_t(b)];
     g.counts.assign(groups, 0);
     for (const int32_t group : g.group) ++g.counts[size_t(group)];
@@ -235,14 +235,14 @@ void addByGroups(std::vector<BlockGroups>& found, int count, size_t groups, int 
     if (!(needs[t].sum || needs[t].product || needs[t].extremes)) continue;
     std::vector<double>& values = gathered[t];
     values.resize(size_t(rows));
-    learnkit::forEachRowBlockOn(threads, int(rows), [&](int b, int, int) {
+    platform::forEachRowBlockOn(threads, int(rows), [&](int b, int, int) {
       BlockGroups& g = found[size_t(b)];
       std::vector<int64_t> place(g.counts.begin(), g.counts.end());
       const std::vector<double>& v = g.cells[size_t(numberTarget[t])];
       for (size_t r = 0; r < g.group.size(); ++r) values[size_t(place[size_t(g.group[r])]++)] = v[r];
     }, int(kBlockRows));
     const int perPart = int(std::max<size_t>(1, groups / size_t(threads * 4)));
-    learnkit::forEachRowBlockOn(threads, int(groups), [&](int, int from, int to) {
+    platform::forEachRowBlockOn(threads, int(groups), [&](int, int from, int to) {
       for (int group = from; group < to; ++group)
         addValues(needs[t], out.targets[t], begun[t], values.data() + start[size_t(group)],
                   start[size_t(group) + 1] - start[size_t(group)], [group](int64_t) { return group; });
@@ -276,7 +276,7 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
       numberTarget[t] = int(place++);
   }
   if (!cells.prepare()) throw std::runtime_error("データシートの読み込みに失敗しました");
-  if (threads <= 0) threads = learnkit::idleCores();
+  if (threads <= 0) threads = platform::loopThreads();
   const int64_t blocksAtOnce = int64_t(std::max(threads, 1)) * 4;
   std::vector<BlockGroups> found(static_cast<size_t>(blocksAtOnce));
   KeyIndex index(std::max(width, 1));
@@ -285,7 +285,7 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
   std::vector<std::vector<uint8_t>> begun(targetColumns.size());
   for (int64_t first = 0; first < n; first += blocksAtOnce * kBlockRows) {
     const int64_t end = std::min(n, first + blocksAtOnce * kBlockRows);
-    learnkit::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int to) {
+    platform::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int to) {
       BlockGroups& g = found[size_t(b)];
       const int64_t count = to - from;
       g.keys.clear();
@@ -329,7 +329,7 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
     out.counts.resize(groups, 0);
     for (auto& t : out.targets) t.resize(groups);
     for (auto& started : begun) started.resize(groups, 0);
-    learnkit::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int) {
+    platform::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int) {
       BlockGroups& g = found[size_t(b)];
       for (int32_t& group : g.group) group = g.global[size_t(group)];
       if (withRowGroups) std::copy(g.group.begin(), g.group.end(), out.groupOfRow.begin() + first + from);

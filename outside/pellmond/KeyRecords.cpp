@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 
 namespace pellmond {
 
@@ -82,7 +82,7 @@ void scatter(const uint64_t* src, uint64_t* dst, int64_t count, int width, int w
 uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves, int threads) {
   const int keyBytes = keyHalves * 4;
   if (count < 2 || keyBytes == 0) return records;
-  if (threads <= 0) threads = learnkit::idleCores();
+  if (threads <= 0) threads = platform::loopThreads();
   // The records are cut into as many consecutive parts as threads (a part
   // of at least kMinPart records); each pass counts each part's bytes, then
   // every part scatters its records to the places its counts give.  Parts
@@ -92,7 +92,7 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
   const int parts = static_cast<int>(std::clamp<int64_t>(count / kMinPart, 1, std::max(threads, 1)));
   const int64_t partRecords = (count + parts - 1) / parts;
   auto eachPart = [&](auto&& work) {
-    learnkit::forEachRowBlockOn(parts, static_cast<int>(count),
+    platform::forEachRowBlockOn(parts, static_cast<int>(count),
                                 [&](int p, int from, int to) { work(p, int64_t(from), int64_t(to)); },
                                 static_cast<int>(partRecords));
   };

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "outside/pellmond/KeyRecords.h"
 #include "outside/pellmond/SheetSort.h"
 #include "platform/RealText.h"
@@ -326,8 +326,8 @@ class SortedRows {
     std::vector<uint64_t> scratch(static_cast<size_t>(count_ * words));
     records_.resize(scratch.size());
     const int width = std::max(sheet_.row_width(), 1);
-    std::vector<uint8_t> read(static_cast<size_t>(learnkit::rowBlockCount(static_cast<int>(count_))), 1);
-    learnkit::forEachRowBlockOn(threads, static_cast<int>(count_), [&](int b, int from, int to) {
+    std::vector<uint8_t> read(static_cast<size_t>(platform::rowBlockCount(static_cast<int>(count_))), 1);
+    platform::forEachRowBlockOn(threads, static_cast<int>(count_), [&](int b, int from, int to) {
       std::vector<char> rows(static_cast<size_t>(int64_t(to - from) * width));
       if (!sheet_.read_rows(from, to - from, rows.data())) {
         read[static_cast<size_t>(b)] = 0;
@@ -553,7 +553,7 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   std::vector<uint8_t> walked(static_cast<size_t>(threads));
   for (int64_t first = 0; first < ranges; first += threads) {
     const int count = static_cast<int>(std::min<int64_t>(threads, ranges - first));
-    learnkit::forEachRowBlockOn(threads, count, [&](int b, int, int) {
+    platform::forEachRowBlockOn(threads, count, [&](int b, int, int) {
       const size_t r = size_t(first + b);
       std::vector<std::unique_ptr<RangeCursor>> cursors;
       std::vector<RangeCursor*> walking;
@@ -601,7 +601,7 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
     largest = std::max(largest, bytes);
   }
   inMemory = inMemory && recordBytes + largest <= request.budgetBytes;
-  const int threads = request.threads > 0 ? request.threads : learnkit::idleCores();
+  const int threads = request.threads > 0 ? request.threads : platform::loopThreads();
   std::vector<std::unique_ptr<SortedRows>> sources;
   for (size_t i = 0; i < n; ++i) {
     sources.push_back(std::make_unique<SortedRows>(*given[i], keys.coders[i]));

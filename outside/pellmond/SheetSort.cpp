@@ -7,7 +7,7 @@
 #include <queue>
 #include <string>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "outside/pellmond/KeyRecords.h"
 #include "outside/pellmond/RunRanges.h"
 #include "plugins/dslib/DataSheet.h"
@@ -101,7 +101,7 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const std::vector<SortKey
 std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, int64_t budgetBytes,
                                      dslib::KbxRunStatus* status, int threads) {
   if (!input.reopen()) return nullptr;
-  if (threads <= 0) threads = learnkit::idleCores();
+  if (threads <= 0) threads = platform::loopThreads();
   const int width = std::max(input.row_width(), 1);
   const int64_t rows = input.row_count();
   const int words = coder.words();
@@ -133,8 +133,8 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
     scratch.resize(records.size());
     // The run's rows read and their key records made a block of rows at a
     // time on several threads.
-    std::vector<uint8_t> read(static_cast<size_t>(learnkit::rowBlockCount(static_cast<int>(count))), 1);
-    learnkit::forEachRowBlockOn(threads, static_cast<int>(count), [&](int b, int from, int to) {
+    std::vector<uint8_t> read(static_cast<size_t>(platform::rowBlockCount(static_cast<int>(count))), 1);
+    platform::forEachRowBlockOn(threads, static_cast<int>(count), [&](int b, int from, int to) {
       if (!input.read_rows(first + from, to - from, block.data() + int64_t(from) * width)) {
         read[static_cast<size_t>(b)] = 0;
         return;
@@ -165,7 +165,7 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
       ok = std::fwrite(block.data() + int64_t(coder.tag(sorted + r * words)) * width, 1, width, f) == size_t(width);
     for (int64_t r = 0; r < count && ok && pieceRows > 0; r += pieceRows) {
       const int64_t n = std::min(pieceRows, count - r);
-      learnkit::forEachRowBlockOn(threads, static_cast<int>(n), [&](int, int from, int to) {
+      platform::forEachRowBlockOn(threads, static_cast<int>(n), [&](int, int from, int to) {
         for (int k = from; k < to; ++k)
           std::memcpy(gathered + int64_t(k) * width,
                       block.data() + int64_t(coder.tag(sorted + (r + k) * words)) * width, width);
