@@ -58,20 +58,29 @@ class Pool {
     }
   }
 
-  ~Pool() {
-    // A child made by fork has none of the threads (and the lock may have
-    // been held by one of them): nothing to end there.
-    if (::getpid() != owner_) return;
+  // Ends the workers and frees the pool, in the process that made it.  A
+  // child made by fork has none of the threads, and the pool's lock and
+  // conditions may be held or waited on by them: it leaves the pool alone
+  // (destroying a condition with waiters would wait for them for ever).
+  static void end(Pool* pool) {
+    if (::getpid() != pool->owner_) return;
     {
-      std::lock_guard<std::mutex> lock(lock_);
-      stopping_ = true;
+      std::lock_guard<std::mutex> lock(pool->lock_);
+      pool->stopping_ = true;
     }
-    wake_.notify_all();
-    for (auto& t : *threads_) {
-      if (t.get_id() == std::this_thread::get_id()) t.detach();  // the program ends on a worker
-      else t.join();
+    pool->wake_.notify_all();
+    bool onWorker = false;
+    for (auto& t : *pool->threads_) {
+      if (t.get_id() == std::this_thread::get_id()) {  // the program ends on a worker
+        t.detach();
+        onWorker = true;
+      } else {
+        t.join();
+      }
     }
-    delete threads_;
+    if (onWorker) return;  // the worker is inside the pool's loop: the pool stays
+    delete pool->threads_;
+    delete pool;
   }
 
   int workers() const { return static_cast<int>(threads_->size()); }
@@ -123,15 +132,18 @@ class Pool {
 std::atomic<bool> poolEnded{false};
 
 struct PoolHolder {
-  Pool pool{loopThreads() - 1};
-  ~PoolHolder() { poolEnded = true; }
+  Pool* pool = new Pool(loopThreads() - 1);
+  ~PoolHolder() {
+    poolEnded = true;
+    Pool::end(pool);
+  }
 };
 
 // The pool, made at the first call; null once the program is ending.
 Pool* pool() {
   if (poolEnded) return nullptr;
   static PoolHolder holder;
-  return poolEnded ? nullptr : &holder.pool;
+  return poolEnded ? nullptr : holder.pool;
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class KeyCoder {
 // Sorts count records of `words` words by their key halves: a stable radix
 // sort, so records made in tag order end in (key, tag) order.  `scratch`
 // holds as many records; gives the buffer that holds the result.  At most
-// `threads` threads share the work (0: as many as there are idle cores, 1:
+// `threads` threads share the work (0: the thread rule of platform::loopThreads, 1:
 // the calling thread alone); the result is the same on any number.
 uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves,
                        int threads = 0);

@@ -83,9 +83,10 @@ void putNumber(int32_t type, const Cell* c, char* at) {
 // The result sheet, filled row by row; a cell is converted to its column's type.
 class Writer {
  public:
-  Writer(const std::vector<std::string>& names, const std::vector<int32_t>& types, int64_t budget)
+  // The result holds up to resultBytes of rows in memory, the rest on disk.
+  Writer(const std::vector<std::string>& names, const std::vector<int32_t>& types, int64_t resultBytes)
       : types_(types), sheet_(std::make_unique<DataSheet>()) {
-    sheet_->set_memory(std::max<int64_t>(budget / 4, 1 << 20));
+    sheet_->set_memory(std::max<int64_t>(resultBytes, 1 << 20));
     ok_ = sheet_->create(static_cast<int>(names.size()), names, types, 0);
     sheet_->reset_strings();
     row_.assign(std::max(sheet_->row_width(), 1), 0);
@@ -127,6 +128,24 @@ class Writer {
     ok_ = ok_ && sheet_->append_rows(rows.data(), count);
     if (ok_) rows_ += count;
     return ok_;
+  }
+  // Appends the rows of parts [0, count) in part order, copied on several
+  // threads when the result's window has room for them all.
+  bool add_parts(const std::vector<std::vector<char>>& parts, int count, int threads) {
+    std::vector<int64_t> at(static_cast<size_t>(count) + 1, 0);
+    for (int b = 0; b < count; ++b) at[size_t(b) + 1] = at[size_t(b)] + int64_t(parts[size_t(b)].size());
+    const int64_t rows = at.back() / row_width();
+    char* room = ok_ ? sheet_->append_space(rows) : nullptr;
+    if (!room) {
+      for (int b = 0; b < count; ++b)
+        if (!add_rows(parts[size_t(b)])) return false;
+      return true;
+    }
+    platform::parallelBlocks(count, threads, [&](int b) {
+      std::memcpy(room + at[size_t(b)], parts[size_t(b)].data(), parts[size_t(b)].size());
+    });
+    rows_ += rows;
+    return true;
   }
   int row_width() const { return std::max(sheet_->row_width(), 1); }
   int cell_offset(size_t k) const { return sheet_->cell_offset(static_cast<int>(k)); }
@@ -180,7 +199,7 @@ std::unique_ptr<DataSheet> byRows(const std::vector<DataSheet*>& inputs, const M
     keptTypes.push_back(types[k]);
   }
   if (keptNames.empty()) return nullptr;
-  Writer out(keptNames, keptTypes, request.budgetBytes);
+  Writer out(keptNames, keptTypes, request.budgetBytes / 4);
   for (DataSheet* in : inputs) {
     if (!in->reopen()) return nullptr;
     std::vector<int> source(keptNames.size(), -1);  // first column of that name
@@ -231,7 +250,7 @@ Layout columnLayout(const std::vector<DataSheet*>& inputs, const MergeRequest& r
 std::unique_ptr<DataSheet> sideBySide(const std::vector<DataSheet*>& inputs, const MergeRequest& request) {
   const Layout layout = columnLayout(inputs, request);
   if (layout.names.empty()) return nullptr;
-  Writer out(layout.names, layout.types, request.budgetBytes);
+  Writer out(layout.names, layout.types, request.budgetBytes / 4);
   std::vector<std::unique_ptr<Reader>> readers;
   int64_t rows = -1, longest = 0;
   for (DataSheet* in : inputs) {
@@ -575,7 +594,8 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
       for (const auto& c : cursors) walked[size_t(b)] = walked[size_t(b)] && !c->failed();
     }, 1);
     for (int b = 0; b < count; ++b)
-      if (!walked[size_t(b)] || !out.add_rows(made[size_t(b)])) return false;
+      if (!walked[size_t(b)]) return false;
+    if (!out.add_parts(made, count, threads)) return false;
   }
   return true;
 }
@@ -611,7 +631,10 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
   }
   const Layout layout = columnLayout(given, request);
   if (layout.names.empty()) return nullptr;
-  Writer out(layout.names, layout.types, request.budgetBytes);
+  // The result keeps in memory what the budget leaves beside the key
+  // records (a quarter of it at least).
+  Writer out(layout.names, layout.types,
+             inMemory ? std::max(request.budgetBytes / 4, request.budgetBytes - recordBytes) : request.budgetBytes / 4);
   const size_t columns = layout.names.size();
   // Per output column: where its cell lies in its input's row, its width, and
   // for a string column the result's code of each input code (-1 = not yet

@@ -268,6 +268,19 @@ bool DataSheet::append_rows(const void* rows, int64_t count) {
   return true;
 }
 
+void DataSheet::rows_written(int count) {
+  rowsInWindow_ = std::clamp(count, 0, capacity_);
+  windowChanged_ = true;
+}
+
+char* DataSheet::append_space(int64_t count) {
+  if (count < 0 || count > int64_t(capacity_) - rowsInWindow_) return nullptr;
+  char* at = window_.data() + static_cast<int64_t>(rowsInWindow_) * rowWidth_;
+  rowsInWindow_ += static_cast<int>(count);
+  windowChanged_ = true;
+  return at;
+}
+
 void* DataSheet::get_row(int row, void* out) {
   if (row < 0) return nullptr;
   if (!bring_into_window(row)) return nullptr;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -105,14 +107,16 @@ TEST(ParallelLoop, ABlocksExceptionReachesTheCallerAndTheLoopsGoOn) {
 }
 
 // A child made by fork has none of the pool's workers: its loops run on its
-// own thread and it ends.
+// own thread, and it ends through its exit handlers (which leave the pool its
+// parent's workers wait in alone).
 TEST(ParallelLoop, AForkedChildRunsItsLoopsAndEnds) {
   EXPECT_EQ(timesRun(100, 8), std::vector<int>(100, 1));  // the pool made in the parent
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     const std::vector<int> runs = timesRun(100, 8);
-    ::_exit(runs == std::vector<int>(100, 1) ? 0 : 1);
+    std::exit(runs == std::vector<int>(100, 1) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
