@@ -342,18 +342,21 @@ class SortedRows {
   // The key records made from blocks of rows on several threads, then sorted.
   void sort_in_memory(int threads) {
     const int words = coder_.words();
-    std::vector<uint64_t> scratch(static_cast<size_t>(count_ * words));
-    records_.resize(scratch.size());
+    RecordRoom scratch;
+    scratch.fit(count_ * words);
+    records_.fit(count_ * words);
     const int width = std::max(sheet_.row_width(), 1);
     std::vector<uint8_t> read(static_cast<size_t>(platform::rowBlockCount(static_cast<int>(count_))), 1);
+    const char* inMemory = sheet_.rows_in_memory();
     platform::forEachRowBlockOn(threads, static_cast<int>(count_), [&](int b, int from, int to) {
-      std::vector<char> rows(static_cast<size_t>(int64_t(to - from) * width));
-      if (!sheet_.read_rows(from, to - from, rows.data())) {
+      std::vector<char> rows(inMemory ? 0 : static_cast<size_t>(int64_t(to - from) * width));
+      if (!inMemory && !sheet_.read_rows(from, to - from, rows.data())) {
         read[static_cast<size_t>(b)] = 0;
         return;
       }
+      const char* first = inMemory ? inMemory + int64_t(from) * width : rows.data();
       for (int r = from; r < to; ++r)
-        coder_.encode(rows.data() + int64_t(r - from) * width, static_cast<uint32_t>(r), records_.data() + int64_t(r) * words);
+        coder_.encode(first + int64_t(r - from) * width, static_cast<uint32_t>(r), records_.data() + int64_t(r) * words);
     });
     if (std::find(read.begin(), read.end(), 0) != read.end()) {
       failed_ = true;
@@ -393,7 +396,7 @@ class SortedRows {
   const KeyCoder& coder_;
   int64_t count_;
   std::unique_ptr<DataSheet> sorted_;
-  std::vector<uint64_t> records_;
+  RecordRoom records_;
   int64_t at_ = 0;
   std::vector<char> row_;
   std::vector<uint64_t> key_;
@@ -548,8 +551,12 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   for (size_t i = 1; i < n; ++i)
     if (sources[i]->count() > sources[largest]->count()) largest = i;
   const int64_t total = sources[largest]->count();
+  // Four ranges a thread in a round, so that a thread the scheduler sets
+  // aside holds up no round while the others walk its ranges.
+  const int perRound = threads * 4;
   const int64_t roundRows = std::max<int64_t>(1, request.budgetBytes / 4 / out.row_width());
-  const int64_t rangeRows = std::max<int64_t>(1 << 14, std::min<int64_t>(roundRows / threads, (total + threads - 1) / threads));
+  const int64_t rangeRows =
+      std::max<int64_t>(1 << 14, std::min<int64_t>(roundRows / perRound, (total + perRound - 1) / perRound));
   // Where range r starts in input i: the first record whose key is not below
   // the key of the largest input's record r * rangeRows.
   auto startOf = [&](size_t i, int64_t r) -> int64_t {
@@ -568,10 +575,10 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   std::vector<std::vector<int64_t>> starts(size_t(ranges) + 1, std::vector<int64_t>(n));
   for (int64_t r = 0; r <= ranges; ++r)
     for (size_t i = 0; i < n; ++i) starts[size_t(r)][i] = startOf(i, r);
-  std::vector<std::vector<char>> made(static_cast<size_t>(threads));
-  std::vector<uint8_t> walked(static_cast<size_t>(threads));
-  for (int64_t first = 0; first < ranges; first += threads) {
-    const int count = static_cast<int>(std::min<int64_t>(threads, ranges - first));
+  std::vector<std::vector<char>> made(static_cast<size_t>(perRound));
+  std::vector<uint8_t> walked(static_cast<size_t>(perRound));
+  for (int64_t first = 0; first < ranges; first += perRound) {
+    const int count = static_cast<int>(std::min<int64_t>(perRound, ranges - first));
     platform::forEachRowBlockOn(threads, count, [&](int b, int, int) {
       const size_t r = size_t(first + b);
       std::vector<std::unique_ptr<RangeCursor>> cursors;

@@ -124,7 +124,7 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   const int64_t perRun = oneRun ? std::max<int64_t>(rows, 1)
                                 : std::max<int64_t>(1024, (budgetBytes / 2) / (width + 2 * words * int64_t(sizeof(uint64_t))));
   std::vector<char> block;
-  std::vector<uint64_t> records, scratch;
+  RecordRoom recordRoom, scratchRoom;
   std::vector<std::unique_ptr<Run>> runs;
   bool ok = true;
   int64_t done = 0;
@@ -141,8 +141,8 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
     const bool inPlace = oneRun && inputRows;
     block.resize(inPlace ? 0 : static_cast<size_t>(count * width));
     const char* runRows = inPlace ? inputRows : block.data();
-    records.resize(static_cast<size_t>(count * words));
-    scratch.resize(records.size());
+    uint64_t* records = recordRoom.fit(count * words);
+    uint64_t* scratch = scratchRoom.fit(count * words);
     std::vector<uint8_t> read(static_cast<size_t>(platform::rowBlockCount(static_cast<int>(count))), 1);
     platform::forEachRowBlockOn(threads, static_cast<int>(count), [&](int b, int from, int to) {
       if (!inPlace && !input.read_rows(first + from, to - from, block.data() + int64_t(from) * width)) {
@@ -150,11 +150,11 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
         return;
       }
       for (int r = from; r < to; ++r)
-        coder.encode(runRows + int64_t(r) * width, static_cast<uint32_t>(r), records.data() + int64_t(r) * words);
+        coder.encode(runRows + int64_t(r) * width, static_cast<uint32_t>(r), records + int64_t(r) * words);
     });
     ok = std::find(read.begin(), read.end(), 0) == read.end();
     if (!ok) break;
-    const uint64_t* sorted = sort_records(records.data(), scratch.data(), count, words, coder.key_halves(), threads);
+    const uint64_t* sorted = sort_records(records, scratch, count, words, coder.key_halves(), threads);
     // Every row in memory: gathered into the result on several threads.
     if (char* result = oneRun ? out->rows_for_writing() : nullptr) {
       platform::forEachRowBlockOn(threads, static_cast<int>(count), [&](int, int from, int to) {
@@ -180,7 +180,7 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
     if (!f) return nullptr;
     // The rows in key order, gathered on several threads into the room of
     // the key records no longer needed, as many at a time as it holds.
-    char* gathered = reinterpret_cast<char*>(sorted == records.data() ? scratch.data() : records.data());
+    char* gathered = reinterpret_cast<char*>(sorted == records ? scratch : records);
     const int64_t pieceRows = count * words * int64_t(sizeof(uint64_t)) / width;
     for (int64_t r = 0; r < count && ok && pieceRows == 0; ++r)  // not room for one row: row by row
       ok = std::fwrite(block.data() + int64_t(coder.tag(sorted + r * words)) * width, 1, width, f) == size_t(width);
@@ -199,10 +199,8 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   }
   block.clear();
   block.shrink_to_fit();
-  records.clear();
-  records.shrink_to_fit();
-  scratch.clear();
-  scratch.shrink_to_fit();
+  recordRoom.release();
+  scratchRoom.release();
 
   // The runs merged on several threads, a range of keys on each, unless one
   // key's rows are too many for a range: then one row at a time.
