@@ -4,7 +4,9 @@
 // them out: each row's whole-number cells with its place (0-based) folded
 // modulo a prime, h = (...((n * B + c1) * B + c2)...) mod P, and the table's
 // hash the count of rows, the sum of h and the sum of h² mod P.  A row out of
-// place, missing, added or with a cell changed changes it.
+// place, missing, added or with a cell changed changes it.  Taken with every
+// place 0 it checks the rows whatever their order (a sort that need not keep
+// the order of equal keys: its keys hashed in order, its whole rows so).
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -17,14 +19,15 @@ inline constexpr int64_t kPrime = 2147483647, kBase = 1000003;
 struct Hash {
   int64_t rows = 0;
   __int128 sum = 0, squares = 0;
+  bool inOrder = true;  // false: every row's place taken as 0 (the rows in any order)
   void add(std::initializer_list<int64_t> cells) {
-    int64_t h = rows % kPrime;
+    int64_t h = inOrder ? rows % kPrime : 0;
     for (const int64_t c : cells) h = (h * kBase + ((c % kPrime) + kPrime) % kPrime) % kPrime;
     sum += h;
     squares += h * h % kPrime;
     ++rows;
   }
-  bool operator==(const Hash&) const = default;
+  bool operator==(const Hash& o) const { return rows == o.rows && sum == o.sum && squares == o.squares; }
 };
 
 inline std::string text(__int128 v) {
@@ -47,10 +50,10 @@ inline Hash fromCells(const std::vector<std::string>& row) {
 
 // The SQL of the hash of `table`'s rows in its order over the columns (or
 // whole-number expressions of a row) given: one row of three cells (count,
-// sum, sum of squares).
-inline std::string sql(const std::string& table, const std::vector<std::string>& columns) {
+// sum, sum of squares); with inOrder false every row's place is taken as 0.
+inline std::string sql(const std::string& table, const std::vector<std::string>& columns, bool inOrder = true) {
   const std::string p = std::to_string(kPrime), b = std::to_string(kBase);
-  std::string h = "(n % " + p + ")", list;
+  std::string h = inOrder ? "(n % " + p + ")" : "0::BIGINT", list;
   for (size_t i = 0; i < columns.size(); ++i) {
     const std::string c = "c" + std::to_string(i);
     list += ", (" + columns[i] + ")::BIGINT AS " + c;

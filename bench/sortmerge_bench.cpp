@@ -118,6 +118,20 @@ bool sameAsDuckDb(const duckdbrun::Run& duck, const rowhash::Hash& ours) {
   return !duck.rows.empty() && rowhash::fromCells(duck.rows[0]) == ours;
 }
 
+// DuckDB's sort keeps no order among equal keys: its keys checked in order,
+// its whole rows in any order.
+bool sameSortAsDuckDb(const duckdbrun::Run& duck, const std::vector<std::array<int32_t, 3>>& rows) {
+  rowhash::Hash keys, whole;
+  whole.inOrder = false;
+  for (const auto& r : rows) {
+    keys.add({r[0], r[1]});
+    whole.add({r[0], r[1], r[2]});
+  }
+  if (duck.rows.empty() || duck.rows[0].size() != 6) return false;
+  const auto& c = duck.rows[0];
+  return rowhash::fromCells({c[0], c[1], c[2]}) == keys && rowhash::fromCells({c[3], c[4], c[5]}) == whole;
+}
+
 }  // namespace
 
 
@@ -175,7 +189,8 @@ int main(int, char** argv) {
       dir,
       "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
           "', header = false, columns = {'k1': 'INTEGER', 'k2': 'INTEGER', 'v': 'INTEGER'})",
-      "CREATE OR REPLACE TABLE s AS SELECT * FROM t ORDER BY k1, k2 DESC", rowhash::sql("s", {"k1", "k2", "v"}),
+      "CREATE OR REPLACE TABLE s AS SELECT * FROM t ORDER BY k1, k2 DESC",
+      "SELECT * FROM (" + rowhash::sql("s", {"k1", "k2"}) + "), (" + rowhash::sql("s", {"k1", "k2", "v"}, false) + ")",
       kRounds);
   if (!keyOrdered(sortedRows)) fail("dsSort1's rows are out of key order");
   // GNU sort is stable as ours is: its lines must be our rows in the same order.
@@ -184,7 +199,7 @@ int main(int, char** argv) {
   limitRows.clear();
   limitRows.shrink_to_fit();
   if (duckSort.state == duckdbrun::State::ran) {
-    if (!sameAsDuckDb(duckSort, hashOf<3>(sortedRows))) fail("the sorted rows of dsSort1 and DuckDB differ");
+    if (!sameSortAsDuckDb(duckSort, sortedRows)) fail("the sorted rows of dsSort1 and DuckDB differ");
   } else {
     std::printf("DuckDB: %s\n", duckSort.message.c_str());
     status = 1;
