@@ -86,8 +86,37 @@ inline PluginEntryFn* loadExport(const std::string& cmdDir, const std::string& l
   return fn;
 }
 
+// A field of /proc/self/status in MB (VmRSS, VmHWM); 0 when it is missing.
+inline double statusMb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string key = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024;
+  return 0;
+}
+
+// The resident memory the process held when its peak was last set back.
+inline double heldAtReset = 0;
+
+// The process's peak resident memory set back to what it holds now.
+inline void resetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  if (!clear) std::printf("the peak memory cannot be set back: the peaks printed are the program's\n");
+  heldAtReset = statusMb("VmRSS");
+}
+
+// The peak resident memory in MB since the last reset, less what the process
+// held then: what the work in between took at most.
+inline double peakMemoryMb() { return std::max(0.0, statusMb("VmHWM") - heldAtReset); }
+
+// The peak memory of the last call, in MB.
+inline double lastCallPeakMb = 0;
+
 // Calls the export on the parameter file with the handles in lngArgs; the
-// result sheet (null on failure) and the seconds taken.
+// result sheet (null on failure) and the seconds taken; the process's peak
+// memory during the call in lastCallPeakMb.
 inline dslib::DataSheet* call(PluginEntryFn* fn, const std::string& root, const std::string& params,
                               std::vector<intptr_t> handles, int32_t budgetMb, double& secondsTaken) {
   const std::string result = root + "/temp/runDllResult.txt", stop = root + "/temp/stop.txt",
@@ -97,9 +126,11 @@ inline dslib::DataSheet* call(PluginEntryFn* fn, const std::string& root, const 
   int16_t intArgs[4] = {-1, 0, 0, 0};
   double dblArgs[4] = {};
   handles.resize(std::max<size_t>(handles.size() + 3, 4), 0);
+  resetPeakMemory();
   const auto t = Clock::now();
   fn(intArgs, dblArgs, handles.data(), params.c_str(), "", &status);
   secondsTaken = seconds(t);
+  lastCallPeakMb = peakMemoryMb();
   if (status.result != 0 || !handles[0]) {
     std::printf("the run failed (result %d)\n", status.result);
     return nullptr;

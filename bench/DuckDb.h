@@ -1,6 +1,7 @@
 #pragma once
 // DuckDB beside a benchmark, run as its users run it: at its default thread
-// setting (printed on the race line), its tables in its own database file
+// setting and memory limit (printed on the race line with its peak memory
+// over the timed part), its tables in its own database file
 // under the benchmark's scratch folder. bench/duckdb_run.mjs runs the job in
 // Node.js with the @duckdb/node-api package that bench/duckdb-install puts in
 // <build>/bench/duckdb (bench/run-all calls it). Where the package or node is
@@ -28,6 +29,8 @@ struct Run {
   std::string message;                         // why it failed
   double seconds = 0;                          // opening the database and the timed SQL
   int threads = 0;                             // DuckDB's default thread setting, which it ran at
+  std::string memoryLimit;                     // DuckDB's default memory limit, which it ran at
+  double peakMb = 0;                           // node's peak resident memory over the timed part, above what it held before
   std::vector<std::vector<std::string>> rows;  // the check query's rows, cells as text
 };
 
@@ -60,31 +63,43 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
     std::filesystem::remove(database);
     std::filesystem::remove(database + ".wal");
   }
-  std::filesystem::remove(out);
-  std::vector<std::string> args = {"node", script, module, database, loadSql, timedSql, checkSql, out,
-                                   std::to_string(rounds)};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execvp(argv[0], argv.data());
-    std::_Exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    result.message = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "node cannot be started: DuckDB, the anchor of the duckdb lines, cannot run"
-                                                                 : "the DuckDB run failed";
-    return result;
-  }
+  // node on the script; false (with the message) when it failed.
+  auto node = [&](const std::string& load, const std::string& timed, const std::string& check, int times) {
+    std::filesystem::remove(out);
+    std::vector<std::string> args = {"node", script, module, database, load, timed, check, out, std::to_string(times)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execvp(argv[0], argv.data());
+      std::_Exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      result.message = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                           ? "node cannot be started: DuckDB, the anchor of the duckdb lines, cannot run"
+                           : "the DuckDB run failed";
+      return false;
+    }
+    return true;
+  };
+  // The tables loaded by a process of their own, so that the timed one's
+  // peak memory is the timed part's.
+  if (!loadSql.empty() && !node(loadSql, "", "", 1)) return result;
+  if (!node("", timedSql, checkSql, rounds)) return result;
   std::ifstream in(out);
   std::string line, key;
-  if (!std::getline(in, line) || !(std::istringstream(line) >> key >> result.seconds >> result.threads) ||
-      key != "seconds") {
+  double peakKb = 0;
+  if (!std::getline(in, line)) line.clear();
+  std::istringstream head(line);
+  if (!std::getline(head, key, '\t') || key != "seconds" || !(head >> result.seconds >> result.threads) ||
+      !std::getline(head >> std::ws, result.memoryLimit, '\t') || !(head >> peakKb)) {
     result.message = "the DuckDB run wrote no time";
     return result;
   }
+  result.peakMb = peakKb / 1024;
   while (std::getline(in, line)) {
     std::vector<std::string> cells;
     std::string cell;
@@ -102,10 +117,11 @@ inline Run run(const std::string& scratchDir, const std::string& loadSql, const 
   return result;
 }
 
-// What a race line says of DuckDB's threads.
+// What a race line says of DuckDB's settings and memory.
 inline std::string threadNote(const Run& r) {
-  char text[80];
-  std::snprintf(text, sizeof text, "duckdb at its default of %d threads", r.threads);
+  char text[160];
+  std::snprintf(text, sizeof text, "duckdb at its default of %d threads and memory limit %s, peak %.0f MB", r.threads,
+                r.memoryLimit.c_str(), r.peakMb);
   return text;
 }
 

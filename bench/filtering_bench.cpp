@@ -5,9 +5,12 @@
 // it, in the same run, awk filters the same rows from the same data as
 // comma-separated text into a file, and DuckDB at its default threads filters
 // the same rows, held in its own database file, into a new table of that file.
-// One condition, then two.  Ours' written file is read back and checked row by
+// One condition, then two.  Ours runs as an installed workbench runs it (the
+// work memory of the system parameters, the loader host's heap settings),
+// DuckDB at its defaults.  Ours' written file is read back and checked row by
 // row against awk's lines (id, x and y of every kept row); DuckDB's kept rows
-// by their count and the sums of their cells.
+// by the hash of every kept row's id in order (bench/RowHash.h: the ids name
+// the rows of the one table both read) and the sums of their cells.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -21,8 +24,11 @@
 #include <iterator>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/DuckDb.h"
 #include "bench/FilterTable.h"
+#include "bench/Installed.h"
+#include "bench/RowHash.h"
 #include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -33,17 +39,18 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kRows = 10000000;
-constexpr int64_t kBudgetMb = 2000;
 constexpr int kRounds = 3;
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using benchrun::seconds;
 
 // What the kept rows are checked by: their count and the sums of their cells.
 struct Kept {
   int64_t rows = 0, ids = 0;
   double xs = 0, ys = 0;
+  rowhash::Hash idsInOrder;
   bool operator==(const Kept& o) const {
-    return rows == o.rows && ids == o.ids && duckdbrun::sameReal(xs, o.xs) && duckdbrun::sameReal(ys, o.ys);
+    return rows == o.rows && ids == o.ids && duckdbrun::sameReal(xs, o.xs) && duckdbrun::sameReal(ys, o.ys) &&
+           idsInOrder == o.idsInOrder;
   }
 };
 
@@ -64,6 +71,7 @@ bool sameRows(const std::string& qdt, const std::string& awkLines, int64_t budge
     sheet.get_real_cell(r, 1, &x);
     sheet.get_real_cell(r, 2, &y);
     ours.ids += id;
+    ours.idsInOrder.add({id});
     ours.xs += x;
     ours.ys += y;
     ++ours.rows;
@@ -103,16 +111,14 @@ struct Condition {
 
 }  // namespace
 
-int main() {
-  const std::string dir = (fs::temp_directory_path() / ("filtering_bench." + std::to_string(::getpid()))).string();
-  benchscratch::removeAtEnd(dir);
-  fs::remove_all(dir);
-  fs::create_directories(dir + "/temp/ds");
-  ::setenv("ROOTDIR", dir.c_str(), 1);
+int main(int, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
+  const int64_t budgetMb = benchrun::workMemoryMb();
+  const std::string dir = benchrun::scratchRoot("filtering_bench");
   ::setenv("ROOTDIR_CMD", KBX_CMD_DIR, 1);
   const std::string qdt = dir + "/data.qdt", csv = dir + "/data.csv";
   std::printf("making %d rows ...\n", kRows);
-  if (!benchdata::makeFilterTable(qdt, csv, kRows, kBudgetMb)) {
+  if (!benchdata::makeFilterTable(qdt, csv, kRows, budgetMb)) {
     std::printf("cannot make the data\n");
     return 1;
   }
@@ -140,21 +146,24 @@ int main() {
     const std::string params = dir + "/filter.ifo";
     std::ofstream(params, std::ios::binary)
         << "## Filtering\r\nfunction=Filtering\r\nkey=1\r\nicon_name=filter\r\nmemo=\r\n定義=\r\n$$$start\r\n"
-        << c.script << "\r\n$$$end\r\nmax_memory=" << kBudgetMb << "\r\ninput_qdt_file=" << qdt << "\r\n";
+        << c.script << "\r\n$$$end\r\nmax_memory=" << budgetMb << "\r\ninput_qdt_file=" << qdt << "\r\n";
     const std::string awk = std::string("awk -F, 'NR>1 && ") + c.awk + "' '" + csv + "' > '" + dir + "/awk.out'";
     const std::string resultQdt = dir + "/result.qdt";
-    double exportSec = 1e30, awkSec = 1e30;
+    double exportSec = 1e30, awkSec = 1e30, exportPeak = 0;
     for (int round = 0; round < kRounds; ++round) {
       dslib::KbxRunStatus runStatus("filtering", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
-                                    kBudgetMb);
+                                    budgetMb);
       int16_t intArgs[4] = {-1, 0, 0, 0};
       double dblArgs[4] = {};
       intptr_t lngArgs[4] = {};
+      benchrun::resetPeakMemory();
       auto t = Clock::now();
       filtering(intArgs, dblArgs, lngArgs, params.c_str(), "", &runStatus);
       auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
       const bool written = out && out->write_to_binary_file(resultQdt);
-      exportSec = std::min(exportSec, seconds(t));
+      const double taken = seconds(t);
+      if (taken < exportSec) exportPeak = benchrun::peakMemoryMb();
+      exportSec = std::min(exportSec, taken);
       if (intArgs[0] != 0 || runStatus.result != 0 || !out || !written) {
         std::printf("the filtering run failed (result %d%s)\n", runStatus.result,
                     out && !written ? ", its result not written" : "");
@@ -168,7 +177,7 @@ int main() {
     }
     Kept ours, byAwk;
     std::string why;
-    if (!sameRows(resultQdt, dir + "/awk.out", kBudgetMb, ours, byAwk, why))
+    if (!sameRows(resultQdt, dir + "/awk.out", budgetMb, ours, byAwk, why))
       std::printf("the kept rows of the filter and awk differ: %s\n", why.c_str()), differ = true;
     fs::remove(dir + "/awk.out");
     fs::remove(resultQdt);
@@ -177,7 +186,9 @@ int main() {
     // ours writes its data-sheet file and awk its text.
     const auto duck = duckdbrun::run(dir, loaded ? "" : load,
                                      std::string("CREATE OR REPLACE TABLE f AS SELECT * FROM t WHERE ") + c.sql,
-                                     "SELECT count(*), sum(id), sum(x), sum(y) FROM f", kRounds,
+                                     "SELECT count(*), sum(id), sum(x), sum(y), h.* FROM f, (" +
+                                         rowhash::sql("f", {"id"}) + ") AS h GROUP BY ALL",
+                                     kRounds,
                                      &c != &conditions[std::size(conditions) - 1]);
     if (duck.state == duckdbrun::State::ran) loaded = true;
 
@@ -186,9 +197,10 @@ int main() {
     print("awk", byAwk);
     if (duck.state == duckdbrun::State::ran) {
       Kept byDuck;
-      if (duck.rows.size() == 1 && duck.rows[0].size() == 4)
+      if (duck.rows.size() == 1 && duck.rows[0].size() == 7)
         byDuck = {std::stoll(duck.rows[0][0]), std::stoll(duck.rows[0][1]), std::strtod(duck.rows[0][2].c_str(), nullptr),
-                  std::strtod(duck.rows[0][3].c_str(), nullptr)};
+                  std::strtod(duck.rows[0][3].c_str(), nullptr),
+                  rowhash::fromCells({duck.rows[0][4], duck.rows[0][5], duck.rows[0][6]})};
       print("DuckDB", byDuck);
       if (!(byDuck == ours)) std::printf("the kept rows of the filter and DuckDB differ\n"), differ = true;
     } else {
@@ -196,16 +208,17 @@ int main() {
       differ = true;
     }
     std::printf("%d rows: filtering export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
-    char text[400];
-    std::snprintf(text, sizeof text, "BENCH %s %.2f Mrows/s vs awk %.2f Mrows/s (result written to a file both)\n",
-                  c.line, kRows / exportSec / 1e6, kRows / awkSec / 1e6);
+    char text[700];
+    const std::string oursNote = benchrun::oursNote(int(budgetMb), exportPeak);
+    std::snprintf(text, sizeof text, "BENCH %s %.2f Mrows/s vs awk %.2f Mrows/s (result written to a file both; %s)\n",
+                  c.line, kRows / exportSec / 1e6, kRows / awkSec / 1e6, oursNote.c_str());
     lines += text;
     behind = behind || exportSec > awkSec;
     if (duck.state == duckdbrun::State::ran) {
       std::snprintf(text, sizeof text,
-                    "BENCH %s %.3f s vs duckdb %.3f s (result written into each one's own file; ours one thread, "
-                    "%s)\n",
-                    c.line, exportSec, duck.seconds, duckdbrun::threadNote(duck).c_str());
+                    "BENCH %s %.3f s vs duckdb %.3f s (result written into each one's own file; %s, the condition "
+                    "on one thread; %s)\n",
+                    c.line, exportSec, duck.seconds, oursNote.c_str(), duckdbrun::threadNote(duck).c_str());
       lines += text;
       behind = behind || exportSec > duck.seconds;
     }

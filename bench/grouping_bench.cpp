@@ -6,9 +6,12 @@
 // same run, awk bins the same rows from comma-separated text into a file, and
 // DuckDB at its default threads adds the same two columns to the same rows,
 // held in its own database file, into a new table of that file (ours on the
-// idle cores, at most eight).  Ours' written file
-// is read back and checked row by row against awk's lines (every cell);
-// DuckDB's groups by their rows and the sum of their ids.  A difference, or
+// Ours runs as an installed workbench runs it (the work memory of the system
+// parameters, the loader host's heap settings, the thread rule of every
+// parallel loop), DuckDB at its defaults.  Ours' written file is read back
+// and checked row by row against awk's lines (every cell); DuckDB's rows by
+// the hash of every row in order (id, key and both groups: bench/RowHash.h)
+// and its groups by their rows and the sum of their ids.  A difference, or
 // ours behind awk or DuckDB, fails.
 #include <dlfcn.h>
 
@@ -23,8 +26,11 @@
 #include <map>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/DuckDb.h"
 #include "bench/FilterTable.h"
+#include "bench/Installed.h"
+#include "bench/RowHash.h"
 #include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -35,10 +41,16 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kRows = 10000000;
-constexpr int64_t kBudgetMb = 2000;
 const char* kKeys[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"};
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using benchrun::seconds;
+
+// The row hash's whole numbers of a row: its id, the key's digit (s0..s7),
+// the interval's digit (G1..G5) and the set's letter (A..C).
+void addRow(rowhash::Hash& h, int64_t id, const std::string& k, const std::string& xGroup, const std::string& kGroup) {
+  auto last = [](const std::string& t) -> int64_t { return t.empty() ? -1 : t.back(); };
+  h.add({id, last(k) - '0', last(xGroup) - '0', kGroup.empty() ? -1 : int64_t(kGroup[0])});
+}
 
 // Per group name: its rows and the sum of their ids.
 struct Group {
@@ -49,8 +61,8 @@ using Groups = std::map<std::string, Group>;
 
 // id (integer), x (real in [0, 1000)) and k (one of the eight keys), as a
 // data-sheet file and as text.
-bool makeTable(const std::string& qdt, const std::string& csv) {
-  dslib::DataSheet sheet(kBudgetMb);
+bool makeTable(const std::string& qdt, const std::string& csv, int64_t budgetMb) {
+  dslib::DataSheet sheet(budgetMb);
   if (!sheet.create(3, {"id", "x", "k"}, {2, 3, 1}, kRows)) return false;
   std::FILE* text = std::fopen(csv.c_str(), "w");
   if (!text) return false;
@@ -75,16 +87,14 @@ bool makeTable(const std::string& qdt, const std::string& csv) {
 
 }  // namespace
 
-int main() {
-  const std::string dir = (fs::temp_directory_path() / ("grouping_bench." + std::to_string(::getpid()))).string();
-  benchscratch::removeAtEnd(dir);
-  fs::remove_all(dir);
-  fs::create_directories(dir + "/temp/ds");
-  ::setenv("ROOTDIR", dir.c_str(), 1);
+int main(int, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
+  const int64_t budgetMb = benchrun::workMemoryMb();
+  const std::string dir = benchrun::scratchRoot("grouping_bench");
   ::setenv("ROOTDIR_CMD", KBX_CMD_DIR, 1);
   const std::string qdt = dir + "/data.qdt", csv = dir + "/data.csv";
   std::printf("making %d rows ...\n", kRows);
-  if (!makeTable(qdt, csv)) {
+  if (!makeTable(qdt, csv, budgetMb)) {
     std::printf("cannot make the data\n");
     return 1;
   }
@@ -93,7 +103,7 @@ int main() {
       << "## Grouping\r\nfunction=Grouping\r\nkey=1\r\nicon_name=grouping\r\nmemo=\r\n指定列数=2\r\n"
       << "指定列1=x,数値,x.Grp,20,5,-inf,G1,200,G2,400,G3,600,G4,800,G5\r\n"
       << "指定列2=k,カテゴリ,k.Grp,3,s0,A,s1,A,s2,A,s3,B,s4,B,s5,B,s6,C,s7,C\r\n"
-      << "input_qdt_file=" << qdt << "\r\nmax_memory=" << kBudgetMb << "\r\ninput=x,3,k,1\r\n";
+      << "input_qdt_file=" << qdt << "\r\nmax_memory=" << budgetMb << "\r\ninput=x,3,k,1\r\n";
 
   void* lib = ::dlopen((std::string(KBX_CMD_DIR) + "/ScriptPlug.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   auto* grouping = lib ? reinterpret_cast<PluginEntryFn*>(::dlsym(lib, "grouping")) : nullptr;
@@ -110,19 +120,23 @@ int main() {
       "awk -F, 'BEGIN{OFS=\",\"; s[\"s0\"]=s[\"s1\"]=s[\"s2\"]=\"A\"; s[\"s3\"]=s[\"s4\"]=s[\"s5\"]=\"B\"; "
       "s[\"s6\"]=s[\"s7\"]=\"C\"} NR>1 {x=$2+0; g=x<200?\"G1\":x<400?\"G2\":x<600?\"G3\":x<800?\"G4\":\"G5\"; "
       "print $0,g,s[$3]}' '" + csv + "' > '" + dir + "/awk.out'";
-  double exportSec = 1e30, awkSec = 1e30;
+  double exportSec = 1e30, awkSec = 1e30, exportPeak = 0;
   Groups ours, byAwk, byDuck;
+  rowhash::Hash oursInOrder;
   for (int round = 0; round < 2; ++round) {
     dslib::KbxRunStatus status("grouping", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
-                               kBudgetMb);
+                               budgetMb);
     int16_t intArgs[4] = {-1, 0, 0, 0};
     double dblArgs[4] = {};
     intptr_t lngArgs[4] = {};
+    benchrun::resetPeakMemory();
     auto t = Clock::now();
     grouping(intArgs, dblArgs, lngArgs, params.c_str(), "", &status);
     auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
     const bool written = out && out->write_to_binary_file(resultQdt);
-    exportSec = std::min(exportSec, seconds(t));
+    const double taken = seconds(t);
+    if (taken < exportSec) exportPeak = benchrun::peakMemoryMb();
+    exportSec = std::min(exportSec, taken);
     if (intArgs[0] != 0 || !out || out->column_count() != 5 || !written) {
       std::printf("the grouping run failed (result %d%s)\n", status.result,
                   out && !written ? ", its result not written" : "");
@@ -137,7 +151,7 @@ int main() {
   // Ours' written rows against awk's lines, cell by cell; the groups of both.
   std::string why;
   {
-    dslib::DataSheet sheet(kBudgetMb);
+    dslib::DataSheet sheet(budgetMb);
     if (!sheet.read_from_binary_file(resultQdt) || sheet.column_count() != 5)
       return std::printf("the grouping's written file cannot be read\n"), 1;
     std::ifstream in(dir + "/awk.out");
@@ -148,6 +162,7 @@ int main() {
       sheet.get_int_cell(r, 0, &id);
       sheet.get_real_cell(r, 1, &x);
       std::string row = sheet.string_cell(r, 2) + "," + sheet.string_cell(r, 3) + "," + sheet.string_cell(r, 4);
+      addRow(oursInOrder, id, sheet.string_cell(r, 2), sheet.string_cell(r, 3), sheet.string_cell(r, 4));
       for (int c = 3; c < 5; ++c) {
         Group& g = ours[sheet.string_cell(r, c)];
         ++g.rows;
@@ -179,13 +194,19 @@ int main() {
       "CREATE OR REPLACE TABLE g AS SELECT *, CASE WHEN x < 200 THEN 'G1' WHEN x < 400 THEN 'G2' WHEN x < 600 THEN "
       "'G3' WHEN x < 800 THEN 'G4' ELSE 'G5' END AS \"x.Grp\", CASE WHEN k IN ('s0', 's1', 's2') THEN 'A' WHEN k IN "
       "('s3', 's4', 's5') THEN 'B' WHEN k IN ('s6', 's7') THEN 'C' END AS \"k.Grp\" FROM t",
-      "SELECT grp, count(*), sum(id) FROM (SELECT \"x.Grp\" AS grp, id FROM g UNION ALL SELECT \"k.Grp\", id FROM g) "
-      "GROUP BY grp",
+      "SELECT u.grp, count(*), sum(u.id), h.* FROM (SELECT \"x.Grp\" AS grp, id FROM g UNION ALL SELECT \"k.Grp\", id "
+      "FROM g) AS u, (" +
+          rowhash::sql("g", {"id", "ascii(right(k, 1)) - 48", "ascii(right(\"x.Grp\", 1)) - 48", "ascii(\"k.Grp\")"}) +
+          ") AS h GROUP BY ALL",
       2);
   fs::remove_all(dir);
+  rowhash::Hash duckInOrder{-1};
   if (duck.state == duckdbrun::State::ran)
-    for (const auto& row : duck.rows)
-      if (row.size() == 3) byDuck[row[0]] = {std::stoll(row[1]), std::stoll(row[2])};
+    for (const auto& row : duck.rows) {
+      if (row.size() != 6) continue;
+      byDuck[row[0]] = {std::stoll(row[1]), std::stoll(row[2])};
+      duckInOrder = rowhash::fromCells({row[3], row[4], row[5]});
+    }
   for (const auto& [group, g] : ours)
     std::printf("%s: grouping %lld rows (ids %lld), awk %lld (%lld), DuckDB %lld (%lld)\n", group.c_str(),
                 static_cast<long long>(g.rows), static_cast<long long>(g.ids), static_cast<long long>(byAwk[group].rows),
@@ -194,14 +215,14 @@ int main() {
   if (!why.empty()) return std::printf("the rows of the grouping and awk differ: %s\n", why.c_str()), 1;
   if (ours.size() != 8 || ours != byAwk) return std::printf("the groups of the grouping and awk differ\n"), 1;
   if (duck.state != duckdbrun::State::ran) return std::printf("DuckDB: %s\n", duck.message.c_str()), 1;
-  if (ours != byDuck)
-    return std::printf("the groups of the grouping and DuckDB differ\n"), 1;
+  if (ours != byDuck || !(oursInOrder == duckInOrder))
+    return std::printf("the rows or groups of the grouping and DuckDB differ\n"), 1;
   std::printf("%d rows: grouping export %.3f s, awk %.3f s\n", kRows, exportSec, awkSec);
-  std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s (result written to a file both)\n",
-              kRows / exportSec / 1e6, kRows / awkSec / 1e6);
-  std::printf("BENCH grouping-export %.3f s vs duckdb %.3f s (result written into each one's own file; ours on the idle cores, at most 8, "
-              "%s)\n",
-              exportSec, duck.seconds, duckdbrun::threadNote(duck).c_str());
+  const std::string oursNote = benchrun::oursNote(int(budgetMb), exportPeak);
+  std::printf("BENCH grouping-export %.2f Mrows/s vs awk %.2f Mrows/s (result written to a file both; %s)\n",
+              kRows / exportSec / 1e6, kRows / awkSec / 1e6, oursNote.c_str());
+  std::printf("BENCH grouping-export %.3f s vs duckdb %.3f s (result written into each one's own file; %s; %s)\n",
+              exportSec, duck.seconds, oursNote.c_str(), duckdbrun::threadNote(duck).c_str());
   int status = 0;
   if (exportSec > awkSec) status = 1, std::printf("the grouping is behind awk\n");
   if (exportSec > duck.seconds)

@@ -1,10 +1,11 @@
 // The summary node's library run (合計 and 平均 by one key) as the node-run
-// server makes it, from a binary data-sheet file of 10 million rows, beside
-// awk over the same rows as comma-separated text, sqlite3 GROUP BY on the same
-// rows in its own database file and DuckDB at its default threads on the same
-// rows in its own database file, in the same run (ours on the idle cores, at
-// most eight). Every side's groups (count, sum,
-// mean per key) are checked against ours by value before the lines print.
+// server of an installed workbench makes it (the work memory of the system
+// parameters, the thread rule of every parallel loop), from a binary
+// data-sheet file of 10 million rows, beside awk over the same rows as
+// comma-separated text, sqlite3 GROUP BY on the same rows in its own database
+// file and DuckDB at its defaults on the same rows in its own database file,
+// in the same run. Every side's groups, each of the result's rows (count, sum,
+// mean per key), are checked against ours by value before the lines print.
 // Each timer holds its side's read of its stored form and the grouping (our
 // result sheet in memory, awk's file, sqlite3's and DuckDB's new table); best
 // of three of each, in turns (DuckDB's three rounds in its own run).
@@ -17,6 +18,7 @@
 #include "bench/BenchRun.h"
 #include "bench/DuckDb.h"
 #include "bench/FilterTable.h"
+#include "bench/Installed.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ int firstDifference(const Groups& ours, const Groups& other) {
 int main(int, char** argv) {
   benchrun::likeTheLoaderHost(argv);
   using benchrun::Clock;
+  const int workMb = benchrun::workMemoryMb();
   const std::string dir = benchrun::scratchRoot("summary_bench");
   const std::string qdt = dir + "/data.qdt", csv = dir + "/data.csv";
   std::printf("making %d rows ...\n", kRows);
@@ -88,7 +91,7 @@ int main(int, char** argv) {
   std::ofstream(params, std::ios::binary)
       << "## Summary\r\nfunction=集計\r\nkey=1\r\nicon_name=n\r\nmemo=\r\n集計方法=サマリ\r\nサマリ項目=合計,平均\r\n"
       << "集計キー列名=k\r\n集計対象列名=x\r\n結果形式=リスト\r\ninput_qdt_file=" << qdt
-      << "\r\nmax_memory=512\r\ninput=k,2,x,3\r\n";
+      << "\r\nmax_memory=" << workMb << "\r\ninput=k,2,x,3\r\n";
   const std::string awk = "awk -F, '{s[$1]+=$2; c[$1]++} END {for (k in s) printf \"%d,%d,%.17g,%.17g\\n\", k, c[k], "
                           "s[k], s[k]/c[k]}' '" + csv + "' > '" + dir + "/awk.csv'";
   const std::string db = dir + "/db.sqlite";
@@ -99,13 +102,14 @@ int main(int, char** argv) {
                             "' 'DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT k, COUNT(*) AS n, SUM(x) AS s, "
                             "AVG(x) AS a FROM t GROUP BY k;'";
   // Best of three of ours, awk and sqlite3, in turns.
-  double ownSec = 1e30, awkSec = 1e30, sqlSec = 1e30;
+  double ownSec = 1e30, awkSec = 1e30, sqlSec = 1e30, ownPeak = 0;
   dslib::DataSheet* out = nullptr;
   for (int round = 0; round < 3; ++round) {
     delete out;
     double taken = 0;
-    out = benchrun::call(summary, dir, params, {0}, 512, taken);
+    out = benchrun::call(summary, dir, params, {0}, workMb, taken);
     if (!out || out->row_count() != kGroups || out->column_count() != 4) return std::printf("the summary failed\n"), 1;
+    if (taken < ownSec) ownPeak = benchrun::lastCallPeakMb;
     ownSec = std::min(ownSec, taken);
     auto t = Clock::now();
     if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
@@ -167,12 +171,14 @@ int main(int, char** argv) {
   if (status) return status;
   std::printf("%d rows, %d keys, groups agree by value: dsSummary1 %.3f s, awk %.3f s, sqlite3 GROUP BY %.3f s\n", kRows,
               kGroups, ownSec, awkSec, sqlSec);
-  std::printf("BENCH dsSummary1 %.2f Mrows/s vs awk %.2f Mrows/s\n", kRows / ownSec / 1e6, kRows / awkSec / 1e6);
-  std::printf("BENCH dsSummary1 %.2f Mrows/s vs sqlite3-groupby %.2f Mrows/s\n", kRows / ownSec / 1e6,
-              kRows / sqlSec / 1e6);
+  const std::string oursNote = benchrun::oursNote(workMb, ownPeak);
+  std::printf("BENCH dsSummary1 %.2f Mrows/s vs awk %.2f Mrows/s (%s)\n", kRows / ownSec / 1e6, kRows / awkSec / 1e6,
+              oursNote.c_str());
+  std::printf("BENCH dsSummary1 %.2f Mrows/s vs sqlite3-groupby %.2f Mrows/s (%s; sqlite3 at its defaults)\n",
+              kRows / ownSec / 1e6, kRows / sqlSec / 1e6, oursNote.c_str());
   if (ownSec > awkSec || ownSec > sqlSec) status = 1;
   if (duck.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSummary1 %.3f s vs duckdb %.3f s (ours on the idle cores, at most 8, %s)\n", ownSec, duck.seconds,
+    std::printf("BENCH dsSummary1 %.3f s vs duckdb %.3f s (%s; %s)\n", ownSec, duck.seconds, oursNote.c_str(),
                 duckdbrun::threadNote(duck).c_str());
     if (ownSec > duck.seconds) status = 1;
   }

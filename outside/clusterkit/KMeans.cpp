@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "outside/learnkit/RunSteps.h"
 #include "platform/CRand.h"
 
@@ -145,7 +145,7 @@ double lowerOf(double distance) { return distance > 0 ? distance * (1 - kBoundWi
 // blocks.
 void euclidPasses(const Matrix& x, int passes, KMeansResult& res) {
   const int n = static_cast<int>(x.rows()), d = static_cast<int>(x.cols()), k = static_cast<int>(res.centres.rows());
-  const int blocks = learnkit::rowBlockCount(n);
+  const int blocks = platform::rowBlockCount(n);
   std::vector<double> blockSums(static_cast<size_t>(blocks) * k * d);
   std::vector<int64_t> blockCounts(static_cast<size_t>(blocks) * k);
   std::vector<char> blockChanged(blocks);
@@ -168,7 +168,7 @@ void euclidPasses(const Matrix& x, int passes, KMeansResult& res) {
         if (o != j) gap = std::min(gap, centreDistance(&res.centres(j, 0), &res.centres(o, 0)));
       halfGap[j] = lowerOf(gap / 2);
     }
-    learnkit::forEachRowBlock(n, [&](int b, int from, int to) {
+    platform::forEachRowBlock(n, [&](int b, int from, int to) {
       learnkit::runStep(10, 90, static_cast<long long>(pass) * n + from, static_cast<long long>(passes) * n);
       constexpr int kChunk = 256;
       std::vector<double> columns(static_cast<size_t>(kChunk) * d);
@@ -266,8 +266,8 @@ KMeansResult kMeans(const Matrix& x, int k, int maxPasses, KMeansDistance distan
   }
   for (int pass = 0; pass < passes; ++pass) {
     // Each row's nearest centre, blocks of rows on several threads.
-    std::vector<char> blockChanged(learnkit::rowBlockCount(n), 0);
-    learnkit::forEachRowBlock(n, [&](int b, int from, int to) {
+    std::vector<char> blockChanged(platform::rowBlockCount(n), 0);
+    platform::forEachRowBlock(n, [&](int b, int from, int to) {
       // each pass a share of the run; the last passes seldom come
       learnkit::runStep(10, 90, static_cast<long long>(pass) * n + from, static_cast<long long>(passes) * n);
       for (int r = from; r < to; ++r) {

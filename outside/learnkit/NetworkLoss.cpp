@@ -1,8 +1,9 @@
 #include "outside/learnkit/NetworkLoss.h"
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace learnkit {
 
@@ -25,7 +26,6 @@ struct Room {
 };
 // The room of the thread: the threads that share an evaluation's blocks end
 // with it; the calling thread's room is let go with the NetworkLoss.
-thread_local Room threadRoom;
 
 // The loss's exp and log, through one name each so the loops read the same.
 using MathFn = double (*)(double);
@@ -296,37 +296,55 @@ void backward(const Network& net, const double* wt, const Block& b, const Room& 
 }  // namespace
 
 NetworkLoss::NetworkLoss(const Network& net, const Dataset& data, const std::vector<double>& targets, bool keep)
-    : net_(net), data_(data), targets_(targets) {
+    : net_(net), data_(data), targets_(targets), rooms_(std::make_unique<Rooms>()) {
   // Blocks grow with a large network so that their gradients stay within
   // about 64 MB.
   const int W = net.weightCount();
   const int maxBlocks = std::max(1, (1 << 23) / std::max(W, 1));
-  blockRows_ = std::max(kRowBlock, (data.rows + maxBlocks - 1) / maxBlocks);
-  blockCount_ = rowBlockCount(data.rows, blockRows_);
+  blockRows_ = std::max(platform::kRowBlock, (data.rows + maxBlocks - 1) / maxBlocks);
+  blockCount_ = platform::rowBlockCount(data.rows, blockRows_);
   const double perRow = net.inputs + 1.0;
   keep_ = keep && data.rows * perRow * sizeof(double) <= kKeptBytes;
   if (!keep_) return;
   blocks_.resize(blockCount_);
-  forEachRowBlock(data.rows, [&](int b, int from, int to) {
+  platform::forEachRowBlock(data.rows, [&](int b, int from, int to) {
     layOut(data, net.inputs, from, to, blocks_[b]);
   }, blockRows_);
 }
 
-NetworkLoss::~NetworkLoss() { threadRoom = Room(); }
+struct NetworkLoss::Rooms {
+  std::mutex lock;
+  std::vector<std::unique_ptr<Room>> free;
+  std::unique_ptr<Room> take() {
+    std::lock_guard<std::mutex> hold(lock);
+    if (free.empty()) return std::make_unique<Room>();
+    auto room = std::move(free.back());
+    free.pop_back();
+    return room;
+  }
+  void give(std::unique_ptr<Room> room) {
+    std::lock_guard<std::mutex> hold(lock);
+    free.push_back(std::move(room));
+  }
+};
+
+NetworkLoss::~NetworkLoss() = default;
 
 double NetworkLoss::evaluate(const std::vector<double>& wt, std::vector<double>* grad) {
   const int W = net_.weightCount();
   if (grad) grad->assign(W, 0.0);
   // Each block of rows sums its own part; the parts are added in block order.
   std::vector<double> partLoss(blockCount_, 0.0), partGrad(grad ? static_cast<size_t>(blockCount_) * W : 0, 0.0);
-  forEachRowBlock(data_.rows, [&](int b, int from, int to) {
+  platform::forEachRowBlock(data_.rows, [&](int b, int from, int to) {
     Block fresh;
     Block& block = keep_ ? blocks_[b] : fresh;
     if (!keep_) layOut(data_, net_.inputs, from, to, block);
-    Room& room = threadRoom;
+    std::unique_ptr<Room> taken = rooms_->take();
+    Room& room = *taken;
     room.fit(net_, block.ld);
     partLoss[b] = forward(net_, wt.data(), targets_, block, room);
     if (grad) backward(net_, wt.data(), block, room, &partGrad[static_cast<size_t>(b) * W]);
+    rooms_->give(std::move(taken));
   }, blockRows_);
   double total = 0;
   for (int b = 0; b < blockCount_; ++b) {

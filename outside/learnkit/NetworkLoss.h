@@ -9,6 +9,7 @@
 // out afresh, a block at a time, at every evaluation instead.
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "outside/learnkit/Network.h"
@@ -49,6 +50,10 @@ class NetworkLoss {
   bool keep_ = false;
   int blockRows_ = 0, blockCount_ = 0;
   std::vector<Block> blocks_;
+  // The work room of the threads running blocks, one a thread at a time,
+  // freed with the loss.
+  struct Rooms;
+  std::unique_ptr<Rooms> rooms_;
 };
 
 }  // namespace learnkit

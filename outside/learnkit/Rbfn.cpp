@@ -1,5 +1,5 @@
 #include "outside/learnkit/Rbfn.h"
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "outside/learnkit/RunSteps.h"
 
 #include <algorithm>
@@ -43,8 +43,8 @@ std::vector<double> kMeans(const Dataset& data, int k, int maxIter, uint32_t see
   for (int it = 0; it < std::max(1, maxIter); ++it) {
     runStep(5, 40, it, maxIter);
     // Each row's nearest centre, the rows shared among threads.
-    std::vector<char> blockChanged(rowBlockCount(n), 0);
-    forEachRowBlock(n, [&](int b, int from, int to) {
+    std::vector<char> blockChanged(platform::rowBlockCount(n), 0);
+    platform::forEachRowBlock(n, [&](int b, int from, int to) {
       for (int r = from; r < to; ++r) {
         int best = 0;
         double bestD = std::numeric_limits<double>::infinity();
@@ -96,7 +96,7 @@ Dataset rbfnFeatures(const RbfnModel& m, const Dataset& data) {
   f.y = data.y;
   f.w = data.w;
   f.x.resize(static_cast<size_t>(f.rows) * f.cols);
-  forEachRowBlock(data.rows, [&](int, int from, int to) {
+  platform::forEachRowBlock(data.rows, [&](int, int from, int to) {
     for (int r = from; r < to; ++r)
       for (int j = 0; j < m.units; ++j) {
         const double s =

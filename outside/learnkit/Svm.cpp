@@ -2,7 +2,7 @@
 #include "outside/learnkit/LinearSvm.h"
 #include "outside/learnkit/NetworkLoss.h"
 #include "outside/learnkit/OwnSymbols.h"
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "outside/learnkit/RunSteps.h"
 
 #include <dlfcn.h>
@@ -314,7 +314,7 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   // answer depends on that row alone.
   if (model.kind == SvmKind::Regression) {
     s.value.resize(data.rows);
-    forEachRowBlock(data.rows, [&](int, int from, int to) {
+    platform::forEachRowBlock(data.rows, [&](int, int from, int to) {
       runStep(80, 95, from, data.rows);
       double value = 0;
       for (int r = from; r < to; ++r)
@@ -371,7 +371,7 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
     s.predicted[r] = labels[winner];
     s.confidence[r] = per[labels[winner]];
   };
-  forEachRowBlock(data.rows, [&](int, int from, int to) {
+  platform::forEachRowBlock(data.rows, [&](int, int from, int to) {
     runStep(80, 95, from, data.rows);
     std::vector<double> dec(std::max(1, nr * (nr - 1) / 2));
     for (int r = from; r < to; ++r) scoreRow(r, dec);

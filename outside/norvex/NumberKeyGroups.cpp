@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace norvex {
@@ -159,95 +159,78 @@ class BlockCells {
   dslib::DataSheet* sheet_ = nullptr;
 };
 
+// One block's running statistics of a target for one of its groups.  The
+// extremes follow the rule of adding the rows one by one (the first value
+// starts them, a later NaN changes nothing): the block keeps its first value
+// and the extremes of its other values that are not NaN.
+struct Partial {
+  double sum = 0, product = 1, lowest = 0, highest = 0, first = 0;
+  bool any = false, ranged = false;
+};
+
 // What the threads find in one block of rows: each row's group among the
 // block's own groups (numbered in the order of their first row), those
-// groups' keys, and the cells of the number targets.
+// groups' keys, the cells of the number targets, and per group its rows and
+// the running statistics of each number target over them.
 struct BlockGroups {
   std::vector<int32_t> group;
   std::vector<double> keys;
   std::vector<std::vector<double>> cells;  // key columns, then the number targets
   std::vector<char> rows;                  // the block's rows of the sheet
   std::vector<int32_t> global;             // the block's groups as groups of the whole table
-  std::vector<int64_t> counts;             // per group its rows here, then where they go
+  std::vector<int64_t> counts;             // rows per block group
+  std::vector<std::vector<Partial>> partials;  // per target, per block group
   bool whole = true, read = true;
 };
 
-// Groups times blocks above which a round's targets are added up row after
-// row rather than gathered group by group.
-constexpr uint64_t kMostBlockGroupCells = uint64_t(1) << 22;
-
-// Adds `count` values to their groups' running statistics in the order
-// given; groupOf(i) is the group of the i-th value.
-template <class GroupOf>
-void addValues(const TargetNeeds& need, std::vector<RunningStats>& stats, std::vector<uint8_t>& started,
-               const double* v, int64_t count, GroupOf groupOf) {
+// The running statistics of `count` values into their groups' partials, in
+// the order given; groupOf(i) is the group of the i-th value.
+void addValues(const TargetNeeds& need, std::vector<Partial>& parts, const double* v, int64_t count,
+               const int32_t* groupOf) {
   if (need.sum)
-    for (int64_t r = 0; r < count; ++r) stats[size_t(groupOf(r))].sum += v[r];
+    for (int64_t r = 0; r < count; ++r) parts[size_t(groupOf[r])].sum += v[r];
   if (need.product)
-    for (int64_t r = 0; r < count; ++r) stats[size_t(groupOf(r))].product *= v[r];
+    for (int64_t r = 0; r < count; ++r) parts[size_t(groupOf[r])].product *= v[r];
   if (need.extremes) {
-    // As the first smallest and the first largest of the group's rows are found.
     for (int64_t r = 0; r < count; ++r) {
-      const size_t group = size_t(groupOf(r));
-      RunningStats& s = stats[group];
+      Partial& p = parts[size_t(groupOf[r])];
       const double x = v[r];
-      if (!started[group]) {
-        started[group] = 1;
-        s.lowest = s.highest = x;
+      if (!p.any) {
+        p.any = true;
+        p.first = x;
+      }
+      if (std::isnan(x)) continue;
+      if (!p.ranged) {
+        p.ranged = true;
+        p.lowest = p.highest = x;
         continue;
       }
-      if (x < s.lowest) s.lowest = x;
-      if (s.highest < x) s.highest = x;
+      if (x < p.lowest) p.lowest = x;
+      if (p.highest < x) p.highest = x;
     }
   }
 }
 
-// A round of blocks' counts and number targets added up on several threads:
-// each block's rows counted by group, each target's values gathered group
-// after group (a group's values in row order), then the groups shared among
-// the threads, each group's values added in that order: the very sums of
-// adding the rows one after another.
-void addByGroups(std::vector<BlockGroups>& found, int count, size_t groups, int threads,
-                 const std::vector<int>& numberTarget, const std::vector<TargetNeeds>& needs, NumberKeyGroups& out,
-                 std::vector<std::vector<uint8_t>>& begun, std::vector<std::vector<double>>& gathered) {
-  const int64_t rows = int64_t(count - 1) * kBlockRows + int64_t(found[size_t(count - 1)].group.size());
-  learnkit::forEachRowBlockOn(threads, int(rows), [&](int b, int, int) {
-    BlockGroups& g = found[size_t(b)];
-    g.counts.assign(groups, 0);
-    for (const int32_t group : g.group) ++g.counts[size_t(group)];
-  }, int(kBlockRows));
-  // Where each block's values of each group go: after the group's values of
-  // the blocks before it.
-  std::vector<int64_t> start(groups + 1, 0);
-  for (size_t group = 0; group < groups; ++group) {
-    int64_t at = start[group];
-    for (int b = 0; b < count; ++b) {
-      BlockGroups& g = found[size_t(b)];
-      const int64_t n = g.counts[group];
-      g.counts[group] = at;  // from here on the block's next place for the group
-      at += n;
+// A block's partial added to its group's running statistics, as its rows
+// one by one would change them: sums and products by the block's sum and
+// product, the first and smallest and largest values as the rows' own.
+void addPartial(const TargetNeeds& need, const Partial& p, RunningStats& s, uint8_t& started) {
+  if (need.sum) s.sum += p.sum;
+  if (need.product) s.product *= p.product;
+  if (!need.extremes || !p.any) return;
+  if (!started) {
+    started = 1;
+    if (std::isnan(p.first)) {  // a first NaN stays: no value compares below or above it
+      s.lowest = s.highest = p.first;
+      return;
     }
-    start[group + 1] = at;
-    out.counts[group] += at - start[group];
+    s.lowest = p.lowest;
+    s.highest = p.highest;
+    return;
   }
-  gathered.resize(numberTarget.size());
-  for (size_t t = 0; t < numberTarget.size(); ++t) {
-    if (!(needs[t].sum || needs[t].product || needs[t].extremes)) continue;
-    std::vector<double>& values = gathered[t];
-    values.resize(size_t(rows));
-    learnkit::forEachRowBlockOn(threads, int(rows), [&](int b, int, int) {
-      BlockGroups& g = found[size_t(b)];
-      std::vector<int64_t> place(g.counts.begin(), g.counts.end());
-      const std::vector<double>& v = g.cells[size_t(numberTarget[t])];
-      for (size_t r = 0; r < g.group.size(); ++r) values[size_t(place[size_t(g.group[r])]++)] = v[r];
-    }, int(kBlockRows));
-    const int perPart = int(std::max<size_t>(1, groups / size_t(threads * 4)));
-    learnkit::forEachRowBlockOn(threads, int(groups), [&](int, int from, int to) {
-      for (int group = from; group < to; ++group)
-        addValues(needs[t], out.targets[t], begun[t], values.data() + start[size_t(group)],
-                  start[size_t(group) + 1] - start[size_t(group)], [group](int64_t) { return group; });
-    }, perPart);
-  }
+  if (std::isnan(s.lowest) || !p.ranged) return;
+  if (p.lowest < s.lowest) s.lowest = p.lowest;
+  if (s.highest < p.highest) s.highest = p.highest;
 }
 
 }  // namespace
@@ -264,8 +247,7 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
   if (withRowGroups) out.groupOfRow.resize(size_t(n));
   // The keys and the number targets are read and the keys' groups found on
   // several threads, a run of blocks at a time; the groups are then numbered
-  // block by block and the targets added up row by row in row order on this
-  // thread, so that every sum is the one of adding the group's rows in turn.
+  // block by block on this thread.
   BlockCells cells;
   for (int c : keyColumns) cells.add(input, c);
   std::vector<int> numberTarget(targetColumns.size(), -1);  // its place among the cells read, -1 for a text target
@@ -276,16 +258,15 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
       numberTarget[t] = int(place++);
   }
   if (!cells.prepare()) throw std::runtime_error("データシートの読み込みに失敗しました");
-  if (threads <= 0) threads = learnkit::idleCores();
+  if (threads <= 0) threads = platform::loopThreads();
   const int64_t blocksAtOnce = int64_t(std::max(threads, 1)) * 4;
   std::vector<BlockGroups> found(static_cast<size_t>(blocksAtOnce));
   KeyIndex index(std::max(width, 1));
   std::vector<uint64_t> key(size_t(std::max(width, 1)));
-  std::vector<std::vector<double>> gathered;
   std::vector<std::vector<uint8_t>> begun(targetColumns.size());
   for (int64_t first = 0; first < n; first += blocksAtOnce * kBlockRows) {
     const int64_t end = std::min(n, first + blocksAtOnce * kBlockRows);
-    learnkit::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int to) {
+    platform::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int to) {
       BlockGroups& g = found[size_t(b)];
       const int64_t count = to - from;
       g.keys.clear();
@@ -329,35 +310,39 @@ bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, c
     out.counts.resize(groups, 0);
     for (auto& t : out.targets) t.resize(groups);
     for (auto& started : begun) started.resize(groups, 0);
-    learnkit::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int) {
+    // Each block's rows counted and its number targets' statistics taken by
+    // the block's groups on several threads; then added to the table's
+    // groups block after block on this thread, so that every result is the
+    // same on any number of threads.
+    platform::forEachRowBlockOn(threads, int(end - first), [&](int b, int from, int to) {
       BlockGroups& g = found[size_t(b)];
-      for (int32_t& group : g.group) group = g.global[size_t(group)];
-      if (withRowGroups) std::copy(g.group.begin(), g.group.end(), out.groupOfRow.begin() + first + from);
-    }, int(kBlockRows));
-    // The targets added up group by group on several threads, from each
-    // group's values gathered in row order; with a text target, or groups
-    // too many for counting each block's, row after row on this thread.
-    bool byGroups = threads > 1 && uint64_t(groups) * uint64_t(count) <= kMostBlockGroupCells;
-    for (size_t t = 0; t < targetColumns.size(); ++t)
-      byGroups = byGroups && (numberTarget[t] >= 0 || !(needs[t].sum || needs[t].product || needs[t].extremes));
-    if (byGroups) {
-      addByGroups(found, count, groups, threads, numberTarget, needs, out, begun, gathered);
-      continue;
-    }
-    for (int64_t from = first, b = 0; from < end; from += kBlockRows, ++b) {
-      const BlockGroups& g = found[size_t(b)];
-      const int64_t to = std::min(end, from + kBlockRows), rows = to - from;
-      const std::vector<int32_t>& group = g.group;
-      for (int64_t r = 0; r < rows; ++r) ++out.counts[group[r]];
+      const size_t local = g.global.size();
+      g.counts.assign(local, 0);
+      for (const int32_t group : g.group) ++g.counts[size_t(group)];
+      g.partials.resize(targetColumns.size());
       for (size_t t = 0; t < targetColumns.size(); ++t) {
-        std::vector<double> text;  // text cells count as their leading number
-        if (numberTarget[t] < 0 && (needs[t].sum || needs[t].product || needs[t].extremes)) {
+        g.partials[t].assign(numberTarget[t] >= 0 ? local : 0, Partial{});
+        if (numberTarget[t] >= 0)
+          addValues(needs[t], g.partials[t], g.cells[size_t(numberTarget[t])].data(), to - from, g.group.data());
+      }
+      if (withRowGroups)
+        for (int r = from; r < to; ++r) out.groupOfRow[size_t(first + r)] = g.global[size_t(g.group[size_t(r - from)])];
+    }, int(kBlockRows));
+    for (int64_t from = first, b = 0; from < end; from += kBlockRows, ++b) {
+      BlockGroups& g = found[size_t(b)];
+      const int64_t to = std::min(end, from + kBlockRows), rows = to - from;
+      for (size_t l = 0; l < g.global.size(); ++l) out.counts[size_t(g.global[l])] += g.counts[l];
+      for (size_t t = 0; t < targetColumns.size(); ++t) {
+        if (!(needs[t].sum || needs[t].product || needs[t].extremes)) continue;
+        if (numberTarget[t] < 0) {  // text cells count as their leading number
           const ColPtr block = input.columnRange(targetColumns[t], from, to);
-          text.resize(size_t(rows));
-          for (int64_t r = 0; r < rows; ++r) text[r] = block->number(r);
+          std::vector<double> text(static_cast<size_t>(rows));
+          for (int64_t r = 0; r < rows; ++r) text[size_t(r)] = block->number(r);
+          g.partials[t].assign(g.global.size(), Partial{});
+          addValues(needs[t], g.partials[t], text.data(), rows, g.group.data());
         }
-        const double* v = numberTarget[t] < 0 ? text.data() : g.cells[size_t(numberTarget[t])].data();
-        addValues(needs[t], out.targets[t], begun[t], v, rows, [&](int64_t r) { return group[r]; });
+        for (size_t l = 0; l < g.global.size(); ++l)
+          addPartial(needs[t], g.partials[t][l], out.targets[t][size_t(g.global[l])], begun[t][size_t(g.global[l])]);
       }
     }
   }

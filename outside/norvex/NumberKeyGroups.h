@@ -1,8 +1,9 @@
 #pragma once
 // Groups of a table's rows by key columns whose values are whole numbers,
 // found in one pass over the rows a block at a time, with each group's count
-// and the sums, products and extremes of the target columns added up in row
-// order (the same values as adding up each group's rows one by one).
+// and the sums, products and extremes of the target columns: each block's
+// own, added up in block order (blocks of a fixed size, so the same values on
+// any number of threads; the extremes those of the rows one by one).
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct TargetNeeds {
 // number below 1e15 in magnitude: grouping by the keys' texts is then not the
 // same as grouping by their values, and the caller groups by texts. No key
 // column makes one group of every row.  The rows are read and their groups
-// found on at most `threads` threads (0: as many as there are idle cores; 1:
+// found on at most `threads` threads (0: the thread rule of platform::loopThreads; 1:
 // on the calling thread alone); every result is the same on any number.
 bool groupByNumberKeys(const Table& input, const std::vector<int>& keyColumns, const std::vector<int>& targetColumns,
                        const std::vector<TargetNeeds>& needs, bool withRowGroups, NumberKeyGroups& out,

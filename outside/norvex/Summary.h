@@ -18,8 +18,8 @@ struct SummaryRequest {
   // "割合表（横）", "割合表（縦）" and the combinations "マ+縦", "合+横+縦" ...
   std::string form;
   bool allowNoKeys = false;                // no key column: the whole table is one group
-  // At most this many threads read the rows and find their groups (0: as
-  // many as there are idle cores); the result is the same on any number.
+  // At most this many threads read the rows and find their groups (0: the thread
+  // rule of platform::loopThreads); the result is the same on any number.
   int threads = 0;
 };
 

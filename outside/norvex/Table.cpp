@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "platform/RealText.h"
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/LargeFill.h"
 
@@ -380,7 +380,7 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget, i
   // their string indices in the order of their first rows and the rows
   // appended: the same sheet as one thread making row after row.
   constexpr int64_t kBlock = 1 << 16;
-  if (threads <= 0) threads = learnkit::idleCores();
+  if (threads <= 0) threads = platform::loopThreads();
   const int64_t blocksAtOnce = int64_t(std::max(threads, 1)) * 2;
   struct Block {
     std::vector<std::vector<int32_t>> codes;  // per column held as string indices in its sheet
@@ -402,7 +402,7 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget, i
         if (lists[c]) t.textCodes(int(c), from, to, block.codes[c], &lists[c]);
         else if (blocked[c]) block.cells[c] = t.columnRange(int(c), from, to);
     }
-    learnkit::forEachRowBlockOn(threads, int(end - first), [&](int b, int, int) {
+    platform::forEachRowBlockOn(threads, int(end - first), [&](int b, int, int) {
       Block& block = blocks[size_t(b)];
       const int64_t from = first + b * kBlock, to = std::min(end, from + kBlock);
       block.rows.resize(size_t((to - from) * width));

@@ -105,8 +105,8 @@ ColPtr convert(const ColPtr& col, Kind kind);
 // Reads a sheet's string list of column c into the reference's cache.
 const std::vector<std::string>& sheetStrings(SheetRef& ref, int c);
 // A new data sheet holding the table (budget in bytes or megabytes, data-sheet
-// rule).  Its rows are made on at most `threads` threads (0: as many as there
-// are idle cores; 1: the calling thread alone); the sheet is the same on any
+// rule).  Its rows are made on at most `threads` threads (0: the thread rule
+// of platform::loopThreads; 1: the calling thread alone); the sheet is the same on any
 // number.
 std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget, int threads = 0);
 // A data sheet to hand to a caller: the table's own sheet when the engine made

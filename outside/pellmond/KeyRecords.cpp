@@ -5,7 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
+#include "plugins/dslib/LargeFill.h"
 
 namespace pellmond {
 
@@ -79,20 +80,32 @@ void scatter(const uint64_t* src, uint64_t* dst, int64_t count, int width, int w
 
 }  // namespace
 
+uint64_t* RecordRoom::fit(int64_t words) {
+  if (words > size_ || !data_) {
+    data_.reset();
+    data_.reset(new uint64_t[static_cast<size_t>(std::max<int64_t>(words, 1))]);
+    size_ = std::max<int64_t>(words, 1);
+    dslib::prepareLargeFill(data_.get(), size_ * int64_t(sizeof(uint64_t)));
+  }
+  return data_.get();
+}
+
 uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves, int threads) {
   const int keyBytes = keyHalves * 4;
   if (count < 2 || keyBytes == 0) return records;
-  if (threads <= 0) threads = learnkit::idleCores();
-  // The records are cut into as many consecutive parts as threads (a part
-  // of at least kMinPart records); each pass counts each part's bytes, then
+  if (threads <= 0) threads = platform::loopThreads();
+  // The records are cut into consecutive parts (a part of at least
+  // kMinPart records); each pass counts each part's bytes, then
   // every part scatters its records to the places its counts give.  Parts
   // keep their order and each part its records' order, so each pass is
   // stable and the result is the one of a single part.
   constexpr int64_t kMinPart = 1 << 16;
-  const int parts = static_cast<int>(std::clamp<int64_t>(count / kMinPart, 1, std::max(threads, 1)));
+  // Four parts a thread, so that a thread the scheduler sets aside holds up
+  // no pass while the others take its parts.
+  const int parts = static_cast<int>(std::clamp<int64_t>(count / kMinPart, 1, std::max(threads, 1) * 4));
   const int64_t partRecords = (count + parts - 1) / parts;
   auto eachPart = [&](auto&& work) {
-    learnkit::forEachRowBlockOn(parts, static_cast<int>(count),
+    platform::forEachRowBlockOn(threads, static_cast<int>(count),
                                 [&](int p, int from, int to) { work(p, int64_t(from), int64_t(to)); },
                                 static_cast<int>(partRecords));
   };

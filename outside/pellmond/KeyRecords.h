@@ -6,6 +6,8 @@
 // needs no per-type comparator, and a tag that grows with the input order
 // makes equal keys keep that order.
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace pellmond {
@@ -39,10 +41,31 @@ class KeyCoder {
   int words_ = 1;
 };
 
+// Room for key records, not cleared first (every record is written before
+// it is read): a large room's pages are taken on several threads at once.
+class RecordRoom {
+ public:
+  // Room for at least `words` words; what it held before is gone.
+  uint64_t* fit(int64_t words);
+  uint64_t* data() const { return data_.get(); }
+  void release() {
+    data_.reset();
+    size_ = 0;
+  }
+  void swap(RecordRoom& other) noexcept {
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  std::unique_ptr<uint64_t[]> data_;
+  int64_t size_ = 0;
+};
+
 // Sorts count records of `words` words by their key halves: a stable radix
 // sort, so records made in tag order end in (key, tag) order.  `scratch`
 // holds as many records; gives the buffer that holds the result.  At most
-// `threads` threads share the work (0: as many as there are idle cores, 1:
+// `threads` threads share the work (0: the thread rule of platform::loopThreads, 1:
 // the calling thread alone); the result is the same on any number.
 uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int words, int keyHalves,
                        int threads = 0);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "outside/pellmond/KeyRecords.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/Vmem.h"
@@ -98,7 +98,7 @@ RangeMerge mergeRunRanges(const std::vector<RunFile>& runs, int width, const Key
   for (size_t j = 0; j < n; ++j) starts[size_t(ranges)][j] = runs[j].rows;
   // Each cut searched for in every run, the cuts shared among the threads.
   std::vector<uint8_t> found(static_cast<size_t>(ranges), 1);
-  learnkit::forEachRowBlockOn(threads, int(ranges - 1), [&](int, int from, int to) {
+  platform::forEachRowBlockOn(threads, int(ranges - 1), [&](int, int from, int to) {
     for (int64_t r = from + 1; r <= to; ++r)
       for (size_t j = 0; j < n; ++j) {
         const int64_t at = files.lowerBound(j, samples.data() + order[size_t(r * sampled / ranges)] * words);
@@ -118,7 +118,7 @@ RangeMerge mergeRunRanges(const std::vector<RunFile>& runs, int width, const Key
   std::vector<Range> round(static_cast<size_t>(std::max(threads, 1)));
   for (int64_t first = 0; first < ranges; first += int64_t(round.size())) {
     const int count = static_cast<int>(std::min<int64_t>(int64_t(round.size()), ranges - first));
-    learnkit::forEachRowBlockOn(threads, count, [&](int b, int, int) {
+    platform::forEachRowBlockOn(threads, count, [&](int b, int, int) {
       Range& range = round[size_t(b)];
       const std::vector<int64_t>& from = starts[size_t(first + b)];
       const std::vector<int64_t>& to = starts[size_t(first + b) + 1];

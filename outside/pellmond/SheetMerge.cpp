@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "outside/pellmond/KeyRecords.h"
 #include "outside/pellmond/SheetSort.h"
 #include "platform/RealText.h"
@@ -83,9 +83,10 @@ void putNumber(int32_t type, const Cell* c, char* at) {
 // The result sheet, filled row by row; a cell is converted to its column's type.
 class Writer {
  public:
-  Writer(const std::vector<std::string>& names, const std::vector<int32_t>& types, int64_t budget)
+  // The result holds up to resultBytes of rows in memory, the rest on disk.
+  Writer(const std::vector<std::string>& names, const std::vector<int32_t>& types, int64_t resultBytes)
       : types_(types), sheet_(std::make_unique<DataSheet>()) {
-    sheet_->set_memory(std::max<int64_t>(budget / 4, 1 << 20));
+    sheet_->set_memory(std::max<int64_t>(resultBytes, 1 << 20));
     ok_ = sheet_->create(static_cast<int>(names.size()), names, types, 0);
     sheet_->reset_strings();
     row_.assign(std::max(sheet_->row_width(), 1), 0);
@@ -127,6 +128,24 @@ class Writer {
     ok_ = ok_ && sheet_->append_rows(rows.data(), count);
     if (ok_) rows_ += count;
     return ok_;
+  }
+  // Appends the rows of parts [0, count) in part order, copied on several
+  // threads when the result's window has room for them all.
+  bool add_parts(const std::vector<std::vector<char>>& parts, int count, int threads) {
+    std::vector<int64_t> at(static_cast<size_t>(count) + 1, 0);
+    for (int b = 0; b < count; ++b) at[size_t(b) + 1] = at[size_t(b)] + int64_t(parts[size_t(b)].size());
+    const int64_t rows = at.back() / row_width();
+    char* room = ok_ ? sheet_->append_space(rows) : nullptr;
+    if (!room) {
+      for (int b = 0; b < count; ++b)
+        if (!add_rows(parts[size_t(b)])) return false;
+      return true;
+    }
+    platform::parallelBlocks(count, threads, [&](int b) {
+      std::memcpy(room + at[size_t(b)], parts[size_t(b)].data(), parts[size_t(b)].size());
+    });
+    rows_ += rows;
+    return true;
   }
   int row_width() const { return std::max(sheet_->row_width(), 1); }
   int cell_offset(size_t k) const { return sheet_->cell_offset(static_cast<int>(k)); }
@@ -180,7 +199,7 @@ std::unique_ptr<DataSheet> byRows(const std::vector<DataSheet*>& inputs, const M
     keptTypes.push_back(types[k]);
   }
   if (keptNames.empty()) return nullptr;
-  Writer out(keptNames, keptTypes, request.budgetBytes);
+  Writer out(keptNames, keptTypes, request.budgetBytes / 4);
   for (DataSheet* in : inputs) {
     if (!in->reopen()) return nullptr;
     std::vector<int> source(keptNames.size(), -1);  // first column of that name
@@ -231,7 +250,7 @@ Layout columnLayout(const std::vector<DataSheet*>& inputs, const MergeRequest& r
 std::unique_ptr<DataSheet> sideBySide(const std::vector<DataSheet*>& inputs, const MergeRequest& request) {
   const Layout layout = columnLayout(inputs, request);
   if (layout.names.empty()) return nullptr;
-  Writer out(layout.names, layout.types, request.budgetBytes);
+  Writer out(layout.names, layout.types, request.budgetBytes / 4);
   std::vector<std::unique_ptr<Reader>> readers;
   int64_t rows = -1, longest = 0;
   for (DataSheet* in : inputs) {
@@ -323,18 +342,21 @@ class SortedRows {
   // The key records made from blocks of rows on several threads, then sorted.
   void sort_in_memory(int threads) {
     const int words = coder_.words();
-    std::vector<uint64_t> scratch(static_cast<size_t>(count_ * words));
-    records_.resize(scratch.size());
+    RecordRoom scratch;
+    scratch.fit(count_ * words);
+    records_.fit(count_ * words);
     const int width = std::max(sheet_.row_width(), 1);
-    std::vector<uint8_t> read(static_cast<size_t>(learnkit::rowBlockCount(static_cast<int>(count_))), 1);
-    learnkit::forEachRowBlockOn(threads, static_cast<int>(count_), [&](int b, int from, int to) {
-      std::vector<char> rows(static_cast<size_t>(int64_t(to - from) * width));
-      if (!sheet_.read_rows(from, to - from, rows.data())) {
+    std::vector<uint8_t> read(static_cast<size_t>(platform::rowBlockCount(static_cast<int>(count_))), 1);
+    const char* inMemory = sheet_.rows_in_memory();
+    platform::forEachRowBlockOn(threads, static_cast<int>(count_), [&](int b, int from, int to) {
+      std::vector<char> rows(inMemory ? 0 : static_cast<size_t>(int64_t(to - from) * width));
+      if (!inMemory && !sheet_.read_rows(from, to - from, rows.data())) {
         read[static_cast<size_t>(b)] = 0;
         return;
       }
+      const char* first = inMemory ? inMemory + int64_t(from) * width : rows.data();
       for (int r = from; r < to; ++r)
-        coder_.encode(rows.data() + int64_t(r - from) * width, static_cast<uint32_t>(r), records_.data() + int64_t(r) * words);
+        coder_.encode(first + int64_t(r - from) * width, static_cast<uint32_t>(r), records_.data() + int64_t(r) * words);
     });
     if (std::find(read.begin(), read.end(), 0) != read.end()) {
       failed_ = true;
@@ -374,7 +396,7 @@ class SortedRows {
   const KeyCoder& coder_;
   int64_t count_;
   std::unique_ptr<DataSheet> sorted_;
-  std::vector<uint64_t> records_;
+  RecordRoom records_;
   int64_t at_ = 0;
   std::vector<char> row_;
   std::vector<uint64_t> key_;
@@ -529,8 +551,12 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   for (size_t i = 1; i < n; ++i)
     if (sources[i]->count() > sources[largest]->count()) largest = i;
   const int64_t total = sources[largest]->count();
+  // Four ranges a thread in a round, so that a thread the scheduler sets
+  // aside holds up no round while the others walk its ranges.
+  const int perRound = threads * 4;
   const int64_t roundRows = std::max<int64_t>(1, request.budgetBytes / 4 / out.row_width());
-  const int64_t rangeRows = std::max<int64_t>(1 << 14, std::min<int64_t>(roundRows / threads, (total + threads - 1) / threads));
+  const int64_t rangeRows =
+      std::max<int64_t>(1 << 14, std::min<int64_t>(roundRows / perRound, (total + perRound - 1) / perRound));
   // Where range r starts in input i: the first record whose key is not below
   // the key of the largest input's record r * rangeRows.
   auto startOf = [&](size_t i, int64_t r) -> int64_t {
@@ -549,11 +575,11 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   std::vector<std::vector<int64_t>> starts(size_t(ranges) + 1, std::vector<int64_t>(n));
   for (int64_t r = 0; r <= ranges; ++r)
     for (size_t i = 0; i < n; ++i) starts[size_t(r)][i] = startOf(i, r);
-  std::vector<std::vector<char>> made(static_cast<size_t>(threads));
-  std::vector<uint8_t> walked(static_cast<size_t>(threads));
-  for (int64_t first = 0; first < ranges; first += threads) {
-    const int count = static_cast<int>(std::min<int64_t>(threads, ranges - first));
-    learnkit::forEachRowBlockOn(threads, count, [&](int b, int, int) {
+  std::vector<std::vector<char>> made(static_cast<size_t>(perRound));
+  std::vector<uint8_t> walked(static_cast<size_t>(perRound));
+  for (int64_t first = 0; first < ranges; first += perRound) {
+    const int count = static_cast<int>(std::min<int64_t>(perRound, ranges - first));
+    platform::forEachRowBlockOn(threads, count, [&](int b, int, int) {
       const size_t r = size_t(first + b);
       std::vector<std::unique_ptr<RangeCursor>> cursors;
       std::vector<RangeCursor*> walking;
@@ -575,7 +601,8 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
       for (const auto& c : cursors) walked[size_t(b)] = walked[size_t(b)] && !c->failed();
     }, 1);
     for (int b = 0; b < count; ++b)
-      if (!walked[size_t(b)] || !out.add_rows(made[size_t(b)])) return false;
+      if (!walked[size_t(b)]) return false;
+    if (!out.add_parts(made, count, threads)) return false;
   }
   return true;
 }
@@ -601,7 +628,7 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
     largest = std::max(largest, bytes);
   }
   inMemory = inMemory && recordBytes + largest <= request.budgetBytes;
-  const int threads = request.threads > 0 ? request.threads : learnkit::idleCores();
+  const int threads = request.threads > 0 ? request.threads : platform::loopThreads();
   std::vector<std::unique_ptr<SortedRows>> sources;
   for (size_t i = 0; i < n; ++i) {
     sources.push_back(std::make_unique<SortedRows>(*given[i], keys.coders[i]));
@@ -611,7 +638,10 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
   }
   const Layout layout = columnLayout(given, request);
   if (layout.names.empty()) return nullptr;
-  Writer out(layout.names, layout.types, request.budgetBytes);
+  // The result keeps in memory what the budget leaves beside the key
+  // records (a quarter of it at least).
+  Writer out(layout.names, layout.types,
+             inMemory ? std::max(request.budgetBytes / 4, request.budgetBytes - recordBytes) : request.budgetBytes / 4);
   const size_t columns = layout.names.size();
   // Per output column: where its cell lies in its input's row, its width, and
   // for a string column the result's code of each input code (-1 = not yet

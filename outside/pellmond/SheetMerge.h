@@ -26,8 +26,8 @@ struct MergeRequest {
   std::vector<std::vector<int>> outputColumns;    // per input its output columns in order
   std::vector<std::vector<std::string>> outputNames;
   int64_t budgetBytes = 64 << 20;
-  // At most this many threads order the inputs (0: as many as there are
-  // idle cores); the result is the same on any number.
+  // At most this many threads order the inputs (0: the thread rule of
+  // platform::loopThreads); the result is the same on any number.
   int threads = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <queue>
 #include <string>
 
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "outside/pellmond/KeyRecords.h"
 #include "outside/pellmond/RunRanges.h"
 #include "plugins/dslib/DataSheet.h"
@@ -101,22 +101,30 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const std::vector<SortKey
 std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, int64_t budgetBytes,
                                      dslib::KbxRunStatus* status, int threads) {
   if (!input.reopen()) return nullptr;
-  if (threads <= 0) threads = learnkit::idleCores();
+  if (threads <= 0) threads = platform::loopThreads();
   const int width = std::max(input.row_width(), 1);
   const int64_t rows = input.row_count();
   const int words = coder.words();
 
+  // Every row sorted at once in memory when the key records (and their
+  // sorting copy), the result and, unless the input holds its rows in
+  // memory, a copy of its rows fit the budget; else sorted runs on disk,
+  // merged into a result of a quarter of the budget.
+  const char* inputRows = input.rows_in_memory();
+  const int64_t resultBytes = rows * width, recordBytes = 2 * rows * words * int64_t(sizeof(uint64_t));
+  const bool oneRun = input.row_width() > 0 &&
+                      resultBytes + recordBytes + (inputRows ? 0 : resultBytes) <= budgetBytes;
   auto out = std::make_unique<DataSheet>();
-  out->set_memory(std::max<int64_t>(budgetBytes / 4, 1 << 20));
+  out->set_memory(oneRun ? std::max<int64_t>(resultBytes, 1) : std::max<int64_t>(budgetBytes / 4, 1 << 20));
   if (!out->create(input.column_count(), input.column_names(), input.column_types(), static_cast<int>(rows)))
     return nullptr;
 
   // Runs of as many rows as half the budget holds (row bytes plus a key
   // record and its sorting copy).
-  const int64_t perRun =
-      std::max<int64_t>(1024, (budgetBytes / 2) / (width + 2 * words * int64_t(sizeof(uint64_t))));
+  const int64_t perRun = oneRun ? std::max<int64_t>(rows, 1)
+                                : std::max<int64_t>(1024, (budgetBytes / 2) / (width + 2 * words * int64_t(sizeof(uint64_t))));
   std::vector<char> block;
-  std::vector<uint64_t> records, scratch;
+  RecordRoom recordRoom, scratchRoom;
   std::vector<std::unique_ptr<Run>> runs;
   bool ok = true;
   int64_t done = 0;
@@ -128,23 +136,36 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   };
   for (int64_t first = 0; first < rows && ok; first += perRun) {
     const int64_t count = std::min(perRun, rows - first);
-    block.resize(static_cast<size_t>(count * width));
-    records.resize(static_cast<size_t>(count * words));
-    scratch.resize(records.size());
-    // The run's rows read and their key records made a block of rows at a
-    // time on several threads.
-    std::vector<uint8_t> read(static_cast<size_t>(learnkit::rowBlockCount(static_cast<int>(count))), 1);
-    learnkit::forEachRowBlockOn(threads, static_cast<int>(count), [&](int b, int from, int to) {
-      if (!input.read_rows(first + from, to - from, block.data() + int64_t(from) * width)) {
+    // The run's rows (read, unless the input holds them all in memory) and
+    // their key records made a block of rows at a time on several threads.
+    const bool inPlace = oneRun && inputRows;
+    block.resize(inPlace ? 0 : static_cast<size_t>(count * width));
+    const char* runRows = inPlace ? inputRows : block.data();
+    uint64_t* records = recordRoom.fit(count * words);
+    uint64_t* scratch = scratchRoom.fit(count * words);
+    std::vector<uint8_t> read(static_cast<size_t>(platform::rowBlockCount(static_cast<int>(count))), 1);
+    platform::forEachRowBlockOn(threads, static_cast<int>(count), [&](int b, int from, int to) {
+      if (!inPlace && !input.read_rows(first + from, to - from, block.data() + int64_t(from) * width)) {
         read[static_cast<size_t>(b)] = 0;
         return;
       }
       for (int r = from; r < to; ++r)
-        coder.encode(block.data() + int64_t(r) * width, static_cast<uint32_t>(r), records.data() + int64_t(r) * words);
+        coder.encode(runRows + int64_t(r) * width, static_cast<uint32_t>(r), records + int64_t(r) * words);
     });
     ok = std::find(read.begin(), read.end(), 0) == read.end();
     if (!ok) break;
-    const uint64_t* sorted = sort_records(records.data(), scratch.data(), count, words, coder.key_halves(), threads);
+    const uint64_t* sorted = sort_records(records, scratch, count, words, coder.key_halves(), threads);
+    // Every row in memory: gathered into the result on several threads.
+    if (char* result = oneRun ? out->rows_for_writing() : nullptr) {
+      platform::forEachRowBlockOn(threads, static_cast<int>(count), [&](int, int from, int to) {
+        for (int r = from; r < to; ++r)
+          std::memcpy(result + int64_t(r) * width, runRows + int64_t(coder.tag(sorted + int64_t(r) * words)) * width,
+                      width);
+      });
+      out->rows_written(static_cast<int>(count));
+      tick(count);
+      break;
+    }
     if (first == 0 && count == rows) {  // all in one run: straight to the output
       for (int64_t r = 0; r < count && ok; ++r) {
         ok = out->append_row(block.data() + int64_t(coder.tag(sorted + r * words)) * width);
@@ -159,13 +180,13 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
     if (!f) return nullptr;
     // The rows in key order, gathered on several threads into the room of
     // the key records no longer needed, as many at a time as it holds.
-    char* gathered = reinterpret_cast<char*>(sorted == records.data() ? scratch.data() : records.data());
+    char* gathered = reinterpret_cast<char*>(sorted == records ? scratch : records);
     const int64_t pieceRows = count * words * int64_t(sizeof(uint64_t)) / width;
     for (int64_t r = 0; r < count && ok && pieceRows == 0; ++r)  // not room for one row: row by row
       ok = std::fwrite(block.data() + int64_t(coder.tag(sorted + r * words)) * width, 1, width, f) == size_t(width);
     for (int64_t r = 0; r < count && ok && pieceRows > 0; r += pieceRows) {
       const int64_t n = std::min(pieceRows, count - r);
-      learnkit::forEachRowBlockOn(threads, static_cast<int>(n), [&](int, int from, int to) {
+      platform::forEachRowBlockOn(threads, static_cast<int>(n), [&](int, int from, int to) {
         for (int k = from; k < to; ++k)
           std::memcpy(gathered + int64_t(k) * width,
                       block.data() + int64_t(coder.tag(sorted + (r + k) * words)) * width, width);
@@ -178,10 +199,8 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   }
   block.clear();
   block.shrink_to_fit();
-  records.clear();
-  records.shrink_to_fit();
-  scratch.clear();
-  scratch.shrink_to_fit();
+  recordRoom.release();
+  scratchRoom.release();
 
   // The runs merged on several threads, a range of keys on each, unless one
   // key's rows are too many for a range: then one row at a time.

@@ -23,8 +23,8 @@ struct SortKey {
 
 // A new sheet with the input's columns, strings and rows in key order; the
 // input is left as it was.  Null when a row cannot be read or written.  At
-// most `threads` threads read and order the rows (0: as many as there are
-// idle cores; 1: the calling thread alone); the result is the same on any
+// most `threads` threads read and order the rows (0: the thread rule of
+// platform::loopThreads; 1: the calling thread alone); the result is the same on any
 // number.
 std::unique_ptr<dslib::DataSheet> sortSheet(dslib::DataSheet& input, const std::vector<SortKey>& keys,
                                             int64_t budgetBytes, dslib::KbxRunStatus* status, int threads = 0);

@@ -268,6 +268,19 @@ bool DataSheet::append_rows(const void* rows, int64_t count) {
   return true;
 }
 
+void DataSheet::rows_written(int count) {
+  rowsInWindow_ = std::clamp(count, 0, capacity_);
+  windowChanged_ = true;
+}
+
+char* DataSheet::append_space(int64_t count) {
+  if (count < 0 || count > int64_t(capacity_) - rowsInWindow_) return nullptr;
+  char* at = window_.data() + static_cast<int64_t>(rowsInWindow_) * rowWidth_;
+  rowsInWindow_ += static_cast<int>(count);
+  windowChanged_ = true;
+  return at;
+}
+
 void* DataSheet::get_row(int row, void* out) {
   if (row < 0) return nullptr;
   if (!bring_into_window(row)) return nullptr;
@@ -382,8 +395,14 @@ bool DataSheet::set_row_count(int rows) {
     const int64_t start = std::max<int64_t>(0, filled - capacity_);
     if (rows == filled && windowStart_ == start && windowStart_ + rowsInWindow_ == filled) {
       // The window already holds what it would be loaded with: the rows up to
-      // the last one filled. It stays as it is (written back when it moves).
+      // the last one filled. It stays as it is (written back when it moves);
+      // holding every row from the first, the sheet is all in memory and
+      // nothing of it needs writing back.
       rowCount_ = rows;
+      if (windowStart_ == 0) {
+        allInMemory_ = true;
+        capacity_ = rows;
+      }
       return true;
     }
     if (windowChanged_ && !flush_window(windowStart_)) return false;

@@ -66,6 +66,17 @@ class DataSheet {
   // threads may read at once while no thread changes the sheet.  The row
   // store must be open (reopen).  False when a row cannot be read.
   bool read_rows(int64_t firstRow, int64_t count, void* out) const;
+  // When every row is in memory, the rows one after another (null
+  // otherwise): for reading on several threads while no thread changes the
+  // sheet, or, writable, for threads each filling rows of their own, the
+  // filling ended by rows_written(count of rows filled from the first).
+  const char* rows_in_memory() const { return allInMemory_ ? window_.data() : nullptr; }
+  char* rows_for_writing() { return allInMemory_ ? window_.data() : nullptr; }
+  void rows_written(int count);
+  // Room for `count` more rows appended in the window as it stands, for
+  // threads each filling rows of their own; null (nothing appended) when
+  // the window has not that room.
+  char* append_space(int64_t count);
   bool fill_column(int column, const void* values);
   bool load_window(int64_t startRow);
   bool flush_window(int64_t startRow);

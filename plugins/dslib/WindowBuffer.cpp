@@ -1,15 +1,13 @@
 #include "plugins/dslib/WindowBuffer.h"
 
 #include "plugins/dslib/LargeFill.h"
-#include "plugins/dslib/Threads.h"
+#include "platform/ParallelLoop.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <new>
-#include <thread>
 #include <utility>
 
 namespace dslib {
@@ -29,14 +27,9 @@ constexpr int MADV_POPULATE_READ = 22;
 // each taking its own parts.
 void populateForWrite(uintptr_t from, uintptr_t to) {
   const int64_t parts = (int64_t(to - from) + kPopulatePart - 1) / kPopulatePart;
-  const int threads = static_cast<int>(std::min<int64_t>({parts, 8, std::max(1u, std::thread::hardware_concurrency())}));
-  auto populate = [&](int64_t part) {
+  platform::parallelBlocks(static_cast<int>(parts), platform::loopThreads(), [&](int part) {
     const uintptr_t a = from + uintptr_t(part * kPopulatePart), b = std::min(to, a + uintptr_t(kPopulatePart));
     ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-  };
-  std::atomic<int64_t> next{0};
-  runOnThreads(threads, [&] {
-    for (int64_t part = next++; part < parts; part = next++) populate(part);
   });
 }
 

@@ -15,7 +15,7 @@
 #include "outside/clusterkit/Birch.h"
 #include "outside/clusterkit/KMeans.h"
 #include "outside/clusterkit/Optics.h"
-#include "outside/learnkit/RowBlocks.h"
+#include "platform/ParallelLoop.h"
 #include "platform/CRand.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -177,9 +177,9 @@ TEST(ClusterKit, EuclidKMeansEndsExactlyWherePlainLloydPassesEnd) {
       if (pass > 0 && !changed) break;
       clusterkit::Matrix sums = clusterkit::Matrix::Zero(k, d);
       std::vector<int64_t> count(k, 0);
-      for (int from = 0; from < n; from += learnkit::kRowBlock) {
+      for (int from = 0; from < n; from += platform::kRowBlock) {
         clusterkit::Matrix block = clusterkit::Matrix::Zero(k, d);
-        for (int r = from; r < std::min(n, from + learnkit::kRowBlock); ++r) {
+        for (int r = from; r < std::min(n, from + platform::kRowBlock); ++r) {
           for (int c = 0; c < d; ++c) block(res.cluster[r], c) += x(r, c);
           ++count[res.cluster[r]];
         }

@@ -152,6 +152,20 @@ std::vector<Case> cases() {
   out.push_back({"no rows", {numbers(Kind::Int, {})}, numbers(Kind::Real, {})});
   out.push_back({"text values count as their leading number", {numbers(Kind::Int, {2, 1, 2, 1})},
                  texts({"3.5kg", "x", "-2", "10"})});
+  {  // 200,000 rows: each group's statistics taken block by block (65,536 rows)
+     // and added in block order.  Halves and twos keep every sum and product
+     // exact in any order; a NaN first in a later block leaves the extremes as
+     // the rows one by one give them, a NaN first of all keeps them NaN.
+    std::vector<double> k, v;
+    for (int r = 0; r < 200000; ++r) {
+      const int g = r % 7;
+      k.push_back(g);
+      const bool firstOfBlock = (r >= 65536 && r < 65536 + 7) || (r >= 131072 && r < 131072 + 7);
+      const bool missing = r == 0 || (firstOfBlock && (g == 1 || g == 2 || g == 4));
+      v.push_back(missing ? nan : (r / 7 % 2 ? 2.0 : 0.5) * (r / 14 % 3 ? 1 : -1));
+    }
+    out.push_back({"many blocks, NaN first in a block", {numbers(Kind::Int, k)}, numbers(Kind::Real, v)});
+  }
   return out;
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// Ours as an installed workbench runs it: each run gets the work memory the
+// system parameters give on this machine, and every parallel loop the one
+// thread rule; a race line names both.
+#include <cstdio>
+#include <string>
+
+#include "platform/ParallelLoop.h"
+#include "platform/SystemInfo.h"
+#include "system/SysParameters.h"
+
+namespace benchrun {
+
+// The work memory in MB, as the workbench computes it at its start.
+inline int workMemoryMb() {
+  return Module1::workMemoryFromPhysical(Module1::physicalMBFromBytes(platform::memoryStatus().totalPhys));
+}
+
+// What a race line says of our side: its memory, threads and peak memory.
+inline std::string oursNote(int memoryMb, double peakMb) {
+  char text[160];
+  std::snprintf(text, sizeof text, "ours at the work memory of %d MB on %s, peak %.0f MB", memoryMb,
+                platform::loopThreadsNote().c_str(), peakMb);
+  return text;
+}
+
+}  // namespace benchrun
