@@ -9,7 +9,7 @@
 // the result sheet, the reference the fitting only (not the reading of its
 // text file); best of three of each (scikit-learn's OPTICS fits once, about
 // a minute).  k-means runs on up to 8 threads on both sides (ours on the
-// idle cores, scikit-learn's OpenMP at its default); OPTICS and BIRCH on one.  The two clusterings of each method must agree (adjusted Rand index
+// cores, scikit-learn's OpenMP at its default); OPTICS and BIRCH on one.  The two clusterings of each method must agree (adjusted Rand index
 // at least 0.999 for k-means, which starts from the same rows on both
 // sides, 0.9 for the others); a failed check, an anchor that cannot run or a method
 // slower than its anchor exits non-zero.
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
        "クラスターの数=5\r\n繰り返し最大数=20\r\n距離計算方法=Euclid\r\n乱数の初期値=1\r\n",
        "KMeans(n_clusters=5, init=numpy.loadtxt(\"" + starts + "\", delimiter=\",\"), n_init=1, max_iter=20, tol=0, "
        "algorithm=\"lloyd\")", &big, kRuns,
-       "up to 8 threads both: ours on the idle cores, scikit-learn's OpenMP default"},
+       "up to 8 threads both: ours on the cores, scikit-learn's OpenMP default"},
       {"optics-100k", "DensityOrder", "optics", "OPTICS", "scikit-learn-OPTICS",
        "近傍値=0.02\r\n最小データ数=5\r\n閾値=0.02\r\n距離計算方法=Euclid\r\n",
        "OPTICS(min_samples=5, max_eps=0.02, metric=\"euclidean\", cluster_method=\"dbscan\", eps=0.02)", &small, 1,

@@ -288,7 +288,7 @@ int main(int, char** argv) {
   const auto noteOf = [](const std::string& fn) -> std::string {
     if (fn == "knn") return " (one thread both)";
     if (fn == "nnet")
-      return " (ours trains on up to 8 threads, the idle cores; scikit-learn's MLP on one: numpy on Debian's "
+      return " (ours trains on up to 8 threads, the cores; scikit-learn's MLP on one: numpy on Debian's "
              "reference BLAS has no threads)";
     if (fn == "svm")
       return " (liblinear's dual coordinate descent in the process both, the hinge loss, C = 1, the intercept's "

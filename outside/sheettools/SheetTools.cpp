@@ -21,9 +21,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "outside/learnkit/RowBlocks.h"
 #include "platform/CsvText.h"
-#include "plugins/dslib/Threads.h"
+#include "platform/ParallelLoop.h"
 #include "platform/Encoding.h"
 
 namespace fs = std::filesystem;
@@ -670,11 +669,7 @@ std::vector<int64_t> pageStarts(std::string_view text, int64_t rows) {
 // one among them); the pages are files of their own.
 template <class Page>
 void forEachPage(size_t count, Page&& page) {
-  std::atomic<size_t> next{0};
-  const int threads = static_cast<int>(std::min<size_t>(count, static_cast<size_t>(learnkit::idleCores())));
-  dslib::runOnThreads(threads, [&] {
-    for (size_t i = next++; i < count; i = next++) page(i);
-  });
+  platform::parallelBlocks(static_cast<int>(count), platform::loopThreads(), [&](int i) { page(static_cast<size_t>(i)); });
 }
 
 // The window runs the program once for every page, in order, each run from
