@@ -142,7 +142,7 @@ class E2eFixture : public ::testing::Test {
     if (answerOther) return answerOther(d);
     return QDialog::Rejected;
   }
-  // The user picks "先頭から", 50 %, and the columns 天気 and ゴルフ; a
+  // The user picks "先頭から", 50 %, and the columns of samplingColumns; a
   // dialog that comes back with parameters is only read and confirmed.
   int fillSampling(SampleForm& form) {
     ++samplingDialogs;
@@ -157,8 +157,8 @@ class E2eFixture : public ::testing::Test {
       return form.result();
     }
     form.Combo1->setCurrentIndex(form.Combo1->findText(QString::fromStdString(sampling::kFromTop)));
-    for (const char* column : {"天気", "ゴルフ"}) {
-      const auto found = form.List1->findItems(QString::fromUtf8(column), Qt::MatchExactly);
+    for (const std::string& column : samplingColumns) {
+      const auto found = form.List1->findItems(QString::fromStdString(column), Qt::MatchExactly);
       if (found.isEmpty()) continue;
       QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {}, form.List1->visualItemRect(found[0]).center());
       QTest::mouseClick(form.Command1, Qt::LeftButton);
@@ -319,6 +319,7 @@ class E2eFixture : public ::testing::Test {
   platform::ModalResponder previousResponder;
   std::vector<std::string> dialogs;
   int samplingDialogs = 0;
+  std::vector<std::string> samplingColumns{"天気", "ゴルフ"};  // what the user picks there
   sampling::SampleParams shown;  // what the sampling dialog showed when it came up
   std::vector<std::string> chooserEntries;  // the project chooser's list
   std::string projectToOpen = "プロジェクト\\Project1.pr0";  // what the user picks there
