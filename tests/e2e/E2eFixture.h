@@ -39,6 +39,7 @@
 #include "plugins/dslib/DataSheet.h"
 #include "system/ContextMenus.h"
 #include "commonui/MessageWindow.h"
+#include "commonui/sheet/DataSheet.h"
 #include "shell/Module1StartUp.h"
 #include "system/OpenPrjFlows.h"
 #include "system/WorkbenchWindows.h"
@@ -296,6 +297,14 @@ class E2eFixture : public ::testing::Test {
     view->scrollToItem(item);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
     return Module1::getOpenPrjFlows().size() == 1 ? Module1::getOpenPrjFlows()[0] : nullptr;
+  }
+  // "編集" on the data node's icon: the data's edit window as it shows, or
+  // null when none shows.
+  DataSheet* openForEditing(PrjFlow& f, const qelNode& data) {
+    iconCommand(f, data, "mnuIconDataEdit");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = dynamic_cast<DataSheet*>(w); s && s->isVisible()) return s;
+    return nullptr;
   }
   // The rows of a data-sheet file.
   long qdtRows(const std::string& qdt) {

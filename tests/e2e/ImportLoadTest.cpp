@@ -16,7 +16,6 @@
 #include <fstream>
 #include <memory>
 
-#include "commonui/sheet/DataSheet.h"
 #include "datasheet/DataSheetGui.h"
 #include "tests/e2e/E2eFixture.h"
 
@@ -54,10 +53,7 @@ TEST_F(QuotedImportRoad, RunsToItsEnd) {
   qelNode* data = dropTreeItem(*f, "データ\\引用.csv", 1500, 1500);
   ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
 
-  iconCommand(*f, *data, "mnuIconDataEdit");
-  DataSheet* sheet = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* s = dynamic_cast<DataSheet*>(w); s && s->isVisible()) sheet = s;
+  DataSheet* sheet = openForEditing(*f, *data);
   ASSERT_TRUE(sheet) << messages();
   sheet->mnuSaveUwagaki_Click();
   sheet->close();
