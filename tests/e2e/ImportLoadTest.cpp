@@ -144,8 +144,9 @@ TEST(QuotedImportUnderLoad, EveryRunEndsTwentyFourRunsEightAtATime) {
   };
   for (int i = 0; i < kAtOnce; ++i) startNext();
   loop.exec();
-  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kRuns << " runs:\n"
-                                << ::testing::PrintToString(failures);
+  std::string told;
+  for (const std::string& failure : failures) told += failure + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kRuns << " runs:\n" << told;
   if (failures.empty()) fs::remove_all(runs);
 }
 
