@@ -180,9 +180,7 @@ TEST_F(CsvDropTest, AQuotedFileSavedBackUnchangedStillImports) {
   ASSERT_TRUE(f);
   const std::string bytes =
       "\"天気\",\"ゴルフ\",\"備考\"\n\"晴れ\",\"する\",\"a,b\"\n\"雨\",\"しない\",\"say \"\"hi\"\"\"\n\"曇り\",\"する\",\"二\n行\"\n";
-  std::ofstream(userRoot() / "データ/乗客.csv", std::ios::binary) << bytes;
-  browser().TrVwLoadTree();
-  qelNode* data = dropTreeItem(*f, "データ\\乗客.csv", 1500, 1500);
+  qelNode* data = dropNewDataFile(*f, "乗客.csv", bytes);
   ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
 
   DataSheet* sheet = openForEditing(*f, *data);

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 
@@ -297,6 +298,14 @@ class E2eFixture : public ::testing::Test {
     view->scrollToItem(item);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
     return Module1::getOpenPrjFlows().size() == 1 ? Module1::getOpenPrjFlows()[0] : nullptr;
+  }
+  // A file written to the user's data folder, the browser's tree loaded
+  // again, and the file dropped on the canvas at (x, y) twips.
+  qelNode* dropNewDataFile(PrjFlow& f, const std::string& name, const std::string& bytes, double x = 1500,
+                           double y = 1500) {
+    std::ofstream(userRoot() / "データ" / name, std::ios::binary) << bytes;
+    browser().TrVwLoadTree();
+    return dropTreeItem(f, "データ\\" + name, x, y);
   }
   // "編集" on the data node's icon: the data's edit window as it shows, or
   // null when none shows.

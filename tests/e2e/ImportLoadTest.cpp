@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "datasheet/DataSheetGui.h"
@@ -48,9 +47,7 @@ TEST_F(QuotedImportRoad, RunsToItsEnd) {
   datasheet::installDataSheetGui();
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
-  std::ofstream(userRoot() / "データ/引用.csv", std::ios::binary) << kQuotedCsv;
-  browser().TrVwLoadTree();
-  qelNode* data = dropTreeItem(*f, "データ\\引用.csv", 1500, 1500);
+  qelNode* data = dropNewDataFile(*f, "引用.csv", kQuotedCsv);
   ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
 
   DataSheet* sheet = openForEditing(*f, *data);
