@@ -1,9 +1,6 @@
 #include "nodeservers/zeltonoderun/ProcessSettings.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
-#include "platform/automation/Automation.h"
+#include "nodeservers/zeltonoderun/RunMessages.h"
 
 namespace zeltonoderun {
 namespace {
@@ -19,25 +16,9 @@ bool runActive() { return g_runActive; }
 void setRunActive(bool active) { g_runActive = active; }
 
 void waitForIdle() {
-  while (g_runActive) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  serveWhile([] { return g_runActive; });
 }
 
-namespace {
-void deliverMessage() {
-  auto& s = processSettings();
-  if (!s.messageBox) return;
-  automation::Args args{automation::Variant(s.shareFile)};
-  automation::tryCall(s.messageBox, "addMessage", args);
-}
-}  // namespace
-
-void messageCallback() {
-  auto* app = QCoreApplication::instance();
-  if (!app || app->thread() == QThread::currentThread()) {
-    deliverMessage();
-    return;
-  }
-  QMetaObject::invokeMethod(app, &deliverMessage, Qt::BlockingQueuedConnection);
-}
+void messageCallback() { queueShareFileMessage(processSettings().shareFile); }
 
 }  // namespace zeltonoderun

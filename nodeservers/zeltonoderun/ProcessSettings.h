@@ -20,12 +20,14 @@ ProcessSettings& processSettings();
 // True while a library call is being performed (one per process at a time).
 bool runActive();
 void setRunActive(bool active);
-// Serves events until no library call is being performed: the members that
-// use the current folder, the environment or the run's arrays wait so.
+// Serves events and the run's messages until no library call is being
+// performed: the members that use the current folder, the environment or the
+// run's arrays wait so.
 void waitForIdle();
 
-// The loader's message callback: hands the share file to the message window's
-// addMessage, on the server's main thread.
+// The loader's message callback, on the worker thread: the share file's
+// message is queued for the message window's addMessage, which the main
+// thread calls; the worker goes on at once.
 void messageCallback();
 
 }  // namespace zeltonoderun

@@ -1,12 +1,11 @@
 #include "nodeservers/zeltonoderun/RunWindow.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <fstream>
 
 #include "nodeservers/zeltonoderun/LoaderLibrary.h"
 #include "nodeservers/zeltonoderun/ProcessSettings.h"
+#include "nodeservers/zeltonoderun/RunMessages.h"
 #include "platform/automation/Automation.h"
 
 namespace zeltonoderun {
@@ -33,7 +32,7 @@ RunWindow::~RunWindow() {
 }
 
 void RunWindow::waitForRun() {
-  while (performing_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  serveWhile([this] { return performing_; });
 }
 
 void RunWindow::armLibraryCall(LibraryCall call, int32_t resultPointer) {
@@ -82,7 +81,7 @@ void RunWindow::performLibraryCall() {
           << call_.funName << "," << kbxdynload::kLibraryLoad << "\n";
     if (!call_.statusFile.empty())
       std::ofstream(call_.statusFile, std::ios::binary | std::ios::trunc) << "101.000000\n";
-    runEnded(kbxdynload::kLibraryLoad, {});
+    runEnded(kbxdynload::kLibraryLoad);
     return;
   }
   // The worker gets plain values only; object references stay on this thread.
@@ -106,17 +105,17 @@ void RunWindow::performLibraryCall() {
         if (!failure.empty()) failureText(failure.data(), static_cast<int32_t>(failure.size()) + 1);
       }
     }
-    QMetaObject::invokeMethod(&context_, [this, result, failure] { runEnded(result, failure); },
-                              Qt::QueuedConnection);
+    // What the run's files could not carry (a full disk) goes to the user's
+    // message window directly, after the run's messages and before its end.
+    queueText(std::move(failure));
+    queueRunEnd([this, result] { runEnded(result); });
   });
 }
 
-void RunWindow::runEnded(int32_t result, const std::string& failure) {
+void RunWindow::runEnded(int32_t result) {
+  // The worker has queued this as its last step: it is ending, and waits for
+  // nothing.
   if (worker_.joinable()) worker_.join();
-  // What the run's files could not carry (a full disk) goes to the user's
-  // message window directly.
-  if (!failure.empty() && processSettings().messageBox)
-    automation::tryCall(processSettings().messageBox, "prtMessage", automation::Args{automation::Variant(failure)});
   resultPointer_ = result;
   isRuning_ = false;
   performing_ = false;

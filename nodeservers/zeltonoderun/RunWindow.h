@@ -3,8 +3,8 @@
 // run (a library call or an S-PLUS command) and performs it in a one-shot
 // timer tick, so that the starting member returns at once.  A library call is
 // performed by the loader on a worker thread; the server keeps answering
-// (isRunning is true meanwhile) and the run's end is taken back on the main
-// thread.
+// (isRunning is true meanwhile) and the run's messages and end are taken back
+// on the main thread, in order (RunMessages.h).
 #include <QObject>
 #include <QTimer>
 
@@ -42,15 +42,15 @@ class RunWindow {
   const automation::ObjectPtr& splusApp() const { return splusApp_; }
   const LibraryCall& call() const { return call_; }
   const std::string& statusFile() const { return statusFile_; }
-  // Waits for a run that is being performed to end.
+  // Waits for a run that is being performed to end, serving its messages.
   void waitForRun();
 
  private:
   void tick();
   void performLibraryCall();
-  void runEnded(int32_t result, const std::string& failure);
+  void runEnded(int32_t result);
 
-  QObject context_;  // the main thread's receiver of the run's end
+  QObject context_;  // the main thread's receiver of the timer's tick
   QTimer Timer1;
   bool isRuning_ = false;
   bool splusFlag_ = false;

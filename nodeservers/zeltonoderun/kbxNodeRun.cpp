@@ -1,13 +1,12 @@
 #include "nodeservers/zeltonoderun/kbxNodeRun.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTimer>
 
 #include <algorithm>
 
 #include "nodeservers/zeltonoderun/LoaderLibrary.h"
 #include "nodeservers/zeltonoderun/ProcessSettings.h"
+#include "nodeservers/zeltonoderun/RunMessages.h"
 #include "nodeservers/zeltonoderun/RunWindow.h"
 #include "platform/automation/Automation.h"
 
@@ -130,18 +129,14 @@ void kbxNodeRun::addRunMembers() {
   method("isRunning", [this](Args&) { return Variant(testForm && testForm->isRuning()); });
 
   // waitForRun(milliseconds): waits at most that long for the run armed last
-  // to end, serving calls meanwhile, and answers as isRunning then.  The end
-  // of the run wakes the wait; no one asks again and again.
+  // to end, serving calls and the run's messages meanwhile, and answers as
+  // isRunning then.  The end of the run wakes the wait; no one asks again and
+  // again.
   method("waitForRun", [this](Args& a) {
     const int32_t limit = std::max<int32_t>(a[0].toLong(), 0);
-    const QDeadlineTimer deadline(limit);
-    QTimer wake;  // its tick ends the wait at the deadline
-    wake.setSingleShot(true);
-    wake.start(limit);
     // The window is looked up afresh each time: a disconnect served
     // meanwhile may have closed it.
-    while (testForm && testForm->isRuning() && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    serveWhile([this] { return testForm && testForm->isRuning(); }, QDeadlineTimer(limit));
     return Variant(testForm && testForm->isRuning());
   });
 

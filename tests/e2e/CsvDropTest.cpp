@@ -4,7 +4,6 @@
 // file is named as damaged.
 #include <fstream>
 
-#include "commonui/sheet/DataSheet.h"
 #include "datasheet/DataSheetGui.h"
 #include "model/NodeIOData.h"
 #include "platform/Encoding.h"
@@ -181,15 +180,10 @@ TEST_F(CsvDropTest, AQuotedFileSavedBackUnchangedStillImports) {
   ASSERT_TRUE(f);
   const std::string bytes =
       "\"天気\",\"ゴルフ\",\"備考\"\n\"晴れ\",\"する\",\"a,b\"\n\"雨\",\"しない\",\"say \"\"hi\"\"\"\n\"曇り\",\"する\",\"二\n行\"\n";
-  std::ofstream(userRoot() / "データ/乗客.csv", std::ios::binary) << bytes;
-  browser().TrVwLoadTree();
-  qelNode* data = dropTreeItem(*f, "データ\\乗客.csv", 1500, 1500);
+  qelNode* data = dropNewDataFile(*f, "乗客.csv", bytes);
   ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
 
-  iconCommand(*f, *data, "mnuIconDataEdit");
-  DataSheet* sheet = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* s = dynamic_cast<DataSheet*>(w); s && s->isVisible()) sheet = s;
+  DataSheet* sheet = openForEditing(*f, *data);
   ASSERT_TRUE(sheet) << messages();
   EXPECT_EQ(sheet->colNames(), (std::vector<std::string>{"天気", "ゴルフ", "備考"}));
   EXPECT_EQ(sheet->grid()->text(3, 3), "二\n行");

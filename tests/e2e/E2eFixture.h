@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 
@@ -39,6 +40,7 @@
 #include "plugins/dslib/DataSheet.h"
 #include "system/ContextMenus.h"
 #include "commonui/MessageWindow.h"
+#include "commonui/sheet/DataSheet.h"
 #include "shell/Module1StartUp.h"
 #include "system/OpenPrjFlows.h"
 #include "system/WorkbenchWindows.h"
@@ -142,7 +144,7 @@ class E2eFixture : public ::testing::Test {
     if (answerOther) return answerOther(d);
     return QDialog::Rejected;
   }
-  // The user picks "先頭から", 50 %, and the columns 天気 and ゴルフ; a
+  // The user picks "先頭から", 50 %, and the columns of samplingColumns; a
   // dialog that comes back with parameters is only read and confirmed.
   int fillSampling(SampleForm& form) {
     ++samplingDialogs;
@@ -157,8 +159,8 @@ class E2eFixture : public ::testing::Test {
       return form.result();
     }
     form.Combo1->setCurrentIndex(form.Combo1->findText(QString::fromStdString(sampling::kFromTop)));
-    for (const char* column : {"天気", "ゴルフ"}) {
-      const auto found = form.List1->findItems(QString::fromUtf8(column), Qt::MatchExactly);
+    for (const std::string& column : samplingColumns) {
+      const auto found = form.List1->findItems(QString::fromStdString(column), Qt::MatchExactly);
       if (found.isEmpty()) continue;
       QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {}, form.List1->visualItemRect(found[0]).center());
       QTest::mouseClick(form.Command1, Qt::LeftButton);
@@ -297,6 +299,22 @@ class E2eFixture : public ::testing::Test {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
     return Module1::getOpenPrjFlows().size() == 1 ? Module1::getOpenPrjFlows()[0] : nullptr;
   }
+  // A file written to the user's data folder, the browser's tree loaded
+  // again, and the file dropped on the canvas at (x, y) twips.
+  qelNode* dropNewDataFile(PrjFlow& f, const std::string& name, const std::string& bytes, double x = 1500,
+                           double y = 1500) {
+    std::ofstream(userRoot() / "データ" / name, std::ios::binary) << bytes;
+    browser().TrVwLoadTree();
+    return dropTreeItem(f, "データ\\" + name, x, y);
+  }
+  // "編集" on the data node's icon: the data's edit window as it shows, or
+  // null when none shows.
+  DataSheet* openForEditing(PrjFlow& f, const qelNode& data) {
+    iconCommand(f, data, "mnuIconDataEdit");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = dynamic_cast<DataSheet*>(w); s && s->isVisible()) return s;
+    return nullptr;
+  }
   // The rows of a data-sheet file.
   long qdtRows(const std::string& qdt) {
     dslib::DataSheet out(100);
@@ -319,6 +337,7 @@ class E2eFixture : public ::testing::Test {
   platform::ModalResponder previousResponder;
   std::vector<std::string> dialogs;
   int samplingDialogs = 0;
+  std::vector<std::string> samplingColumns{"天気", "ゴルフ"};  // what the user picks there
   sampling::SampleParams shown;  // what the sampling dialog showed when it came up
   std::vector<std::string> chooserEntries;  // the project chooser's list
   std::string projectToOpen = "プロジェクト\\Project1.pr0";  // what the user picks there

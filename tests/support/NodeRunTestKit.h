@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -28,10 +29,13 @@
 namespace kbxtest {
 
 // The workbench's message window as the server sees it: addMessage appends the
-// lines of the named file.
+// lines of the named file, then calls onMessage when one is set (a window
+// whose program goes on with its own work, calls to the server among them,
+// before it answers).
 class MessageWindowDouble : public automation::Dispatch {
  public:
   std::vector<std::string> lines;
+  std::function<void()> onMessage;
   MessageWindowDouble() {
     method("addMessage", [this](automation::Args& a) {
       std::ifstream f(a[0].toString());
@@ -39,6 +43,7 @@ class MessageWindowDouble : public automation::Dispatch {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
       }
+      if (onMessage) onMessage();
       return automation::Variant();
     });
     method("prtMessage", [this](automation::Args& a) {

@@ -4,10 +4,15 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "NodeRunTestKit.h"
 #include "ProbeSheets.h"
@@ -109,6 +114,67 @@ TEST(NodeRun, WaitForRunAnswersWhenTheRunEnds) {
   std::string line;
   std::getline(answer, line);
   EXPECT_EQ(line, "passThrough,0");
+}
+
+// The client's message window, handed the run's first message, waits for
+// the run's end before it answers (the client's wait and the message cross):
+// the server serves that wait inside its call to the window, and the run
+// still ends, its later messages handed on before the wait is told the end.
+TEST(NodeRun, AWaitForTheRunServedWhileAMessageIsHandedOnSeesTheEnd) {
+  kbxtest::NodeRunTestKit kit;
+  writeMixedQdt("mixed.qdt");
+  const int32_t in = kit.readQdt(fs::absolute("mixed.qdt").string());
+  ASSERT_NE(in, 0);
+  // A guard only: the wait ends by the run's end (a run held by its own
+  // message would answer "running" at the guard).
+  constexpr int32_t kGuard = 60 * 1000;
+  auto& window = kit.messageWindow();
+  std::optional<bool> runningAfterWait;
+  std::vector<std::string> linesAtTheEnd;
+  window.onMessage = [&] {
+    if (runningAfterWait) return;
+    runningAfterWait = true;  // a wait that does not answer leaves this
+    runningAfterWait =
+        automation::call(kit.server(), "waitForRun", automation::Args{Variant(kGuard)}).toBool();
+    linesAtTheEnd = window.lines;
+  };
+  // A server that held the wait for ever is ended (then the calls fail):
+  // the test ends either way.
+  struct Watchdog {
+    explicit Watchdog(pid_t server)
+        : thread([this, server] {
+            std::unique_lock lock(m);
+            if (!cv.wait_for(lock, std::chrono::milliseconds(2 * kGuard), [this] { return finished; }))
+              ::kill(server, SIGKILL);
+          }) {}
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    std::thread thread;
+    ~Watchdog() {
+      {
+        std::lock_guard lock(m);
+        finished = true;
+      }
+      cv.notify_all();
+      thread.join();
+    }
+  };
+  kbxtest::ExportRun run;
+  {
+    Watchdog watchdog(static_cast<pid_t>(automation::serverProcessId(kit.server())));
+    kit.startExport(probeLibrary(), "passThrough", {0}, {1.5}, {in});
+    ASSERT_NO_THROW(run = kit.waitExport());
+  }
+  ASSERT_TRUE(runningAfterWait);
+  EXPECT_FALSE(*runningAfterWait);
+  EXPECT_EQ(linesAtTheEnd, (std::vector<std::string>{"probe: start", "probe: done", "second line"}));
+  EXPECT_EQ(window.lines, linesAtTheEnd);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.answerLine, "passThrough,0");
+  // Each message went in a file of its own, removed once read.
+  for (const auto& e : fs::directory_iterator(kit.temp()))
+    EXPECT_NE(e.path().filename().string().rfind("msg", 0), 0u) << e.path();
 }
 
 TEST(NodeRun, DeletingTheStopFileEndsTheRun) {
