@@ -410,7 +410,15 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   callExe run;
   int32_t resultPointer = 0;
   if (!run.startDllRuning(server, rec, resultPointer)) return fail();
-  if (!callExe::waitForRun(server, timeout)) return fail();
+  if (!callExe::waitForRun(server, timeout)) {
+    // A wait that cannot end is given up with the file it was for.
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(timeout).count();
+    nodeservice::prtMessage("ファイル「" + csvPath + "」の取り込みが" +
+                            (minutes > 0 ? std::to_string(minutes) + "分"
+                                         : std::to_string(timeout.count()) + "ミリ秒") +
+                            "たっても終わらないため、待つのをやめました。");
+    return false;
+  }
   // A run that ended without a table has told why in its own messages (a
   // write the disk refused with the file and the reason): its result is
   // named, never an internal error.
