@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
 #include "system/RunResult.h"
+#include "system/ShellHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -218,7 +219,8 @@ bool ensureDataBasePassword(qelNode& node) {
 }
 
 std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
-  Module2::setRunStoppedByUser(false);
+  Module2::setRunEndTold(false);
+  const uint64_t printedBefore = shellHooks::printedCount();
   const std::string qdt = node.myNodeQdtPathName1();
   if (!node.isData()) return qdt;
   if (setParOnly && !node.pathName.empty() && !platform::fileExists(node.getMyInfoFullPath())) {
@@ -267,12 +269,17 @@ std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
       return held;
     }
     // An import the user stopped has told its end already; one cancelled
-    // in its dialog is told as the node's cancel, and then counts as
-    // stopped for the steps that follow.
-    if (Module2::runStoppedByUser()) return "";
+    // in its dialog is told as the node's cancel, and one refused with its
+    // reason (an empty file, too many columns, a full disk) has said why:
+    // the steps that follow say nothing more of it.
+    if (Module2::runEndTold()) return "";
     if (initGS::runResultCode(initGS::runResultFilePath()) == kCancelCode) {
       initGS::checkRunResultFile(initGS::runResultFilePath(), node.name, false);
-      Module2::setRunStoppedByUser(true);
+      Module2::setRunEndTold(true);
+      return "";
+    }
+    if (shellHooks::printedCount() != printedBefore) {
+      Module2::setRunEndTold(true);
       return "";
     }
     prtMessage("データ導入が失敗しました.");

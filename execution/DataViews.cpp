@@ -368,20 +368,30 @@ bool dataTableView(qelNode& node, bool& onFront) {
       sheets.add(paths[n], outputName(node, 1) + ".elm" + std::to_string(n), true);
   } else {
     if (dataNode::setDataResultToBinary(node, false).empty()) {
-      // A stopped import has told its end in the message window.
-      if (!Module2::runStoppedByUser()) platform::msgBox("結果がありません。");
+      // An import stopped, cancelled or refused with its reason has told
+      // its end in the message window.
+      if (!Module2::runEndTold()) platform::msgBox("結果がありません。");
       return false;
     }
     for (int v = 1; v <= node.myIoMatchInfo->m_nOutput; ++v) {
       auto r = node.getMyResult(v);
       if (!r) continue;
       const std::string name = outputName(node, v);
-      sheets.add(modTransDataFormat::resolveDataFilePath(r->getDataAsQdtPath(node.myNodeQdtPathName(name), flow),
-                                                         flow),
-                 name, true, r->sourceFile());
+      const std::string expected = node.myNodeQdtPathName(name);
+      std::string path = r->getDataAsQdtPath(expected, flow);
+      // A result whose file is gone (its folder removed) is named by the
+      // file the node keeps it in.
+      if (path.empty()) path = expected;
+      sheets.add(modTransDataFormat::resolveDataFilePath(path, flow), name, true, r->sourceFile());
       r->setDataSheetP(0);
     }
   }
+  // (A client's sheets are files of the server, fetched below.)
+  for (const std::string& path : sheets.paths)
+    if (!clientMode() && !platform::fileExists(path)) {
+      prtMessage(node.captionN() + "：データビューを開けません。ファイル「" + path + "」がありません。");
+      return false;
+    }
 
   if (Module1::dataViewSummary != 0 && !addSummarySheets(sheets, flow)) return false;
   if (clientMode() && !fetchSheets(sheets)) return false;

@@ -357,7 +357,7 @@ std::shared_ptr<NodeIOData> readParentResult(qelNode* p, int k, NodeFlowWindow* 
     auto& toBinary = nodeServices().setDataResultToBinary;
     if (!toBinary || toBinary(*p, false).empty()) {
       // An import the user stopped or cancelled has told its end.
-      if (!Module2::runStoppedByUser()) prtMessage("データアイコンである親の結果を取得できません");
+      if (!Module2::runEndTold()) prtMessage("データアイコンである親の結果を取得できません");
       return nullptr;
     }
     own = p->getMyResult(k);

@@ -39,6 +39,9 @@ bool checkInputMatching(qelNode& node) {
   for (int i = 1; ok && i <= io.m_nInput; ++i) ok = isBound(io, i);
   if (!ok) {
     nodeservice::prtMessage("入出力マッチング(" + node.captionN() + ")が失敗しました");
+    // A node linked to no parent is told why: it has no input.
+    if (node.nParent == 0)
+      nodeservice::prtMessage("「" + node.captionN() + "」親アイコンからの入力がありません。");
     return false;
   }
   int folders = 0;

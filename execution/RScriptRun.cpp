@@ -52,7 +52,7 @@ void closeR() {
   if (connector) automation::tryCall(connector, "Close");
 }
 
-std::string tempPath() { return platform::toSlashPath(Module2::getTempFileName()); }
+std::string tempPath() { return Module2::getTempFileName(); }
 
 // A name refused as an R object name, printed.
 bool checkRName(const std::string& name) {

@@ -137,7 +137,7 @@ bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
   std::vector<std::string> textPaths, columnPaths, temps;
   std::vector<std::vector<int16_t>> columnTypes;
   for (const auto& r : parentResult) {
-    const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+    const std::string temp = Module2::getTempFileName();
     if (!temp.empty()) temps.push_back(temp);
     std::string written, columns;
     std::vector<int16_t> types;
@@ -164,9 +164,9 @@ bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
       // exactly, while its decimal reader misses the nearest double of some
       // 17-digit texts.
       if (text) {
-        written = platform::toSlashPath(r->getTxtPathName());
+        written = r->getTxtPathName();
       } else if (handle != 0) {
-        const std::string binary = typed ? platform::toSlashPath(Module2::getTempFileName()) : std::string();
+        const std::string binary = typed ? Module2::getTempFileName() : std::string();
         if (!binary.empty()) temps.push_back(binary);
         if (!binary.empty() && modTransDataFormat::writeDsToColumnFiles(handle, temp, binary))
           written = temp, columns = binary;

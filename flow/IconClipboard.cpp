@@ -17,6 +17,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "framework/MatrixData.h"
+#include "platform/CsvText.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/RealText.h"
@@ -372,7 +373,7 @@ void oleDragDropProc(PrjFlow& f, const std::string& path, double x, double y) {
       info.capType = nodekind::DataModel;
     } else if (entry == "kobixstudio") {
       if (fs::file_size(p, ec) == 0) {
-        platform::msgBox("ゼロサイズのファイルを導入できません");
+        platform::msgBox(platform::zeroSizeFileText(p.string()));
         return;
       }
       info.captionN = p.filename().string();

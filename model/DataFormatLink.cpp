@@ -99,7 +99,7 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
 int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow) {
   NoticeWindow notice;
   connectDllRunNode();
-  std::string resolved = resolveDataFilePath(platform::toSlashPath(path), flow);
+  std::string resolved = resolveDataFilePath(platform::localPath(path), flow);
   auto answer = automation::tryCall(currentServer(), "ds_read_from_binary_file", {resolved});
   if (!answer) return 0;
   try {
@@ -140,7 +140,7 @@ std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path) {
   NoticeWindow notice;
   connectDllRunNode();
   return writeAnswerFailure(
-      automation::tryCall(currentServer(), "ds_write_to_binary_file", {handle, platform::toSlashPath(path)}), path,
+      automation::tryCall(currentServer(), "ds_write_to_binary_file", {handle, platform::localPath(path)}), path,
       nullptr);
 }
 
@@ -174,9 +174,9 @@ std::string writeQdtFileToTextFileFailure(const std::string& path, const std::st
                                           const std::string& separator, bool dbQt, bool includeHeader) {
   NoticeWindow notice;
   connectDllRunNode();
-  std::string qdt = platform::toSlashPath(path);
-  if (platform::fileExists(qdt)) qdt = platform::toSlashPath(resolveDataFilePath(qdt, flow));
-  const std::string text = platform::toSlashPath(textPath);
+  std::string qdt = platform::localPath(path);
+  if (platform::fileExists(qdt)) qdt = platform::localPath(resolveDataFilePath(qdt, flow));
+  const std::string text = platform::localPath(textPath);
   if (!separator.empty()) {
     auto& script = dataFormatHooks().writeQdtToTextByScript;
     if (!script) return textPath + "に書き込めません";
@@ -250,7 +250,7 @@ int16_t getSObjectType(const std::string& sObjName) {
 
 namespace {
 // A new temporary file for a data sheet on its way to or from S-PLUS.
-std::string tempQdtPath() { return platform::toSlashPath(Module2::getTempFileName()); }
+std::string tempQdtPath() { return Module2::getTempFileName(); }
 using platform::removeQuietly;
 }  // namespace
 

@@ -308,8 +308,8 @@ bool NodeIOData::exportQdtFromR(const automation::ObjectPtr& rObj, const std::st
   // Only a syntactic R name enters a statement; the paths travel as R
   // string literals.
   if (!rlang::isSyntacticName(objName)) return false;
-  const std::string csv = platform::toSlashPath(Module2::getTempFileName());
-  const std::string columns = platform::toSlashPath(Module2::getTempFileName());
+  const std::string csv = Module2::getTempFileName();
+  const std::string columns = Module2::getTempFileName();
   if (csv.empty() || columns.empty()) return false;
   bool made = false;
   // A table of plain columns (numbers, texts, logicals, factors) comes as

@@ -307,6 +307,10 @@ std::string csvEmptyText(const std::string& path, bool titled) {
          "。データを取り込めません。";
 }
 
+std::string zeroSizeFileText(const std::string& path) {
+  return "ファイル「" + path + "」：ゼロサイズのファイルを導入できません";
+}
+
 std::string csvErrorText(const std::string& path, size_t line, const std::string& error) {
   return csvPlaceText(path, line, 0) + "：" + error + "。データを取り込めません。";
 }

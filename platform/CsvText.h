@@ -126,6 +126,8 @@ std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check);
 // The refusal of a file without rows of data: empty (no record at all), or
 // titled (its column names only).
 std::string csvEmptyText(const std::string& path, bool titled);
+// The refusal of a file of no bytes brought in (dropped) as data.
+std::string zeroSizeFileText(const std::string& path);
 // The refusal of a file that cannot be read as records (CsvText::error).
 std::string csvErrorText(const std::string& path, size_t line, const std::string& error);
 

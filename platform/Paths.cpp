@@ -38,6 +38,18 @@ std::string toSlashPath(std::string_view path) {
   return s;
 }
 
+std::string localPath(std::string_view path) { return localPathOf(std::string(path), toSlashPath(path)); }
+
+std::string localPathOf(const std::string& written, const std::string& slashed) {
+  if (slashed == written) return written;
+  std::error_code ec;
+  if (std::filesystem::exists(written, ec)) return written;
+  const auto folderOf = [](const std::string& f) { return std::filesystem::path(f).parent_path(); };
+  if (!std::filesystem::is_directory(folderOf(slashed), ec) && std::filesystem::is_directory(folderOf(written), ec))
+    return written;
+  return slashed;
+}
+
 std::string toNativePath(std::string_view path) { return toSlashPath(path); }
 
 std::string shortPathName(const std::string& path) {

@@ -15,6 +15,13 @@ std::string tempFolder();
 
 // Every "\" turned into "/" (a path read from a stored file or from outside).
 std::string toSlashPath(std::string_view path);
+// A path as this program opens it: as it is when it names a file or folder
+// that is there (a name may hold "\"), or when its folder is there while
+// the folder with slashes is not; else as toSlashPath (a path in Windows
+// form).
+std::string localPath(std::string_view path);
+// The same choice between a path as written and its form with slashes.
+std::string localPathOf(const std::string& written, const std::string& slashed);
 // The form of a path handed to another program.  On this platform the
 // separator stays "/".
 std::string toNativePath(std::string_view path);

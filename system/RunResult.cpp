@@ -109,11 +109,11 @@ void writeCancelAnsResult(const std::string& caption, const std::string& base) {
 }
 
 namespace {
-bool g_runStoppedByUser = false;
+bool g_runEndTold = false;
 }  // namespace
 
-void setRunStoppedByUser(bool stopped) { g_runStoppedByUser = stopped; }
-bool runStoppedByUser() { return g_runStoppedByUser; }
+void setRunEndTold(bool told) { g_runEndTold = told; }
+bool runEndTold() { return g_runEndTold; }
 
 }  // namespace Module2
 

@@ -18,12 +18,13 @@ bool checkResultFile(const std::string& resultFile, const std::string& caption);
 void writeCancelResult(const std::string& caption, const std::string& base);
 void writeCancelAnsResult(const std::string& caption, const std::string& base);
 
-// Whether the user ended the last library run through its progress
-// window's Stop, or cancelled a data node's import dialog: that run has told
-// its end ("強制終了", "キャンセル"), so the steps that follow it say nothing
+// Whether the last library run or data import has told its end: the user
+// ended it through its progress window's Stop ("強制終了"), cancelled a data
+// node's import dialog ("キャンセル"), or the import refused the file with
+// its reason in the message window.  The steps that follow it say nothing
 // more of it.  Set as the run ends, cleared by a step before it starts one.
-void setRunStoppedByUser(bool stopped);
-bool runStoppedByUser();
+void setRunEndTold(bool told);
+bool runEndTold();
 
 }  // namespace Module2
 

@@ -1,5 +1,7 @@
 #include "system/ShellHooks.h"
 
+#include <atomic>
+
 #include "system/MainWindowHooks.h"
 
 namespace shellHooks {
@@ -9,9 +11,16 @@ Hooks& hooks() {
   return h;
 }
 
+namespace {
+std::atomic<uint64_t> g_printed{0};
+}  // namespace
+
 void prtMessage(const std::string& text) {
+  ++g_printed;
   if (auto& f = hooks().prtMessage) f(text);
 }
+
+uint64_t printedCount() { return g_printed; }
 
 void writeDebugLine(const std::string& text) {
   if (auto& f = hooks().writeDebugLine) f(text);

@@ -3,6 +3,7 @@
 // Each is installed by the part that provides it; until then the utilities
 // take the path a missing service gives (nothing printed, no window, no
 // object created).
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ Hooks& hooks();
 
 // Calls of the hooks that do nothing when the service is missing.
 void prtMessage(const std::string& text);
+// How many texts prtMessage has printed so far: a caller tells by a change
+// whether a step it called has said something of its end.
+uint64_t printedCount();
 void writeDebugLine(const std::string& text);
 void writeDebugLines(const std::vector<std::string>& lines);
 // "" when no prompt is installed.

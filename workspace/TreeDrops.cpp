@@ -8,6 +8,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/FileNames.h"
+#include "platform/CsvText.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "system/OpenPrjFlows.h"
@@ -304,7 +305,7 @@ TreeNode* dropFiles(ObjectBrowser& browser, TreeNode* target, const std::vector<
         addDataFolderToTree(browser, target, path, fileNameOf(path));
       } else if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
         // As on the canvas: an empty file holds no data to take in.
-        platform::msgBox("ゼロサイズのファイルを導入できません");
+        platform::msgBox(platform::zeroSizeFileText(path));
       } else {
         addDataFileToTree(browser, target, path, fileNameOf(path), kLinkMode);
       }

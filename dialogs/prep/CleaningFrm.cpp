@@ -41,7 +41,6 @@ namespace {
 using platform::qtext::q;
 using platform::qtext::s;
 
-const char* const kHeaders[] = {"列名", "属性", "欠損値検出", "欠損値基準", "欠損値補完", "ユーザ指定", "選択"};
 constexpr int kSelCol = 6;
 // The run's code of an input file whose content the library refused.
 constexpr int kInputContentWrong = 104;
@@ -203,7 +202,7 @@ void CleaningFrm::fillSettingsGrid(const std::vector<std::string>& names, const 
   g->clear();
   g->setColumnCount(7);
   g->setRowCount(static_cast<int>(names.size()));
-  for (int c = 0; c < 7; ++c) setCleaningCell(g, 0, c, kHeaders[c]);
+  for (int c = 0; c < 7; ++c) setCleaningCell(g, 0, c, cleaning::kGridTitles[c]);
   const int height = ComboNum->sizeHint().height();
   for (size_t i = 0; i < names.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
@@ -508,10 +507,7 @@ void CleaningFrm::Check_MouseUp(int index) {
 
 void CleaningFrm::Combo1_Click() {
   const std::string choice = s(Combo1->currentText());
-  if (choice == "先頭から") Label3->setText("開始位置");
-  else if (choice == "一定間隔") Label3->setText("間隔");
-  else if (choice == "ランダム") Label3->setText("乱数の初期値");
-  else if (choice == "SQL") Label3->setText("WHERE句");
+  if (const std::string title = cleaning::optionTitle(choice); !title.empty()) Label3->setText(q(title));
   const bool all = choice == "全件選択";
   Text2->setEnabled(!all);
   Text3->setEnabled(!all);
@@ -642,7 +638,8 @@ bool CleaningFrm::run(bool) {
   const cleaning::Settings st = settings();
   if (auto failed = check(st)) {
     if (failed->row > 0) makeCurrent(failed->row, failed->column);
-    platform::msgBox("パラメータが正しく入力されていません。", platform::vbOKOnly, s(windowTitle()));
+    platform::msgBox("パラメータが正しく入力されていません。\r\n" + failed->field, platform::vbOKOnly,
+                     s(windowTitle()));
     return false;
   }
   nodedlg::fillCallRecord(call_, mode_ == kCleaning ? state_.table.handle : 0, state_.infoPath);

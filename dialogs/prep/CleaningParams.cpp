@@ -115,6 +115,25 @@ bool readTextHead(const std::string& path, char delimiter, int32_t requested, Te
 
 // ---------------------------------------------------------------- checks
 
+namespace {
+
+// The failing cell named: "列「<name>」の<title>「<value>」".
+CheckFailure cellFailure(const GridRow& r, int row, int column) {
+  const std::string* values[] = {&r.name, &r.type, &r.detect, &r.criterion, &r.complete, &r.user};
+  return CheckFailure{row, column,
+                      "列「" + r.name + "」の" + kGridTitles[column] + "「" + *values[column] + "」"};
+}
+
+}  // namespace
+
+std::string optionTitle(const std::string& rowChoice) {
+  if (rowChoice == "先頭から") return "開始位置";
+  if (rowChoice == "一定間隔") return "間隔";
+  if (rowChoice == "ランダム") return "乱数の初期値";
+  if (rowChoice == "SQL") return "WHERE句";
+  return "";
+}
+
 std::optional<CheckFailure> check(const Settings& s) {
   const bool selection = isDatabase(s.mode) && s.rowChoice != "全件選択";
   if (!selection) {
@@ -122,37 +141,38 @@ std::optional<CheckFailure> check(const Settings& s) {
       const GridRow& r = s.rows[i];
       const int row = static_cast<int>(i) + 1;
       if (r.type != "文字列") {
-        if (r.detect == "出現率") return CheckFailure{row, 2};
+        if (r.detect == "出現率") return cellFailure(r, row, 2);
         if ((r.detect == "標準偏差" || r.detect == "平均偏差") && (r.criterion.empty() || !isNumeric(r.criterion)))
-          return CheckFailure{row, 3};
-        if (r.detect == "ユーザ指定" && !isNumeric(r.criterion)) return CheckFailure{row, 3};
-        if (r.complete == "最頻値") return CheckFailure{row, 4};
-        if (r.complete == "ユーザ指定" && !isNumeric(r.user)) return CheckFailure{row, 5};
+          return cellFailure(r, row, 3);
+        if (r.detect == "ユーザ指定" && !isNumeric(r.criterion)) return cellFailure(r, row, 3);
+        if (r.complete == "最頻値") return cellFailure(r, row, 4);
+        if (r.complete == "ユーザ指定" && !isNumeric(r.user)) return cellFailure(r, row, 5);
       } else {
-        if (r.detect == "標準偏差" || r.detect == "平均偏差") return CheckFailure{row, 2};
+        if (r.detect == "標準偏差" || r.detect == "平均偏差") return cellFailure(r, row, 2);
         if (r.detect == "出現率") {
           auto v = platform::parseNumber(r.criterion);
-          if (!v || *v < 0 || *v > 100) return CheckFailure{row, 3};
+          if (!v || *v < 0 || *v > 100) return cellFailure(r, row, 3);
         }
-        if (r.detect == "ユーザ指定" && r.criterion.empty()) return CheckFailure{row, 3};
+        if (r.detect == "ユーザ指定" && r.criterion.empty()) return cellFailure(r, row, 3);
         if (r.complete == "平均値" || r.complete == "中央値" || r.complete == "最大値" || r.complete == "最小値" ||
             r.complete.empty())
-          return CheckFailure{row, 4};
-        if (r.complete == "ユーザ指定" && r.user.empty()) return CheckFailure{row, 5};
+          return cellFailure(r, row, 4);
+        if (r.complete == "ユーザ指定" && r.user.empty()) return cellFailure(r, row, 5);
       }
     }
   }
   if (s.mode == kTextImport || s.mode == kDbImport) {
     bool any = false;
     for (const GridRow& r : s.rows) any = any || r.taken;
-    if (!any) return CheckFailure{};
+    if (!any) return CheckFailure{0, 0, "選択：取り込む列がありません"};
   }
   if (selection) {
-    if (!isNumeric(s.count)) return CheckFailure{};
-    if (s.rowChoice != "SQL" && !isNumeric(s.option)) return CheckFailure{};
+    if (!isNumeric(s.count)) return CheckFailure{0, 0, "データ数「" + s.count + "」"};
+    const std::string option = optionTitle(s.rowChoice) + "「" + s.option + "」";
+    if (s.rowChoice != "SQL" && !isNumeric(s.option)) return CheckFailure{0, 0, option};
     if ((s.rowChoice == "先頭から" || s.rowChoice == "一定間隔") &&
         (!isLong(s.option) || *platform::parseNumber(s.option) <= 0))
-      return CheckFailure{};
+      return CheckFailure{0, 0, option};
   }
   return std::nullopt;
 }

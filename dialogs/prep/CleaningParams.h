@@ -80,11 +80,19 @@ struct Settings {
   std::string rowChoice = "全件選択", count, option;
 };
 
+// The grid's column titles (its header row).
+inline constexpr const char* kGridTitles[] = {"列名", "属性", "欠損値検出", "欠損値基準", "欠損値補完", "ユーザ指定", "選択"};
+// The title of the row selection's option field for a choice ("先頭から":
+// "開始位置", ...; "" for "全件選択").
+std::string optionTitle(const std::string& rowChoice);
+
 // A failed check: the grid row (from 1) and column of the failing cell, or
-// row 0 for a failure outside the grid.
+// row 0 for a failure outside the grid; field names what was refused, as the
+// message after "パラメータが正しく入力されていません。" names it.
 struct CheckFailure {
   int row = 0;
   int column = 0;
+  std::string field;
 };
 std::optional<CheckFailure> check(const Settings& s);
 

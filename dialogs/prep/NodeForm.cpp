@@ -50,7 +50,7 @@ bool NodeForm::runLibrary(const std::string& caption) {
   progress->setWindowTitle(QString::fromStdString(caption));
   int32_t resultPointer = 0;
   const bool ran = progress->runDll(call_, resultPointer);
-  Module2::setRunStoppedByUser(progress->stopIsPressed);
+  Module2::setRunEndTold(progress->stopIsPressed);
   return ran && !progress->stopIsPressed;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/Encoding.h"
+#include "platform/Paths.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -218,13 +219,7 @@ std::string Interpreter::resolvePath(const std::string& path) const {
   // A backslash is the folder separator of scripts made on Windows, unless
   // the path as written is there (a file name may hold a backslash), or its
   // folder is while the folder with slashes is not.
-  const std::string written = inWork(path), slashed = inWork(p);
-  std::error_code ec;
-  if (std::filesystem::exists(written, ec)) return written;
-  const auto folderOf = [](const std::string& f) { return std::filesystem::path(f).parent_path(); };
-  if (!std::filesystem::is_directory(folderOf(slashed), ec) && std::filesystem::is_directory(folderOf(written), ec))
-    return written;
-  return slashed;
+  return platform::localPathOf(inWork(path), inWork(p));
 }
 
 void Interpreter::run(const Program& program, const std::string& fileText,

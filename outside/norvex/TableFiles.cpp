@@ -439,8 +439,15 @@ class TextTarget {
 
 void writeTextTable(const Table& t, const std::string& path, const TextWriteOptions& o) {
   TextTarget out(path);
+  // Without "DQ=Yes" a text goes as it is unless it holds the separator, a
+  // quote or a line end: such a text is quoted, so that it reads back as one
+  // field of one row.
+  auto needsQuotes = [&](const std::string& s) {
+    return s.find_first_of("\"\r\n") != std::string::npos ||
+           (!o.separator.empty() && s.find(o.separator) != std::string::npos);
+  };
   auto append = [&](std::string& to, const std::string& s) {
-    if (!o.quote) {
+    if (!o.quote && !needsQuotes(s)) {
       to += s;
       return;
     }

@@ -300,6 +300,27 @@ TEST_F(DataViewsTest, ViewerThatDoesNotLoadIsDisconnected) {
                                                "/データ/売上.qdt」を表として読めません（壊れているか、表のファイルではありません）。"});
 }
 
+// A data node's table whose file is gone (the project's folder removed under
+// the workbench) is refused naming the file, before any viewer opens: a
+// result that still names its file, and one whose file name was dropped
+// with it.
+TEST_F(DataViewsTest, AResultWhoseFileIsGoneIsNamed) {
+  for (const bool keepsName : {true, false}) {
+    SCOPED_TRACE(keepsName ? "named" : "unnamed");
+    qelNode* n = make(61, "売上.csv");
+    const std::string qdt = n->myNodeQdtPathName(n->myIoMatchInfo->getMyOutputName(1));
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(keepsName ? qdt : "");
+    n->setMyResult(1, r);
+    messages.clear();
+    bool onFront = false;
+    EXPECT_FALSE(dataView::dataTableView(*n, onFront));
+    EXPECT_EQ(messages, std::vector<std::string>{"売上.csv：データビューを開けません。ファイル「" + qdt + "」がありません。"});
+    EXPECT_TRUE(log.loads.empty());
+    EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  }
+}
+
 // ---------------------------------------------------------------- editing a data node
 
 class DataEditTest : public DataViewsTest {

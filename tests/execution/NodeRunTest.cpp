@@ -143,7 +143,8 @@ TEST_F(NodeRunTest, KindsThatRunNothingOrRefuse) {
   EXPECT_FALSE(nodeRun::run(*make(61, "csv"), flag));   // data node run directly
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(nodeRun::run(*make(10, "alone"), flag)); // its input is not bound
-  EXPECT_EQ(messages.back(), "入出力マッチング(alone)が失敗しました");
+  EXPECT_EQ(messages, (std::vector<std::string>{"入出力マッチング(alone)が失敗しました",
+                                                "「alone」親アイコンからの入力がありません。"}));
   EXPECT_TRUE(runs.empty());
 
   // A kind whose routine is not built here runs nothing, says so and answers false.

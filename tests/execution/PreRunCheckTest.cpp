@@ -69,14 +69,25 @@ TEST_F(PreRunCheckTest, ThreeFolderInputsAreRefusedTwoAreNot) {
   EXPECT_EQ(messages.back(), "２つ以上のフォルダデータは実行できません。");
 }
 
+// An unbound input is refused with the caption; a node linked to no parent
+// says beside it that it has no input.
 TEST_F(PreRunCheckTest, UnboundInputIsRefusedWithTheCaption) {
+  using Lines = std::vector<std::string>;
   qelNode* a = file();
-  qelNode* n = fedBy(11, {a});
-  n->myIoMatchInfo->setIOInfoInput({"in1", "in2"});
-  n->myIoMatchInfo->bindInput(1, a, 1, 1);
-  n->myIoMatchInfo->set_machingFixedFlg(true);
-  EXPECT_FALSE(nodeRun::checkInputMatching(*n));
-  EXPECT_EQ(messages.back(), "入出力マッチング(N)が失敗しました");
+  qelNode* halfBound = fedBy(11, {a});
+  halfBound->myIoMatchInfo->setIOInfoInput({"in1", "in2"});
+  halfBound->myIoMatchInfo->bindInput(1, a, 1, 1);
+  halfBound->myIoMatchInfo->set_machingFixedFlg(true);
+  qelNode* alone = fedBy(11, {});
+  alone->myIoMatchInfo->setIOInfoInput({"in1"});
+  alone->myIoMatchInfo->set_machingFixedFlg(true);
+  for (const auto& [node, lines] : std::vector<std::pair<qelNode*, Lines>>{
+           {halfBound, {"入出力マッチング(N)が失敗しました"}},
+           {alone, {"入出力マッチング(N)が失敗しました", "「N」親アイコンからの入力がありません。"}}}) {
+    messages.clear();
+    EXPECT_FALSE(nodeRun::checkInputMatching(*node));
+    EXPECT_EQ(messages, lines);
+  }
 }
 
 TEST_F(PreRunCheckTest, SingleModelTakesOneInputSilently) {

@@ -146,6 +146,31 @@ TEST_F(RScriptRunTest, ARowFilterGivesThoseRowsAndPrintsWhatRPrinted) {
   EXPECT_TRUE(printed("[1] 2"));
 }
 
+// The node's work and temp folders named with characters R's strings and
+// the file names treat apart: the run reads the table and writes its result
+// there.
+TEST_F(RScriptRunTest, WorkFoldersWithAnyCharacterRun) {
+  if (!rInstalled()) GTEST_SKIP() << "R is not installed";
+  for (const std::string name : {"back\\slash", "q\"uote", "semi;colon", "ap'os", "sp ace", "作業フォルダ"}) {
+    SCOPED_TRACE(name);
+    messages.clear();
+    const std::string folder = root + "/" + name;
+    work = folder + "/work";
+    initGS::systemTemp = folder + "/temp";
+    fs::create_directories(work);
+    fs::create_directories(initGS::systemTemp);
+    flow.workPath = work;
+    data = dataNode("in.csv");
+    giveResult(data);
+    writeFile(data->myNodeQdtPathName1(), "x,y\n0,a\n2,b\n5,c\n");
+    qelNode* n = rNode({"result"}, rDefinition("table", "result", "result <- table[table$x > 1,]"));
+    ASSERT_TRUE(runNode(n)) << ::testing::PrintToString(messages);
+    EXPECT_EQ(n->getMyResult(1)->storedQdtPathName(), n->myNodeQdtPathName("result"));
+    EXPECT_EQ(platform::splitLines(readFile(n->myNodeQdtPathName("result"))),
+              (std::vector<std::string>{"\"x\",\"y\"", "2,\"b\"", "5,\"c\""}));
+  }
+}
+
 TEST_F(RScriptRunTest, AnRErrorIsReportedWithRsOwnMessage) {
   if (!rInstalled()) GTEST_SKIP() << "R is not installed";
   qelNode* n = rNode({"result"}, rDefinition("table", "result", "result <- stop('bad table')"));

@@ -13,6 +13,7 @@
 
 #include "ScratchFiles.h"
 #include "outside/norvex/Engine.h"
+#include "platform/CsvText.h"
 #include "platform/ProgramRun.h"
 #include "platform/RText.h"
 #include "platform/ScriptText.h"
@@ -89,7 +90,8 @@ TEST(ScriptQuoting, EngineScriptsCarryPathsAndNamesAsTheyAre) {
       continue;
     }
     ASSERT_EQ(quoting::runEngine(sheets + "/script.txt", script), "") << script;
-    EXPECT_EQ(quoting::readFile(scratch + "/" + out), "v\r\n" + t.text + "\r\n");
+    // The name comes back as one field: quoted where it holds a comma or a quote.
+    EXPECT_EQ(quoting::readFile(scratch + "/" + out), "v\r\n" + platform::csvField(t.text) + "\r\n");
     std::vector<std::string> both{in, out};
     std::sort(both.begin(), both.end());
     EXPECT_EQ(quoting::filesUnder(scratch), both) << "nothing else is written";

@@ -426,6 +426,7 @@ TEST_F(ClipboardTest, DroppedFilesAndFoldersBecomeNodesOrAreRefused) {
   const std::string dir = root + "/drops";
   fs::create_directories(dir + "/sales");
   std::ofstream(dir + "/empty.csv").close();
+  std::ofstream(dir + "/empty.qdt").close();
   std::ofstream(dir + "/data.csv") << "a,b\r\n1,2\r\n";
   std::ofstream(dir + "/notes.xyz") << "x";
   struct Case {
@@ -435,7 +436,8 @@ TEST_F(ClipboardTest, DroppedFilesAndFoldersBecomeNodesOrAreRefused) {
     std::string caption;
   };
   const std::vector<Case> cases = {
-      {dir + "/empty.csv", "ゼロサイズのファイルを導入できません", 0, ""},
+      {dir + "/empty.csv", "ファイル「" + dir + "/empty.csv」：ゼロサイズのファイルを導入できません", 0, ""},
+      {dir + "/empty.qdt", "ファイル「" + dir + "/empty.qdt」：ゼロサイズのファイルを導入できません", 0, ""},
       {dir + "/notes.xyz", "プロジェクトに導入可能なファイルではありません", 0, ""},
       {dir + "/missing.csv", "データファイル（" + dir + "/missing.csv）が存在しません", 0, ""},
       {dir + "/sales", "", nodekind::DataFolder, "sales"},

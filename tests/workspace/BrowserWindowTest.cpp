@@ -186,6 +186,47 @@ TEST_F(BrowserWindow, DraggingThePaletteSamplingItemCarriesKindTen) {
   EXPECT_TRUE(w.TreeView1()->toolTip().isEmpty());
 }
 
+// A quick drag: the press on the item, then a first move that reaches the
+// tree already off the item, past the tree's edge on the way to a canvas.
+// The drag starts wherever that move is; a press off the items starts none.
+TEST_F(BrowserWindow, AQuickDragStartsFromThePressedItemWhereverItsFirstMoveIs) {
+  TrVw& w = make();
+  w.TreeView1()->expandAll();
+  std::vector<std::string> dragged;
+  w.setDragRunner([&](QMimeData* data, const QIcon&) {
+    dragged.push_back(data->data(kTreeItemMime).toStdString());
+    delete data;
+  });
+  QWidget* viewport = w.TreeView1()->viewport();
+  const QPoint item = w.TreeView1()->visualItemRect(w.itemOf(node("データ操作\\サンプリング"))).center();
+  const QPoint past(viewport->width() + 300, item.y()), off(-20, -20);
+  ASSERT_FALSE(w.TreeView1()->itemAt(past));
+  ASSERT_FALSE(w.TreeView1()->itemAt(off));
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &e);
+  };
+  struct Case {
+    const char* what;
+    QPoint press, firstMove;
+    std::vector<std::string> drags;
+  };
+  const std::vector<Case> cases = {
+      {"first move on the item", item, item + QPoint(3, 0), {"データ操作\\サンプリング"}},
+      {"first move past the tree's edge", item, past, {"データ操作\\サンプリング"}},
+      {"first move far past the tree's edge", item, past + QPoint(600, 200), {"データ操作\\サンプリング"}},
+      {"press off the items", off, past, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dragged.clear();
+    send(QEvent::MouseButtonPress, c.press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, c.firstMove, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, c.firstMove, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dragged, c.drags);
+  }
+}
+
 TEST_F(BrowserWindow, KeysRebuildAndDelete) {
   TrVw& w = make();
   std::vector<std::string> deleted;

@@ -102,7 +102,7 @@ TEST_F(TreeDrops, AZeroSizeFileIsRefusedAsOnTheCanvas) {
   // The empty file is refused with the canvas's message; the other file of
   // the same drop still comes in.
   treedrops::dropFiles(b, folder("データ"), {desk + "/空.csv", desk + "/y.csv"});
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ゼロサイズのファイルを導入できません"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ファイル「" + desk + "/空.csv」：ゼロサイズのファイルを導入できません"});
   EXPECT_FALSE(item("データ\\空.csv"));
   EXPECT_FALSE(fs::exists(f->user + "/データ/空.rf1"));
   EXPECT_TRUE(item("データ\\y.csv"));

@@ -247,6 +247,7 @@ void TrVw::actvPrint() {
 void TrVw::nodeClicked(TreeNode* node) { browser_.setAlignCondition(node); }
 
 void TrVw::pointerDown(TreeNode* node, Qt::MouseButton button, const QPoint& globalPos) {
+  pressedOnNode_ = node && button == Qt::LeftButton;
   if (!node) return;
   selectNode(node);
   nodeClicked(node);
@@ -273,11 +274,15 @@ void TrVw::updateToolTip(TreeNode* node) {
 }
 
 void TrVw::pointerMoved(TreeNode* node, Qt::MouseButtons buttons) {
-  if (!node) return;
-  updateToolTip(node);
+  // A quick drag is off the pressed item, often off the tree, by its first
+  // move: that move still starts the drag of the item the press selected.
+  const bool dragging = (buttons & Qt::LeftButton) && pressedOnNode_;
+  if (!node && !dragging) return;
+  if (node) updateToolTip(node);
   dragSource_ = selectedNode();
   if (!(buttons & Qt::LeftButton) || !dragSource_) return;
   if (!browser_.setAlignCondition(dragSource_)) return;
+  pressedOnNode_ = false;
   auto* data = new QMimeData;
   data->setData(kTreeItemMime, QByteArray::fromStdString(WorkspaceTree::fullPath(dragSource_)));
   if (dragRunner_) dragRunner_(data, imageOf(dragSource_->image));

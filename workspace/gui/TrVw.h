@@ -116,6 +116,8 @@ class TrVw : public QWidget {
   std::map<std::string, QIcon> images_;
   std::map<const TreeNode*, QTreeWidgetItem*> items_;
   TreeNode* dragSource_ = nullptr;
+  // The left button went down on a node and no drag has started from it.
+  bool pressedOnNode_ = false;
   QString toolTip_;
   DragRunner dragRunner_;
 };

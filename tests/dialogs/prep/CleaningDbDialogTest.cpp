@@ -135,7 +135,7 @@ TEST_F(CleaningDbDialogTest, RunsCallTheExportOfTheRowSelection) {
   ASSERT_TRUE(bad.loadDB(conn(), masked(), "t", root + "/bad.ifo", datasheet::kDbOdbc, false));
   choose(bad, "先頭から", "4", "0");
   EXPECT_FALSE(bad.run(false));
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"パラメータが正しく入力されていません。"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"パラメータが正しく入力されていません。\r\n開始位置「0」"}));
   EXPECT_FALSE(exists(root + "/bad.ifo"));
 }
 

@@ -215,15 +215,27 @@ TEST_F(CleaningDialogTest, FirstRowBoxTurnsTheHeaderIntoDataAndBack) {
 
 TEST_F(CleaningDialogTest, ChecksStopTheRunOnTheFailingCell) {
   const std::string file = text("check.csv", "n,s\n1,a\n");
-  struct Case {
+  struct Cell {
     int row, col;
     const char* value;
+  };
+  struct Case {
+    std::vector<Cell> cells;
     int failRow, failCol;  // 0: passes
+    const char* field;     // as the refusal names it
   } cases[] = {
-      {2, 2, "出現率", 0, 0},   {2, 3, "100", 0, 0},     // with 出現率 on s
-      {2, 3, "101", 2, 3},      {2, 3, "-1", 2, 3},      {2, 3, "", 2, 3},
-      {2, 4, "平均値", 2, 4},   {1, 2, "出現率", 1, 2},  {1, 4, "最頻値", 1, 4},
-      {1, 5, "x", 1, 5},        {2, 5, "", 2, 5},
+      {{{2, 2, "出現率"}}, 0, 0, ""},
+      {{{2, 3, "100"}}, 0, 0, ""},  // with 出現率 on s
+      {{{2, 3, "101"}}, 2, 3, "列「s」の欠損値基準「101」"},
+      {{{2, 3, "-1"}}, 2, 3, "列「s」の欠損値基準「-1」"},
+      {{{2, 3, ""}}, 2, 3, "列「s」の欠損値基準「」"},
+      {{{2, 4, "平均値"}}, 2, 4, "列「s」の欠損値補完「平均値」"},
+      {{{1, 2, "出現率"}}, 1, 2, "列「n」の欠損値検出「出現率」"},
+      {{{1, 4, "最頻値"}}, 1, 4, "列「n」の欠損値補完「最頻値」"},
+      {{{1, 5, "x"}}, 1, 5, "列「n」のユーザ指定「x」"},
+      {{{2, 5, ""}}, 2, 5, "列「s」のユーザ指定「」"},
+      // A column switched to 実数 with "NA" as its user-given missing value.
+      {{{1, 1, "実数"}, {1, 2, "ユーザ指定"}, {1, 3, "NA"}}, 1, 3, "列「n」の欠損値基準「NA」"},
   };
   for (const auto& c : cases) {
     CleaningFrm form;
@@ -231,18 +243,19 @@ TEST_F(CleaningDialogTest, ChecksStopTheRunOnTheFailingCell) {
     ASSERT_TRUE(form.loadQdtFile(file, infoPath));
     setGrid(form, 2, 2, "出現率");
     setGrid(form, 2, 3, "100");
-    setGrid(form, c.row, c.col, c.value);
+    for (const Cell& cell : c.cells) setGrid(form, cell.row, cell.col, cell.value);
     boxes.clear();
     cleaning::Settings s = form.settings();
     auto failure = cleaning::check(s);
+    SCOPED_TRACE(c.field);
     if (c.failRow == 0) {
-      EXPECT_FALSE(failure) << c.row << c.col << c.value;
+      EXPECT_FALSE(failure);
       continue;
     }
     EXPECT_FALSE(form.run(true));
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"パラメータが正しく入力されていません。"}));
-    EXPECT_EQ(form.MSFlexGrid1->currentRow() + 1, c.failRow) << c.row << c.col << c.value;
-    EXPECT_EQ(form.MSFlexGrid1->currentColumn(), c.failCol) << c.row << c.col << c.value;
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{std::string("パラメータが正しく入力されていません。\r\n") + c.field}));
+    EXPECT_EQ(form.MSFlexGrid1->currentRow() + 1, c.failRow);
+    EXPECT_EQ(form.MSFlexGrid1->currentColumn(), c.failCol);
     EXPECT_FALSE(exists(infoPath));
     EXPECT_EQ(server->runs, 0);
   }
@@ -251,7 +264,9 @@ TEST_F(CleaningDialogTest, ChecksStopTheRunOnTheFailingCell) {
   ASSERT_TRUE(none.loadQdtFile(file, infoPath));
   setGrid(none, 1, 6, "");
   setGrid(none, 2, 6, "");
+  boxes.clear();
   EXPECT_FALSE(none.run(true));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"パラメータが正しく入力されていません。\r\n選択：取り込む列がありません"}));
   EXPECT_FALSE(exists(infoPath));
 }
 

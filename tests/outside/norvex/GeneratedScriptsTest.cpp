@@ -93,6 +93,24 @@ const std::vector<Case>& cases() {
        "a",
        {{"q.txt", "n,s\r\n1.23,x\r\n2,y z\r\n"}}},
 
+      {"texts holding the separator, a quote or a line end quoted without DQ",
+       {}, {{"d.csv", "n,s\n1,\"a,b\"\n2,\"q\"\"x\"\n3,\"two\r\nlines\"\n4,\"l\nf\"\n5,x;y\n6,plain\n"}}, {},
+       "a=read_file(\"@/d.csv\");\ndump_to_file(a,\"@/q.txt\",{ \",\",\"\",\"DQ=No\",\"Header=Yes\" });\n",
+       "a",
+       {{"q.txt", "n,s\r\n1,\"a,b\"\r\n2,\"q\"\"x\"\r\n3,\"two\r\nlines\"\r\n4,\"l\nf\"\r\n5,x;y\r\n6,plain\r\n"}}},
+
+      {"texts holding another separator quoted without DQ, commas left plain",
+       {}, {{"d.csv", "n,s\n1,\"a,b\"\n5,x;y\n6,plain\n"}}, {},
+       "a=read_file(\"@/d.csv\");\ndump_to_file(a,\"@/q.txt\",{ \";\",\"\",\"DQ=No\",\"Header=No\" });\n",
+       "a",
+       {{"q.txt", "1;a,b\r\n5;\"x;y\"\r\n6;plain\r\n"}}},
+
+      {"texts holding the separator quoted by the plain dump",
+       {}, {{"d.csv", "n,\"s,t\"\n1,\"a,b\"\n6,plain\n"}}, {},
+       "a=read_file(\"@/d.csv\");\ndump_to_file(a,\"@/q.txt\");\n",
+       "a",
+       {{"q.txt", "n,\"s,t\"\r\n1,\"a,b\"\r\n6,plain\r\n"}}},
+
       {"data sheet written as text in the save dialog's printf format",
        {{"q.qdt", "n,s\n2.5,x\n0.3333333333333333,y\n"}}, {}, {},
        "a=read_binary(\"@/q.qdt\");\ndump_to_file(a,\"@/q.txt\",{ \";\",\"%.3f\",\"DQ=No\",\"Header=No\" });\n",
