@@ -201,6 +201,46 @@ TEST_F(ResultExportDbTest, ATextExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(left, std::vector<std::string>{"r.csv"});
 }
 
+// The same with the whole user folder on the full disk, the temp folder the
+// workbench hands the engine its script and takes its answer through too: as
+// full as to take no script, and with room for the script but not the text.
+// The one line names the user's file and the reason either way.
+TEST_F(ResultExportDbTest, ATextExportWithTheUserFolderOnAFullDiskSaysWhy) {
+  std::string csv = "id,x,name\r\n";
+  for (int i = 0; i < 40000; ++i) csv += std::to_string(i) + "," + std::to_string(i / 7.0) + ",店" + std::to_string(i % 9) + "\r\n";
+  writeFile(path("big.csv"), csv);
+  std::string old;
+  for (int i = 0; i < 4000; ++i) old += "old line " + std::to_string(i) + "\r\n";
+  writeFile(root + "/r.csv", old);
+  uintmax_t used = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) used += e.file_size() + 4096;
+  // Mounted before the server starts, so that the server sees it too.
+  if (!testsupport::folderOnSmallDisk(root, root + "-stage", used + (8u << 20))) GTEST_SKIP() << "no private mount on this machine";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{root};
+  qelNode* n = makeWithOutputs(9, {"out1"});
+  ASSERT_TRUE(connection::connectDllRunNode());
+  ASSERT_TRUE(scriptRun::runExprEvalOnText(
+      "a=read_file(\"" + path("big.csv") + "\");\r\ndump_to_file(a,\"" + path("big.qdt") + "\");\r\n", "a", "CsvToBinary"));
+  auto r = std::make_shared<NodeIOData>();
+  r->setQdtPathName(path("big.qdt"));
+  n->setMyResult(1, r);
+
+  for (uintmax_t room : {uintmax_t{0}, uintmax_t{64} << 10}) {
+    SCOPED_TRACE(room);
+    testsupport::fillDiskTo(root + "/filler.bin", room);
+    messages.clear();
+    EXPECT_FALSE(resultSave::saveResultToText(*n, root + "/r.csv", false, ",", "", 0, true));
+    EXPECT_EQ(messages, std::vector<std::string>{"結果を保存できませんでした：" + root +
+                                                 "/r.csvに書き込めません(ディスクに空きがありません)。"});
+    EXPECT_EQ(readFile(root + "/r.csv"), old);
+    fs::remove(root + "/filler.bin");
+  }
+}
+
 TEST(DbCredentialHandOver, TheEngineProcessFindsTheHandedOverPassword) {
   platform::dbcred::forgetSession();
   platform::dbcred::setCredentialsFilePath(fs::current_path().string() + "/no-such-dir/dbcredentials");
