@@ -29,6 +29,7 @@
 #include "platform/qt/Modal.h"
 #include "commonui/frmSaveToTxtDialog.h"
 #include "tests/support/ScratchFiles.h"
+#include "tests/support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -180,6 +181,33 @@ TEST_F(ResultCommandsTest, FailedReimportWithNewFormatKeepsTheInfoFile) {
   EXPECT_EQ(boxes.shown()[0].title, "Kobix Studio");
   EXPECT_TRUE(fs::exists(info));
   dataFormatHooks().newDataImportForm = nullptr;
+}
+
+// A re-import in the same format with the temp folder on a full disk (a
+// small file system of this process's own mount namespace): the box names
+// the user's source file and the reason, never the copy of the settings the
+// re-import keeps aside there; the settings stay as they were.
+TEST_F(ResultCommandsTest, AReimportOnAFullDiskNamesTheSourceAndTheReason) {
+  PrjFlow* f = newFlow(1);
+  qelNode* nd = f->getQelNode(1);
+  f->setCurIcon(1);
+  const std::string source = root + "/source.csv";
+  writeFile(source, "a,b\n1,2\n");
+  const std::string info = nd->getMyInfoFullPath();
+  const std::string text = "## Data\r\nfunction=import\r\nkey=0\r\nicon_name=N1\r\nmemo=N1\r\ninput_file=" + source +
+                           "\r\nseparator=,\r\n";
+  writeFile(info, text);
+  const std::string savedTemp = initGS::systemTemp;
+  initGS::systemTemp = root + "/fulltemp";
+  const testsupport::SmallDisk small(initGS::systemTemp, "64k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
+  testsupport::fillDiskTo(initGS::systemTemp + "/filler.bin", 0);
+  platform::ScriptedMsgBox boxes;
+  flowCommands().menuCommand(*f, "mnuPrjIconDataReRead", 0);
+  initGS::systemTemp = savedTemp;
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"再取り込みできませんでした。\r\n" + source + "を取り込めません(ディスクに空きがありません)。"});
+  EXPECT_EQ(readFile(info), text);
 }
 
 TEST_F(ResultCommandsTest, NeuralNetworkModelSavedUnderTheChosenName) {
