@@ -7,7 +7,6 @@
 #include "execution/DataResultText.h"
 #include "execution/MethodRun.h"
 #include "execution/NodeRun.h"
-#include "execution/ResultBackup.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
@@ -45,7 +44,6 @@ std::string inputText(qelNode& node, int i) {
 }  // namespace
 
 bool runAssociation(qelNode& node, AssociationTextDialog& dialog) {
-  ResultBackup saved(node);
   const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
   std::vector<std::string> inputs;
   for (int i = 1; i <= io.m_nInput; ++i) {
@@ -90,9 +88,6 @@ bool runAssociation(qelNode& node, AssociationTextDialog& dialog) {
       node.setMyResult(static_cast<int>(j) + 1, r);
       node.pathName = targets[j];
     }
-  } else {
-    saved.putBack(node);
-    if (reported) node.clearResultData();  // an output file is missing
   }
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
   return success;

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "execution/MethodRun.h"
-#include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
 #include "model/CapType.h"
 #include "model/NodeFlowWindow.h"
@@ -62,7 +61,6 @@ void redrawResultMark(qelNode& node) {
 }  // namespace
 
 bool runDbTable(qelNode& node, int16_t dbKind) {
-  ResultBackup saved(node);
   bool loaded = false;
   DllCallRec record;
   std::unique_ptr<DbNodeDialog> dialog = runDialog(node, dbKind, loaded, record);
@@ -70,12 +68,10 @@ bool runDbTable(qelNode& node, int16_t dbKind) {
   dialog.reset();
   const bool answer = methodRun::postRunDllProc(node, record, initGS::runResultFilePath());
   if (answer) redrawResultMark(node);
-  else saved.putBack(node);
   return answer;
 }
 
 bool runDbSql(qelNode& node, int16_t dbKind) {
-  ResultBackup saved(node);
   bool loaded = false;
   DllCallRec record;
   std::unique_ptr<DbNodeDialog> dialog = runDialog(node, dbKind, loaded, record);
@@ -84,12 +80,7 @@ bool runDbSql(qelNode& node, int16_t dbKind) {
   if (!loaded) return false;
   bool answer = false;
   if (platform::fileExists(initGS::runResultFilePath())) answer = methodRun::postRunDllProc(node, record, initGS::runResultFilePath());
-  if (answer) {
-    redrawResultMark(node);
-  } else {
-    saved.putBack(node);
-    node.clearResultData();
-  }
+  if (answer) redrawResultMark(node);
   return answer;
 }
 

@@ -10,7 +10,6 @@
 #include "execution/AddOnRun.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
-#include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
 #include "framework/RunEnd.h"
 #include "model/CapType.h"
@@ -94,8 +93,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   removeQuietly(temp);
   std::ofstream(alive, std::ios::binary) << "AA";
 
-  // 2. the former files and results
-  ResultBackup saved(node);
+  // 2. the former run's answer
   removeQuietly(initGS::runResultFilePath());
 
   // 3. the input
@@ -231,9 +229,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
 
   // 10.-12. the results
   bool answer = false;
-  if (!platform::fileExists(qdt) || cancelled) {
-    saved.putBack(node);
-  } else {
+  if (platform::fileExists(qdt) && !cancelled) {
     pResult[0]->setDataSheetP(0);
     node.clearParentResultIfNeed();
     if (platform::fileExists(model)) {
@@ -242,9 +238,6 @@ bool runNewTree(qelNode& node, bool setParFlg) {
       node.setMyResult(1, r);
       answer = true;
       runend::step("results-taken");
-    } else {
-      saved.putBack(node);
-      node.clearResultData();
     }
   }
   // 13. the result mark

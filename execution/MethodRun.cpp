@@ -5,7 +5,6 @@
 
 #include "execution/NodeDialogInterface.h"
 #include "execution/NodeRun.h"
-#include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
 #include "framework/RunEnd.h"
 #include "model/CapType.h"
@@ -160,9 +159,6 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
     platform::logCaught("handing the node to the progress window");
   }
 
-  // The results and the eight files of the node are kept for a failed run.
-  ResultBackup saved(node);
-
   removeQuietly(initGS::runResultFilePath());
   form->myQelnode = &node;
 
@@ -192,7 +188,6 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
   if (form) record = form->callRecord();
 
   bool answer = postRunDllProc(node, record, initGS::runResultFilePath());
-  if (!answer) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
 
   if (kind == nk::WebDiagram && answer && node.getMyResult(1)) takeWebDiagram(node);

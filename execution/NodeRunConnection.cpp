@@ -311,11 +311,14 @@ std::string writeQdtToTextByScript(const std::string& qdtPath, const std::string
   } arguments{argumentsFile};
   if (!made.arguments.empty()) {
     arguments.written = true;
+    // A refusal names the user's file, not the workbench's own.
     if (const int error = platform::replaceWholeFile(argumentsFile, made.arguments, 0600))
-      return platform::writeFailureText(argumentsFile, error);
+      return platform::writeFailureText(textPath, error);
   }
   std::string answer;
-  if (scriptRun::runExprEvalOnText(made.script, "a", "BinaryToText", &answer)) return "";
+  int refused = 0;
+  if (scriptRun::runExprEvalOnText(made.script, "a", "BinaryToText", &answer, &refused)) return "";
+  if (refused != 0) return platform::writeFailureText(textPath, refused);
   // The engine's answer names the file and the reason; its kind of error
   // and the line of the workbench's own script say nothing to the user.
   const std::string kind = "実行エラー: ", line = "行目: ";

@@ -6,7 +6,6 @@
 #include "execution/MethodRun.h"
 #include "execution/NodeDialogInterface.h"
 #include "execution/NodeRunConnection.h"
-#include "execution/ResultBackup.h"
 #include "execution/RunServices.h"
 #include "model/CapType.h"
 #include "model/NodeFlowWindow.h"
@@ -100,7 +99,6 @@ bool runPredict(qelNode& node, int16_t& setParFlg) {
     nodeservice::prtMessage("予測への入力は最低２つを選択して下さい");
     return false;
   }
-  ResultBackup saved(node);
   std::error_code ec;
   std::filesystem::remove(initGS::runResultFilePath(), ec);
   connection::connectDllRunNode();
@@ -133,7 +131,6 @@ bool runPredict(qelNode& node, int16_t& setParFlg) {
     success = predict->runSucceeded();
     if (success) takeOutputs(node, form->callRecord(), predict->outputNames());
   }
-  if (!success) saved.putBack(node);
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
   release(form);
   return success;

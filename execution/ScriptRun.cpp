@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "execution/RunServices.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 #include "system/Module2.h"
 #include "system/RunResult.h"
 #include "system/SystemParameters.h"
@@ -74,13 +77,17 @@ bool engineMissing(const std::string& caption) {
 }  // namespace
 
 bool runExprEvalOnText(const std::string& text, const std::string& outputName, const std::string& caption,
-                       std::string* answer) {
+                       std::string* answer, int* refused) {
   auto& services = runServices();
   if (services.runExprEvalOnText) return services.runExprEvalOnText(text, outputName, caption);
   if (engineMissing(caption)) return false;
   const std::string script = Module2::getTempFileName();
   // The text may name a data source and user: only this user reads it.
-  if (script.empty() || ::chmod(script.c_str(), 0600) != 0 || !platform::writeFileBytes(script, text)) {
+  int error = script.empty() ? ENOENT : ::chmod(script.c_str(), 0600) != 0 ? errno : 0;
+  if (error == 0) error = platform::writeWholeFile(script, text);
+  if (error != 0) {
+    if (refused) *refused = error;
+    else platform::logFailure(platform::writeFailureText(script, error));
     removeScript(script);
     return false;
   }

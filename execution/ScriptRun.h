@@ -12,9 +12,10 @@ namespace execution::scriptRun {
 // used when there is one.  Without a progress window to run the library the
 // engine counts as missing: "<caption>,9991" is written to runDllResult.txt
 // and the answer is false.  A failed run prints the first line of the
-// script's answer file, or hands it to `answer` when given.
+// script's answer file, or hands it to `answer` when given; a script file
+// the disk refused (the engine never ran) gives its errno to `refused`.
 bool runExprEvalOnText(const std::string& text, const std::string& outputName, const std::string& caption,
-                       std::string* answer = nullptr);
+                       std::string* answer = nullptr, int* refused = nullptr);
 
 // Runs a script file with no input sheet and one output; extraText names the
 // script variable that holds the output table.  On success outHandle is the

@@ -1,9 +1,11 @@
 #pragma once
 // A node's run, whatever its kind, keeps its results whole or drops them
-// whole: when the node's routine fails (or is cut by an end by a signal), the
-// output files the run made go, results left pointing at them are forgotten
-// and the node's mark says so; a half-written table can never be taken for
-// the node's result later, nor saved with the project.
+// whole, and this is the one place that says what a run not kept leaves:
+// when the node's routine fails, throws or is cut by an end by a signal, the
+// output files the run made go (all of them when it wrote over an earlier
+// run's), the node holds the results it had before the run less any naming
+// an output that is gone, and the node's mark says so; a half-written table
+// can never be taken for the node's result later, nor saved with the project.
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ namespace execution {
 std::vector<std::string> outputPaths(qelNode& node);
 
 // Runs the node's routine (its answer: whether the run is kept) under that
-// rule.
+// rule; what the routine throws goes on to the caller once the rule is kept.
 bool runWholeOrNone(qelNode& node, const std::function<bool()>& routine);
 
 }  // namespace execution

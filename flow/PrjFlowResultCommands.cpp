@@ -386,18 +386,20 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
     return;
   }
   std::error_code ec;
+  std::string source = platform::trimSpace(reader.get_full_content_by_name("input_org_file"));
+  if (source.empty()) source = platform::trimSpace(reader.get_full_content_by_name("input_file"));
   const std::string backup = Module1::makeUniqTempPath(initGS::systemTemp, "tmp");
   if (backup.empty()) return;
-  // The settings are kept aside first: a failed import puts them back.
+  // The settings are kept aside first: a failed import puts them back.  A
+  // refusal names the user's file, not the copy kept aside.
   if (const int error = platform::copyWholeFile(info, backup)) {
     platform::removeFailedWrite(backup);
-    platform::msgBox("再取り込みできませんでした。\r\n" + platform::writeFailureText(backup, error) + "。",
+    platform::msgBox("再取り込みできませんでした。\r\n" + (source.empty() ? nd->captionN() : source) + "を取り込めません(" +
+                         platform::writeFailureReason(error) + ")。",
                      platform::vbOKOnly, title);
     return;
   }
   auto restore = [&] { fs::copy_file(backup, info, fs::copy_options::overwrite_existing, ec); };
-  std::string source = platform::trimSpace(reader.get_full_content_by_name("input_org_file"));
-  if (source.empty()) source = platform::trimSpace(reader.get_full_content_by_name("input_file"));
   bool ok = false;
   if (source.empty()) {
     platform::msgBox("元のテキストファイルが存在しません", platform::vbOKOnly, title);

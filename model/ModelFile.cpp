@@ -42,12 +42,13 @@ void copyOver(const std::string& from, const std::string& to) {
 }
 
 // A file of the model copied into the pack when it is there; the first
-// write refused is kept in `failed` with the file and the reason.
-void copyIntoPack(const std::string& from, const std::string& to, std::string& failed) {
+// write refused is kept in `failed`, naming the user's target (the pack's
+// own files are no concern of the user's) with the reason.
+void copyIntoPack(const std::string& from, const std::string& to, const std::string& target, std::string& failed) {
   std::error_code ec;
   if (!fs::is_regular_file(from, ec)) return;
   const int error = platform::copyWholeFile(from, to);
-  if (error != 0 && failed.empty()) failed = platform::writeFailureText(to, error);
+  if (error != 0 && failed.empty()) failed = platform::writeFailureText(target, error);
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::stri
   std::error_code ec;
   std::string failed;
   if (capType == nodekind::DataModel && platform::lowerAscii(fs::path(modelBody).extension().string()) == ".qmodel") {
-    copyIntoPack(modelBody, outputPath, failed);
+    copyIntoPack(modelBody, outputPath, outputPath, failed);
     if (!failed.empty()) platform::removeFailedWrite(outputPath);
     return failed;
   }
@@ -67,20 +68,20 @@ std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::stri
     const std::string c = systemTemp + "/model" + std::to_string(std::rand() % 1000000) + ".tmp";
     if (fs::create_directories(c, ec)) folder = c;
   }
-  if (folder.empty()) return platform::writeFailureText(systemTemp, ec ? ec.value() : EEXIST);
+  if (folder.empty()) return platform::writeFailureText(outputPath, ec ? ec.value() : EEXIST);
   const std::string data = folder + "/model_data";
   fs::create_directories(data, ec);
-  copyIntoPack(modelBody, data + "/model.file", failed);
+  copyIntoPack(modelBody, data + "/model.file", outputPath, failed);
   const std::string base = withoutExtension(infoPath);
-  copyIntoPack(fs::exists(infoPath, ec) ? infoPath : base + ".pre", data + "/model.ifo", failed);
+  copyIntoPack(fs::exists(infoPath, ec) ? infoPath : base + ".pre", data + "/model.ifo", outputPath, failed);
   const std::string qdt = modTransDataFormat::resolveDataFilePath(base + ".qdt", flow);
-  copyIntoPack(qdt, data + "/model.qdt", failed);
+  copyIntoPack(qdt, data + "/model.qdt", outputPath, failed);
   if (capType == nodekind::DataModel) {
-    copyIntoPack(base + ".modType", data + "/model.type.file", failed);
+    copyIntoPack(base + ".modType", data + "/model.type.file", outputPath, failed);
   } else {
     const std::string type = data + "/model.type.file";
     const int error = platform::writeWholeFile(type, std::to_string(capType) + "\r\n" + name + "\r\n");
-    if (error != 0 && failed.empty()) failed = platform::writeFailureText(type, error);
+    if (error != 0 && failed.empty()) failed = platform::writeFailureText(outputPath, error);
   }
   // The archive is written only from a whole pack; the archiver leaves no
   // part of a file it could not write.

@@ -12,8 +12,9 @@ namespace initGS {
 
 // Writes the model file of a node's model (body, info file "<base>.ifo" or
 // "<base>.pre", data "<base>.qdt", type; a part that is not there is left
-// out).  "" when it was written; else, with nothing written, the write that
-// failed with its file and reason ("<file>に書き込めません(<reason>)").
+// out).  "" when it was written; else, with nothing written, the refusal
+// naming outputPath and the reason ("<outputPath>に書き込めません(<reason>)"),
+// whichever of the pack's own files the disk refused.
 [[nodiscard]] std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::string& modelBody,
                                         const std::string& infoPath, const std::string& outputPath,
                                         const std::string& name);

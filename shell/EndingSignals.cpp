@@ -24,6 +24,7 @@
 #include "shell/EndingSave.h"
 #include "system/AutoSave.h"
 #include "system/MainWindowHooks.h"
+#include "system/OpenPrjFlows.h"
 #include "system/RunTempFiles.h"
 #include "system/ShellHooks.h"
 
@@ -150,7 +151,9 @@ void finishEndBySignal() {
   for (std::string& line : autoSaveArmed() ? saveOpenProjectsAtEnd() : unsavedProjectsAtEnd())
     lost.push_back(std::move(line));
   recordLostAtEnd(signalName(), lost);
-  // What the session left in the temp folders goes, as at a normal exit.
+  // Each project is saved or its loss told: the work folders and what the
+  // session left in the temp folders go, as at a normal exit.
+  Module1::removeOpenWorkFolders();
   initGS::clearSessionTemp();
 }
 

@@ -10,8 +10,9 @@
 // the main loop has returned (finishEndBySignal): with auto-save on, every
 // open project with unsaved changes is saved; what was not kept (a save that
 // failed, a project left unsaved with auto-save off, the stopped run, the
-// closed windows) is recorded for the next start's message window; the files
-// the session left in the temp folders go as at a normal exit.  Then the
+// closed windows) is recorded for the next start's message window; the
+// projects' work folders and the files the session left in the temp folders
+// go as at a normal exit.  Then the
 // program ends as at any exit (its windows, the programs it started and its
 // run-time folder go), and the process dies by the signal, so that its
 // parent sees why.  A second signal meanwhile ends it at once, as the signal

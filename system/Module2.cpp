@@ -140,23 +140,6 @@ void deleteResultFiles(const std::string& base) {
   del(".ans");
 }
 
-void copyResultToFiles(const std::string& base, const ResultFileSet& targets) {
-  for (size_t i = 0; i < kResultExtensions.size(); ++i) {
-    std::string src = base + kResultExtensions[i];
-    if (platform::fileExists(src)) initGS::myCopyFile(src, targets[i]);
-    else initGS::myDeleteFile(targets[i]);
-  }
-}
-
-void copyFilesToResult(const std::string& base, const ResultFileSet& sources) {
-  for (size_t i = 0; i < kResultExtensions.size(); ++i) {
-    if (!platform::fileExists(sources[i])) continue;
-    std::string dst = base + kResultExtensions[i];
-    if (platform::fileExists(dst)) shell::makeWritable(dst);
-    fs::copy_file(sources[i], dst, fs::copy_options::overwrite_existing);
-  }
-}
-
 // ---- Paths and strings ----------------------------------------------------
 
 std::string toBackslashPath(const std::string& text) {

@@ -38,16 +38,7 @@ void moveFileOver(const std::string& src, const std::string& dst);
 void moveFolderOver(const std::string& src, const std::string& dst);
 
 // ---- Result file sets -----------------------------------------------------
-inline constexpr std::array<const char*, 8> kResultExtensions = {
-    ".qdt", ".adt", ".ans", ".ifo", ".pre", ".atr", ".sta", ".sgr"};
-using ResultFileSet = std::array<std::string, 8>;  // in the order of kResultExtensions
-
 void deleteResultFiles(const std::string& base);
-// Copies each existing base + extension over its target; deletes the targets
-// whose source is missing, so a set never mixes old and new files.
-void copyResultToFiles(const std::string& base, const ResultFileSet& targets);
-// Copies each existing source over base + extension (errors reach the caller).
-void copyFilesToResult(const std::string& base, const ResultFileSet& sources);
 
 // ---- Paths and strings ----------------------------------------------------
 // The form of a path handed to another program ("/" stays on this platform);

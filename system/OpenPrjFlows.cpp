@@ -1,6 +1,7 @@
 #include "system/OpenPrjFlows.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "platform/MsgBox.h"
@@ -17,7 +18,11 @@ namespace {
 std::vector<PrjFlow*> g_flows;
 // The work folders of the open windows stay locked while they are open, so
 // that the start-up of another workbench process leaves them alone.
-std::map<PrjFlow*, shell::WorkFolderLock> g_workLocks;
+struct WorkFolder {
+  std::string path;
+  shell::WorkFolderLock lock;
+};
+std::map<PrjFlow*, WorkFolder> g_workFolders;
 
 }  // namespace
 
@@ -28,7 +33,7 @@ PrjFlow* newPrjFlow() {
   if (!flow) return nullptr;
   const std::string workPath = host->makeUniqWorkPath(*flow);
   host->setWorkPath(*flow, workPath);
-  g_workLocks[flow] = shell::WorkFolderLock(workPath);
+  g_workFolders[flow] = WorkFolder{workPath, shell::WorkFolderLock(workPath)};
   g_flows.push_back(flow);
   if (auto& created = shellHooks::hooks().prjFlowCreated) created(flow);
   return flow;
@@ -45,8 +50,18 @@ bool closePrjFlow(PrjFlow* flow) {
       platform::logCaught("unloading the project window");
     }
   }
-  g_workLocks.erase(flow);
+  g_workFolders.erase(flow);
   return true;
+}
+
+void removeOpenWorkFolders() {
+  for (auto& [flow, folder] : g_workFolders) {
+    folder.lock.release();
+    std::error_code ec;
+    std::filesystem::remove_all(folder.path, ec);
+    if (ec) platform::logFailure("the work folder " + folder.path + " stays: " + ec.message());
+  }
+  g_workFolders.clear();
 }
 
 void getOpenPrjFlows(int& count, std::vector<PrjFlow*>& flows) {

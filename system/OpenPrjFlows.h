@@ -16,6 +16,10 @@ PrjFlow* newPrjFlow();
 // False for none; otherwise removes every entry that is this window, unloads
 // it and keeps the others in order.
 bool closePrjFlow(PrjFlow* flow);
+// The work folders of the open windows go, as each window's close removes
+// its own: for an end that closes no window (the end by a signal), once every
+// project is saved or its loss told.
+void removeOpenWorkFolders();
 // The windows of the table in order, and their count.
 void getOpenPrjFlows(int& count, std::vector<PrjFlow*>& flows);
 std::vector<PrjFlow*> getOpenPrjFlows();

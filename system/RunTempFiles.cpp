@@ -57,6 +57,14 @@ void clearSessionTemp() {
   // start would clear it.
   removeFilesIn(systemTemp);
   removeFilesIn(systemDataSheetView);
+  // The data sheets' paged rows of programs ended before they removed their
+  // own (an import the end stopped).
+  removeFilesIn(systemTemp + "/ds");
+  // The canvas's copy buffer: a copy is pasted within its session only.
+  if (!systemIconCopy.empty()) {
+    for (const auto& e : fs::directory_iterator(systemIconCopy, ec)) removeTree(e.path());
+    ec.clear();
+  }
   // The data stores of node-run servers that were ended before they could
   // remove their own (a run stopped at the end).
   platform::removeOrphanFolders(systemTemp + "/ds", "nr");

@@ -16,8 +16,9 @@ void removeFilesIn(const std::string& folder);
 
 // What the session left, cleared at the workbench's end however it ends:
 // the run folders "*.LV1" (any case) in the user's temp folder, every file
-// directly in it and in the data-sheet views' folder, and everything in the
-// optimisation servers' work folder.  Failures are logged.
+// directly in it, in its data sheets' folder "ds" and in the data-sheet
+// views' folder, the canvas's copy buffer and everything in the optimisation
+// servers' work folder.  Failures are logged.
 void clearSessionTemp();
 
 // While it lives, notes what `folder` held; when it ends, removes every file

@@ -57,6 +57,9 @@ std::string text(const char* s) { return s ? s : ""; }
 // it: a result sheet or the result file itself that could not be written.
 thread_local std::string g_failureText;
 
+// The messages of this thread's run that reached the user while it ran.
+thread_local std::string g_toldText;
+
 void addFailure(const std::string& text) {
   if (text.empty()) return;
   if (!g_failureText.empty()) g_failureText += "\n";
@@ -65,12 +68,15 @@ void addFailure(const std::string& text) {
 
 // A write that fails (a full disk) is kept in the run's failure text, once a
 // run: the run's result and status files refused for a reason the run has
-// told already (its result sheet's full disk) add nothing for the user.
+// told already, in its failure text or in a message of the routine (its
+// result sheet's full disk), add nothing for the user.
 void replaceFile(const std::string& path, const std::string& content) {
   if (path.empty()) return;
-  if (const int error = platform::writeWholeFile(path, content))
-    if (g_failureText.find(platform::writeFailureReason(error)) == std::string::npos)
+  if (const int error = platform::writeWholeFile(path, content)) {
+    const std::string reason = platform::writeFailureReason(error);
+    if (g_failureText.find(reason) == std::string::npos && g_toldText.find(reason) == std::string::npos)
       addFailure(platform::writeFailureText(path, error) + "。");
+  }
 }
 
 // What every failed run leaves: the result line and the finished status.
@@ -204,6 +210,7 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
                                  const char* stopFile, const char* shareFile,
                                  KbxMessageCallback* callback, int32_t maxMemory) {
   g_failureText.clear();
+  g_toldText.clear();
   const std::string status = text(statusFile), answer = text(answerFile);
   const std::string name = record && record->funName ? record->funName : "";
   if (!record || name.empty() || !record->dllPath || record->intLen < 0 || record->dblLen < 0 ||
@@ -263,8 +270,12 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
         // A message the share file cannot take (a full disk) is kept with
         // the run's failure text, so that it still reaches the user.
         const int error = call.shareFile.empty() ? 0 : platform::writeWholeFile(call.shareFile, message);
-        if (error) addFailure(message);
-        else if (callback) callback();
+        if (error) {
+          addFailure(message);
+        } else {
+          g_toldText += message + "\n";
+          if (callback) callback();
+        }
       } else if (type == kReply) {
         replied = outcome.decode(payload);
         break;

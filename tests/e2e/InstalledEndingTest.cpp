@@ -69,6 +69,20 @@ bool startUnanswered(Workbench& w) {
   return w.start();
 }
 
+// What a session leaves in the user's folder until the next start, which a
+// normal exit removes (the data stores' files are among the leftovers):
+// the projects' work folders ("Work_*") and the canvas's copy buffer.
+std::vector<std::string> sessionLeftovers() {
+  const fs::path root = installed::scratch().userRoot;
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root, ec))
+    if (e.path().filename().string().rfind("Work_", 0) == 0) left.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(root / "temp" / "IconCopy", ec))
+    left.push_back("temp/IconCopy/" + e.path().filename().string());
+  return left;
+}
+
 // Ends the workbench by the signal and waits for its end: by the signal,
 // within seconds, having asked nothing, with nothing of it left.
 void endBySignal(Workbench& w, int sig = SIGTERM) {
@@ -83,6 +97,7 @@ void endBySignal(Workbench& w, int sig = SIGTERM) {
   installed::waitFor([&] { return (left = installed::leftovers()).empty(); }, 30);
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   EXPECT_EQ(installed::tempFiles(), std::set<std::string>{});
+  EXPECT_EQ(sessionLeftovers(), std::vector<std::string>{});
 }
 
 // The node's tables ("qelNode<key>.<name>.qdt") in the saved project.
@@ -231,6 +246,58 @@ TEST(InstalledEnding, AChangeTheDiskRefusesAtTheEndIsToldAtTheNextStart) {
   EXPECT_NE(told.find("を保存できませんでした。", lost), std::string::npos) << told;
   EXPECT_NE(told.find("(ファイルが大きすぎます)", lost), std::string::npos) << told;
   EXPECT_EQ(again.exit(), 0) << again.output();
+}
+
+// A signal while a large table is imported (its data sheet's paged rows
+// made): the end leaves none of them, nor the project's work folder, and the
+// next start finds nothing to clear.
+TEST(InstalledEnding, ASignalDuringAnImportLeavesNoPagedRowsNorWorkFolder) {
+  ASSERT_TRUE(installed::makeNewUser());
+  Workbench w;
+  ASSERT_TRUE(startUnanswered(w)) << w.output();
+  const fs::path csv = installed::scratch().userRoot / "データ" / "大きな表.csv";
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "番号,長さ,重さ,種類\n";
+    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << ',' << (r % 3 ? "甲" : "乙") << '\n';
+  }
+  const int key = installed::drop(w, csv, 60, 40);
+  ASSERT_GT(key, 0) << installed::stateOf(w);
+  const fs::path ds = installed::scratch().userRoot / "temp" / "ds";
+  auto pagedRows = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(ds, ec))
+      if (e.path().filename().string().rfind("DtStTmp.", 0) == 0) return true;
+    return false;
+  };
+  w.click(installed::icon(key), 2);
+  ASSERT_TRUE(w.waitShown("Data Import*")) << installed::stateOf(w);
+  w.click("Data Import*/Command2");
+  ASSERT_TRUE(installed::waitFor(pagedRows, 120)) << installed::stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(endBySignal(w));
+}
+
+// A node copied with Ctrl+C on the canvas: its copy goes with a normal exit.
+TEST(InstalledEnding, ANormalExitRemovesTheCanvasCopy) {
+  ASSERT_TRUE(installed::makeNewUser());
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = dataNode(w, "写し.csv", 60, 60, 40);
+  ASSERT_GT(data, 0) << installed::stateOf(w);
+  const fs::path copies = installed::scratch().userRoot / "temp" / "IconCopy";
+  auto copied = [&] {
+    std::error_code ec;
+    return fs::directory_iterator(copies, ec) != fs::directory_iterator();
+  };
+  ASSERT_FALSE(copied());
+  w.click(installed::icon(data));
+  w.call("Key", {installed::icon(data), "Ctrl+C"});
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(installed::waitFor(copied, 30)) << installed::stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(sessionLeftovers(), std::vector<std::string>{});
+  EXPECT_EQ(installed::leftovers(), std::vector<std::string>{});
 }
 
 // Whether the saved project holds the node of that caption as run.

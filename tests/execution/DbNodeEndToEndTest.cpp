@@ -22,6 +22,7 @@
 #include "dialogs/prep/CleaningFrm.h"
 #include "dslib/TestRoot.h"
 #include "platform/odbc/DbCredentials.h"
+#include "execution/WholeRun.h"
 #include "execution/DbNodeRun.h"
 #include "execution/RunServices.h"
 #include "execution/gui/DbNodeDialogs.h"
@@ -191,9 +192,10 @@ class DbNodeEndToEnd : public NodeFixture {
     shellHooks::hooks().prtMessage = nullptr;
     NodeFixture::TearDown();
   }
+  // The node's kind run as node runs take it: kept whole or dropped whole.
   bool runNode(qelNode* n) {
     int16_t flag = 0;
-    return execution::runServices().kindRoutines.at(n->capType)(*n, flag);
+    return execution::runWholeOrNone(*n, [&] { return execution::runServices().kindRoutines.at(n->capType)(*n, flag); });
   }
   // The rows of the node's kept result, as texts.
   plugintest::Rows rows(qelNode* n, std::vector<std::string>* names = nullptr) {

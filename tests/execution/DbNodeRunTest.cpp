@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "RunFixture.h"
+#include "execution/WholeRun.h"
 #include "execution/DbNodeRun.h"
 #include "execution/NodeRun.h"
 #include "model/NodeIOData.h"
@@ -149,16 +150,18 @@ TEST_F(DbNodeRunTest, ALoadThatFailsRunsNothing) {
   EXPECT_FALSE(runKind(table));
 }
 
-TEST_F(DbNodeRunTest, AFailedImportPutsTheNodesFilesBack) {
+// A failed import, as node runs take it (kept whole or dropped whole),
+// leaves no table it wrote and no result.
+TEST_F(DbNodeRunTest, AFailedImportLeavesNoTableOfItAndNoResult) {
   for (qelNode* n : {table, sql}) {
     writeFile(n->getMyInfoFullPath(), "##x\r\n");
-    writeFile(base(n) + ".ifo", "old");
-    overwrite = base(n) + ".ifo";
+    overwrite = n->myNodeQdtPathName1();
     code = 103;
-    EXPECT_FALSE(runKind(n)) << n->capType;
-    EXPECT_EQ(readFile(base(n) + ".ifo"), "old");
+    EXPECT_FALSE(execution::runWholeOrNone(*n, [&] { return runKind(n); })) << n->capType;
+    EXPECT_FALSE(fs::exists(overwrite)) << n->capType;
     EXPECT_FALSE(n->getMyResult(1));
   }
+  overwrite.clear();
   // The SQL dialog is unloaded at the end of every run; a run that wrote no
   // result file is a failure without a message.
   const int unloads = rec.unloads;

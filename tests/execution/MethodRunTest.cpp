@@ -11,6 +11,7 @@
 #include "execution/DataNodeSetUp.h"
 #include "platform/odbc/DbCredentials.h"
 #include "execution/MethodRun.h"
+#include "execution/WholeRun.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "framework/DllCallRecord.h"
@@ -40,8 +41,6 @@ class DialogDouble : public nodedlg::NodeDialog {
     ++runs;
     shownRun = withShow;
     platform::writeFileBytes(infoPath, "##sampling\r\n");
-    if (overwrite) platform::writeFileBytes(fs::path(infoPath).parent_path().string() + "/qelNode" +
-                                                std::to_string(myQelnode->key()) + ".qdt", "new");
     platform::writeTextLines(initGS::systemTemp + "/runDllResult.txt", {"sampling," + std::to_string(code), "", ""});
     call_.lngArgs.assign(4, 0);
     if (code == 0) {
@@ -51,7 +50,7 @@ class DialogDouble : public nodedlg::NodeDialog {
     return true;
   }
   FakeNodeRunServer& server;
-  bool acceptInput = true, loaded = false, shownRun = false, overwrite = false;
+  bool acceptInput = true, loaded = false, shownRun = false;
   int code = 0, runs = 0;
   std::string infoPath;
 };
@@ -127,19 +126,17 @@ TEST_F(MethodRunTest, FirstRunShowsTheDialogAndStaysInParameterMode) {
   EXPECT_EQ(shown, 2);
 }
 
-TEST_F(MethodRunTest, AFailedRunPutsThePreviousFilesAndResultsBack) {
+// A failed run, as node runs take it (kept whole or dropped whole), leaves
+// the node's earlier table and result as they were.
+TEST_F(MethodRunTest, AFailedRunKeepsThePreviousTableAndResult) {
   writeFile(sampling->getMyInfoFullPath(), "##sampling\r\n");
-  const std::string base = work + "/qelNode" + std::to_string(sampling->key());
-  writeFile(base + ".qdt", "old");
   auto previous = std::make_shared<NodeIOData>();
   previous->setQdtPathName(sampling->myNodeQdtPathName1());
   writeFile(sampling->myNodeQdtPathName1(), "previous sheet");
   sampling->setMyResult(1, previous);
   dialog->code = 101;
-  dialog->overwrite = true;
 
-  EXPECT_FALSE(runSampling());
-  EXPECT_EQ(readFile(base + ".qdt"), "old");
+  EXPECT_FALSE(execution::runWholeOrNone(*sampling, [&] { return runSampling(); }));
   EXPECT_EQ(sampling->getMyResult(1), previous);
   EXPECT_EQ(readFile(sampling->myNodeQdtPathName1()), "previous sheet");
   EXPECT_EQ(messages.front(), sampling->name + "：" + Module2::getRunResultMessage(101));

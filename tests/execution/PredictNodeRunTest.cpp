@@ -10,6 +10,7 @@
 #include "execution/AssociationTextRun.h"
 #include "execution/MethodRun.h"
 #include "execution/PredictNodeRun.h"
+#include "execution/WholeRun.h"
 #include "model/NodeIOData.h"
 #include "framework/DllCallRecord.h"
 #include "platform/Encoding.h"
@@ -73,7 +74,6 @@ class PredictNodeRunTest : public RunFixture {
     ASSERT_TRUE(link(predict, model));
     ASSERT_TRUE(link(predict, data));
     predict->saveResultToQdt = true;
-    base = predict->getSysWork() + "/qelNode" + std::to_string(predict->key());
   }
   void TearDown() override {
     methodRunServices() = MethodRunServices{};
@@ -93,7 +93,6 @@ class PredictNodeRunTest : public RunFixture {
   std::vector<std::pair<int32_t, bool>> asked;
   int released = 0, shown = 0;
   qelNode *model = nullptr, *data = nullptr, *predict = nullptr;
-  std::string base;
 };
 
 TEST_F(PredictNodeRunTest, OneInputIsRefusedBeforeAnyDialog) {
@@ -182,13 +181,14 @@ TEST_F(PredictNodeRunTest, SameNamesKeepTheOutputsAndTheChildrenAsTheyAre) {
   EXPECT_EQ(predict->getMyResult(2)->storedQdtPathName(), predict->myNodeQdtPathName("agreement"));
 }
 
-TEST_F(PredictNodeRunTest, AFailureRestoresTheFilesThatExistedAndKeepsTheOutputs) {
-  writeFile(base + ".ifo", "old info");
-  writeFile(base + ".atr", "old attributes");
+// A failure, as node runs take it (kept whole or dropped whole), leaves no
+// table the run wrote, the node's earlier result and its outputs.
+TEST_F(PredictNodeRunTest, AFailureLeavesNoTableOfTheRunAndKeepsTheResultAndOutputs) {
   writeFile(predict->getMyInfoFullPath(), "##predict\r\n");
   const auto outputsBefore = outputsOf(predict);
   auto resultBefore = std::make_shared<NodeIOData>();
   predict->setMyResult(1, resultBefore);
+  const std::string table = predict->myNodeQdtPathName(outputsBefore[0]);
 
   struct Case {
     const char* what;
@@ -201,15 +201,12 @@ TEST_F(PredictNodeRunTest, AFailureRestoresTheFilesThatExistedAndKeepsTheOutputs
     dialog.runAnswers = c.runAnswers;
     dialog.acceptLoad = c.acceptLoad;
     dialog.outputs = {"summary", "recall"};
-    dialog.writes = {{base + ".ifo", "new info"}, {base + ".atr", "new attributes"}, {base + ".qdt", "partial"}};
-    EXPECT_FALSE(runPredict()) << c.what;
-    EXPECT_EQ(readFile(base + ".ifo"), "old info") << c.what;
-    EXPECT_EQ(readFile(base + ".atr"), "old attributes") << c.what;
+    dialog.writes = {{table, "partial"}};
+    EXPECT_FALSE(execution::runWholeOrNone(*predict, [&] { return runPredict(); })) << c.what;
+    EXPECT_FALSE(fs::exists(table)) << c.what;
     EXPECT_EQ(outputsOf(predict), outputsBefore) << c.what;
     EXPECT_EQ(predict->getMyResult(1), resultBefore) << c.what;
   }
-  // A file of the set that did not exist before stays as the run left it.
-  EXPECT_EQ(readFile(base + ".qdt"), "partial");
 }
 
 }  // namespace
@@ -266,14 +263,14 @@ TEST_F(PredictNodeRunTest, AssociationOnTextFilesTakesEveryOutputFile) {
   EXPECT_EQ(assoc->getMyResult(2)->getTxtPathName(), assoc->myNodeTextPathName("items"));
   EXPECT_EQ(assoc->pathName, assoc->myNodeTextPathName("items"));
 
-  // One output file missing: no results, the node's files back.
-  const std::string base = assoc->getSysWork() + "/qelNode" + std::to_string(assoc->key());
-  writeFile(base + ".ifo", "old");
+  // One output file missing, as node runs take it: the run wrote over the
+  // earlier text, so none of the earlier outputs stays, nor a result.
   fs::remove(assoc->myNodeTextPathName("items"));
   textDialog.written = 1;
-  EXPECT_FALSE(predictNode::runAssociation(*assoc, textDialog));
+  EXPECT_FALSE(execution::runWholeOrNone(*assoc, [&] { return predictNode::runAssociation(*assoc, textDialog); }));
   EXPECT_FALSE(assoc->getMyResult(1));
-  EXPECT_EQ(readFile(base + ".ifo"), "old");
+  EXPECT_FALSE(assoc->getMyResult(2));
+  EXPECT_FALSE(fs::exists(assoc->myNodeTextPathName("rules")));
 
   // An input without a text file.
   source->setMyResult(1, nullptr);

@@ -73,6 +73,28 @@ class ResultExportDbTest : public RunFixture {
     RunFixture::TearDown();
   }
 
+  // An older export of about 60 KB.
+  static std::string olderExport() {
+    std::string old;
+    for (int i = 0; i < 4000; ++i) old += "old line " + std::to_string(i) + "\r\n";
+    return old;
+  }
+  // A node whose result is a data-sheet file the engine wrote, about 1 MB
+  // as text.
+  qelNode* bigResultNode() {
+    std::string csv = "id,x,name\r\n";
+    for (int i = 0; i < 40000; ++i) csv += std::to_string(i) + "," + std::to_string(i / 7.0) + ",店" + std::to_string(i % 9) + "\r\n";
+    writeFile(path("big.csv"), csv);
+    qelNode* n = makeWithOutputs(9, {"out1"});
+    EXPECT_TRUE(connection::connectDllRunNode());
+    EXPECT_TRUE(scriptRun::runExprEvalOnText(
+        "a=read_file(\"" + path("big.csv") + "\");\r\ndump_to_file(a,\"" + path("big.qdt") + "\");\r\n", "a", "CsvToBinary"));
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(path("big.qdt"));
+    n->setMyResult(1, r);
+    return n;
+  }
+
   // A node with outputs out1 ("a.b", n) and out2 (k), as data-sheet files
   // the engine writes.
   qelNode* resultNode(const std::vector<std::string>& outputs) {
@@ -175,21 +197,9 @@ TEST_F(ResultExportDbTest, ATextExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
   // Mounted before the server starts, so that the server sees it too.
   const testsupport::SmallDisk small(disk, "256k");
   if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
-  std::string old;
-  for (int i = 0; i < 4000; ++i) old += "old line " + std::to_string(i) + "\r\n";  // about 60 KB
+  const std::string old = olderExport();
   writeFile(disk + "/r.csv", old);
-
-  // A result of about 1 MB as text.
-  std::string csv = "id,x,name\r\n";
-  for (int i = 0; i < 40000; ++i) csv += std::to_string(i) + "," + std::to_string(i / 7.0) + ",店" + std::to_string(i % 9) + "\r\n";
-  writeFile(path("big.csv"), csv);
-  qelNode* n = makeWithOutputs(9, {"out1"});
-  ASSERT_TRUE(connection::connectDllRunNode());
-  ASSERT_TRUE(scriptRun::runExprEvalOnText(
-      "a=read_file(\"" + path("big.csv") + "\");\r\ndump_to_file(a,\"" + path("big.qdt") + "\");\r\n", "a", "CsvToBinary"));
-  auto r = std::make_shared<NodeIOData>();
-  r->setQdtPathName(path("big.qdt"));
-  n->setMyResult(1, r);
+  qelNode* n = bigResultNode();
   messages.clear();
 
   EXPECT_FALSE(resultSave::saveResultToText(*n, disk + "/r.csv", false, ",", "", 0, true));
@@ -199,6 +209,36 @@ TEST_F(ResultExportDbTest, ATextExportOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(disk)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"r.csv"});
+}
+
+// The same with the whole user folder on the full disk, the temp folder the
+// workbench hands the engine its script and takes its answer through too: as
+// full as to take no script, and with room for the script but not the text.
+// The one line names the user's file and the reason either way.
+TEST_F(ResultExportDbTest, ATextExportWithTheUserFolderOnAFullDiskSaysWhy) {
+  const std::string old = olderExport();
+  writeFile(root + "/r.csv", old);
+  uintmax_t used = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) used += e.file_size() + 4096;
+  // Mounted before the server starts, so that the server sees it too.
+  if (!testsupport::folderOnSmallDisk(root, root + "-stage", used + (8u << 20))) GTEST_SKIP() << "no private mount on this machine";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{root};
+  qelNode* n = bigResultNode();
+
+  for (uintmax_t room : {uintmax_t{0}, uintmax_t{64} << 10}) {
+    SCOPED_TRACE(room);
+    testsupport::fillDiskTo(root + "/filler.bin", room);
+    messages.clear();
+    EXPECT_FALSE(resultSave::saveResultToText(*n, root + "/r.csv", false, ",", "", 0, true));
+    EXPECT_EQ(messages, std::vector<std::string>{"結果を保存できませんでした：" + root +
+                                                 "/r.csvに書き込めません(ディスクに空きがありません)。"});
+    EXPECT_EQ(readFile(root + "/r.csv"), old);
+    fs::remove(root + "/filler.bin");
+  }
 }
 
 TEST(DbCredentialHandOver, TheEngineProcessFindsTheHandedOverPassword) {

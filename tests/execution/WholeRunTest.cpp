@@ -1,9 +1,11 @@
 // A node's run of any kind is kept whole or dropped whole: a routine that
-// fails leaves no output file it wrote, no result naming one, and the node
-// marked without results, even where its tables alone would have passed for
-// a result; a file there before the run, the node's settings and a kept
-// run's files stay.
+// fails, or throws, leaves no output file it wrote, no result naming one, and
+// the node marked as it is, even where its tables alone would have passed for
+// a result; a file there before the run that the run did not touch, with the
+// result naming it, the node's settings and a kept run's files stay.
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "ResultTestSupport.h"
 #include "execution/WholeRun.h"
@@ -16,47 +18,69 @@ namespace {
 
 class WholeRunTest : public ResultFixture {};
 
-TEST_F(WholeRunTest, AFailedRunLeavesNoTableOfItAndTheNodeWithoutResultsAKeptRunAll) {
+enum class End { Kept, Failed, Throws };
+
+TEST_F(WholeRunTest, ARunNotKeptLeavesNoTableOfItAndNoResultNamingOneAKeptRunAll) {
   struct Case {
     const char* what;
-    bool tableBefore;  // a table of an earlier run
-    bool writes;       // the routine writes every output's table
-    bool kept;
+    bool earlier;  // a table of an earlier run, and the node's result naming it
+    bool writes;   // the routine writes every output's table and a result naming the first
+    End end;
   };
-  for (const Case& c : {Case{"kept", false, true, true}, Case{"failed after its tables", false, true, false},
-                        Case{"failed before any table", true, false, false}}) {
+  for (const Case& c : {Case{"kept", false, true, End::Kept}, Case{"failed after its tables", false, true, End::Failed},
+                        Case{"failed before any table", true, false, End::Failed},
+                        Case{"threw after its tables", false, true, End::Throws},
+                        Case{"threw after writing over an earlier table", true, true, End::Throws},
+                        Case{"threw before any table", true, false, End::Throws}}) {
     SCOPED_TRACE(c.what);
     qelNode* node = make(10, "抽出");
     ASSERT_GE(node->myIoMatchInfo->m_nOutput, 1);
     const std::string qdt = node->myNodeQdtPathName1();
-    if (c.tableBefore) writeFile(qdt, "old");
+    std::shared_ptr<NodeIOData> earlier;
+    if (c.earlier) {
+      writeFile(qdt, "old");
+      earlier = std::make_shared<NodeIOData>();
+      earlier->setQdtPathName(qdt);
+      node->setMyResult(1, earlier);
+    }
     flow.resultMarks.clear();
-    const bool answer = execution::runWholeOrNone(*node, [&] {
-      // The node's settings, which its run's window writes, are no result.
-      writeFile(node->getMyInfoFullPath(), "##sampling\r\n");
-      if (c.writes)
-        for (int j = 1; j <= node->myIoMatchInfo->m_nOutput; ++j)
-          writeFile(node->myNodeQdtPathName(node->myIoMatchInfo->getMyOutputName(j)), "a,b\n1,2\n");
-      if (c.kept) {
-        auto r = std::make_shared<NodeIOData>();
-        r->setQdtPathName(qdt);
-        node->setMyResult(1, r);
-      }
-      return c.kept;
-    });
-    EXPECT_EQ(answer, c.kept);
+    bool threw = false;
+    bool answer = false;
+    try {
+      answer = execution::runWholeOrNone(*node, [&] {
+        // The node's settings, which its run's window writes, are no result.
+        writeFile(node->getMyInfoFullPath(), "##sampling\r\n");
+        node->clearResultData();
+        if (c.writes) {
+          for (int j = 1; j <= node->myIoMatchInfo->m_nOutput; ++j)
+            writeFile(node->myNodeQdtPathName(node->myIoMatchInfo->getMyOutputName(j)), "a,b\n1,2\n");
+          auto r = std::make_shared<NodeIOData>();
+          r->setQdtPathName(qdt);
+          node->setMyResult(1, r);
+        }
+        if (c.end == End::Throws) throw std::runtime_error("the routine's fault");
+        return c.end == End::Kept;
+      });
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, c.end == End::Throws);
+    EXPECT_EQ(answer, c.end == End::Kept);
     EXPECT_TRUE(platform::fileExists(node->getMyInfoFullPath()));
-    EXPECT_EQ(platform::fileExists(qdt), c.kept || c.tableBefore);
-    if (c.kept) {
+    if (c.end == End::Kept) {
+      EXPECT_TRUE(platform::fileExists(qdt));
       EXPECT_TRUE(node->HasResult());
     } else if (c.writes) {
+      // Its tables go, and with an earlier one written over, that one too.
+      EXPECT_FALSE(platform::fileExists(qdt));
       EXPECT_FALSE(node->HasResult());
       EXPECT_EQ(node->getMyResult(1), nullptr);
-      ASSERT_FALSE(flow.resultMarks.empty());
-      EXPECT_FALSE(std::get<1>(flow.resultMarks.back()));
+      EXPECT_TRUE(!flow.resultMarks.empty() && !std::get<1>(flow.resultMarks.back()));
     } else {
+      // The earlier run is untouched: its table and its result stay.
       EXPECT_EQ(platform::readFileBytes(qdt).value_or(""), "old");
-      EXPECT_TRUE(flow.resultMarks.empty());
+      EXPECT_EQ(node->getMyResult(1), earlier);
+      EXPECT_TRUE(!flow.resultMarks.empty() && std::get<1>(flow.resultMarks.back()));
     }
   }
 }

@@ -29,6 +29,7 @@
 #include "platform/qt/Modal.h"
 #include "commonui/frmSaveToTxtDialog.h"
 #include "tests/support/ScratchFiles.h"
+#include "tests/support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +76,18 @@ class ResultCommandsTest : public FlowWindowTest {
     r->setQdtPathName(qdt);
     nd->setResultFromArray(1, {r});
     return qdt;
+  }
+  // A one-node flow, current, whose node was imported from root/source.csv:
+  // its settings' text, written to its info file.
+  std::string importedNode(PrjFlow*& f, qelNode*& nd) {
+    f = newFlow(1);
+    nd = f->getQelNode(1);
+    f->setCurIcon(1);
+    writeFile(root + "/source.csv", "a,b\n1,2\n");
+    const std::string text = "## Data\r\nfunction=import\r\nkey=0\r\nicon_name=N1\r\nmemo=N1\r\ninput_file=" + root +
+                             "/source.csv\r\nseparator=,\r\n";
+    writeFile(nd->getMyInfoFullPath(), text);
+    return text;
   }
 };
 
@@ -150,15 +163,10 @@ TEST_F(ResultCommandsTest, NoResultShowsTheMessage) {
 }
 
 TEST_F(ResultCommandsTest, FailedReimportWithNewFormatKeepsTheInfoFile) {
-  PrjFlow* f = newFlow(1);
-  qelNode* nd = f->getQelNode(1);
-  f->setCurIcon(1);
-  const std::string source = root + "/source.csv";
-  writeFile(source, "a,b\n1,2\n");
+  PrjFlow* f = nullptr;
+  qelNode* nd = nullptr;
+  const std::string text = importedNode(f, nd);
   const std::string info = nd->getMyInfoFullPath();
-  const std::string text = "## Data\r\nfunction=import\r\nkey=0\r\nicon_name=N1\r\nmemo=N1\r\ninput_file=" + source +
-                           "\r\nseparator=,\r\n";
-  writeFile(info, text);
   // The import is asked for while the info file is away, and fails.
   bool infoGoneWhileAsking = false;
   dataFormatHooks().newDataImportForm = [&]() -> std::unique_ptr<DataImportForm> {
@@ -180,6 +188,29 @@ TEST_F(ResultCommandsTest, FailedReimportWithNewFormatKeepsTheInfoFile) {
   EXPECT_EQ(boxes.shown()[0].title, "Kobix Studio");
   EXPECT_TRUE(fs::exists(info));
   dataFormatHooks().newDataImportForm = nullptr;
+}
+
+// A re-import in the same format with the temp folder on a full disk (a
+// small file system of this process's own mount namespace): the box names
+// the user's source file and the reason, never the copy of the settings the
+// re-import keeps aside there; the settings stay as they were.
+TEST_F(ResultCommandsTest, AReimportOnAFullDiskNamesTheSourceAndTheReason) {
+  PrjFlow* f = nullptr;
+  qelNode* nd = nullptr;
+  const std::string text = importedNode(f, nd);
+  const std::string info = nd->getMyInfoFullPath();
+  const std::string source = root + "/source.csv";
+  const std::string savedTemp = initGS::systemTemp;
+  initGS::systemTemp = root + "/fulltemp";
+  const testsupport::SmallDisk small(initGS::systemTemp, "64k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
+  testsupport::fillDiskTo(initGS::systemTemp + "/filler.bin", 0);
+  platform::ScriptedMsgBox boxes;
+  flowCommands().menuCommand(*f, "mnuPrjIconDataReRead", 0);
+  initGS::systemTemp = savedTemp;
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"再取り込みできませんでした。\r\n" + source + "を取り込めません(ディスクに空きがありません)。"});
+  EXPECT_EQ(readFile(info), text);
 }
 
 TEST_F(ResultCommandsTest, NeuralNetworkModelSavedUnderTheChosenName) {

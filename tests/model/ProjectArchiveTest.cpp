@@ -443,7 +443,8 @@ TEST_F(ProjectArchiveTest, BatchFilesDescribeThePublishedNodes) {
 
 // A model file whose part the disk refuses (a file-size limit in a child,
 // the model's data larger than it) is not written: the answer names the
-// part and the reason, and the pack's folder is gone.
+// user's model file, never a part of the pack, and the reason, and the
+// pack's folder is gone.
 TEST_F(ProjectArchiveTest, AModelFileTheDiskRefusesIsNotWrittenAndSaysWhy) {
   const std::string node = root + "/work/qelNode4";
   writeFile(node + ".mod", "body");
@@ -465,7 +466,7 @@ TEST_F(ProjectArchiveTest, AModelFileTheDiskRefusesIsNotWrittenAndSaysWhy) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string text = readFile(said);
-  EXPECT_NE(text.find("model.qdtに書き込めません(ファイルが大きすぎます)"), std::string::npos) << text;
+  EXPECT_EQ(text, model + "に書き込めません(ファイルが大きすぎます)");
   EXPECT_FALSE(fs::exists(model));
   EXPECT_TRUE(tree(initGS::systemTemp).empty());
 }

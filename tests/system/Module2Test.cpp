@@ -112,28 +112,6 @@ TEST(Module2, DeleteResultFilesKeepsAtrWithoutAdt) {
   EXPECT_FALSE(fs::exists(base + ".atr"));
 }
 
-TEST(Module2, CopiedResultSetNeverMixesOldAndNewFiles) {
-  std::string dir = freshFolder("copyset");
-  std::string base = dir + "/src";
-  writeFile(base + ".qdt", "new qdt");
-  writeFile(base + ".ifo", "new ifo");
-  Module2::ResultFileSet targets;
-  for (size_t i = 0; i < targets.size(); ++i) {
-    targets[i] = dir + "/dst" + Module2::kResultExtensions[i];
-    writeFile(targets[i], "old");
-  }
-  fs::permissions(targets[0], fs::perms::owner_read);  // a read-only target is replaced
-  Module2::copyResultToFiles(base, targets);
-  EXPECT_EQ(readFile(targets[0]), "new qdt");
-  EXPECT_EQ(readFile(targets[3]), "new ifo");
-  for (size_t i : {1u, 2u, 4u, 5u, 6u, 7u}) EXPECT_FALSE(fs::exists(targets[i])) << i;
-
-  Module2::ResultFileSet sources = targets;
-  Module2::copyFilesToResult(dir + "/back", sources);
-  EXPECT_EQ(readFile(dir + "/back.qdt"), "new qdt");
-  EXPECT_FALSE(fs::exists(dir + "/back.adt"));
-}
-
 TEST(Module2, StringRoutines) {
   EXPECT_EQ(Module2::leftOfChar("abc", ","), "abc");
   EXPECT_EQ(Module2::leftOfChar("a,b,c", ","), "a");

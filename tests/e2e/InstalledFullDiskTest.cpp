@@ -1,0 +1,152 @@
+// The installed workbench with the user's folder on a full disk (a small
+// file system of this test's own mount namespace, which the workbench and
+// what it starts share): 保存 → テキスト形式 of a data node over an older
+// export keeps the older file and its box names the user's file and the
+// reason; a division run again tells the disk's refusal in one line.
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/InstalledWorkbench.h"
+#include "tests/support/SmallDisk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using installed::Workbench;
+
+uintmax_t bytesUnder(const fs::path& root) {
+  uintmax_t n = 0;
+  for (const fs::path& f : installed::filesUnder(root)) n += installed::sizeOf(f);
+  return n;
+}
+
+// The user's table of `rows` rows in the data folder.
+void writeTable(const fs::path& csv, int rows) {
+  std::ofstream out(csv, std::ios::binary);
+  out << "番号,長さ,重さ,種類\n";
+  for (int r = 1; r <= rows; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << ',' << (r % 3 ? "甲" : "乙") << '\n';
+}
+
+// The project saved (its path confirmed), as the exit asks before it ends.
+void saveProject(Workbench& w) {
+  w.trigger("frmMain/mnuProjSave");
+  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+}
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The user's folder on a small disk with 8 MB of room beyond what it holds,
+// unmounted when the object goes; mounted() false where the machine gives no
+// private mount.
+struct UserFolderOnSmallDisk {
+  bool mounted = false;
+  UserFolderOnSmallDisk() {
+    const installed::Scratch& s = installed::scratch();
+    mounted = testsupport::folderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + (8u << 20));
+  }
+  ~UserFolderOnSmallDisk() {
+    if (mounted) ::umount2(installed::scratch().userRoot.c_str(), MNT_DETACH);
+  }
+};
+
+TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAndWhy) {
+  ASSERT_TRUE(installed::makeUserRoot());
+  const installed::Scratch& s = installed::scratch();
+  writeTable(s.userRoot / "データ" / "表.csv", 20000);
+  const fs::path target = s.userRoot / "書き出し.csv";
+  std::ofstream(target, std::ios::binary) << "an older export\n";
+  UserFolderOnSmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, "データ\\表.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+
+  const fs::path filler = s.userRoot / "filler.bin";
+  testsupport::fillDiskTo(filler, 0);
+  // 保存 → テキスト形式 of the data icon's menu, over the older export.
+  w.clickAt(installed::icon(data), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
+  w.clickItem("mnuWindowFile", "保存");
+  ASSERT_TRUE(w.waitShown("mnuDataSave")) << w.windows();
+  w.clickItem("mnuDataSave", "mnuDataSaveText");
+  const std::string dialog = "KobixStudio テキストファイルへの保存";
+  ASSERT_TRUE(w.waitShown(dialog)) << w.windows();
+  const size_t boxesBefore = w.boxes().size();
+  w.type(dialog + "/filePath", target.string());
+  w.click(dialog + "/cmdOK");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone(dialog)) << w.windows() << w.messages();
+  // The question whether to replace it, answered yes, then the refusal.
+  ASSERT_TRUE(installed::waitFor([&] { return w.boxes().size() >= boxesBefore + 2; }, 120)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  const std::vector<std::string> boxes = w.boxes();
+  EXPECT_EQ(boxes.back().rfind("結果を保存できませんでした。", 0), 0u) << ::testing::PrintToString(boxes);
+  EXPECT_NE(boxes.back().find(target.string() + "に書き込めません(ディスクに空きがありません)。"), std::string::npos)
+      << ::testing::PrintToString(boxes);
+  EXPECT_EQ(readAll(target), "an older export\n");
+  fs::remove(filler);
+  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  EXPECT_EQ(w.exit(), 0) << w.output();
+}
+
+// A division run once, then again through its dialog with 4 KB left on the
+// disk: the run fails, and the disk's refusal is told in one line, in the
+// message window or a box, not once for each file the run's tables met.
+TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
+  ASSERT_TRUE(installed::makeUserRoot());
+  const installed::Scratch& s = installed::scratch();
+  writeTable(s.userRoot / "データ" / "分割.csv", 20000);
+  UserFolderOnSmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, "データ\\分割.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  const int divide = installed::place(w, "データ操作\\ファイル分割", 60, 160);
+  ASSERT_GT(divide, 0) << w.messages();
+  installed::link(w, data, divide);
+  auto runDivision = [&] {
+    w.click(installed::icon(divide), 2);
+    ASSERT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
+    w.type("ファイル分割/Text1", "7");
+    w.type("ファイル分割/Text2", "3");
+    w.click("ファイル分割/Command1");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(w.waitGone("ファイル分割", 300)) << installed::stateOf(w);
+    ASSERT_TRUE(w.waitGone("PrgrssForm", 300)) << installed::stateOf(w);
+    ASSERT_TRUE(w.settle());
+  };
+  ASSERT_NO_FATAL_FAILURE(runDivision());
+  ASSERT_NE(w.messages().find("：OK"), std::string::npos) << w.messages();
+
+  const fs::path filler = s.userRoot / "filler.bin";
+  testsupport::fillDiskTo(filler, 4096);
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+  ASSERT_NO_FATAL_FAILURE(runDivision());
+  std::string told = w.messages().substr(from);
+  const std::vector<std::string> boxes = w.boxes();
+  for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
+  EXPECT_EQ(told.find("：OK"), std::string::npos) << told;
+  EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
+  fs::remove(filler);
+  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  EXPECT_EQ(w.exit(), 0) << w.output();
+}
+
+}  // namespace
