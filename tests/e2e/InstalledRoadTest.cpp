@@ -434,7 +434,7 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
 // prediction node for both.  Each model column of 予測 holds that model's own
 // predictions, the same, row by row, as the 検証 of the same node gives them.
 TEST_F(InstalledRoadTest, ATargetNamedLikeThePredictionColumnIsNeverShownAsAModelsPrediction) {
-  ASSERT_TRUE(installed::makeUserRoot());
+  ASSERT_TRUE(installed::makeNewUser());
   const installed::Scratch& s = installed::scratch();
   const std::string file = "予測値診断.csv";
   {
