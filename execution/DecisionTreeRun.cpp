@@ -21,6 +21,7 @@
 #include "model/qelNode.h"
 #include "framework/callExe.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
@@ -64,9 +65,9 @@ void showTreeProgress() {
 
 }  // namespace
 
-std::string timingLine(double cpuSeconds, std::chrono::steady_clock::duration elapsed) {
+std::string timingLine(double cpuSeconds, double elapsedSeconds) {
   // Whole seconds, never fewer than the processor time took.
-  int seconds = static_cast<int>(std::chrono::duration<double>(elapsed).count());
+  int seconds = static_cast<int>(elapsedSeconds);
   if (cpuSeconds > seconds) seconds = static_cast<int>(cpuSeconds) + 1;
   char text[128];
   std::snprintf(text, sizeof text, "決定木: CPU 時間=%10.6f 秒, 経過時間=%d 秒", cpuSeconds, seconds);
@@ -169,8 +170,6 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   // follows the status file the tree program writes; Stop takes the stop
   // file away, which ends the run at its next step, and ends the program.
   bool stopped = false;
-  const auto started = std::chrono::steady_clock::now();
-  const double cpuBefore = platform::process::cpuSeconds(serverPid).value_or(0);
   if (obj) {
     const long pid = serverPid;
     const auto work = [&] {
@@ -214,10 +213,17 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   const bool cancelled = platform::fileExists(cancelMarker) || stopped;
   removeQuietly(cancelMarker);
   if (stopped) removeQuietly(initGS::runResultFilePath());
-  // The run's processor and elapsed time, as the other runs print them.
-  if (const auto cpu = platform::process::cpuSeconds(serverPid);
-      cpu && !cancelled && platform::fileExists(qdt) && platform::fileExists(model))
-    nodeservice::prtMessage(timingLine(*cpu - cpuBefore, std::chrono::steady_clock::now() - started));
+  // The growth's processor and elapsed time, as the other runs print them:
+  // the workbench program times it from 実行, so the time the parameter
+  // window was open does not count.
+  if (obj && !cancelled && platform::fileExists(qdt) && platform::fileExists(model)) {
+    const auto cpu = automation::tryGet(obj, "growthCpuSeconds");
+    const auto elapsed = automation::tryGet(obj, "growthSeconds");
+    if (cpu && elapsed && cpu->toDouble() >= 0 && elapsed->toDouble() >= 0)
+      nodeservice::prtMessage(timingLine(cpu->toDouble(), elapsed->toDouble()));
+    else
+      platform::logFailure("the decision-tree workbench gave no time of its growth");
+  }
   if (obj) nodeRun::prtErrMsg(node, initGS::runResultFilePath());
   if (obj) automation::tryCall(obj, "disconnect");
   obj.reset();

@@ -50,10 +50,10 @@ ScriptLines joinScript(const std::vector<AnswerFile>& answers, Mode mode, bool w
   ScriptLines s{"b1=0;"};
   for (size_t i = 0; i < answers.size(); ++i) {
     s.push_back("a=read_binary(" + quoted(answers[i].path) + ");");
-    // The prediction libraries put the data's target before the prediction
-    // in every mode, so in "予測" the prediction is taken by its name.
-    const std::string col = mode == Mode::Predict ? "a(\"予測値\")" : "a(2)";
-    s.push_back("b(" + quoted(answers[i].caption) + ")=" + col + ";");
+    // The prediction libraries put the data's target (empty when the data
+    // has none) before the prediction in every mode: the prediction is the
+    // second column whatever the target and classes are named.
+    s.push_back("b(" + quoted(answers[i].caption) + ")=a(2);");
     if (i == 0)
       s.push_back(mode == Mode::Predict || (withData && targetFromData) ? "ans=b;" : "ans=cbind(a(1),b);");
     else
@@ -72,10 +72,12 @@ ScriptLines joinScript(const std::vector<AnswerFile>& answers, Mode mode, bool w
 }
 
 ScriptLines agreementScript(const std::string& firstAnswer, const std::string& base, const std::string& target) {
+  // The columns by their places: the answer's target is its first, the
+  // result's agreement its last, whatever a column or a class is named.
   return {"a(\"Org\")=read_binary(" + quoted(firstAnswer) + ");",
           "b=read_binary(" + quoted(base + ".result.qdt") + ");",
-          "c(\"target\")=b(\"全モデル一致\");",
-          "b=cbind(a,c);",
+          "c(\"target\")=b(ncol(b));",
+          "b=cbind(a(1),c);",
           "sys_funs(\"集計\",b,?a,集計方法=\"サマリ\",サマリ項目=\"合計\",集計キー列名=\"Org\",集計対象列名=\"target\");",
           "sys_funs(\"集計\",b,?c,集計方法=\"項目カウンタ\",集計キー列名=\"Org\",集計対象列名=\"Org\");",
           "a=cbind(a(1),100*a(2)/c(3));",

@@ -259,8 +259,8 @@ void PrgrssForm::runStoppable(std::function<void()> work, std::function<void()> 
   Command1->setVisible(true);
   Command1->setEnabled(true);
   Timer1->start(10);
-  // As a program run's window: off the screen at first, at the top left
-  // corner once the work has lasted a second.  Timer1 rests while the work
+  // As a program run's window: off the screen at first, over its owner's
+  // middle once the work has lasted a second.  Timer1 rests while the work
   // runs, so a timer of its own makes the move.
   setFormPositionFuture(1, 0, 0);
   move(x(), static_cast<int>(kOffScreen) / platform::kTwipsPerPixel);
@@ -321,9 +321,11 @@ void PrgrssForm::Timer_setFormPosition_timer() {
   positionPending_ = 0;
   if (isMinimized()) return;
   const QPoint at(static_cast<int>(pendingLeft_) / platform::kTwipsPerPixel, static_cast<int>(pendingTop_) / platform::kTwipsPerPixel);
-  // Off the screen on purpose (a batch run), else whole on its owner's screen.
+  // Off the screen on purpose (a batch run), else over the middle of its
+  // owner (the main window), or of the screen without one, and whole on it.
   if (pendingLeft_ <= kOffScreen || pendingTop_ <= kOffScreen) move(at);
-  else platform::placeOnScreen(*this, at, parentWidget());
+  else if (parentWidget()) platform::centreOver(*this, *parentWidget());
+  else platform::centreOnScreen(*this);
   setVisible(true);
   activateWindow();
   raise();

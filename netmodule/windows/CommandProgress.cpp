@@ -2,6 +2,7 @@
 
 #include "netmodule/commands/clsSystem.h"
 #include "netmodule/windows/frmProgressBar.h"
+#include "platform/qt/ScreenPlace.h"
 
 namespace cvmodule {
 
@@ -31,6 +32,8 @@ void CommandProgress::started(const CommandPtr& cmd) {
   bar->Init(cmd);
   if (modal_) bar->setWindowModality(Qt::ApplicationModal);
   bars_.push_back(bar);
+  // Over the middle of the main window, whole on its screen.
+  if (owner_) platform::centreOver(*bar, *owner_);
   bar->show();
   if (first && onBusy) onBusy(true);
 }

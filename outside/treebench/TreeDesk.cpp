@@ -59,6 +59,8 @@ TreeDesk::TreeDesk() {
     return Variant(run(a[0].toString(), a[2].toString(), a[3].toString(), a[4].toString(), a[5].toString(),
                        a[6].toString(), !a[7].isEmpty() && a[7].toBool()));
   });
+  property("growthSeconds", [this] { return Variant(growthSeconds_); });
+  property("growthCpuSeconds", [this] { return Variant(growthCpuSeconds_); });
   method("disconnect", [this](Args&) {
     closeWindow();
     return Variant();
@@ -74,6 +76,15 @@ void TreeDesk::finish() {
   if (aliveMarker_.empty()) return;
   std::error_code ec;
   fs::remove(aliveMarker_, ec);
+}
+
+void TreeDesk::grow(const RunPaths& paths, const GrowSpec& spec, const std::string& keepParametersIn) {
+  const auto started = clock_();
+  const double cpuBefore = dslib::user_cpu_seconds();
+  if (!keepParametersIn.empty()) writeParameters(keepParametersIn, spec);
+  report(paths, runTree(paths, spec));
+  growthCpuSeconds_ = dslib::user_cpu_seconds() - cpuBefore;
+  growthSeconds_ = std::chrono::duration<double>(clock_() - started).count();
 }
 
 void TreeDesk::closeWindow() {
@@ -103,8 +114,9 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   }
   GrowSpec spec;
   const bool stored = readParameters(parameters, spec).empty();
+  growthSeconds_ = growthCpuSeconds_ = -1;
   if (!setPar && platform::pathExists(info) && stored) {
-    report(paths, runTree(paths, spec));
+    grow(paths, spec, "");
     finish();
     return true;
   }
@@ -120,8 +132,7 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   closeWindow();
   window_ = new TreeDeskWindow(names, spec);
   window_->accepted = [this, paths, parameters](const GrowSpec& s) {
-    writeParameters(parameters, s);
-    report(paths, runTree(paths, s));
+    grow(paths, s, parameters);
     finish();
   };
   window_->cancelled = [this, treeFile, paths] {
@@ -130,8 +141,7 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
     finish();
   };
   // The window of the running step: in the middle of the screen, whole, and
-  // kept above the workbench's windows (whose progress window sits at the
-  // screen's top left corner, clear of it).
+  // kept above the workbench's windows (its progress window among them).
   window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   platform::centreOnScreen(*window_);
   window_->show();

@@ -9,7 +9,12 @@
 // In the workbench's temp folder (systemTemp1) the run leaves the run
 // protocol's files: its progress in the status file while the tree grows,
 // and the result line "TreeDesk,<code>" (0 grown, 2 cancelled) at its end.
+// The growth's own time, from 実行 (or from run with the stored parameters)
+// to the tree written, is read back as growthSeconds and growthCpuSeconds
+// (-1 before a growth).
 #include <QPointer>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +23,7 @@
 
 namespace treebench {
 
+struct RunPaths;
 
 class TreeDesk : public automation::Dispatch {
  public:
@@ -26,6 +32,9 @@ class TreeDesk : public automation::Dispatch {
 
   // The open parameter window (null when none), for tests.
   TreeDeskWindow* window() const { return window_.data(); }
+  // The clock the growth is timed by (tests give one of their own).
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void setClock(Clock clock) { clock_ = std::move(clock); }
   const automation::ObjectPtr& dllRunNode() const { return dllRunNode_; }
 
  private:
@@ -33,11 +42,15 @@ class TreeDesk : public automation::Dispatch {
            const std::string& info, const std::string& treeFile, const std::string& treeFileReal, bool setPar);
   void finish();
   void closeWindow();
+  // The parameters kept (when given) and the tree grown, timed.
+  void grow(const RunPaths& paths, const GrowSpec& spec, const std::string& keepParametersIn);
 
   std::string aliveMarker_;
   std::string work_, root_, memory_, temp_;
   automation::ObjectPtr dllRunNode_, soapClient_, infoObject_;
   QPointer<TreeDeskWindow> window_;
+  Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+  double growthSeconds_ = -1, growthCpuSeconds_ = -1;
 };
 
 }  // namespace treebench

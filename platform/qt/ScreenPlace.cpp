@@ -67,4 +67,11 @@ void centreOnScreen(QWidget& window, const QWidget* owner) {
   placeIn(window, area.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(1, 1), area, owner);
 }
 
+void centreOver(QWidget& window, const QWidget& owner) {
+  const QSize size = shownSize(window).grownBy(frameMargins(window, &owner));
+  const QPoint centre = owner.window()->frameGeometry().center();
+  // QRect::center() of a frame at p is p + (size - 1) / 2.
+  placeIn(window, centre - QPoint((size.width() - 1) / 2, (size.height() - 1) / 2), usableArea(&owner), &owner);
+}
+
 }  // namespace platform

@@ -30,4 +30,9 @@ void placeOnScreen(QWidget& window, QPoint at, const QWidget* owner = nullptr);
 // owner's screen (without an owner, of its own screen).
 void centreOnScreen(QWidget& window, const QWidget* owner = nullptr);
 
+// Places the top-level `window` with its frame's centre on the centre of
+// `owner`'s window frame, moved as little as it must to lie whole in the
+// usable area of the owner's screen.
+void centreOver(QWidget& window, const QWidget& owner);
+
 }  // namespace platform

@@ -155,9 +155,9 @@ class InstalledRoadTest : public ::testing::Test {
     ASSERT_TRUE(w.settle());
     ASSERT_TRUE(w.waitGone(form));
   }
-  // The tree program's parameter window: the target 診断, every measurement
+  // The tree program's parameter window: the target, every measurement
   // checked as an explanatory column, then 実行.
-  void growTree(Workbench& w) {
+  void growTree(Workbench& w, const std::string& target = "診断") {
     const installed::Scratch& s = installed::scratch();
     automation::ObjectPtr bench;
     ASSERT_TRUE(installed::waitFor(
@@ -171,7 +171,7 @@ class InstalledRoadTest : public ::testing::Test {
     const std::string window = "Decision Tree";
     ASSERT_TRUE(installed::waitFor(
         [&] { return automation::call(bench, "Exists", {window + "/lstInputs"}).toBool(); }, 60));
-    automation::call(bench, "ClickItem", {window + "/cmbTarget", "診断", "left", 1});
+    automation::call(bench, "ClickItem", {window + "/cmbTarget", target, "left", 1});
     for (const char* column : {"半径", "きめ", "周囲長", "面積", "滑らかさ", "緻密さ", "凹み", "凹点", "対称性",
                                "フラクタル次元"}) {
       automation::call(bench, "ClickItem", {window + "/lstInputs", column, "left", 1});
@@ -179,7 +179,7 @@ class InstalledRoadTest : public ::testing::Test {
     }
     ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
     ASSERT_EQ(automation::call(bench, "Errors").toString(), "");
-    EXPECT_EQ(automation::call(bench, "Text", {window + "/cmbTarget"}).toString(), "診断");
+    EXPECT_EQ(automation::call(bench, "Text", {window + "/cmbTarget"}).toString(), target);
     // The program ends after its run: nothing more is asked of it.
     automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
   }
@@ -228,19 +228,22 @@ class InstalledRoadTest : public ::testing::Test {
       if (file.filename() == name && installed::sizeOf(file) > 0) found.push_back(file);
     return found;
   }
+  // The newest result table of the node, written after `since`.
+  bool newestResult(int predict, fs::file_time_type since, dslib::DataSheet& sheet) {
+    std::vector<fs::path> found = results(predict);
+    if (found.empty()) return false;
+    std::sort(found.begin(), found.end(),
+              [](const fs::path& a, const fs::path& b) { return fs::last_write_time(a) < fs::last_write_time(b); });
+    EXPECT_GE(fs::last_write_time(found.back()), since) << found.back() << " is older than the run";
+    return installed::readSheet(found.back(), sheet);
+  }
   // Each model's right predictions in the newest result table (166 rows),
   // written after `since`: the target column against each model's
   // prediction column.
   std::map<std::string, int> accuracies(int predict, fs::file_time_type since = fs::file_time_type::min()) {
     std::map<std::string, int> out;
-    std::vector<fs::path> found = results(predict);
-    EXPECT_FALSE(found.empty());
-    if (found.empty()) return out;
-    std::sort(found.begin(), found.end(),
-              [](const fs::path& a, const fs::path& b) { return fs::last_write_time(a) < fs::last_write_time(b); });
-    EXPECT_GE(fs::last_write_time(found.back()), since) << found.back() << " is older than the run";
     dslib::DataSheet sheet(100);
-    EXPECT_TRUE(installed::readSheet(found.back(), sheet)) << found.back();
+    EXPECT_TRUE(newestResult(predict, since, sheet)) << "no result of node " << predict;
     // The target, then one prediction column per model, then their
     // agreement.
     const std::vector<std::string> names = sheet.column_names();
@@ -424,6 +427,100 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   const std::vector<std::string> boxes = again.boxes();
   EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::min(boxesBefore, boxes.size()), boxes.end()),
             std::vector<std::string>{"Kobix Studio を終了してよろしいですか？"});
+}
+
+// The public data set with its target named 予測値, the name the learners
+// give their prediction column: a decision tree and a kNN learnt on it, one
+// prediction node for both.  Each model column of 予測 holds that model's own
+// predictions, the same, row by row, as the 検証 of the same node gives them.
+TEST_F(InstalledRoadTest, ATargetNamedLikeThePredictionColumnIsNeverShownAsAModelsPrediction) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const installed::Scratch& s = installed::scratch();
+  const std::string file = "予測値診断.csv";
+  {
+    std::ifstream in(fs::path(KBX_TEST_DATA_DIR) / "e2e" / kDataFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string csv = text.str();
+    const size_t target = csv.find(",診断\r\n");
+    ASSERT_NE(target, std::string::npos);
+    csv.replace(target, 7, ",予測値");
+    std::ofstream(s.userRoot / "データ" / file, std::ios::binary) << csv;
+  }
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  int data = 0;
+  std::set<long> viewers;
+  ASSERT_NO_FATAL_FAILURE(importData(w, file, data, viewers));
+
+  const std::string classes = "データ探索\\分類分析\\";
+  const int tree = place(w, classes + "Decision Tree", 60, 200);
+  const int knn = place(w, classes + "k-NN分析", 240, 200);
+  ASSERT_TRUE(tree > 0 && knn > 0) << w.messages();
+  link(w, data, tree);
+  link(w, data, knn);
+  int oks = okLines(w);
+  w.click(icon(tree), 2);
+  ASSERT_NO_FATAL_FAILURE(growTree(w, "予測値"));
+  ASSERT_TRUE(waitOk(w, oks, 300)) << w.messages();
+  oks = okLines(w);
+  ASSERT_TRUE(openDialog(w, knn, "kNN分析")) << w.windows() << w.messages();
+  w.clickItem("kNN分析/Combo1", "予測値");
+  w.click("kNN分析/Command1");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(waitOk(w, oks, 300)) << w.messages();
+
+  const int predict = place(w, classes + "予測", 150, 340);
+  ASSERT_GT(predict, 0) << w.messages();
+  for (int parent : {data, tree, knn}) link(w, parent, predict);
+  // The columns of those names in the newest result.
+  const auto modelColumns = [&](fs::file_time_type since, const std::vector<std::string>& wanted) {
+    std::map<std::string, std::vector<std::string>> columns;
+    dslib::DataSheet sheet(100);
+    EXPECT_TRUE(newestResult(predict, since, sheet));
+    const std::vector<std::string> names = sheet.column_names();
+    for (const std::string& model : wanted) {
+      const auto at = std::find(names.begin(), names.end(), model);
+      EXPECT_NE(at, names.end()) << model << " not in " << ::testing::PrintToString(names);
+      if (at == names.end()) continue;
+      for (int r = 0; r < sheet.row_count(); ++r) columns[model].push_back(sheet.string_cell(r, int(at - names.begin())));
+    }
+    return columns;
+  };
+  const auto justNow = [] { return fs::file_time_type::clock::now() - std::chrono::milliseconds(500); };
+  auto since = justNow();
+  // 予測: the models' columns alone; 検証: the target before them.
+  ASSERT_NO_FATAL_FAILURE(runPrediction(w, predict, "Option1"));
+  const auto predicted = modelColumns(since, {"Decision Tree", "k-NN分析"});
+  since = justNow();
+  ASSERT_NO_FATAL_FAILURE(runPrediction(w, predict, "Option2"));
+  const auto validated = modelColumns(since, {"予測値", "Decision Tree", "k-NN分析"});
+  ASSERT_EQ(validated.size(), 3u);
+  const std::vector<std::string>& target = validated.at("予測値");
+  ASSERT_EQ(target.size(), 569u);
+  for (const char* model : {"Decision Tree", "k-NN分析"}) {
+    SCOPED_TRACE(model);
+    ASSERT_EQ(predicted.count(model), 1u);
+    const std::vector<std::string>& mine = predicted.at(model);
+    const std::vector<std::string>& checked = validated.at(model);
+    ASSERT_EQ(mine.size(), target.size());
+    ASSERT_EQ(checked.size(), target.size());
+    int same = 0, wrong = 0;
+    for (size_t r = 0; r < target.size(); ++r) {
+      same += mine[r] == checked[r];
+      wrong += checked[r] != target[r];
+    }
+    EXPECT_EQ(same, 569) << "rows where 予測 and 検証 agree";
+    // A model of its own: right on most rows, not on all.
+    EXPECT_GT(wrong, 0);
+    EXPECT_LT(wrong, 57);
+  }
+  EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
+  // Ended without keeping the project: the save's dialog cancelled.
+  w.trigger("frmMain/mnuFileExit");
+  if (w.waitShown("オブジェクトパス選択", 30)) w.click("オブジェクトパス選択/QPushButton[1]");
+  EXPECT_TRUE(installed::waitFor([&] { return !w.running(); }, 60)) << installed::stateOf(w);
+  EXPECT_EQ(w.exit(), 0) << w.output();
 }
 
 // A node run onto a disk that refuses its result: every process of the

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
@@ -273,17 +274,20 @@ TEST_F(PrgrssFormTest, BatchRunsHaveNoCaptionAndStayOffTheScreen) {
   EXPECT_FALSE(form.Command1->isVisibleTo(&form));
 }
 
-TEST_F(PrgrssFormTest, ALongRunComesToTheTopLeftCorner) {
+// A long library run of a window without an owner comes to the middle of
+// the screen.
+TEST_F(PrgrssFormTest, ALongRunWithoutAnOwnerComesToTheScreensMiddle) {
   NodeRunDouble::log().steps = 250;
   PrgrssForm form;
   int32_t pointer = 0;
-  QPoint placed(-1, -1);
+  QRect placed;
   ModalDriver driver([&](QDialog& d, int) {
-    if (d.y() > -1000) placed = d.pos();
+    if (d.y() > -1000) placed = d.frameGeometry();
   });
   form.runDll(callRecord, pointer);
   EXPECT_FALSE(driver.timedOut);
-  EXPECT_EQ(placed, QPoint(0, 0));
+  const QRect screen = form.screen()->availableGeometry();
+  EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 2) << placed.x() << "," << placed.y();
 }
 
 TEST_F(PrgrssFormTest, ProgramRunEndsAfterTheProgramAndItsResult) {
@@ -415,27 +419,47 @@ TEST_F(PrgrssFormTest, StopEndsWorkThatWaitsWithTheEventLoopRunning) {
   EXPECT_TRUE(form.Command1->isEnabled());
 }
 
-// Work that lasts comes to the top left corner as a program run's window
-// does; a short one never comes on the screen.
-TEST_F(PrgrssFormTest, StoppableWorkThatLastsComesToTheTopLeftCorner) {
-  PrgrssForm form;
+// Work that lasts comes over the middle of the window that owns the
+// progress window (the main window), whole on the screen, as a program
+// run's window does; a short one never comes on the screen.
+TEST_F(PrgrssFormTest, StoppableWorkThatLastsComesOverItsOwnersMiddle) {
+  QWidget owner;
+  owner.setGeometry(150, 100, 500, 400);  // on the test screen (800 x 600)
+  owner.show();
+  PrgrssForm form(&owner);
   ModalDriver driver;
-  for (int ms : {50, 1500}) {
-    SCOPED_TRACE(ms);
-    int highestTop = -100000;
-    form.runStoppable(
-        [&] {
-          QEventLoop wait;
-          QTimer tick;
-          QObject::connect(&tick, &QTimer::timeout, [&] { highestTop = std::max(highestTop, form.y()); });
-          tick.start(10);
-          QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-          wait.exec();
-        },
-        [] {});
-    EXPECT_EQ(highestTop >= 0, ms > 1000) << highestTop;
-  }
+  const auto onScreen = [&] { return form.isVisible() && form.y() > -1000; };
+  int highestTop = -100000;
+  form.runStoppable(
+      [&] {
+        QEventLoop wait;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { highestTop = std::max(highestTop, form.y()); });
+        tick.start(10);
+        QTimer::singleShot(50, &wait, &QEventLoop::quit);
+        wait.exec();
+      },
+      [] {});
+  EXPECT_LT(highestTop, -1000) << "a short run came on the screen";
+
+  // Lasting work: it waits until the window comes.
+  QRect shown;
+  form.runStoppable(
+      [&] {
+        QEventLoop wait;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+          if (!onScreen()) return;
+          shown = form.frameGeometry();
+          wait.quit();
+        });
+        tick.start(10);
+        wait.exec();
+      },
+      [] {});
   EXPECT_FALSE(driver.timedOut);
+  EXPECT_EQ(shown.center(), owner.frameGeometry().center()) << shown.x() << "," << shown.y();
+  EXPECT_TRUE(owner.screen()->availableGeometry().contains(shown));
 }
 
 // The progress that such work reports moves the bar while it runs; the next

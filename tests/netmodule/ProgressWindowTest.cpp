@@ -139,6 +139,18 @@ TEST_F(ProgressWindow, FailingCommandsStillRemoveWindowAndHourglass) {
   }
 }
 
+// The bar comes over the main window's middle, not at the screen's corner.
+TEST_F(ProgressWindow, TheBarComesOverTheMainWindowsMiddle) {
+  QRect bar, main;
+  auto cmd = std::make_shared<TimedCommand>(std::chrono::milliseconds(1), [&] {
+    if (frmProgressBar* shown = form_->progressBar(); shown && shown->isVisible()) bar = shown->frameGeometry();
+    main = form_->frameGeometry();
+  });
+  system().AddCommand(cmd);
+  ASSERT_FALSE(bar.isEmpty()) << "no bar shown";
+  EXPECT_EQ(bar.center(), main.center()) << bar.x() << "," << bar.y();
+}
+
 TEST_F(ProgressWindow, NestedCommandHasItsOwnWindowAndTheOuterOneReturns) {
   frmProgressBar* outerBar = nullptr;
   frmProgressBar* innerBar = nullptr;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -262,6 +263,81 @@ TEST_F(PredictRunEndToEnd, AResultNeverHoldsTwoColumnsOfOneName) {
     ASSERT_EQ(rows.size(), 150u);
     const size_t target = c.withData ? 4 : 0;
     for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i][target], iris.rows[i].back()) << i;
+  }
+}
+
+// A target or classes named like the columns the answers and the result
+// hold (the prediction, its confidence, the agreement, a model's name, the
+// names the scripts give their columns): each model column of 予測, with the
+// data's columns or without, holds that model's predictions as 検証 gives
+// them, and the agreement and the cross table count them.
+TEST_F(PredictRunEndToEnd, ModelColumnsHoldEachModelsPredictionsWhateverTheNames) {
+  struct Case {
+    std::string target;
+    std::vector<std::string> classes;  // for Iris-setosa, Iris-versicolor, Iris-virginica
+  } cases[] = {
+      {"予測値", {}},
+      {"確信度", {}},
+      {"全モデル一致", {}},
+      {"kNN4", {}},
+      {"species", {"予測値", "確信度", "全モデル一致"}},
+      {"予測値", {"Org", "target", "予測"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + testing::PrintToString(c.classes));
+    learntest::Table t = learntest::iris();
+    t.names.back() = c.target;
+    const std::vector<std::string> irises = {"Iris-setosa", "Iris-versicolor", "Iris-virginica"};
+    if (!c.classes.empty())
+      for (auto& row : t.rows)
+        row.back() = c.classes[std::find(irises.begin(), irises.end(), row.back()) - irises.begin()];
+    kNNFrm knnForm;
+    SVMFrm svmForm;
+    const PredictInput knn = learn(knnForm, t, "4", "kNN");
+    const PredictInput svm = learn(svmForm, t, "5", "SVM");
+
+    // 検証: the target, then each model's predictions.
+    ASSERT_TRUE(predict({knn, svm, dataInput(t)}, Mode::Validate, false)) << testing::PrintToString(messages);
+    std::vector<std::string> names;
+    const plugintest::Rows validated = table("result", &names);
+    ASSERT_EQ(names.size(), 4u) << testing::PrintToString(names);
+    ASSERT_EQ(validated.size(), 150u);
+    std::map<std::string, std::pair<int, int>> agreeing;  // per class: rows, rows on which both models agree
+    for (size_t i = 0; i < validated.size(); ++i) {
+      ASSERT_EQ(validated[i][0], t.rows[i].back()) << i;
+      ASSERT_EQ(validated[i][3], validated[i][1] == validated[i][2] ? "1" : "0") << i;
+      auto& [rows, agree] = agreeing[validated[i][0]];
+      ++rows;
+      agree += validated[i][1] == validated[i][2];
+    }
+    // The right predictions of the first model: no model answers the target.
+    int right = 0;
+    for (const auto& row : validated) right += row[1] == row[0];
+    EXPECT_GT(right, 135);
+    EXPECT_LT(right, 150);
+    const plugintest::Rows agreement = table("agreement", &names);
+    ASSERT_EQ(agreement.size(), agreeing.size());
+    for (const auto& row : agreement) {
+      const auto& [rows, agree] = agreeing[row[0]];
+      EXPECT_NEAR(std::stod(row[1]), 100.0 * agree / rows, 1e-3) << row[0];  // six digits shown
+    }
+    int counted = 0;
+    for (const auto& row : table("summary", &names))
+      for (size_t col = 1; col < names.size(); ++col)
+        if (names[col].find(".SVM5") == std::string::npos) counted += std::stoi(row[col]);
+    EXPECT_EQ(counted, 150);
+
+    // 予測, without and with the data's columns: the same model columns.
+    for (const bool withData : {false, true}) {
+      SCOPED_TRACE(withData ? "with the data" : "without the data");
+      ASSERT_TRUE(predict({knn, svm, dataInput(t)}, Mode::Predict, withData)) << testing::PrintToString(messages);
+      const plugintest::Rows predicted = table("result", &names);
+      const size_t first = withData ? t.names.size() : 0;
+      ASSERT_EQ(names.size(), first + 3) << testing::PrintToString(names);
+      ASSERT_EQ(predicted.size(), 150u);
+      for (size_t i = 0; i < predicted.size(); ++i)
+        for (size_t m = 0; m < 3; ++m) ASSERT_EQ(predicted[i][first + m], validated[i][1 + m]) << i << " " << m;
+    }
   }
 }
 

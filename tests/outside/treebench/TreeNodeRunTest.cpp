@@ -303,6 +303,31 @@ TEST_F(TreeNodeRunTest, ParameterModeWindowAcceptedGrowsCancelledPutsTheFilesBac
   EXPECT_NE(desk->dllRunNode(), nullptr) << "the workbench gets the connected node-run server";
 }
 
+// The run's time counts from 実行: the time the parameter window was open
+// (the workbench's clock moved on by 100 s while it is, as a user who takes
+// that long to choose) is not in the time line.
+TEST_F(TreeNodeRunTest, TheTimeLineCountsFromRunNotFromTheWindowsOpening) {
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  std::chrono::seconds thought{0};
+  inProcess([&](treebench::TreeDesk& d) {
+    thought += std::chrono::seconds(100);
+    click(d, "cmdOK");
+  });
+  desk->setClock([&] { return std::chrono::steady_clock::now() + thought; });
+  int16_t flag = 1;
+  messages.clear();
+  ASSERT_TRUE(execution::nodeRun::run(*t, flag));
+  EXPECT_EQ(thought, std::chrono::seconds(100)) << "the window was not worked";
+  const auto ok = std::find(messages.begin(), messages.end(), t->name + "：OK");
+  ASSERT_NE(ok, messages.end()) << ::testing::PrintToString(messages);
+  ASSERT_NE(ok, messages.begin()) << ::testing::PrintToString(messages);
+  const std::string line = *(ok - 1);
+  ASSERT_EQ(line.rfind("決定木: CPU 時間=", 0), 0u) << ::testing::PrintToString(messages);
+  const std::string elapsed = "経過時間=";
+  ASSERT_NE(line.find(elapsed), std::string::npos) << line;
+  EXPECT_LT(std::stoi(line.substr(line.find(elapsed) + elapsed.size())), 100) << line;
+}
+
 // The user picks the target and ticks no explanatory column: the refusal
 // comes with its reason in the message window, and the window opened again
 // shows the target the user picked.

@@ -419,6 +419,29 @@ TEST_F(MainWindowTest, AnEndAskedForDuringARunStopsTheRunAndFollowsItsEnd) {
   EXPECT_EQ(flows.calls, (std::vector<std::string>{"new Project1", "savelast A", "unload A"}));
 }
 
+// A run that lasts shows its progress window over the main window's middle,
+// not on its menu bar at the screen's corner.
+TEST_F(MainWindowTest, TheProgressWindowComesOverTheMainWindowsMiddle) {
+  startWorkbench();
+  PrgrssForm& progress = *Module1::progressWindow;
+  QRect shown;
+  progress.runStoppable(
+      [&] {
+        QEventLoop wait;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+          if (!progress.isVisible() || progress.y() < -1000) return;
+          shown = progress.frameGeometry();
+          wait.quit();
+        });
+        tick.start(10);
+        wait.exec();
+      },
+      [] {});
+  EXPECT_EQ(shown.center(), main().frameGeometry().center())
+      << shown.x() << "," << shown.y() << " over " << main().frameGeometry().x() << "," << main().frameGeometry().y();
+}
+
 TEST_F(MainWindowTest, AutoSaveWaitsForTheRunThenSavesOnce) {
   startWorkbench();
   newFlow("A");
