@@ -10,6 +10,7 @@
 #include "platform/Encoding.h"
 #include "platform/qt/FlexGrid.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/LongReals.h"
 
 namespace {
 
@@ -146,6 +147,37 @@ TEST_F(CsvDropTest, EachFileGivesItsExactDataOrSaysWhereAndWhy) {
     if (c.messages.empty()) EXPECT_EQ(text.find("ファイル「"), std::string::npos) << text;
   }
   EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
+// A file of reals written with more digits than a double needs (numpy's
+// savetxt default, %.17g, %.20g, R's 15 digits, a typed decimal), dropped
+// and run: real columns whose every double is strtod's to the bit, nothing
+// told of them; the whole numbers a number column would not give back as
+// written stay texts, told per column.
+TEST_F(CsvDropTest, LongRealsAreTheirNearestDoublesAndLongWholeNumbersTexts) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  const testsupport::LongRealTable table = testsupport::longRealTable();
+  const fs::path file = userRoot() / "データ/numpy.csv";
+  std::ofstream(file, std::ios::binary) << testsupport::longRealCsv(table);
+  browser().TrVwLoadTree();
+  qelNode* data = dropTreeItem(*f, "データ\\numpy.csv", 1500, 1500);
+  ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
+  qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
+  ASSERT_TRUE(sampling) << messages();
+  link(*f, *data, *sampling);
+  Module1::msgWindow->clearMessage();
+  QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
+  const std::string text = messages();
+  EXPECT_TRUE(sampling->HasResult()) << text;
+  dslib::DataSheet sheet(100);
+  ASSERT_TRUE(sheet.read_from_binary_file(data->myNodeQdtPathName1())) << text;
+  EXPECT_EQ(testsupport::longRealFaults(sheet, table), "");
+  const std::string place = "ファイル「" + file.string() + "」";
+  for (const std::string& note : testsupport::longRealNotes())
+    EXPECT_NE(text.find(place + "の" + note), std::string::npos) << note << "\n" << text;
+  // Nothing else is told of the file.
+  EXPECT_EQ(e2e::countOf(text, place), 2u) << text;
 }
 
 TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
