@@ -270,8 +270,9 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     // type only as an integer column whose values a number column cannot
     // keep: the rows so far are then made again from the sheet, into one of
     // the new types.  A SQLite file's cells may be of any kind in any
-    // column, and a decimal's text is not kept by a real column: for those
-    // results the spill file keeps every row, for a sheet of other types.
+    // column, and a decimal may be a whole number a real column does not
+    // keep: for those results the spill file keeps every row, for a sheet
+    // of other types.
     std::vector<int32_t> declared;
     for (const ColumnState& col : columns) declared.push_back(col.type());
     direct.emplace(names, declared, budgetBytes);

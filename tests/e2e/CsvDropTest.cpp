@@ -44,6 +44,19 @@ class CsvDropTest : public e2e::E2eFixture {
     }
     return t;
   }
+  // A file of the data folder dropped on the canvas at x, a sampling node
+  // linked to it and run by a double click, the message window cleared
+  // before: the data node, null (and a failure) when a node was not made.
+  qelNode* dropAndSample(PrjFlow& f, const std::string& item, double x, qelNode*& sampling) {
+    qelNode* data = dropTreeItem(f, item, x, 1500);
+    if (!data) return ADD_FAILURE() << messages(), nullptr;
+    sampling = placePaletteItem(f, "データ操作\\サンプリング", x, 4500);
+    if (!sampling) return ADD_FAILURE() << messages(), nullptr;
+    link(f, *data, *sampling);
+    Module1::msgWindow->clearMessage();
+    QTest::mouseDClick(imageOf(f, sampling->key()), Qt::LeftButton);
+    return data;
+  }
 };
 
 std::string rain() {
@@ -161,13 +174,9 @@ TEST_F(CsvDropTest, LongRealsAreTheirNearestDoublesAndLongWholeNumbersTexts) {
   const fs::path file = userRoot() / "データ/numpy.csv";
   std::ofstream(file, std::ios::binary) << testsupport::longRealCsv(table);
   browser().TrVwLoadTree();
-  qelNode* data = dropTreeItem(*f, "データ\\numpy.csv", 1500, 1500);
+  qelNode* sampling = nullptr;
+  qelNode* data = dropAndSample(*f, "データ\\numpy.csv", 1500, sampling);
   ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
-  qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
-  ASSERT_TRUE(sampling) << messages();
-  link(*f, *data, *sampling);
-  Module1::msgWindow->clearMessage();
-  QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
   const std::string text = messages();
   EXPECT_TRUE(sampling->HasResult()) << text;
   dslib::DataSheet sheet(100);
@@ -187,15 +196,10 @@ TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
   // A header that claims 2^31-1 columns, then a few bytes.
   std::ofstream(qdt, std::ios::binary) << std::string("\xff\xff\xff\x7f\x02\x00\x00\x00", 8) << "garbage";
   browser().TrVwLoadTree();
-  qelNode* data = dropTreeItem(*f, "データ\\壊れた.qdt", 1500, 1500);
-  ASSERT_TRUE(data) << messages();
-  qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
-  ASSERT_TRUE(sampling) << messages();
-  link(*f, *data, *sampling);
-  Module1::msgWindow->clearMessage();
   // The header is refused before anything of its size is made (a reader
   // that trusted it would run to the test program's time limit).
-  QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
+  qelNode* sampling = nullptr;
+  ASSERT_TRUE(dropAndSample(*f, "データ\\壊れた.qdt", 1500, sampling));
   const std::string text = messages();
   // Named as the user's own file, not as the node's copy in the work folder.
   EXPECT_NE(text.find("「壊れた」のデータシートファイル「" + qdt.string() + "」は壊れているため読み込めません。"),
