@@ -178,6 +178,7 @@ TEST_F(CsvDropTest, LongRealsAreTheirNearestDoublesAndLongWholeNumbersTexts) {
   qelNode* data = dropAndSample(*f, "データ\\numpy.csv", 1500, sampling);
   ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
   const std::string text = messages();
+  EXPECT_TRUE(sampling->HasResult()) << text;
   dslib::DataSheet sheet(100);
   ASSERT_TRUE(sheet.read_from_binary_file(data->myNodeQdtPathName1())) << text;
   EXPECT_EQ(testsupport::longRealFaults(sheet, table), "");

@@ -157,10 +157,13 @@ class E2eFixture : public ::testing::Test {
       return form.result();
     }
     form.Combo1->setCurrentIndex(form.Combo1->findText(QString::fromStdString(sampling::kFromTop)));
-    for (const char* column : {"天気", "ゴルフ"}) {
-      const auto found = form.List1->findItems(QString::fromUtf8(column), Qt::MatchExactly);
-      if (found.isEmpty()) continue;
-      QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {}, form.List1->visualItemRect(found[0]).center());
+    // 天気 and ゴルフ, or the first column of a table without them.
+    QList<QListWidgetItem*> columns;
+    for (const char* column : {"天気", "ゴルフ"})
+      columns += form.List1->findItems(QString::fromUtf8(column), Qt::MatchExactly);
+    if (columns.isEmpty() && form.List1->count() > 0) columns += form.List1->item(0);
+    for (QListWidgetItem* item : columns) {
+      QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {}, form.List1->visualItemRect(item).center());
       QTest::mouseClick(form.Command1, Qt::LeftButton);
     }
     form.Text3->setText("50%");
