@@ -52,9 +52,9 @@ int16_t typeAfterNumber(int16_t current, double v) {
   return current;
 }
 
-// The column type a data cell asks for, given the type so far.  A number
-// a number column would not give back as written ("007", beyond 2^53, more
-// decimal digits than a double keeps) asks for text.
+// The column type a data cell asks for, given the type so far.  A whole
+// number a number column would not give back as written ("007", beyond
+// 2^53) asks for text; a decimal is the double nearest to it.
 int16_t typeAfter(int16_t current, const std::string& cell) {
   std::optional<double> v = platform::parseNumber(cell);
   if (!v || platform::numberNeedsText(cell)) return NodeIOCommon::kColumnText;

@@ -69,7 +69,14 @@ void ImportNotes::noteText(size_t column, size_t place, std::string_view cell, c
     note(column, source->cp932() ? Undecodable : UndecodableUtf8, place, cell);
 }
 
-bool integerNeedsText(std::string_view t) {
+namespace {
+// 2^53 = 9007199254740992 (16 digits): every whole number up to it is a
+// double exactly.
+constexpr int64_t kExactWhole = int64_t{1} << 53;
+constexpr std::string_view kExactWholeText = "9007199254740992";
+}  // namespace
+
+bool numberNeedsText(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
   size_t i = t.size() > 0 && (t[0] == '-' || t[0] == '+') ? 1 : 0;
@@ -78,18 +85,11 @@ bool integerNeedsText(std::string_view t) {
   for (size_t k = i; k < t.size(); ++k)
     if (t[k] < '0' || t[k] > '9') return false;
   if (digits > 1 && t[i] == '0') return true;  // "007", "-010"; "0" is fine
-  // 2^53 = 9007199254740992 (16 digits).
-  constexpr std::string_view kLimit = "9007199254740992";
-  if (digits != kLimit.size()) return digits > kLimit.size();
-  return t.substr(i) > kLimit;
+  if (digits != kExactWholeText.size()) return digits > kExactWholeText.size();
+  return t.substr(i) > kExactWholeText;
 }
 
-bool numberNeedsText(std::string_view t) {
-  if (integerNeedsText(t)) return true;
-  if (t.find_first_of(".eE") == std::string_view::npos) return false;
-  // Only a text that is a finite number at all: anything else is text anyway.
-  return !decimalKeepsValue(t) && parseNumber(t);
-}
+bool numberNeedsText(int64_t value) { return value > kExactWhole || value < -kExactWhole; }
 
 namespace {
 

@@ -1,9 +1,10 @@
 #pragma once
 // What an import does to a user's values.  A data sheet holds integers as
 // 32-bit numbers and other numbers as doubles, so an integer beyond ±2^53, or
-// one written with a 0 before another digit ("007"), or a decimal with more
-// digits than a double keeps, cannot come back as it was written: a column
-// holding such a value is taken as text.  Every change
+// one written with a 0 before another digit ("007"), cannot come back as it
+// was written: a column holding such a value is taken as text.  A decimal or
+// exponent text is a real, the double nearest to it, as every reader reads
+// it, however many digits it was written with.  Every change
 // an import makes (such a column, a comma, a line break, an empty value or a
 // NULL taken as the missing value, a cleaned name) is told once per column
 // and kind: the source, the column, how many cells and one example; a
@@ -30,14 +31,17 @@ std::string storableText(std::string_view cell);
 // ("nan", "inf", "-Infinity", ...): a number column does not hold it.
 bool notFiniteText(std::string_view text);
 
-// True when the text is an integer (optional sign, digits only, blanks
-// around allowed) that a number column would not give back as written.
-bool integerNeedsText(std::string_view text);
-
-// True when the number text would not come back from a number column: an
-// integer as above, or a decimal or exponent text whose value no double
-// keeps ("9007199254740993.0", a NUMERIC of 25 digits).
+// The one rule of every import for a number a column keeps as text: true
+// when the text is a whole number written without a point or an exponent
+// (optional sign, digits only, blanks around allowed) that a number column
+// would not give back as written: beyond ±2^53 ("9007199254740993") or with
+// a 0 before another digit ("007", "-010"; not "0").  A text with a point or
+// an exponent is no such value ("9007199254740993.0" is the real
+// 9007199254740992, "3.455841920647860221e-01" the double strtod reads).
 bool numberNeedsText(std::string_view text);
+// The same of a whole number a database hands over as an integer: beyond
+// ±2^53.
+bool numberNeedsText(int64_t value);
 
 // True when a real could have lost digits in a driver's rounding to 15
 // significant digits: it has a fraction, or is too large for 15 digits.

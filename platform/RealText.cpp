@@ -1,77 +1,14 @@
 #include "platform/RealText.h"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
 namespace platform {
-namespace {
-
-// A decimal number as its significant digits (no leading or trailing zeros)
-// and the power of ten of the last one: 1.50 and 15e-1 are both {"15", -1}.
-struct Decimal {
-  std::string digits;
-  long exponent = 0;
-  bool negative = false;
-};
-
-// Reads [sign] digits [. digits] [e|E [sign] digits]; false for anything else.
-bool parseDecimal(std::string_view s, Decimal& d) {
-  size_t i = 0;
-  const size_t n = s.size();
-  d = Decimal{};
-  if (i < n && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
-  long afterPoint = 0;
-  size_t mantissaDigits = 0;
-  for (bool point = false; i < n; ++i) {
-    const char c = s[i];
-    if (c == '.' && !point) {
-      point = true;
-      continue;
-    }
-    if (c < '0' || c > '9') break;
-    ++mantissaDigits;
-    if (point) ++afterPoint;
-    if (c != '0' || !d.digits.empty()) d.digits += c;  // a leading zero only shifts
-  }
-  if (mantissaDigits == 0) return false;
-  long exponent = 0;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool minus = false;
-    if (i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
-    size_t expDigits = 0;
-    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, ++expDigits)
-      if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
-    if (expDigits == 0) return false;
-    if (minus) exponent = -exponent;
-  }
-  if (i != n) return false;
-  // Digits kept from the first non-zero one; trailing zeros raise the power.
-  long trailing = 0;
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back(), ++trailing;
-  d.exponent = exponent - afterPoint + trailing;
-  if (d.digits.empty()) d.exponent = 0, d.negative = false;
-  return true;
-}
-
-bool sameNumber(const Decimal& a, const Decimal& b) {
-  return a.digits == b.digits && a.exponent == b.exponent && (a.digits.empty() || a.negative == b.negative);
-}
-
-std::string_view trimmed(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  return t;
-}
-
-}  // namespace
 
 std::string realText(double value) {
   std::string out;
@@ -145,30 +82,6 @@ void RealFormat::append(std::string& out, double value) const {
       out.append(number, end);
     }
   }
-}
-
-bool decimalKeepsValue(std::string_view text) {
-  const std::string_view s = trimmed(text);
-  Decimal written;
-  if (!parseDecimal(s, written)) return false;
-  // Up to 15 significant digits in the range of normal doubles, a decimal
-  // always comes back (the guarantee of DBL_DIG).
-  const long magnitude = written.exponent + static_cast<long>(written.digits.size());
-  if (written.digits.size() <= 15 && magnitude > -307 && magnitude < 309) return true;
-  // The value as an import reads it (strtod takes the "+" from_chars refuses).
-  const std::string copy(s);
-  const double value = std::strtod(copy.c_str(), nullptr);
-  if (!std::isfinite(value)) return false;
-  Decimal back;
-  if (parseDecimal(realText(value), back) && sameNumber(written, back)) return true;
-  // The double written with the text's own count of digits gives the text
-  // ("0.10000000000000001" of %.17g), or a longer text is the double's exact
-  // value (2^-30 written out whole: at most 767 significant digits).
-  const int digits = static_cast<int>(std::min<size_t>(written.digits.size(), 800));
-  const int precision = written.digits.size() <= 17 ? digits - 1 : 800;
-  char buffer[1100];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision).ptr;
-  return parseDecimal(std::string_view(buffer, end - buffer), back) && sameNumber(written, back);
 }
 
 bool plainDecimal(std::string_view text, double& value) {

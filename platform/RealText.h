@@ -42,15 +42,6 @@ class RealFormat {
   int precision_ = 0;
 };
 
-// True when the decimal text (optional sign, digits with an optional point,
-// an optional exponent; blanks around allowed) names a value the double
-// nearest to it keeps: the double's shortest text, the double written with
-// the text's own count of significant digits (up to 17), or its exact value
-// is the same number.  "0.1", "1.50", "2e3", "0.10000000000000001" do;
-// "9007199254740993.0" and a 30-digit NUMERIC do not.  False for a text that
-// is no finite number.
-bool decimalKeepsValue(std::string_view text);
-
 // The value of a plain decimal text ("-12", "0.25", "30864.5": an optional
 // minus, digits, and a point followed by digits or nothing else) of at most
 // 19 digits whose integer is at most 2^53: that integer divided by a power

@@ -74,9 +74,8 @@ int16_t guessType(int16_t current, const std::string& field) {
   if (field.empty() || current == 1) return current;
   auto v = platform::parseNumber(field);
   if (!v) return 1;
-  // A number a number column would not give back as written ("007",
-  // beyond 2^53, more decimal digits than a double keeps) keeps its column
-  // text.
+  // A whole number a number column would not give back as written ("007",
+  // beyond 2^53) keeps its column text, as every import does.
   if (platform::numberNeedsText(field)) return 1;
   const bool whole = *v == std::floor(*v) && *v >= INT32_MIN && *v <= INT32_MAX;
   return whole ? current : 3;

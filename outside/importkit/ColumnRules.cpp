@@ -1,16 +1,14 @@
 #include "outside/importkit/ColumnRules.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
+
+#include "platform/TextConvert.h"
 
 namespace importkit {
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 double integral(int32_t type, double v) {
   if (type != 2) return v;
@@ -30,31 +28,9 @@ double userNumber(const ColumnRule& rule) {
 }
 
 bool parseNumber(const std::string& text, double& out) {
-  size_t b = 0, e = text.size();
-  while (b < e && isBlank(text[b])) ++b;
-  while (e > b && isBlank(text[e - 1])) --e;
-  if (b == e) return false;
-  // Decimal numbers only: no hexadecimal, infinity or nan texts.
-  for (size_t i = b; i < e; ++i) {
-    const char c = text[i];
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
-      return false;
-  }
-  // The fast conversion first; anything it does not take whole (a leading
-  // "+", a value out of range) goes through strtod.
-  double fast = 0;
-  const auto [stop, ec] = std::from_chars(text.data() + b, text.data() + e, fast);
-  if (ec == std::errc() && stop == text.data() + e) {
-    out = fast;
-    return true;
-  }
-  const std::string t = text.substr(b, e - b);
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || errno == ERANGE) return false;
-  out = v;
-  return true;
+  const std::optional<double> v = platform::parseNumber(text);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 bool detectionOf(const std::string& text, Detection& out) {

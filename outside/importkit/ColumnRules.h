@@ -40,7 +40,8 @@ int32_t typeOfText(const std::string& text);
 bool ruleIsUsable(const ColumnRule& rule);
 
 // Number tests of the library: the whole text (blanks around allowed) is a
-// signed decimal number with an optional exponent.
+// signed decimal number with an optional exponent, read as every import
+// reads it (platform::parseNumber: the nearest finite double).
 bool parseNumber(const std::string& text, double& out);
 
 // The value a numeric column holds: integers are whole and within 32 bits.

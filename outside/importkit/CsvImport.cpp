@@ -14,6 +14,8 @@
 #include "outside/importkit/SheetText.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
+#include "platform/ImportNotes.h"
+#include "platform/TextConvert.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -183,6 +185,9 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
     direct = std::make_unique<SheetRows>(names, types, budget);
   }
   bool written = true;
+  // Per text column: a cell that is no number met, so that the column is
+  // text whatever its numbers.
+  std::vector<uint8_t> wordy(columns.size(), 0);
   auto take = [&](const platform::CsvRecord& r) {
     progress.add(recordBytes(r));
     if (++rows > INT_MAX || r.fields.size() != header.size()) return false;
@@ -190,6 +195,12 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
       const std::string& cell = r.fields[source[k]];
       if (columns[k].rule.type == dslib::kStringColumn) {
         notes.noteText(k, r.line, cell, &csv);
+        // A whole number a number column would not give back as written
+        // keeps a column of numbers text: told, as the drop tells it.
+        if (!cell.empty() && !wordy[k]) {
+          if (platform::numberNeedsText(cell)) notes.note(k, platform::ImportNotes::KeptAsText, r.line, cell);
+          else if (!platform::parseNumber(cell)) wordy[k] = 1;
+        }
         continue;
       }
       // A text in a column the user made a number column is completed as a
@@ -223,6 +234,8 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
     return code;
   }
   if (!sheet) return 109;
+  for (size_t k = 0; k < columns.size(); ++k)
+    if (wordy[k]) notes.forget(k, platform::ImportNotes::KeptAsText);
   if (status)
     for (const std::string& line : notes.lines(names)) status->put_message_format("%s", line.c_str());
   return 0;

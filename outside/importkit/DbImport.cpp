@@ -110,8 +110,7 @@ struct RowCells {
   std::optional<int64_t> exactInteger(int column) const {
     if (!lite || cell != odbc::SqliteQuery::Cell::Integer) return std::nullopt;
     const int64_t v = lite->integer(column - 1);
-    constexpr int64_t kExact = int64_t{1} << 53;
-    if (v < -kExact || v > kExact) return std::nullopt;
+    if (platform::numberNeedsText(v)) return std::nullopt;
     return v;
   }
   // A TEXT cell of the file: its bytes as stored.
@@ -284,8 +283,10 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
     std::vector<uint8_t> floating, textColumn;
     for (const CleanColumn& c : columns) textColumn.push_back(c.numeric() ? 0 : 1);
     for (size_t k = 0; k < columns.size(); ++k) {
+      // A REAL of a SQLite file is its double whatever the column's
+      // declared type (NUMERIC, DECIMAL, none).
       if (lite) {
-        floating.push_back(lite->kind(static_cast<int>(k)) == odbc::RowBlocks::Kind::Real ? 1 : 0);
+        floating.push_back(1);
         continue;
       }
       const int16_t ado = odbc::adoTypeOf(st->describe(static_cast<int>(k) + 1).sqlType);

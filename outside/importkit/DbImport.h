@@ -8,9 +8,9 @@
 //   them with the C run-time generator seeded by seed;
 // - "SQL": SELECT <columns> FROM <table> WHERE <the user's text>, at most n
 //   rows.  The text runs as one statement: a ";" outside quotes refuses it.
-// Integers and decimals are read as the database writes them: one beyond
-// 2^53 makes its column text, one beyond 32 bits makes an integer column
-// real.  Each change (NULL completed, comma, line break, name, text column)
+// Numbers are read as the database writes them: a whole number beyond 2^53
+// makes its column text, one beyond 32 bits makes an integer column real; a
+// decimal is the double nearest to it.  Each change (NULL completed, comma, line break, name, text column)
 // is told through the run status, once per column.  A SQLite source's rows
 // are read from its file, so that its REALs arrive exactly.
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "outside/importkit/SheetText.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
+#include "platform/TextConvert.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PgCopy.h"
@@ -148,8 +149,6 @@ Fetch fetchOf(int16_t ado) {
   }
 }
 
-bool needsText(int64_t v) { return v > (int64_t{1} << 53) || v < -(int64_t{1} << 53); }
-
 // One cell into the sheet by its column's type; a NULL is the missing value
 // of its column ("NA", 0), and noted.
 void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t type, int row, Tag tag, int64_t i,
@@ -168,10 +167,13 @@ void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t t
   }
 }
 
-odbc::RowBlocks::Kind kindOf(Fetch fetch) {
-  return fetch == Fetch::Integer ? odbc::RowBlocks::Kind::Integer
-         : fetch == Fetch::Real  ? odbc::RowBlocks::Kind::Real
-                                 : odbc::RowBlocks::Kind::Text;
+// A SQLite file's decimal cells come as SQLite holds them (a REAL as its
+// double); a driver's as their texts.
+odbc::RowBlocks::Kind kindOf(Fetch fetch, bool fromSqlite = false) {
+  return fetch == Fetch::Integer                   ? odbc::RowBlocks::Kind::Integer
+         : fetch == Fetch::Real                    ? odbc::RowBlocks::Kind::Real
+         : fetch == Fetch::Decimal && fromSqlite   ? odbc::RowBlocks::Kind::Real
+                                                   : odbc::RowBlocks::Kind::Text;
 }
 
 // The COPY of a query on a PostgreSQL source, started over the settings the
@@ -290,7 +292,10 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       std::string name;
       if (lite) {
         name = lite->name(c - 1);
-        state.fetch = fetchOf(lite->kind(c - 1));
+        // A DECIMAL column's values are read as a decimal's are through a
+        // driver that types it: a REAL as its double, a whole number by the
+        // import's rule.
+        state.fetch = lite->decimal(c - 1) ? Fetch::Decimal : fetchOf(lite->kind(c - 1));
       } else {
         const odbc::ResultColumn rc = st->describe(c);
         name = rc.name;
@@ -302,14 +307,15 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       columns.push_back(state);
     }
     std::vector<odbc::RowBlocks::Kind> kinds;
-    for (const ColumnState& col : columns) kinds.push_back(kindOf(col.fetch));
+    for (const ColumnState& col : columns) kinds.push_back(kindOf(col.fetch, lite != nullptr));
     // The rows go straight into a sheet of the types the result declares.
     // Through the driver a cell has its column's kind, so a column changes
     // type only as an integer column whose values a number column cannot
     // keep: the rows so far are then made again from the sheet, into one of
     // the new types.  A SQLite file's cells may be of any kind in any
-    // column, and a decimal's text is not kept by a real column: for those
-    // results the spill file keeps every row, for a sheet of other types.
+    // column, and a decimal may be a whole number a real column does not
+    // keep: for those results the spill file keeps every row, for a sheet
+    // of other types.
     std::vector<int32_t> declared;
     for (const ColumnState& col : columns) declared.push_back(col.type());
     direct.emplace(names, declared, budgetBytes);
@@ -400,14 +406,14 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
           double r = 0;
           // A cell has its column's kind, but for a value of another kind
           // that a SQLite column holds.
-          const bool number = col.fetch == Fetch::Integer || col.fetch == Fetch::Real;
+          const bool number = col.fetch != Fetch::Text;
           switch (tag) {
             case kNull: break;
             case kInteger:
               take(i);
               if (!number) break;
               if (i < INT32_MIN || i > INT32_MAX) col.beyond32Bits = true;
-              if (needsText(i)) {
+              if (platform::numberNeedsText(i)) {
                 col.needsText = true;
                 notes.note(c, platform::ImportNotes::KeptAsText, rows, std::to_string(i));
               }
@@ -432,9 +438,14 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
                   notes.note(c, platform::ImportNotes::DriverRounded, rows, v);
               }
               if (col.fetch == Fetch::Decimal) {
-                if (platform::numberNeedsText(v)) {
+                // A decimal is a number by the import's rule; a text that is
+                // no finite number (a NaN, a SQLite column's word) makes the
+                // column text too.
+                const bool isNumber = platform::parseNumber(v).has_value();
+                if (!isNumber || platform::numberNeedsText(v)) {
                   col.needsText = true;
-                  notes.note(c, platform::ImportNotes::KeptAsText, rows, v);
+                  const bool word = !isNumber && platform::notFiniteText(v);
+                  notes.note(c, word ? platform::ImportNotes::NotFiniteAsText : platform::ImportNotes::KeptAsText, rows, v);
                 }
                 if (direct) text.assign(v);
                 break;

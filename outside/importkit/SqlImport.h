@@ -7,8 +7,10 @@
 // with libpq's COPY over the driver's own settings where every column's
 // values come back as the driver gives them, PgCells.h).
 // Column names are cleaned as every import cleans them; a column holding an
-// integer a number column would not give back (beyond 2^53) is text; a NULL
-// is the missing value ("NA", 0).  The rows go into a sheet of the declared
+// integer a number column would not give back (beyond 2^53) is text; a
+// decimal (NUMERIC, DECIMAL) is read as the double nearest to it, a REAL as
+// its double, but for a whole number beyond 2^53, which makes its column
+// text as an integer does; a NULL is the missing value ("NA", 0).  The rows go into a sheet of the declared
 // types; when a value asks for another type the rows so far are made again
 // from that sheet, or, for a SQLite file's result or one with decimals, from
 // a temporary file that keeps every fetched row, so memory stays within the

@@ -3,11 +3,9 @@
 #include <sqlite3.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Encoding.h"
-#include "platform/ImportNotes.h"
 #include "platform/RealText.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/SqliteOpen.h"
@@ -20,24 +18,6 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 
 Error sqliteError(sqlite3* db, int rc, const std::string& what) {
   return Error(what, {{"HY000", rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)}});
-}
-
-// True when a column of this declared type has SQLite's NUMERIC affinity:
-// none of the words of the integer, text, blob and real affinities.
-bool numericAffinity(const char* declaredType) {
-  if (!declaredType || !*declaredType) return false;
-  const std::string t = platform::lowerAscii(declaredType);
-  for (const char* word : {"int", "char", "clob", "text", "blob", "real", "floa", "doub"})
-    if (t.find(word) != std::string::npos) return false;
-  return true;
-}
-
-// The exact decimal digits of a whole double (the C library's, which prints
-// every digit; SQLite's own printf stops at 16).
-std::string wholeText(double value) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
 }
 
 }  // namespace
@@ -83,24 +63,6 @@ std::unique_ptr<SqliteQuery> SqliteQuery::prepare(const std::string& file, const
 SqliteQuery::SqliteQuery(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {
   columns_ = sqlite3_column_count(stmt);
   values_.assign(static_cast<size_t>(columns_), nullptr);
-  numeric_.assign(static_cast<size_t>(columns_), false);
-  for (int c = 0; c < columns_; ++c) numeric_[c] = numericAffinity(sqlite3_column_decltype(stmt, c));
-}
-
-bool SqliteQuery::beyondInteger(int column) const {
-  if (!numeric_[column] || sqlite3_value_type(values_[column]) != SQLITE_FLOAT) return false;
-  const double v = sqlite3_value_double(values_[column]);
-  constexpr double kBound = 9223372036854775808.0;  // 2^63
-  if (v < kBound && v >= -kBound) return false;
-  // A value written with few digits (1e19, 6.02e23) is the double's own;
-  // one whose shortest text needs 16 or 17 digits is the rounding of a
-  // longer integer.
-  const std::string shortest = platform::realText(v);
-  std::string digits;
-  for (const char c : shortest.substr(0, shortest.find('e')))
-    if (c >= '0' && c <= '9') digits += c;
-  const size_t first = digits.find_first_not_of('0'), last = digits.find_last_not_of('0');
-  return first != std::string::npos && last - first + 1 >= 16;
 }
 
 SqliteQuery::~SqliteQuery() {
@@ -118,6 +80,11 @@ RowBlocks::Kind SqliteQuery::kind(int column) const {
   return sqliteDriverKind(sqlite3_column_decltype(stmt_, column));
 }
 
+bool SqliteQuery::decimal(int column) const {
+  const char* declared = sqlite3_column_decltype(stmt_, column);
+  return declared && startsWith(platform::lowerAscii(declared), "decimal");
+}
+
 bool SqliteQuery::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) {
@@ -132,7 +99,7 @@ SqliteQuery::Cell SqliteQuery::cell(int column) const {
   switch (sqlite3_value_type(values_[column])) {
     case SQLITE_NULL: return Cell::Null;
     case SQLITE_INTEGER: return Cell::Integer;
-    case SQLITE_FLOAT: return beyondInteger(column) ? Cell::Text : Cell::Real;
+    case SQLITE_FLOAT: return Cell::Real;
     default: return Cell::Text;
   }
 }
@@ -143,10 +110,6 @@ double SqliteQuery::real(int column) const { return sqlite3_value_double(values_
 
 std::string_view SqliteQuery::storedText(int column) const {
   sqlite3_value* v = values_[column];
-  if (beyondInteger(column)) {
-    wide_ = wholeText(sqlite3_value_double(v));
-    return wide_;
-  }
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
   return {bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(v))};
 }
@@ -155,7 +118,7 @@ std::string_view SqliteQuery::text(int column) {
   sqlite3_value* v = values_[column];
   switch (sqlite3_value_type(v)) {
     case SQLITE_FLOAT:
-      scratch_ = beyondInteger(column) ? wholeText(sqlite3_value_double(v)) : exactRealText(sqlite3_value_double(v));
+      scratch_ = exactRealText(sqlite3_value_double(v));
       return scratch_;
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(v));

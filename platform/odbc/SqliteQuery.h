@@ -46,6 +46,10 @@ class SqliteQuery {
   // Name and class of a column (0-based).
   std::string name(int column) const;
   RowBlocks::Kind kind(int column) const;
+  // True for a column declared DECIMAL: SQLite keeps its values as it keeps
+  // a NUMERIC column's (a REAL is a double), though the driver gives its
+  // class as text.
+  bool decimal(int column) const;
 
   // The next row; false at the end.  Throws Error when SQLite fails.
   bool step();
@@ -54,10 +58,8 @@ class SqliteQuery {
   // are read as CP932, as the driver's texts are), a blob its bytes in hex
   // as the driver writes them (X'00FF');
   // text() of a number is its exact text.  A text is valid until the next
-  // call.  A NUMERIC column's REAL beyond the 64-bit integers whose shortest
-  // text needs 16 or more digits is SQLite's rounding of a longer integer it
-  // could not hold: it is a Text cell, the double's exact digits, so that it
-  // is kept as text and told as a value no double holds.
+  // call.  A REAL is the double the file holds, whatever the column's
+  // declared type and however many digits it was written with.
   Cell cell(int column) const;
   int64_t integer(int column) const;
   double real(int column) const;
@@ -74,10 +76,7 @@ class SqliteQuery {
   // The current row's cells, taken once a row: reading a cell then costs
   // no statement call.
   std::vector<sqlite3_value*> values_;
-  std::vector<bool> numeric_;  // per column: NUMERIC affinity
-  bool beyondInteger(int column) const;
   std::string scratch_;
-  mutable std::string wide_;
 };
 
 }  // namespace platform::odbc

@@ -2,11 +2,13 @@
 // query import, on real unixODBC: SQLite data sources and a PostgreSQL
 // server of this test program.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
+#include "LongReals.h"
 #include "OdbcExec.h"
 #include "OdbcTestSources.h"
 #include "ScratchFiles.h"
@@ -742,22 +744,21 @@ TEST(SqlImport, SqliteRealsComeBackExactlyWithTheDriversColumns) {
   s.reopen();
   ASSERT_EQ(s.row_count(), 3000);
   EXPECT_EQ(s.column_names(), (std::vector<std::string>{"r", "d", "i", "w", "f", "e", "計算"}));
-  // The driver gives DECIMAL and a computed column as text; 1.5 makes the
-  // integer column real, a text the other one text.
-  EXPECT_EQ(s.column_types(), (std::vector<int32_t>{3, 1, 3, 1, 3, 3, 1}));
+  // A DECIMAL's REALs are their doubles, as a NUMERIC's are (the driver
+  // gives DECIMAL as text); the driver gives a computed column as text; 1.5
+  // makes the integer column real, a text the other one text.
+  EXPECT_EQ(s.column_types(), (std::vector<int32_t>{3, 3, 3, 1, 3, 3, 1}));
   int wrong = 0;
   for (int r = 0; r < 3000; ++r) {
-    double v = 0, i = 0, f = 0;
+    double v = 0, d = 0, i = 0, f = 0;
     const double k = r + 1;
-    const bool right = s.get_real_cell(r, 0, &v) && v == expected[r] && std::strtod(s.string_cell(r, 1).c_str(), nullptr) == 1.0 / k &&
+    const bool right = s.get_real_cell(r, 0, &v) && v == expected[r] && s.get_real_cell(r, 1, &d) && d == 1.0 / k &&
                        s.get_real_cell(r, 2, &i) && i == (r == 1 ? 1.5 : k) && s.get_real_cell(r, 4, &f) && f == 1e300 &&
                        s.string_cell(r, 3) == (r == 2 ? "三，x" : std::to_string(r + 1)) &&
                        s.string_cell(r, 6) == std::to_string(2 * (r + 1));
-    if (!right && ++wrong <= 3) ADD_FAILURE() << "row " << r << ": " << v << " " << s.string_cell(r, 1);
+    if (!right && ++wrong <= 3) ADD_FAILURE() << "row " << r << ": " << v << " " << d;
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(s.string_cell(1, 1), "0.5");  // SQLite's own text where it is exact
-  EXPECT_EQ(s.string_cell(2, 1), "0.3333333333333333");
   EXPECT_EQ(printed.lines,
             (std::vector<std::string>{
                 "SQLの結果の3行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。（列「w」、1個、例：「三,x」）",
@@ -785,18 +786,22 @@ TEST(SqlImport, SqliteRealsComeBackExactlyWithTheDriversColumns) {
     EXPECT_EQ(query->name(c), rc.name);
   }
   // Cells of text columns read as the driver writes them: blobs in hex,
-  // numbers, dates, Japanese.
+  // numbers, dates, Japanese; a DECIMAL's numbers as their doubles.
   execOdbc("kbxlite", "", "",
            {"CREATE TABLE texts (b BLOB, t TEXT, d DATE, n, h DECIMAL(10,2))",
             "INSERT INTO texts VALUES (x'00ff1a', '東京', '2020-01-02', 12, 3.25), (x'', x'41', NULL, 'z', 7)"});
-  const std::string driverRows = testsupport::queryOdbc("kbxlite", "SELECT * FROM texts");
+  const std::string driverRows = testsupport::queryOdbc("kbxlite", "SELECT b, t, d, n FROM texts");
   auto texts = importkit::importQuery(lite, "SELECT * FROM texts", 100, nullptr);
   ASSERT_EQ(texts.code, 0) << texts.diagnostic;
   texts.sheet->reopen();
-  EXPECT_EQ(texts.sheet->column_types(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(texts.sheet->column_types(), (std::vector<int32_t>{1, 1, 1, 1, 3}));
+  double h[2] = {0, 0};
+  EXPECT_TRUE(texts.sheet->get_real_cell(0, 4, &h[0]) && texts.sheet->get_real_cell(1, 4, &h[1]));
+  EXPECT_EQ(h[0], 3.25);
+  EXPECT_EQ(h[1], 7.0);
   std::string fileRows;
   for (int r = 0; r < texts.sheet->row_count(); ++r) {
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 0; c < 4; ++c) {
       const std::string cell = texts.sheet->string_cell(r, c);
       fileRows += (c ? "|" : "") + (cell == "NA" ? std::string("NULL") : cell);
     }
@@ -808,6 +813,71 @@ TEST(SqlImport, SqliteRealsComeBackExactlyWithTheDriversColumns) {
   EXPECT_FALSE(odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "INSERT INTO kinds (a) VALUES (1)"));
   EXPECT_FALSE(odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "SELECT nosuch FROM kinds"));
   EXPECT_FALSE(odbc::SqliteQuery::prepare(db.sqliteDatabaseFile(), "SELECT 1; SELECT 2"));
+}
+
+// A table of reals written with more digits than a double needs (numpy's
+// %.18e, %.17g, %.20g, R's 15 digits, a typed decimal) through the SQL
+// import, DECIMAL and NUMERIC alike: on SQLite stored as a program stores
+// them (the doubles strtod reads, bound as REALs) and read as those doubles;
+// on PostgreSQL NUMERICs of the texts as written, read as the doubles
+// nearest to them.  An integer beyond 2^53 makes its column text, told; a
+// code in a text column stays as written.
+TEST(SqlImport, LongRealsOfDecimalAndNumericColumnsAreTheirDoubles) {
+  dslibtest::rootDir();
+  const testsupport::LongRealTable table = testsupport::longRealTable();
+  // SQLite keeps any value whatever the declared precision; PostgreSQL's
+  // columns are of no scale, which would round the values.
+  const std::string create =
+      "CREATE TABLE reals_written (k INTEGER, a DECIMAL(30,10), b NUMERIC, c NUMERIC(30,10), g17 DECIMAL(40,20), "
+      "g20 NUMERIC, r15 DECIMAL(40,20), typed NUMERIC, id NUMERIC(30,0), code VARCHAR(10))";
+  const std::string createPg =
+      "CREATE TABLE reals_written (k INTEGER, a DECIMAL, b NUMERIC, c NUMERIC, g17 DECIMAL, g20 NUMERIC, "
+      "r15 DECIMAL, typed NUMERIC, id NUMERIC(30,0), code VARCHAR(10))";
+  const std::string query = "SELECT a, b, c, g17, g20, r15, typed, id, code FROM reals_written ORDER BY k";
+  const std::string note = "SQLの結果の1行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
+                           "（列「id」、1個、例：「9007199254740993」）";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((g_folder + "/lite.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    const bool made = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+                      sqlite3_prepare_v2(db, "INSERT INTO reals_written VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert,
+                                         nullptr) == SQLITE_OK;
+    for (size_t r = 0; made && r < table.rows.size(); ++r) {
+      const auto& row = table.rows[r];
+      sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(r));
+      for (size_t c = 0; c < table.reals; ++c)
+        sqlite3_bind_double(insert, static_cast<int>(c) + 2, std::strtod(row[c].c_str(), nullptr));
+      sqlite3_bind_int64(insert, 9, std::stoll(row[table.reals]));
+      sqlite3_bind_text(insert, 10, row[table.reals + 1].c_str(), -1, SQLITE_TRANSIENT);
+      EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    ASSERT_TRUE(made);
+  }
+  std::vector<std::string> connections{datasheet::odbcConnectionString("kbxlite", "", "")};
+  if (PgServer::shared().available()) {
+    std::string values;
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+      values += std::string(r ? ", " : "") + "(" + std::to_string(r);
+      for (const std::string& cell : table.rows[r]) values += ", '" + cell + "'";
+      values += ")";
+    }
+    execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+             {"DROP TABLE IF EXISTS reals_written", createPg, "INSERT INTO reals_written VALUES " + values});
+    connections.push_back(datasheet::odbcConnectionString("kbxpg", PgServer::user(), PgServer::password()));
+  }
+  for (const std::string& connection : connections) {
+    SCOPED_TRACE(connection);
+    StatusLines printed;
+    auto out = importkit::importQuery(connection, query, 100, printed.status.get());
+    ASSERT_EQ(out.code, 0) << out.diagnostic;
+    out.sheet->reopen();
+    EXPECT_EQ(testsupport::longRealFaults(*out.sheet, table), "");
+    EXPECT_EQ(printed.lines, std::vector<std::string>{note});
+  }
 }
 
 TEST(SqlImport, NoResultSetAndDriverErrors) {

@@ -9,6 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/qt/FlexGrid.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/LongReals.h"
 
 namespace {
 
@@ -41,6 +42,19 @@ class CsvDropTest : public e2e::E2eFixture {
       t.push_back(row);
     }
     return t;
+  }
+  // A file of the data folder dropped on the canvas at x, a sampling node
+  // linked to it and run by a double click, the message window cleared
+  // before: the data node, null (and a failure) when a node was not made.
+  qelNode* dropAndSample(PrjFlow& f, const std::string& item, double x, qelNode*& sampling) {
+    qelNode* data = dropTreeItem(f, item, x, 1500);
+    if (!data) return ADD_FAILURE() << messages(), nullptr;
+    sampling = placePaletteItem(f, "データ操作\\サンプリング", x, 4500);
+    if (!sampling) return ADD_FAILURE() << messages(), nullptr;
+    link(f, *data, *sampling);
+    Module1::msgWindow->clearMessage();
+    QTest::mouseDClick(imageOf(f, sampling->key()), Qt::LeftButton);
+    return data;
   }
 };
 
@@ -147,6 +161,33 @@ TEST_F(CsvDropTest, EachFileGivesItsExactDataOrSaysWhereAndWhy) {
   EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
 }
 
+// A file of reals written with more digits than a double needs (numpy's
+// savetxt default, %.17g, %.20g, R's 15 digits, a typed decimal), dropped
+// and run: real columns whose every double is strtod's to the bit, nothing
+// told of them; the whole numbers a number column would not give back as
+// written stay texts, told per column.
+TEST_F(CsvDropTest, LongRealsAreTheirNearestDoublesAndLongWholeNumbersTexts) {
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  const testsupport::LongRealTable table = testsupport::longRealTable();
+  const fs::path file = userRoot() / "データ/numpy.csv";
+  std::ofstream(file, std::ios::binary) << testsupport::longRealCsv(table);
+  browser().TrVwLoadTree();
+  qelNode* sampling = nullptr;
+  qelNode* data = dropAndSample(*f, "データ\\numpy.csv", 1500, sampling);
+  ASSERT_TRUE(data && data->capType == nodekind::DataFile) << messages();
+  const std::string text = messages();
+  EXPECT_TRUE(sampling->HasResult()) << text;
+  dslib::DataSheet sheet(100);
+  ASSERT_TRUE(sheet.read_from_binary_file(data->myNodeQdtPathName1())) << text;
+  EXPECT_EQ(testsupport::longRealFaults(sheet, table), "");
+  const std::string place = "ファイル「" + file.string() + "」";
+  for (const std::string& note : testsupport::longRealNotes())
+    EXPECT_NE(text.find(place + "の" + note), std::string::npos) << note << "\n" << text;
+  // Nothing else is told of the file.
+  EXPECT_EQ(e2e::countOf(text, place), 2u) << text;
+}
+
 TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
@@ -154,15 +195,10 @@ TEST_F(CsvDropTest, ADamagedDataSheetFileIsNamedAsDamaged) {
   // A header that claims 2^31-1 columns, then a few bytes.
   std::ofstream(qdt, std::ios::binary) << std::string("\xff\xff\xff\x7f\x02\x00\x00\x00", 8) << "garbage";
   browser().TrVwLoadTree();
-  qelNode* data = dropTreeItem(*f, "データ\\壊れた.qdt", 1500, 1500);
-  ASSERT_TRUE(data) << messages();
-  qelNode* sampling = placePaletteItem(*f, "データ操作\\サンプリング", 1500, 4500);
-  ASSERT_TRUE(sampling) << messages();
-  link(*f, *data, *sampling);
-  Module1::msgWindow->clearMessage();
   // The header is refused before anything of its size is made (a reader
   // that trusted it would run to the test program's time limit).
-  QTest::mouseDClick(imageOf(*f, sampling->key()), Qt::LeftButton);
+  qelNode* sampling = nullptr;
+  ASSERT_TRUE(dropAndSample(*f, "データ\\壊れた.qdt", 1500, sampling));
   const std::string text = messages();
   // Named as the user's own file, not as the node's copy in the work folder.
   EXPECT_NE(text.find("「壊れた」のデータシートファイル「" + qdt.string() + "」は壊れているため読み込めません。"),

@@ -159,10 +159,13 @@ class E2eFixture : public ::testing::Test {
       return form.result();
     }
     form.Combo1->setCurrentIndex(form.Combo1->findText(QString::fromStdString(sampling::kFromTop)));
-    for (const std::string& column : samplingColumns) {
-      const auto found = form.List1->findItems(QString::fromStdString(column), Qt::MatchExactly);
-      if (found.isEmpty()) continue;
-      QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {}, form.List1->visualItemRect(found[0]).center());
+    // The columns of samplingColumns, or the first column of a table without them.
+    QList<QListWidgetItem*> columns;
+    for (const std::string& column : samplingColumns)
+      columns += form.List1->findItems(QString::fromStdString(column), Qt::MatchExactly);
+    if (columns.isEmpty() && form.List1->count() > 0) columns += form.List1->item(0);
+    for (QListWidgetItem* item : columns) {
+      QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {}, form.List1->visualItemRect(item).center());
       QTest::mouseClick(form.Command1, Qt::LeftButton);
     }
     form.Text3->setText("50%");

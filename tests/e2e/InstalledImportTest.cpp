@@ -19,6 +19,7 @@
 #include <set>
 
 #include "tests/e2e/InstalledWorkbench.h"
+#include "tests/support/LongReals.h"
 #include "tests/support/ProcessLives.h"
 #include "tests/support/SmallDisk.h"
 
@@ -312,6 +313,76 @@ TEST(InstalledImportTest, HostileHeadersAnswerAndClosingTheMainWindowDuringTheIm
   EXPECT_EQ(w.exit(), 0) << w.output();
   EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
       << ::testing::PrintToString(installed::leftovers());
+}
+
+// A user's file of reals written with more digits than a double needs
+// (numpy's savetxt default, %.17g, %.20g, R's 15 digits, a typed decimal)
+// through the import window as it proposes, then read again in the same form
+// (再取り込み, 同形式): each time real columns whose every double is
+// strtod's to the bit, nothing told of them; the whole numbers a number
+// column would not give back as written stay texts, told per column.
+TEST(InstalledImportTest, LongRealsThroughTheImportWindowAndItsReadingAgainAreTheirNearestDoubles) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const testsupport::LongRealTable table = testsupport::longRealTable();
+  dataFile("numpy.csv", [&](std::ostream& out) { out << testsupport::longRealCsv(table); });
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, "データ\\numpy.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  const std::string head = "qelNode" + std::to_string(data) + ".";
+  // The notes of one import, all told since `from`, and nothing else of the
+  // file.
+  const auto toldOnce = [&](size_t from) {
+    return installed::waitFor(
+        [&] {
+          const std::string said = w.messages().substr(from);
+          for (const std::string& note : testsupport::longRealNotes())
+            if (said.find("」の" + note) == std::string::npos) return false;
+          return true;
+        },
+        300);
+  };
+  size_t from = w.messages().size();
+  const size_t boxesBefore = w.boxes().size();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  EXPECT_TRUE(toldOnce(from)) << w.messages().substr(from);
+  ASSERT_TRUE(installed::waitFor([&] { return !installed::newestFile(head, ".qdt").empty(); }, 120))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  EXPECT_EQ(installed::countOf(w.messages().substr(from), "numpy.csv」"), 2u) << w.messages().substr(from);
+  const fs::path first = installed::newestFile(head, ".qdt");
+  {
+    dslib::DataSheet sheet(100);
+    ASSERT_TRUE(installed::readSheet(first, sheet)) << first;
+    EXPECT_EQ(testsupport::longRealFaults(sheet, table), "");
+  }
+  const auto firstTime = fs::last_write_time(first);
+
+  from = w.messages().size();
+  w.clickAt(installed::icon(data), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
+  w.clickItem("mnuWindowFile", "再取り込み");
+  ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
+  w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
+  EXPECT_TRUE(toldOnce(from)) << w.messages().substr(from);
+  ASSERT_TRUE(installed::waitFor(
+      [&] {
+        const fs::path now = installed::newestFile(head, ".qdt");
+        return !now.empty() && (now != first || fs::last_write_time(now) != firstTime);
+      },
+      120))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.settle(120)) << installed::stateOf(w);
+  EXPECT_EQ(installed::countOf(w.messages().substr(from), "numpy.csv」"), 2u) << w.messages().substr(from);
+  {
+    dslib::DataSheet sheet(100);
+    const fs::path again = installed::newestFile(head, ".qdt");
+    ASSERT_TRUE(installed::readSheet(again, sheet)) << again;
+    EXPECT_EQ(testsupport::longRealFaults(sheet, table), "");
+  }
+  EXPECT_EQ(w.boxes().size(), boxesBefore) << ::testing::PrintToString(w.boxes());
+  saveProject(w);
+  EXPECT_EQ(w.exit(), 0) << w.output();
 }
 
 }  // namespace

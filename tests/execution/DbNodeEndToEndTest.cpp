@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QLineEdit>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -83,8 +84,9 @@ class OdbcEnvironment : public ::testing::Environment {
                             "CREATE TABLE y (v INTEGER)", "INSERT INTO y VALUES (7)",
                             "CREATE TABLE \"x\"\"; DROP TABLE y; --\" (k INTEGER, name VARCHAR(10))",
                             "INSERT INTO \"x\"\"; DROP TABLE y; --\" VALUES (1, 'odd'), (2, 'name')",
-                            "CREATE TABLE wide (k INTEGER, n NUMERIC)",
-                            "INSERT INTO wide VALUES (1, 12345678901234567890), (2, 7)"}) {
+                            "CREATE TABLE wide (k INTEGER, n NUMERIC, d DECIMAL(30,10), id NUMERIC)",
+                            "INSERT INTO wide VALUES (1, 12345678901234567890, 12345678901234567890.1234567891, "
+                            "9007199254740993), (2, 7, 0.5, 2)"}) {
       platform::odbc::Statement st(db);
       st.execute(sql);
     }
@@ -400,16 +402,20 @@ TEST_F(DbNodeEndToEnd, RealsThroughTheSqliteDriverAreToldAsPossiblyRounded) {
         << column << testing::PrintToString(printed());
 }
 
-// SQLite keeps an integer of a NUMERIC column that no 64-bit integer holds
-// as the nearest double: the SQL node takes it as text, its exact digits,
-// and says so.
-TEST_F(DbNodeEndToEnd, ASqliteNumericBeyondTheIntegersIsTextWithTheNote) {
-  qelNode* sql = runLiteQuery("SELECT k, n FROM wide ORDER BY k");
+// SQLite keeps a number of a NUMERIC or DECIMAL column that no 64-bit
+// integer holds as a REAL: the SQL node takes it as that double, DECIMAL and
+// NUMERIC alike, and says nothing; an INTEGER beyond 2^53 is text, told.
+TEST_F(DbNodeEndToEnd, ASqliteRealIsItsDoubleAndALongIntegerIsTextWithTheNote) {
+  qelNode* sql = runLiteQuery("SELECT k, n, d, id FROM wide ORDER BY k");
   ASSERT_TRUE(sql);
-  EXPECT_EQ(rows(sql), (plugintest::Rows{{"1", "12345678901234567168"}, {"2", "7"}}));
+  EXPECT_EQ(reals(sql, 1), (std::vector<double>{std::strtod("12345678901234567890", nullptr), 7}));
+  EXPECT_EQ(reals(sql, 2), (std::vector<double>{std::strtod("12345678901234567890.1234567891", nullptr), 0.5}));
+  EXPECT_EQ(rows(sql), (plugintest::Rows{{"1", "1.23457e+19", "1.23457e+19", "9007199254740993"},
+                                         {"2", "7", "0.5", "2"}}));
   EXPECT_TRUE(printedHas("SQLの結果の1行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
-                         "（列「n」、1個、例：「12345678901234567168」）"))
+                         "（列「id」、1個、例：「9007199254740993」）"))
       << testing::PrintToString(printed());
+  EXPECT_FALSE(printedHas("列「n」") || printedHas("列「d」")) << testing::PrintToString(printed());
 }
 
 TEST_F(DbNodeEndToEnd, SqlAndTableNodesKeepEveryValueOrSayWhatChanged) {

@@ -316,15 +316,12 @@ TEST_F(QdtFromCsv, RefusalsAndChangedCellsNameTheFileLineAndReason) {
         "（列「code」、2個、例：「007」）",
         "2行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
         "（列「big」、1個、例：「9007199254740993」）"}},
-      // Decimal and exponent texts no double keeps, likewise; the ones a
-      // double keeps (trailing zeros, 17 digits of %.17g) stay numbers.
+      // Decimal and exponent texts are numbers, the doubles nearest to
+      // them, whatever their digits: nothing to tell.
       {"d,e,r\r\n1.5,2e3,0.10000000000000001\r\n9007199254740993.0,1.00000000000000000001e5,2.50\r\n"
        "12345678901234567890.1234567890,1e1,0.30000000000000004\r\n",
        true,
-       {"3行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
-        "（列「d」、2個、例：「9007199254740993.0」）",
-        "3行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。"
-        "（列「e」、1個、例：「1.00000000000000000001e5」）"}},
+       {}},
       // In a column of texts anyway such a value is no change; "0" and
       // "0.5" are numbers.
       {"t,n\r\nabc,0\r\n007,0.5\r\n", true, {}},

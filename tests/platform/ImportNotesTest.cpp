@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
+#include <utility>
 
 TEST(ImportNotes, IntegersANumberColumnWouldNotGiveBack) {
   struct Case {
@@ -17,7 +19,16 @@ TEST(ImportNotes, IntegersANumberColumnWouldNotGiveBack) {
       {"9223372036854775807", true}, {"-9223372036854775808", true}, {"18446744073709551616", true},
       {"", false}, {"-", false}, {"abc", false}, {"12a", false}, {" 007 ", true}, {"\t12\t", false}, {"0 7", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::integerNeedsText(c.text), c.needsText) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(platform::numberNeedsText(c.text), c.needsText) << c.text;
+  // The same bound of a whole number a database hands over as an integer.
+  const std::pair<int64_t, bool> values[] = {{0, false},
+                                             {9007199254740992, false},
+                                             {-9007199254740992, false},
+                                             {9007199254740993, true},
+                                             {-9007199254740993, true},
+                                             {INT64_MAX, true},
+                                             {INT64_MIN, true}};
+  for (const auto& [value, needsText] : values) EXPECT_EQ(platform::numberNeedsText(value), needsText) << value;
 }
 
 TEST(ImportNotes, OneLinePerColumnAndKindWithCountAndExample) {

@@ -93,10 +93,10 @@ TEST(RealText, FormatsOfTheTextWriters) {
   }
 }
 
-// Decimal and exponent texts a double does not keep become text like the
-// long integers; the ones it keeps (whatever their trailing zeros or
-// exponent) stay numbers.
-TEST(RealText, DecimalTextsANumberColumnWouldNotGiveBack) {
+// A decimal or exponent text is a number, the double nearest to it, however
+// many digits it was written with (numpy's %.18e, %.20g, a NUMERIC(30,10));
+// only whole numbers written without a point or an exponent become text.
+TEST(RealText, DecimalAndExponentTextsAreNumbersWhateverTheirDigits) {
   struct Case {
     const char* text;
     bool needsText;
@@ -110,18 +110,20 @@ TEST(RealText, DecimalTextsANumberColumnWouldNotGiveBack) {
       {"0.30000000000000004", false},
       {"1.7976931348623157e308", false},
       {"1e-320", false},
-      {"12345.6789000000", false},  // NUMERIC(30,10) of a value a double keeps
+      {"12345.6789000000", false},
       {"9007199254740992.0", false},
-      {"0.125000000000000000000000", false},
-      {"9.31322574615478515625e-10", false},  // 2^-30 written out whole
-      {"0.10000000000000001", false},          // %.17g of 0.1
+      {"0.10000000000000001", false},
       {"4.9406564584124654e-324", false},
-      {"9007199254740993.0", true},
-      {"9.007199254740993e15", true},
-      {"1.0000000000000001", true},  // 17 digits the nearest double, 1, does not give
-      {"12345678901234567890.1234567890", true},  // NUMERIC(30,10) beyond a double
-      {"-1.00000000000000000001", true},
+      {"9007199254740993.0", false},
+      {"9.007199254740993e15", false},
+      {"1.0000000000000001", false},
+      {"12345678901234567890.1234567890", false},  // NUMERIC(30,10) beyond a double
+      {"-1.00000000000000000001", false},
+      {"3.455841920647860221e-01", false},  // numpy's savetxt
+      {"123456789.123456789", false},
+      {"0042.5", false},
       {"007", true},  // the integer rule still holds
+      {"9007199254740993", true},
       {"1e400", false},
       {"abc", false},
       {"1.2.3", false},

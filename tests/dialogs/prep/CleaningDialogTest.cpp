@@ -10,6 +10,7 @@
 
 #include "FormFixture.h"
 #include "GridText.h"
+#include "tests/support/LongReals.h"
 #include "PluginHarness.h"
 #include "dialogs/prep/CleaningFrm.h"
 #include "dialogs/prep/CleaningParams.h"
@@ -145,6 +146,25 @@ TEST_F(CleaningDialogTest, LeadingZeroCodesAndIdsBeyondTwoToThe53AreGuessedText)
   CleaningFrm form;
   ASSERT_TRUE(form.loadQdtFile(file, root + "/none.ifo"));
   EXPECT_EQ(column(form.MSFlexGrid1, 1), (std::vector<std::string>{"文字列", "文字列", "実数", "実数"}));
+}
+
+// Reals written with more digits than a double needs (numpy's %.18e,
+// %.17g, %.20g, R's 15 digits, a typed decimal) are guessed real and import
+// as the doubles strtod reads, to the bit; the whole numbers a number column
+// would not give back as written are guessed text.
+TEST_F(CleaningDialogTest, LongRealsAreGuessedRealAndImportAsTheirNearestDoubles) {
+  const testsupport::LongRealTable table = testsupport::longRealTable();
+  const std::string file = text("numpy.csv", testsupport::longRealCsv(table));
+  CleaningFrm form;
+  form.myQelnode = &node;
+  ASSERT_TRUE(form.loadQdtFile(file, infoPath));
+  std::vector<std::string> types(table.reals, "実数");
+  types.resize(table.names.size(), "文字列");
+  EXPECT_EQ(column(form.MSFlexGrid1, 1), types);
+  form.pushOKButton();
+  ASSERT_EQ(server->runs, 1);
+  ASSERT_NE(form.importedHandle(), 0);
+  EXPECT_EQ(testsupport::longRealFaults(*server->sheet(form.importedHandle()), table), "");
 }
 
 TEST_F(CleaningDialogTest, LineEndsEmptyLinesShortLinesAndANulByte) {

@@ -3,8 +3,10 @@
 // (SQLite, and a PostgreSQL server of this test program).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "LongReals.h"
 #include "OdbcExec.h"
 #include "OdbcTestSources.h"
 #include "PluginHarness.h"
@@ -309,6 +311,30 @@ TEST(ImportText, TextsInAChosenNumberColumnAreCompletedAndTold) {
        {"ファイル「" + csv + "」の3行目ほか1か所：列の型の数として読めない値を欠損値として補完しました。（列「x」、2個、例：「Inf」）",
         "ファイル「" + csv + "」の4行目：列の型の数として読めない値を欠損値として補完しました。（列「n」、1個、例：「2.5」）"})
     EXPECT_NE(run.window.texts.find(line), std::string::npos) << line << "\n" << run.window.texts;
+}
+
+// The import dialog's file of a table of reals written with more digits
+// than a double needs (numpy's %.18e, %.17g, %.20g, R's 15 digits, a typed
+// decimal), its columns real as the dialog guesses them: every double is
+// strtod's to the bit.  The whole numbers no number column gives back as
+// written stay texts, told per column.
+TEST(ImportText, LongRealsAreTheirNearestDoublesAndLongWholeNumbersTextsWithTheirNotes) {
+  const testsupport::LongRealTable table = testsupport::longRealTable();
+  const std::string csv = plugintest::writeFile("long_reals.csv", testsupport::longRealCsv(table));
+  std::vector<std::string> entries;
+  for (size_t c = 0; c < table.names.size(); ++c)
+    entries.push_back(table.names[c] + (c < table.reals ? ",実数,なし,,ユーザ指定,0.0" : ",文字列,なし,,ユーザ指定,NA"));
+  const std::string param = dataImportFile("long_reals.ifo", csv, "カンマ", true, entries);
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  ToldRun run("reals");
+  std::unique_ptr<dslib::DataSheet> sheet;
+  ASSERT_EQ(importText(s, 10000000, sheet, &run.status), 0);
+  EXPECT_EQ(testsupport::longRealFaults(*sheet, table), "");
+  for (const std::string& note : testsupport::longRealNotes())
+    EXPECT_NE(run.window.texts.find("ファイル「" + csv + "」の" + note), std::string::npos) << note << "\n" << run.window.texts;
+  // A column of texts anyway tells no such note.
+  EXPECT_EQ(run.window.texts.find("列「typed」"), std::string::npos) << run.window.texts;
 }
 
 TEST(ImportText, WithoutTheFirstRowAsNamesColumnsArePositionsAndLineOneIsData) {
@@ -644,64 +670,87 @@ TEST(DatabaseImport, RepeatedTextsOfASqliteTableGoInAndAreToldLikeTheFirst) {
     EXPECT_NE(told.find(line), std::string::npos) << line << "\n" << told;
 }
 
-// A NUMERIC of more digits than a double keeps goes in as text, as written,
-// with the note; one whose values a double keeps stays a number.
-TEST(DatabaseImport, PostgresNumericsADoubleDoesNotKeepAreText) {
+// A NUMERIC is read as every reader reads its text: the double nearest to
+// it, however many digits it has; a whole number beyond 2^53 written
+// without a point (a NUMERIC of no scale) goes in as text, with the note.
+TEST(DatabaseImport, PostgresNumericsAreTheirNearestDoublesButLongWholeNumbers) {
   REQUIRE_PG();
   execOdbc("kbxpg", PgServer::user(), PgServer::password(),
-           {"DROP TABLE IF EXISTS num", "CREATE TABLE num (k INTEGER, wide NUMERIC(30,10), narrow NUMERIC(10,2))",
-            "INSERT INTO num VALUES (1, 1.5, 1.5), (2, 12345678901234567890.1234567890, 2.25), "
-            "(3, 9007199254740993, 3)"});
+           {"DROP TABLE IF EXISTS num",
+            "CREATE TABLE num (k INTEGER, wide NUMERIC(30,10), narrow NUMERIC(10,2), whole NUMERIC(30,0))",
+            "INSERT INTO num VALUES (1, 1.5, 1.5, 1), (2, 12345678901234567890.1234567890, 2.25, 9007199254740993), "
+            "(3, 9007199254740993, 3, 2)"});
   const ToldImport imported = importEntries(
       "num",
-      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=3", "対象列名1=k,整数,なし,,ユーザ指定,0",
-       "対象列名2=wide,実数,なし,,ユーザ指定,0", "対象列名3=narrow,実数,なし,,ユーザ指定,0", "table_name=num",
-       "max_memory=100", "input=k,2,wide,3,narrow,3"},
+      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=4", "対象列名1=k,整数,なし,,ユーザ指定,0",
+       "対象列名2=wide,実数,なし,,ユーザ指定,0", "対象列名3=narrow,実数,なし,,ユーザ指定,0",
+       "対象列名4=whole,実数,なし,,ユーザ指定,0", "table_name=num", "max_memory=100",
+       "input=k,2,wide,3,narrow,3,whole,3"},
       pg());
   const DbImportOutcome& out = imported.out;
   ASSERT_EQ(out.code, 0);
   ASSERT_NE(out.sheet, nullptr);
-  EXPECT_EQ(out.sheet->column_types(), (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kStringColumn, dslib::kRealColumn}));
-  std::vector<std::string> wide;
-  for (const auto& row : plugintest::cells(*out.sheet)) wide.push_back(row[1]);
+  EXPECT_EQ(out.sheet->column_types(), (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kRealColumn,
+                                                             dslib::kRealColumn, dslib::kStringColumn}));
+  const double wide[] = {1.5, std::strtod("12345678901234567890.1234567890", nullptr),
+                         std::strtod("9007199254740993.0000000000", nullptr)};
+  for (int r = 0; r < 3; ++r) {
+    double v = 0;
+    EXPECT_TRUE(out.sheet->get_real_cell(r, 1, &v) && v == wide[r]) << r << ": " << v;
+  }
+  std::vector<std::string> whole;
+  for (const auto& row : plugintest::cells(*out.sheet)) whole.push_back(row[3]);
   // The cell read as a number before the column turned text keeps its value.
-  EXPECT_EQ(wide, (std::vector<std::string>{"1.5", "12345678901234567890.1234567890", "9007199254740993.0000000000"}));
-  EXPECT_NE(imported.told.find("テーブル「num」の2行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として"
-                             "取り込みました。（列「wide」、2個、例：「12345678901234567890.1234567890」）"),
+  EXPECT_EQ(whole, (std::vector<std::string>{"1", "9007199254740993", "2"}));
+  EXPECT_NE(imported.told.find("テーブル「num」の2行目：数として正確に保てない値があるため、列全体を文字列として"
+                               "取り込みました。（列「whole」、1個、例：「9007199254740993」）"),
             std::string::npos)
       << imported.told;
+  EXPECT_EQ(imported.told.find("列「wide」"), std::string::npos) << imported.told;
   EXPECT_EQ(imported.told.find("列「narrow」"), std::string::npos) << imported.told;
 }
 
-// SQLite keeps an integer of a NUMERIC column that no 64-bit integer holds
-// as the nearest double: that value goes in as text, its exact digits, with
-// the note; a real of few digits (1e19, 6.02e23) and a decimal stay numbers.
-TEST(DatabaseImport, ASqliteNumericBeyondTheIntegersIsTextWithTheNote) {
+// SQLite keeps a number of a NUMERIC or DECIMAL column that no 64-bit
+// integer holds as a REAL: it goes in as that double, like every other
+// REAL; an INTEGER beyond 2^53 goes in as text, with the note.
+TEST(DatabaseImport, ASqliteRealIsItsDoubleAndALongIntegerIsText) {
   execOdbc("kbxlite", "", "",
-           {"DROP TABLE IF EXISTS wide", "CREATE TABLE wide (k INTEGER, n NUMERIC, d NUMERIC(30,10), s NUMERIC)",
-            "INSERT INTO wide VALUES (1, 12345678901234567890, 1.5, 6.02e23), (2, 7, 2.25, 1e19), "
-            "(3, '-98765432109876543210', 0.1, 3)"});
+           {"DROP TABLE IF EXISTS wide",
+            "CREATE TABLE wide (k INTEGER, n NUMERIC, d NUMERIC(30,10), s NUMERIC, dd DECIMAL(30,10), id NUMERIC)",
+            "INSERT INTO wide VALUES (1, 12345678901234567890, 1.5, 6.02e23, 12345678901234567890.1234567891, 1), "
+            "(2, 7, 2.25, 1e19, 0.5, 9007199254740993), "
+            "(3, '-98765432109876543210', 0.1, 3, '3.455841920647860221e-01', 3)"});
   const ToldImport imported = importEntries(
       "wide",
-      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=4", "対象列名1=k,整数,なし,,ユーザ指定,0",
+      {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=6", "対象列名1=k,整数,なし,,ユーザ指定,0",
        "対象列名2=n,実数,なし,,ユーザ指定,0", "対象列名3=d,実数,なし,,ユーザ指定,0",
-       "対象列名4=s,実数,なし,,ユーザ指定,0", "table_name=wide", "max_memory=100", "input=k,2,n,3,d,3,s,3",
+       "対象列名4=s,実数,なし,,ユーザ指定,0", "対象列名5=dd,実数,なし,,ユーザ指定,0",
+       "対象列名6=id,実数,なし,,ユーザ指定,0", "table_name=wide", "max_memory=100", "input=k,2,n,3,d,3,s,3,dd,3,id,3",
        "DB接続文字列=DSN=kbxlite"},
       lite());
   const DbImportOutcome& out = imported.out;
   ASSERT_EQ(out.code, 0);
   ASSERT_NE(out.sheet, nullptr);
-  EXPECT_EQ(out.sheet->column_types(), (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kStringColumn,
-                                                             dslib::kRealColumn, dslib::kRealColumn}));
-  std::vector<std::string> n;
-  for (const auto& row : plugintest::cells(*out.sheet)) n.push_back(row[1]);
-  EXPECT_EQ(n, (std::vector<std::string>{"12345678901234567168", "7", "-98765432109876543488"}));
-  EXPECT_NE(imported.told.find("テーブル「wide」の1行目ほか1か所：数として正確に保てない値があるため、列全体を文字列として"
-                               "取り込みました。（列「n」、2個、例：「12345678901234567168」）"),
+  EXPECT_EQ(out.sheet->column_types(),
+            (std::vector<int32_t>{dslib::kIntegerColumn, dslib::kRealColumn, dslib::kRealColumn, dslib::kRealColumn,
+                                  dslib::kRealColumn, dslib::kStringColumn}));
+  // The doubles SQLite holds, which are strtod's of these texts.
+  const char* const n[] = {"12345678901234567890", "7", "-98765432109876543210"};
+  const char* const dd[] = {"12345678901234567890.1234567891", "0.5", "3.455841920647860221e-01"};
+  for (int r = 0; r < 3; ++r) {
+    double v = 0, w = 0;
+    EXPECT_TRUE(out.sheet->get_real_cell(r, 1, &v) && v == std::strtod(n[r], nullptr)) << r << ": " << v;
+    EXPECT_TRUE(out.sheet->get_real_cell(r, 4, &w) && w == std::strtod(dd[r], nullptr)) << r << ": " << w;
+  }
+  std::vector<std::string> id;
+  for (const auto& row : plugintest::cells(*out.sheet)) id.push_back(row[5]);
+  EXPECT_EQ(id, (std::vector<std::string>{"1", "9007199254740993", "3"}));
+  EXPECT_NE(imported.told.find("テーブル「wide」の2行目：数として正確に保てない値があるため、列全体を文字列として"
+                               "取り込みました。（列「id」、1個、例：「9007199254740993」）"),
             std::string::npos)
       << imported.told;
-  EXPECT_EQ(imported.told.find("列「d」"), std::string::npos) << imported.told;
-  EXPECT_EQ(imported.told.find("列「s」"), std::string::npos) << imported.told;
+  for (const char* column : {"列「n」", "列「d」", "列「s」", "列「dd」"})
+    EXPECT_EQ(imported.told.find(column), std::string::npos) << column << "\n" << imported.told;
 }
 
 // A NUL byte would end the text for every later reader: it is dropped and
