@@ -6,6 +6,7 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
+#include "model/WorkCopy.h"
 #include "model/qelNode.h"
 
 namespace execution {
@@ -40,6 +41,9 @@ std::vector<std::string> outputPaths(qelNode& node) {
 }
 
 bool runWholeOrNone(qelNode& node, const std::function<bool()>& routine) {
+  // Whatever path of its files the routine hands out or follows, the run
+  // writes into the work folder only: the saved project changes at a save.
+  if (!workcopy::takeSavedDataIntoWork(node)) return false;
   runend::NodeRun run(node.captionN(), outputPaths(node));
   const bool kept = routine();
   if (kept)

@@ -17,7 +17,8 @@ namespace execution {
 std::vector<std::string> outputPaths(qelNode& node);
 
 // Runs the node's routine (its answer: whether the run is kept) under that
-// rule.
+// rule, the node's files that the saved project keeps taken into the work
+// folder first (false, told, when they cannot be).
 bool runWholeOrNone(qelNode& node, const std::function<bool()>& routine);
 
 }  // namespace execution

@@ -7,6 +7,7 @@
 
 #include "ResultTestSupport.h"
 #include "execution/WholeRun.h"
+#include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
@@ -57,6 +58,56 @@ TEST_F(WholeRunTest, AFailedRunLeavesNoTableOfItAndTheNodeWithoutResultsAKeptRun
     } else {
       EXPECT_EQ(platform::readFileBytes(qdt).value_or(""), "old");
       EXPECT_TRUE(flow.resultMarks.empty());
+    }
+  }
+}
+
+// After a reopen the node's data files are placeholders of the saved
+// project's files.  A run writes where the paths of its files lead, through
+// the placeholder rule too: into the work folder only, kept or failed, and
+// the saved project stays as it was saved, byte for byte.  The earlier table
+// a run failed before writing leaves is the saved one, in the work folder; a
+// placeholder of another node stays one.
+TEST_F(WholeRunTest, ARunAfterAReopenWritesIntoTheWorkFolderOnlyAndTheSavedProjectStaysAsSaved) {
+  struct Case {
+    const char* what;
+    bool writes;  // the routine writes its table and tree file
+    bool kept;
+  };
+  for (const Case& c : {Case{"kept", true, true}, Case{"failed after its files", true, false},
+                        Case{"failed before any file", false, false}}) {
+    SCOPED_TRACE(c.what);
+    reopenFromProject();
+    qelNode* node = make(10, "抽出");
+    const std::string qdt = node->myNodeQdtPathName1();
+    const std::string tree = work + "/qelNode" + std::to_string(node->key()) + ".tr1";
+    const std::string other = work + "/qelNode" + std::to_string(node->key()) + "0.x.qdt";
+    savedData(qdt, "saved table");
+    savedData(tree, "saved tree");
+    savedData(other, "another node's table");
+    const auto saved = projectFiles();
+    const bool answer = execution::runWholeOrNone(*node, [&] {
+      if (c.writes)
+        for (const std::string& file : {qdt, tree})
+          writeFile(modTransDataFormat::resolveDataFilePath(file, &flow), "this run's");
+      if (c.kept) {
+        auto r = std::make_shared<NodeIOData>();
+        r->setQdtPathName(qdt);
+        node->setMyResult(1, r);
+      }
+      return c.kept;
+    });
+    EXPECT_EQ(answer, c.kept);
+    EXPECT_EQ(projectFiles(), saved);
+    EXPECT_EQ(readFile(other), "");
+    if (c.kept) {
+      EXPECT_EQ(readFile(qdt), "this run's");
+      EXPECT_EQ(readFile(tree), "this run's");
+    } else if (c.writes) {
+      EXPECT_FALSE(platform::fileExists(qdt));
+    } else {
+      EXPECT_EQ(readFile(qdt), "saved table");
+      EXPECT_EQ(readFile(tree), "saved tree");
     }
   }
 }
