@@ -4,38 +4,16 @@
 // exit that answers いいえ to the save question.
 #include <QTableWidget>
 #include <fstream>
-#include <map>
 
 #include "dialogs/prep/FltrFrm.h"
 #include "dialogs/prep/colRetypeFrm.h"
 #include "dialogs/prep/fileDivideFrm.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every file under a folder with its bytes, by its path in the folder.
-std::map<std::string, std::string> filesOf(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().lexically_relative(folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-// The names of the files that differ between two such maps.
-std::vector<std::string> differences(const std::map<std::string, std::string>& a,
-                                     const std::map<std::string, std::string>& b) {
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : a)
-    if (!b.count(name) || b.at(name) != bytes) names.push_back(name);
-  for (const auto& [name, bytes] : b)
-    if (!a.count(name)) names.push_back(name);
-  return names;
-}
 
 class SavedProjectRunsTest : public e2e::E2eFixture {
  protected:
@@ -136,8 +114,8 @@ TEST_F(SavedProjectRunsTest, RunsAfterAReopenLeaveTheSavedProjectAsSavedUpToAnEx
 
   f = saveCloseAndReopen();
   ASSERT_TRUE(f) << messages();
-  const fs::path saved = f->getPrjPath();
-  const auto asSaved = filesOf(saved);
+  const std::string saved = f->getPrjPath();
+  const auto asSaved = testsupport::contentsUnder(saved);
   ASSERT_FALSE(asSaved.empty()) << saved;
 
   const int dialogsBefore = samplingDialogs;
@@ -150,7 +128,7 @@ TEST_F(SavedProjectRunsTest, RunsAfterAReopenLeaveTheSavedProjectAsSavedUpToAnEx
     iconCommand(*f, *nd, "mnuIconReRun");
     EXPECT_TRUE(nd->HasResult()) << messages();
     EXPECT_FALSE(tablesWithData(*nd).empty()) << "no table of the run in the work folder\n" << messages();
-    EXPECT_EQ(differences(asSaved, filesOf(saved)), std::vector<std::string>{}) << "changed by the run";
+    EXPECT_EQ(testsupport::changedFiles(asSaved, testsupport::contentsUnder(saved)), "") << "changed by the run";
   }
   EXPECT_EQ(samplingDialogs, dialogsBefore);
 
@@ -168,7 +146,7 @@ TEST_F(SavedProjectRunsTest, RunsAfterAReopenLeaveTheSavedProjectAsSavedUpToAnEx
                           [](const std::string& t) { return t.find("保存しますか") != std::string::npos; }),
             1)
       << ::testing::PrintToString(asked);
-  EXPECT_EQ(differences(asSaved, filesOf(saved)), std::vector<std::string>{}) << "changed by the exit";
+  EXPECT_EQ(testsupport::changedFiles(asSaved, testsupport::contentsUnder(saved)), "") << "changed by the exit";
 }
 
 }  // namespace

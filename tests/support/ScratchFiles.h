@@ -4,6 +4,7 @@
 #include <fstream>
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,26 @@ inline std::vector<std::string> filesUnder(const std::string& folder) {
   for (const auto& e : fs::recursive_directory_iterator(folder))
     if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every regular file under the folder with its bytes, by its path there.
+inline std::map<std::string, std::string> contentsUnder(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : filesUnder(folder)) files[name] = readFile(folder + "/" + name);
+  return files;
+}
+
+// The files of two such maps that differ (in bytes, or one missing), one
+// path a line; "" when they are byte-identical.
+inline std::string changedFiles(const std::map<std::string, std::string>& before,
+                                const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [name, bytes] : before)
+    if (!after.count(name)) out += name + " removed\n";
+    else if (after.at(name) != bytes) out += name + " changed\n";
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) out += name + " added\n";
   return out;
 }
 
