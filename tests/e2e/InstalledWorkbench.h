@@ -70,6 +70,10 @@ class Workbench {
   bool start();
   // The main menu's "終了" and the wait for the process to end; its exit code.
   int exit();
+  // The same, with the boxes shown (a start after leaveBoxesUnanswered):
+  // "いいえ" clicked in the question whether to save a project, "はい" in
+  // every other box, as a user who leaves without saving answers them.
+  int exitWithoutSave();
   long pid() const { return pid_; }
   bool running() const { return process_.state() != QProcess::NotRunning; }
   // After the end: the signal that ended the program, 0 when it exited.

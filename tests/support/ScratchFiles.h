@@ -45,22 +45,34 @@ inline std::vector<std::string> filesUnder(const std::string& folder) {
   return out;
 }
 
-// Every regular file under the folder with its bytes, by its path there.
-inline std::map<std::string, std::string> contentsUnder(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : filesUnder(folder)) files[name] = readFile(folder + "/" + name);
+// A file as a test compares it: the time of its last change and its bytes.
+struct FileState {
+  std::filesystem::file_time_type time;
+  std::string bytes;
+};
+
+// Every regular file under the folder, by its path there.
+inline std::map<std::string, FileState> contentsUnder(const std::string& folder) {
+  std::map<std::string, FileState> files;
+  for (const std::string& name : filesUnder(folder)) {
+    const std::string path = folder + "/" + name;
+    files[name] = {std::filesystem::last_write_time(path), readFile(path)};
+  }
   return files;
 }
 
-// The files of two such maps that differ (in bytes, or one missing), one
-// path a line; "" when they are byte-identical.
-inline std::string changedFiles(const std::map<std::string, std::string>& before,
-                                const std::map<std::string, std::string>& after) {
+// The files of two such maps that differ, one path a line: changed in
+// bytes, written again (the same bytes, a later time), or one missing; ""
+// when none was touched.
+inline std::string changedFiles(const std::map<std::string, FileState>& before,
+                                const std::map<std::string, FileState>& after) {
   std::string out;
-  for (const auto& [name, bytes] : before)
+  for (const auto& [name, state] : before) {
     if (!after.count(name)) out += name + " removed\n";
-    else if (after.at(name) != bytes) out += name + " changed\n";
-  for (const auto& [name, bytes] : after)
+    else if (after.at(name).bytes != state.bytes) out += name + " changed\n";
+    else if (after.at(name).time != state.time) out += name + " written again\n";
+  }
+  for (const auto& [name, state] : after)
     if (!before.count(name)) out += name + " added\n";
   return out;
 }
