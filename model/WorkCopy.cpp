@@ -10,6 +10,7 @@
 #include "model/NodeServices.h"
 #include "model/ProjectFolder.h"
 #include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
 #include "platform/FileWrite.h"
 #include "system/Module2.h"
 
@@ -17,7 +18,10 @@ namespace fs = std::filesystem;
 
 namespace workcopy {
 
-bool takeSavedDataIntoWork(qelNode& node) {
+namespace {
+
+// The placeholders of one node's files.
+bool takeNodeData(qelNode& node) {
   NodeFlowWindow* flow = node.getPrjFlow();
   // A client's placeholders stand for the server's copies, which its runs
   // write through the server.
@@ -42,6 +46,20 @@ bool takeSavedDataIntoWork(qelNode& node) {
                               platform::writeFailureText(path, error) + "。");
       return false;
     }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool takeSavedDataIntoWork(qelNode& node) {
+  if (!takeNodeData(node)) return false;
+  // The parents' tables are handed out as the run's inputs, and a program
+  // may write beside its input (a converted copy of it): they are the work
+  // folder's too.
+  for (int i = 1; node.myIoMatchInfo && i <= node.myIoMatchInfo->m_nInput; ++i) {
+    qelNode* parent = node.myIoMatchInfo->getParent(i);
+    if (parent && parent->isValid() && !takeNodeData(*parent)) return false;
   }
   return true;
 }

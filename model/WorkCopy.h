@@ -11,8 +11,9 @@ class qelNode;
 
 namespace workcopy {
 
-// The node's placeholders replaced by copies of the saved files they stand
-// for.  False, told in the message window with the file and the reason, when
+// The node's placeholders, and its parents' (the tables it reads, beside
+// which a program may write), replaced by copies of the saved files they
+// stand for.  False, told in the message window with the file and the reason, when
 // a copy could not be made: that placeholder stays, and nothing of the node
 // may be written.
 bool takeSavedDataIntoWork(qelNode& node);

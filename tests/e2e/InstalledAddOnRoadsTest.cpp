@@ -702,8 +702,14 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   EXPECT_EQ(installed::icons(again), (std::set<int>{dataNode, modelNode, display, excel})) << again.messages();
   const fs::path nodeFolderAgain = newestFile(prefix, ".ifo").parent_path();
   const std::set<std::string> nodeFolderAgainBefore = namesIn(nodeFolderAgain);
+  // The model's run writes into the work copy: the saved project's files
+  // stay as they were saved.
+  const auto saved = testsupport::contentsUnder(installed::savedProject());
+  ASSERT_FALSE(saved.empty());
   EXPECT_EQ(runModel(again, modelNode, "mnuPrjIconFuncReRun"), shipments) << stateOf(again) << filesOfNode(modelNode);
   ASSERT_TRUE(waitServersGone(again, {"ZeltoSbm"})) << stateOf(again);
+  EXPECT_EQ(testsupport::changedFiles(saved, testsupport::contentsUnder(installed::savedProject())), "")
+      << "the model's run changed the saved project";
   expectRunFilesInPlace(model, {"transp.sbm", "transp.dat"}, nodeFolderAgain, nodeFolderAgainBefore);
   // The results to a spreadsheet again, from the tables of that run.
   const std::map<std::string, Table> resultsAgain = resultTables(modelNode, outputs);
@@ -820,7 +826,7 @@ TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReads
   ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, rows, link));
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, rows));
   ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
-  const fs::path project = installed::scratch().userRoot / "プロジェクト" / "Project1.pr0";
+  const fs::path project = installed::savedProject();
   ASSERT_TRUE(fs::is_directory(project)) << project;
   const auto saved = testsupport::contentsUnder(project);
   const std::string table = "qelNode" + std::to_string(link) + ".";
@@ -1102,7 +1108,11 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   EXPECT_EQ(installed::icons(again), (std::set<int>{data, pivot})) << again.messages();
+  const auto saved = testsupport::contentsUnder(installed::savedProject());
+  ASSERT_FALSE(saved.empty());
   runAgain(again, "after the restart");
+  EXPECT_EQ(testsupport::changedFiles(saved, testsupport::contentsUnder(installed::savedProject())), "")
+      << "the pivot's run changed the saved project";
   // The form shows the kept settings; its OK makes the workbook again.
   since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   ends = countOf(again.messages(), endLine);

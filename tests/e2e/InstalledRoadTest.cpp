@@ -409,7 +409,7 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   ASSERT_TRUE(again.start()) << again.output();
   EXPECT_EQ(again.text("frmMain"), "Kobix Studio - [プロジェクト\\Project1.pr0]");
   EXPECT_EQ(icons(again), (std::set<int>{data, filter, divide, tree, svm, knn, predict}));
-  const fs::path project = s.userRoot / "プロジェクト" / "Project1.pr0";
+  const fs::path project = installed::savedProject();
   const auto asSaved = testsupport::contentsUnder(project);
   for (int key : {tree, svm, knn}) {
     oks = okLines(again);

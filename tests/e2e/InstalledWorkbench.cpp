@@ -559,6 +559,8 @@ std::vector<fs::path> filesUnder(const fs::path& root) {
   }
 }
 
+fs::path savedProject() { return scratch().userRoot / "プロジェクト" / "Project1.pr0"; }
+
 uintmax_t sizeOf(const fs::path& file) {
   std::error_code ec;
   const uintmax_t size = fs::file_size(file, ec);

@@ -193,6 +193,9 @@ fs::path calcPipeFile();
 // Points this process's spreadsheet link at that Calc (start a workbench
 // with setEnvironment("KBX_CALC_PIPE", calcPipe()) for it to use the same).
 void useWorkbenchCalc();
+// The project folder of the first save under its proposed name
+// ("プロジェクト/Project1.pr0" in the user's folder).
+fs::path savedProject();
 // The newest file under the user's folder whose name begins and ends so;
 // empty when there is none.
 fs::path newestFile(const std::string& head, const std::string& tail);

@@ -3,6 +3,7 @@
 // files stay byte for byte as they were saved, and so they do after the
 // exit that answers いいえ to the save question.
 #include <QTableWidget>
+#include <algorithm>
 #include <fstream>
 
 #include "dialogs/prep/FltrFrm.h"

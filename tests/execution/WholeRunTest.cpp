@@ -64,10 +64,11 @@ TEST_F(WholeRunTest, AFailedRunLeavesNoTableOfItAndTheNodeWithoutResultsAKeptRun
 
 // After a reopen the node's data files are placeholders of the saved
 // project's files.  A run writes where the paths of its files lead, through
-// the placeholder rule too: into the work folder only, kept or failed, and
-// the saved project stays as it was saved, byte for byte.  The earlier table
-// a run failed before writing leaves is the saved one, in the work folder; a
-// placeholder of another node stays one.
+// the placeholder rule too, and beside its parent's table (as a program
+// writes a converted copy of its input): into the work folder only, kept or
+// failed, and the saved project stays as it was saved, byte for byte.  The
+// earlier table a run failed before writing leaves is the saved one, in the
+// work folder; a placeholder of another node stays one.
 TEST_F(WholeRunTest, ARunAfterAReopenWritesIntoTheWorkFolderOnlyAndTheSavedProjectStaysAsSaved) {
   struct Case {
     const char* what;
@@ -78,7 +79,11 @@ TEST_F(WholeRunTest, ARunAfterAReopenWritesIntoTheWorkFolderOnlyAndTheSavedProje
                         Case{"failed before any file", false, false}}) {
     SCOPED_TRACE(c.what);
     reopenFromProject();
+    qelNode* parent = make(10, "元");
     qelNode* node = make(10, "抽出");
+    ASSERT_TRUE(link(node, parent));
+    const std::string input = parent->myNodeQdtPathName1();
+    savedData(input, "the parent's table");
     const std::string qdt = node->myNodeQdtPathName1();
     const std::string tree = work + "/qelNode" + std::to_string(node->key()) + ".tr1";
     const std::string other = work + "/qelNode" + std::to_string(node->key()) + "0.x.qdt";
@@ -87,9 +92,11 @@ TEST_F(WholeRunTest, ARunAfterAReopenWritesIntoTheWorkFolderOnlyAndTheSavedProje
     savedData(other, "another node's table");
     const auto saved = projectFiles();
     const bool answer = execution::runWholeOrNone(*node, [&] {
-      if (c.writes)
+      if (c.writes) {
         for (const std::string& file : {qdt, tree})
           writeFile(modTransDataFormat::resolveDataFilePath(file, &flow), "this run's");
+        writeFile(modTransDataFormat::resolveDataFilePath(input, &flow) + ".csv", "the input converted");
+      }
       if (c.kept) {
         auto r = std::make_shared<NodeIOData>();
         r->setQdtPathName(qdt);
@@ -100,6 +107,7 @@ TEST_F(WholeRunTest, ARunAfterAReopenWritesIntoTheWorkFolderOnlyAndTheSavedProje
     EXPECT_EQ(answer, c.kept);
     EXPECT_EQ(projectFiles(), saved);
     EXPECT_EQ(readFile(other), "");
+    EXPECT_EQ(readFile(input), "the parent's table");
     if (c.kept) {
       EXPECT_EQ(readFile(qdt), "this run's");
       EXPECT_EQ(readFile(tree), "this run's");
