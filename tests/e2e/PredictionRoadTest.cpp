@@ -37,16 +37,7 @@ class PredictionRoadTest : public e2e::E2eFixture {
 
   // The windows of the road, each answered as the user does.
   int answerRoad(QDialog& d) {
-    if (auto* divide = dynamic_cast<fileDivideFrm*>(&d)) {
-      divide->show();
-      QApplication::processEvents();
-      divide->Text1->setText("1");
-      divide->Text2->setText("1");
-      QTest::mouseClick(divide->Option5, Qt::LeftButton);
-      divide->Text5->setText("7");
-      QTest::mouseClick(divide->Command1, Qt::LeftButton);
-      return divide->result();
-    }
+    if (auto* divide = dynamic_cast<fileDivideFrm*>(&d)) return fillDivision(*divide);
     if (auto* learn = dynamic_cast<LearnForm*>(&d)) {
       ++learnDialogs;
       learn->show();

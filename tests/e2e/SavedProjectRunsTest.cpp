@@ -2,13 +2,8 @@
 // write into the flow window's work folder only, so the saved project's
 // files stay byte for byte as they were saved, and so they do after the
 // exit that answers いいえ to the save question.
-#include <QTableWidget>
 #include <algorithm>
-#include <fstream>
 
-#include "dialogs/prep/FltrFrm.h"
-#include "dialogs/prep/colRetypeFrm.h"
-#include "dialogs/prep/fileDivideFrm.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -18,49 +13,13 @@ namespace fs = std::filesystem;
 
 class SavedProjectRunsTest : public e2e::E2eFixture {
  protected:
-  // The dialogs of the division (1 : 1, seed 7), the filter (天気 == "晴れ")
-  // and the column type (天気 expanded, 気温 real), filled as a user does.
+  // The dialogs of the division, the filter and the column type, filled as
+  // a user does.
   int answerDialogs(QDialog& d) {
-    if (auto* form = dynamic_cast<fileDivideFrm*>(&d)) {
-      form->show();
-      QApplication::processEvents();
-      form->Text1->setText("1");
-      form->Text2->setText("1");
-      QTest::mouseClick(form->Option5, Qt::LeftButton);
-      form->Text5->setText("7");
-      QTest::mouseClick(form->Command1, Qt::LeftButton);
-      return form->result();
-    }
-    if (auto* form = dynamic_cast<FltrFrm*>(&d)) {
-      form->show();
-      QApplication::processEvents();
-      const auto found = form->List1->findItems("天気", Qt::MatchExactly);
-      if (found.isEmpty()) return int(QDialog::Rejected);
-      form->List1->setCurrentItem(found[0]);
-      emit form->List1->itemDoubleClicked(found[0]);
-      form->Text1->insertPlainText("==\"晴れ\"");
-      QTest::mouseClick(form->Command1, Qt::LeftButton);
-      return form->result();
-    }
-    if (auto* form = dynamic_cast<colRetypeFrm*>(&d)) {
-      form->show();
-      QApplication::processEvents();
-      QTableWidget* grid = form->MSFlexGrid1;
-      grid->setCurrentCell(0, 4);
-      form->MSFlexGrid1_MouseUp(false);
-      grid->item(1, 3)->setText("実数");
-      QTest::mouseClick(form->Command2, Qt::LeftButton);
-      return form->result();
-    }
+    if (auto* form = dynamic_cast<fileDivideFrm*>(&d)) return fillDivision(*form);
+    if (auto* form = dynamic_cast<FltrFrm*>(&d)) return fillFilter(*form);
+    if (auto* form = dynamic_cast<colRetypeFrm*>(&d)) return fillRetype(*form);
     return int(QDialog::Rejected);
-  }
-  // A script definition in the browser's script area.
-  void writeScript(const std::string& name, const std::string& body) {
-    std::ofstream edf(userRoot() / "スクリプト" / (name + ".edf"), std::ios::binary);
-    edf << "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=" << name << "\r\nmemo=" << name
-        << "\r\n関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=in\r\n出力テーブル名=out\r\n"
-           "定義=\r\n$$$start\r\n"
-        << body << "\r\n$$$end\r\nmax_memory=100\r\n";
   }
   // The node's tables in the work folder that hold data (not placeholders).
   std::vector<std::string> tablesWithData(const qelNode& nd) {
