@@ -11,11 +11,13 @@ class qelNode;
 
 namespace workcopy {
 
-// The node's placeholders, and its parents' (the tables it reads, beside
-// which a program may write), replaced by copies of the saved files they
-// stand for.  False, told in the message window with the file and the reason, when
-// a copy could not be made: that placeholder stays, and nothing of the node
-// may be written.
+// The node's placeholders replaced by copies of the saved files they stand
+// for (and its files still linked to them made copies), its parents'
+// placeholders (the tables it reads, beside which a program may write) by
+// links to them, which take no room and are made copies in turn before the
+// parent's own run.  False, told in the message window with the file and the
+// reason, when one could not be made: that placeholder stays, and nothing
+// of the node may be written.
 bool takeSavedDataIntoWork(qelNode& node);
 
 }  // namespace workcopy

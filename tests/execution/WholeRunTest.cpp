@@ -5,6 +5,9 @@
 // run's files stay.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ResultTestSupport.h"
 #include "execution/WholeRun.h"
 #include "model/DataFormatLink.h"
@@ -118,6 +121,29 @@ TEST_F(WholeRunTest, ARunAfterAReopenWritesIntoTheWorkFolderOnlyAndTheSavedProje
       EXPECT_EQ(readFile(tree), "saved tree");
     }
   }
+}
+
+// A child's run takes its parent's saved table as a link (no room taken);
+// the parent's own run then writes into a copy of its own, never into the
+// saved file through the link.
+TEST_F(WholeRunTest, AParentsSavedTableIsLinkedForAChildAndCopiedForItsOwnRun) {
+  reopenFromProject();
+  qelNode* parent = make(10, "元");
+  qelNode* child = make(10, "抽出");
+  ASSERT_TRUE(link(child, parent));
+  const std::string table = parent->myNodeQdtPathName1();
+  savedData(table, "the parent's table");
+  const auto saved = projectFiles();
+  EXPECT_TRUE(execution::runWholeOrNone(*child, [] { return true; }));
+  EXPECT_EQ(readFile(table), "the parent's table");
+  EXPECT_EQ(std::filesystem::hard_link_count(table), 2u);
+  EXPECT_TRUE(execution::runWholeOrNone(*parent, [&] {
+    std::ofstream(table, std::ios::binary | std::ios::in | std::ios::out) << "rewritten in place";
+    return true;
+  }));
+  EXPECT_EQ(std::filesystem::hard_link_count(table), 1u);
+  EXPECT_EQ(readFile(table).substr(0, 18), "rewritten in place");
+  EXPECT_EQ(projectFiles(), saved);
 }
 
 }  // namespace
