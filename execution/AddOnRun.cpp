@@ -22,6 +22,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
+#include "model/WorkCopy.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -442,6 +443,9 @@ bool addOnActiveXLoadObjInfos(qelNode& node, int32_t& nInputFile, std::vector<st
                               std::vector<std::string>& outputFile, std::vector<int32_t>& outputDsp,
                               std::string& infofile, bool setFromParentResults,
                               const std::vector<std::shared_ptr<NodeIOData>>& pResult) {
+  // The object may write the outputs handed to it, a run or not: they are
+  // the work folder's.
+  if (!workcopy::takeSavedDataIntoWork(node)) return false;
   qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
   const int nIn = io.m_nInput, nOut = io.m_nOutput;
   nInputFile = nIn;

@@ -10,6 +10,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
+#include "model/WorkCopy.h"
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
@@ -186,6 +187,9 @@ bool newRunProc(qelNode& node, int16_t setParFlgB, int16_t /*setParOnly*/) {
 
 bool run(qelNode& node, int16_t& setParFlg) {
   auto& services = runServices();
+  // Every kind's run, those that run before their parents too, writes into
+  // the work folder only.
+  if (!workcopy::takeSavedDataIntoWork(node)) return false;
   node.setPar = setParFlg >= 1;
   if (node.mustKeepResult()) node.saveResultToQdt = true;
   NodeFlowWindow* flow = node.getPrjFlow();

@@ -7,6 +7,7 @@
 #include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
+#include "model/WorkCopy.h"
 #include "model/qelNode.h"
 #include "platform/Paths.h"
 
@@ -70,6 +71,9 @@ std::vector<std::string> outputPaths(qelNode& node) {
 }
 
 bool runWholeOrNone(qelNode& node, const std::function<bool()>& routine) {
+  // Whatever path of its files the routine hands out or follows, the run
+  // writes into the work folder only: the saved project changes at a save.
+  if (!workcopy::takeSavedDataIntoWork(node)) return false;
   const std::vector<std::string> outputs = outputPaths(node);
   const Results before = resultsOf(node);
   runend::NodeRun run(node.captionN(), outputs);

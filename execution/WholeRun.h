@@ -19,7 +19,9 @@ namespace execution {
 std::vector<std::string> outputPaths(qelNode& node);
 
 // Runs the node's routine (its answer: whether the run is kept) under that
-// rule; what the routine throws goes on to the caller once the rule is kept.
+// rule, the node's files that the saved project keeps taken into the work
+// folder first (false, told, when they cannot be); what the routine throws
+// goes on to the caller once the rule is kept.
 bool runWholeOrNone(qelNode& node, const std::function<bool()>& routine);
 
 }  // namespace execution

@@ -12,7 +12,10 @@
 #include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
@@ -21,8 +24,11 @@
 #include <functional>
 #include <iostream>
 
+#include "dialogs/prep/FltrFrm.h"
 #include "dialogs/prep/NodeForm.h"
 #include "dialogs/prep/SampleForm.h"
+#include "dialogs/prep/colRetypeFrm.h"
+#include "dialogs/prep/fileDivideFrm.h"
 #include "execution/Install.h"
 #include "execution/gui/ExecutionGui.h"
 #include "flow/PrjFlow.h"
@@ -171,6 +177,52 @@ class E2eFixture : public ::testing::Test {
     form.Text3->setText("50%");
     QTest::mouseClick(form.Command5, Qt::LeftButton);
     return form.result();
+  }
+
+  // The division's dialog: 1 : 1 with the seed 7, then OK.
+  static int fillDivision(fileDivideFrm& form) {
+    form.show();
+    QApplication::processEvents();
+    form.Text1->setText("1");
+    form.Text2->setText("1");
+    QTest::mouseClick(form.Option5, Qt::LeftButton);
+    form.Text5->setText("7");
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    return form.result();
+  }
+  // The filter's dialog: the user double-clicks 天気 and completes the
+  // condition =="晴れ", then OK.
+  static int fillFilter(FltrFrm& form) {
+    form.show();
+    QApplication::processEvents();
+    const auto found = form.List1->findItems("天気", Qt::MatchExactly);
+    if (found.isEmpty()) return int(QDialog::Rejected);
+    form.List1->setCurrentItem(found[0]);
+    emit form.List1->itemDoubleClicked(found[0]);
+    form.Text1->insertPlainText("==\"晴れ\"");
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    return form.result();
+  }
+  // The column type's dialog: 天気 (a text column) expanded into indicator
+  // columns, 気温 made real, then OK.
+  static int fillRetype(colRetypeFrm& form) {
+    form.show();
+    QApplication::processEvents();
+    QTableWidget* grid = form.MSFlexGrid1;
+    grid->setCurrentCell(0, 4);
+    form.MSFlexGrid1_MouseUp(false);
+    grid->item(1, 3)->setText("実数");
+    QTest::mouseClick(form.Command2, Qt::LeftButton);
+    return form.result();
+  }
+  // A script definition of one input and one output in the browser's
+  // script area.
+  void writeScript(const std::string& name, const std::string& body) {
+    std::ofstream edf(userRoot() / "スクリプト" / (name + ".edf"), std::ios::binary);
+    edf << "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=" << name << "\r\nmemo=" << name
+        << "\r\n関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=in\r\n出力テーブル名=out\r\n"
+           "定義=\r\n$$$start\r\n"
+        << body << "\r\n$$$end\r\nmax_memory=100\r\n";
   }
 
   frmMain& main() { return *Module1::mainForm; }

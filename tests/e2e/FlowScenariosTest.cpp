@@ -55,14 +55,7 @@ TEST_F(FlowScenariosTest, FileDivisionSplitsTheDataByItsRatio) {
     auto* form = dynamic_cast<fileDivideFrm*>(&d);
     if (!form) return int(QDialog::Rejected);
     ++divideDialogs;
-    form->show();
-    QApplication::processEvents();
-    form->Text1->setText("1");
-    form->Text2->setText("1");
-    QTest::mouseClick(form->Option5, Qt::LeftButton);
-    form->Text5->setText("7");
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
-    return form->result();
+    return fillDivision(*form);
   };
   QTest::mouseDClick(imageOf(*f, divide->key()), Qt::LeftButton);
   EXPECT_EQ(divideDialogs, 1) << ::testing::PrintToString(dialogs);
@@ -180,14 +173,6 @@ TEST_F(FlowScenariosTest, RunCommandsOnAChainOfTwoSamplings) {
 TEST_F(FlowScenariosTest, ScriptNodeSelectsRows) {
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
-  // A script definition in the browser's script area.
-  auto writeScript = [&](const std::string& name, const std::string& body) {
-    std::ofstream edf(userRoot() / "スクリプト" / (name + ".edf"), std::ios::binary);
-    edf << "## Script\r\nfunction=Script\r\nkey=0\r\nicon_name=" << name << "\r\nmemo=" << name
-        << "\r\n関数名=Script\r\nタイプ=スクリプト\r\n入力テーブル名=in\r\n出力テーブル名=out\r\n"
-           "定義=\r\n$$$start\r\n"
-        << body << "\r\n$$$end\r\nmax_memory=100\r\n";
-  };
   writeScript("晴れの日", "out = sel(in(\"天気\") == \"晴れ\", in);");
   writeScript("書き損じ", "out = sel(in(\"天気\") == , in);");
   browser().TrVwLoadTree();
@@ -338,28 +323,11 @@ TEST_F(FlowScenariosTest, FilterAndColumnTypeNodesOnTheSampleData) {
   answerOther = [&](QDialog& d) {
     if (auto* form = dynamic_cast<FltrFrm*>(&d)) {
       ++shown;
-      form->show();
-      QApplication::processEvents();
-      // The user double-clicks 天気 and completes the condition.
-      const auto found = form->List1->findItems("天気", Qt::MatchExactly);
-      if (found.isEmpty()) return int(QDialog::Rejected);
-      form->List1->setCurrentItem(found[0]);
-      emit form->List1->itemDoubleClicked(found[0]);
-      form->Text1->insertPlainText("==\"晴れ\"");
-      QTest::mouseClick(form->Command1, Qt::LeftButton);
-      return form->result();
+      return fillFilter(*form);
     }
     if (auto* form = dynamic_cast<colRetypeFrm*>(&d)) {
       ++shown;
-      form->show();
-      QApplication::processEvents();
-      // 天気 (a text column) expanded into indicator columns, 気温 made real.
-      QTableWidget* grid = form->MSFlexGrid1;
-      grid->setCurrentCell(0, 4);
-      form->MSFlexGrid1_MouseUp(false);
-      grid->item(1, 3)->setText("実数");
-      QTest::mouseClick(form->Command2, Qt::LeftButton);
-      return form->result();
+      return fillRetype(*form);
     }
     return int(QDialog::Rejected);
   };

@@ -702,8 +702,14 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   EXPECT_EQ(installed::icons(again), (std::set<int>{dataNode, modelNode, display, excel})) << again.messages();
   const fs::path nodeFolderAgain = newestFile(prefix, ".ifo").parent_path();
   const std::set<std::string> nodeFolderAgainBefore = namesIn(nodeFolderAgain);
+  // The model's run writes into the work copy: the saved project's files
+  // stay as they were saved.
+  const auto saved = testsupport::contentsUnder(installed::savedProject());
+  ASSERT_FALSE(saved.empty());
   EXPECT_EQ(runModel(again, modelNode, "mnuPrjIconFuncReRun"), shipments) << stateOf(again) << filesOfNode(modelNode);
   ASSERT_TRUE(waitServersGone(again, {"ZeltoSbm"})) << stateOf(again);
+  EXPECT_EQ(testsupport::changedFiles(saved, testsupport::contentsUnder(installed::savedProject())), "")
+      << "the model's run changed the saved project";
   expectRunFilesInPlace(model, {"transp.sbm", "transp.dat"}, nodeFolderAgain, nodeFolderAgainBefore);
   // The results to a spreadsheet again, from the tables of that run.
   const std::map<std::string, Table> resultsAgain = resultTables(modelNode, outputs);
@@ -797,26 +803,6 @@ void InstalledAddOnRoadsTest::startWithDroppedWorkbook(Workbench& w, const Table
   ASSERT_TRUE(waitServersGone(w, {"SheetBridge"})) << stateOf(w);
 }
 
-// A workbook of the user's (made by Calc from the test's rows) dropped on the
-// canvas becomes a spreadsheet link whose output is the workbook's first
-// sheet; its run reads the sheet into the node's data sheet, cell for cell;
-// again after save, exit and restart.
-TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReadsItsSheet) {
-  const Table& rows = kSales;
-  Workbench w;
-  int link = 0;
-  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, rows, link));
-  ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, rows));
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
-
-  // ---- the next start: the link runs again on the same workbook
-  Workbench again;
-  ASSERT_NO_FATAL_FAILURE(start(again));
-  EXPECT_EQ(installed::icons(again), (std::set<int>{link})) << again.messages();
-  ASSERT_NO_FATAL_FAILURE(expectLinkRun(again, link, rows));
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
-}
-
 // A table of another shape than the workbook's (more rows, fewer columns):
 // Japanese names, whole and decimal numbers, a negative one.
 const Table kOrders = {{"支店", "月", "売上高"},
@@ -825,6 +811,42 @@ const Table kOrders = {{"支店", "月", "売上高"},
                        {"仙台", "3月", "-15.5"},
                        {"那覇", "4月", "0.125"},
                        {"金沢", "5月", "64"}};
+
+// A workbook of the user's (made by Calc from the test's rows) dropped on the
+// canvas becomes a spreadsheet link whose output is the workbook's first
+// sheet; its run reads the sheet into the node's data sheet, cell for cell;
+// again after save, exit and restart, on the workbook the user has changed
+// meanwhile.  That run writes the node's table into the work copy only: the
+// saved project's files stay as they were saved (bytes and times), after the
+// run and after the exit that answers いいえ to the save question.
+TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReadsItsSheet) {
+  const Table& rows = kSales;
+  Workbench w;
+  int link = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, rows, link));
+  ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, rows));
+  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+  const fs::path project = installed::savedProject();
+  ASSERT_TRUE(fs::is_directory(project)) << project;
+  const auto saved = testsupport::contentsUnder(project);
+  const std::string table = "qelNode" + std::to_string(link) + ".";
+  ASSERT_FALSE(installed::newestFile(table, ".qdt").empty());
+
+  // ---- the next start: the link runs again on the workbook, which holds
+  // other rows now
+  ASSERT_TRUE(fs::exists(makeWorkbook(kOrders)));
+  Workbench again;
+  again.leaveBoxesUnanswered();
+  ASSERT_NO_FATAL_FAILURE(start(again));
+  EXPECT_EQ(installed::icons(again), (std::set<int>{link})) << again.messages();
+  ASSERT_NO_FATAL_FAILURE(expectLinkRun(again, link, kOrders));
+  EXPECT_NE(installed::newestFile(table, ".qdt").parent_path(), project) << "the run's table is not in the work copy";
+  EXPECT_EQ(testsupport::changedFiles(saved, testsupport::contentsUnder(project)), "") << "the run changed the saved project";
+  EXPECT_EQ(again.exitWithoutSave(), 0) << again.output();
+  expectNothingLeft();
+  EXPECT_EQ(testsupport::changedFiles(saved, testsupport::contentsUnder(project)), "")
+      << "the exit without a save changed the saved project";
+}
 
 // The marks of a row of the link's settings grid (its input and output
 // columns): whether each is marked.
@@ -1086,7 +1108,11 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   EXPECT_EQ(installed::icons(again), (std::set<int>{data, pivot})) << again.messages();
+  const auto saved = testsupport::contentsUnder(installed::savedProject());
+  ASSERT_FALSE(saved.empty());
   runAgain(again, "after the restart");
+  EXPECT_EQ(testsupport::changedFiles(saved, testsupport::contentsUnder(installed::savedProject())), "")
+      << "the pivot's run changed the saved project";
   // The form shows the kept settings; its OK makes the workbook again.
   since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   ends = countOf(again.messages(), endLine);

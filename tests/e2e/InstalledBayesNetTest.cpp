@@ -388,7 +388,10 @@ TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBelie
 
   // ---- the next start shows the flow as saved; both nodes run again from
   // their kept settings (再実行: no window) and give the same network and
-  // asia's beliefs again
+  // asia's beliefs again, in the work copy: until the save the saved
+  // project's files stay as they were saved
+  const auto saved = testsupport::contentsUnder(installed::savedProject());
+  ASSERT_FALSE(saved.empty());
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   const std::set<int> nodes = installed::icons(again);
@@ -410,6 +413,8 @@ TEST_F(InstalledBayesNetTest, LearningAndInferenceFromTheAddOnFolderGiveTheBelie
   EXPECT_EQ(tableOf(learning, "result"), learnt);
   ASSERT_NO_FATAL_FAILURE(expectBeliefs(again, inference));
   EXPECT_EQ(again.messages().find("失敗"), std::string::npos) << again.messages();
+  EXPECT_EQ(testsupport::changedFiles(saved, testsupport::contentsUnder(installed::savedProject())), "")
+      << "the runs changed the saved project";
   ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(again));
 }
 

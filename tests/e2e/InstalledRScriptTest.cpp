@@ -17,6 +17,7 @@
 #include <random>
 
 #include "tests/e2e/InstalledWorkbench.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace {
 
@@ -226,12 +227,18 @@ TEST_F(InstalledRScriptTest, RealsComeBackFromRBitForBitAndRsQuotientIsIeees) {
   ASSERT_EQ(w.exit(), 0) << w.output();
   expectNothingLeft();
 
+  // The run writes into the work copy: the saved project's files stay as
+  // they were saved.
+  const auto saved = testsupport::contentsUnder(installed::savedProject());
+  ASSERT_FALSE(saved.empty());
   Workbench again;
   ASSERT_TRUE(again.start()) << again.output();
   EXPECT_EQ(installed::icons(again), (std::set<int>{data, r}));
   table = run(again, r);
   ASSERT_FALSE(table.empty());
   ASSERT_NO_FATAL_FAILURE(expectTable(table, {{"x", values}, {"third", thirds()}}));
+  EXPECT_EQ(testsupport::changedFiles(saved, testsupport::contentsUnder(installed::savedProject())), "")
+      << "the run changed the saved project";
   EXPECT_EQ(again.exit(), 0) << again.output();
   expectNothingLeft();
 }

@@ -12,6 +12,7 @@
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
 #include "tests/e2e/InstalledWorkbench.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/XvfbDisplay.h"
 
 namespace {
@@ -403,16 +404,30 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   expectNothingLeft(w.pid());
   EXPECT_EQ(tempFiles(), std::set<std::string>{}) << "left in the temp folder after the end";
 
-  // ---- the next start brings the project back; the prediction runs again
-  // on the data the project keeps, with the same figures
+  // ---- the next start brings the project back; the learners run again
+  // (再実行) and the prediction runs again on the data the project keeps,
+  // with the same figures.  The runs write into the work copy only: until the
+  // save the saved project stays byte for byte as it was saved.
   Workbench again;
   ASSERT_TRUE(again.start()) << again.output();
   EXPECT_EQ(again.text("frmMain"), "Kobix Studio - [プロジェクト\\Project1.pr0]");
   EXPECT_EQ(icons(again), (std::set<int>{data, filter, divide, tree, svm, knn, predict}));
+  const fs::path project = installed::savedProject();
+  const auto asSaved = testsupport::contentsUnder(project);
+  for (int key : {tree, svm, knn}) {
+    oks = okLines(again);
+    installed::iconCommand(again, key, "mnuPrjIconFunc", "mnuPrjIconFuncReRun");
+    ASSERT_TRUE(waitOk(again, oks, 300)) << key << "\n" << again.messages();
+    ASSERT_TRUE(again.settle());
+    EXPECT_EQ(testsupport::changedFiles(asSaved, testsupport::contentsUnder(project)), "")
+        << "the saved project changed by the run of node " << key;
+  }
   // (The file system's clock is coarser than the program's.)
   const auto rerun = fs::file_time_type::clock::now() - std::chrono::milliseconds(500);
   ASSERT_NO_FATAL_FAILURE(runPrediction(again, predict, "Option2"));
   EXPECT_EQ(accuracies(predict, rerun), kReference);
+  EXPECT_EQ(testsupport::changedFiles(asSaved, testsupport::contentsUnder(project)), "")
+      << "the saved project changed by the prediction's run";
   again.trigger("frmMain/mnuProjSave");
   ASSERT_TRUE(again.settle());
   ASSERT_TRUE(installed::waitFor(

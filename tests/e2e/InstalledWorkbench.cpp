@@ -227,6 +227,64 @@ int Workbench::exit() {
   return running() ? -1 : process_.exitCode();
 }
 
+namespace {
+// The lines of a text, each split at its tabs.
+std::vector<std::vector<std::string>> tabbedLines(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string f; std::getline(parts, f, '\t');) fields.push_back(f);
+    lines.push_back(fields);
+  }
+  return lines;
+}
+}  // namespace
+
+int Workbench::exitWithoutSave() {
+  if (!running()) return process_.exitCode();
+  trigger("frmMain/mnuFileExit");
+  size_t answered = 0;
+  const bool ended = waitFor(
+      [&] {
+        if (!running()) return true;
+        // A box is answered once its text has been asked.
+        const std::vector<std::string> asked = askedBoxes();
+        if (asked.size() <= answered) return false;
+        try {
+          std::string box;
+          for (const auto& f : tabbedLines(call("Windows")))
+            if (f.size() >= 3 && f[1] == "QMessageBox") box = f[2];
+          if (box.empty()) return false;
+          const bool save = asked[answered].find("保存しますか") != std::string::npos;
+          const std::string button = save ? "いいえ(&N)" : "はい(&Y)";
+          int index = 0, found = -1;
+          for (const auto& f : tabbedLines(call("Describe", {box})))
+            if (f.size() >= 3 && f[1] == "QPushButton") {
+              if (f[2] == button) found = index;
+              ++index;
+            }
+          if (found < 0) return false;
+          click(box + "/QPushButton[" + std::to_string(found) + "]");
+          ++answered;
+        } catch (const automation::Error& e) {
+          // The program ended under the call; any other refusal is the test's.
+          if (running()) ADD_FAILURE() << "answering the boxes of the exit: " << e.what();
+          return !running();
+        }
+        return false;
+      },
+      120);
+  if (!ended) {
+    ADD_FAILURE() << "the workbench did not end; its windows:\n" << call("Windows", {true});
+    driver_.reset();
+    return -1;
+  }
+  driver_.reset();
+  return process_.exitCode();
+}
+
 automation::Variant Workbench::value(const std::string& member, automation::Args args) {
   if (!driver_) throw automation::Error(automation::kObjectRequired, "the workbench is not running");
   try {
@@ -500,6 +558,8 @@ std::vector<fs::path> filesUnder(const fs::path& root) {
     if (!ec || walk >= 100) return files;
   }
 }
+
+fs::path savedProject() { return scratch().userRoot / "プロジェクト" / "Project1.pr0"; }
 
 uintmax_t sizeOf(const fs::path& file) {
   std::error_code ec;

@@ -70,6 +70,10 @@ class Workbench {
   bool start();
   // The main menu's "終了" and the wait for the process to end; its exit code.
   int exit();
+  // The same, with the boxes shown (a start after leaveBoxesUnanswered):
+  // "いいえ" clicked in the question whether to save a project, "はい" in
+  // every other box, as a user who leaves without saving answers them.
+  int exitWithoutSave();
   long pid() const { return pid_; }
   bool running() const { return process_.state() != QProcess::NotRunning; }
   // After the end: the signal that ended the program, 0 when it exited.
@@ -189,6 +193,9 @@ fs::path calcPipeFile();
 // Points this process's spreadsheet link at that Calc (start a workbench
 // with setEnvironment("KBX_CALC_PIPE", calcPipe()) for it to use the same).
 void useWorkbenchCalc();
+// The project folder of the first save under its proposed name
+// ("プロジェクト/Project1.pr0" in the user's folder).
+fs::path savedProject();
 // The newest file under the user's folder whose name begins and ends so;
 // empty when there is none.
 fs::path newestFile(const std::string& head, const std::string& tail);

@@ -2,8 +2,9 @@
 // offscreen: the sample data divided, a kNN model learnt on the learning
 // part, a prediction node fed by the model and the division (which gives it
 // two data inputs until the user drops one in the matching grid), the
-// project saved, the workbench ended and started again, and the prediction
-// run once more on the data the saved project keeps; then a prediction node
+// project saved, the workbench ended and started again, and the model and
+// the prediction run once more on the data the saved project keeps, which
+// stays as it was saved; then a prediction node
 // under a data node that was never imported, and a division onto a full disk.
 #include <sys/mount.h>
 
@@ -18,6 +19,7 @@
 #include "flow/NodeIOMatchingForm.h"
 #include "flow/NodeIOMatchingRun.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/SmallDisk.h"
 
 namespace {
@@ -35,16 +37,7 @@ class PredictionRoadTest : public e2e::E2eFixture {
 
   // The windows of the road, each answered as the user does.
   int answerRoad(QDialog& d) {
-    if (auto* divide = dynamic_cast<fileDivideFrm*>(&d)) {
-      divide->show();
-      QApplication::processEvents();
-      divide->Text1->setText("1");
-      divide->Text2->setText("1");
-      QTest::mouseClick(divide->Option5, Qt::LeftButton);
-      divide->Text5->setText("7");
-      QTest::mouseClick(divide->Command1, Qt::LeftButton);
-      return divide->result();
-    }
+    if (auto* divide = dynamic_cast<fileDivideFrm*>(&d)) return fillDivision(*divide);
     if (auto* learn = dynamic_cast<LearnForm*>(&d)) {
       ++learnDialogs;
       learn->show();
@@ -181,7 +174,7 @@ TEST_F(PredictionRoadTest, DivisionModelAndPredictionSurviveARestart) {
 
   // ---- saved; the workbench ends and starts again with the project
   main().menuItem("mnuProjSave")->trigger();
-  const int predictKey = predict->key(), divideKey = divide->key();
+  const int predictKey = predict->key(), divideKey = divide->key(), knnKey = knn->key();
   f = restartWorkbench();
   ASSERT_TRUE(f);
   predict = f->getQelNode(predictKey);
@@ -189,6 +182,19 @@ TEST_F(PredictionRoadTest, DivisionModelAndPredictionSurviveARestart) {
   ASSERT_TRUE(predict && divide);
   // The division's parts are placeholders in the work folder now.
   EXPECT_EQ(fs::file_size(divide->myNodeQdtPathName("検証用Data")), 0u);
+  // The runs below write into the work folder only: the saved project
+  // stays byte for byte as it was saved.
+  const std::string saved = f->getPrjPath();
+  const auto asSaved = testsupport::contentsUnder(saved);
+
+  // The model learns again from its kept settings ("再実行").
+  knn = f->getQelNode(knnKey);
+  ASSERT_TRUE(knn);
+  Module1::msgWindow->clearMessage();
+  iconCommand(*f, *knn, "mnuIconReRun");
+  EXPECT_EQ(learnDialogs, 1);
+  EXPECT_NE(messages().find(knn->name + "：OK"), std::string::npos) << messages();
+  EXPECT_EQ(testsupport::changedFiles(asSaved, testsupport::contentsUnder(saved)), "") << "changed by the model's run";
 
   // Opened: the dialog shows, and OK runs the prediction on the saved data.
   Module1::msgWindow->clearMessage();
@@ -203,6 +209,8 @@ TEST_F(PredictionRoadTest, DivisionModelAndPredictionSurviveARestart) {
   EXPECT_EQ(predictDialogs, 2);
   EXPECT_NE(messages().find(predict->name + "：OK"), std::string::npos) << messages();
   EXPECT_EQ(resultRows(*predict), 7);
+  EXPECT_EQ(testsupport::changedFiles(asSaved, testsupport::contentsUnder(saved)), "")
+      << "changed by the prediction's runs";
 }
 
 // A data node dropped and never run: the prediction imports it, as the

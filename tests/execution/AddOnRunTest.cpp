@@ -12,6 +12,7 @@
 #include "RunFixture.h"
 #include "execution/AddOnRun.h"
 #include "execution/NodeRun.h"
+#include "execution/WholeRun.h"
 #include "model/NodeIOData.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
@@ -290,6 +291,39 @@ TEST_F(AddOnRunTest, ResultsComeFromHandlesOrFromTheFilesNamedAfterTheOutputs) {
   EXPECT_EQ(n->getMyResult(2)->getTxtPathName(), base("o2") + ".csv");
   EXPECT_EQ(n->getMyResult(3)->storedOtherPathName(), base("o3") + ".zip");
   EXPECT_EQ(n->getMyResult(4)->storedQdtPathName(), base("o4") + ".qdt");
+}
+
+// A reopened add-on node (the spreadsheet link's road): its run, through the
+// wrapper every node's run takes, hands the object the node's own table in
+// the work folder, where the object writes it, and the node's result is
+// that file; a menu command's object after the next reopen is handed the
+// work folder's table too, holding the saved one.  The saved project stays
+// as it was saved.
+TEST_F(AddOnRunTest, AReopenedNodesObjectWritesItsTableIntoTheWorkFolderNotTheSavedProject) {
+  reopenFromProject();
+  qelNode* n = addOn({"book"});
+  const std::string own = n->myNodeQdtPathName("book");
+  savedData(own, "saved sheet");
+  auto saved = projectFiles();
+  fake->handles = {0};
+  fake->onRun = [&] { writeFile(texts(fake->load[5]).at(0), "this run's sheet"); };
+  EXPECT_TRUE(execution::runWholeOrNone(*n, [&] { return execution::addOnRun::runAddOnActiveX(*n, false, false); }));
+  EXPECT_EQ(projectFiles(), saved);
+  EXPECT_EQ(readFile(own), "this run's sheet");
+  ASSERT_NE(n->getMyResult(1), nullptr);
+  EXPECT_EQ(n->getMyResult(1)->storedQdtPathName(), own);
+
+  savedData(own, "saved again");
+  saved = projectFiles();
+  int32_t nIn = 0, nOut = 0;
+  std::vector<std::string> inputs, outputs;
+  std::vector<int32_t> inputDsp, outputDsp;
+  std::string info;
+  ASSERT_TRUE(execution::addOnRun::addOnActiveXLoadObjInfos(*n, nIn, inputs, inputDsp, nOut, outputs, outputDsp, info,
+                                                            false, {}));
+  EXPECT_EQ(outputs.at(0), own);
+  EXPECT_EQ(readFile(own), "saved again");
+  EXPECT_EQ(projectFiles(), saved);
 }
 
 TEST_F(AddOnRunTest, AnOutputWithoutAFileMakesTheNodeForgetItsResults) {

@@ -5,10 +5,13 @@
 // result naming it, the node's settings and a kept run's files stay.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "ResultTestSupport.h"
 #include "execution/WholeRun.h"
+#include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
@@ -83,6 +86,87 @@ TEST_F(WholeRunTest, ARunNotKeptLeavesNoTableOfItAndNoResultNamingOneAKeptRunAll
       EXPECT_TRUE(!flow.resultMarks.empty() && std::get<1>(flow.resultMarks.back()));
     }
   }
+}
+
+// After a reopen the node's data files are placeholders of the saved
+// project's files.  A run writes where the paths of its files lead, through
+// the placeholder rule too, and beside its parent's table (as a program
+// writes a converted copy of its input): into the work folder only, kept or
+// failed, and the saved project stays as it was saved, byte for byte.  The
+// earlier table a run failed before writing leaves is the saved one, in the
+// work folder; a placeholder of another node stays one.
+TEST_F(WholeRunTest, ARunAfterAReopenWritesIntoTheWorkFolderOnlyAndTheSavedProjectStaysAsSaved) {
+  struct Case {
+    const char* what;
+    bool writes;  // the routine writes its table and tree file
+    bool kept;
+  };
+  for (const Case& c : {Case{"kept", true, true}, Case{"failed after its files", true, false},
+                        Case{"failed before any file", false, false}}) {
+    SCOPED_TRACE(c.what);
+    reopenFromProject();
+    qelNode* parent = make(10, "元");
+    qelNode* node = make(10, "抽出");
+    ASSERT_TRUE(link(node, parent));
+    const std::string input = parent->myNodeQdtPathName1();
+    savedData(input, "the parent's table");
+    const std::string qdt = node->myNodeQdtPathName1();
+    const std::string tree = work + "/qelNode" + std::to_string(node->key()) + ".tr1";
+    const std::string other = work + "/qelNode" + std::to_string(node->key()) + "0.x.qdt";
+    savedData(qdt, "saved table");
+    savedData(tree, "saved tree");
+    savedData(other, "another node's table");
+    const auto saved = projectFiles();
+    const bool answer = execution::runWholeOrNone(*node, [&] {
+      if (c.writes) {
+        for (const std::string& file : {qdt, tree})
+          writeFile(modTransDataFormat::resolveDataFilePath(file, &flow), "this run's");
+        writeFile(modTransDataFormat::resolveDataFilePath(input, &flow) + ".csv", "the input converted");
+      }
+      if (c.kept) {
+        auto r = std::make_shared<NodeIOData>();
+        r->setQdtPathName(qdt);
+        node->setMyResult(1, r);
+      }
+      return c.kept;
+    });
+    EXPECT_EQ(answer, c.kept);
+    EXPECT_EQ(projectFiles(), saved);
+    EXPECT_EQ(readFile(other), "");
+    EXPECT_EQ(readFile(input), "the parent's table");
+    if (c.kept) {
+      EXPECT_EQ(readFile(qdt), "this run's");
+      EXPECT_EQ(readFile(tree), "this run's");
+    } else if (c.writes) {
+      EXPECT_FALSE(platform::fileExists(qdt));
+    } else {
+      EXPECT_EQ(readFile(qdt), "saved table");
+      EXPECT_EQ(readFile(tree), "saved tree");
+    }
+  }
+}
+
+// A child's run takes its parent's saved table as a link (no room taken);
+// the parent's own run then writes into a copy of its own, never into the
+// saved file through the link.
+TEST_F(WholeRunTest, AParentsSavedTableIsLinkedForAChildAndCopiedForItsOwnRun) {
+  reopenFromProject();
+  qelNode* parent = make(10, "元");
+  qelNode* child = make(10, "抽出");
+  ASSERT_TRUE(link(child, parent));
+  const std::string table = parent->myNodeQdtPathName1();
+  savedData(table, "the parent's table");
+  const auto saved = projectFiles();
+  EXPECT_TRUE(execution::runWholeOrNone(*child, [] { return true; }));
+  EXPECT_EQ(readFile(table), "the parent's table");
+  EXPECT_EQ(std::filesystem::hard_link_count(table), 2u);
+  EXPECT_TRUE(execution::runWholeOrNone(*parent, [&] {
+    std::ofstream(table, std::ios::binary | std::ios::in | std::ios::out) << "rewritten in place";
+    return true;
+  }));
+  EXPECT_EQ(std::filesystem::hard_link_count(table), 1u);
+  EXPECT_EQ(readFile(table).substr(0, 18), "rewritten in place");
+  EXPECT_EQ(projectFiles(), saved);
 }
 
 }  // namespace

@@ -133,3 +133,25 @@ FakeNodeRunServer& ResultFixture::server() {
   EXPECT_NE(s, nullptr);
   return *s;
 }
+
+void ResultFixture::reopenFromProject() {
+  flow.prjPath = project;
+  dataFormatHooks().resolveDataFilePath = [this](const std::string& p, NodeFlowWindow*) {
+    std::error_code ec;
+    if (fs::path(p).parent_path() == fs::path(work) && fs::file_size(p, ec) == 0 && !ec)
+      return project + "/" + fs::path(p).filename().string();
+    return p;
+  };
+}
+
+void ResultFixture::savedData(const std::string& workFile, const std::string& bytes) {
+  writeFile(workFile, "");
+  writeFile(project + "/" + fs::path(workFile).filename().string(), bytes);
+}
+
+std::map<std::string, std::string> ResultFixture::projectFiles() const {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(project))
+    if (e.is_regular_file()) files[e.path().string()] = readFile(e.path().string());
+  return files;
+}

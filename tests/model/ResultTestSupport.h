@@ -37,6 +37,15 @@ class ResultFixture : public NodeFixture {
   static std::string readFile(const std::string& p);
   // The server double that is current now (made on first use).
   FakeNodeRunServer& server();
+  // The flow as reopened from its saved project (the folder `project`): an
+  // empty data file of the work folder stands for the project's file of its
+  // name, as the workbench's placeholder rule has it.
+  void reopenFromProject();
+  // A data file of the work folder as a reopened project has it: the saved
+  // bytes in the project folder, an empty placeholder in the work folder.
+  void savedData(const std::string& workFile, const std::string& bytes);
+  // Every file under the project folder with its bytes.
+  std::map<std::string, std::string> projectFiles() const;
 
   std::string root, work, project;
 };

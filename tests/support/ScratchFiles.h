@@ -4,6 +4,7 @@
 #include <fstream>
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,38 @@ inline std::vector<std::string> filesUnder(const std::string& folder) {
   for (const auto& e : fs::recursive_directory_iterator(folder))
     if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A file as a test compares it: the time of its last change and its bytes.
+struct FileState {
+  std::filesystem::file_time_type time;
+  std::string bytes;
+};
+
+// Every regular file under the folder, by its path there.
+inline std::map<std::string, FileState> contentsUnder(const std::string& folder) {
+  std::map<std::string, FileState> files;
+  for (const std::string& name : filesUnder(folder)) {
+    const std::string path = folder + "/" + name;
+    files[name] = {std::filesystem::last_write_time(path), readFile(path)};
+  }
+  return files;
+}
+
+// The files of two such maps that differ, one path a line: changed in
+// bytes, written again (the same bytes, a later time), or one missing; ""
+// when none was touched.
+inline std::string changedFiles(const std::map<std::string, FileState>& before,
+                                const std::map<std::string, FileState>& after) {
+  std::string out;
+  for (const auto& [name, state] : before) {
+    if (!after.count(name)) out += name + " removed\n";
+    else if (after.at(name).bytes != state.bytes) out += name + " changed\n";
+    else if (after.at(name).time != state.time) out += name + " written again\n";
+  }
+  for (const auto& [name, state] : after)
+    if (!before.count(name)) out += name + " added\n";
   return out;
 }
 

@@ -1,0 +1,89 @@
+#include "model/WorkCopy.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "model/DataFormatLink.h"
+#include "model/NodeFlowWindow.h"
+#include "model/NodeServices.h"
+#include "model/ProjectFolder.h"
+#include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
+#include "platform/FileWrite.h"
+#include "system/Module2.h"
+
+namespace fs = std::filesystem;
+
+namespace workcopy {
+
+namespace {
+
+// Puts a file of the work folder in place of `path` whole: beside it first,
+// then renamed over it.  0 or the errno of the step that failed.
+int placeBeside(const std::string& path, const std::function<int(const std::string&)>& make) {
+  const std::string made = path + ".new";
+  std::error_code ec;
+  fs::remove(made, ec);
+  int error = make(made);
+  if (error == 0 && std::rename(made.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) fs::remove(made, ec);
+  return error;
+}
+
+// The data files of one node in the work folder.  A placeholder becomes the
+// saved file's: a copy of it for the node's own run, which may write into
+// its files; a link to it (no room taken) for a child's, which only reads
+// it, or writes beside it.  For the node's own run, a file still linked to
+// the saved one becomes a copy too.
+bool takeNodeData(qelNode& node, bool own) {
+  NodeFlowWindow* flow = node.getPrjFlow();
+  // A client's placeholders stand for the server's copies, which its runs
+  // write through the server.
+  if (!flow || !Module2::isStandAlone()) return true;
+  const std::string work = flow->getWorkPath();
+  const std::string head = "qelNode" + std::to_string(node.key()) + ".";
+  for (const std::string& name : projectfolder::fileNames(work)) {
+    if (name.rfind(head, 0) != 0 || !projectfolder::isDataFileName(name)) continue;
+    const std::string path = work + "/" + name;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) continue;
+    int error = 0;
+    if (size == 0) {
+      const std::string saved = modTransDataFormat::resolveDataFilePath(path, flow);
+      if (saved == path || !fs::is_regular_file(saved, ec)) continue;
+      error = placeBeside(path, [&](const std::string& made) {
+        std::error_code linkError;
+        if (!own) fs::create_hard_link(saved, made, linkError);
+        return own || linkError ? platform::copyWholeFile(saved, made) : 0;
+      });
+    } else if (own && fs::hard_link_count(path, ec) > 1 && !ec) {
+      error = placeBeside(path, [&](const std::string& made) { return platform::copyWholeFile(path, made); });
+    }
+    if (error != 0) {
+      nodeservice::prtMessage("「" + node.captionN() + "」の結果を作業フォルダに写せませんでした：" +
+                              platform::writeFailureText(path, error) + "。");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool takeSavedDataIntoWork(qelNode& node) {
+  if (!takeNodeData(node, true)) return false;
+  // The parents' tables are handed out as the run's inputs, and a program
+  // may write beside its input (a converted copy of it): they are the work
+  // folder's too.
+  for (int i = 1; node.myIoMatchInfo && i <= node.myIoMatchInfo->m_nInput; ++i) {
+    qelNode* parent = node.myIoMatchInfo->getParent(i);
+    if (parent && parent->isValid() && !takeNodeData(*parent, false)) return false;
+  }
+  return true;
+}
+
+}  // namespace workcopy
