@@ -34,7 +34,7 @@ bool bindSObject(Files& files, const std::string& sName, const std::string& resu
   try {
     // The name enters the command (and the file name) only as an S name.
     if (!modSplus::checkSName(sName)) return false;
-    const std::string temporary = platform::toSlashPath(initGS::systemTemp + "/" + sName + ".tmp");
+    const std::string temporary = platform::localPath(initGS::systemTemp + "/" + sName + ".tmp");
     const std::string command =
         "write.table(" + sName + "," + modSplus::sStringLiteral(temporary) + ", dimnames=\"colnames\", sep=\",\")";
     if (!modSplus::callSCommandWithWarning(command, "loadSObject")) return false;

@@ -234,7 +234,7 @@ bool reconnectDllRunNode() {
   return connected;
 }
 
-void setScriptWorkPath(const std::string& path) { workPathForScripts() = platform::toSlashPath(path); }
+void setScriptWorkPath(const std::string& path) { workPathForScripts() = platform::localPath(path); }
 const std::string& scriptWorkPath() { return workPathForScripts(); }
 
 void setIconNodePathEnv(const std::string& path) {

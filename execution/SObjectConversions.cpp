@@ -20,7 +20,7 @@ using modSplus::sStringLiteral;
 // new temporary file; false when that fails.
 bool serverCopy(std::string& path) {
   if (!modClient::clientServerMode()) return true;
-  const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+  const std::string temp = platform::localPath(Module2::getTempFileName());
   if (!modClient::getFilesFromServer(1, {modClient::toServerPath(path)}, {temp})) return false;
   path = temp;
   return true;
@@ -46,7 +46,7 @@ void install() {
   };
   c.readFileToSObj = [](const std::string& file, const std::string& name) {
     if (!checkSName(name)) return false;
-    std::string path = platform::toSlashPath(file);
+    std::string path = platform::localPath(file);
     if (path.ends_with(".sdd")) {
       modSplus::removeSObject("kbxSystemSDDObject");
       int16_t code = modSplus::callSCommand("data.restore(" + sStringLiteral(path) + ")");
@@ -71,7 +71,7 @@ void install() {
   };
   c.writeSObjToTextFile = [](const std::string& name, const std::string& textPath) {
     if (!checkSName(name)) return false;
-    return ok(modSplus::callSCommand("write.table(" + name + "," + sStringLiteral(platform::toSlashPath(textPath)) +
+    return ok(modSplus::callSCommand("write.table(" + name + "," + sStringLiteral(platform::localPath(textPath)) +
                                      ", dimnames=\"colnames\", sep=\",\")"));
   };
 }

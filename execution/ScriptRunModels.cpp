@@ -73,7 +73,7 @@ bool hasTwoRows(int32_t handle) {
 // cannot be made.
 int32_t makeModelTable(const std::string& row0, const std::string& row1) {
   automation::ObjectPtr server = modTransDataFormat::dllRunNode();
-  const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+  const std::string temp = platform::localPath(Module2::getTempFileName());
   if (!server || temp.empty()) return 0;
   const std::string csv = temp + ".csv", qdt = temp + ".qdt";
   int32_t handle = 0;
@@ -108,7 +108,7 @@ bool isModelFile(const std::string& path) {
 
 std::string modelPathOf(const qelNode& node, const std::string& outputName) {
   const fs::path qdt(node.myNodeQdtPathName(outputName));
-  return platform::toSlashPath((qdt.parent_path() / qdt.stem()).string()) + ".qModel";
+  return platform::localPath((qdt.parent_path() / qdt.stem()).string() + ".qModel");
 }
 
 int32_t attachModelToInput(int32_t handle, const std::string& modelPath, bool forceModel) {

@@ -310,12 +310,12 @@ bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
   if (node) {
     if (NodeFlowWindow* root = node->get_root_prjFlow()) {
       if (auto& list = runServices().makeListOfIconName) list(root);
-      workPath = platform::toSlashPath(root->getWorkPath());
+      workPath = platform::localPath(root->getWorkPath());
     }
   }
   connection::setScriptWorkPath(workPath);
   connection::connectDllRunNode();
-  if (node) connection::setIconNodePathEnv(platform::toSlashPath(node->getSysWork()) + "/qelNode" + std::to_string(node->key()));
+  if (node) connection::setIconNodePathEnv(platform::localPath(node->getSysWork()) + "/qelNode" + std::to_string(node->key()));
   if ((!state.parentOutInfoPaths.empty() || nIn == 0) && !checkSyntax(state)) return false;
 
   const std::string definition = copyDefinitionWithMemory(definitionFile(state));
@@ -329,7 +329,7 @@ bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
       if (!parent || !parent->isValid()) continue;
       const std::string output = parent->myIoMatchInfo->getMyOutputName(io.getParentOutputNumber(i + 1));
       if (parent->capType == nodekind::DataModel) {
-        const std::string dumped = platform::toSlashPath(Module2::getTempFileName()) + ".qModel";
+        const std::string dumped = platform::localPath(Module2::getTempFileName()) + ".qModel";
         if (resultSave::dumpToQModelFile(*parent, dumped)) handles[i] = attachModelToInput(handles[i], dumped, true);
       } else {
         handles[i] = attachModelToInput(handles[i], modelPathOf(*parent, output), false);

@@ -365,7 +365,7 @@ void oleDragDropProc(PrjFlow& f, const std::string& path, double x, double y) {
     const GUIConfig* config = theGUIConfig();
     const std::string entry = config ? config->getActiveXName(ext, &f) : std::string();
     if (entry.empty()) {
-      platform::msgBox("プロジェクトに導入可能なファイルではありません");
+      platform::msgBox(platform::fileRefusalText(path, "プロジェクトに導入可能なファイルではありません"));
       return;
     }
     if (entry == "qmodel") {

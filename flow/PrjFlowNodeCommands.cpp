@@ -73,17 +73,29 @@ ObjectPtr createAddOnObject(qelNode& node) {
   return late->object();
 }
 
+// True when the object answers the member with True; an object without the
+// member (the spreadsheet link keeps its sheets in its own info file) gives
+// nothing, which is no failure.
+bool answersTrue(const ObjectPtr& obj, std::string_view member, Args& args) {
+  try {
+    return automation::call(obj, member, args).toBool();
+  } catch (const automation::Error& e) {
+    if (e.number() == automation::kMemberNotFound) return false;
+    throw;
+  }
+}
+
 // The outputs and inputs the object gives; each side only when it answers
 // True.
 void takeInputsAndOutputs(const ObjectPtr& obj, qelNode& node, bool redraw, PrjFlow& f) {
   qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
   Args out{int32_t(0), Variant(), Variant(false)};
-  if (automation::call(obj, "getOutputInfo", out).toBool()) {
+  if (answersTrue(obj, "getOutputInfo", out)) {
     io.setIOInfoOutputX(execution::addOnRun::firstTexts(out.positional[1], out.positional[0].toLong()));
     io.activeX_outputChangeAble = out.positional[2].toBool();
   }
   Args in{int32_t(0), Variant(), Variant(false)};
-  if (automation::call(obj, "getInputInfo", in).toBool()) {
+  if (answersTrue(obj, "getInputInfo", in)) {
     io.setIOInfoInputX(execution::addOnRun::firstTexts(in.positional[1], in.positional[0].toLong()));
     io.activeX_inputChangeAble = in.positional[2].toBool();
     if (redraw) f.reCreateAllArrow();

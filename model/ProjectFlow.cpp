@@ -627,7 +627,13 @@ void ProjectFlow::loadLastProject() {
       if (!lines) throw std::runtime_error("unreadable");
       if (!lines->empty()) name = platform::trimBlanks((*lines)[0].substr(0, (*lines)[0].find(',')));
     }
-    if (!name.empty() && platform::folderExists(projectFolderOf(name)) && mnuPrjFlowOpen(name)) return;
+    if (!name.empty()) {
+      const std::string folder = projectFolderOf(name);
+      if (platform::folderExists(folder) && mnuPrjFlowOpen(name)) return;
+      // A last project that is gone or does not open is told by its folder
+      // before a new one takes its place.
+      nodeservice::prtMessage("フォルダ「" + folder + "」：前回のプロジェクトを開けません。新しいプロジェクトで始めます。");
+    }
     mnuPrjFlowNew();
   } catch (...) {
     nodeservice::prtMessage("前回の状態をロードできません。");

@@ -302,13 +302,17 @@ std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check) {
 }
 
 std::string csvEmptyText(const std::string& path, bool titled) {
-  return "ファイル「" + path + "」：" +
-         (titled ? "列名の行だけで、データの行がありません" : "空のファイルです（列名の行もデータの行もありません）") +
-         "。データを取り込めません。";
+  const std::string reason =
+      titled ? "列名の行だけで、データの行がありません" : "空のファイルです（列名の行もデータの行もありません）";
+  return fileRefusalText(path, reason + "。データを取り込めません。");
 }
 
 std::string zeroSizeFileText(const std::string& path) {
-  return "ファイル「" + path + "」：ゼロサイズのファイルを導入できません";
+  return fileRefusalText(path, "ゼロサイズのファイルを導入できません");
+}
+
+std::string fileRefusalText(const std::string& path, const std::string& reason) {
+  return "ファイル「" + path + "」：" + reason;
 }
 
 std::string csvErrorText(const std::string& path, size_t line, const std::string& error) {

@@ -128,6 +128,9 @@ std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check);
 std::string csvEmptyText(const std::string& path, bool titled);
 // The refusal of a file of no bytes brought in (dropped) as data.
 std::string zeroSizeFileText(const std::string& path);
+
+// A refusal naming the user's file: 「ファイル「<path>」：<reason>」.
+std::string fileRefusalText(const std::string& path, const std::string& reason);
 // The refusal of a file that cannot be read as records (CsvText::error).
 std::string csvErrorText(const std::string& path, size_t line, const std::string& error);
 

@@ -84,10 +84,12 @@ std::optional<std::string> connectionValue(const std::string& conn, const std::s
   return conn.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
-// The message-window lines of a source wider than the dialog shows.
-void tooManyColumns(const std::string& advice) {
-  shellHooks::prtMessage("データインポートが表示可能な最大列数(" + std::to_string(kMaxColumns) + "列)を超えています．");
-  shellHooks::prtMessage(advice);
+// The message-window line of a source wider than the dialog shows: the
+// limit and the advice, after the user's file where there is one.
+void tooManyColumns(const std::string& file, const std::string& advice) {
+  const std::string reason =
+      "データインポートが表示可能な最大列数(" + std::to_string(kMaxColumns) + "列)を超えています．" + advice;
+  shellHooks::prtMessage(file.empty() ? reason : platform::fileRefusalText(file, reason));
 }
 
 // Column type of a driver (ADO) type code.
@@ -343,7 +345,7 @@ bool CleaningFrm::loadQdtFileCore(const std::string& fname, const std::string& t
   TextHead head;
   if (!readTextHead(fname, delimiter_, SmplRow, head)) {
     if (head.tooManyColumns) {
-      tooManyColumns("スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
+      tooManyColumns(fname, "スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
     }
     if (head.empty) shellHooks::prtMessage(platform::csvEmptyText(fname, false));
     return false;
@@ -390,7 +392,7 @@ bool CleaningFrm::loadObject(NodeIOData* data, const std::string&, const std::st
   if (!nodedlg::readTableInfo(data, state_.table)) return false;
   const nodedlg::TableInfo& t = state_.table;
   if (t.nCols > kMaxColumns) {
-    tooManyColumns("テキストファイルへ出力してから，スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
+    tooManyColumns("", "テキストファイルへ出力してから，スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．");
     return false;
   }
   source_ = t.qdtPath;

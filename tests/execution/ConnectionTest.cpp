@@ -135,6 +135,27 @@ TEST_F(ConnectionTest, ConnectingTwiceMakesOneServerAndSetsTheWorkFolderEachTime
   EXPECT_TRUE(fs::exists(temp + "/kbxDllShareFile"));
 }
 
+// The work folder scripts see is the project's folder as written, whatever
+// its name holds; a stored Windows-form path of no folder here reads with
+// slashes.
+TEST_F(ConnectionTest, TheScriptWorkFolderKeepsItsNameAsWritten) {
+  const std::string backslash = root + "/back\\slash";
+  fs::create_directories(backslash);
+  const struct {
+    std::string given, seen;
+  } cases[] = {{backslash, backslash}, {work, work}, {"C:\\gone\\work", "C:/gone/work"}};
+  ASSERT_TRUE(connection::connectDllRunNode());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    connection::setScriptWorkPath(c.given);
+    EXPECT_EQ(connection::scriptWorkPath(), c.seen);
+    RecordingServer::log.clear();
+    ASSERT_TRUE(connection::connectDllRunNode());
+    EXPECT_EQ(logged("call set_process_envirs KBX_THE_WORK_DIR"),
+              std::vector<std::string>{"call set_process_envirs KBX_THE_WORK_DIR," + c.seen});
+  }
+}
+
 // A server whose making fails is no connection: the caller refuses the run
 // instead of starting it on nothing.
 TEST_F(ConnectionTest, AServerWhoseMakingFailsIsNoConnection) {

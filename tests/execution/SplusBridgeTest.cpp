@@ -486,6 +486,28 @@ TEST_F(SplusBridge, NodeModelConversionsGoThroughTheBridge) {
   EXPECT_EQ(messages.back(), "sgr.　ファイルを S-PLUS オブジェクトへ変換できません");
 }
 
+// A file in a folder whose name holds a backslash reaches S-PLUS as
+// written; a stored Windows-form path of no folder here reads with slashes.
+TEST_F(SplusBridge, FilePathsReachSAsWritten) {
+  execution::connection::install();
+  execution::sObjects::install();
+  modTransDataFormat::setDllRunNode(std::make_shared<DataStore>());
+  const std::string folder = root + "/back\\slash";
+  fs::create_directories(folder);
+  const struct {
+    std::string given, seen;
+  } cases[] = {{folder + "/d.sdd", folder + "/d.sdd"}, {"C:\\gone\\d.sdd", "C:/gone/d.sdd"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_TRUE(modTransDataFormat::readFileToSObj(c.given, "s"));
+    EXPECT_EQ(splus->commands.at(splus->commands.size() - 2),
+              "data.restore(" + modSplus::sStringLiteral(c.seen) + ");");
+  }
+  EXPECT_TRUE(modTransDataFormat::writeSObjToTextFile("t", folder + "/t.csv"));
+  EXPECT_EQ(splus->commands.back(),
+            "write.table(t," + modSplus::sStringLiteral(folder + "/t.csv") + ", dimnames=\"colnames\", sep=\",\");");
+}
+
 TEST_F(SplusBridge, HomeFolderThroughTheClipboard) {
   splus->home = "/opt/splus";
   EXPECT_EQ(modSplus::getSplusHomeDir(), std::optional<std::string>("/opt/splus"));

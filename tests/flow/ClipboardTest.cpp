@@ -438,7 +438,7 @@ TEST_F(ClipboardTest, DroppedFilesAndFoldersBecomeNodesOrAreRefused) {
   const std::vector<Case> cases = {
       {dir + "/empty.csv", "ファイル「" + dir + "/empty.csv」：ゼロサイズのファイルを導入できません", 0, ""},
       {dir + "/empty.qdt", "ファイル「" + dir + "/empty.qdt」：ゼロサイズのファイルを導入できません", 0, ""},
-      {dir + "/notes.xyz", "プロジェクトに導入可能なファイルではありません", 0, ""},
+      {dir + "/notes.xyz", "ファイル「" + dir + "/notes.xyz」：プロジェクトに導入可能なファイルではありません", 0, ""},
       {dir + "/missing.csv", "データファイル（" + dir + "/missing.csv）が存在しません", 0, ""},
       {dir + "/sales", "", nodekind::DataFolder, "sales"},
       {dir + "/data.csv", "", nodekind::DataFile, "data"},  // shown without its extension

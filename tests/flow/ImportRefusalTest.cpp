@@ -50,7 +50,10 @@ TEST_F(ImportRefusalTest, ARefusedFileIsToldInOneLineWithoutABox) {
   const std::vector<Case> cases = {
       {"empty.csv", "", platform::csvEmptyText(data + "/empty.csv", false)},
       {"title.csv", "a,b,c\n", platform::csvEmptyText(data + "/title.csv", true)},
-      {"wide.csv", wideRow(30001) + wideRow(30001), "データインポートが表示可能な最大列数(30000列)を超えています．"},
+      {"wide.csv", wideRow(30001) + wideRow(30001),
+       platform::fileRefusalText(data + "/wide.csv",
+                                 "データインポートが表示可能な最大列数(30000列)を超えています．"
+                                 "スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．")},
   };
   PrjFlow* f = newFlow();
   int n = 0;

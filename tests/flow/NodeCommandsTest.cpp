@@ -189,6 +189,47 @@ TEST_F(NodeCommandsTest, WithoutAnObjectTheAddOnEditSaysSoAndChangesNothing) {
   EXPECT_EQ(messages, std::vector<std::string>{"「規則」のプロパーティ表示はできませんでした．"});
 }
 
+// An add-on object whose editor opens the user's own program and returns,
+// as the spreadsheet link's does with its workbook: it has no members that
+// give inputs and outputs, or one of its members fails.
+class LinkLikeAddOn : public automation::Dispatch {
+ public:
+  explicit LinkLikeAddOn(const std::string& failing) {
+    for (const char* p : {"dllRunNode", "infoObject"}) property(p, [] { return Variant(); }, [](const Variant&) {});
+    method("setExternalEditor", [](Args&) { return Variant(); });
+    method("mnuEdit", [](Args&) { return Variant(); });
+    method("disconnection", [](Args&) {
+      calls().members.push_back("disconnection");
+      return Variant();
+    });
+    if (!failing.empty())
+      method(failing, [](Args&) -> Variant { throw automation::Error(automation::kAutomationError, "book.xls is locked"); });
+  }
+};
+
+// Editing the workbook and closing the spreadsheet program with no change
+// is no failure; a member that fails still is.
+TEST_F(NodeCommandsTest, AnAddOnEditWithoutInputAndOutputMembersIsNoFailure) {
+  const struct {
+    std::string failing;  // the member that fails, "" for none
+    bool said;
+  } cases[] = {{"", false}, {"getOutputInfo", true}, {"getInputInfo", true}, {"mnuEdit", true}};
+  PrjFlow* f = newFlow();
+  qelNode* n = addOnNode(*f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    automation::unregisterClass(kAddOnProgId);
+    automation::registerClass(kAddOnProgId, [&c] { return std::make_shared<LinkLikeAddOn>(c.failing); });
+    calls() = {};
+    messages.clear();
+    command(*f, *n, "mnuNodeEdit");
+    EXPECT_EQ(messages, c.said ? std::vector<std::string>{"「規則」の編集はできませんでした．"} : std::vector<std::string>{});
+    EXPECT_EQ(calls().members, c.said ? std::vector<std::string>{} : std::vector<std::string>{"disconnection"});
+    EXPECT_EQ(n->myIoMatchInfo->m_nOutput, 1);
+    EXPECT_EQ(n->myIoMatchInfo->getMyOutputName(1), "out");
+  }
+}
+
 // An optimisation node object that, like the model server, refuses to edit
 // a node without its info file and keeps that file from being deleted.
 class InfoKeepingAddOn : public automation::Dispatch {

@@ -248,13 +248,24 @@ TEST_F(ProjectLifecycleTest, LastProjectComesBackAtTheNextStart) {
     EXPECT_EQ(next->getNumOfQelNode(), 1);
     next->tearDown();
   }
-  // a last project that was deleted starts a new one
+  // a last project that was deleted starts a new one, telling the folder
   fs::remove_all(projectFolder("プロジェクト\\Project1.pr0"));
+  messages.clear();
   auto next = std::make_unique<ProjectFlow>();
   next->setWorkPath(root + "/Work_again");
   next->loadLastProject();
   EXPECT_EQ(next->getProjectName(), "プロジェクト\\Project1.pr0");
   EXPECT_EQ(next->getNumOfQelNode(), 0);
+  EXPECT_EQ(messages, std::vector<std::string>{"フォルダ「" + root + "/プロジェクト/Project1.pr0」："
+                                               "前回のプロジェクトを開けません。新しいプロジェクトで始めます。"});
+  next->tearDown();
+  // no last project (a close with none open) starts a new one silently
+  writeFile(root + "/LastPrj.txt", "\r\n");
+  messages.clear();
+  auto fresh = std::make_unique<ProjectFlow>();
+  fresh->setWorkPath(root + "/Work_fresh");
+  fresh->loadLastProject();
+  EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(ProjectLifecycleTest, CloseAsksAndSavesOrKeepsTheWindow) {

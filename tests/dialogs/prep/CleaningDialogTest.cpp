@@ -89,15 +89,17 @@ TEST_F(CleaningDialogTest, RowLimitFollowsColumnsAndTheUnseenRun) {
     ASSERT_TRUE(form.loadQdtFile(file, root + "/none.ifo")) << c.columns;
     EXPECT_EQ(form.rowLimit(), c.limit) << c.columns << (c.unseen ? " unseen" : "");
   }
-  // The widest file that loads; one field more is refused with two lines.
+  // The widest file that loads; one field more is refused in one line naming the file.
   std::string header = "c0";
   for (int i = 1; i < 30000; ++i) header += ",c" + std::to_string(i);
   cleaning::TextHead head;
   ASSERT_TRUE(cleaning::readTextHead(text("wide.csv", header + "\n1\n"), ',', 20, head));
   EXPECT_EQ(head.rowLimit, 6);
   CleaningFrm wider;
-  EXPECT_FALSE(wider.loadQdtFile(text("wider.csv", header + ",c30000\n"), root + "/none.ifo"));
-  EXPECT_EQ(messages, (std::vector<std::string>{"データインポートが表示可能な最大列数(30000列)を超えています．",
+  const std::string widerFile = text("wider.csv", header + ",c30000\n");
+  EXPECT_FALSE(wider.loadQdtFile(widerFile, root + "/none.ifo"));
+  EXPECT_EQ(messages, (std::vector<std::string>{"ファイル「" + widerFile +
+                                                "」：データインポートが表示可能な最大列数(30000列)を超えています．"
                                                 "スクリプトの「read_file(csv,atr);」でデータインポートを行ってください．"}));
 }
 
