@@ -427,12 +427,17 @@ TEST_F(QdtFromCsv, FailuresAreReported) {
   EXPECT_EQ(printed[0].rfind("ファイル「" + source + "」を取り込めませんでした：", 0), 0u) << printed[0];
   EXPECT_FALSE(fs::exists(path("bad.qdt")));
   importer->result = 0;
-  importer->polls = 1 << 30;  // never ends
+  importer->polls = 1 << 30;  // never ends: the wait is given up with the file it was for
+  printed.clear();
+  nodeServices().prtMessage = [&](const std::string& m) { printed.push_back(m); };
   EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("slow.qdt"), path("slow.col"),
                                                    std::chrono::milliseconds(20)));
+  nodeServices().prtMessage = savedPrinter;
+  EXPECT_EQ(printed, std::vector<std::string>{"ファイル「" + source +
+                                              "」の取り込みが20ミリ秒たっても終わらないため、待つのをやめました。"});
   EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(path("missing.csv"), path("m.qdt"), path("m.col")));
   modTransDataFormat::setDllRunNode(nullptr);
   EXPECT_FALSE(NodeIOCommon_makeQdtFileFromCsvFile(source, path("none.qdt"), path("none.col")));
   auto texts = box.texts();
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), error), 3) << ::testing::PrintToString(texts);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), error), 2) << ::testing::PrintToString(texts);
 }
