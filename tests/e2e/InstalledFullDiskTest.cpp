@@ -30,16 +30,6 @@ void writeTable(const fs::path& csv, int rows) {
   for (int r = 1; r <= rows; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << ',' << (r % 3 ? "甲" : "乙") << '\n';
 }
 
-// The project saved (its path confirmed), as the exit asks before it ends.
-void saveProject(Workbench& w) {
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
-}
-
 std::string readAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -78,18 +68,8 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
   const fs::path filler = s.userRoot / "filler.bin";
   testsupport::fillDiskTo(filler, 0);
   // 保存 → テキスト形式 of the data icon's menu, over the older export.
-  w.clickAt(installed::icon(data), -1, -1, "right");
-  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
-  w.clickItem("mnuWindowFile", "保存");
-  ASSERT_TRUE(w.waitShown("mnuDataSave")) << w.windows();
-  w.clickItem("mnuDataSave", "mnuDataSaveText");
-  const std::string dialog = "KobixStudio テキストファイルへの保存";
-  ASSERT_TRUE(w.waitShown(dialog)) << w.windows();
-  const size_t boxesBefore = w.boxes().size();
-  w.type(dialog + "/filePath", target.string());
-  w.click(dialog + "/cmdOK");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone(dialog)) << w.windows() << w.messages();
+  const size_t boxesBefore = installed::saveAsText(w, data, target);
+  ASSERT_FALSE(HasFailure());
   // The question whether to replace it, answered yes, then the refusal.
   ASSERT_TRUE(installed::waitFor([&] { return w.boxes().size() >= boxesBefore + 2; }, 120)) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
@@ -99,7 +79,7 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
       << ::testing::PrintToString(boxes);
   EXPECT_EQ(readAll(target), "an older export\n");
   fs::remove(filler);
-  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
   EXPECT_EQ(w.exit(), 0) << w.output();
 }
 
@@ -145,7 +125,7 @@ TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
   EXPECT_EQ(told.find("：OK"), std::string::npos) << told;
   EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
   fs::remove(filler);
-  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
   EXPECT_EQ(w.exit(), 0) << w.output();
 }
 

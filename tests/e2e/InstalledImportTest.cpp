@@ -97,16 +97,6 @@ long heldImport(Workbench& w, int data) {
   return hosts[0];
 }
 
-// The project saved where the save window proposes.
-void saveProject(Workbench& w) {
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
-}
-
 // The windows answer while the import is held: queued input is done and
 // the progress window shows.
 void answersDuringTheImport(Workbench& w) {
@@ -167,7 +157,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   // The workbench goes on: with room again, the project saves and the
   // workbench ends as asked.
   fs::remove(csv);
-  saveProject(w);
+  installed::saveProject(w);
   EXPECT_EQ(w.exit(), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
@@ -227,7 +217,7 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
 
   // With room again the project saves and the workbench ends.
   fs::remove(filler);
-  saveProject(w);
+  installed::saveProject(w);
   EXPECT_EQ(w.exit(), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
@@ -269,7 +259,7 @@ TEST(InstalledImportTest, StopDuringTheImportOfALargeFileRefusesItAndLeavesNothi
   EXPECT_EQ(madeSince(before), std::set<fs::path>{}) << said;
   EXPECT_TRUE(w.running()) << w.output();
   // The workbench goes on: the project saves and the workbench ends.
-  saveProject(w);
+  installed::saveProject(w);
   EXPECT_EQ(w.exit(), 0) << w.output();
   EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
       << ::testing::PrintToString(installed::leftovers());
@@ -381,7 +371,7 @@ TEST(InstalledImportTest, LongRealsThroughTheImportWindowAndItsReadingAgainAreTh
     EXPECT_EQ(testsupport::longRealFaults(sheet, table), "");
   }
   EXPECT_EQ(w.boxes().size(), boxesBefore) << ::testing::PrintToString(w.boxes());
-  saveProject(w);
+  installed::saveProject(w);
   EXPECT_EQ(w.exit(), 0) << w.output();
 }
 

@@ -69,18 +69,8 @@ TEST(InstalledQuotedCsvTest, ATableSavedAsTextReachesAFileWhoseNameHoldsQuotes) 
   ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
   // 保存 → テキスト形式 of the data icon's menu.
-  w.clickAt(installed::icon(data), -1, -1, "right");
-  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
-  w.clickItem("mnuWindowFile", "保存");
-  ASSERT_TRUE(w.waitShown("mnuDataSave")) << w.windows();
-  w.clickItem("mnuDataSave", "mnuDataSaveText");
-  const std::string dialog = "KobixStudio テキストファイルへの保存";
-  ASSERT_TRUE(w.waitShown(dialog)) << w.windows();
-  const size_t boxesBefore = w.boxes().size();
-  w.type(dialog + "/filePath", target.string());
-  w.click(dialog + "/cmdOK");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone(dialog)) << w.windows() << w.messages();
+  const size_t boxesBefore = installed::saveAsText(w, data, target);
+  ASSERT_FALSE(HasFailure());
   // The old file is to be replaced: the question answered yes; the export
   // runs in the progress window.
   const auto written = [&] {

@@ -461,6 +461,34 @@ void iconCommand(Workbench& w, int key, const std::string& menu, const std::stri
   w.settle();
 }
 
+void saveProject(Workbench& w) {
+  w.trigger("frmMain/mnuProjSave");
+  if (!w.waitShown("オブジェクトパス選択")) {
+    ADD_FAILURE() << "no save window\n" << stateOf(w);
+    return;
+  }
+  w.click("オブジェクトパス選択/QPushButton[0]");
+  EXPECT_TRUE(w.settle());
+  EXPECT_TRUE(w.waitGone("オブジェクトパス選択"));
+  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+}
+
+size_t saveAsText(Workbench& w, int key, const fs::path& target) {
+  w.clickAt(icon(key), -1, -1, "right");
+  if (!w.waitShown("mnuWindowFile")) return ADD_FAILURE() << "no icon menu\n" << w.windows(), 0;
+  w.clickItem("mnuWindowFile", "保存");
+  if (!w.waitShown("mnuDataSave")) return ADD_FAILURE() << "no save menu\n" << w.windows(), 0;
+  w.clickItem("mnuDataSave", "mnuDataSaveText");
+  const std::string dialog = "KobixStudio テキストファイルへの保存";
+  if (!w.waitShown(dialog)) return ADD_FAILURE() << "no save window\n" << w.windows(), 0;
+  const size_t boxesBefore = w.boxes().size();
+  w.type(dialog + "/filePath", target.string());
+  w.click(dialog + "/cmdOK");
+  EXPECT_TRUE(w.settle());
+  EXPECT_TRUE(w.waitGone(dialog)) << w.windows() << w.messages();
+  return boxesBefore;
+}
+
 int placeAddOn(Workbench& w, const std::string& item, int x, int y) {
   const std::set<int> before = icons(w);
   w.clickItem("frmMain/TreeView1", "アドオン\\" + item);

@@ -171,6 +171,13 @@ bool importData(Workbench& w, int key);
 void link(Workbench& w, int from, int to);
 // A command of an icon's context menu (`menu` the menu's object name).
 void iconCommand(Workbench& w, int key, const std::string& menu, const std::string& command);
+// The project saved by the menu where the save window proposes, once the
+// message window says it is saved (failures added to the test).
+void saveProject(Workbench& w);
+// 保存 → テキスト形式 of a data icon's menu, the target typed into the save
+// window and confirmed: the message boxes asked before the confirmation
+// (failures added to the test).
+size_t saveAsText(Workbench& w, int key, const fs::path& target);
 // An item of the add-on folder placed on the canvas at (x, y): the new
 // icon's key once the node's program has made its node, 0 when none came.
 int placeAddOn(Workbench& w, const std::string& item, int x, int y);
