@@ -38,18 +38,6 @@ void switchAutoSaveOn(Workbench& w) {
   ASSERT_TRUE(w.waitGone("frmSysParameter")) << w.windows();
 }
 
-void saveProject(Workbench& w) {
-  const size_t before = w.messages().size();
-  w.trigger("frmMain/mnuProjSave");
-  if (w.waitShown("オブジェクトパス選択", 10)) {
-    w.click("オブジェクトパス選択/QPushButton[0]");
-    ASSERT_TRUE(w.settle());
-  }
-  ASSERT_TRUE(installed::waitFor(
-      [&] { return w.messages().find("に保存されました。", before) != std::string::npos; }, 120))
-      << w.messages();
-}
-
 // A table of the user's data area, `rows` rows of two measurements and a
 // class, dropped on the canvas at (x, y) and imported: the data node's key.
 int dataNode(Workbench& w, const std::string& name, int rows, int x, int y) {
@@ -144,7 +132,7 @@ TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
     if (autoSave) ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
     const int first = installed::place(w, "データ操作\\フィルタリング", 60, 40);
     ASSERT_GT(first, 0) << w.messages();
-    ASSERT_NO_FATAL_FAILURE(saveProject(w));
+    ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
     const std::string title = w.text("frmMain");
     const int second = installed::place(w, "データ操作\\サンプリング", 60, 160);
     ASSERT_GT(second, 0) << w.messages();
@@ -182,7 +170,7 @@ TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
   ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   const int data = dataNode(w, "終了.csv", 60, 60, 40);
   ASSERT_GT(data, 0) << installed::stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
 
   // Since the save: a division, run, and a decision tree.
   int divide = 0;
@@ -221,7 +209,7 @@ TEST(InstalledEnding, AChangeTheDiskRefusesAtTheEndIsToldAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   const int first = installed::place(w, "データ操作\\フィルタリング", 60, 40);
   ASSERT_GT(first, 0) << w.messages();
-  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
   // Changes whose save writes a project file larger than the disk then
   // takes (the save moves the tables it already has; the record of the loss
   // is smaller): a data node, a division run, three samplings.
@@ -294,7 +282,7 @@ TEST(InstalledEnding, ANormalExitRemovesTheCanvasCopy) {
   w.call("Key", {installed::icon(data), "Ctrl+C"});
   ASSERT_TRUE(w.settle());
   ASSERT_TRUE(installed::waitFor(copied, 30)) << installed::stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
   EXPECT_EQ(w.exit(), 0) << w.output();
   EXPECT_EQ(sessionLeftovers(), std::vector<std::string>{});
   EXPECT_EQ(installed::leftovers(), std::vector<std::string>{});
@@ -331,7 +319,7 @@ void startForAHeldRun(Workbench& w, const char* step, const std::string& csv, in
   ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   data = dataNode(w, csv, rows, 60, 40);
   ASSERT_GT(data, 0) << installed::stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(saveProject(w));
+  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
 }
 
 void waitHeldAt(Workbench& w, const char* step) {

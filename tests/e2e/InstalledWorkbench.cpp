@@ -462,15 +462,15 @@ void iconCommand(Workbench& w, int key, const std::string& menu, const std::stri
 }
 
 void saveProject(Workbench& w) {
+  const size_t before = w.messages().size();
   w.trigger("frmMain/mnuProjSave");
-  if (!w.waitShown("オブジェクトパス選択")) {
-    ADD_FAILURE() << "no save window\n" << stateOf(w);
-    return;
+  // A project saved before is saved where it is, without the window.
+  if (w.waitShown("オブジェクトパス選択", 10)) {
+    w.click("オブジェクトパス選択/QPushButton[0]");
+    EXPECT_TRUE(w.settle());
   }
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  EXPECT_TRUE(w.settle());
-  EXPECT_TRUE(w.waitGone("オブジェクトパス選択"));
-  EXPECT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+  EXPECT_TRUE(waitFor([&] { return w.messages().find("に保存されました。", before) != std::string::npos; }, 120))
+      << w.messages();
 }
 
 size_t saveAsText(Workbench& w, int key, const fs::path& target) {

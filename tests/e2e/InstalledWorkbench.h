@@ -171,8 +171,9 @@ bool importData(Workbench& w, int key);
 void link(Workbench& w, int from, int to);
 // A command of an icon's context menu (`menu` the menu's object name).
 void iconCommand(Workbench& w, int key, const std::string& menu, const std::string& command);
-// The project saved by the menu where the save window proposes, once the
-// message window says it is saved (failures added to the test).
+// The project saved by the menu (where the save window proposes, if it
+// shows), once the message window says it is saved (failures added to the
+// test).
 void saveProject(Workbench& w);
 // 保存 → テキスト形式 of a data icon's menu, the target typed into the save
 // window and confirmed: the message boxes asked before the confirmation
