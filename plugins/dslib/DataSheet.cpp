@@ -395,14 +395,8 @@ bool DataSheet::set_row_count(int rows) {
     const int64_t start = std::max<int64_t>(0, filled - capacity_);
     if (rows == filled && windowStart_ == start && windowStart_ + rowsInWindow_ == filled) {
       // The window already holds what it would be loaded with: the rows up to
-      // the last one filled. It stays as it is (written back when it moves);
-      // holding every row from the first, the sheet is all in memory and
-      // nothing of it needs writing back.
+      // the last one filled. It stays as it is (written back when it moves).
       rowCount_ = rows;
-      if (windowStart_ == 0) {
-        allInMemory_ = true;
-        capacity_ = rows;
-      }
       return true;
     }
     if (windowChanged_ && !flush_window(windowStart_)) return false;
