@@ -54,7 +54,7 @@ const char* kServerTitle = "KBX-DLL Run";
 // How long an add-on's server may take to end on a Stop before it is killed.
 constexpr std::chrono::milliseconds kServerEndWait{2000};
 
-std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
+std::string slashes(const std::string& p) { return platform::localPath(p); }
 
 Variant nothing() { return Variant(ObjectPtr()); }
 

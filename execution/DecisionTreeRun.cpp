@@ -51,7 +51,7 @@ void renameWhenMissing(const std::string& from, const std::string& to) {
   fs::rename(from, to, ec);
 }
 
-std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
+std::string slashes(const std::string& p) { return platform::localPath(p); }
 
 // The progress the tree program writes into the status file of the run
 // protocol, shown in the progress window.

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kLoadFailed = "グラフの読み込みに失敗しました。";
 
 std::string lit(const std::string& text) { return modSplus::sStringLiteral(text); }
-std::string slash(const std::string& path) { return platform::toSlashPath(path); }
+std::string slash(const std::string& path) { return platform::localPath(path); }
 std::string embeddingClass() { return initGS::readSplusRegistry("EmbeddedGSTypeName"); }
 bool beforeVersion6() { return Module1::splusMajorVersion < 6; }
 
