@@ -54,7 +54,8 @@ const char* kServerTitle = "KBX-DLL Run";
 // How long an add-on's server may take to end on a Stop before it is killed.
 constexpr std::chrono::milliseconds kServerEndWait{2000};
 
-std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
+// A path of this program as it opens it (an old project's Windows form read with slashes).
+std::string asLocal(const std::string& p) { return platform::localPath(p); }
 
 Variant nothing() { return Variant(ObjectPtr()); }
 
@@ -87,7 +88,7 @@ std::string parentInfoFile(qelNode& node, int i) {
 
 // The node's own output data files, resolved.
 std::string ownOutputPath(qelNode& node, int j) {
-  return slashes(modTransDataFormat::resolveDataFilePath(
+  return asLocal(modTransDataFormat::resolveDataFilePath(
       node.myNodeQdtPathName(node.myIoMatchInfo->getMyOutputName(j)), node.getPrjFlow()));
 }
 
@@ -121,7 +122,7 @@ bool inputOf(qelNode& node, int i, const std::shared_ptr<NodeIOData>& r, std::st
   } else if (handle == 0) {
     path = modTransDataFormat::resolveDataFilePath(path, flow);
   }
-  path = slashes(path);
+  path = asLocal(path);
   return true;
 }
 
@@ -160,12 +161,12 @@ bool buildArrays(qelNode& node, const std::vector<std::shared_ptr<NodeIOData>>& 
     a.outputFile[j - 1] = ownOutputPath(node, j);
   }
   for (int i = 1; i <= nIn; ++i) {
-    a.inputFile[nIn + nOut + i - 1] = slashes(parentInfoFile(node, i));
+    a.inputFile[nIn + nOut + i - 1] = asLocal(parentInfoFile(node, i));
     qelNode* p = io.getParent(i);
     a.inputFile[2 * nIn + nOut + i - 1] = std::to_string(p ? p->capType : 0);
   }
   a.inputFile[3 * nIn + nOut] = node.captionN();
-  a.outputFile[nOut] = slashes(node.pathName);
+  a.outputFile[nOut] = asLocal(node.pathName);
   a.inputCaptions = inputCaptions(node);
   return true;
 }
@@ -302,7 +303,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
       obj, "loadObject",
       Args{addon::propertyFilePath(), int32_t(nIn), Variant(automation::makeArray(a.inputFile)),
            Variant(automation::makeArray(a.inputDsp)), int32_t(nOut), Variant(automation::makeArray(a.outputFile)),
-           Variant(automation::makeArray(a.outputDsp)), slashes(node.getMyInfoFullPath())});
+           Variant(automation::makeArray(a.outputDsp)), asLocal(node.getMyInfoFullPath())});
   if (!answeredTrue(loaded)) {
     prtMessage("「" + node.captionN() + "」のパラメータ初期設定が失敗しました");
     // The optimisation objects load nothing without the node's info file.
@@ -478,7 +479,7 @@ void checkHasChangedForAddOnActiveX(qelNode& node) {
           obj, "loadObject",
           Args{addon::propertyFilePath(), int32_t(1), Variant(automation::makeArray(empty)),
                Variant(automation::makeArray(zeros)), int32_t(1), Variant(automation::makeArray(empty)),
-               Variant(automation::makeArray(zeros)), slashes(node.getMyInfoFullPath())});
+               Variant(automation::makeArray(zeros)), asLocal(node.getMyInfoFullPath())});
       if (answeredTrue(loaded) && activeXHasChanged(obj)) node.funForgetResult(false, false);
       automation::tryCall(obj, "disconnection");
     }
@@ -502,7 +503,7 @@ void activeXInitMakeInfoFile(qelNode& node) {
   connection::connectDllRunNode();
   automation::tryCall(obj, "activeXInitMakeInfoFile",
                       Args{addon::propertyFilePath(), Variant(modTransDataFormat::dllRunNode()),
-                           slashes(node.getMyInfoFullPath()), slashes(node.pathName)});
+                           asLocal(node.getMyInfoFullPath()), asLocal(node.pathName)});
   automation::tryCall(obj, "disconnection");
 }
 

@@ -51,7 +51,8 @@ void renameWhenMissing(const std::string& from, const std::string& to) {
   fs::rename(from, to, ec);
 }
 
-std::string slashes(const std::string& p) { return platform::toSlashPath(p); }
+// A path of this program as it opens it (an old project's Windows form read with slashes).
+std::string asLocal(const std::string& p) { return platform::localPath(p); }
 
 // The progress the tree program writes into the status file of the run
 // protocol, shown in the progress window.
@@ -179,8 +180,8 @@ bool runNewTree(qelNode& node, bool setParFlg) {
       QObject::connect(&progress, &QTimer::timeout, &showTreeProgress);
       progress.start(100);
       automation::tryCall(obj, "run",
-                          Args{slashes(input), int32_t(0), slashes(node.myNodeParPathName()), slashes(model),
-                               slashes(info), slashes(treeFile), slashes(treeFileReal), Variant(setParFlg)});
+                          Args{asLocal(input), int32_t(0), asLocal(node.myNodeParPathName()), asLocal(model),
+                               asLocal(info), asLocal(treeFile), asLocal(treeFileReal), Variant(setParFlg)});
       // the marker is asked three times as often as an add-on object (100 ms)
       addOnRun::waitWhile([&] { return !stopped && treeObjIsRunning(obj, alive); },
                           std::max(1, addOnRun::pollInterval() / 3));

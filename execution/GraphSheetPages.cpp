@@ -23,7 +23,8 @@ namespace {
 constexpr const char* kLoadFailed = "グラフの読み込みに失敗しました。";
 
 std::string lit(const std::string& text) { return modSplus::sStringLiteral(text); }
-std::string slash(const std::string& path) { return platform::toSlashPath(path); }
+// A path of this program as it opens it (an old project's Windows form read with slashes).
+std::string asLocal(const std::string& path) { return platform::localPath(path); }
 std::string embeddingClass() { return initGS::readSplusRegistry("EmbeddedGSTypeName"); }
 bool beforeVersion6() { return Module1::splusMajorVersion < 6; }
 
@@ -65,7 +66,7 @@ bool GraphSheetPages::loadGS(const std::string& sObject, const std::string& grap
   if (!sObject.empty() && !modSplus::checkSName(sObject)) return false;
   if (sysFun) {
     if (!sObject.empty()) modSplus::callSCommand("plot(" + sObject + ")");
-    modSplus::sourceSCommand("kbxSaveCurGraphSheet(" + lit(slash(graphFile)) + ")");
+    modSplus::sourceSCommand("kbxSaveCurGraphSheet(" + lit(asLocal(graphFile)) + ")");
     modSplus::sourceSCommand("kbxClearGS()");
     return initGGS(graphFile, sObject, false);
   }
@@ -88,7 +89,7 @@ bool GraphSheetPages::loadGS(const std::string& sObject, const std::string& grap
     updateDataSetTitle(true);
     if (beforeVersion6()) {
       const std::string save = "guiSave(classname=\"GraphSheet\",Name=" + lit(sheetName()) +
-                               ",FileName=" + lit(slash(graphFile)) + ");";
+                               ",FileName=" + lit(asLocal(graphFile)) + ");";
       if (!modSplus::callSCommandWithWarning(save, "loadGS2")) return false;
       if (!modSplus::callSCommandWithWarning(";", "loadGS2")) return false;
       // From here on the window holds the saved file.
@@ -243,7 +244,7 @@ void GraphSheetPages::mnuAddPlot() {
     try {
       initGS::myDeleteFile(path);
       const std::string save = "guiSave(classname=\"GraphSheet\",Name=" + lit(sheetName()) +
-                               ",FileName=" + lit(slash(path)) + ");";
+                               ",FileName=" + lit(asLocal(path)) + ");";
       if (!modSplus::callSCommandWithWarning(save, "loadGS2")) return;
       modSplus::sourceSCommand(";");
     } catch (...) {
@@ -277,14 +278,14 @@ void GraphSheetPages::saveAsPicture(const std::string& file) {
   const auto endsWith = [&](const char* ext) { return file.size() >= 3 && file.compare(file.size() - 3, 3, ext) == 0; };
   if (!endsWith("jpg") && !endsWith("gif") && !endsWith("bmp")) return;
   const std::string sheet = sheetName();
-  modSplus::callSCommand("export.graph(FileName = " + lit(slash(file)) + ",Name = " + lit(sheet) +
+  modSplus::callSCommand("export.graph(FileName = " + lit(asLocal(file)) + ",Name = " + lit(sheet) +
                          ",Height = \"8\",Width = \"12\")");
   modSplus::callSCommandWithWarning("guiRemove(classname=\"GraphSheet\",Name=" + lit(sheet) + ")", "mnuSaveAs");
 }
 
 void GraphSheetPages::mnuPrint() {
   // The window's graph file, and its name as S-PLUS knows the opened sheet.
-  const std::string file = slash(path);
+  const std::string file = asLocal(path);
   const std::string base = fs::path(file).stem().string();
   if (file.empty()) return;
   if (!modSplus::callSCommandWithWarning("guiOpen(classname=\"GraphSheet\", FileName=" + lit(file) + ")",
@@ -302,7 +303,7 @@ void GraphSheetPages::queryUnload() {
     closeSheet();
     return;
   }
-  const std::string temp = slash(initGS::systemTemp) + "/qelGraphTempSheet.sgr";
+  const std::string temp = asLocal(initGS::systemTemp) + "/qelGraphTempSheet.sgr";
   const std::string sheet = sheetName();
   platform::attempt([&] {
     modSplus::executeWithFlush("guiSave(classname=\"GraphSheet\",Name=" + lit(sheet) + ",FileName=" + lit(temp) + ");",

@@ -261,7 +261,7 @@ void closeWindowByTitle(const std::string& title) {
 std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
   std::string answer = path;
   try {
-    const std::string local = platform::toSlashPath(path);
+    const std::string local = platform::localPath(path);
     std::error_code ec;
     const auto size = fs::file_size(local, ec);
     if (ec || !flow) return answer;
@@ -278,7 +278,7 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
     }
     if (size > 0) return answer;
     answer = prj + "/" + name;
-    const std::string parent = platform::toSlashPath(fs::absolute(fs::path(local)).parent_path().string());
+    const std::string parent = platform::localPath(fs::absolute(fs::path(local)).parent_path().string());
     const std::string work = flow->getWorkPath();
     if (parent.size() > work.size()) {
       answer = prj + "/" + parent.substr(work.size() + 1) + "/" + name;

@@ -232,7 +232,7 @@ bool exportNodeScript(qelNode& target, const std::string& scriptPath, const std:
     scriptFile = clsInfoReader::open_output_info_file(scriptPath);
     optionsFile = clsInfoReader::open_output_info_file(options);
     const std::string folder =
-        platform::toSlashPath(fs::path(optionsPath.empty() ? scriptPath : optionsPath).parent_path().string());
+        platform::localPath(fs::path(optionsPath.empty() ? scriptPath : optionsPath).parent_path().string());
     print(scriptFile, "work_directory(" + scriptText(folder) + ");");
     print(scriptFile, "sys_options(" +
                           scriptText(optionsPath.empty() ? std::string() : fs::path(optionsPath).filename().string()) +

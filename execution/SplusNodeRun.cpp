@@ -120,7 +120,7 @@ GraphData graphDataOf(qelNode& node, const Bound& b, std::string& graphFile) {
       d.ok = false;
       return d;
     }
-    const std::string slash = platform::toSlashPath(path);
+    const std::string slash = platform::localPath(path);
     modSplus::callSCommand("data.restore(" + modSplus::sStringLiteral(slash) + ")");
     if (platform::fileExists(sgrBeside(slash))) graphFile = sgrBeside(slash);
     d.systemObject = true;
@@ -234,7 +234,7 @@ bool menuFunctionBody(qelNode& node, int16_t setParFlg, const std::string& funct
   modSplus::captureSError(function, true);
 
   const std::string sdf = node.myNodeSDefPathName();
-  const std::string sdfText = modSplus::sStringLiteral(platform::toSlashPath(sdf));
+  const std::string sdfText = modSplus::sStringLiteral(platform::localPath(sdf));
   const std::string dump = std::string("\"") + kDumpObject + "\"";
   if (setParFlg > 0 || !platform::fileExists(sdf)) {
     auto& create = splusNodeHooks().createFunctionObject;
@@ -261,7 +261,7 @@ bool menuFunctionBody(qelNode& node, int16_t setParFlg, const std::string& funct
     node.setMyResult(1, r);
     // A dump S-PLUS did not write leaves no result behind.
     if (modSplus::callSCommand("data.dump(\"" + std::string(kDumpObject) + "\"," +
-                               modSplus::sStringLiteral(platform::toSlashPath(sdd)) + ")") != 0 ||
+                               modSplus::sStringLiteral(platform::localPath(sdd)) + ")") != 0 ||
         !platform::fileExists(sdd))
       return false;
   } else if (node.myIoMatchInfo->m_nOutput > 0) {
@@ -274,7 +274,7 @@ bool menuFunctionBody(qelNode& node, int16_t setParFlg, const std::string& funct
   const std::string graphFile = graphFileOf(node);
   removeQuietly(graphFile);
   bool hasGraph = false;
-  if (!modSplus::saveGraphSheet(platform::toSlashPath(graphFile), hasGraph)) return false;
+  if (!modSplus::saveGraphSheet(platform::localPath(graphFile), hasGraph)) return false;
   if (!hasGraph) return true;
   modSplus::clearGraphSheets();
   auto& make = splusNodeHooks().newGraphSheetWindow;
@@ -342,7 +342,7 @@ void showReport(const std::string& path, const std::string& caption) {
   if (auto& show = splusNodeHooks().showReport) show(path, caption);
 }
 
-std::string reportRtf() { return platform::toSlashPath(initGS::systemTemp) + "/qelReportTemp.rtf"; }
+std::string reportRtf() { return platform::localPath(initGS::systemTemp) + "/qelReportTemp.rtf"; }
 
 // A zero-size file of the client/server package stands for its server copy.
 bool fetchServerCopy(std::string& path) {

@@ -79,7 +79,7 @@ bool runSScript(const std::string& name, const std::string& body, const std::vec
 
 bool saveSScriptOutputs(qelNode& node) {
   const qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
-  const std::string stem = platform::toSlashPath(node.getSysWork()) + "/qelNode" + std::to_string(node.key()) + ".";
+  const std::string stem = platform::localPath(node.getSysWork()) + "/qelNode" + std::to_string(node.key()) + ".";
   std::vector<std::string> names;
   for (int j = 1; j <= io.m_nOutput; ++j) {
     std::shared_ptr<NodeIOData> r = node.getMyResult(j);

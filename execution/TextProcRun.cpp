@@ -138,7 +138,7 @@ bool runPerlTextProc(qelNode& node, bool setParFlg) {
       obj, "loadObject",
       Args{addon::propertyFilePath(), int32_t(0), Variant(automation::makeArray(texts)),
            Variant(automation::makeArray(zeros)), int32_t(0), Variant(automation::makeArray(texts)),
-           Variant(automation::makeArray(zeros)), platform::toSlashPath(node.getMyInfoFullPath())});
+           Variant(automation::makeArray(zeros)), platform::localPath(node.getMyInfoFullPath())});
   if (!addOnRun::answeredTrue(loaded)) {
     prtMessage("「" + node.captionN() + "」のパラメータ初期設定が失敗しました");
     automation::tryCall(obj, "disconnection");

@@ -28,12 +28,12 @@ namespace modSplus {
 namespace {
 
 // The protocol files in the temp folder.
-std::string commandFile() { return platform::toSlashPath(initGS::systemTemp + "/kbxSCommandFile.txt"); }
-std::string answerFile() { return platform::toSlashPath(initGS::systemTemp + "/kbxSCommandFileAns.txt"); }
-std::string statusFile() { return platform::toSlashPath(initGS::systemTemp + "/kbxCommunicatFromKbxToS.txt"); }
+std::string commandFile() { return platform::localPath(initGS::systemTemp + "/kbxSCommandFile.txt"); }
+std::string answerFile() { return platform::localPath(initGS::systemTemp + "/kbxSCommandFileAns.txt"); }
+std::string statusFile() { return platform::localPath(initGS::systemTemp + "/kbxCommunicatFromKbxToS.txt"); }
 
 // The data-sheet library the S library loads to read and write .qdt files.
-std::string dataSheetLibrary() { return platform::toSlashPath(initGS::systemCmd + "/kbxDataSheet.dll"); }
+std::string dataSheetLibrary() { return platform::localPath(initGS::systemCmd + "/kbxDataSheet.dll"); }
 
 void removeFile(const std::string& path) {
   std::error_code ec;
@@ -156,7 +156,7 @@ bool callSCommandWithWarning(const std::string& command, const std::string& posi
 }
 
 bool sourceSCommand(const std::string& text) {
-  const std::string file = platform::toSlashPath(Module2::getTempFileName());
+  const std::string file = platform::localPath(Module2::getTempFileName());
   if (file.empty()) return false;
   bool ok = false;
   if (platform::writeFileBytes(file, text) && callSCommand("source(" + sStringLiteral(file) + ")") == 0)
@@ -226,7 +226,7 @@ void captureSError(const std::string& title, bool start) {
       callSCommand("options(error=parse(text=\"dump.calls()\")); attr(last.dump,\"message\") <- \"OK \\n\" ;");
       return;
     }
-    const std::string log = platform::toSlashPath(initGS::systemTemp + "/runKeika.rtf");
+    const std::string log = platform::localPath(initGS::systemTemp + "/runKeika.rtf");
     callSCommand("sink(" + sStringLiteral(log) + ",append=F);");
     callSCommand("cat(" + sStringLiteral(title + " \n") + ", attr(last.dump,\"message\")); sink();");
     callSCommand(";");
@@ -246,7 +246,7 @@ bool clearGraphSheets() {
 
 bool saveGraphSheet(const std::string& path, bool& hasGraph) {
   const std::string object = "qelTempTempSGS";
-  if (callSCommand(object + " <- kbxSaveGraphSheet(" + sStringLiteral(platform::toSlashPath(path)) + ")") != 0) {
+  if (callSCommand(object + " <- kbxSaveGraphSheet(" + sStringLiteral(platform::localPath(path)) + ")") != 0) {
     platform::msgBox("kbxSaveGraphSheet Execution failed");
     return false;
   }
@@ -259,10 +259,10 @@ bool saveGraphSheet(const std::string& path, bool& hasGraph) {
 
 bool writeSObjToQdt(const std::string& sName, const std::string& qdtPath) {
   if (!checkSName(sName)) return false;
-  const std::string qdt = platform::toSlashPath(qdtPath);
+  const std::string qdt = platform::localPath(qdtPath);
   try {
     if (Module1::splusMajorVersion >= 6) {
-      const std::string temp = platform::toSlashPath(Module2::getTempFileName());
+      const std::string temp = platform::localPath(Module2::getTempFileName());
       if (temp.empty()) return false;
       const bool written =
           splusExecute("kbxWriteBinDataSheetFromSplusVer6(" + sName + "," + sStringLiteral(temp) + ");");
@@ -283,7 +283,7 @@ bool writeSObjToQdt(const std::string& sName, const std::string& qdtPath) {
     }
     return callSCommand("kbxWriteBinDataSheetFromSplus(" + sStringLiteral(qdt) + "," +
                         sStringLiteral(dataSheetLibrary()) + "," +
-                        sStringLiteral(platform::toSlashPath(initGS::systemUserRoot)) + "," +
+                        sStringLiteral(platform::localPath(initGS::systemUserRoot)) + "," +
                         std::to_string(Module1::maxWorkMemory) + "," + sName + ")") == 0;
   } catch (...) {
     return false;
@@ -292,13 +292,13 @@ bool writeSObjToQdt(const std::string& sName, const std::string& qdtPath) {
 
 bool readQdtToSObj(const std::string& qdtPath, const std::string& sName) {
   if (!checkSName(sName)) return false;
-  const std::string qdt = platform::toSlashPath(qdtPath);
+  const std::string qdt = platform::localPath(qdtPath);
   try {
     std::string command;
     std::string temp;
     if (Module1::splusMajorVersion >= 6) {
       execution::connection::connectDllRunNode();
-      temp = platform::toSlashPath(Module2::getTempFileName());
+      temp = platform::localPath(Module2::getTempFileName());
       if (temp.empty()) return false;
       const int32_t handle = modTransDataFormat::readQdtFileToDs(qdt, nullptr);
       if (handle == 0) {
@@ -316,7 +316,7 @@ bool readQdtToSObj(const std::string& qdtPath, const std::string& sName) {
     } else {
       command = sName + " <- kbxReadBinDataSheetToSplus(" + sStringLiteral(qdt) + "," +
                 sStringLiteral(dataSheetLibrary()) + "," +
-                sStringLiteral(platform::toSlashPath(initGS::systemUserRoot)) + ", " +
+                sStringLiteral(platform::localPath(initGS::systemUserRoot)) + ", " +
                 std::to_string(Module1::maxWorkMemory) + ")";
     }
     const bool ok = callSCommand(command) == 0;

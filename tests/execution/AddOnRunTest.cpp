@@ -207,6 +207,28 @@ TEST_F(AddOnRunTest, LoadObjectGetsTheNodesFileListsAndTheSettingsInOrder) {
   EXPECT_EQ(n->getMyResult(2)->storedQdtPathName(), N2);
 }
 
+// A node file in a folder whose name holds "\" reaches the object as
+// written; a Windows-form path of an old project is read with slashes.
+TEST_F(AddOnRunTest, TheNodesFilesReachTheObjectAsWritten) {
+  const std::string folder = root + "/back\\slash";
+  fs::create_directories(folder);
+  const struct {
+    std::string given, seen;
+  } cases[] = {{folder + "/def.txt", folder + "/def.txt"}, {"C:\\gone\\def.txt", "C:/gone/def.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    qelNode* n = addOn({"r1"}, "N");
+    n->pathName = c.given;
+    fake->nOut = 1;
+    fake->outNames = {"r1"};
+    fake->handles = {0};
+    writeFile(n->myNodeQdtPathName("r1"), "made");
+    EXPECT_TRUE(execution::addOnRun::runAddOnActiveX(*n, false, false));
+    ASSERT_EQ(fake->load.size(), 8u);
+    EXPECT_EQ(texts(fake->load[5]).at(1), c.seen);
+  }
+}
+
 TEST_F(AddOnRunTest, ParameterModeOrNoInfoFileShowsTheObjectsWindow) {
   struct Case {
     bool setPar;

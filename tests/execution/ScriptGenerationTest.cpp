@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "RunFixture.h"
 #include "dialogs/prep/NodeDialog.h"
@@ -207,6 +208,12 @@ TEST_F(ScriptGenerationTest, NamesAndFoldersStandQuoted) {
                    "var.1.1=read_file(\"売\"\"上;\\x.1.qdt\"); //入力データ", "sys_proc(2,var.1.1,?var.2.1); //出力",
                    "var.1.1=0;", "//最終結果出力", "dump_to_file(var.2.1,\"finalResult1.a\"\"b;c.csv\");",
                    "var.2.1=0;"}));
+
+  // A script written into a folder whose name holds a backslash works there.
+  const std::string folder = work + "/back\\slash";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(exportNodeScript(*t, folder + "/gen.txt", ""));
+  EXPECT_EQ(readFile(folder + "/gen.txt").rfind("work_directory(\"" + folder + "\");", 0), 0u);
 
   qelNode* broken = make(61, "改\n行");
   qelNode* u = script("下", {{broken, 1}}, {"y"});

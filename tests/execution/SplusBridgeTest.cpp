@@ -57,6 +57,13 @@ class SplusBridge : public ::testing::Test {
     nodeServices().findRootPrjFlow = nullptr;
   }
   std::string temp(const std::string& name) const { return initGS::systemTemp + "/" + name; }
+  // Keeps in `seen` what the command file holds when S-PLUS reads it.
+  void keepCommandFile(std::string& seen) {
+    splus->handler = [this, &seen](const std::string&, bool) -> std::optional<Reply> {
+      seen = readFile(temp("kbxSCommandFile.txt"));
+      return std::nullopt;
+    };
+  }
   // Answers the command files with the status "1" when they hold `text`.
   void failOn(const std::string& text) {
     splus->handler = [text](const std::string& t, bool) -> std::optional<Reply> {
@@ -74,10 +81,7 @@ class SplusBridge : public ::testing::Test {
 
 TEST_F(SplusBridge, CommandGoesThroughTheCommandAndStatusFiles) {
   std::string fileSeen;
-  splus->handler = [&](const std::string&, bool) -> std::optional<Reply> {
-    fileSeen = readFile(temp("kbxSCommandFile.txt"));
-    return std::nullopt;
-  };
+  keepCommandFile(fileSeen);
   EXPECT_EQ(modSplus::callSCommand("x"), 0);
   EXPECT_EQ(fileSeen, "x;\r\n");
   const std::string call = "kbxCallCommand(\"" + temp("kbxSCommandFile.txt") + "\",\"" +
@@ -506,6 +510,16 @@ TEST_F(SplusBridge, FilePathsReachSAsWritten) {
   EXPECT_TRUE(modTransDataFormat::writeSObjToTextFile("t", folder + "/t.csv"));
   EXPECT_EQ(splus->commands.back(),
             "write.table(t," + modSplus::sStringLiteral(folder + "/t.csv") + ", dimnames=\"colnames\", sep=\",\");");
+
+  // The protocol's own files in a temp folder whose name holds a backslash.
+  initGS::systemTemp = folder + "/temp";
+  fs::create_directories(initGS::systemTemp);
+  std::string fileSeen;
+  keepCommandFile(fileSeen);
+  EXPECT_EQ(modSplus::callSCommand("x"), 0);
+  EXPECT_EQ(fileSeen, "x;\r\n");
+  EXPECT_EQ(splus->sent().back(), "kbxCallCommand(" + modSplus::sStringLiteral(temp("kbxSCommandFile.txt")) + "," +
+                                      modSplus::sStringLiteral(temp("kbxCommunicatFromKbxToS.txt")) + ");");
 }
 
 TEST_F(SplusBridge, HomeFolderThroughTheClipboard) {
