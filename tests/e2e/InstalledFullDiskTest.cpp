@@ -113,7 +113,7 @@ TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
     ASSERT_TRUE(w.settle());
   };
   ASSERT_NO_FATAL_FAILURE(runDivision());
-  ASSERT_NE(w.messages().find("：OK"), std::string::npos) << w.messages();
+  ASSERT_TRUE(w.waitMessage("：OK")) << w.messages();
 
   const fs::path filler = s.userRoot / "filler.bin";
   testsupport::fillDiskTo(filler, 4096);
