@@ -418,13 +418,15 @@ bool NodeIOData::changePathName(const std::string& srcPath, const std::string& d
 void NodeIOData::rewriteAllResultPath(const std::string& rootWorkPath, const std::string& rootPrjPath,
                                       const std::string& newPath) {
   m_dataSheetP = 0;
-  const std::string prj = platform::lowerAscii(platform::toSlashPath(rootPrjPath));
-  const std::string work = platform::lowerAscii(platform::toSlashPath(rootWorkPath));
+  const std::string prj = platform::lowerAscii(platform::localPath(rootPrjPath));
+  const std::string work = platform::lowerAscii(platform::localPath(rootWorkPath));
   for (std::string* field : {&m_qdtPathName, &m_txtPathName, &m_otherPathName, &m_infoPathName}) {
     if (isBlank(*field)) continue;
-    const std::string p = platform::lowerAscii(platform::toSlashPath(*field));
+    // A stored path may be in the old Windows form; our own folders keep a `\` they hold.
+    const std::string local = platform::localPath(*field);
+    const std::string p = platform::lowerAscii(local);
     if (p.compare(0, prj.size(), prj) == 0 || p.compare(0, work.size(), work) == 0)
-      *field = newPath + "/" + fileNameOf(platform::toSlashPath(*field));
+      *field = newPath + "/" + fs::path(local).filename().string();
   }
 }
 

@@ -335,7 +335,7 @@ bool ProjectFlow::mnuPrjFlowSave(bool showMessage) {
                             "」に保存されました。");
   if (isTopLevel()) {
     rewriteModuleFullPath(parentOf(m_workPath), parentOf(m_prjPath));
-    rewritePathName(platform::toSlashPath(m_workPath), platform::toSlashPath(m_prjPath));
+    rewritePathName(platform::localPath(m_workPath), platform::localPath(m_prjPath));
     loadAllProjectIcon();
   }
   return r;

@@ -151,7 +151,7 @@ std::string getInstallDir() {
     value = value.substr(0, value.find('\0'));
     GUIConfig* c = theGUIConfig();
     if (c && isZelto(*c)) {
-      std::string folder = platform::toSlashPath(value);
+      std::string folder = platform::localPath(value);
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       std::string parent = fs::path(folder).parent_path().string();
       if (!canWriteFolder(parent)) {
@@ -240,7 +240,7 @@ bool startUp(GUIConfig& config) {
       if (ec) fs::current_path(installFolder + "/Cmd", ec);
     });
     // 8. The common folder.
-    commonFolder = platform::toSlashPath(installFolder + "/共通");
+    commonFolder = installFolder + "/共通";
     runStep(loginEntered, [&] { startUpHooks::setupCommonFolder(commonFolder); });
     // 9. The shared profiler.
     runStep(loginEntered, [&] {

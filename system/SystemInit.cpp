@@ -277,7 +277,7 @@ bool systemInit() {
   if (cfg && cfg->getShinChokuShowFlag()) createSplashMsg();
 
   // 2. Install paths; the outside data viewer.
-  systemRoot = platform::toSlashPath(Module1::installFolder);
+  systemRoot = platform::localPath(Module1::installFolder);
   systemSLibrary = systemRoot + "/_Data";
   systemIcon = systemRoot + "/Icon";
   systemCmd = systemRoot + "/Cmd";
@@ -296,7 +296,10 @@ bool systemInit() {
     userNameRead = true;
     systemUserRoot = systemRoot + "/Users/" + logonName;
   }
-  systemUserRoot = platform::toSlashPath(systemUserRoot);
+  // A root a client gave may be written in the Windows form; one that exists is kept as written
+  // (a folder name may hold `\`), and the root made here is our own path.
+  if (!userNameRead && !platform::pathExists(systemUserRoot))
+    systemUserRoot = platform::toSlashPath(systemUserRoot);
   if (Module1::automationMode && Module1::automationEntry == "startKobixStudio" &&
       userNameRead) {
     std::string batch = systemUserRoot + "/BatchUsers";
@@ -305,7 +308,7 @@ bool systemInit() {
     std::string name = platform::getTempFileName(batch, "0");
     if (!name.empty()) {
       fs::remove_all(name, ec);
-      systemUserRoot = platform::toSlashPath(name);
+      systemUserRoot = name;
       privateBatchRoot = systemUserRoot;
     }
   }

@@ -82,10 +82,10 @@ bool readPropertyFile(const std::string& path) {
     const std::string& v = (*lines)[2 * pos + 1];
     switch (pos) {
       case 0: systemRoot = v; break;
-      case 1: systemUserRoot = platform::toSlashPath(v); break;
-      case 2: systemCmd = platform::toSlashPath(v); break;
+      case 1: systemUserRoot = platform::localPath(v); break;
+      case 2: systemCmd = platform::localPath(v); break;
       case 3: systemIcon = v; break;
-      case 4: systemTemp = platform::toSlashPath(v); break;
+      case 4: systemTemp = platform::localPath(v); break;
       case 5: systemDummyData = v; break;
       case 6:
         try {
@@ -185,7 +185,7 @@ std::string readOutputSheets(int32_t n, const std::vector<std::string>& names,
   const std::string temp = serverGlobals::systemTemp;
   std::vector<std::string> csv(static_cast<size_t>(n) + 1);
   for (int32_t i = 1; i <= n; ++i) {
-    csv[i] = platform::toSlashPath(makeTempPath(temp, ".csv"));
+    csv[i] = makeTempPath(temp, ".csv");
     removeQuietly(csv[i]);
   }
   if (std::string err = modExcel::copySheetsToCsv(n, names, csv); !err.empty()) return err;
@@ -194,9 +194,9 @@ std::string readOutputSheets(int32_t n, const std::vector<std::string>& names,
   for (int32_t i = 1; i <= n; ++i) {
     removeQuietly(files[i - 1]);
     text += "opt={\"seperator[,]\",\"remove_double_quotation\",\"replace[,][，]\",\"replace[\\n][]\" };\r\n";
-    const std::string target = platform::toSlashPath(files[i - 1]);
+    const std::string target = platform::localPath(files[i - 1]);
     if (!platform::fitsScriptText(target)) return platform::unscriptablePathText(target);
-    text += "a=read_file(" + platform::scriptText(platform::toSlashPath(csv[i])) + ",\"\",opt);\r\n";
+    text += "a=read_file(" + platform::scriptText(csv[i]) + ",\"\",opt);\r\n";
     text += "dump_to_file(a," + platform::scriptText(target) + ");\r\n";
   }
   platform::writeFileBytes(script, text);

@@ -31,9 +31,9 @@ std::string writeInputSheets(int32_t n, const std::vector<std::string>& names,
   std::string text;
   for (int32_t i = 1; i <= n; ++i) {
     if (!platform::fileExists(files[i - 1])) return "入力 qdt ファイルを見つかりません。";
-    csv[i] = platform::toSlashPath(makeTempPath(serverGlobals::systemTemp, ".csv"));
+    csv[i] = makeTempPath(serverGlobals::systemTemp, ".csv");
     removeQuietly(csv[i]);
-    const std::string input = platform::toSlashPath(files[i - 1]);
+    const std::string input = platform::localPath(files[i - 1]);
     if (!platform::fitsScriptText(input)) return platform::unscriptablePathText(input);
     text += "a=read_file(" + platform::scriptText(input) + ");\r\n";
     text += "dump_to_file(a," + platform::scriptText(csv[i]) + ");\r\n";

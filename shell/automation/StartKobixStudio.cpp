@@ -201,7 +201,7 @@ class StartKobixStudio : public automation::Dispatch {
   static std::string initialSetForScriptRun() {
     using namespace initGS;
     Module1::installFolder = Module1::getInstallDir();
-    systemRoot = platform::toSlashPath(Module1::installFolder);
+    systemRoot = platform::localPath(Module1::installFolder);
     systemSLibrary = systemRoot + "/_Data";
     systemIcon = systemRoot + "/Icon";
     systemCmd = systemRoot + "/Cmd";
@@ -212,7 +212,7 @@ class StartKobixStudio : public automation::Dispatch {
     const std::string name = platform::getTempFileName(batch, "0");
     if (!name.empty()) {
       fs::remove_all(name, ec);
-      systemUserRoot = platform::toSlashPath(name);
+      systemUserRoot = name;
       g_scriptRunRoot = systemUserRoot;
       fs::create_directories(systemUserRoot, ec);
     }

@@ -283,6 +283,16 @@ TEST_F(NodeIODataTest, PathsFollowMovedProjects) {
   EXPECT_TRUE(keep.isOtherDataType());
 }
 
+// A result in a project folder of our own keeps a `\` its file name holds when it moves.
+TEST_F(NodeIODataTest, PathsFollowMovedProjectsKeepingABackslashInAName) {
+  fs::create_directories(path("prj.pr0"));
+  writeFile(path("prj.pr0") + "/a\\b.qdt", "sheet");
+  NodeIOData r;
+  r.setQdtPathName(path("prj.pr0") + "/a\\b.qdt");
+  r.rewriteAllResultPath(path("work"), path("prj.pr0"), "/new");
+  EXPECT_EQ(r.storedQdtPathName(), "/new/a\\b.qdt");
+}
+
 TEST_F(NodeIODataTest, AttributeFileOfATextFile) {
   writeFile(path("r.qdt"), "sheet");
   NodeIOData r;

@@ -156,6 +156,24 @@ TEST_F(SystemInitTest, AGivenUserRootIsKept) {
   EXPECT_TRUE(fs::is_directory(tree->base / "client/root/データ"));
 }
 
+// A given root in the Windows form is read with slashes; one that exists keeps a `\` its name holds.
+TEST_F(SystemInitTest, AGivenUserRootIsReadAsAFolderThatExistsOrWithSlashes) {
+  Module1::automationMode = true;
+  Module1::automationEntry = "startKobixStudio";
+  struct Row {
+    bool exists;
+    const char* given;
+    const char* expected;
+  };
+  for (const Row& row : {Row{false, "new\\root", "new/root"}, Row{true, "own\\root", "own\\root"}}) {
+    if (row.exists) fs::create_directories(tree->base / row.given);
+    initGS::systemUserRoot = (tree->base / row.given).string();
+    ASSERT_TRUE(initGS::systemInit()) << row.given;
+    EXPECT_EQ(initGS::systemUserRoot, (tree->base / row.expected).string());
+    EXPECT_TRUE(fs::is_directory(tree->base / row.expected / "データ")) << row.given;
+  }
+}
+
 TEST_F(SystemInitTest, MissingSystemFunctionTableIsReported) {
   fs::remove(tree->root / "SSysFunCapNameVsName.txt");
   ASSERT_TRUE(start());
