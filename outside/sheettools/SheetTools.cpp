@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "outside/sheettools/PlainPageStarts.h"
 #include "platform/CsvText.h"
 #include "platform/ParallelLoop.h"
 #include "platform/Encoding.h"
@@ -612,7 +614,6 @@ size_t lineEnd(std::string_view text, size_t at) {
 std::vector<int64_t> pageStarts(std::string_view text, int64_t rows) {
   std::vector<int64_t> starts{0};
   if (text.empty()) return starts;
-  const bool quoted = text.find('"') != std::string_view::npos;
   // The line at `at` and where the next begins (a record's next line).
   auto lineFrom = [&](size_t at, size_t& next) {
     size_t end = lineEnd(text, at);
@@ -622,6 +623,7 @@ std::vector<int64_t> pageStarts(std::string_view text, int64_t rows) {
   };
   size_t pos = 0;
   recordAt(text, 0, pos);  // the header
+  const bool quoted = text.find('"', pos) != std::string_view::npos;
   int64_t written = 0;
   size_t blanks = 0, firstBlank = 0;  // empty lines not yet known to be rows
   while (pos < text.size()) {
@@ -672,6 +674,77 @@ void forEachPage(size_t count, Page&& page) {
   platform::parallelBlocks(static_cast<int>(count), platform::loopThreads(), [&](int i) { page(static_cast<size_t>(i)); });
 }
 
+// Writes the header and the table's bytes [from, to) into a new page file;
+// the kernel copies the bytes from file to file.
+bool copyPage(int table, const std::string& header, size_t from, size_t to, const std::string& pageFile) {
+  const int fd = ::open(pageFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t at = 0; ok && at < header.size();) {
+    const ssize_t n = ::write(fd, header.data() + at, header.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else at += static_cast<size_t>(n);
+  }
+  loff_t in = static_cast<loff_t>(from);
+  for (size_t left = to - from; ok && left > 0;) {
+    const ssize_t n = ::copy_file_range(table, &in, fd, nullptr, left, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else left -= static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+// The pages of a table whose header line holds no quote and whose body is
+// plain lines (see plainPageStarts).  Where every row goes over as it is
+// (ASCII, the header's field count) and the header is UTF-8, a page is the
+// header and its rows' bytes, copied from the table; otherwise each page is
+// read into a buffer its thread keeps, behind a copy of the header line,
+// and cut from there as cutMapped cuts it from the table.  False when the
+// table is not such or cannot be read (no page written).
+bool cutPlainTable(const std::string& source, int64_t rows, const std::function<std::string(size_t)>& nameOf,
+                   std::vector<int64_t>& starts, std::vector<CutAnswer>& answers) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::string head(std::min<size_t>(size, size_t{1} << 16), '\0');
+  if (!readAt(fd, 0, head.data(), head.size())) return false;
+  const size_t headerEnd = head.find('\n');
+  if (headerEnd == std::string::npos || std::string_view(head).substr(0, headerEnd).find('"') != std::string_view::npos)
+    return false;
+  head.resize(headerEnd + 1);
+  PlainBody body;
+  if (!plainPageStarts(fd, size, head.size(), rows, std::count(head.begin(), head.end(), ','), body)) return false;
+  starts = body.starts;
+  answers.assign(starts.size(), CutAnswer{});
+  const bool asRead = body.asRead && platform::isValidUtf8(head);
+  forEachPage(starts.size(), [&](size_t i) {
+    const size_t from = i == 0 ? head.size() : static_cast<size_t>(starts[i]);
+    const size_t to = i + 1 < starts.size() ? static_cast<size_t>(starts[i + 1]) : size;
+    const int64_t next = i + 1 < starts.size() ? starts[i + 1] : -1;
+    if (asRead && copyPage(fd, head, from, to, nameOf(i))) {
+      const int64_t pageRows = i + 1 < starts.size() ? rows : body.rows - rows * static_cast<int64_t>(i);
+      answers[i] = {0, next, pageRows + 1};
+      return;
+    }
+    thread_local std::string page;
+    page.resize(head.size() + (to - from));
+    std::memcpy(page.data(), head.data(), head.size());
+    if (!readAt(fd, from, page.data() + head.size(), to - from)) return;
+    answers[i] = cutMapped(page, rows, static_cast<int64_t>(head.size()), nameOf(i));
+    // The page's rows end where the next page begins.
+    if (answers[i].status == 0) answers[i].next = next;
+  });
+  return true;
+}
+
 // The window runs the program once for every page, in order, each run from
 // where the last ended.  So the run of page 1 cuts every page at once, into
 // the files named as the window names them ("<base>.1" gives "<base>.2",
@@ -699,13 +772,19 @@ CutAnswer cutForWindow(const std::string& source, int64_t rows, int64_t resume, 
   if (n != 1 || resume != 0) return cutPage(source, rows, resume, pageFile);
 
   const TableStamp stamp = stampOf(source);
-  const MappedFile file(source);
   // Where every page begins, in one pass; then the pages are written on a
   // few threads, each as a run of its own would write it.
-  const std::vector<int64_t> starts = pageStarts(file.text(), rows);
-  std::vector<CutAnswer> answers(starts.size());
-  const auto nameOf = [&](size_t i) { return i == 0 ? pageFile : base + "." + std::to_string(i + 1); };
-  forEachPage(starts.size(), [&](size_t i) { answers[i] = cutMapped(file.text(), rows, starts[i], nameOf(i)); });
+  std::vector<int64_t> starts;
+  std::vector<CutAnswer> answers;
+  const std::function<std::string(size_t)> nameOf = [&](size_t i) {
+    return i == 0 ? pageFile : base + "." + std::to_string(i + 1);
+  };
+  if (!cutPlainTable(source, rows, nameOf, starts, answers)) {
+    const MappedFile file(source);
+    starts = pageStarts(file.text(), rows);
+    answers.assign(starts.size(), CutAnswer{});
+    forEachPage(starts.size(), [&](size_t i) { answers[i] = cutMapped(file.text(), rows, starts[i], nameOf(i)); });
+  }
   const CutAnswer first = answers.front();
   if (first.status != 0) return first;
   // The pages noted are those written whole, each ending where the next
