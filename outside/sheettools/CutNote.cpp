@@ -84,19 +84,26 @@ bool writeNote(const std::string& base, const CutNote& note) {
 bool noteAnswer(std::string_view source, int64_t rows, int64_t resume, std::string_view pageFile, CutAnswer& answer) {
   std::string_view base;
   const int64_t n = pageNumber(pageFile, base);
-  char path[PATH_MAX];
+  char path[PATH_MAX];  // the note's path, then the page's and the table's in turn
   if (n < 2 || !cPath(base, kNoteEnd, path)) return false;
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  // The head (the table's path and four numbers) fits in one read with the
-  // first records; the page's record is read on its own when it lies further.
-  char text[PATH_MAX + 256];
-  const ssize_t got = ::pread(fd, text, sizeof text, 0);
-  const std::string_view note(text, got > 0 ? static_cast<size_t>(got) : 0);
+  // The head (the table's path and four numbers) and the first records come
+  // in one read; a longer head, or a record further on, in one more.
+  char first[512];
+  std::string longer;
+  ssize_t got = ::pread(fd, first, sizeof first, 0);
+  std::string_view note(first, got > 0 ? static_cast<size_t>(got) : 0);
   int64_t headEnd = 0;
   bool ok = note.size() > kNumberWidth && note[kNumberWidth] == '\n' &&
             noteNumber(note.substr(0, kNumberWidth), headEnd) && headEnd > static_cast<int64_t>(kNumberWidth + 1) &&
-            static_cast<size_t>(headEnd) <= note.size();
+            headEnd <= static_cast<int64_t>(sizeof path + 128);
+  if (ok && static_cast<size_t>(headEnd) > note.size()) {
+    longer.resize(static_cast<size_t>(headEnd));
+    got = ::pread(fd, longer.data(), longer.size(), 0);
+    ok = got == static_cast<ssize_t>(longer.size());
+    note = longer;
+  }
   std::string_view noted, size, seconds, nanoseconds, notedRows;
   size_t at = kNumberWidth + 1;
   const std::string_view head = ok ? note.substr(0, static_cast<size_t>(headEnd)) : std::string_view();
@@ -108,7 +115,7 @@ bool noteAnswer(std::string_view source, int64_t rows, int64_t resume, std::stri
        noteNumber(nanoseconds, stamp.nanoseconds) && noteNumber(notedRows, noteRows) && noteRows == rows;
   char record[kRecordBytes];
   const size_t recordAt = static_cast<size_t>(headEnd) + static_cast<size_t>(n - 1) * kRecordBytes;
-  if (ok && recordAt + kRecordBytes <= note.size()) std::memcpy(record, text + recordAt, kRecordBytes);
+  if (ok && recordAt + kRecordBytes <= note.size()) std::memcpy(record, note.data() + recordAt, kRecordBytes);
   else if (ok) ok = ::pread(fd, record, kRecordBytes, static_cast<off_t>(recordAt)) == static_cast<ssize_t>(kRecordBytes);
   ::close(fd);
   for (size_t i = 0; ok && i < 4; ++i) {
@@ -116,9 +123,8 @@ bool noteAnswer(std::string_view source, int64_t rows, int64_t resume, std::stri
     ok = record[i * (kNumberWidth + 1) + kNumberWidth] == (i < 3 ? ',' : '\n') && noteNumber(number, fields[i]);
   }
   if (!ok || fields[0] != resume) return false;
-  char page[PATH_MAX], table[PATH_MAX];
-  if (!cPath(pageFile, {}, page) || !cPath(source, {}, table)) return false;
-  if (stampOf(page).size != fields[3] || !(stampOf(table) == stamp)) return false;
+  if (!cPath(pageFile, {}, path) || stampOf(path).size != fields[3]) return false;
+  if (!cPath(source, {}, path) || !(stampOf(path) == stamp)) return false;
   answer.status = 0;
   answer.next = fields[1];
   answer.lines = fields[2];

@@ -642,9 +642,13 @@ CutAnswer cutForWindow(const std::string& source, int64_t rows, int64_t resume, 
   if (first.status != 0) return first;
   // The pages noted are those written whole, each ending where the next
   // begins.
+  std::vector<int64_t> sizes(starts.size(), -1);
+  forEachPage(starts.size(), [&](size_t i) {
+    if (answers[i].status == 0) sizes[i] = stampOf(nameOf(i).c_str()).size;
+  });
   CutNote note{source, stamp, rows, {}};
   for (size_t i = 0; i < starts.size() && answers[i].status == 0; ++i) {
-    note.pages.push_back({starts[i], answers[i].next, answers[i].lines, stampOf(nameOf(i).c_str()).size});
+    note.pages.push_back({starts[i], answers[i].next, answers[i].lines, sizes[i]});
     if (answers[i].next != (i + 1 < starts.size() ? starts[i + 1] : -1)) break;
   }
   // The table changed while it was read: the later pages are cut as asked.
