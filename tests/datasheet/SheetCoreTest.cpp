@@ -294,6 +294,13 @@ sheettools::CutAnswer referenceCut(const std::string& text, int64_t rows, int64_
   return answer;
 }
 
+// The header line "h0,h1,..." of n cells with its line end.
+std::string headerLine(int n, const char* end) {
+  std::string line;
+  for (int c = 0; c < n; ++c) line += (c ? "," : "") + std::string("h") + std::to_string(c);
+  return line + end;
+}
+
 }  // namespace
 
 // Tables of every shape cut page by page give the pages, resume offsets and
@@ -308,9 +315,7 @@ TEST(SheetTools, CutPagesMatchTheDefinitionOnTablesOfEveryShape) {
   const char* ends[] = {"\r\n", "\n", "\r\r\n"};
   for (int table = 0; table < 60; ++table) {
     const int nCell = 1 + below(6);
-    std::string text;
-    for (int c = 0; c < nCell; ++c) text += (c ? "," : "") + std::string("h") + std::to_string(c);
-    text += ends[below(3)];
+    std::string text = headerLine(nCell, ends[below(3)]);
     const int nLines = below(40);
     for (int l = 0; l < nLines; ++l) {
       int cells = below(5) == 0 ? below(nCell + 3) : nCell;  // some short, long or empty lines
@@ -465,9 +470,7 @@ TEST(SheetTools, TheWholeCutOfPlainLinesGivesThePageByPageCut) {
   const char* ends[] = {"\r\n", "\n", "\r\r\n"};
   for (int table = 0; table < 24; ++table) {
     const int nCell = 1 + below(4);
-    std::string header;
-    for (int c = 0; c < nCell; ++c) header += (c ? "," : "") + std::string("h") + std::to_string(c);
-    header += ends[below(3)];
+    const std::string header = headerLine(nCell, ends[below(3)]);
     std::string body;
     const int lines = table < 8 ? below(40) : 2000 + below(6000);
     const bool ascii = table % 2 == 0, counts = table / 2 % 2 == 0;  // every row as it stands, or not
