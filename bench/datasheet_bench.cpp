@@ -238,8 +238,8 @@ int main(int argc, char** argv) {
               "%.3f s; the window's own steps (header, parameter and answer files, page 1 shown) %.3f s\n",
               cutting, split, wantPages, starts, ownSteps);
   std::printf("BENCH datasheet-cutting %.3f s vs split %.3f s (sheetCut's %d runs less their starts, measured "
-              "beside them; best of three each, in turns; ours writes its pages on the cores, at "
-              "most eight, split on one thread)\n",
+              "beside them; best of three each, in turns; ours finds and writes its pages on the "
+              "cores, at most eight, split on one thread)\n",
               cutting, split, wantPages);
   std::printf("BENCH datasheet-paging %.3f s vs split %.3f s (limit: the window's prescribed opening, %d sheetCut "
               "runs and their files, page 1 shown; their starts %.3f s)\n",

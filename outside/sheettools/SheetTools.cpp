@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <memory>
 #include <cstdint>
@@ -20,7 +21,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "outside/sheettools/CutNote.h"
+#include "outside/sheettools/PlainPageStarts.h"
 #include "platform/CsvText.h"
 #include "platform/ParallelLoop.h"
 #include "platform/Encoding.h"
@@ -447,144 +451,6 @@ CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const
 
 namespace {
 
-// The parameter and answer files go through plain reads and writes: a
-// program started once for every page sets up no file streams.
-bool readSmallFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char block[4096];
-  ssize_t n;
-  while ((n = ::read(fd, block, sizeof block)) != 0) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    bytes.append(block, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-bool writeSmallFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  for (size_t at = 0; at < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    at += static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0;
-}
-
-}  // namespace
-
-namespace {
-
-// What identifies a table's state: its size and change time.
-struct TableStamp {
-  int64_t size = -1, seconds = 0, nanoseconds = 0;
-  bool operator==(const TableStamp&) const = default;
-};
-TableStamp stampOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-          static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
-
-// "<base>.<n>": the page number n (0 when the name has no such end).
-int64_t pageNumber(const std::string& pageFile, std::string& base) {
-  const size_t dot = pageFile.rfind('.');
-  if (dot == std::string::npos || dot + 1 == pageFile.size() || pageFile.find('/', dot) != std::string::npos) return 0;
-  int64_t n = 0;
-  for (size_t i = dot + 1; i < pageFile.size(); ++i) {
-    if (pageFile[i] < '0' || pageFile[i] > '9' || n > 1000000000) return 0;
-    n = n * 10 + (pageFile[i] - '0');
-  }
-  base = pageFile.substr(0, dot);
-  return n;
-}
-
-// The note of a table cut whole: the table, its stamp and the page size,
-// then a record of fixed width a page (its first row's offset, the next
-// page's offset, the lines written and the page file's size), so that a
-// run reads its own record only, however many pages there are.
-struct CutNote {
-  std::string source;
-  TableStamp stamp;
-  int64_t rows = 0;
-  struct Page {
-    int64_t start, next, lines, bytes;
-  };
-  std::vector<Page> pages;
-};
-
-constexpr size_t kNumberWidth = 20, kRecordBytes = 4 * (kNumberWidth + 1);
-
-std::string fixedNumber(int64_t v, char end) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%0*lld%c", static_cast<int>(kNumberWidth), static_cast<long long>(v), end);
-  return text;
-}
-
-std::string notePath(const std::string& base) { return base + ".index"; }
-
-bool writeNote(const std::string& base, const CutNote& note) {
-  std::string head = note.source + "\n" + std::to_string(note.stamp.size) + "," + std::to_string(note.stamp.seconds) +
-                     "," + std::to_string(note.stamp.nanoseconds) + "," + std::to_string(note.rows) + "\n";
-  std::string text = fixedNumber(static_cast<int64_t>(kNumberWidth + 1 + head.size()), '\n') + head;
-  for (const auto& p : note.pages)
-    text += fixedNumber(p.start, ',') + fixedNumber(p.next, ',') + fixedNumber(p.lines, ',') + fixedNumber(p.bytes, '\n');
-  return writeSmallFile(notePath(base), text);
-}
-
-// The note's head and the record of page n (1-based); false when there is
-// none.
-bool readNote(const std::string& base, int64_t n, CutNote& note, CutNote::Page& page) {
-  const int fd = ::open(notePath(base).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  auto readAt = [fd](size_t offset, size_t bytes, std::string& out) {
-    out.resize(bytes);
-    const ssize_t got = ::pread(fd, out.data(), bytes, static_cast<off_t>(offset));
-    return got == static_cast<ssize_t>(bytes);
-  };
-  std::string text;
-  int64_t headEnd = 0;
-  bool ok = readAt(0, kNumberWidth + 1, text) && parseInteger(text.substr(0, kNumberWidth), headEnd) &&
-            headEnd > static_cast<int64_t>(kNumberWidth + 1) && headEnd < (1 << 20) &&
-            readAt(kNumberWidth + 1, static_cast<size_t>(headEnd) - kNumberWidth - 1, text);
-  std::vector<int64_t> values;
-  if (ok) {
-    const size_t end = text.find('\n');
-    ok = end != std::string::npos;
-    if (ok) note.source = text.substr(0, end);
-    for (size_t at = end + 1; ok && at < text.size();) {
-      size_t stop = text.find_first_of(",\n", at);
-      if (stop == std::string::npos) stop = text.size();
-      int64_t v = 0;
-      ok = parseInteger(text.substr(at, stop - at), v);
-      values.push_back(v);
-      at = stop + 1;
-    }
-    ok = ok && values.size() == 4 &&
-         readAt(static_cast<size_t>(headEnd) + static_cast<size_t>(n - 1) * kRecordBytes, kRecordBytes, text);
-  }
-  ::close(fd);
-  if (!ok) return false;
-  note.stamp = {values[0], values[1], values[2]};
-  note.rows = values[3];
-  int64_t field[4];
-  for (size_t i = 0; i < 4; ++i)
-    if (!parseInteger(text.substr(i * (kNumberWidth + 1), kNumberWidth), field[i])) return false;
-  page = {field[0], field[1], field[2], field[3]};
-  return true;
-}
-
 // The first LF at or after `at` (text.size() when none): the lines of a
 // table are short, so the bytes are looked at sixteen at a time inline.
 size_t lineEnd(std::string_view text, size_t at) {
@@ -612,7 +478,6 @@ size_t lineEnd(std::string_view text, size_t at) {
 std::vector<int64_t> pageStarts(std::string_view text, int64_t rows) {
   std::vector<int64_t> starts{0};
   if (text.empty()) return starts;
-  const bool quoted = text.find('"') != std::string_view::npos;
   // The line at `at` and where the next begins (a record's next line).
   auto lineFrom = [&](size_t at, size_t& next) {
     size_t end = lineEnd(text, at);
@@ -622,6 +487,7 @@ std::vector<int64_t> pageStarts(std::string_view text, int64_t rows) {
   };
   size_t pos = 0;
   recordAt(text, 0, pos);  // the header
+  const bool quoted = text.find('"', pos) != std::string_view::npos;
   int64_t written = 0;
   size_t blanks = 0, firstBlank = 0;  // empty lines not yet known to be rows
   while (pos < text.size()) {
@@ -672,6 +538,77 @@ void forEachPage(size_t count, Page&& page) {
   platform::parallelBlocks(static_cast<int>(count), platform::loopThreads(), [&](int i) { page(static_cast<size_t>(i)); });
 }
 
+// Writes the header and the table's bytes [from, to) into a new page file;
+// the kernel copies the bytes from file to file.
+bool copyPage(int table, const std::string& header, size_t from, size_t to, const std::string& pageFile) {
+  const int fd = ::open(pageFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t at = 0; ok && at < header.size();) {
+    const ssize_t n = ::write(fd, header.data() + at, header.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else at += static_cast<size_t>(n);
+  }
+  loff_t in = static_cast<loff_t>(from);
+  for (size_t left = to - from; ok && left > 0;) {
+    const ssize_t n = ::copy_file_range(table, &in, fd, nullptr, left, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else left -= static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+// The pages of a table whose header line holds no quote and whose body is
+// plain lines (see plainPageStarts).  Where every row goes over as it is
+// (ASCII, the header's field count) and the header is UTF-8, a page is the
+// header and its rows' bytes, copied from the table; otherwise each page is
+// read into a buffer its thread keeps, behind a copy of the header line,
+// and cut from there as cutMapped cuts it from the table.  False when the
+// table is not such or cannot be read (no page written).
+bool cutPlainTable(const std::string& source, int64_t rows, const std::function<std::string(size_t)>& nameOf,
+                   std::vector<int64_t>& starts, std::vector<CutAnswer>& answers) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::string head(std::min<size_t>(size, size_t{1} << 16), '\0');
+  if (!readAt(fd, 0, head.data(), head.size())) return false;
+  const size_t headerEnd = head.find('\n');
+  if (headerEnd == std::string::npos || std::string_view(head).substr(0, headerEnd).find('"') != std::string_view::npos)
+    return false;
+  head.resize(headerEnd + 1);
+  PlainBody body;
+  if (!plainPageStarts(fd, size, head.size(), rows, std::count(head.begin(), head.end(), ','), body)) return false;
+  starts = body.starts;
+  answers.assign(starts.size(), CutAnswer{});
+  const bool asRead = body.asRead && platform::isValidUtf8(head);
+  forEachPage(starts.size(), [&](size_t i) {
+    const size_t from = i == 0 ? head.size() : static_cast<size_t>(starts[i]);
+    const size_t to = i + 1 < starts.size() ? static_cast<size_t>(starts[i + 1]) : size;
+    const int64_t next = i + 1 < starts.size() ? starts[i + 1] : -1;
+    if (asRead && copyPage(fd, head, from, to, nameOf(i))) {
+      const int64_t pageRows = i + 1 < starts.size() ? rows : body.rows - rows * static_cast<int64_t>(i);
+      answers[i] = {0, next, pageRows + 1};
+      return;
+    }
+    thread_local std::string page;
+    page.resize(head.size() + (to - from));
+    std::memcpy(page.data(), head.data(), head.size());
+    if (!readAt(fd, from, page.data() + head.size(), to - from)) return;
+    answers[i] = cutMapped(page, rows, static_cast<int64_t>(head.size()), nameOf(i));
+    // The page's rows end where the next page begins.
+    if (answers[i].status == 0) answers[i].next = next;
+  });
+  return true;
+}
+
 // The window runs the program once for every page, in order, each run from
 // where the last ended.  So the run of page 1 cuts every page at once, into
 // the files named as the window names them ("<base>.1" gives "<base>.2",
@@ -680,61 +617,97 @@ void forEachPage(size_t count, Page&& page) {
 // its page in the note and answers at once, provided the table is unchanged
 // and the page file is as written; anything else is cut as asked.
 CutAnswer cutForWindow(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
-  std::string base;
-  const int64_t n = pageNumber(pageFile, base);
   if (rows < 1) rows = 1;
-  if (n > 1) {
-    CutNote note;
-    CutNote::Page page{};
-    if (readNote(base, n, note, page) && note.source == source && note.rows == rows) {
-      if (page.start == resume && stampOf(pageFile).size == page.bytes && stampOf(source) == note.stamp) {
-        CutAnswer answer;
-        answer.status = 0;
-        answer.next = page.next;
-        answer.lines = page.lines;
-        return answer;
-      }
-    }
-  }
-  if (n != 1 || resume != 0) return cutPage(source, rows, resume, pageFile);
+  CutAnswer answer;
+  if (noteAnswer(source, rows, resume, pageFile, answer)) return answer;
+  std::string_view baseName;
+  if (pageNumber(pageFile, baseName) != 1 || resume != 0) return cutPage(source, rows, resume, pageFile);
+  const std::string base(baseName);
 
-  const TableStamp stamp = stampOf(source);
-  const MappedFile file(source);
+  const TableStamp stamp = stampOf(source.c_str());
   // Where every page begins, in one pass; then the pages are written on a
   // few threads, each as a run of its own would write it.
-  const std::vector<int64_t> starts = pageStarts(file.text(), rows);
-  std::vector<CutAnswer> answers(starts.size());
-  const auto nameOf = [&](size_t i) { return i == 0 ? pageFile : base + "." + std::to_string(i + 1); };
-  forEachPage(starts.size(), [&](size_t i) { answers[i] = cutMapped(file.text(), rows, starts[i], nameOf(i)); });
+  std::vector<int64_t> starts;
+  std::vector<CutAnswer> answers;
+  const std::function<std::string(size_t)> nameOf = [&](size_t i) {
+    return i == 0 ? pageFile : base + "." + std::to_string(i + 1);
+  };
+  if (!cutPlainTable(source, rows, nameOf, starts, answers)) {
+    const MappedFile file(source);
+    starts = pageStarts(file.text(), rows);
+    answers.assign(starts.size(), CutAnswer{});
+    forEachPage(starts.size(), [&](size_t i) { answers[i] = cutMapped(file.text(), rows, starts[i], nameOf(i)); });
+  }
   const CutAnswer first = answers.front();
   if (first.status != 0) return first;
   // The pages noted are those written whole, each ending where the next
   // begins.
+  std::vector<int64_t> sizes(starts.size(), -1);
+  forEachPage(starts.size(), [&](size_t i) {
+    if (answers[i].status == 0) sizes[i] = stampOf(nameOf(i).c_str()).size;
+  });
   CutNote note{source, stamp, rows, {}};
   for (size_t i = 0; i < starts.size() && answers[i].status == 0; ++i) {
-    note.pages.push_back({starts[i], answers[i].next, answers[i].lines, stampOf(nameOf(i)).size});
+    note.pages.push_back({starts[i], answers[i].next, answers[i].lines, sizes[i]});
     if (answers[i].next != (i + 1 < starts.size() ? starts[i + 1] : -1)) break;
   }
   // The table changed while it was read: the later pages are cut as asked.
-  if (stampOf(source) == stamp) writeNote(base, note);
+  if (stampOf(source.c_str()) == stamp) writeNote(base, note);
   return first;
+}
+
+// The parameter file's text read as a whole and the page cut as asked.
+int answerFor(std::string_view bytes, const char* ansFile) {
+  CutAnswer answer;
+  const auto par = platform::splitLines(platform::decodeText(bytes));
+  int64_t rows = 0, resume = 0;
+  if (par.size() >= 4 && parseInteger(par[1], rows) && parseInteger(par[2], resume))
+    answer = cutForWindow(par[0], rows, resume, par[3]);
+  if (!writeAnswer(ansFile, answer)) return 1;
+  return answer.status == 0 ? 0 : 1;
+}
+
+// A number as the window writes it: digits, a minus sign before them for
+// one below 0.
+bool plainNumber(std::string_view text, int64_t& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
 }
 
 }  // namespace
 
-int runSheetCut(const std::string& parFile, const std::string& ansFile) {
+int runSheetCut(const char* parFile, const char* ansFile) {
   CutAnswer answer;
-  std::string bytes;
-  if (readSmallFile(parFile, bytes)) {
-    const auto par = platform::splitLines(platform::decodeText(bytes));
-    int64_t rows = 0, resume = 0;
-    if (par.size() >= 4 && parseInteger(par[1], rows) && parseInteger(par[2], resume))
-      answer = cutForWindow(par[0], rows, resume, par[3]);
+  // A later run of the window's order answers from the note: its parameters
+  // are taken from a stack buffer when they are UTF-8 and their numbers
+  // plain, as the window writes them (otherwise they are read as text).
+  char bytes[3 * PATH_MAX];
+  size_t size = 0;
+  if (!readSmallFile(parFile, bytes, sizeof bytes, size)) {
+    // Longer than the buffer, or not to be read.
+    if (const auto whole = platform::readFileBytes(parFile)) return answerFor(*whole, ansFile);
+    writeAnswer(ansFile, answer);
+    return 1;
   }
-  const std::string line = "sheetCut," + std::to_string(answer.status) + "," + std::to_string(answer.next) + "," +
-                           std::to_string(answer.lines) + "\r\n";
-  if (!writeSmallFile(ansFile, line)) return 1;
-  return answer.status == 0 ? 0 : 1;
+  std::string_view text(bytes, size);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string_view par[4];
+  size_t lines = 0;
+  for (size_t at = 0; lines < 4 && at < text.size(); ++lines) {
+    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    par[lines] = text.substr(at, end - at);
+    at = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  int64_t rows = 0, resume = 0;
+  if (lines == 4 && platform::isValidUtf8(text) && plainNumber(par[1], rows) && plainNumber(par[2], resume) &&
+      noteAnswer(par[0], std::max<int64_t>(rows, 1), resume, par[3], answer))
+    return writeAnswer(ansFile, answer) ? 0 : 1;
+  return answerFor(std::string_view(bytes, size), ansFile);
+}
+
+int runSheetCut(const std::string& parFile, const std::string& ansFile) {
+  return runSheetCut(parFile.c_str(), ansFile.c_str());
 }
 
 bool spliceColumn(const std::string& name, int64_t pos, const std::string& tempFile,

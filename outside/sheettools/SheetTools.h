@@ -42,6 +42,7 @@ CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const
 // run answers from that note while the table and its page file are as
 // noted (otherwise it cuts its page).
 int runSheetCut(const std::string& parFile, const std::string& ansFile);
+int runSheetCut(const char* parFile, const char* ansFile);
 
 // Inserts an empty column named `name` at the 0-based position `pos` (-1 or
 // past the end: after the last column) of every page file.  False when a

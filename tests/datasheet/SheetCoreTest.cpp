@@ -294,6 +294,13 @@ sheettools::CutAnswer referenceCut(const std::string& text, int64_t rows, int64_
   return answer;
 }
 
+// The header line "h0,h1,..." of n cells with its line end.
+std::string headerLine(int n, const char* end) {
+  std::string line;
+  for (int c = 0; c < n; ++c) line += (c ? "," : "") + std::string("h") + std::to_string(c);
+  return line + end;
+}
+
 }  // namespace
 
 // Tables of every shape cut page by page give the pages, resume offsets and
@@ -308,9 +315,7 @@ TEST(SheetTools, CutPagesMatchTheDefinitionOnTablesOfEveryShape) {
   const char* ends[] = {"\r\n", "\n", "\r\r\n"};
   for (int table = 0; table < 60; ++table) {
     const int nCell = 1 + below(6);
-    std::string text;
-    for (int c = 0; c < nCell; ++c) text += (c ? "," : "") + std::string("h") + std::to_string(c);
-    text += ends[below(3)];
+    std::string text = headerLine(nCell, ends[below(3)]);
     const int nLines = below(40);
     for (int l = 0; l < nLines; ++l) {
       int cells = below(5) == 0 ? below(nCell + 3) : nCell;  // some short, long or empty lines
@@ -376,6 +381,35 @@ std::string answerLine(const sheettools::CutAnswer& a) {
   return "sheetCut," + std::to_string(a.status) + "," + std::to_string(a.next) + "," + std::to_string(a.lines) + "\r\n";
 }
 
+std::string repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Page 1's run of the program over the table against the page-by-page
+// cut: every page file, answer and resume offset the same, no page more;
+// then the later runs answer as their cut would.
+void expectWholeCutGivesPageByPageCut(const std::string& source, int64_t pageRows, const std::string& base,
+                                      const std::string& ref) {
+  std::vector<std::string> answers;
+  for (int64_t resume = 0; resume >= 0;) {
+    const auto want = sheettools::cutPage(source, pageRows, resume, ref + "." + std::to_string(answers.size() + 1));
+    answers.push_back(answerLine(want));
+    resume = want.next;
+  }
+  ASSERT_EQ(runCut(source, pageRows, 0, base, 1), answers[0]) << source;
+  for (size_t n = 1; n <= answers.size(); ++n)
+    EXPECT_EQ(readFile(base + "." + std::to_string(n)), readFile(ref + "." + std::to_string(n)))
+        << source << " page " << n << " of " << pageRows << " rows";
+  EXPECT_FALSE(fs::exists(base + "." + std::to_string(answers.size() + 1))) << source;
+  for (size_t n = 2; n <= answers.size(); ++n) {
+    const size_t comma = answers[n - 2].find(',', 9);
+    const int64_t resume = std::stoll(answers[n - 2].substr(comma + 1));
+    EXPECT_EQ(runCut(source, pageRows, resume, base, static_cast<int>(n)), answers[n - 1]) << source << " page " << n;
+  }
+}
+
 }  // namespace
 
 // The program's run of page 1 finds where every page begins in one pass and
@@ -395,29 +429,71 @@ TEST(SheetTools, TheWholeTableCutGivesThePageByPageCut) {
     const int lines = below(300);
     for (int l = 0; l < lines; ++l) text += std::string(rows[below(9)]) + (below(5) == 0 ? "\n" : "\r\n");
     if (below(3) == 0) text += "\r\n\r\n";
-    const std::string source = "many/t" + std::to_string(table) + ".csv", ref = "many/r" + std::to_string(table);
+    const std::string source = "many/t" + std::to_string(table) + ".csv";
     writeFile(source, text);
-    const int64_t pageRows = 1 + below(9);
-    const std::string base = "many/p" + std::to_string(table);
-    std::vector<std::string> answers;
-    for (int64_t resume = 0; resume >= 0;) {
-      const auto want = sheettools::cutPage(source, pageRows, resume, ref + "." + std::to_string(answers.size() + 1));
-      answers.push_back(answerLine(want));
-      resume = want.next;
+    expectWholeCutGivesPageByPageCut(source, 1 + below(9), "many/p" + std::to_string(table),
+                                     "many/r" + std::to_string(table));
+  }
+}
+
+// Tables of plain lines (no quote, no empty line) are counted in blocks of
+// 64 KiB on several threads and their pages copied from the table where
+// every row goes over as it stands; anything else is cut line by line.
+// Either way the pages are the page-by-page cut's: tables over several
+// blocks with lines across their bounds, rows of other cell counts, text
+// that is not ASCII (in a row or the header; UTF-8 or CP932), line ends LF, CR LF and
+// CR CR LF, none at the end, and the cases that are not plain lines: an
+// empty line (LF LF, or LF CR LF, across a block's bound too), a last line
+// of one CR, a quote in a row or in the header.
+TEST(SheetTools, TheWholeCutOfPlainLinesGivesThePageByPageCut) {
+  testsupport::freshFolder("plain");
+  std::mt19937 random(1153);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::string filler = repeated("x,y\n", 16383);  // 65,532 bytes: a block but four
+  struct Case {
+    const char* name;
+    std::string header, body;
+  };
+  std::vector<Case> cases = {
+      {"empty line across a bound", "a,b\r\n", repeated("x,y\n", 16384) + "\n" + repeated("x,y\n", 10)},
+      {"CR LF line across a bound", "a,b\r\n", filler + "a,\n\r\n" + repeated("x,y\n", 10)},
+      {"row across a bound", "a,b\r\n", filler + "a,bc,d\r\n" + repeated("x,y\n", 10)},
+      {"last line one CR", "a,b\n", repeated("1,2\n", 20) + "\r"},
+      {"no line end at the end", "a,b\n", repeated("1,2\n", 20) + "3,4"},
+      {"header quoted", "\"a\",b\n", repeated("1,2\n", 20)},
+      {"header not ASCII", "名前,値\r\n", repeated("1,2\r\n", 20)},
+      {"rows in CP932", "a,b\r\n", platform::utf8ToCp932(repeated("東京,1\r\n", 30) + "大阪,2\r\n")},
+      {"quote in the last block", "a,b\n", repeated("1,2\n", 20000) + "\"3\",4\n"},
+      {"header only", "a,b\r\n", ""},
+  };
+  const char* cells[] = {"7", "42", "abc", "", "東京", "3.5"};
+  const char* ends[] = {"\r\n", "\n", "\r\r\n"};
+  for (int table = 0; table < 24; ++table) {
+    const int nCell = 1 + below(4);
+    const std::string header = headerLine(nCell, ends[below(3)]);
+    std::string body;
+    const int lines = table < 8 ? below(40) : 2000 + below(6000);
+    const bool ascii = table % 2 == 0, counts = table / 2 % 2 == 0;  // every row as it stands, or not
+    const char* end = ends[below(3)];
+    for (int l = 0; l < lines; ++l) {
+      const int n = counts || below(50) ? nCell : 1 + below(nCell + 2);
+      std::string line;
+      for (int c = 0; c < n; ++c) line += (c ? "," : "") + std::string(cells[below(ascii ? 4 : 6)]);
+      body += line.empty() ? "0" : line;  // no empty line
+      if (l + 1 < lines || below(2)) body += below(10) ? end : ends[below(3)];
     }
-    // Page 1's run writes every page.
-    ASSERT_EQ(runCut(source, pageRows, 0, base, 1), answers[0]) << source;
-    for (size_t n = 1; n <= answers.size(); ++n)
-      EXPECT_EQ(readFile(base + "." + std::to_string(n)), readFile(ref + "." + std::to_string(n)))
-          << source << " page " << n << " of " << pageRows << " rows";
-    EXPECT_FALSE(fs::exists(base + "." + std::to_string(answers.size() + 1))) << source;
-    // The later runs answer as their cut would.
-    int64_t resume = 0;
-    for (size_t n = 2; n <= answers.size(); ++n) {
-      const size_t comma = answers[n - 2].find(',', 9);
-      resume = std::stoll(answers[n - 2].substr(comma + 1));
-      EXPECT_EQ(runCut(source, pageRows, resume, base, static_cast<int>(n)), answers[n - 1]) << source << " page " << n;
-    }
+    cases.push_back({"random", header, body});
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string source = "plain/t" + std::to_string(i) + ".csv";
+    writeFile(source, cases[i].header + cases[i].body);
+    // Pages of a few rows on small tables, of 113 on large ones: the empty
+    // lines across a bound are row 16,385, the last of a page of 113.
+    const int64_t few = cases[i].body.size() < 4096 ? 1 + below(9) : 113;
+    for (const int64_t pageRows : {few, int64_t{997}})
+      expectWholeCutGivesPageByPageCut(source, pageRows, "plain/p" + std::to_string(i) + "-" + std::to_string(pageRows),
+                                       "plain/r" + std::to_string(i) + "-" + std::to_string(pageRows));
   }
 }
 
