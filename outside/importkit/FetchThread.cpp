@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+
+#include "outside/importkit/CopyReader.h"
 
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PgCopy.h"
@@ -57,15 +60,28 @@ FetchThread::FetchThread(platform::odbc::SqliteQuery& query, const std::vector<K
 
 FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>& cells)
     : thread_([this, &copy, cells] {
-        std::vector<platform::odbc::CopyField> fields;
+        // libpq reads the rows on the reader's thread; their cells are made here.
+        std::optional<CopyReader> reader;
+        std::string rows;
+        int left = 0;
+        size_t at = 0;
         run([&](CellBatch& batch) {
+          if (!reader) reader.emplace(copy, cells.size());
           for (int n = 0; n < 1024 && batch.bytes.size() < kBatchBytes; ++n) {
-            if (!copy.next(fields)) return false;
-            if (fields.size() != cells.size())
-              throw platform::odbc::Error("COPY", {{"HY000", 0, "a row of another number of columns"}});
-            for (size_t c = 0; c < cells.size(); ++c)
-              if (!appendPgCell(batch.bytes, cells[c], fields[c].data, fields[c].length))
+            if (left == 0) {
+              if (!reader->next(rows, left)) return false;
+              at = 0;
+              if (left == 0) continue;
+            }
+            for (const PgCell cell : cells) {
+              int32_t length = 0;
+              std::memcpy(&length, rows.data() + at, 4);
+              at += 4;
+              if (!appendPgCell(batch.bytes, cell, rows.data() + at, length))
                 throw platform::odbc::Error("COPY", {{"HY000", 0, "a value not in its type's binary form"}});
+              if (length > 0) at += static_cast<size_t>(length);
+            }
+            --left;
             ++batch.rows;
           }
           return true;
