@@ -1,7 +1,7 @@
 #include "outside/importkit/CopyReader.h"
 
-#include <cstdint>
-#include <cstring>
+#include <exception>
+#include <vector>
 
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PgCopy.h"
@@ -12,11 +12,7 @@ CopyReader::CopyReader(platform::odbc::PgCopy& copy, size_t columns)
     : thread_([this, &copy, columns] { run(copy, columns); }) {}
 
 CopyReader::~CopyReader() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  ready_.stop();
   thread_.join();
 }
 
@@ -36,47 +32,23 @@ void CopyReader::run(platform::odbc::PgCopy& copy, size_t columns) {
         }
         ++buffer.rows;
       }
-      if (buffer.bytes.size() < kBufferBytes && more) continue;
-      if (buffer.rows == 0) break;
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || ready_.size() < kMostWaiting; });
-      if (stop_) return;
-      ready_.push_back(std::move(buffer));
+      if ((buffer.bytes.size() < kBufferBytes && more) || buffer.rows == 0) continue;
+      if (!ready_.put(std::move(buffer))) return;  // the taker stopped
       buffer = Buffer();
-      if (!spare_.empty()) {
-        buffer.bytes.swap(spare_.back());
-        spare_.pop_back();
-      } else {
-        buffer.bytes.reserve(kBufferBytes + 4096);
-      }
-      changed_.notify_all();
+      buffer.bytes.reserve(kBufferBytes + 4096);
     }
+    ready_.end();
   } catch (...) {
-    std::lock_guard lock(mutex_);
-    error_ = std::current_exception();
+    ready_.end(std::current_exception());
   }
-  std::lock_guard lock(mutex_);
-  done_ = true;
-  changed_.notify_all();
 }
 
 bool CopyReader::next(std::string& rows, int& count) {
-  std::unique_lock lock(mutex_);
-  if (rows.capacity() > 0 && spare_.size() < kMostWaiting) {
-    rows.clear();
-    spare_.push_back(std::move(rows));
-  }
-  rows = std::string();
-  changed_.wait(lock, [&] { return done_ || !ready_.empty(); });
-  if (!ready_.empty()) {
-    rows = std::move(ready_.front().bytes);
-    count = ready_.front().rows;
-    ready_.pop_front();
-    changed_.notify_all();
-    return true;
-  }
-  if (error_) std::rethrow_exception(error_);
-  return false;
+  Buffer buffer;
+  if (!ready_.take(buffer)) return false;
+  rows = std::move(buffer.bytes);
+  count = buffer.rows;
+  return true;
 }
 
 }  // namespace importkit

@@ -2,16 +2,12 @@
 // The rows of a started COPY read from the server on a thread of their own,
 // so that libpq reads the next rows while the cells of the last ones are
 // made.  The rows are handed on in buffers of about kBufferBytes: per field
-// its 4-byte length (-1 for NULL) and its bytes.  Buffers taken are given
-// back with the next call and filled again.
-#include <condition_variable>
+// its 4-byte length (-1 for NULL) and its bytes.
 #include <cstddef>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "outside/importkit/HandOver.h"
 
 namespace platform::odbc {
 class PgCopy;
@@ -34,10 +30,9 @@ class CopyReader {
   CopyReader(const CopyReader&) = delete;
   CopyReader& operator=(const CopyReader&) = delete;
 
-  // The next buffer of rows into `rows` (the buffer it held goes back to
-  // be filled) and their count; false at the end.  A failure of the server
-  // or of the stream, or a row of another number of fields, is thrown here
-  // once the rows before it are taken.
+  // The next buffer of rows and their count; false at the end.  A failure
+  // of the server or of the stream, or a row of another number of fields,
+  // is thrown here once the rows before it are taken.
   bool next(std::string& rows, int& count);
 
  private:
@@ -46,12 +41,7 @@ class CopyReader {
     int rows = 0;
   };
   void run(platform::odbc::PgCopy& copy, size_t columns);
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Buffer> ready_;
-  std::vector<std::string> spare_;  // buffers given back, to be filled again
-  std::exception_ptr error_;
-  bool done_ = false, stop_ = false;
+  HandOver<Buffer> ready_{kMostWaiting};
   std::thread thread_;
 };
 

@@ -89,23 +89,8 @@ FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>
       }) {}
 
 FetchThread::~FetchThread() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  ready_.stop();
   thread_.join();
-}
-
-bool FetchThread::handOver(CellBatch& batch) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stop_ || ready_.size() < kMostWaiting; });
-  if (stop_) return false;
-  ready_.push_back(std::move(batch));
-  batch = CellBatch();
-  batch.bytes.reserve(kBatchBytes + 4096);
-  changed_.notify_all();
-  return true;
 }
 
 void FetchThread::run(const std::function<bool(CellBatch&)>& fill) {
@@ -115,29 +100,17 @@ void FetchThread::run(const std::function<bool(CellBatch&)>& fill) {
     bool more = true;
     while (more) {
       more = fill(batch);
-      if (batch.bytes.size() >= kBatchBytes && !handOver(batch)) return;
+      if (batch.bytes.size() < kBatchBytes && (more || batch.rows == 0)) continue;
+      if (!ready_.put(std::move(batch))) return;  // the taker stopped
+      batch = CellBatch();
+      batch.bytes.reserve(kBatchBytes + 4096);
     }
-    if (batch.rows > 0 && !handOver(batch)) return;
+    ready_.end();
   } catch (...) {
-    std::lock_guard lock(mutex_);
-    error_ = std::current_exception();
+    ready_.end(std::current_exception());
   }
-  std::lock_guard lock(mutex_);
-  done_ = true;
-  changed_.notify_all();
 }
 
-bool FetchThread::next(CellBatch& batch) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return done_ || !ready_.empty(); });
-  if (!ready_.empty()) {
-    batch = std::move(ready_.front());
-    ready_.pop_front();
-    changed_.notify_all();
-    return true;
-  }
-  if (error_) std::rethrow_exception(error_);
-  return false;
-}
+bool FetchThread::next(CellBatch& batch) { return ready_.take(batch); }
 
 }  // namespace importkit

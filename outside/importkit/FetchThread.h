@@ -9,19 +9,16 @@
 // read from PostgreSQL's COPY, a cell is what the driver would give
 // (PgCells.h).
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "outside/importkit/CopyReader.h"
+#include "outside/importkit/HandOver.h"
 #include "outside/importkit/PgCells.h"
 #include "platform/odbc/RowBlocks.h"
 
@@ -84,12 +81,7 @@ class FetchThread {
   // Runs fill (which adds rows to the batch, false at the end) until the
   // end, handing the batches over.
   void run(const std::function<bool(CellBatch&)>& fill);
-  bool handOver(CellBatch& batch);
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<CellBatch> ready_;
-  std::exception_ptr error_;
-  bool done_ = false, stop_ = false;
+  HandOver<CellBatch> ready_{kMostWaiting};
   std::thread thread_;
 };
 

@@ -422,7 +422,10 @@ TEST(ImportText, ALongImportReportsItsProgressAndStopsOnRequest) {
 // the paged sheet: every row comes back, in both layouts, missing cells
 // taking the user value.
 TEST(ImportText, RowsBeyondTheBudgetAllComeBackInBothLayouts) {
-  constexpr int kRows = 100000;  // 1.6 MB of cells against a 200,000-byte budget
+  // 1.6 MB of cells against a budget of 1,000,000 bytes (a smaller figure
+  // would be read as megabytes).
+  constexpr int kRows = 100000;
+  constexpr int64_t kBudget = 1000000;
   std::string plain = "n,x,s\n", quoted = "n,x,s\n";
   for (int r = 0; r < kRows; ++r) {
     const std::string n = r % 1000 == 7 ? "" : std::to_string(r - 50000);
@@ -439,7 +442,7 @@ TEST(ImportText, RowsBeyondTheBudgetAllComeBackInBothLayouts) {
     ImportSettings s;
     ASSERT_EQ(readSettings(param, s), 0);
     std::unique_ptr<dslib::DataSheet> sheet;
-    ASSERT_EQ(importText(s, 200000, sheet), 0);
+    ASSERT_EQ(importText(s, kBudget, sheet), 0);
     ASSERT_TRUE(sheet->reopen());
     ASSERT_EQ(sheet->row_count(), kRows);
     EXPECT_FALSE(sheet->all_in_memory());
