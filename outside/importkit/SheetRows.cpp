@@ -33,18 +33,22 @@ struct SheetRows::Memo {
       h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
       h ^= h >> 29;
     }
-    uint64_t tail = 0;
-    std::memcpy(&tail, t.data() + i, t.size() - i);
+    uint64_t tail = 0;  // byte by byte: a copy of a varying length is a call
+    for (size_t k = t.size(); k > i; --k) tail = tail << 8 | static_cast<unsigned char>(t[k - 1]);
     h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 32);
+  }
+  static bool same(const char* a, std::string_view t) {
+    for (size_t k = 0; k < t.size(); ++k)
+      if (a[k] != t[k]) return false;
+    return true;
   }
   // The index of the text; -1 when it is not here.
   int32_t find(uint64_t hash, std::string_view t) const {
     const size_t mask = slots.size() - 1;
     for (size_t s = hash & mask; slots[s] != 0; s = (s + 1) & mask) {
       const Entry& e = entries[slots[s] - 1];
-      if (e.hash == hash && e.length == t.size() && std::memcmp(bytes.data() + e.at, t.data(), t.size()) == 0)
-        return e.index;
+      if (e.hash == hash && e.length == t.size() && same(bytes.data() + e.at, t)) return e.index;
     }
     return -1;
   }
